@@ -24,9 +24,11 @@ function(kiv_tests dir)
     set(t test_${prefix}_${stem})
     add_executable(${t} ${src})
     target_include_directories(${t} PRIVATE ${KIV_ROOT}/tests)
-    target_compile_definitions(${t} PRIVATE KIV_FIXTURES="${KIV_ROOT}/tests/fixtures")
+    target_compile_definitions(${t} PRIVATE KIV_FIXTURES="${KIV_ROOT}/tests/fixtures"
+      KIV_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_link_libraries(${t} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    # Tests never read the developer's own registry export.
     gtest_discover_tests(${t} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KIV_REGISTRY=;KIV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+      PROPERTIES ENVIRONMENT "KIV_REGISTRY=")
   endforeach()
 endfunction()

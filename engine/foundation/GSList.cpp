@@ -1,0 +1,171 @@
+#include "foundation/GSList.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "foundation/GString.h"
+
+namespace kiv {
+
+namespace {
+
+std::string EncodeChar(char32_t Ch) {
+  std::string Out;
+  AppendUtf8Char(Out, Ch);
+  return Out;
+}
+
+void* MarkObject() { return reinterpret_cast<void*>(CheckedItemMark); }
+
+// Byte offset of the first ';' at character position 2 or later.
+size_t FindMessageSeparator(std::string_view S, size_t From) {
+  return S.find(';', std::max(From, Utf8OffsetOfChar(S, 1)));
+}
+
+// Every line made well-formed UTF-8; a sorted list takes its lines anew so
+// that they stay in order.
+void SanitizeLines(TStringList& List) {
+  bool AllValid = true;
+  for (int32_t I = 0; I < List.GetCount() && AllValid; ++I) AllValid = IsValidUtf8(List.Get(I));
+  if (AllValid) return;
+  if (!List.GetSorted()) {
+    for (int32_t I = 0; I < List.GetCount(); ++I)
+      if (!IsValidUtf8(List.Get(I))) List.Put(I, SanitizeUtf8(List.Get(I)));
+    return;
+  }
+  std::vector<std::pair<std::string, void*>> Items;
+  for (int32_t I = 0; I < List.GetCount(); ++I) Items.emplace_back(SanitizeUtf8(List.Get(I)), List.GetObject(I));
+  List.Clear();
+  for (auto& [S, Obj] : Items) List.AddObject(S, Obj);
+}
+
+}  // namespace
+
+int32_t CountFields(std::string_view S, char32_t Sep) {
+  if (S.empty()) return 0;
+  const std::string N = EncodeChar(Sep);
+  int32_t Count = 1;
+  for (size_t I = S.find(N); I != std::string_view::npos; I = S.find(N, I + N.size()))
+    if (I > 0 && I + N.size() < S.size()) ++Count;
+  return Count;
+}
+
+std::string GetFieldAfterBlanks(std::string_view S, char32_t Sep, int32_t N) {
+  if (N < 1) return {};
+  size_t Skip = 0;
+  while (Skip < S.size() && static_cast<unsigned char>(S[Skip]) <= 0x20) ++Skip;
+  const std::string_view T = S.substr(Skip);
+  const std::string Mark = EncodeChar(Sep);
+  size_t Start = 0;
+  for (int32_t K = 1; K < N; ++K) {
+    size_t I = T.find(Mark, Start);
+    if (I == std::string_view::npos) return std::string(S);
+    Start = I + Mark.size();
+  }
+  size_t End = T.find(Mark, Start);
+  return std::string(T.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
+}
+
+std::string GetFieldOfTrimmed(int32_t N, std::string_view S, char32_t Sep) {
+  if (N < 1) return {};
+  const std::string T = Trim(S);
+  const std::string Mark = EncodeChar(Sep);
+  size_t Start = 0;
+  for (int32_t K = 1; K < N; ++K) {
+    size_t I = T.find(Mark, Start);
+    if (I == std::string::npos) break;  // beyond the last separator: the last field
+    Start = I + Mark.size();
+  }
+  size_t End = T.find(Mark, Start);
+  return T.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
+}
+
+void CutFirstField(std::string& S, char32_t Sep, std::string& Field) {
+  const std::string Mark = EncodeChar(Sep);
+  size_t I = S.find(Mark);
+  if (I == std::string::npos) {
+    Field = std::move(S);
+    S.clear();
+    return;
+  }
+  Field = S.substr(0, I);
+  S.erase(0, I + Mark.size());
+}
+
+void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique) {
+  std::string Rest(Text), Field;
+  while (!Rest.empty()) {
+    CutFirstField(Rest, ';', Field);
+    if (!Unique || Strings.IndexOf(Field) < 0) Strings.Add(Field);
+  }
+}
+
+void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List) {
+  const int32_t Count = CountFields(Text, ';');
+  for (int32_t I = 1; I <= Count; ++I) {
+    const std::string Field = Trim(GetFieldAfterBlanks(Text, ';', I));
+    if (List.IndexOf(Field) < 0) List.Add(Field);
+  }
+}
+
+void DelimitedTextToCheckedList(std::string_view Text, TStringList& Strings, bool Unique) {
+  const int32_t Count = CountFields(Text, ';');
+  for (int32_t I = 1; I <= Count; ++I) {
+    const std::string Field = GetFieldOfTrimmed(I, Text, ';');
+    const size_t Mark = Field.find("<+>");
+    if (Mark == std::string::npos) {
+      Strings.Add(Field);
+      continue;
+    }
+    const std::string Folder = Field.substr(0, Mark);
+    if (!Unique || Strings.IndexOf(Folder) < 0) Strings.AddObject(Folder, MarkObject());
+  }
+}
+
+std::string JoinWithSemicolons(const TStringList& Strings) {
+  std::string Text;
+  for (int32_t I = 0; I < Strings.GetCount(); ++I) {
+    if (I > 0) Text.push_back(';');
+    Text.append(Strings.Get(I));
+  }
+  return Text;
+}
+
+std::string RemoveDuplicateItems(std::string_view Text) {
+  TAutoStringList List;
+  AddDelimitedTextTrimmedUnique(Text, List);
+  return JoinWithSemicolons(List);
+}
+
+std::string GetSemicolonField(std::string_view S, uint8_t N) {
+  size_t Start = 0;
+  size_t End = FindMessageSeparator(S, 0);
+  int32_t Count = 1;
+  while (Count < N && End != std::string_view::npos) {
+    Start = End + 1;
+    End = S.find(';', Start);
+    ++Count;
+  }
+  if (Count < N) return std::string(S);
+  return std::string(S.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
+}
+
+std::string FirstSemicolonField(std::string_view S) { return GetSemicolonField(S, 1); }
+
+std::string AfterFirstSemicolonField(std::string_view S) {
+  size_t I = FindMessageSeparator(S, 0);
+  return std::string(I == std::string_view::npos ? S : S.substr(I + 1));
+}
+
+std::string ThirdSemicolonField(std::string_view S) { return GetSemicolonField(S, 3); }
+
+void ConvertAnsiLinesToUtf8(TStringList& List) {
+  if (List.GetEncoding() == TTextEncoding::Ansi) SanitizeLines(List);
+}
+
+void ConvertBigEndianLinesToUtf8(TStringList& List) { SanitizeLines(List); }
+
+void ConvertUnicodeLinesToUtf8(TStringList& List) { SanitizeLines(List); }
+
+}  // namespace kiv

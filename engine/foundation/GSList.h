@@ -1,0 +1,78 @@
+#pragma once
+// Routines on ';'-separated lists (search paths, conditional symbols, unit
+// aliases, folder lists with the "<+>" mark) and on the ';'-separated fields
+// of message lines, and the line conversions of freshly loaded sources.
+//
+// Texts are UTF-8; field numbers and counts are 1-based as in the rest of
+// the system's text routines (see GString.h).
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Quibrex.AutoStringList.h"
+
+namespace kiv {
+
+// The object value DelimitedTextToCheckedList attaches to a folder taken
+// together with its subfolders ("<+>" in the list text).
+inline constexpr std::uintptr_t CheckedItemMark = 1;
+
+// 0 for an empty S; otherwise 1 + the number of Sep among the characters
+// 2 .. length-1 (a separator first or last is not counted).
+int32_t CountFields(std::string_view S, char32_t Sep);
+
+// Skips the leading characters up to U+0020, then gives the N-th
+// Sep-separated field, untrimmed; the whole S when S has fewer than N fields
+// ("" for N below 1).
+std::string GetFieldAfterBlanks(std::string_view S, char32_t Sep, int32_t N);
+
+// Field N of Trim(S) (the field itself untrimmed); Trim(S) when it holds no
+// Sep; beyond the last separator the text after it; "" for N below 1.
+std::string GetFieldOfTrimmed(int32_t N, std::string_view S, char32_t Sep);
+
+// Field := the text before the first Sep, S := the text after it; without
+// Sep, Field := S and S := "".
+void CutFirstField(std::string& S, char32_t Sep, std::string& Field);
+
+// Cuts Text at each ';' from the left and adds every piece untrimmed, empty
+// pieces included (a trailing ';' adds nothing); with Unique a piece that
+// IndexOf finds is skipped.
+void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique);
+
+// Fields 1 .. CountFields(Text, ';') by GetFieldAfterBlanks, trimmed, each
+// added unless IndexOf finds it.
+void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List);
+
+// Fields 1 .. CountFields(Text, ';') by GetFieldOfTrimmed: a field with
+// "<+>" is cut before the mark and added with the object CheckedItemMark
+// (with Unique only when IndexOf does not find it); any other field is added
+// unchanged.
+void DelimitedTextToCheckedList(std::string_view Text, TStringList& Strings, bool Unique);
+
+// All strings joined by ';' ("" for an empty list).
+std::string JoinWithSemicolons(const TStringList& Strings);
+
+// Every trimmed item of the ';' list once (ignoring case), in the order of
+// first appearance, joined by ';'.
+std::string RemoveDuplicateItems(std::string_view Text);
+
+// Fields of message lines: the first character is never a separator, so a
+// line may begin with ';'.
+// The N-th field (N 0 counts as 1); the whole S when S has fewer than N fields.
+std::string GetSemicolonField(std::string_view S, uint8_t N);
+// The text up to the first ';' at position 2 or later; the whole S when none.
+std::string FirstSemicolonField(std::string_view S);
+// The text after the first ';' at position 2 or later; the whole S when none.
+std::string AfterFirstSemicolonField(std::string_view S);
+// The third field; the whole S when S has fewer than three fields.
+std::string ThirdSemicolonField(std::string_view S);
+
+// Line conversions for a freshly loaded source: every line is made
+// well-formed UTF-8 (invalid sequences, such as unpaired surrogates of a
+// UTF-16 file, become U+FFFD); well-formed lines stay as they are. The ANSI
+// one acts only when the list's encoding is Ansi.
+void ConvertAnsiLinesToUtf8(TStringList& List);
+void ConvertBigEndianLinesToUtf8(TStringList& List);
+void ConvertUnicodeLinesToUtf8(TStringList& List);
+
+}  // namespace kiv

@@ -1,0 +1,1 @@
+#include "foundation/Quibrex.AutoFreeLocal.h"

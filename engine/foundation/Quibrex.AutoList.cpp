@@ -1,0 +1,7 @@
+#include "foundation/Quibrex.AutoList.h"
+
+namespace kiv {
+
+template class TAutoListOf<void*>;
+
+}  // namespace kiv

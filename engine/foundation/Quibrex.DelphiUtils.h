@@ -1,0 +1,103 @@
+#pragma once
+// The compiler-target catalogue: one byte per Delphi release and platform
+// (codes 0 to 127), with its display name, bitness, the platform name of the
+// $(PLATFORM) macro and the IDE generation that builds it (version text,
+// registry key, user folder). Also the lookups on the machine that depend on
+// the target (IDE environment variables, IDE user folder) or on the
+// deliverable (IDE root folder), and the expansion of IDE $(NAME) macros.
+//
+// Every text is UTF-8. Bytes above 127 are not valid codes: the display name
+// takes the low seven bits, every other column is empty for them.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Quibrex.AutoStringList.h"
+
+namespace kiv {
+
+using TCompilerTarget = uint8_t;
+
+// Number of valid compiler-target codes (0 .. 127).
+inline constexpr int kCompilerTargetCount = 128;
+
+// The IDE key whose "RootDir" the engine reads; each plug-in build passes the
+// key of its own IDE generation to GetIdeRootDir instead.
+inline constexpr std::string_view kEngineIdeKey = "Software\\Embarcadero\\BDS\\37.0";
+
+// --- Catalogue ---------------------------------------------------------
+
+// Display name of the code formed by the low seven bits, e.g. "Delphi 13 (Win64)".
+std::string CompilerTargetName(TCompilerTarget Target);
+
+// True for the 47 codes whose display name contains "64"; false above 127.
+bool Is64BitTarget(TCompilerTarget Target);
+
+// False for the 16-bit codes 0 and 1; otherwise not Is64BitTarget (so true for
+// every byte above 127).
+bool Is32BitTarget(TCompilerTarget Target);
+
+// The platform name the $(PLATFORM) macro yields ("Win32", "OSX32",
+// "iOSDevice64", ...); empty above 127.
+std::string_view CompilerTargetPlatformName(TCompilerTarget Target);
+
+// The version text of the target's IDE ("22.0" for Delphi 11); empty for
+// codes 0 to 4 and above 127.
+std::string_view IdeVersionText(TCompilerTarget Target);
+
+// The target's IDE key below HKEY_CURRENT_USER ("Software\Embarcadero\BDS\22.0");
+// empty for codes 0 to 5 and above 127.
+std::string_view IdeRegistryKey(TCompilerTarget Target);
+
+// The key whose "Globals" sub-key holds the default projects folder: the IDE
+// key, and for codes 2 to 5 (which have none) "Software\Borland\Delphi\<n>.0".
+std::string_view IdeProjectsRegistryKey(TCompilerTarget Target);
+
+// The IDE user folder below the documents folder ("Studio\22.0"); empty for
+// codes 0 to 5 and above 127.
+std::string_view IdeUserFolder(TCompilerTarget Target);
+
+// --- Lookups on the machine --------------------------------------------
+
+// "RootDir" under IdeKey (HKEY_CURRENT_USER), as stored (a trailing "\"
+// stays); empty when missing, not text, or on any error.
+std::string GetIdeRootDir(std::string_view IdeKey = kEngineIdeKey);
+
+// Value Name under "<IDE key of Target>\Environment Variables"; empty when
+// missing, not text, or on any error. Targets without an IDE key (codes 0
+// to 5, bytes above 127) read the value Name of HKEY_CURRENT_USER itself.
+std::string ReadIdeEnvironmentVariable(std::string_view Name, TCompilerTarget Target);
+
+// The documents folder with a trailing "\" ensured, followed by the target's
+// IDE user folder. The value of $(BDSUSERDIR).
+std::string GetIdeUserDir(TCompilerTarget Target);
+
+// --- IDE macro expansion -----------------------------------------------
+
+// EnvList holds entries "NAME=value" (the variables of the IDE's
+// rsvars.bat): the name is the text before the first "=", trimmed, the value
+// the text after it, as is.
+//
+// Text with every resolvable $(NAME) reference replaced. Each reference is
+// handled once, left to right; a resolved name replaces all its occurrences
+// (ignoring ASCII case) and adds "$(NAME)=value" to LogList; an unresolved
+// one stays and adds "Not found: $(NAME)". Inserted values are not expanded
+// again: a reference met inside one, to a name already resolved, stays as it
+// is. A replacement that would grow the text beyond 1 MiB (or beyond its
+// own length, when that is more) ends the expansion, with the log line
+// "Text too long, expansion stopped at $(NAME)". LogList may be null.
+std::string ExpandIdeMacros(std::string_view Text, TCompilerTarget Target, const TStringList& EnvList,
+                            TStringList* LogList);
+
+// Value of one macro from, in order, the IDE's "Environment Variables" key,
+// EnvList (the first entry of the name), the process environment, and the
+// built-in macros. An empty value in one of the first three counts as absent.
+bool ResolveIdeMacro(std::string_view Name, std::string& Value, TCompilerTarget Target,
+                     const TStringList& EnvList);
+
+// Value of one of the thirteen macros the IDE defines itself ("BDS",
+// "BDSLIB", "PLATFORM", ...); false for any other name and for a built-in the
+// target's IDE does not have yet.
+bool ResolveBuiltInIdeMacro(std::string_view Name, std::string& Value, TCompilerTarget Target);
+
+}  // namespace kiv

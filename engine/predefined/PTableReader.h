@@ -1,0 +1,148 @@
+#pragma once
+// The one loader of the predefined declaration tables (format:
+// engine/predefined/tables/FORMAT.md). A reader walks one table text in file
+// order and yields its rows decoded, optionally only those of one compiler
+// target. It allocates nothing per row beyond the parameter vector of the row
+// it fills (reused from row to row) and the text of fields that hold escapes.
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/KivErrors.h"
+#include "predefined/PTableData.h"
+
+namespace kiv {
+
+// A table that breaks the format. The message names the table and the line.
+class ETableError : public EKivError {
+ public:
+  using EKivError::EKivError;
+};
+
+// A set of compiler targets 0..127, bit n = target n.
+struct TTargetSet {
+  uint64_t bits[2] = {0, 0};
+
+  bool Has(int target) const {
+    return target >= 0 && target < 128 && ((bits[target >> 6] >> (target & 63)) & 1u) != 0;
+  }
+  void Add(int target) {
+    if (target >= 0 && target < 128) bits[target >> 6] |= uint64_t{1} << (target & 63);
+  }
+  bool Empty() const { return bits[0] == 0 && bits[1] == 0; }
+  bool Contains(const TTargetSet& other) const {
+    return (other.bits[0] & ~bits[0]) == 0 && (other.bits[1] & ~bits[1]) == 0;
+  }
+  bool operator==(const TTargetSet&) const = default;
+};
+
+// "96-106,108": the set as ascending numbers and ranges; "" for the empty set.
+std::string TargetSetText(const TTargetSet& set);
+
+// The builder operation a row stands for.
+enum class TTableOp : uint8_t {
+  Const,               // DeclarePredefinedConstant
+  IntrinsicConst,      // DeclareIntrinsicConstant
+  Var,                 // DeclarePredefinedVariable
+  IntrinsicVar,        // DeclareIntrinsicVariable
+  Type,                // DeclarePredefinedType
+  BasicType,           // DeclarePredefinedBasicType
+  RootType,            // DeclarePredefinedRootType
+  Field,               // DeclarePredefinedField
+  Function,            // DeclarePredefinedFunction
+  IntrinsicFunction,   // DeclareIntrinsicFunction
+  Procedure,           // DeclarePredefinedProcedure
+  IntrinsicProcedure,  // DeclareIntrinsicProcedure
+  Method,              // DeclarePredefinedMethod
+};
+
+// The op word of the format ("const", "ifunc", ...).
+std::string_view TableOpWord(TTableOp op);
+
+// Which dispatcher step runs a table.
+enum class TTableFamily : uint8_t { Basic, Intrinsic, System };
+
+std::string_view TableFamilyWord(TTableFamily family);
+
+struct TTableParam {
+  std::string_view name;
+  uint8_t mode = 46;  // parameter-kind flag number, 46 ValParam .. 52 UntypedOutParam
+  std::string_view typeName;  // as written; empty for none
+  bool hasDefault = false;
+};
+
+// One decoded row. The texts point into the table text or into the reader
+// that produced the row, and stay valid while both exist.
+struct TTableRow {
+  uint32_t line = 0;  // 1-based line number in the table file
+  TTargetSet targets;
+  TTableOp op = TTableOp::Const;
+  std::string_view name;
+  uint8_t kind = 0;  // type kind (constants, types) or identifier kind (methods)
+  uint8_t genericParamCount = 0;
+  std::string_view owner;     // constants, fields, methods; empty for none
+  std::string_view outer;     // nested outer type of a type; empty for none
+  std::string_view baseType;  // base type of a type; empty for none
+  uint8_t baseKind = 0;
+  std::string_view typeName;  // variable and field type, or function and method result
+  bool hasValue = false;
+  std::string_view valueText;
+  std::vector<TTableParam> params;
+  uint8_t visibility = 0;
+  bool classMethod = false;
+  uint64_t directives = 0;
+  bool intrinsic = false;  // as the builder applies it: always set for the intrinsic ops
+  std::string_view slot;   // the slot that keeps the element; empty for none
+};
+
+struct TTableHeader {
+  TTableFamily family = TTableFamily::System;
+  TTargetSet targets;
+};
+
+class TTableReader {
+ public:
+  // Reads the header; raises ETableError when it is missing or malformed.
+  // tableName only names the table in messages. The text must outlive the reader.
+  TTableReader(std::string_view tableName, std::string_view text);
+  // Rows point into the reader that made them; a copy would not own them.
+  TTableReader(const TTableReader&) = delete;
+  TTableReader& operator=(const TTableReader&) = delete;
+  TTableReader(TTableReader&&) = default;
+  TTableReader& operator=(TTableReader&&) = default;
+
+  const TTableHeader& Header() const { return header_; }
+
+  // Fills row with the next row of the table; false at the end.
+  bool Next(TTableRow& row);
+  // Fills row with the next row that target takes; false at the end.
+  bool Next(TTableRow& row, int target);
+
+  // All remaining rows that target takes, in order.
+  std::vector<TTableRow> ReadAll(int target);
+
+ private:
+  bool NextLine(std::string_view& line);
+  void ParseHeaderLine(std::string_view line, bool& haveFamily, bool& haveTargets);
+  TTargetSet ParseTargets(std::string_view text) const;
+  void DecodeRow(std::string_view rest, TTableRow& row);
+  void DecodeParams(std::string_view text, TTableRow& row);
+  std::string_view Unescape(std::string_view text);
+  [[noreturn]] void Fail(const std::string& message) const;
+
+  std::string tableName_;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  uint32_t line_ = 0;
+  TTableHeader header_;
+  std::string_view firstRow_;  // the row line met while reading the header
+  std::deque<std::string> unescaped_;  // texts of escaped fields; a deque never moves them
+};
+
+// The embedded table of that family that serves target, or nullptr when there
+// is none. Raises ETableError when an embedded table's header is malformed.
+const TEmbeddedTable* FindTableFor(TTableFamily family, int target);
+
+}  // namespace kiv

@@ -1,0 +1,260 @@
+#include "platform/Paths.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Utf.h"
+
+namespace plat {
+
+namespace {
+
+bool IsDriveLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
+
+std::string SystemReason(int Err) {
+  char Buf[256];
+  // The GNU strerror_r returns the text (in Buf or a static string).
+  return strerror_r(Err, Buf, sizeof Buf);
+}
+
+TEntryKind NativeKind(const std::string& Path) {
+  struct stat St;
+  if (::stat(Path.c_str(), &St) != 0) return TEntryKind::None;
+  if (S_ISDIR(St.st_mode)) return TEntryKind::Directory;
+  return TEntryKind::File;
+}
+
+// The parts of an absolute native path with "." and ".." resolved on the
+// text and empty parts dropped; ".." at the root stays at the root.
+std::vector<std::string_view> SplitAbsolute(std::string_view Path) {
+  std::vector<std::string_view> Parts;
+  std::size_t Start = 0;
+  while (Start <= Path.size()) {
+    std::size_t End = Path.find('/', Start);
+    if (End == std::string_view::npos) End = Path.size();
+    const std::string_view Part = Path.substr(Start, End - Start);
+    if (Part == "..") {
+      if (!Parts.empty()) Parts.pop_back();
+    } else if (!Part.empty() && Part != ".") {
+      Parts.push_back(Part);
+    }
+    Start = End + 1;
+  }
+  return Parts;
+}
+
+std::string AbsoluteNative(std::string_view Path) {
+  std::string Native = ToNativePath(Path);
+  if (Native.empty() || Native.front() != '/') {
+    std::string Cwd = CurrentDirectory();
+    if (Cwd.empty()) Cwd = "/";
+    Native = Cwd + "/" + Native;
+  }
+  return Native;
+}
+
+std::string Join(const std::string& Dir, std::string_view Name) {
+  std::string Out = Dir;
+  if (Out.empty() || Out.back() != '/') Out += '/';
+  Out += Name;
+  return Out;
+}
+
+}  // namespace
+
+std::string ToNativePath(std::string_view WindowsPath) {
+  std::string Out(WindowsPath);
+  std::replace(Out.begin(), Out.end(), '\\', '/');
+  if (Out.size() >= 2 && Out[1] == ':' && IsDriveLetter(Out[0])) Out.erase(0, 2);
+  return Out;
+}
+
+std::string FromNativePath(std::string_view NativePath) {
+  std::string Out(NativePath);
+  std::replace(Out.begin(), Out.end(), '/', '\\');
+  return Out;
+}
+
+std::string CurrentDirectory() {
+  std::error_code Ec;
+  std::filesystem::path P = std::filesystem::current_path(Ec);
+  return Ec ? std::string() : P.string();
+}
+
+// A folder's entries in name order, with the first entry (and the first
+// folder) of every upper-cased name for lookups ignoring case.
+struct TPathResolver::TListing {
+  std::vector<TDirEntry> Entries;
+  std::unordered_map<std::string, std::size_t> FirstByUpper;
+  std::unordered_map<std::string, std::size_t> FirstDirByUpper;
+};
+
+TPathResolver::TPathResolver() = default;
+TPathResolver::~TPathResolver() = default;
+
+const TPathResolver::TListing& TPathResolver::ListNative(const std::string& NativeDir) {
+  auto It = FListings.find(NativeDir);
+  if (It != FListings.end()) return *It->second;
+  auto Listing = std::make_unique<TListing>();
+  std::vector<TDirEntry>& Entries = Listing->Entries;
+  std::error_code Ec;
+  std::filesystem::directory_iterator Dir(NativeDir, Ec);
+  const std::filesystem::directory_iterator End;
+  while (!Ec && Dir != End) {
+    std::error_code KindEc;
+    const bool IsDir = Dir->is_directory(KindEc);
+    Entries.push_back({Dir->path().filename().string(), IsDir ? TEntryKind::Directory : TEntryKind::File});
+    Dir.increment(Ec);
+  }
+  std::sort(Entries.begin(), Entries.end(), [](const TDirEntry& A, const TDirEntry& B) { return A.Name < B.Name; });
+  for (std::size_t I = 0; I < Entries.size(); ++I) {
+    std::string Upper = UpperCaseUtf8(Entries[I].Name);
+    if (Entries[I].Kind == TEntryKind::Directory) Listing->FirstDirByUpper.try_emplace(Upper, I);
+    Listing->FirstByUpper.try_emplace(std::move(Upper), I);
+  }
+  return *FListings.emplace(NativeDir, std::move(Listing)).first->second;
+}
+
+const TPathResolver::TDirEntry* TPathResolver::FindIgnoringCase(const std::string& NativeDir, std::string_view Name,
+                                                                bool WantDirectory) {
+  const TListing& L = ListNative(NativeDir);
+  const auto& Index = WantDirectory ? L.FirstDirByUpper : L.FirstByUpper;
+  const auto It = Index.find(UpperCaseUtf8(Name));
+  return It == Index.end() ? nullptr : &L.Entries[It->second];
+}
+
+std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
+  if (Path.empty()) return std::nullopt;
+  const std::string Native = AbsoluteNative(Path);
+  const std::vector<std::string_view> Parts = SplitAbsolute(Native);
+  std::string Cur = "/";
+  for (std::size_t I = 0; I < Parts.size(); ++I) {
+    const bool Last = I + 1 == Parts.size();
+    const std::string Exact = Join(Cur, Parts[I]);
+    const TEntryKind ExactKind = NativeKind(Exact);
+    if (ExactKind == TEntryKind::Directory || (Last && ExactKind == TEntryKind::File)) {
+      Cur = Exact;
+      continue;
+    }
+    const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], !Last);
+    if (Found == nullptr) return std::nullopt;
+    Cur = Join(Cur, Found->Name);
+  }
+  return Cur;
+}
+
+std::string TPathResolver::ResolveForCreate(std::string_view Path) {
+  const std::string Native = AbsoluteNative(Path);
+  const std::vector<std::string_view> Parts = SplitAbsolute(Native);
+  std::string Cur = "/";
+  bool Searching = true;
+  for (std::size_t I = 0; I < Parts.size(); ++I) {
+    const bool Last = I + 1 == Parts.size();
+    const std::string Exact = Join(Cur, Parts[I]);
+    if (!Searching || Last || NativeKind(Exact) == TEntryKind::Directory) {
+      Cur = Exact;
+      continue;
+    }
+    const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], true);
+    if (Found == nullptr) {
+      Searching = false;
+      Cur = Exact;
+    } else {
+      Cur = Join(Cur, Found->Name);
+    }
+  }
+  return Cur;
+}
+
+TEntryKind TPathResolver::KindOf(std::string_view Path) {
+  const std::optional<std::string> Native = Resolve(Path);
+  return Native ? NativeKind(*Native) : TEntryKind::None;
+}
+
+const std::vector<TPathResolver::TDirEntry>& TPathResolver::ListFolder(std::string_view Path) {
+  static const std::vector<TDirEntry> kNone;
+  const std::optional<std::string> Native = Resolve(Path);
+  if (!Native || NativeKind(*Native) != TEntryKind::Directory) return kNone;
+  return ListNative(*Native).Entries;
+}
+
+bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::string& Error) {
+  Bytes.clear();
+  Error.clear();
+  std::FILE* F = std::fopen(NativePath.c_str(), "rb");
+  if (F == nullptr) {
+    Error = SystemReason(errno);
+    return false;
+  }
+  char Buf[65536];
+  while (true) {
+    const std::size_t N = std::fread(Buf, 1, sizeof Buf, F);
+    Bytes.append(Buf, N);
+    if (N < sizeof Buf) break;
+  }
+  const bool Failed = std::ferror(F) != 0;
+  const int Err = errno;
+  std::fclose(F);
+  if (Failed) {
+    Bytes.clear();
+    Error = SystemReason(Err != 0 ? Err : EIO);
+    return false;
+  }
+  return true;
+}
+
+bool ForceDirectories(const std::string& NativePath) {
+  std::error_code Ec;
+  std::filesystem::create_directories(NativePath, Ec);
+  return std::filesystem::is_directory(NativePath, Ec);
+}
+
+namespace {
+
+std::u32string UpperChars(std::string_view S) {
+  std::u32string Out;
+  for (std::size_t Pos = 0; Pos < S.size();) Out += UpperCaseChar(NextUtf8Char(S, Pos));
+  return Out;
+}
+
+// Wildcard match with one backtracking point: linear in practice,
+// at most length(Name) * length(Mask) steps.
+bool MatchChars(const std::u32string& Name, const std::u32string& Mask) {
+  std::size_t N = 0, M = 0;
+  std::size_t StarM = std::u32string::npos, StarN = 0;
+  while (N < Name.size()) {
+    if (M < Mask.size() && (Mask[M] == U'?' || Mask[M] == Name[N])) {
+      ++N;
+      ++M;
+    } else if (M < Mask.size() && Mask[M] == U'*') {
+      StarM = M++;
+      StarN = N;
+    } else if (StarM != std::u32string::npos) {
+      M = StarM + 1;
+      N = ++StarN;
+    } else {
+      return false;
+    }
+  }
+  while (M < Mask.size() && Mask[M] == U'*') ++M;
+  return M == Mask.size();
+}
+
+}  // namespace
+
+bool MatchesMask(std::string_view Name, std::string_view Mask) {
+  const std::u32string N = UpperChars(Name);
+  const std::u32string M = UpperChars(Mask);
+  if (MatchChars(N, M)) return true;
+  // As on Windows, a mask ending in ".*" also matches names without an extension.
+  return M.size() >= 2 && M.ends_with(U".*") && N.find(U'.') == std::u32string::npos &&
+         MatchChars(N, M.substr(0, M.size() - 2));
+}
+
+}  // namespace plat

@@ -1,0 +1,157 @@
+#include "foundation/GSList.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kiv {
+namespace {
+
+std::vector<std::string> Lines(const TStringList& L) {
+  std::vector<std::string> R;
+  for (int32_t I = 0; I < L.GetCount(); ++I) R.push_back(L.Get(I));
+  return R;
+}
+
+std::vector<std::uintptr_t> Objects(const TStringList& L) {
+  std::vector<std::uintptr_t> R;
+  for (int32_t I = 0; I < L.GetCount(); ++I) R.push_back(reinterpret_cast<std::uintptr_t>(L.GetObject(I)));
+  return R;
+}
+
+TEST(GSListTest, CountFields) {
+  struct {
+    const char* S;
+    int32_t Expected;
+  } const Cases[] = {
+      {"a;b;", 2}, {";a", 1}, {"a;;b", 3}, {"", 0}, {";", 1}, {"a", 1}, {"é;ü", 2}, {";;", 1},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(CountFields(C.S, ';'), C.Expected) << C.S;
+}
+
+TEST(GSListTest, FieldExtraction) {
+  struct {
+    const char* Name;
+    std::string Got;
+    std::string Expected;
+  } const Cases[] = {
+      {"trimmed first", GetFieldOfTrimmed(1, " a;b ", ';'), "a"},
+      {"trimmed second", GetFieldOfTrimmed(2, " a;b ", ';'), "b"},
+      {"trimmed beyond last separator", GetFieldOfTrimmed(3, "a;b", ';'), "b"},
+      {"trimmed zero", GetFieldOfTrimmed(0, "a;b", ';'), ""},
+      {"trimmed without separator", GetFieldOfTrimmed(1, " x ", ';'), "x"},
+      {"trimmed field keeps blank", GetFieldOfTrimmed(2, "a; b", ';'), " b"},
+      {"after blanks first", GetFieldAfterBlanks("  a;b", ';', 1), "a"},
+      {"after blanks second untrimmed", GetFieldAfterBlanks("a; b ;c", ';', 2), " b "},
+      {"after blanks too few fields", GetFieldAfterBlanks(" a;b", ';', 3), " a;b"},
+      {"after blanks empty last", GetFieldAfterBlanks("a;b;", ';', 3), ""},
+      {"message field 1", GetSemicolonField(";x;y", 1), ";x"},
+      {"message field 2", GetSemicolonField(";x;y", 2), "y"},
+      {"message field 3", GetSemicolonField(";x;y", 3), ";x;y"},
+      {"message field empty last", GetSemicolonField("a;b;", 3), ""},
+      {"message field 0", GetSemicolonField("a;b", 0), "a"},
+      {"message field of empty", GetSemicolonField("", 1), ""},
+      {"message field multibyte first", GetSemicolonField("é;x", 2), "x"},
+      {"first message field", FirstSemicolonField(";x;y"), ";x"},
+      {"first message field none", FirstSemicolonField("abc"), "abc"},
+      {"after first message field", AfterFirstSemicolonField(";x;y"), "y"},
+      {"after first message field rest", AfterFirstSemicolonField("a;b;c"), "b;c"},
+      {"after first message field none", AfterFirstSemicolonField("abc"), "abc"},
+      {"third message field", ThirdSemicolonField("@1;elem;file;code"), "file"},
+      {"third message field too few", ThirdSemicolonField("a;b"), "a;b"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(C.Got, C.Expected) << C.Name;
+}
+
+TEST(GSListTest, CutFirstField) {
+  std::string S = "a;b;c", Field;
+  CutFirstField(S, ';', Field);
+  EXPECT_EQ(Field, "a");
+  EXPECT_EQ(S, "b;c");
+  S = "abc";
+  CutFirstField(S, ';', Field);
+  EXPECT_EQ(Field, "abc");
+  EXPECT_EQ(S, "");
+}
+
+TEST(GSListTest, AddDelimitedText) {
+  TAutoStringList L;
+  AddDelimitedText("a;;b;", L, false);
+  EXPECT_EQ(Lines(L), (std::vector<std::string>{"a", "", "b"}));
+
+  TAutoStringList U;
+  U.Add("B");
+  AddDelimitedText("a; a;A;b", U, true);  // unique ignores case, pieces stay untrimmed
+  EXPECT_EQ(Lines(U), (std::vector<std::string>{"B", "a", " a"}));
+}
+
+TEST(GSListTest, AddDelimitedTextTrimmedUniqueAndRemoveDuplicates) {
+  TAutoStringList L;
+  AddDelimitedTextTrimmedUnique(" a ; b;a;B ", L);
+  EXPECT_EQ(Lines(L), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(RemoveDuplicateItems(" C:\\x;c:\\X ; d;"), "C:\\x;d");
+  EXPECT_EQ(RemoveDuplicateItems(""), "");
+}
+
+TEST(GSListTest, DelimitedTextToCheckedList) {
+  TAutoStringList L;
+  DelimitedTextToCheckedList("C:\\X<+>;C:\\Y", L, true);
+  EXPECT_EQ(Lines(L), (std::vector<std::string>{"C:\\X", "C:\\Y"}));
+  EXPECT_EQ(Objects(L), (std::vector<std::uintptr_t>{CheckedItemMark, 0}));
+
+  TAutoStringList Blank;
+  DelimitedTextToCheckedList(" C:\\X; C:\\Y ", Blank, false);
+  EXPECT_EQ(Lines(Blank), (std::vector<std::string>{"C:\\X", " C:\\Y"}));
+
+  // Unique applies to marked folders only; plain duplicates are kept.
+  TAutoStringList U;
+  DelimitedTextToCheckedList("C:\\X<+>;c:\\x<+>;a;a", U, true);
+  EXPECT_EQ(Lines(U), (std::vector<std::string>{"C:\\X", "a", "a"}));
+  TAutoStringList N;
+  DelimitedTextToCheckedList("C:\\X<+>;c:\\x<+>sub", N, false);
+  EXPECT_EQ(Lines(N), (std::vector<std::string>{"C:\\X", "c:\\x"}));
+}
+
+TEST(GSListTest, JoinWithSemicolons) {
+  TAutoStringList L;
+  EXPECT_EQ(JoinWithSemicolons(L), "");
+  L.Add("one");
+  EXPECT_EQ(JoinWithSemicolons(L), "one");
+  L.Add("");
+  L.Add("three");
+  EXPECT_EQ(JoinWithSemicolons(L), "one;;three");
+}
+
+TEST(GSListTest, LineConversionsRepairMalformedText) {
+  TAutoStringList L;
+  L.Add("ok é");
+  L.Add("a\xFF" "b");
+  ConvertUnicodeLinesToUtf8(L);
+  EXPECT_EQ(Lines(L), (std::vector<std::string>{"ok é", "a\xEF\xBF\xBD" "b"}));
+
+  TAutoStringList B;
+  B.Add("\xC3");
+  ConvertBigEndianLinesToUtf8(B);
+  EXPECT_EQ(B.Get(0), "\xEF\xBF\xBD");
+
+  // The ANSI conversion acts only on a list read as ANSI.
+  TAutoStringList A;
+  A.Add("x\xFF");
+  A.SetEncoding(TTextEncoding::Utf8);
+  ConvertAnsiLinesToUtf8(A);
+  EXPECT_EQ(A.Get(0), "x\xFF");
+  A.SetEncoding(TTextEncoding::Ansi);
+  ConvertAnsiLinesToUtf8(A);
+  EXPECT_EQ(A.Get(0), "x\xEF\xBF\xBD");
+
+  // A sorted list keeps its order.
+  TAutoStringList S(dupAccept, true);
+  S.Add("b\xFF");
+  S.Add("a");
+  ConvertUnicodeLinesToUtf8(S);
+  EXPECT_EQ(Lines(S), (std::vector<std::string>{"a", "b\xEF\xBF\xBD"}));
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,41 @@
+#include "platform/Utf.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf, Utf8AndUtf16RoundTrip) {
+  const std::string Texts[] = {"", "abc", "Grüße", "€ 5", "😀 x", "\xE2\x82", "a\x80z", "\xC0\xAF", "\xED\xA0\x80"};
+  // One U+FFFD for each byte that does not start a valid sequence.
+  const std::u16string Expected[] = {u"", u"abc", u"Grüße", u"€ 5", u"😀 x", u"\uFFFD\uFFFD", u"a\uFFFDz",
+                                     u"\uFFFD\uFFFD", u"\uFFFD\uFFFD\uFFFD"};
+  for (std::size_t I = 0; I < std::size(Texts); ++I) {
+    EXPECT_EQ(plat::Utf8ToUtf16(Texts[I]), Expected[I]) << I;
+    EXPECT_EQ(plat::Utf8ToUtf16(plat::Utf16ToUtf8(Expected[I])), Expected[I]) << I;
+  }
+  // Unpaired surrogates of UTF-16 become U+FFFD.
+  const char16_t Lone[] = {u'a', 0xD800, u'b', 0xDC00, 0};
+  EXPECT_EQ(plat::Utf16ToUtf8(Lone), "a\uFFFDb\uFFFD");
+  EXPECT_FALSE(plat::IsValidUtf8("a\x80"));
+  EXPECT_TRUE(plat::IsValidUtf8("😀"));
+}
+
+TEST(Utf, EightBitText) {
+  EXPECT_EQ(plat::Cp1252ToUtf8("caf\xE9 \x80 \x81"), "café € \u0081");
+  EXPECT_EQ(plat::Utf8ToCp1252("café € 😀"), "caf\xE9 \x80 ?");
+  // Valid UTF-8 stays, stray bytes read as Windows-1252.
+  EXPECT_EQ(plat::Utf8OrCp1252ToUtf8("€ caf\xE9 \xE2\x82"), "€ café â‚");
+}
+
+TEST(Utf, CaseAndLength) {
+  EXPECT_TRUE(plat::SameTextUtf8("Äpfel.PAS", "äpfel.pas"));
+  EXPECT_TRUE(plat::SameTextUtf8("ΣΟΦΙΑ", "σοφια"));
+  EXPECT_FALSE(plat::SameTextUtf8("abc", "abd"));
+  EXPECT_FALSE(plat::SameTextUtf8("abc", "ab"));
+  EXPECT_EQ(plat::UpperCaseUtf8("grüße\x80"), "GRÜßE\x80");  // one character for one; bad bytes kept
+  EXPECT_EQ(plat::Utf8Length("aé😀\x80"), 4u);
+  EXPECT_EQ(plat::Utf8Prefix("aé😀b", 3), "aé😀");
+  EXPECT_EQ(plat::Utf8Prefix("ab", 5), "ab");
+}
+
+}  // namespace
