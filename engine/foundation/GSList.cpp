@@ -40,6 +40,13 @@ void SanitizeLines(TStringList& List) {
   for (auto& [S, Obj] : Items) List.AddObject(S, Obj);
 }
 
+// The number of ';' fields of a list text, counting a leading separator as
+// the end of an empty first field, so that no entry of ";a" is lost.
+int32_t ListFieldCount(std::string_view S) {
+  if (S.empty()) return 0;
+  return 1 + static_cast<int32_t>(std::count(S.begin(), S.end() - 1, ';'));
+}
+
 }  // namespace
 
 int32_t CountFields(std::string_view S, char32_t Sep) {
@@ -102,7 +109,7 @@ void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique) 
 }
 
 void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List) {
-  const int32_t Count = CountFields(Text, ';');
+  const int32_t Count = ListFieldCount(Text);
   for (int32_t I = 1; I <= Count; ++I) {
     const std::string Field = Trim(GetFieldAfterBlanks(Text, ';', I));
     if (List.IndexOf(Field) < 0) List.Add(Field);
@@ -110,7 +117,7 @@ void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List) {
 }
 
 void DelimitedTextToCheckedList(std::string_view Text, TStringList& Strings, bool Unique) {
-  const int32_t Count = CountFields(Text, ';');
+  const int32_t Count = ListFieldCount(Text);
   for (int32_t I = 1; I <= Count; ++I) {
     const std::string Field = GetFieldOfTrimmed(I, Text, ';');
     const size_t Mark = Field.find("<+>");

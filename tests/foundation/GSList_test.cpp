@@ -92,6 +92,8 @@ TEST(GSListTest, AddDelimitedTextTrimmedUniqueAndRemoveDuplicates) {
   EXPECT_EQ(Lines(L), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(RemoveDuplicateItems(" C:\\x;c:\\X ; d;"), "C:\\x;d");
   EXPECT_EQ(RemoveDuplicateItems(""), "");
+  // A leading separator ends an empty first entry; the entry after it stays.
+  EXPECT_EQ(RemoveDuplicateItems(";C:\\lib;C:\\lib"), ";C:\\lib");
 }
 
 TEST(GSListTest, DelimitedTextToCheckedList) {
@@ -111,6 +113,10 @@ TEST(GSListTest, DelimitedTextToCheckedList) {
   TAutoStringList N;
   DelimitedTextToCheckedList("C:\\X<+>;c:\\x<+>sub", N, false);
   EXPECT_EQ(Lines(N), (std::vector<std::string>{"C:\\X", "c:\\x"}));
+
+  TAutoStringList Leading;
+  DelimitedTextToCheckedList(";C:\\X<+>", Leading, true);
+  EXPECT_EQ(Lines(Leading), (std::vector<std::string>{"", "C:\\X"}));
 }
 
 TEST(GSListTest, JoinWithSemicolons) {
