@@ -1,0 +1,114 @@
+// The per-run globals.
+#include "model/PAnalysisGlobals.h"
+
+namespace kiv {
+
+void TWellKnownNames::AppendTo(TStringTable& Names) {
+  struct TWord {
+    int32_t TWellKnownNames::*Field;
+    const char* Text;
+  };
+  static constexpr TWord kWords[] = {
+      {&TWellKnownNames::Sender, "sender"},
+      {&TWellKnownNames::Result, "result"},
+      {&TWellKnownNames::Exception, "exception"},
+      {&TWellKnownNames::FreeAndNil, "freeandnil"},
+      {&TWellKnownNames::BeforeDestruction, "beforedestruction"},
+      {&TWellKnownNames::FormDestroy, "formdestroy"},
+      {&TWellKnownNames::FormClose, "formclose"},
+      {&TWellKnownNames::DataModuleDestroy, "datamoduledestroy"},
+      {&TWellKnownNames::DataModuleClose, "datamoduleclose"},
+      {&TWellKnownNames::TForm, "tform"},
+      {&TWellKnownNames::TControl, "tcontrol"},
+      {&TWellKnownNames::TComponent, "tcomponent"},
+      {&TWellKnownNames::TLabel, "tlabel"},
+      {&TWellKnownNames::TStaticText, "tstatictext"},
+      {&TWellKnownNames::TCustomStaticText, "tcustomstatictext"},
+      {&TWellKnownNames::TButton, "tbutton"},
+      {&TWellKnownNames::TButtonControl, "tbuttoncontrol"},
+      {&TWellKnownNames::TCustomCheckBox, "tcustomcheckbox"},
+      {&TWellKnownNames::TRadioButton, "tradiobutton"},
+      {&TWellKnownNames::TSpeedButton, "tspeedbutton"},
+      {&TWellKnownNames::TMenuItem, "tmenuitem"},
+      {&TWellKnownNames::TBevel, "tbevel"},
+      {&TWellKnownNames::TCheckBox, "tcheckbox"},
+      {&TWellKnownNames::TComboBox, "tcombobox"},
+      {&TWellKnownNames::TCustomCombo, "tcustomcombo"},
+      {&TWellKnownNames::TCustomComboBox, "tcustomcombobox"},
+      {&TWellKnownNames::TCustomEdit, "tcustomedit"},
+      {&TWellKnownNames::TCustomGroupBox, "tcustomgroupbox"},
+      {&TWellKnownNames::TCustomLabel, "tcustomlabel"},
+      {&TWellKnownNames::TCustomListBox, "tcustomlistbox"},
+      {&TWellKnownNames::TCustomMemo, "tcustommemo"},
+      {&TWellKnownNames::TEdit, "tedit"},
+      {&TWellKnownNames::TGraphicControl, "tgraphiccontrol"},
+      {&TWellKnownNames::TGroupBox, "tgroupbox"},
+      {&TWellKnownNames::TListBox, "tlistbox"},
+      {&TWellKnownNames::TMemo, "tmemo"},
+      {&TWellKnownNames::TWinControl, "twincontrol"},
+      {&TWellKnownNames::TTabSheet, "ttabsheet"},
+      {&TWellKnownNames::Name, "name"},
+      {&TWellKnownNames::Index, "index"},
+      {&TWellKnownNames::Create, "create"},
+      {&TWellKnownNames::Destroy, "destroy"},
+      {&TWellKnownNames::Register, "register"},
+      {&TWellKnownNames::Initialize, "initialize"},
+  };
+  for (const TWord& W : kWords) this->*W.Field = Names.Append(W.Text);
+}
+
+TPascalType* TPredefinedTypeRegister::Find(std::string_view LowerName) const {
+  auto It = Types.find(LowerName);
+  return It == Types.end() ? nullptr : It->second;
+}
+
+TAnalysisGlobals::TAnalysisGlobals() {
+  // The name table first: the symbol lists look names up in it.
+  Names = std::make_unique<TStringTable>(false);
+  Values = std::make_unique<TStringTable>(true);
+  CreateSymbolLists();
+  PlaceholderTypes = TIdList(Names.get());
+  DuplicateLines = std::make_unique<std::vector<TDuplicateLine>>();
+  ExcludedFolders = std::make_shared<TAutoStringList>();
+  SkippedFolders = std::make_shared<TAutoStringList>();
+  GuidObjects = std::make_unique<std::vector<std::unique_ptr<TGuidObject>>>();
+  StatementLocs = MakeLocList(10, 10);
+  UnitAliasTargets = std::make_shared<TAutoStringList>();
+  UnitAliasNames = std::make_shared<TAutoStringList>();
+  ParsedModuleNames = std::make_shared<TAutoStringList>();
+  RefListCache = std::make_unique<TRefListCache>(10000);
+  ReferencedElements = std::make_unique<std::vector<TAbsElement*>>();
+  CollectReferenced = true;
+  SearchHits = std::make_shared<TAutoStringList>();
+  SearchMisses = std::make_shared<TAutoStringList>();
+}
+
+TAnalysisGlobals::~TAnalysisGlobals() {
+  // The elements first: they belong to the run's pools and hold no
+  // reference into the members below that their destruction would use.
+  Pools.ReleaseObjectPools();
+  Values.reset();
+  Names.reset();
+  ReferencedElements.reset();
+  RefListCache.reset();
+  Modules.reset();
+  IncludeFileCache.reset();
+  if (GuidObjects)
+    while (!GuidObjects->empty()) GuidObjects->pop_back();
+  GuidObjects.reset();
+  FormatCalls.reset();
+  ExprManager.reset();
+  DuplicateLines.reset();
+  CloneCodeManager.reset();
+  FreeSymbolLists();
+}
+
+void TAnalysisGlobals::CreateSymbolLists() {
+  for (int i = 0; i < kSymbolListCount; ++i) SymbolLists.Lists[static_cast<size_t>(i)] = std::make_unique<TIdList>(Names.get());
+}
+
+void TAnalysisGlobals::FreeSymbolLists() {
+  for (int i = kSymbolListCount - 1; i >= 0; --i) SymbolLists.Lists[static_cast<size_t>(i)].reset();
+}
+
+}  // namespace kiv

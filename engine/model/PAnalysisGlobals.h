@@ -1,0 +1,215 @@
+#pragma once
+// TAnalysisGlobals: everything one analysis run shares across the engine:
+// the twenty symbol lists, the element pools, the name and value tables, the
+// compiler target and switches, the module list, caches, the collections the
+// checks read and the run's callbacks.
+//
+// One instance exists per run. It is owned by the run (the code handler) and
+// handed to whatever needs it; every element holds a pointer to the globals
+// of its run. There is no process-wide instance: two runs in one process, one
+// after the other or in parallel, never share any of this state.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Quibrex.AutoStringList.h"
+#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/Quibrex.StringTable.h"
+#include "model/PCodElem.h"
+#include "model/PFlowServices.h"
+#include "model/PIdList.h"
+#include "model/PLocList.h"
+#include "model/PObjPool.h"
+#include "model/PParserServices.h"
+
+namespace kiv {
+
+// The symbol lists by number.
+enum TSymbolList : uint8_t {
+  slConstructors = 0,
+  slConstants = 1,
+  slDestructors = 2,
+  slDfmObjects = 3,
+  slFieldInstances = 4,
+  slFields = 5,
+  slFunctions = 6,
+  slLabels = 7,
+  slModuleBlocks = 8,
+  slModules = 9,
+  slOperators = 10,
+  slParameters = 11,
+  slProcedures = 12,
+  slProperties = 13,
+  slPropertyInstances = 14,
+  slMethodFunctions = 15,
+  slMethodProcedures = 16,
+  slTypes = 17,
+  slVariables = 18,
+  slUnused19 = 19,  // created and freed with the others; nothing is filed in it
+};
+
+inline constexpr int kSymbolListCount = 20;
+
+// The twenty symbol lists; a list may be nil after FreeSymbolLists.
+struct TSymbolLists {
+  std::array<std::unique_ptr<TIdList>, kSymbolListCount> Lists;
+
+  TIdList& operator[](int Index) const { return *Lists[static_cast<size_t>(Index)]; }
+  TIdList* Get(int Index) const { return Lists[static_cast<size_t>(Index)].get(); }
+};
+
+// A duplicated statement: module index and line position (the layout of a TLoc).
+struct TDuplicateLine {
+  int32_t ModuleIndex = -1;
+  int32_t Line = -1;
+};
+
+struct TGuid {
+  uint32_t D1 = 0;
+  uint16_t D2 = 0;
+  uint16_t D3 = 0;
+  uint8_t D4[8] = {};
+  friend bool operator==(const TGuid&, const TGuid&) = default;
+};
+
+// A GUID literal met in the source, with its location.
+struct TGuidObject {
+  TGuidObject(const TGuid& Guid, const TLoc& Location) : Guid(Guid), Location(Location) {}
+  TGuid Guid;
+  TLoc Location;
+};
+
+// An object of the run that a later layer defines (clone-code collector,
+// include-file cache, namespace handler, collected Format calls). The
+// globals own it and free it with the run; its owner layer reaches it by
+// downcasting to its own class.
+class TRunMember {
+ public:
+  virtual ~TRunMember() = default;
+};
+
+// The name atoms of the well-known lower-case words the model and the checks
+// compare names with. Each is -1 (matching no element) until AppendTo fills
+// it; the run appends them to its fresh name table at its start.
+struct TWellKnownNames {
+  int32_t Sender = -1, Result = -1, Exception = -1, FreeAndNil = -1, BeforeDestruction = -1, FormDestroy = -1,
+          FormClose = -1, DataModuleDestroy = -1, DataModuleClose = -1, TForm = -1, TControl = -1,
+          TComponent = -1, TLabel = -1, TStaticText = -1, TCustomStaticText = -1, TButton = -1,
+          TButtonControl = -1, TCustomCheckBox = -1, TRadioButton = -1, TSpeedButton = -1, TMenuItem = -1,
+          TBevel = -1, TCheckBox = -1, TComboBox = -1, TCustomCombo = -1, TCustomComboBox = -1,
+          TCustomEdit = -1, TCustomGroupBox = -1, TCustomLabel = -1, TCustomListBox = -1, TCustomMemo = -1,
+          TEdit = -1, TGraphicControl = -1, TGroupBox = -1, TListBox = -1, TMemo = -1, TWinControl = -1,
+          TTabSheet = -1, Name = -1, Index = -1, Create = -1, Destroy = -1, Register = -1, Initialize = -1;
+
+  // Appends every word (Append, no lookup) to a name table and keeps the atoms.
+  void AppendTo(TStringTable& Names);
+};
+
+// Elements of the predefined declarations that other parts need without a
+// search; all nil outside the predefinition of a run.
+struct TPredefinedTypeRegister {
+  TAbsBaseElement* Self = nullptr;          // the variable "Self"
+  TPascalType* RootClass = nullptr;         // TObject
+  TPascalType* RootInterface = nullptr;     // IInterface
+  TPascalType* InterfacedObject = nullptr;  // TInterfacedObject
+  TPascalType* Method = nullptr;            // TMethod
+  TPascalType* GenericParamT = nullptr;     // the predefined generic parameter T
+  // The basic types and the well-known class-library types, by lower-case name.
+  std::map<std::string, TPascalType*, std::less<>> Types;
+
+  TPascalType* Find(std::string_view LowerName) const;
+  void Reset() { *this = TPredefinedTypeRegister(); }
+};
+
+inline constexpr int kRoutineSlotCount = 130;
+
+// The run's message callback (user data, prefix, name) and progress hook
+// (line, count of lines advanced).
+using TMessageHook = std::function<void(void* UserData, std::string_view Prefix, std::string_view Name)>;
+using TProgressHook = std::function<void(int32_t Line, int32_t Count)>;
+
+class TAnalysisGlobals {
+ public:
+  TAnalysisGlobals();
+  ~TAnalysisGlobals();
+  TAnalysisGlobals(const TAnalysisGlobals&) = delete;
+  TAnalysisGlobals& operator=(const TAnalysisGlobals&) = delete;
+
+  TSymbolLists SymbolLists;
+  // Generic elements display as TList<T> when on, as TList<1> when off.
+  std::atomic<bool> ShowGenericParamNames{false};
+  bool ReportMissingIncludes = false;
+  std::unique_ptr<TRunMember> CloneCodeManager;
+  TCompilerTarget Target = 0;
+  bool ParseAllImplementations = false;
+  std::unique_ptr<std::vector<TDuplicateLine>> DuplicateLines;
+  std::string SkippedFiles;
+  IAutoStringList ExcludedFolders;
+  IAutoStringList SkippedFolders;
+  std::unique_ptr<IExprManager> ExprManager;
+  uint8_t ModuleFilterMode = 0;
+  bool SkipFormFiles = false;
+  std::unique_ptr<TRunMember> FormatCalls;
+  std::unique_ptr<std::vector<std::unique_ptr<TGuidObject>>> GuidObjects;
+  std::unique_ptr<TRunMember> IncludeFileCache;
+  ILocList StatementLocs;
+  std::unique_ptr<TRunMember> NamespaceHandler;
+  IAutoStringList UnitAliasTargets;
+  IAutoStringList UnitAliasNames;
+  IAutoStringList ParsedModuleNames;
+  std::unique_ptr<std::vector<TAbsElement*>> ReferencedElements;
+  bool CollectReferenced = true;
+  std::string SearchPath;
+  IAutoStringList SearchTexts;
+  std::unique_ptr<ISourceModules> Modules;
+  IAutoStringList SearchHits;
+  IAutoStringList SearchMisses;
+  std::unique_ptr<TStringTable> Names;   // case-insensitive: identifiers and well-known words
+  std::unique_ptr<TStringTable> Values;  // case-sensitive: constant and form-property values
+  bool SuppressionEnabled = false;
+  std::string SuppressionMarker;
+  TMessageHook OnMessage;
+  void* MessageUserData = nullptr;
+  TProgressHook OnProgress;
+  std::unique_ptr<TRefListCache> RefListCache;
+  uint64_t StatementCount = 0;
+
+  // --- the run's model state beyond the list above ---
+  TObjectPools Pools{this};
+  TWellKnownNames WellKnown;
+  TPredefinedTypeRegister PredefinedTypeRegister;
+  // The last predefined element of each name atom.
+  std::unordered_map<int32_t, TAbsElement*> PredefinedElements;
+  // The predefined routines that calls are compared with by identity.
+  std::array<TAbsElement*, kRoutineSlotCount> RoutineSlots{};
+  // The elements met in the statement being parsed (emptied per statement).
+  std::vector<TAbsElement*> StatementElements;
+  // The placeholder types made for names used before their declaration.
+  TIdList PlaceholderTypes{nullptr};
+  // The property whose accessor propagation is running (not re-entered).
+  const TPascalProperty* PropagatingProperty = nullptr;
+
+  void CreateSymbolLists();
+  // Frees the lists from 19 down to 0; the elements stay (the pools own them).
+  void FreeSymbolLists();
+  void ResetObjectPools() { Pools.ResetObjectPools(); }
+  void ReleaseObjectPools() { Pools.ReleaseObjectPools(); }
+
+  // The symbol list of a number (must exist).
+  TIdList& List(TSymbolList Index) const { return SymbolLists[Index]; }
+  // Interns a lower-cased identifier in the name table.
+  int32_t InternName(std::string_view LowerName) { return Names->Add(LowerName); }
+  // The atom of a name in the name table (letter case ignored); -1 when it
+  // was never interned.
+  int32_t LookupName(std::string_view Name) const { return Names->IndexOf(Name); }
+  const std::string& NameText(int32_t Atom) const { return Names->GetString(Atom); }
+};
+
+}  // namespace kiv

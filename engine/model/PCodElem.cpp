@@ -1,0 +1,828 @@
+// Code element base classes, accessors and class tests.
+#include "model/PCodElem.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "model/PAnalysisGlobals.h"
+#include "model/PDebug.h"
+#include "model/PDfmObject.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr const char* kClassNames[kElemClassCount] = {
+    "TDfmObject",       "TModule",          "TJumpLabel",           "TPascalType",
+    "TPascalVariable",  "TPascalFieldInstance", "TPascalPropertyInstance", "TPascalField",
+    "TPascalProperty",  "TPascalParameter", "TPascalConstant",      "TModuleBlock",
+    "TPascalProcedure", "TPascalStrucProcedure", "TPascalFunction", "TPascalStrucFunction",
+    "TPascalOperator",  "TPascalConstructor", "TPascalDestructor",
+};
+
+// Generic parameter names nest (a parameter may itself be generic); deeper
+// nesting than this only comes from malformed declarations.
+constexpr int kMaxNameNesting = 16;
+
+char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C; }
+
+bool SameTextAscii(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (LowerAscii(A[i]) != LowerAscii(B[i])) return false;
+  return true;
+}
+
+std::string CutBeforeLt(std::string S) {
+  const size_t P = S.find('<');
+  if (P != std::string::npos) S.resize(P);
+  return S;
+}
+
+}  // namespace
+
+const char* ElemClassName(TElemClass Class) {
+  const auto I = static_cast<size_t>(Class);
+  return I < static_cast<size_t>(kElemClassCount) ? kClassNames[I] : "TAbsElement";
+}
+
+// =============================================================================
+// TAbsElement
+// =============================================================================
+
+TAbsElement::TAbsElement(TAnalysisGlobals* Globals, TElemClass Class) : Globals(Globals), FClass(Class) {}
+
+TAbsElement::~TAbsElement() { delete FDisplayNameCache.load(std::memory_order_acquire); }
+
+void TAbsElement::InvalidateDisplayName() {
+  delete FDisplayNameCache.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void TAbsElement::StoreDisplayName(const std::string& Name) {
+  delete FDisplayNameCache.exchange(new std::string(Name), std::memory_order_acq_rel);
+}
+
+std::string TAbsElement::DisplayNameAt(int Depth) const {
+  // A cached name is written once and then only read; readers on other
+  // threads see either nil or the complete string.
+  if (const std::string* Cached = FDisplayNameCache.load(std::memory_order_acquire)) return *Cached;
+  if (NameId == 0 || Globals == nullptr || !Globals->Names) return std::string();
+
+  std::string Name = Globals->Names->GetString(NameId);
+  // Capitals come back from the mask; positions count the bytes of the text
+  // (identifiers are ASCII; other bytes are never capitals).
+  const size_t Limit = std::min<size_t>(Name.size(), 64);
+  for (size_t i = 0; i < Limit; ++i)
+    if (((CapitalMask >> i) & 1u) != 0 && Name[i] >= 'a' && Name[i] <= 'z')
+      Name[i] = static_cast<char>(Name[i] - 32);
+
+  const TAbsBaseElement* Base = AsBase(this);
+  const bool Generic = Base != nullptr && Base->GenericParams != nullptr;
+  if (Generic) {
+    Name = CutBeforeLt(std::move(Name));
+    if (Globals->ShowGenericParamNames.load(std::memory_order_relaxed))
+      Name += Base->GenericParamsTextAt(Depth);
+    else
+      Name += "<" + std::to_string(Base->NumGenericParams) + ">";
+  }
+  if (Generic || (Base != nullptr && Base->GenericArgs != nullptr)) return Name;
+
+  auto* Fresh = new std::string(Name);
+  const std::string* Expected = nullptr;
+  if (!FDisplayNameCache.compare_exchange_strong(Expected, Fresh, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire))
+    delete Fresh;  // another thread stored the same text first
+  return Name;
+}
+
+std::string TAbsElement::GetDisplayName() const { return BaseDisplayName(); }
+std::string TAbsElement::GetName() const { return BaseDisplayName(); }
+std::string TAbsElement::GetQualifiedName() const { return GetDisplayName(); }
+
+TModIndex TAbsElement::GetModIdx() const {
+  if (HasFlag(efDeclared)) return ModIdx;
+  if (HasFlag(efPredefined)) return kSystemModule;
+  return kNoModule;
+}
+
+TLoc TAbsElement::GetDeclBegin() const { return TLoc{ModIdx, DeclBegins}; }
+TLoc TAbsElement::GetDeclEnd() const { return TLoc{ModIdx, DeclEnds}; }
+bool TAbsElement::IsDeclaredAt(const TLoc& Loc) const { return IsDeclaredAtLoc(Loc); }
+
+bool TAbsElement::IsDeclaredAtLoc(const TLoc& Loc) const {
+  return HasFlag(efDeclared) && DeclBegins == Loc.Position && ModIdx == Loc.ModIdx;
+}
+
+bool TAbsElement::IsLocInDeclaration(const TLoc& Loc) const {
+  return Loc.ModIdx == ModIdx && DeclBegins <= Loc.Position && Loc.Position <= DeclEnds;
+}
+
+void TAbsElement::CreateNamed(std::string_view Name, const TLoc& Loc) {
+  SetDeclLoc(Loc);
+  if (!Name.empty()) SetName(Name);
+}
+
+void TAbsElement::Clear() {
+  ModIdx = -1;
+  DeclBegins = -1;
+  DeclEnds = 0;
+  Directives = TDirectives();
+  Flags = TElementFlags();
+  NameId = 0;
+  InvalidateDisplayName();
+  Tag = 0;
+  CapitalMask = 0;
+}
+
+void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                         TParserContextBase* Context) {
+  if (Source == nullptr) throw EInvalidCast();
+  Directives = Source->Directives;
+  Flags = Source->Flags;
+  NameId = Source->NameId;
+  Tag = Source->Tag;
+  CapitalMask = Source->CapitalMask;
+  InvalidateDisplayName();
+  ModIdx = Loc.ModIdx;
+  DeclBegins = Loc.Position;
+  DeclEnds = Loc.Position;
+  Flags.Exclude(efPredefined);
+  Flags.Include(efDeclared);
+}
+
+std::string TAbsElement::ShortDescription() const { return ElementDebugName(this); }
+
+void TAbsElement::SetName(std::string_view Name) {
+  if (Name.empty()) return;
+  std::string Lower(Name);
+  uint64_t Mask = 0;
+  for (size_t i = 0; i < Lower.size(); ++i) {
+    if (Lower[i] >= 'A' && Lower[i] <= 'Z') {
+      if (i < 64) Mask |= uint64_t{1} << i;
+      Lower[i] = static_cast<char>(Lower[i] + 32);
+    }
+  }
+  NameId = Globals->Names->Add(Lower);
+  CapitalMask = Mask;
+  // A renamed element must not keep the old name's text.
+  InvalidateDisplayName();
+}
+
+void TAbsElement::SetDeclLoc(const TLoc& Loc) {
+  ModIdx = Loc.ModIdx;
+  DeclBegins = Loc.Position;
+  DeclEnds = Loc.Position;
+  Flags.Set(efDeclared, Loc.ModIdx != kSystemModule && Loc.ModIdx != kNoModule);
+}
+
+bool TAbsElement::DiffersOnlyInCase(std::string_view Text) const {
+  const std::string Name = GetDisplayName();
+  return !Name.empty() && SameTextAscii(Name, Text) && Name != Text;
+}
+
+std::string TAbsElement::GetDeclModuleName() const {
+  if (ModIdx == kSystemModule) return "System";
+  if (ModIdx == kNoModule || Globals == nullptr || !Globals->Modules) return std::string();
+  return Globals->Modules->ModuleNameOfLoc(TLoc{ModIdx, DeclBegins});
+}
+
+std::string TAbsElement::GetDeclModuleShortName() const {
+  std::string Name = GetDeclModuleName();
+  const size_t P = Name.rfind('.');
+  return P == std::string::npos ? Name : Name.substr(P + 1);
+}
+
+void TAbsElement::SetModuleKind(int Flag) { Flags.SetInGroup(efProgram_Module, efUnit, Flag); }
+
+int TAbsElement::GetScope() const {
+  for (int F = efSystem_Scope; F <= efLocal_Scope; ++F)
+    if (HasFlag(F)) return F;
+  return 0;
+}
+
+std::string TAbsElement::GetScopeText() const {
+  switch (GetScope()) {
+    case efSystem_Scope: return "System";
+    case efInterfaced_Scope: return "Interfaced";
+    case efModuleGlobal_Scope: return "Global";
+    case efLocal_Scope: return "Local";
+    default: return "Unknown scope";
+  }
+}
+
+int TAbsElement::ParamKind() const {
+  for (int F = efValParam; F <= efUntypedOutParam; ++F)
+    if (HasFlag(F)) return F;
+  return 0;
+}
+
+bool TAbsElement::IsUntypedParam() const {
+  const int K = ParamKind();
+  return K == efUntypedConstParam || K == efUntypedVarParam || K == efUntypedOutParam;
+}
+
+bool TAbsElement::IsVarOrOutParam() const {
+  const int K = ParamKind();
+  return K >= efVarParam && K <= efUntypedOutParam;
+}
+
+bool TAbsElement::IsOverride() const {
+  if (Globals != nullptr && Globals->Target > 0) return HasDirective(drOverride);
+  return IsVirtualOrDynamic();
+}
+
+bool TAbsElement::IsPrivate() const { return ElementVisibility(this) == efPrivate; }
+
+bool TAbsElement::IsClassLevelMember() const {
+  if (HasFlag(efClassMethod) || HasFlag(efClassVar) || HasFlag(efClassProperty)) return true;
+  if (IsOperator()) return true;
+  if (IsConstant() && HasFlag(efNestedConstant)) return true;
+  return IsClassTypeDecl();
+}
+
+namespace {
+
+// Number of SubprogOwner links of an element and the last routine reached;
+// the walk ends when the links come back on themselves.
+int SubprogOwnerDepth(const TAbsElement* E, const TAbsSubprog*& Outermost) {
+  Outermost = nullptr;
+  const TAbsBaseElement* B = AsBase(E);
+  int Depth = 0;
+  TChainGuard Guard;
+  while (B != nullptr && B->SubprogOwner != nullptr) {
+    if (!Guard.Next(B->SubprogOwner)) break;
+    Outermost = B->SubprogOwner;
+    B = B->SubprogOwner;
+    ++Depth;
+  }
+  return Depth;
+}
+
+}  // namespace
+
+bool TAbsElement::IsShadowedBy(const TAbsElement* Other) const {
+  if (Other == nullptr || NameId != Other->NameId) return false;
+  const TAbsBaseElement* Base = AsBase(this);
+  bool NestingOk;
+  if (Base == nullptr || Base->SubprogOwner == nullptr) {
+    NestingOk = true;
+  } else {
+    const TAbsSubprog* MyOuter = nullptr;
+    const TAbsSubprog* OtherOuter = nullptr;
+    const int MyDepth = SubprogOwnerDepth(this, MyOuter);
+    const int OtherDepth = SubprogOwnerDepth(Other, OtherOuter);
+    NestingOk = MyOuter != nullptr && MyOuter == OtherOuter && OtherDepth > MyDepth;
+  }
+  return NestingOk && DeclBegins < Other->DeclBegins;
+}
+
+// --- class tests ---
+
+bool TAbsElement::IsMethod() const {
+  return IsStrucProcedure() || IsStrucFunction() || IsConstructor() || IsDestructor() || IsOperator();
+}
+
+bool TAbsElement::IsMemberKindNoPropInstance() const {
+  return IsField() || IsFieldInstance() || IsProperty() || IsMethod();
+}
+
+bool TAbsElement::IsClassOrObjectTypeDecl() const {
+  const TPascalType* T = AsType(this);
+  return T != nullptr && (T->PasTypeKind == ktClass || T->PasTypeKind == ktOldObject);
+}
+
+bool TAbsElement::IsClassTypeDecl() const {
+  const TPascalType* T = AsType(this);
+  return T != nullptr && T->PasTypeKind == ktClass;
+}
+
+bool TAbsElement::IsEnumTypeDecl() const {
+  const TPascalType* T = AsType(this);
+  return T != nullptr && T->PasTypeKind == ktEnum;
+}
+
+bool TAbsElement::IsInterfaceTypeDecl() const {
+  const TPascalType* T = AsType(this);
+  return T != nullptr && (T->PasTypeKind == ktDispInterface || T->PasTypeKind == ktInterface);
+}
+
+bool TAbsElement::IsHelperType() const {
+  const TPascalType* T = AsType(this);
+  return T != nullptr && T->Helps != nullptr;
+}
+
+bool TAbsElement::IsEnumTypedVariable() const {
+  return IsVariable() && static_cast<const TAbsTypedElement*>(this)->PasTypeKind == ktEnum;
+}
+
+bool TAbsElement::IsExceptionTypedVariable() const {
+  if (!IsVariableOrDescendant()) return false;
+  const TAbsBaseElement* Steering = static_cast<const TAbsBaseElement*>(this)->GetSteeringType();
+  return Steering != nullptr && Globals != nullptr && Steering->NameId == Globals->WellKnown.Exception;
+}
+
+bool TAbsElement::IsInterfaceImplementingProperty() const {
+  return IsProperty() && static_cast<const TPascalProperty*>(this)->ImplInterfaceProperty != nullptr;
+}
+
+bool TAbsElement::HasShortCut() const {
+  return IsDfmObject() && static_cast<const TDfmObject*>(this)->ShortCut != 0;
+}
+
+bool TAbsElement::IsClassField() const {
+  if (!IsField()) return false;
+  return TypeKindOf(static_cast<const TPascalField*>(this)->Owner) == ktClass;
+}
+
+bool TAbsElement::IsNestedFieldInstance() const {
+  if (!IsFieldInstance()) return false;
+  const TAbsBaseElement* O = static_cast<const TPascalFieldInstance*>(this)->Owner;
+  return O == nullptr || O->Owner != nullptr;
+}
+
+bool TAbsElement::IsEmptySubprog() const {
+  const TAbsSubprog* S = AsSubprog(this);
+  return S != nullptr && S->IsEmptySpan();
+}
+
+bool TAbsElement::IsGeneric() const {
+  const TAbsBaseElement* B = AsBase(this);
+  return B != nullptr && B->GenericParams != nullptr;
+}
+
+bool TAbsElement::IsGenericInstance() const {
+  const TAbsBaseElement* B = AsBase(this);
+  return B != nullptr && B->GenericArgs != nullptr;
+}
+
+bool TAbsElement::IsIntegerTypedConstant() const {
+  const TAbsTypedElement* T = AsTyped(this);
+  return T != nullptr && HasFlag(efTypedConstant) && IsIntegerKind(T->PasTypeKind);
+}
+
+// --- free element queries ---
+
+uint8_t TypeKindOf(const TAbsElement* Element) {
+  const TAbsTypedElement* T = AsTyped(Element);
+  return T != nullptr ? T->PasTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
+bool HasRefs(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->Refs != nullptr && B->Refs->Count() > 0;
+}
+
+bool HasOwner(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->Owner != nullptr;
+}
+
+bool SameOwnerAs(const TAbsElement* A, const TAbsElement* B) {
+  const TAbsBaseElement* BA = AsBase(A);
+  const TAbsBaseElement* BB = AsBase(B);
+  return BA != nullptr && BB != nullptr && BA->Owner == BB->Owner;
+}
+
+bool HasSubprogOwner(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->SubprogOwner != nullptr;
+}
+
+int ElementVisibility(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr ? B->GetVisibility() : 0;
+}
+
+// =============================================================================
+// TAbsBaseElement
+// =============================================================================
+
+TAbsBaseElement::TAbsBaseElement(TAnalysisGlobals* Globals, TElemClass Class) : TAbsElement(Globals, Class) {}
+
+TAbsBaseElement::~TAbsBaseElement() {
+  Refs.reset();
+  GenericParams.reset();
+  GenericArgs.reset();
+}
+
+std::string TAbsBaseElement::GetQualifiedName() const {
+  if (Owner != nullptr) return Owner->GetDisplayName() + "." + GetDisplayName();
+  return GetDisplayName();
+}
+
+bool TAbsBaseElement::IsDeclaredAt(const TLoc& Loc) const { return TAbsElement::IsDeclaredAt(Loc) || HasRefAt(Loc); }
+
+void TAbsBaseElement::Clear() {
+  TAbsElement::Clear();
+  BaseGenericType = nullptr;
+  NumGenericParams = 0;
+  Owner = nullptr;
+  PasType = nullptr;
+  SubprogOwner = nullptr;
+  GenericParams.reset();
+  GenericArgs.reset();
+  Refs.reset();
+}
+
+void TAbsBaseElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                             TParserContextBase* Context) {
+  TAbsBaseElement* Src = AsBase(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  TAbsElement::Assign(Source, Handler, Loc, Context);
+  BaseGenericType = Src->GenericParams ? Src : Src->BaseGenericType;
+  if (Src->GenericArgs && !Src->GenericParams && Src != this)
+    GenericArgs = std::make_unique<TTypeList>(*Src->GenericArgs);
+  if (Src->GenericParams && !Src->GenericArgs && Src != this)
+    GenericParams = std::make_unique<TTypeList>(*Src->GenericParams);
+  Owner = Src->Owner;
+  NumGenericParams = Src->NumGenericParams;
+  PasType = Src->PasType;
+  SubprogOwner = Src->SubprogOwner;
+  if (Src->Refs) {
+    const int32_t N = Src->Refs->Count();  // fixed first: Source may be this element
+    TRefList& Mine = GetRefs();
+    for (int32_t i = 0; i < N; ++i) Mine.Append((*Src->Refs)[i]);
+  }
+  if (Context != nullptr && Src->GetScope() == efSystem_Scope) SetScope(Context->CurrentScope);
+}
+
+bool TAbsBaseElement::IsUsed() const {
+  return RefCount() > 0 || HasFlag(efPossiblyUsed) || HasFlag(efMustKeep);
+}
+
+bool TAbsBaseElement::IsUsedFromOtherModule() const {
+  return Refs != nullptr && Refs->HasRefOutsideModule(GetModIdx());
+}
+
+void TAbsBaseElement::LinkOwner(TAbsBaseElement* NewOwner, bool WithEnumAndSet) {
+  if (NewOwner == Owner) return;
+  Owner = NewOwner;
+  TPascalType* T = AsType(NewOwner);
+  if (T == nullptr) return;
+  const int K = T->PasTypeKind;
+  if (!(IsMemberOwnerKind(K) || (WithEnumAndSet && (K == ktEnum || K == ktSet)))) return;
+  T->AddMember(this);
+  if (IsConstant()) {
+    // An enumeration value takes its place in the enumeration as ordinal.
+    const TMembers& List = IsClassLevelMember() ? T->ClassMembers : T->Members;
+    static_cast<TPascalConstant*>(this)->EnumOrdinal = static_cast<uint16_t>(List.Count() - 1);
+  }
+}
+
+void TAbsBaseElement::SetOwner(TAbsBaseElement* NewOwner) { LinkOwner(NewOwner, true); }
+
+void TAbsBaseElement::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  RecordReference(this, Loc, Flags, Context);
+}
+
+bool TAbsBaseElement::HasReferenceOfKind() const {
+  if (!Refs) return false;
+  for (int32_t i = 0; i < Refs->Count(); ++i) {
+    const TRef& R = (*Refs)[i];
+    if (R.Has(TRefFlag::Read) && R.Has(TRefFlag::CRef)) return true;
+  }
+  return false;
+}
+
+bool TAbsBaseElement::IsReferencedInInterfacePart() const {
+  if (!Refs || Globals == nullptr || !Globals->Modules) return false;
+  const TModIndex M = GetModIdx();
+  const int32_t ImplBegins = Globals->Modules->ImplementationBeginsPosition(M);
+  for (int32_t i = 0; i < Refs->Count(); ++i) {
+    const TRef& R = (*Refs)[i];
+    if (R.Loc.ModIdx == M && R.Loc.Position <= ImplBegins) return true;
+  }
+  return false;
+}
+
+void TAbsBaseElement::CreateInScope(std::string_view Name, const TLoc& Loc, int Scope) {
+  CreateNamed(Name, Loc);
+  SetScope(Scope);
+}
+
+int TAbsBaseElement::GetVisibility() const {
+  for (int F = efPrivate; F <= efPublicPublished; ++F)
+    if (HasFlag(F)) return F;
+  return 0;
+}
+
+std::string TAbsBaseElement::GetVisibilityText() const { return VisibilityText(GetVisibility()); }
+
+void TAbsBaseElement::SetPasType(TAbsBaseElement* Type) {
+  if (Type == PasType) return;
+  PasType = Type;
+  if (Type != nullptr) {
+    if (TAbsTypedElement* Me = AsTyped(this)) Me->SetPasTypeKind(TypeKindOf(Type));
+  }
+  if (IsType()) {
+    // A type that aliases another takes over its member lists.
+    if (const TPascalType* Aliased = AsType(Type)) static_cast<TPascalType*>(this)->CopyMemberLists(Aliased);
+  }
+}
+
+TAbsSubprog* TAbsBaseElement::OutermostSubprogOwner() const {
+  const TAbsSubprog* Outermost = nullptr;
+  SubprogOwnerDepth(this, Outermost);
+  return const_cast<TAbsSubprog*>(Outermost);
+}
+
+bool TAbsBaseElement::HasParameterOwner() const {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->IsParameterOrDescendant()) return true;
+  return false;
+}
+
+bool TAbsBaseElement::IsInParameter() const {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->IsParameter()) return true;
+  return false;
+}
+
+bool TAbsBaseElement::PasTypeHasField() const { return PasType != nullptr && PasType->HasFlag(efHasField); }
+
+namespace {
+
+// IsUsed of an element of an Owner chain that is walked anyway: a field
+// instance answers only for itself (its own chain is the rest of the walk).
+bool UsedInChain(const TAbsBaseElement* E) {
+  if (E->IsFieldInstance()) return E->TAbsBaseElement::IsUsed();
+  return E->IsUsed();
+}
+
+}  // namespace
+
+bool TAbsBaseElement::HasUsedOwner() const {
+  TChainGuard Guard;
+  Guard.Next(this);
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (UsedInChain(O)) return true;
+  return false;
+}
+
+bool TPascalFieldInstance::IsUsed() const {
+  if (TPascalVariable::IsUsed()) return true;
+  TChainGuard Guard;
+  Guard.Next(this);
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (UsedInChain(O)) return true;
+  return false;
+}
+
+bool TAbsBaseElement::SameSubprogOwner(const TAbsBaseElement* Other) const {
+  return Other != nullptr && SubprogOwner != nullptr && SubprogOwner == Other->SubprogOwner;
+}
+
+bool TAbsBaseElement::IsSubprogOwnerOf(const TAbsBaseElement* Other) const {
+  return Other != nullptr && Other->SubprogOwner == this;
+}
+
+bool TAbsBaseElement::IsInInterfaceMethod() const {
+  return SubprogOwner != nullptr && TypeKindOf(SubprogOwner->Owner) == ktInterface;
+}
+
+TAbsBaseElement* TAbsBaseElement::FindInheritedMember() const {
+  if (Owner == nullptr) return nullptr;
+  TChainGuard Guard;
+  Guard.Next(Owner);
+  for (const TAbsBaseElement* A = Owner->Owner; A != nullptr && Guard.Next(A); A = A->Owner) {
+    const TPascalType* T = AsType(A);
+    if (T == nullptr) continue;
+    TAbsBaseElement* Hit = nullptr;
+    if (T->Members.FindMember(NameId, Hit, 0, -1, true, false)) return Hit;
+  }
+  return nullptr;
+}
+
+// --- generics ---
+
+void TAbsBaseElement::AddGenericArg(TPascalType* Type) {
+  if (!GenericArgs) GenericArgs = std::make_unique<TTypeList>();
+  GenericArgs->push_back(Type);
+}
+
+void TAbsBaseElement::AddGenericParam(TPascalType* Type) {
+  if (!GenericParams) GenericParams = std::make_unique<TTypeList>();
+  GenericParams->push_back(Type);
+}
+
+void TAbsBaseElement::SetNumGenericParams(int N) {
+  if (N == NumGenericParams) return;
+  NumGenericParams = static_cast<uint8_t>(N);
+  if (N == 0) return;
+  // The element is interned under its generic key ("tpair<2>") but keeps
+  // displaying its declared name.
+  const std::string Declared = BaseDisplayName();
+  SetName(CutBeforeLt(Declared) + "<" + std::to_string(N) + ">");
+  if (!GenericParams && !GenericArgs)
+    StoreDisplayName(Declared);
+  TPascalType* T = AsType(Owner);
+  if (T != nullptr && IsMemberOwnerKind(T->PasTypeKind)) {
+    // Re-file the element under its new name: out of the list it is in,
+    // then in again (once).
+    for (TMembers* L : {&T->Members, &T->ClassMembers}) {
+      auto It = std::find(L->Items.begin(), L->Items.end(), this);
+      if (It != L->Items.end()) L->Items.erase(It);
+    }
+    T->AddMember(this);
+  }
+}
+
+std::string TAbsBaseElement::GenericParamsTextAt(int Depth) const {
+  if (!GenericParams || GenericParams->empty()) return std::string();
+  std::string R = "<";
+  for (size_t i = 0; i < GenericParams->size(); ++i) {
+    if (i > 0) R += ",";
+    const TPascalType* P = (*GenericParams)[i];
+    R += (P == nullptr || Depth >= kMaxNameNesting) ? std::string("?") : P->DisplayNameAt(Depth + 1);
+  }
+  R += ">";
+  return R;
+}
+
+std::string TAbsBaseElement::GetGenericParamsText() const { return GenericParamsTextAt(0); }
+
+void TAbsBaseElement::SetLastGenericParam(TPascalType* Type) {
+  if (!GenericParams) GenericParams = std::make_unique<TTypeList>();
+  if (!GenericParams->empty()) GenericParams->back() = Type;
+}
+
+std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TPascalType*>& Args) {
+  std::string R = Generic != nullptr ? CutBeforeLt(Generic->GetDisplayName()) : std::string();
+  R += "<";
+  for (size_t i = 0; i < Args.size(); ++i) {
+    if (i > 0) R += ",";
+    R += Args[i] != nullptr ? Args[i]->GetDisplayName() : std::string("?");
+  }
+  R += ">";
+  return R;
+}
+
+// --- references ---
+
+TRefList& TAbsBaseElement::GetRefs() {
+  if (!Refs) Refs = std::make_unique<TRefList>(8, 0);
+  return *Refs;
+}
+
+void TAbsBaseElement::FreeRefs() { Refs.reset(); }
+
+int TAbsBaseElement::RefCount() const { return Refs ? Refs->Count() : 0; }
+
+int TAbsBaseElement::ReadRefCount() const { return Refs ? Refs->ReadCount() : 0; }
+
+TRef TAbsBaseElement::GetLastRef() const {
+  if (!Refs || Refs->Count() == 0) return EmptyRef;
+  return (*Refs)[Refs->Count() - 1];
+}
+
+void TAbsBaseElement::ReplaceLastRef(const TRef& Ref) {
+  if (Refs && Refs->Count() > 0 && Ref.Loc.ModIdx != kNoModule) Refs->PutRef(Refs->Count() - 1, Ref);
+}
+
+TLoc TAbsBaseElement::GetLastReadLoc() const {
+  if (Refs)
+    for (int32_t i = Refs->Count() - 1; i >= 0; --i)
+      if ((*Refs)[i].IsRead()) return (*Refs)[i].Loc;
+  return NoLoc;
+}
+
+void TAbsBaseElement::RemoveLastReadRef() {
+  if (Refs) Refs->DeleteLastRead();
+}
+
+int TAbsBaseElement::IndexOfRefAt(const TLoc& Loc) const {
+  if (Refs)
+    for (int32_t i = 0; i < Refs->Count(); ++i)
+      if ((*Refs)[i].Loc == Loc) return i;
+  return -1;
+}
+
+bool TAbsBaseElement::HasRefAt(const TLoc& Loc) const { return Refs != nullptr && Refs->HasRefAt(Loc); }
+
+int TAbsBaseElement::IndexOfPrevSetRef(int Index) const {
+  if (Refs)
+    for (int32_t i = std::min(Index, Refs->Count()) - 1; i >= 0; --i)
+      if ((*Refs)[i].IsSet()) return i;
+  return -1;
+}
+
+bool TAbsBaseElement::HasOutParamRef() const { return Refs != nullptr && Refs->HasOutPRef(); }
+bool TAbsBaseElement::HasUnkParamRef() const { return Refs != nullptr && Refs->HasUnkPRef(); }
+
+void TAbsBaseElement::MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType) {
+  if (!Refs || Refs->Count() == 0) return;
+  TRef R = (*Refs)[Refs->Count() - 1];
+  R.Flags.Include(TRefFlag::Created);
+  if (Constructor != nullptr) R.Tag2 = Constructor;
+  Refs->PutRef(Refs->Count() - 1, R);
+  if (ClassType != nullptr) ClassType->SetFlag(efClassInstantiated, true);
+}
+
+void TAbsBaseElement::MarkLastRefFreed() {
+  if (!Refs || Refs->Count() == 0) return;
+  TRef R = (*Refs)[Refs->Count() - 1];
+  if (IsArgRefFlags(R.Flags)) {
+    R.Tag2 = nullptr;
+    R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
+  } else {
+    R.Flags.Include(TRefFlag::Freed);
+  }
+  Refs->PutRef(Refs->Count() - 1, R);
+}
+
+bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
+  if (Refs)
+    for (int32_t i = 0; i < Refs->Count(); ++i) {
+      const TRef& R = (*Refs)[i];
+      if (R.IsSet() && LocInRange(R.Loc, From, To)) return true;
+    }
+  return false;
+}
+
+void TAbsBaseElement::SetForLoopVar(bool Value) {
+  SetFlag(efForLoopVar, Value);
+  if (!Value || !Refs || Refs->Count() == 0) return;
+  TRefFlags F;
+  Refs->GetRefFlags(Refs->Count() - 1, F);
+  if (F.Has(TRefFlag::Read)) {
+    F.Exclude(TRefFlag::Read);
+    F.Include(TRefFlag::Set);
+    Refs->PutRefFlags(Refs->Count() - 1, F);
+  }
+}
+
+// --- member tests ---
+
+bool TAbsBaseElement::IsClassMember() const { return TypeKindOf(Owner) == ktClass; }
+bool TAbsBaseElement::IsDispInterfaceMember() const { return TypeKindOf(Owner) == ktDispInterface; }
+bool TAbsBaseElement::IsInterfaceMember() const { return TypeKindOf(Owner) == ktInterface; }
+bool TAbsBaseElement::IsRecordMember() const {
+  const TAbsTypedElement* T = AsTyped(Owner);
+  return T != nullptr && T->IsRecordType();
+}
+
+bool TAbsBaseElement::IsMemberShadowedByLocal(const TAbsBaseElement* Other) const {
+  // Only a member (an element with an owner type) can be shadowed this way.
+  return Other != nullptr && Other != this && NameId == Other->NameId && Owner != nullptr &&
+         Other->SubprogOwner != nullptr && Other->SubprogOwner->Owner == Owner;
+}
+
+bool TAbsBaseElement::IsCalledAsFunction() const {
+  // The implemented abstract ancestor answers for a method function; the
+  // walk up that chain ends when it comes back on itself.
+  const TAbsBaseElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->HasFlag(efCalledAsFunc)) return true;
+    if (!E->IsStrucFunction() || Globals == nullptr) return false;
+    TAbsElement* Found = nullptr;
+    if (!FindAbstractAncestorMethod(E, Globals->List(slMethodFunctions), Found)) return false;
+    E = AsBase(Found);
+  }
+  return false;
+}
+
+bool TAbsBaseElement::OverridesOverloadedMethod() const {
+  if (!HasDirective(drOverride) || Globals == nullptr) return false;
+  TElementList Collected;
+  if (IsStrucProcedure() || IsStrucFunction()) {
+    CollectAncestorRedeclarations(this, Collected, Globals->List(slMethodProcedures), -1);
+    CollectAncestorRedeclarations(this, Collected, Globals->List(slMethodFunctions), -1);
+  } else if (IsConstructor()) {
+    CollectAncestorRedeclarations(this, Collected, Globals->List(slConstructors), -1);
+  } else if (IsDestructor()) {
+    CollectAncestorRedeclarations(this, Collected, Globals->List(slDestructors), -1);
+  }
+  for (const TAbsElement* E : Collected)
+    if (E->HasDirective(drOverload)) return true;
+  return false;
+}
+
+// =============================================================================
+// TJumpLabel
+// =============================================================================
+
+void TJumpLabel::Clear() {
+  TAbsBaseElement::Clear();
+  LabelLine = -1;
+}
+
+void TJumpLabel::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                        TParserContextBase* Context) {
+  TAbsBaseElement::Assign(Source, Handler, Loc, Context);
+  if (Source->IsJumpLabel()) LabelLine = static_cast<TJumpLabel*>(Source)->LabelLine;
+}
+
+void TJumpLabel::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  if (Context != nullptr && Context->CurrentTokenKind() == TCtxToken::ctColon) {
+    LabelLine = Loc.Position;  // the label is being placed: "L:"
+    return;
+  }
+  TAbsBaseElement::AddReference(Loc, Flags, Context);
+}
+
+}  // namespace kiv

@@ -1,0 +1,1040 @@
+#pragma once
+// The code elements: every declared thing of the analysed source (module,
+// module block, type, field, parameter, constant, property, variable,
+// routine, goto label, form component) is one object of this class tree.
+//
+//   TAbsElement                 name, declaration location, directives, flags
+//     TDfmObject                component of a form file (PDfmObject.h)
+//     TModule                   unit, program, library or package
+//     TAbsBaseElement           owner, type, generics, references
+//       TJumpLabel              goto label
+//       TAbsTypedElement        element with a type kind
+//         TPascalType
+//         TAbsPascalVariable
+//           TPascalVariable
+//             TPascalFieldInstance
+//             TPascalPropertyInstance
+//           TPascalField
+//             TPascalProperty
+//           TPascalParameter
+//           TPascalConstant
+//       TAbsSubprog             routines
+//         TModuleBlock
+//         TPascalProcedure
+//           TPascalStrucProcedure
+//         TPascalFunction
+//           TPascalStrucFunction
+//             TPascalOperator
+//           TPascalConstructor
+//         TPascalDestructor
+//
+// Elements belong to one run: each holds the run's globals (Globals), which
+// give it the name table, the compiler target and the run's other state, so
+// two runs in one process never share anything. Elements come from the run's
+// pools (PObjPool.h) and are freed with them; every element reference below
+// is a plain pointer into the pools. The exact class of an element is its
+// ElemClass(), set by the constructor; class tests read it instead of using
+// dynamic_cast.
+//
+// The constructor slots of the class tree (CreateNamed, CreateInScope,
+// CreateSubprog, CreateType, CreateWithFlag) are initialisers called on a
+// freshly constructed element.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/KivErrors.h"
+#include "model/PElemKinds.h"
+#include "model/PLocList.h"
+#include "model/PRefList.h"
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+class TParserContextBase;
+class IObjectHandler;
+class ICodeStructures;
+class TBaseExpression;
+class TIdList;
+
+class TAbsElement;
+class TAbsBaseElement;
+class TAbsTypedElement;
+class TPascalType;
+class TAbsPascalVariable;
+class TPascalVariable;
+class TPascalFieldInstance;
+class TPascalPropertyInstance;
+class TPascalField;
+class TPascalProperty;
+class TPascalParameter;
+class TPascalConstant;
+class TAbsSubprog;
+class TPascalFunction;
+
+// The exact class of an element. The order groups the branches so that the
+// "is a" tests are range tests.
+enum class TElemClass : uint8_t {
+  DfmObject,
+  Module,
+  JumpLabel,
+  PascalType,
+  PascalVariable,
+  PascalFieldInstance,
+  PascalPropertyInstance,
+  PascalField,
+  PascalProperty,
+  PascalParameter,
+  PascalConstant,
+  ModuleBlock,
+  PascalProcedure,
+  PascalStrucProcedure,
+  PascalFunction,
+  PascalStrucFunction,
+  PascalOperator,
+  PascalConstructor,
+  PascalDestructor,
+};
+
+inline constexpr int kElemClassCount = 19;
+
+// The class name printed by dumps ("TPascalField", ...).
+const char* ElemClassName(TElemClass Class);
+
+// A chain walk guard: remembers elements seen along an Owner, ancestor, alias
+// or SubprogOwner chain and reports when the chain comes back to one of them
+// (malformed source such as A = class(B) and B = class(A)). It detects every
+// cycle within about twice the length of the chain and needs no memory.
+class TChainGuard {
+ public:
+  // False when P closes a cycle of the chain walked so far.
+  bool Next(const void* P) {
+    if (P == FSaved) return false;
+    if (++FSteps == FPower) {
+      FSaved = P;
+      FPower *= 2;
+      FSteps = 0;
+    }
+    return true;
+  }
+
+ private:
+  const void* FSaved = nullptr;
+  uint64_t FPower = 1;
+  uint64_t FSteps = 0;
+};
+
+// --- TAbsElement ---------------------------------------------------------------
+
+class TAbsElement {
+ public:
+  virtual ~TAbsElement();
+  TAbsElement(const TAbsElement&) = delete;
+  TAbsElement& operator=(const TAbsElement&) = delete;
+
+  // The run this element belongs to.
+  TAnalysisGlobals* const Globals;
+
+  int32_t ModIdx = -1;      // module of the declaration (1 System, -1 none)
+  int32_t DeclBegins = -1;  // position of the declaration
+  int32_t DeclEnds = -1;    // position where the declaration ends
+  TDirectives Directives;
+  TElementFlags Flags;
+  int32_t NameId = 0;        // atom of the lower-cased name; 0 no name
+  int32_t Tag = 0;           // copied by Assign, dumped when not 0
+  uint64_t CapitalMask = 0;  // bit i: character i of the name was 'A'..'Z'
+
+  TElemClass ElemClass() const { return FClass; }
+  const char* ClassName() const { return ElemClassName(FClass); }
+
+  // --- virtual slots ---
+  virtual std::string GetDisplayName() const;
+  virtual TModIndex GetModIdx() const;
+  virtual std::string GetQualifiedName() const;
+  virtual TLoc GetDeclBegin() const;
+  virtual TLoc GetDeclEnd() const;
+  virtual bool IsDeclaredAt(const TLoc& Loc) const;
+  virtual void Clear();
+  // Copy of another element at a new location (generic instances,
+  // re-declarations). Raises EInvalidCast when Source is not of a class this
+  // element can copy from.
+  virtual void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context);
+  virtual void DebugDump(std::vector<std::string>& Lines, int Indent) const;
+  virtual std::string ShortDescription() const;
+  virtual bool IsLocInDeclaration(const TLoc& Loc) const;
+
+  // Constructor slot: places the element, then names it (empty: no name).
+  void CreateNamed(std::string_view Name, const TLoc& Loc);
+
+  // --- names and locations ---
+  void SetName(std::string_view Name);
+  void SetDeclLoc(const TLoc& Loc);
+  std::string GetName() const;
+  // The element itself: its identity is its address, never a narrower number.
+  TAbsElement* Identity() { return this; }
+  const TAbsElement* Identity() const { return this; }
+  bool DiffersOnlyInCase(std::string_view Text) const;
+  std::string GetDeclModuleName() const;
+  std::string GetDeclModuleShortName() const;
+  bool IsDeclaredAtLoc(const TLoc& Loc) const;
+  void SetModuleKind(int Flag);
+  int GetScope() const;
+  std::string GetScopeText() const;
+
+  // --- raw flag and directive access ---
+  bool HasFlag(int Flag) const { return Flags.Has(Flag); }
+  void SetFlag(int Flag, bool Value) { Flags.Set(Flag, Value); }
+  bool HasDirective(int D) const { return Directives.Has(D); }
+  // The parser's directive setter: numbers above 63 change nothing.
+  void SetDirective(int D) { Directives.Include(D); }
+
+  // --- flag accessors ---
+  bool IsFlag2() const { return HasFlag(efFlag2); }
+  void SetFlag2(bool V) { SetFlag(efFlag2, V); }
+  bool IsDeclared() const { return HasFlag(efDeclared); }
+  void SetDeclared(bool V) { SetFlag(efDeclared, V); }
+  void MarkIntrinsic(bool V) {
+    if (V) {
+      Flags.Include(efIntrinsic);
+      Flags.Include(efPredefined);
+    }
+  }
+  bool IsPredefined() const { return HasFlag(efPredefined); }
+  void SetPredefined(bool V) { SetFlag(efPredefined, V); }
+  void SetMustKeep(bool V) { SetFlag(efMustKeep, V); }
+  bool IsLocalScope() const { return HasFlag(efLocal_Scope); }
+  void SetAbsoluteSource(bool V) { SetFlag(efAbsoluteSource, V); }
+  bool IsExceptionVar() const { return HasFlag(efExceptionVar); }
+  void SetExceptionVar(bool V) { SetFlag(efExceptionVar, V); }
+  bool IsFormInherited() const { return HasFlag(efIsFormInherited); }
+  void SetFormInherited(bool V) { SetFlag(efIsFormInherited, V); }
+  void SetDfmParent(bool V) { SetFlag(efDfmParent, V); }
+  void SetShowAccelChar(bool V) { SetFlag(efShowAccelChar, V); }
+  void SetTabStop(bool V) { SetFlag(efTabStop, V); }
+  bool HasFormRefFlag() const { return HasFlag(efFormRef); }
+  void SetFormRef(bool V) { SetFlag(efFormRef, V); }
+  bool IsImplemented() const { return HasFlag(efImplemented); }
+  void SetImplemented(bool V) { SetFlag(efImplemented, V); }
+  bool IsClassMethod() const { return HasFlag(efClassMethod); }
+  void SetClassMethod(bool V) { SetFlag(efClassMethod, V); }
+  void SetInheritedCalled(bool V) { SetFlag(efInheritedCalled, V); }
+  void SetHasDotMember(bool V) { SetFlag(efHasDotMember, V); }
+  bool HasFocusControlFlag() const { return HasFlag(efHasFocusControl); }
+  void SetHasFocusControl(bool V) { SetFlag(efHasFocusControl, V); }
+  void SetHasHint(bool V) { SetFlag(efHasHint, V); }
+  void SetHasOnClickEvent(bool V) { SetFlag(efHasOnClickEvent, V); }
+  void SetFlag72(bool V) { SetFlag(efFlag72, V); }
+  bool IsInlineVar() const { return HasFlag(efInlineVar); }
+  void SetInlineVar(bool V) { SetFlag(efInlineVar, V); }
+  void SetThreadVar(bool V) { SetFlag(efThreadVar, V); }
+  void SetProcTypeSub(bool V) { SetFlag(efProcTypeSub, V); }
+  bool IsShowHint() const { return HasFlag(efShowHint); }
+  void SetShowHint(bool V) { SetFlag(efShowHint, V); }
+  bool IsParentShowHint() const { return HasFlag(efParentShowHint); }
+  void SetParentShowHint(bool V) { SetFlag(efParentShowHint, V); }
+  void SetPossiblyUsed(bool V) { SetFlag(efPossiblyUsed, V); }
+  bool IsAutomated() const { return HasDirective(drAutomated); }
+
+  void SetZeroInitKind(int Flag) { Flags.SetInGroup(efZeroInitField, efProbably_ZeroInitString, Flag); }
+  bool IsInterfacedScope() const { return HasFlag(efInterfaced_Scope); }
+  bool IsProtected() const { return HasFlag(efProtected); }
+  bool IsAbstractClass() const { return HasFlag(efAbstractClass); }
+  void SetAbstractClass(bool V) { SetFlag(efAbstractClass, V); }
+  void SetSealedClass(bool V) { SetFlag(efSealedClass, V); }
+  bool IsClassVar() const { return HasFlag(efClassVar); }
+  void SetClassVar(bool V) { SetFlag(efClassVar, V); }
+  bool IsClassProperty() const { return HasFlag(efClassProperty); }
+  void SetClassProperty(bool V) { SetFlag(efClassProperty, V); }
+  void SetHasNestedConstants(bool V) { SetFlag(efHasNestedConstants, V); }
+  void SetHasNestedTypes(bool V) { SetFlag(efHasNestedTypes, V); }
+  bool IsNestedConstant() const { return HasFlag(efNestedConstant); }
+  void SetNestedConstant(bool V) { SetFlag(efNestedConstant, V); }
+  bool IsNestedType() const { return HasFlag(efNestedType); }
+  void SetNestedType(bool V) { SetFlag(efNestedType, V); }
+  // First set of 46..52 in that order; 0 when none.
+  int ParamKind() const;
+  void SetParamKind(int Flag) { Flags.SetInGroup(efValParam, efUntypedOutParam, Flag); }
+  bool IsUntypedParam() const;
+  bool IsVarOrOutParam() const;
+  bool SameParamKind(const TAbsElement* Other) const { return Other && ParamKind() == Other->ParamKind(); }
+  bool IsAbsoluteSource() const { return HasFlag(efAbsoluteSource); }
+  bool IsDefaultParam() const { return HasFlag(efDefaultParam); }
+  void SetDefaultParam(bool V) { SetFlag(efDefaultParam, V); }
+  bool HasImplementedFlag() const { return IsImplemented(); }
+  bool HasClassMethodFlag() const { return IsClassMethod(); }
+  void SetCalledAsFunc(bool V) { SetFlag(efCalledAsFunc, V); }
+  bool HasFieldFlag() const { return HasFlag(efHasField); }
+  void SetHasField(bool V) { SetFlag(efHasField, V); }
+  void SetHasGUID(bool V) { SetFlag(efHasGUID, V); }
+  bool IsForLoopVar() const { return HasFlag(efForLoopVar); }
+  void SetInlineConst(bool V) { SetFlag(efInlineConst, V); }
+  bool IsEnumerated() const { return HasFlag(efEnumerated); }
+  void SetEnumerated(bool V) { SetFlag(efEnumerated, V); }
+  bool IsProcTypeSub() const { return HasFlag(efProcTypeSub); }
+  void SetResourceString(bool V) { SetFlag(efResourceString, V); }
+  bool IsTypedConstant() const { return HasFlag(efTypedConstant); }
+  void SetTypedConstant(bool V) { SetFlag(efTypedConstant, V); }
+  bool IsVariantField() const { return HasFlag(efVariantField); }
+  void SetVariantField(bool V) { SetFlag(efVariantField, V); }
+  void SetNameAsResult(bool V) { SetFlag(efNameAsResult, V); }
+  bool IsDeclaredOrPredefined() const { return HasFlag(efDeclared) || HasFlag(efPredefined); }
+  bool IsPublicOrPublished() const {
+    return HasFlag(efPublic) || HasFlag(efPublished) || HasFlag(efPublicPublished);
+  }
+  bool IsAbsolute() const { return HasFlag(efAbsoluteSource) || HasDirective(drAbsolute); }
+  bool IsPrivate() const;
+  bool IsClassLevelMember() const;
+  bool IsShadowedBy(const TAbsElement* Other) const;
+
+  // --- directive tests ---
+  bool HasAbsoluteDirective() const { return HasDirective(drAbsolute); }
+  bool IsAbstract() const { return HasDirective(drAbstract); }
+  bool IsAsmCode() const { return HasDirective(drAsmCode); }
+  bool IsAsmMacro() const { return HasDirective(drAsmMacro); }
+  bool IsAssembler() const { return HasDirective(drAssembler); }
+  bool IsDynamic() const { return HasDirective(drDynamic); }
+  bool IsExternal() const { return HasDirective(drExternal); }
+  bool IsForward() const { return HasDirective(drForward); }
+  bool IsMessageHandler() const { return HasDirective(drMessage); }
+  bool IsOverload() const { return HasDirective(drOverload); }
+  bool IsReintroduce() const { return HasDirective(drReintroduce); }
+  bool IsVirtualOrDynamic() const { return HasDirective(drVirtual) || HasDirective(drDynamic); }
+  // Above compiler target 0: " override"; at target 0: virtual or dynamic.
+  bool IsOverride() const;
+
+  // --- class tests ---
+  bool IsBaseElement() const { return FClass >= TElemClass::JumpLabel; }
+  bool IsTypedElement() const { return FClass >= TElemClass::PascalType && FClass <= TElemClass::PascalConstant; }
+  bool IsPascalVariable() const {
+    return FClass >= TElemClass::PascalVariable && FClass <= TElemClass::PascalConstant;
+  }
+  bool IsSubprog() const { return FClass >= TElemClass::ModuleBlock; }
+  // A TPascalFunction or descendant (function, method function, operator, constructor).
+  bool IsFunctionOrDescendant() const {
+    return FClass >= TElemClass::PascalFunction && FClass <= TElemClass::PascalConstructor;
+  }
+  // A TPascalVariable or descendant (variable, field instance, property instance).
+  bool IsVariableOrDescendant() const {
+    return FClass >= TElemClass::PascalVariable && FClass <= TElemClass::PascalPropertyInstance;
+  }
+  // A TPascalParameter (no descendants exist).
+  bool IsParameterOrDescendant() const { return FClass == TElemClass::PascalParameter; }
+  bool IsType() const { return FClass == TElemClass::PascalType; }
+  bool IsConstant() const { return FClass == TElemClass::PascalConstant; }
+  bool IsConstructor() const { return FClass == TElemClass::PascalConstructor; }
+  bool IsDestructor() const { return FClass == TElemClass::PascalDestructor; }
+  bool IsField() const { return FClass == TElemClass::PascalField; }
+  bool IsFieldInstance() const { return FClass == TElemClass::PascalFieldInstance; }
+  bool IsFunction() const { return FClass == TElemClass::PascalFunction; }
+  bool IsStrucFunction() const { return FClass == TElemClass::PascalStrucFunction; }
+  bool IsStrucProcedure() const { return FClass == TElemClass::PascalStrucProcedure; }
+  bool IsVariable() const { return FClass == TElemClass::PascalVariable; }
+  bool IsJumpLabel() const { return FClass == TElemClass::JumpLabel; }
+  bool IsModule() const { return FClass == TElemClass::Module; }
+  bool IsModuleBlock() const { return FClass == TElemClass::ModuleBlock; }
+  bool IsOperator() const { return FClass == TElemClass::PascalOperator; }
+  bool IsParameter() const { return FClass == TElemClass::PascalParameter; }
+  bool IsProcedure() const { return FClass == TElemClass::PascalProcedure; }
+  bool IsProperty() const { return FClass == TElemClass::PascalProperty; }
+  bool IsPropertyInstance() const { return FClass == TElemClass::PascalPropertyInstance; }
+  bool IsDfmObject() const { return FClass == TElemClass::DfmObject; }
+  bool IsMethod() const;
+  bool IsMemberKind() const { return IsMemberKindNoPropInstance() || IsPropertyInstance(); }
+  bool IsMemberKindNoPropInstance() const;
+  bool IsFunctionOrOperator() const { return IsFunction() || IsStrucFunction() || IsOperator(); }
+  bool IsClassOrObjectTypeDecl() const;
+  bool IsClassTypeDecl() const;
+  bool IsEnumTypeDecl() const;
+  bool IsInterfaceTypeDecl() const;
+  bool IsHelperType() const;
+  bool IsEnumTypedVariable() const;
+  bool IsExceptionTypedVariable() const;
+  bool IsInterfaceImplementingProperty() const;
+  bool HasShortCut() const;
+  bool IsClassField() const;
+  bool IsNestedFieldInstance() const;
+  bool IsEmptySubprog() const;
+  bool IsOutParameter() const { return IsParameter() && ParamKind() == efOutParam; }
+  bool IsGeneric() const;
+  bool IsGenericInstance() const;
+  bool IsFormRef() const { return IsBaseElement() && HasFlag(efFormRef); }
+  // Flag TypedConstant and an integer kind byte (read without a class test
+  // on typed elements; false for other classes).
+  bool IsIntegerTypedConstant() const;
+
+ protected:
+  TAbsElement(TAnalysisGlobals* Globals, TElemClass Class);
+
+  // The display name computed from the atom, the capital mask and the
+  // generic parameters; cached for non-generic elements.
+  std::string BaseDisplayName() const { return DisplayNameAt(0); }
+  // Depth bounds the nesting of generic parameter names.
+  std::string DisplayNameAt(int Depth) const;
+  void InvalidateDisplayName();
+  // Replaces the cached display name (on the parsing thread, before readers).
+  void StoreDisplayName(const std::string& Name);
+
+ private:
+  const TElemClass FClass;
+  // Cached display name: written once by whichever thread asks first (a
+  // compare-and-swap, so racing readers agree on one string) and read
+  // without a lock by the parallel expression workers. Only a change of the
+  // name (SetName, Clear, Assign, SetNumGenericParams) replaces it; those run
+  // on the parsing thread before the workers read the element.
+  mutable std::atomic<const std::string*> FDisplayNameCache{nullptr};
+};
+
+// Type kind of a typed element; ktUnknown for every other element (and nil).
+uint8_t TypeKindOf(const TAbsElement* Element);
+bool HasRefs(const TAbsElement* Element);
+bool HasOwner(const TAbsElement* Element);
+bool SameOwnerAs(const TAbsElement* A, const TAbsElement* B);
+bool HasSubprogOwner(const TAbsElement* Element);
+// First set visibility flag 29..36 of a base element; 0 otherwise.
+int ElementVisibility(const TAbsElement* Element);
+
+// --- TModule -------------------------------------------------------------------
+
+class TModule : public TAbsElement {
+ public:
+  explicit TModule(TAnalysisGlobals* Globals) : TAbsElement(Globals, TElemClass::Module) {}
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+};
+
+// --- TAbsBaseElement -----------------------------------------------------------
+
+using TTypeList = std::vector<TPascalType*>;
+
+class TAbsBaseElement : public TAbsElement {
+ public:
+  ~TAbsBaseElement() override;
+
+  TAbsBaseElement* BaseGenericType = nullptr;  // generic this instance / copy came from
+  std::unique_ptr<TTypeList> GenericArgs;      // type arguments; created on first use
+  std::unique_ptr<TTypeList> GenericParams;    // type parameters; created on first use
+  uint8_t NumGenericParams = 0;
+  TAbsBaseElement* Owner = nullptr;  // enclosing type of a member; ancestor of a type
+  TAbsBaseElement* PasType = nullptr;  // declared type (for a type: the type it aliases)
+  std::unique_ptr<TRefList> Refs;    // created on demand
+  TAbsSubprog* SubprogOwner = nullptr;  // routine the element is declared in
+
+  // --- virtual slots ---
+  std::string GetQualifiedName() const override;
+  bool IsDeclaredAt(const TLoc& Loc) const override;
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+
+  virtual TAbsBaseElement* GetBottomType() const { return nullptr; }
+  virtual TAbsBaseElement* GetSteeringType() const { return PasType; }
+  virtual bool IsUsed() const;
+  virtual bool IsUsedFromOtherModule() const;
+  virtual void SetOwner(TAbsBaseElement* NewOwner);
+  // Records a reference (the recording core; overridden by the
+  // concrete classes). Flags is taken by value: the caller's set never changes.
+  virtual void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context);
+  virtual bool HasReferenceOfKind() const;
+  virtual bool IsReferencedInInterfacePart() const;
+
+  // Constructor slot: CreateNamed, then SetScope.
+  void CreateInScope(std::string_view Name, const TLoc& Loc, int Scope);
+
+  // --- scope and visibility ---
+  void SetScope(int Flag) { Flags.SetInGroup(efSystem_Scope, efLocal_Scope, Flag); }
+  int GetVisibility() const;
+  std::string GetVisibilityText() const;
+  void SetVisibility(int Flag) { Flags.SetInGroup(efPrivate, efPublicPublished, Flag); }
+
+  // --- links ---
+  void SetPasType(TAbsBaseElement* Type);
+  TAbsSubprog* OutermostSubprogOwner() const;
+  bool HasParameterOwner() const;
+  bool IsInParameter() const;
+  bool PasTypeHasField() const;
+  bool HasUsedOwner() const;
+  bool SameSubprogOwner(const TAbsBaseElement* Other) const;
+  bool IsSubprogOwnerOf(const TAbsBaseElement* Other) const;
+  bool IsInInterfaceMethod() const;
+  TAbsBaseElement* FindInheritedMember() const;
+
+  // --- generics ---
+  void AddGenericArg(TPascalType* Type);
+  void AddGenericParam(TPascalType* Type);
+  int GenericArgCount() const { return GenericArgs ? static_cast<int>(GenericArgs->size()) : 0; }
+  void SetNumGenericParams(int N);
+  std::string GetGenericParamsText() const;
+  void SetLastGenericParam(TPascalType* Type);
+  std::string GenericParamsTextAt(int Depth) const;
+
+  // --- references ---
+  TRefList& GetRefs();
+  void FreeRefs();
+  int RefCount() const;
+  int ReadRefCount() const;
+  bool IsRead() const { return ReadRefCount() > 0; }
+  TRef GetLastRef() const;
+  void ReplaceLastRef(const TRef& Ref);
+  TLoc GetLastReadLoc() const;
+  void RemoveLastReadRef();
+  int IndexOfRefAt(const TLoc& Loc) const;
+  bool HasRefAt(const TLoc& Loc) const;
+  int IndexOfPrevSetRef(int Index) const;
+  bool HasOutParamRef() const;
+  bool HasUnkParamRef() const;
+  void MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType);
+  void MarkLastRefFreed();
+  bool IsSetBetween(const TLoc& From, const TLoc& To) const;
+  bool IsSetWithin(const TLoc& From, const TLoc& To) const { return IsSetBetween(From, To); }
+  void SetForLoopVar(bool Value);
+
+  // --- member tests ---
+  bool IsClassMember() const;
+  bool IsDispInterfaceMember() const;
+  bool IsInterfaceMember() const;
+  bool IsRecordMember() const;
+  bool IsMemberShadowedByLocal(const TAbsBaseElement* Other) const;
+  bool IsCalledAsFunction() const;
+  bool OverridesOverloadedMethod() const;
+
+ protected:
+  TAbsBaseElement(TAnalysisGlobals* Globals, TElemClass Class);
+  // Base owner link: stores the owner and files the element in the owner's
+  // member lists when the owner is a type that keeps them.
+  void LinkOwner(TAbsBaseElement* NewOwner, bool WithEnumAndSet);
+};
+
+// Reference recording core (defined with reference recording): derives the
+// reference flags from the parser context and appends the reference.
+void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& Flags,
+                     TParserContextBase* Context);
+
+// "<" the display names of the type arguments, "," between, "?" for nil, ">",
+// after the generic's display name cut before its first "<".
+std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TPascalType*>& Args);
+
+// --- TJumpLabel ----------------------------------------------------------------
+
+class TJumpLabel : public TAbsBaseElement {
+ public:
+  explicit TJumpLabel(TAnalysisGlobals* Globals) : TAbsBaseElement(Globals, TElemClass::JumpLabel) {}
+
+  int32_t LabelLine = -1;  // position of the statement "L:"; -1 while unplaced
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+};
+
+// --- TAbsTypedElement ----------------------------------------------------------
+
+using TExpressionArray = std::vector<TBaseExpression*>;
+
+class TAbsTypedElement : public TAbsBaseElement {
+ public:
+  TAbsBaseElement* BaseType = nullptr;
+  uint8_t BaseTypeKind = ktUnknown;
+  TExpressionArray Expressions;  // not owned
+  TExpressionArray LowArray;     // low bounds of array dimensions; not owned
+  TExpressionArray HighArray;    // high bounds; not owned
+  TAbsBaseElement* NestedOuter = nullptr;
+  uint8_t PasTypeKind = ktUnknown;
+  TAbsSubprog* ProcTypeSub = nullptr;
+
+  TAbsBaseElement* GetBottomType() const override;
+  TAbsBaseElement* GetSteeringType() const override;
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  std::string ShortDescription() const override;
+  virtual void SetPasTypeKind(uint8_t Kind) { PasTypeKind = Kind; }
+
+  TAbsBaseElement* GetBaseType();
+  int32_t TypeSize() const;
+  bool IsOrInheritsFromNameId(int32_t Atom) const;
+  bool InheritsFromNameId(int32_t Atom) const;
+  int LowArrayCount() const { return static_cast<int>(LowArray.size()); }
+  int ExpressionCount() const { return static_cast<int>(Expressions.size()); }
+  bool SameParameterAs(const TAbsTypedElement* Other) const;
+  void SetNestedOuter(TAbsBaseElement* Type);
+
+  // --- type-kind tests ---
+  bool IsArrayType() const { return PasTypeKind == ktArrayDyn || PasTypeKind == ktArrayStat; }
+  bool IsDynArrayType() const { return PasTypeKind == ktArrayDyn; }
+  bool IsStaticArrayType() const { return PasTypeKind == ktArrayStat; }
+  bool IsClassType() const { return PasTypeKind == ktClass; }
+  bool IsClassKind() const { return PasTypeKind == ktClass; }
+  bool IsObjectType() const { return PasTypeKind == ktClass || PasTypeKind == ktOldObject; }
+  bool IsOldObjectType() const { return PasTypeKind == ktOldObject; }
+  bool IsClassRefType() const { return PasTypeKind == ktClassRef; }
+  bool IsInterfaceType() const { return PasTypeKind == ktInterface; }
+  bool IsRecordType() const { return PasTypeKind == ktRecord; }
+  bool IsVariantType() const { return PasTypeKind == ktVariant; }
+  bool IsLongStringType() const { return PasTypeKind == ktAnsiString || PasTypeKind == ktUnicodeString; }
+  bool IsStringType() const {
+    return PasTypeKind == ktAnsiString || PasTypeKind == ktShortString || PasTypeKind == ktUnicodeString ||
+           PasTypeKind == ktWideString;
+  }
+  bool IsPointerType() const {
+    return PasTypeKind == ktPAnsiChar || PasTypeKind == ktPointer || PasTypeKind == ktPWideChar;
+  }
+  bool IsStructuredType() const { return IsStructuredKind(PasTypeKind); }
+
+  // --- managed types, Result variables, well-known classes ---
+  bool IsManaged() const;
+  bool IsManagedType() const { return IsManaged(); }
+  bool IsUnmanaged() const { return !IsManaged(); }
+  bool IsManagedMarked() const;
+  bool HasInitializeOperator() const;
+  bool IsLocatedResultVar() const;
+  bool IsBevelClass() const;
+  bool IsButtonClass() const;
+  bool IsCheckBoxClass() const;
+  bool IsLabelClass() const;
+  bool IsMenuItemClass() const;
+  bool IsRadioButtonClass() const;
+  bool IsStaticTextClass() const;
+  bool IsExceptionClass() const;
+
+ protected:
+  TAbsTypedElement(TAnalysisGlobals* Globals, TElemClass Class) : TAbsBaseElement(Globals, Class) {}
+};
+
+// --- TMembers ------------------------------------------------------------------
+
+// Member list of a type (not owning): the instance-level Members or the
+// class-level ClassMembers.
+class TMembers {
+ public:
+  TMembers(bool IsClassList, TPascalType* OwnerType) : IsClassList(IsClassList), OwnerType(OwnerType) {}
+
+  bool IsClassList;
+  TPascalType* OwnerType;
+  std::vector<TAbsBaseElement*> Items;
+
+  int Count() const { return static_cast<int>(Items.size()); }
+  TAbsBaseElement* operator[](int Index) const { return Items[static_cast<size_t>(Index)]; }
+  void AddMember(int32_t NameId, TAbsBaseElement* Element) { Items.push_back(Element); }
+  void Clear() { Items.clear(); }
+  // Member search: see the definition. Kind 0 any; ArgCount -1 any.
+  bool FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind = 0, int ArgCount = -1,
+                  bool SearchAncestors = true, bool ClimbToRoot = false) const;
+  bool HasMember(int32_t NameId) const;
+  bool IsUsedFromOtherModule() const;
+  void CollectFields(std::vector<TPascalField*>& List, int& HighestVariantBranch, int& OtherCount,
+                     int& VariantCount) const;
+  void CollectVariantFields(std::vector<TPascalField*>& List, int& HighestVariantBranch) const;
+};
+
+// --- TPascalType ---------------------------------------------------------------
+
+class TPascalType : public TAbsTypedElement {
+ public:
+  explicit TPascalType(TAnalysisGlobals* Globals);
+
+  TMembers ClassMembers;  // class-level members
+  TAbsBaseElement* DefaultProperty = nullptr;
+  std::vector<TPascalProperty*> EventProperties;
+  TPascalType* Helps = nullptr;        // the type a helper helps
+  std::vector<TPascalType*> HelpedBy;  // helpers registered for this type
+  std::vector<TPascalType*> Interfaces;
+  TMembers Members;  // instance-level members, in declaration order
+
+  std::string GetQualifiedName() const override;
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  TAbsBaseElement* GetSteeringType() const override;
+  void SetOwner(TAbsBaseElement* NewOwner) override;
+  void SetPasTypeKind(uint8_t Kind) override;
+
+  // Constructor slot: CreateInScope.
+  void CreateType(std::string_view Name, const TLoc& Loc, int Scope) { CreateInScope(Name, Loc, Scope); }
+
+  // The ancestor (Owner) when it is a type; nil otherwise.
+  TPascalType* Ancestor() const;
+
+  void AddMember(TAbsBaseElement* Element);
+  void RemoveMember(int32_t NameId);
+  void CopyMemberLists(const TPascalType* Source);
+  void AppendMembersTo(std::vector<TAbsBaseElement*>& List) const;
+  int32_t SizeOfFields() const;
+  bool HasClassOperator(int32_t NameId) const;
+  void AddInterface(TPascalType* Interface) { Interfaces.push_back(Interface); }
+  bool ImplementsInterface(const TPascalType* Interface) const;
+  bool HasInterfaces() const { return !Interfaces.empty(); }
+  int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
+  bool InterfacesHaveMember(int32_t NameId) const;
+  bool IsHelper() const { return Helps != nullptr; }
+  bool IsNested() const { return IsNestedType(); }
+  void AddHelper(TPascalType* Helper);
+  void CollectHelpers(std::vector<TPascalType*>& List) const;
+  TAbsBaseElement* FindMemberWithHelpers(int32_t NameId, const TAbsElement* ContextElement,
+                                         const std::vector<TModIndex>* ModIndexes, bool WithHelpers, int ArgCount,
+                                         bool MembersFirst) const;
+  TAbsBaseElement* FindMemberOfKind(int32_t NameId, uint8_t Kind, bool ClassOnly) const;
+  TAbsBaseElement* FindConstructorForArgs(int ArgCount) const;
+  bool IsSameTypeAs(const TPascalType* Other) const;
+  bool IsOwnerOf(const TAbsElement* Element) const;
+  bool IsOwnerInAncestry(const TAbsElement* Element) const;
+  bool IsInOwnerChainOf(const TAbsElement* Element) const;
+  void UpdateManagedFlags();
+  void SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType);
+  bool IsFormClass() const;
+};
+
+// --- Variables -----------------------------------------------------------------
+
+class TAbsPascalVariable : public TAbsTypedElement {
+ public:
+  TAbsBaseElement* LastSetAs = nullptr;  // type last assigned to the variable
+  std::vector<TPascalFieldInstance*> FieldInstances;
+  std::vector<TPascalPropertyInstance*> PropertyInstances;
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  bool HasReferenceOfKind() const override;
+  TAbsBaseElement* GetSteeringType() const override;
+  bool IsUsedFromOtherModule() const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+
+  void AddFlagToLastSetRef(int RefFlag);
+  bool HasAssignedFieldInstance() const;
+  TPascalPropertyInstance* FindPropertyInstanceByName(int32_t NameId) const;
+  TPascalFieldInstance* FindInstanceByName(int32_t NameId) const;
+  // The field instance standing for Field under this element; Field itself when none.
+  TAbsBaseElement* InstanceForMember(TPascalField* Field) const;
+  void AddFieldInstance(TPascalFieldInstance* Instance) { FieldInstances.push_back(Instance); }
+  void AddPropertyInstance(TPascalPropertyInstance* Instance) { PropertyInstances.push_back(Instance); }
+
+  bool IsObjectTyped() const { return PasTypeKind == ktClass || PasTypeKind == ktOldObject; }
+  bool IsClassRefTyped() const { return PasTypeKind == ktClassRef; }
+  bool IsIntegerTyped() const { return IsIntegerKind(PasTypeKind); }
+  bool IsPointerTyped() const { return IsPointerType(); }
+  bool IsProceduralTyped() const { return PasTypeKind == ktProceduralType; }
+
+ protected:
+  TAbsPascalVariable(TAnalysisGlobals* Globals, TElemClass Class) : TAbsTypedElement(Globals, Class) {}
+  // The variable rules of AddReference, shared by the overrides.
+  void AddVariableReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
+  // Rule 5: an indexed access reaches the class's default array property.
+  void PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& Flags,
+                             TParserContextBase* Context);
+};
+
+class TPascalVariable : public TAbsPascalVariable {
+ public:
+  explicit TPascalVariable(TAnalysisGlobals* Globals) : TAbsPascalVariable(Globals, TElemClass::PascalVariable) {}
+
+ protected:
+  TPascalVariable(TAnalysisGlobals* Globals, TElemClass Class) : TAbsPascalVariable(Globals, Class) {}
+};
+
+class TPascalFieldInstance : public TPascalVariable {
+ public:
+  explicit TPascalFieldInstance(TAnalysisGlobals* Globals)
+      : TPascalVariable(Globals, TElemClass::PascalFieldInstance) {}
+
+  bool HasPropInOwnerChain = false;
+  TPascalField* StrucField = nullptr;  // the declared field this instance stands for
+
+  std::string GetQualifiedName() const override;
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  bool IsUsed() const override;
+};
+
+class TPascalPropertyInstance : public TPascalVariable {
+ public:
+  explicit TPascalPropertyInstance(TAnalysisGlobals* Globals)
+      : TPascalVariable(Globals, TElemClass::PascalPropertyInstance) {}
+
+  TPascalProperty* Prop = nullptr;  // the declared property this instance stands for
+
+  void Clear() override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+};
+
+class TPascalField : public TAbsPascalVariable {
+ public:
+  explicit TPascalField(TAnalysisGlobals* Globals) : TAbsPascalVariable(Globals, TElemClass::PascalField) {}
+
+  int16_t CaseBranchIndex = 0;  // case branch of a variant field
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  bool IsUsedFromOtherModule() const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+  bool IsReferencedInInterfacePart() const override;
+
+  // The field instance of this field under the owner variable (made on first use).
+  TPascalFieldInstance* GetInstance(TAbsPascalVariable* OwnerVar);
+
+ protected:
+  TPascalField(TAnalysisGlobals* Globals, TElemClass Class) : TAbsPascalVariable(Globals, Class) {}
+  void AddFieldReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
+};
+
+class TPascalProperty : public TPascalField {
+ public:
+  explicit TPascalProperty(TAnalysisGlobals* Globals) : TPascalField(Globals, TElemClass::PascalProperty) {}
+
+  TAbsBaseElement* ImplInterfaceProperty = nullptr;
+  TAbsBaseElement* ReadObj = nullptr;   // read accessor: field or method
+  TAbsBaseElement* WriteObj = nullptr;  // write accessor: field or method
+  bool UsedFromOtherUnit = false;
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+
+  bool HasReadAccessor() const { return ReadObj != nullptr; }
+  bool HasWriteAccessor() const { return WriteObj != nullptr; }
+  // A new property instance of this property under the owner variable.
+  TPascalPropertyInstance* GetInstance(TAbsPascalVariable* OwnerVar);
+};
+
+class TPascalParameter : public TAbsPascalVariable {
+ public:
+  explicit TPascalParameter(TAnalysisGlobals* Globals)
+      : TAbsPascalVariable(Globals, TElemClass::PascalParameter) {}
+
+  std::string GetDisplayName() const override;
+  bool IsDeclaredAt(const TLoc& Loc) const override;
+  int ParamIndex() const;
+};
+
+class TPascalConstant : public TAbsPascalVariable {
+ public:
+  explicit TPascalConstant(TAnalysisGlobals* Globals) : TAbsPascalVariable(Globals, TElemClass::PascalConstant) {}
+
+  uint16_t EnumOrdinal = 0;  // ordinal of an enumeration value
+  int32_t ValueKey = -1;     // id of the value text in the run's value table
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+  bool IsReferencedInInterfacePart() const override;
+
+  void CreateInScope(std::string_view Name, const TLoc& Loc, int Scope);
+};
+
+// --- Subprograms ---------------------------------------------------------------
+
+using TSubprogList = std::vector<TAbsSubprog*>;
+
+class TAbsSubprog : public TAbsBaseElement {
+ public:
+  TSubprogList CalledBy;  // routines that call this one
+  TSubprogList Calls;     // routines this one calls
+  TLoc CodeBeginsLoc = NoLoc;
+  TLoc CodeEndsLoc = NoLoc;
+  int32_t DllName = -1;  // name atom of the library of an external routine
+  TLoc ImplementationBeginsLoc = NoLoc;
+  int64_t NumCodePaths = 0;
+  uint8_t NumLocalSubprogs = 0;
+  TAbsSubprog* Overloads = nullptr;
+  TAbsSubprog* OverloadedBy = nullptr;
+  std::vector<TPascalParameter*> Params;
+  uint16_t DP = 0;  // decision points counted while the body is parsed
+  int32_t OverloadScore = 0;  // scratch value of the parser's overload choice
+
+  TModIndex GetModIdx() const override;
+  TLoc GetDeclBegin() const override;
+  TLoc GetDeclEnd() const override;
+  bool IsDeclaredAt(const TLoc& Loc) const override;
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  bool IsLocInDeclaration(const TLoc& Loc) const override;
+  bool IsUsed() const override;
+  void SetOwner(TAbsBaseElement* NewOwner) override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+
+  // Constructor slot: CreateInScope (TPascalFunction also names its Result).
+  virtual void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope);
+  virtual bool HasSameSignature(const TAbsSubprog* Other) const;
+
+  std::vector<TPascalParameter*>& GetParams() { return Params; }
+  int ParamCount() const { return static_cast<int>(Params.size()); }
+  TPascalParameter* GetParam(int Index) const;
+  int RequiredParamCount() const;
+  int FirstDefaultParamIndex() const;
+  int TrailingDefaultParamCount() const;
+  bool HasDefaultParams() const;
+  TSubprogList& GetCalls() { return Calls; }
+  TSubprogList& GetCalledBy() { return CalledBy; }
+  int CallsCount() const { return static_cast<int>(Calls.size()); }
+  int CalledByCount() const { return static_cast<int>(CalledBy.size()); }
+  bool IsCalledOnlyBySelf() const;
+  bool HasLocalSubprogs() const { return NumLocalSubprogs > 0; }
+  bool IsEmptySpan() const;
+  int CodeLineCount() const;
+  int DecisionPoints() const;
+  bool IsNoReturn(const ICodeStructures* Structures) const;
+  bool ImplementsInterfaceMethod() const;
+  // Adds Callee to Calls and this routine to Callee's CalledBy, each once.
+  void LinkCall(TAbsSubprog* Callee);
+
+ protected:
+  TAbsSubprog(TAnalysisGlobals* Globals, TElemClass Class) : TAbsBaseElement(Globals, Class) {}
+  // The rule shared by the routine classes' AddReference.
+  void AddSubprogReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
+  // Dump lines of the routine part (the bases' lines first).
+  void DumpSubprog(std::vector<std::string>& Lines, int Indent) const;
+};
+
+class TModuleBlock : public TAbsSubprog {
+ public:
+  explicit TModuleBlock(TAnalysisGlobals* Globals) : TAbsSubprog(Globals, TElemClass::ModuleBlock) {}
+
+  TModIndex GetModIdx() const override { return ModIdx; }
+  std::string GetQualifiedName() const override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+
+  int BlockKind() const;
+  void SetBlockKind(int Flag) { Flags.SetInGroup(efMain_Block, efFinal_Block, Flag); }
+};
+
+class TPascalProcedure : public TAbsSubprog {
+ public:
+  explicit TPascalProcedure(TAnalysisGlobals* Globals) : TAbsSubprog(Globals, TElemClass::PascalProcedure) {}
+
+ protected:
+  TPascalProcedure(TAnalysisGlobals* Globals, TElemClass Class) : TAbsSubprog(Globals, Class) {}
+};
+
+class TPascalStrucProcedure : public TPascalProcedure {
+ public:
+  explicit TPascalStrucProcedure(TAnalysisGlobals* Globals)
+      : TPascalProcedure(Globals, TElemClass::PascalStrucProcedure) {}
+
+  TAbsSubprog* ImplInterfaceProcedure = nullptr;
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+};
+
+class TPascalFunction : public TAbsSubprog {
+ public:
+  explicit TPascalFunction(TAnalysisGlobals* Globals);
+  ~TPascalFunction() override;
+
+  std::unique_ptr<TRefList> CalledAsProc;  // calls that drop the result; created on first use
+  ILocList ResultSet;                      // places where the result is assigned
+  std::unique_ptr<TPascalVariable> ResultVar;  // the Result variable, owned
+  std::vector<TLoc> ExitValueLocs;             // places of Exit with a value
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  TAbsBaseElement* GetSteeringType() const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+  void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope) override;
+  bool HasSameSignature(const TAbsSubprog* Other) const override;
+
+  void AddCalledAsProc(const TLoc& Loc, TParserContextBase* Context);
+  TAbsBaseElement* ResultType() const;
+  // Adds a location to ResultSet.
+  void AddResultSet(const TLoc& Loc);
+
+ protected:
+  TPascalFunction(TAnalysisGlobals* Globals, TElemClass Class);
+  // Rule 2 of the routine references (function name assigned as result).
+  void AddFunctionReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
+  void DumpFunction(std::vector<std::string>& Lines, int Indent) const;
+};
+
+class TPascalStrucFunction : public TPascalFunction {
+ public:
+  explicit TPascalStrucFunction(TAnalysisGlobals* Globals)
+      : TPascalFunction(Globals, TElemClass::PascalStrucFunction) {}
+
+  TAbsSubprog* ImplInterfaceFunction = nullptr;
+
+  void Clear() override;
+  void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+  void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
+
+ protected:
+  TPascalStrucFunction(TAnalysisGlobals* Globals, TElemClass Class) : TPascalFunction(Globals, Class) {}
+};
+
+class TPascalOperator : public TPascalStrucFunction {
+ public:
+  explicit TPascalOperator(TAnalysisGlobals* Globals) : TPascalStrucFunction(Globals, TElemClass::PascalOperator) {}
+};
+
+class TPascalConstructor : public TPascalFunction {
+ public:
+  explicit TPascalConstructor(TAnalysisGlobals* Globals)
+      : TPascalFunction(Globals, TElemClass::PascalConstructor) {}
+
+  bool IsUsed() const override { return true; }
+  // Constructor slot: CreateSubprog, then the given element flag (above 95 ignored).
+  void CreateWithFlag(std::string_view Name, const TLoc& Loc, int Scope, int Flag);
+};
+
+class TPascalDestructor : public TAbsSubprog {
+ public:
+  explicit TPascalDestructor(TAnalysisGlobals* Globals) : TAbsSubprog(Globals, TElemClass::PascalDestructor) {}
+
+  bool IsUsed() const override { return true; }
+};
+
+// --- Checked downcasts ---------------------------------------------------------
+
+// The element as the given branch, or nil when it is not of it.
+inline TAbsBaseElement* AsBase(TAbsElement* E) { return E && E->IsBaseElement() ? static_cast<TAbsBaseElement*>(E) : nullptr; }
+inline const TAbsBaseElement* AsBase(const TAbsElement* E) {
+  return E && E->IsBaseElement() ? static_cast<const TAbsBaseElement*>(E) : nullptr;
+}
+inline TAbsTypedElement* AsTyped(TAbsElement* E) {
+  return E && E->IsTypedElement() ? static_cast<TAbsTypedElement*>(E) : nullptr;
+}
+inline const TAbsTypedElement* AsTyped(const TAbsElement* E) {
+  return E && E->IsTypedElement() ? static_cast<const TAbsTypedElement*>(E) : nullptr;
+}
+inline TPascalType* AsType(TAbsElement* E) { return E && E->IsType() ? static_cast<TPascalType*>(E) : nullptr; }
+inline const TPascalType* AsType(const TAbsElement* E) {
+  return E && E->IsType() ? static_cast<const TPascalType*>(E) : nullptr;
+}
+inline TAbsPascalVariable* AsVariable(TAbsElement* E) {
+  return E && E->IsPascalVariable() ? static_cast<TAbsPascalVariable*>(E) : nullptr;
+}
+inline const TAbsPascalVariable* AsVariable(const TAbsElement* E) {
+  return E && E->IsPascalVariable() ? static_cast<const TAbsPascalVariable*>(E) : nullptr;
+}
+inline TAbsSubprog* AsSubprog(TAbsElement* E) {
+  return E && E->IsSubprog() ? static_cast<TAbsSubprog*>(E) : nullptr;
+}
+inline const TAbsSubprog* AsSubprog(const TAbsElement* E) {
+  return E && E->IsSubprog() ? static_cast<const TAbsSubprog*>(E) : nullptr;
+}
+inline TPascalFunction* AsFunction(TAbsElement* E) {
+  return E && E->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(E) : nullptr;
+}
+inline const TPascalFunction* AsFunction(const TAbsElement* E) {
+  return E && E->IsFunctionOrDescendant() ? static_cast<const TPascalFunction*>(E) : nullptr;
+}
+
+// The invalid-type-cast error of Assign.
+class EInvalidCast : public EKivError {
+ public:
+  EInvalidCast() : EKivError("Invalid class typecast") {}
+};
+
+}  // namespace kiv

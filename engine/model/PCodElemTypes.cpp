@@ -1,0 +1,1088 @@
+// Typed elements: types with their member lists and helpers, variables,
+// field and property instances, fields, properties, parameters, constants.
+#include <algorithm>
+#include <unordered_set>
+
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PDebug.h"
+#include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
+#include "model/PSubprogHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+// Bounds recursion that passes through other code (type sizes of records
+// whose fields are records, writes passed on to field instances, accesses
+// passed on to property accessors). Each thread keeps the elements whose
+// pass-on is running: an element already among them does not pass on again
+// (malformed source can make these links circular), and the chain is cut at
+// a fixed depth. The list is empty whenever no such call is running.
+thread_local std::vector<const void*> tlActive;
+constexpr size_t kMaxNesting = 64;
+
+struct TActiveGuard {
+  bool Ok;
+  explicit TActiveGuard(const void* P)
+      : Ok(tlActive.size() < kMaxNesting && std::find(tlActive.begin(), tlActive.end(), P) == tlActive.end()) {
+    if (Ok) tlActive.push_back(P);
+  }
+  ~TActiveGuard() {
+    if (Ok) tlActive.pop_back();
+  }
+  TActiveGuard(const TActiveGuard&) = delete;
+  TActiveGuard& operator=(const TActiveGuard&) = delete;
+};
+
+}  // namespace
+
+// =============================================================================
+// TAbsTypedElement
+// =============================================================================
+
+TAbsBaseElement* TAbsTypedElement::GetBottomType() const {
+  const TAbsBaseElement* Cur = this;
+  TChainGuard Guard;
+  Guard.Next(Cur);
+  for (;;) {
+    const TAbsTypedElement* T = AsTyped(Cur);
+    if (T == nullptr) return Cur->GetBottomType();  // not typed: its own answer (nil for the bases)
+    const TAbsBaseElement* Next;
+    if (T->IsType()) {
+      if (T->PasType == nullptr || T->PasType == T) return const_cast<TAbsTypedElement*>(T);
+      Next = T->PasType;
+    } else {
+      if (T->PasType == nullptr) return Globals != nullptr ? PredefinedTypeOfKind(*Globals, T->PasTypeKind) : nullptr;
+      Next = T->PasType;
+    }
+    // An alias chain that comes back on itself ends at the type where it closes.
+    if (!Guard.Next(Next)) return T->IsType() ? const_cast<TAbsTypedElement*>(T) : nullptr;
+    Cur = Next;
+  }
+}
+
+TAbsBaseElement* TAbsTypedElement::GetSteeringType() const { return BaseType != nullptr ? BaseType : PasType; }
+
+void TAbsTypedElement::Clear() {
+  TAbsBaseElement::Clear();
+  BaseType = nullptr;
+  BaseTypeKind = ktUnknown;
+  NestedOuter = nullptr;
+  PasTypeKind = ktUnknown;
+  ProcTypeSub = nullptr;
+  Expressions.clear();
+  LowArray.clear();
+  HighArray.clear();
+}
+
+void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                              TParserContextBase* Context) {
+  TAbsTypedElement* Src = AsTyped(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  TAbsBaseElement::Assign(Source, Handler, Loc, Context);
+  BaseType = Src->BaseType;
+  BaseTypeKind = Src->BaseTypeKind;
+  Expressions = Src->Expressions;
+  if (!Src->LowArray.empty()) LowArray = Src->LowArray;
+  if (!Src->HighArray.empty()) HighArray = Src->HighArray;
+  NestedOuter = Src->NestedOuter;
+  PasTypeKind = Src->PasTypeKind;
+  ProcTypeSub = Src->ProcTypeSub;
+}
+
+std::string TAbsTypedElement::ShortDescription() const {
+  return TAbsBaseElement::ShortDescription() + " PTK=" + PasTypeKindName(PasTypeKind) +
+         " PT=" + ElementDebugName(PasType) + " BT=" + ElementDebugName(BaseType) +
+         " BTK=" + PasTypeKindName(BaseTypeKind);
+}
+
+TAbsBaseElement* TAbsTypedElement::GetBaseType() {
+  if (BaseType == nullptr) BaseType = PasType;
+  return BaseType;
+}
+
+int32_t TAbsTypedElement::TypeSize() const {
+  if (Globals == nullptr) return 0;
+  TActiveGuard Active(this);
+  if (!Active.Ok) return 0;
+  int32_t Size = 0;
+  return GetTypeSize(Globals->Target, GetBottomType(), PasTypeKind, Size) ? Size : 0;
+}
+
+bool TAbsTypedElement::IsOrInheritsFromNameId(int32_t Atom) const {
+  return NameId == Atom || InheritsFromNameId(Atom);
+}
+
+bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
+  TChainGuard Guard;
+  Guard.Next(this);
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->NameId == Atom) return true;
+  return false;
+}
+
+bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
+  if (Other == nullptr || NameId != Other->NameId || ParamKind() != Other->ParamKind()) return false;
+  if (PasType == nullptr && Other->PasType == nullptr && PasTypeKind == Other->PasTypeKind) return true;
+  if (PasType == Other->PasType) return true;
+  const TPascalType* A = AsType(PasType);
+  const TPascalType* B = AsType(Other->PasType);
+  if (A != nullptr && B != nullptr && A->IsSameTypeAs(B)) return true;
+  if (BaseType != nullptr || Other->BaseType != nullptr) return BaseType == Other->BaseType;
+  return BaseTypeKind == Other->BaseTypeKind && BaseTypeKind != ktUnknown;
+}
+
+void TAbsTypedElement::SetNestedOuter(TAbsBaseElement* Type) {
+  if (Type == NestedOuter) return;
+  NestedOuter = Type;
+  if (TPascalType* T = AsType(Type)) T->AddMember(this);
+}
+
+namespace {
+
+// The kinds whose values the compiler initialises and finalises itself.
+bool IsManagedKind(int K) {
+  return K == ktAnsiString || K == ktUnicodeString || K == ktArrayDyn || K == ktInterface || K == ktWideString ||
+         K == ktVariant || K == ktOleVariant;
+}
+
+bool IsVarFieldOrFieldInstance(const TAbsElement* E) {
+  return E->IsVariable() || E->IsField() || E->IsFieldInstance();
+}
+
+}  // namespace
+
+bool TAbsTypedElement::IsManaged() const {
+  if (IsLocatedResultVar()) return false;
+  if (IsManagedKind(PasTypeKind)) return true;
+  if (IsType()) return HasFlag(efManagedType);
+  if (IsVarFieldOrFieldInstance(this)) {
+    const TAbsTypedElement* T = AsTyped(PasType);
+    return T != nullptr && T->IsManagedMarked();
+  }
+  return false;
+}
+
+bool TAbsTypedElement::IsManagedMarked() const {
+  const TAbsTypedElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->IsType()) return E->HasFlag(efManagedType);
+    if (!IsVarFieldOrFieldInstance(E)) return false;
+    E = AsTyped(E->PasType);
+  }
+  return false;
+}
+
+bool TAbsTypedElement::HasInitializeOperator() const {
+  const TAbsTypedElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->IsType()) {
+      if (!E->IsRecordType() || Globals == nullptr || Globals->Target < 86) return false;
+      const int32_t Atom = Globals->LookupName("initialize");
+      return Atom >= 0 && static_cast<const TPascalType*>(E)->HasClassOperator(Atom);
+    }
+    if (!E->IsVariable() && !E->IsField()) return false;
+    E = AsTyped(E->PasType);
+  }
+  return false;
+}
+
+bool TAbsTypedElement::IsLocatedResultVar() const {
+  return HasFlag(efResultVar) && !(ModIdx == -1 && DeclBegins == -1);
+}
+
+bool TAbsTypedElement::IsBevelClass() const { return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TBevel); }
+bool TAbsTypedElement::IsButtonClass() const {
+  if (!Globals) return false;
+  const TWellKnownNames& W = Globals->WellKnown;
+  return IsOrInheritsFromNameId(W.TButton) || IsOrInheritsFromNameId(W.TButtonControl) ||
+         IsOrInheritsFromNameId(W.TSpeedButton);
+}
+bool TAbsTypedElement::IsCheckBoxClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TCustomCheckBox);
+}
+bool TAbsTypedElement::IsLabelClass() const { return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TLabel); }
+bool TAbsTypedElement::IsMenuItemClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TMenuItem);
+}
+bool TAbsTypedElement::IsRadioButtonClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TRadioButton);
+}
+bool TAbsTypedElement::IsStaticTextClass() const {
+  if (!Globals) return false;
+  return IsOrInheritsFromNameId(Globals->WellKnown.TStaticText) ||
+         IsOrInheritsFromNameId(Globals->WellKnown.TCustomStaticText);
+}
+
+bool TAbsTypedElement::IsExceptionClass() const {
+  if (!Globals) return false;
+  const TAbsTypedElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->IsOrInheritsFromNameId(Globals->WellKnown.Exception)) return true;
+    if (E->GetDisplayName().find("Exception") != std::string::npos) return true;
+    const TAbsBaseElement* Bottom = E->GetBottomType();
+    if (Bottom == nullptr || Bottom == E) return false;
+    E = AsTyped(Bottom);
+  }
+  return false;
+}
+
+// =============================================================================
+// TMembers
+// =============================================================================
+
+bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind, int ArgCount, bool SearchAncestors,
+                          bool ClimbToRoot) const {
+  Found = nullptr;
+  if (NameId == -1 || OwnerType == nullptr) return false;
+  const TAnalysisGlobals* G = OwnerType->Globals;
+  int32_t GenericId = -1;
+  if (G != nullptr && G->Names && NameId >= 0 && NameId < G->Names->GetCount())
+    GenericId = G->Names->IndexOf(G->Names->GetString(NameId) + "<1>");
+
+  // This list, then (with SearchAncestors) the same list of each ancestor;
+  // the walk ends when the ancestor chain comes back on itself.
+  const TMembers* List = this;
+  TChainGuard Guard;
+  Guard.Next(OwnerType);
+  bool Answer = false;
+  while (List != nullptr) {
+    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It) {
+      TAbsBaseElement* E = *It;
+      if (E == nullptr || (E->NameId != NameId && E->NameId != GenericId)) continue;
+      if (Kind != 0 && ElementIdKind(E) != Kind) continue;
+      if (ArgCount != -1 && E->IsSubprog() && !AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) continue;
+      Found = E;
+      Answer = true;
+      break;
+    }
+    if (Answer || !SearchAncestors) break;
+    const TPascalType* Ancestor = List->OwnerType->Ancestor();
+    if (Ancestor == nullptr || !Guard.Next(Ancestor)) break;
+    List = IsClassList ? &Ancestor->ClassMembers : &Ancestor->Members;
+  }
+  if (!Answer || !ClimbToRoot) return Answer;
+
+  // Climb to the highest ancestor that still has the member.
+  TChainGuard ClimbGuard;
+  ClimbGuard.Next(OwnerType);
+  for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor()) {
+    TAbsBaseElement* Hit = nullptr;
+    if (!A->Members.FindMember(NameId, Hit, Kind, ArgCount, true, false)) break;
+    Found = Hit;
+  }
+  return true;
+}
+
+bool TMembers::HasMember(int32_t NameId) const {
+  TAbsBaseElement* Found = nullptr;
+  return FindMember(NameId, Found, 0, -1, true, false);
+}
+
+bool TMembers::IsUsedFromOtherModule() const {
+  for (const TAbsBaseElement* E : Items)
+    if (E != nullptr && E->Refs && E->Refs->HasRefOutsideModule(E->ModIdx)) return true;
+  return false;
+}
+
+void TMembers::CollectFields(std::vector<TPascalField*>& List, int& HighestVariantBranch, int& OtherCount,
+                             int& VariantCount) const {
+  HighestVariantBranch = 0;
+  OtherCount = 0;
+  VariantCount = 0;
+  for (TAbsBaseElement* E : Items) {
+    if (E == nullptr || !E->IsField()) continue;
+    auto* F = static_cast<TPascalField*>(E);
+    List.push_back(F);
+    if (F->IsVariantField()) {
+      ++VariantCount;
+      HighestVariantBranch = std::max<int>(HighestVariantBranch, F->CaseBranchIndex);
+    } else {
+      ++OtherCount;
+    }
+  }
+}
+
+void TMembers::CollectVariantFields(std::vector<TPascalField*>& List, int& HighestVariantBranch) const {
+  HighestVariantBranch = 0;
+  for (TAbsBaseElement* E : Items) {
+    if (E == nullptr || !E->IsField() || !E->IsVariantField()) continue;
+    auto* F = static_cast<TPascalField*>(E);
+    List.push_back(F);
+    HighestVariantBranch = std::max<int>(HighestVariantBranch, F->CaseBranchIndex);
+  }
+}
+
+// =============================================================================
+// TPascalType
+// =============================================================================
+
+TPascalType::TPascalType(TAnalysisGlobals* Globals)
+    : TAbsTypedElement(Globals, TElemClass::PascalType), ClassMembers(true, this), Members(false, this) {}
+
+std::string TPascalType::GetQualifiedName() const { return GetDisplayName(); }
+
+void TPascalType::Clear() {
+  TAbsTypedElement::Clear();
+  Members.Clear();
+  Interfaces.clear();
+  HelpedBy.clear();
+  EventProperties.clear();
+  ClassMembers.Clear();
+  DefaultProperty = nullptr;
+  Helps = nullptr;
+}
+
+TAbsBaseElement* TPascalType::GetSteeringType() const { return const_cast<TPascalType*>(this); }
+
+void TPascalType::SetOwner(TAbsBaseElement* NewOwner) { Owner = NewOwner; }
+
+void TPascalType::SetPasTypeKind(uint8_t Kind) {
+  PasTypeKind = Kind;
+  if (Globals == nullptr) return;
+  const TPredefinedTypeRegister& R = Globals->PredefinedTypeRegister;
+  if (Kind == ktClass && this != R.RootClass) Owner = R.RootClass;
+  if (Kind == ktInterface && this != R.RootInterface) Owner = R.RootInterface;
+}
+
+TPascalType* TPascalType::Ancestor() const { return AsType(Owner); }
+
+void TPascalType::AddMember(TAbsBaseElement* Element) {
+  if (Element == nullptr) return;
+  if (Element->IsClassLevelMember())
+    ClassMembers.Items.push_back(Element);
+  else
+    Members.Items.push_back(Element);
+}
+
+namespace {
+
+void EraseFirstNamed(TMembers& List, int32_t NameId) {
+  auto It = std::find_if(List.Items.begin(), List.Items.end(),
+                         [NameId](const TAbsBaseElement* E) { return E != nullptr && E->NameId == NameId; });
+  if (It != List.Items.end()) List.Items.erase(It);
+}
+
+}  // namespace
+
+void TPascalType::RemoveMember(int32_t NameId) {
+  if (Members.HasMember(NameId))
+    EraseFirstNamed(Members, NameId);
+  else if (ClassMembers.HasMember(NameId))
+    EraseFirstNamed(ClassMembers, NameId);
+}
+
+void TPascalType::CopyMemberLists(const TPascalType* Source) {
+  if (Source == nullptr || Source == this) return;
+  Members.Items = Source->Members.Items;
+  ClassMembers.Items = Source->ClassMembers.Items;
+}
+
+void TPascalType::AppendMembersTo(std::vector<TAbsBaseElement*>& List) const {
+  List.insert(List.end(), Members.Items.begin(), Members.Items.end());
+}
+
+int32_t TPascalType::SizeOfFields() const {
+  if (Globals == nullptr) return 0;
+  TActiveGuard Active(this);
+  if (!Active.Ok) return 0;
+  int32_t Sum = 0;
+  for (const TAbsBaseElement* E : Members.Items) {
+    if (E == nullptr || !E->IsField()) continue;
+    const auto* F = static_cast<const TPascalField*>(E);
+    const TAbsBaseElement* Bottom = F->GetBottomType();
+    if (Bottom == this || F->CaseBranchIndex > 1) continue;
+    int32_t Size = 0;
+    if (GetTypeSize(Globals->Target, Bottom, F->PasTypeKind, Size)) Sum += Size;
+  }
+  return Sum;
+}
+
+bool TPascalType::HasClassOperator(int32_t NameId) const {
+  TAbsBaseElement* Found = nullptr;
+  return ClassMembers.FindMember(NameId, Found, 0, -1, true, false) && Found->IsOperator();
+}
+
+bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
+  return std::find(Interfaces.begin(), Interfaces.end(), Interface) != Interfaces.end();
+}
+
+bool TPascalType::InterfacesHaveMember(int32_t NameId) const {
+  for (const TPascalType* I : Interfaces)
+    if (I != nullptr && I->FindMemberWithHelpers(NameId, nullptr, nullptr, true, -1, true) != nullptr) return true;
+  return false;
+}
+
+void TPascalType::AddHelper(TPascalType* Helper) {
+  // This type and, through the run's type list, every class or object type
+  // derived from it, each once (a cyclic hierarchy ends the walk).
+  std::vector<TPascalType*> Work{this};
+  std::unordered_set<const TPascalType*> Seen{this};
+  const TIdList* Types = Globals != nullptr ? Globals->SymbolLists.Get(slTypes) : nullptr;
+  while (!Work.empty()) {
+    TPascalType* T = Work.back();
+    Work.pop_back();
+    if (T->Helps != nullptr || Helper == T) continue;
+    T->HelpedBy.push_back(Helper);
+    if (Types == nullptr) continue;
+    for (TAbsElement* E : Types->Items) {
+      TPascalType* D = AsType(E);
+      if (D == nullptr || D->Owner != T || (D->PasTypeKind != ktClass && D->PasTypeKind != ktOldObject)) continue;
+      if (Seen.insert(D).second) Work.push_back(D);
+    }
+  }
+}
+
+void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
+  TChainGuard Guard;
+  for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    for (TPascalType* H : T->HelpedBy)
+      if (H != this && std::find(List.begin(), List.end(), H) == List.end()) List.push_back(H);
+}
+
+TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameId, const TAbsElement* ContextElement,
+                                                    const std::vector<TModIndex>* ModIndexes, bool WithHelpers,
+                                                    int ArgCount, bool MembersFirst) const {
+  TAbsBaseElement* Hit = nullptr;
+  if (MembersFirst) Members.FindMember(NameId, Hit, 0, ArgCount, true, false);
+
+  if (WithHelpers && Hit == nullptr) {
+    std::vector<TPascalType*> Helpers;
+    CollectHelpers(Helpers);
+    std::vector<TAbsBaseElement*> Hits;
+    for (const TPascalType* H : Helpers) {
+      if (H == this || H == nullptr) continue;
+      if (TAbsBaseElement* E = H->FindMemberWithHelpers(NameId, ContextElement, ModIndexes, false, ArgCount, false))
+        Hits.push_back(E);
+    }
+    auto Acceptable = [this](const TAbsBaseElement* E) {
+      return E->Owner != nullptr && !IsStrictAncestorOf(E->Owner, this);
+    };
+    auto FirstIn = [&](TModIndex M) -> TAbsBaseElement* {
+      for (auto It = Hits.rbegin(); It != Hits.rend(); ++It)
+        if (Acceptable(*It) && (*It)->GetModIdx() == M) return *It;
+      return nullptr;
+    };
+    if (!Hits.empty()) {
+      if (TAbsBaseElement* E = FirstIn(GetModIdx())) return E;
+      if (ContextElement != nullptr)
+        if (TAbsBaseElement* E = FirstIn(ContextElement->GetModIdx())) return E;
+      if (ModIndexes != nullptr)
+        for (auto It = ModIndexes->rbegin(); It != ModIndexes->rend(); ++It)
+          if (TAbsBaseElement* E = FirstIn(*It)) return E;
+    }
+  }
+
+  if (!MembersFirst) Members.FindMember(NameId, Hit, 0, ArgCount, true, false);
+  const bool CheckAccess = ContextElement != nullptr && IsStructuredType();
+  if (Hit != nullptr && CheckAccess && !IsMemberAccessibleFrom(Hit, ContextElement)) Hit = nullptr;
+  if (Hit == nullptr) {
+    ClassMembers.FindMember(NameId, Hit, 0, ArgCount, true, false);
+    if (Hit != nullptr && CheckAccess && !IsMemberAccessibleFrom(Hit, ContextElement)) Hit = nullptr;
+  }
+  if (Hit == nullptr && WithHelpers && Helps != nullptr && Helps != this)
+    Hit = Helps->FindMemberWithHelpers(NameId, ContextElement, ModIndexes, false, ArgCount, false);
+  return Hit;
+}
+
+TAbsBaseElement* TPascalType::FindMemberOfKind(int32_t NameId, uint8_t Kind, bool ClassOnly) const {
+  TAbsBaseElement* Hit = nullptr;
+  if (!ClassOnly && Members.FindMember(NameId, Hit, Kind, -1, true, false)) return Hit;
+  ClassMembers.FindMember(NameId, Hit, Kind, -1, true, false);
+  return Hit;
+}
+
+TAbsBaseElement* TPascalType::FindConstructorForArgs(int ArgCount) const {
+  for (TAbsBaseElement* E : Members.Items)
+    if (E != nullptr && E->IsConstructor() && AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) return E;
+  return nullptr;
+}
+
+bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
+  // Equal up to one alias step. Two types that alias nothing are the same
+  // only when they are one type.
+  if (Other == nullptr) return false;
+  if (Other == this || PasType == Other || Other->PasType == this) return true;
+  return PasType != nullptr && PasType == Other->PasType;
+}
+
+bool TPascalType::IsOwnerOf(const TAbsElement* Element) const {
+  const TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr || B->Owner == nullptr) return false;
+  if (B->Owner == this) return true;
+  return std::find(HelpedBy.begin(), HelpedBy.end(), B->Owner) != HelpedBy.end();
+}
+
+bool TPascalType::IsOwnerInAncestry(const TAbsElement* Element) const {
+  TChainGuard Guard;
+  for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (T->IsOwnerOf(Element)) return true;
+  return false;
+}
+
+bool TPascalType::IsInOwnerChainOf(const TAbsElement* Element) const { return IsOwnerInAncestry(Element); }
+
+void TPascalType::UpdateManagedFlags() {
+  bool AnyField = false;
+  bool AllManaged = true;
+  for (const TAbsBaseElement* E : Members.Items) {
+    if (E == nullptr || !(E->IsField() || E->IsProperty())) continue;
+    AnyField = true;
+    if (static_cast<const TAbsTypedElement*>(E)->IsManaged())
+      SetFlag(efRecordWithManagedField, true);
+    else
+      AllManaged = false;
+  }
+  // A record is all-managed only when it has fields and all of them are.
+  if (AnyField && AllManaged) SetFlag(efManagedType, true);
+}
+
+void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType) {
+  const std::vector<TAbsBaseElement*> All = [this] {
+    std::vector<TAbsBaseElement*> V = Members.Items;
+    V.insert(V.end(), ClassMembers.Items.begin(), ClassMembers.Items.end());
+    return V;
+  }();
+  for (TAbsBaseElement* E : All) {
+    if (E == nullptr || !(E->IsTypedElement() || E->IsSubprog())) continue;
+    if (E->PasType == OldType) E->SetPasType(NewType);
+    if (TAbsTypedElement* T = AsTyped(E))
+      if (T->BaseType == OldType) T->BaseType = NewType;
+    if (E->IsFunctionOrOperator()) {
+      TPascalVariable* R = static_cast<TPascalFunction*>(E)->ResultVar.get();
+      if (R != nullptr && R->PasType == OldType) R->SetPasType(NewType);
+    }
+    if (TAbsSubprog* S = AsSubprog(E))
+      for (TPascalParameter* P : S->Params)
+        if (P != nullptr && P->PasType == OldType) P->SetPasType(NewType);
+    if (E->IsProperty() && DefaultProperty != nullptr &&
+        DefaultProperty->GetDisplayName() == E->GetDisplayName())
+      DefaultProperty = E;
+  }
+}
+
+bool TPascalType::IsFormClass() const {
+  if (PasTypeKind == ktClass)
+    for (const TAbsBaseElement* E : Members.Items)
+      if (E != nullptr && E->HasFlag(efFormRef)) return true;
+  return Globals != nullptr && IsOrInheritsFromNameId(Globals->WellKnown.TForm);
+}
+
+void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                         TParserContextBase* Context) {
+  TPascalType* Src = AsType(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  // Source's lists are read from copies: Source may be this type.
+  const std::vector<TAbsBaseElement*> SrcMembers = Src->Members.Items;
+  const std::vector<TAbsBaseElement*> SrcClassMembers = Src->ClassMembers.Items;
+  const std::vector<TPascalType*> SrcHelpedBy = Src->HelpedBy;
+  const std::vector<TPascalType*> SrcInterfaces = Src->Interfaces;
+  const bool SrcIsGeneric = Src->GenericParams != nullptr;
+  const bool InterfaceOwner = Src->PasTypeKind == ktInterface;
+
+  TAbsTypedElement::Assign(Source, Handler, Loc, Context);
+
+  auto CopyMembers = [&](const std::vector<TAbsBaseElement*>& From) {
+    if (Handler == nullptr) return;
+    for (TAbsBaseElement* M : From) {
+      if (M == nullptr) continue;
+      const TLoc MLoc{M->ModIdx, M->DeclBegins};
+      TAbsBaseElement* E = Handler->AddObject(M->ElemClass(), M->GetName(), MLoc, M->GetScope(), InterfaceOwner);
+      if (E == nullptr) continue;
+      E->Assign(M, Handler, MLoc, nullptr);
+      E->SetOwner(this);
+      if (SrcIsGeneric) E->BaseGenericType = M;
+    }
+  };
+  Members.Clear();
+  CopyMembers(SrcMembers);
+  ClassMembers.Clear();
+  CopyMembers(SrcClassMembers);
+
+  DefaultProperty = Src->DefaultProperty;
+  Helps = Src->Helps;
+  HelpedBy.insert(HelpedBy.end(), SrcHelpedBy.begin(), SrcHelpedBy.end());
+  Interfaces.insert(Interfaces.end(), SrcInterfaces.begin(), SrcInterfaces.end());
+}
+
+// =============================================================================
+// TAbsPascalVariable
+// =============================================================================
+
+void TAbsPascalVariable::Clear() {
+  TAbsTypedElement::Clear();
+  LastSetAs = nullptr;
+  FieldInstances.clear();
+  PropertyInstances.clear();
+}
+
+void TAbsPascalVariable::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                                TParserContextBase* Context) {
+  TAbsPascalVariable* Src = AsVariable(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  TAbsTypedElement::Assign(Source, Handler, Loc, Context);
+  LastSetAs = Src->LastSetAs;
+  if (!Src->FieldInstances.empty()) FieldInstances = Src->FieldInstances;
+  if (!Src->PropertyInstances.empty()) PropertyInstances = Src->PropertyInstances;
+}
+
+bool TAbsPascalVariable::HasReferenceOfKind() const {
+  if (TAbsTypedElement::HasReferenceOfKind()) return true;
+  if (!Refs) return false;
+  for (int32_t i = 0; i < Refs->Count(); ++i) {
+    const TRef& R = (*Refs)[i];
+    if (R.Has(TRefFlag::Set) && R.Has(TRefFlag::CRef)) return true;
+  }
+  return false;
+}
+
+TAbsBaseElement* TAbsPascalVariable::GetSteeringType() const {
+  if (LastSetAs != nullptr && LastSetAs->IsType()) return LastSetAs;
+  return TAbsTypedElement::GetSteeringType();
+}
+
+bool TAbsPascalVariable::IsUsedFromOtherModule() const { return TAbsTypedElement::IsUsedFromOtherModule(); }
+
+void TAbsPascalVariable::AddFlagToLastSetRef(int RefFlag) {
+  if (!Refs) return;
+  for (int32_t i = Refs->Count() - 1; i >= 0; --i) {
+    TRefFlags F;
+    Refs->GetRefFlags(i, F);
+    if (F.Has(TRefFlag::Set)) {
+      F.Include(RefFlag);
+      Refs->PutRefFlags(i, F);
+      return;
+    }
+  }
+}
+
+bool TAbsPascalVariable::HasAssignedFieldInstance() const {
+  for (const TPascalFieldInstance* I : FieldInstances)
+    if (I != nullptr && I->Refs && I->Refs->HasSetRef()) return true;
+  return false;
+}
+
+TPascalPropertyInstance* TAbsPascalVariable::FindPropertyInstanceByName(int32_t Atom) const {
+  for (TPascalPropertyInstance* I : PropertyInstances)
+    if (I != nullptr && I->NameId == Atom) return I;
+  return nullptr;
+}
+
+TPascalFieldInstance* TAbsPascalVariable::FindInstanceByName(int32_t Atom) const {
+  for (TPascalFieldInstance* I : FieldInstances)
+    if (I != nullptr && I->NameId == Atom) return I;
+  return nullptr;
+}
+
+TAbsBaseElement* TAbsPascalVariable::InstanceForMember(TPascalField* Field) const {
+  for (TPascalFieldInstance* I : FieldInstances)
+    if (I != nullptr && I->StrucField == Field) return I;
+  return Field;
+}
+
+void TAbsPascalVariable::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  AddVariableReference(Loc, Flags, Context);
+}
+
+namespace {
+
+// The references of a field instance's owner that wrote the owner before
+// Loc reach the instance as implicit writes, at the front of its list.
+void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
+  const TAbsBaseElement* O = Instance->Owner;
+  if (O == nullptr || !O->Refs || !Instance->Refs || Instance->Refs->Count() == 0) return;
+  const TRefList& From = *O->Refs;
+  for (int32_t i = From.Count() - 1; i >= 0; --i) {
+    TRef R = From[i];
+    if (!R.IsSet() || R.Loc.ModIdx != Loc.ModIdx || R.Loc.Position > Loc.Position) continue;
+    R.Flags.Include(TRefFlag::Implicit);
+    R.Flags.Exclude(TRefFlag::Created);
+    R.Flags.Exclude(TRefFlag::InTypecast);
+    R.Flags.Exclude(TRefFlag::Typecasted);
+    R.Tag2 = nullptr;
+    if (Instance->Refs->Count() > 0 && !Instance->Refs->ContainsRef(R)) Instance->Refs->InsertFirst(R);
+  }
+}
+
+bool IsNotSelfMemberClass(const TAbsElement* E) {
+  return E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
+         E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty();
+}
+
+}  // namespace
+
+void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& Flags,
+                                               TParserContextBase* Context) {
+  TActiveGuard Active(this);
+  if (!Active.Ok) return;
+  TRefFlags P = Flags;
+  P.Exclude(TRefFlag::Read);
+  P.Exclude(TRefFlag::Set);
+  P.Include(Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read);
+  if (Context->InAssignmentRightSide()) P.Include(TRefFlag::AssignSource);
+  TPascalPropertyInstance* Instance = FindPropertyInstanceByName(Default->NameId);
+  if (Instance == nullptr && Default->IsProperty()) {
+    Instance = static_cast<TPascalProperty*>(Default)->GetInstance(this);
+    if (Instance != nullptr && Globals != nullptr) Globals->List(slPropertyInstances).Add(Instance);
+  }
+  if (Instance != nullptr) Instance->AddReference(Loc, P, Context);
+}
+
+void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& Given, TParserContextBase* Context) {
+  TRefFlags F = Given;
+  const bool Structured = IsStructuredType();
+
+  // 1. A member is accessed through the element.
+  if (Structured && Context != nullptr) {
+    std::string Text;
+    if (Context->CurrentTokenKind() == TCtxToken::ctDot || Context->LookAheadToken(0, Text) == TCtxToken::ctDot) {
+      F.Exclude(TRefFlag::Set);
+      F.Include(TRefFlag::Read);
+      F.Include(TRefFlag::AlsoMemberAccess);
+      RecordReference(this, Loc, F, Context);
+      if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
+      return;
+    }
+  }
+  // 2. A member reached through a qualifier.
+  if (Context != nullptr && Context->InStatementKind(skQualifiedMember) && IsNotSelfMemberClass(this))
+    F.Include(TRefFlag::NotSelf);
+  // 3. "in" inside declaration kind 4 writes the element.
+  if (Context != nullptr && Context->InDeclarationKind(dkSetInKeyword) && Context->CurrentKeywordId() == kKeywordIdIn) {
+    F.Exclude(TRefFlag::Read);
+    F.Include(TRefFlag::Set);
+  }
+  // 4.
+  RecordReference(this, Loc, F, Context);
+  // 5. An indexed access goes to the class's default array property.
+  const TPascalType* PT = AsType(PasType);
+  if (PT != nullptr && PT->PasTypeKind == ktClass && PT->DefaultProperty != nullptr && Context != nullptr &&
+      Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
+    PassToDefaultProperty(PT->DefaultProperty, Loc, F, Context);
+  // 6. A write of Result (or of the function's own name) inside the function.
+  if ((F.Has(TRefFlag::Set) || F.Has(TRefFlag::UnkP)) && SubprogOwner != nullptr &&
+      SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {
+    TAbsSubprog* Inner = Context->InnermostSubprog();
+    if (Inner != nullptr && Inner->IsFunctionOrOperator()) {
+      const bool IsResult = Globals != nullptr && NameId == Globals->WellKnown.Result && Globals->Target >= 1;
+      if (IsResult || NameId == Inner->NameId) static_cast<TPascalFunction*>(Inner)->AddResultSet(Loc);
+    }
+  }
+  // 7. Earlier writes of the owner reach a field instance.
+  if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
+  // 8. A write of the whole element writes each of its field instances.
+  if (Given.Has(TRefFlag::Set) && Structured && !FieldInstances.empty()) {
+    TActiveGuard Active(this);
+    if (!Active.Ok) return;
+    TRefFlags Implicit = Given;
+    Implicit.Include(TRefFlag::Implicit);
+    const std::vector<TPascalFieldInstance*> Instances = FieldInstances;
+    for (TPascalFieldInstance* I : Instances)
+      if (I != nullptr && I != this) I->AddReference(Loc, Implicit, Context);
+  }
+}
+
+// =============================================================================
+// Field and property instances
+// =============================================================================
+
+std::string TPascalFieldInstance::GetQualifiedName() const {
+  // V.R.F: the names of the chain of field instances, below the qualified
+  // name of the first owner that is not one.
+  std::string Path = GetDisplayName();
+  const TAbsBaseElement* O = Owner;
+  TChainGuard Guard;
+  Guard.Next(this);
+  while (O != nullptr && O->IsFieldInstance() && Guard.Next(O)) {
+    Path = O->GetDisplayName() + "." + Path;
+    O = O->Owner;
+  }
+  if (O != nullptr && !O->IsFieldInstance()) Path = O->GetQualifiedName() + "." + Path;
+  return Path;
+}
+
+void TPascalFieldInstance::Clear() {
+  TPascalVariable::Clear();
+  StrucField = nullptr;
+}
+
+void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                                  TParserContextBase* Context) {
+  TPascalVariable::Assign(Source, Handler, Loc, Context);
+  if (Source->IsFieldInstance()) StrucField = static_cast<TPascalFieldInstance*>(Source)->StrucField;
+}
+
+void TPascalPropertyInstance::Clear() {
+  TPascalVariable::Clear();
+  Prop = nullptr;
+}
+
+namespace {
+
+// The accessor a property instance reaches: a method of an interface is
+// replaced by its sole implementation (nil when there is none).
+TAbsBaseElement* InstanceAccessor(TAbsBaseElement* Accessor) {
+  if (Accessor == nullptr || !Accessor->IsSubprog()) return Accessor;
+  const TPascalType* O = AsType(Accessor->Owner);
+  if (O == nullptr || (O->PasTypeKind != ktDispInterface && O->PasTypeKind != ktInterface)) return Accessor;
+  TAbsSubprog* Impl = nullptr;
+  return FindSoleImplementorMember(Accessor, Impl) ? Impl : nullptr;
+}
+
+void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {
+  if (Context == nullptr || !Accessor->IsSubprog() || Context->SubprogStackCount() == 0) return;
+  if (TAbsSubprog* Inner = Context->InnermostSubprog()) Inner->LinkCall(static_cast<TAbsSubprog*>(Accessor));
+}
+
+}  // namespace
+
+void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  RecordReference(this, Loc, Flags, Context);
+  if (Prop == nullptr) return;
+  TActiveGuard Active(this);  // accessors that lead back here do not pass on again
+  if (!Active.Ok) return;
+  TRefFlags P = Flags;
+  P.Include(TRefFlag::Implicit);
+  TAbsPascalVariable* OwnerVar = AsVariable(Owner);
+  auto ReachField = [&](TAbsBaseElement* Accessor, const TRefFlags& F) {
+    Accessor->AddReference(Loc, F, Context);
+    if (Accessor->IsField() && OwnerVar != nullptr)
+      if (TPascalFieldInstance* I = static_cast<TPascalField*>(Accessor)->GetInstance(OwnerVar))
+        I->AddReference(Loc, F, Context);
+  };
+  if (P.Has(TRefFlag::Read)) {
+    if (TAbsBaseElement* R = InstanceAccessor(Prop->ReadObj)) {
+      ReachField(R, P);
+      LinkAccessorCall(R, Context);
+    }
+  }
+  if (P.Has(TRefFlag::Set)) {
+    if (TAbsBaseElement* W = InstanceAccessor(Prop->WriteObj)) {
+      if (W->IsSubprog()) {
+        TRefFlags WF = P;
+        WF.Exclude(TRefFlag::Set);
+        WF.Include(TRefFlag::Read);
+        W->AddReference(Loc, WF, Context);
+        LinkAccessorCall(W, Context);
+      } else if (W->IsField()) {
+        ReachField(W, P);
+      }
+    }
+  }
+  if (Loc.ModIdx != GetModIdx()) Prop->UsedFromOtherUnit = true;
+}
+
+// =============================================================================
+// TPascalField, TPascalProperty
+// =============================================================================
+
+void TPascalField::Clear() {
+  TAbsPascalVariable::Clear();
+  CaseBranchIndex = 0;
+}
+
+void TPascalField::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                          TParserContextBase* Context) {
+  TAbsPascalVariable::Assign(Source, Handler, Loc, Context);
+  if (Source->IsField() || Source->IsProperty()) CaseBranchIndex = static_cast<TPascalField*>(Source)->CaseBranchIndex;
+}
+
+// The owner (a type) answers for itself only, so that owners that are
+// fields themselves cannot send the question round in a circle.
+bool TPascalField::IsUsedFromOtherModule() const {
+  return TAbsPascalVariable::IsUsedFromOtherModule() ||
+         (Owner != nullptr && Owner->TAbsBaseElement::IsUsedFromOtherModule());
+}
+
+bool TPascalField::IsReferencedInInterfacePart() const {
+  if (TAbsPascalVariable::IsReferencedInInterfacePart()) return true;
+  return Owner != nullptr && (Owner->TAbsBaseElement::IsUsedFromOtherModule() ||
+                              Owner->TAbsBaseElement::IsReferencedInInterfacePart());
+}
+
+void TPascalField::AddFieldReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context) {
+  TRefFlags F = Flags;
+  if (IsField() && TypeKindOf(Owner) == ktClass && F.Has(TRefFlag::Read)) F.Include(TRefFlag::SafeRead);
+  AddVariableReference(Loc, F, Context);
+}
+
+void TPascalField::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  AddFieldReference(Loc, Flags, Context);
+}
+
+TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
+  if (OwnerVar == nullptr || Globals == nullptr) return nullptr;
+  for (TPascalFieldInstance* I : OwnerVar->FieldInstances)
+    if (I != nullptr && I->StrucField == this) return I;
+  const int Scope = OwnerVar->GetScope();
+  TPascalFieldInstance* I =
+      Globals->Pools.TakePascalFieldInstance(GetName(), TLoc{OwnerVar->ModIdx, OwnerVar->DeclBegins}, Scope);
+  I->HasPropInOwnerChain = (OwnerVar->IsFieldInstance() && static_cast<TPascalFieldInstance*>(OwnerVar)->HasPropInOwnerChain) ||
+                           OwnerVar->IsPropertyInstance();
+  I->SetPasType(PasType);
+  I->SetPasTypeKind(PasTypeKind);
+  I->SetOwner(OwnerVar);
+  I->SetScope(Scope);
+  I->SubprogOwner = OwnerVar->SubprogOwner;
+  OwnerVar->AddFieldInstance(I);
+  I->StrucField = this;
+  SetMustKeep(true);
+  Globals->List(slFieldInstances).Add(I);
+  return I;
+}
+
+void TPascalProperty::Clear() {
+  TPascalField::Clear();
+  ImplInterfaceProperty = nullptr;
+  ReadObj = nullptr;
+  WriteObj = nullptr;
+  UsedFromOtherUnit = false;
+}
+
+void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                             TParserContextBase* Context) {
+  if (Source == nullptr || !Source->IsProperty()) throw EInvalidCast();
+  auto* Src = static_cast<TPascalProperty*>(Source);
+  TPascalField::Assign(Source, Handler, Loc, Context);
+  ImplInterfaceProperty = Src->ImplInterfaceProperty;
+  ReadObj = Src->ReadObj;
+  WriteObj = Src->WriteObj;
+  const TAbsBaseElement* SrcOwner = Src->Owner;
+  if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
+    const TTypeList& Params = *SrcOwner->GenericParams;
+    auto It = std::find(Params.begin(), Params.end(), BaseType);
+    if (It != Params.end() && Owner->GenericArgs) {
+      const size_t i = static_cast<size_t>(It - Params.begin());
+      if (i < Owner->GenericArgs->size()) BaseType = (*Owner->GenericArgs)[i];
+    }
+  }
+}
+
+void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  AddFieldReference(Loc, Flags, Context);
+  if (Globals == nullptr || Globals->PropagatingProperty == this) return;
+  TActiveGuard Active(this);  // accessors that lead back here do not pass on again
+  if (!Active.Ok) return;
+  // The accessors get the reference once; a propagation that comes back to
+  // this property does not run again.
+  struct TMarker {
+    TAnalysisGlobals* G;
+    const TPascalProperty* Saved;
+    TMarker(TAnalysisGlobals* G, const TPascalProperty* P) : G(G), Saved(G->PropagatingProperty) {
+      G->PropagatingProperty = P;
+    }
+    ~TMarker() { G->PropagatingProperty = Saved; }
+  } Marker(Globals, this);
+
+  TRefFlags P = Flags;
+  P.Include(TRefFlag::Implicit);
+  if (P.Has(TRefFlag::Read) && ReadObj != nullptr) {
+    ReadObj->AddReference(Loc, P, Context);
+    LinkAccessorCall(ReadObj, Context);
+  }
+  if (P.Has(TRefFlag::Set) && WriteObj != nullptr) {
+    if (WriteObj->IsSubprog()) {
+      TRefFlags W = P;
+      W.Exclude(TRefFlag::Set);
+      W.Include(TRefFlag::Read);
+      WriteObj->AddReference(Loc, W, Context);
+      LinkAccessorCall(WriteObj, Context);
+    } else if (WriteObj->IsField()) {
+      WriteObj->AddReference(Loc, P, Context);
+    }
+  }
+  if (Loc.ModIdx != GetModIdx()) UsedFromOtherUnit = true;
+}
+
+TPascalPropertyInstance* TPascalProperty::GetInstance(TAbsPascalVariable* OwnerVar) {
+  if (OwnerVar == nullptr || Globals == nullptr) return nullptr;
+  const int Scope = OwnerVar->GetScope();
+  TPascalPropertyInstance* I =
+      Globals->Pools.TakePascalPropertyInstance(GetName(), TLoc{OwnerVar->ModIdx, OwnerVar->DeclBegins}, Scope);
+  I->SetPasType(PasType);
+  I->SetPasTypeKind(PasTypeKind);
+  I->SetOwner(OwnerVar);
+  I->SetScope(Scope);
+  I->SubprogOwner = OwnerVar->SubprogOwner;
+  OwnerVar->AddPropertyInstance(I);
+  I->Prop = this;
+  I->BaseType = BaseType;
+  SetMustKeep(true);
+  return I;
+}
+
+// =============================================================================
+// TPascalParameter, TPascalConstant
+// =============================================================================
+
+std::string TPascalParameter::GetDisplayName() const {
+  std::string R;
+  const int K = ParamKind();
+  if (K == efConstParam || K == efUntypedConstParam)
+    R = "const ";
+  else if (K == efVarParam || K == efUntypedVarParam)
+    R = "var ";
+  else if (K == efOutParam || K == efUntypedOutParam)
+    R = "out ";
+  R += BaseDisplayName();
+  if (PasType != nullptr) R += " : " + PasType->GetDisplayName();
+  return R;
+}
+
+bool TPascalParameter::IsDeclaredAt(const TLoc& Loc) const {
+  if (TAbsPascalVariable::IsDeclaredAt(Loc)) return true;
+  return SubprogOwner != nullptr && LocInRange(Loc, SubprogOwner->ImplementationBeginsLoc, SubprogOwner->CodeBeginsLoc);
+}
+
+int TPascalParameter::ParamIndex() const {
+  if (SubprogOwner == nullptr) return -1;
+  const auto& Ps = SubprogOwner->Params;
+  auto It = std::find(Ps.begin(), Ps.end(), this);
+  return It == Ps.end() ? -1 : static_cast<int>(It - Ps.begin());
+}
+
+void TPascalConstant::Clear() {
+  TAbsPascalVariable::Clear();
+  EnumOrdinal = 0;
+  ValueKey = -1;
+}
+
+void TPascalConstant::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                             TParserContextBase* Context) {
+  if (Source == nullptr || !Source->IsConstant()) throw EInvalidCast();
+  TAbsPascalVariable::Assign(Source, Handler, Loc, Context);
+  EnumOrdinal = static_cast<TPascalConstant*>(Source)->EnumOrdinal;
+  ValueKey = static_cast<TPascalConstant*>(Source)->ValueKey;
+}
+
+void TPascalConstant::CreateInScope(std::string_view Name, const TLoc& Loc, int Scope) {
+  TAbsPascalVariable::CreateInScope(Name, Loc, Scope);
+  ValueKey = -1;
+}
+
+void TPascalConstant::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+  if (!IsTypedConstant()) {
+    // An untyped constant is never written; passed to a var parameter it
+    // is passed by value.
+    if (Flags.Has(TRefFlag::VarP)) {
+      Flags.Exclude(TRefFlag::VarP);
+      Flags.Include(TRefFlag::ValP);
+    }
+    Flags.Exclude(TRefFlag::Set);
+    Flags.Include(TRefFlag::Read);
+  }
+  AddVariableReference(Loc, Flags, Context);
+}
+
+bool TPascalConstant::IsReferencedInInterfacePart() const {
+  if (TAbsPascalVariable::IsReferencedInInterfacePart()) return true;
+  return IsEnumerated() && Owner != nullptr &&
+         (Owner->TAbsBaseElement::IsUsedFromOtherModule() || Owner->TAbsBaseElement::IsReferencedInInterfacePart());
+}
+
+}  // namespace kiv

@@ -1,0 +1,195 @@
+#include "model/PDfmObject.h"
+
+#include <algorithm>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PDebug.h"
+#include "model/PSubprogHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+std::string ReplaceAll(std::string S, std::string_view From, std::string_view To) {
+  size_t at = 0;
+  while ((at = S.find(From, at)) != std::string::npos) {
+    S.replace(at, From.size(), To);
+    at += To.size();
+  }
+  return S;
+}
+
+// The entries of List after Object; all entries when Object is not in it.
+size_t StartAfter(TElementSpan List, const TAbsElement* Object) {
+  const auto it = std::find(List.begin(), List.end(), Object);
+  return it == List.end() ? 0 : static_cast<size_t>(it - List.begin()) + 1;
+}
+
+}  // namespace
+
+TDfmObject::TDfmObject(TAnalysisGlobals* Globals) : TAbsElement(Globals, TElemClass::DfmObject) { SetDefaults(); }
+
+void TDfmObject::SetDefaults() {
+  ActionKey = 0;
+  AncestorForm = nullptr;
+  BorderIcons = 1;
+  BorderStyle = 0;
+  Caption = 0;
+  DfmType = nullptr;
+  FontName = 0;
+  FormStyle = 0;
+  Height = kDfmUnset;
+  HelpContext = 0;
+  Left = kDfmUnset;
+  Level = 0;
+  ModalResult = 0;
+  OwnerForm = nullptr;
+  Parent = nullptr;
+  Position = 0;
+  ShortCut = 0;
+  TabOrder = -1;
+  Top = kDfmUnset;
+  Width = kDfmUnset;
+  SetShowAccelChar(true);
+  SetTabStop(true);
+  SetParentShowHint(true);
+  SetShowHint(false);
+  FPropValues.Clear();
+}
+
+void TDfmObject::Clear() {
+  TAbsElement::Clear();
+  SetDefaults();
+}
+
+void TDfmObject::DebugDump(std::vector<std::string>& Lines, int Indent) const {
+  TAbsElement::DebugDump(Lines, Indent);
+  const std::string pad(static_cast<size_t>(std::max(Indent, 0)), ' ');
+  const auto line = [&](const std::string& Text) { Lines.push_back(pad + Text); };
+  line("ActionKey=" + std::to_string(ActionKey));
+  if (AncestorForm != nullptr) line("AncestorForm=" + ElementDebugName(AncestorForm));
+  if (DfmType != nullptr) line("DfmType=" + ElementDebugName(DfmType));
+  line("Height=" + std::to_string(Height));
+  line("HelpContext=" + std::to_string(HelpContext));
+  line("Left=" + std::to_string(Left));
+  line("Level=" + std::to_string(Level));
+  if (OwnerForm != nullptr) line("OwnerForm=" + ElementDebugName(OwnerForm));
+  if (Parent != nullptr) line("Parent=" + ElementDebugName(Parent));
+  for (int32_t i = 0; i < FPropValues.GetCount(); ++i)
+    line("PropValues[" + std::to_string(i) + "]=" + FPropValues.Get(i));
+  line("TabOrder=" + std::to_string(TabOrder));
+  line("Top=" + std::to_string(Top));
+  line("Width=" + std::to_string(Width));
+}
+
+bool TDfmObject::HasProperty(std::string_view PropName) const {
+  for (int32_t i = 0; i < FPropValues.GetCount(); ++i)
+    if (SameText(TextBeforeChar(';', FPropValues.Get(i)), PropName)) return true;
+  return false;
+}
+
+bool TDfmObject::HasGeometry() const {
+  return IsVclControlClass(DfmType) && Left != kDfmUnset && Top != kDfmUnset && Height != kDfmUnset &&
+         Width != kDfmUnset;
+}
+
+std::string TDfmObject::CaptionText() const {
+  if (Caption <= 0 || Globals == nullptr || Globals->Values == nullptr || Caption >= Globals->Values->GetCount())
+    return std::string();
+  return Globals->Values->GetString(Caption);
+}
+
+bool TDfmObject::GetAccelerator(char32_t& Accelerator) const {
+  const std::string text = AnsiUpperCase(ReplaceAll(CaptionText(), "&&", "x"));
+  const size_t amp = text.find('&');
+  if (amp == std::string::npos || amp + 1 >= text.size()) return false;
+  size_t pos = amp + 1;
+  Accelerator = DecodeUtf8Char(text, pos);
+  return true;
+}
+
+bool TDfmObject::IsLabelClass() const { return DfmType != nullptr && DfmType->IsLabelClass(); }
+bool TDfmObject::IsStaticTextClass() const { return DfmType != nullptr && DfmType->IsStaticTextClass(); }
+bool TDfmObject::IsButtonClass() const { return DfmType != nullptr && DfmType->IsButtonClass(); }
+bool TDfmObject::IsMenuItemClass() const { return DfmType != nullptr && DfmType->IsMenuItemClass(); }
+bool TDfmObject::IsBevelClass() const { return DfmType != nullptr && DfmType->IsBevelClass(); }
+
+bool TDfmObject::NeedsClickHandler() const {
+  if (HasFlag(efHasOnClickEvent) || ModalResult != 0 || ActionKey != 0 || HasFlag(efDfmParent) || DfmType == nullptr)
+    return false;
+  if (IsMenuItemClass()) return !SameText(CaptionText(), "-");
+  return true;
+}
+
+bool TDfmObject::HasAcceleratorCaption() const {
+  if (DfmType == nullptr || !HasFlag(efShowAccelChar)) return false;
+  if (!IsButtonClass() && !IsLabelClass() && !IsStaticTextClass() && !IsMenuItemClass()) return false;
+  const std::string text = ReplaceAll(CaptionText(), "&&", "x");
+  return !text.empty() && text.find('&') != std::string::npos;
+}
+
+bool TDfmObject::CollectOverlappingSiblings(TDfmObjectList& ListA, TDfmObjectList& ListB) const {
+  if (!HasGeometry() || IsForm() || Globals == nullptr) return false;
+  const TIdList* objects = Globals->SymbolLists.Get(slDfmObjects);
+  if (objects == nullptr) return false;
+  const TElementSpan list(objects->Items);
+  const TModIndex module = GetModIdx();
+  bool found = false;
+  for (size_t i = StartAfter(list, this); i < list.size(); ++i) {
+    TAbsElement* e = list[i];
+    if (e == nullptr || e->GetModIdx() != module) break;
+    TDfmObject* other = AsDfmObject(e);
+    if (other == nullptr || !other->HasGeometry() || other->IsForm()) continue;
+    if (other->OwnerForm != OwnerForm || other->Parent != Parent || DfmType == nullptr) continue;
+    if (IsBevelClass() != other->IsBevelClass()) continue;
+    if (IsMenuItemClass() && !other->IsMenuItemClass()) continue;
+    if (!RectanglesOverlap(this, other)) continue;
+    ListA.push_back(const_cast<TDfmObject*>(this));
+    ListB.push_back(other);
+    found = true;
+  }
+  return found;
+}
+
+bool TDfmObject::FindDuplicateAccelerator(TElementSpan List, TDfmObject*& Other) const {
+  Other = nullptr;
+  char32_t mine = 0;
+  if (DfmType == nullptr || !GetAccelerator(mine)) return false;
+  for (size_t i = StartAfter(List, this); i < List.size(); ++i) {
+    Other = AsDfmObject(List[i]);
+    if (Other == nullptr) continue;
+    char32_t theirs = 0;
+    if (!Other->GetAccelerator(theirs) || theirs != mine) continue;
+    if (Other->OwnerForm != OwnerForm) continue;
+    if (ActionKey == Other->ActionKey && ActionKey != 0) continue;
+    if (IsMenuItemClass() && Other->IsMenuItemClass()) {
+      if (Other->Parent == Parent) return true;
+      continue;
+    }
+    const TDfmObject* mySheet = FindDfmParentOfType(this, "TTabSheet");
+    const TDfmObject* theirSheet = FindDfmParentOfType(Other, "TTabSheet");
+    if (mySheet == nullptr || theirSheet == nullptr || mySheet == theirSheet) return true;
+  }
+  return false;
+}
+
+bool TDfmObject::LacksFocusControl(TElementSpan Forms, TElementSpan Objects) const {
+  return (IsLabelClass() || IsStaticTextClass()) && HasAcceleratorCaption() &&
+         !HasFocusControlOrInherited(this, Forms, Objects);
+}
+
+bool TDfmObject::CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& ListA, TDfmObjectList& ListB) const {
+  if (!IsMenuItemClass() || ShortCut == 0) return false;
+  bool found = false;
+  for (size_t i = StartAfter(List, this); i < List.size(); ++i) {
+    TDfmObject* other = AsDfmObject(List[i]);
+    if (other == nullptr || other == this || other->ShortCut != ShortCut || other->OwnerForm != OwnerForm) continue;
+    ListA.push_back(const_cast<TDfmObject*>(this));
+    ListB.push_back(other);
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace kiv

@@ -1,0 +1,115 @@
+#pragma once
+// A component read from a form file: every object, inherited or inline entry
+// and every collection item of a form becomes one TDfmObject, filed in the
+// run's form-object list in file order. It keeps the few properties the form
+// checks need (geometry, tab order, shortcut, accelerator caption, action,
+// help context, hint and focus-control marks, border and style settings of a
+// form) and every property line as text.
+//
+// Boolean properties live in the element flags: ShowHint, ParentShowHint,
+// TabStop, ShowAccelChar, HasFocusControl, HasOnClickEvent, HasHint,
+// IsFormInherited, DfmParent.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Quibrex.AutoStringList.h"
+#include "model/PCodElem.h"
+
+namespace kiv {
+
+class TDfmObject;
+class TIdList;
+
+using TDfmObjectList = std::vector<TDfmObject*>;
+// Lists of elements the form checks pass in (the run's form-object list, a
+// selection of it); entries that are no form objects take part in nothing.
+using TElementSpan = std::span<TAbsElement* const>;
+
+// The value of Left, Top, Width and Height until the form file gives one.
+inline constexpr int32_t kDfmUnset = -32767;
+
+class TDfmObject : public TAbsElement {
+ public:
+  explicit TDfmObject(TAnalysisGlobals* Globals);
+
+  int32_t ActionKey = 0;                 // name atom of the Action value; 0 none
+  TDfmObject* AncestorForm = nullptr;    // inherited form: the ancestor form's object
+  uint8_t BorderIcons = 1;               // bits 1..4: biSystemMenu, biMinimize, biMaximize, biHelp; 1 = not given
+  uint8_t BorderStyle = 0;               // 0 not given, 1 bsNone .. 6 bsSizeToolWin
+  int32_t Caption = 0;                   // value atom of the Caption text; 0 none
+  TPascalType* DfmType = nullptr;        // class of the component, when known
+  int32_t FontName = 0;                  // value atom of Font.Name
+  uint8_t FormStyle = 0;                 // 0 not given, 1 fsNormal .. 4 fsStayOnTop
+  int32_t Height = kDfmUnset;
+  int32_t HelpContext = 0;
+  int32_t Left = kDfmUnset;
+  int32_t Level = 0;                     // nesting depth: the form is 1
+  int32_t ModalResult = 0;
+  TDfmObject* OwnerForm = nullptr;       // root of this object's tree; nil for the root
+  TDfmObject* Parent = nullptr;          // enclosing form object
+  uint8_t Position = 0;                  // 0 not given, 1 poDesigned .. 8 poOwnerFormCenter
+  uint16_t ShortCut = 0;
+  int16_t TabOrder = -1;
+  int32_t Top = kDfmUnset;
+  int32_t Width = kDfmUnset;
+
+  void Clear() override;
+  void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
+
+  // One line per property in file order: name, ";'", value text, "'".
+  TAutoStringList& PropValues() { return FPropValues; }
+  const TAutoStringList& PropValues() const { return FPropValues; }
+
+  // Some PropValues line's text before its first ";" equals PropName ignoring case.
+  bool HasProperty(std::string_view PropName) const;
+  bool IsForm() const { return OwnerForm == nullptr; }
+  int32_t GetRight() const { return Left + Width; }
+  int32_t GetBottom() const { return Top + Height; }
+  bool SameDfmType(const TDfmObject* Other) const { return Other != nullptr && DfmType == Other->DfmType; }
+  // DfmType is a VCL control class and Left, Top, Height and Width are given.
+  bool HasGeometry() const;
+  bool NeedsClickHandler() const;
+  bool HasAcceleratorCaption() const;
+  // The accelerator of the caption: the upper-cased character after the
+  // first "&" once every "&&" is replaced; false when there is none.
+  bool GetAccelerator(char32_t& Accelerator) const;
+  // The Caption text from the run's value table (empty for 0).
+  std::string CaptionText() const;
+
+  // Pairs this object with every later object of the run's form-object list
+  // (same module) that overlaps it on the same parent: this object to ListA,
+  // the other to ListB. True when a pair was added.
+  bool CollectOverlappingSiblings(TDfmObjectList& ListA, TDfmObjectList& ListB) const;
+  // The first entry after this object in List with the same accelerator on
+  // the same form (same parent for menu items, same tab sheet otherwise).
+  bool FindDuplicateAccelerator(TElementSpan List, TDfmObject*& Other) const;
+  // A label or static text with an accelerator and no focus control, neither
+  // its own nor through the same object of an ancestor form.
+  bool LacksFocusControl(TElementSpan Forms, TElementSpan Objects) const;
+  // Pairs this menu item with every later entry of List with the same
+  // shortcut on the same form.
+  bool CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& ListA, TDfmObjectList& ListB) const;
+
+  // Class tests over DfmType and its ancestors.
+  bool IsLabelClass() const;
+  bool IsStaticTextClass() const;
+  bool IsButtonClass() const;
+  bool IsMenuItemClass() const;
+  bool IsBevelClass() const;
+
+ private:
+  void SetDefaults();
+  TAutoStringList FPropValues;
+};
+
+inline TDfmObject* AsDfmObject(TAbsElement* E) {
+  return E && E->IsDfmObject() ? static_cast<TDfmObject*>(E) : nullptr;
+}
+inline const TDfmObject* AsDfmObject(const TAbsElement* E) {
+  return E && E->IsDfmObject() ? static_cast<const TDfmObject*>(E) : nullptr;
+}
+
+}  // namespace kiv

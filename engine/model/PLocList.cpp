@@ -1,0 +1,62 @@
+#include "model/PLocList.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kiv {
+
+TLocList::TLocList(int32_t InitialSize, int32_t GrowBy)
+    : FGrowBy(GrowBy), FInitialSize(std::max(InitialSize, 0)), FItems(static_cast<size_t>(FInitialSize), NoLoc) {}
+
+int32_t TLocList::Add(const TLoc& Loc) {
+  // A step below 1 would never make room.
+  if (FCount == Capacity()) FItems.resize(FItems.size() + static_cast<size_t>(std::max(FGrowBy, 1)), NoLoc);
+  FItems[static_cast<size_t>(FCount)] = Loc;
+  return FCount++;
+}
+
+void TLocList::Clear() {
+  FCount = 0;
+  std::vector<TLoc>(static_cast<size_t>(FInitialSize), NoLoc).swap(FItems);
+}
+
+void TLocList::Delete(int32_t Index) {
+  std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
+  --FCount;
+  FItems[static_cast<size_t>(FCount)] = NoLoc;
+}
+
+void TLocList::DeleteLast() {
+  if (FCount == 0) return;
+  --FCount;
+  FItems[static_cast<size_t>(FCount)] = NoLoc;
+}
+
+void TLocList::Exchange(int32_t I, int32_t J) { std::swap(FItems[static_cast<size_t>(I)], FItems[static_cast<size_t>(J)]); }
+
+bool TLocList::Contains(const TLoc& Loc) const {
+  for (int32_t i = FCount - 1; i >= 0; --i)
+    if (FItems[static_cast<size_t>(i)] == Loc) return true;
+  return false;
+}
+
+int32_t TLocList::IndexOf(const TLoc& Loc) const {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)] == Loc) return i;
+  return -1;
+}
+
+void TLocList::Pack() {
+  const auto end =
+      std::remove_if(FItems.begin(), FItems.begin() + FCount, [](const TLoc& l) { return l.ModIdx == kNoModule; });
+  const int32_t kept = static_cast<int32_t>(end - FItems.begin());
+  std::fill(end, FItems.begin() + FCount, NoLoc);
+  FCount = kept;
+}
+
+void TLocList::Sort(const TLocComparer& Comparer) {
+  FItems.resize(static_cast<size_t>(FCount));
+  std::sort(FItems.begin(), FItems.end(), [&](const TLoc& a, const TLoc& b) { return Comparer.Compare(a, b) < 0; });
+}
+
+}  // namespace kiv

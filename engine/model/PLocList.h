@@ -1,0 +1,63 @@
+#pragma once
+// A growable list of locations, grown by a fixed step chosen per use. The
+// run's globals, the control-structure lists, function results (the places
+// where Result is set) and the findings of the checks keep their places in
+// it. Index arguments must lie in 0 .. Count-1: they are not checked.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TLocList {
+ public:
+  TLocList(int32_t InitialSize, int32_t GrowBy);
+
+  bool HasItems() const { return FCount > 0; }
+  int32_t GetCount() const { return FCount; }
+  int32_t Count() const { return FCount; }
+  // Length of the storage.
+  int32_t Capacity() const { return static_cast<int32_t>(FItems.size()); }
+  void GetItem(int32_t Index, TLoc& Loc) const { Loc = FItems[static_cast<size_t>(Index)]; }
+  void GetLoc(int32_t Index, TLoc& Loc) const { GetItem(Index, Loc); }
+  const TLoc& operator[](int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
+  void SetItem(int32_t Index, const TLoc& Loc) { FItems[static_cast<size_t>(Index)] = Loc; }
+
+  // Appends; returns the new entry's index.
+  int32_t Add(const TLoc& Loc);
+  // Count := 0; the storage is allocated again with the initial size.
+  void Clear();
+  // Later entries move down; the vacated last slot becomes (-1, -1).
+  void Delete(int32_t Index);
+  // Nothing when empty; otherwise the last slot becomes (-1, -1).
+  void DeleteLast();
+  void Exchange(int32_t I, int32_t J);
+  bool Contains(const TLoc& Loc) const;
+  // First entry equal to Loc; -1 when none.
+  int32_t IndexOf(const TLoc& Loc) const;
+  // Removes every entry whose module index is -1, keeping the order.
+  void Pack();
+  // Trims the storage to Count and sorts by module name, then position.
+  void Sort(const TLocComparer& Comparer);
+
+  // Walks the entries in use.
+  const TLoc* begin() const { return FItems.data(); }
+  const TLoc* end() const { return FItems.data() + FCount; }
+
+ private:
+  int32_t FCount = 0;
+  int32_t FGrowBy;
+  int32_t FInitialSize;
+  std::vector<TLoc> FItems;  // size() is the capacity
+};
+
+// A location list shared by several holders.
+using ILocList = std::shared_ptr<TLocList>;
+
+inline ILocList MakeLocList(int32_t InitialSize, int32_t GrowBy) {
+  return std::make_shared<TLocList>(InitialSize, GrowBy);
+}
+
+}  // namespace kiv

@@ -1,0 +1,387 @@
+#include "model/PRefList.h"
+
+#include <algorithm>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PParserServices.h"
+
+namespace kiv {
+
+namespace {
+
+int CompareInts(int64_t A, int64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
+
+const TRefComparerByLocIndex kRefComparer;
+
+}  // namespace
+
+int TRefComparerByLocIndex::Compare(const TRef& Left, const TRef& Right) const {
+  if (Left.Loc.ModIdx != Right.Loc.ModIdx) return CompareInts(Left.Loc.ModIdx, Right.Loc.ModIdx);
+  if (Left.Loc.Position != Right.Loc.Position) return CompareInts(Left.Loc.Position, Right.Loc.Position);
+  return CompareInts(Left.Index, Right.Index);
+}
+
+TRefList::TRefList(uint16_t Delta, uint16_t Tag) : FTag(Tag), FDelta(Delta), FItems(Delta) {}
+
+void TRefList::Clear() {
+  FCount = 0;
+  std::vector<TRef>(FDelta).swap(FItems);
+}
+
+void TRefList::Assign(const TRefList& Source) {
+  if (&Source == this) return;
+  FItems.assign(Source.FItems.size(), TRef{});
+  std::copy_n(Source.FItems.begin(), Source.FCount, FItems.begin());
+  FCount = Source.FCount;
+  FListFlags = Source.FListFlags;
+  FTag = Source.FTag;
+}
+
+void TRefList::GrowIfFull() {
+  // A step of 0 would never make room.
+  if (FCount == Capacity()) FItems.resize(FItems.size() + std::max<size_t>(FDelta, 1));
+}
+
+void TRefList::Trim() { FItems.resize(static_cast<size_t>(FCount)); }
+
+void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, const TLoc& Loc,
+                   const TRefFlags& Flags, int32_t ExprIndex1, TAbsElement* Tag1, TAbsElement* Tag2,
+                   TPascalParameter* Tag3, TAbsElement* Tag4) {
+  TAnalysisGlobals* globals = Element ? Element->Globals : nullptr;
+  if (globals != nullptr && globals->CollectReferenced && globals->ReferencedElements != nullptr)
+    globals->ReferencedElements->push_back(Element);
+  GrowIfFull();
+  TRef& r = FItems[static_cast<size_t>(FCount)];
+  r = TRef{};
+  r.Index = 0;
+  // A reference made after the last symbol token read stands at that token
+  // (only positions are compared). A context that has read no symbol yet
+  // keeps the given location.
+  r.Loc = Loc;
+  if (Context != nullptr && Context->LastSymbolLoc.Position >= 0 && Loc.Position > Context->LastSymbolLoc.Position)
+    r.Loc = Context->LastSymbolLoc;
+  r.Flags = Flags;
+  if (Context != nullptr) {
+    if (Context->InStatementKind(skInitialization))
+      r.Flags.Include(TRefFlag::Initialization);
+    else if (Context->InStatementKind(skFinalization))
+      r.Flags.Include(TRefFlag::Finalization);
+  }
+  if (Element != nullptr && Element->IsFunctionOrDescendant() &&
+      (Flags.Has(TRefFlag::InIfCond) || Flags.Has(TRefFlag::RepeatCond) || Flags.Has(TRefFlag::WhileCond)))
+    Element->SetCalledAsFunc(true);
+  r.ExprIndex1 = ExprIndex1;
+  r.Tag1 = Tag1;
+  r.Tag2 = Tag2;
+  r.Tag3 = Tag3;
+  r.Tag4 = Tag4;
+  r.StatSeqNo = Context != nullptr ? Context->StatSeqNo : 0;
+  ++FCount;
+}
+
+void TRefList::Append(const TRef& Ref) {
+  GrowIfFull();
+  FItems[static_cast<size_t>(FCount)] = Ref;
+  ++FCount;
+}
+
+void TRefList::Insert(const TRef& Ref, int32_t Index) {
+  GrowIfFull();
+  std::move_backward(FItems.begin() + Index, FItems.begin() + FCount, FItems.begin() + FCount + 1);
+  FItems[static_cast<size_t>(Index)] = Ref;
+  ++FCount;
+}
+
+int32_t TRefList::InsertSorted(const TRef& Ref) {
+  int32_t n = FCount;
+  while (n > 0) {
+    const TRef& prev = FItems[static_cast<size_t>(n - 1)];
+    if (prev.Loc.ModIdx != Ref.Loc.ModIdx || prev.Loc.Position <= Ref.Loc.Position) break;
+    --n;
+  }
+  Insert(Ref, n);
+  return n;
+}
+
+void TRefList::Delete(int32_t Index) {
+  std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
+  --FCount;
+}
+
+void TRefList::DeleteLastRead() {
+  for (int32_t i = FCount - 1; i >= 0; --i) {
+    if (FItems[static_cast<size_t>(i)].IsRead()) {
+      Delete(i);
+      return;
+    }
+  }
+}
+
+void TRefList::Pack() {
+  const auto end = std::remove_if(FItems.begin(), FItems.begin() + FCount,
+                                  [](const TRef& r) { return r.Loc.ModIdx == kNoModule; });
+  FCount = static_cast<int32_t>(end - FItems.begin());
+}
+
+void TRefList::Sort() {
+  Trim();
+  std::sort(FItems.begin(), FItems.end(),
+            [](const TRef& a, const TRef& b) { return kRefComparer.Compare(a, b) < 0; });
+}
+
+int32_t TRefList::IndexOfLoc(const TRef& Key) {
+  if (FCount == 0) return -1;
+  Trim();
+  int32_t lo = 0, hi = FCount - 1, found = -1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int c = kRefComparer.Compare(FItems[static_cast<size_t>(mid)], Key);
+    if (c < 0) {
+      lo = mid + 1;
+    } else if (c > 0) {
+      hi = mid - 1;
+    } else {
+      found = mid;
+      break;
+    }
+  }
+  if (found < 0) return -1;
+  // Back to the first entry of the run of entries at Key's location.
+  while (found > 0 && FItems[static_cast<size_t>(found - 1)].Loc == Key.Loc) --found;
+  return found;
+}
+
+int32_t TRefList::IndexAfterLoc(const TLoc& Loc) const {
+  for (int32_t i = FCount - 1; i >= 0; --i) {
+    const TLoc& l = FItems[static_cast<size_t>(i)].Loc;
+    if (l.ModIdx == Loc.ModIdx && l.Position < Loc.Position) return i == FCount - 1 ? -1 : i + 1;
+  }
+  return -1;
+}
+
+int32_t TRefList::IndexOfExpression(int32_t ExpressionIndex) const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.ExprIndex1 == ExpressionIndex || r.ExprIndex2 == ExpressionIndex || r.ExprIndex3 == ExpressionIndex)
+      return i;
+  }
+  return -1;
+}
+
+void TRefList::NumberNewRefs() {
+  uint16_t largest = 0;
+  for (int32_t i = 0; i < FCount; ++i) {
+    const uint16_t n = FItems[static_cast<size_t>(i)].Index;
+    if (n != kUnnumberedRef && n > largest) largest = n;
+  }
+  uint16_t next = largest;
+  for (int32_t i = 0; i < FCount; ++i) {
+    TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.Index != kUnnumberedRef) continue;
+    if (next < kMaxRefNumber) ++next;
+    r.Index = next;
+  }
+}
+
+void TRefList::FindForward(TRefFlag Flag, int32_t Start, int32_t& Index, TRef& Ref) const {
+  for (int32_t i = std::max(Start, 0); i < FCount; ++i) {
+    if (FItems[static_cast<size_t>(i)].Has(Flag)) {
+      Index = i;
+      Ref = FItems[static_cast<size_t>(i)];
+      return;
+    }
+  }
+  Index = -1;
+  Ref = EmptyRef;
+}
+
+void TRefList::FindFirstRead(int32_t& Index, TRef& Ref) const { FindForward(TRefFlag::Read, 0, Index, Ref); }
+
+void TRefList::FindFirstUnsafeRead(int32_t& Index, TRef& Ref) const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsRead() && !r.IsSafeRead()) {
+      Index = i;
+      Ref = r;
+      return;
+    }
+  }
+  Index = -1;
+  Ref = EmptyRef;
+}
+
+void TRefList::FindFirstSet(int32_t& Index, TRef& Ref) const { FindForward(TRefFlag::Set, 0, Index, Ref); }
+
+void TRefList::FindFirstInIfCond(int32_t& Index, TRef& Ref) const { FindForward(TRefFlag::InIfCond, 0, Index, Ref); }
+
+void TRefList::FindNextInIfCond(int32_t Start, int32_t& Index, TRef& Ref) const {
+  FindForward(TRefFlag::InIfCond, Start, Index, Ref);
+}
+
+void TRefList::FindLastRead(int32_t& Index, TRef& Ref) const {
+  for (int32_t i = FCount - 1; i >= 0; --i) {
+    if (FItems[static_cast<size_t>(i)].IsRead()) {
+      Index = i;
+      Ref = FItems[static_cast<size_t>(i)];
+      return;
+    }
+  }
+  Index = -1;
+  Ref = EmptyRef;
+}
+
+void TRefList::FindPrevSet(int32_t Start, int32_t& Index, TRef& Ref) const {
+  Index = FindPrevSetIndex(Start);
+  Ref = Index >= 0 ? FItems[static_cast<size_t>(Index)] : EmptyRef;
+}
+
+int32_t TRefList::FindPrevSetIndex(int32_t Start) const {
+  for (int32_t i = std::min(Start, FCount - 1); i >= 0; --i)
+    if (FItems[static_cast<size_t>(i)].IsSet()) return i;
+  return -1;
+}
+
+int32_t TRefList::FindSetWithTag4(int32_t Stop, bool FirstOnly) const {
+  int32_t found = -1;
+  for (int32_t i = std::min(Stop, FCount) - 1; i >= 0; --i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (!r.IsSet() || r.Tag4 == nullptr) continue;
+    if (FirstOnly) return i;
+    if (found >= 0) return -1;
+    found = i;
+  }
+  return found;
+}
+
+bool TRefList::ContainsRef(const TRef& Ref) const {
+  for (int32_t i = FCount - 1; i >= 0; --i)
+    if (FItems[static_cast<size_t>(i)] == Ref) return true;
+  return false;
+}
+
+bool TRefList::HasRefAt(const TLoc& Loc) const {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)].Loc == Loc) return true;
+  return false;
+}
+
+bool TRefList::HasRefInSubprogCode(const TAbsSubprog* Subprog) const {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (LocInSubprogCode(FItems[static_cast<size_t>(i)].Loc, Subprog)) return true;
+  return false;
+}
+
+bool TRefList::HasSysUtilsFreeAndNilArg() const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TPascalParameter* param = FItems[static_cast<size_t>(i)].Tag3;
+    if (param == nullptr || param->SubprogOwner == nullptr || param->Globals == nullptr) continue;
+    const TAbsSubprog* routine = param->SubprogOwner;
+    if (routine->NameId == param->Globals->WellKnown.FreeAndNil &&
+        PosText("SYSUTILS", routine->GetDeclModuleName()) > 0)
+      return true;
+  }
+  return false;
+}
+
+bool TRefList::HasAssignedOrNilTestAfter(int32_t Start, int32_t Stop, const TAbsElement* Element) const {
+  for (int32_t i = std::max(Start + 1, 0); i < std::min(Stop, FCount); ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsAssignedArgument() || r.IsNilCompareOperand(Element)) return true;
+  }
+  return false;
+}
+
+bool TRefList::HasAssignedOrNilTest2After(int32_t Start, int32_t Stop, const TAbsElement* Element) const {
+  for (int32_t i = std::max(Start + 1, 0); i < std::min(Stop, FCount); ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsAssignedArgument() || r.IsNilCompareOperand2(Element)) return true;
+  }
+  return false;
+}
+
+bool TRefList::HasRefOutsideModule(TModIndex ModIdx) const {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)].Loc.ModIdx != ModIdx) return true;
+  return false;
+}
+
+bool TRefList::HasFlag(TRefFlag Flag) const {
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)].Has(Flag)) return true;
+  return false;
+}
+
+int32_t TRefList::CountFlag(TRefFlag Flag) const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)].Has(Flag)) ++n;
+  return n;
+}
+
+bool TRefList::HasSetOrInitializedRef() const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsSet() || r.IsInitialized()) return true;
+  }
+  return false;
+}
+
+bool TRefList::IsReadBeforeSet() const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsRead() || r.IsSet()) return r.IsRead();
+  }
+  return false;
+}
+
+bool TRefList::IsSetBeforeRead() const {
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsRead() || r.IsSet()) return r.IsSet();
+  }
+  return false;
+}
+
+bool TRefList::AllReadsInLoop() const {
+  bool anyRead = false;
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (!r.IsRead()) continue;
+    if (!r.IsInLoop()) return false;
+    anyRead = true;
+  }
+  return anyRead;
+}
+
+bool TRefList::AllImplicit() const {
+  if (FCount == 0) return false;
+  for (int32_t i = 0; i < FCount; ++i)
+    if (!FItems[static_cast<size_t>(i)].IsImplicit()) return false;
+  return true;
+}
+
+bool TRefList::SameAs(const TRefList& Other) const {
+  if (FCount != Other.FCount || FListFlags != Other.FListFlags) return false;
+  return std::equal(FItems.begin(), FItems.begin() + FCount, Other.FItems.begin());
+}
+
+bool TRefList::SameLocationsAs(const TRefList& Other) const {
+  if (FCount != Other.FCount || FListFlags != Other.FListFlags) return false;
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TRef& a = FItems[static_cast<size_t>(i)];
+    const TRef& b = Other.FItems[static_cast<size_t>(i)];
+    if (a.Loc != b.Loc || a.Flags.Bytes[0] != b.Flags.Bytes[0]) return false;
+  }
+  return true;
+}
+
+void TRefList::SetListFlag(int Bit, bool Value) {
+  if (Value)
+    FListFlags = static_cast<uint8_t>(FListFlags | (1u << Bit));
+  else
+    FListFlags = static_cast<uint8_t>(FListFlags & ~(1u << Bit));
+}
+
+}  // namespace kiv

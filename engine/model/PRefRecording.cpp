@@ -1,0 +1,210 @@
+#include "model/PRefRecording.h"
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PParserServices.h"
+#include "model/PRefList.h"
+#include "model/PRoutineSlots.h"
+#include "model/PTypeHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+// A member whose owning class or record must be kept: fields, properties,
+// their instances and methods.
+bool IsKeptMember(const TAbsElement* E) {
+  return E->IsField() || E->IsFieldInstance() || E->IsProperty() || E->IsPropertyInstance() || E->IsMethod();
+}
+
+// The member classes that can be reached through a qualifier other than Self
+// (property instances excluded).
+bool IsNotSelfCandidate(const TAbsElement* E) {
+  switch (E->ElemClass()) {
+    case TElemClass::PascalField:
+    case TElemClass::PascalFieldInstance:
+    case TElemClass::PascalStrucProcedure:
+    case TElemClass::PascalStrucFunction:
+    case TElemClass::PascalConstructor:
+    case TElemClass::PascalDestructor:
+    case TElemClass::PascalOperator:
+    case TElemClass::PascalProperty:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool HasSetReference(const TAbsBaseElement* E) { return E->Refs != nullptr && E->Refs->HasSetRef(); }
+
+}  // namespace
+
+void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) {
+  if (Parameter == nullptr || !Parameter->IsParameter()) return;
+  const TAbsSubprog* routine = static_cast<const TPascalParameter*>(Parameter)->SubprogOwner;
+  if (routine == nullptr || Parameter->Globals == nullptr) return;
+  const TAnalysisGlobals& g = *Parameter->Globals;
+  const bool firstParam = !routine->Params.empty() && routine->Params.front() == Parameter;
+  if (routine->NameId == g.WellKnown.FreeAndNil && PosText("SYSUTILS", routine->GetDeclModuleName()) > 0)
+    Flags.Include(TRefFlag::Freed);
+  else if (IsRoutineSlot(g, routine, rsDispose))
+    Flags.Include(TRefFlag::Freed);
+  else if (IsRoutineSlot(g, routine, rsFreeMem) && firstParam)
+    Flags.Include(TRefFlag::Freed);
+  else if (IsRoutineSlot(g, routine, rsGetMem) && firstParam)
+    Flags.Include(TRefFlag::Created);
+  else if (IsRoutineSlot(g, routine, rsNew))
+    Flags.Include(TRefFlag::Created);
+}
+
+void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& InFlags,
+                     TParserContextBase* Context) {
+  if (Element == nullptr) return;
+  TRefFlags f = InFlags;
+  TAbsElement* tag1 = nullptr;
+  TPascalParameter* tag3 = nullptr;
+  TAbsElement* tag4 = nullptr;
+
+  // 1. A member referenced keeps its class or record.
+  if (IsKeptMember(Element) && Element->Owner != nullptr) {
+    const int ownerKind = TypeKindOf(Element->Owner);
+    if (ownerKind == ktClass || ownerKind == ktRecord) Element->Owner->SetMustKeep(true);
+  }
+  // 2. Undeclared (predefined, moduleless) elements collect no references.
+  if (!Element->IsDeclared()) return;
+
+  if (Context != nullptr) {
+    TParserContextBase& c = *Context;
+    const TCtxToken cur = c.CurrentTokenKind();
+    const TCtxToken next = c.PeekKind();
+
+    // 4. An element of it is taken.
+    if (cur == TCtxToken::ctLeftBrack || (cur == TCtxToken::ctSymbol && next == TCtxToken::ctLeftBrack))
+      f.Include(TRefFlag::ElementFollows);
+    // 5. Dereference: reads the pointer.
+    if (cur == TCtxToken::ctCaret || (cur != TCtxToken::ctAssignment && next == TCtxToken::ctCaret)) {
+      f.Exclude(TRefFlag::Set);
+      f.Include(TRefFlag::Read);
+      if (!(cur == TCtxToken::ctRightPar && f.Has(TRefFlag::Typecasted))) f.Include(TRefFlag::Dereferenced);
+    }
+    // 6 .. 12. Enclosing statements and declarations.
+    if (c.InLoop()) f.Include(TRefFlag::InLoop);
+    if (c.InStatementKind(skAnonMethod)) f.Include(TRefFlag::InAnonMethod);
+    if (c.InConditionalCode()) f.Include(TRefFlag::InCondCode);
+    if (c.InStatementKind(skIfCondition)) f.Include(TRefFlag::InIfCond);
+    if (c.InPropertyDeclaration()) f.Include(TRefFlag::PropDeclaration);
+    if (c.InStatementKind(skUntilCondition)) f.Include(TRefFlag::RepeatCond);
+    if (c.InStatementKind(skWhileCondition)) f.Include(TRefFlag::WhileCond);
+
+    // 13. A member of the method's own class reached through another qualifier.
+    if (IsNotSelfCandidate(Element)) {
+      const TAbsSubprog* current = c.CurrentSubprog();
+      if (current != nullptr && current->Owner == Element->Owner && c.HasSteeringType()) {
+        const TAbsElement* prev = c.PrevElement;
+        if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) ||
+            (prev == nullptr && c.PrevTokenKind() == TCtxToken::ctDot))
+          f.Include(TRefFlag::NotSelf);
+      }
+    }
+
+    // 14. Reads that cannot observe an unassigned value.
+    bool safe = false;
+    if (f.Has(TRefFlag::Read)) {
+      const int kind = TypeKindOf(Element);
+      if (f.Has(TRefFlag::AlsoMemberAccess) && kind != ktClass) {
+        safe = kind == ktRecord ? HasSetReference(Element) : true;
+      } else {
+        safe = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
+               c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
+      }
+      if (!safe && IsObjectTypedVariable(Element) &&
+          (cur == TCtxToken::ctEquals || cur == TCtxToken::ctLeftChevron || cur == TCtxToken::ctRightChevron))
+        safe = true;
+    }
+    // 15. Address operands.
+    if (c.InStatementKind(skAtOperand)) {
+      f.Include(TRefFlag::AfterAt);
+      safe = true;
+    }
+    if (c.InStatementKind(skAtOperandBrackets)) {
+      f.Include(TRefFlag::AfterAtBeforeBrackets);
+      safe = true;
+    }
+    if (safe) f.Include(TRefFlag::SafeRead);
+
+    // 16, 17. For-statement parts, except parts.
+    if (c.InStatementKind(skForStart))
+      f.Include(TRefFlag::ForInit1);
+    else if (c.InStatementKind(skForLimit))
+      f.Include(TRefFlag::ForInit2);
+    if (c.InStatementKind(skExceptPart)) f.Include(TRefFlag::InExcept);
+
+    // 18. Right side of an assignment: link source and target.
+    if (f.Has(TRefFlag::Read)) {
+      bool link = f.Has(TRefFlag::AssignSource);
+      if (!link && !Element->IsConstructor() && !Element->IsType() && c.InAssignmentRightSide() &&
+          c.OpenSubprogCount() == 0) {
+        f.Include(TRefFlag::AssignSource);
+        link = true;
+      }
+      if (link) {
+        tag4 = c.AssignTargetElement;
+        if (TAbsBaseElement* target = AsBase(c.AssignTargetElement)) {
+          c.AssignSourceElement = Element;
+          if (target->RefCount() > 0) {
+            TRef last = target->GetLastRef();
+            if (last.Tag4 == nullptr) {
+              last.Tag4 = Element;
+              target->Refs->PutRef(target->Refs->Count() - 1, last);
+            }
+          }
+        }
+      }
+    }
+
+    // 19. Inside brackets.
+    if ((c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack) && cur != TCtxToken::ctLeftBrack)
+      f.Include(TRefFlag::InBrackets);
+    // 20. Left side of ":=": a typecast there writes the element.
+    if (c.InAssignmentLeftSide()) {
+      f.Include(TRefFlag::InAssignLeftSide);
+      if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess)) {
+        f.Exclude(TRefFlag::Read);
+        f.Include(TRefFlag::Set);
+      }
+    }
+    // 21. Writes.
+    if (f.Has(TRefFlag::Set)) {
+      if (c.InStatementKind(skInlineVar)) f.Include(TRefFlag::InAssignLeftSide);
+      f.Include(TRefFlag::AssignTarget);
+    }
+    // 22. Followed by False or True.
+    if (c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
+    // 23. Arguments: the receiving parameter; memory routines.
+    if (IsArgRefFlags(f) && !f.Has(TRefFlag::AlsoMemberAccess)) {
+      tag3 = c.CurrentParam;
+      if (Element->IsVariable()) MarkCreatedOrFreedArgument(tag3, f);
+    }
+    // 24. Typecasts.
+    if (f.Has(TRefFlag::Typecasted)) tag1 = c.OutermostTypecastType();
+  }
+
+  // 25. A routine is never an assignment target.
+  if (Element->IsSubprog()) f.Exclude(TRefFlag::AssignTarget);
+
+  // 26. Branches of an if statement; member access.
+  if (Context != nullptr) {
+    if (Context->InIfThenBranch() && !f.Has(TRefFlag::InIfCond))
+      f.Include(TRefFlag::InIfMain);
+    else if (Context->InIfElseBranch() && !f.Has(TRefFlag::InIfCond))
+      f.Include(TRefFlag::InIfElse);
+    if (Context->CurrentTokenKind() == TCtxToken::ctDot) f.Include(TRefFlag::AlsoMemberAccess);
+  }
+
+  // 27, 28. Argument passing meaning, then the entry.
+  TRefFlags normalized;
+  NormalizeArgRefFlags(f, normalized);
+  Element->GetRefs().Add(Element, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
+}
+
+}  // namespace kiv

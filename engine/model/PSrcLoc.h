@@ -1,0 +1,316 @@
+#pragma once
+// Places in the source and references to elements.
+//
+// A location (TLoc) names one line of a module: the module's index in the
+// run's module list and the 0-based index of the line in the module's line
+// list (the module's own lines with the lines of its include files inserted
+// where they are included). A reference (TRef) is one place where an element
+// is named, with the reference flags that describe how it is used there and
+// up to four tags linking it to other elements.
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace kiv {
+
+class TAbsElement;
+class TAbsSubprog;
+class TPascalParameter;
+class TAnalysisGlobals;
+
+// Index of a module in the run's module list: 0 the main module, 1 the
+// predefined System unit, -1 no module.
+using TModIndex = int32_t;
+
+inline constexpr TModIndex kNoModule = -1;
+inline constexpr TModIndex kMainModule = 0;
+inline constexpr TModIndex kSystemModule = 1;
+
+struct TLoc {
+  TModIndex ModIdx = -1;
+  int32_t Position = -1;
+
+  friend constexpr bool operator==(const TLoc&, const TLoc&) = default;
+};
+
+// The undefined location (-1, -1).
+inline constexpr TLoc NoLoc{-1, -1};
+
+// --- Reference flags -----------------------------------------------------
+
+// The named reference flags with their bit numbers. Numbers 0, 4 to 7 and
+// 52 to 55 carry no name.
+enum class TRefFlag : uint8_t {
+  Read = 1,
+  SafeRead = 2,
+  Set = 3,
+  AfterAt = 8,
+  AfterAtBeforeBrackets = 9,
+  InIfElse = 10,
+  AlsoMemberAccess = 11,
+  AsmCode = 12,
+  AssignSource = 13,
+  AssignTarget = 14,
+  InIfMain = 15,
+  Bool = 16,
+  CRef = 17,
+  Dereferenced = 18,
+  ElementFollows = 19,
+  ForInit1 = 20,
+  ForInit2 = 21,
+  Implicit = 22,
+  InAnonMethod = 23,
+  InAssignLeftSide = 24,
+  InBrackets = 25,
+  InExcept = 26,
+  InCondCode = 27,
+  InIfCond = 28,
+  Initialized = 29,
+  InLoop = 30,
+  RepeatCond = 31,
+  WhileCond = 32,
+  Is = 33,
+  CalledLocal = 34,
+  CallsLocal = 35,
+  NotSelf = 36,
+  PropDeclaration = 37,
+  Created = 38,
+  Freed = 39,
+  InTypecast = 40,
+  Typecasted = 41,
+  ConstP = 42,
+  OutP = 43,
+  UnkP = 44,
+  ValP = 45,
+  VarP = 46,
+  Handled = 47,
+  ParamWinApiInfo = 48,
+  Initialization = 49,
+  Finalization = 50,
+  Selected = 51,
+};
+
+// Highest reference-flag number; every operation ignores numbers above it.
+inline constexpr int kMaxRefFlag = 55;
+
+// A set of reference flags 0 to 55 in seven bytes: flag n is bit n mod 8 of
+// byte n div 8.
+struct TRefFlags {
+  uint8_t Bytes[7] = {};
+
+  constexpr bool Has(int Flag) const {
+    return Flag >= 0 && Flag <= kMaxRefFlag && ((Bytes[Flag >> 3] >> (Flag & 7)) & 1) != 0;
+  }
+  constexpr bool Has(TRefFlag Flag) const { return Has(static_cast<int>(Flag)); }
+  constexpr void Include(int Flag) {
+    if (Flag >= 0 && Flag <= kMaxRefFlag) Bytes[Flag >> 3] = static_cast<uint8_t>(Bytes[Flag >> 3] | (1u << (Flag & 7)));
+  }
+  constexpr void Include(TRefFlag Flag) { Include(static_cast<int>(Flag)); }
+  constexpr void Exclude(int Flag) {
+    if (Flag >= 0 && Flag <= kMaxRefFlag) Bytes[Flag >> 3] = static_cast<uint8_t>(Bytes[Flag >> 3] & ~(1u << (Flag & 7)));
+  }
+  constexpr void Exclude(TRefFlag Flag) { Exclude(static_cast<int>(Flag)); }
+  constexpr bool Empty() const {
+    for (uint8_t b : Bytes)
+      if (b != 0) return false;
+    return true;
+  }
+
+  friend constexpr bool operator==(const TRefFlags&, const TRefFlags&) = default;
+};
+
+// A flag set from a list of flags.
+constexpr TRefFlags MakeRefFlags(std::initializer_list<TRefFlag> Flags) {
+  TRefFlags Result;
+  for (TRefFlag f : Flags) Result.Include(f);
+  return Result;
+}
+
+// --- References ----------------------------------------------------------
+
+// Index value of a reference that TRefList::NumberNewRefs has still to number.
+inline constexpr uint16_t kUnnumberedRef = 0xFFFF;
+// Highest number NumberNewRefs hands out; further references share it rather
+// than turning into the "unnumbered" marker.
+inline constexpr uint16_t kMaxRefNumber = 0xFFFE;
+
+struct TRef {
+  uint16_t Index = 0;
+  TLoc Loc = NoLoc;
+  TRefFlags Flags;
+  TAbsElement* Tag1 = nullptr;       // Typecasted: type of the outermost typecast
+  TAbsElement* Tag2 = nullptr;       // Created: the constructor called
+  TPascalParameter* Tag3 = nullptr;  // argument: the receiving parameter
+  TAbsElement* Tag4 = nullptr;       // assignment link (source <-> target)
+  int32_t ExprIndex1 = 0;            // expression indexes, 0 = none
+  int32_t ExprIndex2 = 0;
+  int32_t ExprIndex3 = 0;
+  uint8_t StatSeqNo = 0;
+
+  // Every field equal.
+  friend constexpr bool operator==(const TRef&, const TRef&) = default;
+
+  constexpr bool Has(TRefFlag Flag) const { return Flags.Has(Flag); }
+
+  // Removes Set and AssignTarget, adds Read.
+  constexpr void MakeRead() {
+    Flags.Exclude(TRefFlag::Set);
+    Flags.Exclude(TRefFlag::AssignTarget);
+    Flags.Include(TRefFlag::Read);
+  }
+
+  constexpr bool IsRead() const { return Has(TRefFlag::Read); }
+  constexpr bool IsSafeRead() const { return Has(TRefFlag::SafeRead); }
+  constexpr bool IsSet() const { return Has(TRefFlag::Set); }
+  constexpr bool IsAfterAt() const { return Has(TRefFlag::AfterAt); }
+  constexpr bool IsInIfElse() const { return Has(TRefFlag::InIfElse); }
+  constexpr bool IsAlsoMemberAccess() const { return Has(TRefFlag::AlsoMemberAccess); }
+  constexpr bool IsAssignSource() const { return Has(TRefFlag::AssignSource); }
+  constexpr bool IsAssignTarget() const { return Has(TRefFlag::AssignTarget); }
+  constexpr bool IsInIfMain() const { return Has(TRefFlag::InIfMain); }
+  constexpr bool IsCRef() const { return Has(TRefFlag::CRef); }
+  constexpr bool IsDereferenced() const { return Has(TRefFlag::Dereferenced); }
+  constexpr bool IsElementFollows() const { return Has(TRefFlag::ElementFollows); }
+  constexpr bool IsForInit1() const { return Has(TRefFlag::ForInit1); }
+  constexpr bool IsForInit2() const { return Has(TRefFlag::ForInit2); }
+  constexpr bool IsImplicit() const { return Has(TRefFlag::Implicit); }
+  constexpr bool IsInAssignLeftSide() const { return Has(TRefFlag::InAssignLeftSide); }
+  constexpr bool IsInExcept() const { return Has(TRefFlag::InExcept); }
+  constexpr bool IsInCondCode() const { return Has(TRefFlag::InCondCode); }
+  constexpr bool IsInIfCond() const { return Has(TRefFlag::InIfCond); }
+  constexpr bool IsInitialized() const { return Has(TRefFlag::Initialized); }
+  constexpr bool IsInLoop() const { return Has(TRefFlag::InLoop); }
+  constexpr bool IsIsTest() const { return Has(TRefFlag::Is); }
+  constexpr bool IsCallsLocal() const { return Has(TRefFlag::CallsLocal); }
+  constexpr bool IsCreated() const { return Has(TRefFlag::Created); }
+  constexpr bool IsCreatedRef() const { return IsCreated(); }
+  constexpr bool IsFreed() const { return Has(TRefFlag::Freed); }
+  constexpr bool IsFreedRef() const { return IsFreed(); }
+  constexpr bool IsTypecasted() const { return Has(TRefFlag::Typecasted); }
+  constexpr bool IsOutP() const { return Has(TRefFlag::OutP); }
+  constexpr bool IsUnkP() const { return Has(TRefFlag::UnkP); }
+  constexpr bool IsValP() const { return Has(TRefFlag::ValP); }
+  constexpr bool IsVarP() const { return Has(TRefFlag::VarP); }
+  constexpr bool IsHandled() const { return Has(TRefFlag::Handled); }
+
+  // Set without VarP and without OutP.
+  constexpr bool IsDirectSet() const { return IsSet() && !IsVarP() && !IsOutP(); }
+  // Read without SafeRead and without InAssignLeftSide.
+  constexpr bool IsPlainRead() const { return IsRead() && !IsSafeRead() && !IsInAssignLeftSide(); }
+
+  // Tag3 is a parameter of the run's predefined Assigned, Dec or Inc.
+  bool IsAssignedArgument() const;
+  bool IsDecArgument() const;
+  bool IsIncArgument() const;
+  // ExprIndex1 names an expression of Element's run that (or a nested one of
+  // which) compares Element with nil by "=" / by "<>". An index beyond the
+  // run's expression list raises std::out_of_range.
+  bool IsNilCompareOperand(const TAbsElement* Element) const;
+  bool IsNilCompareOperand2(const TAbsElement* Element) const;
+  // Set, and ExprIndex1 names an expression of the run whose value kind is 5
+  // (the nil constant).
+  bool IsSetWithExprKind5(const TAnalysisGlobals& Globals) const;
+};
+
+// Index 0, location (-1, -1), no flags, no tags, no expressions, StatSeqNo 0.
+inline constexpr TRef EmptyRef{};
+
+// --- Location operations ---------------------------------------------------
+
+// Same module and A.Position >= B.Position.
+constexpr bool LocAtOrAfter(const TLoc& A, const TLoc& B) {
+  return A.ModIdx == B.ModIdx && A.Position >= B.Position;
+}
+
+// Loc in the module of From and of To, From.Position <= Loc.Position <= To.Position.
+constexpr bool LocInRange(const TLoc& Loc, const TLoc& From, const TLoc& To) {
+  return Loc.ModIdx == From.ModIdx && Loc.ModIdx == To.ModIdx && From.Position <= Loc.Position &&
+         Loc.Position <= To.Position;
+}
+
+constexpr int32_t NextPosition(int32_t Position) { return Position + 1; }
+constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
+
+// The next / previous line of the same module.
+constexpr void LocNext(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position + 1}; }
+constexpr void LocNextOf(const TLoc& Loc, TLoc& Result) { LocNext(Loc, Result); }
+constexpr void LocPrev(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position - 1}; }
+
+// Gives the module name of a location as the source module prints it:
+// "System" for module 1, else the name of the file that holds the position,
+// without folder and without a ".pas" extension.
+using TModuleNameOfLoc = std::function<std::string(const TLoc&)>;
+
+// Loc between the subprogram's CodeBeginsLoc and CodeEndsLoc (same module).
+bool LocInSubprogCode(const TLoc& Loc, const TAbsSubprog* Subprog);
+// Loc in the module of the subprogram's CodeBeginsLoc, at or after it.
+bool LocAtOrAfterCodeBegin(const TLoc& Loc, const TAbsSubprog* Subprog);
+// A subprogram is found for A and the same one for B.
+bool SameSubprogAt(const TAnalysisGlobals& Globals, const TLoc& A, const TLoc& B);
+// The first reference (in list order) of the run's predefined Exit that lies
+// in the module of From and To between their positions; false (Loc
+// untouched) when none.
+bool FindExitRefBetween(const TAnalysisGlobals& Globals, const TLoc& From, const TLoc& To, TLoc& Loc);
+
+// Orders locations by module name (ignoring ASCII case), then by position.
+class TLocComparer {
+ public:
+  explicit TLocComparer(TModuleNameOfLoc ModuleNameOfLoc) : FModuleNameOfLoc(std::move(ModuleNameOfLoc)) {}
+  virtual ~TLocComparer() = default;
+
+  // -1, 0 or 1.
+  virtual int Compare(const TLoc& Left, const TLoc& Right) const;
+
+ private:
+  TModuleNameOfLoc FModuleNameOfLoc;
+};
+
+// The comparer over the module names of a run's module list ("System" for
+// module 1 when the run has no module list).
+TLocComparer LocComparerOf(const TAnalysisGlobals& Globals);
+
+// --- Reference-flag operations -------------------------------------------
+
+// Adds the flag; numbers above 55 change nothing.
+constexpr void IncludeRefFlag(TRefFlags& Flags, int Flag) { Flags.Include(Flag); }
+
+// Dest := Source without Exclude and with Include (each ignored above 55).
+constexpr void ReplaceRefFlag(const TRefFlags& Source, int Exclude, int Include, TRefFlags& Dest) {
+  Dest = Source;
+  Dest.Exclude(Exclude);
+  Dest.Include(Include);
+}
+
+// Value, const or unknown-kind arguments are reads; out arguments are writes.
+void NormalizeArgRefFlags(const TRefFlags& Source, TRefFlags& Dest);
+
+// Reference flag of a parameter passing kind given as its element-flag number
+// (46 ValParam .. 52 UntypedOutParam); UnkP for any other number.
+TRefFlag ParamKindToRefFlag(int ParamKindFlag);
+
+// The set holds ConstP, ValP, OutP, VarP or UnkP.
+bool IsArgRefFlags(const TRefFlags& Flags);
+constexpr bool RefFlagsHaveAlsoMemberAccess(const TRefFlags& Flags) { return Flags.Has(TRefFlag::AlsoMemberAccess); }
+constexpr bool RefFlagsHaveTypecasted(const TRefFlags& Flags) { return Flags.Has(TRefFlag::Typecasted); }
+
+// --- Reference comparisons -------------------------------------------------
+
+// All fields equal.
+constexpr bool RefsEqual(const TRef& A, const TRef& B) { return A == B; }
+
+// True when B is EmptyRef in every field but StatSeqNo; otherwise false
+// exactly when one of the two holds ForInit1 and the other ForInit2.
+bool RefsCompatible(const TRef& A, const TRef& B);
+
+// Debug text of a reference: "{" Index "} ", the location text, " ", the
+// flag names, the tags, " StatSeqNo=" and a warning when more than one tag is
+// set. Globals gives the location text (nil: only the special locations).
+std::string RefToText(const TRef& Ref, const TAnalysisGlobals* Globals);
+
+// The flag part of the reference text: the names of the set flags, each
+// followed by "+", the last "+" cut; "<empty>" without a named flag.
+std::string RefFlagsToText(const TRefFlags& Flags);
+
+}  // namespace kiv

@@ -1,0 +1,633 @@
+#include "model/PSubprogHelpers.h"
+
+#include <algorithm>
+#include <istream>
+#include <memory>
+
+#include "foundation/GString.h"
+#include "foundation/Quibrex.LowLevel.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PDebug.h"
+#include "model/PFlowServices.h"
+#include "model/PIdList.h"
+#include "model/PRefList.h"
+#include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+std::string LowerAscii(std::string_view S) {
+  std::string out(S);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+
+const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which) {
+  return (E && E->Globals) ? E->Globals->SymbolLists.Get(Which) : nullptr;
+}
+
+// The list of a routine's own class and its companion list (functions with
+// procedures, method functions with method procedures).
+bool RoutineLists(const TAbsElement* E, TSymbolList& First, TSymbolList& Companion, bool& HasCompanion) {
+  HasCompanion = true;
+  switch (E->ElemClass()) {
+    case TElemClass::PascalDestructor: First = slDestructors; HasCompanion = false; return true;
+    case TElemClass::PascalConstructor: First = slConstructors; HasCompanion = false; return true;
+    case TElemClass::PascalOperator: First = slOperators; HasCompanion = false; return true;
+    case TElemClass::PascalStrucFunction: First = slMethodFunctions; Companion = slMethodProcedures; return true;
+    case TElemClass::PascalFunction: First = slFunctions; Companion = slProcedures; return true;
+    case TElemClass::PascalStrucProcedure: First = slMethodProcedures; Companion = slMethodFunctions; return true;
+    case TElemClass::PascalProcedure: First = slProcedures; Companion = slFunctions; return true;
+    default: return false;
+  }
+}
+
+template <class Fn>
+void ForRoutineLists(const TAbsElement* E, Fn&& Visit) {
+  TSymbolList first{}, companion{};
+  bool hasCompanion = false;
+  if (E == nullptr || !RoutineLists(E, first, companion, hasCompanion)) return;
+  if (const TIdList* l = SymbolList(E, first)) Visit(*l);
+  if (hasCompanion)
+    if (const TIdList* l = SymbolList(E, companion)) Visit(*l);
+}
+
+bool IsInterfaceKindType(const TAbsElement* E) {
+  const TPascalType* t = AsType(E);
+  return t && (t->PasTypeKind == ktInterface || t->PasTypeKind == ktDispInterface);
+}
+
+bool IsUsedElement(const TAbsElement* E) {
+  const TAbsBaseElement* b = AsBase(E);
+  return b != nullptr && b->IsUsed();
+}
+
+// The ancestor class of a form's type; nil when none.
+TPascalType* AncestorClassOf(const TAbsElement* Type) {
+  const TPascalType* t = AsType(Type);
+  return t ? t->Ancestor() : nullptr;
+}
+
+// The walk over the forms of the ancestor classes of Object's form: for each
+// ancestor class C, the form F of Forms whose type is C, then Match(F). The
+// walk only starts for an object of an inherited form.
+template <class Fn>
+bool WalkAncestorForms(const TDfmObject* Object, TElementSpan Forms, Fn&& Match) {
+  const TDfmObject* owner = Object->OwnerForm;
+  if (!Object->IsFormInherited() || owner == nullptr || !owner->IsFormInherited()) return false;
+  TChainGuard guard;
+  for (const TPascalType* c = AncestorClassOf(owner->DfmType); c != nullptr && guard.Next(c);) {
+    const TDfmObject* form = nullptr;
+    for (TAbsElement* e : Forms) {
+      const TDfmObject* f = AsDfmObject(e);
+      if (f && f->DfmType == c) {
+        form = f;
+        break;
+      }
+    }
+    if (form == nullptr) return false;
+    if (Match(form)) return true;
+    c = AncestorClassOf(form->DfmType);
+  }
+  return false;
+}
+
+TElementSpan FormObjectsOf(const TAbsElement* E) {
+  const TIdList* l = SymbolList(E, slDfmObjects);
+  return l ? TElementSpan(l->Items) : TElementSpan();
+}
+
+std::string PadRight(std::string S, size_t Width) {
+  if (S.size() < Width) S.append(Width - S.size(), ' ');
+  return S;
+}
+
+}  // namespace
+
+// --- Subprograms --------------------------------------------------------------------
+
+TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  if (Loc.ModIdx == kNoModule || Globals.Modules == nullptr) return nullptr;
+  const int n = Globals.Modules->SubprogBodyCount(Loc.ModIdx);
+  for (int i = 0; i < n; ++i) {
+    int32_t begins = 0, ends = 0;
+    TAbsSubprog* subprog = nullptr;
+    Globals.Modules->GetSubprogBody(Loc.ModIdx, i, begins, ends, subprog);
+    if (begins > Loc.Position) return nullptr;
+    if (ends >= Loc.Position) return subprog;
+  }
+  return nullptr;
+}
+
+bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
+  if (Subprog == nullptr) return false;
+  if (Subprog->TrailingDefaultParamCount() > 0) return Subprog->RequiredParamCount() <= N && N <= Subprog->ParamCount();
+  return N == Subprog->ParamCount();
+}
+
+bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames) {
+  const TAbsSubprog* a = AsSubprog(A);
+  const TAbsSubprog* b = AsSubprog(B);
+  if (a == nullptr || b == nullptr || a->ParamCount() != b->ParamCount()) return false;
+  for (int i = 0; i < a->ParamCount(); ++i) {
+    const TPascalParameter* pa = a->GetParam(i);
+    const TPascalParameter* pb = b->GetParam(i);
+    if (pa == nullptr || pb == nullptr) {
+      if (pa != pb) return false;
+      continue;
+    }
+    if (pa->PasType != pb->PasType || pa->ParamKind() != pb->ParamKind()) return false;
+    if (CompareNames && pa->NameId != pb->NameId) return false;
+  }
+  return true;
+}
+
+bool HasJumpLabels(const TAbsSubprog* Subprog) {
+  const TIdList* labels = SymbolList(Subprog, slLabels);
+  if (labels == nullptr) return false;
+  for (TAbsElement* e : labels->Items) {
+    const TAbsBaseElement* b = AsBase(e);
+    if (b && b->SubprogOwner == Subprog) return true;
+  }
+  return false;
+}
+
+bool IsSysUtilsSupports(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsFunctionOrDescendant() || Element->IsPredefined()) return false;
+  if (!SameText(Element->GetName(), "Supports")) return false;
+  const std::string module = Element->GetDeclModuleName();
+  return SameText(module, "SysUtils") || SameText(module, "System.SysUtils");
+}
+
+namespace {
+int NestingDepth(const TAbsElement* E) {
+  int depth = 0;
+  TChainGuard guard;
+  const TAbsBaseElement* b = AsBase(E);
+  for (const TAbsSubprog* s = b ? b->SubprogOwner : nullptr; s != nullptr && guard.Next(s); s = s->SubprogOwner)
+    ++depth;
+  return depth;
+}
+}  // namespace
+
+bool IsLessNested(const TAbsElement* A, const TAbsElement* B) { return NestingDepth(A) < NestingDepth(B); }
+
+bool IsVirtualInFamily(const TAbsElement* Method) {
+  if (Method == nullptr) return false;
+  if (Method->HasDirective(drMessage) || Method->HasDirective(drDynamic)) return true;
+  if (!Method->IsMemberKindNoPropInstance()) return false;
+  const TIdList* list = SymbolList(Method, Method->IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+  if (list == nullptr) return false;
+  TElementList overriding;
+  CollectOverridingMethods(Method, *list, overriding);
+  for (const TAbsElement* e : overriding)
+    if (e->IsVirtualOrDynamic()) return true;
+  return false;
+}
+
+void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result) {
+  ForRoutineLists(Element, [&](const TIdList& list) {
+    for (TAbsElement* e : list.Items)
+      if (e && e->NameId == Element->NameId && SameOwnerAs(e, Element)) Result.push_back(e);
+  });
+}
+
+void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int ArgCount,
+                           std::vector<TAbsElement*>& Result) {
+  const TAbsBaseElement* element = AsBase(Element);
+  if (element == nullptr) return;
+  int32_t key = element->NameId;
+  if (element->IsGenericInstance() && element->Globals != nullptr && element->Globals->Names != nullptr) {
+    // The key the parser interns for generic declarations: name<count>.
+    const std::string name = LowerAscii(TextBeforeChar('<', element->GetDisplayName()));
+    key = element->Globals->Names->Add(name + "<" + std::to_string(element->GenericArgCount()) + ">");
+  }
+  const TAbsBaseElement* owner = element->Owner;
+  ForRoutineLists(Element, [&](const TIdList& list) {
+    for (TAbsElement* e : list.Items) {
+      const TAbsSubprog* s = AsSubprog(e);
+      if (s == nullptr || s == element || !s->IsOverload() || s->NameId != key) continue;
+      const bool ownerFits =
+          SameOwnerAs(s, element) || (s->Owner != nullptr && owner != nullptr && IsStrictAncestorOf(s->Owner, owner));
+      if (!ownerFits || s->NumGenericParams != GenericArgCount) continue;
+      const int required = s->RequiredParamCount(), count = s->ParamCount();
+      const bool arity = required == count ? ArgCount == count : (required <= ArgCount && ArgCount <= count);
+      if (arity) Result.push_back(e);
+    }
+  });
+}
+
+void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount, int ArgCount,
+                                std::vector<TAbsSubprog*>& Result) {
+  std::vector<TAbsElement*> found;
+  CollectCallCandidates(Element, GenericArgCount, ArgCount, found);
+  for (TAbsElement* e : found) Result.push_back(AsSubprog(e));
+}
+
+bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures) {
+  if (Function == nullptr || Function->ResultVar == nullptr || Function->Globals == nullptr) return false;
+  std::shared_ptr<TListOfRefLists> paths;
+  const uint16_t result = Usage.AnalyzeUsageInSub(Function->ResultVar.get(), paths, 0, Function);
+  if (result == 0 || result == 2 || paths == nullptr) return false;
+  const TAnalysisGlobals& g = *Function->Globals;
+  for (int p = 0; p < paths->Count(); ++p) {
+    const TRefList* refs = paths->Items(p);
+    if (refs == nullptr) continue;
+    for (int32_t i = 0; i < refs->Count(); ++i) {
+      const TRef& nilSet = (*refs)[i];
+      if (!nilSet.IsSetWithExprKind5(g)) continue;
+      bool overwritten = false;
+      for (int32_t j = i + 1; j < refs->Count() && !overwritten; ++j) {
+        const TRef& later = (*refs)[j];
+        overwritten = later.IsSet() && !later.IsSetWithExprKind5(g) &&
+                      Structures.IsInSameConditional(nilSet.Loc, later.Loc);
+      }
+      if (!overwritten) return true;
+    }
+  }
+  return false;
+}
+
+int ElementIdKind(const TAbsElement* Element) {
+  if (Element == nullptr) return ikUnknown;
+  switch (Element->ElemClass()) {
+    case TElemClass::PascalFunction:
+    case TElemClass::PascalStrucFunction: return ikFunction;
+    case TElemClass::PascalProcedure:
+    case TElemClass::PascalStrucProcedure: return ikProcedure;
+    case TElemClass::PascalConstructor: return ikConstructor;
+    case TElemClass::PascalDestructor: return ikDestructor;
+    case TElemClass::PascalOperator: return ikOperator;
+    default: return ikUnknown;
+  }
+}
+
+bool InheritedFormMemberHasFormRef(const TAbsElement* Element) {
+  const TAbsBaseElement* element = AsBase(Element);
+  if (element == nullptr || element->Owner == nullptr) return false;
+  const TElementSpan forms = FormObjectsOf(element);
+  TDfmObject* form = nullptr;
+  if (!FindFormObjectOfType(element->Owner, forms, form) || !form->IsFormInherited()) return false;
+  TElementList chain;
+  AddWithOwners(element->Owner, chain);
+  TAbsElement* type = nullptr;
+  const TAbsBaseElement* member = FindClassMemberInTypes(element, chain, 1, type);
+  if (member == nullptr) return false;
+  TDfmObject* ancestorForm = nullptr;
+  return FindFormObjectOfType(type, forms, ancestorForm) && member->HasFormRefFlag();
+}
+
+bool IsExemptFromUnused(const TAbsElement* Element) {
+  if (Element == nullptr) return false;
+  if (IsUsedElement(Element) || Element->HasFormRefFlag()) return true;
+
+  if (const TAbsSubprog* s = AsSubprog(Element)) {
+    if (InheritedFormMemberHasFormRef(s) || s->IsMessageHandler()) return true;
+    if (s->Owner != nullptr) {
+      if (TypeKindOf(s->Owner) == ktInterface && s->Owner->IsUsed()) return true;
+      const TPascalType* owner = AsType(s->Owner);
+      if (owner != nullptr && owner->InterfacesHaveMember(s->NameId)) return true;
+    }
+    TSymbolList own{};
+    bool isMethod = true;
+    switch (s->ElemClass()) {
+      case TElemClass::PascalStrucProcedure: own = slMethodProcedures; break;
+      case TElemClass::PascalStrucFunction: own = slMethodFunctions; break;
+      case TElemClass::PascalConstructor: own = slConstructors; break;
+      case TElemClass::PascalDestructor: own = slDestructors; break;
+      default: isMethod = false;
+    }
+    if (isMethod) {
+      if (const TIdList* list = SymbolList(s, own)) {
+        TAbsElement* found = nullptr;
+        if (s->IsAbstract() && HasOverridingMethod(s, *list)) return true;
+        if (s->IsOverride() && FindAbstractAncestorMethod(s, *list, found)) return true;
+      }
+    }
+    if (s->IsDestructor() && s->Owner != nullptr && HasFreedInstanceOfType(s->Owner)) return true;
+    if (IsInterfaceKindType(s->Owner) && s->Owner->IsUsed()) return true;
+    return s->ImplementsInterfaceMethod();
+  }
+  if (Element->IsParameter()) {
+    const TAbsSubprog* owner = static_cast<const TPascalParameter*>(Element)->SubprogOwner;
+    return owner == nullptr || owner->HasFormRefFlag() || IsInterfaceKindType(owner->Owner) ||
+           owner->IsAbstractClass() || owner->IsExternal();
+  }
+  if (Element->IsEnumTypeDecl()) {
+    for (const TAbsBaseElement* m : AsType(Element)->Members.Items)
+      if (m && m->IsUsed()) return true;
+    return false;
+  }
+  if (const TPascalType* t = AsType(Element)) return t->GenericArgCount() > 0;
+  if (Element->IsProperty()) return static_cast<const TPascalProperty*>(Element)->ImplInterfaceProperty != nullptr;
+  return false;
+}
+
+// --- Form objects ----------------------------------------------------------------------
+
+TDfmObject* FindDfmParentOfType(const TDfmObject* Object, std::string_view ClassName) {
+  if (Object == nullptr) return nullptr;
+  TChainGuard guard;
+  for (TDfmObject* p = Object->Parent; p != nullptr && guard.Next(p); p = p->Parent)
+    if (p->DfmType != nullptr && SameText(p->DfmType->GetDisplayName(), ClassName)) return p;
+  return nullptr;
+}
+
+bool IsVclControlClass(const TAbsElement* Type) {
+  if (Type == nullptr || Type->Globals == nullptr) return false;
+  const TWellKnownNames& w = Type->Globals->WellKnown;
+  const int32_t ids[] = {w.TWinControl,     w.TGraphicControl, w.TButtonControl, w.TButton,
+                         w.TCustomCheckBox, w.TCheckBox,       w.TRadioButton,   w.TCustomCombo,
+                         w.TCustomComboBox, w.TComboBox,       w.TCustomEdit,    w.TCustomMemo,
+                         w.TMemo,           w.TEdit,           w.TCustomGroupBox, w.TGroupBox,
+                         w.TCustomLabel,    w.TLabel,          w.TCustomListBox, w.TListBox,
+                         w.TCustomStaticText, w.TStaticText};
+  return OwnerChainHasNameId(Type, ids, static_cast<int>(std::size(ids)) - 1);
+}
+
+bool FindFormObjectOfType(const TAbsElement* Type, TElementSpan FormObjects, TDfmObject*& Object) {
+  Object = nullptr;
+  if (Type == nullptr) return false;
+  const TModIndex module = Type->GetModIdx();
+  for (TAbsElement* e : FormObjects) {
+    TDfmObject* o = AsDfmObject(e);
+    if (o && o->IsForm() && o->GetModIdx() == module && o->DfmType != nullptr && o->DfmType->NameId == Type->NameId) {
+      Object = o;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool OverlapVertically(const TDfmObject* A, const TDfmObject* B) {
+  const int64_t aBottom = int64_t{A->Top} + A->Height, bBottom = int64_t{B->Top} + B->Height;
+  return (B->Top < aBottom && aBottom < bBottom) || (A->Top < bBottom && bBottom < aBottom);
+}
+
+bool OverlapHorizontally(const TDfmObject* A, const TDfmObject* B) {
+  const int64_t aRight = int64_t{A->Left} + A->Width, bRight = int64_t{B->Left} + B->Width;
+  return (B->Left < aRight && aRight < bRight) || (A->Left < bRight && bRight < aRight);
+}
+
+bool RectanglesOverlap(const TDfmObject* A, const TDfmObject* B) {
+  return A != nullptr && B != nullptr && OverlapVertically(A, B) && OverlapHorizontally(A, B);
+}
+
+bool IsAncestorFormOf(const TDfmObject* Form, const TDfmObject* Object) {
+  if (Form == nullptr || Object == nullptr) return false;
+  TChainGuard guard;
+  for (const TDfmObject* f = Object->AncestorForm; f != nullptr && guard.Next(f); f = f->AncestorForm)
+    if (f == Form) return true;
+  return false;
+}
+
+bool IsSameObjectInRelatedForm(const TDfmObject* A, const TDfmObject* B) {
+  if (A == nullptr || B == nullptr || A == B || A->NameId != B->NameId || A->DfmType != B->DfmType) return false;
+  if (A->IsForm() || B->IsForm()) return false;
+  return A->OwnerForm->IsFormInherited() || B->OwnerForm->IsFormInherited();
+}
+
+bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects) {
+  if (Object == nullptr) return false;
+  if (Object->HasFocusControlFlag()) return true;
+  return WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
+    for (TAbsElement* e : Objects) {
+      const TDfmObject* o = AsDfmObject(e);
+      if (o && o->OwnerForm == form && o->NameId == Object->NameId && o->DfmType == Object->DfmType &&
+          o->HasFocusControlFlag())
+        return true;
+    }
+    return false;
+  });
+}
+
+bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects) {
+  if (Object == nullptr) return false;
+  if (!Object->NeedsClickHandler()) return true;
+  return WalkAncestorForms(Object, Forms, [&](const TDfmObject* form) {
+    for (TAbsElement* e : Objects) {
+      const TDfmObject* o = AsDfmObject(e);
+      if (o && o->OwnerForm == form && o->NameId == Object->NameId && o->DfmType == Object->DfmType &&
+          !o->NeedsClickHandler())
+        return true;
+    }
+    return false;
+  });
+}
+
+bool LacksProperty(const TDfmObject* Object, std::string_view PropName) {
+  if (Object == nullptr) return true;
+  if (Object->HasProperty(PropName)) return false;
+  const TElementSpan all = FormObjectsOf(Object);
+  const TDfmObject* owner = Object->OwnerForm;
+  if (owner != nullptr && owner->IsFormInherited()) {
+    TChainGuard guard;
+    for (const TDfmObject* f = owner->AncestorForm; f != nullptr && guard.Next(f); f = f->AncestorForm) {
+      for (TAbsElement* e : all) {
+        const TDfmObject* o = AsDfmObject(e);
+        if (o && o->OwnerForm == f && IsSameObjectInRelatedForm(o, Object) && o->HasProperty(PropName)) return false;
+      }
+    }
+  }
+  for (TAbsElement* e : all) {
+    const TDfmObject* r = AsDfmObject(e);
+    if (r && !r->IsForm() && IsSameObjectInRelatedForm(r, Object) && IsAncestorFormOf(owner, r->OwnerForm) &&
+        r->HasProperty(PropName))
+      return false;
+  }
+  if (Object->Parent != nullptr) {
+    for (TAbsElement* e : all) {
+      const TDfmObject* o = AsDfmObject(e);
+      if (o && o != Object && o->NameId == Object->NameId && o->HasProperty(PropName)) return false;
+    }
+  }
+  if (SameText(PropName, "OnClick") && Object->DfmType != nullptr) {
+    const std::string type = Object->DfmType->GetDisplayName();
+    if (SameText(type, "TButton")) return Object->ModalResult == 0;
+    if (SameText(type, "TBitBtn")) return Object->ModalResult == 0 && LacksProperty(Object, "Kind");
+  }
+  return true;
+}
+
+void SplitNameValuePairs(std::string_view Text, TStringList& Names, TStringList& Values) {
+  const std::string text = Trim(Text);
+  if (text.empty()) return;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(';', start);
+    const std::string_view piece = std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const size_t eq = piece.find('=');
+    Names.Add(LowerAscii(piece.substr(0, eq)));
+    Values.Add(eq == std::string_view::npos ? std::string() : LowerAscii(piece.substr(eq + 1)));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+}
+
+// --- Findings and source text ---------------------------------------------------------
+
+void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
+  Text.clear();
+  if (Element == nullptr) return;
+  Text = Element->GetDisplayName();
+  if (Element->IsModuleBlock()) {
+    Text = Element->GetQualifiedName();
+  } else if (Element->IsFieldInstance()) {
+    Text += " (" + Element->GetQualifiedName() + ")";
+  }
+  if (const TPascalType* t = AsType(Element)) {
+    if (t->PasType != nullptr)
+      Text += " = " + t->PasType->GetDisplayName();
+    else if (t->PasTypeKind != ktSimple)
+      Text += " = " + TypeKindText(t->PasTypeKind);
+  } else if (Element->IsConstant()) {
+    const TAbsTypedElement* c = AsTyped(Element);
+    if (c->PasType != nullptr)
+      Text += " : " + c->PasType->GetDisplayName();
+    else if (c->PasTypeKind != ktUnknown)
+      Text += " : " + TypeKindText(c->PasTypeKind);
+  } else if (const TAbsPascalVariable* v = AsVariable(Element)) {
+    if (v->PasType != nullptr) {
+      const std::string typeName = v->PasType->GetDisplayName();
+      if (typeName.empty() || typeName[0] != '@') Text += " : " + typeName;
+    } else {
+      Text += " : " + TypeKindText(v->PasTypeKind);
+    }
+  }
+}
+
+TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Element) {
+  if (Element == nullptr) return nullptr;
+  const TModIndex module = Element->GetModIdx();
+  for (TAbsElement* e : List.Items)
+    if (e && e->NameId == Element->NameId && e->GetModIdx() == module) return e;
+  return nullptr;
+}
+
+bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, const ICodeStructures& Structures) {
+  const TAbsSubprog* s = FindSubprogAt(Globals, Loc);
+  if (s == nullptr || s->IsDestructor()) return false;
+  const TWellKnownNames& w = Globals.WellKnown;
+  for (int32_t id : {w.BeforeDestruction, w.FormDestroy, w.FormClose, w.DataModuleDestroy, w.DataModuleClose})
+    if (id >= 0 && s->NameId == id) return false;
+  const auto isFinalBlock = [](const TAbsSubprog* b) {
+    return b != nullptr && b->IsModuleBlock() && static_cast<const TModuleBlock*>(b)->BlockKind() == efFinal_Block;
+  };
+  if (isFinalBlock(s)) return false;
+  for (const TAbsSubprog* caller : s->CalledBy)
+    if (isFinalBlock(caller)) return false;
+  int first = 0, last = -1;
+  if (!Structures.StructureRange(Loc.ModIdx, 5, first, last)) return true;
+  for (int i = first; i <= last; ++i)
+    if (Structures.TryInFinallyPart(i, Loc) || Structures.TryInExceptPart(i, Loc)) return false;
+  return true;
+}
+
+IControlStructure* InnermostStructureAt(const TLoc& Loc, TStructureSpan ListA, TStructureSpan ListB,
+                                        TStructureSpan ListC) {
+  IControlStructure* best = nullptr;
+  for (TStructureSpan list : {ListA, ListB, ListC}) {
+    for (IControlStructure* s : list) {
+      if (s == nullptr || !s->InBody(Loc)) continue;
+      if (best == nullptr || s->StartLoc().Position > best->StartLoc().Position) best = s;
+      break;
+    }
+  }
+  return best;
+}
+
+bool IsLocElemListed(const TLocList& Locs, const TQbxList& Elems, const TLoc& Loc, const TAbsElement* Element) {
+  for (int32_t i = Locs.Count() - 1; i >= 0; --i)
+    if (Locs[i] == Loc && i < Elems.GetCount() && Elems.GetItem(i) == Element) return true;
+  return false;
+}
+
+void AddIssueLocation(TLocList& Locs, TQbxList& Elems, const TLoc& Loc, bool AllowSameLoc, std::string_view Text,
+                      TStringList* Texts, TAbsElement* Element) {
+  if (IsLocElemListed(Locs, Elems, Loc, Element)) return;
+  if (!AllowSameLoc && Locs.Contains(Loc)) return;
+  Locs.Add(Loc);
+  Elems.Add(Element);
+  if (Texts != nullptr) Texts->Add(Text);
+}
+
+int DetectStreamEncoding(std::istream& Stream, TBomEncoding& Encoding) {
+  unsigned char b[4] = {0, 0, 0, 0};
+  Stream.clear();
+  Stream.seekg(0);
+  Stream.read(reinterpret_cast<char*>(b), 4);
+  const std::streamsize n = Stream.gcount();
+  Stream.clear();
+  Stream.seekg(0);
+  Encoding = TBomEncoding::None;
+  if (n < 2) return 0;
+  if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    Encoding = TBomEncoding::Utf8;
+    return 3;
+  }
+  if (n >= 4 && b[0] == 0xFF && b[1] == 0xFE && b[2] == 0x00 && b[3] == 0x00) {
+    Encoding = TBomEncoding::Utf32LE;
+    return 4;
+  }
+  if (n >= 4 && b[0] == 0x00 && b[1] == 0x00 && b[2] == 0xFE && b[3] == 0xFF) {
+    Encoding = TBomEncoding::Utf32BE;
+    return 4;
+  }
+  if (b[0] == 0xFF && b[1] == 0xFE) {
+    Encoding = TBomEncoding::Utf16LE;
+    return 2;
+  }
+  if (b[0] == 0xFE && b[1] == 0xFF) {
+    Encoding = TBomEncoding::Utf16BE;
+    return 2;
+  }
+  return 0;
+}
+
+void AddModuleLines(const TAnalysisGlobals& Globals, TStringList& Lines, TModIndex ModIdx, int32_t FromLine,
+                    int32_t ToLine) {
+  if (Globals.Modules == nullptr) return;
+  std::string text;
+  for (int32_t pos = FromLine; pos <= ToLine; ++pos) {
+    if (!Globals.Modules->LineTextOfLoc(TLoc{ModIdx, pos}, text)) return;
+    const std::string trimmed = Trim(text);
+    if (!trimmed.empty()) Lines.Add(trimmed);
+  }
+}
+
+void SourceExcerpt(const TAnalysisGlobals& Globals, const TLoc& Loc, std::string& Text) {
+  Text = "...\r\n";
+  if (Globals.Modules != nullptr) {
+    std::string line;
+    for (int32_t pos = std::max(Loc.Position - 10, 0); pos <= Loc.Position; ++pos) {
+      const TLoc at{Loc.ModIdx, pos};
+      if (!Globals.Modules->LineTextOfLoc(at, line)) break;
+      Text += PadRight(std::to_string(Globals.Modules->LineNumberOfLoc(at)), 6) + line + "\r\n";
+    }
+  }
+  Text += "...";
+}
+
+void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<TGuidObject*>& List) {
+  if (Globals.GuidObjects == nullptr) return;
+  const auto& guids = *Globals.GuidObjects;
+  const auto listed = [&](const TGuidObject* g) {
+    for (const TGuidObject* e : List)
+      if (e->Guid == g->Guid && e->Location == g->Location) return true;
+    return false;
+  };
+  for (size_t i = 0; i < guids.size(); ++i) {
+    for (size_t j = i + 1; j < guids.size(); ++j) {
+      if (!(guids[i]->Guid == guids[j]->Guid)) continue;
+      if (!listed(guids[i].get())) List.push_back(guids[i].get());
+      if (!listed(guids[j].get())) List.push_back(guids[j].get());
+    }
+  }
+}
+
+void SetErrorContextText(std::string_view Text) { SetThreadContextText(Text); }
+
+}  // namespace kiv

@@ -1,0 +1,384 @@
+#include "model/PUsagePredicates.h"
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PRefList.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which) {
+  return (E && E->Globals) ? E->Globals->SymbolLists.Get(Which) : nullptr;
+}
+
+const TRefList* RefsOf(const TAbsElement* E) {
+  const TAbsBaseElement* b = AsBase(E);
+  return b ? b->Refs.get() : nullptr;
+}
+
+TAbsSubprog* RoutineAt(const TAbsElement* E, const TLoc& Loc) {
+  return E->Globals ? FindSubprogAt(*E->Globals, Loc) : nullptr;
+}
+
+// The outermost routine around a routine (the routine itself when it is not nested).
+const TAbsSubprog* OutermostOf(const TAbsSubprog* S) {
+  TChainGuard guard;
+  while (S != nullptr && S->SubprogOwner != nullptr && guard.Next(S)) S = S->SubprogOwner;
+  return S;
+}
+
+// Number of SubprogOwner links above a routine.
+int DepthOf(const TAbsSubprog* S) {
+  int depth = 0;
+  TChainGuard guard;
+  for (const TAbsSubprog* o = S ? S->SubprogOwner : nullptr; o != nullptr && guard.Next(o); o = o->SubprogOwner)
+    ++depth;
+  return depth;
+}
+
+// The symbol lists keep each module's elements together: visits the run of
+// entries of one module, skipping the modules before it and stopping after it.
+template <class Fn>
+bool AnyInModuleRun(const TIdList* List, TModIndex Module, Fn&& Test) {
+  if (List == nullptr) return false;
+  bool inRun = false;
+  for (TAbsElement* e : List->Items) {
+    if (e == nullptr) continue;
+    if (e->GetModIdx() != Module) {
+      if (inRun) break;
+      continue;
+    }
+    inRun = true;
+    if (Test(e)) return true;
+  }
+  return false;
+}
+
+bool IsInterfaceOwned(const TAbsBaseElement* E) { return E->Owner != nullptr && TypeKindOf(E->Owner) == ktInterface; }
+
+// The routine carries the link of a method that implements an interface method.
+bool HasInterfaceMethodLink(const TAbsSubprog* S) {
+  if (S->IsStrucProcedure()) return static_cast<const TPascalStrucProcedure*>(S)->ImplInterfaceProcedure != nullptr;
+  if (S->IsStrucFunction()) return static_cast<const TPascalStrucFunction*>(S)->ImplInterfaceFunction != nullptr;
+  return false;
+}
+
+bool FirstParamIsSender(const TAbsSubprog* S) {
+  if (S->ParamCount() == 0 || S->Globals == nullptr) return false;
+  const TPascalParameter* p = S->GetParam(0);
+  return p != nullptr && p->NameId == S->Globals->WellKnown.Sender;
+}
+
+bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
+  const TRefList* refs = RefsOf(E);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if ((*refs)[i].Has(Flag)) return true;
+  return false;
+}
+
+// Every reference of the element, and for a field those of the field
+// instances that stand for it, passes Test.
+template <class Fn>
+bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
+  const auto all = [&](const TAbsElement* E) {
+    const TRefList* refs = RefsOf(E);
+    if (refs == nullptr) return true;
+    for (int32_t i = 0; i < refs->Count(); ++i)
+      if (!Test((*refs)[i])) return false;
+    return true;
+  };
+  if (!all(Element)) return false;
+  if (Element->IsField()) {
+    if (const TIdList* instances = SymbolList(Element, slFieldInstances)) {
+      for (TAbsElement* e : instances->Items) {
+        if (e && e->IsFieldInstance() && static_cast<const TPascalFieldInstance*>(e)->StrucField == Element && !all(e))
+          return false;
+      }
+    }
+  }
+  return true;
+}
+
+// The element whose Owner tells the class From belongs to: From itself, or
+// for a local element the routine it is declared in.
+const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
+  const TAbsBaseElement* b = AsBase(From);
+  if (b == nullptr) return nullptr;
+  if (b->Owner == nullptr && b->SubprogOwner != nullptr) return b->OutermostSubprogOwner();
+  return b;
+}
+
+bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
+  return Accessor != nullptr && Accessor->IsFunctionOrDescendant() && !Accessor->IsConstructor();
+}
+
+}  // namespace
+
+bool IsNeverUsed(const TAbsBaseElement* Element) {
+  if (Element == nullptr || IsInterfaceOwned(Element)) return false;
+  const TAnalysisGlobals* g = Element->Globals;
+  if (g != nullptr && Element == g->PredefinedTypeRegister.Self) return false;
+
+  const TAbsSubprog* subprog = AsSubprog(Element);
+  if (Element->IsUsed())
+    return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
+  if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
+  if (subprog != nullptr && subprog->HasFlag(efProcTypeSub)) return false;
+
+  if (Element->Owner != nullptr) {
+    if (const TPascalType* generic = AsType(Element->Owner->BaseGenericType)) {
+      TAbsBaseElement* member = nullptr;
+      if (generic->Members.FindMember(Element->NameId, member, 0, -1, false) && member != nullptr && member->IsUsed())
+        return false;
+    }
+  }
+  if (IsExemptFromUnused(Element)) return false;
+
+  if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
+    const TAbsSubprog* r = Element->SubprogOwner;
+    if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
+    if (IsEventHandler(r)) return false;
+    if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
+    if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP)) return false;
+    if (g != nullptr && Element->NameId == g->WellKnown.Sender && IsObjectTypedVariable(Element)) return false;
+  }
+  if (const TAbsSubprog* owner = Element->SubprogOwner)
+    if (owner->IsAsmCode() || owner->IsAsmMacro() || owner->IsAssembler()) return false;
+  if (Element->IsFieldInstance() && !Element->HasUsedOwner()) return false;
+  return !Element->IsOverride();
+}
+
+bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
+  if (Element == nullptr || Element->RefCount() == 0 || !Element->IsLocalScope() || Element->IsAbsolute()) return false;
+  const TAbsSubprog* s = Element->SubprogOwner;
+  if (s == nullptr || !s->HasLocalSubprogs()) return false;
+  const TRefList& refs = *Element->Refs;
+
+  const TAbsSubprog* first = nullptr;
+  bool several = false;
+  // Notes the nested routine of a reference; false when it lies in S itself.
+  const auto observe = [&](const TRef& r) {
+    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
+    if (at == s) return false;
+    if (at != nullptr) {
+      if (first == nullptr)
+        first = at;
+      else if (at != first)
+        several = true;
+    }
+    return true;
+  };
+  bool anyRead = false;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    if (!refs[i].IsRead()) continue;
+    anyRead = true;
+    if (!observe(refs[i])) return false;
+  }
+
+  if (AsVariable(Element) != nullptr) {
+    if (refs[0].IsRead()) return false;
+    bool assigned = false;
+    for (int32_t i = 0; i < refs.Count(); ++i) {
+      const TRef& r = refs[i];
+      if (r.IsRead()) continue;
+      if (!observe(r)) return false;
+      if (r.IsSet() || r.IsOutP() || r.IsVarP() || r.IsUnkP()) assigned = true;
+    }
+    return several == Several && assigned;
+  }
+  if (several != Several || !anyRead || refs[0].IsRead()) return false;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    if (r.IsRead() && !r.IsInLoop() && RoutineAt(Element, r.Loc) == nullptr) return false;
+  }
+  return true;
+}
+
+bool ShadowsOuterIdentifier(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsLocalScope()) return false;
+  const TAbsBaseElement* element = AsBase(Element);
+  const TAbsSubprog* mine = element ? element->SubprogOwner : nullptr;
+  const TModIndex module = Element->GetModIdx();
+  const auto hides = [&](const TAbsElement* c) {
+    if (c == Element || c->NameId != Element->NameId || c->DeclBegins >= Element->DeclBegins) return false;
+    const TAbsBaseElement* cb = AsBase(c);
+    const TAbsSubprog* theirs = cb ? cb->SubprogOwner : nullptr;
+    if (theirs == nullptr) return true;
+    return mine != nullptr && OutermostOf(theirs) == OutermostOf(mine) && DepthOf(theirs) < DepthOf(mine);
+  };
+  if (Element->IsType()) return AnyInModuleRun(SymbolList(Element, slTypes), module, hides);
+  for (TSymbolList l : {slVariables, slParameters, slFunctions, slConstants})
+    if (AnyInModuleRun(SymbolList(Element, l), module, hides)) return true;
+  return Element->IsSubprog() && AnyInModuleRun(SymbolList(Element, slProcedures), module, hides);
+}
+
+bool ShadowsClassMember(const TAbsBaseElement* Element) {
+  if (Element == nullptr || !Element->IsLocalScope()) return false;
+  const TAbsSubprog* method = Element->SubprogOwner;
+  if (method == nullptr || !method->IsMethod() || method->Owner == nullptr) return false;
+  const TAbsBaseElement* cls = method->Owner;
+  const TModIndex module = Element->GetModIdx();
+  const auto hides = [&](const TAbsElement* c) {
+    return c != Element && c->NameId == Element->NameId && AsBase(c) != nullptr && AsBase(c)->Owner == cls;
+  };
+  for (TSymbolList l : {slFields, slMethodProcedures, slMethodFunctions, slConstructors, slDestructors,
+                        slProperties, slOperators})
+    if (AnyInModuleRun(SymbolList(Element, l), module, hides)) return true;
+  return false;
+}
+
+bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
+  if (Element == nullptr || Element->GetVisibility() != efPrivate) return false;
+  const TModIndex module = Element->GetModIdx();
+  return AllRefsOfMember(Element, [&](const TRef& r) {
+    if (r.Loc.ModIdx != module) return false;
+    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
+    return at == nullptr || at->Owner == Element->Owner;
+  });
+}
+
+bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
+  if (Element == nullptr || Element->GetVisibility() != efProtected) return false;
+  return AllRefsOfMember(Element, [&](const TRef& r) {
+    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
+    if (at == nullptr) return true;
+    return at->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, at->Owner);
+  });
+}
+
+bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
+  if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 1)) return false;
+  if (Element->IsClassLevelMember() || Element->IsMemberKind()) return false;
+  const TPascalType* type = AsType(Element);
+  if (type != nullptr && type->IsFormClass()) return false;
+  if (!Element->IsUsed() || Element->IsUsedFromOtherModule() || Element->IsReferencedInInterfacePart()) return false;
+  return type == nullptr || !type->Members.IsUsedFromOtherModule();
+}
+
+bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
+  if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 2)) return false;
+  const int visibility = Element->GetVisibility();
+  if (visibility != efPublic && visibility != efPublished && visibility != efPublicPublished) return false;
+  if (!Element->IsUsed() || Element->IsUsedFromOtherModule()) return false;
+  if (Element->IsProperty()) return !static_cast<const TPascalProperty*>(Element)->UsedFromOtherUnit;
+  const int ownerKind = TypeKindOf(Element->Owner);
+  if (Element->Owner == nullptr || (ownerKind != ktClass && ownerKind != ktOldObject)) return false;
+  return !Element->IsVirtualOrDynamic() && !Element->IsOverride();
+}
+
+bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
+  if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 55)) return false;
+  const TAbsBaseElement* owner = Element->Owner;
+  if (owner == nullptr || Element->IsOverride() || IsInterfaceOwned(Element)) return false;
+  if (Element->IsDestructor() && Element->IsClassMethod()) return false;
+
+  if (!Element->IsReintroduce() && !Element->IsGenericInstance() && !owner->IsGenericInstance()) {
+    const TAbsTypedElement* ownerTyped = AsTyped(owner);
+    const TAbsBaseElement* nestedOuter = ownerTyped ? ownerTyped->NestedOuter : nullptr;
+    TChainGuard guard;
+    guard.Next(owner);
+    for (const TAbsBaseElement* a = owner->Owner; a != nullptr && guard.Next(a); a = a->Owner) {
+      const TPascalType* ancestor = AsType(a);
+      if (ancestor == nullptr || ancestor->IsGenericInstance()) break;
+      if (ancestor == nestedOuter) continue;
+      TAbsBaseElement* found = nullptr;
+      if (ancestor->Members.FindMember(Element->NameId, found, 0, -1, false) && found != nullptr) return true;
+    }
+  }
+  const TPascalType* helper = AsType(owner);
+  if (helper == nullptr || !helper->IsHelper() || !Element->IsMethod()) return false;
+  TAbsBaseElement* found = nullptr;
+  return helper->Helps->Members.FindMember(Element->NameId, found, 0, -1, false) ||
+         helper->Helps->ClassMembers.FindMember(Element->NameId, found, 0, -1, false);
+}
+
+bool CollectFreeAndNilNonObjectArgs(TAbsPascalVariable* Variable, TLocList& Locs, TQbxList& Elems) {
+  if (Variable == nullptr || Variable->Refs == nullptr || Variable->Globals == nullptr) return false;
+  const TAnalysisGlobals& g = *Variable->Globals;
+  bool nonObject = Variable->PasTypeKind == ktInterface || Variable->HasFlag(efResultVar);
+  if (Variable->IsProperty()) nonObject = nonObject || IsReadOfFunction(static_cast<TPascalProperty*>(Variable)->ReadObj);
+  if (Variable->IsPropertyInstance()) {
+    const TPascalProperty* prop = static_cast<TPascalPropertyInstance*>(Variable)->Prop;
+    nonObject = nonObject || (prop != nullptr && IsReadOfFunction(prop->ReadObj));
+  }
+  if (!nonObject) return false;
+  bool added = false;
+  const TRefList& refs = *Variable->Refs;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    const TPascalParameter* param = r.Tag3;
+    if (param == nullptr || param->SubprogOwner == nullptr || r.IsImplicit() || r.IsElementFollows()) continue;
+    const TAbsSubprog* routine = param->SubprogOwner;
+    if (routine->NameId != g.WellKnown.FreeAndNil || PosText("SYSUTILS", routine->GetDeclModuleName()) == 0) continue;
+    Locs.Add(r.Loc);
+    Elems.Add(Variable);
+    added = true;
+  }
+  return added;
+}
+
+bool IsEventHandler(const TAbsElement* Subprog) {
+  const TAbsSubprog* s = AsSubprog(Subprog);
+  if (s == nullptr || s->Globals == nullptr) return false;
+  const TPascalType* owner = AsType(s->Owner);
+  if (owner == nullptr) return false;
+  const TWellKnownNames& w = s->Globals->WellKnown;
+  if (owner->IsOrInheritsFromNameId(w.TForm)) return s->HasFormRefFlag() || FirstParamIsSender(s);
+  if (owner->IsOrInheritsFromNameId(w.TControl) || owner->IsOrInheritsFromNameId(w.TComponent))
+    return FirstParamIsSender(s);
+  return HasRefWith(s, TRefFlag::AssignSource);
+}
+
+bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) {
+  const TAbsBaseElement* member = AsBase(Member);
+  if (member == nullptr) return false;
+  const int ownerKind = TypeKindOf(member->Owner);
+  if (member->Owner != nullptr &&
+      (ownerKind == ktDispInterface || ownerKind == ktInterface || ownerKind == ktOldObject || ownerKind == ktRecord))
+    return true;
+  const TPascalType* owner = AsType(member->Owner);
+  const TAbsBaseElement* anchor = AccessAnchor(From);
+  const TPascalType* fromClass = anchor ? AsType(anchor->Owner) : nullptr;
+  const bool sameModule = From != nullptr && From->GetModIdx() == member->GetModIdx();
+  const bool inFamily = fromClass != nullptr && fromClass->IsInOwnerChainOf(member);
+  const bool ownerOfFrom = owner != nullptr && anchor != nullptr && owner->IsOwnerOf(anchor);
+  switch (member->GetVisibility()) {
+    case efPublic:
+    case efPublished:
+    case efAutomated:
+    case efPublicPublished: return true;
+    case efProtected:
+      if (inFamily || sameModule) return true;
+      break;
+    case efPrivate:
+      if (ownerOfFrom || sameModule) return true;
+      break;
+    case efStrictProtected:
+      if (inFamily) return true;
+      break;
+    case efStrictPrivate:
+      if (ownerOfFrom) return true;
+      break;
+    default: break;
+  }
+  return member->HasFlag(efNestedConstant);
+}
+
+bool HasFreedInstanceOfType(const TAbsElement* Type) {
+  if (Type == nullptr) return false;
+  for (TSymbolList l : {slVariables, slFields}) {
+    const TIdList* list = SymbolList(Type, l);
+    if (list == nullptr) continue;
+    for (TAbsElement* e : list->Items) {
+      const TAbsBaseElement* b = AsBase(e);
+      if (b && b->PasType == Type && b->Refs != nullptr && b->Refs->HasFreedRef()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kiv

@@ -1,0 +1,54 @@
+#pragma once
+// Questions several checks reduce to, about one element: is it ever used, is
+// it used only inside its unit or its class, does it hide another
+// identifier, is it a form's event handler, may a member be reached from a
+// place. Each predicate reads the element, its owners, its references and
+// the run's symbol lists; none changes anything (reading references may
+// create an element's empty reference list). Every predicate answers false
+// when its preconditions do not hold.
+#include <functional>
+
+#include "foundation/Quibrex.List.h"
+#include "model/PCodElem.h"
+#include "model/PLocList.h"
+
+namespace kiv {
+
+// The common gate of the checks: the check (report section, number) applies
+// to the element and is not suppressed at its declaration.
+using TCheckGate = std::function<bool(const TAbsElement* Element, int Section, int Number)>;
+
+// Report section of the checks that warn (WARN).
+inline constexpr int kWarnSection = 4;
+
+// Identifiers never used (and local identifiers never used).
+bool IsNeverUsed(const TAbsBaseElement* Element);
+// Local identifier used only in nested routines: in one (Several false) or
+// in several of them (Several true).
+bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several);
+// Local identifier that hides an outer one declared earlier in its module.
+bool ShadowsOuterIdentifier(const TAbsElement* Element);
+// Local identifier of a method that hides a member of the method's class.
+bool ShadowsClassMember(const TAbsBaseElement* Element);
+// Private member referenced only from its own class (in its module).
+bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element);
+// Protected member referenced only from its class family.
+bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element);
+// Interfaced identifier used only inside its unit.
+bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
+// Public or published member used only inside its unit.
+bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
+// Member that redeclares an ancestor member or a member of a helped type.
+bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
+// Collects the places where a non-object is passed to SysUtils' FreeAndNil
+// (Locs) with the variable (Elems); true when anything was added.
+bool CollectFreeAndNilNonObjectArgs(TAbsPascalVariable* Variable, TLocList& Locs, TQbxList& Elems);
+// The routine is an event handler of a form or component, or is assigned as
+// a method pointer.
+bool IsEventHandler(const TAbsElement* Subprog);
+// The visibility rule of member lookup: may From reach the member?
+bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From);
+// Some variable or field of this type has a reference that frees it.
+bool HasFreedInstanceOfType(const TAbsElement* Type);
+
+}  // namespace kiv

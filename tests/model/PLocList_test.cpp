@@ -1,0 +1,90 @@
+#include "model/PLocList.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "model/PCaseLoc.h"
+
+namespace kiv {
+namespace {
+
+std::vector<TLoc> Items(const TLocList& List) { return std::vector<TLoc>(List.begin(), List.end()); }
+
+TEST(LocList, GrowthDeletionAndVacatedSlots) {
+  TLocList list(2, 3);
+  EXPECT_FALSE(list.HasItems());
+  list.DeleteLast();  // empty: nothing
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Add(TLoc{0, 1}), 0);
+  list.DeleteLast();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list[0], NoLoc);
+
+  for (int i = 0; i < 3; ++i) list.Add(TLoc{0, i});
+  EXPECT_EQ(list.Capacity(), 5);
+  list.Delete(0);
+  EXPECT_EQ(Items(list), (std::vector<TLoc>{{0, 1}, {0, 2}}));
+  EXPECT_EQ(list[2], NoLoc);
+  list.Exchange(0, 1);
+  EXPECT_EQ(Items(list), (std::vector<TLoc>{{0, 2}, {0, 1}}));
+  list.Clear();
+  EXPECT_EQ(list.Capacity(), 2);
+}
+
+TEST(LocList, SearchAndPack) {
+  TLocList list(4, 4);
+  for (TLoc l : {TLoc{1, 5}, TLoc{-1, -1}, TLoc{1, 5}, TLoc{-1, 3}}) list.Add(l);
+  EXPECT_EQ(list.IndexOf(TLoc{1, 5}), 0);
+  EXPECT_TRUE(list.Contains(TLoc{1, 5}));
+  EXPECT_EQ(list.IndexOf(TLoc{1, 6}), -1);
+  list.Pack();
+  EXPECT_EQ(Items(list), (std::vector<TLoc>{{1, 5}, {1, 5}}));
+  list.Pack();
+  EXPECT_EQ(list.Count(), 2);
+
+  TLocList undefinedOnly(2, 2);
+  undefinedOnly.Add(NoLoc);
+  undefinedOnly.Add(TLoc{-1, 4});
+  undefinedOnly.Pack();
+  EXPECT_FALSE(undefinedOnly.HasItems());
+}
+
+TEST(LocList, SortsByModuleNameIgnoringCase) {
+  const std::map<TModIndex, std::string> names = {{0, "beta"}, {1, "System"}, {2, "Alpha"}, {3, "BETA"}};
+  const TLocComparer cmp([&](const TLoc& l) { return names.at(l.ModIdx); });
+  TLocList list(8, 8);
+  for (TLoc l : {TLoc{0, 9}, TLoc{1, 0}, TLoc{3, 2}, TLoc{2, 7}, TLoc{0, 1}}) list.Add(l);
+  list.Sort(cmp);
+  EXPECT_EQ(list.Capacity(), 5);
+  EXPECT_EQ(Items(list), (std::vector<TLoc>{{2, 7}, {0, 1}, {3, 2}, {0, 9}, {1, 0}}));
+}
+
+TEST(BadCaseElements, GroupsSpellingsByElement) {
+  TBadCaseElements list;
+  list.Add("Foo", TLoc{0, 1}, 7);
+  list.Add("Bar", TLoc{0, 2}, 9);
+  list.Add("Foo", TLoc{2, 3}, 7);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetElementId(0), 7);
+  EXPECT_EQ(list.GetElement(0).Locations.size(), 2u);
+  EXPECT_EQ(list.GetElement(0).Locations[1].Loc, (TLoc{2, 3}));
+  EXPECT_EQ(list.GetElementId(1), 9);
+  EXPECT_THROW(list.GetElementId(2), std::out_of_range);
+  EXPECT_THROW(list.GetElement(-1), std::out_of_range);
+}
+
+TEST(BadCaseElements, IdKeepsTheWholeElementAddress) {
+  // Two elements whose addresses differ only above bit 31 stay apart.
+  const TBadCaseId a = static_cast<TBadCaseId>(0x100000010LL), b = static_cast<TBadCaseId>(0x200000010LL);
+  static_assert(sizeof(TBadCaseId) == sizeof(void*));
+  TBadCaseElements list;
+  list.Add("x", TLoc{0, 1}, a);
+  list.Add("x", TLoc{0, 2}, b);
+  EXPECT_EQ(list.Count(), sizeof(void*) == 8 ? 2 : 1);
+}
+
+}  // namespace
+}  // namespace kiv

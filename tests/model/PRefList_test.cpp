@@ -1,0 +1,370 @@
+#include "model/PRefList.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "model/PAnalysisGlobals.h"
+#include "model/RefsDoubles.h"
+
+namespace kiv {
+namespace {
+
+TRef Ref(TModIndex Mod, int32_t Pos, uint16_t Index = 0, std::initializer_list<TRefFlag> Flags = {}) {
+  TRef r;
+  r.Index = Index;
+  r.Loc = TLoc{Mod, Pos};
+  r.Flags = MakeRefFlags(Flags);
+  return r;
+}
+
+TRefList ListOf(std::initializer_list<TRef> Refs) {
+  TRefList list(8, 0);
+  for (const TRef& r : Refs) list.Append(r);
+  return list;
+}
+
+std::vector<uint16_t> Indexes(const TRefList& List) {
+  std::vector<uint16_t> out;
+  for (int32_t i = 0; i < List.Count(); ++i) out.push_back(List[i].Index);
+  return out;
+}
+
+TEST(RefList, GrowsByItsStep) {
+  TRefList list(8, 3);
+  EXPECT_EQ(list.Capacity(), 8);
+  EXPECT_EQ(list.Tag(), 3);
+  for (int i = 0; i < 8; ++i) list.Append(Ref(0, i));
+  EXPECT_EQ(list.Capacity(), 8);
+  list.Append(Ref(0, 8));
+  EXPECT_EQ(list.Capacity(), 16);
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Capacity(), 8);
+  // A step of 0 still makes room.
+  TRefList zero(0, 0);
+  zero.Append(Ref(0, 1));
+  zero.Append(Ref(0, 2));
+  EXPECT_EQ(zero.Count(), 2);
+}
+
+TEST(RefList, ComparerIsStrictWeakOrderAcrossModules) {
+  const TRefComparerByLocIndex cmp;
+  // Module first, then position, then number: a number never overrides the
+  // module, so mixed-module triples stay transitive.
+  const TRef a = Ref(1, 50, 1), b = Ref(2, 10, 0), c = Ref(2, 5, 9);
+  EXPECT_EQ(cmp.Compare(a, b), -1);
+  EXPECT_EQ(cmp.Compare(c, b), -1);
+  EXPECT_EQ(cmp.Compare(a, c), -1);
+  EXPECT_EQ(cmp.Compare(Ref(3, 4, 2), Ref(3, 4, 1)), 1);
+  EXPECT_EQ(cmp.Compare(Ref(3, 4, 2), Ref(3, 4, 2, {TRefFlag::Read})), 0);
+  // Numbers compare unsigned.
+  EXPECT_EQ(cmp.Compare(Ref(3, 4, 0xFFFF), Ref(3, 4, 1)), 1);
+}
+
+TEST(RefList, SortAndBinarySearchOverManyModules) {
+  std::mt19937 rng(12345);
+  std::vector<TRef> refs;
+  for (int i = 0; i < 400; ++i)
+    refs.push_back(Ref(static_cast<TModIndex>(rng() % 5) - 1, static_cast<int32_t>(rng() % 30),
+                       static_cast<uint16_t>(rng() % 4)));
+  TRefList list(8, 0);
+  for (const TRef& r : refs) list.Append(r);
+  list.Sort();
+  EXPECT_EQ(list.Capacity(), list.Count());
+  const TRefComparerByLocIndex cmp;
+  for (int32_t i = 1; i < list.Count(); ++i) ASSERT_LE(cmp.Compare(list[i - 1], list[i]), 0) << i;
+
+  for (const TRef& key : refs) {
+    const int32_t i = list.IndexOfLoc(key);
+    ASSERT_GE(i, 0);
+    // The first entry at Key's location.
+    EXPECT_EQ(list[i].Loc, key.Loc);
+    EXPECT_TRUE(i == 0 || list[i - 1].Loc != key.Loc);
+  }
+  EXPECT_EQ(list.IndexOfLoc(Ref(7, 0)), -1);
+  EXPECT_EQ(list.IndexOfLoc(Ref(0, 100)), -1);
+  TRefList empty(8, 0);
+  EXPECT_EQ(empty.IndexOfLoc(Ref(0, 0)), -1);
+}
+
+TEST(RefList, IndexOfLocNeedsMatchingNumber) {
+  TRefList list = ListOf({Ref(0, 1, 0), Ref(0, 5, 0), Ref(0, 5, 1), Ref(0, 5, 2), Ref(2, 0, 0)});
+  EXPECT_EQ(list.IndexOfLoc(Ref(0, 5, 2)), 1);
+  EXPECT_EQ(list.IndexOfLoc(Ref(0, 5, 0)), 1);
+  EXPECT_EQ(list.IndexOfLoc(Ref(0, 5, 3)), -1);
+  EXPECT_EQ(list.IndexOfLoc(Ref(2, 0, 0)), 4);
+}
+
+TEST(RefList, InsertSorted) {
+  TRefList list(2, 0);
+  EXPECT_EQ(list.InsertSorted(Ref(1, 10)), 0);
+  EXPECT_EQ(list.InsertSorted(Ref(1, 20)), 1);
+  EXPECT_EQ(list.InsertSorted(Ref(1, 15)), 1);
+  // Same position: after the existing ones.
+  EXPECT_EQ(list.InsertSorted(Ref(1, 15, 7)), 2);
+  // Another module at the end stops the scan.
+  list.Append(Ref(2, 30));
+  EXPECT_EQ(list.InsertSorted(Ref(1, 1)), 5);
+  EXPECT_EQ(list.Count(), 6);
+  EXPECT_EQ(list.Capacity(), 6);
+}
+
+TEST(RefList, IndexAfterLoc) {
+  const TRefList list = ListOf({Ref(0, 1), Ref(0, 5), Ref(1, 2), Ref(0, 9)});
+  EXPECT_EQ(list.IndexAfterLoc(TLoc{0, 6}), 2);
+  // The only earlier entry is the last one.
+  EXPECT_EQ(list.IndexAfterLoc(TLoc{0, 10}), -1);
+  EXPECT_EQ(list.IndexAfterLoc(TLoc{0, 1}), -1);
+  EXPECT_EQ(list.IndexAfterLoc(TLoc{1, 3}), 3);
+}
+
+TEST(RefList, NumberNewRefs) {
+  TRefList list = ListOf({Ref(0, 0, 0), Ref(0, 1, 0xFFFF), Ref(0, 2, 3), Ref(0, 3, 0xFFFF)});
+  list.NumberNewRefs();
+  EXPECT_EQ(Indexes(list), (std::vector<uint16_t>{0, 4, 3, 5}));
+
+  TRefList fresh = ListOf({Ref(0, 0, 0xFFFF), Ref(0, 1, 0xFFFF)});
+  fresh.NumberNewRefs();
+  EXPECT_EQ(Indexes(fresh), (std::vector<uint16_t>{1, 2}));
+}
+
+TEST(RefList, NumberingStopsBelowTheUnnumberedMarker) {
+  TRefList list = ListOf({Ref(0, 0, 0xFFFD), Ref(0, 1, 0xFFFF), Ref(0, 2, 0xFFFF), Ref(0, 3, 0xFFFF)});
+  list.NumberNewRefs();
+  EXPECT_EQ(Indexes(list), (std::vector<uint16_t>{0xFFFD, 0xFFFE, 0xFFFE, 0xFFFE}));
+  // Running it again finds nothing left to number.
+  list.NumberNewRefs();
+  EXPECT_EQ(Indexes(list), (std::vector<uint16_t>{0xFFFD, 0xFFFE, 0xFFFE, 0xFFFE}));
+}
+
+TEST(RefList, InsertDeleteAndPack) {
+  TRefList list = ListOf({Ref(0, 1, 0, {TRefFlag::Read}), Ref(-1, -1), Ref(0, 3, 0, {TRefFlag::Read}), Ref(0, 4)});
+  list.DeleteLastRead();
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[2].Loc.Position, 4);
+  list.Pack();
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list[0].Loc.Position, 1);
+  EXPECT_EQ(list[1].Loc.Position, 4);
+  list.Pack();
+  EXPECT_EQ(list.Count(), 2);
+  list.InsertFirst(Ref(0, 0));
+  list.Insert(Ref(0, 2), 2);
+  list.Delete(0);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(list[1].Loc.Position, 2);
+  TRefList noReads = ListOf({Ref(0, 1, 0, {TRefFlag::Set})});
+  noReads.DeleteLastRead();
+  EXPECT_EQ(noReads.Count(), 1);
+}
+
+TEST(RefList, ScansReturnEmptyRefWhenNothingMatches) {
+  const TRefList list = ListOf({Ref(0, 1, 0, {TRefFlag::Set}), Ref(0, 2, 0, {TRefFlag::Read, TRefFlag::SafeRead}),
+                                Ref(0, 3, 0, {TRefFlag::Read, TRefFlag::InIfCond}), Ref(0, 4, 0, {TRefFlag::Set})});
+  int32_t i;
+  TRef r;
+  list.FindFirstRead(i, r);
+  EXPECT_EQ(i, 1);
+  list.FindFirstUnsafeRead(i, r);
+  EXPECT_EQ(i, 2);
+  EXPECT_EQ(r.Loc.Position, 3);
+  list.FindLastRead(i, r);
+  EXPECT_EQ(i, 2);
+  list.FindFirstInIfCond(i, r);
+  EXPECT_EQ(i, 2);
+  list.FindNextInIfCond(3, i, r);
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(r, EmptyRef);
+  list.FindPrevSet(2, i, r);
+  EXPECT_EQ(i, 0);
+  EXPECT_EQ(list.FindPrevSetIndex(3), 3);
+  TRefList empty(8, 0);
+  empty.FindFirstSet(i, r);
+  EXPECT_EQ(i, -1);
+  EXPECT_EQ(r, EmptyRef);
+  EXPECT_EQ(empty.FindPrevSetIndex(5), -1);
+}
+
+TEST(RefList, OrderQuestions) {
+  using F = TRefFlag;
+  struct Case {
+    std::vector<TRefFlags> Flags;
+    bool ReadBeforeSet, SetBeforeRead, AllReadsInLoop, AllImplicit;
+  } cases[] = {
+      {{}, false, false, false, false},
+      {{MakeRefFlags({F::Implicit}), MakeRefFlags({F::Implicit, F::Handled})}, false, false, false, true},
+      {{MakeRefFlags({F::Implicit}), MakeRefFlags({F::Read, F::InLoop}), MakeRefFlags({F::Set})}, true, false, true,
+       false},
+      {{MakeRefFlags({F::Set, F::Read}), MakeRefFlags({F::Read})}, true, true, false, false},
+      {{MakeRefFlags({F::Set}), MakeRefFlags({F::Read, F::InLoop}), MakeRefFlags({F::Read})}, false, true, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    TRefList list(8, 0);
+    int pos = 0;
+    for (const TRefFlags& f : c.Flags) {
+      TRef r = Ref(0, pos++);
+      r.Flags = f;
+      list.Append(r);
+    }
+    EXPECT_EQ(list.IsReadBeforeSet(), c.ReadBeforeSet);
+    EXPECT_EQ(list.IsSetBeforeRead(), c.SetBeforeRead);
+    EXPECT_EQ(list.AllReadsInLoop(), c.AllReadsInLoop);
+    EXPECT_EQ(list.AllImplicit(), c.AllImplicit);
+  }
+}
+
+TEST(RefList, FindSetWithTag4) {
+  TAbsElement* const tag = reinterpret_cast<TAbsElement*>(0x1000);
+  TRef a = Ref(0, 1, 0, {TRefFlag::Set});
+  a.Tag4 = tag;
+  TRef b = Ref(0, 2, 0, {TRefFlag::Read});
+  b.Tag4 = tag;
+  TRef c = Ref(0, 3, 0, {TRefFlag::Set});
+  c.Tag4 = tag;
+  const TRefList list = ListOf({a, b, c, Ref(0, 4, 0, {TRefFlag::Set})});
+  EXPECT_EQ(list.FindSetWithTag4(4, true), 2);
+  EXPECT_EQ(list.FindSetWithTag4(4, false), -1);  // two qualify
+  EXPECT_EQ(list.FindSetWithTag4(2, false), 0);
+  EXPECT_EQ(list.FindSetWithTag4(0, true), -1);
+}
+
+TEST(RefList, ComparisonsOfLists) {
+  TRef a = Ref(0, 1, 0, {TRefFlag::Read, TRefFlag::InLoop});
+  TRef b = Ref(0, 1, 5, {TRefFlag::Read, TRefFlag::InExcept});
+  b.ExprIndex1 = 4;
+  b.Tag1 = reinterpret_cast<TAbsElement*>(0x10);
+  TRefList x = ListOf({a}), y = ListOf({b});
+  EXPECT_TRUE(x.SameLocationsAs(y));
+  EXPECT_FALSE(x.SameAs(y));
+  y.PutRefFlags(0, MakeRefFlags({TRefFlag::SafeRead}));
+  EXPECT_FALSE(x.SameLocationsAs(y));
+  TRefList z(4, 9);
+  z.Assign(x);
+  EXPECT_TRUE(z.SameAs(x));
+  EXPECT_EQ(z.Tag(), 0);
+  z.SetFlag1(true);
+  EXPECT_FALSE(z.SameAs(x));
+  EXPECT_TRUE(z.GetFlag1());
+  z.SetVisited(true);
+  EXPECT_TRUE(z.IsVisited());
+  z.SetFlag1(false);
+  EXPECT_FALSE(z.GetFlag1());
+  EXPECT_TRUE(x.ContainsRef(a));
+  EXPECT_FALSE(x.ContainsRef(b));
+  EXPECT_TRUE(x.HasRefAt(TLoc{0, 1}));
+  EXPECT_FALSE(x.HasRefOutsideModule(0));
+  EXPECT_TRUE(x.HasRefOutsideModule(2));
+}
+
+TEST(RefList, IndexOfExpression) {
+  TRef a = Ref(0, 1), b = Ref(0, 2);
+  a.ExprIndex2 = 7;
+  b.ExprIndex3 = 9;
+  const TRefList list = ListOf({a, b});
+  EXPECT_EQ(list.IndexOfExpression(7), 0);
+  EXPECT_EQ(list.IndexOfExpression(9), 1);
+  EXPECT_EQ(list.IndexOfExpression(5), -1);
+}
+
+// --- Recorded references of elements --------------------------------------------------
+
+using kivtest::TFakeContext;
+using kivtest::TRefsRun;
+
+TEST(RefListAdd, LocationStatementMarksAndNumber) {
+  TRefsRun R;
+  TPascalVariable* v = R.Var("V");
+  TRefList list(8, 0);
+  TFakeContext ctx;
+  ctx.LastSymbolLoc = TLoc{0, 5};
+  ctx.StatSeqNo = 9;
+
+  struct Case {
+    TLoc Given;
+    std::vector<uint8_t> Statements;
+    TLoc Stored;
+    bool Initialization, Finalization;
+  } cases[] = {
+      {{0, 7}, {}, {0, 5}, false, false},  // after the last symbol: pulled back to it
+      {{2, 7}, {}, {0, 5}, false, false},  // only positions are compared
+      {{0, 3}, {}, {0, 3}, false, false},
+      {{0, 5}, {skInitialization}, {0, 5}, true, false},
+      {{0, 5}, {skFinalization}, {0, 5}, false, true},
+      {{0, 5}, {skFinalization, skInitialization}, {0, 5}, true, false},
+  };
+  for (const Case& c : cases) {
+    ctx.StatementKinds = c.Statements;
+    list.Add(v, &ctx, c.Given, MakeRefFlags({TRefFlag::Read}), 4, nullptr, nullptr, nullptr, nullptr);
+    const TRef& r = list[list.Count() - 1];
+    EXPECT_EQ(r.Loc, c.Stored);
+    EXPECT_EQ(r.Has(TRefFlag::Initialization), c.Initialization);
+    EXPECT_EQ(r.Has(TRefFlag::Finalization), c.Finalization);
+    EXPECT_EQ(r.Index, 0);
+    EXPECT_EQ(r.StatSeqNo, 9);
+    EXPECT_EQ(r.ExprIndex1, 4);
+  }
+  // Without a context, or with one that has read no symbol yet, the given location stays.
+  list.Add(v, nullptr, TLoc{0, 70}, TRefFlags{}, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(list[list.Count() - 1].Loc, (TLoc{0, 70}));
+  EXPECT_EQ(list[list.Count() - 1].StatSeqNo, 0);
+  TFakeContext fresh;
+  fresh.LastSymbolLoc = NoLoc;
+  list.Add(v, &fresh, TLoc{0, 71}, TRefFlags{}, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(list[list.Count() - 1].Loc, (TLoc{0, 71}));
+}
+
+TEST(RefListAdd, CollectsReferencedElementsAndMarksFunctionsInConditions) {
+  TRefsRun R;
+  TPascalFunction* f = R.Function("F");
+  TPascalVariable* v = R.Var("V");
+  ASSERT_NE(R.G.ReferencedElements, nullptr);
+  const size_t before = R.G.ReferencedElements->size();
+  TRefList list(8, 0);
+  list.Add(f, nullptr, TLoc{0, 1}, MakeRefFlags({TRefFlag::Read}), 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(f->HasFlag(efCalledAsFunc));
+  for (TRefFlag cond : {TRefFlag::InIfCond, TRefFlag::RepeatCond, TRefFlag::WhileCond}) {
+    f->SetCalledAsFunc(false);
+    list.Add(f, nullptr, TLoc{0, 1}, MakeRefFlags({TRefFlag::Read, cond}), 0, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(f->HasFlag(efCalledAsFunc));
+  }
+  list.Add(v, nullptr, TLoc{0, 1}, MakeRefFlags({TRefFlag::InIfCond}), 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_FALSE(v->HasFlag(efCalledAsFunc));
+  EXPECT_EQ(R.G.ReferencedElements->size(), before + 5);
+  R.G.CollectReferenced = false;
+  list.Add(v, nullptr, TLoc{0, 1}, TRefFlags{}, 0, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(R.G.ReferencedElements->size(), before + 5);
+}
+
+TEST(RefListAdd, FreeAndNilOfSysUtilsAndNilTests) {
+  TRefsRun R;
+  R.Lined->Names[2] = "System.SysUtils";
+  TPascalProcedure* freeAndNil = R.Procedure("FreeAndNil", TLoc{2, 10});
+  TPascalProcedure* assigned = R.SlotRoutine("Assigned", rsAssigned);
+  TPascalVariable* v = R.Var("V");
+  TRef arg;
+  arg.Loc = TLoc{0, 1};
+  arg.Tag3 = R.Param("Obj", freeAndNil, efUntypedConstParam);
+  TRefList list(8, 0);
+  list.Append(arg);
+  EXPECT_TRUE(list.HasSysUtilsFreeAndNilArg());
+  R.Lined->Names[2] = "MyUnit";
+  EXPECT_FALSE(list.HasSysUtilsFreeAndNilArg());
+
+  TRef test;
+  test.Tag3 = R.Param("P", assigned, efValParam);
+  TRef nilTest;
+  nilTest.ExprIndex1 = R.Exprs->Add(1, v, nullptr);
+  TRefList refs(8, 0);
+  for (const TRef& r : {EmptyRef, test, EmptyRef, nilTest, EmptyRef}) refs.Append(r);
+  EXPECT_TRUE(refs.HasAssignedOrNilTestAfter(0, 2, v));
+  EXPECT_FALSE(refs.HasAssignedOrNilTestAfter(1, 3, v));  // bounds excluded
+  EXPECT_TRUE(refs.HasAssignedOrNilTestAfter(2, 4, v));
+  EXPECT_FALSE(refs.HasAssignedOrNilTest2After(2, 4, v));
+}
+
+}  // namespace
+}  // namespace kiv
