@@ -1,0 +1,147 @@
+#include "predefined/PPreDef.h"
+
+#include <array>
+
+#include "foundation/Quibrex.DelphiUtils.h"
+#include "model/PAnalysisGlobals.h"
+#include "predefined/PTypes.h"
+
+namespace kiv {
+namespace {
+
+// The Win64 targets (127, Win64 ARM, is not among them).
+constexpr std::array<int, 15> kWin64Targets = {19, 22, 25, 30, 36, 42, 48, 55, 62, 69, 77, 87, 97, 108, 119};
+
+// The base types of the standard pointer types of the System unit. A nil
+// basic name stands for the type "tvardata" of the types list.
+struct TPointerBase {
+  std::string_view Pointer;    // lower-case type name
+  std::string_view BasicType;  // lower-case register name of the basic type
+  uint8_t Kind;
+  uint8_t Kind64;              // the kind on HasLongPointerBase64 targets
+};
+
+constexpr std::array<TPointerBase, 29> kPointerBases = {{
+    {"pshortstring", "shortstring", ktShortString, ktShortString},
+    {"pansistring", "ansistring", ktAnsiString, ktAnsiString},
+    {"pwidestring", "widestring", ktWideString, ktWideString},
+    {"punicodestring", "unicodestring", ktUnicodeString, ktUnicodeString},
+    {"pstring", "unicodestring", ktUnicodeString, ktUnicodeString},
+    {"pucs2char", "widechar", ktWideChar, ktWideChar},
+    {"pucs4char", "cardinal", ktUInt32, ktUInt32},
+    {"putf8string", "ansistring", ktAnsiString, ktAnsiString},
+    {"plongint", "longint", ktInt32, ktInt64},
+    {"pinteger", "integer", ktInt32, ktInt32},
+    {"pcardinal", "cardinal", ktUInt32, ktUInt32},
+    {"pword", "word", ktUInt16, ktUInt16},
+    {"psmallint", "smallint", ktInt16, ktInt16},
+    {"pbyte", "byte", ktUInt8, ktUInt8},
+    {"pshortint", "shortint", ktInt8, ktInt8},
+    {"puint32", "cardinal", ktUInt32, ktUInt32},
+    {"pint64", "int64", ktInt64, ktInt64},
+    {"puint64", "uint64", ktUInt64, ktUInt64},
+    {"plongword", "longword", ktUInt32, ktUInt64},
+    {"psingle", "single", ktSingle, ktSingle},
+    {"pdouble", "double", ktDouble, ktDouble},
+    {"pdate", "double", ktDouble, ktDouble},
+    {"pwordbool", "wordbool", ktWordBool, ktWordBool},
+    {"ppointer", "pointer", ktPointer, ktPointer},
+    {"pboolean", "boolean", ktBoolean, ktBoolean},
+    {"pfixedint", "integer", ktInt32, ktInt32},
+    {"pfixeduint", "cardinal", ktUInt32, ktUInt32},
+    {"putf8char", "ansichar", ktAnsiChar, ktAnsiChar},
+    {"pvardata", std::string_view(), ktRecord, ktRecord},
+}};
+
+// The table of the target's family: 127 (Win64 ARM) is listed in the tables
+// of 119 and runs them.
+const TDecodedTable* TableOf(TTableFamily Family, int Target) {
+  if (Target < 13 || Target > 127) return nullptr;
+  return FindDecodedTable(Family, Target);
+}
+
+}  // namespace
+
+bool HasLongPointerBase64(int Target) {
+  if (Target < 0 || Target > 127 || !Is64BitTarget(static_cast<TCompilerTarget>(Target))) return false;
+  for (int W : kWin64Targets)
+    if (W == Target) return false;
+  return true;
+}
+
+void ResetBasicTypeGlobals(TAnalysisGlobals& Globals) { Globals.PredefinedTypeRegister.Reset(); }
+
+void ResetIntrinsicRoutineGlobals(TAnalysisGlobals& Globals) { Globals.RoutineSlots.fill(nullptr); }
+
+TPredefinition::TPredefinition(TAnalysisGlobals& Globals, TPredefinedTrace Trace)
+    : FGlobals(Globals), FBuilder(Globals), FTrace(std::move(Trace)) {}
+
+void TPredefinition::TraceStepDeclaration(std::string_view Op, std::string_view Name, std::string_view TypeName,
+                                          TAbsElement* Element) {
+  if (FTrace) FTrace({"step", nullptr, Op, Name, TypeName, Element});
+}
+
+void TPredefinition::DeclareBasicTypes() {
+  ResetBasicTypeGlobals(FGlobals);
+  const TBuilderCounts Before = FBuilder.Counts();
+  FStats.HasBasicTypes = DeclareBasicTypesOfTarget(FBuilder, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  FStats.Basic = FBuilder.Counts() - Before;
+  for (std::string_view Name : {"False", "True"})
+    TraceStepDeclaration("iconst", Name, std::string_view(), FBuilder.DeclareIntrinsicConstant(Name, ktBoolean));
+}
+
+void TPredefinition::DeclareIntrinsicRoutines() {
+  ResetIntrinsicRoutineGlobals(FGlobals);
+  const TDecodedTable* Table = TableOf(TTableFamily::Intrinsic, FGlobals.Target);
+  FStats.HasIntrinsicRoutines = Table != nullptr;
+  if (Table == nullptr) return;
+  const TBuilderCounts Before = FBuilder.Counts();
+  RunPredefinedTable(FBuilder, *Table, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  FStats.Intrinsic = FBuilder.Counts() - Before;
+}
+
+void TPredefinition::DeclareSystemUnit() {
+  const TDecodedTable* Table = TableOf(TTableFamily::System, FGlobals.Target);
+  FStats.HasSystemUnit = Table != nullptr;
+  if (Table == nullptr) return;
+  const TBuilderCounts Before = FBuilder.Counts();
+  RunPredefinedTable(FBuilder, *Table, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  FStats.System = FBuilder.Counts() - Before;
+}
+
+void TPredefinition::SetPredefinedPointerBaseTypes() {
+  const bool Long64 = HasLongPointerBase64(FGlobals.Target);
+  for (const TPointerBase& P : kPointerBases) {
+    const uint8_t Kind = Long64 ? P.Kind64 : P.Kind;
+    if (P.BasicType.empty())
+      FBuilder.SetPredefinedBaseTypeByName(P.Pointer, "tvardata", Kind);
+    else
+      FBuilder.SetPredefinedBaseType(P.Pointer, FGlobals.PredefinedTypeRegister.Find(P.BasicType), Kind);
+  }
+}
+
+TPascalVariable* TPredefinition::DeclareSelf() {
+  TPascalVariable* Self = FBuilder.DeclarePredefinedVariable("Self", "TObject", TDirectives(), false);
+  FGlobals.PredefinedTypeRegister.Self = Self;
+  Self->SetPredefined(false);
+  Self->SetDeclared(true);
+  TraceStepDeclaration("var", "Self", "TObject", Self);
+  return Self;
+}
+
+void TPredefinition::BuildPredefinedDeclarations() {
+  FBuilder.TakeSymbolLists();
+  FGlobals.PredefinedElements.clear();
+  FGlobals.PredefinedElements.reserve(4096);
+  FStats = TPredefinitionStats();
+  DeclareBasicTypes();
+  DeclareIntrinsicRoutines();
+  TraceStepDeclaration("type", "T", std::string_view(), FBuilder.DeclareGenericPlaceholderType());
+  DeclareSystemUnit();
+  SetPredefinedPointerBaseTypes();
+  DeclareSelf();
+}
+
+void BuildPredefinedDeclarations(TAnalysisGlobals& Globals) { TPredefinition(Globals).BuildPredefinedDeclarations(); }
+
+}  // namespace kiv

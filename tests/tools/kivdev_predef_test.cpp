@@ -1,0 +1,129 @@
+// kivdev predef: the counts of a target's System-unit and intrinsic routine
+// tables in two lines, and with --dump every declaration of the step.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  std::vector<std::string> Lines;
+};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs the built kivdev; stderr joins stdout when Errors is set.
+TRun RunKivdev(const std::vector<std::string>& args, bool Errors = false) {
+  const char* binaryDir = std::getenv("KIV_BINARY_DIR");
+  if (binaryDir == nullptr || *binaryDir == '\0') binaryDir = KIV_BINARY_DIR;
+  std::string command = Quoted(std::string(binaryDir) + "/tools/kivdev");
+  for (const std::string& a : args) command += " " + Quoted(a);
+  command += Errors ? " 2>&1" : " 2>/dev/null";
+  TRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::string output;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  const int status = pclose(pipe);
+  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) run.Lines.push_back(line);
+  return run;
+}
+
+std::string SystemLine(int c, int v, int t, int r, int f, int m, int fn, int p) {
+  std::ostringstream s;
+  s << "system constants=" << c << " variables=" << v << " types=" << t << " roottypes=" << r << " fields=" << f
+    << " methods=" << m << " functions=" << fn << " procedures=" << p;
+  return s.str();
+}
+
+std::string IntrinsicLine(int f, int p, int c, int d, int s) {
+  std::ostringstream o;
+  o << "intrinsic functions=" << f << " procedures=" << p << " constants=" << c << " declarations=" << d
+    << " slots=" << s;
+  return o.str();
+}
+
+TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
+  struct TCase {
+    int Target;
+    std::string System, Intrinsic;
+  };
+  const std::string NoSystem = SystemLine(0, 0, 0, 0, 0, 0, 0, 0);
+  const TCase Cases[] = {
+      {118, SystemLine(239, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(88, 61, 6, 155, 122)},
+      {119, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(58, 61, 6, 125, 92)},
+      {120, SystemLine(251, 75, 248, 2, 255, 222, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
+      {121, SystemLine(242, 81, 246, 2, 266, 219, 147, 91), IntrinsicLine(58, 61, 6, 125, 92)},
+      {122, SystemLine(249, 79, 245, 2, 260, 220, 142, 82), IntrinsicLine(58, 61, 6, 125, 92)},
+      {123, SystemLine(249, 80, 249, 2, 262, 220, 140, 82), IntrinsicLine(58, 61, 6, 125, 92)},
+      {124, SystemLine(250, 83, 250, 2, 268, 221, 141, 81), IntrinsicLine(58, 61, 6, 125, 92)},
+      {125, SystemLine(256, 81, 248, 2, 264, 222, 140, 80), IntrinsicLine(58, 61, 6, 125, 92)},
+      {126, SystemLine(248, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
+      {127, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(58, 61, 6, 125, 92)},
+      {96, NoSystem, IntrinsicLine(39, 55, 6, 100, 64)},
+      {98, NoSystem, IntrinsicLine(38, 55, 6, 99, 64)},
+      {107, NoSystem, IntrinsicLine(88, 61, 6, 155, 122)},
+      {117, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
+      {88, NoSystem, IntrinsicLine(0, 0, 0, 0, 0)},
+  };
+  for (const TCase& C : Cases) {
+    const TRun Run = RunKivdev({"predef", "--target", std::to_string(C.Target)});
+    EXPECT_EQ(Run.ExitCode, 0) << C.Target;
+    EXPECT_EQ(Run.Lines, (std::vector<std::string>{C.System, C.Intrinsic})) << C.Target;
+  }
+}
+
+TEST(KivdevPredef, TargetsWithoutTablesFailAfterTheirCounts) {
+  const TRun Run = RunKivdev({"predef", "--target", "12"}, true);
+  EXPECT_EQ(Run.ExitCode, 1);
+  ASSERT_EQ(Run.Lines.size(), 3u);
+  EXPECT_EQ(Run.Lines[1], IntrinsicLine(0, 0, 0, 0, 0));
+  EXPECT_EQ(Run.Lines[2], "kivdev predef: Predefined type \"TObject\" missing");
+  EXPECT_EQ(RunKivdev({"predef"}).ExitCode, 2);
+  EXPECT_EQ(RunKivdev({"predef", "--target", "x"}).ExitCode, 2);
+}
+
+TEST(KivdevPredef, DumpListsEveryDeclarationInOrder) {
+  const TRun Run = RunKivdev({"predef", "--target", "119", "--dump"});
+  ASSERT_EQ(Run.ExitCode, 0);
+  // 39 basic types, False and True, 125 intrinsic declarations, "T", the
+  // 1,318 System declarations, "Self" and the two count lines.
+  ASSERT_EQ(Run.Lines.size(), 39u + 2 + 125 + 1 + 1318 + 1 + 2);
+  EXPECT_EQ(Run.Lines[0], "basic basic AnsiChar owner=- type=- => - ktAnsiChar params=() dirs=- slot=PredefAnsiChar");
+  EXPECT_EQ(Run.Lines[39], "step iconst False owner=- type=- => - ktBoolean params=() dirs=- slot=-");
+  EXPECT_EQ(Run.Lines[42],
+            "intrinsic ifunc Addr owner=- type=Pointer => Pointer ktPointer params=(X val - => - ktUnknown) dirs=- "
+            "slot=PredefAddr");
+  EXPECT_EQ(Run.Lines[166], "step type T owner=- type=- => - ktUnknown params=() dirs=- slot=PredefGenericParamT");
+  EXPECT_EQ(Run.Lines[Run.Lines.size() - 3],
+            "step var Self owner=- type=TObject => TObject ktClass params=() dirs=- slot=PredefSelf");
+  auto Has = [&](const std::string& Line) {
+    for (const std::string& L : Run.Lines)
+      if (L == Line) return true;
+    return false;
+  };
+  EXPECT_TRUE(Has("system method GetCurrent owner=IEnumerator<1> type=T => IEnumerator<1> ktInterface params=() "
+                  "dirs=- slot=-"));
+  EXPECT_TRUE(Has("system method FixArray<1> owner=TMarshal type=TPtrWrapper => TPtrWrapper ktRecord "
+                  "params=(Arr const TArray<1> => TArray<1> ktArrayDyn) dirs=37 slot=-"));
+  EXPECT_TRUE(Has("intrinsic iproc BlockRead owner=- type=- => - - params=(F var file => - ktFileUntyped; Buf uvar - "
+                  "=> - ktUnknown; Count val Integer => Integer ktInt32; AmtTransferred var Integer => Integer ktInt32 "
+                  "default) dirs=- slot=PredefBlockRead"));
+  EXPECT_TRUE(Has("system method Free owner=TObject type=- => - - params=() dirs=- slot=PredefFree"));
+}
+
+}  // namespace
