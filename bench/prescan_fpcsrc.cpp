@@ -1,0 +1,138 @@
+// Pre-scanning the whole Free Pascal source tree (Debian's fpc-source, every
+// .pas, .pp, .inc, .lpr and .dpr file):
+// - BM_PrescanFpcSource: the line pre-scan alone, over lines read and
+//   decoded before timing;
+// - BM_LoadAndPrescanFpcSource: each file as the main file of a run of its
+//   own, located, read with its include files and pre-scanned, as the engine
+//   loads a module.
+// Files that end with one of the engine's messages (Free Pascal is not
+// Delphi everywhere) count as "errors"; the counters give MB/s and lines/s.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Quibrex.FileUtils.h"
+#include "model/PAnalysisGlobals.h"
+#include "source/PCodDir.h"
+#include "source/PCodLine.h"
+#include "source/PParserOptions.h"
+#include "source/PSrcMod.h"
+#include "tests/source/FpcSourceTree.h"
+
+namespace {
+
+struct TTree {
+  std::vector<std::string> Paths;
+  std::vector<std::vector<std::string>> Lines;
+  int64_t Bytes = 0;
+  int64_t LineCount = 0;
+  int64_t Skipped = 0;  // files that do not decode
+};
+
+const TTree& Tree() {
+  static const TTree Loaded = [] {
+    TTree T;
+    kiv::TAnsiDecoder Ansi;
+    for (const auto& Path : kivtest::ListPascalSourceFiles(kivtest::FpcSourceRoot())) {
+      try {
+        const std::string Text = kivtest::ReadSourceText(Path, Ansi);
+        std::vector<std::string> Lines;
+        kiv::SplitSourceLines(Text, Lines);
+        T.Bytes += static_cast<int64_t>(Text.size());
+        T.LineCount += static_cast<int64_t>(Lines.size());
+        T.Paths.push_back(Path.string());
+        T.Lines.push_back(std::move(Lines));
+      } catch (const kiv::EKivError&) {
+        ++T.Skipped;
+      }
+    }
+    return T;
+  }();
+  return Loaded;
+}
+
+void SetCounters(benchmark::State& State, const TTree& T, int64_t Errors) {
+  using benchmark::Counter;
+  State.SetBytesProcessed(State.iterations() * T.Bytes);
+  State.counters["MB/s"] = Counter(static_cast<double>(T.Bytes) / 1e6, Counter::kIsIterationInvariantRate);
+  State.counters["lines/s"] = Counter(static_cast<double>(T.LineCount), Counter::kIsIterationInvariantRate);
+  State.counters["files"] = Counter(static_cast<double>(T.Paths.size()));
+  State.counters["lines"] = Counter(static_cast<double>(T.LineCount));
+  State.counters["errors"] = Counter(static_cast<double>(Errors) / static_cast<double>(State.iterations()));
+  State.counters["skipped"] = Counter(static_cast<double>(T.Skipped));
+}
+
+// One run's state for a main file: globals, module list, directive handler.
+struct TRun {
+  kiv::TAnalysisGlobals Globals;
+  kiv::TSourceModuleList* Modules;
+  std::unique_ptr<kiv::TDirectiveHandler> Directives;
+
+  explicit TRun(kiv::TCompilerTarget Target) {
+    Globals.Target = Target;
+    Globals.ReportMissingIncludes = false;
+    Modules = &kiv::InstallSourceModules(Globals);
+    kiv::TParserOptions Options;
+    kiv::CreateSwitchList(Options);
+    kiv::SetDefaults(Options, true);
+    Directives = std::make_unique<kiv::TDirectiveHandler>("", Options.Switches, "", Target, &Globals);
+  }
+  kiv::TSourceModule& Module(const std::string& Path) {
+    return kiv::TSourceModule::Create(*Modules, 0, nullptr, nullptr, kiv::ExtractFilePath(Path), Path,
+                                      kiv::ExtractFileBaseName(Path), Directives.get(), kiv::mkUnit);
+  }
+};
+
+void BM_PrescanFpcSource(benchmark::State& State) {
+  const TTree& T = Tree();
+  if (T.Paths.empty()) {
+    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+    return;
+  }
+  TRun Run(119);
+  kiv::TSourceModule& Owner = Run.Module("Bench.pas");
+  int64_t Errors = 0;
+  for (auto _ : State) {
+    for (const std::vector<std::string>& File : T.Lines) {
+      kiv::TCodeLines Lines(&Owner, Run.Directives.get());
+      for (size_t I = 0; I < File.size(); ++I) Lines.AddLine(File[I], 0, static_cast<int32_t>(I));
+      try {
+        Lines.ScanLines();
+      } catch (const kiv::EKivError&) {
+        ++Errors;
+      }
+      benchmark::DoNotOptimize(Lines.Count());
+    }
+  }
+  SetCounters(State, T, Errors);
+}
+
+void BM_LoadAndPrescanFpcSource(benchmark::State& State) {
+  const TTree& T = Tree();
+  if (T.Paths.empty()) {
+    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+    return;
+  }
+  int64_t Errors = 0;
+  for (auto _ : State) {
+    for (const std::string& Path : T.Paths) {
+      TRun Run(119);
+      kiv::TSourceModule& M = Run.Module(Path);
+      try {
+        M.LoadAndParse();
+      } catch (const kiv::EKivError&) {
+        ++Errors;
+      }
+      benchmark::DoNotOptimize(M.Lines.Count());
+    }
+  }
+  SetCounters(State, T, Errors);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PrescanFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadAndPrescanFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// Tokenizing the whole Free Pascal source tree (Debian's fpc-source, every
+// .pas, .pp, .inc, .lpr and .dpr file): the tokenizers alone, and through
+// the statement buffer as the parser reads them. The files are read and
+// decoded once, before timing; the counters give MB/s and lines/s.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "source/PTokBuf.h"
+#include "tests/source/FpcSourceTree.h"
+
+namespace {
+
+struct TTree {
+  std::vector<std::string> Texts;
+  int64_t Bytes = 0;
+  int64_t Lines = 0;
+  int64_t Skipped = 0;  // files that do not decode
+};
+
+const TTree& Tree() {
+  static const TTree Loaded = [] {
+    TTree T;
+    kiv::TAnsiDecoder Ansi;
+    for (const auto& Path : kivtest::ListPascalSourceFiles(kivtest::FpcSourceRoot())) {
+      try {
+        std::string Text = kivtest::ReadSourceText(Path, Ansi);
+        T.Bytes += static_cast<int64_t>(Text.size());
+        for (const char C : Text) T.Lines += C == '\n';
+        if (!Text.empty() && Text.back() != '\n') ++T.Lines;
+        T.Texts.push_back(std::move(Text));
+      } catch (const kiv::EKivError&) {
+        ++T.Skipped;
+      }
+    }
+    return T;
+  }();
+  return Loaded;
+}
+
+void SetCounters(benchmark::State& State, const TTree& T, int64_t Tokens) {
+  using benchmark::Counter;
+  State.SetBytesProcessed(State.iterations() * T.Bytes);
+  State.counters["MB/s"] = Counter(static_cast<double>(T.Bytes) / 1e6, Counter::kIsIterationInvariantRate);
+  State.counters["lines/s"] = Counter(static_cast<double>(T.Lines), Counter::kIsIterationInvariantRate);
+  State.counters["tokens"] = Counter(static_cast<double>(Tokens) / static_cast<double>(State.iterations()));
+  State.counters["files"] = Counter(static_cast<double>(T.Texts.size()));
+  State.counters["MB"] = Counter(static_cast<double>(T.Bytes) / 1e6);
+  State.counters["lines"] = Counter(static_cast<double>(T.Lines));
+  State.counters["skipped"] = Counter(static_cast<double>(T.Skipped));
+}
+
+// Arg: the compiler target (0: the old tokenizer, 119: the UTF-8 one).
+void BM_TokenizeFpcSource(benchmark::State& State) {
+  const TTree& T = Tree();
+  if (T.Texts.empty()) {
+    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+    return;
+  }
+  const auto Target = static_cast<kiv::TCompilerTarget>(State.range(0));
+  const kiv::TKeywords Keywords(Target);
+  const auto Tokenizer = kiv::CreateTokenizer(Target, Keywords);
+  kiv::TToken Kind = kiv::toNone;
+  uint8_t Id = 0;
+  std::string Text;
+  int64_t Tokens = 0;
+  for (auto _ : State) {
+    for (const std::string& Source : T.Texts) {
+      Tokenizer->SetSource(std::string_view(Source));
+      do {
+        Tokenizer->NextToken(Kind, Id, Text);
+        ++Tokens;
+      } while (Kind != kiv::toEndOfFile);
+    }
+    benchmark::DoNotOptimize(Text.data());
+  }
+  SetCounters(State, T, Tokens);
+}
+
+void BM_StatementBufFpcSource(benchmark::State& State) {
+  const TTree& T = Tree();
+  if (T.Texts.empty()) {
+    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+    return;
+  }
+  const kiv::TCompilerTarget Target = 119;
+  const kiv::TKeywords Keywords(Target);
+  const auto Tokenizer = kiv::CreateTokenizer(Target, Keywords);
+  kiv::TStringTable Names(false);
+  const auto Buf = std::make_unique<kiv::TStatementBuf>(*Tokenizer, Names);
+  kiv::TToken Kind = kiv::toNone;
+  uint8_t Id = 0;
+  std::string Text;
+  int32_t Line = 0;
+  int64_t Tokens = 0;
+  for (auto _ : State) {
+    for (const std::string& Source : T.Texts) {
+      Tokenizer->SetSource(std::string_view(Source));
+      Buf->Reset();
+      do {
+        Buf->NextToken(Kind, Id, Text, Line);
+        ++Tokens;
+      } while (Kind != kiv::toEndOfFile);
+    }
+    benchmark::DoNotOptimize(Text.data());
+  }
+  SetCounters(State, T, Tokens);
+}
+
+}  // namespace
+
+BENCHMARK(BM_TokenizeFpcSource)->Arg(119)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StatementBufFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_MAIN();

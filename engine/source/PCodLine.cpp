@@ -1,0 +1,533 @@
+#include "source/PCodLine.h"
+
+#include <charconv>
+
+#include "foundation/GString.h"
+#include "source/PCodDir.h"
+#include "source/PIncludeFileCache.h"
+#include "source/PSourceFile.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+// Letters, digits and "_" (bytes of non-ASCII characters count as letters).
+bool IsWordChar(char C) {
+  const auto B = static_cast<unsigned char>(C);
+  return (B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '_' || B >= 0x80;
+}
+
+bool IsCodeStatus(uint8_t S) { return S == 3 || S == 4 || S == 5 || S == 9 || S == 10 || S == 11; }
+
+// Status of a line after active code on it.
+uint8_t WithCode(uint8_t S) {
+  switch (S) {
+    case stCommentAsterisk: return stPartCommentAsterisk;
+    case stCommentCurly: return stPartCommentCurly;
+    case stCommentSlash: return stPartCommentSlash;
+    case stPartCommentAsterisk:
+    case stPartCommentCurly:
+    case stPartCommentSlash: return S;
+    default: return stCode;
+  }
+}
+
+// Status of a line after a string literal in active code.
+uint8_t WithLiteral(uint8_t S) {
+  switch (S) {
+    case stBlank: return stCode;
+    case stCommentAsterisk: return stPartCommentAsterisk;
+    case stCommentCurly: return stPartCommentCurly;
+    case stCommentSlash: return stPartCommentSlash;
+    default: return S;
+  }
+}
+
+// Status of a line after inactive code on it.
+uint8_t WithInactive(uint8_t S) { return S == stBlank || S == stInvalid ? stInvalid : stPartInvalid; }
+
+// Delphi's whole-number test: optional blanks, an optional sign, decimal digits.
+bool TryWholeNumber(std::string_view S, int64_t& Value) {
+  size_t I = 0;
+  while (I < S.size() && S[I] == ' ') ++I;
+  S.remove_prefix(I);
+  if (!S.empty() && S[0] == '+') S.remove_prefix(1);
+  if (S.empty()) return false;
+  const auto [End, Ec] = std::from_chars(S.data(), S.data() + S.size(), Value);
+  return Ec == std::errc() && End == S.data() + S.size();
+}
+
+}  // namespace
+
+const char* CodeLineStatusName(uint8_t Status) {
+  static const char* const kNames[] = {"stBlank",          "stPartInvalid",        "stInvalid",
+                                       "stCode",           "stCodeSuppressed",     "stPartCodeSuppressed",
+                                       "stCommentAsterisk", "stCommentCurly",      "stCommentSlash",
+                                       "stPartCommentAsterisk", "stPartCommentCurly", "stPartCommentSlash"};
+  return Status < 12 ? kNames[Status] : "?";
+}
+
+TCodeLines::TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler)
+    : FDirectiveHandler(DirectiveHandler), FModule(Module) {
+  FTexts.reserve(1024);
+  FFileIndexes.reserve(1024);
+  FFileLines.reserve(1024);
+}
+
+void TCodeLines::AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine) {
+  FTexts.emplace_back(Text);
+  FFileIndexes.push_back(FileIndex);
+  FFileLines.push_back(FileLine);
+}
+
+void TCodeLines::LoadFromStream(std::string_view Bytes) {
+  std::string Text;
+  if (FModule != nullptr) {
+    Encoding = DecodeSourceBytes(Bytes, FModule->Modules().AnsiDecoder(), Text);
+  } else {
+    TAnsiDecoder Ansi;
+    Encoding = DecodeSourceBytes(Bytes, Ansi, Text);
+  }
+  std::vector<std::string> Lines;
+  SplitSourceLines(Text, Lines);
+  for (size_t I = 0; I < Lines.size(); ++I) AddLine(Lines[I], 0, static_cast<int32_t>(I));
+}
+
+void TCodeLines::SaveToStream(std::string& Out) const {
+  size_t Size = Out.size();
+  for (const std::string& T : FTexts) Size += T.size() + 2;
+  Out.reserve(Size);
+  for (const std::string& T : FTexts) {
+    Out += T;
+    Out += "\r\n";
+  }
+}
+
+std::string TCodeLines::SaveToText() const {
+  std::string Out;
+  SaveToStream(Out);
+  return Out;
+}
+
+void TCodeLines::ResetFileInfo(int32_t FileIndex) {
+  for (size_t I = 0; I < FTexts.size(); ++I) {
+    FFileIndexes[I] = FileIndex;
+    FFileLines[I] = static_cast<int32_t>(I);
+  }
+}
+
+void TCodeLines::DeleteLine(int32_t Index) {
+  if (Index < 0 || Index >= Count()) return;
+  const auto I = static_cast<size_t>(Index);
+  FTexts.erase(FTexts.begin() + static_cast<std::ptrdiff_t>(I));
+  FFileIndexes.erase(FFileIndexes.begin() + static_cast<std::ptrdiff_t>(I));
+  FFileLines.erase(FFileLines.begin() + static_cast<std::ptrdiff_t>(I));
+}
+
+int32_t TCodeLines::FileIndexAt(int32_t Pos) const {
+  return Pos >= 0 && Pos < Count() ? FFileIndexes[static_cast<size_t>(Pos)] : 0;
+}
+
+int32_t TCodeLines::FileLineAt(int32_t Pos) const {
+  return Pos >= 0 && Pos < Count() ? FFileLines[static_cast<size_t>(Pos)] : 0;
+}
+
+bool TCodeLines::ScopedEnumsAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FScopedEnums.size() && FScopedEnums[static_cast<size_t>(Pos)] != 0;
+}
+
+uint8_t TCodeLines::StatusAt(int32_t Pos) const {
+  return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
+}
+
+int32_t TCodeLines::PosOfFileLine(int32_t FileIndex, int32_t FileLine) const {
+  for (int32_t I = 0; I < Count(); ++I) {
+    if (FFileIndexes[static_cast<size_t>(I)] == FileIndex && FFileLines[static_cast<size_t>(I)] == FileLine) return I;
+  }
+  return -1;
+}
+
+int32_t TCodeLines::CountCodeLines(int32_t First, int32_t Last) const {
+  int32_t N = 0;
+  if (First < 0) First = 0;
+  for (int32_t I = First; I <= Last && static_cast<size_t>(I) < FStatuses.size(); ++I) {
+    if (IsCodeStatus(FStatuses[static_cast<size_t>(I)])) ++N;
+  }
+  return N;
+}
+
+bool TCodeLines::IsBlankOrCommentLine(int32_t Pos) const {
+  const uint8_t S = StatusAt(Pos);
+  return S == stBlank || S == stCommentAsterisk || S == stCommentCurly || S == stCommentSlash;
+}
+
+bool TCodeLines::IsLineSuppressed(int32_t Pos) const {
+  if (Pos < 0 || static_cast<size_t>(Pos) >= FStatuses.size()) return true;
+  return FStatuses[static_cast<size_t>(Pos)] == stCodeSuppressed;
+}
+
+bool TCodeLines::IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const {
+  if (Pos < 0 || static_cast<size_t>(Pos) >= FStatuses.size()) return true;
+  if (FStatuses[static_cast<size_t>(Pos)] != stPartCodeSuppressed) return false;
+  for (const TSuppressedLineInfo& Info : FSuppressedLines) {
+    if (Info.Line != Pos) continue;
+    for (const TSuppressedReportInfo& R : Info.Reports) {
+      if (R.Section == Section && (R.Check == 0 || R.Check == Check)) return true;
+    }
+    return false;
+  }
+  return false;
+}
+
+std::string TCodeLines::SourceNameAt(int32_t Pos) const {
+  return FModule != nullptr ? FModule->SourceNameAt(Pos) : std::string("???");
+}
+
+void TCodeLines::RaiseSyntaxError(int32_t Pos) const {
+  throw EOwnHandledError("Syntax error at row " + std::to_string(Pos + 1) + " in " + SourceNameAt(Pos + 1));
+}
+
+uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const {
+  Reports.clear();
+  const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
+  if (G == nullptr || G->SuppressionMarker.empty()) return 0;
+  const std::string& Marker = G->SuppressionMarker;
+  const size_t At = Text.find(Marker);
+  if (At == std::string_view::npos) return 0;
+  // The marker, one separator character, then the items.
+  std::string_view Rest = Text.substr(At + Marker.size());
+  if (!Rest.empty()) {
+    size_t One = 0;
+    DecodeUtf8Char(Rest, One);
+    Rest.remove_prefix(One);
+  }
+  const std::string Items = AnsiUpperCase(Trim(Rest));
+  const TReportCodeToSection& CodeToSection = FModule->Modules().ReportCodeToSection;
+  for (const std::string& Piece : SplitText(Items, U";")) {
+    const std::string Item = Trim(Piece);
+    if (Utf8Length(Item) < 4) continue;
+    const size_t CodeEnd = Utf8OffsetOfChar(Item, 4);
+    const uint8_t Section = CodeToSection ? CodeToSection(std::string_view(Item).substr(0, CodeEnd)) : 0;
+    if (Section == 0) continue;
+    const std::string_view Number = std::string_view(Item).substr(CodeEnd);
+    int64_t Check = 0;
+    if (!Number.empty() && !TryWholeNumber(Number, Check)) continue;
+    Reports.push_back(TSuppressedReportInfo{Section, static_cast<uint8_t>(Check & 0xFF)});
+  }
+  return Reports.empty() ? stCodeSuppressed : stPartCodeSuppressed;
+}
+
+void TCodeLines::ScanLines() {
+  FStatuses.assign(FTexts.size() + 5, 0);
+  FScopedEnums.assign(FTexts.size() + 5, 0);
+  FSuppressedLines.clear();
+  FScopedEnumsNow = false;
+  PreScan();
+}
+
+void TCodeLines::ScanComment(int32_t& I, size_t& P, bool Active, bool Curly) {
+  const std::string_view Closer = Curly ? "}" : "*)";
+  const uint8_t WholeStatus = Curly ? stCommentCurly : stCommentAsterisk;
+  const int32_t Start = I;
+  const auto Line = static_cast<size_t>(I);
+  if (Active) {
+    uint8_t& S = FStatuses[Line];
+    if (S == stCode) {
+      S = Curly ? stPartCommentCurly : stPartCommentAsterisk;
+    } else if (S == stBlank) {
+      S = WholeStatus;
+    }
+  }
+  const auto SetEndStatus = [&](size_t L) {
+    uint8_t& S = FStatuses[L];
+    if (Active && S != stPartCommentAsterisk && S != stPartCommentCurly) S = WholeStatus;
+  };
+
+  std::string& T = FTexts[Line];
+  const size_t Found = T.find(Closer, P + Closer.size());
+  if (Found != std::string::npos) {
+    const std::string After = T.substr(Found + Closer.size());
+    T.resize(P);
+    if (After.empty() || After[0] != '.') T += ' ';
+    T += After;
+    SetEndStatus(Line);
+    return;
+  }
+  T.resize(P);
+  for (int32_t J = I + 1; J < Count(); ++J) {
+    const auto L = static_cast<size_t>(J);
+    std::string& U = FTexts[L];
+    const size_t K = U.find(Closer);
+    if (K != std::string::npos) {
+      U.erase(0, K + Closer.size());
+      SetEndStatus(L);
+      I = J;
+      P = 0;
+      return;
+    }
+    U.clear();
+    SetEndStatus(L);
+  }
+  RaiseSyntaxError(Start);
+}
+
+void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P) {
+  const std::string_view Closer = Curly ? "}" : "*)";
+  const size_t OpenerLength = Curly ? 2 : 3;  // "{$" or "(*$"
+  const int32_t Start = I;
+  const size_t StartP = P;
+
+  std::string Text;
+  std::string Part;   // the part of the closer's line
+  std::string After;  // the text after the closer
+  int32_t CloserLine = -1;
+  {
+    std::string& T = FTexts[static_cast<size_t>(I)];
+    const size_t From = P + OpenerLength;
+    const size_t K = T.find(Closer, From);
+    if (K != std::string::npos) {
+      Part = T.substr(From, K - From);
+      After = T.substr(K + Closer.size());
+      CloserLine = I;
+    } else {
+      Text += ' ';
+      Text.append(T, From, std::string::npos);
+      T.resize(P);
+    }
+  }
+  for (int32_t J = I + 1; CloserLine < 0 && J < Count(); ++J) {
+    std::string& U = FTexts[static_cast<size_t>(J)];
+    const size_t K = U.find(Closer);
+    if (K != std::string::npos) {
+      Part = U.substr(0, K);
+      After = U.substr(K + Closer.size());
+      CloserLine = J;
+    } else {
+      Text += ' ';
+      Text += U;
+      U.clear();
+    }
+  }
+  if (CloserLine < 0) RaiseSyntaxError(Start);
+  Text += ' ';
+  Text += Part;
+
+  const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
+  size_t NameStart = 0;
+  if (Active && G != nullptr && G->ReportMissingIncludes && IsIncludeDirectiveAt(Part, 0, NameStart)) {
+    // Still here: the module did not find the file.
+    throw EOwnHandledError("Cannot find " + Trim(std::string_view(Part).substr(NameStart)) + " referenced in " +
+                           SourceNameAt(Start));
+  }
+
+  std::string& C = FTexts[static_cast<size_t>(CloserLine)];
+  if (CloserLine == Start) {
+    C.resize(StartP);
+    if (After.empty() || After[0] != '.') C += ' ';
+    C += After;
+  } else {
+    C = After;
+  }
+  I = CloserLine;
+  P = CloserLine == Start ? StartP : 0;
+
+  if (FDirectiveHandler == nullptr) return;
+  std::string FileName;
+  uint8_t Result;
+  try {
+    Result = FDirectiveHandler->ProcessDirective(Text, FileName);
+  } catch (const EDirectiveError& E) {
+    throw EOwnHandledError(std::string(E.what()) + " at row " + std::to_string(I + 1) + " in " + SourceNameAt(I + 1));
+  }
+  if (TDirectiveHandler::IsScopedEnumsOn(Text)) {
+    FScopedEnumsNow = true;
+  } else if (TDirectiveHandler::IsScopedEnumsOff(Text)) {
+    FScopedEnumsNow = false;
+  }
+  if (Result == dirActive) {
+    Active = true;
+  } else if (Result == dirInactive || Result == dirInactiveDone) {
+    Active = false;
+  }
+  if (Active && !FileName.empty() && FModule != nullptr) FModule->AddResourceFile(FileName);
+}
+
+void TCodeLines::PreScan() {
+  if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
+  const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
+  const TCompilerTarget Target = G != nullptr ? G->Target : TCompilerTarget{119};
+  const bool Suppression = G != nullptr && G->SuppressionEnabled && !G->SuppressionMarker.empty();
+  const std::string Marker = G != nullptr ? G->SuppressionMarker : std::string();
+
+  bool Active = true;
+  bool InLongString = false;
+  int32_t PendingLine = -1;  // a pending "string": its line and the position of its "g"
+  size_t PendingPos = 0;
+  TSuppressedReportInfoArray Reports;
+
+  for (int32_t I = 0; I < Count(); ++I) {
+    size_t P = 0;
+    bool LineEnded = false;
+    while (!LineEnded) {
+      std::string& T = FTexts[static_cast<size_t>(I)];
+      if (P >= T.size()) break;
+      const char C = T[P];
+      switch (C) {
+        case '{':
+          if (InLongString) break;
+          if (P + 1 < T.size() && T[P + 1] == '$') {
+            ScanDirective(Active, I, true, P);
+          } else {
+            uint8_t Found = 0;
+            if (Suppression && T.find(Marker, P + 1) != std::string::npos) {
+              std::string Rest = Trim(std::string_view(T).substr(P + 1));
+              if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
+              Found = ReadSuppressionComment(Trim(Rest), Reports);
+            }
+            ScanComment(I, P, Active, true);
+            if (Found != 0) {
+              FStatuses[static_cast<size_t>(I)] = Found;
+              if (Found == stPartCodeSuppressed) FSuppressedLines.push_back(TSuppressedLineInfo{I, Reports});
+            }
+          }
+          continue;
+        case '(':
+          if (InLongString || P + 1 >= T.size() || T[P + 1] != '*') break;
+          if (P + 2 < T.size() && T[P + 2] == '$') {
+            ScanDirective(Active, I, false, P);
+          } else {
+            ScanComment(I, P, Active, false);
+          }
+          continue;
+        case '/': {
+          if (InLongString || P + 1 >= T.size() || T[P + 1] != '/' || Target < 2) break;
+          uint8_t& S = FStatuses[static_cast<size_t>(I)];
+          if (Active) {
+            if (S == stCode) {
+              S = stPartCommentSlash;
+            } else if (S < stPartCommentAsterisk) {
+              S = stCommentSlash;
+            }
+            if (Suppression && S == stPartCommentSlash && T.find(Marker, P + 2) != std::string::npos) {
+              const uint8_t Found = ReadSuppressionComment(Trim(std::string_view(T).substr(P + 2)), Reports);
+              if (Found != 0) {
+                S = Found;
+                if (Found == stPartCodeSuppressed) FSuppressedLines.push_back(TSuppressedLineInfo{I, Reports});
+              }
+            }
+          } else {
+            S = WithInactive(S);
+          }
+          // The text before the comment, trimmed; a pending "string" on this
+          // line moves with it.
+          const std::string Before = Trim(std::string_view(T).substr(0, P));
+          if (PendingLine == I && !Before.empty()) {
+            const size_t Lead = T.find(Before);
+            if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
+          }
+          T = Before;
+          LineEnded = true;
+          continue;
+        }
+        case '\'': {
+          size_t Run = 1;
+          while (P + Run < T.size() && T[P + Run] == '\'') ++Run;
+          if (Target >= 107 && Active && Run >= 3) {
+            if (InLongString) {
+              if (Run % 2 == 1) InLongString = false;
+              FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+              P += Run;
+              continue;
+            }
+            if (Run % 2 == 1 && P + Run == T.size()) {
+              InLongString = true;
+              FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+              P += Run;
+              continue;
+            }
+          }
+          if (InLongString) break;  // a quote inside a multi-line literal is text
+          const size_t Close = T.find('\'', P + 1);
+          const size_t End = Close == std::string::npos ? T.size() : Close + 1;
+          uint8_t& S = FStatuses[static_cast<size_t>(I)];
+          if (Active) {
+            S = WithLiteral(S);
+          } else {
+            for (size_t K = P; K < End; ++K) T[K] = ' ';
+            S = WithInactive(S);
+          }
+          P = End;
+          continue;
+        }
+        case '.':
+          if (InLongString || P < 3) break;
+          if (SameText(std::string_view(T).substr(P - 3, 3), "end") &&
+              (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
+            // The final end: nothing after it is read.
+            T.resize(P + 1);
+            for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
+            FStatuses.resize(FTexts.size() + 1);
+            FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+            return;
+          }
+          break;
+        case 's':
+        case 'S':
+          if (InLongString || !Active || Target < 2 || T.size() - P < 6) break;
+          if (SameText(std::string_view(T).substr(P + 1, 5), "tring") && (P + 6 >= T.size() || !IsWordChar(T[P + 6])) &&
+              (P == 0 || !IsWordChar(T[P - 1]))) {
+            PendingLine = I;
+            PendingPos = P + 5;
+            P += 6;
+            continue;
+          }
+          break;
+        case '[':
+          if (Active && !InLongString) PendingLine = -1;
+          break;
+        case ')':
+        case ';':
+        case '=':
+        case ']':
+          if (Active && !InLongString && PendingLine >= 0) {
+            if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
+              std::string& L = FTexts[static_cast<size_t>(PendingLine)];
+              if (PendingPos >= 5 && PendingPos < L.size() &&
+                  SameText(std::string_view(L).substr(PendingPos - 5, 6), "string")) {
+                L.replace(PendingPos - 5, 6, "ShortString");
+                if (PendingLine == I) P += 5;
+              }
+            }
+            PendingLine = -1;
+          }
+          break;
+        case ' ':
+          break;
+        default:
+          if (Active) FStatuses[static_cast<size_t>(I)] = WithCode(FStatuses[static_cast<size_t>(I)]);
+          break;
+      }
+      if (!Active) {
+        std::string& U = FTexts[static_cast<size_t>(I)];
+        if (P < U.size()) U[P] = ' ';
+        FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
+      }
+      ++P;
+    }
+    FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+  }
+
+  if (PendingLine >= 0) RaiseSyntaxError(Count());
+  if (FDirectiveHandler != nullptr) {
+    try {
+      FDirectiveHandler->CheckAllClosed();
+    } catch (const EEndifDirectiveMissing& E) {
+      const std::string Path = FModule != nullptr && FModule->FileList.GetCount() > 0 ? FModule->FileList.Get(0)
+                                                                                      : std::string();
+      throw EOwnHandledError(std::string(E.what()) + " in " + Path);
+    }
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,120 @@
+#pragma once
+// TCodeLines: the lines of one source module in reading order (its own file
+// with the lines of its include files spliced in) with per-line facts, and
+// the pre-scan that turns raw source into what the parser reads: comments
+// and compiler directives are cut out, directives go to the directive
+// handler and decide which code is active, inactive code is blanked,
+// "string" becomes "ShortString" where the switch H+ is not in force, and
+// everything after the final "end." is dropped. On the way every line is
+// classified and the suppression comments are read.
+//
+// Texts are UTF-8; positions are 0-based line indexes.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/TextEncoding.h"
+
+namespace kiv {
+
+class TDirectiveHandler;
+class TSourceModule;
+
+enum TCodeLineStatus : uint8_t {
+  stBlank = 0,                // no code character on the line
+  stPartInvalid = 1,          // inactive code on a line that also had something else
+  stInvalid = 2,              // inactive code only
+  stCode = 3,                 // active code
+  stCodeSuppressed = 4,       // suppressed for every report
+  stPartCodeSuppressed = 5,   // suppressed for the reports its comment lists
+  stCommentAsterisk = 6,      // whole line is (part of) a "(*" comment
+  stCommentCurly = 7,         // whole line is (part of) a "{" comment
+  stCommentSlash = 8,         // whole line is a "//" comment
+  stPartCommentAsterisk = 9,  // code and a "(*" comment
+  stPartCommentCurly = 10,    // code and a "{" comment
+  stPartCommentSlash = 11,    // code and a "//" comment
+};
+
+// The printed name of a status ("stCode").
+const char* CodeLineStatusName(uint8_t Status);
+
+// One report listed by a suppression comment: section number and check
+// number (0: every check of the section).
+struct TSuppressedReportInfo {
+  uint8_t Section = 0;
+  uint8_t Check = 0;
+};
+using TSuppressedReportInfoArray = std::vector<TSuppressedReportInfo>;
+
+struct TSuppressedLineInfo {
+  int32_t Line = 0;
+  TSuppressedReportInfoArray Reports;
+};
+using TSuppressedLineInfoArray = std::vector<TSuppressedLineInfo>;
+using TCodeLineStatusArray = std::vector<uint8_t>;
+using TScopedEnumsArray = std::vector<uint8_t>;
+
+class TCodeLines {
+ public:
+  // Module: the owning module (its names, file list, resource files and the
+  // run's settings); DirectiveHandler: the run's handler, null for form lines.
+  TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler);
+
+  void AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine);
+  // Appends the lines of a byte stream (byte-order mark honoured, else the
+  // run's ANSI code page), each with file index 0 and its 0-based number.
+  void LoadFromStream(std::string_view Bytes);
+  // All texts, each followed by CR LF. The text is UTF-8 whatever Encoding
+  // says: files are decoded when they are read.
+  void SaveToStream(std::string& Out) const;
+  std::string SaveToText() const;
+  // Every line gets the file index and file line = its position.
+  void ResetFileInfo(int32_t FileIndex);
+  void MarkAsUtf8() { Encoding = TTextEncoding::Utf8; }
+  void DeleteLine(int32_t Index);
+  // Sizes the status arrays to Count + 5 (zeroed) and runs the pre-scan.
+  // Errors reach the caller as EOwnHandledError.
+  void ScanLines();
+
+  int32_t Count() const { return static_cast<int32_t>(FTexts.size()); }
+  const std::string& LineTextAt(int32_t Pos) const { return FTexts[static_cast<size_t>(Pos)]; }
+  // 0 for a position at or beyond Count.
+  int32_t FileIndexAt(int32_t Pos) const;
+  int32_t FileLineAt(int32_t Pos) const;
+  bool ScopedEnumsAt(int32_t Pos) const;
+  // The status of a position; stBlank outside the scanned lines.
+  uint8_t StatusAt(int32_t Pos) const;
+  int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
+  // Positions First..Last with a code status (3, 4, 5, 9, 10, 11).
+  int32_t CountCodeLines(int32_t First, int32_t Last) const;
+  bool IsBlankOrCommentLine(int32_t Pos) const;
+  bool IsLineSuppressed(int32_t Pos) const;
+  bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
+  const TSuppressedLineInfoArray& SuppressedLines() const { return FSuppressedLines; }
+
+  // The encoding the module's files were read in (None: nothing read yet).
+  TTextEncoding Encoding = TTextEncoding::None;
+
+ private:
+  void PreScan();
+  void ScanComment(int32_t& I, size_t& P, bool Active, bool Curly);
+  void ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P);
+  // Reads a suppression comment: 0 when the text holds no marker, else
+  // stCodeSuppressed or stPartCodeSuppressed with the items in Reports.
+  uint8_t ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const;
+  [[noreturn]] void RaiseSyntaxError(int32_t Pos) const;
+  std::string SourceNameAt(int32_t Pos) const;
+
+  TDirectiveHandler* FDirectiveHandler;
+  TSourceModule* FModule;
+  std::vector<std::string> FTexts;
+  std::vector<int32_t> FFileIndexes;
+  std::vector<int32_t> FFileLines;
+  TCodeLineStatusArray FStatuses;
+  TScopedEnumsArray FScopedEnums;
+  TSuppressedLineInfoArray FSuppressedLines;
+  bool FScopedEnumsNow = false;
+};
+
+}  // namespace kiv

@@ -1,0 +1,636 @@
+#include "source/PCodTok.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "foundation/KivErrors.h"
+
+namespace kiv {
+
+namespace {
+
+// Byte classes.
+enum : uint8_t {
+  cWordStart = 1,  // 'A'..'Z', 'a'..'z', '_', '&'
+  cWord = 2,       // those and the digits
+  cDigit = 4,
+  cHex = 8,
+  cHigh = 16,      // 0x80..0xFF
+};
+
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> T{};
+  for (int C = 'A'; C <= 'Z'; ++C) T[static_cast<size_t>(C)] = cWordStart | cWord;
+  for (int C = 'a'; C <= 'z'; ++C) T[static_cast<size_t>(C)] = cWordStart | cWord;
+  T['_'] = T['&'] = cWordStart | cWord;
+  for (int C = '0'; C <= '9'; ++C) T[static_cast<size_t>(C)] = cWord | cDigit | cHex;
+  for (int C = 'A'; C <= 'F'; ++C) T[static_cast<size_t>(C)] |= cHex;
+  for (int C = 'a'; C <= 'f'; ++C) T[static_cast<size_t>(C)] |= cHex;
+  for (int C = 0x80; C <= 0xFF; ++C) T[static_cast<size_t>(C)] = cHigh;
+  return T;
+}();
+
+inline bool IsDigit(unsigned char C) { return (kClass[C] & cDigit) != 0; }
+
+inline uint32_t HexValue(unsigned char C) {
+  if (C <= '9') return C - '0';
+  return (C | 0x20u) - 'a' + 10;
+}
+
+// Kinds of the one-byte tokens; kNoSingle for every other byte.
+constexpr uint8_t kNoSingle = 0xFF;
+constexpr std::array<uint8_t, 256> kSingle = [] {
+  std::array<uint8_t, 256> T{};
+  T.fill(kNoSingle);
+  T['+'] = toPlus;
+  T['*'] = toMultiply;
+  T[','] = toComma;
+  T[';'] = toSemicolon;
+  T['='] = toEquals;
+  T['<'] = toLeftChevron;
+  T['>'] = toRightChevron;
+  T['@'] = toAt;
+  T['\\'] = toBackslash;
+  T['^'] = toCaret;
+  T['['] = toLeftBrack;
+  T[']'] = toRightBrack;
+  T[')'] = toRightPar;
+  return T;
+}();
+
+// A character value outside the code points (or a surrogate half) is written
+// as U+FFFD.
+constexpr uint32_t kBadChar = 0xFFFD;
+constexpr uint32_t kValueCap = 0x110000;
+
+// Writes the UTF-8 form of V at Out; returns the number of bytes (1 to 4).
+inline int64_t EncodeUtf8(unsigned char* Out, uint32_t V) {
+  if (V < 0x80) {
+    Out[0] = static_cast<unsigned char>(V);
+    return 1;
+  }
+  if (V < 0x800) {
+    Out[0] = static_cast<unsigned char>(0xC0 | (V >> 6));
+    Out[1] = static_cast<unsigned char>(0x80 | (V & 0x3F));
+    return 2;
+  }
+  if ((V >= 0xD800 && V <= 0xDFFF) || V >= kValueCap) V = kBadChar;
+  if (V < 0x10000) {
+    Out[0] = static_cast<unsigned char>(0xE0 | (V >> 12));
+    Out[1] = static_cast<unsigned char>(0x80 | ((V >> 6) & 0x3F));
+    Out[2] = static_cast<unsigned char>(0x80 | (V & 0x3F));
+    return 3;
+  }
+  Out[0] = static_cast<unsigned char>(0xF0 | (V >> 18));
+  Out[1] = static_cast<unsigned char>(0x80 | ((V >> 12) & 0x3F));
+  Out[2] = static_cast<unsigned char>(0x80 | ((V >> 6) & 0x3F));
+  Out[3] = static_cast<unsigned char>(0x80 | (V & 0x3F));
+  return 4;
+}
+
+inline bool IsHighSurrogate(uint32_t V) { return V >= 0xD800 && V <= 0xDBFF; }
+inline bool IsLowSurrogate(uint32_t V) { return V >= 0xDC00 && V <= 0xDFFF; }
+
+}  // namespace
+
+// --- Buffer -------------------------------------------------------------------
+
+TAnsiTokenizer::TAnsiTokenizer(const TKeywords& Keywords)
+    : Keywords_(Keywords), Buffer_(std::make_unique<char[]>(static_cast<size_t>(kBufferSize))) {}
+
+TAnsiTokenizer::~TAnsiTokenizer() = default;
+
+void TAnsiTokenizer::SetSource(std::istream& Stream) {
+  Stream_ = &Stream;
+  Text_ = {};
+  Restart();
+}
+
+void TAnsiTokenizer::SetSource(std::string_view Text) {
+  Stream_ = nullptr;
+  Text_ = Text;
+  TextPos_ = 0;
+  Restart();
+}
+
+void TAnsiTokenizer::Restart() {
+  DataEnd_ = SourceEnd_ = Current_ = LineStart_ = TokenStart_ = TextStart_ = 0;
+  Buffer_[0] = 0;
+  SavedChar_ = 0;
+  Line_ = 0;
+  Kept_.clear();
+  HasKept_ = false;
+}
+
+bool TAnsiTokenizer::Refill() {
+  char* B = Buffer_.get();
+  B[SourceEnd_] = SavedChar_;
+  // Move what was read but not scanned to the start; the positions follow.
+  const int64_t Shift = Current_;
+  const int64_t Keep = DataEnd_ - Current_;
+  if (Shift > 0 && Keep > 0) std::memmove(B, B + Shift, static_cast<size_t>(Keep));
+  DataEnd_ = Keep;
+  Current_ = 0;
+  LineStart_ -= Shift;
+  TokenStart_ -= Shift;
+  TextStart_ -= Shift;
+  if (DataEnd_ < kBufferSize) {
+    const int64_t Wanted = kBufferSize - DataEnd_;
+    int64_t Read = 0;
+    if (Stream_ != nullptr) {
+      Stream_->read(B + DataEnd_, Wanted);
+      Read = Stream_->gcount();
+      if (Read < Wanted) Stream_ = nullptr;  // exhausted (or failed): nothing more comes
+    } else if (TextPos_ < Text_.size()) {
+      Read = std::min<int64_t>(Wanted, static_cast<int64_t>(Text_.size() - TextPos_));
+      std::memcpy(B + DataEnd_, Text_.data() + TextPos_, static_cast<size_t>(Read));
+      TextPos_ += static_cast<size_t>(Read);
+    }
+    DataEnd_ += Read;
+    Origin_ += Read;
+  }
+  SourceEnd_ = DataEnd_;
+  if (DataEnd_ == kBufferSize) {
+    // A full buffer is scanned up to its last line feed (searched from the
+    // second-to-last byte down to the second, so that the marker fits).
+    int64_t P = kBufferSize - 2;
+    while (P >= 1 && B[P] != '\n') --P;
+    if (P < 1) LineTooLong();
+    SourceEnd_ = P + 1;
+  }
+  SavedChar_ = B[SourceEnd_];
+  B[SourceEnd_] = 0;
+  return Current_ < SourceEnd_;
+}
+
+void TAnsiTokenizer::LineTooLong() {
+  // The tokenizer is left at the end of its input.
+  Stream_ = nullptr;
+  Text_ = {};
+  TextPos_ = 0;
+  DataEnd_ = SourceEnd_ = Current_ = 0;
+  Buffer_[0] = 0;
+  SavedChar_ = 0;
+  throw EOwnHandledError("Line too long in " + SourceName + " on line " + std::to_string(Line_ + 1));
+}
+
+bool TAnsiTokenizer::MoreInToken(int64_t& P, int64_t& Write) {
+  Current_ = P;
+  Kept_.append(Buffer_.get() + TextStart_, static_cast<size_t>(Write - TextStart_));
+  HasKept_ = true;
+  const bool More = Refill();
+  P = Write = TextStart_ = Current_;
+  return More;
+}
+
+void TAnsiTokenizer::TakeText(int64_t Write, std::string& Text) {
+  const char* Start = Buffer_.get() + TextStart_;
+  const size_t Length = static_cast<size_t>(Write - TextStart_);
+  if (!HasKept_) {
+    Text.assign(Start, Length);
+    return;
+  }
+  Kept_.append(Start, Length);
+  Text.assign(Kept_);
+  Kept_.clear();
+  HasKept_ = false;
+}
+
+void TAnsiTokenizer::DropLastTextByte(int64_t& Write) {
+  if (Write > TextStart_)
+    --Write;
+  else if (HasKept_ && !Kept_.empty())
+    Kept_.pop_back();
+}
+
+// --- Tokens -------------------------------------------------------------------
+
+void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
+  Scan<false>(Kind, KeywordId, Text);
+}
+
+TUTF8Tokenizer::TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target) : TAnsiTokenizer(Keywords) {
+  MultiLineLiterals_ = Target >= 107;
+}
+
+void TUTF8Tokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
+  Scan<true>(Kind, KeywordId, Text);
+}
+
+std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TKeywords& Keywords) {
+  if (Target > 8) return std::make_unique<TUTF8Tokenizer>(Keywords, Target);
+  return std::make_unique<TAnsiTokenizer>(Keywords);
+}
+
+template <bool Utf8>
+void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
+  KeywordId = 0;
+  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
+  int64_t P = Current_;
+  // Blanks and control bytes; a zero byte other than the end marker is a blank too.
+  for (;;) {
+    const unsigned char C = B[P];
+    if (C > 0x20) break;
+    if (C == 0 && P == SourceEnd_) {
+      Current_ = P;
+      if (!Refill()) {
+        TokenStart_ = Current_;
+        TokenColumn_ = static_cast<int32_t>(TokenStart_ - LineStart_);
+        Kind = toEndOfFile;
+        Text.clear();
+        return;
+      }
+      P = Current_;
+      continue;
+    }
+    if (C == '\n') {
+      ++Line_;
+      LineStart_ = P + 1;
+    }
+    ++P;
+  }
+  TokenStart_ = P;
+  TokenColumn_ = static_cast<int32_t>(P - LineStart_);
+  const unsigned char C = B[P];
+
+  // Words.
+  if ((kClass[C] & cWordStart) != 0 || (Utf8 && C >= 0x80)) {
+    constexpr uint8_t kWordMask = Utf8 ? (cWord | cHigh) : cWord;
+    int64_t Q = P + 1;
+    while ((kClass[B[Q]] & kWordMask) != 0) ++Q;
+    Current_ = Q;
+    const std::string_view Word(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Q - P));
+    Kind = toSymbol;
+    KeywordId = Keywords_.ReservedWordIdOf(Word);
+    Text.assign(Word);
+    return;
+  }
+
+  const uint8_t Single = kSingle[C];
+  if (Single != kNoSingle) {
+    Current_ = P + 1;
+    Kind = static_cast<TToken>(Single);
+    Text.assign(1, static_cast<char>(C));
+    return;
+  }
+
+  int64_t Length = 1;  // of the tokens whose text is their bytes
+  switch (C) {
+    case '#':
+    case '\'':
+      Kind = ScanLiteral<Utf8>(Text);
+      return;
+    case '$': {
+      int64_t Q = P + 1;
+      while ((kClass[B[Q]] & cHex) != 0) ++Q;
+      Kind = toInteger;
+      Length = Q - P;
+      break;
+    }
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      Kind = ScanNumber<Utf8>();
+      Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Current_ - P));
+      return;
+    case '-':
+      // The old tokenizer reads a sign before a number as part of it.
+      if (!Utf8 && (IsDigit(B[P + 1]) || (B[P + 1] == '.' && IsDigit(B[P + 2])))) {
+        Kind = ScanNumber<Utf8>();
+        Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Current_ - P));
+        return;
+      }
+      Kind = toMinus;
+      break;
+    case ':':
+      if (B[P + 1] == '=') {
+        Kind = toAssignment;
+        Length = 2;
+      } else {
+        Kind = toColon;
+      }
+      break;
+    case '.':
+      if (B[P + 1] == '.') {
+        Kind = toDoubleDot;
+        Length = 2;
+      } else if (B[P + 1] == ')') {
+        Current_ = P + 2;
+        Kind = toRightBrack;
+        Text.assign("]");
+        return;
+      } else {
+        Kind = toDot;
+      }
+      break;
+    case '(':
+      if (B[P + 1] == '*') {
+        Kind = toComment;
+        ScanParenComment(Text);
+        return;
+      }
+      if (B[P + 1] == '.') {
+        Current_ = P + 2;
+        Kind = toLeftBrack;
+        Text.assign("[");
+        return;
+      }
+      Kind = toLeftPar;
+      break;
+    case '{':
+      Kind = toComment;
+      ScanBraceComment(Text);
+      return;
+    case '/':
+      if (B[P + 1] == '/') {
+        Kind = toSlashComment;
+        ScanSlashComment(Text);
+        return;
+      }
+      Kind = toDiv;
+      break;
+    default:
+      Kind = toNone;  // a byte that starts no token; it is skipped
+      break;
+  }
+  Current_ = P + Length;
+  Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Length));
+}
+
+template <bool Utf8>
+TToken TAnsiTokenizer::ScanNumber() {
+  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
+  int64_t P = TokenStart_;
+  if (B[P] == '-') ++P;
+  TToken Kind = toInteger;
+  for (;;) {
+    const unsigned char C = B[P];
+    if (IsDigit(C)) {
+      ++P;
+    } else if (C == '.') {
+      // ".." (a range) and ".)" (a closing bracket) end the number before them.
+      if (B[P + 1] == '.' || B[P + 1] == ')') break;
+      Kind = toFloat;
+      ++P;
+    } else if (C == 'E' || C == 'e') {
+      Kind = toFloat;
+      ++P;
+    } else if ((C == '+' || C == '-') && (B[P - 1] == 'E' || B[P - 1] == 'e')) {
+      ++P;
+    } else {
+      break;
+    }
+  }
+  // A number directly followed by 'd' (and no further word byte) is taken
+  // with it as a text. Any other letter starts the next token.
+  if (B[P] == 'd') {
+    const unsigned char After = B[P + 1];
+    if ((kClass[After] & cWord) == 0 && !(Utf8 && After >= 0x80)) {
+      ++P;
+      Kind = toAnsiString;
+    }
+  }
+  Current_ = P;
+  return Kind;
+}
+
+template <bool Utf8>
+TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
+  auto* B = reinterpret_cast<unsigned char*>(Buffer_.get());
+  int64_t P = TokenStart_;
+  int64_t W = P;  // the text is written over the bytes already scanned
+  TextStart_ = P;
+  bool NonAscii = false;
+  uint32_t PendingHigh = 0;  // a high surrogate waiting for its low half
+  bool Ended = false;        // end of input, or an unterminated quoted segment
+  while (!Ended) {
+    const unsigned char C = B[P];
+    if (C == '#') {
+      // One character code: #<decimal> or #$<hexadecimal>.
+      ++P;
+      uint32_t V = 0;
+      if (B[P] == '$') {
+        ++P;
+        while ((kClass[B[P]] & cHex) != 0) {
+          V = V * 16 + HexValue(B[P]);
+          if (V > kValueCap) V = kValueCap;
+          ++P;
+        }
+      } else {
+        while (IsDigit(B[P])) {
+          V = V * 10 + (B[P] - '0');
+          if (V > kValueCap) V = kValueCap;
+          ++P;
+        }
+      }
+      if (PendingHigh != 0) {
+        if (IsLowSurrogate(V)) {
+          W += EncodeUtf8(B + W, 0x10000 + ((PendingHigh - 0xD800) << 10) + (V - 0xDC00));
+          PendingHigh = 0;
+          continue;
+        }
+        W += EncodeUtf8(B + W, kBadChar);
+        PendingHigh = 0;
+      }
+      if (IsHighSurrogate(V))
+        PendingHigh = V;
+      else
+        W += EncodeUtf8(B + W, V);
+      continue;
+    }
+    if (C != '\'') break;
+    if (PendingHigh != 0) {
+      W += EncodeUtf8(B + W, kBadChar);
+      PendingHigh = 0;
+    }
+
+    if (Utf8 && MultiLineLiterals_ && B[P + 1] == '\'') {
+      // An odd run of three or more quotes that ends its line opens a
+      // multi-line segment, closed by the same run directly after a line feed.
+      int64_t Q = P;
+      while (B[Q] == '\'') ++Q;
+      const int64_t Run = Q - P;
+      if (Run >= 3 && (Run & 1) != 0 && (B[Q] == '\n' || (B[Q] == '\r' && B[Q + 1] == '\n'))) {
+        P = Q + (B[Q] == '\r' ? 2 : 1);
+        ++Line_;
+        LineStart_ = P;
+        if (W == TextStart_ && !HasKept_) {  // the literal starts here
+          TokenStart_ = TextStart_ = W = P;
+          TokenColumn_ = 0;
+        }
+        bool AfterLineFeed = true;
+        bool LineFeedWritten = false;  // the last byte written is a line feed that a closing run drops
+        for (;;) {
+          const unsigned char S = B[P];
+          if (S == 0 && P == SourceEnd_) {
+            if (!MoreInToken(P, W)) {
+              Ended = true;
+              break;
+            }
+            continue;
+          }
+          if (AfterLineFeed && S == '\'') {
+            int64_t R = P;
+            while (B[R] == '\'' && R - P < Run) ++R;
+            if (R - P == Run) {
+              if (LineFeedWritten) DropLastTextByte(W);
+              P = R;
+              break;
+            }
+          }
+          AfterLineFeed = LineFeedWritten = false;
+          if (S == '\r' && B[P + 1] == '\n') {
+            ++P;
+            continue;
+          }
+          if (S == '\n') {
+            ++Line_;
+            LineStart_ = P + 1;
+            AfterLineFeed = LineFeedWritten = true;
+          } else if (S >= 0x80) {
+            NonAscii = true;
+          }
+          B[W++] = S;
+          ++P;
+        }
+        continue;
+      }
+    }
+
+    // A quoted segment; "''" stands for one quote.
+    ++P;
+    for (;;) {
+      const unsigned char S = B[P];
+      if (S == '\'') {
+        if (B[P + 1] == '\'') {
+          B[W++] = '\'';
+          P += 2;
+          continue;
+        }
+        ++P;
+        break;
+      }
+      if (S == 0 && P == SourceEnd_) {
+        if (MoreInToken(P, W)) continue;
+        Ended = true;
+        break;
+      }
+      if (S == '\n' || S == '\r') {
+        if (Utf8) {
+          // Unterminated: the segment, and the literal, end at the line's end.
+          Ended = true;
+          break;
+        }
+        // The old tokenizer passes over the line break and takes the byte
+        // after it as it is.
+        if (S == '\n') {
+          ++Line_;
+          LineStart_ = P + 1;
+        }
+        ++P;
+        if (B[P] == 0 && P == SourceEnd_ && !MoreInToken(P, W)) {
+          Ended = true;
+          break;
+        }
+        const unsigned char T = B[P];
+        if (T == '\n') {
+          ++Line_;
+          LineStart_ = P + 1;
+        }
+        B[W++] = T;
+        ++P;
+        continue;
+      }
+      if (S >= 0x80) NonAscii = true;
+      B[W++] = S;
+      ++P;
+    }
+  }
+  if (PendingHigh != 0) W += EncodeUtf8(B + W, kBadChar);
+  Current_ = P;
+  TakeText(W, Text);
+  return Utf8 && NonAscii ? toUnicodeString : toAnsiString;
+}
+
+void TAnsiTokenizer::ScanBraceComment(std::string& Text) {
+  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
+  int64_t P = TokenStart_ + 1;
+  TextStart_ = P;
+  for (;;) {
+    const unsigned char S = B[P];
+    if (S == '}') {
+      TakeText(P, Text);
+      Current_ = P + 1;
+      return;
+    }
+    if (S == 0 && P == SourceEnd_) {
+      int64_t W = P;
+      if (MoreInToken(P, W)) continue;
+      break;
+    }
+    if (S == '\n') {
+      ++Line_;
+      LineStart_ = P + 1;
+    }
+    ++P;
+  }
+  TakeText(P, Text);  // unterminated: the comment ends with the input
+  Current_ = P;
+}
+
+void TAnsiTokenizer::ScanParenComment(std::string& Text) {
+  auto* B = reinterpret_cast<unsigned char*>(Buffer_.get());
+  int64_t P = TokenStart_ + 2;
+  int64_t W = P;
+  TextStart_ = P;
+  bool Star = false;  // the byte before was a '*' (none is kept in the text)
+  for (;;) {
+    const unsigned char S = B[P];
+    if (S == ')' && Star) {
+      ++P;
+      break;
+    }
+    if (S == 0 && P == SourceEnd_) {
+      if (MoreInToken(P, W)) continue;
+      break;  // unterminated: the comment ends with the input
+    }
+    ++P;
+    Star = S == '*';
+    if (Star) continue;
+    if (S == '\n') {
+      ++Line_;
+      LineStart_ = P;
+    }
+    B[W++] = S;
+  }
+  TakeText(W, Text);
+  Current_ = P;
+}
+
+void TAnsiTokenizer::ScanSlashComment(std::string& Text) {
+  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
+  int64_t P = TokenStart_ + 2;
+  TextStart_ = P;
+  for (;;) {
+    const unsigned char S = B[P];
+    if (S == '\n') break;
+    if (S == 0 && P == SourceEnd_) {
+      int64_t W = P;
+      if (MoreInToken(P, W)) continue;
+      break;
+    }
+    ++P;
+  }
+  int64_t End = P;
+  if (End > TextStart_ && B[End - 1] == '\r') --End;
+  TakeText(End, Text);
+  if (B[P] == '\n') {
+    // The comment takes its line feed with it.
+    ++P;
+    ++Line_;
+    LineStart_ = P;
+  }
+  Current_ = P;
+}
+
+}  // namespace kiv

@@ -1,0 +1,342 @@
+#include "source/PIncludeFileCache.h"
+
+#include "foundation/GSList.h"
+#include "foundation/GString.h"
+#include "foundation/Quibrex.FileUtils.h"
+#include "platform/Paths.h"
+#include "platform/Utf.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsSep(char C) { return C == '\\' || C == '/'; }
+
+bool HasSep(std::string_view S) { return S.find_first_of("\\/") != std::string_view::npos; }
+
+bool StartsWithSep(std::string_view S) { return !S.empty() && IsSep(S[0]); }
+
+// Folder + "\" + Name, with a "\" added to the folder only when it has none.
+std::string JoinPath(std::string_view Folder, std::string_view Name) {
+  std::string Out(Folder);
+  if (Out.empty() || !IsSep(Out.back())) Out += '\\';
+  Out += Name;
+  return Out;
+}
+
+bool FileExists(plat::TPathResolver& Resolver, std::string_view Path) {
+  return !Path.empty() && Resolver.FileExists(Path);
+}
+
+// The text after the first ":" (empty when there is none).
+std::string_view AfterDrive(std::string_view S) {
+  const size_t P = S.find(':');
+  return P == std::string_view::npos ? std::string_view() : S.substr(P + 1);
+}
+
+// Whether folder D lies in the not-loaded folder Entry (D equal to it, or
+// below it when Subfolders).
+bool InSkippedFolder(std::string_view D, std::string_view Entry, bool Subfolders) {
+  return IsPathInFolder(D, Entry, Subfolders, true);
+}
+
+// 0-based position where the include file name starts after "$" at K, or
+// npos when no include directive begins there.
+size_t IncludeNameStart(std::string_view Line, size_t K) {
+  // The directive needs a blank after its word; the name itself may be
+  // empty here (the caller reports that).
+  if (K + 1 < Line.size() && (Line[K] == 'I' || Line[K] == 'i') && Line[K + 1] == ' ') return K + 2;
+  if (K + 7 < Line.size() && SameText(Line.substr(K, 7), "INCLUDE") && Line[K + 7] == ' ') return K + 8;
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+// --- Path texts ----------------------------------------------------------------
+
+std::string ExtractFilePath(std::string_view Path) {
+  const size_t P = Path.find_last_of("\\/:");
+  return P == std::string_view::npos ? std::string() : std::string(Path.substr(0, P + 1));
+}
+
+std::string ExtractFileName(std::string_view Path) {
+  const size_t P = Path.find_last_of("\\/:");
+  return std::string(P == std::string_view::npos ? Path : Path.substr(P + 1));
+}
+
+std::string ExtractFileExt(std::string_view Path) {
+  const size_t P = Path.find_last_of("\\/:.");
+  if (P == std::string_view::npos || Path[P] != '.') return std::string();
+  return std::string(Path.substr(P));
+}
+
+std::string ExtractFileDrive(std::string_view Path) {
+  if (Path.size() >= 2 && Path[1] == ':' &&
+      ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'))) {
+    return std::string(Path.substr(0, 2));
+  }
+  if (Path.size() >= 2 && IsSep(Path[0]) && IsSep(Path[1])) {
+    size_t Server = 2;
+    while (Server < Path.size() && !IsSep(Path[Server])) ++Server;
+    if (Server == 2 || Server >= Path.size()) return std::string();
+    size_t Share = Server + 1;
+    while (Share < Path.size() && !IsSep(Path[Share])) ++Share;
+    if (Share == Server + 1) return std::string();
+    return std::string(Path.substr(0, Share));
+  }
+  return std::string();
+}
+
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext) {
+  const size_t P = Path.find_last_of("\\/:.");
+  std::string Out(P != std::string_view::npos && Path[P] == '.' ? Path.substr(0, P) : Path);
+  Out += Ext;
+  return Out;
+}
+
+std::string ExcludeTrailingBackslash(std::string_view Path) {
+  std::string Out(Path);
+  while (Out.size() > 1 && IsSep(Out.back())) Out.pop_back();
+  return Out;
+}
+
+// --- Locator -------------------------------------------------------------------
+
+bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::string_view BaseFolder) {
+  if (IsRelativePath(Path) && !BaseFolder.empty()) Path = CanonicalPath(BaseFolder, Path);
+
+  if (Path.find(':') != std::string::npos || StartsWithSep(Path)) {
+    if (StartsWithSep(Path)) {
+      const std::string Candidate = (Path.size() == 1 || (Path.size() >= 2 && IsSep(Path[1])))
+                                        ? Path
+                                        : JoinPath(BaseFolder, std::string_view(Path).substr(1));
+      if (FileExists(Resolver, Candidate)) {
+        Path = ExpandPathWithDrive(Candidate);
+        return true;
+      }
+      const std::string WithDrive = ExtractFileDrive(BaseFolder) + Path;
+      if (FileExists(Resolver, WithDrive)) {
+        Path = WithDrive;
+        return true;
+      }
+    }
+    if (FileExists(Resolver, Path)) {
+      Path = ExpandPathWithDrive(Path);
+      return true;
+    }
+  }
+
+  if (!HasDrive(Path) && !Path.empty() && !StartsWithSep(Path)) {
+    Path = JoinPath(BaseFolder, Path);
+    if (FileExists(Resolver, Path)) {
+      Path = ExpandPathWithDrive(Path);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_view BaseFolder, TStringList& Folders,
+                const TStringList& SkippedFiles, bool AddPasExtension, bool IsPath, std::string& Path,
+                bool& Excluded) {
+  plat::TPathResolver& Resolver = *Ctx.Resolver;
+  Path = Name;
+  bool Found = false;
+  Excluded = false;
+
+  if (Ctx.Target == 0) {
+    // Borland Pascal 7: file names of at most eight characters.
+    const std::string Folder = ExtractFilePath(Path);
+    const std::string FileName = ExtractFileName(Path);
+    const std::string Ext = ExtractFileExt(FileName);
+    const std::string Base = FileName.substr(0, FileName.size() - Ext.size());
+    if (Utf8Length(Base) > 8) Path = Folder + CopyChars(Base, 1, 8) + Ext;
+  }
+
+  if (IsPath) {
+    if (FileExists(Resolver, Path)) {
+      Found = true;
+    } else {
+      Path = IsRelativePath(Path) && !BaseFolder.empty() ? CanonicalPath(BaseFolder, Path) : JoinPath(BaseFolder, Path);
+      if (FileExists(Resolver, Path)) {
+        Found = true;
+        const std::string Folder = ExcludeTrailingBackslash(ExtractFilePath(Path));
+        if (Folders.IndexOf(Folder) < 0) Folders.Add(Folder);
+      }
+    }
+  } else {
+    if (AddPasExtension) Path += ".pas";
+    bool Done = false;
+    if (HasSep(Path)) {
+      std::string Candidate = Path;
+      if (ResolveRelativeFile(Resolver, Candidate, BaseFolder)) {
+        Path = Candidate;
+        Found = Done = true;
+      }
+    }
+    if (!Done) {
+      if (IsRelativePath(Path)) {
+        for (int32_t I = 0; I < Folders.GetCount() && !Found; ++I) {
+          const std::string& F = Folders.Get(I);
+          if (F.empty()) continue;  // an empty entry names no folder
+          std::string Candidate = Path;
+          if (ResolveRelativeFile(Resolver, Candidate, F)) {
+            Path = Candidate;
+            Found = true;
+          }
+        }
+      } else {
+        std::string Candidate = JoinPath(BaseFolder, Path);
+        if (ResolveRelativeFile(Resolver, Candidate, BaseFolder)) {
+          Path = Candidate;
+          Found = true;
+        }
+        for (int32_t I = 0; I < Folders.GetCount() && !Found; ++I) {
+          const std::string& F = Folders.Get(I);
+          if (F.empty()) continue;
+          Candidate = JoinPath(F, Path);
+          if (ResolveRelativeFile(Resolver, Candidate, BaseFolder)) {
+            Path = Candidate;
+            Found = true;
+          }
+        }
+      }
+    }
+  }
+
+  if (!Found) return false;
+
+  const std::string D = ExtractFilePath(Path);
+  if (Ctx.SkippedFolders != nullptr) {
+    const TStringList& Skipped = *Ctx.SkippedFolders;
+    for (int32_t I = 0; I < Skipped.GetCount(); ++I) {
+      const std::string& Entry = Skipped.Get(I);
+      if (Entry.empty()) continue;  // an empty entry never covers every folder
+      const bool Sub = reinterpret_cast<std::uintptr_t>(Skipped.GetObject(I)) == CheckedItemMark;
+      if (InSkippedFolder(D, Entry, Sub)) {
+        Excluded = true;
+        return false;
+      }
+    }
+    // The same without drives: refused, but not as excluded.
+    const std::string_view DNoDrive = AfterDrive(D);
+    if (!DNoDrive.empty()) {
+      for (int32_t I = 0; I < Skipped.GetCount(); ++I) {
+        const std::string& Entry = Skipped.Get(I);
+        const std::string_view E = Entry.find(':') != std::string::npos ? AfterDrive(Entry) : std::string_view(Entry);
+        if (E.size() <= 1) continue;
+        const bool Sub = reinterpret_cast<std::uintptr_t>(Skipped.GetObject(I)) == CheckedItemMark;
+        if (InSkippedFolder(DNoDrive, E, Sub)) return false;
+      }
+    }
+  }
+  if (SkippedFiles.IndexOf(ExtractFileName(Path)) >= 0) return false;
+  return true;
+}
+
+// --- Include directives ----------------------------------------------------------
+
+bool IsIncludeDirectiveAt(std::string_view Text, size_t Index, size_t& NameStart) {
+  if (Index + 2 < Text.size() && (Text[Index] == 'I' || Text[Index] == 'i') && Text[Index + 1] == ' ') {
+    NameStart = Index + 2;
+    return true;
+  }
+  if (Index + 8 < Text.size() && SameText(Text.substr(Index, 7), "INCLUDE") && Text[Index + 7] == ' ') {
+    NameStart = Index + 8;
+    return true;
+  }
+  return false;
+}
+
+bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
+                          std::string& FileName, std::string& Directive, std::string& After, std::string& Before) {
+  TCommentState State = TCommentState::None;
+  return FindIncludeDirective(Target, ModuleName, Line, FileName, Directive, After, Before, State);
+}
+
+bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
+                          std::string& FileName, std::string& Directive, std::string& After, std::string& Before,
+                          TCommentState& State) {
+  FileName.clear();
+  Directive.clear();
+  After.clear();
+  Before.clear();
+  const size_t N = Line.size();
+  size_t I = 0;
+  if (State != TCommentState::None) {
+    // A comment from an earlier line goes on.
+    const std::string_view Closer = State == TCommentState::Curly ? "}" : "*)";
+    const size_t J = Line.find(Closer);
+    if (J == std::string_view::npos) return false;
+    I = J + Closer.size();
+    State = TCommentState::None;
+  }
+  while (I < N) {
+    const char C = Line[I];
+    if (C == '\'') {
+      const size_t J = Line.find('\'', I + 1);
+      if (J == std::string_view::npos) return false;
+      I = J + 1;
+      continue;
+    }
+    if (C == '/' && I + 1 < N && Line[I + 1] == '/' && Target >= 2) return false;
+    const bool Curly = C == '{';
+    const bool Paren = C == '(' && I + 1 < N && Line[I + 1] == '*';
+    if (!Curly && !Paren) {
+      ++I;
+      continue;
+    }
+    const size_t Dollar = Curly ? I + 1 : I + 2;
+    const std::string_view Closer = Curly ? "}" : "*)";
+    size_t NameStart = std::string_view::npos;
+    if (Dollar < N && Line[Dollar] == '$') NameStart = IncludeNameStart(Line, Dollar + 1);
+    if (NameStart == std::string_view::npos) {
+      // A comment or another directive: skip it.
+      const size_t J = Line.find(Closer, Dollar);
+      if (J == std::string_view::npos) {
+        State = Curly ? TCommentState::Curly : TCommentState::Paren;
+        return false;
+      }
+      I = J + Closer.size();
+      continue;
+    }
+    const size_t CloserPos = Line.find(Closer, NameStart);
+    if (CloserPos == std::string_view::npos) {
+      State = Curly ? TCommentState::Curly : TCommentState::Paren;
+      return false;
+    }
+    std::string Name = Trim(Line.substr(NameStart, CloserPos - NameStart));
+    if (Name.empty()) throw EIncludeBroken();
+    if (Name.size() >= 2 && Name.front() == '\'' && Name.back() == '\'') {
+      Name = Name.substr(1, Name.size() - 2);
+    } else {
+      const size_t Blank = Name.find(' ');
+      if (Blank != std::string::npos) Name.resize(Blank);
+    }
+    if (!Name.empty() && Name[0] == '*') Name = std::string(ModuleName) + Name.substr(1);
+    const size_t End = CloserPos + Closer.size();
+    FileName = Name;
+    Before = Line.substr(0, I);
+    Directive = Line.substr(I, End - I);
+    After = Line.substr(End);
+    return true;
+  }
+  return false;
+}
+
+// --- Include-file cache ------------------------------------------------------------
+
+bool TIncludeFileCache::Contains(std::string_view FileName) const {
+  return FFiles.find(plat::UpperCaseUtf8(FileName)) != FFiles.end();
+}
+
+TSourceFileTextPtr TIncludeFileCache::GetLines(std::string_view FileName) const {
+  auto It = FFiles.find(plat::UpperCaseUtf8(FileName));
+  return It == FFiles.end() ? nullptr : It->second;
+}
+
+void TIncludeFileCache::Add(std::string_view FileName, TSourceFileTextPtr Lines) {
+  FFiles.emplace(plat::UpperCaseUtf8(FileName), std::move(Lines));
+}
+
+}  // namespace kiv

@@ -1,0 +1,122 @@
+#pragma once
+// Finding files on disk for a source module: the file locator LocateFile
+// with its single-candidate test ResolveRelativeFile, the include-directive
+// detectors, and TIncludeFileCache, which keeps the lines of every include
+// file a run has read so that each is read from disk once per run.
+//
+// Paths are Windows texts ("\" between the parts, optionally a drive), as
+// sources and project files write them; "/" is accepted as a separator.
+// Existence tests go through the run's plat::TPathResolver, which finds
+// names ignoring case.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "foundation/KivErrors.h"
+#include "foundation/Quibrex.AutoStringList.h"
+#include "foundation/Quibrex.DelphiUtils.h"
+#include "model/PAnalysisGlobals.h"
+#include "source/PSourceFile.h"
+
+namespace plat {
+class TPathResolver;
+}
+
+namespace kiv {
+
+// An include directive with an empty file name.
+class EIncludeBroken : public EKivError {
+ public:
+  EIncludeBroken() : EKivError("Include directive without a file name") {}
+};
+
+// --- Path texts ----------------------------------------------------------------
+
+// The folder part of a path, up to and including its last "\", "/" or ":";
+// empty when there is none.
+std::string ExtractFilePath(std::string_view Path);
+// The part after the folder part.
+std::string ExtractFileName(std::string_view Path);
+// The extension of the file name with its dot; empty when it has none.
+std::string ExtractFileExt(std::string_view Path);
+// "C:" of "C:\x"; "\\server\share" of a network path; empty otherwise.
+std::string ExtractFileDrive(std::string_view Path);
+// Path with its extension replaced by Ext (Ext includes the dot).
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext);
+// Path without a trailing "\" (a lone root "\" stays).
+std::string ExcludeTrailingBackslash(std::string_view Path);
+
+// --- Locator -------------------------------------------------------------------
+
+// What the locator reads of the run.
+struct TLocatorContext {
+  TCompilerTarget Target = 0;
+  // The not-loaded folders; an entry whose object is CheckedItemMark covers
+  // its subfolders too. May be null.
+  const TStringList* SkippedFolders = nullptr;
+  plat::TPathResolver* Resolver = nullptr;  // never null
+};
+
+// Resolves Name against BaseFolder and Folders (in that order as the rules
+// say) and refuses a file that lies in a not-loaded folder (Excluded when
+// the folders match with their drives) or whose name is on SkippedFiles.
+// With IsPath, a relative Name found only below BaseFolder adds its folder
+// to Folders. Path holds the located path when the result is true.
+bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_view BaseFolder, TStringList& Folders,
+                const TStringList& SkippedFiles, bool AddPasExtension, bool IsPath, std::string& Path,
+                bool& Excluded);
+
+// One candidate: Path (relative ones taken against BaseFolder) names an
+// existing file; Path becomes its full path when found.
+bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::string_view BaseFolder);
+
+// --- Include directives ----------------------------------------------------------
+
+// The first include directive ({$I name}, {$INCLUDE name}, or the same with
+// "(*" and "*)") of one raw source line outside string literals and
+// comments ("//" comments from target 2 on). A quoted name loses its
+// quotes, an unquoted one ends at its first blank, and a leading "*" stands
+// for ModuleName. Before and After are the texts around the directive,
+// Directive the directive from its opener to its closer. A directive whose
+// closer is not on the line is not reported. Raises EIncludeBroken for an
+// empty name.
+bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
+                          std::string& FileName, std::string& Directive, std::string& After, std::string& Before);
+
+// Where a line of a file ends as far as the include detection is concerned:
+// outside comments, or inside a "{" or "(*" comment (or directive) that goes
+// on in the next line.
+enum class TCommentState : uint8_t { None, Curly, Paren };
+
+// The same for the lines of a file in turn: State carries an open comment
+// from one line to the next, so that text inside a comment that spans
+// lines is never taken for an include directive.
+bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
+                          std::string& FileName, std::string& Directive, std::string& After, std::string& Before,
+                          TCommentState& State);
+
+// Whether the directive text Text (the text after "$") holds an include
+// directive at the 0-based Index: "I" or "INCLUDE" in any case, a blank and
+// at least one more character. NameStart: 0-based start of the name.
+bool IsIncludeDirectiveAt(std::string_view Text, size_t Index, size_t& NameStart);
+
+// --- Include-file cache ------------------------------------------------------------
+
+// The lines of every include file read in a run, by path (ignoring case).
+// Files are never evicted during the run, so each include file is read from
+// disk once however many modules include it.
+class TIncludeFileCache : public TRunMember {
+ public:
+  bool Contains(std::string_view FileName) const;
+  // The lines and encoding of the file; null when the cache does not hold it.
+  TSourceFileTextPtr GetLines(std::string_view FileName) const;
+  // Keeps the lines of a file; nothing when the file is held already.
+  void Add(std::string_view FileName, TSourceFileTextPtr Lines);
+  size_t Count() const { return FFiles.size(); }
+
+ private:
+  std::unordered_map<std::string, TSourceFileTextPtr> FFiles;  // key: upper-cased path
+};
+
+}  // namespace kiv

@@ -1,0 +1,933 @@
+#include "source/PSrcMod.h"
+
+#include <algorithm>
+
+#include "foundation/GSList.h"
+#include "foundation/GString.h"
+#include "foundation/Quibrex.BoyerMooreHorspool.h"
+#include "foundation/Quibrex.FileUtils.h"
+#include "model/PCodElem.h"
+#include "platform/Utf.h"
+#include "source/PCodDir.h"
+#include "source/PNamspac.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsCheckedEntry(const TStringList& List, int32_t I) {
+  return reinterpret_cast<std::uintptr_t>(List.GetObject(I)) == CheckedItemMark;
+}
+
+// Whether Folder (no trailing "\") lies in the folder Entry: equal, or
+// below it when Subfolders.
+bool FolderMatches(std::string_view Folder, std::string_view Entry, bool Subfolders) {
+  return IsPathInFolder(Folder, Entry, Subfolders, true);
+}
+
+bool IsMaskEntry(std::string_view Entry) { return Entry.find_first_of("*?") != std::string_view::npos; }
+
+// Tabs become two blanks, then the text is trimmed.
+std::string PrepareSourceLine(std::string_view Raw) {
+  std::string Out;
+  Out.reserve(Raw.size());
+  for (char C : Raw) {
+    if (C == '\t') {
+      Out += "  ";
+    } else {
+      Out += C;
+    }
+  }
+  return Trim(Out);
+}
+
+// Restores a flag on every way out of a scope.
+struct TFlagGuard {
+  bool& Flag;
+  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
+  ~TFlagGuard() { Flag = false; }
+};
+
+constexpr uint8_t kMaxDepth = 255;
+
+}  // namespace
+
+// --- TSourceModule: creation ------------------------------------------------------
+
+TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
+                             ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
+                             std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind)
+    : FormLines(this, nullptr), Lines(this, DirectiveHandler), FModules(&Modules) {
+  IsPackage = Kind == mkPackage;
+  IsProgram = Kind == mkProgram;
+  this->Depth = Depth;
+  this->DirectiveHandler = DirectiveHandler;
+  this->BaseFolder = BaseFolder;
+
+  const TAnalysisGlobals& G = Modules.Globals();
+  Folders.Add(this->BaseFolder);
+  AddDelimitedText(G.SearchPath, Folders, true);
+  AddDelimitedText(G.SkippedFiles, SkippedFiles, true);
+
+  this->Structures = Structures;
+  this->SourceObjects = SourceObjects;
+  this->ModuleName = ModuleName;
+  IsSystem = this->ModuleName == "System";
+
+  this->GivenPath = GivenPath;
+  if (this->GivenPath.empty()) {
+    const int32_t At = Modules.UnitPathNames.IndexOf(this->ModuleName);
+    if (At >= 0 && At < Modules.UnitPaths.GetCount()) {
+      std::string Path = Modules.UnitPaths.Get(At);
+      if (IsRelativePath(Path)) Path = CanonicalPath(this->BaseFolder, Path);
+      this->GivenPath = Path;
+      if (!Path.empty()) {
+        const std::string Folder = ExcludeTrailingBackslash(ExtractFilePath(Path));
+        if (!Folder.empty()) Folders.Add(Folder);
+      }
+    }
+  }
+  InterfaceUseMarks.reserve(64);
+  ImplementationUseMarks.reserve(64);
+  ContextItems.reserve(1024);
+}
+
+TSourceModule::~TSourceModule() = default;
+
+TSourceModule& TSourceModule::Create(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
+                                     ICodeStructures* Structures, std::string_view BaseFolder,
+                                     std::string_view GivenPath, std::string_view ModuleName,
+                                     TDirectiveHandler* DirectiveHandler, uint8_t Kind) {
+  std::unique_ptr<TSourceModule> Owned(new TSourceModule(Modules, Depth, SourceObjects, Structures, BaseFolder,
+                                                         GivenPath, ModuleName, DirectiveHandler, Kind));
+  TSourceModule& M = *Owned;
+  M.ModIdx = Modules.Append(M.ModuleName, std::move(Owned));
+  void* Entry = M.SourceObjects != nullptr ? M.SourceObjects->ModuleEntry(M.ModuleName, M.ModIdx) : nullptr;
+  if (Modules.ParserFactory != nullptr) M.FParser = Modules.ParserFactory->CreateParser(M, Entry);
+  return M;
+}
+
+TAnalysisGlobals& TSourceModule::Globals() const { return FModules->Globals(); }
+
+// --- helpers -------------------------------------------------------------------------
+
+void TSourceModule::Message(std::string_view Prefix, std::string_view Name) const {
+  const TAnalysisGlobals& G = Globals();
+  if (G.OnMessage) G.OnMessage(G.MessageUserData, Prefix, Name);
+}
+
+TLocatorContext TSourceModule::LocatorContext() const {
+  TAnalysisGlobals& G = Globals();
+  return TLocatorContext{G.Target, G.SkippedFolders.get(), &FModules->Resolver};
+}
+
+std::string TSourceModule::ParserText() const { return Lines.SaveToText(); }
+
+bool TSourceModule::ParserReportsProgram() const { return FParser && FParser->IsProgramLibraryOrPackage(); }
+
+std::string TSourceModule::FormFileName() const { return ExtractFileName(FormFile); }
+
+void TSourceModule::AddResourceFile(std::string_view FileName) {
+  std::string Name(FileName);
+  if (!Name.empty() && Name[0] == '*') Name = ModuleName + Name.substr(1);
+  const std::string Ext = plat::UpperCaseUtf8(ExtractFileExt(Name));
+  if (Ext == ".DFM" || Ext == ".FMX" || Ext == ".XFM" || Ext == ".NFM") {
+    std::string Lower = Ext;
+    for (char& C : Lower) {
+      if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + ('a' - 'A'));
+    }
+    FormExt = Lower;
+    HasForm = true;
+    FormFile = Name;
+  } else {
+    LinkedFiles.Add(Name);
+  }
+}
+
+TSourceModule& TSourceModule::CreateUsedModule(const std::string& Name) {
+  const uint8_t ChildDepth = Depth < kMaxDepth ? static_cast<uint8_t>(Depth + 1) : kMaxDepth;
+  TSourceModule& M = Create(*FModules, ChildDepth, SourceObjects, Structures, BaseFolder, std::string_view(), Name,
+                            DirectiveHandler, mkUnit);
+  M.LoadAndParse();
+  return M;
+}
+
+void TSourceModule::ResolveUsedUnit(TStringList& Uses, TStringList* Positions, TStringList& UseNames, int32_t I,
+                                    TSourceModule*& Found, bool& Created) {
+  TSourceModuleList& L = *FModules;
+  const std::string Name = Uses.Get(I);
+  const int32_t At = L.IndexOf(Name);
+  Created = At < 0;
+  if (Created) {
+    Found = &CreateUsedModule(Name);
+    if (!Found->QualifiedName.empty() && I < UseNames.GetCount()) UseNames.Put(I, Found->QualifiedName);
+  } else {
+    Found = &L.Module(At);
+  }
+  // The index of the module that stands for the name (an alias or a second
+  // name of a file lends the index of the module it stands for).
+  void* Obj = ModIdxObject(Found->ModIdx);
+  if (I < Uses.GetCount()) Uses.PutObject(I, Obj);
+  if (Positions != nullptr && I < Positions->GetCount()) Positions->PutObject(I, Obj);
+}
+
+void TSourceModule::RenameToQualified(const std::string& Candidate) {
+  TSourceModuleList& L = *FModules;
+  QualifiedName = Candidate;
+  const auto Replace = [&](TStringList& List) {
+    for (int32_t I = 0; I < List.GetCount(); ++I) {
+      if (AnsiSameText(List.Get(I), ModuleName)) List.Put(I, Candidate);
+    }
+  };
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    TSourceModule& Other = L.Module(I);
+    if (&Other == this || Other.Parser() == nullptr) continue;
+    Replace(Other.InterfaceUses);
+    Replace(Other.ImplementationUses);
+  }
+  Replace(L.MainModuleUses);
+  ModuleName = Candidate;
+}
+
+bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
+  TSourceModuleList& L = *FModules;
+  const TLocatorContext Ctx = LocatorContext();
+  bool Excluded = false;
+  Stop = false;
+  if (!GivenPath.empty()) {
+    const bool IsPath = GivenPath.find_first_of(":\\/") != std::string::npos;
+    return LocateFile(Ctx, GivenPath, BaseFolder, Folders, SkippedFiles, false, IsPath, Path, Excluded);
+  }
+  std::vector<std::string> Candidates;
+  if (TNamespaceHandler* Ns = L.NamespaceHandler()) {
+    bool Alias = false;
+    int32_t Other = -1;
+    Ns->Resolve(ModuleName, Alias, Other, [&L](std::string_view Name) { return L.IndexOf(Name); });
+    if (Alias) {
+      IsAlias = true;
+      ModIdx = Other;
+      Stop = true;
+      return false;
+    }
+    for (int32_t I = 0; I < Ns->TriedNames().GetCount(); ++I) Candidates.push_back(Ns->TriedNames().Get(I));
+  } else {
+    Candidates.push_back(ModuleName);
+  }
+  for (const std::string& Candidate : Candidates) {
+    if (LocateFile(Ctx, Candidate, BaseFolder, Folders, SkippedFiles, true, false, Path, Excluded)) {
+      if (!AnsiSameText(Candidate, ModuleName)) RenameToQualified(Candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- LoadAndParse ------------------------------------------------------------------------
+
+void TSourceModule::LoadAndParse() {
+  TSourceModuleList& L = *FModules;
+  TAnalysisGlobals& G = Globals();
+  if (Depth == 0) L.MainModuleUses.Clear();
+
+  if (PassesModuleFilter()) {
+    std::string Path;
+    bool Stop = false;
+    const bool Located = LocateModuleFile(Path, Stop);
+    if (Stop) return;  // an alias: nothing more happens
+    TModIndex Other = -1;
+    if (Located && L.FindByFile(Path, Other)) {
+      ModIdx = Other;  // another module already loaded this file
+    } else if (Located) {
+      // Load.
+      FileList.Add(Path);
+      FileCount = FileList.GetCount();
+      if (!IsSystem) L.RegisterModuleFile(Path, ModIdx);
+      DecideReported();
+      if (FParser) FParser->SetRecording(Reported);
+      LoadSource(Path, false);
+      Lines.ScanLines();
+      const TLocatorContext Ctx = LocatorContext();
+      for (int32_t I = 0; I < LinkedFiles.GetCount(); ++I) {
+        std::string Linked;
+        bool Excluded = false;
+        if (LocateFile(Ctx, LinkedFiles.Get(I), BaseFolder, Folders, SkippedFiles, false, false, Linked, Excluded)) {
+          LinkedFiles.Put(I, Linked);
+        }
+      }
+
+      // Uses and parse.
+      ScanInterfaceUses();
+      if (!ParserReportsProgram() && Depth == 0 && G.ModuleFilterMode == 1) ScanImplementationUses();
+      for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
+        TSourceModule* Found = nullptr;
+        bool Created = false;
+        ResolveUsedUnit(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
+        if (!Created && Found->Loaded) ParseUsedInterface(*Found, true);
+      }
+      ParseInterface();
+      if (InterfaceParsed) {
+        for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
+          const TModIndex Used = ModIdxOfObject(InterfaceUses.GetObject(I));
+          if (Used < 0 || Used >= L.Count()) continue;
+          TSourceModule& U = L.Module(Used);
+          if (U.Loaded && U.InterfaceParsed && !U.ImplementationParsed) {
+            U.ScanImplementationUses();
+            U.ParseImplementation();
+            U.FreeStatementBuffer();
+          }
+        }
+        if (Depth != 0 || G.ModuleFilterMode != 1) ScanImplementationUses();
+        for (int32_t I = 0; I < ImplementationUses.GetCount(); ++I) {
+          TSourceModule* Found = nullptr;
+          bool Created = false;
+          ResolveUsedUnit(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames, I, Found, Created);
+          if (!Created && Found->Loaded) {
+            ParseUsedInterface(*Found, false);
+            Found->ScanImplementationUses();
+            Found->ParseImplementation();
+            Found->FreeStatementBuffer();
+          }
+        }
+        ParseImplementation();
+        FreeStatementBuffer();
+      }
+
+      // The form file: located here, read and parsed by the form reader.
+      if (G.Target != 0 && HasForm && PassesModuleFilter() && !G.SkipFormFiles && !ParserReportsProgram() &&
+          FileList.GetCount() > 0) {
+        const std::string FormPath = ChangeFileExt(FileList.Get(0), FormExt);
+        std::string Located2;
+        bool Excluded = false;
+        if (LocateFile(LocatorContext(), FormPath, BaseFolder, Folders, SkippedFiles, false, false, Located2,
+                       Excluded)) {
+          FormFile = Located2;
+          if (L.FormReader != nullptr) L.FormReader->LoadAndParseForm(*this);
+        }
+      }
+    }
+  }
+
+  if (InterfaceParsed && ImplementationParsed && !FormLoaded) FParser.reset();
+}
+
+// --- LoadSource ------------------------------------------------------------------------------
+
+void TSourceModule::SearchTexts(const std::string& FileName, const std::vector<std::string>& FileLines) {
+  TAnalysisGlobals& G = Globals();
+  if (!G.SearchTexts || !Reported) return;
+  const std::string Name = ExtractFileName(FileName);
+  for (int32_t T = 0; T < G.SearchTexts->GetCount(); ++T) {
+    const std::string& Text = G.SearchTexts->Get(T);
+    if (Text.empty()) continue;
+    bool Any = false;
+    const bool Ascii = !HasNonAsciiChar(Text);
+    TBmhSearcher Searcher;
+    if (Ascii) Searcher.SetPattern(Text);
+    for (size_t I = 0; I < FileLines.size(); ++I) {
+      bool Hit;
+      if (Ascii) {
+        Searcher.SetText(FileLines[I]);
+        Hit = Searcher.FindFirst() >= 0;
+      } else {
+        Hit = FileLines[I].find(Text) != std::string::npos;
+      }
+      if (!Hit) continue;
+      Any = true;
+      std::string Number = std::to_string(I);
+      if (Number.size() < 10) Number.insert(0, 10 - Number.size(), ' ');
+      if (G.SearchHits) G.SearchHits->Add(Text + ";" + Name + ";" + Number);
+    }
+    if (!Any && G.SearchMisses) G.SearchMisses->Add(Text + ";" + Name + ";-1");
+  }
+}
+
+void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
+  TSourceModuleList& L = *FModules;
+  TAnalysisGlobals& G = Globals();
+  // The index of this file in FileList: every line of the file carries it,
+  // also the lines that follow a nested include.
+  const int32_t FileIndex = FileCount - 1;
+
+  // The chain of files being loaded: an include file that leads back to a
+  // file of the chain is a circular reference.
+  FIncludeChain.push_back(plat::UpperCaseUtf8(FileName));
+  struct TPop {
+    std::vector<std::string>& Chain;
+    ~TPop() { Chain.pop_back(); }
+  } Pop{FIncludeChain};
+
+  TSourceFileTextPtr Text;
+  TIncludeFileCache& Cache = L.IncludeFileCache();
+  if (IsInclude) Text = Cache.GetLines(FileName);
+  if (!Text) {
+    Text = LoadSourceFile(FileName, L.Resolver, L.AnsiDecoder());
+    if (IsInclude) Cache.Add(FileName, Text);
+  }
+
+  FileEncodings.push_back(Text->Encoding);
+  Message("Loading ", ExtractFileName(FileName));
+  if (FileIndex >= 0 && FileIndex < FileList.GetCount()) {
+    FileList.PutObject(FileIndex, reinterpret_cast<void*>(static_cast<intptr_t>(Text->Lines.size())));
+  }
+
+  // UTF-16 counts as UTF-8; a module turns UTF-8 as soon as one of its files is.
+  TTextEncoding Enc = Text->Encoding;
+  if (Enc == TTextEncoding::Unicode || Enc == TTextEncoding::BigEndianUnicode) Enc = TTextEncoding::Utf8;
+  if (Lines.Encoding == TTextEncoding::None) {
+    Lines.Encoding = Enc;
+  } else if (Lines.Encoding == TTextEncoding::Ansi && Enc == TTextEncoding::Utf8) {
+    Lines.MarkAsUtf8();
+  }
+
+  SearchTexts(FileName, Text->Lines);
+
+  const std::string StarName = QualifiedName.empty() ? ModuleName : QualifiedName;
+  const std::string Folder = ExtractFilePath(FileName);
+  const TLocatorContext Ctx = LocatorContext();
+  std::string IncName, Directive, After, Before;
+  TCommentState Comment = TCommentState::None;
+  for (size_t I = 0; I < Text->Lines.size(); ++I) {
+    const auto LineNo = static_cast<int32_t>(I);
+    std::string Rest = PrepareSourceLine(Text->Lines[I]);
+    for (;;) {
+      bool Found = false;
+      if (Comment != TCommentState::None || Rest.find_first_of("{($") != std::string::npos) {
+        try {
+          Found = FindIncludeDirective(G.Target, StarName, Rest, IncName, Directive, After, Before, Comment);
+        } catch (const EIncludeBroken&) {
+          throw EOwnHandledError("$I-directive broken at line " + std::to_string(I + 1) + " in " + FileName);
+        }
+      }
+      if (!Found) {
+        Lines.AddLine(Rest, FileIndex, LineNo);
+        break;
+      }
+      std::replace(IncName.begin(), IncName.end(), '/', '\\');
+      if (!Before.empty()) Lines.AddLine(Before, FileIndex, LineNo);
+      std::string Path;
+      bool Excluded = false;
+      const bool AddPas = ExtractFileExt(IncName).empty();
+      if (!LocateFile(Ctx, IncName, Folder, Folders, SkippedFiles, AddPas, false, Path, Excluded)) {
+        // The pre-scan reports a missing include file that is active code.
+        if (!Excluded) Lines.AddLine(Directive, FileIndex, LineNo);
+      } else if (!AnsiSameText(Path, FileName)) {
+        if (std::find(FIncludeChain.begin(), FIncludeChain.end(), plat::UpperCaseUtf8(Path)) != FIncludeChain.end()) {
+          throw EOwnHandledError("Circular reference between " + Path + " and " + FileName);
+        }
+        FileList.Add(Path);
+        FileCount = FileList.GetCount();
+        LoadSource(Path, true);
+        Message("Loading ", ExtractFileName(FileName));
+      }
+      // An include of the file itself is skipped.
+      Rest = Trim(After);
+    }
+  }
+  Loaded = true;
+}
+
+// --- Passes ------------------------------------------------------------------------------------
+
+void TSourceModule::ScanInterfaceUses() {
+  if (InterfaceParsed || !PassesModuleFilter()) return;
+  if (IsProgram || IsPackage) {
+    ImplementationParsed = true;
+    ImplementationUsesScanned = true;
+  }
+  if (!UsesScanned && Lines.Count() > 0 && FParser) {
+    try {
+      FParser->ParseInterface(ParserText(), true, IsPackage, IsProgram);
+    } catch (const EParserError& E) {
+      throw EParserError(std::string(E.what()) + " in " + (QualifiedName.empty() ? ModuleName : QualifiedName));
+    }
+    UsesScanned = true;
+  }
+  if (Depth == 0) {
+    for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) FModules->MainModuleUses.Add(InterfaceUses.Get(I));
+  }
+}
+
+void TSourceModule::ScanImplementationUses() {
+  if (!PassesModuleFilter() || ImplementationParsed || ParserReportsProgram()) return;
+  const TAnalysisGlobals& G = Globals();
+  if (((Depth == 0 && G.ModuleFilterMode == 1) || InterfaceParsed) && !ImplementationUsesScanned &&
+      Lines.Count() > 0 && FParser) {
+    try {
+      FParser->ParseInterface(ParserText(), false, IsPackage, IsProgram);
+    } catch (const EParserError& E) {
+      throw EParserError(std::string(E.what()) + " in " + ModuleName);
+    }
+    ImplementationUsesScanned = true;
+    if (Depth == 0) {
+      for (int32_t I = 0; I < ImplementationUses.GetCount(); ++I) {
+        FModules->MainModuleUses.Add(ImplementationUses.Get(I));
+      }
+    }
+  }
+}
+
+void TSourceModule::RaiseCircularReference(const TSourceModule& Used) const {
+  throw EOwnHandledError("Circular reference between " + Used.ModuleName + " and " + ModuleName);
+}
+
+void TSourceModule::ParseUsedInterface(TSourceModule& Used, bool ViaInterface) {
+  if (Used.FInterfaceParsing) {
+    // Its interface parse is waiting further up the chain: through an
+    // interface uses clause that is a cycle; through an implementation uses
+    // clause it is not, and the interface gets parsed when the chain returns.
+    if (ViaInterface) RaiseCircularReference(Used);
+    return;
+  }
+  Used.ScanInterfaceUses();
+  Used.ParseInterface();
+}
+
+void TSourceModule::ParseInterface() {
+  // A second entry while the pass runs further up the chain does nothing.
+  if (!PassesModuleFilter() || InterfaceParsed || FInterfaceParsing || Lines.Count() == 0 || !FParser) return;
+  TSourceModuleList& L = *FModules;
+  TFlagGuard Parsing(FInterfaceParsing);
+
+  if (ParserReportsProgram()) {
+    ImplementationParsed = true;
+    ImplementationUsesScanned = true;
+    Message("Parsing main module: ", ModuleName);
+  } else {
+    Message("Parsing unit interface: ", ModuleName);
+  }
+
+  for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
+    const std::string Name = InterfaceUses.Get(I);
+    const int32_t At = L.IndexOf(Name);
+    if (At < 0 || L.Module(At).IsProgram || L.Module(At).IsPackage) {
+      TSourceModule& M = CreateUsedModule(Name);
+      InterfaceUses.PutObject(I, ModIdxObject(M.ModIdx));
+      if (I < InterfaceUsePositions.GetCount()) InterfaceUsePositions.PutObject(I, ModIdxObject(M.ModIdx));
+      if (!M.QualifiedName.empty() && I < InterfaceUseNames.GetCount()) InterfaceUseNames.Put(I, M.QualifiedName);
+      continue;
+    }
+    TSourceModule& Found = L.Module(At);
+    if (!Found.Loaded || Found.InterfaceParsed) continue;
+    // Its own interface parse is still waiting further up the chain.
+    bool Circular = Found.FInterfaceParsing;
+    for (int32_t K = 0; K < Found.InterfaceUses.GetCount() && !Circular; ++K) {
+      const int32_t Back = L.IndexOf(Found.InterfaceUses.Get(K));
+      Circular = Back >= 0 && (&L.Module(Back) == this || L.Module(Back).ModIdx == ModIdx);
+    }
+    if (Circular) RaiseCircularReference(Found);
+    Found.ScanInterfaceUses();
+    Found.ParseInterface();
+  }
+
+  if (!InterfaceParsed && FParser) {
+    try {
+      FParser->ParseProjectHeading(ParserText(), ModIdx, IsPackage, IsProgram);
+    } catch (const EParserError& E) {
+      throw EParserError(std::string(E.what()) + " in " + ModuleName);
+    }
+    if (Globals().ParsedModuleNames) Globals().ParsedModuleNames->AddObject(ModuleName, ModIdxObject(ModIdx));
+    InterfaceParsed = true;
+  }
+}
+
+void TSourceModule::ParseImplementation() {
+  if (!PassesModuleFilter() || ImplementationParsed || !FParser) return;
+  const TAnalysisGlobals& G = Globals();
+  if (!(Reported || G.ParseAllImplementations) || ParserReportsProgram() || !InterfaceParsed || Lines.Count() == 0) {
+    return;
+  }
+  const auto LoadUses = [&](TStringList& Uses, TStringList* Positions, TStringList& UseNames, bool ViaInterface) {
+    for (int32_t I = 0; I < Uses.GetCount(); ++I) {
+      TSourceModule* Found = nullptr;
+      bool Created = false;
+      ResolveUsedUnit(Uses, Positions, UseNames, I, Found, Created);
+      if (!Created && Found->Loaded && !Found->InterfaceParsed) ParseUsedInterface(*Found, ViaInterface);
+    }
+  };
+  LoadUses(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames, true);
+  LoadUses(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames, false);
+
+  if (!ImplementationParsed && FParser) {
+    Message("Parsing unit implementation: ", ModuleName);
+    try {
+      FParser->ParseImplementation(ParserText());
+    } catch (const EParserError& E) {
+      throw EParserError(std::string(E.what()) + " in " + ModuleName);
+    }
+    ImplementationPos = FParser->ImplementationPos();
+    FreeStatementBuffer();
+    ImplementationParsed = true;
+  }
+}
+
+void TSourceModule::FreeStatementBuffer() {
+  if (FParser) FParser->FreeStatementBuf();
+}
+
+void TSourceModule::ReleaseParser() {
+  if (!IsSystem) FParser.reset();
+  Folders.Clear();
+  SkippedFiles.Clear();
+  ContextItems.clear();
+  ContextItems.shrink_to_fit();
+}
+
+// --- Reporting decisions ------------------------------------------------------------------------
+
+void TSourceModule::DecideReported() {
+  Reported = false;
+  if (Depth == 0) {
+    Reported = true;
+    return;
+  }
+  const TAnalysisGlobals& G = Globals();
+  const std::string Path = FileList.GetCount() > 0 ? FileList.Get(0) : std::string();
+  std::string Folder = ExcludeTrailingBackslash(ExtractFilePath(Path));
+  if (IsRelativePath(Folder)) Folder = CanonicalPath(BaseFolder, Folder);
+  const std::string FileName = ExtractFileName(Path);
+  if (!G.ExcludedFolders) {
+    Reported = true;
+    return;
+  }
+  const TStringList& Excluded = *G.ExcludedFolders;
+
+  // A mask entry counts only when it lists the module's file.
+  const auto Counts = [&](const std::string& Entry) {
+    return !IsMaskEntry(Entry) || FileNameFound(Entry, FileName, &FModules->Resolver);
+  };
+  const auto FolderOf = [](const std::string& Entry) {
+    return IsMaskEntry(Entry) ? ExcludeTrailingBackslash(ExtractFilePath(Entry)) : Entry;
+  };
+
+  for (int32_t I = 0; I < Excluded.GetCount(); ++I) {
+    const std::string& Entry = Excluded.Get(I);
+    if (Entry.empty()) continue;  // an empty entry never covers every folder
+    if (FolderMatches(Folder, FolderOf(Entry), IsCheckedEntry(Excluded, I)) && Counts(Entry)) return;
+  }
+
+  // The same without drive letters.
+  const size_t Colon = Folder.find(':');
+  if (Colon != std::string::npos) {
+    const std::string FolderDrive = Folder.substr(0, Colon);
+    const std::string FolderRest = Folder.substr(Colon + 1);
+    for (int32_t I = 0; I < Excluded.GetCount(); ++I) {
+      const std::string& Entry = Excluded.Get(I);
+      const size_t EColon = Entry.find(':');
+      const std::string Rest = EColon == std::string::npos ? Entry : Entry.substr(EColon + 1);
+      if (Rest.size() <= 1) continue;
+      if (EColon != std::string::npos && !AnsiSameText(Entry.substr(0, EColon), FolderDrive)) continue;
+      if (FolderMatches(FolderRest, FolderOf(Rest), IsCheckedEntry(Excluded, I)) && Counts(Entry)) return;
+    }
+  }
+  Reported = true;
+}
+
+bool TSourceModule::PassesModuleFilter() const {
+  if (IsSystem) return false;
+  switch (Globals().ModuleFilterMode) {
+    case 1: {
+      if (Depth == 0) return true;
+      const TStringList& Uses = FModules->MainModuleUses;
+      if (Uses.IndexOf(ModuleName) >= 0) return true;
+      for (int32_t I = 0; I < Uses.GetCount(); ++I) {
+        if (Uses.Get(I).ends_with(ModuleName)) return true;
+      }
+      return false;
+    }
+    case 2:
+      return Depth == 0;
+    default:
+      return true;
+  }
+}
+
+// --- Per-line queries ------------------------------------------------------------------------------
+
+int32_t TSourceModule::LineNumberAt(int32_t Pos) const { return Lines.FileLineAt(Pos) + 1; }
+
+int32_t TSourceModule::FormLineNumberAt(int32_t Pos) const { return FormLines.FileLineAt(Pos); }
+
+int32_t TSourceModule::PosOfFileLine(int32_t Line) const { return Lines.PosOfFileLine(0, Line); }
+
+std::string TSourceModule::FileNameAt(int32_t Pos) const {
+  const int32_t Index = Lines.FileIndexAt(Pos);
+  if (Index == -1) return std::string();
+  if (Index < 0 || Index >= FileList.GetCount()) return "???";
+  return FileList.Get(Index);
+}
+
+std::string TSourceModule::SourceNameAt(int32_t Pos) const {
+  const int32_t Index = Lines.FileIndexAt(Pos);
+  if (Index == -1) return "???";
+  if (Index == 0) return QualifiedName.empty() ? ModuleName : QualifiedName;
+  if (Index < 0 || Index >= FileList.GetCount()) return "???";
+  return FileList.Get(Index);
+}
+
+std::string TSourceModule::LineTextAt(int32_t Pos) const {
+  return Pos >= 0 && Pos < Lines.Count() ? Lines.LineTextAt(Pos) : std::string();
+}
+
+bool TSourceModule::IsBlankOrCommentLine(int32_t Pos) const { return Lines.IsBlankOrCommentLine(Pos); }
+
+bool TSourceModule::IsLineSuppressed(int32_t Pos) const { return Lines.IsLineSuppressed(Pos); }
+
+bool TSourceModule::IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const {
+  return Lines.IsReportSuppressed(Pos, Section, Check);
+}
+
+bool TSourceModule::ScopedEnumsAt(int32_t Pos) const { return Lines.ScopedEnumsAt(Pos); }
+
+int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { return Lines.CountCodeLines(First, Last); }
+
+// --- TSourceModuleList ---------------------------------------------------------------------------------
+
+TSourceModuleList::TSourceModuleList(TAnalysisGlobals& Globals)
+    : FGlobals(&Globals), FAnsi(std::make_unique<TAnsiDecoder>()) {}
+
+TSourceModuleList::~TSourceModuleList() {
+  // Modules from the last to the first.
+  while (!FModules.empty()) FModules.pop_back();
+}
+
+int32_t TSourceModuleList::IndexOf(std::string_view Name) const {
+  auto It = FFirstIndex.find(plat::UpperCaseUtf8(Name));
+  return It == FFirstIndex.end() ? -1 : It->second;
+}
+
+int32_t TSourceModuleList::Append(std::string_view Name, std::unique_ptr<TSourceModule> Module) {
+  const auto Index = static_cast<int32_t>(FModules.size());
+  FModules.push_back(std::move(Module));
+  FNames.emplace_back(Name);
+  FFirstIndex.emplace(plat::UpperCaseUtf8(Name), Index);
+  return Index;
+}
+
+const std::string& TSourceModuleList::ModuleFileName(int32_t Index) const {
+  static const std::string kEmpty;
+  const TSourceModule& M = Module(Index);
+  return M.FileList.GetCount() > 0 ? M.FileList.Get(0) : kEmpty;
+}
+
+bool TSourceModuleList::FindByFile(std::string_view Path, TModIndex& ModIdx) const {
+  auto It = FFileModule.find(plat::UpperCaseUtf8(Path));
+  if (It == FFileModule.end()) return false;
+  ModIdx = It->second;
+  return true;
+}
+
+void TSourceModuleList::RegisterModuleFile(std::string_view Path, TModIndex ModIdx) {
+  FFileModule.emplace(plat::UpperCaseUtf8(Path), ModIdx);
+}
+
+void TSourceModuleList::SetAnsiCodePage(std::string_view CodePage) { FAnsi = std::make_unique<TAnsiDecoder>(CodePage); }
+
+TIncludeFileCache& TSourceModuleList::IncludeFileCache() const {
+  auto* Cache = dynamic_cast<TIncludeFileCache*>(FGlobals->IncludeFileCache.get());
+  if (Cache == nullptr) {
+    auto Fresh = std::make_unique<TIncludeFileCache>();
+    Cache = Fresh.get();
+    FGlobals->IncludeFileCache = std::move(Fresh);
+  }
+  return *Cache;
+}
+
+TNamespaceHandler* TSourceModuleList::NamespaceHandler() const {
+  return dynamic_cast<TNamespaceHandler*>(FGlobals->NamespaceHandler.get());
+}
+
+namespace {
+
+const TSourceModule* ModuleOrNull(const TSourceModuleList& L, TModIndex ModIdx) {
+  return ModIdx >= 0 && ModIdx < L.Count() ? &L.Module(ModIdx) : nullptr;
+}
+
+}  // namespace
+
+std::string TSourceModuleList::ModuleNameByIndex(TModIndex ModIdx) const { return kiv::ModuleNameByIndex(*this, ModIdx); }
+
+std::string TSourceModuleList::ModuleNameOfLoc(const TLoc& Loc) const { return kiv::ModuleNameOfLoc(*this, Loc); }
+
+std::string TSourceModuleList::LocToText(const TLoc& Loc) const { return kiv::LocToText(*this, Loc); }
+
+bool TSourceModuleList::IsLoaded(TModIndex ModIdx) const {
+  const TSourceModule* M = ModuleOrNull(*this, ModIdx);
+  return M != nullptr && M->Loaded;
+}
+
+std::vector<TModIndex> TSourceModuleList::UsedUnits(TModIndex ModIdx, bool Implementation) const {
+  std::vector<TModIndex> Out;
+  const TSourceModule* M = ModuleOrNull(*this, ModIdx);
+  if (M == nullptr) return Out;
+  const TStringList& Uses = Implementation ? M->ImplementationUses : M->InterfaceUses;
+  for (int32_t I = 0; I < Uses.GetCount(); ++I) Out.push_back(ModIdxOfObject(Uses.GetObject(I)));
+  return Out;
+}
+
+int32_t TSourceModuleList::ImplementationBeginsPosition(TModIndex ModIdx) const {
+  const TSourceModule* M = ModuleOrNull(*this, ModIdx);
+  return M != nullptr ? M->ImplementationPos : -1;
+}
+
+int32_t TSourceModuleList::CountCodeLines(TModIndex ModIdx, int32_t FromPosition, int32_t ToPosition) const {
+  const TSourceModule* M = ModuleOrNull(*this, ModIdx);
+  return M != nullptr ? M->CountCodeLines(FromPosition, ToPosition) : 0;
+}
+
+int32_t TSourceModuleList::LineNumberOfLoc(const TLoc& Loc) const { return kiv::LineNumberOfLoc(*this, Loc); }
+
+bool TSourceModuleList::LineTextOfLoc(const TLoc& Loc, std::string& Text) const {
+  const TSourceModule* M = ModuleOrNull(*this, Loc.ModIdx);
+  if (M == nullptr || Loc.Position < 0 || Loc.Position >= M->Lines.Count()) return false;
+  Text = M->Lines.LineTextAt(Loc.Position);
+  return true;
+}
+
+int TSourceModuleList::SubprogBodyCount(TModIndex ModIdx) const {
+  const TSourceModule* M = ModuleOrNull(*this, ModIdx);
+  if (M == nullptr) return 0;
+  return static_cast<int>(std::min({M->SubprogStarts.size(), M->SubprogEnds.size(), M->Subprogs.size()}));
+}
+
+void TSourceModuleList::GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Begins, int32_t& Ends,
+                                       TAbsSubprog*& Subprog) const {
+  const TSourceModule& M = Module(ModIdx);
+  const auto I = static_cast<size_t>(Index);
+  Begins = M.SubprogStarts[I];
+  Ends = M.SubprogEnds[I];
+  Subprog = M.Subprogs[I];
+}
+
+TSourceModuleList& InstallSourceModules(TAnalysisGlobals& Globals) {
+  if (!Globals.Modules) Globals.Modules = std::make_unique<TSourceModuleList>(Globals);
+  if (!Globals.IncludeFileCache) Globals.IncludeFileCache = std::make_unique<TIncludeFileCache>();
+  if (!Globals.NamespaceHandler) Globals.NamespaceHandler = std::make_unique<TNamespaceHandler>();
+  return SourceModulesOf(Globals);
+}
+
+TSourceModuleList& SourceModulesOf(const TAnalysisGlobals& Globals) {
+  auto* List = dynamic_cast<TSourceModuleList*>(Globals.Modules.get());
+  if (List == nullptr) throw EKivError("The run has no source module list");
+  return *List;
+}
+
+// --- Location text and report queries -------------------------------------------------------------
+
+namespace {
+
+bool IsUndefined(const TLoc& Loc) { return Loc.Position == -1 || Loc.ModIdx == -1; }
+
+}  // namespace
+
+std::string LocToText(const TSourceModuleList& Modules, const TLoc& Loc) {
+  if (Loc.Position == -1) return "<undefined>";
+  if (Loc.ModIdx == kSystemModule) return "<System>";
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  if (M == nullptr) return "<undefined>";
+  return M->SourceNameAt(Loc.Position) + "(" + std::to_string(M->LineNumberAt(Loc.Position)) + ")";
+}
+
+std::string ModuleNameOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
+  if (Loc.ModIdx == kSystemModule) return "System";
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  if (M == nullptr) return std::string();
+  std::string Name = ExtractFileName(M->SourceNameAt(Loc.Position));
+  if (AnsiSameText(ExtractFileExt(Name), ".pas")) Name.resize(Name.size() - 4);
+  return Name;
+}
+
+std::string FileNameOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  return M != nullptr ? M->FileNameAt(Loc.Position) : std::string();
+}
+
+int32_t LineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
+  return LineNumberOfPos(Modules, Loc.Position, Loc.ModIdx);
+}
+
+int32_t LineNumberOfPos(const TSourceModuleList& Modules, int32_t Pos, TModIndex ModIdx) {
+  const TSourceModule* M = ModuleOrNull(Modules, ModIdx);
+  return M != nullptr ? M->LineNumberAt(Pos) : 0;
+}
+
+int32_t FormLineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  return M != nullptr ? M->FormLineNumberAt(Loc.Position) + 1 : 0;
+}
+
+TLoc LocOfFileLine(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  return TLoc{Loc.ModIdx, M != nullptr ? M->PosOfFileLine(Loc.Position) : -1};
+}
+
+std::string LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  return M != nullptr ? M->LineTextAt(Loc.Position) : std::string();
+}
+
+std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, bool SkipElseBegin) {
+  if (Loc.Position == -1) return std::string();
+  std::string Text = Trim(LineTextOfLoc(Modules, Loc));
+  if (SkipElseBegin && (SameText(Text, "else") || SameText(Text, "begin"))) {
+    Text = Trim(LineTextOfLoc(Modules, TLoc{Loc.ModIdx, Loc.Position + 1}));
+  }
+  return Text;
+}
+
+bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc) {
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  return M != nullptr && Loc.Position < M->ImplementationPos;
+}
+
+TSourceModule& GetSourceModule(const TSourceModuleList& List, int32_t Index) { return List.Module(Index); }
+
+TSourceModule* SourceModuleByIndex(const TSourceModuleList& Modules, TModIndex Index) {
+  return Index >= 0 && Index < Modules.Count() ? &Modules.Module(Index) : nullptr;
+}
+
+const std::string& SourceModuleNameAt(const TSourceModuleList& List, int32_t Index) { return List.Name(Index); }
+
+std::string ModuleNameByIndex(const TSourceModuleList& Modules, TModIndex Index) {
+  if (Index == kSystemModule) return "System";
+  const TSourceModule* M = ModuleOrNull(Modules, Index);
+  return M != nullptr ? M->ModuleName : std::string();
+}
+
+std::string ModuleFileNameByIndex(const TSourceModuleList& Modules, TModIndex Index) {
+  const TSourceModule* M = ModuleOrNull(Modules, Index);
+  return M != nullptr && M->FileList.GetCount() > 0 ? M->FileList.Get(0) : std::string();
+}
+
+bool IsModuleReported(const TSourceModuleList& Modules, TModIndex Index) {
+  const TSourceModule* M = ModuleOrNull(Modules, Index);
+  return M != nullptr && M->Reported;
+}
+
+bool IsLocNotReported(const TSourceModuleList& Modules, const TLoc& Loc) {
+  if (IsUndefined(Loc) || Loc.ModIdx == kSystemModule) return true;
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  if (M == nullptr) return true;
+  return !M->Reported || M->IsLineSuppressed(Loc.Position);
+}
+
+bool IsLocReported(const TSourceModuleList& Modules, const TLoc& Loc) { return !IsLocNotReported(Modules, Loc); }
+
+bool IsCheckSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check) {
+  if (IsUndefined(Loc) || Loc.ModIdx == kSystemModule) return true;
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  if (M == nullptr) return true;
+  return !(M->Reported && !M->IsReportSuppressed(Loc.Position, Section, Check));
+}
+
+bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check) {
+  if (IsLocNotReported(Modules, Loc)) return true;
+  return Section != 0 && IsCheckSuppressedAt(Modules, Loc, Section, Check);
+}
+
+bool IsElementReportSuppressed(const TAbsElement* Element, uint8_t Section, uint8_t Check) {
+  if (Section == 0 || Element == nullptr) return false;
+  if (Element->Globals == nullptr || !Element->Globals->Modules) return true;
+  return IsCheckSuppressedAt(SourceModulesOf(*Element->Globals), Element->GetDeclBegin(), Section, Check);
+}
+
+}  // namespace kiv

@@ -1,0 +1,306 @@
+#pragma once
+// TSourceModule: one unit, program or package of the analysed project with
+// everything read for it: its source and include files as one numbered list
+// of lines (TCodeLines), its form file, its parser, and the bookkeeping that
+// lets the parse of one module wait for the interfaces of the units it uses.
+// LoadAndParse on the main module walks the whole project: every used unit
+// becomes a module of its own, is located, loaded, pre-scanned and parsed
+// recursively, interface before implementation.
+//
+// TSourceModuleList is the run's module list (held by the run's globals as
+// Modules): a module's position in it is its module index, the module part
+// of every TLoc. Index 0 is the main module, 1 the predefined System unit
+// (never loaded). It also holds what the run's source reading shares: the
+// path resolver (one listing cache per run), the ANSI code page, the parser
+// factory and the unit-path lists of "uses ... in" entries.
+//
+// The free functions at the end turn a TLoc into what a person reads and
+// answer whether a finding may be reported at a location.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Quibrex.AutoStringList.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PParserServices.h"
+#include "platform/Paths.h"
+#include "source/PCodLine.h"
+#include "source/PIncludeFileCache.h"
+#include "source/PModuleParser.h"
+#include "source/PSourceFile.h"
+
+namespace kiv {
+
+class TDirectiveHandler;
+class TNamespaceHandler;
+class TSourceModuleList;
+class ICodeStructures;
+
+// Module kinds given at creation.
+inline constexpr uint8_t mkUnit = 1;
+inline constexpr uint8_t mkProgram = 2;
+inline constexpr uint8_t mkPackage = 3;
+
+// Report-section number of a four-letter check code ("CONV" and the like);
+// 0 for a code outside the check catalogue.
+using TReportCodeToSection = std::function<uint8_t(std::string_view Code)>;
+
+// The module index kept as the object of a uses-list entry.
+inline void* ModIdxObject(TModIndex ModIdx) { return reinterpret_cast<void*>(static_cast<intptr_t>(ModIdx)); }
+inline TModIndex ModIdxOfObject(const void* Obj) {
+  return static_cast<TModIndex>(reinterpret_cast<intptr_t>(Obj));
+}
+
+class TSourceModule {
+ public:
+  // Builds a module and appends it to the run's module list, which owns it.
+  // Kind: mkUnit, mkProgram or mkPackage. SourceObjects, Structures and
+  // DirectiveHandler are the run's and may be null where a caller does not
+  // use them.
+  static TSourceModule& Create(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
+                               ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
+                               std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind);
+  ~TSourceModule();
+  TSourceModule(const TSourceModule&) = delete;
+  TSourceModule& operator=(const TSourceModule&) = delete;
+
+  // Locates, loads, pre-scans and parses the module and, recursively, every
+  // unit it uses; then its form file.
+  void LoadAndParse();
+  // Appends the lines of one file, and of the include files it names, to Lines.
+  void LoadSource(const std::string& FileName, bool IsInclude);
+  // Passes A to D.
+  void ScanInterfaceUses();
+  void ScanImplementationUses();
+  void ParseInterface();
+  void ParseImplementation();
+  void FreeStatementBuffer();
+  // After the run: frees the parser (not System's) and the folder lists.
+  void ReleaseParser();
+  void DecideReported();
+  bool PassesModuleFilter() const;
+  // FormFile without its folder.
+  std::string FormFileName() const;
+
+  // --- per-line queries (positions of Lines) ---
+  // 1-based line number in the line's file.
+  int32_t LineNumberAt(int32_t Pos) const;
+  int32_t FormLineNumberAt(int32_t Pos) const;
+  // First position of the module's own file (index 0) with that file line; -1 when none.
+  int32_t PosOfFileLine(int32_t Line) const;
+  // The located path of the line's file; empty for file index -1, "???"
+  // beyond the file list.
+  std::string FileNameAt(int32_t Pos) const;
+  // As FileNameAt, but the module's own file gives QualifiedName (or
+  // ModuleName) and index -1 gives "???".
+  std::string SourceNameAt(int32_t Pos) const;
+  std::string LineTextAt(int32_t Pos) const;
+  bool IsBlankOrCommentLine(int32_t Pos) const;
+  bool IsLineSuppressed(int32_t Pos) const;
+  bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
+  bool ScopedEnumsAt(int32_t Pos) const;
+  int32_t CountCodeLines(int32_t First, int32_t Last) const;
+
+  // Records a resource file named by an active "R"/"RESOURCE"/"L"/"LINK"
+  // directive: a form file (".dfm", ".fmx", ".xfm", ".nfm") or a linked file.
+  void AddResourceFile(std::string_view FileName);
+
+  TSourceModuleList& Modules() const { return *FModules; }
+  TAnalysisGlobals& Globals() const;
+  IModuleParser* Parser() const { return FParser.get(); }
+
+  // --- state (the fields of the module) ---
+  bool IsSystem = false;
+  std::string ModuleName;
+  std::string QualifiedName;
+  std::string GivenPath;
+  bool IsPackage = false;
+  bool IsProgram = false;
+  uint8_t Depth = 0;
+  bool Loaded = false;
+  TTextEncoding FormEncoding = TTextEncoding::Ansi;
+  bool IsAlias = false;
+  bool FormIsBinary = false;
+  std::string FormExt;
+  bool FormLoaded = false;
+  std::string FormFile;
+  bool HasForm = false;
+  std::vector<TTextEncoding> FileEncodings;
+  // Located path of the module's own file (entry 0) and of each include
+  // file, in load order; each entry's object is its number of lines.
+  TStringList FileList;
+  TStringList LinkedFiles;
+  TCodeLines FormLines;
+  int32_t FileCount = 0;
+  bool Reported = false;
+  TCodeLines Lines;
+  TDirectiveHandler* DirectiveHandler = nullptr;
+  TModIndex ModIdx = -1;
+  // Filled by the parser; the objects of the first four are module indexes
+  // (-1 until resolved).
+  TStringList InterfaceUses, ImplementationUses;
+  TStringList InterfaceUsePositions, ImplementationUsePositions;
+  TStringList InterfaceUseNames, ImplementationUseNames;
+  std::vector<void*> InterfaceUseMarks, ImplementationUseMarks;
+  TStringList Folders;
+  std::string BaseFolder;
+  TStringList SkippedFiles;
+  IAllSourceObjects* SourceObjects = nullptr;
+  std::vector<void*> ContextItems;
+  ICodeStructures* Structures = nullptr;
+  bool UsesScanned = false;
+  bool ImplementationUsesScanned = false;
+  bool ImplementationParsed = false;
+  bool InterfaceParsed = false;
+  bool EmptyInterface = false;  // set by the parser
+  int32_t ImplementationPos = -1;
+  std::vector<int32_t> SubprogStarts, SubprogEnds;
+  std::vector<TAbsSubprog*> Subprogs;
+
+ private:
+  TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
+                ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
+                std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind);
+  // The module's pre-scanned text as handed to the parser.
+  std::string ParserText() const;
+  bool ParserReportsProgram() const;
+  // Creates a module for a used unit and loads it (step 7.2 of LoadAndParse).
+  TSourceModule& CreateUsedModule(const std::string& Name);
+  // Resolves entry I of a uses list: creates and loads an unknown unit;
+  // returns the module (null only for an index without a module).
+  void ResolveUsedUnit(TStringList& Uses, TStringList* Positions, TStringList& UseNames, int32_t I,
+                       TSourceModule*& Found, bool& Created);
+  void Message(std::string_view Prefix, std::string_view Name) const;
+  void SearchTexts(const std::string& FileName, const std::vector<std::string>& Lines);
+  TLocatorContext LocatorContext() const;
+  // Locates the module's file; false when it stays unloaded (the caller
+  // goes to the end of LoadAndParse) or became an alias (Stop set).
+  bool LocateModuleFile(std::string& Path, bool& Stop);
+  void RenameToQualified(const std::string& Candidate);
+  // Passes A and C on a used module that is loaded; a module whose pass C is
+  // still running further up the chain is a circular reference when it is
+  // used through an interface uses clause.
+  void ParseUsedInterface(TSourceModule& Used, bool ViaInterface);
+  [[noreturn]] void RaiseCircularReference(const TSourceModule& Used) const;
+
+  TSourceModuleList* FModules;
+  std::unique_ptr<IModuleParser> FParser;
+  bool FInterfaceParsing = false;            // pass C runs on this module (cycle guard)
+  std::vector<std::string> FIncludeChain;    // upper-cased paths of the files being loaded
+};
+
+class TSourceModuleList : public ISourceModules {
+ public:
+  explicit TSourceModuleList(TAnalysisGlobals& Globals);
+  ~TSourceModuleList() override;
+
+  TAnalysisGlobals& Globals() const { return *FGlobals; }
+
+  // --- the list ---
+  int32_t Count() const { return static_cast<int32_t>(FModules.size()); }
+  TSourceModule& Module(int32_t Index) const { return *FModules[static_cast<size_t>(Index)]; }
+  // The name stored at Index (the module's name when it was appended).
+  const std::string& Name(int32_t Index) const { return FNames[static_cast<size_t>(Index)]; }
+  // First index whose name equals Name ignoring case; -1 when none.
+  int32_t IndexOf(std::string_view Name) const;
+  int32_t Append(std::string_view Name, std::unique_ptr<TSourceModule> Module);
+
+  const std::string& ModuleFileName(int32_t Index) const;
+  bool IsLoadedModule(int32_t Index) const { return Module(Index).Loaded; }
+  const TStringList& GetInterfaceUses(int32_t Index) const { return Module(Index).InterfaceUses; }
+  const TStringList& GetImplementationUses(int32_t Index) const { return Module(Index).ImplementationUses; }
+  // The first module (System excluded) that loaded Path as its own file
+  // (ignoring case).
+  bool FindByFile(std::string_view Path, TModIndex& ModIdx) const;
+  // Records the own file of a module as it starts loading it.
+  void RegisterModuleFile(std::string_view Path, TModIndex ModIdx);
+
+  // --- what the run's source reading shares ---
+  // Unit names used directly by the main module (interface and implementation).
+  TStringList MainModuleUses;
+  // Parallel: unit names and file paths of "uses ... in" entries of a
+  // project; filled by the parser, read when a module is given no path.
+  TStringList UnitPathNames;
+  TStringList UnitPaths;
+  IModuleParserFactory* ParserFactory = nullptr;
+  IFormFileReader* FormReader = nullptr;
+  TReportCodeToSection ReportCodeToSection;
+  plat::TPathResolver Resolver;
+  // The code page of source files without byte-order mark that are not UTF-8.
+  void SetAnsiCodePage(std::string_view CodePage);
+  TAnsiDecoder& AnsiDecoder() { return *FAnsi; }
+
+  TIncludeFileCache& IncludeFileCache() const;
+  TNamespaceHandler* NamespaceHandler() const;
+
+  // --- ISourceModules ---
+  int ModuleCount() const override { return Count(); }
+  std::string ModuleNameByIndex(TModIndex ModIdx) const override;
+  std::string ModuleNameOfLoc(const TLoc& Loc) const override;
+  std::string LocToText(const TLoc& Loc) const override;
+  bool IsLoaded(TModIndex ModIdx) const override;
+  std::vector<TModIndex> UsedUnits(TModIndex ModIdx, bool Implementation) const override;
+  int32_t ImplementationBeginsPosition(TModIndex ModIdx) const override;
+  int32_t CountCodeLines(TModIndex ModIdx, int32_t FromPosition, int32_t ToPosition) const override;
+  int32_t LineNumberOfLoc(const TLoc& Loc) const override;
+  bool LineTextOfLoc(const TLoc& Loc, std::string& Text) const override;
+  int SubprogBodyCount(TModIndex ModIdx) const override;
+  void GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Begins, int32_t& Ends,
+                      TAbsSubprog*& Subprog) const override;
+
+ private:
+  TAnalysisGlobals* FGlobals;
+  std::vector<std::unique_ptr<TSourceModule>> FModules;
+  std::vector<std::string> FNames;
+  std::unordered_map<std::string, int32_t> FFirstIndex;  // upper-cased name -> first index
+  std::unordered_map<std::string, TModIndex> FFileModule;  // upper-cased own file -> first module
+  std::unique_ptr<TAnsiDecoder> FAnsi;
+};
+
+// Gives the run's globals the source-reading members they lack: the module
+// list, the include-file cache and the namespace handler (each only when it
+// is not there yet). Returns the module list.
+TSourceModuleList& InstallSourceModules(TAnalysisGlobals& Globals);
+
+// The run's module list (InstallSourceModules must have run).
+TSourceModuleList& SourceModulesOf(const TAnalysisGlobals& Globals);
+
+// --- Location text and report queries -------------------------------------------
+
+// "<undefined>" for position -1, "<System>" for module 1, else
+// "<name>(<line>)": the module's name for its own lines, an include file's
+// located path for the include's lines.
+std::string LocToText(const TSourceModuleList& Modules, const TLoc& Loc);
+// "System" for module 1, else the file name part of SourceNameAt without a
+// ".pas" extension.
+std::string ModuleNameOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
+std::string FileNameOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
+int32_t LineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
+int32_t LineNumberOfPos(const TSourceModuleList& Modules, int32_t Pos, TModIndex ModIdx);
+int32_t FormLineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
+// Loc.Position read as a 0-based line of the module's own file.
+TLoc LocOfFileLine(const TSourceModuleList& Modules, const TLoc& Loc);
+std::string LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
+std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, bool SkipElseBegin);
+bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc);
+
+TSourceModule& GetSourceModule(const TSourceModuleList& List, int32_t Index);
+// Null for -1.
+TSourceModule* SourceModuleByIndex(const TSourceModuleList& Modules, TModIndex Index);
+const std::string& SourceModuleNameAt(const TSourceModuleList& List, int32_t Index);
+std::string ModuleNameByIndex(const TSourceModuleList& Modules, TModIndex Index);
+std::string ModuleFileNameByIndex(const TSourceModuleList& Modules, TModIndex Index);
+bool IsModuleReported(const TSourceModuleList& Modules, TModIndex Index);
+
+bool IsLocNotReported(const TSourceModuleList& Modules, const TLoc& Loc);
+bool IsLocReported(const TSourceModuleList& Modules, const TLoc& Loc);
+bool IsCheckSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check);
+bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uint8_t Section, uint8_t Check);
+// At the element's declaration location, through the element's run.
+bool IsElementReportSuppressed(const TAbsElement* Element, uint8_t Section, uint8_t Check);
+
+}  // namespace kiv

@@ -1,0 +1,170 @@
+#pragma once
+// TStatementBuf: the parser's window over its tokenizer. It reads the tokens
+// of one statement at a time (up to ";", the end of the input, one of the
+// keywords asm, begin, do, else, end, of, then, or 4096 tokens), so that the
+// parser can look ahead to the statement's end (call arguments, generic
+// argument lists, the target of an assignment and the names on its right
+// side) before it takes the tokens one by one. While recording a module it
+// also finds statements that repeat the statement just before them, for the
+// duplicate-lines check.
+//
+// Window indexes run from 0 to Count - 1; Current is the index of the token
+// last delivered (-1 right after a fill). Lines are the tokenizer's lines
+// (from 0) on which the tokens end.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "foundation/GDynArr.h"
+#include "foundation/Quibrex.StringTable.h"
+#include "source/PCodTok.h"
+
+namespace kiv {
+
+struct TDuplicateLine;
+
+// What the buffer needs of the module whose statements it compares: the
+// source module being parsed implements it for its run.
+class IRecordedModule {
+ public:
+  virtual ~IRecordedModule() = default;
+  // The module's index in the run's module list.
+  virtual int32_t RecordedModuleIndex() const = 0;
+  // The stored text of a line position of the module.
+  virtual std::string RecordedLineText(int32_t Line) const = 0;
+  // Suppression comments are honoured in this run.
+  virtual bool SuppressionEnabled() const = 0;
+  // Reporting of the check (Section, Check) is suppressed at a line of the
+  // module (the location (module index, Line)).
+  virtual bool IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const = 0;
+  // Appends a duplicated statement to the run's list.
+  virtual void AddDuplicateLine(const TDuplicateLine& Duplicate) = 0;
+};
+
+// The report section and check number of the duplicate-lines check.
+inline constexpr uint8_t kDuplicateLinesSection = 4;
+inline constexpr uint8_t kDuplicateLinesCheck = 47;
+
+class TStatementBuf {
+ public:
+  static constexpr int32_t kWindowSize = 4096;
+
+  // Neither is owned. Names is the run's name table, into which PeekNameId
+  // interns (without its lock: the parser is its only writer then).
+  TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names);
+  TStatementBuf(const TStatementBuf&) = delete;
+  TStatementBuf& operator=(const TStatementBuf&) = delete;
+
+  // Duplicate-statement detection; set, with Module, by the parser when it
+  // starts recording a module.
+  bool CheckDuplicates = false;
+  IRecordedModule* Module = nullptr;
+
+  // Empties the window (when a new source is attached to the tokenizer).
+  void Reset();
+  // Reads the next statement into the window. The reading operations below
+  // call it first when no token remains.
+  void Fill();
+
+  // Delivers the next token (Current + 1).
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line);
+  // The token at Current again, without moving or filling.
+  void CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) const;
+  // Of the token after Current, without moving.
+  void PeekToken(TToken& Kind, std::string& Text);
+  void PeekKind(TToken& Kind, uint8_t& KeywordId);
+  int32_t PeekLine();
+  // 0 when no token remains (no fill).
+  uint8_t PeekSubkind() const;
+  // Interns the lower-cased text of the token after Current in the name
+  // table; returns its id, and the token's kind.
+  int32_t PeekNameId(TToken& Kind);
+  // The token N places after the next one (index Current + N + 1) when the
+  // window holds it and it is not the end of the input; else toNone and the
+  // empty text. Never fills.
+  void LookAhead(int32_t N, TToken& Kind, std::string& Text) const;
+  // Delivers and drops tokens until Current reaches Index (within the window).
+  void SkipTo(int32_t Index);
+  // Delivers tokens, filling as needed, up to the keyword implementation
+  // (true; it is then the current token) or the end of the input (false).
+  bool SkipToImplementation();
+  bool IsExhausted() const { return Remaining_ == 0; }
+
+  // 1 when the statement contains ":=", 2 when not.
+  uint8_t AssignmentMarker() const { return AssignmentMarker_; }
+  // The statement has ":=" and the current token is on its left side (or is it).
+  bool IsBeforeAssignment() const { return AssignmentMarker_ == 1 && AssignPos_ >= Current_; }
+  // The statement has ":=" and the current token is on its right side.
+  bool IsAfterAssignment() const { return AssignmentMarker_ == 1 && AssignPos_ < Current_; }
+  // The nearest word at or before Current is the assignment's target and is
+  // not dereferenced with "^".
+  bool IsAssignmentTarget() const;
+  // Looking back from the token before Current, a ")" comes before any word.
+  bool FollowsCloseParen() const;
+  // The number of arguments of the call that begins at Current (set to 0
+  // first when it is -1).
+  int32_t CountCallArguments();
+  // The number of entries of the list in angle brackets that begins at the
+  // token after Current, or at Current.
+  int32_t CountGenericParams() const;
+  // The tokens after Current (after the next one with SkipOne) are a list of
+  // names closed by ">"; Arity is its number of entries.
+  bool IsGenericArgList(int32_t& Arity, bool SkipOne) const;
+  // Index of the ">" that closes the "<" list opened after Current when a "."
+  // directly follows it.
+  bool FindGenericCloseBeforeDot(int32_t& Index) const;
+
+  // --- the window ---
+  int32_t GetCount() const { return Count_; }
+  int32_t GetCurrent() const { return Current_; }
+  int32_t GetRemaining() const { return Remaining_; }
+  // Line of the token last delivered and of the one before it (-1 at first).
+  int32_t GetCurrentLine() const { return CurrentLine_; }
+  int32_t GetPreviousLine() const { return PreviousLine_; }
+  // Window index of the ":=" token and of the assignment's target name; -1 when none.
+  int32_t GetAssignPos() const { return AssignPos_; }
+  int32_t GetTargetPos() const { return TargetPos_; }
+  // Window indexes of the names on the right side of ":=", last first.
+  const TDynIntegerArray& GetRightSideNames() const { return RightSideNames_; }
+  TToken KindAt(int32_t Index) const { return W_->Kinds[Idx(Index)]; }
+  uint8_t KeywordIdAt(int32_t Index) const { return W_->KeywordIds[Idx(Index)]; }
+  const std::string& TextAt(int32_t Index) const { return W_->Texts[Idx(Index)]; }
+  int32_t LineAt(int32_t Index) const { return W_->Lines[Idx(Index)]; }
+  int32_t ColumnAt(int32_t Index) const { return W_->Columns[Idx(Index)]; }
+
+ private:
+  struct TWindow {
+    std::array<uint8_t, kWindowSize> KeywordIds{};
+    std::array<int32_t, kWindowSize> Columns{};
+    std::array<int32_t, kWindowSize> Lines{};
+    std::array<std::string, kWindowSize> Texts;
+    std::array<TToken, kWindowSize> Kinds{};
+    int32_t Count = 0;
+  };
+
+  static size_t Idx(int32_t Index) { return static_cast<size_t>(Index); }
+  void FindAssignment();
+  void RecordDuplicate();
+  bool RepeatsPrevious() const;
+
+  TAnsiTokenizer& Tokenizer_;
+  TStringTable& Names_;
+  // The window and the previous statement's window (for duplicate detection);
+  // a fill swaps them, so the texts keep their storage.
+  std::unique_ptr<TWindow> Windows_[2];
+  TWindow* W_;
+  TWindow* Previous_;
+  int32_t AssignPos_ = -1;
+  int32_t TargetPos_ = -1;
+  TDynIntegerArray RightSideNames_{32, 32};
+  int32_t Current_ = -1;
+  int32_t CurrentLine_ = -1;
+  int32_t Count_ = 0;
+  int32_t Remaining_ = 0;
+  int32_t PreviousLine_ = -1;
+  uint8_t AssignmentMarker_ = 2;
+  std::string LowerText_;  // PeekNameId's lower-cased text, reused
+};
+
+}  // namespace kiv

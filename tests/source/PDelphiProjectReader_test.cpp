@@ -1,0 +1,165 @@
+// The project option file readers over small fixtures: .dproj chains per
+// configuration and platform, the early .dproj layout, .bdsproj, .dof, .opt,
+// and files that are missing or not well-formed.
+#include "source/PDelphiProjectReader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "source/PParserOptions.h"
+
+namespace kiv {
+namespace {
+
+const std::string kDir = KIV_FIXTURES "/source/options/";
+
+struct TResult {
+  bool Read = false;
+  std::string Configuration, SearchPath, UnitAliases, Defines, Namespaces, DefaultNamespace, Error;
+  TStringList Switches;
+  bool HasSwitch(const char* S) const { return Switches.IndexOf(S) >= 0; }
+  int CountOf(const char* Prefix) const {
+    int N = 0;
+    for (int32_t i = 0; i < Switches.GetCount(); ++i) N += Switches.Get(i).rfind(Prefix, 0) == 0;
+    return N;
+  }
+};
+
+// The reading as the analysis run does it: the run's switches (an unsorted
+// copy) for .dproj targets, an empty list below.
+TResult Read(const std::string& File, TCompilerTarget Target, const std::string& Configuration = "") {
+  TResult R;
+  R.Configuration = Configuration;
+  if (Target >= 13) {
+    TParserOptions O;
+    SetDefaults(O, true);
+    R.Switches.AddStrings(*O.Switches);
+  }
+  R.Read = ReadProjectOptionFile(File, Target, R.Configuration, R.Switches, R.SearchPath, R.UnitAliases,
+                                 R.Defines, R.Namespaces, R.DefaultNamespace, &R.Error);
+  return R;
+}
+
+TEST(ProjectReaderTest, DprojChainPerConfigurationAndPlatform) {
+  struct {
+    TCompilerTarget Target;
+    const char* Config;
+    const char* Defines;
+    const char* Namespaces;
+    std::vector<const char*> Switches;
+    std::vector<const char*> NotSwitches;
+  } const Cases[] = {
+      {118, "Debug", "WIN_ONLY;DEBUG;BASE", "Winapi;System.Win;System;Xml;Data",
+       {"R+", "HINTS-", "HINTS ON", "D2", "Q+", "O+"}, {"R-", "D-", "Q-"}},
+      {119, "Debug", "DEBUG;BASE", "System;Xml;Data", {"R+", "Q-"}, {"Q+", "WIN_ONLY"}},
+      {118, "Release", "RELEASE;BASE", "Winapi;System.Win;System;Xml;Data", {"R-", "D-", "O-"}, {"O+", "HINTS-"}},
+      // Other platforms read the groups of their own name.
+      {122, "Debug", "DROID_DEBUG;DEBUG;ANDROID_BASE;BASE", "Androidapi;System;Xml;Data", {"R+"}, {"Q+"}},
+      {123, "Debug", "DEBUG;BASE", "System;Xml;Data", {"R+"}, {}},
+      {118, "", "WIN_ONLY;DEBUG;BASE", "Winapi;System.Win;System;Xml;Data", {"R+"}, {}},  // the file's Config
+  };
+  for (const auto& C : Cases) {
+    const TResult R = Read(kDir + "App.dpr", C.Target, C.Config);
+    const std::string Where = std::to_string(C.Target) + " " + C.Config;
+    ASSERT_TRUE(R.Read) << Where << ": " << R.Error;
+    EXPECT_EQ(R.Configuration, *C.Config ? C.Config : "Debug") << Where;
+    EXPECT_EQ(R.Defines, C.Defines) << Where;
+    EXPECT_EQ(R.Namespaces, C.Namespaces) << Where;
+    EXPECT_EQ(R.SearchPath, "..\\lib;$(BDS)\\Source\\Extra") << Where;
+    EXPECT_EQ(R.UnitAliases, "Generics.Collections=System.Generics.Collections") << Where;
+    EXPECT_EQ(R.DefaultNamespace, "Vcl") << Where;
+    for (const char* S : C.Switches) EXPECT_TRUE(R.HasSwitch(S)) << Where << " " << S;
+    for (const char* S : C.NotSwitches) EXPECT_FALSE(R.HasSwitch(S)) << Where << " " << S;
+    EXPECT_EQ(R.CountOf("R"), 1 + R.CountOf("RUNONLY") + R.CountOf("REALCOMPATIBILITY")) << Where;
+  }
+}
+
+TEST(ProjectReaderTest, ChainOfTheReader) {
+  TDelphiProjectReader Reader(122);
+  TStringList Switches;
+  Reader.Switches = &Switches;
+  Reader.Config = "Debug";
+  Reader.Load(kDir + "App.dproj");
+  std::vector<std::string> Chain;
+  for (int32_t i = 0; i < Reader.ConfigChain.GetCount(); ++i) Chain.push_back(Reader.ConfigChain.Get(i));
+  EXPECT_EQ(Chain, (std::vector<std::string>{"Cfg_2_Android", "Cfg_2", "Base_Android", "Base"}));
+  EXPECT_EQ(Reader.PlatformName, "Android");
+  EXPECT_EQ(TDelphiProjectReader(119).PlatformName, "Win64");
+  EXPECT_EQ(TDelphiProjectReader(126).PlatformName, "OSXARM64");
+}
+
+TEST(ProjectReaderTest, EarlyDprojLayout) {
+  const TResult R = Read(kDir + "Early.dpr", 13);
+  ASSERT_TRUE(R.Read) << R.Error;
+  EXPECT_EQ(R.Configuration, "");
+  EXPECT_EQ(R.Defines, "DEBUG");
+  EXPECT_EQ(R.SearchPath, "common");
+  EXPECT_TRUE(R.HasSwitch("R+"));
+  EXPECT_FALSE(R.HasSwitch("R-"));
+}
+
+TEST(ProjectReaderTest, OlderOptionFiles) {
+  struct {
+    const char* File;
+    TCompilerTarget Target;
+    std::vector<std::string> Switches;
+    const char* Defines;
+    const char* SearchPath;
+    const char* UnitAliases;
+    const char* Namespaces;
+  } const Cases[] = {
+      {"Old.dpr", 7, {"A8", "B-", "C+", "H+", "R-", "Z+", "HINTS+", "WARNINGS-"}, "DEBUG;TRACE",
+       "..\\lib;$(DELPHI)\\Lib", "WinTypes=Windows;WinProcs=Windows", ""},
+      // Delphi 1 has no H switch, no hints and no aliases.
+      {"Old.dpr", 1, {"A+", "R+"}, "D1", "c:\\tpw", "", ""},
+      // A value on the line after its start tag is not read (R).
+      {"Mid.dpr", 9, {"A8", "B-", "Y+", "HINTS+", "WARNINGS-"}, "DEBUG", "lib;..\\common",
+       "WinTypes=Windows;WinProcs=Windows", "Borland.Vcl"},
+  };
+  for (const auto& C : Cases) {
+    const TResult R = Read(kDir + C.File, C.Target);
+    ASSERT_TRUE(R.Read) << C.File << ": " << R.Error;
+    std::vector<std::string> Switches;
+    for (int32_t i = 0; i < R.Switches.GetCount(); ++i) Switches.push_back(R.Switches.Get(i));
+    EXPECT_EQ(Switches, C.Switches) << C.File;
+    EXPECT_EQ(R.Defines, C.Defines) << C.File;
+    EXPECT_EQ(R.SearchPath, C.SearchPath) << C.File;
+    EXPECT_EQ(R.UnitAliases, C.UnitAliases) << C.File;
+    EXPECT_EQ(R.Namespaces, C.Namespaces) << C.File;
+    EXPECT_EQ(R.DefaultNamespace, "") << C.File;
+  }
+}
+
+TEST(ProjectReaderTest, MissingAndBrokenFiles) {
+  // No option file: False without an error, nothing changed.
+  for (const auto& [File, Target] : {std::pair<std::string, int>{"Missing.dpr", 119}, {"Missing.dpr", 7},
+                                     {"App.dpr", 0}, {"App.dpr", 9}}) {
+    const TResult R = Read(kDir + File, static_cast<TCompilerTarget>(Target), "Debug");
+    EXPECT_FALSE(R.Read) << File << " " << Target;
+    EXPECT_EQ(R.Error, "") << File;
+    EXPECT_EQ(R.Configuration, "Debug") << File;
+  }
+  // Not well-formed XML: False with the reason.
+  const TResult R = Read(kDir + "Broken.dpr", 119);
+  EXPECT_FALSE(R.Read);
+  EXPECT_NE(R.Error.find("Error in "), std::string::npos) << R.Error;
+  EXPECT_NE(R.Error.find("Broken.dproj at line "), std::string::npos) << R.Error;
+}
+
+TEST(ProjectReaderTest, MainSourceOfDproj) {
+  EXPECT_EQ(ReadDprojMainSource(kDir + "App.dproj"), kDir.substr(0, kDir.size() - 1) + "\\App.dpr");
+  // A relative folder in the name belongs to the project's folder too.
+  EXPECT_EQ(ReadDprojMainSource(kDir + "nested/Nested.dproj"), kDir + "nested\\src\\Nested.dpr");
+  EXPECT_EQ(ReadDprojMainSource(kDir + "Broken.dproj"), kDir.substr(0, kDir.size() - 1) + "\\Broken.dpr");
+  EXPECT_EQ(ReadDprojMainSource(kDir + "Early.dproj"), "");
+  EXPECT_THROW(ReadDprojMainSource(kDir + "Missing.dproj"), EKivError);
+  EXPECT_EQ(OptionFileOf("C:\\P\\App.dpr", 119), "C:\\P\\App.dproj");
+  EXPECT_EQ(OptionFileOf("C:\\P.v2\\App", 7), "C:\\P.v2\\App.dof");
+  EXPECT_EQ(OptionFileOf("App.dpr", 0), "");
+}
+
+}  // namespace
+}  // namespace kiv

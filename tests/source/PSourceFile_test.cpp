@@ -1,0 +1,96 @@
+// Reading source files: byte-order marks, UTF-8 without a mark, ANSI code
+// pages, line breaks.
+#include "source/PSourceFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/Paths.h"
+
+namespace {
+
+using kiv::TTextEncoding;
+
+struct TDecodeCase {
+  const char* Name;
+  std::string Bytes;
+  TTextEncoding Encoding;
+  std::vector<std::string> Lines;
+};
+
+std::string B(std::initializer_list<int> Bytes) {
+  std::string S;
+  for (int C : Bytes) S += static_cast<char>(C);
+  return S;
+}
+
+TEST(SourceFile, DecodesByMarkThenUtf8ThenCodePage) {
+  const TDecodeCase Cases[] = {
+      {"utf8 mark", B({0xEF, 0xBB, 0xBF}) + "a\xC3\xA9\r\nb", TTextEncoding::Utf8, {"a\xC3\xA9", "b"}},
+      {"utf16le mark", B({0xFF, 0xFE, 'a', 0, 0xE9, 0, '\n', 0, 'b', 0}), TTextEncoding::Unicode, {"a\xC3\xA9", "b"}},
+      {"utf16be mark", B({0xFE, 0xFF, 0, 'a', 0x20, 0xAC, 0, '\r', 0, 'b'}), TTextEncoding::BigEndianUnicode,
+       {"a\xE2\x82\xAC", "b"}},
+      {"utf8 without mark", "x := '\xC3\xA4';\n", TTextEncoding::Utf8, {"x := '\xC3\xA4';"}},
+      {"ascii", "unit U;\r\ninterface\r\n", TTextEncoding::Ansi, {"unit U;", "interface"}},
+      {"cp1252", "s := '\xE9\x80';", TTextEncoding::Ansi, {"s := '\xC3\xA9\xE2\x82\xAC';"}},
+      // A UTF-32 mark is no UTF-16 mark: the bytes are ANSI text.
+      {"utf32le mark", B({0xFF, 0xFE, 0, 0, 'a', 0, 0, 0}), TTextEncoding::Ansi,
+       {std::string("\xC3\xBF\xC3\xBE") + std::string(2, '\0') + "a" + std::string(3, '\0')}},
+      {"lone cr and final break", "a\rb\r\n\nc\n", TTextEncoding::Ansi, {"a", "b", "", "c"}},
+      {"empty", "", TTextEncoding::Ansi, {}},
+  };
+  kiv::TAnsiDecoder Ansi;
+  for (const TDecodeCase& C : Cases) {
+    std::string Text;
+    EXPECT_EQ(kiv::DecodeSourceBytes(C.Bytes, Ansi, Text), C.Encoding) << C.Name;
+    std::vector<std::string> Lines;
+    kiv::SplitSourceLines(Text, Lines);
+    EXPECT_EQ(Lines, C.Lines) << C.Name;
+  }
+}
+
+TEST(SourceFile, CodePageSettingAndItsLimits) {
+  kiv::TAnsiDecoder Cyrillic("CP1251");
+  std::string Text;
+  kiv::DecodeSourceBytes("\xC0\xE1", Cyrillic, Text);  // not valid UTF-8: code page 1251
+  EXPECT_EQ(Text, "\xD0\x90\xD0\xB1");                 // "Аб"
+  // The five bytes Windows-1252 leaves undefined keep their own number.
+  kiv::TAnsiDecoder Western;
+  EXPECT_EQ(Western.Decode("\x81x"), "\xC2\x81x");
+  // A double-byte sequence cut off at the end.
+  kiv::TAnsiDecoder Japanese("CP932");
+  EXPECT_EQ(Japanese.Decode("a\x82"), "a\xEF\xBF\xBD");
+  EXPECT_THROW(kiv::TAnsiDecoder("NO-SUCH-PAGE"), kiv::EKivError);
+}
+
+TEST(SourceFile, LoadsAFileAndReportsABrokenUtf8File) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("kiv_srcfile_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  {
+    std::ofstream(Dir / "Good.pas", std::ios::binary) << "unit Good;\r\nend.";
+    std::ofstream(Dir / "Bad.pas", std::ios::binary) << "\xEF\xBB\xBFunit \xFF;";
+  }
+  plat::TPathResolver Resolver;
+  kiv::TAnsiDecoder Ansi;
+  // Found ignoring the case of the name, as Windows would.
+  const auto Good = kiv::LoadSourceFile((Dir / "GOOD.PAS").string(), Resolver, Ansi);
+  EXPECT_EQ(Good->Lines, (std::vector<std::string>{"unit Good;", "end."}));
+  const std::string Bad = (Dir / "Bad.pas").string();
+  try {
+    kiv::LoadSourceFile(Bad, Resolver, Ansi);
+    ADD_FAILURE() << "no error";
+  } catch (const kiv::EKivError& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "An encoding error occurred in " + Bad + ". Please check the file for any invalid characters.");
+  }
+  EXPECT_THROW(kiv::LoadSourceFile((Dir / "None.pas").string(), Resolver, Ansi), kiv::EStreamError);
+  std::filesystem::remove_all(Dir);
+}
+
+}  // namespace

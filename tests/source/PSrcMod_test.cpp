@@ -1,0 +1,395 @@
+// Source modules: loading with include files, encodings, walking a project
+// through its uses clauses (with a parser that reads only uses clauses),
+// circular references, module filters, namespaces, and the location and
+// report queries.
+#include "source/PSrcMod.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "UsesOnlyParser.h"
+#include "foundation/GSList.h"
+#include "foundation/Quibrex.FileUtils.h"
+#include "platform/BigStackThread.h"
+#include "source/PCodDir.h"
+#include "source/PNamspac.h"
+#include "source/PParserOptions.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kFixtures = KIV_FIXTURES "/source";
+
+// One run: globals, module list, directive handler and the uses-only parser.
+struct TRun {
+  kiv::TAnalysisGlobals Globals;
+  kiv::TSourceModuleList* Modules = nullptr;
+  std::unique_ptr<kiv::TDirectiveHandler> Directives;
+  kivtest::TUsesOnlyParserFactory Factory{119};
+  std::vector<std::string> Messages;
+
+  TRun() {
+    Globals.Target = 119;
+    Globals.ReportMissingIncludes = false;
+    Modules = &kiv::InstallSourceModules(Globals);
+    Modules->ParserFactory = &Factory;
+    kiv::TParserOptions Options;
+    kiv::CreateSwitchList(Options);
+    kiv::SetDefaults(Options, true);
+    Directives = std::make_unique<kiv::TDirectiveHandler>("", Options.Switches, "", 119, &Globals);
+    Globals.OnMessage = [this](void*, std::string_view Prefix, std::string_view Name) {
+      Messages.push_back(std::string(Prefix) + std::string(Name));
+    };
+  }
+
+  // The module of a main file, as the analysis run makes it.
+  kiv::TSourceModule& Main(const std::string& Path, uint8_t Depth = 0) {
+    const std::string Ext = kiv::ExtractFileExt(Path);
+    const uint8_t Kind = Ext == ".dpr" ? kiv::mkProgram : Ext == ".dpk" ? kiv::mkPackage : kiv::mkUnit;
+    return kiv::TSourceModule::Create(*Modules, Depth, nullptr, nullptr, kiv::ExtractFilePath(Path), Path,
+                                      kiv::ExtractFileBaseName(Path), Directives.get(), Kind);
+  }
+
+  // Loads and parses on a thread with a large stack, as the analysis runs;
+  // the message of the error that ends it, empty when none.
+  std::string LoadAndParse(kiv::TSourceModule& Module) {
+    std::string Error;
+    plat::RunWithBigStack([&] {
+      try {
+        Module.LoadAndParse();
+      } catch (const kiv::EKivError& E) {
+        Error = E.what();
+      }
+    });
+    return Error;
+  }
+
+  int32_t CountNamed(std::string_view Name) const {
+    int32_t N = 0;
+    for (int32_t I = 0; I < Modules->Count(); ++I) N += kiv::AnsiSameText(Modules->Name(I), Name) ? 1 : 0;
+    return N;
+  }
+};
+
+// A fresh folder for files a test writes itself.
+struct TTempDir {
+  fs::path Path;
+  explicit TTempDir(const std::string& Name) {
+    Path = fs::temp_directory_path() / ("kiv_" + Name + "_" + std::to_string(::getpid()));
+    fs::remove_all(Path);
+    fs::create_directories(Path);
+  }
+  ~TTempDir() { fs::remove_all(Path); }
+  std::string Write(const std::string& Name, const std::string& Bytes) const {
+    std::ofstream(Path / Name, std::ios::binary) << Bytes;
+    return (Path / Name).string();
+  }
+};
+
+TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
+  TRun Run;
+  kiv::TSourceModule& M = Run.Main(kFixtures + "/include/Main.pas");
+  ASSERT_EQ(Run.LoadAndParse(M), "");
+  ASSERT_TRUE(M.Loaded);
+  ASSERT_EQ(M.FileList.GetCount(), 4);
+  EXPECT_TRUE(M.FileList.Get(1).ends_with("Outer.inc"));
+  EXPECT_TRUE(M.FileList.Get(2).ends_with("sub\\Inner.INC"));  // found as sub/inner.inc
+  EXPECT_TRUE(M.FileList.Get(3).ends_with("Tail.inc"));
+  EXPECT_EQ(reinterpret_cast<intptr_t>(M.FileList.GetObject(1)), 3);  // lines of Outer.inc
+
+  struct TLine {
+    const char* Text;
+    int32_t File, FileLine;
+  };
+  const TLine Expected[] = {
+      {"unit Main;", 0, 0},        {"interface", 0, 1},           {"const OuterA = 1;", 1, 0},
+      {"const Inner = 3;", 2, 0},  {"", 1, 1},                    {"const OuterB = 2;", 1, 2},
+      {"", 0, 2},                  {"const AfterOuter = 1;", 0, 3}, {"const T = ", 0, 4},
+      {"1", 3, 0},                 {"+ 2;", 0, 4},                {"implementation", 0, 5},
+      {"end.", 0, 6},
+  };
+  ASSERT_EQ(M.Lines.Count(), static_cast<int32_t>(std::size(Expected)));
+  for (int32_t Pos = 0; Pos < M.Lines.Count(); ++Pos) {
+    const TLine& E = Expected[Pos];
+    EXPECT_EQ(M.Lines.LineTextAt(Pos), E.Text) << Pos;
+    EXPECT_EQ(M.Lines.FileIndexAt(Pos), E.File) << Pos;
+    EXPECT_EQ(M.Lines.FileLineAt(Pos), E.FileLine) << Pos;
+  }
+
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  EXPECT_EQ(kiv::LocToText(L, {0, 7}), "Main(4)");
+  EXPECT_EQ(kiv::LocToText(L, {0, 5}), M.FileList.Get(1) + "(3)");
+  EXPECT_EQ(kiv::LocToText(L, {-1, -1}), "<undefined>");
+  EXPECT_EQ(kiv::LocToText(L, {0, -1}), "<undefined>");
+  EXPECT_EQ(kiv::LocToText(L, {1, 5}), "<System>");
+  EXPECT_EQ(kiv::ModuleNameOfLoc(L, {0, 7}), "Main");
+  EXPECT_EQ(kiv::ModuleNameOfLoc(L, {0, 3}), "Inner.INC");
+  EXPECT_EQ(kiv::ModuleNameOfLoc(L, {1, 0}), "System");
+  EXPECT_EQ(kiv::FileNameOfLoc(L, {0, 7}), M.FileList.Get(0));
+  EXPECT_EQ(kiv::LineNumberOfLoc(L, {0, 10}), 5);
+  EXPECT_EQ(kiv::LocOfFileLine(L, {0, 4}), (kiv::TLoc{0, 8}));
+  EXPECT_EQ(kiv::LocOfFileLine(L, {0, 40}), (kiv::TLoc{0, -1}));
+  EXPECT_EQ(kiv::ModuleFileNameByIndex(L, 0), M.FileList.Get(0));
+  EXPECT_EQ(kiv::ModuleNameByIndex(L, 1), "System");
+  EXPECT_EQ(kiv::ModuleNameByIndex(L, -1), "");
+  EXPECT_EQ(kiv::SourceModuleByIndex(L, -1), nullptr);
+
+  EXPECT_EQ(Run.Messages.front(), "Loading Main.pas");
+  EXPECT_EQ(Run.Messages[1], "Loading Outer.inc");
+  EXPECT_EQ(Run.Messages[2], "Loading Inner.INC");
+  EXPECT_EQ(Run.Messages[3], "Loading Outer.inc");
+}
+
+TEST(SourceModule, MissingSelfAndCircularIncludes) {
+  struct TCase {
+    const char* File;
+    bool ReportMissingIncludes;
+    const char* ErrorStart;  // empty: loads
+    int32_t Files;
+  };
+  const TCase Cases[] = {
+      {"Missing.pas", true, "Cannot find NoSuch.inc referenced in Missing", 1},
+      {"Missing.pas", false, "", 1},
+      {"Selfish.pas", false, "", 2},  // an include of the file itself is skipped
+      {"Star.pas", false, "", 2},     // "*" stands for the unit's name
+      {"Cycle.pas", false, "Circular reference between ", 3},
+  };
+  for (const TCase& C : Cases) {
+    TRun Run;
+    Run.Globals.ReportMissingIncludes = C.ReportMissingIncludes;
+    kiv::TSourceModule& M = Run.Main(kFixtures + "/include/" + C.File);
+    const std::string Error = Run.LoadAndParse(M);
+    EXPECT_TRUE(Error.starts_with(C.ErrorStart) && (Error.empty() == (*C.ErrorStart == '\0'))) << C.File << ": " << Error;
+    EXPECT_EQ(M.FileList.GetCount(), C.Files) << C.File;
+    if (std::string(C.File) == "Cycle.pas") {
+      EXPECT_NE(Error.find("CycleA.inc"), std::string::npos) << Error;
+      EXPECT_NE(Error.find("CycleB.inc"), std::string::npos) << Error;
+    }
+  }
+}
+
+TEST(SourceModule, IncludeFilesAreReadOncePerRun) {
+  TTempDir Dir("incache");
+  const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
+  const std::string Second = Dir.Write("Second.pas", "unit Second;\ninterface\n{$I SHARED.INC}\nimplementation\nend.\n");
+  Dir.Write("shared.inc", "const Shared = 1;\n");
+  TRun Run;
+  kiv::TSourceModule& A = Run.Main(First);
+  ASSERT_EQ(Run.LoadAndParse(A), "");
+  fs::remove(Dir.Path / "shared.inc");
+  // Still read for the second unit: the run keeps what it read. (The
+  // locator does not find the file any more; a fresh name would fail.)
+  Dir.Write("shared.inc", "const Changed = 2;\n");
+  kiv::TSourceModule& B = Run.Main(Second, 1);
+  ASSERT_EQ(Run.LoadAndParse(B), "");
+  EXPECT_EQ(B.Lines.LineTextAt(2), "const Shared = 1;");
+  EXPECT_EQ(Run.Modules->IncludeFileCache().Count(), 1u);
+}
+
+TEST(SourceModule, Utf16SourceWithAnsiIncludeReadsAsUtf8) {
+  TTempDir Dir("enc");
+  std::string Utf16 = "\xFF\xFE";
+  for (char C : std::string("unit W;\r\n{$I ansi.inc}\r\nconst S = '\xE4';\r\n")) {
+    Utf16 += C == '\xE4' ? '\xE4' : C;  // U+00E4 in UTF-16 LE is E4 00
+    Utf16 += '\0';
+  }
+  const std::string Main = Dir.Write("W.pas", Utf16);
+  Dir.Write("ansi.inc", "const A = '\xE9';\n");  // Windows-1252
+  TRun Run;
+  Run.Modules->ParserFactory = nullptr;  // loading and pre-scan only
+  kiv::TSourceModule& M = Run.Main(Main);
+  ASSERT_EQ(Run.LoadAndParse(M), "");
+  EXPECT_EQ(M.Lines.Encoding, kiv::TTextEncoding::Utf8);
+  EXPECT_EQ(M.FileEncodings,
+            (std::vector<kiv::TTextEncoding>{kiv::TTextEncoding::Unicode, kiv::TTextEncoding::Ansi}));
+  EXPECT_EQ(M.Lines.LineTextAt(1), "const A = '\xC3\xA9';");
+  EXPECT_EQ(M.Lines.LineTextAt(3), "const S = '\xC3\xA4';");
+}
+
+TEST(SourceModule, WalksUsesClausesAndStopsAtInterfaceCycles) {
+  struct TCase {
+    const char* Main;
+    const char* Error;
+    std::vector<std::string> Log;
+  };
+  const TCase Cases[] = {
+      {"cycle3/A.pas", "Circular reference between A and C", {}},
+      {"cycle2/A2.pas", "Circular reference between B2 and A2", {}},
+      {"implcycle/X.pas", "", {"interface Y", "interface X", "implementation X", "implementation Y"}},
+      {"shared/P.dpr",
+       "",
+       {"interface Shared", "implementation Shared", "interface U1", "implementation U1", "interface U2",
+        "implementation U2", "interface P"}},
+  };
+  for (const TCase& C : Cases) {
+    TRun Run;
+    kiv::TSourceModule& M = Run.Main(kFixtures + "/uses/" + C.Main);
+    EXPECT_EQ(Run.LoadAndParse(M), C.Error) << C.Main;
+    if (*C.Error == 0) {
+      EXPECT_EQ(Run.Factory.Log, C.Log) << C.Main;
+    }
+  }
+}
+
+TEST(SourceModule, SharedUnitIsLoadedOnceAndSystemIsIndexOne) {
+  TRun Run;
+  kiv::TSourceModule& P = Run.Main(kFixtures + "/uses/shared/P.dpr");
+  ASSERT_EQ(Run.LoadAndParse(P), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  EXPECT_EQ(P.ModIdx, 0);
+  EXPECT_TRUE(P.IsProgram);
+  EXPECT_EQ(L.Name(1), "System");
+  EXPECT_FALSE(L.Module(1).Loaded);
+  EXPECT_EQ(Run.CountNamed("Shared"), 1);
+  const int32_t U1 = L.IndexOf("U1"), U2 = L.IndexOf("U2"), Shared = L.IndexOf("Shared");
+  EXPECT_EQ(L.UsedUnits(U1, false), (std::vector<kiv::TModIndex>{1, Shared}));
+  EXPECT_EQ(L.UsedUnits(U2, false), (std::vector<kiv::TModIndex>{1, Shared}));
+  EXPECT_EQ(L.UsedUnits(U2, true), (std::vector<kiv::TModIndex>{U1}));
+  EXPECT_EQ(L.UsedUnits(0, false), (std::vector<kiv::TModIndex>{1, U1, U2}));
+  // Parsed modules give up their parsers; the uses and parse flags stay.
+  EXPECT_EQ(L.Module(Shared).Parser(), nullptr);
+  EXPECT_TRUE(L.Module(Shared).ImplementationParsed);
+  ASSERT_EQ(Run.Globals.ParsedModuleNames->GetCount(), 4);
+  EXPECT_EQ(Run.Globals.ParsedModuleNames->Get(3), "P");
+}
+
+TEST(SourceModule, TwoNamesOfOneFileGiveOneLoadedModule) {
+  TRun Run;
+  kiv::TSourceModule& P = Run.Main(kFixtures + "/uses/samefile/P.dpr");
+  ASSERT_EQ(Run.LoadAndParse(P), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  const int32_t U1 = L.IndexOf("U1"), Other = L.IndexOf("Other");
+  ASSERT_GE(Other, 0);
+  EXPECT_TRUE(L.Module(U1).Loaded);
+  EXPECT_FALSE(L.Module(Other).Loaded);
+  EXPECT_EQ(L.Module(Other).ModIdx, U1);
+  EXPECT_EQ(L.UsedUnits(0, false), (std::vector<kiv::TModIndex>{1, U1, U1}));
+}
+
+TEST(SourceModule, LongChainOfUnitsKeepsItsDepths) {
+  // Each unit uses the next one: the walk goes 300 modules deep, and no
+  // module deeper than 255 counts as the main module again.
+  TTempDir Dir("chain");
+  constexpr int kUnits = 300;
+  for (int I = 0; I < kUnits; ++I) {
+    const std::string Name = "U" + std::to_string(I);
+    const std::string Uses = I + 1 < kUnits ? "uses U" + std::to_string(I + 1) + ";\n" : "";
+    Dir.Write(Name + ".pas", "unit " + Name + ";\ninterface\n" + Uses + "implementation\nend.\n");
+  }
+  TRun Run;
+  kiv::TSourceModule& Main = Run.Main((Dir.Path / "U0.pas").string());
+  ASSERT_EQ(Run.LoadAndParse(Main), "");
+  EXPECT_EQ(Run.Modules->Count(), kUnits + 1);  // and System
+  EXPECT_EQ(Run.Modules->Module(Run.Modules->IndexOf("U299")).Depth, 255);
+  ASSERT_EQ(Run.Modules->MainModuleUses.GetCount(), 2);
+  EXPECT_EQ(Run.Modules->MainModuleUses.Get(1), "U1");
+  EXPECT_EQ(Run.Factory.Log.front(), "interface U299");
+  EXPECT_EQ(Run.Factory.Log.back(), "implementation U0");
+}
+
+TEST(SourceModule, ModuleFilterModes) {
+  struct TCase {
+    uint8_t Mode;
+    std::vector<std::string> Loaded;
+  };
+  const TCase Cases[] = {
+      {0, {"P", "U1", "Shared", "U2"}},
+      {1, {"P", "U1", "U2"}},
+      {2, {"P"}},
+  };
+  for (const TCase& C : Cases) {
+    TRun Run;
+    Run.Globals.ModuleFilterMode = C.Mode;
+    ASSERT_EQ(Run.LoadAndParse(Run.Main(kFixtures + "/uses/shared/P.dpr")), "");
+    std::vector<std::string> Loaded;
+    for (int32_t I = 0; I < Run.Modules->Count(); ++I) {
+      if (Run.Modules->Module(I).Loaded) Loaded.push_back(Run.Modules->Name(I));
+    }
+    EXPECT_EQ(Loaded, C.Loaded) << int(C.Mode);
+  }
+}
+
+TEST(SourceModule, UnitFoundUnderANamespaceTakesTheQualifiedName) {
+  TRun Run;
+  auto* Ns = dynamic_cast<kiv::TNamespaceHandler*>(Run.Globals.NamespaceHandler.get());
+  ASSERT_NE(Ns, nullptr);
+  Ns->NamespacePrefixes().Add("Winapi");
+  Ns->NamespacePrefixes().Add("System");
+  kiv::TSourceModule& M = Run.Main(kFixtures + "/uses/ns/Main.pas");
+  ASSERT_EQ(Run.LoadAndParse(M), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  const int32_t SysUtils = L.IndexOf("SysUtils");
+  ASSERT_GE(SysUtils, 0);
+  EXPECT_EQ(L.Module(SysUtils).ModuleName, "System.SysUtils");
+  EXPECT_EQ(L.Module(SysUtils).QualifiedName, "System.SysUtils");
+  EXPECT_TRUE(L.Module(SysUtils).Loaded);
+  EXPECT_EQ(M.InterfaceUseNames.Get(1), "System.SysUtils");
+  // The qualified name used later is an alias that lends the module's index.
+  const int32_t Alias = L.IndexOf("System.SysUtils");
+  ASSERT_GE(Alias, 0);
+  EXPECT_TRUE(L.Module(Alias).IsAlias);
+  EXPECT_EQ(L.Module(Alias).ModIdx, SysUtils);
+  EXPECT_EQ(L.UsedUnits(L.IndexOf("Other"), false), (std::vector<kiv::TModIndex>{1, SysUtils}));
+  EXPECT_EQ(kiv::ModuleNameOfLoc(L, {SysUtils, 0}), "System.SysUtils");
+}
+
+TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
+  const std::string Root = kFixtures + "/locate";
+  struct TCase {
+    const char* Entry;
+    bool Subfolders;
+    bool Reported;
+  };
+  const TCase Cases[] = {
+      {"/lib1", false, false},        {"", true, false},     {"", false, true},
+      {"/lib1/*.pas", false, false},  {"/lib1/Other*.pas", false, true},
+      {"/LIB1/", false, false},
+  };
+  for (const TCase& C : Cases) {
+    TRun Run;
+    const std::string Entry = *C.Entry == '\0' ? Root : Root + C.Entry;
+    Run.Globals.ExcludedFolders->AddObject(std::string(), reinterpret_cast<void*>(kiv::CheckedItemMark));
+    Run.Globals.ExcludedFolders->AddObject(Entry, C.Subfolders ? reinterpret_cast<void*>(kiv::CheckedItemMark) : nullptr);
+    kiv::TSourceModule& M = Run.Main(Root + "/lib1/UnitA.pas", 1);
+    M.FileList.Add(Root + "/lib1/UnitA.pas");
+    M.DecideReported();
+    EXPECT_EQ(M.Reported, C.Reported) << C.Entry << (C.Subfolders ? "<+>" : "");
+  }
+
+  TRun Run;
+  Run.Globals.SuppressionEnabled = true;
+  Run.Globals.SuppressionMarker = "VRTOFF";
+  Run.Modules->ReportCodeToSection = [](std::string_view Code) -> uint8_t { return Code == "CONV" ? 8 : 0; };
+  kiv::TSourceModule& Main = Run.Main("C:\\src\\M.pas");
+  Main.FileList.Add("C:\\src\\M.pas");
+  for (const char* Text : {"begin", "  x := 1; // VRTOFF", "  y := 2; // VRTOFF CONV3", "else", "  z := 3;"}) {
+    Main.Lines.AddLine(Text, 0, Main.Lines.Count());
+  }
+  Main.Lines.ScanLines();
+  Main.DecideReported();
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  EXPECT_EQ(kiv::SourceLineTextAt(L, {0, 0}, true), "x := 1;");
+  EXPECT_EQ(kiv::SourceLineTextAt(L, {0, 3}, true), "z := 3;");
+  EXPECT_EQ(kiv::SourceLineTextAt(L, {0, 3}, false), "else");
+  EXPECT_EQ(kiv::SourceLineTextAt(L, {0, -1}, true), "");
+  EXPECT_TRUE(kiv::IsLocReported(L, {0, 0}));
+  EXPECT_FALSE(kiv::IsLocReported(L, {0, 1}));
+  EXPECT_FALSE(kiv::IsLocReported(L, {1, 0}));
+  EXPECT_FALSE(kiv::IsLocReported(L, kiv::NoLoc));
+  EXPECT_FALSE(kiv::IsReportSuppressedAt(L, {0, 2}, 0, 3));  // section 0 ignores the items
+  EXPECT_TRUE(kiv::IsReportSuppressedAt(L, {0, 2}, 8, 3));
+  EXPECT_FALSE(kiv::IsReportSuppressedAt(L, {0, 2}, 8, 4));
+  EXPECT_TRUE(kiv::IsCheckSuppressedAt(L, {5, 0}, 8, 3));  // beyond the module list
+  EXPECT_TRUE(kiv::IsModuleReported(L, 0));
+  EXPECT_FALSE(kiv::IsModuleReported(L, -1));
+}
+
+}  // namespace

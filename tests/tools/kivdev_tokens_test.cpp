@@ -1,0 +1,95 @@
+// kivdev tokens: the stable one-token-per-line format (line, kind, keyword
+// id, escaped text), the target option and the decoding of the file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TRun {
+  int ExitCode = -1;
+  std::vector<std::string> Lines;
+};
+
+std::string Quoted(const std::string& S) {
+  std::string Q = "'";
+  for (char C : S) Q += C == '\'' ? std::string("'\\''") : std::string(1, C);
+  return Q + "'";
+}
+
+TRun RunKivdev(const std::vector<std::string>& Args) {
+  const char* BinaryDir = std::getenv("KIV_BINARY_DIR");
+  if (BinaryDir == nullptr || *BinaryDir == '\0') BinaryDir = KIV_BINARY_DIR;
+  std::string Command = Quoted(std::string(BinaryDir) + "/tools/kivdev");
+  for (const std::string& A : Args) Command += " " + Quoted(A);
+  Command += " 2>/dev/null";
+  TRun Run;
+  FILE* Pipe = popen(Command.c_str(), "r");
+  if (Pipe == nullptr) return Run;
+  std::string Output;
+  char Buffer[4096];
+  for (std::size_t N; (N = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Output.append(Buffer, N);
+  const int Status = pclose(Pipe);
+  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  std::size_t Start = 0;
+  for (std::size_t Nl; (Nl = Output.find('\n', Start)) != std::string::npos; Start = Nl + 1)
+    Run.Lines.push_back(Output.substr(Start, Nl - Start));
+  if (Start < Output.size()) Run.Lines.push_back(Output.substr(Start));
+  return Run;
+}
+
+const std::string kDir = KIV_FIXTURES "/source/tokens/";
+
+TEST(KivdevTokensTest, OneTokenPerLine) {
+  const TRun Run = RunKivdev({"tokens", kDir + "sample.pas"});
+  ASSERT_EQ(Run.ExitCode, 0);
+  const std::vector<std::string> Expected = {
+      "0\ttoSymbol\t113\tunit",   "0\ttoSymbol\t0\tSample",        "0\ttoSemicolon\t0\t;",
+      "1\ttoComment\t0\t note ",  "2\ttoSymbol\t14\tconst",        "2\ttoSymbol\t0\tS",
+      "2\ttoEquals\t0\t=",        "2\ttoAnsiString\t0\tit's\\r\\n", "2\ttoSemicolon\t0\t;",
+      "3\ttoSymbol\t0\tX",        "3\ttoEquals\t0\t=",             "3\ttoInteger\t0\t$FF",
+      "3\ttoPlus\t0\t+",          "3\ttoFloat\t0\t1.5e-3",         "3\ttoSemicolon\t0\t;",
+      "4\ttoSymbol\t45\timplementation", "5\ttoSymbol\t29\tend",    "5\ttoDot\t0\t.",
+      "6\ttoEndOfFile\t0\t",
+  };
+  EXPECT_EQ(Run.Lines, Expected);
+}
+
+TEST(KivdevTokensTest, TargetChoosesTheTokenizerAndTheFileIsDecoded) {
+  // A Windows-1252 file: the literal is decoded to UTF-8; only the UTF-8
+  // tokenizer marks it as holding non-ASCII characters.
+  const TRun New = RunKivdev({"tokens", kDir + "latin1.pas"});
+  ASSERT_EQ(New.ExitCode, 0);
+  ASSERT_EQ(New.Lines.size(), 5u);
+  EXPECT_EQ(New.Lines[2], "0\ttoUnicodeString\t0\t\xC3\xA9t\xC3\xA9");
+  const TRun Old = RunKivdev({"tokens", "--target", "8", kDir + "latin1.pas"});
+  ASSERT_EQ(Old.ExitCode, 0);
+  ASSERT_EQ(Old.Lines.size(), 5u);
+  EXPECT_EQ(Old.Lines[2], "0\ttoAnsiString\t0\t\xC3\xA9t\xC3\xA9");
+
+  // The old tokenizer splits a non-ASCII letter into single bytes, which are
+  // written escaped; the UTF-8 one keeps the word whole.
+  const TRun Split = RunKivdev({"tokens", "--target", "0", kDir + "umlaut.pas"});
+  const std::vector<std::string> SplitLines = {"0\ttoSymbol\t0\ta", "0\ttoNone\t0\t\\xC3",
+                                               "0\ttoNone\t0\t\\xA4", "0\ttoSymbol\t0\tx",
+                                               "1\ttoEndOfFile\t0\t"};
+  EXPECT_EQ(Split.Lines, SplitLines);
+  const TRun Whole = RunKivdev({"tokens", kDir + "umlaut.pas"});
+  ASSERT_EQ(Whole.Lines.size(), 2u);
+  EXPECT_EQ(Whole.Lines[0], "0\ttoSymbol\t0\ta\xC3\xA4x");
+}
+
+TEST(KivdevTokensTest, BadArguments) {
+  EXPECT_EQ(RunKivdev({"tokens"}).ExitCode, 2);
+  EXPECT_EQ(RunKivdev({"tokens", "--target", "128", kDir + "sample.pas"}).ExitCode, 2);
+  EXPECT_EQ(RunKivdev({"tokens", "--target", "x", kDir + "sample.pas"}).ExitCode, 2);
+  EXPECT_EQ(RunKivdev({"tokens", kDir + "sample.pas", "extra"}).ExitCode, 2);
+  EXPECT_EQ(RunKivdev({"tokens", kDir + "missing.pas"}).ExitCode, 1);
+}
+
+}  // namespace
