@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -130,7 +132,8 @@ const TPathResolver::TDirEntry* TPathResolver::FindIgnoringCase(const std::strin
 }
 
 std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
-  if (Path.empty()) return std::nullopt;
+  // A NUL cannot stand in a name; the system calls would cut the path there.
+  if (Path.empty() || Path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string Native = AbsoluteNative(Path);
   const std::vector<std::string_view> Parts = SplitAbsolute(Native);
   std::string Cur = "/";
@@ -187,26 +190,45 @@ const std::vector<TPathResolver::TDirEntry>& TPathResolver::ListFolder(std::stri
 bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::string& Error) {
   Bytes.clear();
   Error.clear();
-  std::FILE* F = std::fopen(NativePath.c_str(), "rb");
-  if (F == nullptr) {
+  // Only regular files: a pipe or a device would block the open or never
+  // end. The name is tested before the open, the file again after it.
+  // A name with a NUL inside would open the file named by its first part.
+  if (NativePath.find('\0') != std::string::npos) {
+    Error = SystemReason(EINVAL);
+    return false;
+  }
+  struct stat St;
+  const auto NotRegular = [&](const struct stat& S) {
+    if (S_ISREG(S.st_mode)) return false;
+    Error = S_ISDIR(S.st_mode) ? SystemReason(EISDIR) : std::string("Not a regular file");
+    return true;
+  };
+  if (::stat(NativePath.c_str(), &St) == 0 && NotRegular(St)) return false;
+  const int Fd = ::open(NativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) {
     Error = SystemReason(errno);
     return false;
   }
-  char Buf[65536];
-  while (true) {
-    const std::size_t N = std::fread(Buf, 1, sizeof Buf, F);
-    Bytes.append(Buf, N);
-    if (N < sizeof Buf) break;
+  bool Ok = ::fstat(Fd, &St) == 0 && !NotRegular(St);
+  if (Ok) {
+    char Buf[65536];
+    for (;;) {
+      const ssize_t N = ::read(Fd, Buf, sizeof Buf);
+      if (N == 0) break;
+      if (N < 0) {
+        if (errno == EINTR) continue;
+        Error = SystemReason(errno);
+        Ok = false;
+        break;
+      }
+      Bytes.append(Buf, static_cast<std::size_t>(N));
+    }
+  } else if (Error.empty()) {
+    Error = SystemReason(errno);
   }
-  const bool Failed = std::ferror(F) != 0;
-  const int Err = errno;
-  std::fclose(F);
-  if (Failed) {
-    Bytes.clear();
-    Error = SystemReason(Err != 0 ? Err : EIO);
-    return false;
-  }
-  return true;
+  ::close(Fd);
+  if (!Ok) Bytes.clear();
+  return Ok;
 }
 
 bool ForceDirectories(const std::string& NativePath) {

@@ -74,7 +74,8 @@ class TPathResolver {
 };
 
 // Reads the whole native file into Bytes; on failure Bytes is empty and
-// Error holds the system's reason.
+// Error holds the system's reason. Only regular files are read: a folder, a
+// pipe or a device is refused, so a wrong name can never block or run on.
 bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::string& Error);
 
 // Creates the native folder with all missing parents; true when it exists

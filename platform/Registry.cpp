@@ -12,8 +12,10 @@
 namespace plat {
 
 // Keys by their path in upper case ("SOFTWARE\EMBARCADERO"), each with its
-// values by upper-case name ("" is the default value). Every parent of a
-// key exists as a key too; the root key "" always exists.
+// values by upper-case name ("" is the default value). The root key ""
+// always exists. A parent of a stored key exists without an entry of its own
+// (KeyExists finds it by its sub-keys): storing every parent of a deep key
+// would take room quadratic in the length of its path.
 namespace {
 using TKeyMap = std::map<std::string, std::map<std::string, TRegValue, std::less<>>, std::less<>>;
 }
@@ -134,13 +136,16 @@ std::string DecodeFile(std::string_view Bytes) {
   return Utf8OrCp1252ToUtf8(Bytes);
 }
 
-void TParser::AddKey(const std::string& Path) {
-  // The key and each of its parents.
-  FKeys.try_emplace(Path);
-  for (std::size_t P = Path.rfind('\\'); P != std::string::npos && P > 0; P = Path.rfind('\\', P - 1)) {
-    FKeys.try_emplace(Path.substr(0, P));
-  }
+// Whether the key Path ("" or an upper-case path) exists: stored itself, or
+// the parent of a stored key.
+bool HasKey(const TKeyMap& Keys, const std::string& Path) {
+  if (Path.empty() || Keys.contains(Path)) return true;
+  const std::string Prefix = Path + '\\';
+  const auto It = Keys.lower_bound(Prefix);
+  return It != Keys.end() && It->first.compare(0, Prefix.size(), Prefix) == 0;
 }
+
+void TParser::AddKey(const std::string& Path) { FKeys.try_emplace(Path); }
 
 void TParser::DeleteKey(const std::string& Path) {
   if (Path.empty()) {  // the root key itself cannot go; its sub-keys and values do
@@ -148,6 +153,10 @@ void TParser::DeleteKey(const std::string& Path) {
     FKeys.try_emplace("");
     return;
   }
+  if (!HasKey(FKeys, Path)) return;
+  // The parent stays when its last sub-key goes.
+  const std::size_t Sep = Path.rfind('\\');
+  if (Sep != std::string::npos) FKeys.try_emplace(Path.substr(0, Sep));
   auto It = FKeys.find(Path);
   if (It != FKeys.end()) It = FKeys.erase(It);
   const std::string Prefix = Path + '\\';
@@ -376,9 +385,7 @@ bool TUserRegistry::Empty() const {
   return !FData || (FData->Keys.size() <= 1 && FData->Keys.begin()->second.empty());
 }
 
-bool TUserRegistry::KeyExists(std::string_view Key) const {
-  return FData && FData->Keys.contains(NormalKeyPath(Key));
-}
+bool TUserRegistry::KeyExists(std::string_view Key) const { return FData && HasKey(FData->Keys, NormalKeyPath(Key)); }
 
 const TRegValue* TUserRegistry::FindValue(std::string_view Key, std::string_view Name) const {
   if (!FData) return nullptr;

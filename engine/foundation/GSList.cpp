@@ -1,6 +1,8 @@
 #include "foundation/GSList.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,50 @@ void SanitizeLines(TStringList& List) {
 int32_t ListFieldCount(std::string_view S) {
   if (S.empty()) return 0;
   return 1 + static_cast<int32_t>(std::count(S.begin(), S.end() - 1, ';'));
+}
+
+// Calls Fn with each of the first Count pieces of S cut at ';', in one pass
+// (asking for field 1, 2, ... of the text anew would rescan it for each).
+template <class F>
+void ForEachListField(std::string_view S, int32_t Count, F&& Fn) {
+  std::size_t Start = 0;
+  for (int32_t I = 0; I < Count && Start <= S.size(); ++I) {
+    std::size_t End = S.find(';', Start);
+    if (End == std::string_view::npos) End = S.size();
+    Fn(S.substr(Start, End - Start));
+    Start = End + 1;
+  }
+}
+
+// The entries of a list for the IndexOf tests of a loop that adds to it: a
+// text is held exactly when IndexOf would find it (AnsiSameText, that is the
+// same characters once each is upper-cased), without a walk of the list for
+// every test.
+class TListLookup {
+ public:
+  explicit TListLookup(const TStringList& List) {
+    for (int32_t I = 0; I < List.GetCount(); ++I) Added(List.Get(I));
+  }
+  bool Holds(std::string_view S) const { return FKeys.contains(Key(S)); }
+  void Added(std::string_view S) { FKeys.insert(Key(S)); }
+
+ private:
+  static std::string Key(std::string_view S) {
+    std::string K;
+    K.reserve(S.size());
+    for (std::size_t P = 0; P < S.size();) AppendUtf8Char(K, UnicodeUpperChar(DecodeUtf8Char(S, P)));
+    return K;
+  }
+  std::unordered_set<std::string> FKeys;
+};
+
+// Adds S to Strings unless Held (when given) already holds it.
+void AddUnlessHeld(TStringList& Strings, std::optional<TListLookup>& Held, std::string_view S, void* Obj) {
+  if (Held) {
+    if (Held->Holds(S)) return;
+    Held->Added(S);
+  }
+  Strings.AddObject(S, Obj);
 }
 
 }  // namespace
@@ -101,33 +147,43 @@ void CutFirstField(std::string& S, char32_t Sep, std::string& Field) {
 }
 
 void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique) {
-  std::string Rest(Text), Field;
-  while (!Rest.empty()) {
-    CutFirstField(Rest, ';', Field);
-    if (!Unique || Strings.IndexOf(Field) < 0) Strings.Add(Field);
+  std::optional<TListLookup> Held;
+  if (Unique) Held.emplace(Strings);
+  // CutFirstField from the left, without cutting the rest anew each time.
+  for (std::size_t Start = 0; Start < Text.size();) {
+    std::size_t End = Text.find(';', Start);
+    if (End == std::string_view::npos) End = Text.size();
+    AddUnlessHeld(Strings, Held, Text.substr(Start, End - Start), nullptr);
+    Start = End + 1;
   }
 }
 
 void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List) {
-  const int32_t Count = ListFieldCount(Text);
-  for (int32_t I = 1; I <= Count; ++I) {
-    const std::string Field = Trim(GetFieldAfterBlanks(Text, ';', I));
-    if (List.IndexOf(Field) < 0) List.Add(Field);
-  }
+  // Field I of GetFieldAfterBlanks: piece I of the text after its leading
+  // blanks (which hold no ';', so every field counted is there).
+  std::size_t Skip = 0;
+  while (Skip < Text.size() && static_cast<unsigned char>(Text[Skip]) <= 0x20) ++Skip;
+  std::optional<TListLookup> Held(List);
+  ForEachListField(Text.substr(Skip), ListFieldCount(Text),
+                   [&](std::string_view Field) { AddUnlessHeld(List, Held, Trim(Field), nullptr); });
 }
 
 void DelimitedTextToCheckedList(std::string_view Text, TStringList& Strings, bool Unique) {
-  const int32_t Count = ListFieldCount(Text);
-  for (int32_t I = 1; I <= Count; ++I) {
-    const std::string Field = GetFieldOfTrimmed(I, Text, ';');
-    const size_t Mark = Field.find("<+>");
-    if (Mark == std::string::npos) {
+  // Field I of GetFieldOfTrimmed: piece I of the trimmed text (trimming
+  // takes no ';', so every field counted is there).
+  const std::string Trimmed = Trim(Text);
+  std::optional<TListLookup> Held;
+  if (Unique) Held.emplace(Strings);
+  ForEachListField(Trimmed, ListFieldCount(Text), [&](std::string_view Field) {
+    const std::size_t Mark = Field.find("<+>");
+    if (Mark == std::string_view::npos) {
+      // Added whatever the list holds; a later test still sees it.
       Strings.Add(Field);
-      continue;
+      if (Held) Held->Added(Field);
+    } else {
+      AddUnlessHeld(Strings, Held, Field.substr(0, Mark), MarkObject());
     }
-    const std::string Folder = Field.substr(0, Mark);
-    if (!Unique || Strings.IndexOf(Folder) < 0) Strings.AddObject(Folder, MarkObject());
-  }
+  });
 }
 
 std::string JoinWithSemicolons(const TStringList& Strings) {

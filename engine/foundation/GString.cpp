@@ -402,7 +402,7 @@ std::string RemoveParentheses(std::string_view S) { return RemoveCharsInArray(S,
 
 std::string ReplaceColumns(std::string_view S, std::string_view Insert, int32_t FromCol,
                            int32_t ToCol) {
-  std::string Out = CopyChars(S, 1, FromCol - 1);
+  std::string Out = CopyChars(S, 1, FromCol <= 1 ? 0 : FromCol - 1);
   Out.append(Insert);
   // Width in characters; the 64-bit sum keeps extreme columns from overflowing.
   const int64_t Width = int64_t{ToCol} - FromCol + 1;

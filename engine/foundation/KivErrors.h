@@ -19,4 +19,12 @@ class EOwnHandledError : public EKivError {
   using EKivError::EKivError;
 };
 
+// The usage analysis's stop when a question would take unbounded work; its
+// message is a short stage code ("1 " to "6 ") and it is caught inside that
+// analysis, which then answers "too complex".
+class ETooComplex : public EKivError {
+ public:
+  using EKivError::EKivError;
+};
+
 }  // namespace kiv

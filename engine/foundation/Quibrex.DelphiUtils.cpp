@@ -456,10 +456,9 @@ std::string ExpandIdeMacros(std::string_view Text, TCompilerTarget Target, const
     const std::size_t s = result.find("$(", p);
     if (s == std::string::npos) return result;
     const std::size_t close = result.find(')', s);
-    if (close == std::string::npos) {
-      p = s + 2;
-      continue;
-    }
+    // Without a ")" after it, no later "$(" has one either: nothing more to
+    // expand (and no rescan of the rest for every one of them).
+    if (close == std::string::npos) return result;
     const std::string name = result.substr(s + 2, close - s - 2);
     p = close + 1;
     if (name.empty()) continue;

@@ -51,8 +51,11 @@ class TStringTable {
   std::shared_mutex& GetLock() const { return Lock_; }
 
  private:
-  // Strings live in segments that are never moved: segment 0 holds ids
-  // 0 .. 4095, segment s >= 1 the ids 4096 * 2^(s-1) .. 4096 * 2^s - 1.
+  // Strings live in segments that are never moved (in place of a growable
+  // string array, whose growth would move them under a reader): segment 0
+  // holds ids 0 .. 4095, segment s >= 1 the ids 4096 * 2^(s-1) ..
+  // 4096 * 2^s - 1. The index over them is our own open addressing, in place
+  // of the chained string dictionary; lookups keep its answers.
   static constexpr int32_t kSegmentBits = 12;
   static constexpr int32_t kSegments = 32 - kSegmentBits;
   struct TPlace {

@@ -95,19 +95,30 @@ std::string EncodeText(std::string_view Utf8, TTextEncoding Encoding) {
 }
 
 std::string LoadFileBytes(const std::string& FileName) {
-  int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (Fd < 0) throw EFOpenError("Cannot open file \"" + FileName + "\". " + SystemReason(errno));
+  const auto OpenError = [&](const std::string& Reason) {
+    return EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
+  };
+  // Only regular files are read: a pipe or a device named in place of a file
+  // would block the open or never end. The name is tested before the open
+  // (opening a device can act on it) and the file opened after.
+  const auto CheckKind = [&](const struct stat& St) {
+    if (S_ISDIR(St.st_mode)) throw OpenError(SystemReason(EISDIR));
+    if (!S_ISREG(St.st_mode)) throw OpenError("Not a regular file");
+  };
+  // A name with a NUL inside would open the file named by its first part.
+  if (FileName.find('\0') != std::string::npos) throw OpenError(SystemReason(EINVAL));
+  struct stat St {};
+  if (::stat(FileName.c_str(), &St) == 0) CheckKind(St);
+  int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (Fd < 0) throw OpenError(SystemReason(errno));
   struct FdCloser {
     int Fd;
     ~FdCloser() { ::close(Fd); }
   } Closer{Fd};
-  struct stat St {};
-  if (::fstat(Fd, &St) != 0)
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + SystemReason(errno));
-  if (S_ISDIR(St.st_mode))
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + SystemReason(EISDIR));
+  if (::fstat(Fd, &St) != 0) throw OpenError(SystemReason(errno));
+  CheckKind(St);
   std::string Bytes;
-  if (S_ISREG(St.st_mode) && St.st_size > 0) Bytes.reserve(static_cast<size_t>(St.st_size));
+  if (St.st_size > 0) Bytes.reserve(static_cast<size_t>(St.st_size));
   char Buf[65536];
   for (;;) {
     ssize_t N = ::read(Fd, Buf, sizeof Buf);

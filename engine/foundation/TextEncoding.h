@@ -69,7 +69,8 @@ std::string EncodeText(std::string_view Utf8, TTextEncoding Encoding);
 // --- Files --------------------------------------------------------------------
 
 // The whole content of a file. Raises EFOpenError when it cannot be opened
-// and EReadError when reading fails.
+// or is not a regular file (a folder, pipe or device), and EReadError when
+// reading fails.
 std::string LoadFileBytes(const std::string& FileName);
 
 // Replaces the file with Bytes. Raises EFCreateError when it cannot be

@@ -117,6 +117,35 @@ TEST(GSListTest, DelimitedTextToCheckedList) {
   TAutoStringList Leading;
   DelimitedTextToCheckedList(";C:\\X<+>", Leading, true);
   EXPECT_EQ(Lines(Leading), (std::vector<std::string>{"", "C:\\X"}));
+
+  // The uniqueness test sees what the list held before and what a plain
+  // field added, ignoring case beyond ASCII too.
+  TAutoStringList Seen;
+  Seen.Add("D:\\Ä");
+  DelimitedTextToCheckedList("d:\\ä<+>;e;E<+>;f<+>", Seen, true);
+  EXPECT_EQ(Lines(Seen), (std::vector<std::string>{"D:\\Ä", "e", "f"}));
+}
+
+TEST(GSListTest, LongListsAreCutInOnePass) {
+  // A path list of fifty thousand entries (a broken or hostile project
+  // file) is handled at once, not field by field from the start.
+  const int kEntries = 50000;
+  std::string Distinct, Same;
+  for (int I = 0; I < kEntries; ++I) {
+    Distinct += "C:\\p" + std::to_string(I) + "<+>;";
+    Same += "x;";
+  }
+  TAutoStringList Checked;
+  DelimitedTextToCheckedList(Distinct, Checked, true);
+  ASSERT_EQ(Checked.GetCount(), kEntries);
+  EXPECT_EQ(Checked.Get(kEntries - 1), "C:\\p" + std::to_string(kEntries - 1));
+  EXPECT_EQ(RemoveDuplicateItems(Same), "x");
+  EXPECT_EQ(RemoveDuplicateItems(Distinct).size() + 1, Distinct.size());
+  TAutoStringList Added;
+  AddDelimitedText(Distinct + Distinct, Added, true);
+  EXPECT_EQ(Added.GetCount(), kEntries);
+  AddDelimitedText(Same, Added, false);
+  EXPECT_EQ(Added.GetCount(), 2 * kEntries);
 }
 
 TEST(GSListTest, JoinWithSemicolons) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -150,6 +151,7 @@ TEST(GStringTest, Edits) {
       {"columns count characters", [] { return ReplaceColumns("äbcdef", "Ü", 2, 3); }, "äÜ def"},
       {"columns from first", [] { return ReplaceColumns("abc", "X", 1, 1); }, "Xbc"},
       {"columns beyond end", [] { return ReplaceColumns("abc", "X", 2, 5); }, "aX   "},
+      {"columns far before start", [] { return ReplaceColumns("abc", "X", INT32_MIN, INT32_MIN); }, "Xabc"},
       {"trim", [] { return Trim(" \t a b \r\n"); }, "a b"},
       {"trim left", [] { return TrimLeft("  a "); }, "a "},
       {"trim right", [] { return TrimRight("  a "); }, "  a"},

@@ -3,6 +3,7 @@
 #include "foundation/GString.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -207,6 +208,11 @@ TEST_F(AutoStringListFileTest, LoadFailuresLeaveTheListUnchanged) {
   L.Add("kept");
   EXPECT_THROW(L.LoadFromFile((Dir / "missing.txt").string()), EFOpenError);
   EXPECT_THROW(L.LoadFromFile(Dir.string()), EFOpenError);  // a folder
+  // A pipe without a writer and an endless device: refused, never waited on.
+  ASSERT_EQ(::mkfifo((Dir / "fifo").c_str(), 0600), 0);
+  EXPECT_THROW(L.LoadFromFile((Dir / "fifo").string()), EFOpenError);
+  EXPECT_THROW(L.LoadFromFile("/dev/zero"), EFOpenError);
+  EXPECT_THROW(L.LoadFromFile(Write("short", "x") + std::string(1, '\0') + "more"), EFOpenError);
   EXPECT_THROW(L.LoadFromFile(Write("bad.txt", "\xEF\xBB\xBF" "a\xFF")), EEncodingError);
   EXPECT_EQ(Lines(L), (TLines{"kept"}));
   EXPECT_EQ(L.GetEncoding(), TTextEncoding::None);

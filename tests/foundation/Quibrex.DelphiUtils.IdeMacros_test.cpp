@@ -265,4 +265,15 @@ TEST_F(IdeRegistryTest, ValuesThatMultiplyEachOtherStopAtTheSizeBound) {
   EXPECT_EQ(last.rfind("Text too long, expansion stopped at $(N", 0), 0u) << last;
 }
 
+TEST_F(IdeRegistryTest, AnUnclosedReferenceEndsTheScan) {
+  // References before it are expanded; from the first "$(" without a ")"
+  // on, the text stays as it is. Millions of unclosed openings must not be
+  // rescanned one by one.
+  std::string tail;
+  for (int i = 0; i < (1 << 21); ++i) tail += "$(";
+  kiv::TStringList log;
+  EXPECT_EQ(kiv::ExpandIdeMacros("$(PLATFORM)" + tail, 119, kiv::TStringList(), &log), "Win64" + tail);
+  EXPECT_EQ(LinesOf(log), TLines{"$(PLATFORM)=Win64"});
+}
+
 }  // namespace

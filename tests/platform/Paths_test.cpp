@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -82,6 +83,8 @@ TEST_F(ResolverTest, FindsNamesIgnoringCase) {
       {Win("Src\\Dup.pas"), Src + "/Dup.pas"},
       {Win("Src\\DUP.PAS"), Src + "/Dup.pas"},
       {"", ""},
+      // a NUL would cut the name short in the system calls
+      {Win("Src\\Unit1.pas") + std::string(1, '\0') + "x", ""},
   };
   for (const TCase& C : Cases) {
     const std::optional<std::string> Got = R.Resolve(C.Path);
@@ -126,6 +129,14 @@ TEST(Paths, ReadWholeFile) {
   EXPECT_NE(Error, "");
   EXPECT_FALSE(plat::ReadWholeFile(fs::temp_directory_path().string(), Got, Error));  // a folder
   EXPECT_NE(Error, "");
+  EXPECT_FALSE(plat::ReadWholeFile(fs::temp_directory_path().string() + std::string(1, '\0'), Got, Error));
+  // A pipe without a writer and an endless device are refused, not waited on.
+  ASSERT_EQ(::mkfifo(P.c_str(), 0600), 0);
+  for (const std::string& Name : {P.string(), std::string("/dev/zero")}) {
+    EXPECT_FALSE(plat::ReadWholeFile(Name, Got, Error)) << Name;
+    EXPECT_EQ(Error, "Not a regular file") << Name;
+  }
+  fs::remove(P);
 }
 
 }  // namespace

@@ -150,6 +150,27 @@ TEST(Registry, BrokenFileGivesOneErrorAndEmptyRegistry) {
   EXPECT_EQ(R.FindValue("A", "x")->Bytes, (std::vector<std::uint8_t>{1, 2, 3}));
 }
 
+TEST(Registry, ParentsOfKeysExistAndOutliveTheirDeletedSubKeys) {
+  // A key a hundred thousand levels deep: every level is a key, without the
+  // room that storing each parent's whole path would take.
+  std::string Path;
+  for (int I = 0; I < 100000; ++I) Path += "\\k";
+  const plat::TUserRegistry R = ParseOk("REGEDIT4\r\n[HKEY_CURRENT_USER" + Path +
+                                        "]\r\n\"v\"=\"deep\"\r\n"
+                                        "[HKCU\\A\\B\\C]\r\n[HKCU\\A\\Long]\r\n"
+                                        "[-HKCU\\A\\B\\C]\r\n[-HKCU\\A\\Missing\\X]\r\n");
+  EXPECT_EQ(R.ReadString(Path.substr(1), "v"), "deep");
+  EXPECT_TRUE(R.KeyExists(Path.substr(1, 2001)));
+  EXPECT_FALSE(R.KeyExists(Path.substr(1) + "\\k"));
+  // Parents are found by whole parts only.
+  EXPECT_TRUE(R.KeyExists("a\\long"));
+  EXPECT_FALSE(R.KeyExists("A\\Lon"));
+  // Deleting a sub-key leaves its parent; deleting a missing key creates nothing.
+  EXPECT_FALSE(R.KeyExists("A\\B\\C"));
+  EXPECT_TRUE(R.KeyExists("A\\B"));
+  EXPECT_FALSE(R.KeyExists("A\\Missing"));
+}
+
 class RegistryFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
