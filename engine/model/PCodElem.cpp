@@ -26,6 +26,15 @@ constexpr const char* kClassNames[kElemClassCount] = {
 // nesting than this only comes from malformed declarations.
 constexpr int kMaxNameNesting = 16;
 
+// The generic elements whose parameter names are being written on this
+// thread, and the parameter names one display name may still write. A
+// parameter list that leads back to an element on the path (malformed
+// declarations) or a display name that would list more than the budget of
+// nested parameter names shows "?" there instead of growing without end.
+thread_local std::vector<const void*> tlNamePath;
+thread_local int tlNameBudget = 0;
+constexpr int kNameBudget = 1024;
+
 char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C + 32) : C; }
 
 bool SameTextAscii(std::string_view A, std::string_view B) {
@@ -633,11 +642,20 @@ void TAbsBaseElement::SetNumGenericParams(int N) {
 
 std::string TAbsBaseElement::GenericParamsTextAt(int Depth) const {
   if (!GenericParams || GenericParams->empty()) return std::string();
+  struct TOnPath {
+    explicit TOnPath(const void* E) {
+      if (tlNamePath.empty()) tlNameBudget = kNameBudget;
+      tlNamePath.push_back(E);
+    }
+    ~TOnPath() { tlNamePath.pop_back(); }
+  } OnPath(this);
   std::string R = "<";
   for (size_t i = 0; i < GenericParams->size(); ++i) {
     if (i > 0) R += ",";
     const TPascalType* P = (*GenericParams)[i];
-    R += (P == nullptr || Depth >= kMaxNameNesting) ? std::string("?") : P->DisplayNameAt(Depth + 1);
+    const bool Writable = P != nullptr && Depth < kMaxNameNesting && tlNameBudget-- > 0 &&
+                          std::find(tlNamePath.begin(), tlNamePath.end(), P) == tlNamePath.end();
+    R += Writable ? P->DisplayNameAt(Depth + 1) : std::string("?");
   }
   R += ">";
   return R;
@@ -778,9 +796,10 @@ bool TAbsBaseElement::IsCalledAsFunction() const {
   TChainGuard Guard;
   while (E != nullptr && Guard.Next(E)) {
     if (E->HasFlag(efCalledAsFunc)) return true;
-    if (!E->IsStrucFunction() || Globals == nullptr) return false;
+    const TIdList* Methods = Globals != nullptr ? Globals->SymbolLists.Get(slMethodFunctions) : nullptr;
+    if (!E->IsStrucFunction() || Methods == nullptr) return false;
     TAbsElement* Found = nullptr;
-    if (!FindAbstractAncestorMethod(E, Globals->List(slMethodFunctions), Found)) return false;
+    if (!FindAbstractAncestorMethod(E, *Methods, Found)) return false;
     E = AsBase(Found);
   }
   return false;
@@ -789,13 +808,17 @@ bool TAbsBaseElement::IsCalledAsFunction() const {
 bool TAbsBaseElement::OverridesOverloadedMethod() const {
   if (!HasDirective(drOverride) || Globals == nullptr) return false;
   TElementList Collected;
+  // The lists of the element's family (a list freed at the end of the run holds nothing).
+  auto Collect = [&](TSymbolList Index) {
+    if (const TIdList* L = Globals->SymbolLists.Get(Index)) CollectAncestorRedeclarations(this, Collected, *L, -1);
+  };
   if (IsStrucProcedure() || IsStrucFunction()) {
-    CollectAncestorRedeclarations(this, Collected, Globals->List(slMethodProcedures), -1);
-    CollectAncestorRedeclarations(this, Collected, Globals->List(slMethodFunctions), -1);
+    Collect(slMethodProcedures);
+    Collect(slMethodFunctions);
   } else if (IsConstructor()) {
-    CollectAncestorRedeclarations(this, Collected, Globals->List(slConstructors), -1);
+    Collect(slConstructors);
   } else if (IsDestructor()) {
-    CollectAncestorRedeclarations(this, Collected, Globals->List(slDestructors), -1);
+    Collect(slDestructors);
   }
   for (const TAbsElement* E : Collected)
     if (E->HasDirective(drOverload)) return true;

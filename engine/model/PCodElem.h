@@ -288,6 +288,7 @@ class TAbsElement {
   bool IsAbsolute() const { return HasFlag(efAbsoluteSource) || HasDirective(drAbsolute); }
   bool IsPrivate() const;
   bool IsClassLevelMember() const;
+  bool IsClassLevel() const { return IsClassLevelMember(); }  // the checks' name for it
   bool IsShadowedBy(const TAbsElement* Other) const;
 
   // --- directive tests ---
@@ -354,6 +355,7 @@ class TAbsElement {
   bool IsEnumTypedVariable() const;
   bool IsExceptionTypedVariable() const;
   bool IsInterfaceImplementingProperty() const;
+  bool ImplementsInterfaceProperty() const { return IsInterfaceImplementingProperty(); }  // the checks' name
   bool HasShortCut() const;
   bool IsClassField() const;
   bool IsNestedFieldInstance() const;
@@ -669,6 +671,7 @@ class TPascalType : public TAbsTypedElement {
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
   bool InterfacesHaveMember(int32_t NameId) const;
+  bool InterfacesDeclareName(int32_t NameId) const { return InterfacesHaveMember(NameId); }  // the checks' name
   bool IsHelper() const { return Helps != nullptr; }
   bool IsNested() const { return IsNestedType(); }
   void AddHelper(TPascalType* Helper);
@@ -742,6 +745,7 @@ class TPascalFieldInstance : public TPascalVariable {
 
   bool HasPropInOwnerChain = false;
   TPascalField* StrucField = nullptr;  // the declared field this instance stands for
+  bool MadeByPassOn = false;           // made when a reference was passed on, not by the parser
 
   std::string GetQualifiedName() const override;
   void Clear() override;
@@ -756,6 +760,7 @@ class TPascalPropertyInstance : public TPascalVariable {
       : TPascalVariable(Globals, TElemClass::PascalPropertyInstance) {}
 
   TPascalProperty* Prop = nullptr;  // the declared property this instance stands for
+  bool MadeByPassOn = false;        // made when a reference was passed on, not by the parser
 
   void Clear() override;
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
@@ -878,6 +883,7 @@ class TAbsSubprog : public TAbsBaseElement {
   int CalledByCount() const { return static_cast<int>(CalledBy.size()); }
   bool IsCalledOnlyBySelf() const;
   bool HasLocalSubprogs() const { return NumLocalSubprogs > 0; }
+  bool HasNestedSubprogs() const { return HasLocalSubprogs(); }  // the checks' name for it
   bool IsEmptySpan() const;
   int CodeLineCount() const;
   int DecisionPoints() const;

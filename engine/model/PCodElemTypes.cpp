@@ -1,6 +1,7 @@
 // Typed elements: types with their member lists and helpers, variables,
 // field and property instances, fields, properties, parameters, constants.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "model/PAnalysisGlobals.h"
@@ -15,9 +16,8 @@ namespace kiv {
 namespace {
 
 // Bounds recursion that passes through other code (type sizes of records
-// whose fields are records, writes passed on to field instances, accesses
-// passed on to property accessors). Each thread keeps the elements whose
-// pass-on is running: an element already among them does not pass on again
+// whose fields are records). Each thread keeps the elements whose
+// computation is running: an element already among them is not entered again
 // (malformed source can make these links circular), and the chain is cut at
 // a fixed depth. The list is empty whenever no such call is running.
 thread_local std::vector<const void*> tlActive;
@@ -34,6 +34,76 @@ struct TActiveGuard {
   }
   TActiveGuard(const TActiveGuard&) = delete;
   TActiveGuard& operator=(const TActiveGuard&) = delete;
+};
+
+// Bounds the passing on of one reference (to a default property, to the
+// accessors of a property, to the field instances of a written variable).
+// One reference that starts passing on opens a session on its thread; within
+// it each element passes the reference on at most once from each place, and
+// the chain is cut at a fixed depth. Remembering only the elements on the
+// current path is not enough: malformed source (a default array property
+// whose accessors are fields of the class itself) reaches the same elements
+// again and again along different paths, and makes new field and property
+// instances on the way, so that the walk would grow exponentially with the
+// depth. The session ends, and is emptied, when its first pass-on returns.
+enum TPassSite : uintptr_t { psDefaultProperty, psFieldInstances, psPropertyInstance, psProperty };
+
+struct TPassKey {
+  const void* Element;
+  uintptr_t Site;
+  bool operator==(const TPassKey&) const = default;
+};
+
+struct TPassKeyHash {
+  size_t operator()(const TPassKey& K) const noexcept {
+    return std::hash<const void*>()(K.Element) ^ (K.Site * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// Passing a reference on makes the field and property instances it reaches
+// (V.F for the field accessor F of a property read through V, the default
+// property's instance under V), but it nests no more than this many of its
+// own instances in one Owner chain. Legitimate source needs one or two;
+// malformed source (a default array property whose accessors are fields of
+// its own class) would nest one more with every pass and grow the model with
+// every reference. Chains the parser builds (V.A.B.C) do not count.
+constexpr int kMaxPassOnNesting = 4;
+
+bool MadeByPassOn(const TAbsBaseElement* E) {
+  if (E->IsFieldInstance()) return static_cast<const TPascalFieldInstance*>(E)->MadeByPassOn;
+  if (E->IsPropertyInstance()) return static_cast<const TPascalPropertyInstance*>(E)->MadeByPassOn;
+  return false;
+}
+
+// The owner may take a new instance made by passing on: its Owner chain (the
+// owner included) holds fewer than kMaxPassOnNesting such instances.
+bool MayNestInstance(const TAbsBaseElement* Owner) {
+  int N = 0;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = Owner; E != nullptr && (E->IsFieldInstance() || E->IsPropertyInstance());
+       E = E->Owner) {
+    if (!Guard.Next(E)) return false;
+    if (MadeByPassOn(E) && ++N >= kMaxPassOnNesting) return false;
+  }
+  return true;
+}
+
+thread_local size_t tlPassDepth = 0;
+thread_local std::unordered_set<TPassKey, TPassKeyHash> tlPassed;
+
+struct TPassGuard {
+  bool Ok;
+  // An element met too deep is marked as well: it does not start a new
+  // chain when it is met again nearer the start.
+  TPassGuard(const void* P, TPassSite Site)
+      : Ok(tlPassed.insert(TPassKey{P, Site}).second && tlPassDepth < kMaxNesting) {
+    if (Ok) ++tlPassDepth;
+  }
+  ~TPassGuard() {
+    if (Ok && --tlPassDepth == 0) tlPassed.clear();
+  }
+  TPassGuard(const TPassGuard&) = delete;
+  TPassGuard& operator=(const TPassGuard&) = delete;
 };
 
 }  // namespace
@@ -126,7 +196,8 @@ bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
 bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
   if (Other == nullptr || NameId != Other->NameId || ParamKind() != Other->ParamKind()) return false;
   if (PasType == nullptr && Other->PasType == nullptr && PasTypeKind == Other->PasTypeKind) return true;
-  if (PasType == Other->PasType) return true;
+  // The same type: two untyped parameters of different kinds are not alike.
+  if (PasType != nullptr && PasType == Other->PasType) return true;
   const TPascalType* A = AsType(PasType);
   const TPascalType* B = AsType(Other->PasType);
   if (A != nullptr && B != nullptr && A->IsSameTypeAs(B)) return true;
@@ -421,20 +492,24 @@ bool TPascalType::InterfacesHaveMember(int32_t NameId) const {
 void TPascalType::AddHelper(TPascalType* Helper) {
   // This type and, through the run's type list, every class or object type
   // derived from it, each once (a cyclic hierarchy ends the walk).
+  // The direct descendants of every type, from one pass over the type list.
+  std::unordered_multimap<const TAbsBaseElement*, TPascalType*> Descendants;
+  if (const TIdList* Types = Globals != nullptr ? Globals->SymbolLists.Get(slTypes) : nullptr)
+    for (TAbsElement* E : Types->Items) {
+      TPascalType* D = AsType(E);
+      if (D != nullptr && D->Owner != nullptr && (D->PasTypeKind == ktClass || D->PasTypeKind == ktOldObject))
+        Descendants.emplace(D->Owner, D);
+    }
   std::vector<TPascalType*> Work{this};
   std::unordered_set<const TPascalType*> Seen{this};
-  const TIdList* Types = Globals != nullptr ? Globals->SymbolLists.Get(slTypes) : nullptr;
   while (!Work.empty()) {
     TPascalType* T = Work.back();
     Work.pop_back();
     if (T->Helps != nullptr || Helper == T) continue;
     T->HelpedBy.push_back(Helper);
-    if (Types == nullptr) continue;
-    for (TAbsElement* E : Types->Items) {
-      TPascalType* D = AsType(E);
-      if (D == nullptr || D->Owner != T || (D->PasTypeKind != ktClass && D->PasTypeKind != ktOldObject)) continue;
-      if (Seen.insert(D).second) Work.push_back(D);
-    }
+    const auto [First, Last] = Descendants.equal_range(T);
+    for (auto It = First; It != Last; ++It)
+      if (Seen.insert(It->second).second) Work.push_back(It->second);
   }
 }
 
@@ -718,17 +793,19 @@ bool IsNotSelfMemberClass(const TAbsElement* E) {
 
 void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& Flags,
                                                TParserContextBase* Context) {
-  TActiveGuard Active(this);
-  if (!Active.Ok) return;
+  TPassGuard Pass(this, psDefaultProperty);
+  if (!Pass.Ok) return;
   TRefFlags P = Flags;
   P.Exclude(TRefFlag::Read);
   P.Exclude(TRefFlag::Set);
   P.Include(Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read);
   if (Context->InAssignmentRightSide()) P.Include(TRefFlag::AssignSource);
   TPascalPropertyInstance* Instance = FindPropertyInstanceByName(Default->NameId);
-  if (Instance == nullptr && Default->IsProperty()) {
+  if (Instance == nullptr && Default->IsProperty() && MayNestInstance(this)) {
     Instance = static_cast<TPascalProperty*>(Default)->GetInstance(this);
-    if (Instance != nullptr && Globals != nullptr) Globals->List(slPropertyInstances).Add(Instance);
+    if (Instance != nullptr) Instance->MadeByPassOn = true;
+    if (Instance != nullptr && Globals != nullptr)
+      if (TIdList* L = Globals->SymbolLists.Get(slPropertyInstances)) L->Add(Instance);
   }
   if (Instance != nullptr) Instance->AddReference(Loc, P, Context);
 }
@@ -777,8 +854,8 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
   // 8. A write of the whole element writes each of its field instances.
   if (Given.Has(TRefFlag::Set) && Structured && !FieldInstances.empty()) {
-    TActiveGuard Active(this);
-    if (!Active.Ok) return;
+    TPassGuard Pass(this, psFieldInstances);
+    if (!Pass.Ok) return;
     TRefFlags Implicit = Given;
     Implicit.Include(TRefFlag::Implicit);
     const std::vector<TPascalFieldInstance*> Instances = FieldInstances;
@@ -809,6 +886,7 @@ std::string TPascalFieldInstance::GetQualifiedName() const {
 void TPascalFieldInstance::Clear() {
   TPascalVariable::Clear();
   StrucField = nullptr;
+  MadeByPassOn = false;
 }
 
 void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -820,6 +898,7 @@ void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, 
 void TPascalPropertyInstance::Clear() {
   TPascalVariable::Clear();
   Prop = nullptr;
+  MadeByPassOn = false;
 }
 
 namespace {
@@ -844,16 +923,23 @@ void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {
 void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
   RecordReference(this, Loc, Flags, Context);
   if (Prop == nullptr) return;
-  TActiveGuard Active(this);  // accessors that lead back here do not pass on again
-  if (!Active.Ok) return;
+  TPassGuard Pass(this, psPropertyInstance);  // accessors that lead back here do not pass on again
+  if (!Pass.Ok) return;
   TRefFlags P = Flags;
   P.Include(TRefFlag::Implicit);
   TAbsPascalVariable* OwnerVar = AsVariable(Owner);
   auto ReachField = [&](TAbsBaseElement* Accessor, const TRefFlags& F) {
     Accessor->AddReference(Loc, F, Context);
-    if (Accessor->IsField() && OwnerVar != nullptr)
-      if (TPascalFieldInstance* I = static_cast<TPascalField*>(Accessor)->GetInstance(OwnerVar))
-        I->AddReference(Loc, F, Context);
+    if (!Accessor->IsField() || OwnerVar == nullptr) return;
+    auto* Field = static_cast<TPascalField*>(Accessor);
+    TPascalFieldInstance* I = nullptr;
+    if (TAbsBaseElement* Existing = OwnerVar->InstanceForMember(Field); Existing != Field) {
+      I = static_cast<TPascalFieldInstance*>(Existing);
+    } else if (MayNestInstance(OwnerVar)) {
+      I = Field->GetInstance(OwnerVar);
+      if (I != nullptr) I->MadeByPassOn = true;
+    }
+    if (I != nullptr) I->AddReference(Loc, F, Context);
   };
   if (P.Has(TRefFlag::Read)) {
     if (TAbsBaseElement* R = InstanceAccessor(Prop->ReadObj)) {
@@ -932,7 +1018,7 @@ TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
   OwnerVar->AddFieldInstance(I);
   I->StrucField = this;
   SetMustKeep(true);
-  Globals->List(slFieldInstances).Add(I);
+  if (TIdList* L = Globals->SymbolLists.Get(slFieldInstances)) L->Add(I);
   return I;
 }
 
@@ -966,8 +1052,8 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
 void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
   AddFieldReference(Loc, Flags, Context);
   if (Globals == nullptr || Globals->PropagatingProperty == this) return;
-  TActiveGuard Active(this);  // accessors that lead back here do not pass on again
-  if (!Active.Ok) return;
+  TPassGuard Pass(this, psProperty);  // accessors that lead back here do not pass on again
+  if (!Pass.Ok) return;
   // The accessors get the reference once; a propagation that comes back to
   // this property does not run again.
   struct TMarker {

@@ -138,7 +138,8 @@ bool TDfmObject::CollectOverlappingSiblings(TDfmObjectList& ListA, TDfmObjectLis
   bool found = false;
   for (size_t i = StartAfter(list, this); i < list.size(); ++i) {
     TAbsElement* e = list[i];
-    if (e == nullptr || e->GetModIdx() != module) break;
+    if (e == nullptr) continue;
+    if (e->GetModIdx() != module) break;
     TDfmObject* other = AsDfmObject(e);
     if (other == nullptr || !other->HasGeometry() || other->IsForm()) continue;
     if (other->OwnerForm != OwnerForm || other->Parent != Parent || DfmType == nullptr) continue;

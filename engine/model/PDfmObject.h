@@ -66,8 +66,9 @@ class TDfmObject : public TAbsElement {
   // Some PropValues line's text before its first ";" equals PropName ignoring case.
   bool HasProperty(std::string_view PropName) const;
   bool IsForm() const { return OwnerForm == nullptr; }
-  int32_t GetRight() const { return Left + Width; }
-  int32_t GetBottom() const { return Top + Height; }
+  // Edges of the rectangle; wide enough for any pair of values a form file gives.
+  int64_t GetRight() const { return int64_t{Left} + Width; }
+  int64_t GetBottom() const { return int64_t{Top} + Height; }
   bool SameDfmType(const TDfmObject* Other) const { return Other != nullptr && DfmType == Other->DfmType; }
   // DfmType is a VCL control class and Left, Top, Height and Width are given.
   bool HasGeometry() const;

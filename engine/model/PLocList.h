@@ -45,13 +45,34 @@ class TLocList {
   // Walks the entries in use.
   const TLoc* begin() const { return FItems.data(); }
   const TLoc* end() const { return FItems.data() + FCount; }
+  // An enumerator that starts before the first entry.
+  class TLocListEnumerator GetEnumerator() const;
 
  private:
   int32_t FCount = 0;
   int32_t FGrowBy;
   int32_t FInitialSize;
-  std::vector<TLoc> FItems;  // size() is the capacity
+  TLocArray FItems;  // size() is the capacity
 };
+
+// Walks a location list: starts before the first entry; MoveNext advances
+// while entries remain; GetCurrent gives the entry at the position.
+class TLocListEnumerator {
+ public:
+  explicit TLocListEnumerator(const TLocList& List) : FList(&List) {}
+  bool MoveNext() {
+    if (FIndex >= FList->GetCount() - 1) return false;
+    ++FIndex;
+    return true;
+  }
+  const TLoc& GetCurrent() const { return (*FList)[FIndex]; }
+
+ private:
+  const TLocList* FList;
+  int32_t FIndex = -1;
+};
+
+inline TLocListEnumerator TLocList::GetEnumerator() const { return TLocListEnumerator(*this); }
 
 // A location list shared by several holders.
 using ILocList = std::shared_ptr<TLocList>;

@@ -56,13 +56,16 @@ void TObjectPool::AddChunk(int32_t Count) {
 TAbsElement* TObjectPool::Take() {
   if (FMaker == nullptr) return nullptr;
   if (Used() == FCapacity) AddChunk(FStep);
-  // The element's slot: chunks are filled in order.
+  // The element's slot: chunks are filled in order, so the next free slot is
+  // in the first chunk that is not full (the last one after a growth).
   const size_t Slot = (FSize + FAlign - 1) / FAlign * FAlign;
-  int32_t Index = Used();
-  size_t Chunk = 0;
-  while (Index >= FChunkCounts[Chunk]) Index -= FChunkCounts[Chunk++];
-  void* Place = FChunks[Chunk].get() + Slot * static_cast<size_t>(Index);
+  while (FFilled == FChunkCounts[FChunk]) {
+    ++FChunk;
+    FFilled = 0;
+  }
+  void* Place = FChunks[FChunk].get() + Slot * static_cast<size_t>(FFilled);
   TAbsElement* E = FMaker(Place, FGlobals);
+  ++FFilled;
   FItems.push_back(E);
   return E;
 }
@@ -74,6 +77,8 @@ void TObjectPool::Release() {
   FChunks.clear();
   FChunkCounts.clear();
   FCapacity = 0;
+  FChunk = 0;
+  FFilled = 0;
 }
 
 // --- TObjectPools ----------------------------------------------------------------

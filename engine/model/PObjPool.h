@@ -88,6 +88,8 @@ class TObjectPool {
   TAnalysisGlobals* FGlobals = nullptr;
   std::vector<TChunk> FChunks;
   std::vector<int32_t> FChunkCounts;
+  size_t FChunk = 0;    // chunk of the next element
+  int32_t FFilled = 0;  // elements made in that chunk
   std::vector<TAbsElement*> FItems;  // elements handed out, in order
 };
 

@@ -155,7 +155,7 @@ class TRefList {
   uint8_t FListFlags = 0;
   uint16_t FTag = 0;
   uint16_t FDelta = 0;
-  std::vector<TRef> FItems;  // size() is the capacity
+  TRefArray FItems;  // size() is the capacity
 };
 
 }  // namespace kiv

@@ -196,7 +196,7 @@ std::string RefToText(const TRef& Ref, const TAnalysisGlobals* Globals) {
     ++tags;
   }
   if (Ref.Tag3 != nullptr) {
-    Text += " Tag3=" + ElementOwnerQualifiedName(Ref.Tag3) + " (" + ElementDisplayName(Ref.Tag3->SubprogOwner) + ")";
+    Text += " Tag3=" + ElementDisplayName(Ref.Tag3) + " (" + ElementDisplayName(Ref.Tag3->SubprogOwner) + ")";
     ++tags;
   }
   if (Ref.Tag4 != nullptr) {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kiv {
 
@@ -37,6 +38,9 @@ struct TLoc {
 
 // The undefined location (-1, -1).
 inline constexpr TLoc NoLoc{-1, -1};
+
+// Storage of a location list.
+using TLocArray = std::vector<TLoc>;
 
 // --- Reference flags -----------------------------------------------------
 
@@ -216,6 +220,9 @@ struct TRef {
 
 // Index 0, location (-1, -1), no flags, no tags, no expressions, StatSeqNo 0.
 inline constexpr TRef EmptyRef{};
+
+// Storage of a reference list.
+using TRefArray = std::vector<TRef>;
 
 // --- Location operations ---------------------------------------------------
 

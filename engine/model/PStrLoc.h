@@ -40,6 +40,7 @@ class TStringLocArray {
   bool Sorted() const { return FSorted; }
   // The entries themselves (texts with their locations).
   const std::vector<TStringLoc>& Strings() const { return FItems; }
+  std::vector<TStringLoc>& Strings() { return FItems; }
   // The first entry whose text equals Text ignoring case and that lies in a
   // file of the same name (ignoring case) on the same 1-based line number as
   // Loc; -1 when none. Two modules that include one include file thus match

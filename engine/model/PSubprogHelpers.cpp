@@ -363,12 +363,12 @@ bool FindFormObjectOfType(const TAbsElement* Type, TElementSpan FormObjects, TDf
 }
 
 bool OverlapVertically(const TDfmObject* A, const TDfmObject* B) {
-  const int64_t aBottom = int64_t{A->Top} + A->Height, bBottom = int64_t{B->Top} + B->Height;
+  const int64_t aBottom = A->GetBottom(), bBottom = B->GetBottom();
   return (B->Top < aBottom && aBottom < bBottom) || (A->Top < bBottom && bBottom < aBottom);
 }
 
 bool OverlapHorizontally(const TDfmObject* A, const TDfmObject* B) {
-  const int64_t aRight = int64_t{A->Left} + A->Width, bRight = int64_t{B->Left} + B->Width;
+  const int64_t aRight = A->GetRight(), bRight = B->GetRight();
   return (B->Left < aRight && aRight < bRight) || (A->Left < bRight && bRight < aRight);
 }
 
@@ -591,8 +591,8 @@ void AddModuleLines(const TAnalysisGlobals& Globals, TStringList& Lines, TModInd
                     int32_t ToLine) {
   if (Globals.Modules == nullptr) return;
   std::string text;
-  for (int32_t pos = FromLine; pos <= ToLine; ++pos) {
-    if (!Globals.Modules->LineTextOfLoc(TLoc{ModIdx, pos}, text)) return;
+  for (int64_t pos = FromLine; pos <= ToLine; ++pos) {
+    if (!Globals.Modules->LineTextOfLoc(TLoc{ModIdx, static_cast<int32_t>(pos)}, text)) return;
     const std::string trimmed = Trim(text);
     if (!trimmed.empty()) Lines.Add(trimmed);
   }
@@ -602,8 +602,8 @@ void SourceExcerpt(const TAnalysisGlobals& Globals, const TLoc& Loc, std::string
   Text = "...\r\n";
   if (Globals.Modules != nullptr) {
     std::string line;
-    for (int32_t pos = std::max(Loc.Position - 10, 0); pos <= Loc.Position; ++pos) {
-      const TLoc at{Loc.ModIdx, pos};
+    for (int64_t pos = std::max<int64_t>(int64_t{Loc.Position} - 10, 0); pos <= Loc.Position; ++pos) {
+      const TLoc at{Loc.ModIdx, static_cast<int32_t>(pos)};
       if (!Globals.Modules->LineTextOfLoc(at, line)) break;
       Text += PadRight(std::to_string(Globals.Modules->LineNumberOfLoc(at)), 6) + line + "\r\n";
     }

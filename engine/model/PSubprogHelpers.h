@@ -69,6 +69,10 @@ bool IsExemptFromUnused(const TAbsElement* Element);
 // A member of a class with an inherited form whose nearest redeclaration in
 // an ancestor with a form is used by that form.
 bool InheritedFormMemberHasFormRef(const TAbsElement* Element);
+// IsExemptFromUnused and InheritedFormMemberHasFormRef under the names the
+// checks use.
+inline bool IsImplicitlyUsed(const TAbsElement* Element) { return IsExemptFromUnused(Element); }
+inline bool IsInheritedFormEventHandler(const TAbsElement* Element) { return InheritedFormMemberHasFormRef(Element); }
 
 // --- Form objects ----------------------------------------------------------------
 
@@ -88,6 +92,13 @@ bool OverlapHorizontally(const TDfmObject* A, const TDfmObject* B);
 // Form occurs in Object's AncestorForm chain (from Object's AncestorForm).
 bool IsAncestorFormOf(const TDfmObject* Form, const TDfmObject* Object);
 bool IsSameObjectInRelatedForm(const TDfmObject* A, const TDfmObject* B);
+// RectanglesOverlap, IsAncestorFormOf and IsSameObjectInRelatedForm under the
+// names the form checks use.
+inline bool HasOverlap(const TDfmObject* A, const TDfmObject* B) { return RectanglesOverlap(A, B); }
+inline bool IsInheritedFrom(const TDfmObject* Form, const TDfmObject* OtherForm) {
+  return IsAncestorFormOf(Form, OtherForm);
+}
+inline bool SameInheritedObject(const TDfmObject* A, const TDfmObject* B) { return IsSameObjectInRelatedForm(A, B); }
 bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName);

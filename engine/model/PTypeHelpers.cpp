@@ -75,14 +75,37 @@ const std::unordered_map<std::string_view, TBasicSize>& BasicSizes() {
 }
 
 // Record sizes sum field sizes, which may lead back to the record through a
-// malformed declaration; the depth of nested size questions is bounded.
+// malformed declaration; the depth of nested size questions is bounded. The
+// size of each record is worked out once per outermost question: records
+// that hold several fields of the same nested record would otherwise cost
+// time exponential in the nesting depth.
 constexpr int kMaxSizeDepth = 64;
-thread_local int tSizeDepth = 0;
 
-struct TSizeDepth {
-  TSizeDepth() { ++tSizeDepth; }
-  ~TSizeDepth() { --tSizeDepth; }
-  bool TooDeep() const { return tSizeDepth > kMaxSizeDepth; }
+struct TRecordSizes {
+  int Depth = 0;
+  std::unordered_map<const TAbsElement*, int32_t> Known;
+};
+thread_local TRecordSizes* tRecordSizes = nullptr;
+
+// Opens the size memo for the outermost question and counts the nesting.
+class TRecordSizeScope {
+ public:
+  TRecordSizeScope() {
+    if (tRecordSizes == nullptr) tRecordSizes = &FOwn;
+    ++tRecordSizes->Depth;
+  }
+  ~TRecordSizeScope() {
+    --tRecordSizes->Depth;
+    if (tRecordSizes == &FOwn) tRecordSizes = nullptr;
+  }
+  TRecordSizeScope(const TRecordSizeScope&) = delete;
+  TRecordSizeScope& operator=(const TRecordSizeScope&) = delete;
+
+  bool TooDeep() const { return tRecordSizes->Depth > kMaxSizeDepth; }
+  std::unordered_map<const TAbsElement*, int32_t>& Known() { return tRecordSizes->Known; }
+
+ private:
+  TRecordSizes FOwn;
 };
 
 const TAbsElement* TypeOrBottom(const TAbsElement* Variable, const TAbsElement* VariableType) {
@@ -299,9 +322,13 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
   if (typed != nullptr && typed->IsRecordType()) {
     const TPascalType* record = AsType(TypeElement);
     if (record == nullptr) return -1;
-    TSizeDepth depth;
-    if (depth.TooDeep()) return -1;
-    return record->SizeOfFields();
+    TRecordSizeScope scope;
+    if (scope.TooDeep()) return -1;
+    const auto known = scope.Known().find(record);
+    if (known != scope.Known().end()) return known->second;
+    const int32_t size = record->SizeOfFields();
+    scope.Known()[record] = size;
+    return size;
   }
   return -1;
 }

@@ -102,6 +102,9 @@ bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value
 bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type);
 // Candidate is Type or occurs in its Owner chain; false for nil Type.
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
+inline bool IsSameOrAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
+  return IsSameOrAncestor(Ancestor, Type);
+}
 // Some element of Type's Owner chain (Type excluded) has NameId.
 bool InheritsFromNameId(int32_t NameId, const TAbsElement* Type);
 // Element or an element of its Owner chain has one of NameIds[0..High].
@@ -133,6 +136,11 @@ void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& R
 bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod);
 void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result);
 bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List);
+// The name the checks give HasOverridingMethod when they ask whether an
+// abstract method is implemented in a descendant.
+inline bool IsAbstractImplementedInDescendant(const TAbsElement* Method, const TIdList& List) {
+  return HasOverridingMethod(Method, List);
+}
 // From StartIndex on, the first type whose members (ancestors searched) hold
 // Element's name: that member, with Type set; nil when none.
 TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::vector<TAbsElement*>& Types,

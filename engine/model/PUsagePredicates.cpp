@@ -23,22 +23,6 @@ TAbsSubprog* RoutineAt(const TAbsElement* E, const TLoc& Loc) {
   return E->Globals ? FindSubprogAt(*E->Globals, Loc) : nullptr;
 }
 
-// The outermost routine around a routine (the routine itself when it is not nested).
-const TAbsSubprog* OutermostOf(const TAbsSubprog* S) {
-  TChainGuard guard;
-  while (S != nullptr && S->SubprogOwner != nullptr && guard.Next(S)) S = S->SubprogOwner;
-  return S;
-}
-
-// Number of SubprogOwner links above a routine.
-int DepthOf(const TAbsSubprog* S) {
-  int depth = 0;
-  TChainGuard guard;
-  for (const TAbsSubprog* o = S ? S->SubprogOwner : nullptr; o != nullptr && guard.Next(o); o = o->SubprogOwner)
-    ++depth;
-  return depth;
-}
-
 // The symbol lists keep each module's elements together: visits the run of
 // entries of one module, skipping the modules before it and stopping after it.
 template <class Fn>
@@ -129,11 +113,12 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
   if (subprog != nullptr && subprog->HasFlag(efProcTypeSub)) return false;
 
-  if (Element->Owner != nullptr) {
+  // A member of a generic instance is judged by the generic's member of
+  // that name (its ancestors searched too).
+  if (Element->IsMemberKind() && AsType(Element->Owner) != nullptr && Element->Owner->IsGenericInstance()) {
     if (const TPascalType* generic = AsType(Element->Owner->BaseGenericType)) {
       TAbsBaseElement* member = nullptr;
-      if (generic->Members.FindMember(Element->NameId, member, 0, -1, false) && member != nullptr && member->IsUsed())
-        return false;
+      if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
     }
   }
   if (IsExemptFromUnused(Element)) return false;
@@ -198,36 +183,40 @@ bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
   return true;
 }
 
+bool IsOuterNamesake(const TAbsElement* Candidate, const TAbsElement* Element) {
+  return Candidate != nullptr && Candidate->IsShadowedBy(Element);
+}
+
+bool IsMemberNamesake(const TAbsElement* Candidate, const TAbsElement* Element) {
+  const TAbsBaseElement* candidate = AsBase(Candidate);
+  return candidate != nullptr && candidate->IsMemberShadowedByLocal(AsBase(Element));
+}
+
+bool HasOuterNamesakeInList(const TIdList* List, const TAbsElement* Element) {
+  return Element != nullptr && AnyInModuleRun(List, Element->GetModIdx(),
+                                              [&](const TAbsElement* c) { return IsOuterNamesake(c, Element); });
+}
+
+bool HasMemberNamesakeInList(const TIdList* List, const TAbsElement* Element) {
+  return Element != nullptr && AnyInModuleRun(List, Element->GetModIdx(),
+                                              [&](const TAbsElement* c) { return IsMemberNamesake(c, Element); });
+}
+
 bool ShadowsOuterIdentifier(const TAbsElement* Element) {
   if (Element == nullptr || !Element->IsLocalScope()) return false;
-  const TAbsBaseElement* element = AsBase(Element);
-  const TAbsSubprog* mine = element ? element->SubprogOwner : nullptr;
-  const TModIndex module = Element->GetModIdx();
-  const auto hides = [&](const TAbsElement* c) {
-    if (c == Element || c->NameId != Element->NameId || c->DeclBegins >= Element->DeclBegins) return false;
-    const TAbsBaseElement* cb = AsBase(c);
-    const TAbsSubprog* theirs = cb ? cb->SubprogOwner : nullptr;
-    if (theirs == nullptr) return true;
-    return mine != nullptr && OutermostOf(theirs) == OutermostOf(mine) && DepthOf(theirs) < DepthOf(mine);
-  };
-  if (Element->IsType()) return AnyInModuleRun(SymbolList(Element, slTypes), module, hides);
+  if (Element->IsType()) return HasOuterNamesakeInList(SymbolList(Element, slTypes), Element);
   for (TSymbolList l : {slVariables, slParameters, slFunctions, slConstants})
-    if (AnyInModuleRun(SymbolList(Element, l), module, hides)) return true;
-  return Element->IsSubprog() && AnyInModuleRun(SymbolList(Element, slProcedures), module, hides);
+    if (HasOuterNamesakeInList(SymbolList(Element, l), Element)) return true;
+  return Element->IsSubprog() && HasOuterNamesakeInList(SymbolList(Element, slProcedures), Element);
 }
 
 bool ShadowsClassMember(const TAbsBaseElement* Element) {
   if (Element == nullptr || !Element->IsLocalScope()) return false;
   const TAbsSubprog* method = Element->SubprogOwner;
   if (method == nullptr || !method->IsMethod() || method->Owner == nullptr) return false;
-  const TAbsBaseElement* cls = method->Owner;
-  const TModIndex module = Element->GetModIdx();
-  const auto hides = [&](const TAbsElement* c) {
-    return c != Element && c->NameId == Element->NameId && AsBase(c) != nullptr && AsBase(c)->Owner == cls;
-  };
   for (TSymbolList l : {slFields, slMethodProcedures, slMethodFunctions, slConstructors, slDestructors,
                         slProperties, slOperators})
-    if (AnyInModuleRun(SymbolList(Element, l), module, hides)) return true;
+    if (HasMemberNamesakeInList(SymbolList(Element, l), Element)) return true;
   return false;
 }
 
@@ -285,8 +274,11 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
       const TPascalType* ancestor = AsType(a);
       if (ancestor == nullptr || ancestor->IsGenericInstance()) break;
       if (ancestor == nestedOuter) continue;
+      // The ancestor's members, its own ancestors searched too (in a
+      // malformed hierarchy that leads back to the owner, the element itself
+      // is no redeclaration).
       TAbsBaseElement* found = nullptr;
-      if (ancestor->Members.FindMember(Element->NameId, found, 0, -1, false) && found != nullptr) return true;
+      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element) return true;
     }
   }
   const TPascalType* helper = AsType(owner);

@@ -14,6 +14,8 @@
 
 namespace kiv {
 
+class TIdList;
+
 // The common gate of the checks: the check (report section, number) applies
 // to the element and is not suppressed at its declaration.
 using TCheckGate = std::function<bool(const TAbsElement* Element, int Section, int Number)>;
@@ -50,5 +52,20 @@ bool IsEventHandler(const TAbsElement* Subprog);
 bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From);
 // Some variable or field of this type has a reference that frees it.
 bool HasFreedInstanceOfType(const TAbsElement* Type);
+
+// --- Parts of the questions above, as the checks name them ---
+
+// Candidate has Element's name and hides it: it is declared earlier and is
+// not local, or is local to a less nested routine of the same outermost
+// routine.
+bool IsOuterNamesake(const TAbsElement* Candidate, const TAbsElement* Element);
+// Candidate has Element's name, is not Element, and is a member of the class
+// of the method Element is declared in.
+bool IsMemberNamesake(const TAbsElement* Candidate, const TAbsElement* Element);
+// The run of entries of Element's module in a symbol list (the lists keep
+// each module's elements together) holds an outer / a member namesake.
+bool HasOuterNamesakeInList(const TIdList* List, const TAbsElement* Element);
+bool HasMemberNamesakeInList(const TIdList* List, const TAbsElement* Element);
+inline bool IsTypeOfFreedInstance(const TAbsElement* ClassType) { return HasFreedInstanceOfType(ClassType); }
 
 }  // namespace kiv

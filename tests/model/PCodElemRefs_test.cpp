@@ -246,6 +246,33 @@ TEST(RoutineReferences, PlacingALabelRecordsItsLineNotAReference) {
   EXPECT_EQ(L->RefCount(), 1);
 }
 
+TEST(VariableReferences, PropertyReadThroughNestedFieldsReachesItsFieldInstance) {
+  // x := V.F5.F4.F3.F2.F1.X, where X is a property of the innermost record
+  // type that reads its field FX: the parser's chain may be deep.
+  TRun R;
+  TPascalType* Inner = R.Type("T0", ktRecord);
+  TPascalField* FX = R.Field("FX", Inner, R.Type("Integer", ktInt32));
+  TPascalProperty* X = R.G.Pools.TakePascalProperty("X", TLoc{0, 3}, efInterfaced_Scope, efPublic, false);
+  X->SetOwner(Inner);
+  X->ReadObj = FX;
+  std::vector<TPascalField*> Path;  // F1 .. F5
+  TPascalType* T = Inner;
+  for (int i = 1; i <= 5; ++i) {
+    TPascalType* Outer = R.Type("T" + std::to_string(i), ktRecord);
+    Path.push_back(R.Field("F" + std::to_string(i), Outer, T));
+    T = Outer;
+  }
+  TAbsPascalVariable* Owner = R.Var("V", T);
+  for (auto It = Path.rbegin(); It != Path.rend(); ++It) Owner = (*It)->GetInstance(Owner);
+  X->GetInstance(Owner)->AddReference(TLoc{0, 40}, kRead, nullptr);
+  ASSERT_EQ(FX->RefCount(), 1);
+  TAbsBaseElement* Reached = Owner->InstanceForMember(FX);
+  ASSERT_NE(Reached, FX);
+  EXPECT_EQ(Reached->GetQualifiedName(), "V.F5.F4.F3.F2.F1.FX");
+  ASSERT_EQ(Reached->RefCount(), 1);
+  EXPECT_TRUE(Reached->GetLastRef().IsImplicit());
+}
+
 TEST(VariableReferences, AccessorsThatLeadBackEndWithoutHanging) {
   TRun R;
   // A class whose default property reads a field of the class itself.
@@ -262,6 +289,29 @@ TEST(VariableReferences, AccessorsThatLeadBackEndWithoutHanging) {
   Obj->AddReference(TLoc{0, 9}, kRead, &Ctx);
   EXPECT_GE(Items->RefCount(), 1);
 
+  // Writes through such a property (Obj[1] := X, with a field as writer),
+  // and a read and write at once, reach the same fields along many paths;
+  // each reference passes on a bounded number of times and makes a bounded
+  // number of instances.
+  TPascalField* Other = R.Field("FOther", C, C);
+  P->WriteObj = Other;
+  const TObjectPool& FieldInstances = R.G.Pools.Pool(pkPascalFieldInstance);
+  const TObjectPool& PropInstances = R.G.Pools.Pool(pkPascalPropertyInstance);
+  Ctx.LeftSide = true;
+  for (int Line = 20; Line < 23; ++Line) {
+    const int Before = FieldInstances.Used() + PropInstances.Used();
+    Obj->AddReference(TLoc{0, Line}, kRead, &Ctx);
+    EXPECT_LT(FieldInstances.Used() + PropInstances.Used() - Before, 64);
+  }
+  EXPECT_GE(Other->RefCount(), 1);
+  EXPECT_LT(Other->RefCount(), 100);
+  Ctx.LeftSide = false;
+  TPascalPropertyInstance* Both = P->GetInstance(Obj);
+  const int Before = FieldInstances.Used() + PropInstances.Used();
+  Both->AddReference(TLoc{0, 30}, MakeRefFlags({TRefFlag::Read, TRefFlag::Set}), &Ctx);
+  EXPECT_LT(FieldInstances.Used() + PropInstances.Used() - Before, 64);
+  EXPECT_LT(Items->RefCount() + Other->RefCount(), 200);
+
   // Two properties that read each other.
   TPascalProperty* A = R.G.Pools.TakePascalProperty("A", TLoc{0, 4}, efInterfaced_Scope, efPublic, false);
   TPascalProperty* B = R.G.Pools.TakePascalProperty("B", TLoc{0, 5}, efInterfaced_Scope, efPublic, false);
@@ -269,4 +319,22 @@ TEST(VariableReferences, AccessorsThatLeadBackEndWithoutHanging) {
   B->ReadObj = A;
   A->AddReference(TLoc{0, 10}, kRead, nullptr);
   EXPECT_GE(B->RefCount(), 1);
+}
+
+TEST(VariableReferences, InstancesAreStillMadeAfterTheSymbolListsAreFreed) {
+  // The run frees its symbol lists early at its end; a late reference must
+  // not fail on them.
+  TRun R;
+  TPascalType* Rec = R.Type("TRec", ktRecord);
+  TPascalField* A = R.Field("A", Rec);
+  TPascalVariable* V = R.Var("V", Rec);
+  TPascalStrucFunction* F =
+      R.G.Pools.TakePascalStrucFunction("F", TLoc{0, 4}, efInterfaced_Scope, false, efPublic, 0, false);
+  F->SetDirective(drOverride);
+  R.G.FreeSymbolLists();
+  TPascalFieldInstance* VA = A->GetInstance(V);
+  ASSERT_NE(VA, nullptr);
+  EXPECT_EQ(VA->StrucField, A);
+  EXPECT_FALSE(F->IsCalledAsFunction());
+  EXPECT_FALSE(F->OverridesOverloadedMethod());
 }

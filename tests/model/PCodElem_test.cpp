@@ -64,6 +64,21 @@ TEST(ElementNames, GenericsShowParameterNamesOrCountAndAreNeverCached) {
   List->AddGenericParam(nullptr);
   EXPECT_EQ(List->GetGenericParamsText(), "<T,?>");
   EXPECT_EQ(GenericInstanceName(List, {T, nullptr}), "TList<T,?>");
+
+  // Parameter lists of malformed declarations that lead back to the generic,
+  // or nest many generics each listing the next several times, end.
+  R.G.ShowGenericParamNames = true;
+  TPascalType* Self = R.Type("TSelf", ktClass);
+  Self->AddGenericParam(Self);
+  Self->AddGenericParam(T);
+  EXPECT_EQ(Self->GetDisplayName(), "TSelf<?,T>");
+  TPascalType* Next = R.Type("TLast", ktClass);
+  for (int i = 0; i < 20; ++i) {
+    TPascalType* G = R.Type("TG", ktClass);
+    for (int k = 0; k < 3; ++k) G->AddGenericParam(Next);
+    Next = G;
+  }
+  EXPECT_LT(Next->GetDisplayName().size(), 20000u);
 }
 
 TEST(ElementNames, SetNumGenericParamsRenamesOnceAndRefilesTheMemberOnce) {
@@ -442,6 +457,14 @@ TEST(Members, SameTypeUpToOneAliasStep) {
   EXPECT_FALSE(P1->HasSameSignature(P2));
   TPascalParameter* C = R.Param("x", nullptr, efConstParam, MyInt);
   EXPECT_TRUE(A->SameParameterAs(C));
+  // Two parameters without a type match by their kinds alone.
+  TPascalParameter* U1 = R.Param("y", nullptr, efConstParam);
+  TPascalParameter* U2 = R.Param("y", nullptr, efConstParam);
+  U1->SetPasTypeKind(ktInt32);
+  U2->SetPasTypeKind(ktInt32);
+  EXPECT_TRUE(U1->SameParameterAs(U2));
+  U2->SetPasTypeKind(ktUnicodeString);
+  EXPECT_FALSE(U1->SameParameterAs(U2));
 }
 
 TEST(Members, TypeCopyMakesNewMembersThroughTheObjectHandler) {

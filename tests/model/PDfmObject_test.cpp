@@ -125,6 +125,15 @@ TEST(DfmObject, OverlapStopsAtTheModuleRun) {
   R.Control_("Button3", R.Button, form, form, 50, 20, 100, 25);  // after the other module: not looked at
   TDfmObjectList a, b;
   EXPECT_FALSE(b1->CollectOverlappingSiblings(a, b));
+
+  // A gap in the list (an entry set to nil) is passed over, not taken for its end.
+  TForms R2;
+  TDfmObject* form2 = R2.Obj("Form1", R2.Form, nullptr, nullptr);
+  TDfmObject* c1 = R2.Control_("Button1", R2.Button, form2, form2, 10, 10, 100, 25);
+  R2.G.List(slDfmObjects).Add(nullptr);
+  TDfmObject* c2 = R2.Control_("Button2", R2.Button, form2, form2, 50, 20, 100, 25);
+  EXPECT_TRUE(c1->CollectOverlappingSiblings(a, b));
+  EXPECT_EQ(b, (TDfmObjectList{c2}));
 }
 
 TEST(FormHelpers, RectangleOverlapIsStrict) {
@@ -140,12 +149,16 @@ TEST(FormHelpers, RectangleOverlapIsStrict) {
       {0, 0, 20, 20, 5, 5, 5, 5, true},       // one inside the other
       {0, 0, 20, 10, 5, 0, 20, 10, false},    // same bottom edge
       {0, 0, 10, 10, 20, 20, 10, 10, false},
+      // Values at the ends of the integer range (from a damaged form file).
+      {2147483647, 2147483647, 2147483647, 2147483647, 2147483646, 2147483646, 2, 2, true},
   };
   for (const auto& c : cases) {
     TDfmObject* a = R.Control_("A", R.Button, nullptr, nullptr, c.L1, c.T1, c.W1, c.H1);
     TDfmObject* b = R.Control_("B", R.Button, nullptr, nullptr, c.L2, c.T2, c.W2, c.H2);
     EXPECT_EQ(RectanglesOverlap(a, b), c.Overlap) << c.L2 << "," << c.T2;
     EXPECT_EQ(RectanglesOverlap(b, a), c.Overlap) << c.L2 << "," << c.T2;
+    EXPECT_EQ(a->GetRight() - a->Left, c.W1);
+    EXPECT_EQ(a->GetBottom() - a->Top, c.H1);
   }
 }
 

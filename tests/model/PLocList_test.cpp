@@ -30,7 +30,12 @@ TEST(LocList, GrowthDeletionAndVacatedSlots) {
   EXPECT_EQ(list[2], NoLoc);
   list.Exchange(0, 1);
   EXPECT_EQ(Items(list), (std::vector<TLoc>{{0, 2}, {0, 1}}));
+  // The enumerator walks the entries in use, not the vacated slots.
+  std::vector<TLoc> walked;
+  for (TLocListEnumerator e = list.GetEnumerator(); e.MoveNext();) walked.push_back(e.GetCurrent());
+  EXPECT_EQ(walked, Items(list));
   list.Clear();
+  EXPECT_FALSE(list.GetEnumerator().MoveNext());
   EXPECT_EQ(list.Capacity(), 2);
 }
 

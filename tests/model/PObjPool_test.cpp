@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "model/ModelDoubles.h"
 #include "model/PIdList.h"
 
@@ -25,6 +27,15 @@ TEST(ObjectPools, GrowOneStepAtATimeAndKeepAddresses) {
     EXPECT_EQ(P.Item(i), Taken[static_cast<size_t>(i)]);
   }
   EXPECT_EQ(reinterpret_cast<uintptr_t>(Taken[1]) % alignof(TPascalField), 0u);
+
+  // Many growth steps: every element is a distinct, live object.
+  const TObjectPool& Labels = R.G.Pools.Pool(pkJumpLabel);
+  std::vector<TJumpLabel*> L;
+  for (int i = 0; i < 100; ++i) L.push_back(R.G.Pools.TakeJumpLabel("l", TLoc{0, i}, efLocal_Scope));
+  EXPECT_EQ(Labels.Capacity(), 64 + 5 * 8);
+  std::set<TJumpLabel*> Distinct(L.begin(), L.end());
+  EXPECT_EQ(Distinct.size(), L.size());
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(L[static_cast<size_t>(i)]->DeclBegins, i);
 }
 
 TEST(ObjectPools, SizesOfEveryPool) {

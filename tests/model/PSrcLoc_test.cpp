@@ -184,6 +184,9 @@ TEST(RefText, EmptyRefAndTags) {
   r.Tag3 = p;
   r.StatSeqNo = 2;
   EXPECT_EQ(RefToText(r, &R.G), "{3} Unit1.pas(5) Read+Typecasted Tag1=TFoo  Tag3=P (Bar) StatSeqNo=2 (!!more than 1 tag!!)");
+  // The receiving parameter is named alone, even when it has an Owner.
+  p->Owner = foo;
+  EXPECT_EQ(RefToText(r, &R.G), "{3} Unit1.pas(5) Read+Typecasted Tag1=TFoo  Tag3=P (Bar) StatSeqNo=2 (!!more than 1 tag!!)");
   r.Tag1 = nullptr;
   r.Tag3 = nullptr;
   r.Tag4 = bar;

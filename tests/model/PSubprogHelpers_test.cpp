@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -136,6 +137,11 @@ TEST(FindingTexts, SourceExcerptAndModuleLines) {
   EXPECT_EQ(text, "...\r\n3       interface  \r\n4     uses X;\r\n5     implementation\r\n...");
   SourceExcerpt(R.G, TLoc{2, 0}, text);
   EXPECT_EQ(text, "...\r\n...");
+  // Positions at the ends of the integer range give the frame alone.
+  for (int32_t position : {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()}) {
+    SourceExcerpt(R.G, TLoc{0, position}, text);
+    EXPECT_EQ(text, "...\r\n...");
+  }
 
   TStringList lines;
   AddModuleLines(R.G, lines, 0, 0, 20);

@@ -99,6 +99,18 @@ TEST(TypeSizes, StructuredTypes) {
   R.Field("ToA", b, a);
   (void)ElementTypeSize(a, 2);
 
+  // Twenty-eight levels of records that each hold two of the level below:
+  // every record is sized once per question, not once per path (2^28 paths).
+  TPascalType* level = R.Type("TLevel0", ktRecord);
+  R.Field("W", level, word);
+  for (int i = 1; i <= 28; ++i) {
+    TPascalType* outer = R.Type("TLevel" + std::to_string(i), ktRecord);
+    R.Field("A", outer, level);
+    R.Field("B", outer, level);
+    level = outer;
+  }
+  EXPECT_EQ(ElementTypeSize(level, 2), 2 << 28);
+
   const std::pair<int, int> sets[] = {{0, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 4}, {32, 4}, {33, 8}, {64, 8}, {65, 9}, {80, 10}};
   for (const auto& [members, size] : sets) {
     TPascalType* set = R.Type("TSet", ktSet);

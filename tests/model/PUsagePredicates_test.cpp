@@ -54,6 +54,29 @@ TEST(NeverUsed, ParametersOfHandlersAndPlainRoutines) {
   EXPECT_FALSE(IsNeverUsed(R.G.PredefinedTypeRegister.Self));
 }
 
+TEST(NeverUsed, MembersOfGenericInstancesFollowTheirGeneric) {
+  TRefsRun R;
+  TPascalType* base = R.Type("TBase", ktClass);
+  AddRef(R.Field("Inherited", base), TLoc{0, 30}, {TRefFlag::Read});
+  TPascalType* generic = R.Type("TGen", ktClass);
+  generic->SetOwner(base);
+  AddRef(R.Field("Used", generic), TLoc{0, 31}, {TRefFlag::Read});
+  R.Field("Unused", generic);
+
+  TPascalType* instance = R.Type("TGen<Integer>", ktClass);
+  instance->SetOwner(base);
+  instance->BaseGenericType = generic;
+  instance->AddGenericArg(R.Type("Integer", ktInt32));
+  EXPECT_FALSE(IsNeverUsed(R.Field("Used", instance)));
+  EXPECT_TRUE(IsNeverUsed(R.Field("Unused", instance)));
+  // The generic's ancestors count as well.
+  EXPECT_FALSE(IsNeverUsed(R.Field("Inherited", instance)));
+  // A type whose ancestor is the instance is no member of it.
+  TPascalType* derived = R.Type("Used", ktClass);
+  derived->SetOwner(instance);
+  EXPECT_TRUE(IsNeverUsed(derived));
+}
+
 TEST(Shadowing, OuterIdentifiersAndClassMembers) {
   TRefsRun R;
   TPascalProcedure* proc = R.Procedure("Proc", TLoc{0, 10});
@@ -145,6 +168,18 @@ TEST(Visibility, UsedOnlyInUnitAndRedeclarations) {
   EXPECT_FALSE(RedeclaresAncestorMember(again, kAllChecks));
   TPascalStrucProcedure* fresh = R.Method("Fresh", child);
   EXPECT_FALSE(RedeclaresAncestorMember(fresh, kAllChecks));
+  // The first ancestor's members are searched with its own ancestors, also
+  // beyond a generic instance, where the walk itself stops.
+  TPascalType* instance = R.Type("TList<Integer>", ktClass);
+  instance->SetOwner(foo);
+  instance->AddGenericArg(R.Type("Integer", ktInt32));
+  TPascalType* middle = R.Type("TMiddle", ktClass);
+  middle->SetOwner(instance);
+  TPascalType* leaf = R.Type("TLeaf", ktClass);
+  leaf->SetOwner(middle);
+  EXPECT_TRUE(RedeclaresAncestorMember(R.Method("Run", leaf), kAllChecks));
+  EXPECT_FALSE(RedeclaresAncestorMember(R.Method("Walk", leaf), kAllChecks));
+
   // A class that is its own ancestor through another (malformed source).
   foo->Owner = child;
   EXPECT_FALSE(RedeclaresAncestorMember(fresh, kAllChecks));
