@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/KivErrors.h"
 #include "source/PTokBuf.h"
 #include "tests/source/FpcSourceTree.h"
 
@@ -69,10 +70,14 @@ void BM_TokenizeFpcSource(benchmark::State& State) {
   for (auto _ : State) {
     for (const std::string& Source : T.Texts) {
       Tokenizer->SetSource(std::string_view(Source));
-      do {
-        Tokenizer->NextToken(Kind, Id, Text);
-        ++Tokens;
-      } while (Kind != kiv::toEndOfFile);
+      try {
+        do {
+          Tokenizer->NextToken(Kind, Id, Text);
+          ++Tokens;
+        } while (Kind != kiv::toEndOfFile);
+      } catch (const kiv::EOwnHandledError&) {
+        // "Line too long": the file ends there, as the parse of its module would.
+      }
     }
     benchmark::DoNotOptimize(Text.data());
   }
@@ -99,10 +104,13 @@ void BM_StatementBufFpcSource(benchmark::State& State) {
     for (const std::string& Source : T.Texts) {
       Tokenizer->SetSource(std::string_view(Source));
       Buf->Reset();
-      do {
-        Buf->NextToken(Kind, Id, Text, Line);
-        ++Tokens;
-      } while (Kind != kiv::toEndOfFile);
+      try {
+        do {
+          Buf->NextToken(Kind, Id, Text, Line);
+          ++Tokens;
+        } while (Kind != kiv::toEndOfFile);
+      } catch (const kiv::EOwnHandledError&) {
+      }
     }
     benchmark::DoNotOptimize(Text.data());
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <initializer_list>
+#include <unordered_map>
 
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
@@ -25,17 +26,13 @@ bool EqualAt(std::string_view S, size_t Pos, std::string_view Sub, bool IgnoreCa
   return true;
 }
 
-size_t FindFrom(std::string_view S, std::string_view Sub, size_t From, bool IgnoreCase) {
-  if (Sub.empty() || Sub.size() > S.size()) return std::string_view::npos;
-  for (size_t Pos = From; Pos + Sub.size() <= S.size(); ++Pos)
-    if (EqualAt(S, Pos, Sub, IgnoreCase)) return Pos;
-  return std::string_view::npos;
-}
-
 // Every occurrence of From replaced by To in one left-to-right pass; an
-// empty From replaces nothing.
-void ReplaceAll(std::string& R, std::string_view From, std::string_view To, bool IgnoreCase) {
-  size_t Pos = FindFrom(R, From, 0, IgnoreCase);
+// empty From replaces nothing. The match is exact: the condition text is
+// upper case (ASCII), so a replacement that ignores case passes its From
+// through UpperCase first (ReplaceAllNoCase).
+void ReplaceAll(std::string& R, std::string_view From, std::string_view To) {
+  if (From.empty()) return;
+  size_t Pos = R.find(From);
   if (Pos == std::string::npos) return;
   std::string Out;
   Out.reserve(R.size());
@@ -44,17 +41,23 @@ void ReplaceAll(std::string& R, std::string_view From, std::string_view To, bool
     Out.append(R, Last, Pos - Last);
     Out += To;
     Last = Pos + From.size();
-    Pos = FindFrom(R, From, Last, IgnoreCase);
+    Pos = R.find(From, Last);
   }
   Out.append(R, Last, std::string::npos);
   R = std::move(Out);
+}
+
+// ReplaceAll ignoring the case of ASCII letters, on a text without lower-case
+// ASCII letters (the upper-cased condition).
+void ReplaceAllNoCase(std::string& R, std::string_view From, std::string_view To) {
+  ReplaceAll(R, UpperCase(From), To);
 }
 
 // Repeats a replacement until a pass leaves the text unchanged.
 void ReplaceUntilStable(std::string& R, std::string_view From, std::string_view To) {
   for (;;) {
     const size_t Before = R.size();
-    ReplaceAll(R, From, To, false);
+    ReplaceAll(R, From, To);
     // Every replacement used here shortens the text, so an unchanged length
     // means an unchanged text.
     if (R.size() == Before) return;
@@ -328,19 +331,36 @@ void FoldPairs(std::string& R) {
 // a few dozen characters.
 constexpr size_t kMaxConditionLength = 1 << 16;
 
-// Each remaining Defined test (its symbol is not defined). The
-// inserted value cannot form a new test with the text around it, so the
-// search goes on after it.
+// Each remaining Defined test (its symbol is not defined), in one pass over
+// the text. The inserted value cannot form a new test with the text around
+// it, so the search goes on after it.
 void ReduceUndefined(std::string& R, std::string_view Head, std::string_view Value) {
-  for (size_t Pos = 0; (Pos = R.find(Head, Pos)) != std::string::npos; Pos += Value.size()) {
+  size_t Pos = R.find(Head);
+  if (Pos == std::string::npos) return;
+  std::string Out;
+  Out.reserve(R.size());
+  size_t Last = 0;
+  for (; Pos != std::string::npos; Pos = R.find(Head, Last)) {
+    Out.append(R, Last, Pos - Last);
     const size_t SymbolStart = Pos + Head.size();
     size_t End = R.size();
     if (SymbolStart + 1 < R.size()) {
       const size_t Close = R.find(')', SymbolStart + 1);
       if (Close != std::string::npos) End = Close + 1;
     }
-    R.replace(Pos, End - Pos, Value);
+    Out += Value;
+    Last = End;
   }
+  Out.append(R, Last, std::string::npos);
+  R = std::move(Out);
+}
+
+// Rest holds only blanks and control characters from Pos on (the look
+// stops at the first other character).
+bool OnlyBlanksFrom(std::string_view Rest, size_t Pos) {
+  for (; Pos < Rest.size(); ++Pos)
+    if (static_cast<unsigned char>(Rest[Pos]) > ' ') return false;
+  return true;
 }
 
 // A decimal number with "." as separator (an exponent allowed).
@@ -436,25 +456,50 @@ double CompilerVersionOfTarget(TCompilerTarget Target) {
 
 void ReduceVersionComparison(std::string& Text, std::string_view Pattern, TVersionOperator Operator,
                              double Version) {
-  // An occurrence whose number does not convert stays and the search goes on
-  // after it, so that a later comparison is still reduced.
-  size_t From = 0;
-  for (size_t Pos; (Pos = Text.find(Pattern, From)) != std::string::npos;) {
+  if (Pattern.empty()) return;
+  size_t Pos = Text.find(Pattern);
+  if (Pos == std::string::npos) return;
+  // One pass, building the reduced text. An occurrence whose number does
+  // not convert stays and the search goes on after it, so that a later
+  // comparison is still reduced.
+  std::string Out;
+  Out.reserve(Text.size());
+  size_t Last = 0;
+  for (; Pos != std::string::npos; Pos = Text.find(Pattern, Last)) {
+    Out.append(Text, Last, Pos - Last);
     const size_t RestStart = Pos + Pattern.size();
     const std::string_view Rest = std::string_view(Text).substr(RestStart);
+    // The number: the first blank-separated word after the pattern, without
+    // its ")". A character that no number holds ends the look at once, so
+    // that no text is read twice.
+    size_t WordStart = 0;
+    while (WordStart < Rest.size() && static_cast<unsigned char>(Rest[WordStart]) <= ' ') ++WordStart;
+    std::string N;
+    bool IsNumber = true;
+    for (size_t i = WordStart; i < Rest.size() && Rest[i] != ' '; ++i) {
+      const char C = Rest[i];
+      if (C == ')') continue;
+      if ((C >= '0' && C <= '9') || C == '.' || C == 'E' || C == 'e' || C == '+' || C == '-') {
+        N += C;
+      } else if (static_cast<unsigned char>(C) < ' ' && OnlyBlanksFrom(Rest, i)) {
+        break;  // trailing control characters are trimmed with the text
+      } else {
+        IsNumber = false;
+        break;
+      }
+    }
+    double Number = 0;
+    if (!IsNumber || !ParseNumber(N, Number)) {
+      Out.append(Pattern);
+      Last = RestStart;
+      continue;
+    }
     // The number ends the comparison: the blanks before it and its digits
     // and "." go, a blank after it stays ("... >= 20 AND X").
     size_t TailStart = 0;
     while (TailStart < Rest.size() && Rest[TailStart] == ' ') ++TailStart;
     while (TailStart < Rest.size() && (Rest[TailStart] == '.' || (Rest[TailStart] >= '0' && Rest[TailStart] <= '9')))
       ++TailStart;
-    std::string N = FirstWord(Rest);
-    N = RemoveCharsOf(N, ") ");
-    double Number = 0;
-    if (!ParseNumber(N, Number)) {
-      From = RestStart;
-      continue;
-    }
     bool Holds = false;
     switch (Operator) {
       case TVersionOperator::LessEqual: Holds = Version <= Number; break;
@@ -464,10 +509,11 @@ void ReduceVersionComparison(std::string& Text, std::string_view Pattern, TVersi
       case TVersionOperator::Greater: Holds = Version > Number; break;
       case TVersionOperator::NotEqual: Holds = Version != Number; break;
     }
-    const std::string_view Value = Holds ? "TRUE" : "FALSE";
-    Text.replace(Pos, Pattern.size() + TailStart, Value);
-    From = Pos + Value.size();
+    Out += Holds ? "TRUE" : "FALSE";
+    Last = RestStart + TailStart;
   }
+  Out.append(Text, Last, std::string::npos);
+  Text = std::move(Out);
 }
 
 void AddPredefinedSymbols(TStringList& Symbols, TCompilerTarget Target) {
@@ -531,6 +577,8 @@ TDirectiveHandler::~TDirectiveHandler() = default;
 void TDirectiveHandler::Reset(bool KeepSwitches) {
   FDefinedSymbols.Clear();
   AddDelimitedText(FDefinesText, FDefinedSymbols, true);
+  // An empty entry (";;" in the run's list) is no symbol: Defined() stays false.
+  if (const int32_t Empty = FDefinedSymbols.IndexOf(""); Empty >= 0) FDefinedSymbols.Delete(Empty);
   AddPredefinedSymbols(FDefinedSymbols, FTarget);
   if (FTarget == 0 && FDefinedSymbols.IndexOf("MSDOS") < 0 && FDefinedSymbols.IndexOf("WINDOWS") < 0 &&
       FDefinedSymbols.IndexOf("DPMI") < 0)
@@ -770,32 +818,32 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
   // Blanks: runs collapse, none after "(" or before ")".
   for (;;) {
     const size_t Before = R.size();
-    ReplaceAll(R, "  ", " ", false);
-    ReplaceAll(R, "( ", "(", false);
-    ReplaceAll(R, " )", ")", false);
+    ReplaceAll(R, "  ", " ");
+    ReplaceAll(R, "( ", "(");
+    ReplaceAll(R, " )", ")");
     if (R.size() == Before) break;
   }
 
   const bool Is64 = Is64BitTarget(FTarget);
   for (const TSizeFact& Fact : kSizeFacts) {
     const char Value = Is64 ? Fact.On64Bit : Fact.On32Bit;
-    if (Value != '-') ReplaceAll(R, Fact.Text, Value == 'T' ? "TRUE" : "FALSE", true);
+    if (Value != '-') ReplaceAllNoCase(R, Fact.Text, Value == 'T' ? "TRUE" : "FALSE");
   }
 
   if (R.find("DEFINED(") != std::string::npos) {
     std::string Pattern;
     for (int32_t i = 0; i < FDefinedSymbols.GetCount(); ++i) {
       Pattern = "NOT DEFINED(" + FDefinedSymbols.Get(i) + ")";
-      ReplaceAll(R, Pattern, "FALSE", true);
+      ReplaceAllNoCase(R, Pattern, "FALSE");
     }
     for (int32_t i = 0; i < FDefinedSymbols.GetCount(); ++i) {
       Pattern = "DEFINED(" + FDefinedSymbols.Get(i) + ")";
-      ReplaceAll(R, Pattern, "TRUE", true);
+      ReplaceAllNoCase(R, Pattern, "TRUE");
     }
   }
 
   for (int32_t i = 0; i < FTrueConditions.GetCount(); ++i) {
-    ReplaceAll(R, FTrueConditions.Get(i), "TRUE", true);
+    ReplaceAllNoCase(R, FTrueConditions.Get(i), "TRUE");
     if (R.size() > kMaxConditionLength) return false;
   }
 
@@ -825,30 +873,45 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
     }
   }
 
-  // Declared(...), left to right; "NOT " in front takes part in the
-  // replacement. A test without its ")" is malformed and the condition false.
-  for (size_t Pos = 0; (Pos = R.find("DECLARED(", Pos)) != std::string::npos;) {
-    const size_t RawStart = Pos + 9;
-    const size_t Close = R.find(')', RawStart);
-    if (Close == std::string::npos) return false;
-    const std::string Name = Trim(std::string_view(R).substr(RawStart, Close - RawStart));
-    bool Declared = !Name.empty() && IsDeclared(Name);
-    size_t Start = Pos;
-    if (Pos >= 4 && R.compare(Pos - 4, 4, "NOT ") == 0) {
-      Start = Pos - 4;
-      Declared = !Declared;
+  // Declared(...), left to right in one pass; "NOT " in front takes part in
+  // the replacement. A test without its ")" is malformed and the condition
+  // false. Each name is looked up once.
+  if (size_t Pos = R.find("DECLARED("); Pos != std::string::npos) {
+    std::unordered_map<std::string, bool> Known;
+    std::string Out;
+    Out.reserve(R.size());
+    size_t Last = 0;
+    for (; Pos != std::string::npos; Pos = R.find("DECLARED(", Last)) {
+      const size_t RawStart = Pos + 9;
+      const size_t Close = R.find(')', RawStart);
+      if (Close == std::string::npos) return false;
+      std::string Name = Trim(std::string_view(R).substr(RawStart, Close - RawStart));
+      bool Declared = false;
+      if (!Name.empty()) {
+        const auto [It, New] = Known.try_emplace(std::move(Name), false);
+        if (New) It->second = IsDeclared(It->first);
+        Declared = It->second;
+      }
+      // The four characters before the test lie in text not yet replaced.
+      size_t Start = Pos;
+      if (Pos >= Last + 4 && R.compare(Pos - 4, 4, "NOT ") == 0) {
+        Start = Pos - 4;
+        Declared = !Declared;
+      }
+      Out.append(R, Last, Start - Last);
+      Out += Declared ? "TRUE" : "FALSE";
+      Last = Close + 1;
     }
-    const std::string_view Value = Declared ? "TRUE" : "FALSE";
-    R.replace(Start, Close + 1 - Start, Value);
-    Pos = Start + Value.size();
+    Out.append(R, Last, std::string::npos);
+    R = std::move(Out);
   }
 
   ReduceUndefined(R, "NOT DEFINED(", "TRUE");
   ReduceUndefined(R, "DEFINED(", "FALSE");
 
   RemoveParens(R);
-  ReplaceAll(R, "NOT FALSE", "TRUE", false);
-  ReplaceAll(R, "NOT TRUE", "FALSE", false);
+  ReplaceAll(R, "NOT FALSE", "TRUE");
+  ReplaceAll(R, "NOT TRUE", "FALSE");
   FoldPairs(R);
   for (int i = 0; i < 2; ++i) {
     RemoveParens(R);

@@ -112,10 +112,13 @@ class TDirectiveHandler {
 
 // The canonical name of a long switch name ("RANGECHECKS" gives "R",
 // "HINTS" gives "HINTS"); Name itself when it is not a long switch name.
+// (The run's code calls it ShortSwitchName, and the table of the 60 long and
+// canonical names SwitchLongNames and SwitchShortNames.)
 std::string CanonicalSwitchName(std::string_view Name);
 
 // Applies a switch directive (name and argument, as cut from the directive
 // text) to a switch-state list. False when it is not a switch directive.
+// (Elsewhere: SetSwitchState.)
 bool ApplySwitchDirective(TStringList& States, std::string_view Name, std::string_view Argument);
 
 // --- Conditions ($IF) ------------------------------------------------------

@@ -204,6 +204,28 @@ void TAnsiTokenizer::DropLastTextByte(int64_t& Write) {
     Kept_.pop_back();
 }
 
+void TAnsiTokenizer::StripIndentation(size_t SegmentStart, int64_t Indent, int64_t& Write, int64_t Next) {
+  // The text collected so far moves to Kept_; scanning goes on at Next.
+  if (!HasKept_) Kept_.clear();
+  Kept_.append(Buffer_.get() + TextStart_, static_cast<size_t>(Write - TextStart_));
+  HasKept_ = true;
+  TextStart_ = Write = Next;
+  size_t Out = SegmentStart;
+  bool LineStart = true;
+  int64_t Blanks = 0;  // blanks dropped from the current line
+  for (size_t In = SegmentStart; In < Kept_.size(); ++In) {
+    const char C = Kept_[In];
+    if (LineStart && Blanks < Indent && (C == ' ' || C == '\t')) {
+      ++Blanks;
+      continue;
+    }
+    LineStart = C == '\n';
+    Blanks = 0;
+    Kept_[Out++] = C;
+  }
+  Kept_.resize(Out);
+}
+
 // --- Tokens -------------------------------------------------------------------
 
 void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
@@ -446,7 +468,9 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
 
     if (Utf8 && MultiLineLiterals_ && B[P + 1] == '\'') {
       // An odd run of three or more quotes that ends its line opens a
-      // multi-line segment, closed by the same run directly after a line feed.
+      // multi-line segment. The same run closes it on a line of its own,
+      // after nothing but the blanks of its indentation, which are taken
+      // from the start of every line of the segment's text.
       int64_t Q = P;
       while (B[Q] == '\'') ++Q;
       const int64_t Run = Q - P;
@@ -458,8 +482,10 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
           TokenStart_ = TextStart_ = W = P;
           TokenColumn_ = 0;
         }
-        bool AfterLineFeed = true;
-        bool LineFeedWritten = false;  // the last byte written is a line feed that a closing run drops
+        // Where the segment's text starts in the literal's text.
+        const size_t SegmentStart = (HasKept_ ? Kept_.size() : 0) + static_cast<size_t>(W - TextStart_);
+        int64_t LineBlanks = 0;        // blanks written since the line's start; -1 after anything else
+        bool LineFeedWritten = false;  // a line feed written before them (the opening one is not)
         for (;;) {
           const unsigned char S = B[P];
           if (S == 0 && P == SourceEnd_) {
@@ -469,16 +495,17 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
             }
             continue;
           }
-          if (AfterLineFeed && S == '\'') {
+          if (LineBlanks >= 0 && S == '\'') {
             int64_t R = P;
             while (B[R] == '\'' && R - P < Run) ++R;
             if (R - P == Run) {
-              if (LineFeedWritten) DropLastTextByte(W);
+              // The closing line, and the line break before it, are no text.
+              for (int64_t I = LineBlanks + (LineFeedWritten ? 1 : 0); I > 0; --I) DropLastTextByte(W);
               P = R;
+              if (LineBlanks > 0) StripIndentation(SegmentStart, LineBlanks, W, P);
               break;
             }
           }
-          AfterLineFeed = LineFeedWritten = false;
           if (S == '\r' && B[P + 1] == '\n') {
             ++P;
             continue;
@@ -486,9 +513,13 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
           if (S == '\n') {
             ++Line_;
             LineStart_ = P + 1;
-            AfterLineFeed = LineFeedWritten = true;
-          } else if (S >= 0x80) {
-            NonAscii = true;
+            LineBlanks = 0;
+            LineFeedWritten = true;
+          } else if (LineBlanks >= 0 && (S == ' ' || S == '\t')) {
+            ++LineBlanks;
+          } else {
+            LineBlanks = -1;
+            if (S >= 0x80) NonAscii = true;
           }
           B[W++] = S;
           ++P;

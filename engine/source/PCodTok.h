@@ -129,6 +129,11 @@ class TAnsiTokenizer {
   void ScanSlashComment(std::string& Text);
   // Drops the last byte of the collected text (Write or the kept part).
   void DropLastTextByte(int64_t& Write);
+  // At the close of an indented multi-line segment: moves the collected
+  // text to the kept part and takes up to Indent blanks from the start of
+  // each line of the segment, whose text begins at SegmentStart of the
+  // literal's text; the text goes on at Next.
+  void StripIndentation(size_t SegmentStart, int64_t Indent, int64_t& Write, int64_t Next);
 
   void Restart();
 

@@ -210,7 +210,10 @@ std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* 
     const std::string Line = Trim(Lines.Get(i));
     if (Line.rfind("<MainSource>", 0) != 0) continue;
     std::string Name = TextAfterTextNoCase("<MainSource>", Line);
-    Name = TextBeforeTextNoCase("</MainSource>", Name);
+    // Blanks around the name belong to the layout, not to the file name; a
+    // name of blanks alone names no file (and not the project's folder).
+    Name = Trim(TextBeforeTextNoCase("</MainSource>", Name));
+    if (Name.empty()) return {};
     // A relative name (with or without folders) belongs to the project's folder.
     const std::string_view Folder = FolderOf(FileName);
     if (IsRelativePath(Name) && !Folder.empty()) Name = std::string(Folder) + "\\" + Name;
@@ -235,23 +238,52 @@ void TDelphiProjectReader::Load(std::string_view FileName, plat::TPathResolver* 
 
 void TDelphiProjectReader::Process() {
   if (!FindConfigName()) return;
+  IndexOptionGroups();
   const std::string Marker = "$(Config)'=='" + Config + "'";
   for (pugi::xml_node Node : FDocument.document_element().children()) {
     if (!IsPropertyGroup(Node) || !HasChildNamed(Node, "CfgParent") || !ContainsText(ConditionOf(Node), Marker))
       continue;
     for (pugi::xml_node Child : Node.children()) {
       if (Child.type() != pugi::node_element || !ContainsText(Child.name(), "Cfg_")) continue;
-      ConfigChain.Add(std::string(Child.name()) + "_" + PlatformName);
-      ConfigChain.Add(Child.name());
+      AddToChain(std::string(Child.name()) + "_" + PlatformName);
+      AddToChain(Child.name());
     }
   }
   if (!Configuration.empty()) {
     ReadEarlyConfiguration();
     return;
   }
-  ConfigChain.Add("Base_" + PlatformName);
-  ConfigChain.Add("Base");
+  AddToChain("Base_" + PlatformName);
+  AddToChain("Base");
   for (int32_t i = 0; i < ConfigChain.GetCount(); ++i) ReadConfigGroup(ConfigChain.Get(i));
+}
+
+// A name that several configuration groups list (or one group twice) is
+// read once: a second reading would only repeat its values.
+void TDelphiProjectReader::AddToChain(std::string Name) {
+  if (!FChained.insert(Name).second) return;
+  ConfigChain.Add(Name);
+}
+
+void TDelphiProjectReader::IndexOptionGroups() {
+  FOptionGroups.clear();
+  FGroupOfName.clear();
+  for (pugi::xml_node Node : FDocument.document_element().children()) {
+    if (!IsOptionGroup(Node)) continue;
+    const size_t Index = FOptionGroups.size();
+    FOptionGroups.push_back(Node);
+    // Every "$(" whose ")" comes before another "$(" names one property.
+    const std::string_view Condition = ConditionOf(Node);
+    for (size_t P = Condition.find("$("); P != std::string_view::npos; P = Condition.find("$(", P)) {
+      size_t Q = P + 2;
+      while (Q < Condition.size() && Condition[Q] != ')' &&
+             !(Condition[Q] == '$' && Q + 1 < Condition.size() && Condition[Q + 1] == '('))
+        ++Q;
+      if (Q < Condition.size() && Condition[Q] == ')')
+        FGroupOfName.emplace(std::string(Condition.substr(P + 2, Q - P - 2)), Index);
+      P = Q;
+    }
+  }
 }
 
 bool TDelphiProjectReader::FindConfigName() {
@@ -271,18 +303,25 @@ bool TDelphiProjectReader::FindConfigName() {
 }
 
 void TDelphiProjectReader::ReadConfigGroup(std::string_view Name) {
+  // Element names hold none of "$()", so the index answers for every name
+  // of the chain; another text is looked for the long way.
+  if (Name.find_first_of("$()") == std::string_view::npos) {
+    const auto It = FGroupOfName.find(std::string(Name));
+    if (It != FGroupOfName.end()) ReadOptions(FOptionGroups[It->second]);
+    return;
+  }
   const std::string Marker = "$(" + std::string(Name) + ")";
-  for (pugi::xml_node Node : FDocument.document_element().children())
-    if (IsOptionGroup(Node) && ContainsText(ConditionOf(Node), Marker)) {
+  for (const pugi::xml_node& Node : FOptionGroups)
+    if (ContainsText(ConditionOf(Node), Marker)) {
       ReadOptions(Node);
       return;
     }
 }
 
 void TDelphiProjectReader::ReadEarlyConfiguration() {
-  for (pugi::xml_node Node : FDocument.document_element().children()) {
+  for (const pugi::xml_node& Node : FOptionGroups) {
     const std::string_view Condition = ConditionOf(Node);
-    if (IsOptionGroup(Node) && ContainsText(Condition, "$(Configuration)") && ContainsText(Condition, Configuration)) {
+    if (ContainsText(Condition, "$(Configuration)") && ContainsText(Condition, Configuration)) {
       ReadOptions(Node);
       return;
     }

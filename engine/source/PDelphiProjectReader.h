@@ -9,6 +9,9 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -44,8 +47,8 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
                            std::string* ErrorText = nullptr);
 
 // The main source named in a ".dproj" (first line that, trimmed, begins with
-// "<MainSource>"), or empty. A relative name is taken relative to the folder
-// of the ".dproj". Read errors reach the caller.
+// "<MainSource>"), trimmed, or empty. A relative name is taken relative to
+// the folder of the ".dproj". Read errors reach the caller.
 std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);
 
 // Reads one ".dproj" along the configuration chain of Config (or of the
@@ -76,8 +79,17 @@ class TDelphiProjectReader {
   void ReadOptions(const pugi::xml_node& Group);
   void ReadListOption(const pugi::xml_node& Group, std::string_view Key, std::string& Value, bool& Complete);
   void ReadSwitchOption(const pugi::xml_node& Group, std::string_view Key, std::string_view SwitchName);
+  void AddToChain(std::string Name);
+  void IndexOptionGroups();
 
   pugi::xml_document FDocument;
+  // The groups that hold options, in file order, and for every "$(NAME)" of
+  // their conditions the first of them that names it: each group of the
+  // chain is found without a walk over the whole file.
+  std::vector<pugi::xml_node> FOptionGroups;
+  std::unordered_map<std::string, size_t> FGroupOfName;
+  // The names already in ConfigChain (exact case): each group is read once.
+  std::unordered_set<std::string> FChained;
   // Per list option (same order as the fields above): less specific groups add nothing more.
   std::array<bool, 5> FComplete{};
 };

@@ -262,8 +262,24 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
   After.clear();
   Before.clear();
   const size_t N = Line.size();
+  const auto QuoteRun = [&](size_t From) {
+    size_t Run = 0;
+    while (From + Run < N && Line[From + Run] == '\'') ++Run;
+    return Run;
+  };
   size_t I = 0;
-  if (State != TCommentState::None) {
+  if (State == TCommentState::LongString) {
+    // A multi-line literal from an earlier line goes on up to an odd run of
+    // three or more quotes.
+    for (;;) {
+      const size_t J = Line.find('\'', I);
+      if (J == std::string_view::npos) return false;
+      const size_t Run = QuoteRun(J);
+      I = J + Run;
+      if (Run >= 3 && Run % 2 == 1) break;
+    }
+    State = TCommentState::None;
+  } else if (State != TCommentState::None) {
     // A comment from an earlier line goes on.
     const std::string_view Closer = State == TCommentState::Curly ? "}" : "*)";
     const size_t J = Line.find(Closer);
@@ -274,6 +290,11 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
   while (I < N) {
     const char C = Line[I];
     if (C == '\'') {
+      const size_t Run = QuoteRun(I);
+      if (Target >= 107 && Run >= 3 && Run % 2 == 1 && I + Run == N) {
+        State = TCommentState::LongString;
+        return false;
+      }
       const size_t J = Line.find('\'', I + 1);
       if (J == std::string_view::npos) return false;
       I = J + 1;

@@ -85,13 +85,15 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before);
 
 // Where a line of a file ends as far as the include detection is concerned:
-// outside comments, or inside a "{" or "(*" comment (or directive) that goes
-// on in the next line.
-enum class TCommentState : uint8_t { None, Curly, Paren };
+// outside comments, inside a "{" or "(*" comment (or directive) that goes
+// on in the next line, or inside a multi-line string literal (from target
+// 107 on: a line that ends in an odd run of three or more quotes opens one,
+// the next such run closes it).
+enum class TCommentState : uint8_t { None, Curly, Paren, LongString };
 
 // The same for the lines of a file in turn: State carries an open comment
-// from one line to the next, so that text inside a comment that spans
-// lines is never taken for an include directive.
+// or multi-line literal from one line to the next, so that text inside one
+// that spans lines is never taken for an include directive.
 bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before,
                           TCommentState& State);

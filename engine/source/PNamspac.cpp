@@ -7,6 +7,8 @@ namespace kiv {
 TNamespaceHandler::TNamespaceHandler() = default;
 
 bool TNamespaceHandler::IsNamespace(std::string_view Name) const {
+  // An empty name is no namespace, also while the unit namespace is empty.
+  if (Name.empty()) return false;
   return AnsiSameText(Name, FUnitNamespace) || FDefaultNamespaces.IndexOf(Name) >= 0 ||
          FNamespacePrefixes.IndexOf(Name) >= 0;
 }

@@ -32,7 +32,8 @@ class TNamespaceHandler : public TRunMember {
   void SetUnitNamespace(std::string_view Namespace) { FUnitNamespace = Namespace; }
   const std::string& UnitNamespace() const { return FUnitNamespace; }
 
-  // Name is the unit namespace, a default namespace or a prefix.
+  // Name is the unit namespace, a default namespace or a prefix (never the
+  // empty name).
   bool IsNamespace(std::string_view Name) const;
 
   // Fills TriedNames with Name and its namespace-qualified candidates, in

@@ -9,8 +9,6 @@
 
 namespace kiv {
 
-const char* const DefaultUnitAliases = "WinTypes=Windows;WinProcs=Windows;DbiTypes=BDE;DbiProcs=BDE;DbiErrs=BDE";
-
 namespace {
 
 // The default states of the switches, in the order they are added (the list
@@ -71,6 +69,7 @@ void SetDefaults(TParserOptions& Options, bool ClearMainFile) {
   Options.DefaultNamespaces.clear();
   Options.ModuleFilterMode = mfmAll;
   Options.ParseAllImplementations = false;
+  Options.AnsiCodePage = DefaultAnsiCodePage;
 
   // A record without a list would leave the run without switch states.
   if (!Options.Switches) CreateSwitchList(Options);

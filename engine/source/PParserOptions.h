@@ -21,6 +21,7 @@
 
 #include "foundation/Quibrex.AutoStringList.h"
 #include "foundation/Quibrex.DelphiUtils.h"
+#include "source/PSourceFile.h"
 
 namespace kiv {
 
@@ -31,31 +32,41 @@ inline constexpr uint8_t mfmMainOnly = 2;        // the main module only
 
 inline constexpr TCompilerTarget DefaultCompilerTarget = 119;  // Delphi 13 (Win64)
 
+// The unit-alias default ("WinTypes=Windows;...").
+inline constexpr std::string_view DefaultUnitAliases =
+    "WinTypes=Windows;WinProcs=Windows;DbiTypes=BDE;DbiProcs=BDE;DbiErrs=BDE";
+
+// A fresh record holds the defaults of SetDefaults, except that it has no
+// switch list yet (CreateSwitchList, SetDefaults).
 struct TParserOptions {
   TCompilerTarget Target = DefaultCompilerTarget;
   bool SkipFormFiles = false;
   std::string MainFile;
   bool ReadOptionFile = true;
+  // Additional unit folders (the run's preparation calls it ExtraSearchPath).
   std::string SearchPath;
+  // Folders whose files are never loaded (elsewhere: ParseExcludedDirs).
   std::string SkippedFolders;
-  std::string SkippedFiles;
+  // File names never loaded (elsewhere: SkippedUnitFiles).
+  std::string SkippedFiles = "System.pas";
   bool UseIdeSearchPath = true;
   bool UseIdeBrowsingPath = true;
-  std::string UnitAliases;
+  std::string UnitAliases{DefaultUnitAliases};
   std::string Defines;
   // Shared by reference: CreateSwitchList makes it, SetDefaults fills it.
   IAutoStringList Switches;
-  std::string ExcludedDirs;
+  std::string ExcludedDirs = "$(BDS)<+>";
   std::string IFExpressions;
   std::string NamespacePrefixes;
+  // A missing include file stops the module (elsewhere: StrictIncludes).
   bool ReportMissingIncludes = true;
   std::string DefaultNamespaces;
   uint8_t ModuleFilterMode = mfmAll;
   bool ParseAllImplementations = false;
+  // The code page of source, include and form files that have no
+  // byte-order mark and are not valid UTF-8 (an iconv name).
+  std::string AnsiCodePage{DefaultAnsiCodePage};
 };
-
-// The unit-alias default ("WinTypes=Windows;...").
-extern const char* const DefaultUnitAliases;
 
 // Options.Switches := a new empty list that ignores duplicates and is sorted
 // (ignoring case).

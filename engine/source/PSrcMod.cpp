@@ -41,16 +41,30 @@ std::string PrepareSourceLine(std::string_view Raw) {
   return Trim(Out);
 }
 
-// Restores a flag on every way out of a scope.
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
-
 constexpr uint8_t kMaxDepth = 255;
+// Bounds of one module with all its include files: far beyond real code
+// (the largest real units have some hundred thousand lines).
+constexpr int32_t kMaxModuleFiles = 100000;
+constexpr int32_t kMaxModuleLines = 20000000;
 
 }  // namespace
+
+class TSourceModuleList::TWalkGuard {
+ public:
+  TWalkGuard(TSourceModuleList& L, const TSourceModule& M, bool Interface, bool PassC)
+      : FWalk(L.FWalk), FIndex(L.FWalk.size()) {
+    FWalk.push_back(TWalkStep{&M, Interface, PassC});
+  }
+  ~TWalkGuard() { FWalk.pop_back(); }
+  TWalkGuard(const TWalkGuard&) = delete;
+  TWalkGuard& operator=(const TWalkGuard&) = delete;
+  // The module has its interface and goes on with its implementation.
+  void EnterImplementation() { FWalk[FIndex].Interface = false; }
+
+ private:
+  std::vector<TWalkStep>& FWalk;
+  size_t FIndex;
+};
 
 // --- TSourceModule: creation ------------------------------------------------------
 
@@ -256,16 +270,18 @@ void TSourceModule::LoadAndParse() {
       }
 
       // Uses and parse.
+      TSourceModuleList::TWalkGuard Walk(L, *this, true, false);
       ScanInterfaceUses();
       if (!ParserReportsProgram() && Depth == 0 && G.ModuleFilterMode == 1) ScanImplementationUses();
       for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
         TSourceModule* Found = nullptr;
         bool Created = false;
         ResolveUsedUnit(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
-        if (!Created && Found->Loaded) ParseUsedInterface(*Found, true);
+        if (!Created) ParseUsedInterface(*Found);
       }
       ParseInterface();
       if (InterfaceParsed) {
+        Walk.EnterImplementation();
         for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
           const TModIndex Used = ModIdxOfObject(InterfaceUses.GetObject(I));
           if (Used < 0 || Used >= L.Count()) continue;
@@ -282,7 +298,7 @@ void TSourceModule::LoadAndParse() {
           bool Created = false;
           ResolveUsedUnit(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames, I, Found, Created);
           if (!Created && Found->Loaded) {
-            ParseUsedInterface(*Found, false);
+            ParseUsedInterface(*Found);
             Found->ScanImplementationUses();
             Found->ParseImplementation();
             Found->FreeStatementBuffer();
@@ -391,7 +407,9 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
     std::string Rest = PrepareSourceLine(Text->Lines[I]);
     for (;;) {
       bool Found = false;
-      if (Comment != TCommentState::None || Rest.find_first_of("{($") != std::string::npos) {
+      // Lines without an opener or a quote can neither hold a directive nor
+      // open a comment or a multi-line literal.
+      if (Comment != TCommentState::None || Rest.find_first_of("{(\'") != std::string::npos) {
         try {
           Found = FindIncludeDirective(G.Target, StarName, Rest, IncName, Directive, After, Before, Comment);
         } catch (const EIncludeBroken&) {
@@ -413,6 +431,11 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
       } else if (!AnsiSameText(Path, FileName)) {
         if (std::find(FIncludeChain.begin(), FIncludeChain.end(), plat::UpperCaseUtf8(Path)) != FIncludeChain.end()) {
           throw EOwnHandledError("Circular reference between " + Path + " and " + FileName);
+        }
+        // Include files that include others several times grow a module
+        // exponentially: stop such a module before it exhausts memory.
+        if (FileList.GetCount() >= kMaxModuleFiles || Lines.Count() >= kMaxModuleLines) {
+          throw EOwnHandledError("Too many included lines in " + ModuleName + " (at " + IncName + ")");
         }
         FileList.Add(Path);
         FileCount = FileList.GetCount();
@@ -470,23 +493,17 @@ void TSourceModule::RaiseCircularReference(const TSourceModule& Used) const {
   throw EOwnHandledError("Circular reference between " + Used.ModuleName + " and " + ModuleName);
 }
 
-void TSourceModule::ParseUsedInterface(TSourceModule& Used, bool ViaInterface) {
-  if (Used.FInterfaceParsing) {
-    // Its interface parse is waiting further up the chain: through an
-    // interface uses clause that is a cycle; through an implementation uses
-    // clause it is not, and the interface gets parsed when the chain returns.
-    if (ViaInterface) RaiseCircularReference(Used);
-    return;
-  }
+void TSourceModule::ParseUsedInterface(TSourceModule& Used) {
+  if (!Used.Loaded || Used.InterfaceParsed) return;
+  if (FModules->InterfaceWaitsOn(Used)) RaiseCircularReference(Used);
   Used.ScanInterfaceUses();
   Used.ParseInterface();
 }
 
 void TSourceModule::ParseInterface() {
-  // A second entry while the pass runs further up the chain does nothing.
-  if (!PassesModuleFilter() || InterfaceParsed || FInterfaceParsing || Lines.Count() == 0 || !FParser) return;
+  if (!PassesModuleFilter() || InterfaceParsed || Lines.Count() == 0 || !FParser) return;
   TSourceModuleList& L = *FModules;
-  TFlagGuard Parsing(FInterfaceParsing);
+  TSourceModuleList::TWalkGuard Walk(L, *this, true, true);
 
   if (ParserReportsProgram()) {
     ImplementationParsed = true;
@@ -508,15 +525,14 @@ void TSourceModule::ParseInterface() {
     }
     TSourceModule& Found = L.Module(At);
     if (!Found.Loaded || Found.InterfaceParsed) continue;
-    // Its own interface parse is still waiting further up the chain.
-    bool Circular = Found.FInterfaceParsing;
+    // A unit whose interface uses this one: the two wait for each other.
+    bool Circular = false;
     for (int32_t K = 0; K < Found.InterfaceUses.GetCount() && !Circular; ++K) {
       const int32_t Back = L.IndexOf(Found.InterfaceUses.Get(K));
       Circular = Back >= 0 && (&L.Module(Back) == this || L.Module(Back).ModIdx == ModIdx);
     }
     if (Circular) RaiseCircularReference(Found);
-    Found.ScanInterfaceUses();
-    Found.ParseInterface();
+    ParseUsedInterface(Found);
   }
 
   if (!InterfaceParsed && FParser) {
@@ -536,16 +552,17 @@ void TSourceModule::ParseImplementation() {
   if (!(Reported || G.ParseAllImplementations) || ParserReportsProgram() || !InterfaceParsed || Lines.Count() == 0) {
     return;
   }
-  const auto LoadUses = [&](TStringList& Uses, TStringList* Positions, TStringList& UseNames, bool ViaInterface) {
+  TSourceModuleList::TWalkGuard Walk(*FModules, *this, false, false);
+  const auto LoadUses = [&](TStringList& Uses, TStringList* Positions, TStringList& UseNames) {
     for (int32_t I = 0; I < Uses.GetCount(); ++I) {
       TSourceModule* Found = nullptr;
       bool Created = false;
       ResolveUsedUnit(Uses, Positions, UseNames, I, Found, Created);
-      if (!Created && Found->Loaded && !Found->InterfaceParsed) ParseUsedInterface(*Found, ViaInterface);
+      if (!Created) ParseUsedInterface(*Found);
     }
   };
-  LoadUses(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames, true);
-  LoadUses(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames, false);
+  LoadUses(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames);
+  LoadUses(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames);
 
   if (!ImplementationParsed && FParser) {
     Message("Parsing unit implementation: ", ModuleName);
@@ -730,6 +747,15 @@ TIncludeFileCache& TSourceModuleList::IncludeFileCache() const {
     FGlobals->IncludeFileCache = std::move(Fresh);
   }
   return *Cache;
+}
+
+bool TSourceModuleList::InterfaceWaitsOn(const TSourceModule& Used) const {
+  for (size_t I = FWalk.size(); I-- > 0;) {
+    const TWalkStep& Step = FWalk[I];
+    if (!Step.Interface) return false;
+    if (Step.Module == &Used && Step.PassC) return true;
+  }
+  return false;
 }
 
 TNamespaceHandler* TSourceModuleList::NamespaceHandler() const {

@@ -85,6 +85,9 @@ class TSourceModule {
   bool PassesModuleFilter() const;
   // FormFile without its folder.
   std::string FormFileName() const;
+  // FileList and LinkedFiles.
+  const TStringList& FileNames() const { return FileList; }
+  const TStringList& LinkedFileNames() const { return LinkedFiles; }
 
   // --- per-line queries (positions of Lines) ---
   // 1-based line number in the line's file.
@@ -181,15 +184,16 @@ class TSourceModule {
   // goes to the end of LoadAndParse) or became an alias (Stop set).
   bool LocateModuleFile(std::string& Path, bool& Stop);
   void RenameToQualified(const std::string& Candidate);
-  // Passes A and C on a used module that is loaded; a module whose pass C is
-  // still running further up the chain is a circular reference when it is
-  // used through an interface uses clause.
-  void ParseUsedInterface(TSourceModule& Used, bool ViaInterface);
+  // Passes A and C on a used module that is loaded and whose interface is
+  // not parsed yet. When its pass C is already running further up the walk
+  // and only interface work lies between (every step waits for the
+  // interface of the next), the uses form a circle: "Circular reference".
+  // With an implementation between, its pass C runs again from here.
+  void ParseUsedInterface(TSourceModule& Used);
   [[noreturn]] void RaiseCircularReference(const TSourceModule& Used) const;
 
   TSourceModuleList* FModules;
   std::unique_ptr<IModuleParser> FParser;
-  bool FInterfaceParsing = false;            // pass C runs on this module (cycle guard)
   std::vector<std::string> FIncludeChain;    // upper-cased paths of the files being loaded
 };
 
@@ -208,6 +212,10 @@ class TSourceModuleList : public ISourceModules {
   // First index whose name equals Name ignoring case; -1 when none.
   int32_t IndexOf(std::string_view Name) const;
   int32_t Append(std::string_view Name, std::unique_ptr<TSourceModule> Module);
+  // The same through the string-list names the parser uses.
+  int32_t GetCount() const { return Count(); }
+  const std::string& Get(int32_t Index) const { return Name(Index); }
+  TSourceModule* GetObject(int32_t Index) const { return &Module(Index); }
 
   const std::string& ModuleFileName(int32_t Index) const;
   bool IsLoadedModule(int32_t Index) const { return Module(Index).Loaded; }
@@ -237,6 +245,22 @@ class TSourceModuleList : public ISourceModules {
   TIncludeFileCache& IncludeFileCache() const;
   TNamespaceHandler* NamespaceHandler() const;
 
+  // --- the walk over the modules ---
+  // One step per module being loaded or parsed, outermost first. A step
+  // works on an interface (a module loading up to its own pass C, or its
+  // pass C) or on an implementation (the rest of the loading, pass D).
+  struct TWalkStep {
+    const TSourceModule* Module;
+    bool Interface;
+    bool PassC;
+  };
+  // Whether the pass C of Used runs further up the walk with nothing but
+  // interface steps above it: asking for its interface again goes round a
+  // circle of interface uses.
+  bool InterfaceWaitsOn(const TSourceModule& Used) const;
+  // Adds a step for its lifetime.
+  class TWalkGuard;
+
   // --- ISourceModules ---
   int ModuleCount() const override { return Count(); }
   std::string ModuleNameByIndex(TModIndex ModIdx) const override;
@@ -259,6 +283,7 @@ class TSourceModuleList : public ISourceModules {
   std::unordered_map<std::string, int32_t> FFirstIndex;  // upper-cased name -> first index
   std::unordered_map<std::string, TModIndex> FFileModule;  // upper-cased own file -> first module
   std::unique_ptr<TAnsiDecoder> FAnsi;
+  std::vector<TWalkStep> FWalk;
 };
 
 // Gives the run's globals the source-reading members they lack: the module

@@ -79,6 +79,7 @@ TEST(ConditionTest, Reduction) {
       {"Declared(Foo)", 119, "", "", false},
       {"not Declared(Foo)", 119, "", "", true},
       {"Unknown", 119, "", "", false},
+      {"Defined()", 119, "A;;B", "", false},  // an empty entry of the defines is no symbol
       {"", 119, "", ";;", false},
   };
   for (const auto& C : Cases)
@@ -130,6 +131,15 @@ TEST(ConditionTest, LongAndDeeplyNestedConditions) {
   std::string Chain = "Defined(X)";
   for (int i = 0; i < 3000; ++i) Chain += i % 2 ? " and Defined(X)" : " or not Declared(N" + std::to_string(i) + ")";
   EXPECT_TRUE(Evaluate(Chain.c_str(), 119, "X"));
+  // Thousands of each kind of test in one condition, each reduced.
+  std::string Mixed = "Defined(X)";
+  for (int i = 0; i < 400; ++i) {  // about 56,000 characters
+    const std::string I = std::to_string(i);
+    Mixed += " and CompilerVersion >= 20 and RTLVersion<>" + std::to_string(i + 100) + " and not Defined(U" + I +
+             ") and not Declared(N" + I + ") and (CompilerVersion > 30 or SizeOf(Pointer) = 4)";
+  }
+  EXPECT_TRUE(Evaluate(Mixed.c_str(), 119, "X"));
+  EXPECT_FALSE(Evaluate((Mixed + " and Defined(U1)").c_str(), 119, "X"));
   // Beyond any real condition: not evaluated, false.
   const std::string Huge = "Defined(X)" + std::string(70000, ' ');
   EXPECT_FALSE(Evaluate(Huge.c_str(), 119, "X"));
@@ -217,6 +227,18 @@ TEST(PredefinedSymbolsTest, PlatformSymbols) {
       {118, {"WIN32", "CPU386", "WEAKINSTREF"}, {"WIN64"}},
       {126, {"OSX64", "LLVM", "CPUARM64"}, {"CPU386"}},
       {127, {"Arm64EC", "WIN64", "CPUARM64"}, {"CPUX64", "ASSEMBLER"}},
+      // Where a generation adds or drops a symbol.
+      {17, {"CPU386", "UNICODE"}, {"DCC", "CPUX86"}},
+      {18, {"DCC", "CPUX86", "NATIVECODE"}, {"UNDERSCOREIMPORTNAME"}},
+      {24, {"UNDERSCOREIMPORTNAME"}, {"CPU32BITS"}},
+      {46, {"ANDROID"}, {"CPU32BITS", "ANDROID32"}},
+      {47, {"CPU32BITS"}, {"WEAKREF"}},
+      {54, {"WEAKINTFREF", "WEAKREF"}, {}},
+      {68, {"CPU32BITS"}, {"WEAKREF"}},
+      {96, {"WIN32"}, {"WEAKINSTREF"}},
+      {107, {"WEAKINSTREF"}, {"WEAKREF"}},
+      {103, {"AUTOREFCOUNT"}, {"NEXTGEN", "LLVM"}},
+      {114, {"ANDROID64", "LLVM", "AUTOREFCOUNT"}, {"NEXTGEN"}},
   };
   for (const auto& C : Cases) {
     const std::vector<std::string> S = SymbolsOf(C.Target);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +164,11 @@ const TKindsCase kKindsCases[] = {
     {"MultiLineNeedsItsTarget", "'''\nx y\n'''", kUtf8Old,
      {{toAnsiString, "'"}, {toSymbol, "x"}, {toSymbol, "y"}, {toAnsiString, "'"}}},
     {"ThreeQuotesMidLine", "'''a'''", kUtf8Target, {{toAnsiString, "'a'"}}},
+    // An indented closing run closes too; its indentation leaves every line.
+    {"MultiLineIndentedClose", "x := '''\n    ab\n      cd\n\n    ''';", kUtf8Target,
+     {{toSymbol, "x"}, {toAssignment, ":="}, {toAnsiString, "ab\n  cd\n"}, {toSemicolon, ";"}}},
+    {"MultiLineTabIndentedClose", "'''\r\n\tab\r\n\t'''#33", kUtf8Target, {{toAnsiString, "ab!"}}},
+    {"MultiLineRunAfterTextIsText", "'''\nab '''\n''' x", kUtf8Target, {{toAnsiString, "ab '''"}, {toSymbol, "x"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tokens, TokenKindsTest, ::testing::ValuesIn(kKindsCases),
@@ -280,6 +286,8 @@ TEST(TokenizerRefillTest, LongCommentsAndLiteralsKeepTheirText) {
   std::string NoStars = Body;
   std::erase(NoStars, '*');
   const int32_t BodyLines = static_cast<int32_t>(std::count(Body.begin(), Body.end(), '\n'));
+  std::string Indented;  // the body's lines, indented by two blanks
+  for (int32_t I = 0; I < BodyLines; ++I) Indented += "  abc*def ghij\n";
   struct TCase {
     std::string Source;
     TCompilerTarget Target;
@@ -290,6 +298,7 @@ TEST(TokenizerRefillTest, LongCommentsAndLiteralsKeepTheirText) {
       {"x {" + Body + "} z", 119, toComment, Body},
       {"x (*" + Body + "*) z", 119, toComment, NoStars},
       {"x '''\n" + Body + "''' z", 119, toAnsiString, Body.substr(0, Body.size() - 1)},
+      {"x '''\n" + Indented + "  ''' z", 119, toAnsiString, Body.substr(0, Body.size() - 1)},
       // The old tokenizer passes over each line feed in a quoted segment and
       // takes the byte after it as it is.
       {"x '" + Body + "!' z", kAnsiTarget, toAnsiString, [&] {
@@ -305,6 +314,37 @@ TEST(TokenizerRefillTest, LongCommentsAndLiteralsKeepTheirText) {
     EXPECT_TRUE(T[1].Text == C.Text) << "text of " << T[1].Text.size() << " bytes, expected " << C.Text.size();
     EXPECT_EQ(T[2].Text, "z");
     EXPECT_EQ(T[2].Line, BodyLines + (C.Kind == toAnsiString && C.Target == 119 ? 1 : 0));
+  }
+}
+
+// Byte soup, rich in the bytes that start or end tokens, with NUL bytes and
+// bytes of 0x80 and above: every source ends within its size in tokens, and
+// gives the same tokens, lines and columns when it starts just before the
+// end of a full buffer, so that a refill falls into its first line.
+TEST(TokenizerRefillTest, ByteSoupEndsAndSurvivesARefill) {
+  static constexpr char kBytes[] = "'''##$${}((**))//..\n\n\r:=;<>+-^[]@ abdeE_&019!\"\0\x80\xC3\xA4\xFF";
+  const std::string_view Bytes(kBytes, sizeof kBytes - 1);
+  std::mt19937 Random(4);
+  for (const TCompilerTarget Target : {TCompilerTarget{0}, TCompilerTarget{106}, TCompilerTarget{119}}) {
+    const TKeywords Keywords(Target);
+    const auto Tokenizer = CreateTokenizer(Target, Keywords);
+    for (int Round = 0; Round < 300; ++Round) {
+      std::string Source;
+      for (size_t I = Random() % 64; I > 0; --I) Source += Bytes[Random() % Bytes.size()];
+      const std::vector<TTok> Alone = TokenizeWith(*Tokenizer, Source);
+      const size_t Before = 1 + Random() % 8;  // bytes of the source in the first buffer
+      std::string Padded = RepeatLines(std::string(99, ' ') + "\n", TAnsiTokenizer::kBufferSize - Before - 100);
+      Padded += std::string(TAnsiTokenizer::kBufferSize - Before - Padded.size() - 1, ' ') + "\n";
+      const auto PadLines = static_cast<int32_t>(std::count(Padded.begin(), Padded.end(), '\n'));
+      const std::vector<TTok> Moved = TokenizeWith(*Tokenizer, Padded + Source);
+      ASSERT_EQ(Moved.size(), Alone.size()) << Describe(Alone) << "| " << Describe(Moved);
+      for (size_t I = 0; I < Alone.size(); ++I) {
+        EXPECT_EQ(Moved[I].Kind, Alone[I].Kind) << I << ": " << Describe(Alone);
+        EXPECT_EQ(Moved[I].Text, Alone[I].Text) << I << ": " << Describe(Alone);
+        EXPECT_EQ(Moved[I].Line - PadLines, Alone[I].Line) << I << ": " << Describe(Alone);
+        EXPECT_EQ(Moved[I].Column, Alone[I].Column) << I << ": " << Describe(Alone);
+      }
+    }
   }
 }
 

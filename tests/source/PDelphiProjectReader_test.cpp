@@ -4,8 +4,11 @@
 #include "source/PDelphiProjectReader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +152,58 @@ TEST(ProjectReaderTest, MissingAndBrokenFiles) {
   EXPECT_NE(R.Error.find("Broken.dproj at line "), std::string::npos) << R.Error;
 }
 
+// A temporary folder of this test process, removed with the object.
+struct TTempDir {
+  const std::filesystem::path Dir = std::filesystem::path(testing::TempDir()) /
+                                    ("kiv_PDelphiProjectReader_test_" + std::to_string(getpid()));
+  TTempDir() { std::filesystem::create_directories(Dir); }
+  ~TTempDir() {
+    std::error_code Ec;
+    std::filesystem::remove_all(Dir, Ec);
+  }
+  // Writes the file; its path.
+  std::string Write(const std::string& Name, const std::string& Text) const {
+    const std::string Path = (Dir / Name).string();
+    std::ofstream(Path, std::ios::binary) << Text;
+    return Path;
+  }
+};
+
+TEST(ProjectReaderTest, ChainOfAnUnusualDproj) {
+  // The Debug groups are declared twice, list thousands of configurations,
+  // and a condition "$($(Cfg_0)" (which holds "$(Cfg_0)") comes before the
+  // group of Cfg_0 itself: every group is read once, the first group naming
+  // a configuration wins, and the file is read in one pass.
+  const int N = 3000;
+  std::string Children, Groups;
+  for (int i = 0; i < N; ++i) {
+    const std::string I = std::to_string(i);
+    Children += "<Cfg_" + I + ">true</Cfg_" + I + ">";
+    Groups += "<PropertyGroup Condition=\"'$(Cfg_" + I + ")'!=''\"><DCC_Define>D" + I +
+              ";$(DCC_Define)</DCC_Define></PropertyGroup>\n";
+  }
+  const std::string Debug =
+      "<PropertyGroup Condition=\"'$(Config)'=='Debug'\"><CfgParent>Base</CfgParent>" + Children + "</PropertyGroup>\n";
+  const std::string Text = "<Project><PropertyGroup><Config>Debug</Config></PropertyGroup>\n" + Debug + Debug +
+                           "<PropertyGroup Condition=\"'$($(Cfg_0)'!=''\"><DCC_Define>EARLY;$(DCC_Define)"
+                           "</DCC_Define></PropertyGroup>\n" +
+                           Groups +
+                           "<PropertyGroup Condition=\"'$(Base)'!=''\"><DCC_Define>BASE</DCC_Define>"
+                           "<DCC_RangeChecking>true</DCC_RangeChecking></PropertyGroup></Project>\n";
+  const TTempDir Temp;
+  const std::string File = Temp.Write("Many.dproj", Text);
+  TDelphiProjectReader Reader(119);
+  TStringList Switches;
+  Reader.Switches = &Switches;
+  Reader.Load(File);
+  EXPECT_EQ(Reader.ConfigChain.GetCount(), 2 * N + 2);
+  std::string Expected = "EARLY";
+  for (int i = 1; i < N; ++i) Expected += ";D" + std::to_string(i);
+  EXPECT_EQ(Reader.Defines, Expected + ";BASE");
+  EXPECT_EQ(Switches.GetCount(), 1);
+  EXPECT_EQ(Switches.IndexOf("R+"), 0);
+}
+
 TEST(ProjectReaderTest, MainSourceOfDproj) {
   EXPECT_EQ(ReadDprojMainSource(kDir + "App.dproj"), kDir.substr(0, kDir.size() - 1) + "\\App.dpr");
   // A relative folder in the name belongs to the project's folder too.
@@ -156,6 +211,11 @@ TEST(ProjectReaderTest, MainSourceOfDproj) {
   EXPECT_EQ(ReadDprojMainSource(kDir + "Broken.dproj"), kDir.substr(0, kDir.size() - 1) + "\\Broken.dpr");
   EXPECT_EQ(ReadDprojMainSource(kDir + "Early.dproj"), "");
   EXPECT_THROW(ReadDprojMainSource(kDir + "Missing.dproj"), EKivError);
+  // Blanks around the name are not part of it; blanks alone name nothing.
+  const TTempDir Temp;
+  const std::string Padded = Temp.Write("Padded.dproj", "<Project>\n  <MainSource> App.dpr </MainSource>\n");
+  EXPECT_EQ(ReadDprojMainSource(Padded), Padded.substr(0, Padded.rfind('/')) + "\\App.dpr");
+  EXPECT_EQ(ReadDprojMainSource(Temp.Write("Blank.dproj", "<MainSource>  </MainSource>\n")), "");
   EXPECT_EQ(OptionFileOf("C:\\P\\App.dpr", 119), "C:\\P\\App.dproj");
   EXPECT_EQ(OptionFileOf("C:\\P.v2\\App", 7), "C:\\P.v2\\App.dof");
   EXPECT_EQ(OptionFileOf("App.dpr", 0), "");

@@ -63,6 +63,9 @@ TEST(IncludeDirective, FindsTheFirstIncludeOutsideLiteralsAndComments) {
       {{"{ note", "{$I no.inc}", "}"}, ""},
       {{"{$IFDEF X", "}{$I after.inc}"}, "after.inc"},
       {{"s := '{'; {$I lit.inc}"}, "lit.inc"},
+      // A multi-line literal (from target 107 on) with a brace inside.
+      {{"s := '''", "{$I no.inc} { text", "''';", "{$I yes.inc}"}, "yes.inc"},
+      {{"s := '''", "a '' b ''''", "{$I no.inc}"}, ""},
   };
   for (const TSeq& Q : Seqs) {
     kiv::TCommentState State = kiv::TCommentState::None;

@@ -110,6 +110,42 @@ TEST(KeywordsTest, DirectivesFollowTheTarget) {
   }
 }
 
+// Every directive against every target: known from its first target on
+// (operator skips target 9; dependency is known to eight targets only).
+TEST(KeywordsTest, EveryDirectiveOnEveryTarget) {
+  struct TDirective {
+    const char* Word;
+    uint8_t Id;
+    int First;
+  };
+  const TDirective Directives[] = {
+      {"absolute", 1, 0},     {"assembler", 8, 0},    {"export", 32, 0},      {"external", 34, 0},
+      {"far", 35, 0},         {"forward", 41, 0},     {"index", 48, 0},       {"name", 60, 0},
+      {"near", 61, 0},        {"noreturn", 65, 0},    {"private", 82, 0},     {"public", 84, 0},
+      {"resident", 95, 0},    {"virtual", 119, 0},    {"abstract", 2, 1},     {"cdecl", 12, 1},
+      {"default", 17, 1},     {"dynamic", 27, 1},     {"message", 58, 1},     {"nodefault", 64, 1},
+      {"override", 74, 1},    {"protected", 83, 1},   {"published", 85, 1},   {"read", 87, 1},
+      {"stored", 103, 1},     {"write", 123, 1},      {"dispid", 22, 2},      {"pascal", 77, 2},
+      {"register", 90, 2},    {"stdcall", 104, 2},    {"automated", 9, 3},    {"out", 72, 3},
+      {"package", 75, 3},     {"safecall", 97, 3},    {"writeonly", 124, 3},  {"contains", 16, 4},
+      {"implements", 46, 4},  {"overload", 73, 4},    {"readonly", 88, 4},    {"reintroduce", 91, 4},
+      {"requires", 94, 4},    {"deprecated", 20, 6},  {"library", 56, 6},     {"local", 57, 6},
+      {"platform", 78, 6},    {"varargs", 118, 6},    {"experimental", 31, 8}, {"final", 37, 8},
+      {"sealed", 101, 8},     {"static", 102, 8},     {"strict", 105, 8},     {"unsafe", 114, 8},
+      {"operator", 70, 8},    {"delayed", 18, 16},    {"winapi", 121, 16},    {"dependency", 19, -1},
+  };
+  const std::set<int> DependencyTargets = {27, 28, 32, 33, 38, 39, 44, 45};
+  for (int Target = 0; Target < 128; ++Target) {
+    const TKeywords Keywords(static_cast<TCompilerTarget>(Target));
+    for (const TDirective& D : Directives) {
+      bool Known = D.First >= 0 && Target >= D.First;
+      if (D.Id == kwOperator && Target == 9) Known = false;
+      if (D.Id == kwDependency) Known = DependencyTargets.count(Target) == 1;
+      EXPECT_EQ(Keywords.DirectiveIdOf(D.Word), Known ? D.Id : 0) << D.Word << " target " << Target;
+    }
+  }
+}
+
 TEST(KeywordsTest, PreparingForAnotherTargetReplacesBothSets) {
   TKeywords Keywords(32);
   EXPECT_EQ(Keywords.DirectiveIdOf("dependency"), 19);

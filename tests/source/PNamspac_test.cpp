@@ -46,6 +46,8 @@ TEST(NamespaceHandlerTest, Resolve) {
       {"unit namespace first, then defaults", "Winapi", "Vcl;System", "Vcl.Custom", {}, "Tools",
        {"Tools", "Vcl.Custom.Tools", "Vcl.Tools", "System.Tools", "Winapi.Tools"}, -1},
       {"letter case ignored", "SYSTEM", "", "", {{"system.classes", 3}}, "classes", {"classes"}, 3},
+      // No unit namespace yet: an empty qualifier names no namespace.
+      {"leading dot", "", "", "", {{"foo", 2}}, ".Foo", {".Foo"}, -1},
   };
   for (const auto& C : Cases) {
     TNamespaceHandler H;
@@ -67,6 +69,7 @@ TEST(NamespaceHandlerTest, Resolve) {
 
 TEST(NamespaceHandlerTest, NamespacesOfNames) {
   TNamespaceHandler H;
+  EXPECT_FALSE(H.IsNamespace(""));
   H.NamespacePrefixes().Add("Winapi");
   H.DefaultNamespaces().Add("Vcl");
   H.SetUnitNamespace(NamespaceOfUnitName("Vcl.Custom.Grid"));

@@ -29,6 +29,8 @@ TEST(ParserOptionsTest, DefaultsOfEveryField) {
   O.ReadOptionFile = false;
   O.ReportMissingIncludes = false;
   O.ParseAllImplementations = true;
+  O.AnsiCodePage = "CP1250";
+  O.SkippedFiles = O.UnitAliases = O.ExcludedDirs = "x";
   CreateSwitchList(O);
   SetDefaults(O, false);
   EXPECT_EQ(O.MainFile, "C:\\P\\App.dpr");  // kept without ClearMainFile
@@ -49,8 +51,20 @@ TEST(ParserOptionsTest, DefaultsOfEveryField) {
   EXPECT_EQ(O.DefaultNamespaces, "");
   EXPECT_EQ(O.ModuleFilterMode, 0);
   EXPECT_FALSE(O.ParseAllImplementations);
+  EXPECT_EQ(O.AnsiCodePage, "CP1252");
   SetDefaults(O, true);
   EXPECT_EQ(O.MainFile, "");
+
+  // A fresh record already holds the same values (only the switch list is
+  // left to CreateSwitchList).
+  const TParserOptions Fresh;
+  EXPECT_EQ(Fresh.Target, O.Target);
+  EXPECT_EQ(Fresh.SkippedFiles, O.SkippedFiles);
+  EXPECT_EQ(Fresh.UnitAliases, O.UnitAliases);
+  EXPECT_EQ(Fresh.ExcludedDirs, O.ExcludedDirs);
+  EXPECT_EQ(Fresh.AnsiCodePage, O.AnsiCodePage);
+  EXPECT_TRUE(Fresh.ReadOptionFile && Fresh.UseIdeSearchPath && Fresh.UseIdeBrowsingPath && Fresh.ReportMissingIncludes);
+  EXPECT_FALSE(Fresh.Switches);
 }
 
 TEST(ParserOptionsTest, DefaultSwitchList) {

@@ -8,9 +8,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -194,6 +197,21 @@ TEST(SourceModule, IncludeFilesAreReadOncePerRun) {
   EXPECT_EQ(Run.Modules->IncludeFileCache().Count(), 1u);
 }
 
+TEST(SourceModule, IncludesThatMultiplyStopWithAMessage) {
+  // Each file includes the next one twice: 2^24 includes in all.
+  TTempDir Dir("incbomb");
+  const std::string Main = Dir.Write("Bomb.pas", "unit Bomb;\ninterface\n{$I b0.inc}\nimplementation\nend.\n");
+  for (int I = 0; I < 24; ++I) {
+    const std::string Next = "b" + std::to_string(I + 1) + ".inc";
+    Dir.Write("b" + std::to_string(I) + ".inc", "{$I " + Next + "}\n{$I " + Next + "}\n");
+  }
+  Dir.Write("b24.inc", "const X = 1;\n");
+  TRun Run;
+  kiv::TSourceModule& M = Run.Main(Main);
+  const std::string Error = Run.LoadAndParse(M);
+  EXPECT_TRUE(Error.starts_with("Too many included lines in Bomb")) << Error;
+}
+
 TEST(SourceModule, Utf16SourceWithAnsiIncludeReadsAsUtf8) {
   TTempDir Dir("enc");
   std::string Utf16 = "\xFF\xFE";
@@ -224,6 +242,16 @@ TEST(SourceModule, WalksUsesClausesAndStopsAtInterfaceCycles) {
       {"cycle3/A.pas", "Circular reference between A and C", {}},
       {"cycle2/A2.pas", "Circular reference between B2 and A2", {}},
       {"implcycle/X.pas", "", {"interface Y", "interface X", "implementation X", "implementation Y"}},
+      // Units that use Y in their implementation, reached while Y waits for
+      // its interface uses: Y's interface comes before their implementations,
+      // and an interface use of Y behind such a unit is no cycle.
+      {"backref/Y.pas",
+       "",
+       {"interface Z", "interface W", "interface Y", "implementation Y", "implementation W", "implementation Z"}},
+      {"deepbackref/Y.pas",
+       "",
+       {"interface Z", "interface W", "interface Y", "interface X", "implementation Y", "implementation X",
+        "implementation W", "implementation Z"}},
       {"shared/P.dpr",
        "",
        {"interface Shared", "implementation Shared", "interface U1", "implementation U1", "interface U2",
@@ -235,6 +263,91 @@ TEST(SourceModule, WalksUsesClausesAndStopsAtInterfaceCycles) {
     EXPECT_EQ(Run.LoadAndParse(M), C.Error) << C.Main;
     if (*C.Error == 0) {
       EXPECT_EQ(Run.Factory.Log, C.Log) << C.Main;
+    }
+  }
+}
+
+// Random projects of a few units, each using others in its interface and
+// implementation: a run ends with "Circular reference" exactly when the
+// interface uses of the units it reaches form a circle; otherwise every
+// interface is parsed after the interfaces it uses, and every implementation
+// after the interfaces of all the units its module uses.
+TEST(SourceModule, RandomUnitGraphsEndAndKeepTheParseOrder) {
+  TTempDir Dir("graphs");
+  std::mt19937 Random(4);
+  for (int Graph = 0; Graph < 300; ++Graph) {
+    const int N = 2 + static_cast<int>(Random() % 6);
+    std::vector<std::vector<int>> Intf(N), Impl(N);
+    const fs::path Folder = Dir.Path / ("g" + std::to_string(Graph));
+    fs::create_directories(Folder);
+    const auto Name = [](int I) { return "U" + std::to_string(I); };
+    for (int I = 0; I < N; ++I) {
+      std::vector<int> Others;
+      for (int J = 0; J < N; ++J) {
+        if (J != I) Others.push_back(J);
+      }
+      std::shuffle(Others.begin(), Others.end(), Random);
+      for (int J : Others) {
+        const unsigned Pick = Random() % 10;
+        if (Pick < 3) Intf[I].push_back(J);
+        else if (Pick < 6) Impl[I].push_back(J);
+      }
+      const auto Clause = [&](const std::vector<int>& Uses) {
+        std::string S;
+        for (int J : Uses) S += (S.empty() ? "uses " : ", ") + Name(J);
+        return S.empty() ? S : S + ";\n";
+      };
+      std::ofstream(Folder / (Name(I) + ".pas")) << "unit " << Name(I) << ";\ninterface\n" << Clause(Intf[I])
+                                                 << "implementation\n" << Clause(Impl[I]) << "end.\n";
+    }
+    // The units reached from U0, and whether their interface uses circle.
+    std::vector<bool> Reached(N, false);
+    std::vector<int> Todo = {0};
+    Reached[0] = true;
+    while (!Todo.empty()) {
+      const int I = Todo.back();
+      Todo.pop_back();
+      for (const auto* Uses : {&Intf[I], &Impl[I]}) {
+        for (int J : *Uses) {
+          if (!Reached[J]) Todo.push_back(J);
+          Reached[J] = true;
+        }
+      }
+    }
+    std::vector<int> Mark(N, 0);  // 1 on the path, 2 done
+    const std::function<bool(int)> Circles = [&](int I) {
+      Mark[I] = 1;
+      for (int J : Intf[I]) {
+        if (Mark[J] == 1 || (Mark[J] == 0 && Circles(J))) return true;
+      }
+      Mark[I] = 2;
+      return false;
+    };
+    bool Cycle = false;
+    for (int I = 0; I < N && !Cycle; ++I) Cycle = Reached[I] && Mark[I] == 0 && Circles(I);
+
+    TRun Run;
+    const std::string Error = Run.LoadAndParse(Run.Main((Folder / "U0.pas").string()));
+    SCOPED_TRACE("graph " + std::to_string(Graph));
+    if (Cycle) {
+      EXPECT_TRUE(Error.starts_with("Circular reference between ")) << Error;
+      continue;
+    }
+    ASSERT_EQ(Error, "");
+    const std::vector<std::string>& Log = Run.Factory.Log;
+    const auto At = [&](const std::string& Entry) {
+      EXPECT_EQ(std::count(Log.begin(), Log.end(), Entry), 1) << Entry;
+      return std::find(Log.begin(), Log.end(), Entry) - Log.begin();
+    };
+    for (int I = 0; I < N; ++I) {
+      if (!Reached[I]) continue;
+      const auto Interface = At("interface " + Name(I));
+      const auto Implementation = At("implementation " + Name(I));
+      EXPECT_LT(Interface, Implementation) << Name(I);
+      for (int J : Intf[I]) EXPECT_LT(At("interface " + Name(J)), Interface) << Name(I) << " uses " << Name(J);
+      for (const auto* Uses : {&Intf[I], &Impl[I]}) {
+        for (int J : *Uses) EXPECT_LT(At("interface " + Name(J)), Implementation) << Name(I) << " uses " << Name(J);
+      }
     }
   }
 }

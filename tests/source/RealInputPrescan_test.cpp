@@ -1,9 +1,9 @@
-// Real input: the sample of the Free Pascal sources that the token test
-// reads (Debian's fpc-source, installed by scripts/setup) is loaded as the
-// engine loads a main file, with its include files, and pre-scanned. Every
-// file ends, either pre-scanned or with one of the engine's own messages
-// (the sources are Free Pascal, not Delphi: some directives are not
-// Delphi's), and every line of the result belongs to a file of the module.
+// Real input: the fixed sample of the Free Pascal sources (Debian's
+// fpc-source, installed by scripts/setup) is loaded as the engine loads a
+// main file, with its include files, and pre-scanned. Every file ends,
+// either pre-scanned or with one of the engine's own messages (the sources
+// are Free Pascal, not Delphi: some directives are not Delphi's), and every
+// line of the result belongs to a file of the module.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,52 +20,10 @@
 namespace kiv {
 namespace {
 
-// The token test's sample.
-const char* const kSample[] = {
-    "compiler/scanner.pas",
-    "compiler/x86/aasmcpu.pas",
-    "compiler/pdecsub.pas",
-    "compiler/ncal.pas",
-    "rtl/inc/system.inc",
-    "rtl/objpas/sysutils/sysstr.inc",
-    "rtl/objpas/unicodedata.pas",
-    "rtl/objpas/classes/classes.inc",
-    "rtl/android/jvm/androidr14.inc",
-    "rtl/i386/i386.inc",
-    "rtl/x86_64/x86_64.inc",
-    "packages/fcl-passrc/src/pscanner.pp",
-    "packages/fcl-passrc/src/pasresolver.pp",
-    "packages/pastojs/src/fppas2js.pp",
-    "packages/fcl-json/tests/testjsonparser.pp",
-    "packages/x11/src/xft.pas",
-    "packages/numlib/src/typ.pas",
-    "packages/fcl-xml/src/xmlwrite.pp",
-    "packages/fcl-xml/src/htmldefs.pp",
-    "packages/fcl-registry/tests/regtestframework.pp",
-    "packages/rtl-generics/src/generics.collections.pas",
-    "packages/winunits-jedi/src/jwaaccctrl.pas",
-    "packages/univint/src/HIButtonViews.pas",
-    "packages/fcl-db/src/base/db.pas",
-    "packages/fcl-base/src/inifiles.pp",
-    "packages/fpmake.pp",
-    "packages/fv/src/views.pas",
-    "packages/gtk2/src/gtkhtml/gtkhtml.pas",
-    "packages/fcl-stl/src/gvector.pp",
-    "packages/fcl-image/src/fpimage.pp",
-    "packages/aspell/src/aspelldyn.pp",
-};
-
-std::filesystem::path SampleRoot() {
-  std::error_code Ec;
-  for (const auto& Entry : std::filesystem::directory_iterator(kivtest::FpcSourceRoot(), Ec))
-    if (Entry.is_directory(Ec) && std::filesystem::exists(Entry.path() / kSample[0], Ec)) return Entry.path();
-  return {};
-}
-
 class RealInputPrescanTest : public ::testing::TestWithParam<TCompilerTarget> {
  protected:
   void SetUp() override {
-    Root = SampleRoot();
+    Root = kivtest::FpcSampleRoot();
     if (Root.empty()) GTEST_SKIP() << "no Free Pascal sources under " << kivtest::FpcSourceRoot();
   }
   std::filesystem::path Root;
@@ -74,7 +32,7 @@ class RealInputPrescanTest : public ::testing::TestWithParam<TCompilerTarget> {
 TEST_P(RealInputPrescanTest, SampleLoadsAndPreScans) {
   const TCompilerTarget Target = GetParam();
   size_t Clean = 0;
-  for (const char* Name : kSample) {
+  for (const char* Name : kivtest::kFpcSample) {
     const std::string Path = (Root / Name).string();
     SCOPED_TRACE(Name);
     TAnalysisGlobals Globals;
@@ -117,7 +75,7 @@ TEST_P(RealInputPrescanTest, SampleLoadsAndPreScans) {
   // For a current target most of the sample is also valid Delphi as far as
   // the pre-scan goes (for Borland Pascal 7, $IF is an error).
   if (Target >= 100) {
-    EXPECT_GE(Clean * 3, std::size(kSample) * 2) << Clean << " clean files";
+    EXPECT_GE(Clean * 3, std::size(kivtest::kFpcSample) * 2) << Clean << " clean files";
   }
 }
 

@@ -1,13 +1,14 @@
 // kivdev tokens [--target N] FILE: the tokens of a source file, one per line:
 //   <line> TAB <kind> TAB <keyword id> TAB <text>
-// line: the line (from 0) on which the token ends; kind: the token kind's
-// name ("toSymbol"); keyword id: 0 to 125; text: the token's text with
-// backslash, tab, CR, LF and the other control bytes written as \\, \t, \r,
-// \n and \xNN (and every byte of 0x80 and above as \xNN in a text that is
-// no valid UTF-8). The last line is the toEndOfFile token. The file is decoded as
-// the engine reads sources (byte-order mark, else UTF-8 when valid, else
-// Windows-1252); the target (default 119) chooses the tokenizer and the
-// reserved words.
+// line: the line on which the token ends, numbered from 1 as an editor
+// shows it (the tokenizer counts from 0; kivdev prescan numbers from 1
+// too); kind: the token kind's name ("toSymbol"); keyword id: 0 to 125;
+// text: the token's text with backslash, tab, CR, LF and the other control
+// bytes written as \\, \t, \r, \n and \xNN (and every byte of 0x80 and
+// above as \xNN in a text that is no valid UTF-8). The last line is the
+// toEndOfFile token. The file is decoded as the engine reads sources
+// (byte-order mark, else UTF-8 when valid, else Windows-1252); the target
+// (default 119) chooses the tokenizer and the reserved words.
 #include <array>
 #include <cstdio>
 #include <string>
@@ -85,7 +86,7 @@ int RunTokens(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   std::string TokenText;
   do {
     Tokenizer->NextToken(Kind, KeywordId, TokenText);
-    Out << Tokenizer->Line() << '\t' << kKindNames[Kind] << '\t' << static_cast<int>(KeywordId) << '\t';
+    Out << Tokenizer->Line() + 1 << '\t' << kKindNames[Kind] << '\t' << static_cast<int>(KeywordId) << '\t';
     WriteEscaped(Out, TokenText);
     Out << '\n';
   } while (Kind != kiv::toEndOfFile);
