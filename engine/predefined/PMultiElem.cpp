@@ -30,6 +30,12 @@ void LowerAsciiInto(std::string_view Text, std::string& Out) {
   for (size_t i = 0; i < Text.size(); ++i) Out[i] = LowerAscii(Text[i]);
 }
 
+// Whether a type is generic or a generic instance in the model's sense; its
+// display name then depends on more than the name it was made with.
+bool HasGenericShape(const TPascalType* T) {
+  return T->GenericParams != nullptr || T->GenericArgs != nullptr || T->NumGenericParams != 0;
+}
+
 std::string Quoted(std::string_view Text) {
   std::string S = "\"";
   S += Text;
@@ -167,18 +173,21 @@ TPascalType* TPredefinedBuilder::DeclarePredefinedType(std::string_view Name, ui
   TPascalType* T = FGlobals.Pools.TakePascalType(Name, kPredefinedLoc, efSystem_Scope, Kind, 0);
   MarkPredefined(T, Intrinsic);
   if (GenericParamCount > 0) {
-    // The parameters go in before the rename, so that the type is generic
-    // when it takes its new name: it is then named and displayed
-    // "<name><count>" (with the generic-text switch off), as a generic is.
-    for (int i = 0; i < GenericParamCount; ++i) T->AddGenericParam(FGlobals.PredefinedTypeRegister.GenericParamT);
+    // The count comes before the parameters: the type takes the name id
+    // "<name><count>" (so that PredefinedElements keeps it apart from a plain
+    // type of the same name) while it still has no parameters, and so keeps
+    // its declared name as its display name. The type-name search compares
+    // display names: "IEnumerator" finds the first IEnumerator declared,
+    // plain or generic, and "IEnumerator<1>" or "TArray<Byte>" find none.
     T->SetNumGenericParams(GenericParamCount);
+    for (int i = 0; i < GenericParamCount; ++i) T->AddGenericParam(FGlobals.PredefinedTypeRegister.GenericParamT);
   }
   if (NestedOuter != nullptr) T->SetNestedOuter(NestedOuter);
   if (BaseType != nullptr) T->BaseType = BaseType;
   T->BaseTypeKind = BaseKind;
   ++FCounts.Types;
   if (SameAscii(Name, "T")) return T;
-  List(slTypes).Add(T);
+  FileType(T, Name);
   Index(T);
   return T;
 }
@@ -191,7 +200,7 @@ TPascalType* TPredefinedBuilder::DeclarePredefinedBasicType(std::string_view Nam
 TPascalType* TPredefinedBuilder::DeclarePredefinedRootType(std::string_view Name, uint8_t Kind) {
   TPascalType* T = FGlobals.Pools.TakeRootType(Name, kPredefinedLoc, efSystem_Scope, Kind);
   T->SetPredefined(true);
-  List(slTypes).Add(T);
+  FileType(T, Name);
   Index(T);
   ++FCounts.RootTypes;
   return T;
@@ -349,12 +358,36 @@ void TPredefinedBuilder::SetPredefinedBaseTypeByName(std::string_view Name, std:
   SetPredefinedBaseType(Name, AsBase(List(slTypes).FindByName(BaseName)), BaseKind);
 }
 
-// The index holds, for each lower-cased display name, the first entry of the
-// types list that has it: exactly what a search of the list from its first
-// entry finds. The list only grows while the builders run; the index takes
-// in the entries appended since the last search, and starts over when the
-// list shrank or the generic-text switch (which changes how generic types
-// display) flipped.
+size_t TPredefinedBuilder::TFoldedHash::operator()(std::string_view S) const noexcept {
+  uint64_t H = 14695981039346656037ull;  // FNV-1a
+  for (const char C : S) H = (H ^ static_cast<unsigned char>(LowerAscii(C))) * 1099511628211ull;
+  return static_cast<size_t>(H);
+}
+
+bool TPredefinedBuilder::TFoldedEqual::operator()(std::string_view A, std::string_view B) const noexcept {
+  return SameAscii(A, B);
+}
+
+// A type made by these builders displays the name it was made with (letter
+// case aside) unless it is generic; such a type goes into the index at once,
+// without asking for its display name, when the index is up to date. Any
+// other type is indexed by the next search.
+void TPredefinedBuilder::FileType(TPascalType* Type, std::string_view Name) {
+  TIdList& Types = List(slTypes);
+  const bool UpToDate = FIndexedTypes == Types.Count();
+  Types.Add(Type);
+  if (UpToDate && !HasGenericShape(Type)) {
+    FTypeIndex.try_emplace(std::string(Name), Type);
+    ++FIndexedTypes;
+  }
+}
+
+// The index holds, for each display name (letter case ignored), the first
+// entry of the types list that has it: exactly what a search of the list
+// from its first entry finds. The list only grows while the builders run;
+// the index takes in the entries appended since the last search, and starts
+// over when the list shrank or the generic-text switch (which can change how
+// generic types display) flipped.
 void TPredefinedBuilder::CatchUpTypeIndex(const TIdList& Types) {
   const bool ShowsParams = FGlobals.ShowGenericParamNames.load(std::memory_order_relaxed);
   if (ShowsParams != FIndexShowsParams || FIndexedTypes > Types.Count()) {
@@ -364,10 +397,7 @@ void TPredefinedBuilder::CatchUpTypeIndex(const TIdList& Types) {
   }
   for (; FIndexedTypes < Types.Count(); ++FIndexedTypes) {
     TAbsElement* E = Types[FIndexedTypes];
-    if (E == nullptr) continue;
-    std::string Key = E->GetName();
-    for (char& C : Key) C = LowerAscii(C);
-    FTypeIndex.try_emplace(std::move(Key), AsType(E));
+    if (E != nullptr) FTypeIndex.try_emplace(E->GetName(), AsType(E));
   }
 }
 
@@ -403,8 +433,7 @@ void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   const TIdList& Types = List(slTypes);
   if (Types.Count() == 0) throw EPredefinedTypeMissing(Name);
   CatchUpTypeIndex(Types);
-  LowerAsciiInto(Name, FLowerName);
-  const auto It = FTypeIndex.find(std::string_view(FLowerName));
+  const auto It = FTypeIndex.find(Name);
   // A name no type bears takes the type declared last (forward references
   // of the tables resolve so).
   TypeElement = It != FTypeIndex.end() ? It->second : AsType(Types[Types.Count() - 1]);
@@ -423,7 +452,9 @@ bool DeclaresType(TTableOp Op) {
   return Op == TTableOp::Type || Op == TTableOp::BasicType || Op == TTableOp::RootType;
 }
 
-std::unique_ptr<TDecodedTable> Decode(const TEmbeddedTable& Embedded) {
+}  // namespace
+
+std::unique_ptr<TDecodedTable> DecodeTable(const TEmbeddedTable& Embedded) {
   auto D = std::make_unique<TDecodedTable>();
   D->Name = Embedded.name;
   D->Reader = std::make_unique<TTableReader>(Embedded.name, Embedded.text);
@@ -434,12 +465,26 @@ std::unique_ptr<TDecodedTable> Decode(const TEmbeddedTable& Embedded) {
   D->DeclaredKeys.resize(N);
   D->Slots.resize(N);
   D->LowerNames.resize(N);
+  D->Refs.resize(N);
+  // The type-declaring rows so far, by declared key, in table order.
+  std::unordered_map<std::string_view, std::vector<uint32_t>> Declaring;
+  auto Candidates = [&](std::string_view Name) {
+    TDecodedTable::TTypeRef Ref;
+    Ref.Begin = static_cast<uint32_t>(D->Candidates.size());
+    if (Name.empty()) return Ref;
+    if (const auto It = Declaring.find(Name); It != Declaring.end())
+      D->Candidates.insert(D->Candidates.end(), It->second.rbegin(), It->second.rend());
+    Ref.Count = static_cast<uint32_t>(D->Candidates.size()) - Ref.Begin;
+    return Ref;
+  };
   for (size_t i = 0; i < N; ++i) {
     const TTableRow& R = D->Rows[i];
+    D->Refs[i] = {Candidates(R.owner), Candidates(R.outer), Candidates(R.baseType)};
     if (DeclaresType(R.op)) {
       std::string& Key = D->DeclaredKeys[i];
       Key = R.name;
       if (R.genericParamCount > 0) Key += "<" + std::to_string(R.genericParamCount) + ">";
+      Declaring[Key].push_back(static_cast<uint32_t>(i));
     }
     if (R.slot.empty()) continue;
     TDecodedTable::TSlotRef& Ref = D->Slots[i];
@@ -462,6 +507,8 @@ std::unique_ptr<TDecodedTable> Decode(const TEmbeddedTable& Embedded) {
   return D;
 }
 
+namespace {
+
 struct TDecodedTables {
   std::vector<std::unique_ptr<TDecodedTable>> Tables;
 };
@@ -470,7 +517,7 @@ struct TDecodedTables {
 const TDecodedTables& AllDecodedTables() {
   static const TDecodedTables kAll = [] {
     TDecodedTables All;
-    for (const TEmbeddedTable& T : EmbeddedTables()) All.Tables.push_back(Decode(T));
+    for (const TEmbeddedTable& T : EmbeddedTables()) All.Tables.push_back(DecodeTable(T));
     return All;
   }();
   return kAll;
@@ -488,29 +535,31 @@ void RunPredefinedTable(TPredefinedBuilder& Builder, const TDecodedTable& Table,
                         const TPredefinedTrace* Trace) {
   TAnalysisGlobals& G = Builder.Globals();
   const std::string_view Step = TableFamilyWord(Table.Header.family);
-  // The types this target's rows declared so far, by declared name; a name
-  // declared again is found at its nearest declaration above.
-  std::unordered_map<std::string_view, TPascalType*> Declared;
-  Declared.reserve(512);
-  auto TypeRef = [&](std::string_view Name, const TTableRow& Row, const char* What) -> TPascalType* {
+  // The type each row declared in this run; a name declared again is found
+  // at its nearest declaration above that this target took.
+  std::vector<TPascalType*> RowTypes(Table.Rows.size(), nullptr);
+  auto TypeRef = [&](const TDecodedTable::TTypeRef& Ref, std::string_view Name, const TTableRow& Row,
+                     const char* What) -> TPascalType* {
     if (Name.empty()) return nullptr;
-    const auto It = Declared.find(Name);
-    if (It == Declared.end())
-      TableFail(Table.Name, Row.line,
-                std::string(What) + " " + Quoted(Name) + " is declared by no earlier row of target " +
-                    std::to_string(Target));
-    return It->second;
+    for (uint32_t k = Ref.Begin; k < Ref.Begin + Ref.Count; ++k) {
+      const uint32_t Declaring = Table.Candidates[k];
+      if (Table.Rows[Declaring].targets.Has(Target)) return RowTypes[Declaring];
+    }
+    TableFail(Table.Name, Row.line,
+              std::string(What) + " " + Quoted(Name) + " is declared by no earlier row of target " +
+                  std::to_string(Target));
   };
 
   for (size_t i = 0; i < Table.Rows.size(); ++i) {
     const TTableRow& R = Table.Rows[i];
     if (!R.targets.Has(Target)) continue;
+    const TDecodedTable::TRowRefs& Refs = Table.Refs[i];
     const TDirectives Dirs{R.directives};
     TAbsElement* E = nullptr;
     switch (R.op) {
       case TTableOp::Const:
-        E = Builder.DeclarePredefinedConstant(R.name, R.kind, R.intrinsic, TypeRef(R.owner, R, "owner"), R.hasValue,
-                                              R.valueText);
+        E = Builder.DeclarePredefinedConstant(R.name, R.kind, R.intrinsic, TypeRef(Refs.Owner, R.owner, R, "owner"),
+                                              R.hasValue, R.valueText);
         break;
       case TTableOp::IntrinsicConst:
         E = Builder.DeclareIntrinsicConstant(R.name, R.kind);
@@ -523,17 +572,20 @@ void RunPredefinedTable(TPredefinedBuilder& Builder, const TDecodedTable& Table,
         break;
       case TTableOp::Type:
         E = Builder.DeclarePredefinedType(R.name, R.kind, R.intrinsic, R.genericParamCount,
-                                          TypeRef(R.outer, R, "outer type"), TypeRef(R.baseType, R, "base type"),
+                                          TypeRef(Refs.Outer, R.outer, R, "outer type"),
+                                          TypeRef(Refs.Base, R.baseType, R, "base type"),
                                           R.baseKind);
         break;
       case TTableOp::BasicType:
-        E = Builder.DeclarePredefinedBasicType(R.name, R.kind, TypeRef(R.baseType, R, "base type"), R.baseKind);
+        E = Builder.DeclarePredefinedBasicType(R.name, R.kind, TypeRef(Refs.Base, R.baseType, R, "base type"),
+                                               R.baseKind);
         break;
       case TTableOp::RootType:
         E = Builder.DeclarePredefinedRootType(R.name, R.kind);
         break;
       case TTableOp::Field:
-        E = Builder.DeclarePredefinedField(R.name, R.typeName, TypeRef(R.owner, R, "owner"), R.visibility, Dirs);
+        E = Builder.DeclarePredefinedField(R.name, R.typeName, TypeRef(Refs.Owner, R.owner, R, "owner"), R.visibility,
+                                           Dirs);
         break;
       case TTableOp::Function:
         E = Builder.DeclarePredefinedFunction(R.name, R.params, R.typeName, Dirs, R.intrinsic);
@@ -548,11 +600,11 @@ void RunPredefinedTable(TPredefinedBuilder& Builder, const TDecodedTable& Table,
         E = Builder.DeclareIntrinsicProcedure(R.name, R.params, Dirs);
         break;
       case TTableOp::Method:
-        E = Builder.DeclarePredefinedMethod(R.kind, R.name, TypeRef(R.owner, R, "owner"), R.params, R.visibility,
-                                            R.classMethod, Dirs, R.typeName);
+        E = Builder.DeclarePredefinedMethod(R.kind, R.name, TypeRef(Refs.Owner, R.owner, R, "owner"), R.params,
+                                            R.visibility, R.classMethod, Dirs, R.typeName);
         break;
     }
-    if (DeclaresType(R.op)) Declared.insert_or_assign(std::string_view(Table.DeclaredKeys[i]), AsType(E));
+    if (DeclaresType(R.op)) RowTypes[i] = AsType(E);
 
     const TDecodedTable::TSlotRef& Slot = Table.Slots[i];
     switch (Slot.Keep) {

@@ -90,6 +90,9 @@ class TPredefinedBuilder {
   TPascalVariable* DeclarePredefinedVariable(std::string_view Name, std::string_view TypeName,
                                              const TDirectives& Directives, bool Intrinsic);
   TPascalVariable* DeclareIntrinsicVariable(std::string_view Name, std::string_view TypeName);
+  // A type with GenericParamCount > 0 is indexed under "<name><count>"
+  // ("tarray<1>") and keeps displaying (and so answering the type-name
+  // search to) its plain name.
   TPascalType* DeclarePredefinedType(std::string_view Name, uint8_t Kind, bool Intrinsic, int GenericParamCount,
                                      TAbsBaseElement* NestedOuter, TAbsBaseElement* BaseType, uint8_t BaseKind);
   TPascalType* DeclarePredefinedBasicType(std::string_view Name, uint8_t Kind, TAbsBaseElement* BaseType,
@@ -132,21 +135,29 @@ class TPredefinedBuilder {
   // Intrinsic marking of the builders with an Intrinsic argument.
   static void MarkPredefined(TAbsElement* Element, bool Intrinsic);
   void SetTypeOf(TAbsTypedElement* Element, std::string_view TypeName);
+  // Files a type this builder made in the types list; Name is the name it
+  // was made with.
+  void FileType(TPascalType* Type, std::string_view Name);
   void CatchUpTypeIndex(const TIdList& Types);
 
-  struct TTextHash {
+  // Hash and equality of the index: ASCII letter case ignored, every other
+  // byte compared exactly, as the type-name search compares.
+  struct TFoldedHash {
     using is_transparent = void;
-    size_t operator()(std::string_view S) const noexcept { return std::hash<std::string_view>()(S); }
+    size_t operator()(std::string_view S) const noexcept;
+  };
+  struct TFoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view A, std::string_view B) const noexcept;
   };
 
   TAnalysisGlobals& FGlobals;
   std::array<TIdList*, 20> FLists{};
   TBuilderCounts FCounts;
-  // Lower-cased display name -> first entry of the types list with it.
-  std::unordered_map<std::string, TPascalType*, TTextHash, std::equal_to<>> FTypeIndex;
+  // Display name -> first entry of the types list with it (letter case ignored).
+  std::unordered_map<std::string, TPascalType*, TFoldedHash, TFoldedEqual> FTypeIndex;
   int32_t FIndexedTypes = 0;      // entries of the types list indexed so far
   bool FIndexShowsParams = false;  // the generic-text switch when they were indexed
-  std::string FLowerName;          // scratch buffer of the lookups
 };
 
 // --- Tables ------------------------------------------------------------------
@@ -168,6 +179,17 @@ struct TDecodedTable {
     uint16_t Index = 0;
   };
 
+  // The rows that may declare a type a row names as owner, outer or base
+  // type: every earlier row that declares a type of that name, nearest
+  // first; the first of them that the run's target takes is the one.
+  struct TTypeRef {
+    uint32_t Begin = 0;  // into Candidates
+    uint32_t Count = 0;
+  };
+  struct TRowRefs {
+    TTypeRef Owner, Outer, Base;
+  };
+
   std::string_view Name;
   TTableHeader Header;
   std::unique_ptr<TTableReader> Reader;  // owns the unescaped texts the rows point to
@@ -175,7 +197,13 @@ struct TDecodedTable {
   std::vector<std::string> DeclaredKeys;  // per row; empty for rows that declare no type
   std::vector<TSlotRef> Slots;            // per row
   std::vector<std::string> LowerNames;    // per row, for basic-type register entries; else empty
+  std::vector<TRowRefs> Refs;             // per row
+  std::vector<uint32_t> Candidates;       // row indexes, see TTypeRef
 };
+
+// Decodes a table text (the embedded tables are decoded once, on first
+// use). Raises ETableError for a malformed table or a row with an unknown slot.
+std::unique_ptr<TDecodedTable> DecodeTable(const TEmbeddedTable& Table);
 
 // The decoded embedded table of that family that serves Target; nil when
 // there is none. Raises ETableError when an embedded table is malformed.

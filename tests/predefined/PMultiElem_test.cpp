@@ -191,21 +191,28 @@ TEST(PredefinedBuilders, TypesGenericsPlaceholderAndBaseTypes) {
   ASSERT_NE(Generic->GenericParams, nullptr);
   EXPECT_EQ(*Generic->GenericParams, std::vector<TPascalType*>{T});
   EXPECT_EQ(Generic->NumGenericParams, 1);
+  // The name id carries the count, the display name stays the declared one,
+  // whatever the generic-text switch says.
   EXPECT_EQ(R.G.NameText(Generic->NameId), "ienumerator<1>");
-  EXPECT_EQ(Generic->GetName(), "IEnumerator<1>");
-  // Both forms are indexed apart; a name with the count finds the generic
-  // form while the generic-text switch is off, as during the predefinition.
+  EXPECT_EQ(Generic->GetName(), "IEnumerator");
   EXPECT_EQ(R.Indexed("ienumerator"), Plain);
   EXPECT_EQ(R.Indexed("ienumerator<1>"), Generic);
-  EXPECT_EQ(R.Resolve("IEnumerator<1>").first, Generic);
+  // Both answer to the plain name, the first declared wins; a name with a
+  // count or with arguments is nobody's and takes the type declared last.
   EXPECT_EQ(R.Resolve("IENUMERATOR").first, Plain);
+  EXPECT_EQ(R.Resolve("IEnumerator<1>").first, Generic);  // declared last
   TPascalType* After = R.B->DeclarePredefinedType("TAfter", ktRecord, false, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(R.Resolve("IEnumerator<1>"), std::make_pair(After, uint8_t{ktRecord}));
+  EXPECT_EQ(R.Resolve("IEnumerator<TAfter>").first, After);
   R.G.ShowGenericParamNames = true;
-  EXPECT_EQ(Generic->GetName(), "IEnumerator<T>");
-  EXPECT_EQ(R.Resolve("IEnumerator<T>").first, Generic);
-  EXPECT_EQ(R.Resolve("IEnumerator<1>").first, After);
+  EXPECT_EQ(Generic->GetName(), "IEnumerator");
+  EXPECT_EQ(R.Resolve("IEnumerator<T>").first, After);
+  EXPECT_EQ(R.Resolve("ienumerator").first, Plain);
   R.G.ShowGenericParamNames = false;
-  EXPECT_EQ(R.Resolve("IEnumerator<1>").first, Generic);
+  // A generic declared with no plain namesake before it answers to its plain name.
+  TPascalType* Array = R.B->DeclarePredefinedType("TArray", ktArrayDyn, false, 1, nullptr, nullptr, 0);
+  R.B->DeclarePredefinedType("TLater", ktRecord, false, 0, nullptr, nullptr, 0);
+  EXPECT_EQ(R.Resolve("tarray"), std::make_pair(Array, uint8_t{ktArrayDyn}));
 
   TPascalType* Monitor = R.B->DeclarePredefinedType("TMonitor", ktRecord, false, 0, nullptr, nullptr, 0);
   TPascalType* Nested = R.B->DeclarePredefinedType("PWaitingThread", ktPointer, false, 0, Monitor, nullptr, 0);
@@ -389,6 +396,51 @@ TEST(PredefinedBuilders, CountsFollowTheBuilders) {
   EXPECT_EQ(C.Procedures, 1);
   EXPECT_EQ(C.Declarations(), 7);
   EXPECT_EQ((C - C).Declarations(), 0);
+}
+
+// A table row names its owner by the declared name; the element is the one
+// of the nearest row above that the run's target took.
+TEST(PredefinedTables, RowsNameTheNearestTypeTheirTargetDeclared) {
+  const TEmbeddedTable Text{"owners",
+                            "@family system\n"
+                            "@targets 118-119\n"
+                            "*\ttype\tA\tkind=35\n"
+                            "119\ttype\tA\tkind=15\n"
+                            "*\tconst\tv\towner=A\tintrinsic=1\n"
+                            "*\tfield\tf\towner=A\tvis=33\n"
+                            "118\ttype\tB\tkind=35\n"
+                            "119\tfield\tg\towner=B\tvis=0\n"};
+  const std::unique_ptr<TDecodedTable> Table = DecodeTable(Text);
+  for (int Target : {118, 119}) {
+    TBuilderRun R(Target);
+    std::vector<const TAbsElement*> Made;
+    const TPredefinedTrace Trace = [&](const TPredefinedDeclaration& D) { Made.push_back(D.Element); };
+    if (Target == 118) {
+      RunPredefinedTable(*R.B, *Table, Target, &Trace);
+      ASSERT_EQ(Made.size(), 4u);  // A, v, f, B
+      EXPECT_EQ(AsBase(Made[1])->Owner, Made[0]);
+      EXPECT_EQ(AsBase(Made[2])->Owner, Made[0]);
+      continue;
+    }
+    try {
+      RunPredefinedTable(*R.B, *Table, Target, &Trace);
+      ADD_FAILURE() << "no error for an owner the target never declared";
+    } catch (const ETableError& E) {
+      EXPECT_STREQ(E.what(), "Table \"owners\", line 8: owner \"B\" is declared by no earlier row of target 119");
+    }
+    ASSERT_EQ(Made.size(), 4u);  // A, A (the enumeration), v, f
+    EXPECT_EQ(AsBase(Made[2])->Owner, Made[1]);
+    EXPECT_EQ(static_cast<const TPascalConstant*>(Made[2])->EnumOrdinal, 0);
+    EXPECT_EQ(AsBase(Made[3])->Owner, Made[1]);
+  }
+
+  const TEmbeddedTable BadSlot{"slots", "@family system\n@targets 118\n*\ttype\tA\tkind=35\tslot=PredefA\n"};
+  try {
+    DecodeTable(BadSlot);
+    ADD_FAILURE() << "no error for an unknown slot";
+  } catch (const ETableError& E) {
+    EXPECT_STREQ(E.what(), "Table \"slots\", line 3: unknown slot \"PredefA\" for op \"type\"");
+  }
 }
 
 }  // namespace

@@ -195,8 +195,9 @@ TEST(Predefinition, SystemDeclarationsReplaceIntrinsicOnesOfTheSameName) {
 }
 
 // The type names of the System tables resolve when their row is declared,
-// against the types declared before it; generic names follow the display
-// names of that moment (the generic-text switch is off).
+// against the types declared before it. A generic type displays its plain
+// name: "IEnumerator" finds the first IEnumerator declared, while names with
+// a count or with arguments ("IEnumerator<1>", "TArray<Byte>") find none.
 TEST(Predefinition, TypeNamesResolveInTableOrder) {
   for (const auto& [t, Counts] : kSystemCounts) {
     SCOPED_TRACE("target " + std::to_string(t));
@@ -212,18 +213,28 @@ TEST(Predefinition, TypeNamesResolveInTableOrder) {
     EXPECT_EQ(TypeOf(ToString), nullptr);
     EXPECT_EQ(KindOf(ToString), ktUnicodeString);
 
-    const TPascalType* PlainEnumerator = R.TypeNamed("IEnumerator");
-    const TPascalType* GenericEnumerator = R.TypeNamed("IEnumerator<1>");
-    const TPascalType* GenericEnumerable = R.TypeNamed("IEnumerable<1>");
-    ASSERT_TRUE(PlainEnumerator && GenericEnumerator && GenericEnumerable);
-    EXPECT_EQ(TypeOf(R.Member(R.TypeNamed("IEnumerable"), "GetEnumerator")), PlainEnumerator);
+    // The plain and the generic forms, both in the types list, both shown
+    // under the declared name; the index keeps them apart.
+    const TPascalType* PlainEnumerator = R.TypeNamed("IEnumerator", 1);
+    const TPascalType* GenericEnumerator = R.TypeNamed("IEnumerator", 2);
+    const TPascalType* PlainEnumerable = R.TypeNamed("IEnumerable", 1);
+    const TPascalType* GenericEnumerable = R.TypeNamed("IEnumerable", 2);
+    const TPascalType* GenericComparable = R.TypeNamed("IComparable", 2);
+    const TPascalType* Equatable = R.TypeNamed("IEquatable");
+    ASSERT_TRUE(PlainEnumerator && GenericEnumerator && PlainEnumerable && GenericEnumerable && GenericComparable &&
+                Equatable);
+    EXPECT_EQ(PlainEnumerator->NumGenericParams, 0);
+    EXPECT_EQ(GenericEnumerator->NumGenericParams, 1);
+    EXPECT_EQ(R.Indexed("IEnumerator"), PlainEnumerator);
+    EXPECT_EQ(R.Indexed("IEnumerator<1>"), GenericEnumerator);
+    EXPECT_EQ(TypeOf(R.Member(PlainEnumerable, "GetEnumerator")), PlainEnumerator);
     // T is in no list: the result takes the type declared last, the owner.
     EXPECT_EQ(TypeOf(R.Member(GenericEnumerator, "GetCurrent")), GenericEnumerator);
-    EXPECT_EQ(AsSubprog(R.Member(R.TypeNamed("IComparable<1>"), "CompareTo"))->Params[0]->PasType,
-              R.TypeNamed("IComparable<1>"));
-    // "IEnumerator<1>" is the display name of the generic IEnumerator.
-    EXPECT_EQ(TypeOf(R.Member(GenericEnumerable, "GetEnumerator")), GenericEnumerator);
+    // "IEnumerator<1>" is no type's name: the owner, declared last, is taken.
+    EXPECT_EQ(TypeOf(R.Member(GenericEnumerable, "GetEnumerator")), GenericEnumerable);
     EXPECT_EQ(KindOf(R.Member(GenericEnumerable, "GetEnumerator")), ktInterface);
+    EXPECT_EQ(AsSubprog(R.Member(GenericComparable, "CompareTo"))->Params[0]->PasType, GenericComparable);
+    EXPECT_EQ(AsSubprog(R.Member(Equatable, "Equals"))->Params[0]->PasType, Equatable);
 
     const TPascalType* Marshal = R.TypeNamed("TMarshal");
     ASSERT_NE(Marshal, nullptr);
@@ -234,9 +245,14 @@ TEST(Predefinition, TypeNamesResolveInTableOrder) {
     EXPECT_EQ(Copy->Params[0]->PasTypeKind, ktClass);
     const TAbsSubprog* FixArray = AsSubprog(R.Member(Marshal, "FixArray<1>"));
     ASSERT_NE(FixArray, nullptr);
-    EXPECT_EQ(FixArray->Params[0]->PasType, R.TypeNamed("TArray<1>"));  // the generic TArray
-    EXPECT_EQ(FixArray->Params[0]->PasTypeKind, ktArrayDyn);
+    EXPECT_EQ(FixArray->Params[0]->PasType, Marshal);  // nor does "TArray<1>"
+    EXPECT_EQ(FixArray->Params[0]->PasTypeKind, ktClass);
     EXPECT_EQ(FixArray->NumGenericParams, 0);
+    // The generic TArray keeps its plain name.
+    const TPascalType* Array = R.TypeNamed("TArray");
+    ASSERT_NE(Array, nullptr);
+    EXPECT_EQ(Array->NumGenericParams, 1);
+    EXPECT_EQ(R.Indexed("TArray<1>"), Array);
   }
 }
 

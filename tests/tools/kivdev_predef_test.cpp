@@ -119,7 +119,7 @@ TEST(KivdevPredef, DumpListsEveryDeclarationInOrder) {
   EXPECT_TRUE(Has("system method GetCurrent owner=IEnumerator<1> type=T => IEnumerator<1> ktInterface params=() "
                   "dirs=- slot=-"));
   EXPECT_TRUE(Has("system method FixArray<1> owner=TMarshal type=TPtrWrapper => TPtrWrapper ktRecord "
-                  "params=(Arr const TArray<1> => TArray<1> ktArrayDyn) dirs=37 slot=-"));
+                  "params=(Arr const TArray<1> => TMarshal ktClass) dirs=37 slot=-"));
   EXPECT_TRUE(Has("intrinsic iproc BlockRead owner=- type=- => - - params=(F var file => - ktFileUntyped; Buf uvar - "
                   "=> - ktUnknown; Count val Integer => Integer ktInt32; AmtTransferred var Integer => Integer ktInt32 "
                   "default) dirs=- slot=PredefBlockRead"));

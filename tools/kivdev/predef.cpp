@@ -7,7 +7,8 @@
 // declaration order:
 //   STEP OP NAME owner=OWNER type=TYPENAME => RESOLVED KIND params=(...) dirs=BITS slot=SLOT
 // STEP is basic, intrinsic, system or step (False, True, "T", "Self"); NAME
-// is the element's name (a generic type with its count, "TArray<1>"); OWNER
+// is the element's display name, a generic type's followed by its count
+// ("TArray<1>": a predefined generic type displays its plain name); OWNER
 // is a member's owner or a nested type's outer type; TYPENAME is the type or
 // result name as written, RESOLVED the type element it resolved to and KIND
 // the element's type kind (a function's or method's: its result's); each
@@ -26,7 +27,16 @@ namespace {
 
 std::string_view OrDash(std::string_view Text) { return Text.empty() ? std::string_view("-") : Text; }
 
-std::string NameOr(const kiv::TAbsElement* E) { return E != nullptr ? E->GetName() : std::string("-"); }
+// The display name, with the count of a generic declaration, so that the
+// plain and the generic form of a name tell apart in the dump.
+std::string NameOr(const kiv::TAbsElement* E) {
+  if (E == nullptr) return "-";
+  std::string Name = E->GetName();
+  const kiv::TAbsBaseElement* B = kiv::AsBase(E);
+  if (B != nullptr && B->GenericParams != nullptr && B->NumGenericParams > 0 && Name.find('<') == std::string::npos)
+    Name += "<" + std::to_string(B->NumGenericParams) + ">";
+  return Name;
+}
 
 std::string_view ModeWord(int Mode) {
   static constexpr std::string_view kWords[] = {"val", "const", "uconst", "var", "uvar", "out", "uout"};
@@ -41,7 +51,7 @@ std::string Resolution(const kiv::TAbsTypedElement* E) {
 
 void PrintDeclaration(std::ostream& out, const kiv::TPredefinedDeclaration& D) {
   const kiv::TAbsElement* E = D.Element;
-  out << D.Step << ' ' << D.Op << ' ' << (E != nullptr ? E->GetName() : std::string(D.Name));
+  out << D.Step << ' ' << D.Op << ' ' << (E != nullptr ? NameOr(E) : std::string(D.Name));
   const kiv::TAbsBaseElement* Owner = nullptr;
   if (const kiv::TPascalType* T = kiv::AsType(E))
     Owner = T->NestedOuter;

@@ -1,0 +1,257 @@
+// The System unit of the Delphi 13 targets after a whole predefinition step:
+// the types its type names resolve to, row by row in table order (forward
+// names, names declared twice, letter case, generic names, internal aliases
+// outside fields), the entries left in PredefinedElements and the elements
+// kept in the routine slots.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "predefined/PredefinedRun.h"
+
+namespace kivtest {
+namespace {
+
+const std::vector<int> kNonWindows = {120, 121, 122, 123, 124, 126};
+const std::vector<int> kAll = {118, 119, 120, 121, 122, 123, 124, 125, 126, 127};
+
+// The finished runs of one test, one per target, made on first use.
+class TRuns {
+ public:
+  const TPredefinedRun& operator()(int Target) {
+    std::unique_ptr<TPredefinedRun>& R = FRuns[Target];
+    if (!R) {
+      R = std::make_unique<TPredefinedRun>(Target);
+      EXPECT_TRUE(R->Build()) << R->Error;
+    }
+    return *R;
+  }
+
+ private:
+  std::map<int, std::unique_ptr<TPredefinedRun>> FRuns;
+};
+
+// "Name" or "Name#n": the name and the (1-based) occurrence.
+std::pair<std::string_view, int> NameAndNth(std::string_view Text) {
+  const size_t Hash = Text.find('#');
+  if (Hash == std::string_view::npos) return {Text, 1};
+  return {Text.substr(0, Hash), std::stoi(std::string(Text.substr(Hash + 1)))};
+}
+
+// The element a path names:
+//   "Name#n"          the nth element of that name in the variables, functions,
+//                     procedures, constants or types list (the first list
+//                     that has one);
+//   "Owner#k.Name#n"  the nth member of that name of the kth type Owner;
+// followed by "/result" for a function's result or "/Param" for a parameter.
+const TAbsElement* Locate(const TPredefinedRun& R, std::string_view Path) {
+  std::string_view Part;
+  if (const size_t Slash = Path.find('/'); Slash != std::string_view::npos) {
+    Part = Path.substr(Slash + 1);
+    Path = Path.substr(0, Slash);
+  }
+  const TAbsElement* E = nullptr;
+  if (const size_t Dot = Path.find('.'); Dot != std::string_view::npos) {
+    const auto [OwnerName, OwnerNth] = NameAndNth(Path.substr(0, Dot));
+    const auto [Name, Nth] = NameAndNth(Path.substr(Dot + 1));
+    E = R.Member(R.TypeNamed(OwnerName, OwnerNth), Name, Nth);
+  } else {
+    const auto [Name, Nth] = NameAndNth(Path);
+    for (TSymbolList L : {slVariables, slFunctions, slProcedures, slConstants, slTypes})
+      if ((E = R.InList(L, Name, Nth)) != nullptr) break;
+  }
+  if (E == nullptr || Part.empty()) return E;
+  if (Part == "result") {
+    const TPascalFunction* F = AsFunction(E);
+    return F != nullptr ? F->ResultVar.get() : nullptr;
+  }
+  const TAbsSubprog* S = AsSubprog(E);
+  if (S == nullptr) return nullptr;
+  for (const TPascalParameter* P : S->Params)
+    if (P->GetName() == Part) return P;
+  return nullptr;
+}
+
+struct TResolutionCase {
+  std::vector<int> Targets;
+  std::string_view Path;  // see Locate
+  std::string_view Type;  // "Name" or "Name#n": the nth type of that name; "-": no type element
+  uint8_t Kind;
+};
+
+// The type of the element at Path and its kind: the name a row gave was
+// resolved when the row was declared.
+TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
+  TRuns RunOf;
+  const TResolutionCase Cases[] = {
+      // Names used before their type is declared take the type declared last.
+      {kAll, "TObject.ClassType/result", "TObject", ktClass},
+      {kAll, "TObject.InheritsFrom/AClass", "TObject", ktClass},
+      {kAll, "TObject.SafeCallException/result", "TObject", ktClass},
+      {kAll, "TObject.GetInterface/IID", "TObject", ktClass},
+      {kAll, "TObject.FieldAddress#1/Name", "TObject", ktClass},  // "_ShortStr": no alias outside fields
+      {kAll, "TObject.FieldAddress#2/Name", "UnicodeString", ktUnicodeString},
+      {kAll, "TObject.ToString/result", "-", ktUnicodeString},
+      {kAll, "TGUID.Equal/Left", "TGUID", ktRecord},
+      {kAll, "TGUID.Empty/result", "TGUID", ktRecord},
+      {kAll, "TInterfaceEntry.IID", "TGUID", ktRecord},
+      {{120, 121, 125, 126}, "TMachEHData.Get/task", "TMachEHData", ktRecord},
+      {{120, 121, 125, 126}, "TMachEHData.Get/result", "Integer", ktInt32},
+      {{120, 121, 125, 126}, "TMachEHData.eh_portcnt", "-", ktUnknown},
+      // "uint32" comes before "UInt32" on the Apple targets: letter case is
+      // ignored and the first wins.
+      {{120, 121, 126}, "TVarData.VUInt32", "uint32", ktUnknown},
+      {{122, 123, 124}, "TVarData.VUInt32", "UInt32", ktUInt32},
+      {{120, 126}, "DefaultFPSCR", "uint32", ktUnknown},
+      {{122, 123}, "DefaultFPSCR", "UInt32", ktUInt32},
+      {{121}, "TCPUIDRec.EAX", "uint32", ktUnknown},
+      {{124}, "TCPUIDRec.EAX", "UInt32", ktUInt32},
+      {{126}, "FGetRound/result", "uint32", ktUnknown},
+      {{122}, "FGetRound/result", "UInt32", ktUInt32},
+      // Names declared twice: the first declaration is found.
+      {{120, 122, 123, 124, 126}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{121}, "VclInit/hInst", "LongInt", ktInt64},
+      {{118}, "VclInit/hInst", "LongInt", ktInt32},
+      {{119, 127}, "VclInit/hInst", "HINST", ktUnknown},
+      {{120, 122, 123, 124, 126}, "FindHInstance/result", "HINST", ktUnknown},
+      {{121, 125}, "FindHInstance/result", "HINST", ktUInt32},
+      {{118}, "FindHInstance/result", "HINST", ktUnknown},
+      {{121}, "TLibModule.Instance", "HINST", ktUInt32},
+      {{124}, "TLibModule.Instance", "HINST", ktUnknown},
+      {kNonWindows, "TInitContext.OuterContext", "PInitContext", ktUnknown},
+      {kNonWindows, "TInitContext.InitTable", "PackageInfo", ktUnknown},
+      {{124, 126}, "TInitContext.ExitDllJmpBuf", "TInitContext", ktRecord},
+      {{120, 122, 123, 124, 126}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
+      // Special words and basic types.
+      {kNonWindows, "TVarData.VType", "TVarType", ktUInt16},
+      {kNonWindows, "TVarData.VError", "HRESULT", ktInt32},
+      {kNonWindows, "TVarData.VBytes", "-", ktArrayDyn},
+      {kNonWindows, "TVariantManager.VarClear", "-", ktUnknown},
+      {kNonWindows, "TCallDesc.ArgTypes", "-", ktArrayDyn},
+      {kNonWindows, "TDynArrayTypeInfo.kind", "TTypeKind", ktEnum},
+      {kNonWindows, "TMarshal.ReadStringAsAnsi/result", "-", ktUnicodeString},
+      {kNonWindows, "ErrorProc", "-", ktUnknown},
+      {{118, 120, 121, 122, 123, 125, 126}, "Move/Count", "NativeInt", ktInt32},
+      {{119, 124, 127}, "Move/Count", "NativeInt", ktInt64},
+      {kAll, "AllocMem/result", "Pointer", ktPointer},
+      // Basic types a target lacks, and names of no type.
+      {{124, 126}, "TVarRec.VObject", "TObject", ktClass},
+      {{120, 121, 122, 123}, "TVarRec.VObject", "Pointer", ktPointer},
+      {{124, 126}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
+      {{120, 121, 122, 123}, "TVarRec.VChar", "TVarRec", ktRecord},
+      {{124, 126}, "TVarRec.VPChar", "PAnsiChar", ktPAnsiChar},
+      {{120, 121, 122, 123}, "TVarRec.VPChar", "TVarRec", ktRecord},
+      {{123, 124, 126}, "TPackageTypeInfo.UnitNames", "PShortString", ktPointer},
+      {{120, 121, 122}, "TPackageTypeInfo.UnitNames", "TPackageTypeInfo", ktRecord},
+      {{124, 126}, "TFileRec.BufPtr", "PAnsiChar", ktPAnsiChar},
+      {{120, 121, 122, 123}, "TFileRec.BufPtr", "TFileRec", ktRecord},
+      {{124, 126}, "TResStringRec.Key", "MarshaledAString", ktPAnsiChar},
+      {{120, 122, 123}, "TResStringRec.Key", "MarshaledAString", ktUnknown},
+      {{121}, "TResStringRec.Module", "-", ktUnknown},
+      {kNonWindows, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
+      {kNonWindows, "UpCase#1/Ch", "TFileIOFunc", ktProceduralType},
+      {kNonWindows, "UpCase#1/result", "TFileIOFunc", ktProceduralType},
+      {kNonWindows, "UpCase#2/Ch", "WideChar", ktWideChar},
+      {kNonWindows, "UTF8Encode#2/result", "TRandomizeProc", ktProceduralType},
+      {kNonWindows, "UTF8ToWideString/S", "TRandomizeProc", ktProceduralType},
+      {{120, 122, 123, 124, 126}, "StringElementSize#2/S", "TGetExceptionObject", ktProceduralType},
+      {{121}, "StringElementSize#2/S", "TExceptionRecord", ktRecord},
+      {{123}, "Pos#1/SubStr", "OpenString", ktUnknown},
+      {{123}, "StringOfChar#2/result", "OpenString", ktUnknown},
+      {{122}, "Pos#1/SubStr", "TGetExceptionObject", ktProceduralType},
+      {kNonWindows, "LocaleCharsFromUnicode#1/LocaleStr", "PLongBool", ktPointer},
+      {kNonWindows, "LocaleCharsFromUnicode#2/LocaleName", "PLongBool", ktPointer},
+      {{125}, "GetThisModuleHandle/result", "-", ktUnknown},
+  };
+  for (const TResolutionCase& C : Cases) {
+    for (int t : C.Targets) {
+      SCOPED_TRACE(std::to_string(t) + " " + std::string(C.Path));
+      const TPredefinedRun& R = RunOf(t);
+      const TAbsTypedElement* E = AsTyped(Locate(R, C.Path));
+      ASSERT_NE(E, nullptr);
+      const auto [Name, Nth] = NameAndNth(C.Type);
+      const TPascalType* Want = C.Type == "-" ? nullptr : R.TypeNamed(Name, Nth);
+      if (C.Type != "-") {
+        ASSERT_NE(Want, nullptr) << C.Type;
+      }
+      EXPECT_EQ(E->PasType, Want) << (E->PasType ? E->PasType->GetName() : std::string("-"));
+      EXPECT_EQ(E->PasTypeKind, C.Kind);
+    }
+  }
+}
+
+// A name declared twice: the type-name search finds the first declaration,
+// PredefinedElements holds the last.
+TEST(SystemUnitResolution, TwiceDeclaredNamesAreFoundFirstAndIndexedLast) {
+  TRuns RunOf;
+  struct TCase {
+    std::vector<int> Targets;
+    std::string_view Name;
+    uint8_t FirstKind, LastKind;
+  };
+  const TCase Cases[] = {
+      {{118}, "HINST", ktUnknown, ktUInt32},
+      {{118, 119, 127}, "PackageInfo", ktUnknown, ktPointer},
+      {{119, 127}, "HINST", ktUnknown, ktUInt64},
+      {{119, 127}, "PInitContext", ktUnknown, ktPointer},
+      {{125}, "PInitContext", ktUnknown, ktPointer},
+      {{125}, "PackageInfo", ktUnknown, ktPointer},
+      {kNonWindows, "PInitContext", ktUnknown, ktPointer},
+      {kNonWindows, "PackageInfo", ktUnknown, ktPointer},
+      {kNonWindows, "OleVariant", ktOleVariant, ktUnknown},
+  };
+  for (const TCase& C : Cases) {
+    for (int t : C.Targets) {
+      SCOPED_TRACE(std::to_string(t) + " " + std::string(C.Name));
+      const TPredefinedRun& R = RunOf(t);
+      const TPascalType* First = R.TypeNamed(C.Name, 1);
+      const TPascalType* Last = R.TypeNamed(C.Name, 2);
+      ASSERT_TRUE(First && Last);
+      EXPECT_EQ(R.TypeNamed(C.Name, 3), nullptr);
+      EXPECT_EQ(First->PasTypeKind, C.FirstKind);
+      EXPECT_EQ(Last->PasTypeKind, C.LastKind);
+      EXPECT_EQ(R.Indexed(C.Name), Last);
+    }
+  }
+  // On OSX 64-bit HINST is declared once.
+  EXPECT_EQ(RunOf(125).TypeNamed("HINST", 2), nullptr);
+  EXPECT_EQ(RunOf(125).TypeNamed("HINST")->PasTypeKind, ktUInt32);
+}
+
+// The last overload of a name is the one PredefinedElements keeps; the
+// routine slots hold the System elements.
+TEST(SystemUnitResolution, IndexedOverloadsAndKeptRoutines) {
+  TRuns RunOf;
+  for (int t : kAll) {
+    SCOPED_TRACE(t);
+    const TPredefinedRun& R = RunOf(t);
+    const TAbsSubprog* Random = AsSubprog(R.Indexed("Random"));
+    ASSERT_NE(Random, nullptr);
+    EXPECT_EQ(Random->ParamCount(), 0);
+    EXPECT_EQ(AsFunction(Random)->ResultVar->PasType, R.TypeNamed("Extended"));
+    const TAbsSubprog* Pos = AsSubprog(R.Indexed("Pos"));
+    ASSERT_NE(Pos, nullptr);
+    EXPECT_EQ(Pos, AsSubprog(R.InList(slFunctions, "Pos", 4)));
+
+    const TAbsSubprog* GetMemory = AsSubprog(RoutineSlot(R.G, rsGetMemory));
+    ASSERT_NE(GetMemory, nullptr);
+    ASSERT_EQ(GetMemory->ParamCount(), 1);
+    EXPECT_EQ(GetMemory->Params[0]->GetName(), "Size");
+    EXPECT_TRUE(GetMemory->HasDirective(drCdecl));
+    const TAbsSubprog* Move = AsSubprog(RoutineSlot(R.G, rsMove));
+    ASSERT_NE(Move, nullptr);
+    ASSERT_EQ(Move->ParamCount(), 3);
+    EXPECT_EQ(Move->Params[0]->ParamKind(), efUntypedConstParam);
+    EXPECT_EQ(Move->Params[1]->ParamKind(), efUntypedVarParam);
+    EXPECT_EQ(Move->Params[2]->ParamKind(), efValParam);
+  }
+  // The last System declaration of the non-Windows tables.
+  for (int t : kNonWindows) EXPECT_EQ(RunOf(t).G.List(slFunctions).Items.back()->GetName(), "GetRTLVersion") << t;
+}
+
+}  // namespace
+}  // namespace kivtest
