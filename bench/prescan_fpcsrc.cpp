@@ -23,6 +23,7 @@
 
 namespace {
 
+// The tree's texts split into lines once, before timing.
 struct TTree {
   std::vector<std::string> Paths;
   std::vector<std::vector<std::string>> Lines;
@@ -32,25 +33,21 @@ struct TTree {
 };
 
 const TTree& Tree() {
-  static const TTree Loaded = [] {
+  static const TTree Split = [] {
+    const kivtest::TFpcTree& Loaded = kivtest::LoadedFpcTree();
     TTree T;
-    kiv::TAnsiDecoder Ansi;
-    for (const auto& Path : kivtest::ListPascalSourceFiles(kivtest::FpcSourceRoot())) {
-      try {
-        const std::string Text = kivtest::ReadSourceText(Path, Ansi);
-        std::vector<std::string> Lines;
-        kiv::SplitSourceLines(Text, Lines);
-        T.Bytes += static_cast<int64_t>(Text.size());
-        T.LineCount += static_cast<int64_t>(Lines.size());
-        T.Paths.push_back(Path.string());
-        T.Lines.push_back(std::move(Lines));
-      } catch (const kiv::EKivError&) {
-        ++T.Skipped;
-      }
+    T.Bytes = Loaded.Bytes;
+    T.Skipped = Loaded.Skipped;
+    for (size_t I = 0; I < Loaded.Texts.size(); ++I) {
+      std::vector<std::string> Lines;
+      kiv::SplitSourceLines(Loaded.Texts[I], Lines);
+      T.LineCount += static_cast<int64_t>(Lines.size());
+      T.Paths.push_back(Loaded.Paths[I].string());
+      T.Lines.push_back(std::move(Lines));
     }
     return T;
   }();
-  return Loaded;
+  return Split;
 }
 
 void SetCounters(benchmark::State& State, const TTree& T, int64_t Errors) {

@@ -14,32 +14,8 @@
 
 namespace {
 
-struct TTree {
-  std::vector<std::string> Texts;
-  int64_t Bytes = 0;
-  int64_t Lines = 0;
-  int64_t Skipped = 0;  // files that do not decode
-};
-
-const TTree& Tree() {
-  static const TTree Loaded = [] {
-    TTree T;
-    kiv::TAnsiDecoder Ansi;
-    for (const auto& Path : kivtest::ListPascalSourceFiles(kivtest::FpcSourceRoot())) {
-      try {
-        std::string Text = kivtest::ReadSourceText(Path, Ansi);
-        T.Bytes += static_cast<int64_t>(Text.size());
-        for (const char C : Text) T.Lines += C == '\n';
-        if (!Text.empty() && Text.back() != '\n') ++T.Lines;
-        T.Texts.push_back(std::move(Text));
-      } catch (const kiv::EKivError&) {
-        ++T.Skipped;
-      }
-    }
-    return T;
-  }();
-  return Loaded;
-}
+using TTree = kivtest::TFpcTree;
+const TTree& Tree() { return kivtest::LoadedFpcTree(); }
 
 void SetCounters(benchmark::State& State, const TTree& T, int64_t Tokens) {
   using benchmark::Counter;

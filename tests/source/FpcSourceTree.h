@@ -3,12 +3,14 @@
 // (scripts/setup installs it): real Pascal input for the source-reading
 // tests and benchmarks. Shared by tests/source and bench/.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "foundation/KivErrors.h"
 #include "foundation/TextEncoding.h"
 #include "source/PSourceFile.h"
 
@@ -94,6 +96,37 @@ inline std::string ReadSourceText(const std::filesystem::path& Path, kiv::TAnsiD
   std::string Text;
   kiv::DecodeSourceBytes(kiv::LoadFileBytes(Path.string()), Ansi, Text);
   return Text;
+}
+
+// Every Pascal source file of the tree, read and decoded once per process
+// (benchmarks time the work on the texts, not the reading).
+struct TFpcTree {
+  std::vector<std::filesystem::path> Paths;
+  std::vector<std::string> Texts;
+  int64_t Bytes = 0;
+  int64_t Lines = 0;    // line ends, and a last line without one
+  int64_t Skipped = 0;  // files that do not decode
+};
+
+inline const TFpcTree& LoadedFpcTree() {
+  static const TFpcTree Tree = [] {
+    TFpcTree T;
+    kiv::TAnsiDecoder Ansi;
+    for (const auto& Path : ListPascalSourceFiles(FpcSourceRoot())) {
+      try {
+        std::string Text = ReadSourceText(Path, Ansi);
+        T.Bytes += static_cast<int64_t>(Text.size());
+        T.Lines += std::count(Text.begin(), Text.end(), '\n');
+        if (!Text.empty() && Text.back() != '\n') ++T.Lines;
+        T.Paths.push_back(Path);
+        T.Texts.push_back(std::move(Text));
+      } catch (const kiv::EKivError&) {
+        ++T.Skipped;
+      }
+    }
+    return T;
+  }();
+  return Tree;
 }
 
 }  // namespace kivtest

@@ -1,7 +1,8 @@
 // kivdev model-demo: the dump of a small model built in code.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tools/KivdevRun.h"
+
 
 #include <algorithm>
 #include <cstdio>
@@ -13,21 +14,9 @@
 namespace {
 
 std::vector<std::string> RunDemo(int& ExitCode) {
-  const char* BinaryDir = std::getenv("KIV_BINARY_DIR");
-  if (BinaryDir == nullptr || *BinaryDir == '\0') BinaryDir = KIV_BINARY_DIR;
-  const std::string Command = "'" + std::string(BinaryDir) + "/tools/kivdev' model-demo 2>/dev/null";
-  std::vector<std::string> Lines;
-  ExitCode = -1;
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (Pipe == nullptr) return Lines;
-  std::string Output;
-  char Buffer[4096];
-  for (size_t N; (N = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Output.append(Buffer, N);
-  const int Status = pclose(Pipe);
-  ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  std::istringstream In(Output);
-  for (std::string Line; std::getline(In, Line);) Lines.push_back(Line);
-  return Lines;
+  const kivtest::TKivdevRun Run = kivtest::RunKivdev({"model-demo"});
+  ExitCode = Run.ExitCode;
+  return Run.Lines;
 }
 
 // The block of dump lines of the element named Name (up to the empty line).

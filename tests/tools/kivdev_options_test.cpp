@@ -1,7 +1,8 @@
 // kivdev options: the run's options after defaults and the project file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tools/KivdevRun.h"
+
 
 #include <algorithm>
 #include <cstdio>
@@ -11,36 +12,12 @@
 
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;
-  bool Has(const std::string& Line) const { return std::find(Lines.begin(), Lines.end(), Line) != Lines.end(); }
-};
+using kivtest::TKivdevRun;
+using TRun = TKivdevRun;
 
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-TRun RunOptions(const std::vector<std::string>& args) {
-  const char* binaryDir = std::getenv("KIV_BINARY_DIR");
-  if (binaryDir == nullptr || *binaryDir == '\0') binaryDir = KIV_BINARY_DIR;
-  std::string command = Quoted(std::string(binaryDir) + "/tools/kivdev") + " options";
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " 2>&1";
-  TRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = output.find('\n', start)) != std::string::npos; start = nl + 1)
-    run.Lines.push_back(output.substr(start, nl - start));
-  return run;
+TRun RunOptions(std::vector<std::string> Args) {
+  Args.insert(Args.begin(), "options");
+  return kivtest::RunKivdev(Args, kivtest::TStderr::Merge);
 }
 
 const std::string kDir = KIV_FIXTURES "/source/options/";

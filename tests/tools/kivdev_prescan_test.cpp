@@ -2,7 +2,8 @@
 // file line, text), with include files, --define and the errors.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tools/KivdevRun.h"
+
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,37 +12,9 @@
 
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;
-};
+using TRun = kivtest::TKivdevRun;
 
-std::string Quoted(const std::string& S) {
-  std::string Q = "'";
-  for (char C : S) Q += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Q + "'";
-}
-
-TRun RunKivdev(const std::vector<std::string>& Args) {
-  const char* BinaryDir = std::getenv("KIV_BINARY_DIR");
-  if (BinaryDir == nullptr || *BinaryDir == '\0') BinaryDir = KIV_BINARY_DIR;
-  std::string Command = Quoted(std::string(BinaryDir) + "/tools/kivdev");
-  for (const std::string& A : Args) Command += " " + Quoted(A);
-  Command += " 2>&1";
-  TRun Run;
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (Pipe == nullptr) return Run;
-  std::string Output;
-  char Buffer[4096];
-  for (size_t N; (N = std::fread(Buffer, 1, sizeof Buffer, Pipe)) > 0;) Output.append(Buffer, N);
-  const int Status = pclose(Pipe);
-  Run.ExitCode = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  size_t Start = 0;
-  for (size_t Nl; (Nl = Output.find('\n', Start)) != std::string::npos; Start = Nl + 1)
-    Run.Lines.push_back(Output.substr(Start, Nl - Start));
-  if (Start < Output.size()) Run.Lines.push_back(Output.substr(Start));
-  return Run;
-}
+TRun RunKivdev(const std::vector<std::string>& Args) { return kivtest::RunKivdev(Args, kivtest::TStderr::Merge); }
 
 const std::string kDemo = KIV_FIXTURES "/source/prescan/Demo.pas";
 

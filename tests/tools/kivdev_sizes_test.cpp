@@ -2,7 +2,8 @@
 // read them (tab-separated; a title and a header line per table).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include "tools/KivdevRun.h"
+
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,35 +14,8 @@
 
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;
-};
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-TRun RunKivdev(const std::vector<std::string>& args) {
-  const char* binaryDir = std::getenv("KIV_BINARY_DIR");
-  if (binaryDir == nullptr || *binaryDir == '\0') binaryDir = KIV_BINARY_DIR;
-  std::string command = Quoted(std::string(binaryDir) + "/tools/kivdev");
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " 2>/dev/null";
-  TRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) run.Lines.push_back(line);
-  return run;
-}
+using TRun = kivtest::TKivdevRun;
+using kivtest::RunKivdev;
 
 std::vector<std::string> Cells(const std::string& Line) {
   std::vector<std::string> out;

@@ -2,8 +2,9 @@
 // them: runs the built kivdev and checks lines of its output.
 #include <gtest/gtest.h>
 
+#include "tools/KivdevRun.h"
+
 #include <strings.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,38 +14,8 @@
 
 namespace {
 
-struct TRun {
-  int ExitCode = -1;
-  std::vector<std::string> Lines;
-};
-
-// Single-quotes an argument for the shell.
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-TRun RunKivdev(const std::vector<std::string>& args) {
-  const char* binaryDir = std::getenv("KIV_BINARY_DIR");
-  if (binaryDir == nullptr || *binaryDir == '\0') binaryDir = KIV_BINARY_DIR;
-  std::string command = Quoted(std::string(binaryDir) + "/tools/kivdev");
-  for (const std::string& a : args) command += " " + Quoted(a);
-  command += " 2>/dev/null";
-  TRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::string output;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-  const int status = pclose(pipe);
-  run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = output.find('\n', start)) != std::string::npos; start = nl + 1)
-    run.Lines.push_back(output.substr(start, nl - start));
-  if (start < output.size()) run.Lines.push_back(output.substr(start));
-  return run;
-}
+using TRun = kivtest::TKivdevRun;
+using kivtest::RunKivdev;
 
 class KivdevTest : public ::testing::Test {
  protected:

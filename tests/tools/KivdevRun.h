@@ -1,0 +1,74 @@
+#pragma once
+// Runs the built developer tool and collects its output lines, for the tests
+// of its output formats. The program is started directly (no shell), found
+// through KIV_BINARY_DIR: the environment's, else the build's.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace kivtest {
+
+struct TKivdevRun {
+  int ExitCode = -1;
+  std::vector<std::string> Lines;
+  bool Has(const std::string& Line) const { return std::find(Lines.begin(), Lines.end(), Line) != Lines.end(); }
+};
+
+enum class TStderr { Discard, Merge };
+
+inline std::string KivdevPath() {
+  const char* BinaryDir = std::getenv("KIV_BINARY_DIR");
+  if (BinaryDir == nullptr || *BinaryDir == '\0') BinaryDir = KIV_BINARY_DIR;
+  return std::string(BinaryDir) + "/tools/kivdev";
+}
+
+// Runs "kivdev Args..."; standard error is dropped or joins the output.
+inline TKivdevRun RunKivdev(const std::vector<std::string>& Args, TStderr Errors = TStderr::Discard) {
+  TKivdevRun Run;
+  const std::string Program = KivdevPath();
+  std::vector<char*> Argv;
+  Argv.push_back(const_cast<char*>(Program.c_str()));
+  for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+  Argv.push_back(nullptr);
+
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return Run;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  if (Errors == TStderr::Merge) {
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&Actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  pid_t Pid = 0;
+  const int Spawned = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+
+  std::string Output;
+  char Buffer[4096];
+  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) Output.append(Buffer, static_cast<size_t>(N));
+  close(Pipe[0]);
+  if (Spawned != 0) return Run;
+  int Status = 0;
+  if (waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status)) Run.ExitCode = WEXITSTATUS(Status);
+
+  size_t Start = 0;
+  for (size_t Nl; (Nl = Output.find('\n', Start)) != std::string::npos; Start = Nl + 1)
+    Run.Lines.push_back(Output.substr(Start, Nl - Start));
+  if (Start < Output.size()) Run.Lines.push_back(Output.substr(Start));
+  return Run;
+}
+
+}  // namespace kivtest
