@@ -17,25 +17,15 @@
 
 namespace kiv {
 
+// What both arrays share: storage whose length is the capacity, grown by a
+// fixed step, and the count of the items in use.
 template <class T>
-class TDynPointerArrayOf {
-  static_assert(std::is_pointer_v<T>, "a pointer array holds pointers");
-  static constexpr bool kCanOwn = std::is_object_v<std::remove_pointer_t<T>>;
-
+class TDynArrayStorage {
  public:
-  using value_type = T;
-
-  TDynPointerArrayOf(int32_t InitialSize, bool OwnsObjects, int32_t GrowBy)
+  TDynArrayStorage(int32_t InitialSize, int32_t GrowBy)
       : GrowBy_(GrowBy < 1 ? 1 : GrowBy),
         InitialSize_(std::max(InitialSize, 0)),
-        Items_(static_cast<size_t>(InitialSize_)) {
-    SetOwnsObjects(OwnsObjects);
-  }
-  // The growth step comes last: (InitialSize, OwnsObjects, GrowBy).
-  TDynPointerArrayOf(int32_t, int32_t, bool) = delete;
-  TDynPointerArrayOf(const TDynPointerArrayOf&) = delete;
-  TDynPointerArrayOf& operator=(const TDynPointerArrayOf&) = delete;
-  ~TDynPointerArrayOf() { FreeObjects(); }
+        Items_(static_cast<size_t>(InitialSize_)) {}
 
   // Appends Item (growing by the step when full); returns its index.
   int32_t Add(T Item) {
@@ -43,27 +33,10 @@ class TDynPointerArrayOf {
     Items_[static_cast<size_t>(Count_)] = Item;
     return Count_++;
   }
-  void AddUnique(T Item) {
-    if (IndexOf(Item) < 0) Add(Item);
-  }
-  bool IsNotEmpty() const { return Count_ > 0; }
-  // Count 0 and InitialSize null slots; held objects are not freed.
+  // Count 0 and InitialSize null / zero slots; held objects are not freed.
   void Clear() {
     Count_ = 0;
     std::vector<T>(static_cast<size_t>(InitialSize_)).swap(Items_);
-  }
-  // Items 0 .. Source's count - 1 become Source's (the capacity grows to
-  // Source's count + step when too small); the count becomes the larger of
-  // both. A null Source does nothing.
-  void CopyFrom(const TDynPointerArrayOf* Source) {
-    if (Source != nullptr) CopyFrom(*Source);
-  }
-  void CopyFrom(const TDynPointerArrayOf& Source) {
-    if (&Source == this) return;
-    const int32_t N = Source.Count_;
-    if (GetCapacity() < N) Items_.resize(static_cast<size_t>(N) + static_cast<size_t>(GrowBy_));
-    std::copy_n(Source.Items_.data(), N, Items_.data());
-    Count_ = std::max(Count_, N);
   }
   // Items after Index move down one place.
   void Delete(int32_t Index) {
@@ -74,23 +47,15 @@ class TDynPointerArrayOf {
   void Grow() { Items_.resize(Items_.size() + static_cast<size_t>(GrowBy_)); }
   int32_t GetCount() const { return Count_; }
   int32_t GetInitialSize() const { return InitialSize_; }
-  // The storage itself (its length is the capacity).
-  std::span<T> GetItemArray() { return std::span<T>(Items_); }
   T GetItem(int32_t Index) const {
     assert(Index >= 0 && Index < GetCapacity());
     return Items_[static_cast<size_t>(Index)];
   }
-  bool GetOwnsObjects() const { return OwnsObjects_; }
   int32_t GetCapacity() const { return static_cast<int32_t>(Items_.size()); }
   int32_t IndexOf(T Item) const {
     const T* Begin = Items_.data();
     const T* Found = std::find(Begin, Begin + Count_, Item);
     return Found == Begin + Count_ ? -1 : static_cast<int32_t>(Found - Begin);
-  }
-  // Removes the null items, keeping the order of the others.
-  void Pack() {
-    T* Begin = Items_.data();
-    Count_ = static_cast<int32_t>(std::remove(Begin, Begin + Count_, nullptr) - Begin);
   }
   // Sets the count; the storage is not touched.
   void SetCount(int32_t Value) {
@@ -105,97 +70,95 @@ class TDynPointerArrayOf {
     Items_[static_cast<size_t>(Index)] = Item;
     if (Index >= Count_) Count_ = Index + 1;
   }
+
+  // Range-for over the items in use.
+  const T* begin() const { return Items_.data(); }
+  const T* end() const { return Items_.data() + Count_; }
+
+ protected:
+  int32_t Count_ = 0;
+  int32_t GrowBy_;
+  int32_t InitialSize_;
+  std::vector<T> Items_;  // its size is the capacity
+};
+
+template <class T>
+class TDynPointerArrayOf : public TDynArrayStorage<T> {
+  static_assert(std::is_pointer_v<T>, "a pointer array holds pointers");
+  static constexpr bool kCanOwn = std::is_object_v<std::remove_pointer_t<T>>;
+  using Base = TDynArrayStorage<T>;
+
+ public:
+  using value_type = T;
+
+  TDynPointerArrayOf(int32_t InitialSize, bool OwnsObjects, int32_t GrowBy) : Base(InitialSize, GrowBy) {
+    SetOwnsObjects(OwnsObjects);
+  }
+  // The growth step comes last: (InitialSize, OwnsObjects, GrowBy).
+  TDynPointerArrayOf(int32_t, int32_t, bool) = delete;
+  TDynPointerArrayOf(const TDynPointerArrayOf&) = delete;
+  TDynPointerArrayOf& operator=(const TDynPointerArrayOf&) = delete;
+  ~TDynPointerArrayOf() { FreeObjects(); }
+
+  void AddUnique(T Item) {
+    if (this->IndexOf(Item) < 0) this->Add(Item);
+  }
+  bool IsNotEmpty() const { return this->Count_ > 0; }
+  // Items 0 .. Source's count - 1 become Source's (the capacity grows to
+  // Source's count + step when too small); the count becomes the larger of
+  // both. A null Source does nothing.
+  void CopyFrom(const TDynPointerArrayOf* Source) {
+    if (Source != nullptr) CopyFrom(*Source);
+  }
+  void CopyFrom(const TDynPointerArrayOf& Source) {
+    if (&Source == this) return;
+    const int32_t N = Source.Count_;
+    if (this->GetCapacity() < N) this->Items_.resize(static_cast<size_t>(N) + static_cast<size_t>(this->GrowBy_));
+    std::copy_n(Source.Items_.data(), N, this->Items_.data());
+    this->Count_ = std::max(this->Count_, N);
+  }
+  // The storage itself (its length is the capacity).
+  std::span<T> GetItemArray() { return std::span<T>(this->Items_); }
+  bool GetOwnsObjects() const { return OwnsObjects_; }
+  // Removes the null items, keeping the order of the others.
+  void Pack() {
+    T* Begin = this->Items_.data();
+    this->Count_ = static_cast<int32_t>(std::remove(Begin, Begin + this->Count_, nullptr) - Begin);
+  }
   void SetOwnsObjects(bool Value) {
     if (Value && !kCanOwn) throw std::invalid_argument("only an array of object pointers can own its items");
     OwnsObjects_ = Value;
   }
 
   // Range-for over the items in use.
-  T* begin() { return Items_.data(); }
-  T* end() { return Items_.data() + Count_; }
-  const T* begin() const { return Items_.data(); }
-  const T* end() const { return Items_.data() + Count_; }
+  using Base::begin;
+  using Base::end;
+  T* begin() { return this->Items_.data(); }
+  T* end() { return this->Items_.data() + this->Count_; }
 
  private:
   void FreeObjects() {
     if constexpr (kCanOwn) {
       if (OwnsObjects_)
-        for (int32_t I = Count_ - 1; I >= 0; --I) delete Items_[static_cast<size_t>(I)];
+        for (int32_t I = this->Count_ - 1; I >= 0; --I) delete this->Items_[static_cast<size_t>(I)];
     }
   }
 
-  int32_t Count_ = 0;
-  int32_t GrowBy_;
-  int32_t InitialSize_;
   bool OwnsObjects_ = false;
-  std::vector<T> Items_;  // its size is the capacity
 };
 
 using TDynPointerArray = TDynPointerArrayOf<void*>;
 
-class TDynIntegerArray {
+class TDynIntegerArray : public TDynArrayStorage<int32_t> {
  public:
-  TDynIntegerArray(int32_t InitialSize, int32_t GrowBy)
-      : GrowBy_(GrowBy < 1 ? 1 : GrowBy),
-        InitialSize_(std::max(InitialSize, 0)),
-        Items_(static_cast<size_t>(InitialSize_)) {}
+  using TDynArrayStorage::TDynArrayStorage;
 
-  int32_t GetCount() const { return Count_; }
-  int32_t GetInitialSize() const { return InitialSize_; }
-  int32_t GetItem(int32_t Index) const {
-    assert(Index >= 0 && Index < GetCapacity());
-    return Items_[static_cast<size_t>(Index)];
-  }
-  int32_t GetCapacity() const { return static_cast<int32_t>(Items_.size()); }
-  // Sets the count; the storage is not touched.
-  void SetCount(int32_t Value) {
-    assert(Value >= 0 && Value <= GetCapacity());
-    Count_ = Value;
-  }
-  // Grows and extends the count as TDynPointerArray::SetItem does.
-  void SetItem(int32_t Index, int32_t Value) {
-    assert(Index >= 0);
-    if (Index >= GetCapacity()) Items_.resize(static_cast<size_t>(Index) + static_cast<size_t>(GrowBy_) + 1);
-    Items_[static_cast<size_t>(Index)] = Value;
-    if (Index >= Count_) Count_ = Index + 1;
-  }
-  int32_t Add(int32_t Value) {
-    if (Count_ == GetCapacity()) Grow();
-    Items_[static_cast<size_t>(Count_)] = Value;
-    return Count_++;
-  }
   void AddUnique(int32_t Value) {
     if (!Contains(Value)) Add(Value);
   }
-  // Count 0 and InitialSize zero slots.
-  void Clear() {
-    Count_ = 0;
-    std::vector<int32_t>(static_cast<size_t>(InitialSize_)).swap(Items_);
-  }
-  void Delete(int32_t Index) {
-    assert(Index >= 0 && Index < Count_);
-    std::copy(Items_.begin() + Index + 1, Items_.begin() + Count_, Items_.begin() + Index);
-    --Count_;
-  }
+  bool Contains(int32_t Value) const { return IndexOf(Value) >= 0; }
   // "[3,14,15]"; the empty text when the array is empty.
   std::string ToText() const;
-  void Grow() { Items_.resize(Items_.size() + static_cast<size_t>(GrowBy_)); }
-  bool Contains(int32_t Value) const { return IndexOf(Value) >= 0; }
-  int32_t IndexOf(int32_t Value) const {
-    const int32_t* Begin = Items_.data();
-    const int32_t* Found = std::find(Begin, Begin + Count_, Value);
-    return Found == Begin + Count_ ? -1 : static_cast<int32_t>(Found - Begin);
-  }
-
-  // Range-for over the items in use.
-  const int32_t* begin() const { return Items_.data(); }
-  const int32_t* end() const { return Items_.data() + Count_; }
-
- private:
-  int32_t Count_ = 0;
-  int32_t GrowBy_;
-  int32_t InitialSize_;
-  std::vector<int32_t> Items_;  // its size is the capacity
 };
 
 }  // namespace kiv

@@ -168,6 +168,12 @@ const TTargetInfo* InfoOf(TCompilerTarget Target) {
   return Target < kCompilerTargetCount ? &kCatalogue[Target] : nullptr;
 }
 
+// A text of the target's release, empty for bytes above 127.
+std::string_view GenerationText(TCompilerTarget Target, std::string_view TGeneration::*Text) {
+  const TTargetInfo* info = InfoOf(Target);
+  return info != nullptr ? kGenerations[info->Generation].*Text : std::string_view();
+}
+
 }  // namespace
 
 std::string CompilerTargetName(TCompilerTarget Target) {
@@ -193,25 +199,13 @@ std::string_view CompilerTargetPlatformName(TCompilerTarget Target) {
   return info != nullptr ? info->PlatformName : std::string_view();
 }
 
-std::string_view IdeVersionText(TCompilerTarget Target) {
-  const TTargetInfo* info = InfoOf(Target);
-  return info != nullptr ? kGenerations[info->Generation].Version : std::string_view();
-}
+std::string_view IdeVersionText(TCompilerTarget Target) { return GenerationText(Target, &TGeneration::Version); }
 
-std::string_view IdeRegistryKey(TCompilerTarget Target) {
-  const TTargetInfo* info = InfoOf(Target);
-  return info != nullptr ? kGenerations[info->Generation].Key : std::string_view();
-}
+std::string_view IdeRegistryKey(TCompilerTarget Target) { return GenerationText(Target, &TGeneration::Key); }
 
-std::string_view IdeProjectsRegistryKey(TCompilerTarget Target) {
-  const TTargetInfo* info = InfoOf(Target);
-  return info != nullptr ? kGenerations[info->Generation].ProjectsKey : std::string_view();
-}
+std::string_view IdeProjectsRegistryKey(TCompilerTarget Target) { return GenerationText(Target, &TGeneration::ProjectsKey); }
 
-std::string_view IdeUserFolder(TCompilerTarget Target) {
-  const TTargetInfo* info = InfoOf(Target);
-  return info != nullptr ? kGenerations[info->Generation].UserFolder : std::string_view();
-}
+std::string_view IdeUserFolder(TCompilerTarget Target) { return GenerationText(Target, &TGeneration::UserFolder); }
 
 // --- Lookups on the machine --------------------------------------------
 

@@ -73,6 +73,17 @@ struct TChains {
     Tails.assign(static_cast<size_t>(Size), -1);
     Mod = TBucketMod(Size);
   }
+
+  // Appends entry I of Entries to the end of bucket B's chain.
+  template <class TEntry>
+  void Append(std::vector<TEntry>& Entries, size_t B, int32_t I) {
+    Entries[static_cast<size_t>(I)].Next = -1;
+    if (Heads[B] < 0)
+      Heads[B] = I;
+    else
+      Entries[static_cast<size_t>(Tails[B])].Next = I;
+    Tails[B] = I;
+  }
 };
 
 }  // namespace dictdetail
@@ -166,16 +177,7 @@ class TQbxDictionaryStringOf {
 
   size_t Bucket(uint64_t H) const { return Chains_.Mod.Of(static_cast<uint32_t>(H)); }
 
-  void Link(int32_t I) {
-    TEntry& E = Entries_[static_cast<size_t>(I)];
-    const size_t B = Bucket(E.Hash);
-    E.Next = -1;
-    if (Chains_.Heads[B] < 0)
-      Chains_.Heads[B] = I;
-    else
-      Entries_[static_cast<size_t>(Chains_.Tails[B])].Next = I;
-    Chains_.Tails[B] = I;
-  }
+  void Link(int32_t I) { Chains_.Append(Entries_, Bucket(Entries_[static_cast<size_t>(I)].Hash), I); }
 
   void Insert(std::string_view Key, uint64_t H, V Value) {
     Entries_.push_back(TEntry{std::string(Key), H, Value, -1, true});
@@ -298,14 +300,8 @@ class TQbxDictionaryDualNumericOf {
   }
 
   void Link(int32_t I) {
-    TEntry& E = Entries_[static_cast<size_t>(I)];
-    const size_t B = Bucket(E.Key1, E.Key2);
-    E.Next = -1;
-    if (Chains_.Heads[B] < 0)
-      Chains_.Heads[B] = I;
-    else
-      Entries_[static_cast<size_t>(Chains_.Tails[B])].Next = I;
-    Chains_.Tails[B] = I;
+    const TEntry& E = Entries_[static_cast<size_t>(I)];
+    Chains_.Append(Entries_, Bucket(E.Key1, E.Key2), I);
   }
 
   void Rebuild(int32_t NewSize) {

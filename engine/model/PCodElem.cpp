@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "foundation/Quibrex.Bits.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PDebug.h"
 #include "model/PDfmObject.h"
@@ -73,6 +74,11 @@ void TAbsElement::StoreDisplayName(const std::string& Name) {
   delete FDisplayNameCache.exchange(new std::string(Name), std::memory_order_acq_rel);
 }
 
+namespace {
+// A byte that continues a UTF-8 character (10xxxxxx).
+bool IsUtf8Continuation(char C) { return (static_cast<unsigned char>(C) & 0xC0) == 0x80; }
+}  // namespace
+
 std::string TAbsElement::DisplayNameAt(int Depth) const {
   // A cached name is written once and then only read; readers on other
   // threads see either nil or the complete string.
@@ -80,12 +86,16 @@ std::string TAbsElement::DisplayNameAt(int Depth) const {
   if (NameId == 0 || Globals == nullptr || !Globals->Names) return std::string();
 
   std::string Name = Globals->Names->GetString(NameId);
-  // Capitals come back from the mask; positions count the bytes of the text
-  // (identifiers are ASCII; other bytes are never capitals).
-  const size_t Limit = std::min<size_t>(Name.size(), 64);
-  for (size_t i = 0; i < Limit; ++i)
-    if (((CapitalMask >> i) & 1u) != 0 && Name[i] >= 'a' && Name[i] <= 'z')
+  // Capitals come back from the mask; positions count characters, not the
+  // bytes of the UTF-8 text (only ASCII letters are ever capitals); TestBit
+  // numbers its bits from 1.
+  size_t Char = 0;
+  for (size_t i = 0; i < Name.size() && Char < 64; ++i) {
+    if (IsUtf8Continuation(Name[i])) continue;
+    if (TestBit(static_cast<uint8_t>(Char + 1), CapitalMask) && Name[i] >= 'a' && Name[i] <= 'z')
       Name[i] = static_cast<char>(Name[i] - 32);
+    ++Char;
+  }
 
   const TAbsBaseElement* Base = AsBase(this);
   const bool Generic = Base != nullptr && Base->GenericParams != nullptr;
@@ -167,11 +177,14 @@ void TAbsElement::SetName(std::string_view Name) {
   if (Name.empty()) return;
   std::string Lower(Name);
   uint64_t Mask = 0;
+  size_t Char = 0;  // the character index of byte i
   for (size_t i = 0; i < Lower.size(); ++i) {
+    if (IsUtf8Continuation(Lower[i])) continue;
     if (Lower[i] >= 'A' && Lower[i] <= 'Z') {
-      if (i < 64) Mask |= uint64_t{1} << i;
+      if (Char < 64) Mask = IncludeBit(static_cast<uint8_t>(Char), Mask);
       Lower[i] = static_cast<char>(Lower[i] + 32);
     }
+    ++Char;
   }
   NameId = Globals->Names->Add(Lower);
   CapitalMask = Mask;

@@ -6,6 +6,8 @@
 // dumps, so neither may change.
 #include <cstdint>
 
+#include "foundation/Quibrex.Bits.h"
+
 namespace kiv {
 
 // --- Directives (bit numbers of TDirectives) --------------------------------
@@ -76,19 +78,19 @@ enum TDirective : uint8_t {
 
 inline constexpr int kMaxDirective = 63;
 
-// A set of directives 0 to 63; directive n is bit n (bit n mod 8 of byte
-// n div 8 in memory order). Numbers above 63 are ignored.
+// A set of directives 0 to 63; directive n is bit n. Numbers outside 0 to 63
+// are ignored.
 struct TDirectives {
-  uint64_t Bits = 0;
+  TBitSet<kMaxDirective + 1> Bits;
 
-  constexpr bool Has(int D) const { return D >= 0 && D <= kMaxDirective && ((Bits >> D) & 1u) != 0; }
-  constexpr void Include(int D) {
-    if (D >= 0 && D <= kMaxDirective) Bits |= uint64_t{1} << D;
-  }
-  constexpr void Exclude(int D) {
-    if (D >= 0 && D <= kMaxDirective) Bits &= ~(uint64_t{1} << D);
-  }
-  constexpr bool Empty() const { return Bits == 0; }
+  constexpr TDirectives() = default;
+  // The set whose bit n is bit n of Word.
+  constexpr explicit TDirectives(uint64_t Word) { Bits.SetWord(0, Word); }
+
+  constexpr bool Has(int D) const { return Bits.Contains(D); }
+  constexpr void Include(int D) { Bits.Include(D); }
+  constexpr void Exclude(int D) { Bits.Exclude(D); }
+  constexpr bool Empty() const { return Bits.IsEmpty(); }
   friend constexpr bool operator==(const TDirectives&, const TDirectives&) = default;
 };
 
@@ -182,20 +184,14 @@ enum TElementFlag : uint8_t {
 
 inline constexpr int kMaxElementFlag = 95;
 
-// A set of element flags 0 to 95 in three 32-bit words: flag n is bit
-// n mod 32 of word n div 32. Numbers above 95 are ignored.
+// A set of element flags 0 to 95; flag n is bit n. Numbers outside 0 to 95
+// are ignored.
 struct TElementFlags {
-  uint32_t Words[3] = {0, 0, 0};
+  TBitSet<kMaxElementFlag + 1> Bits;
 
-  constexpr bool Has(int F) const {
-    return F >= 0 && F <= kMaxElementFlag && ((Words[F >> 5] >> (F & 31)) & 1u) != 0;
-  }
-  constexpr void Include(int F) {
-    if (F >= 0 && F <= kMaxElementFlag) Words[F >> 5] |= 1u << (F & 31);
-  }
-  constexpr void Exclude(int F) {
-    if (F >= 0 && F <= kMaxElementFlag) Words[F >> 5] &= ~(1u << (F & 31));
-  }
+  constexpr bool Has(int F) const { return Bits.Contains(F); }
+  constexpr void Include(int F) { Bits.Include(F); }
+  constexpr void Exclude(int F) { Bits.Exclude(F); }
   constexpr void Set(int F, bool Value) {
     if (Value)
       Include(F);
@@ -207,7 +203,7 @@ struct TElementFlags {
     for (int f = First; f <= Last; ++f) Exclude(f);
     Include(Flag);
   }
-  constexpr bool Empty() const { return Words[0] == 0 && Words[1] == 0 && Words[2] == 0; }
+  constexpr bool Empty() const { return Bits.IsEmpty(); }
   friend constexpr bool operator==(const TElementFlags&, const TElementFlags&) = default;
 };
 

@@ -150,13 +150,9 @@ TPascalConstant* TPredefinedBuilder::DeclareIntrinsicConstant(std::string_view N
 TPascalVariable* TPredefinedBuilder::DeclarePredefinedVariable(std::string_view Name, std::string_view TypeName,
                                                                const TDirectives& Directives, bool Intrinsic) {
   TPascalVariable* V = FGlobals.Pools.TakePascalVariable(Name, kPredefinedLoc, efSystem_Scope);
-  TPascalType* Type = nullptr;
-  uint8_t Kind = ktUnknown;
-  ResolvePredefinedTypeName(TypeName, Type, Kind);
+  SetTypeOf(V, TypeName);
   MarkPredefined(V, Intrinsic);
   V->Directives = Directives;
-  V->SetPasType(Type);
-  V->SetPasTypeKind(Kind);
   List(slVariables).Add(V);
   Index(V);
   ++FCounts.Variables;
@@ -211,12 +207,8 @@ TPascalField* TPredefinedBuilder::DeclarePredefinedField(std::string_view Name, 
                                                          const TDirectives& Directives) {
   TPascalField* F = FGlobals.Pools.TakePascalField(Name, kPredefinedLoc, efSystem_Scope, Visibility, false);
   F->SetPredefined(true);
-  TPascalType* Type = nullptr;
-  uint8_t Kind = ktUnknown;
-  ResolvePredefinedTypeName(ResolveInternalTypeAlias(TypeName), Type, Kind);
+  SetTypeOf(F, ResolveInternalTypeAlias(TypeName));
   F->Directives = Directives;
-  F->SetPasType(Type);
-  F->SetPasTypeKind(Kind);
   F->SetOwner(Owner);
   if (Owner != nullptr) Owner->SetHasField(true);
   ++FCounts.Fields;
@@ -228,13 +220,9 @@ TPascalFunction* TPredefinedBuilder::DeclarePredefinedFunction(std::string_view 
                                                                std::string_view ResultType,
                                                                const TDirectives& Directives, bool Intrinsic) {
   TPascalFunction* F = FGlobals.Pools.TakePascalFunction(Name, kPredefinedLoc, efSystem_Scope, 0);
-  TPascalType* Type = nullptr;
-  uint8_t Kind = ktUnknown;
-  ResolvePredefinedTypeName(ResultType, Type, Kind);
+  SetTypeOf(F->ResultVar.get(), ResultType);
   F->Directives = Directives;
   MarkPredefined(F, Intrinsic);
-  F->ResultVar->SetPasType(Type);
-  F->ResultVar->SetPasTypeKind(Kind);
   List(slFunctions).Add(F);
   Index(F);
   ++FCounts.Functions;

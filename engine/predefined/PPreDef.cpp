@@ -90,23 +90,22 @@ void TPredefinition::DeclareBasicTypes() {
     TraceStepDeclaration("iconst", Name, std::string_view(), FBuilder.DeclareIntrinsicConstant(Name, ktBoolean));
 }
 
-void TPredefinition::DeclareIntrinsicRoutines() {
-  ResetIntrinsicRoutineGlobals(FGlobals);
-  const TDecodedTable* Table = TableOf(TTableFamily::Intrinsic, FGlobals.Target);
-  FStats.HasIntrinsicRoutines = Table != nullptr;
+void TPredefinition::RunFamilyTable(TTableFamily Family, bool& Found, TBuilderCounts& Counts) {
+  const TDecodedTable* Table = TableOf(Family, FGlobals.Target);
+  Found = Table != nullptr;
   if (Table == nullptr) return;
   const TBuilderCounts Before = FBuilder.Counts();
   RunPredefinedTable(FBuilder, *Table, FGlobals.Target, FTrace ? &FTrace : nullptr);
-  FStats.Intrinsic = FBuilder.Counts() - Before;
+  Counts = FBuilder.Counts() - Before;
+}
+
+void TPredefinition::DeclareIntrinsicRoutines() {
+  ResetIntrinsicRoutineGlobals(FGlobals);
+  RunFamilyTable(TTableFamily::Intrinsic, FStats.HasIntrinsicRoutines, FStats.Intrinsic);
 }
 
 void TPredefinition::DeclareSystemUnit() {
-  const TDecodedTable* Table = TableOf(TTableFamily::System, FGlobals.Target);
-  FStats.HasSystemUnit = Table != nullptr;
-  if (Table == nullptr) return;
-  const TBuilderCounts Before = FBuilder.Counts();
-  RunPredefinedTable(FBuilder, *Table, FGlobals.Target, FTrace ? &FTrace : nullptr);
-  FStats.System = FBuilder.Counts() - Before;
+  RunFamilyTable(TTableFamily::System, FStats.HasSystemUnit, FStats.System);
 }
 
 void TPredefinition::SetPredefinedPointerBaseTypes() {

@@ -51,6 +51,9 @@ class TPredefinition {
  private:
   void TraceStepDeclaration(std::string_view Op, std::string_view Name, std::string_view TypeName,
                             TAbsElement* Element);
+  // Runs the target's table of Family; Found tells whether there is one,
+  // Counts what it declared (left as it is without a table).
+  void RunFamilyTable(TTableFamily Family, bool& Found, TBuilderCounts& Counts);
 
   TAnalysisGlobals& FGlobals;
   TPredefinedBuilder FBuilder;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/KivErrors.h"
+#include "foundation/Quibrex.Bits.h"
 #include "predefined/PTableData.h"
 
 namespace kiv {
@@ -23,18 +24,13 @@ class ETableError : public EKivError {
 
 // A set of compiler targets 0..127, bit n = target n.
 struct TTargetSet {
-  uint64_t bits[2] = {0, 0};
+  TBitSet<128> bits;
 
-  bool Has(int target) const {
-    return target >= 0 && target < 128 && ((bits[target >> 6] >> (target & 63)) & 1u) != 0;
-  }
-  void Add(int target) {
-    if (target >= 0 && target < 128) bits[target >> 6] |= uint64_t{1} << (target & 63);
-  }
-  bool Empty() const { return bits[0] == 0 && bits[1] == 0; }
-  bool Contains(const TTargetSet& other) const {
-    return (other.bits[0] & ~bits[0]) == 0 && (other.bits[1] & ~bits[1]) == 0;
-  }
+  bool Has(int target) const { return bits.Contains(target); }
+  void Add(int target) { bits.Include(target); }
+  bool Empty() const { return bits.IsEmpty(); }
+  // Whether every target of other is in this set.
+  bool Contains(const TTargetSet& other) const { return bits.ContainsAll(other.bits); }
   bool operator==(const TTargetSet&) const = default;
 };
 

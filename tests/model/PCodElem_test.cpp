@@ -27,6 +27,18 @@ TEST(ElementNames, CapitalsComeBackFromTheMaskUpToSixtyFourCharacters) {
   EXPECT_EQ(V->GetDisplayName(), Expected);
 }
 
+TEST(ElementNames, TheMaskCountsCharactersNotBytes) {
+  // Ten two-byte letters first: the 64th character is the 74th byte.
+  TRun R;
+  std::string Name;
+  for (int I = 0; I < 10; ++I) Name += "\xC3\xA9";  // é
+  Name += std::string(53, 'x') + "B" + "C";          // characters 64 and 65
+  TPascalVariable* V = R.Var(Name);
+  std::string Expected = Name;
+  Expected.back() = 'c';
+  EXPECT_EQ(V->GetDisplayName(), Expected);
+}
+
 TEST(ElementNames, SpellingsOfOneNameShareTheAtomAndKeepTheirOwnCapitals) {
   TRun R;
   TPascalVariable* A = R.Var("Foo");
