@@ -697,6 +697,19 @@ bool TSourceModule::ScopedEnumsAt(int32_t Pos) const { return Lines.ScopedEnumsA
 
 int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { return Lines.CountCodeLines(First, Last); }
 
+// --- Duplicated statements ------------------------------------------------------------------------
+
+bool TSourceModule::SuppressionEnabled() const { return Globals().SuppressionEnabled; }
+
+bool TSourceModule::IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const {
+  return kiv::IsReportSuppressedAt(*FModules, TLoc{ModIdx, Line}, Section, Check);
+}
+
+void TSourceModule::AddDuplicateLine(const TDuplicateLine& Duplicate) {
+  // Nothing is recorded once the run has released its list.
+  if (Globals().DuplicateLines) Globals().DuplicateLines->push_back(Duplicate);
+}
+
 // --- TSourceModuleList ---------------------------------------------------------------------------------
 
 TSourceModuleList::TSourceModuleList(TAnalysisGlobals& Globals)

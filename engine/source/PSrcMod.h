@@ -32,6 +32,7 @@
 #include "source/PIncludeFileCache.h"
 #include "source/PModuleParser.h"
 #include "source/PSourceFile.h"
+#include "source/PTokBuf.h"
 
 namespace kiv {
 
@@ -55,7 +56,11 @@ inline TModIndex ModIdxOfObject(const void* Obj) {
   return static_cast<TModIndex>(reinterpret_cast<intptr_t>(Obj));
 }
 
-class TSourceModule {
+// A module is also what its parser's statement buffer records duplicated
+// statements for (IRecordedModule): the buffer reads the module's index and
+// line texts, asks the run's report queries whether the duplicate-lines check
+// is suppressed at a line, and appends to the run's DuplicateLines.
+class TSourceModule : public IRecordedModule {
  public:
   // Builds a module and appends it to the run's module list, which owns it.
   // Kind: mkUnit, mkProgram or mkPackage. SourceObjects, Structures and
@@ -64,7 +69,7 @@ class TSourceModule {
   static TSourceModule& Create(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
                                ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
                                std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind);
-  ~TSourceModule();
+  ~TSourceModule() override;
   TSourceModule(const TSourceModule&) = delete;
   TSourceModule& operator=(const TSourceModule&) = delete;
 
@@ -107,6 +112,15 @@ class TSourceModule {
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
   bool ScopedEnumsAt(int32_t Pos) const;
   int32_t CountCodeLines(int32_t First, int32_t Last) const;
+
+  // --- IRecordedModule (Line is a position of Lines) ---
+  int32_t RecordedModuleIndex() const override { return ModIdx; }
+  // Empty for a position outside Lines.
+  std::string RecordedLineText(int32_t Line) const override { return LineTextAt(Line); }
+  bool SuppressionEnabled() const override;
+  // The run's IsReportSuppressedAt at (ModIdx, Line).
+  bool IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const override;
+  void AddDuplicateLine(const TDuplicateLine& Duplicate) override;
 
   // Records a resource file named by an active "R"/"RESOURCE"/"L"/"LINK"
   // directive: a form file (".dfm", ".fmx", ".xfm", ".nfm") or a linked file.

@@ -1,7 +1,7 @@
 // Source modules: loading with include files, encodings, walking a project
 // through its uses clauses (with a parser that reads only uses clauses),
-// circular references, module filters, namespaces, and the location and
-// report queries.
+// circular references, module filters, namespaces, the location and report
+// queries, and the duplicated statements a module's parser records.
 #include "source/PSrcMod.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +24,7 @@
 #include "source/PCodDir.h"
 #include "source/PNamspac.h"
 #include "source/PParserOptions.h"
+#include "source/PTokBuf.h"
 
 namespace {
 
@@ -503,6 +504,98 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
   EXPECT_TRUE(kiv::IsCheckSuppressedAt(L, {5, 0}, 8, 3));  // beyond the module list
   EXPECT_TRUE(kiv::IsModuleReported(L, 0));
   EXPECT_FALSE(kiv::IsModuleReported(L, -1));
+}
+
+// A parser that uses its statement buffer as the module's parser does: one
+// buffer over its own tokenizer, recording for its module while the module
+// is reported, fed with the implementation part and dropped after it.
+class TRecordingParser : public kivtest::TUsesOnlyParser {
+ public:
+  TRecordingParser(kiv::TSourceModule& Module, kivtest::TUsesOnlyParserFactory& Factory)
+      : TUsesOnlyParser(Module, Factory),
+        Module_(Module),
+        Tokenizer_(kiv::CreateTokenizer(Factory.Target, Factory.Keywords)),
+        Buf_(std::make_unique<kiv::TStatementBuf>(*Tokenizer_, *Module.Globals().Names)) {}
+
+  void SetRecording(bool On) override {
+    Buf_->CheckDuplicates = On;
+    Buf_->Module = &Module_;
+  }
+  void ParseImplementation(std::string_view Text) override {
+    TUsesOnlyParser::ParseImplementation(Text);
+    Tokenizer_->SetSource(Text);
+    Buf_->Reset();
+    if (!Buf_->SkipToImplementation()) return;
+    kiv::TToken Kind = kiv::toNone;
+    uint8_t Id = 0;
+    std::string Token;
+    int32_t Line = 0;
+    while (Kind != kiv::toEndOfFile) Buf_->NextToken(Kind, Id, Token, Line);
+  }
+  void FreeStatementBuf() override { Buf_.reset(); }
+
+ private:
+  kiv::TSourceModule& Module_;
+  std::unique_ptr<kiv::TAnsiTokenizer> Tokenizer_;
+  std::unique_ptr<kiv::TStatementBuf> Buf_;
+};
+
+struct TRecordingParserFactory : kivtest::TUsesOnlyParserFactory {
+  using TUsesOnlyParserFactory::TUsesOnlyParserFactory;
+  std::unique_ptr<kiv::IModuleParser> CreateParser(kiv::TSourceModule& Module, void*) override {
+    return std::make_unique<TRecordingParser>(Module, *this);
+  }
+};
+
+TEST(SourceModule, RepeatedStatementsBecomeDuplicateLinesOfTheirModule) {
+  TTempDir Dir("duplines");
+  const std::string Main = Dir.Write("Main.pas",
+                                     "unit Main;\ninterface\nuses Other;\nimplementation\nprocedure P;\nbegin\n"
+                                     "  x := x + 1;\n"
+                                     "  x := x + 1;\n"           // file line 7
+                                     "  y := 2; // VRTOFF\n"
+                                     "  y := 2;\n"               // 9: the statement it repeats is suppressed
+                                     "end;\nend.\n");
+  Dir.Write("Other.pas",
+            "unit Other;\ninterface\nimplementation\n{$I consts.inc}\nprocedure Q;\nbegin\n"
+            "  z := 1;\n"
+            "  z := 1;\n"                           // file line 7, position 9
+            "  a := 1;\n"
+            "  a := 1; // VRTOFF STWA47\n"          // 9 (11): the duplicate-lines check suppressed
+            "  b := 1;\n"
+            "  b := 1; // VRTOFF STWA46\n"          // 11 (13): another check suppressed
+            "end;\nend.\n");
+  // Two lines in place of the include directive's one, and the directive's
+  // (empty) rest: positions of Other run two ahead of its file lines.
+  Dir.Write("consts.inc", "const A = 1;\nconst B = 2;\n");
+
+  using TPairs = std::vector<std::pair<int32_t, int32_t>>;
+  struct TCase {
+    bool Suppression;
+    TPairs Expected;  // (module index, line position), in parse order: Other before Main
+  };
+  const TCase Cases[] = {
+      {true, {{2, 9}, {2, 13}, {0, 7}}},
+      {false, {{2, 9}, {2, 11}, {2, 13}, {0, 7}, {0, 9}}},
+  };
+  for (const TCase& C : Cases) {
+    TRun Run;
+    TRecordingParserFactory Factory{119};
+    Run.Modules->ParserFactory = &Factory;
+    Run.Globals.SuppressionEnabled = C.Suppression;
+    Run.Globals.SuppressionMarker = "VRTOFF";
+    Run.Modules->ReportCodeToSection = [](std::string_view Code) -> uint8_t { return Code == "STWA" ? 4 : 0; };
+    ASSERT_EQ(Run.LoadAndParse(Run.Main(Main)), "");
+    ASSERT_EQ(Run.Modules->IndexOf("Other"), 2);
+    TPairs Recorded;
+    for (const kiv::TDuplicateLine& D : *Run.Globals.DuplicateLines) Recorded.emplace_back(D.ModuleIndex, D.Line);
+    EXPECT_EQ(Recorded, C.Expected) << "suppression " << C.Suppression;
+
+    const kiv::TSourceModule& Other = Run.Modules->Module(2);
+    EXPECT_EQ(Other.RecordedLineText(9), "z := 1;");
+    EXPECT_EQ(Other.RecordedLineText(-1), "");
+    EXPECT_EQ(Other.RecordedLineText(Other.Lines.Count()), "");
+  }
 }
 
 }  // namespace
