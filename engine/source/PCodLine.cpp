@@ -1,6 +1,9 @@
 #include "source/PCodLine.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <exception>
 
 #include "foundation/GString.h"
 #include "source/PCodDir.h"
@@ -226,7 +229,7 @@ void TCodeLines::ScanLines() {
   PreScan();
 }
 
-void TCodeLines::ScanComment(int32_t& I, size_t& P, bool Active, bool Curly) {
+void TCodeLines::ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bool Curly) {
   const std::string_view Closer = Curly ? "}" : "*)";
   const uint8_t WholeStatus = Curly ? stCommentCurly : stCommentAsterisk;
   const int32_t Start = I;
@@ -245,12 +248,11 @@ void TCodeLines::ScanComment(int32_t& I, size_t& P, bool Active, bool Curly) {
   };
 
   std::string& T = FTexts[Line];
-  const size_t Found = T.find(Closer, P + Closer.size());
+  const size_t Found = T.find(Closer, Gap + Closer.size());
   if (Found != std::string::npos) {
-    const std::string After = T.substr(Found + Closer.size());
-    T.resize(P);
-    if (After.empty() || After[0] != '.') T += ' ';
-    T += After;
+    // The comment becomes one blank (none before a '.'), the next text to scan.
+    Gap = Found + Closer.size();
+    if (Gap == T.size() || T[Gap] != '.') T[--Gap] = ' ';
     SetEndStatus(Line);
     return;
   }
@@ -264,6 +266,7 @@ void TCodeLines::ScanComment(int32_t& I, size_t& P, bool Active, bool Curly) {
       SetEndStatus(L);
       I = J;
       P = 0;
+      Gap = 0;
       return;
     }
     U.clear();
@@ -272,7 +275,7 @@ void TCodeLines::ScanComment(int32_t& I, size_t& P, bool Active, bool Curly) {
   RaiseSyntaxError(Start);
 }
 
-void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P) {
+void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, size_t& Gap) {
   const std::string_view Closer = Curly ? "}" : "*)";
   const size_t OpenerLength = Curly ? 2 : 3;  // "{$" or "(*$"
   const int32_t Start = I;
@@ -280,15 +283,16 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P) 
 
   std::string Text;
   std::string Part;   // the part of the closer's line
-  std::string After;  // the text after the closer
+  std::string After;  // the text after the closer, when it is on another line
+  size_t AfterAt = 0;  // where the text after the closer begins, when it is on this line
   int32_t CloserLine = -1;
   {
     std::string& T = FTexts[static_cast<size_t>(I)];
-    const size_t From = P + OpenerLength;
+    const size_t From = Gap + OpenerLength;
     const size_t K = T.find(Closer, From);
     if (K != std::string::npos) {
       Part = T.substr(From, K - From);
-      After = T.substr(K + Closer.size());
+      AfterAt = K + Closer.size();
       CloserLine = I;
     } else {
       Text += ' ';
@@ -323,11 +327,12 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P) 
 
   std::string& C = FTexts[static_cast<size_t>(CloserLine)];
   if (CloserLine == Start) {
-    C.resize(StartP);
-    if (After.empty() || After[0] != '.') C += ' ';
-    C += After;
+    // The directive becomes one blank (none before a '.'), the next text to scan.
+    Gap = AfterAt;
+    if (Gap == C.size() || C[Gap] != '.') C[--Gap] = ' ';
   } else {
     C = After;
+    Gap = 0;
   }
   I = CloserLine;
   P = CloserLine == Start ? StartP : 0;
@@ -365,43 +370,97 @@ void TCodeLines::PreScan() {
   int32_t PendingLine = -1;  // a pending "string": its line and the position of its "g"
   size_t PendingPos = 0;
   TSuppressedReportInfoArray Reports;
+  // The next occurrence of the marker on the line: every "{" comment before
+  // it reads the same suppression comment (the reading starts at the marker,
+  // and the text still to scan does not change), so the line is searched and
+  // the comment read once per occurrence, not once per comment. A marker that
+  // begins with a blank may lose it to the trimming: read every time.
+  struct {
+    int32_t Line = -1;
+    size_t From = 0;               // searched from here
+    size_t At = std::string::npos;  // the first occurrence at or after From
+    bool Read = false;
+    uint8_t Found = 0;
+  } Next;
+  const bool MarkerTrims = !Marker.empty() && static_cast<unsigned char>(Marker[0]) <= 0x20;
+  // One entry per line: IsReportSuppressed reads the first entry of a line only.
+  const auto AddSuppressedLine = [&](int32_t Line) {
+    if (FSuppressedLines.empty() || FSuppressedLines.back().Line != Line)
+      FSuppressedLines.push_back(TSuppressedLineInfo{Line, Reports});
+  };
 
   for (int32_t I = 0; I < Count(); ++I) {
+    // Scanned text [0, P), text to scan [Gap, end) (see the header).
     size_t P = 0;
+    size_t Gap = 0;
+    // Keeps the next N characters to scan as scanned text.
+    const auto Keep = [&](std::string& T, size_t N) {
+      if (P != Gap) std::memmove(T.data() + P, T.data() + Gap, N);
+      P += N;
+      Gap += N;
+    };
     bool LineEnded = false;
+    // On an error the line keeps its scanned text, followed by the rest.
+    const struct TCloseGap {
+      std::vector<std::string>& Texts;
+      const int32_t& I;
+      const size_t& P;
+      const size_t& Gap;
+      const int Uncaught = std::uncaught_exceptions();
+      ~TCloseGap() {
+        if (std::uncaught_exceptions() == Uncaught) return;
+        std::string& T = Texts[static_cast<size_t>(I)];
+        if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
+      }
+    } CloseGap{FTexts, I, P, Gap};
     while (!LineEnded) {
       std::string& T = FTexts[static_cast<size_t>(I)];
-      if (P >= T.size()) break;
-      const char C = T[P];
+      if (Gap >= T.size()) {
+        T.resize(P);
+        break;
+      }
+      const char C = T[Gap];
       switch (C) {
         case '{':
           if (InLongString) break;
-          if (P + 1 < T.size() && T[P + 1] == '$') {
-            ScanDirective(Active, I, true, P);
+          if (Gap + 1 < T.size() && T[Gap + 1] == '$') {
+            ScanDirective(Active, I, true, P, Gap);
           } else {
             uint8_t Found = 0;
-            if (Suppression && T.find(Marker, P + 1) != std::string::npos) {
-              std::string Rest = Trim(std::string_view(T).substr(P + 1));
-              if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
-              Found = ReadSuppressionComment(Trim(Rest), Reports);
+            if (Suppression) {
+              if (Next.Line != I || Gap + 1 < Next.From || (Next.At != std::string::npos && Next.At < Gap + 1)) {
+                Next.Line = I;
+                Next.From = Gap + 1;
+                Next.At = T.find(Marker, Gap + 1);
+                Next.Read = false;
+              }
+              if (Next.At != std::string::npos) {
+                if (!Next.Read || MarkerTrims) {
+                  std::string Rest = Trim(std::string_view(T).substr(Gap + 1));
+                  if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
+                  Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
+                  Next.Read = true;
+                }
+                Found = Next.Found;
+              }
             }
-            ScanComment(I, P, Active, true);
+            ScanComment(I, P, Gap, Active, true);
             if (Found != 0) {
               FStatuses[static_cast<size_t>(I)] = Found;
-              if (Found == stPartCodeSuppressed) FSuppressedLines.push_back(TSuppressedLineInfo{I, Reports});
+              if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
             }
           }
           continue;
         case '(':
-          if (InLongString || P + 1 >= T.size() || T[P + 1] != '*') break;
-          if (P + 2 < T.size() && T[P + 2] == '$') {
-            ScanDirective(Active, I, false, P);
+          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '*') break;
+          if (Gap + 2 < T.size() && T[Gap + 2] == '$') {
+            ScanDirective(Active, I, false, P, Gap);
           } else {
-            ScanComment(I, P, Active, false);
+            ScanComment(I, P, Gap, Active, false);
           }
           continue;
         case '/': {
-          if (InLongString || P + 1 >= T.size() || T[P + 1] != '/' || Target < 2) break;
+          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || Target < 2) break;
           uint8_t& S = FStatuses[static_cast<size_t>(I)];
           if (Active) {
             if (S == stCode) {
@@ -409,11 +468,11 @@ void TCodeLines::PreScan() {
             } else if (S < stPartCommentAsterisk) {
               S = stCommentSlash;
             }
-            if (Suppression && S == stPartCommentSlash && T.find(Marker, P + 2) != std::string::npos) {
-              const uint8_t Found = ReadSuppressionComment(Trim(std::string_view(T).substr(P + 2)), Reports);
+            if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
+              const uint8_t Found = ReadSuppressionComment(Trim(std::string_view(T).substr(Gap + 2)), Reports);
               if (Found != 0) {
                 S = Found;
-                if (Found == stPartCodeSuppressed) FSuppressedLines.push_back(TSuppressedLineInfo{I, Reports});
+                if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
               }
             }
           } else {
@@ -432,32 +491,32 @@ void TCodeLines::PreScan() {
         }
         case '\'': {
           size_t Run = 1;
-          while (P + Run < T.size() && T[P + Run] == '\'') ++Run;
+          while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
           if (Target >= 107 && Active && Run >= 3) {
             if (InLongString) {
               if (Run % 2 == 1) InLongString = false;
               FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-              P += Run;
+              Keep(T, Run);
               continue;
             }
-            if (Run % 2 == 1 && P + Run == T.size()) {
+            if (Run % 2 == 1 && Gap + Run == T.size()) {
               InLongString = true;
               FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-              P += Run;
+              Keep(T, Run);
               continue;
             }
           }
           if (InLongString) break;  // a quote inside a multi-line literal is text
-          const size_t Close = T.find('\'', P + 1);
+          const size_t Close = T.find('\'', Gap + 1);
           const size_t End = Close == std::string::npos ? T.size() : Close + 1;
           uint8_t& S = FStatuses[static_cast<size_t>(I)];
           if (Active) {
             S = WithLiteral(S);
           } else {
-            for (size_t K = P; K < End; ++K) T[K] = ' ';
+            for (size_t K = Gap; K < End; ++K) T[K] = ' ';
             S = WithInactive(S);
           }
-          P = End;
+          Keep(T, End - Gap);
           continue;
         }
         case '.':
@@ -465,6 +524,7 @@ void TCodeLines::PreScan() {
           if (SameText(std::string_view(T).substr(P - 3, 3), "end") &&
               (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
             // The final end: nothing after it is read.
+            T[P] = '.';
             T.resize(P + 1);
             for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
             FStatuses.resize(FTexts.size() + 1);
@@ -474,12 +534,12 @@ void TCodeLines::PreScan() {
           break;
         case 's':
         case 'S':
-          if (InLongString || !Active || Target < 2 || T.size() - P < 6) break;
-          if (SameText(std::string_view(T).substr(P + 1, 5), "tring") && (P + 6 >= T.size() || !IsWordChar(T[P + 6])) &&
-              (P == 0 || !IsWordChar(T[P - 1]))) {
+          if (InLongString || !Active || Target < 2 || T.size() - Gap < 6) break;
+          if (SameText(std::string_view(T).substr(Gap + 1, 5), "tring") &&
+              (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
             PendingLine = I;
             PendingPos = P + 5;
-            P += 6;
+            Keep(T, 6);
             continue;
           }
           break;
@@ -495,8 +555,22 @@ void TCodeLines::PreScan() {
               std::string& L = FTexts[static_cast<size_t>(PendingLine)];
               if (PendingPos >= 5 && PendingPos < L.size() &&
                   SameText(std::string_view(L).substr(PendingPos - 5, 6), "string")) {
-                L.replace(PendingPos - 5, 6, "ShortString");
-                if (PendingLine == I) P += 5;
+                if (PendingLine != I) {
+                  L.replace(PendingPos - 5, 6, "ShortString");
+                } else {
+                  // The scanned text after "string" moves into the gap, not
+                  // the rest of the line; a gap too narrow is widened by
+                  // half the line, so that it serves many more.
+                  if (Gap - P < 5) {
+                    const size_t Widen = std::max<size_t>(5, T.size() / 2);
+                    T.insert(P, Widen, ' ');
+                    Gap += Widen;
+                    Next.Line = -1;  // the text still to scan moved
+                  }
+                  std::memmove(T.data() + PendingPos + 6, T.data() + PendingPos + 1, P - PendingPos - 1);
+                  std::memcpy(T.data() + PendingPos - 5, "ShortString", 11);
+                  P += 5;
+                }
               }
             }
             PendingLine = -1;
@@ -509,11 +583,10 @@ void TCodeLines::PreScan() {
           break;
       }
       if (!Active) {
-        std::string& U = FTexts[static_cast<size_t>(I)];
-        if (P < U.size()) U[P] = ' ';
+        T[Gap] = ' ';
         FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
       }
-      ++P;
+      Keep(T, 1);
     }
     FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
   }

@@ -97,9 +97,14 @@ class TCodeLines {
   TTextEncoding Encoding = TTextEncoding::None;
 
  private:
+  // The scan of a line keeps a gap: FTexts[I][0, P) is the scanned text,
+  // FTexts[I][Gap, end) the text still to scan (Gap >= P), and what lies
+  // between is dropped when the line ends. A comment or directive is cut out by
+  // moving G past it, so that many of them on one long line never move the
+  // rest of the line.
   void PreScan();
-  void ScanComment(int32_t& I, size_t& P, bool Active, bool Curly);
-  void ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P);
+  void ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bool Curly);
+  void ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, size_t& Gap);
   // Reads a suppression comment: 0 when the text holds no marker, else
   // stCodeSuppressed or stPartCodeSuppressed with the items in Reports.
   uint8_t ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const;

@@ -256,7 +256,7 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
 
 bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before,
-                          TCommentState& State) {
+                          TCommentState& State, size_t* AfterAt) {
   FileName.clear();
   Directive.clear();
   After.clear();
@@ -339,7 +339,11 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
     FileName = Name;
     Before = Line.substr(0, I);
     Directive = Line.substr(I, End - I);
-    After = Line.substr(End);
+    if (AfterAt != nullptr) {
+      *AfterAt = End;
+    } else {
+      After = Line.substr(End);
+    }
     return true;
   }
   return false;

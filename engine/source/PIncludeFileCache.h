@@ -93,10 +93,12 @@ enum class TCommentState : uint8_t { None, Curly, Paren, LongString };
 
 // The same for the lines of a file in turn: State carries an open comment
 // or multi-line literal from one line to the next, so that text inside one
-// that spans lines is never taken for an include directive.
+// that spans lines is never taken for an include directive. With AfterAt,
+// After stays empty and *AfterAt is where it begins in Line: a caller that
+// reads on in the line copies no rest of it for every directive.
 bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before,
-                          TCommentState& State);
+                          TCommentState& State, size_t* AfterAt = nullptr);
 
 // Whether the directive text Text (the text after "$") holds an include
 // directive at the 0-based Index: "I" or "INCLUDE" in any case, a blank and

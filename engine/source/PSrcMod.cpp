@@ -365,12 +365,16 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   const int32_t FileIndex = FileCount - 1;
 
   // The chain of files being loaded: an include file that leads back to a
-  // file of the chain is a circular reference.
-  FIncludeChain.push_back(plat::UpperCaseUtf8(FileName));
+  // file of the chain is a circular reference. (A set: a chain of thousands
+  // of files is not searched through for every include.)
   struct TPop {
-    std::vector<std::string>& Chain;
-    ~TPop() { Chain.pop_back(); }
-  } Pop{FIncludeChain};
+    std::unordered_multiset<std::string>& Chain;
+    const std::string Name;
+    ~TPop() {
+      if (const auto It = Chain.find(Name); It != Chain.end()) Chain.erase(It);
+    }
+  } Pop{FIncludeChain, plat::UpperCaseUtf8(FileName)};
+  FIncludeChain.insert(Pop.Name);
 
   TSourceFileTextPtr Text;
   TIncludeFileCache& Cache = L.IncludeFileCache();
@@ -401,17 +405,19 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   const std::string Folder = ExtractFilePath(FileName);
   const TLocatorContext Ctx = LocatorContext();
   std::string IncName, Directive, After, Before;
+  size_t AfterAt = 0;
   TCommentState Comment = TCommentState::None;
   for (size_t I = 0; I < Text->Lines.size(); ++I) {
     const auto LineNo = static_cast<int32_t>(I);
-    std::string Rest = PrepareSourceLine(Text->Lines[I]);
+    const std::string Line = PrepareSourceLine(Text->Lines[I]);
+    std::string_view Rest = Line;
     for (;;) {
       bool Found = false;
       // Lines without an opener or a quote can neither hold a directive nor
       // open a comment or a multi-line literal.
       if (Comment != TCommentState::None || Rest.find_first_of("{(\'") != std::string::npos) {
         try {
-          Found = FindIncludeDirective(G.Target, StarName, Rest, IncName, Directive, After, Before, Comment);
+          Found = FindIncludeDirective(G.Target, StarName, Rest, IncName, Directive, After, Before, Comment, &AfterAt);
         } catch (const EIncludeBroken&) {
           throw EOwnHandledError("$I-directive broken at line " + std::to_string(I + 1) + " in " + FileName);
         }
@@ -429,7 +435,7 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
         // The pre-scan reports a missing include file that is active code.
         if (!Excluded) Lines.AddLine(Directive, FileIndex, LineNo);
       } else if (!AnsiSameText(Path, FileName)) {
-        if (std::find(FIncludeChain.begin(), FIncludeChain.end(), plat::UpperCaseUtf8(Path)) != FIncludeChain.end()) {
+        if (FIncludeChain.contains(plat::UpperCaseUtf8(Path))) {
           throw EOwnHandledError("Circular reference between " + Path + " and " + FileName);
         }
         // Include files that include others several times grow a module
@@ -442,8 +448,11 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
         LoadSource(Path, true);
         Message("Loading ", ExtractFileName(FileName));
       }
-      // An include of the file itself is skipped.
-      Rest = Trim(After);
+      // An include of the file itself is skipped. The rest of the line, trimmed,
+      // is a view: a line of many includes is not copied for each of them.
+      Rest = Rest.substr(AfterAt);
+      while (!Rest.empty() && static_cast<unsigned char>(Rest.front()) <= 0x20) Rest.remove_prefix(1);
+      while (!Rest.empty() && static_cast<unsigned char>(Rest.back()) <= 0x20) Rest.remove_suffix(1);
     }
   }
   Loaded = true;

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/Quibrex.AutoStringList.h"
@@ -208,7 +209,7 @@ class TSourceModule : public IRecordedModule {
 
   TSourceModuleList* FModules;
   std::unique_ptr<IModuleParser> FParser;
-  std::vector<std::string> FIncludeChain;    // upper-cased paths of the files being loaded
+  std::unordered_multiset<std::string> FIncludeChain;  // upper-cased paths of the files being loaded
 };
 
 class TSourceModuleList : public ISourceModules {
