@@ -81,7 +81,7 @@ struct TGuid {
 
 // A GUID literal met in the source, with its location.
 struct TGuidObject {
-  TGuidObject(const TGuid& Guid, const TLoc& Location) : Guid(Guid), Location(Location) {}
+  TGuidObject(const TGuid& AGuid, const TLoc& ALocation) : Guid(AGuid), Location(ALocation) {}
   TGuid Guid;
   TLoc Location;
 };

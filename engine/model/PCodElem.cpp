@@ -62,7 +62,7 @@ const char* ElemClassName(TElemClass Class) {
 // TAbsElement
 // =============================================================================
 
-TAbsElement::TAbsElement(TAnalysisGlobals* Globals, TElemClass Class) : Globals(Globals), FClass(Class) {}
+TAbsElement::TAbsElement(TAnalysisGlobals* AGlobals, TElemClass Class) : Globals(AGlobals), FClass(Class) {}
 
 TAbsElement::~TAbsElement() { delete FDisplayNameCache.load(std::memory_order_acquire); }
 
@@ -155,8 +155,8 @@ void TAbsElement::Clear() {
   CapitalMask = 0;
 }
 
-void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
-                         TParserContextBase* Context) {
+void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* /*Handler*/, const TLoc& Loc,
+                         TParserContextBase* /*Context*/) {
   if (Source == nullptr) throw EInvalidCast();
   Directives = Source->Directives;
   Flags = Source->Flags;
@@ -421,7 +421,7 @@ int ElementVisibility(const TAbsElement* Element) {
 // TAbsBaseElement
 // =============================================================================
 
-TAbsBaseElement::TAbsBaseElement(TAnalysisGlobals* Globals, TElemClass Class) : TAbsElement(Globals, Class) {}
+TAbsBaseElement::TAbsBaseElement(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsElement(AGlobals, Class) {}
 
 TAbsBaseElement::~TAbsBaseElement() {
   Refs.reset();
@@ -495,8 +495,8 @@ void TAbsBaseElement::LinkOwner(TAbsBaseElement* NewOwner, bool WithEnumAndSet) 
 
 void TAbsBaseElement::SetOwner(TAbsBaseElement* NewOwner) { LinkOwner(NewOwner, true); }
 
-void TAbsBaseElement::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  RecordReference(this, Loc, Flags, Context);
+void TAbsBaseElement::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  RecordReference(this, Loc, RefFlags, Context);
 }
 
 bool TAbsBaseElement::HasReferenceOfKind() const {
@@ -853,12 +853,12 @@ void TJumpLabel::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc
   if (Source->IsJumpLabel()) LabelLine = static_cast<TJumpLabel*>(Source)->LabelLine;
 }
 
-void TJumpLabel::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+void TJumpLabel::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   if (Context != nullptr && Context->CurrentTokenKind() == TCtxToken::ctColon) {
     LabelLine = Loc.Position;  // the label is being placed: "L:"
     return;
   }
-  TAbsBaseElement::AddReference(Loc, Flags, Context);
+  TAbsBaseElement::AddReference(Loc, RefFlags, Context);
 }
 
 }  // namespace kiv

@@ -369,7 +369,7 @@ class TAbsElement {
   bool IsIntegerTypedConstant() const;
 
  protected:
-  TAbsElement(TAnalysisGlobals* Globals, TElemClass Class);
+  TAbsElement(TAnalysisGlobals* AGlobals, TElemClass Class);
 
   // The display name computed from the atom, the capital mask and the
   // generic parameters; cached for non-generic elements.
@@ -403,7 +403,7 @@ int ElementVisibility(const TAbsElement* Element);
 
 class TModule : public TAbsElement {
  public:
-  explicit TModule(TAnalysisGlobals* Globals) : TAbsElement(Globals, TElemClass::Module) {}
+  explicit TModule(TAnalysisGlobals* AGlobals) : TAbsElement(AGlobals, TElemClass::Module) {}
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
 };
 
@@ -503,7 +503,7 @@ class TAbsBaseElement : public TAbsElement {
   bool OverridesOverloadedMethod() const;
 
  protected:
-  TAbsBaseElement(TAnalysisGlobals* Globals, TElemClass Class);
+  TAbsBaseElement(TAnalysisGlobals* AGlobals, TElemClass Class);
   // Base owner link: stores the owner and files the element in the owner's
   // member lists when the owner is a type that keeps them.
   void LinkOwner(TAbsBaseElement* NewOwner, bool WithEnumAndSet);
@@ -522,7 +522,7 @@ std::string GenericInstanceName(const TAbsElement* Generic, const std::vector<TP
 
 class TJumpLabel : public TAbsBaseElement {
  public:
-  explicit TJumpLabel(TAnalysisGlobals* Globals) : TAbsBaseElement(Globals, TElemClass::JumpLabel) {}
+  explicit TJumpLabel(TAnalysisGlobals* AGlobals) : TAbsBaseElement(AGlobals, TElemClass::JumpLabel) {}
 
   int32_t LabelLine = -1;  // position of the statement "L:"; -1 while unplaced
 
@@ -603,7 +603,7 @@ class TAbsTypedElement : public TAbsBaseElement {
   bool IsExceptionClass() const;
 
  protected:
-  TAbsTypedElement(TAnalysisGlobals* Globals, TElemClass Class) : TAbsBaseElement(Globals, Class) {}
+  TAbsTypedElement(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}
 };
 
 // --- TMembers ------------------------------------------------------------------
@@ -612,7 +612,7 @@ class TAbsTypedElement : public TAbsBaseElement {
 // class-level ClassMembers.
 class TMembers {
  public:
-  TMembers(bool IsClassList, TPascalType* OwnerType) : IsClassList(IsClassList), OwnerType(OwnerType) {}
+  TMembers(bool AIsClassList, TPascalType* AOwnerType) : IsClassList(AIsClassList), OwnerType(AOwnerType) {}
 
   bool IsClassList;
   TPascalType* OwnerType;
@@ -620,7 +620,6 @@ class TMembers {
 
   int Count() const { return static_cast<int>(Items.size()); }
   TAbsBaseElement* operator[](int Index) const { return Items[static_cast<size_t>(Index)]; }
-  void AddMember(int32_t NameId, TAbsBaseElement* Element) { Items.push_back(Element); }
   void Clear() { Items.clear(); }
   // Member search: see the definition. Kind 0 any; ArgCount -1 any.
   bool FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind = 0, int ArgCount = -1,
@@ -636,7 +635,7 @@ class TMembers {
 
 class TPascalType : public TAbsTypedElement {
  public:
-  explicit TPascalType(TAnalysisGlobals* Globals);
+  explicit TPascalType(TAnalysisGlobals* AGlobals);
 
   TMembers ClassMembers;  // class-level members
   TAbsBaseElement* DefaultProperty = nullptr;
@@ -671,7 +670,7 @@ class TPascalType : public TAbsTypedElement {
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
   bool InterfacesHaveMember(int32_t NameId) const;
-  bool InterfacesDeclareName(int32_t NameId) const { return InterfacesHaveMember(NameId); }  // the checks' name
+  bool InterfacesDeclareName(int32_t NameAtom) const { return InterfacesHaveMember(NameAtom); }  // the checks' name
   bool IsHelper() const { return Helps != nullptr; }
   bool IsNested() const { return IsNestedType(); }
   void AddHelper(TPascalType* Helper);
@@ -722,7 +721,7 @@ class TAbsPascalVariable : public TAbsTypedElement {
   bool IsProceduralTyped() const { return PasTypeKind == ktProceduralType; }
 
  protected:
-  TAbsPascalVariable(TAnalysisGlobals* Globals, TElemClass Class) : TAbsTypedElement(Globals, Class) {}
+  TAbsPascalVariable(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsTypedElement(AGlobals, Class) {}
   // The variable rules of AddReference, shared by the overrides.
   void AddVariableReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
   // Rule 5: an indexed access reaches the class's default array property.
@@ -732,16 +731,16 @@ class TAbsPascalVariable : public TAbsTypedElement {
 
 class TPascalVariable : public TAbsPascalVariable {
  public:
-  explicit TPascalVariable(TAnalysisGlobals* Globals) : TAbsPascalVariable(Globals, TElemClass::PascalVariable) {}
+  explicit TPascalVariable(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalVariable) {}
 
  protected:
-  TPascalVariable(TAnalysisGlobals* Globals, TElemClass Class) : TAbsPascalVariable(Globals, Class) {}
+  TPascalVariable(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsPascalVariable(AGlobals, Class) {}
 };
 
 class TPascalFieldInstance : public TPascalVariable {
  public:
-  explicit TPascalFieldInstance(TAnalysisGlobals* Globals)
-      : TPascalVariable(Globals, TElemClass::PascalFieldInstance) {}
+  explicit TPascalFieldInstance(TAnalysisGlobals* AGlobals)
+      : TPascalVariable(AGlobals, TElemClass::PascalFieldInstance) {}
 
   bool HasPropInOwnerChain = false;
   TPascalField* StrucField = nullptr;  // the declared field this instance stands for
@@ -756,8 +755,8 @@ class TPascalFieldInstance : public TPascalVariable {
 
 class TPascalPropertyInstance : public TPascalVariable {
  public:
-  explicit TPascalPropertyInstance(TAnalysisGlobals* Globals)
-      : TPascalVariable(Globals, TElemClass::PascalPropertyInstance) {}
+  explicit TPascalPropertyInstance(TAnalysisGlobals* AGlobals)
+      : TPascalVariable(AGlobals, TElemClass::PascalPropertyInstance) {}
 
   TPascalProperty* Prop = nullptr;  // the declared property this instance stands for
   bool MadeByPassOn = false;        // made when a reference was passed on, not by the parser
@@ -769,7 +768,7 @@ class TPascalPropertyInstance : public TPascalVariable {
 
 class TPascalField : public TAbsPascalVariable {
  public:
-  explicit TPascalField(TAnalysisGlobals* Globals) : TAbsPascalVariable(Globals, TElemClass::PascalField) {}
+  explicit TPascalField(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalField) {}
 
   int16_t CaseBranchIndex = 0;  // case branch of a variant field
 
@@ -784,13 +783,13 @@ class TPascalField : public TAbsPascalVariable {
   TPascalFieldInstance* GetInstance(TAbsPascalVariable* OwnerVar);
 
  protected:
-  TPascalField(TAnalysisGlobals* Globals, TElemClass Class) : TAbsPascalVariable(Globals, Class) {}
+  TPascalField(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsPascalVariable(AGlobals, Class) {}
   void AddFieldReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
 };
 
 class TPascalProperty : public TPascalField {
  public:
-  explicit TPascalProperty(TAnalysisGlobals* Globals) : TPascalField(Globals, TElemClass::PascalProperty) {}
+  explicit TPascalProperty(TAnalysisGlobals* AGlobals) : TPascalField(AGlobals, TElemClass::PascalProperty) {}
 
   TAbsBaseElement* ImplInterfaceProperty = nullptr;
   TAbsBaseElement* ReadObj = nullptr;   // read accessor: field or method
@@ -810,8 +809,8 @@ class TPascalProperty : public TPascalField {
 
 class TPascalParameter : public TAbsPascalVariable {
  public:
-  explicit TPascalParameter(TAnalysisGlobals* Globals)
-      : TAbsPascalVariable(Globals, TElemClass::PascalParameter) {}
+  explicit TPascalParameter(TAnalysisGlobals* AGlobals)
+      : TAbsPascalVariable(AGlobals, TElemClass::PascalParameter) {}
 
   std::string GetDisplayName() const override;
   bool IsDeclaredAt(const TLoc& Loc) const override;
@@ -820,7 +819,7 @@ class TPascalParameter : public TAbsPascalVariable {
 
 class TPascalConstant : public TAbsPascalVariable {
  public:
-  explicit TPascalConstant(TAnalysisGlobals* Globals) : TAbsPascalVariable(Globals, TElemClass::PascalConstant) {}
+  explicit TPascalConstant(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalConstant) {}
 
   uint16_t EnumOrdinal = 0;  // ordinal of an enumeration value
   int32_t ValueKey = -1;     // id of the value text in the run's value table
@@ -893,7 +892,7 @@ class TAbsSubprog : public TAbsBaseElement {
   void LinkCall(TAbsSubprog* Callee);
 
  protected:
-  TAbsSubprog(TAnalysisGlobals* Globals, TElemClass Class) : TAbsBaseElement(Globals, Class) {}
+  TAbsSubprog(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}
   // The rule shared by the routine classes' AddReference.
   void AddSubprogReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
   // Dump lines of the routine part (the bases' lines first).
@@ -902,7 +901,7 @@ class TAbsSubprog : public TAbsBaseElement {
 
 class TModuleBlock : public TAbsSubprog {
  public:
-  explicit TModuleBlock(TAnalysisGlobals* Globals) : TAbsSubprog(Globals, TElemClass::ModuleBlock) {}
+  explicit TModuleBlock(TAnalysisGlobals* AGlobals) : TAbsSubprog(AGlobals, TElemClass::ModuleBlock) {}
 
   TModIndex GetModIdx() const override { return ModIdx; }
   std::string GetQualifiedName() const override;
@@ -914,16 +913,16 @@ class TModuleBlock : public TAbsSubprog {
 
 class TPascalProcedure : public TAbsSubprog {
  public:
-  explicit TPascalProcedure(TAnalysisGlobals* Globals) : TAbsSubprog(Globals, TElemClass::PascalProcedure) {}
+  explicit TPascalProcedure(TAnalysisGlobals* AGlobals) : TAbsSubprog(AGlobals, TElemClass::PascalProcedure) {}
 
  protected:
-  TPascalProcedure(TAnalysisGlobals* Globals, TElemClass Class) : TAbsSubprog(Globals, Class) {}
+  TPascalProcedure(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsSubprog(AGlobals, Class) {}
 };
 
 class TPascalStrucProcedure : public TPascalProcedure {
  public:
-  explicit TPascalStrucProcedure(TAnalysisGlobals* Globals)
-      : TPascalProcedure(Globals, TElemClass::PascalStrucProcedure) {}
+  explicit TPascalStrucProcedure(TAnalysisGlobals* AGlobals)
+      : TPascalProcedure(AGlobals, TElemClass::PascalStrucProcedure) {}
 
   TAbsSubprog* ImplInterfaceProcedure = nullptr;
 
@@ -935,7 +934,7 @@ class TPascalStrucProcedure : public TPascalProcedure {
 
 class TPascalFunction : public TAbsSubprog {
  public:
-  explicit TPascalFunction(TAnalysisGlobals* Globals);
+  explicit TPascalFunction(TAnalysisGlobals* AGlobals);
   ~TPascalFunction() override;
 
   std::unique_ptr<TRefList> CalledAsProc;  // calls that drop the result; created on first use
@@ -957,7 +956,7 @@ class TPascalFunction : public TAbsSubprog {
   void AddResultSet(const TLoc& Loc);
 
  protected:
-  TPascalFunction(TAnalysisGlobals* Globals, TElemClass Class);
+  TPascalFunction(TAnalysisGlobals* AGlobals, TElemClass Class);
   // Rule 2 of the routine references (function name assigned as result).
   void AddFunctionReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
   void DumpFunction(std::vector<std::string>& Lines, int Indent) const;
@@ -965,8 +964,8 @@ class TPascalFunction : public TAbsSubprog {
 
 class TPascalStrucFunction : public TPascalFunction {
  public:
-  explicit TPascalStrucFunction(TAnalysisGlobals* Globals)
-      : TPascalFunction(Globals, TElemClass::PascalStrucFunction) {}
+  explicit TPascalStrucFunction(TAnalysisGlobals* AGlobals)
+      : TPascalFunction(AGlobals, TElemClass::PascalStrucFunction) {}
 
   TAbsSubprog* ImplInterfaceFunction = nullptr;
 
@@ -976,18 +975,18 @@ class TPascalStrucFunction : public TPascalFunction {
   void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
 
  protected:
-  TPascalStrucFunction(TAnalysisGlobals* Globals, TElemClass Class) : TPascalFunction(Globals, Class) {}
+  TPascalStrucFunction(TAnalysisGlobals* AGlobals, TElemClass Class) : TPascalFunction(AGlobals, Class) {}
 };
 
 class TPascalOperator : public TPascalStrucFunction {
  public:
-  explicit TPascalOperator(TAnalysisGlobals* Globals) : TPascalStrucFunction(Globals, TElemClass::PascalOperator) {}
+  explicit TPascalOperator(TAnalysisGlobals* AGlobals) : TPascalStrucFunction(AGlobals, TElemClass::PascalOperator) {}
 };
 
 class TPascalConstructor : public TPascalFunction {
  public:
-  explicit TPascalConstructor(TAnalysisGlobals* Globals)
-      : TPascalFunction(Globals, TElemClass::PascalConstructor) {}
+  explicit TPascalConstructor(TAnalysisGlobals* AGlobals)
+      : TPascalFunction(AGlobals, TElemClass::PascalConstructor) {}
 
   bool IsUsed() const override { return true; }
   // Constructor slot: CreateSubprog, then the given element flag (above 95 ignored).
@@ -996,7 +995,7 @@ class TPascalConstructor : public TPascalFunction {
 
 class TPascalDestructor : public TAbsSubprog {
  public:
-  explicit TPascalDestructor(TAnalysisGlobals* Globals) : TAbsSubprog(Globals, TElemClass::PascalDestructor) {}
+  explicit TPascalDestructor(TAnalysisGlobals* AGlobals) : TAbsSubprog(AGlobals, TElemClass::PascalDestructor) {}
 
   bool IsUsed() const override { return true; }
 };

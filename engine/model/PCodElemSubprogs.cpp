@@ -68,16 +68,16 @@ bool TAbsSubprog::IsUsed() const {
 
 void TAbsSubprog::SetOwner(TAbsBaseElement* NewOwner) { LinkOwner(NewOwner, false); }
 
-void TAbsSubprog::AddSubprogReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context) {
-  if (Flags.Has(TRefFlag::Set)) return;
+void TAbsSubprog::AddSubprogReference(const TLoc& Loc, const TRefFlags& RefFlags, TParserContextBase* Context) {
+  if (RefFlags.Has(TRefFlag::Set)) return;
   // A routine not yet implemented, named outside any routine body (in a
   // declaration, say), is recorded only in parse phase 1.
   if (Context == nullptr || IsImplemented() || Context->ParsePhase == 1 || Context->SubprogStackCount() > 0)
-    TAbsBaseElement::AddReference(Loc, Flags, Context);
+    TAbsBaseElement::AddReference(Loc, RefFlags, Context);
 }
 
-void TAbsSubprog::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddSubprogReference(Loc, Flags, Context);
+void TAbsSubprog::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddSubprogReference(Loc, RefFlags, Context);
 }
 
 void TAbsSubprog::CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope) { CreateInScope(Name, Loc, Scope); }
@@ -199,18 +199,18 @@ void TPascalStrucProcedure::Assign(TAbsElement* Source, IObjectHandler* Handler,
     ImplInterfaceProcedure = static_cast<TPascalStrucProcedure*>(Source)->ImplInterfaceProcedure;
 }
 
-void TPascalStrucProcedure::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddSubprogReference(Loc, Flags, Context);
+void TPascalStrucProcedure::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddSubprogReference(Loc, RefFlags, Context);
 }
 
 // =============================================================================
 // TPascalFunction
 // =============================================================================
 
-TPascalFunction::TPascalFunction(TAnalysisGlobals* Globals) : TPascalFunction(Globals, TElemClass::PascalFunction) {}
+TPascalFunction::TPascalFunction(TAnalysisGlobals* AGlobals) : TPascalFunction(AGlobals, TElemClass::PascalFunction) {}
 
-TPascalFunction::TPascalFunction(TAnalysisGlobals* Globals, TElemClass Class)
-    : TAbsSubprog(Globals, Class), ResultSet(MakeLocList(4, 4)), ResultVar(std::make_unique<TPascalVariable>(Globals)) {
+TPascalFunction::TPascalFunction(TAnalysisGlobals* AGlobals, TElemClass Class)
+    : TAbsSubprog(AGlobals, Class), ResultSet(MakeLocList(4, 4)), ResultVar(std::make_unique<TPascalVariable>(AGlobals)) {
   ResultVar->SetFlag(efResultVar, true);
 }
 
@@ -249,16 +249,16 @@ TAbsBaseElement* TPascalFunction::GetSteeringType() const {
 
 void TPascalFunction::AddResultSet(const TLoc& Loc) { ResultSet->Add(Loc); }
 
-void TPascalFunction::AddFunctionReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context) {
-  if (Flags.Has(TRefFlag::Set)) {
+void TPascalFunction::AddFunctionReference(const TLoc& Loc, const TRefFlags& RefFlags, TParserContextBase* Context) {
+  if (RefFlags.Has(TRefFlag::Set)) {
     AddResultSet(Loc);  // the function's name assigned as its result
     return;
   }
-  AddSubprogReference(Loc, Flags, Context);
+  AddSubprogReference(Loc, RefFlags, Context);
 }
 
-void TPascalFunction::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddFunctionReference(Loc, Flags, Context);
+void TPascalFunction::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddFunctionReference(Loc, RefFlags, Context);
 }
 
 bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other) const {
@@ -298,8 +298,8 @@ void TPascalStrucFunction::Assign(TAbsElement* Source, IObjectHandler* Handler, 
     ImplInterfaceFunction = static_cast<TPascalStrucFunction*>(Source)->ImplInterfaceFunction;
 }
 
-void TPascalStrucFunction::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddFunctionReference(Loc, Flags, Context);
+void TPascalStrucFunction::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddFunctionReference(Loc, RefFlags, Context);
   if (Context != nullptr && Context->InStatementKind(skQualifiedMember)) SetFlag(efCalledAsFunc, true);
 }
 

@@ -393,8 +393,8 @@ void TMembers::CollectVariantFields(std::vector<TPascalField*>& List, int& Highe
 // TPascalType
 // =============================================================================
 
-TPascalType::TPascalType(TAnalysisGlobals* Globals)
-    : TAbsTypedElement(Globals, TElemClass::PascalType), ClassMembers(true, this), Members(false, this) {}
+TPascalType::TPascalType(TAnalysisGlobals* AGlobals)
+    : TAbsTypedElement(AGlobals, TElemClass::PascalType), ClassMembers(true, this), Members(false, this) {}
 
 std::string TPascalType::GetQualifiedName() const { return GetDisplayName(); }
 
@@ -441,11 +441,11 @@ void EraseFirstNamed(TMembers& List, int32_t NameId) {
 
 }  // namespace
 
-void TPascalType::RemoveMember(int32_t NameId) {
-  if (Members.HasMember(NameId))
-    EraseFirstNamed(Members, NameId);
-  else if (ClassMembers.HasMember(NameId))
-    EraseFirstNamed(ClassMembers, NameId);
+void TPascalType::RemoveMember(int32_t NameAtom) {
+  if (Members.HasMember(NameAtom))
+    EraseFirstNamed(Members, NameAtom);
+  else if (ClassMembers.HasMember(NameAtom))
+    EraseFirstNamed(ClassMembers, NameAtom);
 }
 
 void TPascalType::CopyMemberLists(const TPascalType* Source) {
@@ -474,18 +474,18 @@ int32_t TPascalType::SizeOfFields() const {
   return Sum;
 }
 
-bool TPascalType::HasClassOperator(int32_t NameId) const {
+bool TPascalType::HasClassOperator(int32_t NameAtom) const {
   TAbsBaseElement* Found = nullptr;
-  return ClassMembers.FindMember(NameId, Found, 0, -1, true, false) && Found->IsOperator();
+  return ClassMembers.FindMember(NameAtom, Found, 0, -1, true, false) && Found->IsOperator();
 }
 
 bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
   return std::find(Interfaces.begin(), Interfaces.end(), Interface) != Interfaces.end();
 }
 
-bool TPascalType::InterfacesHaveMember(int32_t NameId) const {
+bool TPascalType::InterfacesHaveMember(int32_t NameAtom) const {
   for (const TPascalType* I : Interfaces)
-    if (I != nullptr && I->FindMemberWithHelpers(NameId, nullptr, nullptr, true, -1, true) != nullptr) return true;
+    if (I != nullptr && I->FindMemberWithHelpers(NameAtom, nullptr, nullptr, true, -1, true) != nullptr) return true;
   return false;
 }
 
@@ -520,11 +520,11 @@ void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
       if (H != this && std::find(List.begin(), List.end(), H) == List.end()) List.push_back(H);
 }
 
-TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameId, const TAbsElement* ContextElement,
+TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbsElement* ContextElement,
                                                     const std::vector<TModIndex>* ModIndexes, bool WithHelpers,
                                                     int ArgCount, bool MembersFirst) const {
   TAbsBaseElement* Hit = nullptr;
-  if (MembersFirst) Members.FindMember(NameId, Hit, 0, ArgCount, true, false);
+  if (MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
 
   if (WithHelpers && Hit == nullptr) {
     std::vector<TPascalType*> Helpers;
@@ -532,7 +532,7 @@ TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameId, const TAbsEl
     std::vector<TAbsBaseElement*> Hits;
     for (const TPascalType* H : Helpers) {
       if (H == this || H == nullptr) continue;
-      if (TAbsBaseElement* E = H->FindMemberWithHelpers(NameId, ContextElement, ModIndexes, false, ArgCount, false))
+      if (TAbsBaseElement* E = H->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false))
         Hits.push_back(E);
     }
     auto Acceptable = [this](const TAbsBaseElement* E) {
@@ -553,22 +553,22 @@ TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameId, const TAbsEl
     }
   }
 
-  if (!MembersFirst) Members.FindMember(NameId, Hit, 0, ArgCount, true, false);
+  if (!MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
   const bool CheckAccess = ContextElement != nullptr && IsStructuredType();
   if (Hit != nullptr && CheckAccess && !IsMemberAccessibleFrom(Hit, ContextElement)) Hit = nullptr;
   if (Hit == nullptr) {
-    ClassMembers.FindMember(NameId, Hit, 0, ArgCount, true, false);
+    ClassMembers.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
     if (Hit != nullptr && CheckAccess && !IsMemberAccessibleFrom(Hit, ContextElement)) Hit = nullptr;
   }
   if (Hit == nullptr && WithHelpers && Helps != nullptr && Helps != this)
-    Hit = Helps->FindMemberWithHelpers(NameId, ContextElement, ModIndexes, false, ArgCount, false);
+    Hit = Helps->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false);
   return Hit;
 }
 
-TAbsBaseElement* TPascalType::FindMemberOfKind(int32_t NameId, uint8_t Kind, bool ClassOnly) const {
+TAbsBaseElement* TPascalType::FindMemberOfKind(int32_t NameAtom, uint8_t Kind, bool ClassOnly) const {
   TAbsBaseElement* Hit = nullptr;
-  if (!ClassOnly && Members.FindMember(NameId, Hit, Kind, -1, true, false)) return Hit;
-  ClassMembers.FindMember(NameId, Hit, Kind, -1, true, false);
+  if (!ClassOnly && Members.FindMember(NameAtom, Hit, Kind, -1, true, false)) return Hit;
+  ClassMembers.FindMember(NameAtom, Hit, Kind, -1, true, false);
   return Hit;
 }
 
@@ -760,8 +760,8 @@ TAbsBaseElement* TAbsPascalVariable::InstanceForMember(TPascalField* Field) cons
   return Field;
 }
 
-void TAbsPascalVariable::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddVariableReference(Loc, Flags, Context);
+void TAbsPascalVariable::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddVariableReference(Loc, RefFlags, Context);
 }
 
 namespace {
@@ -791,11 +791,11 @@ bool IsNotSelfMemberClass(const TAbsElement* E) {
 
 }  // namespace
 
-void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& Flags,
+void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& RefFlags,
                                                TParserContextBase* Context) {
   TPassGuard Pass(this, psDefaultProperty);
   if (!Pass.Ok) return;
-  TRefFlags P = Flags;
+  TRefFlags P = RefFlags;
   P.Exclude(TRefFlag::Read);
   P.Exclude(TRefFlag::Set);
   P.Include(Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read);
@@ -920,12 +920,12 @@ void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {
 
 }  // namespace
 
-void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  RecordReference(this, Loc, Flags, Context);
+void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  RecordReference(this, Loc, RefFlags, Context);
   if (Prop == nullptr) return;
   TPassGuard Pass(this, psPropertyInstance);  // accessors that lead back here do not pass on again
   if (!Pass.Ok) return;
-  TRefFlags P = Flags;
+  TRefFlags P = RefFlags;
   P.Include(TRefFlag::Implicit);
   TAbsPascalVariable* OwnerVar = AsVariable(Owner);
   auto ReachField = [&](TAbsBaseElement* Accessor, const TRefFlags& F) {
@@ -991,14 +991,14 @@ bool TPascalField::IsReferencedInInterfacePart() const {
                               Owner->TAbsBaseElement::IsReferencedInInterfacePart());
 }
 
-void TPascalField::AddFieldReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context) {
-  TRefFlags F = Flags;
+void TPascalField::AddFieldReference(const TLoc& Loc, const TRefFlags& RefFlags, TParserContextBase* Context) {
+  TRefFlags F = RefFlags;
   if (IsField() && TypeKindOf(Owner) == ktClass && F.Has(TRefFlag::Read)) F.Include(TRefFlag::SafeRead);
   AddVariableReference(Loc, F, Context);
 }
 
-void TPascalField::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddFieldReference(Loc, Flags, Context);
+void TPascalField::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddFieldReference(Loc, RefFlags, Context);
 }
 
 TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
@@ -1049,8 +1049,8 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   }
 }
 
-void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
-  AddFieldReference(Loc, Flags, Context);
+void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddFieldReference(Loc, RefFlags, Context);
   if (Globals == nullptr || Globals->PropagatingProperty == this) return;
   TPassGuard Pass(this, psProperty);  // accessors that lead back here do not pass on again
   if (!Pass.Ok) return;
@@ -1059,13 +1059,13 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags Flags, TParserCont
   struct TMarker {
     TAnalysisGlobals* G;
     const TPascalProperty* Saved;
-    TMarker(TAnalysisGlobals* G, const TPascalProperty* P) : G(G), Saved(G->PropagatingProperty) {
-      G->PropagatingProperty = P;
+    TMarker(TAnalysisGlobals* AG, const TPascalProperty* P) : G(AG), Saved(AG->PropagatingProperty) {
+      AG->PropagatingProperty = P;
     }
     ~TMarker() { G->PropagatingProperty = Saved; }
   } Marker(Globals, this);
 
-  TRefFlags P = Flags;
+  TRefFlags P = RefFlags;
   P.Include(TRefFlag::Implicit);
   if (P.Has(TRefFlag::Read) && ReadObj != nullptr) {
     ReadObj->AddReference(Loc, P, Context);
@@ -1151,18 +1151,18 @@ void TPascalConstant::CreateInScope(std::string_view Name, const TLoc& Loc, int 
   ValueKey = -1;
 }
 
-void TPascalConstant::AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) {
+void TPascalConstant::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   if (!IsTypedConstant()) {
     // An untyped constant is never written; passed to a var parameter it
     // is passed by value.
-    if (Flags.Has(TRefFlag::VarP)) {
-      Flags.Exclude(TRefFlag::VarP);
-      Flags.Include(TRefFlag::ValP);
+    if (RefFlags.Has(TRefFlag::VarP)) {
+      RefFlags.Exclude(TRefFlag::VarP);
+      RefFlags.Include(TRefFlag::ValP);
     }
-    Flags.Exclude(TRefFlag::Set);
-    Flags.Include(TRefFlag::Read);
+    RefFlags.Exclude(TRefFlag::Set);
+    RefFlags.Include(TRefFlag::Read);
   }
-  AddVariableReference(Loc, Flags, Context);
+  AddVariableReference(Loc, RefFlags, Context);
 }
 
 bool TPascalConstant::IsReferencedInInterfacePart() const {

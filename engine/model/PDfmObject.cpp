@@ -28,7 +28,7 @@ size_t StartAfter(TElementSpan List, const TAbsElement* Object) {
 
 }  // namespace
 
-TDfmObject::TDfmObject(TAnalysisGlobals* Globals) : TAbsElement(Globals, TElemClass::DfmObject) { SetDefaults(); }
+TDfmObject::TDfmObject(TAnalysisGlobals* AGlobals) : TAbsElement(AGlobals, TElemClass::DfmObject) { SetDefaults(); }
 
 void TDfmObject::SetDefaults() {
   ActionKey = 0;

@@ -33,7 +33,7 @@ inline constexpr int32_t kDfmUnset = -32767;
 
 class TDfmObject : public TAbsElement {
  public:
-  explicit TDfmObject(TAnalysisGlobals* Globals);
+  explicit TDfmObject(TAnalysisGlobals* AGlobals);
 
   int32_t ActionKey = 0;                 // name atom of the Action value; 0 none
   TDfmObject* AncestorForm = nullptr;    // inherited form: the ancestor form's object

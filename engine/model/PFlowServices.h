@@ -31,8 +31,8 @@ class TBaseExpression {
   virtual std::string Description() const = 0;
   // The expression, or one nested in it, compares Element with nil by "=" /
   // by "<>" (either operand order). Literal values answer false.
-  virtual bool TestsEqualNil(const TAbsElement* Element) const { return false; }
-  virtual bool TestsNotNil(const TAbsElement* Element) const { return false; }
+  virtual bool TestsEqualNil(const TAbsElement* /*Element*/) const { return false; }
+  virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
 };
 
 // The run's expression manager.

@@ -68,27 +68,27 @@ class TSourceModuleList::TWalkGuard {
 
 // --- TSourceModule: creation ------------------------------------------------------
 
-TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
-                             ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
-                             std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind)
-    : FormLines(this, nullptr), Lines(this, DirectiveHandler), FModules(&Modules) {
+TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSourceObjects* ASourceObjects,
+                             ICodeStructures* AStructures, std::string_view ABaseFolder, std::string_view AGivenPath,
+                             std::string_view AModuleName, TDirectiveHandler* ADirectiveHandler, uint8_t Kind)
+    : FormLines(this, nullptr), Lines(this, ADirectiveHandler), FModules(&Modules) {
   IsPackage = Kind == mkPackage;
   IsProgram = Kind == mkProgram;
-  this->Depth = Depth;
-  this->DirectiveHandler = DirectiveHandler;
-  this->BaseFolder = BaseFolder;
+  this->Depth = ADepth;
+  this->DirectiveHandler = ADirectiveHandler;
+  this->BaseFolder = ABaseFolder;
 
   const TAnalysisGlobals& G = Modules.Globals();
   Folders.Add(this->BaseFolder);
   AddDelimitedText(G.SearchPath, Folders, true);
   AddDelimitedText(G.SkippedFiles, SkippedFiles, true);
 
-  this->Structures = Structures;
-  this->SourceObjects = SourceObjects;
-  this->ModuleName = ModuleName;
+  this->Structures = AStructures;
+  this->SourceObjects = ASourceObjects;
+  this->ModuleName = AModuleName;
   IsSystem = this->ModuleName == "System";
 
-  this->GivenPath = GivenPath;
+  this->GivenPath = AGivenPath;
   if (this->GivenPath.empty()) {
     const int32_t At = Modules.UnitPathNames.IndexOf(this->ModuleName);
     if (At >= 0 && At < Modules.UnitPaths.GetCount()) {

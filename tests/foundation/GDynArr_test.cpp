@@ -50,7 +50,7 @@ TEST(DynPointerArray, CopyFromAddUniqueDeleteAndPack) {
 }
 
 struct TTracked {
-  TTracked(std::vector<int>& Log, int Id) : Log(Log), Id(Id) {}
+  TTracked(std::vector<int>& ALog, int AId) : Log(ALog), Id(AId) {}
   ~TTracked() { Log.push_back(Id); }
   std::vector<int>& Log;
   int Id;

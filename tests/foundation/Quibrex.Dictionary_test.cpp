@@ -150,7 +150,7 @@ TEST(DictionaryString, RemoveAndClear) {
 }
 
 struct TCounted {
-  explicit TCounted(int& Live) : Live(Live) { ++Live; }
+  explicit TCounted(int& ALive) : Live(ALive) { ++ALive; }
   ~TCounted() { --Live; }
   int& Live;
 };

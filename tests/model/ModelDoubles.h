@@ -119,9 +119,9 @@ class TFakeModules : public ISourceModules {
 // Makes elements from the run's pools and files them like the parser's factory.
 class TFakeObjectHandler : public IObjectHandler {
  public:
-  explicit TFakeObjectHandler(TAnalysisGlobals& G) : G(G) {}
+  explicit TFakeObjectHandler(TAnalysisGlobals& AG) : G(AG) {}
   TAbsBaseElement* AddObject(TElemClass Class, std::string_view Name, const TLoc& Loc, int Scope,
-                             bool InterfaceOwner) override {
+                             bool /*InterfaceOwner*/) override {
     TObjectPools& P = G.Pools;
     switch (Class) {
       case TElemClass::PascalField: return File(slFields, P.TakePascalField(Name, Loc, Scope, efPublic, false));
@@ -190,16 +190,16 @@ struct TRun {
     G.List(slVariables).Add(V);
     return V;
   }
-  TPascalField* Field(std::string_view Name, TPascalType* Owner, TAbsBaseElement* Type = nullptr, TLoc Loc = {0, 3}) {
+  TPascalField* Field(std::string_view Name, TPascalType* AOwner, TAbsBaseElement* Type = nullptr, TLoc Loc = {0, 3}) {
     TPascalField* F = G.Pools.TakePascalField(Name, Loc, efInterfaced_Scope, efPublic, false);
     if (Type) F->SetPasType(Type);
-    if (Owner) F->SetOwner(Owner);
+    if (AOwner) F->SetOwner(AOwner);
     G.List(slFields).Add(F);
     return F;
   }
-  TPascalStrucProcedure* Method(std::string_view Name, TPascalType* Owner, TLoc Loc = {0, 4}) {
+  TPascalStrucProcedure* Method(std::string_view Name, TPascalType* AOwner, TLoc Loc = {0, 4}) {
     TPascalStrucProcedure* M = G.Pools.TakePascalStrucProcedure(Name, Loc, efInterfaced_Scope, false, efPublic, 0);
-    if (Owner) M->SetOwner(Owner);
+    if (AOwner) M->SetOwner(AOwner);
     G.List(slMethodProcedures).Add(M);
     return M;
   }
@@ -208,11 +208,11 @@ struct TRun {
     G.List(slFunctions).Add(F);
     return F;
   }
-  TPascalParameter* Param(std::string_view Name, TAbsSubprog* Owner, int Kind, TAbsBaseElement* Type = nullptr) {
+  TPascalParameter* Param(std::string_view Name, TAbsSubprog* AOwner, int Kind, TAbsBaseElement* Type = nullptr) {
     TPascalParameter* P = G.Pools.TakePascalParameter(Name, TLoc{0, 6}, efLocal_Scope, Kind);
     if (Type) P->SetPasType(Type);
-    P->SubprogOwner = Owner;
-    if (Owner) Owner->Params.push_back(P);
+    P->SubprogOwner = AOwner;
+    if (AOwner) AOwner->Params.push_back(P);
     G.List(slParameters).Add(P);
     return P;
   }

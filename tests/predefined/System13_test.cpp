@@ -108,8 +108,8 @@ TEST_P(System13Table, OwnersAndKeptElements) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delphi13, System13Table, ::testing::ValuesIn(kCounts),
-                         [](const ::testing::TestParamInfo<CountCase>& info) {
-                           return "Target" + std::to_string(info.param.Target);
+                         [](const ::testing::TestParamInfo<CountCase>& Case) {
+                           return "Target" + std::to_string(Case.param.Target);
                          });
 
 // Win64 ARM declares exactly what Win64 declares, row for row.

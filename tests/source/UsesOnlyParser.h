@@ -52,7 +52,7 @@ class TUsesOnlyParser : public kiv::IModuleParser {
 
 class TUsesOnlyParserFactory : public kiv::IModuleParserFactory {
  public:
-  explicit TUsesOnlyParserFactory(kiv::TCompilerTarget Target) : Target(Target), Keywords(Target) {}
+  explicit TUsesOnlyParserFactory(kiv::TCompilerTarget ATarget) : Target(ATarget), Keywords(ATarget) {}
   std::unique_ptr<kiv::IModuleParser> CreateParser(kiv::TSourceModule& Module, void*) override {
     return std::make_unique<TUsesOnlyParser>(Module, *this);
   }
