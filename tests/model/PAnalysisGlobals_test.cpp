@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "model/ModelDoubles.h"
+#include "support/ModelDoubles.h"
 #include "model/PDebug.h"
 
 using namespace kiv;

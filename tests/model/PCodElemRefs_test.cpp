@@ -2,7 +2,7 @@
 // routines beyond the recorded reference itself.
 #include <gtest/gtest.h>
 
-#include "model/ModelDoubles.h"
+#include "support/ModelDoubles.h"
 #include "model/PCodElem.h"
 
 using namespace kiv;

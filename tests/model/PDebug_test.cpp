@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model/ModelDoubles.h"
+#include "support/ModelDoubles.h"
 
 using namespace kiv;
 using namespace kivtest;

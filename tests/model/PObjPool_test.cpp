@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "model/ModelDoubles.h"
+#include "support/ModelDoubles.h"
 #include "model/PIdList.h"
 
 using namespace kiv;

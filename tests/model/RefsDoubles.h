@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ModelDoubles.h"
+#include "support/ModelDoubles.h"
 #include "model/PFlowServices.h"
 #include "model/PRoutineSlots.h"
 

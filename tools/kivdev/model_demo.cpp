@@ -30,84 +30,23 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PDebug.h"
+#include "support/ModelDoubles.h"
 
 namespace {
 
 using namespace kiv;
-
-// The demo's module list: the unit Demo (index 0) and System (index 1).
-class TDemoModules : public ISourceModules {
- public:
-  int ModuleCount() const override { return 2; }
-  std::string ModuleNameByIndex(TModIndex M) const override {
-    return M == 0 ? "Demo" : M == 1 ? "System" : std::string();
-  }
-  std::string ModuleNameOfLoc(const TLoc& Loc) const override { return ModuleNameByIndex(Loc.ModIdx); }
-  std::string LocToText(const TLoc& Loc) const override {
-    if (Loc.Position == -1) return "<undefined>";
-    if (Loc.ModIdx == 1) return "<System>";
-    return "Demo.pas(" + std::to_string(Loc.Position + 1) + ")";
-  }
-  int32_t LineNumberOfLoc(const TLoc& Loc) const override { return Loc.Position + 1; }
-  bool IsLoaded(TModIndex M) const override { return M == 0; }
-  std::vector<TModIndex> UsedUnits(TModIndex, bool) const override { return {}; }
-  int32_t ImplementationBeginsPosition(TModIndex M) const override { return M == 0 ? 10 : -1; }
-  int32_t CountCodeLines(TModIndex, int32_t From, int32_t To) const override { return To - From + 1; }
-  bool LineTextOfLoc(const TLoc&, std::string& Text) const override {
-    Text.clear();
-    return false;
-  }
-  int SubprogBodyCount(TModIndex) const override { return 0; }
-  void GetSubprogBody(TModIndex, int, int32_t& Begins, int32_t& Ends, TAbsSubprog*& Subprog) const override {
-    Begins = Ends = -1;
-    Subprog = nullptr;
-  }
-};
-
-// The parser's state at each name of the method's body.
-class TDemoContext : public TParserContextBase {
- public:
-  explicit TDemoContext(TAbsSubprog* Body) : FBody(Body) { LastSymbolLoc = TLoc{0, 1 << 30}; }
-  bool LeftSide = false;
-
-  TCtxToken CurrentTokenKind() const override { return TCtxToken::ctSymbol; }
-  TCtxToken PrevTokenKind() const override { return TCtxToken::ctOther; }
-  TCtxToken PeekKind() const override { return TCtxToken::ctOther; }
-  TCtxToken LookAheadToken(int, std::string& Text) const override {
-    Text.clear();
-    return TCtxToken::ctOther;
-  }
-  int CurrentKeywordId() const override { return 0; }
-  bool NextIsBooleanLiteral() const override { return false; }
-  bool InStatementKind(uint8_t) const override { return false; }
-  bool InDeclarationKind(uint8_t) const override { return false; }
-  bool InLoop() const override { return false; }
-  bool InConditionalCode() const override { return false; }
-  bool InIfThenBranch() const override { return false; }
-  bool InIfElseBranch() const override { return false; }
-  bool InAssignmentLeftSide() const override { return LeftSide; }
-  bool InAssignmentRightSide() const override { return !LeftSide; }
-  int SubprogStackCount() const override { return 1; }
-  TAbsSubprog* InnermostSubprog() const override { return FBody; }
-  TAbsSubprog* CurrentSubprog() const override { return FBody; }
-  bool HasSteeringType() const override { return false; }
-  int OpenSubprogCount() const override { return 0; }
-  TAbsElement* OutermostTypecastType() const override { return nullptr; }
-
- private:
-  TAbsSubprog* FBody;
-};
 
 int RunModelDemo(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
   if (!args.empty()) {
     err << "usage: kivdev model-demo\n";
     return 2;
   }
-  TAnalysisGlobals G;
-  G.Target = 119;
-  G.WellKnown.AppendTo(*G.Names);
-  G.Modules = std::make_unique<TDemoModules>();
-  G.ResetObjectPools();
+  // The unit Demo (index 0, loaded, implementation from line 11) and System (1).
+  kivtest::TRun Run(119);
+  TAnalysisGlobals& G = Run.G;
+  Run.Modules->Names = {"Demo", "System"};
+  Run.Modules->Loaded = {0};
+  Run.Modules->ImplBegins[0] = 10;
   TObjectPools& P = G.Pools;
   auto L = [](int32_t Line) { return TLoc{0, Line - 1}; };  // 1-based source lines
   const TLoc Sys{1, 0};
@@ -127,8 +66,8 @@ int RunModelDemo(const kivdev::Args& args, std::ostream& out, std::ostream& err)
   G.List(slTypes).Add(Int);
 
   File(slModules, P.TakeModule("Demo", L(1), efUnit));
-  TPascalType* Counter = P.TakePascalType("TCounter", L(4), efInterfaced_Scope, ktClass, 0);
-  File(slTypes, Counter);
+  TPascalType* Counter = Run.Type("TCounter", ktClass, L(4), efInterfaced_Scope);
+  Shown.push_back(Counter);
   auto AddField = [&](const char* Name, int32_t Line) {
     TPascalField* F = P.TakePascalField(Name, L(Line), efInterfaced_Scope, efPrivate, false);
     F->SetPasType(Int);
@@ -140,13 +79,12 @@ int RunModelDemo(const kivdev::Args& args, std::ostream& out, std::ostream& err)
   TPascalField* Step = AddField("FStep", 7);
   Counter->SetHasField(true);
 
-  TPascalStrucProcedure* Add = P.TakePascalStrucProcedure("Add", L(9), efInterfaced_Scope, false, efPublic, 0);
-  Add->SetOwner(Counter);
+  TPascalStrucProcedure* Add = Run.Method("Add", Counter, L(9));
+  Shown.push_back(Add);
   Add->ImplementationBeginsLoc = L(12);
   Add->CodeBeginsLoc = L(15);
   Add->CodeEndsLoc = L(19);
   Add->SetImplemented(true);
-  File(slMethodProcedures, Add);
   auto AddParam = [&](const char* Name, int Kind) {
     TPascalParameter* Par = P.TakePascalParameter(Name, L(9), efLocal_Scope, Kind);
     Par->SetPasType(Int);
@@ -157,20 +95,24 @@ int RunModelDemo(const kivdev::Args& args, std::ostream& out, std::ostream& err)
   };
   TPascalParameter* Amount = AddParam("Amount", efConstParam);
   TPascalParameter* Total = AddParam("Total", efVarParam);
-  TPascalVariable* Before = P.TakePascalVariable("Before", L(14), efLocal_Scope);
-  Before->SetPasType(Int);
+  TPascalVariable* Before = Run.Var("Before", Int, L(14), efLocal_Scope);
   Before->SubprogOwner = Add;
-  File(slVariables, Before);
+  Shown.push_back(Before);
 
   // The body, name by name: a write starts an assignment, the reads follow.
-  TDemoContext Ctx(Add);
+  kivtest::TFakeContext Ctx;
+  Ctx.Current = TCtxToken::ctSymbol;
+  Ctx.SubprogStack = {Add};
+  Ctx.Body = Add;
   const TRefFlags Read = MakeRefFlags({TRefFlag::Read});
   const TRefFlags Write = MakeRefFlags({TRefFlag::Set});
   auto Assign = [&](TAbsBaseElement* Target, std::vector<TAbsBaseElement*> Sources, int32_t Line) {
     Ctx.AssignTargetElement = Target;
     Ctx.LeftSide = true;
+    Ctx.RightSide = false;
     Target->AddReference(L(Line), Write, &Ctx);
     Ctx.LeftSide = false;
+    Ctx.RightSide = true;
     for (TAbsBaseElement* S : Sources) S->AddReference(L(Line), Read, &Ctx);
     Ctx.AssignTargetElement = nullptr;
   };

@@ -1,7 +1,7 @@
 #pragma once
 // Small stand-ins for the model's neighbours (parser context, module list,
 // object handler, control structures) and a fixture that sets up one run's
-// globals, for the model's tests.
+// globals, shared by the model's tests and kivdev's model demo.
 #include <map>
 #include <memory>
 #include <string>
