@@ -82,7 +82,7 @@ void BM_DictionaryStringLookup(benchmark::State& State) {
   const size_t N = static_cast<size_t>(State.range(0));
   const auto Words = MakeWords(N, 6);
   const auto Missing = MakeWords(N, 7);
-  kiv::TQbxDictionaryStringOf<intptr_t> D(false, 389, false);
+  kiv::TQbxDictionaryStringOf<intptr_t> D(false, 389);
   for (size_t I = 0; I < N; ++I) D.Add(Words[I], static_cast<intptr_t>(I));
   size_t I = 0;
   for (auto _ : State) {
@@ -98,7 +98,7 @@ BENCHMARK(BM_DictionaryStringLookup)->Arg(150)->Arg(20000);
 void BM_DictionaryStringAdd(benchmark::State& State) {
   const auto Words = MakeWords(static_cast<size_t>(State.range(0)), 8);
   for (auto _ : State) {
-    kiv::TQbxDictionaryStringOf<intptr_t> D(false, 389, false);
+    kiv::TQbxDictionaryStringOf<intptr_t> D(false, 389);
     for (const auto& W : Words) D.Add(W, 1);
     benchmark::DoNotOptimize(D.GetCount());
   }
@@ -108,7 +108,7 @@ BENCHMARK(BM_DictionaryStringAdd)->Arg(150)->Arg(20000);
 
 void BM_DictionaryDualNumericLookup(benchmark::State& State) {
   const int32_t N = static_cast<int32_t>(State.range(0));
-  kiv::TQbxDictionaryDualNumericOf<intptr_t> D(false, 1024);
+  kiv::TQbxDictionaryDualNumericOf<intptr_t> D(1024);
   for (int32_t I = 0; I < N; ++I) D.Add(I, I % 17, I);
   int32_t I = 0;
   for (auto _ : State) {

@@ -3,11 +3,11 @@
 namespace kiv {
 
 std::string TDynIntegerArray::ToText() const {
-  if (Count_ == 0) return {};
+  if (FCount == 0) return {};
   std::string S = "[";
-  for (int32_t I = 0; I < Count_; ++I) {
+  for (int32_t I = 0; I < FCount; ++I) {
     if (I > 0) S += ',';
-    S += std::to_string(Items_[static_cast<size_t>(I)]);
+    S += std::to_string(FItems[static_cast<size_t>(I)]);
   }
   S += ']';
   return S;

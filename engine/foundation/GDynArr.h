@@ -1,8 +1,7 @@
 #pragma once
 // Growable arrays with a fixed growth step (never proportional):
-//   TDynPointerArray  pointers, optionally owning the objects they point to
-//                     (TDynPointerArrayOf<T*> for typed pointers; owning needs
-//                     a pointer to an object type, not void*);
+//   TDynPointerArray  pointers, never owning what they point to
+//                     (TDynPointerArrayOf<T*> for typed pointers);
 //   TDynIntegerArray  32-bit integers.
 // The storage length is the capacity; slots never written are null / 0.
 // Indexes are not checked (GetItem, Delete: below the count).
@@ -10,7 +9,6 @@
 #include <cassert>
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -23,87 +21,81 @@ template <class T>
 class TDynArrayStorage {
  public:
   TDynArrayStorage(int32_t InitialSize, int32_t GrowBy)
-      : GrowBy_(GrowBy < 1 ? 1 : GrowBy),
-        InitialSize_(std::max(InitialSize, 0)),
-        Items_(static_cast<size_t>(InitialSize_)) {}
+      : FGrowBy(GrowBy < 1 ? 1 : GrowBy),
+        FInitialSize(std::max(InitialSize, 0)),
+        FItems(static_cast<size_t>(FInitialSize)) {}
 
   // Appends Item (growing by the step when full); returns its index.
   int32_t Add(T Item) {
-    if (Count_ == GetCapacity()) Grow();
-    Items_[static_cast<size_t>(Count_)] = Item;
-    return Count_++;
+    if (FCount == GetCapacity()) Grow();
+    FItems[static_cast<size_t>(FCount)] = Item;
+    return FCount++;
   }
-  // Count 0 and InitialSize null / zero slots; held objects are not freed.
+  // Count 0 and InitialSize null / zero slots.
   void Clear() {
-    Count_ = 0;
-    std::vector<T>(static_cast<size_t>(InitialSize_)).swap(Items_);
+    FCount = 0;
+    std::vector<T>(static_cast<size_t>(FInitialSize)).swap(FItems);
   }
   // Items after Index move down one place.
   void Delete(int32_t Index) {
-    assert(Index >= 0 && Index < Count_);
-    std::copy(Items_.begin() + Index + 1, Items_.begin() + Count_, Items_.begin() + Index);
-    --Count_;
+    assert(Index >= 0 && Index < FCount);
+    std::copy(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
+    --FCount;
   }
-  void Grow() { Items_.resize(Items_.size() + static_cast<size_t>(GrowBy_)); }
-  int32_t GetCount() const { return Count_; }
-  int32_t GetInitialSize() const { return InitialSize_; }
+  void Grow() { FItems.resize(FItems.size() + static_cast<size_t>(FGrowBy)); }
+  int32_t GetCount() const { return FCount; }
+  int32_t GetInitialSize() const { return FInitialSize; }
   T GetItem(int32_t Index) const {
     assert(Index >= 0 && Index < GetCapacity());
-    return Items_[static_cast<size_t>(Index)];
+    return FItems[static_cast<size_t>(Index)];
   }
-  int32_t GetCapacity() const { return static_cast<int32_t>(Items_.size()); }
+  int32_t GetCapacity() const { return static_cast<int32_t>(FItems.size()); }
   int32_t IndexOf(T Item) const {
-    const T* Begin = Items_.data();
-    const T* Found = std::find(Begin, Begin + Count_, Item);
-    return Found == Begin + Count_ ? -1 : static_cast<int32_t>(Found - Begin);
+    const T* Begin = FItems.data();
+    const T* Found = std::find(Begin, Begin + FCount, Item);
+    return Found == Begin + FCount ? -1 : static_cast<int32_t>(Found - Begin);
   }
   // Sets the count; the storage is not touched.
   void SetCount(int32_t Value) {
     assert(Value >= 0 && Value <= GetCapacity());
-    Count_ = Value;
+    FCount = Value;
   }
   // Index beyond the storage: the capacity becomes Index + step + 1. The count
   // becomes at least Index + 1.
   void SetItem(int32_t Index, T Item) {
     assert(Index >= 0);
-    if (Index >= GetCapacity()) Items_.resize(static_cast<size_t>(Index) + static_cast<size_t>(GrowBy_) + 1);
-    Items_[static_cast<size_t>(Index)] = Item;
-    if (Index >= Count_) Count_ = Index + 1;
+    if (Index >= GetCapacity()) FItems.resize(static_cast<size_t>(Index) + static_cast<size_t>(FGrowBy) + 1);
+    FItems[static_cast<size_t>(Index)] = Item;
+    if (Index >= FCount) FCount = Index + 1;
   }
 
   // Range-for over the items in use.
-  const T* begin() const { return Items_.data(); }
-  const T* end() const { return Items_.data() + Count_; }
+  const T* begin() const { return FItems.data(); }
+  const T* end() const { return FItems.data() + FCount; }
 
  protected:
-  int32_t Count_ = 0;
-  int32_t GrowBy_;
-  int32_t InitialSize_;
-  std::vector<T> Items_;  // its size is the capacity
+  int32_t FCount = 0;
+  int32_t FGrowBy;
+  int32_t FInitialSize;
+  std::vector<T> FItems;  // its size is the capacity
 };
 
 template <class T>
 class TDynPointerArrayOf : public TDynArrayStorage<T> {
   static_assert(std::is_pointer_v<T>, "a pointer array holds pointers");
-  static constexpr bool kCanOwn = std::is_object_v<std::remove_pointer_t<T>>;
   using Base = TDynArrayStorage<T>;
 
  public:
   using value_type = T;
 
-  TDynPointerArrayOf(int32_t InitialSize, bool OwnsObjects, int32_t GrowBy) : Base(InitialSize, GrowBy) {
-    SetOwnsObjects(OwnsObjects);
-  }
-  // The growth step comes last: (InitialSize, OwnsObjects, GrowBy).
-  TDynPointerArrayOf(int32_t, int32_t, bool) = delete;
+  TDynPointerArrayOf(int32_t InitialSize, int32_t GrowBy) : Base(InitialSize, GrowBy) {}
   TDynPointerArrayOf(const TDynPointerArrayOf&) = delete;
   TDynPointerArrayOf& operator=(const TDynPointerArrayOf&) = delete;
-  ~TDynPointerArrayOf() { FreeObjects(); }
 
   void AddUnique(T Item) {
     if (this->IndexOf(Item) < 0) this->Add(Item);
   }
-  bool IsNotEmpty() const { return this->Count_ > 0; }
+  bool IsNotEmpty() const { return this->FCount > 0; }
   // Items 0 .. Source's count - 1 become Source's (the capacity grows to
   // Source's count + step when too small); the count becomes the larger of
   // both. A null Source does nothing.
@@ -112,39 +104,24 @@ class TDynPointerArrayOf : public TDynArrayStorage<T> {
   }
   void CopyFrom(const TDynPointerArrayOf& Source) {
     if (&Source == this) return;
-    const int32_t N = Source.Count_;
-    if (this->GetCapacity() < N) this->Items_.resize(static_cast<size_t>(N) + static_cast<size_t>(this->GrowBy_));
-    std::copy_n(Source.Items_.data(), N, this->Items_.data());
-    this->Count_ = std::max(this->Count_, N);
+    const int32_t N = Source.FCount;
+    if (this->GetCapacity() < N) this->FItems.resize(static_cast<size_t>(N) + static_cast<size_t>(this->FGrowBy));
+    std::copy_n(Source.FItems.data(), N, this->FItems.data());
+    this->FCount = std::max(this->FCount, N);
   }
   // The storage itself (its length is the capacity).
-  std::span<T> GetItemArray() { return std::span<T>(this->Items_); }
-  bool GetOwnsObjects() const { return OwnsObjects_; }
+  std::span<T> GetItemArray() { return std::span<T>(this->FItems); }
   // Removes the null items, keeping the order of the others.
   void Pack() {
-    T* Begin = this->Items_.data();
-    this->Count_ = static_cast<int32_t>(std::remove(Begin, Begin + this->Count_, nullptr) - Begin);
-  }
-  void SetOwnsObjects(bool Value) {
-    if (Value && !kCanOwn) throw std::invalid_argument("only an array of object pointers can own its items");
-    OwnsObjects_ = Value;
+    T* Begin = this->FItems.data();
+    this->FCount = static_cast<int32_t>(std::remove(Begin, Begin + this->FCount, nullptr) - Begin);
   }
 
   // Range-for over the items in use.
   using Base::begin;
   using Base::end;
-  T* begin() { return this->Items_.data(); }
-  T* end() { return this->Items_.data() + this->Count_; }
-
- private:
-  void FreeObjects() {
-    if constexpr (kCanOwn) {
-      if (OwnsObjects_)
-        for (int32_t I = this->Count_ - 1; I >= 0; --I) delete this->Items_[static_cast<size_t>(I)];
-    }
-  }
-
-  bool OwnsObjects_ = false;
+  T* begin() { return this->FItems.data(); }
+  T* end() { return this->FItems.data() + this->FCount; }
 };
 
 using TDynPointerArray = TDynPointerArrayOf<void*>;

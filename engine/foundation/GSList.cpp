@@ -25,23 +25,6 @@ size_t FindMessageSeparator(std::string_view S, size_t From) {
   return S.find(';', std::max(From, Utf8OffsetOfChar(S, 1)));
 }
 
-// Every line made well-formed UTF-8; a sorted list takes its lines anew so
-// that they stay in order.
-void SanitizeLines(TStringList& List) {
-  bool AllValid = true;
-  for (int32_t I = 0; I < List.GetCount() && AllValid; ++I) AllValid = IsValidUtf8(List.Get(I));
-  if (AllValid) return;
-  if (!List.GetSorted()) {
-    for (int32_t I = 0; I < List.GetCount(); ++I)
-      if (!IsValidUtf8(List.Get(I))) List.Put(I, SanitizeUtf8(List.Get(I)));
-    return;
-  }
-  std::vector<std::pair<std::string, void*>> Items;
-  for (int32_t I = 0; I < List.GetCount(); ++I) Items.emplace_back(SanitizeUtf8(List.Get(I)), List.GetObject(I));
-  List.Clear();
-  for (auto& [S, Obj] : Items) List.AddObject(S, Obj);
-}
-
 // The number of ';' fields of a list text, counting a leading separator as
 // the end of an empty first field, so that no entry of ";a" is lost.
 int32_t ListFieldCount(std::string_view S) {
@@ -120,36 +103,10 @@ std::string GetFieldAfterBlanks(std::string_view S, char32_t Sep, int32_t N) {
   return std::string(T.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
 }
 
-std::string GetFieldOfTrimmed(int32_t N, std::string_view S, char32_t Sep) {
-  if (N < 1) return {};
-  const std::string T = Trim(S);
-  const std::string Mark = EncodeChar(Sep);
-  size_t Start = 0;
-  for (int32_t K = 1; K < N; ++K) {
-    size_t I = T.find(Mark, Start);
-    if (I == std::string::npos) break;  // beyond the last separator: the last field
-    Start = I + Mark.size();
-  }
-  size_t End = T.find(Mark, Start);
-  return T.substr(Start, End == std::string::npos ? std::string::npos : End - Start);
-}
-
-void CutFirstField(std::string& S, char32_t Sep, std::string& Field) {
-  const std::string Mark = EncodeChar(Sep);
-  size_t I = S.find(Mark);
-  if (I == std::string::npos) {
-    Field = std::move(S);
-    S.clear();
-    return;
-  }
-  Field = S.substr(0, I);
-  S.erase(0, I + Mark.size());
-}
-
 void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique) {
   std::optional<TListLookup> Held;
   if (Unique) Held.emplace(Strings);
-  // CutFirstField from the left, without cutting the rest anew each time.
+  // Field by field from the left, without cutting the rest anew each time.
   for (std::size_t Start = 0; Start < Text.size();) {
     std::size_t End = Text.find(';', Start);
     if (End == std::string_view::npos) End = Text.size();
@@ -169,8 +126,8 @@ void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List) {
 }
 
 void DelimitedTextToCheckedList(std::string_view Text, TStringList& Strings, bool Unique) {
-  // Field I of GetFieldOfTrimmed: piece I of the trimmed text (trimming
-  // takes no ';', so every field counted is there).
+  // Field I is piece I of the trimmed text (trimming takes no ';', so every
+  // field counted is there).
   const std::string Trimmed = Trim(Text);
   std::optional<TListLookup> Held;
   if (Unique) Held.emplace(Strings);
@@ -220,15 +177,5 @@ std::string AfterFirstSemicolonField(std::string_view S) {
   size_t I = FindMessageSeparator(S, 0);
   return std::string(I == std::string_view::npos ? S : S.substr(I + 1));
 }
-
-std::string ThirdSemicolonField(std::string_view S) { return GetSemicolonField(S, 3); }
-
-void ConvertAnsiLinesToUtf8(TStringList& List) {
-  if (List.GetEncoding() == TTextEncoding::Ansi) SanitizeLines(List);
-}
-
-void ConvertBigEndianLinesToUtf8(TStringList& List) { SanitizeLines(List); }
-
-void ConvertUnicodeLinesToUtf8(TStringList& List) { SanitizeLines(List); }
 
 }  // namespace kiv

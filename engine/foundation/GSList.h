@@ -1,7 +1,7 @@
 #pragma once
 // Routines on ';'-separated lists (search paths, conditional symbols, unit
 // aliases, folder lists with the "<+>" mark) and on the ';'-separated fields
-// of message lines, and the line conversions of freshly loaded sources.
+// of message lines.
 //
 // Texts are UTF-8; field numbers and counts are 1-based as in the rest of
 // the system's text routines (see GString.h).
@@ -26,14 +26,6 @@ int32_t CountFields(std::string_view S, char32_t Sep);
 // ("" for N below 1).
 std::string GetFieldAfterBlanks(std::string_view S, char32_t Sep, int32_t N);
 
-// Field N of Trim(S) (the field itself untrimmed); Trim(S) when it holds no
-// Sep; beyond the last separator the text after it; "" for N below 1.
-std::string GetFieldOfTrimmed(int32_t N, std::string_view S, char32_t Sep);
-
-// Field := the text before the first Sep, S := the text after it; without
-// Sep, Field := S and S := "".
-void CutFirstField(std::string& S, char32_t Sep, std::string& Field);
-
 // Cuts Text at each ';' from the left and adds every piece untrimmed, empty
 // pieces included (a trailing ';' adds nothing); with Unique a piece that
 // IndexOf finds is skipped.
@@ -43,7 +35,8 @@ void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique);
 // added unless IndexOf finds it.
 void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List);
 
-// Fields 1 .. CountFields(Text, ';') by GetFieldOfTrimmed: a field with
+// Fields 1 .. CountFields(Text, ';') of Trim(Text) (each field itself
+// untrimmed; beyond the last separator the text after it): a field with
 // "<+>" is cut before the mark and added with the object CheckedItemMark
 // (with Unique only when IndexOf does not find it); any other field is added
 // unchanged.
@@ -64,15 +57,5 @@ std::string GetSemicolonField(std::string_view S, uint8_t N);
 std::string FirstSemicolonField(std::string_view S);
 // The text after the first ';' at position 2 or later; the whole S when none.
 std::string AfterFirstSemicolonField(std::string_view S);
-// The third field; the whole S when S has fewer than three fields.
-std::string ThirdSemicolonField(std::string_view S);
-
-// Line conversions for a freshly loaded source: every line is made
-// well-formed UTF-8 (invalid sequences, such as unpaired surrogates of a
-// UTF-16 file, become U+FFFD); well-formed lines stay as they are. The ANSI
-// one acts only when the list's encoding is Ansi.
-void ConvertAnsiLinesToUtf8(TStringList& List);
-void ConvertBigEndianLinesToUtf8(TStringList& List);
-void ConvertUnicodeLinesToUtf8(TStringList& List);
 
 }  // namespace kiv

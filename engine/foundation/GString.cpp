@@ -216,12 +216,6 @@ std::string TextBeforeCharNoCase(char32_t Ch, std::string_view S) {
   return std::string(S);
 }
 
-std::string TextBeforeText(std::string_view Sub, std::string_view S) {
-  if (Sub.empty()) return std::string(S);
-  size_t I = FindAtBoundary(S, Sub, 0);
-  return std::string(I == std::string_view::npos ? S : S.substr(0, I));
-}
-
 std::string TextBeforeTextNoCase(std::string_view Sub, std::string_view S) {
   size_t Begin, End;
   if (!FindNoCase(Sub, S, Begin, End)) return std::string(S);
@@ -233,13 +227,11 @@ std::string TextBeforeLastChar(char32_t Ch, std::string_view S) {
   return std::string(I == std::string_view::npos ? S : S.substr(0, I));
 }
 
-std::string TextAfterChar(char32_t Ch, std::string_view S) {
+std::string TextFollowingChar(char32_t Ch, std::string_view S) {
   std::string N = EncodeChar(Ch);
   size_t I = S.find(N);
   return I == std::string_view::npos ? std::string() : std::string(S.substr(I + N.size()));
 }
-
-std::string TextFollowingChar(char32_t Ch, std::string_view S) { return TextAfterChar(Ch, S); }
 
 std::string TextAfterTextNoCase(std::string_view Sub, std::string_view S) {
   size_t Begin, End;
@@ -326,20 +318,6 @@ bool HasNonAsciiChar(std::string_view S) {
   return std::any_of(S.begin(), S.end(), [](char C) { return static_cast<unsigned char>(C) >= 0x80; });
 }
 
-bool IsLowByteAscii(std::string_view S) {
-  for (size_t P = 0; P < S.size();) {
-    char32_t Ch = DecodeUtf8Char(S, P);
-    if (Ch >= 0x10000) {
-      // Both units of the surrogate pair are tested.
-      Ch -= 0x10000;
-      if (((0xD800 + (Ch >> 10)) & 0xFF) > 0x7F || ((0xDC00 + (Ch & 0x3FF)) & 0xFF) > 0x7F) return false;
-    } else if ((Ch & 0xFF) > 0x7F) {
-      return false;
-    }
-  }
-  return true;
-}
-
 void AddQuotedLiterals(std::string_view S, std::vector<std::string>& Literals) {
   size_t From = 0;
   for (;;) {
@@ -397,8 +375,6 @@ std::string ReplaceChar(std::string_view S, char32_t OldCh, char32_t NewCh) {
   Out.append(S.substr(From));
   return Out;
 }
-
-std::string RemoveParentheses(std::string_view S) { return RemoveCharsInArray(S, U"()"); }
 
 std::string ReplaceColumns(std::string_view S, std::string_view Insert, int32_t FromCol,
                            int32_t ToCol) {

@@ -77,11 +77,9 @@ std::string TrimRight(std::string_view S);
 
 std::string TextBeforeChar(char32_t Ch, std::string_view S);        // whole S when absent
 std::string TextBeforeCharNoCase(char32_t Ch, std::string_view S);  // whole S when absent
-std::string TextBeforeText(std::string_view Sub, std::string_view S);        // whole S when absent
 std::string TextBeforeTextNoCase(std::string_view Sub, std::string_view S);  // whole S when absent
 std::string TextBeforeLastChar(char32_t Ch, std::string_view S);    // whole S when absent
-std::string TextAfterChar(char32_t Ch, std::string_view S);         // "" when absent
-std::string TextFollowingChar(char32_t Ch, std::string_view S);     // same as TextAfterChar
+std::string TextFollowingChar(char32_t Ch, std::string_view S);     // "" when absent
 std::string TextAfterTextNoCase(std::string_view Sub, std::string_view S);  // "" when absent
 std::string TextAfterLastChar(char32_t Ch, std::string_view S);     // whole S when absent
 // The text from the 1-based character Index to the end (below 1: all of S).
@@ -114,9 +112,6 @@ bool IsGuidText(std::string_view S);
 bool IsNumericText(std::string_view S);
 // Some character is above U+007F (some UTF-16 code unit is 0x80 or above).
 bool HasNonAsciiChar(std::string_view S);
-// No UTF-16 code unit of S has its low byte above 0x7F (U+0141 passes,
-// U+00E9 does not); true for "".
-bool IsLowByteAscii(std::string_view S);
 // Appends the texts between each "'" and the next "'" (left to right,
 // resuming after the closing quote; an unclosed quote adds nothing).
 void AddQuotedLiterals(std::string_view S, std::vector<std::string>& Literals);
@@ -128,7 +123,6 @@ bool QuotedLiteralsDiffer(std::string_view A, std::string_view B);
 std::string RemoveCharsInArray(std::string_view S, std::u32string_view Chars);
 std::string RemoveCharsOf(std::string_view S, std::string_view Chars);
 std::string ReplaceChar(std::string_view S, char32_t OldCh, char32_t NewCh);
-std::string RemoveParentheses(std::string_view S);
 // Characters 1 .. FromCol-1 of S, Insert padded with blanks on the right to
 // ToCol-FromCol+1 characters (never cut), then the characters after ToCol.
 std::string ReplaceColumns(std::string_view S, std::string_view Insert, int32_t FromCol,

@@ -13,7 +13,7 @@ std::string FormatElapsedText(int64_t Ms, int64_t Count) {
 }
 
 std::string TTimeMeasurer::ElapsedText(int64_t Count) const {
-  const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start_);
+  const auto Ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - FStart);
   return FormatElapsedText(Ms.count(), Count);
 }
 

@@ -9,12 +9,12 @@ namespace kiv {
 
 class TTimeMeasurer {
  public:
-  TTimeMeasurer() : Start_(std::chrono::steady_clock::now()) {}
+  TTimeMeasurer() : FStart(std::chrono::steady_clock::now()) {}
   // The elapsed text for Count items (see FormatElapsedText).
   std::string ElapsedText(int64_t Count) const;
 
  private:
-  std::chrono::steady_clock::time_point Start_;
+  std::chrono::steady_clock::time_point FStart;
 };
 
 // "<seconds, 2 decimals>°<Count per second, 0 decimals>" for Ms whole

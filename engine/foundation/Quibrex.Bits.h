@@ -46,57 +46,57 @@ class TBitSet {
   constexpr bool Contains(N Bit) const noexcept {
     const uint64_t B = ToNumber(Bit);
     const uint64_t Mask = MaskOf(B);
-    return B < Width && (Words_[B >> 6] & Mask) != 0;
+    return B < Width && (FWords[B >> 6] & Mask) != 0;
   }
   template <BitNumberLike N>
   constexpr void Include(N Bit) noexcept {
     const uint64_t B = ToNumber(Bit);
     const uint64_t Mask = MaskOf(B);
-    if (B < Width) Words_[B >> 6] |= Mask;
+    if (B < Width) FWords[B >> 6] |= Mask;
   }
   template <BitNumberLike N>
   constexpr void Exclude(N Bit) noexcept {
     const uint64_t B = ToNumber(Bit);
     const uint64_t Mask = MaskOf(B);
-    if (B < Width) Words_[B >> 6] &= ~Mask;
+    if (B < Width) FWords[B >> 6] &= ~Mask;
   }
-  constexpr void Clear() noexcept { Words_ = {}; }
+  constexpr void Clear() noexcept { FWords = {}; }
 
   constexpr bool IsEmpty() const noexcept {
-    for (uint64_t W : Words_)
+    for (uint64_t W : FWords)
       if (W != 0) return false;
     return true;
   }
   // Number of bits set.
   constexpr int32_t Count() const noexcept {
     int32_t N = 0;
-    for (uint64_t W : Words_) N += std::popcount(W);
+    for (uint64_t W : FWords) N += std::popcount(W);
     return N;
   }
   // Whether both sets share a bit.
   constexpr bool Intersects(const TBitSet& Other) const noexcept {
     for (uint32_t I = 0; I < kWords; ++I)
-      if ((Words_[I] & Other.Words_[I]) != 0) return true;
+      if ((FWords[I] & Other.FWords[I]) != 0) return true;
     return false;
   }
   // Whether every bit of Other is in this set.
   constexpr bool ContainsAll(const TBitSet& Other) const noexcept {
     for (uint32_t I = 0; I < kWords; ++I)
-      if ((Other.Words_[I] & ~Words_[I]) != 0) return false;
+      if ((Other.FWords[I] & ~FWords[I]) != 0) return false;
     return true;
   }
 
   // Word I of the set (bits 64*I .. 64*I+63); SetWord drops bits beyond the width.
-  constexpr uint64_t GetWord(uint32_t I) const noexcept { return I < kWords ? Words_[I] : 0; }
+  constexpr uint64_t GetWord(uint32_t I) const noexcept { return I < kWords ? FWords[I] : 0; }
   constexpr void SetWord(uint32_t I, uint64_t Value) noexcept {
-    if (I < kWords) Words_[I] = Value & WordMask(I);
+    if (I < kWords) FWords[I] = Value & WordMask(I);
   }
 
   // Calls F(bit number) for every bit set, in ascending order.
   template <class F>
   constexpr void ForEach(F&& Fn) const {
     for (uint32_t I = 0; I < kWords; ++I) {
-      uint64_t W = Words_[I];
+      uint64_t W = FWords[I];
       while (W != 0) {
         Fn(static_cast<uint32_t>(I * 64 + static_cast<uint32_t>(std::countr_zero(W))));
         W &= W - 1;
@@ -105,16 +105,16 @@ class TBitSet {
   }
 
   constexpr TBitSet& operator|=(const TBitSet& O) noexcept {
-    for (uint32_t I = 0; I < kWords; ++I) Words_[I] |= O.Words_[I];
+    for (uint32_t I = 0; I < kWords; ++I) FWords[I] |= O.FWords[I];
     return *this;
   }
   constexpr TBitSet& operator&=(const TBitSet& O) noexcept {
-    for (uint32_t I = 0; I < kWords; ++I) Words_[I] &= O.Words_[I];
+    for (uint32_t I = 0; I < kWords; ++I) FWords[I] &= O.FWords[I];
     return *this;
   }
   // Difference: the bits of O are removed.
   constexpr TBitSet& operator-=(const TBitSet& O) noexcept {
-    for (uint32_t I = 0; I < kWords; ++I) Words_[I] &= ~O.Words_[I];
+    for (uint32_t I = 0; I < kWords; ++I) FWords[I] &= ~O.FWords[I];
     return *this;
   }
   friend constexpr TBitSet operator|(TBitSet A, const TBitSet& B) noexcept { return A |= B; }
@@ -140,7 +140,7 @@ class TBitSet {
     return Bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << Bits) - 1;
   }
 
-  std::array<uint64_t, kWords> Words_{};
+  std::array<uint64_t, kWords> FWords{};
 };
 
 }  // namespace kiv

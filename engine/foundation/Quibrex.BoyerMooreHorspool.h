@@ -16,8 +16,8 @@ class TBmhSearcher {
   int32_t FindFirst();
   // The next match after the previous one, -1 when none.
   int32_t FindNext();
-  const std::string& GetPattern() const { return Pattern_; }
-  const std::string& GetText() const { return Text_; }
+  const std::string& GetPattern() const { return FPattern; }
+  const std::string& GetText() const { return FText; }
   // True without change when Pattern equals the current pattern; false
   // without change when it is empty; otherwise stores it and gives true.
   bool SetPattern(std::string_view Pattern);
@@ -27,11 +27,11 @@ class TBmhSearcher {
  private:
   int32_t Search();
 
-  size_t Pos_ = 0;        // the text byte aligned with the pattern's last byte
-  size_t LastShift_ = 0;  // shift after a mismatch at a candidate position
-  std::string Pattern_;
-  std::string Text_;
-  std::array<uint32_t, 256> Skip_{};  // shift for each byte value; 0 for the last byte
+  size_t FPos = 0;        // the text byte aligned with the pattern's last byte
+  size_t FLastShift = 0;  // shift after a mismatch at a candidate position
+  std::string FPattern;
+  std::string FText;
+  std::array<uint32_t, 256> FSkip{};  // shift for each byte value; 0 for the last byte
 };
 
 }  // namespace kiv

@@ -44,11 +44,4 @@ std::string FormatTimeStamp(TDateTime DateTime) {
   return Buf;
 }
 
-std::string FormatDateYmd(TDateTime DateTime) {
-  const TParts P = Split(DateTime);
-  char Buf[24];
-  std::snprintf(Buf, sizeof Buf, "%04d-%02u-%02u", P.Year, P.Month, P.Day);
-  return Buf;
-}
-
 }  // namespace kiv

@@ -15,7 +15,4 @@ TDateTime LocalNow();
 // "yyyymmdd_hhmmss", e.g. "20240305_090703"; hours 00 to 23.
 std::string FormatTimeStamp(TDateTime DateTime);
 
-// "yyyy-mm-dd".
-std::string FormatDateYmd(TDateTime DateTime);
-
 }  // namespace kiv

@@ -87,8 +87,6 @@ std::string IncludeTrailingBackslash(std::string_view S) {
   return Out;
 }
 
-bool PathHasBackslash(std::string_view S) { return S.find('\\') != std::string_view::npos; }
-
 bool HasDrive(std::string_view S) { return DriveLength(S) > 0; }
 
 bool IsRelativePath(std::string_view S) { return !S.empty() && !IsSep(S[0]) && !HasDrive(S); }

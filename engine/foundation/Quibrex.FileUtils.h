@@ -27,9 +27,6 @@ namespace kiv {
 // text gives "\".
 std::string IncludeTrailingBackslash(std::string_view S);
 
-// S contains "\".
-bool PathHasBackslash(std::string_view S);
-
 // S begins with a drive letter and ":", or with a UNC "\\server\share".
 bool HasDrive(std::string_view S);
 

@@ -24,19 +24,19 @@ class TQbxListOf;
 template <class T>
 class TQbxListEnumeratorOf {
  public:
-  explicit TQbxListEnumeratorOf(const TQbxListOf<T>& List) : List_(&List) {}
+  explicit TQbxListEnumeratorOf(const TQbxListOf<T>& List) : FList(&List) {}
   bool MoveNext() {
-    if (Index_ < List_->GetCount() - 1) {
-      ++Index_;
+    if (FIndex < FList->GetCount() - 1) {
+      ++FIndex;
       return true;
     }
     return false;
   }
-  T GetCurrent() const { return List_->GetItem(Index_); }
+  T GetCurrent() const { return FList->GetItem(FIndex); }
 
  private:
-  const TQbxListOf<T>* List_;
-  int32_t Index_ = -1;
+  const TQbxListOf<T>* FList;
+  int32_t FIndex = -1;
 };
 
 template <class T>
@@ -47,39 +47,39 @@ class TQbxListOf {
   using value_type = T;
 
   explicit TQbxListOf(int32_t InitialCapacity = 0)
-      : InitialCapacity_(InitialCapacity), Items_(static_cast<size_t>(std::max(InitialCapacity, 0))) {}
+      : FInitialCapacity(InitialCapacity), FItems(static_cast<size_t>(std::max(InitialCapacity, 0))) {}
   TQbxListOf(const TQbxListOf&) = delete;
   TQbxListOf& operator=(const TQbxListOf&) = delete;
   TQbxListOf(TQbxListOf&& Other) noexcept
-      : Count_(Other.Count_), InitialCapacity_(Other.InitialCapacity_), Items_(std::move(Other.Items_)) {
-    Other.Count_ = 0;
-    Other.Items_.clear();
+      : FCount(Other.FCount), FInitialCapacity(Other.FInitialCapacity), FItems(std::move(Other.FItems)) {
+    Other.FCount = 0;
+    Other.FItems.clear();
   }
   TQbxListOf& operator=(TQbxListOf&& Other) noexcept {
     if (this != &Other) {
-      Count_ = Other.Count_;
-      InitialCapacity_ = Other.InitialCapacity_;
-      Items_ = std::move(Other.Items_);
-      Other.Count_ = 0;
-      Other.Items_.clear();
+      FCount = Other.FCount;
+      FInitialCapacity = Other.FInitialCapacity;
+      FItems = std::move(Other.FItems);
+      Other.FCount = 0;
+      Other.FItems.clear();
     }
     return *this;
   }
 
   // Appends Item (growing first when full); returns its index.
   int32_t Add(T Item) {
-    if (Count_ == GetCapacity()) Grow();
-    Items_[static_cast<size_t>(Count_)] = Item;
-    return Count_++;
+    if (FCount == GetCapacity()) Grow();
+    FItems[static_cast<size_t>(FCount)] = Item;
+    return FCount++;
   }
   // -1 when Item is already held (nothing added), else as Add.
   int32_t AddUnique(T Item) { return IndexOf(Item) >= 0 ? -1 : Add(Item); }
-  bool IsNotEmpty() const { return Count_ > 0; }
+  bool IsNotEmpty() const { return FCount > 0; }
   // Count 0; the storage is released and re-made by one growth step from the
   // initial capacity.
   void Clear() {
-    Count_ = 0;
-    std::vector<T>().swap(Items_);
+    FCount = 0;
+    std::vector<T>().swap(FItems);
     Grow();
   }
   // Items 0 .. Source's count - 1 become Source's; the count becomes the
@@ -89,62 +89,62 @@ class TQbxListOf {
   }
   void CopyFrom(const TQbxListOf& Source) {
     if (&Source == this) return;
-    const int32_t N = Source.Count_;
-    if (GetCapacity() < N) Items_.resize(static_cast<size_t>(N));
-    std::copy_n(Source.Items_.data(), N, Items_.data());
-    Count_ = std::max(Count_, N);
+    const int32_t N = Source.FCount;
+    if (GetCapacity() < N) FItems.resize(static_cast<size_t>(N));
+    std::copy_n(Source.FItems.data(), N, FItems.data());
+    FCount = std::max(FCount, N);
   }
   // Items after Index move down one place.
   void Delete(int32_t Index) {
-    assert(Index >= 0 && Index < Count_);
-    std::copy(Items_.begin() + Index + 1, Items_.begin() + Count_, Items_.begin() + Index);
-    --Count_;
+    assert(Index >= 0 && Index < FCount);
+    std::copy(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
+    --FCount;
   }
-  int32_t GetCapacity() const { return static_cast<int32_t>(Items_.size()); }
-  int32_t GetCount() const { return Count_; }
+  int32_t GetCapacity() const { return static_cast<int32_t>(FItems.size()); }
+  int32_t GetCount() const { return FCount; }
   TQbxListEnumeratorOf<T> GetEnumerator() const { return TQbxListEnumeratorOf<T>(*this); }
   // The storage itself (its length is the capacity, not the count).
-  std::span<T> GetItemArray() { return std::span<T>(Items_); }
+  std::span<T> GetItemArray() { return std::span<T>(FItems); }
   T GetItem(int32_t Index) const {
-    assert(Index >= 0 && Index < Count_);
-    return Items_[static_cast<size_t>(Index)];
+    assert(Index >= 0 && Index < FCount);
+    return FItems[static_cast<size_t>(Index)];
   }
   // Enlarges the storage by one growth step; new slots are null.
   void Grow() {
-    const int32_t C = Items_.empty() ? std::max(InitialCapacity_, 0) : GetCapacity();
-    Items_.resize(static_cast<size_t>(QbxListGrownCapacity(C)));
+    const int32_t C = FItems.empty() ? std::max(FInitialCapacity, 0) : GetCapacity();
+    FItems.resize(static_cast<size_t>(QbxListGrownCapacity(C)));
   }
   // The first index holding Item, -1 when absent.
   int32_t IndexOf(T Item) const {
-    const T* Begin = Items_.data();
-    const T* Found = std::find(Begin, Begin + Count_, Item);
-    return Found == Begin + Count_ ? -1 : static_cast<int32_t>(Found - Begin);
+    const T* Begin = FItems.data();
+    const T* Found = std::find(Begin, Begin + FCount, Item);
+    return Found == Begin + FCount ? -1 : static_cast<int32_t>(Found - Begin);
   }
   // Removes the null items, keeping the order of the others.
   void Pack() {
-    T* Begin = Items_.data();
-    Count_ = static_cast<int32_t>(std::remove(Begin, Begin + Count_, T{}) - Begin);
+    T* Begin = FItems.data();
+    FCount = static_cast<int32_t>(std::remove(Begin, Begin + FCount, T{}) - Begin);
   }
   // Sets the count; the storage is not touched (Value must not exceed the capacity).
   void SetCount(int32_t Value) {
     assert(Value >= 0 && Value <= GetCapacity());
-    Count_ = Value;
+    FCount = Value;
   }
   void SetItem(int32_t Index, T Item) {
     assert(Index >= 0 && Index < GetCapacity());
-    Items_[static_cast<size_t>(Index)] = Item;
+    FItems[static_cast<size_t>(Index)] = Item;
   }
 
   // Range-for over the items in use.
-  T* begin() { return Items_.data(); }
-  T* end() { return Items_.data() + Count_; }
-  const T* begin() const { return Items_.data(); }
-  const T* end() const { return Items_.data() + Count_; }
+  T* begin() { return FItems.data(); }
+  T* end() { return FItems.data() + FCount; }
+  const T* begin() const { return FItems.data(); }
+  const T* end() const { return FItems.data() + FCount; }
 
  private:
-  int32_t Count_ = 0;
-  int32_t InitialCapacity_ = 0;
-  std::vector<T> Items_;  // its size is the capacity
+  int32_t FCount = 0;
+  int32_t FInitialCapacity = 0;
+  std::vector<T> FItems;  // its size is the capacity
 };
 
 using TQbxList = TQbxListOf<void*>;

@@ -1,18 +1,13 @@
 #pragma once
-// Stacks:
-//   TFixedPointerStack  at most 256 pointers held inline, never allocating;
-//                       TFixedStack<T> is the same stack of any word-sized
-//                       value (the parser keeps kind numbers in it). Pushing
-//                       onto a full stack raises EFixedStackOverflow, so
-//                       deeply nested input ends as a handled error.
-//   TPointerStack       a plain list of pointers used as a stack.
-// and the range test RangeInside.
+// TFixedPointerStack: at most 256 pointers held inline, never allocating;
+// TFixedStack<T> is the same stack of any word-sized value (the parser keeps
+// kind numbers in it). Pushing onto a full stack raises EFixedStackOverflow,
+// so deeply nested input ends as a handled error.
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 #include "foundation/KivErrors.h"
 
@@ -32,39 +27,39 @@ class TFixedStack {
  public:
   static constexpr int32_t kCapacity = Capacity;
 
-  bool IsNotEmpty() const { return Count_ > 0; }
+  bool IsNotEmpty() const { return FCount > 0; }
   void Clear() { Truncate(0); }
   bool Contains(T P) const { return IndexOf(P) >= 0; }
-  int32_t GetCount() const { return Count_; }
+  int32_t GetCount() const { return FCount; }
   // The highest index holding P, -1 when absent.
   int32_t IndexOf(T P) const {
-    for (int32_t I = Count_ - 1; I >= 0; --I)
-      if (Items_[static_cast<size_t>(I)] == P) return I;
+    for (int32_t I = FCount - 1; I >= 0; --I)
+      if (FItems[static_cast<size_t>(I)] == P) return I;
     return -1;
   }
   T GetItem(int32_t Index) const {
     assert(Index >= 0 && Index < Capacity);
-    return Items_[static_cast<size_t>(Index)];
+    return FItems[static_cast<size_t>(Index)];
   }
-  T Bottom() const { return Items_[0]; }
+  T Bottom() const { return FItems[0]; }
   T Top() const {
-    assert(Count_ > 0);
-    return Items_[static_cast<size_t>(Count_ - 1)];
+    assert(FCount > 0);
+    return FItems[static_cast<size_t>(FCount - 1)];
   }
-  T TopOrNil() const { return Count_ > 0 ? Items_[static_cast<size_t>(Count_ - 1)] : T{}; }
+  T TopOrNil() const { return FCount > 0 ? FItems[static_cast<size_t>(FCount - 1)] : T{}; }
   void SetItem(int32_t Index, T P) {
     assert(Index >= 0 && Index < Capacity);
-    Items_[static_cast<size_t>(Index)] = P;
+    FItems[static_cast<size_t>(Index)] = P;
   }
   void SetTop(T P) {
-    assert(Count_ > 0);
-    Items_[static_cast<size_t>(Count_ - 1)] = P;
+    assert(FCount > 0);
+    FItems[static_cast<size_t>(FCount - 1)] = P;
   }
   T Pop() {
-    assert(Count_ > 0);
-    --Count_;
-    const T P = Items_[static_cast<size_t>(Count_)];
-    Items_[static_cast<size_t>(Count_)] = T{};
+    assert(FCount > 0);
+    --FCount;
+    const T P = FItems[static_cast<size_t>(FCount)];
+    FItems[static_cast<size_t>(FCount)] = T{};
     return P;
   }
   void Drop() { Pop(); }
@@ -76,46 +71,38 @@ class TFixedStack {
   }
   // Keeps the lowest N items (N at most the count).
   void Truncate(int32_t N) {
-    assert(N >= 0 && N <= Count_);
-    std::fill(Items_.begin() + N, Items_.begin() + Count_, T{});
-    Count_ = N;
+    assert(N >= 0 && N <= FCount);
+    std::fill(FItems.begin() + N, FItems.begin() + FCount, T{});
+    FCount = N;
   }
   // Every item moves up one slot and P becomes the bottom.
   void PushBottom(T P) {
     CheckRoom();
-    std::copy_backward(Items_.begin(), Items_.begin() + Count_, Items_.begin() + Count_ + 1);
-    Items_[0] = P;
-    ++Count_;
+    std::copy_backward(FItems.begin(), FItems.begin() + FCount, FItems.begin() + FCount + 1);
+    FItems[0] = P;
+    ++FCount;
   }
   void Push(T P) {
     CheckRoom();
-    Items_[static_cast<size_t>(Count_++)] = P;
+    FItems[static_cast<size_t>(FCount++)] = P;
   }
   // Takes out the topmost occurrence of P; the items above it move down.
   void Remove(T P) {
     const int32_t I = IndexOf(P);
     if (I < 0) return;
-    std::copy(Items_.begin() + I + 1, Items_.begin() + Count_, Items_.begin() + I);
-    Items_[static_cast<size_t>(--Count_)] = T{};
+    std::copy(FItems.begin() + I + 1, FItems.begin() + FCount, FItems.begin() + I);
+    FItems[static_cast<size_t>(--FCount)] = T{};
   }
 
  private:
   void CheckRoom() const {
-    if (Count_ >= Capacity) throw EFixedStackOverflow(Capacity);
+    if (FCount >= Capacity) throw EFixedStackOverflow(Capacity);
   }
 
-  std::array<T, static_cast<size_t>(Capacity)> Items_{};  // index 0 is the bottom
-  int32_t Count_ = 0;
+  std::array<T, static_cast<size_t>(Capacity)> FItems{};  // index 0 is the bottom
+  int32_t FCount = 0;
 };
 
 using TFixedPointerStack = TFixedStack<void*>;
-
-// A list of pointers used as a stack: push_back, back, pop_back.
-using TPointerStack = std::vector<void*>;
-
-// True when the range Lo1..Hi1 lies inside Lo2..Hi2.
-constexpr bool RangeInside(int32_t Lo1, int32_t Hi1, int32_t Lo2, int32_t Hi2) {
-  return Lo2 <= Lo1 && Hi1 <= Hi2;
-}
 
 }  // namespace kiv

@@ -183,7 +183,7 @@ class TKeywords {
  private:
   TCompilerTarget Target_ = 0;
   TReservedWordRecognizer Recognizer_ = nullptr;
-  TDirectiveDictionary Directives_{false, kDirectiveBuckets, false};
+  TDirectiveDictionary Directives_{false, kDirectiveBuckets};
 };
 
 // The word operators: and, in, is, mod, not, or, shl, shr, xor (div and as

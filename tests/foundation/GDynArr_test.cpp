@@ -10,7 +10,7 @@ namespace {
 void* P(intptr_t N) { return reinterpret_cast<void*>(N); }
 
 TEST(DynPointerArray, GrowsByItsFixedStep) {
-  TDynPointerArray A(4, false, 8);
+  TDynPointerArray A(4, 8);
   for (int I = 1; I <= 4; ++I) A.Add(P(I));
   EXPECT_EQ(A.GetCapacity(), 4);
   EXPECT_EQ(A.Add(P(5)), 4);
@@ -29,7 +29,7 @@ TEST(DynPointerArray, GrowsByItsFixedStep) {
 }
 
 TEST(DynPointerArray, CopyFromAddUniqueDeleteAndPack) {
-  TDynPointerArray Src(2, false, 3), Dst(2, false, 3);
+  TDynPointerArray Src(2, 3), Dst(2, 3);
   for (int I = 1; I <= 5; ++I) Src.Add(P(I));
   Dst.Add(P(9));
   Dst.CopyFrom(Src);
@@ -47,27 +47,6 @@ TEST(DynPointerArray, CopyFromAddUniqueDeleteAndPack) {
   Dst.SetItem(1, nullptr);
   Dst.Pack();
   EXPECT_EQ(std::vector<void*>(Dst.begin(), Dst.end()), (std::vector<void*>{P(2), P(4), P(5), P(6)}));
-}
-
-struct TTracked {
-  TTracked(std::vector<int>& ALog, int AId) : Log(ALog), Id(AId) {}
-  ~TTracked() { Log.push_back(Id); }
-  std::vector<int>& Log;
-  int Id;
-};
-
-TEST(DynPointerArray, OwnedObjectsInUseAreFreedLastFirst) {
-  std::vector<int> Log;
-  TTracked* Outside = new TTracked(Log, 99);
-  {
-    TDynPointerArrayOf<TTracked*> A(2, true, 2);
-    for (int I = 1; I <= 3; ++I) A.Add(new TTracked(Log, I));
-    A.Add(Outside);
-    A.SetCount(3);  // the fourth is no longer in use
-  }
-  EXPECT_EQ(Log, (std::vector<int>{3, 2, 1}));
-  delete Outside;
-  EXPECT_THROW(TDynPointerArray(1, true, 1), std::invalid_argument);
 }
 
 TEST(DynIntegerArray, ToTextAndGrowth) {

@@ -36,12 +36,6 @@ TEST(GSListTest, FieldExtraction) {
     std::string Got;
     std::string Expected;
   } const Cases[] = {
-      {"trimmed first", GetFieldOfTrimmed(1, " a;b ", ';'), "a"},
-      {"trimmed second", GetFieldOfTrimmed(2, " a;b ", ';'), "b"},
-      {"trimmed beyond last separator", GetFieldOfTrimmed(3, "a;b", ';'), "b"},
-      {"trimmed zero", GetFieldOfTrimmed(0, "a;b", ';'), ""},
-      {"trimmed without separator", GetFieldOfTrimmed(1, " x ", ';'), "x"},
-      {"trimmed field keeps blank", GetFieldOfTrimmed(2, "a; b", ';'), " b"},
       {"after blanks first", GetFieldAfterBlanks("  a;b", ';', 1), "a"},
       {"after blanks second untrimmed", GetFieldAfterBlanks("a; b ;c", ';', 2), " b "},
       {"after blanks too few fields", GetFieldAfterBlanks(" a;b", ';', 3), " a;b"},
@@ -58,21 +52,8 @@ TEST(GSListTest, FieldExtraction) {
       {"after first message field", AfterFirstSemicolonField(";x;y"), "y"},
       {"after first message field rest", AfterFirstSemicolonField("a;b;c"), "b;c"},
       {"after first message field none", AfterFirstSemicolonField("abc"), "abc"},
-      {"third message field", ThirdSemicolonField("@1;elem;file;code"), "file"},
-      {"third message field too few", ThirdSemicolonField("a;b"), "a;b"},
   };
   for (const auto& C : Cases) EXPECT_EQ(C.Got, C.Expected) << C.Name;
-}
-
-TEST(GSListTest, CutFirstField) {
-  std::string S = "a;b;c", Field;
-  CutFirstField(S, ';', Field);
-  EXPECT_EQ(Field, "a");
-  EXPECT_EQ(S, "b;c");
-  S = "abc";
-  CutFirstField(S, ';', Field);
-  EXPECT_EQ(Field, "abc");
-  EXPECT_EQ(S, "");
 }
 
 TEST(GSListTest, AddDelimitedText) {
@@ -156,36 +137,6 @@ TEST(GSListTest, JoinWithSemicolons) {
   L.Add("");
   L.Add("three");
   EXPECT_EQ(JoinWithSemicolons(L), "one;;three");
-}
-
-TEST(GSListTest, LineConversionsRepairMalformedText) {
-  TAutoStringList L;
-  L.Add("ok é");
-  L.Add("a\xFF" "b");
-  ConvertUnicodeLinesToUtf8(L);
-  EXPECT_EQ(Lines(L), (std::vector<std::string>{"ok é", "a\xEF\xBF\xBD" "b"}));
-
-  TAutoStringList B;
-  B.Add("\xC3");
-  ConvertBigEndianLinesToUtf8(B);
-  EXPECT_EQ(B.Get(0), "\xEF\xBF\xBD");
-
-  // The ANSI conversion acts only on a list read as ANSI.
-  TAutoStringList A;
-  A.Add("x\xFF");
-  A.SetEncoding(TTextEncoding::Utf8);
-  ConvertAnsiLinesToUtf8(A);
-  EXPECT_EQ(A.Get(0), "x\xFF");
-  A.SetEncoding(TTextEncoding::Ansi);
-  ConvertAnsiLinesToUtf8(A);
-  EXPECT_EQ(A.Get(0), "x\xEF\xBF\xBD");
-
-  // A sorted list keeps its order.
-  TAutoStringList S(dupAccept, true);
-  S.Add("b\xFF");
-  S.Add("a");
-  ConvertUnicodeLinesToUtf8(S);
-  EXPECT_EQ(Lines(S), (std::vector<std::string>{"a", "b\xEF\xBF\xBD"}));
 }
 
 }  // namespace

@@ -23,8 +23,6 @@ TEST(GStringTest, TextBeforeAndAfterMarks) {
       {"before char absent", [] { return TextBeforeChar(':', "abc"); }, "abc"},
       {"before char", [] { return TextBeforeChar(':', "a:b:c"); }, "a"},
       {"before multibyte char", [] { return TextBeforeChar(U'→', "x→y"); }, "x"},
-      {"after char absent", [] { return TextAfterChar(':', "abc"); }, ""},
-      {"after char", [] { return TextAfterChar(':', "a:b:c"); }, "b:c"},
       {"following char", [] { return TextFollowingChar('=', "k=v=w"); }, "v=w"},
       {"after last char", [] { return TextAfterLastChar('.', "a.b.c"); }, "c"},
       {"after last char absent", [] { return TextAfterLastChar('.', "abc"); }, "abc"},
@@ -32,9 +30,6 @@ TEST(GStringTest, TextBeforeAndAfterMarks) {
       {"before last char absent", [] { return TextBeforeLastChar('.', "abc"); }, "abc"},
       {"before char no case", [] { return TextBeforeCharNoCase('X', "abxcd"); }, "ab"},
       {"before accented char no case", [] { return TextBeforeCharNoCase(U'É', "caféÉ"); }, "caf"},
-      {"before text", [] { return TextBeforeText("::", "a::b::c"); }, "a"},
-      {"before empty text", [] { return TextBeforeText("", "abc"); }, "abc"},
-      {"before text absent", [] { return TextBeforeText("zz", "abc"); }, "abc"},
       {"before text no case latin", [] { return TextBeforeTextNoCase("ÄB", "xxäbyy"); }, "xx"},
       {"after text no case latin", [] { return TextAfterTextNoCase("ÄB", "xxäbyy"); }, "yy"},
       {"after text no case absent", [] { return TextAfterTextNoCase("q", "abc"); }, ""},
@@ -114,11 +109,6 @@ TEST(GStringTest, WordAndTextTests) {
       {"numeric empty", [] { return IsNumericText(""); }, true},
       {"non ascii", [] { return HasNonAsciiChar("abcé"); }, true},
       {"non ascii none", [] { return HasNonAsciiChar("abc~"); }, false},
-      {"low byte ascii L stroke", [] { return IsLowByteAscii("Ł"); }, true},   // U+0141
-      {"low byte ascii e acute", [] { return IsLowByteAscii("é"); }, false},   // U+00E9
-      {"low byte ascii empty", [] { return IsLowByteAscii(""); }, true},
-      {"low byte ascii pair ok", [] { return IsLowByteAscii("\U0001F600"); }, true},    // D83D DE00
-      {"low byte ascii pair high", [] { return IsLowByteAscii("\U0001F680"); }, false},  // D83D DE80
       {"literals differ", [] { return QuotedLiteralsDiffer("a 'x' b", "a 'y' b"); }, true},
       {"literals same", [] { return QuotedLiteralsDiffer("'x' + 'y'", "'x' - 'y'"); }, false},
       {"literals case", [] { return QuotedLiteralsDiffer("'A'", "'a'"); }, true},
@@ -145,7 +135,6 @@ TEST(GStringTest, Edits) {
       {"remove keeps malformed byte", [] { return RemoveCharsOf("a\xFF)", ")"); }, "a\xFF"},
       {"replace char", [] { return ReplaceChar("a.b.c", '.', '\\'); }, "a\\b\\c"},
       {"replace char by multibyte", [] { return ReplaceChar("aéa", 'a', U'ö'); }, "öéö"},
-      {"remove parentheses", [] { return RemoveParentheses("f(a, (b))"); }, "fa, b"},
       {"columns padded", [] { return ReplaceColumns("abcdef", "XY", 2, 5); }, "aXY  f"},
       {"columns longer insert", [] { return ReplaceColumns("abcdef", "WXYZV", 2, 3); }, "aWXYZVdef"},
       {"columns count characters", [] { return ReplaceColumns("äbcdef", "Ü", 2, 3); }, "äÜ def"},

@@ -7,34 +7,9 @@
 namespace kiv {
 namespace {
 
-struct TTracked {
-  TTracked(std::vector<int>& ALog, int AId) : Log(ALog), Id(AId) {}
-  ~TTracked() { Log.push_back(Id); }
-  std::vector<int>& Log;
-  int Id;
-};
-
-TEST(AutoList, OwnsOnlyTheItemsStillHeld) {
-  std::vector<int> Log;
-  TTracked* Taken = nullptr;
-  TTracked* Deleted = nullptr;
-  {
-    TAutoListOf<TTracked*> L(true);
-    for (int I = 1; I <= 4; ++I) L.Add(new TTracked(Log, I));
-    Taken = L.Get(1);
-    EXPECT_EQ(L.Remove(Taken), 1);
-    EXPECT_EQ(L.Remove(Taken), -1);
-    Deleted = L.Get(0);
-    L.Delete(0);
-  }
-  EXPECT_EQ(Log, (std::vector<int>{4, 3}));
-  delete Taken;
-  delete Deleted;
-}
-
 TEST(AutoList, ListOperations) {
   int V[5] = {};
-  TAutoList L(false);
+  TAutoList L;
   L.Add(&V[2]);
   L.Add(&V[0]);
   L.Insert(1, &V[1]);
@@ -55,7 +30,11 @@ TEST(AutoList, ListOperations) {
   EXPECT_FALSE(L.IsNotEmpty());
   L.SetList({&V[3]});
   EXPECT_EQ(L.Get(0), &V[3]);
-  EXPECT_THROW(TAutoList(true), std::invalid_argument);
+  L.Add(&V[0]);
+  EXPECT_EQ(L.Remove(&V[3]), 0);
+  EXPECT_EQ(L.Remove(&V[3]), -1);
+  L.Delete(0);
+  EXPECT_EQ(L.GetCount(), 0);
 }
 
 }  // namespace

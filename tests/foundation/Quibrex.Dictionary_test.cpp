@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -37,7 +38,7 @@ TEST(DictionaryString, GrowsAlongThePrimeTable) {
                         {786433, 1572867}};
   for (const Case& C : Cases) EXPECT_EQ(QbxDictionaryNextSize(C.Size), C.Next) << C.Size;
 
-  TIntDict D(false, 400, false);
+  TIntDict D(false, 400);
   for (int I = 1; I < 200; ++I) D.Add("k" + std::to_string(I), I);
   EXPECT_EQ(D.GetSize(), 400);
   D.Add("k200", 200);
@@ -63,10 +64,10 @@ TEST(DictionaryString, CaseRules) {
       {"[", "{", false, false},  // '[' and '{' are not a letter pair
   };
   for (const Case& C : Cases) {
-    TIntDict NoCase(false, 53, false);
+    TIntDict NoCase(false, 53);
     NoCase.Add(C.Stored, 1);
     EXPECT_EQ(NoCase.ContainsKey(C.Looked), C.NoCaseHit) << C.Stored << " / " << C.Looked;
-    TIntDict Exact(true, 53, false);
+    TIntDict Exact(true, 53);
     Exact.AddCaseSensitive(C.Stored, 1);
     intptr_t V = 0;
     EXPECT_EQ(Exact.TryGetValueCaseSensitive(C.Looked, V), C.CaseHit) << C.Stored << " / " << C.Looked;
@@ -77,7 +78,7 @@ TEST(DictionaryString, KeyHeldTwiceAnswersWithFirstValueWhateverTheCollisions) {
   // A resident key, then K twice, all in one bucket.
   const int32_t Size = 1000;
   const auto Keys = CollidingKeys(Size, 3);
-  TIntDict D(false, Size, false);
+  TIntDict D(false, Size);
   D.Add(Keys[0], 100);
   D.Add(Keys[1], 1);
   D.Add(Keys[2], 50);
@@ -107,7 +108,7 @@ TEST(DictionaryString, KeyHeldTwiceAnswersWithFirstValueWhateverTheCollisions) {
 
 TEST(DictionaryString, RandomDuplicatesAgainstAReferenceModel) {
   std::mt19937 Rng(7);
-  TIntDict D(false, 53, false);
+  TIntDict D(false, 53);
   std::map<std::string, std::vector<intptr_t>> Model;  // upper-cased key -> values in storing order
   auto Upper = [](std::string S) {
     for (char& C : S)
@@ -135,7 +136,7 @@ TEST(DictionaryString, RandomDuplicatesAgainstAReferenceModel) {
 }
 
 TEST(DictionaryString, RemoveAndClear) {
-  TIntDict D(false, 53, false);
+  TIntDict D(false, 53);
   EXPECT_FALSE(D.Remove(""));
   EXPECT_FALSE(D.Remove("absent"));
   EXPECT_EQ(D.GetCount(), 0);
@@ -158,21 +159,23 @@ struct TCounted {
 TEST(DictionaryString, OwnedValuesAreFreedWithTheirEntries) {
   int Live = 0;
   {
-    TQbxDictionaryStringOf<TCounted*> D(false, 53, true);
-    for (int I = 0; I < 60; ++I) D.Add("k" + std::to_string(I % 30), new TCounted(Live));
+    TQbxDictionaryStringOf<std::unique_ptr<TCounted>> D(false, 53);
+    for (int I = 0; I < 60; ++I) D.Add("k" + std::to_string(I % 30), std::make_unique<TCounted>(Live));
     EXPECT_EQ(Live, 60);
     EXPECT_TRUE(D.Remove("k3"));
     EXPECT_EQ(Live, 59);
     D.Clear();
     EXPECT_EQ(Live, 0);
-    D.Add("x", new TCounted(Live));
+    D.Add("x", std::make_unique<TCounted>(Live));
+    TCounted* X = nullptr;
+    EXPECT_TRUE(D.TryGetValue("X", X));
+    EXPECT_EQ(&X->Live, &Live);
   }
   EXPECT_EQ(Live, 0);
-  EXPECT_THROW(TQbxDictionaryString(false, 53, true), std::invalid_argument);
 }
 
 TEST(DictionaryDualNumeric, LookupReplaceAndDuplicates) {
-  TQbxDictionaryDualNumericOf<intptr_t> D(false, 53);
+  TQbxDictionaryDualNumericOf<intptr_t> D(53);
   intptr_t V = 7;
   EXPECT_FALSE(D.TryGetValue(1, 2, V));
   EXPECT_EQ(V, 0);
@@ -205,9 +208,14 @@ TEST(DictionaryDualNumeric, LookupReplaceAndDuplicates) {
 TEST(DictionaryDualNumeric, OwnedValuesAreFreedWithTheTable) {
   int Live = 0;
   {
-    TQbxDictionaryDualNumericOf<TCounted*> D(true, 53);
-    for (int32_t I = 0; I < 100; ++I) D.Add(I, I, new TCounted(Live));
+    TQbxDictionaryDualNumericOf<std::unique_ptr<TCounted>> D(53);
+    for (int32_t I = 0; I < 100; ++I) D.Add(I, I, std::make_unique<TCounted>(Live));
     EXPECT_EQ(Live, 100);
+    D.AddOrSetValue(5, 5, std::make_unique<TCounted>(Live));  // the old value goes
+    EXPECT_EQ(Live, 100);
+    TCounted* V = nullptr;
+    EXPECT_TRUE(D.TryGetValue(5, 5, V));
+    EXPECT_NE(V, nullptr);
   }
   EXPECT_EQ(Live, 0);
 }

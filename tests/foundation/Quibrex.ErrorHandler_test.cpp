@@ -38,7 +38,6 @@ TEST(ExceptionLog, TimeStamps) {
   EXPECT_EQ(kiv::FormatTimeStamp(At(2024, 3, 5, 9, 7, 3)), "20240305_090703");
   EXPECT_EQ(kiv::FormatTimeStamp(At(2024, 1, 31, 23, 59, 59, 999)), "20240131_235959");
   EXPECT_EQ(kiv::FormatTimeStamp(At(1999, 12, 31, 0, 0, 0)), "19991231_000000");
-  EXPECT_EQ(kiv::FormatDateYmd(At(2024, 3, 5, 9, 7, 3)), "2024-03-05");
   EXPECT_TRUE(std::regex_match(kiv::FormatTimeStamp(kiv::LocalNow()), std::regex("20[0-9]{6}_[0-2][0-9][0-5][0-9][0-5][0-9]")));
 }
 

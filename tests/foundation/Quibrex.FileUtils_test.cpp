@@ -29,8 +29,6 @@ TEST(FileUtils, PathTests) {
     EXPECT_EQ(kiv::HasDrive(C.Path), C.HasDrive) << C.Path;
     EXPECT_EQ(kiv::IsRelativePath(C.Path), C.Relative) << C.Path;
   }
-  EXPECT_TRUE(kiv::PathHasBackslash("a\\b"));
-  EXPECT_FALSE(kiv::PathHasBackslash("a/b"));
   EXPECT_EQ(kiv::IncludeTrailingBackslash(""), "\\");
   EXPECT_EQ(kiv::IncludeTrailingBackslash("C:\\a\\"), "C:\\a\\");
   EXPECT_EQ(kiv::IncludeTrailingBackslash("C:\\a"), "C:\\a\\");

@@ -91,15 +91,5 @@ TEST(FixedStack, OverflowRaisesAHandledErrorAndKeepsTheStack) {
   }
 }
 
-TEST(Stacks, RangeInside) {
-  struct Case {
-    int32_t Lo1, Hi1, Lo2, Hi2;
-    bool Expected;
-  };
-  const Case Cases[] = {{2, 5, 1, 5, true}, {0, 5, 1, 5, false}, {1, 6, 1, 5, false}, {1, 5, 1, 5, true},
-                        {-3, -1, -5, 0, true}};
-  for (const Case& C : Cases) EXPECT_EQ(RangeInside(C.Lo1, C.Hi1, C.Lo2, C.Hi2), C.Expected) << C.Lo1 << ".." << C.Hi1;
-}
-
 }  // namespace
 }  // namespace kiv

@@ -161,7 +161,7 @@ TEST(KeywordsTest, PreparingForAnotherTargetReplacesBothSets) {
 }
 
 TEST(KeywordsTest, FillDirectiveDictionaryHoldsAllFiftySixDirectives) {
-  TDirectiveDictionary Dictionary(false, kDirectiveBuckets, false);
+  TDirectiveDictionary Dictionary(false, kDirectiveBuckets);
   Dictionary.Add("stray", 1);
   FillDirectiveDictionary(Dictionary);
   EXPECT_EQ(Dictionary.GetCount(), 56);
