@@ -12,8 +12,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-inline bool IsCont(unsigned char B) { return (B & 0xC0) == 0x80; }
-
 // Byte offset of the 1-based character position Pos (Pos >= 1).
 inline size_t OffsetOfPos(std::string_view S, int32_t Pos) { return Utf8OffsetOfChar(S, Pos - 1); }
 
@@ -77,8 +75,6 @@ bool FindNoCase(std::string_view Sub, std::string_view S, size_t& Begin, size_t&
   End = U.Offsets[I + N.size()];
   return true;
 }
-
-bool EqualsAsciiNoCase(std::string_view S, std::string_view Word) { return SameText(S, Word); }
 
 }  // namespace
 
@@ -287,12 +283,12 @@ int32_t PosTextFrom(std::string_view Sub, std::string_view S, int32_t Start) {
 
 // --- Tests --------------------------------------------------------------------
 
-bool IsAndWord(std::string_view S) { return EqualsAsciiNoCase(S, "and"); }
-bool IsNotWord(std::string_view S) { return EqualsAsciiNoCase(S, "not"); }
-bool IsOrWord(std::string_view S) { return EqualsAsciiNoCase(S, "or"); }
-bool IsXorWord(std::string_view S) { return EqualsAsciiNoCase(S, "xor"); }
-bool IsTrueWord(std::string_view S) { return EqualsAsciiNoCase(S, "True"); }
-bool IsFalseWord(std::string_view S) { return EqualsAsciiNoCase(S, "False"); }
+bool IsAndWord(std::string_view S) { return SameText(S, "and"); }
+bool IsNotWord(std::string_view S) { return SameText(S, "not"); }
+bool IsOrWord(std::string_view S) { return SameText(S, "or"); }
+bool IsXorWord(std::string_view S) { return SameText(S, "xor"); }
+bool IsTrueWord(std::string_view S) { return SameText(S, "True"); }
+bool IsFalseWord(std::string_view S) { return SameText(S, "False"); }
 bool IsBooleanWord(std::string_view S) { return IsTrueWord(S) || IsFalseWord(S); }
 
 bool IsGuidText(std::string_view S) {

@@ -62,7 +62,6 @@ class TFixedStack {
     FItems[static_cast<size_t>(FCount)] = T{};
     return P;
   }
-  void Drop() { Pop(); }
   // Pops P's topmost occurrence and everything above it; a stack without P
   // is emptied.
   void PopThrough(T P) {

@@ -62,7 +62,7 @@ TEST(FixedStack, TopBottomAndPushBottom) {
   S.SetTop(&C);
   EXPECT_EQ(S.Pop(), &C);
   EXPECT_EQ(S.GetItem(2), nullptr);
-  S.Drop();
+  S.Pop();
   EXPECT_EQ(S.GetCount(), 1);
   S.Truncate(0);
   EXPECT_EQ(S.GetItem(0), nullptr);

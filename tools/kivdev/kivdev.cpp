@@ -17,8 +17,8 @@ void PrintUsage(std::ostream& out) {
   out << "usage: kivdev COMMAND [ARGS]\n";
   auto commands = Commands();
   std::sort(commands.begin(), commands.end(),
-            [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
-  for (const Command& c : commands) out << "  kivdev " << c.name << ' ' << c.usage << '\n';
+            [](const Command& a, const Command& b) { return std::strcmp(a.Name, b.Name) < 0; });
+  for (const Command& c : commands) out << "  kivdev " << c.Name << ' ' << c.Usage << '\n';
 }
 
 }  // namespace
@@ -44,12 +44,12 @@ int main(int argc, char** argv) {
     return argc < 2 ? 2 : 0;
   }
   for (const kivdev::Command& c : kivdev::Commands()) {
-    if (std::strcmp(c.name, argv[1]) == 0) {
+    if (std::strcmp(c.Name, argv[1]) == 0) {
       kivdev::Args args(argv + 2, argv + argc);
       try {
-        return c.run(args, std::cout, std::cerr);
+        return c.Run(args, std::cout, std::cerr);
       } catch (const std::exception& e) {
-        std::cerr << "kivdev " << c.name << ": " << e.what() << '\n';
+        std::cerr << "kivdev " << c.Name << ": " << e.what() << '\n';
         return 1;
       }
     }

@@ -12,9 +12,9 @@ using Args = std::vector<std::string>;
 using CommandFn = int (*)(const Args& args, std::ostream& out, std::ostream& err);
 
 struct Command {
-  const char* name;
-  const char* usage;
-  CommandFn run;
+  const char* Name;
+  const char* Usage;
+  CommandFn Run;
 };
 
 // Adds a subcommand to the tool's table; used through KIVDEV_COMMAND.
