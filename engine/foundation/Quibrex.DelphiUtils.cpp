@@ -194,6 +194,38 @@ bool Is64BitTarget(TCompilerTarget Target) {
 
 bool Is32BitTarget(TCompilerTarget Target) { return Target > 1 && !Is64BitTarget(Target); }
 
+static_assert(std::size(kGenerations) == static_cast<size_t>(TDelphiRelease::Delphi13) + 1,
+              "one release per generation of the catalogue");
+
+TDelphiRelease TargetRelease(TCompilerTarget Target) {
+  return static_cast<TDelphiRelease>(kCatalogue[Target & 127].Generation);
+}
+
+bool IsBorlandPascalTarget(TCompilerTarget Target) { return TargetRelease(Target) == TDelphiRelease::BorlandPascal7; }
+bool Is16BitTarget(TCompilerTarget Target) { return TargetRelease(Target) <= TDelphiRelease::Delphi1; }
+
+int32_t TargetPointerSize(TCompilerTarget Target) {
+  if (Is16BitTarget(Target)) return 2;
+  return Is64BitTarget(Target) ? 8 : 4;
+}
+
+bool HasLongStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2); }
+bool HasUnicodeStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2009); }
+bool HasUtf8Source(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2005); }
+bool HasIfDirective(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi6); }
+bool IfNeedsIfEnd(TCompilerTarget Target) { return TargetRelease(Target) <= TDelphiRelease::XE2; }
+bool HasManagedRecords(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi10_4); }
+bool HasMultiLineStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi12); }
+
+TProjectOptionFile ProjectOptionFileOf(TCompilerTarget Target) {
+  const TDelphiRelease R = TargetRelease(Target);
+  if (R == TDelphiRelease::BorlandPascal7) return TProjectOptionFile::None;
+  if (R == TDelphiRelease::Delphi1) return TProjectOptionFile::Opt;
+  if (R <= TDelphiRelease::Delphi7) return TProjectOptionFile::Dof;
+  if (R <= TDelphiRelease::Delphi2006) return TProjectOptionFile::BdsProj;
+  return TProjectOptionFile::DProj;
+}
+
 std::string_view CompilerTargetPlatformName(TCompilerTarget Target) {
   const TTargetInfo* info = InfoOf(Target);
   return info != nullptr ? info->PlatformName : std::string_view();

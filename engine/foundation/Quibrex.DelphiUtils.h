@@ -57,6 +57,48 @@ std::string_view IdeProjectsRegistryKey(TCompilerTarget Target);
 // codes 0 to 5 and above 127.
 std::string_view IdeUserFolder(TCompilerTarget Target);
 
+// --- Releases and what their compilers offer -------------------------------
+
+// The Delphi releases in code order; a target belongs to exactly one.
+enum class TDelphiRelease : uint8_t {
+  BorlandPascal7, Delphi1, Delphi2, Delphi3, Delphi4, Delphi5, Delphi6, Delphi7, Delphi8,
+  Delphi2005, Delphi2006, Delphi2007, Delphi2009, Delphi2010, XE, XE2, XE3, XE4, XE5, XE6, XE7, XE8,
+  Delphi10, Delphi10_1, Delphi10_2, Delphi10_3, Delphi10_4, Delphi11, Delphi12, Delphi13,
+};
+
+// The release of the code formed by the low seven bits.
+TDelphiRelease TargetRelease(TCompilerTarget Target);
+
+// True when the target's release is Release or a later one.
+inline bool IsAtLeast(TCompilerTarget Target, TDelphiRelease Release) { return TargetRelease(Target) >= Release; }
+
+// Borland Pascal 7 (code 0): no classes, no Result, 8.3 file names.
+bool IsBorlandPascalTarget(TCompilerTarget Target);
+// The 16-bit codes 0 and 1.
+bool Is16BitTarget(TCompilerTarget Target);
+// Size of a pointer: 2 on the 16-bit codes, 8 on the 64-bit ones, 4 otherwise.
+int32_t TargetPointerSize(TCompilerTarget Target);
+// Long (reference-counted) strings and // comments: Delphi 2 on.
+bool HasLongStrings(TCompilerTarget Target);
+// "string" and Char are UTF-16 (UnicodeString, 2-byte Char): Delphi 2009 on.
+bool HasUnicodeStrings(TCompilerTarget Target);
+// Source files may be UTF-8: Delphi 2005 on.
+bool HasUtf8Source(TCompilerTarget Target);
+// {$IF} and {$ELSEIF} conditions: Delphi 6 on.
+bool HasIfDirective(TCompilerTarget Target);
+// An {$IF} must be closed by {$IFEND}, not {$ENDIF}: up to Delphi XE2.
+bool IfNeedsIfEnd(TCompilerTarget Target);
+// Records with Initialize/Finalize operators (managed records): Delphi 10.4 on.
+bool HasManagedRecords(TCompilerTarget Target);
+// Multi-line string literals between triple quotes: Delphi 12 on.
+bool HasMultiLineStrings(TCompilerTarget Target);
+
+// The kind of project option file the target's IDE writes.
+enum class TProjectOptionFile : uint8_t { None, Opt, Dof, BdsProj, DProj };
+// None for Borland Pascal, .opt for Delphi 1, .dof up to Delphi 7, .bdsproj
+// up to Delphi 2006, .dproj from Delphi 2007 on.
+TProjectOptionFile ProjectOptionFileOf(TCompilerTarget Target);
+
 // --- Lookups on the machine --------------------------------------------
 
 // "RootDir" under IdeKey (HKEY_CURRENT_USER), as stored (a trailing "\"

@@ -155,4 +155,41 @@ TEST(IdeGeneration, OldReleasesLookUpTheProjectsFolderUnderTheirDelphiKey) {
   EXPECT_EQ(kiv::IdeProjectsRegistryKey(5), "Software\\Borland\\Delphi\\5.0");
 }
 
+// Each capability switches on at the first code of its release, and every
+// code of one release answers alike.
+TEST(TargetCapabilities, SwitchOnAtTheFirstCodeOfTheirRelease) {
+  struct Case {
+    const char* Name;
+    bool (*Has)(TCompilerTarget);
+    int FirstCode;
+  };
+  const Case cases[] = {
+      {"long strings", kiv::HasLongStrings, 2},       {"UTF-8 source", kiv::HasUtf8Source, 9},
+      {"$IF", kiv::HasIfDirective, 6},                {"Unicode strings", kiv::HasUnicodeStrings, 15},
+      {"managed records", kiv::HasManagedRecords, 86}, {"multi-line strings", kiv::HasMultiLineStrings, 107},
+  };
+  for (const Case& c : cases)
+    for (int code = 0; code < 128; ++code)
+      EXPECT_EQ(c.Has(static_cast<TCompilerTarget>(code)), code >= c.FirstCode) << c.Name << ", code " << code;
+  for (int code = 0; code < 128; ++code) {
+    const auto t = static_cast<TCompilerTarget>(code);
+    EXPECT_EQ(kiv::IfNeedsIfEnd(t), code <= 20) << code;
+    EXPECT_EQ(kiv::IsBorlandPascalTarget(t), code == 0) << code;
+    EXPECT_EQ(kiv::TargetPointerSize(t), code <= 1 ? 2 : kiv::Is64BitTarget(t) ? 8 : 4) << code;
+  }
+}
+
+TEST(TargetCapabilities, ReleasesAndOptionFiles) {
+  using R = kiv::TDelphiRelease;
+  EXPECT_EQ(kiv::TargetRelease(0), R::BorlandPascal7);
+  EXPECT_EQ(kiv::TargetRelease(14), R::Delphi2007);  // .NET code of Delphi 2007
+  EXPECT_EQ(kiv::TargetRelease(95), R::Delphi10_4);
+  EXPECT_EQ(kiv::TargetRelease(127), R::Delphi13);
+  EXPECT_EQ(kiv::TargetRelease(119 + 128), R::Delphi13);  // low seven bits
+  using F = kiv::TProjectOptionFile;
+  const std::pair<int, F> files[] = {{0, F::None},     {1, F::Opt},     {2, F::Dof},   {7, F::Dof},
+                                     {8, F::BdsProj},  {12, F::BdsProj}, {13, F::DProj}, {119, F::DProj}};
+  for (const auto& [code, file] : files) EXPECT_EQ(kiv::ProjectOptionFileOf(static_cast<TCompilerTarget>(code)), file) << code;
+}
+
 }  // namespace
