@@ -91,10 +91,10 @@ class TAnsiTokenizer {
   virtual void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text);
 
   // The line on which the last token ended (line feeds passed, from 0).
-  int32_t Line() const { return Line_; }
+  int32_t Line() const { return FLine; }
   // The column of the last token's first byte, from 0, counted on the line
   // where the token starts.
-  int32_t TokenColumn() const { return TokenColumn_; }
+  int32_t TokenColumn() const { return FTokenColumn; }
 
   // Named in the "Line too long" message; empty unless a caller sets it.
   std::string SourceName;
@@ -104,22 +104,22 @@ class TAnsiTokenizer {
   void Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text);
 
   // Multi-line literals (UTF-8 tokenizer from target 107 on).
-  bool MultiLineLiterals_ = false;
+  bool FMultiLineLiterals = false;
 
  private:
-  // Reads on from the stream (Current_ is at the end marker); false when the
+  // Reads on from the stream (FCurrent is at the end marker); false when the
   // input is exhausted.
   bool Refill();
   // Inside a literal or comment at the end marker: keeps the text collected
-  // from TextStart_ to Write, refills and moves both positions to the new
+  // from FTextStart to Write, refills and moves both positions to the new
   // scanning position. False at the end of the input.
   bool MoreInToken(int64_t& P, int64_t& Write);
-  // Text := the collected text (the kept part and TextStart_ .. Write).
+  // Text := the collected text (the kept part and FTextStart .. Write).
   void TakeText(int64_t Write, std::string& Text);
   [[noreturn]] void LineTooLong();
 
-  // The scanners of the longer tokens, from TokenStart_; each leaves
-  // Current_ after the token.
+  // The scanners of the longer tokens, from FTokenStart; each leaves
+  // FCurrent after the token.
   template <bool Utf8>
   TToken ScanLiteral(std::string& Text);
   template <bool Utf8>
@@ -137,29 +137,29 @@ class TAnsiTokenizer {
 
   void Restart();
 
-  const TKeywords& Keywords_;
-  // The source: a stream, or a text in memory read from TextPos_ on; null
+  const TKeywords& FKeywords;
+  // The source: a stream, or a text in memory read from FTextPos on; null
   // and empty once it is exhausted.
-  std::istream* Stream_ = nullptr;
-  std::string_view Text_;
-  size_t TextPos_ = 0;
-  std::unique_ptr<char[]> Buffer_;
-  // Positions are offsets into Buffer_. LineStart_, TokenStart_ and
-  // TextStart_ move with the text when a refill shifts it and may then lie
+  std::istream* FStream = nullptr;
+  std::string_view FText;
+  size_t FTextPos = 0;
+  std::unique_ptr<char[]> FBuffer;
+  // Positions are offsets into FBuffer. FLineStart, FTokenStart and
+  // FTextStart move with the text when a refill shifts it and may then lie
   // before the buffer's start.
-  int64_t DataEnd_ = 0;     // end of the bytes read
-  int64_t SourceEnd_ = 0;   // end of the scannable part; the end marker stands here
-  char SavedChar_ = 0;      // the byte the end marker replaced
-  int64_t LineStart_ = 0;   // first byte of the current line
-  int64_t Origin_ = 0;      // bytes read from the stream so far
-  int64_t Current_ = 0;     // scanning position
-  int64_t TokenStart_ = 0;  // first byte of the current token
-  int64_t TextStart_ = 0;   // start of the collected text of a literal or comment
-  int32_t Line_ = 0;
-  int32_t TokenColumn_ = 0;
+  int64_t FDataEnd = 0;     // end of the bytes read
+  int64_t FSourceEnd = 0;   // end of the scannable part; the end marker stands here
+  char FSavedChar = 0;      // the byte the end marker replaced
+  int64_t FLineStart = 0;   // first byte of the current line
+  int64_t FOrigin = 0;      // bytes read from the stream so far
+  int64_t FCurrent = 0;     // scanning position
+  int64_t FTokenStart = 0;  // first byte of the current token
+  int64_t FTextStart = 0;   // start of the collected text of a literal or comment
+  int32_t FLine = 0;
+  int32_t FTokenColumn = 0;
   // Text of a literal or comment collected before a refill.
-  std::string Kept_;
-  bool HasKept_ = false;
+  std::string FKept;
+  bool FHasKept = false;
 };
 
 class TUTF8Tokenizer : public TAnsiTokenizer {

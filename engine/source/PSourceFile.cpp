@@ -1,6 +1,7 @@
 #include "source/PSourceFile.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 #include "foundation/Quibrex.FileUtils.h"
@@ -12,11 +13,59 @@ namespace {
 
 const iconv_t kNoConv = reinterpret_cast<iconv_t>(-1);
 
-bool IsAscii(std::string_view S) {
-  for (char C : S) {
-    if (static_cast<unsigned char>(C) >= 0x80) return false;
+bool IsAscii(std::string_view S) { return plat::AsciiPrefixLength(S) == S.size(); }
+
+// Whether a 64-bit word holds a byte equal to the one repeated in Pattern.
+inline bool HasByte(uint64_t Word, uint64_t Pattern) {
+  const uint64_t X = Word ^ Pattern;
+  return ((X - 0x0101010101010101ULL) & ~X & 0x8080808080808080ULL) != 0;
+}
+
+// The position of the first CR or LF at or after From; Size when none.
+size_t FindLineEnd(const char* Data, size_t From, size_t Size) {
+  constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
+  constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0DULL;
+  size_t I = From;
+  while (Size - I >= 8) {
+    uint64_t W;
+    std::memcpy(&W, Data + I, sizeof W);
+    if (HasByte(W, kLf) || HasByte(W, kCr)) break;
+    I += 8;
   }
-  return true;
+  while (I < Size && Data[I] != '\n' && Data[I] != '\r') ++I;
+  return I;
+}
+
+// Calls Add(Start, Length) for every line of Text.
+template <typename TAdd>
+void ForEachLine(std::string_view Text, TAdd&& Add) {
+  size_t Start = 0;
+  const size_t N = Text.size();
+  const char* const Data = Text.data();
+  while (Start < N) {
+    size_t End = FindLineEnd(Data, Start, N);
+    Add(Start, End - Start);
+    if (End < N && Data[End] == '\r' && End + 1 < N && Data[End + 1] == '\n') ++End;
+    Start = End + 1;
+  }
+}
+
+// The bytes of a file are its text as they are: no byte-order mark, and
+// ASCII (Ansi) or valid UTF-8.
+bool TakenAsTheyAre(std::string_view Bytes, TTextEncoding& Encoding) {
+  if (!Bytes.empty() && (static_cast<unsigned char>(Bytes[0]) == 0xEF || static_cast<unsigned char>(Bytes[0]) == 0xFF ||
+                         static_cast<unsigned char>(Bytes[0]) == 0xFE || Bytes[0] == '\0'))
+    return false;
+  const size_t Ascii = plat::AsciiPrefixLength(Bytes);
+  if (Ascii == Bytes.size()) {
+    Encoding = TTextEncoding::Ansi;
+    return true;
+  }
+  if (plat::IsValidUtf8(Bytes.substr(Ascii))) {
+    Encoding = TTextEncoding::Utf8;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -89,32 +138,38 @@ TTextEncoding DecodeSourceBytes(std::string_view Bytes, TAnsiDecoder& Ansi, std:
   return TTextEncoding::Ansi;
 }
 
+void SplitSourceLines(std::string_view Text, TLineSpans& Lines) {
+  ForEachLine(Text, [&](size_t Start, size_t Length) {
+    Lines.push_back(TLineSpan{static_cast<uint32_t>(Start), static_cast<uint32_t>(Length)});
+  });
+}
+
 void SplitSourceLines(std::string_view Text, std::vector<std::string>& Lines) {
-  size_t Start = 0;
-  const size_t N = Text.size();
-  while (Start < N) {
-    size_t End = Start;
-    while (End < N && Text[End] != '\n' && Text[End] != '\r') ++End;
-    Lines.emplace_back(Text.substr(Start, End - Start));
-    if (End < N && Text[End] == '\r' && End + 1 < N && Text[End + 1] == '\n') ++End;
-    Start = End + 1;
-  }
+  ForEachLine(Text, [&](size_t Start, size_t Length) { Lines.emplace_back(Text.substr(Start, Length)); });
 }
 
 TSourceFileTextPtr LoadSourceFile(std::string_view FileName, plat::TPathResolver& Resolver, TAnsiDecoder& Ansi) {
   std::string Bytes;
   LoadStreamWithRetry(FileName, Bytes, &Resolver);
   auto Result = std::make_shared<TSourceFileText>();
-  std::string Text;
-  try {
-    Result->Encoding = DecodeSourceBytes(Bytes, Ansi, Text);
-  } catch (const EEncodingError&) {
-    throw EKivError("An encoding error occurred in " + std::string(FileName) +
-                    ". Please check the file for any invalid characters.");
+  if (TakenAsTheyAre(Bytes, Result->Encoding)) {
+    Result->Text = std::move(Bytes);
+  } else {
+    try {
+      Result->Encoding = DecodeSourceBytes(Bytes, Ansi, Result->Text);
+    } catch (const EEncodingError&) {
+      throw EKivError("An encoding error occurred in " + std::string(FileName) +
+                      ". Please check the file for any invalid characters.");
+    }
+    Bytes.clear();
+    Bytes.shrink_to_fit();
   }
-  Bytes.clear();
-  Bytes.shrink_to_fit();
-  SplitSourceLines(Text, Result->Lines);
+  // Lines are spans with 32-bit offsets.
+  if (Result->Text.size() >= UINT32_MAX) throw EKivError("File too large: " + std::string(FileName));
+  // About one line per 32 bytes of source: one allocation for most files.
+  Result->Lines.reserve(Result->Text.size() / 32 + 16);
+  SplitSourceLines(Result->Text, Result->Lines);
+  Result->Lines.shrink_to_fit();
   return Result;
 }
 

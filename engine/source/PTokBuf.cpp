@@ -34,61 +34,61 @@ bool StopsStatement(uint8_t KeywordId) {
 }  // namespace
 
 TStatementBuf::TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names)
-    : Tokenizer_(Tokenizer), Names_(Names) {
-  Windows_[0] = std::make_unique<TWindow>();
-  Windows_[1] = std::make_unique<TWindow>();
-  W_ = Windows_[0].get();
-  Previous_ = Windows_[1].get();
+    : FTokenizer(Tokenizer), FNames(Names) {
+  FWindows[0] = std::make_unique<TWindow>();
+  FWindows[1] = std::make_unique<TWindow>();
+  FW = FWindows[0].get();
+  FPrevious = FWindows[1].get();
 }
 
 void TStatementBuf::Reset() {
-  Count_ = 0;
-  Remaining_ = 0;
-  W_->Count = 0;
+  FCount = 0;
+  FRemaining = 0;
+  FW->Count = 0;
 }
 
 void TStatementBuf::Fill() {
   // The window held becomes the previous statement.
-  std::swap(W_, Previous_);
-  TWindow& W = *W_;
-  Count_ = 0;
-  Remaining_ = 0;
-  AssignPos_ = -1;
-  TargetPos_ = -1;
-  RightSideNames_.SetCount(0);
-  AssignmentMarker_ = 2;
+  std::swap(FW, FPrevious);
+  TWindow& W = *FW;
+  FCount = 0;
+  FRemaining = 0;
+  FAssignPos = -1;
+  FTargetPos = -1;
+  FRightSideNames.SetCount(0);
+  FAssignmentMarker = 2;
   for (;;) {
-    const size_t I = Idx(Count_);
+    const size_t I = Idx(FCount);
     TToken Kind;
     uint8_t KeywordId;
-    Tokenizer_.NextToken(Kind, KeywordId, W.Texts[I]);
-    if (Kind == toAssignment) AssignmentMarker_ = 1;
+    FTokenizer.NextToken(Kind, KeywordId, W.Texts[I]);
+    if (Kind == toAssignment) FAssignmentMarker = 1;
     W.Kinds[I] = Kind;
     W.KeywordIds[I] = KeywordId;
-    W.Columns[I] = Tokenizer_.TokenColumn();
-    W.Lines[I] = Tokenizer_.Line();
-    W.Count = ++Count_;
-    if (Count_ == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+    W.Columns[I] = FTokenizer.TokenColumn();
+    W.Lines[I] = FTokenizer.Line();
+    W.Count = ++FCount;
+    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
   }
-  Remaining_ = Count_;
-  if (AssignmentMarker_ == 1) FindAssignment();
-  Current_ = -1;
+  FRemaining = FCount;
+  if (FAssignmentMarker == 1) FindAssignment();
+  FCurrent = -1;
   if (CheckDuplicates) RecordDuplicate();
 }
 
 void TStatementBuf::FindAssignment() {
-  const TWindow& W = *W_;
-  for (int32_t I = 0; I < Count_; ++I) {
+  const TWindow& W = *FW;
+  for (int32_t I = 0; I < FCount; ++I) {
     if (W.Kinds[Idx(I)] == toAssignment) {
-      AssignPos_ = I;
+      FAssignPos = I;
       break;
     }
   }
-  if (AssignPos_ < 0) return;
+  if (FAssignPos < 0) return;
   // The target: the first word before ":=" outside parentheses and brackets.
   int32_t Paren = 0;
   int32_t Brack = 0;
-  for (int32_t I = AssignPos_ - 1; I >= 0; --I) {
+  for (int32_t I = FAssignPos - 1; I >= 0; --I) {
     const TToken K = W.Kinds[Idx(I)];
     if (K == toRightPar) {
       --Paren;
@@ -101,7 +101,7 @@ void TStatementBuf::FindAssignment() {
     } else if (K == toDot) {
       break;
     } else if (K == toSymbol && Paren == 0 && Brack == 0) {
-      TargetPos_ = I;
+      FTargetPos = I;
       break;
     }
   }
@@ -109,7 +109,7 @@ void TStatementBuf::FindAssignment() {
   // dotted chain only the last name.
   Paren = Brack = 0;
   int32_t Dots = 0;
-  for (int32_t I = Count_ - 1; I > AssignPos_; --I) {
+  for (int32_t I = FCount - 1; I > FAssignPos; --I) {
     switch (W.Kinds[Idx(I)]) {
       case toRightPar: --Paren; break;
       case toLeftPar: ++Paren; break;
@@ -125,7 +125,7 @@ void TStatementBuf::FindAssignment() {
         Dots = 0;
         break;
       case toSymbol:
-        if (Paren == 0 && Brack == 0 && Dots == 0) RightSideNames_.Add(I);
+        if (Paren == 0 && Brack == 0 && Dots == 0) FRightSideNames.Add(I);
         break;
       default:
         break;
@@ -134,10 +134,10 @@ void TStatementBuf::FindAssignment() {
 }
 
 bool TStatementBuf::RepeatsPrevious() const {
-  const TWindow& W = *W_;
-  const TWindow& P = *Previous_;
-  if (Count_ != P.Count || Count_ <= 1 || W.Kinds[Idx(Count_ - 1)] == toEndOfFile) return false;
-  for (int32_t I = 0; I < Count_; ++I) {
+  const TWindow& W = *FW;
+  const TWindow& P = *FPrevious;
+  if (FCount != P.Count || FCount <= 1 || W.Kinds[Idx(FCount - 1)] == toEndOfFile) return false;
+  for (int32_t I = 0; I < FCount; ++I) {
     const size_t J = Idx(I);
     const TToken K = W.Kinds[J];
     if (K != P.Kinds[J]) return false;
@@ -150,12 +150,12 @@ bool TStatementBuf::RepeatsPrevious() const {
 
 void TStatementBuf::RecordDuplicate() {
   if (Module == nullptr || !RepeatsPrevious()) return;
-  const int32_t FirstLine = W_->Lines[0];
-  const std::string LineText = Module->RecordedLineText(FirstLine);
+  const int32_t FirstLine = FW->Lines[0];
+  const std::string_view LineText = Module->RecordedLineText(FirstLine);
   if (SameTextAscii(TrimBlanks(LineText), "end;")) return;
   if (Module->SuppressionEnabled() &&
       (Module->IsReportSuppressedAt(FirstLine, kDuplicateLinesSection, kDuplicateLinesCheck) ||
-       Module->IsReportSuppressedAt(Previous_->Lines[0], kDuplicateLinesSection, kDuplicateLinesCheck)))
+       Module->IsReportSuppressedAt(FPrevious->Lines[0], kDuplicateLinesSection, kDuplicateLinesCheck)))
     return;
   TDuplicateLine Duplicate;
   Duplicate.ModuleIndex = Module->RecordedModuleIndex();
@@ -164,73 +164,73 @@ void TStatementBuf::RecordDuplicate() {
 }
 
 void TStatementBuf::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) {
-  if (Remaining_ == 0) Fill();
-  ++Current_;
-  --Remaining_;
-  const size_t I = Idx(Current_);
-  Kind = W_->Kinds[I];
-  KeywordId = W_->KeywordIds[I];
-  Text = W_->Texts[I];
-  Line = W_->Lines[I];
-  PreviousLine_ = CurrentLine_;
-  CurrentLine_ = Line;
+  if (FRemaining == 0) Fill();
+  ++FCurrent;
+  --FRemaining;
+  const size_t I = Idx(FCurrent);
+  Kind = FW->Kinds[I];
+  KeywordId = FW->KeywordIds[I];
+  Text = FW->Texts[I];
+  Line = FW->Lines[I];
+  FPreviousLine = FCurrentLine;
+  FCurrentLine = Line;
 }
 
 void TStatementBuf::CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) const {
-  if (Current_ < 0 || Current_ >= Count_) {
+  if (FCurrent < 0 || FCurrent >= FCount) {
     Kind = toNone;
     KeywordId = 0;
     Text.clear();
-    Line = CurrentLine_;
+    Line = FCurrentLine;
     return;
   }
-  const size_t I = Idx(Current_);
-  Kind = W_->Kinds[I];
-  KeywordId = W_->KeywordIds[I];
-  Text = W_->Texts[I];
-  Line = W_->Lines[I];
+  const size_t I = Idx(FCurrent);
+  Kind = FW->Kinds[I];
+  KeywordId = FW->KeywordIds[I];
+  Text = FW->Texts[I];
+  Line = FW->Lines[I];
 }
 
 void TStatementBuf::PeekToken(TToken& Kind, std::string& Text) {
-  if (Remaining_ == 0) Fill();
-  const size_t I = Idx(Current_ + 1);
-  Kind = W_->Kinds[I];
-  Text = W_->Texts[I];
+  if (FRemaining == 0) Fill();
+  const size_t I = Idx(FCurrent + 1);
+  Kind = FW->Kinds[I];
+  Text = FW->Texts[I];
 }
 
 void TStatementBuf::PeekKind(TToken& Kind, uint8_t& KeywordId) {
-  if (Remaining_ == 0) Fill();
-  const size_t I = Idx(Current_ + 1);
-  Kind = W_->Kinds[I];
-  KeywordId = W_->KeywordIds[I];
+  if (FRemaining == 0) Fill();
+  const size_t I = Idx(FCurrent + 1);
+  Kind = FW->Kinds[I];
+  KeywordId = FW->KeywordIds[I];
 }
 
 int32_t TStatementBuf::PeekLine() {
-  if (Remaining_ == 0) Fill();
-  return W_->Lines[Idx(Current_ + 1)];
+  if (FRemaining == 0) Fill();
+  return FW->Lines[Idx(FCurrent + 1)];
 }
 
 uint8_t TStatementBuf::PeekSubkind() const {
-  if (Remaining_ == 0) return 0;
-  return W_->KeywordIds[Idx(Current_ + 1)];
+  if (FRemaining == 0) return 0;
+  return FW->KeywordIds[Idx(FCurrent + 1)];
 }
 
 int32_t TStatementBuf::PeekNameId(TToken& Kind) {
-  if (Remaining_ == 0) Fill();
-  const size_t I = Idx(Current_ + 1);
-  Kind = W_->Kinds[I];
-  const std::string& Text = W_->Texts[I];
-  LowerText_.assign(Text);
-  for (char& C : LowerText_)
+  if (FRemaining == 0) Fill();
+  const size_t I = Idx(FCurrent + 1);
+  Kind = FW->Kinds[I];
+  const std::string& Text = FW->Texts[I];
+  FLowerText.assign(Text);
+  for (char& C : FLowerText)
     if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + ('a' - 'A'));
-  return Names_.Add(LowerText_);
+  return FNames.Add(FLowerText);
 }
 
 void TStatementBuf::LookAhead(int32_t N, TToken& Kind, std::string& Text) const {
-  const int32_t I = Current_ + N + 1;
-  if (N >= 0 && Remaining_ > N && W_->Kinds[Idx(I)] != toEndOfFile) {
-    Kind = W_->Kinds[Idx(I)];
-    Text = W_->Texts[Idx(I)];
+  const int32_t I = FCurrent + N + 1;
+  if (N >= 0 && FRemaining > N && FW->Kinds[Idx(I)] != toEndOfFile) {
+    Kind = FW->Kinds[Idx(I)];
+    Text = FW->Texts[Idx(I)];
     return;
   }
   Kind = toNone;
@@ -238,42 +238,42 @@ void TStatementBuf::LookAhead(int32_t N, TToken& Kind, std::string& Text) const 
 }
 
 void TStatementBuf::SkipTo(int32_t Index) {
-  while (Current_ < Index && Remaining_ > 0) {
-    ++Current_;
-    --Remaining_;
-    PreviousLine_ = CurrentLine_;
-    CurrentLine_ = W_->Lines[Idx(Current_)];
+  while (FCurrent < Index && FRemaining > 0) {
+    ++FCurrent;
+    --FRemaining;
+    FPreviousLine = FCurrentLine;
+    FCurrentLine = FW->Lines[Idx(FCurrent)];
   }
 }
 
 bool TStatementBuf::SkipToImplementation() {
   for (;;) {
-    if (Remaining_ == 0) {
+    if (FRemaining == 0) {
       Fill();
-      if (Count_ == 0) return false;
+      if (FCount == 0) return false;
     }
-    ++Current_;
-    --Remaining_;
-    const size_t I = Idx(Current_);
-    PreviousLine_ = CurrentLine_;
-    CurrentLine_ = W_->Lines[I];
-    if (W_->KeywordIds[I] == kwImplementation) return true;
-    if (W_->Kinds[I] == toEndOfFile) return false;
+    ++FCurrent;
+    --FRemaining;
+    const size_t I = Idx(FCurrent);
+    FPreviousLine = FCurrentLine;
+    FCurrentLine = FW->Lines[I];
+    if (FW->KeywordIds[I] == kwImplementation) return true;
+    if (FW->Kinds[I] == toEndOfFile) return false;
   }
 }
 
 bool TStatementBuf::IsAssignmentTarget() const {
-  if (TargetPos_ < 0 || Current_ < 0) return false;
-  int32_t J = Current_ < Count_ ? Current_ : Count_ - 1;
-  while (J >= 0 && W_->Kinds[Idx(J)] != toSymbol) --J;
-  if (J != TargetPos_) return false;
+  if (FTargetPos < 0 || FCurrent < 0) return false;
+  int32_t J = FCurrent < FCount ? FCurrent : FCount - 1;
+  while (J >= 0 && FW->Kinds[Idx(J)] != toSymbol) --J;
+  if (J != FTargetPos) return false;
   // Not dereferenced; a target that ends the window counts as such.
-  return J + 1 >= Count_ || W_->Kinds[Idx(J + 1)] != toCaret;
+  return J + 1 >= FCount || FW->Kinds[Idx(J + 1)] != toCaret;
 }
 
 bool TStatementBuf::FollowsCloseParen() const {
-  for (int32_t I = (Current_ <= Count_ ? Current_ : Count_) - 1; I >= 0; --I) {
-    const TToken K = W_->Kinds[Idx(I)];
+  for (int32_t I = (FCurrent <= FCount ? FCurrent : FCount) - 1; I >= 0; --I) {
+    const TToken K = FW->Kinds[Idx(I)];
     if (K == toRightPar) return true;
     if (K == toSymbol) return false;
   }
@@ -281,20 +281,20 @@ bool TStatementBuf::FollowsCloseParen() const {
 }
 
 int32_t TStatementBuf::CountCallArguments() {
-  if (Current_ < 0) {
+  if (FCurrent < 0) {
     // The call begins at the window's first token, which counts as delivered.
-    Current_ = 0;
-    if (Remaining_ > 0) --Remaining_;
+    FCurrent = 0;
+    if (FRemaining > 0) --FRemaining;
   }
-  const TWindow& W = *W_;
+  const TWindow& W = *FW;
   int32_t Paren = 0;
   int32_t Brack = 0;
   int32_t Chev = 0;
   int32_t Args = 0;
-  for (int32_t I = Current_; I < Count_; ++I) {
+  for (int32_t I = FCurrent; I < FCount; ++I) {
     switch (W.Kinds[Idx(I)]) {
       case toLeftPar:
-        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < Count_ && W.Kinds[Idx(I + 1)] != toRightPar) ++Args;
+        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < FCount && W.Kinds[Idx(I + 1)] != toRightPar) ++Args;
         ++Paren;
         break;
       case toComma:
@@ -306,7 +306,7 @@ int32_t TStatementBuf::CountCallArguments() {
         break;
       case toCaret:
       case toDot:
-        if (I == Current_ || I == Current_ + 1) return 0;
+        if (I == FCurrent || I == FCurrent + 1) return 0;
         break;
       case toDiv:
       case toMultiply:
@@ -328,23 +328,23 @@ int32_t TStatementBuf::CountCallArguments() {
 }
 
 int32_t TStatementBuf::CountGenericParams() const {
-  const TWindow& W = *W_;
+  const TWindow& W = *FW;
   int32_t Start;
-  if (Current_ + 1 < Count_ && W.Kinds[Idx(Current_ + 1)] == toLeftChevron)
-    Start = Current_ + 1;
-  else if (Current_ >= 0 && Current_ < Count_ && W.Kinds[Idx(Current_)] == toLeftChevron)
-    Start = Current_;
+  if (FCurrent + 1 < FCount && W.Kinds[Idx(FCurrent + 1)] == toLeftChevron)
+    Start = FCurrent + 1;
+  else if (FCurrent >= 0 && FCurrent < FCount && W.Kinds[Idx(FCurrent)] == toLeftChevron)
+    Start = FCurrent;
   else
     return 0;
   int32_t Depth = 1;
   int32_t Result = 1;
-  for (int32_t I = Start + 1; I < Count_; ++I) {
+  for (int32_t I = Start + 1; I < FCount; ++I) {
     switch (W.Kinds[Idx(I)]) {
       case toSemicolon:
         if (Depth == 1) ++Result;
         break;
       case toComma:
-        if (Depth == 1 && I + 1 < Count_) {
+        if (Depth == 1 && I + 1 < FCount) {
           const uint8_t Next = W.KeywordIds[Idx(I + 1)];
           if (Next != kwClass && Next != kwConstructor && Next != kwRecord) ++Result;
         }
@@ -365,10 +365,10 @@ int32_t TStatementBuf::CountGenericParams() const {
 
 bool TStatementBuf::IsGenericArgList(int32_t& Arity, bool SkipOne) const {
   Arity = 1;
-  const int32_t Start = Current_ + (SkipOne ? 2 : 1);
+  const int32_t Start = FCurrent + (SkipOne ? 2 : 1);
   int32_t Depth = 0;
-  for (int32_t I = Start; I < Count_; ++I) {
-    switch (W_->Kinds[Idx(I)]) {
+  for (int32_t I = Start; I < FCount; ++I) {
+    switch (FW->Kinds[Idx(I)]) {
       case toSymbol:
       case toDot:
         break;
@@ -391,8 +391,8 @@ bool TStatementBuf::IsGenericArgList(int32_t& Arity, bool SkipOne) const {
 
 bool TStatementBuf::FindGenericCloseBeforeDot(int32_t& Index) const {
   int32_t Depth = 1;
-  for (int32_t I = Current_ + 1; I < Count_; ++I) {
-    const TToken K = W_->Kinds[Idx(I)];
+  for (int32_t I = FCurrent + 1; I < FCount; ++I) {
+    const TToken K = FW->Kinds[Idx(I)];
     if (K == toLeftChevron) {
       ++Depth;
     } else if (K == toRightChevron) {
@@ -400,7 +400,7 @@ bool TStatementBuf::FindGenericCloseBeforeDot(int32_t& Index) const {
         --Depth;
         continue;
       }
-      if (I + 1 < Count_ && W_->Kinds[Idx(I + 1)] == toDot) {
+      if (I + 1 < FCount && FW->Kinds[Idx(I + 1)] == toDot) {
         Index = I;
         return true;
       }

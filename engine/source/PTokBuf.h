@@ -31,8 +31,8 @@ class IRecordedModule {
   virtual ~IRecordedModule() = default;
   // The module's index in the run's module list.
   virtual int32_t RecordedModuleIndex() const = 0;
-  // The stored text of a line position of the module.
-  virtual std::string RecordedLineText(int32_t Line) const = 0;
+  // The stored text of a line position of the module (valid until the next call).
+  virtual std::string_view RecordedLineText(int32_t Line) const = 0;
   // Suppression comments are honoured in this run.
   virtual bool SuppressionEnabled() const = 0;
   // Reporting of the check (Section, Check) is suppressed at a line of the
@@ -89,14 +89,14 @@ class TStatementBuf {
   // Delivers tokens, filling as needed, up to the keyword implementation
   // (true; it is then the current token) or the end of the input (false).
   bool SkipToImplementation();
-  bool IsExhausted() const { return Remaining_ == 0; }
+  bool IsExhausted() const { return FRemaining == 0; }
 
   // 1 when the statement contains ":=", 2 when not.
-  uint8_t AssignmentMarker() const { return AssignmentMarker_; }
+  uint8_t AssignmentMarker() const { return FAssignmentMarker; }
   // The statement has ":=" and the current token is on its left side (or is it).
-  bool IsBeforeAssignment() const { return AssignmentMarker_ == 1 && AssignPos_ >= Current_; }
+  bool IsBeforeAssignment() const { return FAssignmentMarker == 1 && FAssignPos >= FCurrent; }
   // The statement has ":=" and the current token is on its right side.
-  bool IsAfterAssignment() const { return AssignmentMarker_ == 1 && AssignPos_ < Current_; }
+  bool IsAfterAssignment() const { return FAssignmentMarker == 1 && FAssignPos < FCurrent; }
   // The nearest word at or before Current is the assignment's target and is
   // not dereferenced with "^".
   bool IsAssignmentTarget() const;
@@ -116,22 +116,22 @@ class TStatementBuf {
   bool FindGenericCloseBeforeDot(int32_t& Index) const;
 
   // --- the window ---
-  int32_t GetCount() const { return Count_; }
-  int32_t GetCurrent() const { return Current_; }
-  int32_t GetRemaining() const { return Remaining_; }
+  int32_t GetCount() const { return FCount; }
+  int32_t GetCurrent() const { return FCurrent; }
+  int32_t GetRemaining() const { return FRemaining; }
   // Line of the token last delivered and of the one before it (-1 at first).
-  int32_t GetCurrentLine() const { return CurrentLine_; }
-  int32_t GetPreviousLine() const { return PreviousLine_; }
+  int32_t GetCurrentLine() const { return FCurrentLine; }
+  int32_t GetPreviousLine() const { return FPreviousLine; }
   // Window index of the ":=" token and of the assignment's target name; -1 when none.
-  int32_t GetAssignPos() const { return AssignPos_; }
-  int32_t GetTargetPos() const { return TargetPos_; }
+  int32_t GetAssignPos() const { return FAssignPos; }
+  int32_t GetTargetPos() const { return FTargetPos; }
   // Window indexes of the names on the right side of ":=", last first.
-  const TDynIntegerArray& GetRightSideNames() const { return RightSideNames_; }
-  TToken KindAt(int32_t Index) const { return W_->Kinds[Idx(Index)]; }
-  uint8_t KeywordIdAt(int32_t Index) const { return W_->KeywordIds[Idx(Index)]; }
-  const std::string& TextAt(int32_t Index) const { return W_->Texts[Idx(Index)]; }
-  int32_t LineAt(int32_t Index) const { return W_->Lines[Idx(Index)]; }
-  int32_t ColumnAt(int32_t Index) const { return W_->Columns[Idx(Index)]; }
+  const TDynIntegerArray& GetRightSideNames() const { return FRightSideNames; }
+  TToken KindAt(int32_t Index) const { return FW->Kinds[Idx(Index)]; }
+  uint8_t KeywordIdAt(int32_t Index) const { return FW->KeywordIds[Idx(Index)]; }
+  const std::string& TextAt(int32_t Index) const { return FW->Texts[Idx(Index)]; }
+  int32_t LineAt(int32_t Index) const { return FW->Lines[Idx(Index)]; }
+  int32_t ColumnAt(int32_t Index) const { return FW->Columns[Idx(Index)]; }
 
  private:
   struct TWindow {
@@ -148,23 +148,23 @@ class TStatementBuf {
   void RecordDuplicate();
   bool RepeatsPrevious() const;
 
-  TAnsiTokenizer& Tokenizer_;
-  TStringTable& Names_;
+  TAnsiTokenizer& FTokenizer;
+  TStringTable& FNames;
   // The window and the previous statement's window (for duplicate detection);
   // a fill swaps them, so the texts keep their storage.
-  std::unique_ptr<TWindow> Windows_[2];
-  TWindow* W_;
-  TWindow* Previous_;
-  int32_t AssignPos_ = -1;
-  int32_t TargetPos_ = -1;
-  TDynIntegerArray RightSideNames_{32, 32};
-  int32_t Current_ = -1;
-  int32_t CurrentLine_ = -1;
-  int32_t Count_ = 0;
-  int32_t Remaining_ = 0;
-  int32_t PreviousLine_ = -1;
-  uint8_t AssignmentMarker_ = 2;
-  std::string LowerText_;  // PeekNameId's lower-cased text, reused
+  std::unique_ptr<TWindow> FWindows[2];
+  TWindow* FW;
+  TWindow* FPrevious;
+  int32_t FAssignPos = -1;
+  int32_t FTargetPos = -1;
+  TDynIntegerArray FRightSideNames{32, 32};
+  int32_t FCurrent = -1;
+  int32_t FCurrentLine = -1;
+  int32_t FCount = 0;
+  int32_t FRemaining = 0;
+  int32_t FPreviousLine = -1;
+  uint8_t FAssignmentMarker = 2;
+  std::string FLowerText;  // PeekNameId's lower-cased text, reused
 };
 
 }  // namespace kiv

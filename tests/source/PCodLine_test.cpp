@@ -50,7 +50,7 @@ struct TScan {
   }
   std::vector<std::string> Texts() {
     std::vector<std::string> Out;
-    for (int32_t I = 0; I < Lines().Count(); ++I) Out.push_back(Lines().LineTextAt(I));
+    for (int32_t I = 0; I < Lines().Count(); ++I) Out.emplace_back(Lines().LineTextAt(I));
     return Out;
   }
   // The message of the error the scan raises; empty when none.

@@ -22,9 +22,9 @@ class TFakeModule : public IRecordedModule {
   std::vector<TDuplicateLine> Duplicates;
 
   int32_t RecordedModuleIndex() const override { return 7; }
-  std::string RecordedLineText(int32_t Line) const override {
+  std::string_view RecordedLineText(int32_t Line) const override {
     const auto It = LineTexts.find(Line);
-    return It == LineTexts.end() ? "code" : It->second;
+    return It == LineTexts.end() ? std::string_view("code") : std::string_view(It->second);
   }
   bool SuppressionEnabled() const override { return Suppression; }
   bool IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const override {
