@@ -4,7 +4,7 @@
 //   decoded before timing;
 // - BM_LoadAndPrescanFpcSource: each file as the main file of a run of its
 //   own, located, read with its include files and pre-scanned, as the engine
-//   loads a module.
+//   loads a module (the runs are set up before the timing).
 // Files that end with one of the engine's messages (Free Pascal is not
 // Delphi everywhere) count as "errors"; the counters give MB/s and lines/s.
 #include <benchmark/benchmark.h>
@@ -113,19 +113,31 @@ void BM_LoadAndPrescanFpcSource(benchmark::State& State) {
     return;
   }
   int64_t Errors = 0;
+  int64_t ModuleLines = 0;
   for (auto _ : State) {
     for (const std::string& Path : T.Paths) {
-      TRun Run(119);
-      kiv::TSourceModule& M = Run.Module(Path);
+      // The run's own set-up (globals, options, directive handler) is made,
+      // and dropped, outside the timing: it is not the loading of a module.
+      State.PauseTiming();
+      auto Run = std::make_unique<TRun>(119);
+      State.ResumeTiming();
+      kiv::TSourceModule& M = Run->Module(Path);
       try {
         M.LoadAndParse();
       } catch (const kiv::EKivError&) {
         ++Errors;
       }
-      benchmark::DoNotOptimize(M.Lines.Count());
+      ModuleLines += M.Lines.Count();
+      State.PauseTiming();
+      Run.reset();
+      State.ResumeTiming();
     }
   }
   SetCounters(State, T, Errors);
+  // The lines of the loaded modules with their include files spliced in (the
+  // pre-scan drops what follows a module's final "end.").
+  State.counters["module lines"] =
+      benchmark::Counter(static_cast<double>(ModuleLines) / static_cast<double>(State.iterations()));
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ void BM_StatementBufFpcSource(benchmark::State& State) {
   const auto Buf = std::make_unique<kiv::TStatementBuf>(*Tokenizer, Names);
   kiv::TToken Kind = kiv::toNone;
   uint8_t Id = 0;
-  std::string Text;
+  std::string_view Text;
   int32_t Line = 0;
   int64_t Tokens = 0;
   for (auto _ : State) {

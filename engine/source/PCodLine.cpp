@@ -1,6 +1,7 @@
 #include "source/PCodLine.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <exception>
@@ -27,6 +28,15 @@ std::string_view TrimBlanksView(std::string_view S) {
   while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
   return S;
 }
+
+// The characters the pre-scan gives no meaning of their own: every case of
+// its switch (and the blank) is left out.
+constexpr std::array<bool, 256> kPlainChar = [] {
+  std::array<bool, 256> T{};
+  for (size_t C = 0; C < 256; ++C) T[C] = true;
+  for (const char C : std::string_view("{(/'.sS[);=] ")) T[static_cast<unsigned char>(C)] = false;
+  return T;
+}();
 
 bool IsCodeStatus(uint8_t S) { return S == 3 || S == 4 || S == 5 || S == 9 || S == 10 || S == 11; }
 
@@ -509,6 +519,25 @@ void TCodeLines::PreScan() {
       if (Gap >= T.size()) {
         T.resize(P);
         break;
+      }
+      // A run of characters that only mark the line as code (or, inactive,
+      // are blanked) is kept at once.
+      {
+        const char* const D = T.data();
+        const size_t Size = T.size();
+        size_t End = Gap;
+        while (End < Size && kPlainChar[static_cast<unsigned char>(D[End])]) ++End;
+        if (End > Gap) {
+          uint8_t& S = FStatuses[static_cast<size_t>(I)];
+          if (Active) {
+            S = WithCode(S);
+          } else {
+            std::memset(T.data() + Gap, ' ', End - Gap);
+            S = WithInactive(S);
+          }
+          Keep(T, End - Gap);
+          continue;
+        }
       }
       const char C = T[Gap];
       switch (C) {

@@ -184,16 +184,16 @@ bool TAnsiTokenizer::MoreInToken(int64_t& P, int64_t& Write) {
   return More;
 }
 
-void TAnsiTokenizer::TakeText(int64_t Write, std::string& Text) {
+void TAnsiTokenizer::TakeText(int64_t Write, std::string_view& Text) {
   const char* Start = FBuffer.get() + FTextStart;
   const size_t Length = static_cast<size_t>(Write - FTextStart);
   if (!FHasKept) {
-    Text.assign(Start, Length);
+    Text = std::string_view(Start, Length);
     return;
   }
+  // The text stays in FKept until the next token starts.
   FKept.append(Start, Length);
-  Text.assign(FKept);
-  FKept.clear();
+  Text = FKept;
   FHasKept = false;
 }
 
@@ -228,16 +228,23 @@ void TAnsiTokenizer::StripIndentation(size_t SegmentStart, int64_t Indent, int64
 
 // --- Tokens -------------------------------------------------------------------
 
+void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text) {
+  if (FUtf8) {
+    Scan<true>(Kind, KeywordId, Text);
+  } else {
+    Scan<false>(Kind, KeywordId, Text);
+  }
+}
+
 void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
-  Scan<false>(Kind, KeywordId, Text);
+  std::string_view View;
+  NextToken(Kind, KeywordId, View);
+  Text.assign(View);
 }
 
 TUTF8Tokenizer::TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target) : TAnsiTokenizer(Keywords) {
+  FUtf8 = true;
   FMultiLineLiterals = Target >= 107;
-}
-
-void TUTF8Tokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
-  Scan<true>(Kind, KeywordId, Text);
 }
 
 std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TKeywords& Keywords) {
@@ -246,8 +253,10 @@ std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TK
 }
 
 template <bool Utf8>
-void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
+void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Text) {
   KeywordId = 0;
+  // A text handed out of FKept is the previous token's.
+  if (!FKept.empty()) FKept.clear();
   const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
   int64_t P = FCurrent;
   // Blanks and control bytes; a zero byte other than the end marker is a blank too.
@@ -260,7 +269,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
         FTokenStart = FCurrent;
         FTokenColumn = static_cast<int32_t>(FTokenStart - FLineStart);
         Kind = toEndOfFile;
-        Text.clear();
+        Text = {};
         return;
       }
       P = FCurrent;
@@ -285,7 +294,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
     const std::string_view Word(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Q - P));
     Kind = toSymbol;
     KeywordId = FKeywords.ReservedWordIdOf(Word);
-    Text.assign(Word);
+    Text = Word;
     return;
   }
 
@@ -293,7 +302,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
   if (Single != kNoSingle) {
     FCurrent = P + 1;
     Kind = static_cast<TToken>(Single);
-    Text.assign(1, static_cast<char>(C));
+    Text = std::string_view(reinterpret_cast<const char*>(B + P), 1);
     return;
   }
 
@@ -313,13 +322,13 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       Kind = ScanNumber<Utf8>();
-      Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(FCurrent - P));
+      Text = std::string_view(reinterpret_cast<const char*>(B + P), static_cast<size_t>(FCurrent - P));
       return;
     case '-':
       // The old tokenizer reads a sign before a number as part of it.
       if (!Utf8 && (IsDigit(B[P + 1]) || (B[P + 1] == '.' && IsDigit(B[P + 2])))) {
         Kind = ScanNumber<Utf8>();
-        Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(FCurrent - P));
+        Text = std::string_view(reinterpret_cast<const char*>(B + P), static_cast<size_t>(FCurrent - P));
         return;
       }
       Kind = toMinus;
@@ -339,7 +348,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
       } else if (B[P + 1] == ')') {
         FCurrent = P + 2;
         Kind = toRightBrack;
-        Text.assign("]");
+        Text = "]";
         return;
       } else {
         Kind = toDot;
@@ -354,7 +363,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
       if (B[P + 1] == '.') {
         FCurrent = P + 2;
         Kind = toLeftBrack;
-        Text.assign("[");
+        Text = "[";
         return;
       }
       Kind = toLeftPar;
@@ -376,7 +385,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
       break;
   }
   FCurrent = P + Length;
-  Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Length));
+  Text = std::string_view(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Length));
 }
 
 template <bool Utf8>
@@ -417,7 +426,7 @@ TToken TAnsiTokenizer::ScanNumber() {
 }
 
 template <bool Utf8>
-TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
+TToken TAnsiTokenizer::ScanLiteral(std::string_view& Text) {
   auto* B = reinterpret_cast<unsigned char*>(FBuffer.get());
   int64_t P = FTokenStart;
   int64_t W = P;  // the text is written over the bytes already scanned
@@ -583,7 +592,7 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
   return Utf8 && NonAscii ? toUnicodeString : toAnsiString;
 }
 
-void TAnsiTokenizer::ScanBraceComment(std::string& Text) {
+void TAnsiTokenizer::ScanBraceComment(std::string_view& Text) {
   const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
   int64_t P = FTokenStart + 1;
   FTextStart = P;
@@ -609,7 +618,7 @@ void TAnsiTokenizer::ScanBraceComment(std::string& Text) {
   FCurrent = P;
 }
 
-void TAnsiTokenizer::ScanParenComment(std::string& Text) {
+void TAnsiTokenizer::ScanParenComment(std::string_view& Text) {
   auto* B = reinterpret_cast<unsigned char*>(FBuffer.get());
   int64_t P = FTokenStart + 2;
   int64_t W = P;
@@ -638,7 +647,7 @@ void TAnsiTokenizer::ScanParenComment(std::string& Text) {
   FCurrent = P;
 }
 
-void TAnsiTokenizer::ScanSlashComment(std::string& Text) {
+void TAnsiTokenizer::ScanSlashComment(std::string_view& Text) {
   const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
   int64_t P = FTokenStart + 2;
   FTextStart = P;

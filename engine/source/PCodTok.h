@@ -12,9 +12,10 @@
 // The stream is read in blocks of 64 KiB into a buffer that ends, after the
 // last complete line, in a zero byte (the end marker), so that no scan tests
 // the buffer's end; a token never reads beyond the marker. Literal and
-// comment texts are compacted in place over the bytes already scanned, so a
-// token costs no allocation beyond its Text (whose capacity the caller may
-// reuse). A line may hold at most 65534 bytes.
+// comment texts are compacted in place over the bytes already scanned, and a
+// token's text is handed out as a view of the buffer (of a side buffer for
+// the rare literal or comment that spans a refill), so a token costs no
+// allocation. A line may hold at most 65534 bytes.
 //
 // Lines are counted from 0 (the number of line feeds passed); columns count
 // bytes from the start of the line, from 0.
@@ -87,8 +88,11 @@ class TAnsiTokenizer {
   void SetSource(std::string_view Text);
   // The next token. At the end of the input: toEndOfFile, again on every
   // further call. Raises EOwnHandledError "Line too long in  on line <n>"
-  // for a line longer than 65534 bytes.
-  virtual void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text);
+  // for a line longer than 65534 bytes. Text is a view into the tokenizer's
+  // buffer, valid until the next call (no copy is made).
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text);
+  // The same with the text copied into Text (its capacity is reused).
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text);
 
   // The line on which the last token ended (line feeds passed, from 0).
   int32_t Line() const { return FLine; }
@@ -101,7 +105,10 @@ class TAnsiTokenizer {
 
  protected:
   template <bool Utf8>
-  void Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text);
+  void Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Text);
+
+  // UTF-8 tokenizer: bytes of 0x80 and above in words, Unicode literals.
+  bool FUtf8 = false;
 
   // Multi-line literals (UTF-8 tokenizer from target 107 on).
   bool FMultiLineLiterals = false;
@@ -115,18 +122,18 @@ class TAnsiTokenizer {
   // scanning position. False at the end of the input.
   bool MoreInToken(int64_t& P, int64_t& Write);
   // Text := the collected text (the kept part and FTextStart .. Write).
-  void TakeText(int64_t Write, std::string& Text);
+  void TakeText(int64_t Write, std::string_view& Text);
   [[noreturn]] void LineTooLong();
 
   // The scanners of the longer tokens, from FTokenStart; each leaves
   // FCurrent after the token.
   template <bool Utf8>
-  TToken ScanLiteral(std::string& Text);
+  TToken ScanLiteral(std::string_view& Text);
   template <bool Utf8>
   TToken ScanNumber();
-  void ScanBraceComment(std::string& Text);
-  void ScanParenComment(std::string& Text);
-  void ScanSlashComment(std::string& Text);
+  void ScanBraceComment(std::string_view& Text);
+  void ScanParenComment(std::string_view& Text);
+  void ScanSlashComment(std::string_view& Text);
   // Drops the last byte of the collected text (Write or the kept part).
   void DropLastTextByte(int64_t& Write);
   // At the close of an indented multi-line segment: moves the collected
@@ -166,7 +173,6 @@ class TUTF8Tokenizer : public TAnsiTokenizer {
  public:
   // Target decides whether multi-line string literals are known (107 and above).
   TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target);
-  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) override;
 };
 
 // The tokenizer of a compiler target: a TUTF8Tokenizer above target 8, else a

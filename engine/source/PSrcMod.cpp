@@ -152,7 +152,26 @@ TLocatorContext TSourceModule::LocatorContext() const {
   return TLocatorContext{G.Target, G.SkippedFolders.get(), &FModules->Resolver};
 }
 
-std::string TSourceModule::ParserText() const { return Lines.SaveToText(); }
+std::string_view TSourceModule::ParserText() {
+  if (!FHasParserText) {
+    FParserText.clear();
+    Lines.SaveToStream(FParserText);
+    FHasParserText = true;
+  }
+  return FParserText;
+}
+
+const TTokenStream& TSourceModule::Tokens() {
+  if (!FTokens) {
+    auto Stream = std::make_unique<TTokenStream>();
+    TAnsiTokenizer& Tokenizer = FModules->Tokenizer();
+    Tokenizer.SetSource(ParserText());
+    Stream->Record(Tokenizer);
+    Tokenizer.SetSource(std::string_view());
+    FTokens = std::move(Stream);
+  }
+  return *FTokens;
+}
 
 bool TSourceModule::ParserReportsProgram() const { return FParser && FParser->IsProgramLibraryOrPackage(); }
 
@@ -606,6 +625,10 @@ void TSourceModule::ParseImplementation() {
 
 void TSourceModule::FreeStatementBuffer() {
   if (FParser) FParser->FreeStatementBuf();
+  FTokens.reset();
+  FParserText.clear();
+  FParserText.shrink_to_fit();
+  FHasParserText = false;
 }
 
 void TSourceModule::ReleaseParser() {
@@ -778,6 +801,14 @@ void TSourceModuleList::RegisterModuleFile(std::string_view Path, TModIndex ModI
 }
 
 void TSourceModuleList::SetAnsiCodePage(std::string_view CodePage) { FAnsi = std::make_unique<TAnsiDecoder>(CodePage); }
+
+TAnsiTokenizer& TSourceModuleList::Tokenizer() {
+  if (!FTokenizer) {
+    FKeywords = std::make_unique<TKeywords>(FGlobals->Target);
+    FTokenizer = CreateTokenizer(FGlobals->Target, *FKeywords);
+  }
+  return *FTokenizer;
+}
 
 TIncludeFileCache& TSourceModuleList::IncludeFileCache() const {
   auto* Cache = dynamic_cast<TIncludeFileCache*>(FGlobals->IncludeFileCache.get());

@@ -86,7 +86,15 @@ class TSourceModule : public IRecordedModule {
   void ScanImplementationUses();
   void ParseInterface();
   void ParseImplementation();
+  // Drops the parser's statement buffer, and the module's parser text and
+  // token stream (built again should a pass still need them).
   void FreeStatementBuffer();
+  // The module's pre-scanned text as the parser reads it (every line ended
+  // by CR LF), built once for all passes.
+  std::string_view ParserText();
+  // The tokens of ParserText for the run's target, recorded once: every
+  // pass replays them (TStatementBuf::Attach).
+  const TTokenStream& Tokens();
   // After the run: frees the parser (not System's) and the folder lists.
   void ReleaseParser();
   void DecideReported();
@@ -186,8 +194,6 @@ class TSourceModule : public IRecordedModule {
   TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
                 ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
                 std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind);
-  // The module's pre-scanned text as handed to the parser.
-  std::string ParserText() const;
   bool ParserReportsProgram() const;
   // Creates a module for a used unit and loads it (LoadAndParse on the new
   // module, which recurses into the units it uses).
@@ -213,6 +219,9 @@ class TSourceModule : public IRecordedModule {
 
   TSourceModuleList* FModules;
   std::unique_ptr<IModuleParser> FParser;
+  std::string FParserText;
+  bool FHasParserText = false;
+  std::unique_ptr<TTokenStream> FTokens;
   std::unordered_multiset<std::string> FIncludeChain;  // upper-cased paths of the files being loaded
 };
 
@@ -262,6 +271,9 @@ class TSourceModuleList : public ISourceModules {
   TAnsiDecoder& AnsiDecoder() { return *FAnsi; }
 
   TIncludeFileCache& IncludeFileCache() const;
+  // The run's tokenizer (of the globals' target), shared by the modules to
+  // record their token streams.
+  TAnsiTokenizer& Tokenizer();
   TNamespaceHandler* NamespaceHandler() const;
 
   // --- the walk over the modules ---
@@ -303,6 +315,8 @@ class TSourceModuleList : public ISourceModules {
   std::unordered_map<std::string, int32_t> FFirstIndex;  // upper-cased name -> first index
   std::unordered_map<std::string, TModIndex> FFileModule;  // upper-cased own file -> first module
   std::unique_ptr<TAnsiDecoder> FAnsi;
+  std::unique_ptr<TKeywords> FKeywords;
+  std::unique_ptr<TAnsiTokenizer> FTokenizer;
   std::vector<TWalkStep> FWalk;
 };
 

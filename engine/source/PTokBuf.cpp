@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "foundation/KivErrors.h"
 #include "foundation/Quibrex.TextHash.h"
 #include "model/PAnalysisGlobals.h"
 #include "source/PKeyword.h"
@@ -33,8 +34,67 @@ bool StopsStatement(uint8_t KeywordId) {
 
 }  // namespace
 
-TStatementBuf::TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names)
-    : FTokenizer(Tokenizer), FNames(Names) {
+// --- TTokenStream ---------------------------------------------------------------
+
+void TTokenStream::Clear() {
+  FKinds.clear();
+  FKeywordIds.clear();
+  FLines.clear();
+  FColumns.clear();
+  FSpans.clear();
+  FTexts.clear();
+  FError.clear();
+  FErrorAt = -1;
+}
+
+void TTokenStream::Record(TAnsiTokenizer& Tokenizer) {
+  Clear();
+  TToken Kind = toNone;
+  uint8_t KeywordId = 0;
+  std::string_view Text;
+  try {
+    do {
+      Tokenizer.NextToken(Kind, KeywordId, Text);
+      // Spans are 32-bit: a text beyond that ends the stream (no module has
+      // that much; the pre-scan caps a module well below).
+      if (Text.size() >= UINT32_MAX - FTexts.size()) throw EOwnHandledError("Too many tokens");
+      FKinds.push_back(Kind);
+      FKeywordIds.push_back(KeywordId);
+      FLines.push_back(Tokenizer.Line());
+      FColumns.push_back(Tokenizer.TokenColumn());
+      FSpans.push_back(TTextSpan{static_cast<uint32_t>(FTexts.size()), static_cast<uint32_t>(Text.size())});
+      FTexts.append(Text);
+    } while (Kind != toEndOfFile);
+  } catch (const EOwnHandledError& E) {
+    // The tokenizer is left at the end of its input: the end token it gives
+    // then follows the error.
+    FError = E.what();
+    FErrorAt = Count();
+    try {
+      Tokenizer.NextToken(Kind, KeywordId, Text);
+    } catch (const EOwnHandledError&) {
+    }
+    FKinds.push_back(toEndOfFile);
+    FKeywordIds.push_back(0);
+    FLines.push_back(Tokenizer.Line());
+    FColumns.push_back(Tokenizer.TokenColumn());
+    FSpans.push_back(TTextSpan{static_cast<uint32_t>(FTexts.size()), 0});
+  }
+}
+
+size_t TTokenStream::HeapBytes() const {
+  return FKinds.capacity() * sizeof(TToken) + FKeywordIds.capacity() +
+         (FLines.capacity() + FColumns.capacity()) * sizeof(int32_t) + FSpans.capacity() * sizeof(TTextSpan) +
+         FTexts.capacity();
+}
+
+// --- TStatementBuf ---------------------------------------------------------------
+
+TStatementBuf::TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names) : TStatementBuf(Names) {
+  FTokenizer = &Tokenizer;
+}
+
+TStatementBuf::TStatementBuf(TStringTable& Names) : FNames(Names) {
   FWindows[0] = std::make_unique<TWindow>();
   FWindows[1] = std::make_unique<TWindow>();
   FW = FWindows[0].get();
@@ -45,6 +105,69 @@ void TStatementBuf::Reset() {
   FCount = 0;
   FRemaining = 0;
   FW->Count = 0;
+  FStreamPos = 0;
+  FErrorRaised = false;
+}
+
+void TStatementBuf::Attach(const TTokenStream& Stream) {
+  FStream = &Stream;
+  FTokenizer = nullptr;
+  Reset();
+}
+
+void TStatementBuf::Attach(TAnsiTokenizer& Tokenizer) {
+  FTokenizer = &Tokenizer;
+  FStream = nullptr;
+  Reset();
+}
+
+void TStatementBuf::FillFromTokenizer(TWindow& W) {
+  W.Arena.clear();
+  std::string_view Text;
+  for (;;) {
+    const size_t I = Idx(FCount);
+    TToken Kind;
+    uint8_t KeywordId;
+    FTokenizer->NextToken(Kind, KeywordId, Text);
+    if (Kind == toAssignment) FAssignmentMarker = 1;
+    W.Kinds[I] = Kind;
+    W.KeywordIds[I] = KeywordId;
+    W.Columns[I] = FTokenizer->TokenColumn();
+    W.Lines[I] = FTokenizer->Line();
+    // A window's texts are a few KiB at most (4096 tokens of lines of at
+    // most 64 KiB).
+    W.Spans[I] = TTextSpan{static_cast<uint32_t>(W.Arena.size()), static_cast<uint32_t>(Text.size())};
+    W.Arena.append(Text);
+    W.Count = ++FCount;
+    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+  }
+  W.Base = W.Arena.data();
+}
+
+void TStatementBuf::FillFromStream(TWindow& W) {
+  const TTokenStream& S = *FStream;
+  W.Base = S.TextBase();
+  for (;;) {
+    if (FStreamPos == S.ErrorAt() && !FErrorRaised) {
+      // Where the tokenizer raised its error, the replay raises it too.
+      FErrorRaised = true;
+      throw EOwnHandledError(S.Error());
+    }
+    const int32_t From = FStreamPos;
+    const size_t I = Idx(FCount);
+    const TToken Kind = S.KindAt(From);
+    const uint8_t KeywordId = S.KeywordIdAt(From);
+    if (Kind == toAssignment) FAssignmentMarker = 1;
+    W.Kinds[I] = Kind;
+    W.KeywordIds[I] = KeywordId;
+    W.Columns[I] = S.ColumnAt(From);
+    W.Lines[I] = S.LineAt(From);
+    W.Spans[I] = S.SpanAt(From);
+    W.Count = ++FCount;
+    // The end of the input stays: every further fill delivers it again.
+    if (Kind != toEndOfFile) ++FStreamPos;
+    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+  }
 }
 
 void TStatementBuf::Fill() {
@@ -57,18 +180,11 @@ void TStatementBuf::Fill() {
   FTargetPos = -1;
   FRightSideNames.SetCount(0);
   FAssignmentMarker = 2;
-  for (;;) {
-    const size_t I = Idx(FCount);
-    TToken Kind;
-    uint8_t KeywordId;
-    FTokenizer.NextToken(Kind, KeywordId, W.Texts[I]);
-    if (Kind == toAssignment) FAssignmentMarker = 1;
-    W.Kinds[I] = Kind;
-    W.KeywordIds[I] = KeywordId;
-    W.Columns[I] = FTokenizer.TokenColumn();
-    W.Lines[I] = FTokenizer.Line();
-    W.Count = ++FCount;
-    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+  W.Count = 0;
+  if (FStream != nullptr) {
+    FillFromStream(W);
+  } else {
+    FillFromTokenizer(W);
   }
   FRemaining = FCount;
   if (FAssignmentMarker == 1) FindAssignment();
@@ -141,8 +257,8 @@ bool TStatementBuf::RepeatsPrevious() const {
     const size_t J = Idx(I);
     const TToken K = W.Kinds[J];
     if (K != P.Kinds[J]) return false;
-    const bool Same = (K == toAnsiString || K == toUnicodeString) ? W.Texts[J] == P.Texts[J]
-                                                                   : SameTextAscii(W.Texts[J], P.Texts[J]);
+    const bool Same =
+        (K == toAnsiString || K == toUnicodeString) ? W.Text(J) == P.Text(J) : SameTextAscii(W.Text(J), P.Text(J));
     if (!Same) return false;
   }
   return true;
@@ -163,39 +279,39 @@ void TStatementBuf::RecordDuplicate() {
   Module->AddDuplicateLine(Duplicate);
 }
 
-void TStatementBuf::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) {
+void TStatementBuf::NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) {
   if (FRemaining == 0) Fill();
   ++FCurrent;
   --FRemaining;
   const size_t I = Idx(FCurrent);
   Kind = FW->Kinds[I];
   KeywordId = FW->KeywordIds[I];
-  Text = FW->Texts[I];
+  Text = FW->Text(I);
   Line = FW->Lines[I];
   FPreviousLine = FCurrentLine;
   FCurrentLine = Line;
 }
 
-void TStatementBuf::CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) const {
+void TStatementBuf::CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) const {
   if (FCurrent < 0 || FCurrent >= FCount) {
     Kind = toNone;
     KeywordId = 0;
-    Text.clear();
+    Text = {};
     Line = FCurrentLine;
     return;
   }
   const size_t I = Idx(FCurrent);
   Kind = FW->Kinds[I];
   KeywordId = FW->KeywordIds[I];
-  Text = FW->Texts[I];
+  Text = FW->Text(I);
   Line = FW->Lines[I];
 }
 
-void TStatementBuf::PeekToken(TToken& Kind, std::string& Text) {
+void TStatementBuf::PeekToken(TToken& Kind, std::string_view& Text) {
   if (FRemaining == 0) Fill();
   const size_t I = Idx(FCurrent + 1);
   Kind = FW->Kinds[I];
-  Text = FW->Texts[I];
+  Text = FW->Text(I);
 }
 
 void TStatementBuf::PeekKind(TToken& Kind, uint8_t& KeywordId) {
@@ -219,22 +335,28 @@ int32_t TStatementBuf::PeekNameId(TToken& Kind) {
   if (FRemaining == 0) Fill();
   const size_t I = Idx(FCurrent + 1);
   Kind = FW->Kinds[I];
-  const std::string& Text = FW->Texts[I];
+  const std::string_view Text = FW->Text(I);
+  // Most names are written in lower case already: those go in as they are.
+  size_t Upper = 0;
+  while (Upper < Text.size() && !(Text[Upper] >= 'A' && Text[Upper] <= 'Z')) ++Upper;
+  if (Upper == Text.size()) return FNames.Add(Text);
   FLowerText.assign(Text);
-  for (char& C : FLowerText)
+  for (size_t K = Upper; K < FLowerText.size(); ++K) {
+    char& C = FLowerText[K];
     if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + ('a' - 'A'));
+  }
   return FNames.Add(FLowerText);
 }
 
-void TStatementBuf::LookAhead(int32_t N, TToken& Kind, std::string& Text) const {
+void TStatementBuf::LookAhead(int32_t N, TToken& Kind, std::string_view& Text) const {
   const int32_t I = FCurrent + N + 1;
   if (N >= 0 && FRemaining > N && FW->Kinds[Idx(I)] != toEndOfFile) {
     Kind = FW->Kinds[Idx(I)];
-    Text = FW->Texts[Idx(I)];
+    Text = FW->Text(Idx(I));
     return;
   }
   Kind = toNone;
-  Text.clear();
+  Text = {};
 }
 
 void TStatementBuf::SkipTo(int32_t Index) {

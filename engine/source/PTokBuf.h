@@ -11,10 +11,19 @@
 // Window indexes run from 0 to Count - 1; Current is the index of the token
 // last delivered (-1 right after a fill). Lines are the tokenizer's lines
 // (from 0) on which the tokens end.
+//
+// The buffer reads either from a tokenizer or from a TTokenStream, the
+// tokens of a whole text recorded once: a module is tokenised once and each
+// of its passes replays the stream. Token texts are handed out as views:
+// into the window's own text arena (filled from a tokenizer, one copy per
+// token into reused storage) or into the stream's; a view stays valid until
+// the window after next is filled.
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/GDynArr.h"
 #include "foundation/Quibrex.StringTable.h"
@@ -31,7 +40,8 @@ class IRecordedModule {
   virtual ~IRecordedModule() = default;
   // The module's index in the run's module list.
   virtual int32_t RecordedModuleIndex() const = 0;
-  // The stored text of a line position of the module (valid until the next call).
+  // The stored text of a line position of the module (a view valid while the
+  // module's lines stay as they are).
   virtual std::string_view RecordedLineText(int32_t Line) const = 0;
   // Suppression comments are honoured in this run.
   virtual bool SuppressionEnabled() const = 0;
@@ -46,6 +56,52 @@ class IRecordedModule {
 inline constexpr uint8_t kDuplicateLinesSection = 4;
 inline constexpr uint8_t kDuplicateLinesCheck = 47;
 
+// Where a token's text lies in a text arena.
+struct TTextSpan {
+  uint32_t Offset = 0;
+  uint32_t Length = 0;
+};
+
+// The tokens of one text in order, up to and including the end of the
+// input: kind, keyword id, line, column and text (kept in one arena). The
+// passes over a module see the same tokens (directives are resolved by the
+// pre-scan before any pass), so one recording serves them all.
+class TTokenStream {
+ public:
+  // Reads the tokenizer's source to its end. A tokenizer error (a line too
+  // long) ends the recording; the replay raises it where the tokenizer did.
+  void Record(TAnsiTokenizer& Tokenizer);
+  void Clear();
+
+  // Tokens recorded, with the end of the input (or the error) last.
+  int32_t Count() const { return static_cast<int32_t>(FKinds.size()); }
+  TToken KindAt(int32_t I) const { return FKinds[static_cast<size_t>(I)]; }
+  uint8_t KeywordIdAt(int32_t I) const { return FKeywordIds[static_cast<size_t>(I)]; }
+  int32_t LineAt(int32_t I) const { return FLines[static_cast<size_t>(I)]; }
+  int32_t ColumnAt(int32_t I) const { return FColumns[static_cast<size_t>(I)]; }
+  TTextSpan SpanAt(int32_t I) const { return FSpans[static_cast<size_t>(I)]; }
+  std::string_view TextAt(int32_t I) const {
+    const TTextSpan S = SpanAt(I);
+    return std::string_view(FTexts.data() + S.Offset, S.Length);
+  }
+  const char* TextBase() const { return FTexts.data(); }
+  // Recording stopped at a tokenizer error: its message, raised by a replay
+  // before the token at ErrorAt() (-1: no error), the end of the input.
+  int32_t ErrorAt() const { return FErrorAt; }
+  const std::string& Error() const { return FError; }
+  size_t HeapBytes() const;
+
+ private:
+  std::vector<TToken> FKinds;
+  std::vector<uint8_t> FKeywordIds;
+  std::vector<int32_t> FLines;
+  std::vector<int32_t> FColumns;
+  std::vector<TTextSpan> FSpans;
+  std::string FTexts;
+  std::string FError;
+  int32_t FErrorAt = -1;
+};
+
 class TStatementBuf {
  public:
   static constexpr int32_t kWindowSize = 4096;
@@ -53,6 +109,8 @@ class TStatementBuf {
   // Neither is owned. Names is the run's name table, into which PeekNameId
   // interns (without its lock: the parser is its only writer then).
   TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names);
+  // Reading from a token stream (Attach).
+  explicit TStatementBuf(TStringTable& Names);
   TStatementBuf(const TStatementBuf&) = delete;
   TStatementBuf& operator=(const TStatementBuf&) = delete;
 
@@ -61,18 +119,23 @@ class TStatementBuf {
   bool CheckDuplicates = false;
   IRecordedModule* Module = nullptr;
 
-  // Empties the window (when a new source is attached to the tokenizer).
+  // Empties the window (when a new source is attached to the tokenizer) and
+  // starts an attached stream over.
   void Reset();
+  // Reads from Stream (not owned; it must outlive its use) from its start,
+  // or from Tokenizer.
+  void Attach(const TTokenStream& Stream);
+  void Attach(TAnsiTokenizer& Tokenizer);
   // Reads the next statement into the window. The reading operations below
   // call it first when no token remains.
   void Fill();
 
   // Delivers the next token (Current + 1).
-  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line);
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line);
   // The token at Current again, without moving or filling.
-  void CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) const;
+  void CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) const;
   // Of the token after Current, without moving.
-  void PeekToken(TToken& Kind, std::string& Text);
+  void PeekToken(TToken& Kind, std::string_view& Text);
   void PeekKind(TToken& Kind, uint8_t& KeywordId);
   int32_t PeekLine();
   // 0 when no token remains (no fill).
@@ -83,7 +146,7 @@ class TStatementBuf {
   // The token N places after the next one (index Current + N + 1) when the
   // window holds it and it is not the end of the input; else toNone and the
   // empty text. Never fills.
-  void LookAhead(int32_t N, TToken& Kind, std::string& Text) const;
+  void LookAhead(int32_t N, TToken& Kind, std::string_view& Text) const;
   // Delivers and drops tokens until Current reaches Index (within the window).
   void SkipTo(int32_t Index);
   // Delivers tokens, filling as needed, up to the keyword implementation
@@ -129,7 +192,7 @@ class TStatementBuf {
   const TDynIntegerArray& GetRightSideNames() const { return FRightSideNames; }
   TToken KindAt(int32_t Index) const { return FW->Kinds[Idx(Index)]; }
   uint8_t KeywordIdAt(int32_t Index) const { return FW->KeywordIds[Idx(Index)]; }
-  const std::string& TextAt(int32_t Index) const { return FW->Texts[Idx(Index)]; }
+  std::string_view TextAt(int32_t Index) const { return FW->Text(Idx(Index)); }
   int32_t LineAt(int32_t Index) const { return FW->Lines[Idx(Index)]; }
   int32_t ColumnAt(int32_t Index) const { return FW->Columns[Idx(Index)]; }
 
@@ -138,20 +201,30 @@ class TStatementBuf {
     std::array<uint8_t, kWindowSize> KeywordIds{};
     std::array<int32_t, kWindowSize> Columns{};
     std::array<int32_t, kWindowSize> Lines{};
-    std::array<std::string, kWindowSize> Texts;
+    std::array<TTextSpan, kWindowSize> Spans{};
     std::array<TToken, kWindowSize> Kinds{};
     int32_t Count = 0;
+    // The texts: spans of Arena (filled from a tokenizer) or of a stream's
+    // texts; Base is where they lie once the fill is done.
+    std::string Arena;
+    const char* Base = nullptr;
+    std::string_view Text(size_t I) const { return std::string_view(Base + Spans[I].Offset, Spans[I].Length); }
   };
 
   static size_t Idx(int32_t Index) { return static_cast<size_t>(Index); }
+  void FillFromTokenizer(TWindow& W);
+  void FillFromStream(TWindow& W);
   void FindAssignment();
   void RecordDuplicate();
   bool RepeatsPrevious() const;
 
-  TAnsiTokenizer& FTokenizer;
+  TAnsiTokenizer* FTokenizer = nullptr;
+  const TTokenStream* FStream = nullptr;
+  int32_t FStreamPos = 0;  // the stream's next token
+  bool FErrorRaised = false;  // the stream's error was raised
   TStringTable& FNames;
   // The window and the previous statement's window (for duplicate detection);
-  // a fill swaps them, so the texts keep their storage.
+  // a fill swaps them, so the arenas keep their storage.
   std::unique_ptr<TWindow> FWindows[2];
   TWindow* FW;
   TWindow* FPrevious;

@@ -507,37 +507,34 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
 }
 
 // A parser that uses its statement buffer as the module's parser does: one
-// buffer over its own tokenizer, recording for its module while the module
-// is reported, fed with the implementation part and dropped after it.
+// buffer replaying the module's token stream, recording for its module while
+// the module is reported, fed with the implementation part and dropped after it.
 class TRecordingParser : public kivtest::TUsesOnlyParser {
  public:
   TRecordingParser(kiv::TSourceModule& Module, kivtest::TUsesOnlyParserFactory& Factory)
       : TUsesOnlyParser(Module, Factory),
-        Module_(Module),
-        Tokenizer_(kiv::CreateTokenizer(Factory.Target, Factory.Keywords)),
-        Buf_(std::make_unique<kiv::TStatementBuf>(*Tokenizer_, *Module.Globals().Names)) {}
+        FModule(Module),
+        FBuf(std::make_unique<kiv::TStatementBuf>(*Module.Globals().Names)) {}
 
   void SetRecording(bool On) override {
-    Buf_->CheckDuplicates = On;
-    Buf_->Module = &Module_;
+    FBuf->CheckDuplicates = On;
+    FBuf->Module = &FModule;
   }
   void ParseImplementation(std::string_view Text) override {
     TUsesOnlyParser::ParseImplementation(Text);
-    Tokenizer_->SetSource(Text);
-    Buf_->Reset();
-    if (!Buf_->SkipToImplementation()) return;
+    FBuf->Attach(FModule.Tokens());
+    if (!FBuf->SkipToImplementation()) return;
     kiv::TToken Kind = kiv::toNone;
     uint8_t Id = 0;
-    std::string Token;
+    std::string_view Token;
     int32_t Line = 0;
-    while (Kind != kiv::toEndOfFile) Buf_->NextToken(Kind, Id, Token, Line);
+    while (Kind != kiv::toEndOfFile) FBuf->NextToken(Kind, Id, Token, Line);
   }
-  void FreeStatementBuf() override { Buf_.reset(); }
+  void FreeStatementBuf() override { FBuf.reset(); }
 
  private:
-  kiv::TSourceModule& Module_;
-  std::unique_ptr<kiv::TAnsiTokenizer> Tokenizer_;
-  std::unique_ptr<kiv::TStatementBuf> Buf_;
+  kiv::TSourceModule& FModule;
+  std::unique_ptr<kiv::TStatementBuf> FBuf;
 };
 
 struct TRecordingParserFactory : kivtest::TUsesOnlyParserFactory {
