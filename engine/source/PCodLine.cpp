@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "foundation/GString.h"
 #include "source/PCodDir.h"
@@ -327,7 +328,36 @@ void TCodeLines::ScanLines() {
   FScopedEnums.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
   FScopedEnumsNow = false;
+  // The scan shortens lines in place (comments and directives go, and what
+  // follows the final "end."): the text is packed again after it, also when
+  // an error stops it.
+  struct TPack {
+    TCodeLines& Lines;
+    ~TPack() {
+      try {
+        Lines.Pack();
+      } catch (const std::bad_alloc&) {
+        // The lines stay as they are, unpacked.
+      }
+    }
+  } Pack{*this};
   PreScan();
+}
+
+void TCodeLines::Pack() {
+  size_t Size = 0;
+  for (const TLineSpan& L : FLines) Size += L.Length;
+  std::string Packed;
+  Packed.reserve(Size);
+  for (TLineSpan& L : FLines) {
+    const auto Offset = static_cast<uint32_t>(Packed.size());
+    Packed.append(FText, L.Offset, L.Length);
+    L.Offset = Offset;
+  }
+  FText = std::move(Packed);
+  FLines.shrink_to_fit();
+  FFileIndexes.shrink_to_fit();
+  FFileLines.shrink_to_fit();
 }
 
 void TCodeLines::ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bool Curly) {

@@ -141,6 +141,8 @@ class TCodeLines {
     size_t FIndex;
   };
   TLineRef LineRef(int32_t Pos) { return TLineRef(*this, static_cast<size_t>(Pos)); }
+  // Copies the lines' texts into a buffer of their size, in order.
+  void Pack();
   // Raises EOwnHandledError when the text would reach 4 GiB with Extra more bytes.
   void CheckRoom(size_t Extra) const;
 
