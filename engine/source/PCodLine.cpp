@@ -526,7 +526,14 @@ void TCodeLines::PreScan() {
     size_t Gap = 0;
     // Keeps the next N characters to scan as scanned text.
     const auto Keep = [&](TLineRef& T, size_t N) {
-      if (P != Gap) std::memmove(T.data() + P, T.data() + Gap, N);
+      if (P != Gap) {
+        char* const D = T.data();
+        if (N < 16) {
+          for (size_t K = 0; K < N; ++K) D[P + K] = D[Gap + K];  // P < Gap: a forward copy is safe
+        } else {
+          std::memmove(D + P, D + Gap, N);
+        }
+      }
       P += N;
       Gap += N;
     };
@@ -550,17 +557,25 @@ void TCodeLines::PreScan() {
         T.resize(P);
         break;
       }
-      // A run of characters that only mark the line as code (or, inactive,
-      // are blanked) is kept at once.
+      // A run of blanks and characters that only mark the line as code (or,
+      // inactive, are blanked) is kept at once.
       {
         const char* const D = T.data();
         const size_t Size = T.size();
         size_t End = Gap;
-        while (End < Size && kPlainChar[static_cast<unsigned char>(D[End])]) ++End;
+        bool Code = false;
+        for (; End < Size; ++End) {
+          const auto B = static_cast<unsigned char>(D[End]);
+          if (kPlainChar[B]) {
+            Code = true;
+          } else if (B != ' ') {
+            break;
+          }
+        }
         if (End > Gap) {
           uint8_t& S = FStatuses[static_cast<size_t>(I)];
           if (Active) {
-            S = WithCode(S);
+            if (Code) S = WithCode(S);
           } else {
             std::memset(T.data() + Gap, ' ', End - Gap);
             S = WithInactive(S);
