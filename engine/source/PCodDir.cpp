@@ -562,7 +562,12 @@ TDirectiveHandler::TDirectiveHandler(std::string_view Defines, IAutoStringList S
       FSwitchStates(dupIgnore, true),
       FTarget(Target),
       FGlobals(Globals) {
-  if (FSwitchDefaults) FSwitchStates.AddStrings(*FSwitchDefaults);
+  if (FSwitchDefaults) {
+    FSwitchStates.AddStrings(*FSwitchDefaults);
+    FSwitchDefaultsSeen = *FSwitchDefaults;
+    FInitialSwitches = FSwitchStates;
+    FInitialSwitchesKnown = true;
+  }
   // Pieces trimmed, each once; an empty piece would stand for every
   // position of a condition and is left out.
   for (const std::string& Piece : SplitText(IFExpressions, U";")) {

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iconv.h>
 
 #include "foundation/Quibrex.FileUtils.h"
@@ -26,6 +29,16 @@ size_t FindLineEnd(const char* Data, size_t From, size_t Size) {
   constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
   constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0DULL;
   size_t I = From;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  const __m128i Cr = _mm_set1_epi8('\r');
+  while (Size - I >= 16) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
+    const int Mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Block, Lf), _mm_cmpeq_epi8(Block, Cr)));
+    if (Mask != 0) return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    I += 16;
+  }
+#endif
   while (Size - I >= 8) {
     uint64_t W;
     std::memcpy(&W, Data + I, sizeof W);
