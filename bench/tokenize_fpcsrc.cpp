@@ -1,8 +1,9 @@
 // Tokenizing the whole Free Pascal source tree (Debian's fpc-source, every
 // .pas, .pp, .inc, .lpr and .dpr file): the tokenizers alone, and through
 // the statement buffer as the parser reads them (from the tokenizer, and
-// replaying a recorded token stream as every pass after the first does). The files are read and
-// decoded once, before timing; the counters give MB/s and lines/s.
+// replaying a recorded token stream as every pass after the first does).
+// The files are read and decoded once, before timing; the counters give
+// MB/s and lines/s.
 #include <benchmark/benchmark.h>
 
 #include <memory>

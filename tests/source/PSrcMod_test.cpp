@@ -180,6 +180,30 @@ TEST(SourceModule, MissingSelfAndCircularIncludes) {
   }
 }
 
+// Each module pre-scans its own copy of an include file's lines; the file
+// the cache shares keeps its text.
+TEST(SourceModule, IncludedLinesAreTheModulesOwnCopy) {
+  TTempDir Dir("inccopy");
+  const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
+  const std::string Second = Dir.Write("Second.pas", "unit Second;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
+  Dir.Write("shared.inc", "{ note } const Shared = 1; (* more\n*) const Other = 2;");
+  TRun Run;
+  kiv::TSourceModule& A = Run.Main(First);
+  ASSERT_EQ(Run.LoadAndParse(A), "");
+  kiv::TSourceModule& B = Run.Main(Second, 1);
+  ASSERT_EQ(Run.LoadAndParse(B), "");
+  for (const kiv::TSourceModule* M : {&A, &B}) {
+    EXPECT_EQ(M->Lines.LineTextAt(2), "  const Shared = 1; ");
+    EXPECT_EQ(M->Lines.LineTextAt(3), " const Other = 2;");
+  }
+  ASSERT_EQ(A.FileList.GetCount(), 2);
+  const kiv::TSourceFileTextPtr Shared = Run.Modules->IncludeFileCache().GetLines(A.FileList.Get(1));
+  ASSERT_NE(Shared, nullptr);
+  ASSERT_EQ(Shared->LineCount(), 2u);
+  EXPECT_EQ(Shared->Line(0), "{ note } const Shared = 1; (* more");
+  EXPECT_EQ(Shared->Line(1), "*) const Other = 2;");
+}
+
 TEST(SourceModule, IncludeFilesAreReadOncePerRun) {
   TTempDir Dir("incache");
   const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");

@@ -351,6 +351,28 @@ TEST_P(StatementBufDuplicatesTest, OnlyWhileCheckingAndNotAcrossSources) {
   EXPECT_TRUE(Module.Duplicates.empty());
 }
 
+// A line too long for the tokenizer: the tokens before it come, then the
+// error, then the end of the input, from the tokenizer and from a replay.
+TEST_P(StatementBufTest, TokenizerErrorComesWhereTheTokenizerRaisedIt) {
+  Load("a;\n" + std::string(70000, 'c') + "\nb;");
+  TToken Kind;
+  uint8_t Id;
+  std::string_view Text;
+  int32_t Line;
+  Buf->NextToken(Kind, Id, Text, Line);
+  EXPECT_EQ(Text, "a");
+  Buf->NextToken(Kind, Id, Text, Line);
+  EXPECT_EQ(Kind, toSemicolon);
+  try {
+    Buf->NextToken(Kind, Id, Text, Line);
+    ADD_FAILURE() << "no error";
+  } catch (const EOwnHandledError& E) {
+    EXPECT_EQ(std::string(E.what()), "Line too long in  on line 2");
+  }
+  Buf->NextToken(Kind, Id, Text, Line);
+  EXPECT_EQ(Kind, toEndOfFile);
+}
+
 INSTANTIATE_TEST_SUITE_P(FromTokenizerAndStream, StatementBufTest, ::testing::Bool());
 INSTANTIATE_TEST_SUITE_P(FromTokenizerAndStream, StatementBufDuplicatesTest, ::testing::Bool());
 
