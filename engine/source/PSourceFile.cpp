@@ -63,22 +63,28 @@ void ForEachLine(std::string_view Text, TAdd&& Add) {
   }
 }
 
-// The bytes of a file are its text as they are: no byte-order mark, and
-// ASCII (Ansi) or valid UTF-8.
-bool TakenAsTheyAre(std::string_view Bytes, TTextEncoding& Encoding) {
-  if (!Bytes.empty() && (static_cast<unsigned char>(Bytes[0]) == 0xEF || static_cast<unsigned char>(Bytes[0]) == 0xFF ||
-                         static_cast<unsigned char>(Bytes[0]) == 0xFE || Bytes[0] == '\0'))
-    return false;
+// How the bytes of a file become its text, as DecodeSourceBytes decides it:
+// as they are (no byte-order mark, and ASCII or valid UTF-8), through the
+// ANSI code page (no mark, not UTF-8), or by DecodeSourceBytes itself (the
+// first byte may begin a mark).
+enum class TDecodeWay : uint8_t { AsTheyAre, Ansi, ByMark };
+
+TDecodeWay DecodeWayOf(std::string_view Bytes, TTextEncoding& Encoding) {
+  if (!Bytes.empty()) {
+    const auto First = static_cast<unsigned char>(Bytes[0]);
+    if (First == 0xEF || First == 0xFF || First == 0xFE || First == 0) return TDecodeWay::ByMark;
+  }
   const size_t Ascii = plat::AsciiPrefixLength(Bytes);
   if (Ascii == Bytes.size()) {
     Encoding = TTextEncoding::Ansi;
-    return true;
+    return TDecodeWay::AsTheyAre;
   }
   if (plat::IsValidUtf8(Bytes.substr(Ascii))) {
     Encoding = TTextEncoding::Utf8;
-    return true;
+    return TDecodeWay::AsTheyAre;
   }
-  return false;
+  Encoding = TTextEncoding::Ansi;
+  return TDecodeWay::Ansi;
 }
 
 }  // namespace
@@ -165,8 +171,11 @@ TSourceFileTextPtr LoadSourceFile(std::string_view FileName, plat::TPathResolver
   std::string Bytes;
   LoadStreamWithRetry(FileName, Bytes, &Resolver);
   auto Result = std::make_shared<TSourceFileText>();
-  if (TakenAsTheyAre(Bytes, Result->Encoding)) {
+  const TDecodeWay Way = DecodeWayOf(Bytes, Result->Encoding);
+  if (Way == TDecodeWay::AsTheyAre) {
     Result->Text = std::move(Bytes);
+  } else if (Way == TDecodeWay::Ansi) {
+    Result->Text = Ansi.Decode(Bytes);
   } else {
     try {
       Result->Encoding = DecodeSourceBytes(Bytes, Ansi, Result->Text);
