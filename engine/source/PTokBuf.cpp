@@ -1,5 +1,7 @@
 #include "source/PTokBuf.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "foundation/KivErrors.h"
@@ -122,7 +124,9 @@ void TStatementBuf::Attach(TAnsiTokenizer& Tokenizer) {
 }
 
 void TStatementBuf::FillFromTokenizer(TWindow& W) {
-  W.Arena.clear();
+  // The arena is sized, not cleared: bytes are copied into it directly, and
+  // its length is only the end of the texts held.
+  size_t Used = 0;
   std::string_view Text;
   for (;;) {
     const size_t I = Idx(FCount);
@@ -136,8 +140,16 @@ void TStatementBuf::FillFromTokenizer(TWindow& W) {
     W.Lines[I] = FTokenizer->Line();
     // A window's texts are a few KiB at most (4096 tokens of lines of at
     // most 64 KiB).
-    W.Spans[I] = TTextSpan{static_cast<uint32_t>(W.Arena.size()), static_cast<uint32_t>(Text.size())};
-    W.Arena.append(Text);
+    const size_t N = Text.size();
+    if (W.Arena.size() - Used < N) W.Arena.resize(std::max(Used + N, W.Arena.size() * 2 + 256));
+    char* const To = W.Arena.data() + Used;
+    if (N <= 16) {
+      for (size_t K = 0; K < N; ++K) To[K] = Text[K];  // most tokens: no call for a few bytes
+    } else {
+      std::memcpy(To, Text.data(), N);
+    }
+    W.Spans[I] = TTextSpan{static_cast<uint32_t>(Used), static_cast<uint32_t>(N)};
+    Used += N;
     W.Count = ++FCount;
     if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
   }
@@ -277,19 +289,6 @@ void TStatementBuf::RecordDuplicate() {
   Duplicate.ModuleIndex = Module->RecordedModuleIndex();
   Duplicate.Line = FirstLine;
   Module->AddDuplicateLine(Duplicate);
-}
-
-void TStatementBuf::NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) {
-  if (FRemaining == 0) Fill();
-  ++FCurrent;
-  --FRemaining;
-  const size_t I = Idx(FCurrent);
-  Kind = FW->Kinds[I];
-  KeywordId = FW->KeywordIds[I];
-  Text = FW->Text(I);
-  Line = FW->Lines[I];
-  FPreviousLine = FCurrentLine;
-  FCurrentLine = Line;
 }
 
 void TStatementBuf::CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) const {

@@ -131,7 +131,18 @@ class TStatementBuf {
   void Fill();
 
   // Delivers the next token (Current + 1).
-  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line);
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) {
+    if (FRemaining == 0) Fill();
+    ++FCurrent;
+    --FRemaining;
+    const size_t I = Idx(FCurrent);
+    Kind = FW->Kinds[I];
+    KeywordId = FW->KeywordIds[I];
+    Text = FW->Text(I);
+    Line = FW->Lines[I];
+    FPreviousLine = FCurrentLine;
+    FCurrentLine = Line;
+  }
   // The token at Current again, without moving or filling.
   void CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) const;
   // Of the token after Current, without moving.
@@ -204,8 +215,9 @@ class TStatementBuf {
     std::array<TTextSpan, kWindowSize> Spans{};
     std::array<TToken, kWindowSize> Kinds{};
     int32_t Count = 0;
-    // The texts: spans of Arena (filled from a tokenizer) or of a stream's
-    // texts; Base is where they lie once the fill is done.
+    // The texts: spans of Arena (filled from a tokenizer; its size is its
+    // room, not the bytes in use) or of a stream's texts; Base is where they
+    // lie once the fill is done.
     std::string Arena;
     const char* Base = nullptr;
     std::string_view Text(size_t I) const { return std::string_view(Base + Spans[I].Offset, Spans[I].Length); }
