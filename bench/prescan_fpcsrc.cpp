@@ -4,10 +4,14 @@
 //   decoded before timing;
 // - BM_LoadAndPrescanFpcSource: each file as the main file of a run of its
 //   own, located, read with its include files and pre-scanned, as the engine
-//   loads a module.
+//   loads a module (the runs are set up before the timing).
+// - BM_LoadedModuleHeap: the heap bytes per line a loaded module holds.
 // Files that end with one of the engine's messages (Free Pascal is not
 // Delphi everywhere) count as "errors"; the counters give MB/s and lines/s.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
 
 #include <memory>
 #include <string>
@@ -113,23 +117,71 @@ void BM_LoadAndPrescanFpcSource(benchmark::State& State) {
     return;
   }
   int64_t Errors = 0;
+  int64_t ModuleLines = 0;
   for (auto _ : State) {
     for (const std::string& Path : T.Paths) {
-      TRun Run(119);
-      kiv::TSourceModule& M = Run.Module(Path);
+      // The run's own set-up (globals, options, directive handler) is made,
+      // and dropped, outside the timing: it is not the loading of a module.
+      State.PauseTiming();
+      auto Run = std::make_unique<TRun>(119);
+      State.ResumeTiming();
+      kiv::TSourceModule& M = Run->Module(Path);
       try {
         M.LoadAndParse();
       } catch (const kiv::EKivError&) {
         ++Errors;
       }
-      benchmark::DoNotOptimize(M.Lines.Count());
+      ModuleLines += M.Lines.Count();
+      State.PauseTiming();
+      Run.reset();
+      State.ResumeTiming();
     }
   }
   SetCounters(State, T, Errors);
+  // The lines of the loaded modules with their include files spliced in (the
+  // pre-scan drops what follows a module's final "end.").
+  State.counters["module lines"] =
+      benchmark::Counter(static_cast<double>(ModuleLines) / static_cast<double>(State.iterations()));
+}
+
+// The heap a loaded module holds per line: each file loaded as above, the
+// bytes in use measured (mallinfo2) before its module is made and after it
+// is loaded and pre-scanned, while the module, its run's include-file cache
+// and path listings are alive. One pass; the time is not the figure here.
+void BM_LoadedModuleHeap(benchmark::State& State) {
+  const TTree& T = Tree();
+  if (T.Paths.empty()) {
+    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+    return;
+  }
+  int64_t Bytes = 0;
+  int64_t ModuleLines = 0;
+  for (auto _ : State) {
+    Bytes = 0;
+    ModuleLines = 0;
+    for (const std::string& Path : T.Paths) {
+      auto Run = std::make_unique<TRun>(119);
+      Run->Directives->Reset(false);  // the run's own state, made before its first module
+      const size_t Before = mallinfo2().uordblks;
+      kiv::TSourceModule& M = Run->Module(Path);
+      try {
+        M.LoadAndParse();
+      } catch (const kiv::EKivError&) {
+      }
+      const size_t After = mallinfo2().uordblks;
+      if (M.Lines.Count() == 0) continue;
+      Bytes += static_cast<int64_t>(After) - static_cast<int64_t>(Before);
+      ModuleLines += M.Lines.Count();
+    }
+  }
+  State.counters["module lines"] = benchmark::Counter(static_cast<double>(ModuleLines));
+  State.counters["heap bytes/line"] =
+      benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(std::max<int64_t>(ModuleLines, 1)));
 }
 
 }  // namespace
 
 BENCHMARK(BM_PrescanFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadAndPrescanFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadedModuleHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

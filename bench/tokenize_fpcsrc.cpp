@@ -1,7 +1,9 @@
 // Tokenizing the whole Free Pascal source tree (Debian's fpc-source, every
 // .pas, .pp, .inc, .lpr and .dpr file): the tokenizers alone, and through
-// the statement buffer as the parser reads them. The files are read and
-// decoded once, before timing; the counters give MB/s and lines/s.
+// the statement buffer as the parser reads them (from the tokenizer, and
+// replaying a recorded token stream as every pass after the first does).
+// The files are read and decoded once, before timing; the counters give
+// MB/s and lines/s.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -73,7 +75,7 @@ void BM_StatementBufFpcSource(benchmark::State& State) {
   const auto Buf = std::make_unique<kiv::TStatementBuf>(*Tokenizer, Names);
   kiv::TToken Kind = kiv::toNone;
   uint8_t Id = 0;
-  std::string Text;
+  std::string_view Text;
   int32_t Line = 0;
   int64_t Tokens = 0;
   for (auto _ : State) {
@@ -93,8 +95,48 @@ void BM_StatementBufFpcSource(benchmark::State& State) {
   SetCounters(State, T, Tokens);
 }
 
+// A later pass over a module: its token stream, recorded before the timing,
+// replayed through the statement buffer.
+void BM_StatementBufReplayFpcSource(benchmark::State& State) {
+  const TTree& T = Tree();
+  if (T.Texts.empty()) {
+    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+    return;
+  }
+  const kiv::TCompilerTarget Target = 119;
+  const kiv::TKeywords Keywords(Target);
+  const auto Tokenizer = kiv::CreateTokenizer(Target, Keywords);
+  kiv::TStringTable Names(false);
+  const auto Buf = std::make_unique<kiv::TStatementBuf>(Names);
+  kiv::TTokenStream Stream;
+  kiv::TToken Kind = kiv::toNone;
+  uint8_t Id = 0;
+  std::string_view Text;
+  int32_t Line = 0;
+  int64_t Tokens = 0;
+  for (auto _ : State) {
+    for (const std::string& Source : T.Texts) {
+      State.PauseTiming();
+      Tokenizer->SetSource(std::string_view(Source));
+      Stream.Record(*Tokenizer);
+      State.ResumeTiming();
+      Buf->Attach(Stream);
+      try {
+        do {
+          Buf->NextToken(Kind, Id, Text, Line);
+          ++Tokens;
+        } while (Kind != kiv::toEndOfFile);
+      } catch (const kiv::EOwnHandledError&) {
+      }
+    }
+    benchmark::DoNotOptimize(Text.data());
+  }
+  SetCounters(State, T, Tokens);
+}
+
 }  // namespace
 
 BENCHMARK(BM_TokenizeFpcSource)->Arg(119)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_StatementBufFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_StatementBufReplayFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK_MAIN();

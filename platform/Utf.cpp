@@ -1,6 +1,8 @@
 #include "platform/Utf.h"
 
 #include <locale.h>
+#include <cstdint>
+#include <cstring>
 #include <wctype.h>
 
 namespace plat {
@@ -103,9 +105,36 @@ void AppendUtf8(std::string& Out, char32_t Ch) {
   }
 }
 
+std::size_t AsciiPrefixLength(std::string_view S) {
+  // Eight bytes at a time: source text is mostly ASCII, and a byte-wise test
+  // of every character is what reading a file would spend its time on.
+  const char* const Begin = S.data();
+  const char* P = Begin;
+  const char* const End = Begin + S.size();
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  while (End - P >= 32) {
+    std::uint64_t W[4];
+    std::memcpy(W, P, sizeof W);
+    if (((W[0] | W[1] | W[2] | W[3]) & kHighBits) != 0) break;
+    P += 32;
+  }
+  while (End - P >= 8) {
+    std::uint64_t W;
+    std::memcpy(&W, P, sizeof W);
+    if ((W & kHighBits) != 0) break;
+    P += 8;
+  }
+  while (P < End && static_cast<unsigned char>(*P) < 0x80) ++P;
+  return static_cast<std::size_t>(P - Begin);
+}
+
 bool IsValidUtf8(std::string_view S) {
-  std::size_t Pos = 0;
+  std::size_t Pos = AsciiPrefixLength(S);
   while (Pos < S.size()) {
+    if (static_cast<unsigned char>(S[Pos]) < 0x80) {
+      Pos += AsciiPrefixLength(S.substr(Pos));
+      continue;
+    }
     char32_t Ch;
     const std::size_t Len = ValidSequenceLength(S, Pos, Ch);
     if (Len == 0) return false;

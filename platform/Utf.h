@@ -22,6 +22,9 @@ void AppendUtf8(std::string& Out, char32_t Ch);
 
 bool IsValidUtf8(std::string_view S);
 
+// The number of leading bytes of S below 0x80 (S.size() for ASCII text).
+std::size_t AsciiPrefixLength(std::string_view S);
+
 // Number of code points (malformed bytes count one each).
 std::size_t Utf8Length(std::string_view S);
 

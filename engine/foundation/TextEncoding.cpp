@@ -117,18 +117,22 @@ std::string LoadFileBytes(const std::string& FileName) {
   } Closer{Fd};
   if (::fstat(Fd, &St) != 0) throw OpenError(SystemReason(errno));
   CheckKind(St);
+  // Read straight into the result; one byte more than the size tells a file
+  // that ends there (and one that grew since) without another call.
   std::string Bytes;
-  if (St.st_size > 0) Bytes.reserve(static_cast<size_t>(St.st_size));
-  char Buf[65536];
+  Bytes.resize((St.st_size > 0 ? static_cast<size_t>(St.st_size) : 0) + 1);
+  size_t Done = 0;
   for (;;) {
-    ssize_t N = ::read(Fd, Buf, sizeof Buf);
+    if (Done == Bytes.size()) Bytes.resize(Bytes.size() + 65536);
+    const ssize_t N = ::read(Fd, Bytes.data() + Done, Bytes.size() - Done);
     if (N == 0) break;
     if (N < 0) {
       if (errno == EINTR) continue;
       throw EReadError("Stream read error");
     }
-    Bytes.append(Buf, static_cast<size_t>(N));
+    Done += static_cast<size_t>(N);
   }
+  Bytes.resize(Done);
   return Bytes;
 }
 

@@ -562,7 +562,12 @@ TDirectiveHandler::TDirectiveHandler(std::string_view Defines, IAutoStringList S
       FSwitchStates(dupIgnore, true),
       FTarget(Target),
       FGlobals(Globals) {
-  if (FSwitchDefaults) FSwitchStates.AddStrings(*FSwitchDefaults);
+  if (FSwitchDefaults) {
+    FSwitchStates.AddStrings(*FSwitchDefaults);
+    FSwitchDefaultsSeen = *FSwitchDefaults;
+    FInitialSwitches = FSwitchStates;
+    FInitialSwitchesKnown = true;
+  }
   // Pieces trimmed, each once; an empty piece would stand for every
   // position of a condition and is left out.
   for (const std::string& Piece : SplitText(IFExpressions, U";")) {
@@ -575,17 +580,37 @@ TDirectiveHandler::TDirectiveHandler(std::string_view Defines, IAutoStringList S
 TDirectiveHandler::~TDirectiveHandler() = default;
 
 void TDirectiveHandler::Reset(bool KeepSwitches) {
-  FDefinedSymbols.Clear();
-  AddDelimitedText(FDefinesText, FDefinedSymbols, true);
-  // An empty entry (";;" in the run's list) is no symbol: Defined() stays false.
-  if (const int32_t Empty = FDefinedSymbols.IndexOf(""); Empty >= 0) FDefinedSymbols.Delete(Empty);
-  AddPredefinedSymbols(FDefinedSymbols, FTarget);
-  if (FTarget == 0 && FDefinedSymbols.IndexOf("MSDOS") < 0 && FDefinedSymbols.IndexOf("WINDOWS") < 0 &&
-      FDefinedSymbols.IndexOf("DPMI") < 0)
-    FDefinedSymbols.Add("MSDOS");
+  // Every module starts from the same symbols and switches: they are sorted
+  // in once and copied at each later reset (a sorted insertion compares
+  // texts ignoring case, which every module would otherwise pay again).
+  if (!FInitialSymbolsKnown) {
+    FDefinedSymbols.Clear();
+    AddDelimitedText(FDefinesText, FDefinedSymbols, true);
+    // An empty entry (";;" in the run's list) is no symbol: Defined() stays false.
+    if (const int32_t Empty = FDefinedSymbols.IndexOf(""); Empty >= 0) FDefinedSymbols.Delete(Empty);
+    AddPredefinedSymbols(FDefinedSymbols, FTarget);
+    if (FTarget == 0 && FDefinedSymbols.IndexOf("MSDOS") < 0 && FDefinedSymbols.IndexOf("WINDOWS") < 0 &&
+        FDefinedSymbols.IndexOf("DPMI") < 0)
+      FDefinedSymbols.Add("MSDOS");
+    FInitialSymbols = FDefinedSymbols;
+    FInitialSymbolsKnown = true;
+  } else {
+    FDefinedSymbols = FInitialSymbols;
+  }
   if (!KeepSwitches) {
-    FSwitchStates.Clear();
-    if (FSwitchDefaults) FSwitchStates.AddStrings(*FSwitchDefaults);
+    // The defaults are the run's shared list: used as sorted before only
+    // while they still hold the same entries.
+    if (FSwitchDefaults && FInitialSwitchesKnown && FSwitchDefaults->Equals(FSwitchDefaultsSeen)) {
+      FSwitchStates = FInitialSwitches;
+    } else {
+      FSwitchStates.Clear();
+      if (FSwitchDefaults) {
+        FSwitchStates.AddStrings(*FSwitchDefaults);
+        FSwitchDefaultsSeen = *FSwitchDefaults;
+        FInitialSwitches = FSwitchStates;
+        FInitialSwitchesKnown = true;
+      }
+    }
   }
   FConditionStack.clear();
 }

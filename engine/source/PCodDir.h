@@ -101,6 +101,13 @@ class TDirectiveHandler {
   TAutoStringList FDefinedSymbols;
   std::string FDefinesText;
   IAutoStringList FSwitchDefaults;
+  // What Reset starts from: the symbols of the defines and the target, the
+  // switch defaults as last seen and as sorted in.
+  TAutoStringList FInitialSymbols;
+  bool FInitialSymbolsKnown = false;
+  TStringList FSwitchDefaultsSeen;
+  TAutoStringList FInitialSwitches;
+  bool FInitialSwitchesKnown = false;
   TAutoStringList FSwitchStates;
   TAutoStringList FTrueConditions;
   // One entry per open block, innermost last: bits 0..6 the block kind,

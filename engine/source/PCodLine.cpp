@@ -1,9 +1,11 @@
 #include "source/PCodLine.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "foundation/GString.h"
 #include "source/PCodDir.h"
@@ -20,6 +22,22 @@ bool IsWordChar(char C) {
   const auto B = static_cast<unsigned char>(C);
   return (B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '_' || B >= 0x80;
 }
+
+// Without the characters up to U+0020 at both ends (as Trim, as a view).
+std::string_view TrimBlanksView(std::string_view S) {
+  while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
+  while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
+  return S;
+}
+
+// The characters the pre-scan gives no meaning of their own: every case of
+// its switch (and the blank) is left out.
+constexpr std::array<bool, 256> kPlainChar = [] {
+  std::array<bool, 256> T{};
+  for (size_t C = 0; C < 256; ++C) T[C] = true;
+  for (const char C : std::string_view("{(/'.sS[);=] ")) T[static_cast<unsigned char>(C)] = false;
+  return T;
+}();
 
 bool IsCodeStatus(uint8_t S) { return S == 3 || S == 4 || S == 5 || S == 9 || S == 10 || S == 11; }
 
@@ -72,16 +90,93 @@ const char* CodeLineStatusName(uint8_t Status) {
 }
 
 TCodeLines::TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler)
-    : FDirectiveHandler(DirectiveHandler), FModule(Module) {
-  FTexts.reserve(1024);
-  FFileIndexes.reserve(1024);
-  FFileLines.reserve(1024);
+    : FDirectiveHandler(DirectiveHandler), FModule(Module) {}
+
+void TCodeLines::CheckRoom(size_t Extra) const {
+  if (Extra >= UINT32_MAX - FText.size()) throw EOwnHandledError("Too many included lines in " + SourceNameAt(0));
+}
+
+void TCodeLines::Reserve(size_t Bytes, size_t Lines) {
+  if (Bytes > 0 && FText.capacity() - FText.size() < Bytes) {
+    FText.reserve(std::max(FText.size() + Bytes, FText.capacity() + FText.capacity() / 2));
+  }
+  if (Lines > 0 && FLines.capacity() - FLines.size() < Lines) {
+    const size_t N = std::max(FLines.size() + Lines, FLines.capacity() + FLines.capacity() / 2);
+    FLines.reserve(N);
+    FFileIndexes.reserve(N);
+    FFileLines.reserve(N);
+  }
 }
 
 void TCodeLines::AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine) {
-  FTexts.emplace_back(Text);
+  CheckRoom(Text.size());
+  const auto Offset = static_cast<uint32_t>(FText.size());
+  FText.append(Text);
+  FLines.push_back(TLineSpan{Offset, static_cast<uint32_t>(Text.size())});
   FFileIndexes.push_back(FileIndex);
   FFileLines.push_back(FileLine);
+}
+
+size_t TCodeLines::HeapBytes() const {
+  return FText.capacity() + FLines.capacity() * sizeof(TLineSpan) +
+         (FFileIndexes.capacity() + FFileLines.capacity()) * sizeof(int32_t) + FStatuses.capacity() +
+         FScopedEnums.capacity() + FSuppressedLines.capacity() * sizeof(TSuppressedLineInfo);
+}
+
+void TCodeLines::TLineRef::Grow(size_t N) {
+  TCodeLines& O = *FOwner;
+  TLineSpan& S = Span();
+  O.CheckRoom(N);
+  if (S.Offset + S.Length == O.FText.size()) {
+    O.FText.resize(S.Offset + N);
+  } else {
+    const size_t To = O.FText.size();
+    O.FText.resize(To + N);
+    std::memcpy(O.FText.data() + To, O.FText.data() + S.Offset, S.Length);
+    S.Offset = static_cast<uint32_t>(To);
+  }
+  S.Length = static_cast<uint32_t>(N);
+}
+
+void TCodeLines::TLineRef::erase(size_t Pos, size_t N) {
+  const size_t Size = size();
+  if (Pos >= Size) return;
+  N = std::min(N, Size - Pos);
+  char* D = data();
+  std::memmove(D + Pos, D + Pos + N, Size - Pos - N);
+  Span().Length = static_cast<uint32_t>(Size - N);
+}
+
+void TCodeLines::TLineRef::insert(size_t Pos, size_t N, char C) {
+  const size_t Size = size();
+  Grow(Size + N);
+  char* D = data();
+  std::memmove(D + Pos + N, D + Pos, Size - Pos);
+  std::memset(D + Pos, C, N);
+}
+
+void TCodeLines::TLineRef::replace(size_t Pos, size_t N, std::string_view S) {
+  const size_t Size = size();
+  if (S.size() > N) {
+    Grow(Size + S.size() - N);
+  }
+  char* D = data();
+  std::memmove(D + Pos + S.size(), D + Pos + N, Size - Pos - N);
+  std::memcpy(D + Pos, S.data(), S.size());
+  Span().Length = static_cast<uint32_t>(Size - N + S.size());
+}
+
+void TCodeLines::TLineRef::assign(std::string_view S) {
+  const size_t Size = size();
+  if (S.size() > Size) {
+    // Not a part of the line: it is longer.
+    std::string Copy(S);
+    Grow(Copy.size());
+    std::memcpy(data(), Copy.data(), Copy.size());
+    return;
+  }
+  std::memmove(data(), S.data(), S.size());
+  Span().Length = static_cast<uint32_t>(S.size());
 }
 
 void TCodeLines::LoadFromStream(std::string_view Bytes) {
@@ -92,18 +187,25 @@ void TCodeLines::LoadFromStream(std::string_view Bytes) {
     TAnsiDecoder Ansi;
     Encoding = DecodeSourceBytes(Bytes, Ansi, Text);
   }
-  std::vector<std::string> Lines;
-  SplitSourceLines(Text, Lines);
-  for (size_t I = 0; I < Lines.size(); ++I) AddLine(Lines[I], 0, static_cast<int32_t>(I));
+  TLineSpans Spans;
+  SplitSourceLines(Text, Spans);
+  Reserve(Text.size(), Spans.size());
+  for (size_t I = 0; I < Spans.size(); ++I) {
+    AddLine(std::string_view(Text).substr(Spans[I].Offset, Spans[I].Length), 0, static_cast<int32_t>(I));
+  }
 }
 
 void TCodeLines::SaveToStream(std::string& Out) const {
   size_t Size = Out.size();
-  for (const std::string& T : FTexts) Size += T.size() + 2;
-  Out.reserve(Size);
-  for (const std::string& T : FTexts) {
-    Out += T;
-    Out += "\r\n";
+  for (const TLineSpan& L : FLines) Size += L.Length + 2;
+  size_t At = Out.size();
+  Out.resize(Size);
+  char* D = Out.data();
+  for (const TLineSpan& L : FLines) {
+    std::memcpy(D + At, FText.data() + L.Offset, L.Length);
+    At += L.Length;
+    D[At++] = '\r';
+    D[At++] = '\n';
   }
 }
 
@@ -114,7 +216,7 @@ std::string TCodeLines::SaveToText() const {
 }
 
 void TCodeLines::ResetFileInfo(int32_t FileIndex) {
-  for (size_t I = 0; I < FTexts.size(); ++I) {
+  for (size_t I = 0; I < FLines.size(); ++I) {
     FFileIndexes[I] = FileIndex;
     FFileLines[I] = static_cast<int32_t>(I);
   }
@@ -123,7 +225,7 @@ void TCodeLines::ResetFileInfo(int32_t FileIndex) {
 void TCodeLines::DeleteLine(int32_t Index) {
   if (Index < 0 || Index >= Count()) return;
   const auto I = static_cast<size_t>(Index);
-  FTexts.erase(FTexts.begin() + static_cast<std::ptrdiff_t>(I));
+  FLines.erase(FLines.begin() + static_cast<std::ptrdiff_t>(I));
   FFileIndexes.erase(FFileIndexes.begin() + static_cast<std::ptrdiff_t>(I));
   FFileLines.erase(FFileLines.begin() + static_cast<std::ptrdiff_t>(I));
 }
@@ -222,11 +324,40 @@ uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedRep
 }
 
 void TCodeLines::ScanLines() {
-  FStatuses.assign(FTexts.size() + 5, 0);
-  FScopedEnums.assign(FTexts.size() + 5, 0);
+  FStatuses.assign(FLines.size() + 5, 0);
+  FScopedEnums.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
   FScopedEnumsNow = false;
+  // The scan shortens lines in place (comments and directives go, and what
+  // follows the final "end."): the text is packed again after it, also when
+  // an error stops it.
+  struct TPack {
+    TCodeLines& Lines;
+    ~TPack() {
+      try {
+        Lines.Pack();
+      } catch (const std::bad_alloc&) {
+        // The lines stay as they are, unpacked.
+      }
+    }
+  } Pack{*this};
   PreScan();
+}
+
+void TCodeLines::Pack() {
+  size_t Size = 0;
+  for (const TLineSpan& L : FLines) Size += L.Length;
+  std::string Packed;
+  Packed.reserve(Size);
+  for (TLineSpan& L : FLines) {
+    const auto Offset = static_cast<uint32_t>(Packed.size());
+    Packed.append(FText, L.Offset, L.Length);
+    L.Offset = Offset;
+  }
+  FText = std::move(Packed);
+  FLines.shrink_to_fit();
+  FFileIndexes.shrink_to_fit();
+  FFileLines.shrink_to_fit();
 }
 
 void TCodeLines::ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bool Curly) {
@@ -247,7 +378,7 @@ void TCodeLines::ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bo
     if (Active && S != stPartCommentAsterisk && S != stPartCommentCurly) S = WholeStatus;
   };
 
-  std::string& T = FTexts[Line];
+  TLineRef T = LineRef(I);
   const size_t Found = T.find(Closer, Gap + Closer.size());
   if (Found != std::string::npos) {
     // The comment becomes one blank (none before a '.'), the next text to scan.
@@ -259,7 +390,7 @@ void TCodeLines::ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bo
   T.resize(P);
   for (int32_t J = I + 1; J < Count(); ++J) {
     const auto L = static_cast<size_t>(J);
-    std::string& U = FTexts[L];
+    TLineRef U = LineRef(J);
     const size_t K = U.find(Closer);
     if (K != std::string::npos) {
       U.erase(0, K + Closer.size());
@@ -287,29 +418,29 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   size_t AfterAt = 0;  // where the text after the closer begins, when it is on this line
   int32_t CloserLine = -1;
   {
-    std::string& T = FTexts[static_cast<size_t>(I)];
+    TLineRef T = LineRef(I);
     const size_t From = Gap + OpenerLength;
     const size_t K = T.find(Closer, From);
     if (K != std::string::npos) {
-      Part = T.substr(From, K - From);
+      Part = T.View().substr(From, K - From);
       AfterAt = K + Closer.size();
       CloserLine = I;
     } else {
       Text += ' ';
-      Text.append(T, From, std::string::npos);
+      Text.append(T.View().substr(From));
       T.resize(P);
     }
   }
   for (int32_t J = I + 1; CloserLine < 0 && J < Count(); ++J) {
-    std::string& U = FTexts[static_cast<size_t>(J)];
+    TLineRef U = LineRef(J);
     const size_t K = U.find(Closer);
     if (K != std::string::npos) {
-      Part = U.substr(0, K);
-      After = U.substr(K + Closer.size());
+      Part = U.View().substr(0, K);
+      After = U.View().substr(K + Closer.size());
       CloserLine = J;
     } else {
       Text += ' ';
-      Text += U;
+      Text += U.View();
       U.clear();
     }
   }
@@ -325,13 +456,13 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
                            SourceNameAt(Start));
   }
 
-  std::string& C = FTexts[static_cast<size_t>(CloserLine)];
+  TLineRef C = LineRef(CloserLine);
   if (CloserLine == Start) {
     // The directive becomes one blank (none before a '.'), the next text to scan.
     Gap = AfterAt;
     if (Gap == C.size() || C[Gap] != '.') C[--Gap] = ' ';
   } else {
-    C = After;
+    C.assign(After);
     Gap = 0;
   }
   I = CloserLine;
@@ -394,30 +525,64 @@ void TCodeLines::PreScan() {
     size_t P = 0;
     size_t Gap = 0;
     // Keeps the next N characters to scan as scanned text.
-    const auto Keep = [&](std::string& T, size_t N) {
-      if (P != Gap) std::memmove(T.data() + P, T.data() + Gap, N);
+    const auto Keep = [&](TLineRef& T, size_t N) {
+      if (P != Gap) {
+        char* const D = T.data();
+        if (N < 16) {
+          for (size_t K = 0; K < N; ++K) D[P + K] = D[Gap + K];  // P < Gap: a forward copy is safe
+        } else {
+          std::memmove(D + P, D + Gap, N);
+        }
+      }
       P += N;
       Gap += N;
     };
     bool LineEnded = false;
     // On an error the line keeps its scanned text, followed by the rest.
     const struct TCloseGap {
-      std::vector<std::string>& Texts;
+      TCodeLines& Lines;
       const int32_t& I;
       const size_t& P;
       const size_t& Gap;
       const int Uncaught = std::uncaught_exceptions();
       ~TCloseGap() {
         if (std::uncaught_exceptions() == Uncaught) return;
-        std::string& T = Texts[static_cast<size_t>(I)];
+        TLineRef T = Lines.LineRef(I);
         if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
       }
-    } CloseGap{FTexts, I, P, Gap};
+    } CloseGap{*this, I, P, Gap};
     while (!LineEnded) {
-      std::string& T = FTexts[static_cast<size_t>(I)];
+      TLineRef T = LineRef(I);
       if (Gap >= T.size()) {
         T.resize(P);
         break;
+      }
+      // A run of blanks and characters that only mark the line as code (or,
+      // inactive, are blanked) is kept at once.
+      {
+        const char* const D = T.data();
+        const size_t Size = T.size();
+        size_t End = Gap;
+        bool Code = false;
+        for (; End < Size; ++End) {
+          const auto B = static_cast<unsigned char>(D[End]);
+          if (kPlainChar[B]) {
+            Code = true;
+          } else if (B != ' ') {
+            break;
+          }
+        }
+        if (End > Gap) {
+          uint8_t& S = FStatuses[static_cast<size_t>(I)];
+          if (Active) {
+            if (Code) S = WithCode(S);
+          } else {
+            std::memset(T.data() + Gap, ' ', End - Gap);
+            S = WithInactive(S);
+          }
+          Keep(T, End - Gap);
+          continue;
+        }
       }
       const char C = T[Gap];
       switch (C) {
@@ -436,7 +601,7 @@ void TCodeLines::PreScan() {
               }
               if (Next.At != std::string::npos) {
                 if (!Next.Read || MarkerTrims) {
-                  std::string Rest = Trim(std::string_view(T).substr(Gap + 1));
+                  std::string Rest = Trim(T.View().substr(Gap + 1));
                   if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
                   Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
                   Next.Read = true;
@@ -469,7 +634,7 @@ void TCodeLines::PreScan() {
               S = stCommentSlash;
             }
             if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
-              const uint8_t Found = ReadSuppressionComment(Trim(std::string_view(T).substr(Gap + 2)), Reports);
+              const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Gap + 2)), Reports);
               if (Found != 0) {
                 S = Found;
                 if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
@@ -480,12 +645,12 @@ void TCodeLines::PreScan() {
           }
           // The text before the comment, trimmed; a pending "string" on this
           // line moves with it.
-          const std::string Before = Trim(std::string_view(T).substr(0, P));
+          const std::string_view Before = TrimBlanksView(T.View().substr(0, P));
           if (PendingLine == I && !Before.empty()) {
             const size_t Lead = T.find(Before);
             if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
           }
-          T = Before;
+          T.assign(Before);
           LineEnded = true;
           continue;
         }
@@ -521,13 +686,13 @@ void TCodeLines::PreScan() {
         }
         case '.':
           if (InLongString || P < 3) break;
-          if (SameText(std::string_view(T).substr(P - 3, 3), "end") &&
+          if (SameText(T.View().substr(P - 3, 3), "end") &&
               (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
             // The final end: nothing after it is read.
             T[P] = '.';
             T.resize(P + 1);
             for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
-            FStatuses.resize(FTexts.size() + 1);
+            FStatuses.resize(FLines.size() + 1);
             FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
             return;
           }
@@ -535,7 +700,7 @@ void TCodeLines::PreScan() {
         case 's':
         case 'S':
           if (InLongString || !Active || Target < 2 || T.size() - Gap < 6) break;
-          if (SameText(std::string_view(T).substr(Gap + 1, 5), "tring") &&
+          if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
               (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
             PendingLine = I;
             PendingPos = P + 5;
@@ -552,9 +717,9 @@ void TCodeLines::PreScan() {
         case ']':
           if (Active && !InLongString && PendingLine >= 0) {
             if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
-              std::string& L = FTexts[static_cast<size_t>(PendingLine)];
+              TLineRef L = LineRef(PendingLine);
               if (PendingPos >= 5 && PendingPos < L.size() &&
-                  SameText(std::string_view(L).substr(PendingPos - 5, 6), "string")) {
+                  SameText(L.View().substr(PendingPos - 5, 6), "string")) {
                 if (PendingLine != I) {
                   L.replace(PendingPos - 5, 6, "ShortString");
                 } else {

@@ -8,13 +8,17 @@
 // everything after the final "end." is dropped. On the way every line is
 // classified and the suppression comments are read.
 //
-// Texts are UTF-8; positions are 0-based line indexes.
+// Texts are UTF-8; positions are 0-based line indexes. The lines are kept in
+// one text buffer with a span (offset, length) per line, so a module costs
+// no allocation per line; LineTextAt hands out a view, valid until the lines
+// change (AddLine, the pre-scan, DeleteLine).
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/TextEncoding.h"
+#include "source/PSourceFile.h"
 
 namespace kiv {
 
@@ -61,7 +65,10 @@ class TCodeLines {
   // run's settings); DirectiveHandler: the run's handler, null for form lines.
   TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler);
 
+  // Raises EOwnHandledError when the module's text would reach 4 GiB.
   void AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine);
+  // Room for Bytes more bytes of text and Lines more lines.
+  void Reserve(size_t Bytes, size_t Lines);
   // Appends the lines of a byte stream (byte-order mark honoured, else the
   // run's ANSI code page), each with file index 0 and its 0-based number.
   void LoadFromStream(std::string_view Bytes);
@@ -77,8 +84,13 @@ class TCodeLines {
   // Errors reach the caller as EOwnHandledError.
   void ScanLines();
 
-  int32_t Count() const { return static_cast<int32_t>(FTexts.size()); }
-  const std::string& LineTextAt(int32_t Pos) const { return FTexts[static_cast<size_t>(Pos)]; }
+  int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
+  std::string_view LineTextAt(int32_t Pos) const {
+    const TLineSpan& S = FLines[static_cast<size_t>(Pos)];
+    return std::string_view(FText.data() + S.Offset, S.Length);
+  }
+  // Bytes held for the text and the per-line arrays (for measurements).
+  size_t HeapBytes() const;
   // 0 for a position at or beyond Count.
   int32_t FileIndexAt(int32_t Pos) const;
   int32_t FileLineAt(int32_t Pos) const;
@@ -97,8 +109,45 @@ class TCodeLines {
   TTextEncoding Encoding = TTextEncoding::None;
 
  private:
-  // The scan of a line keeps a gap: FTexts[I][0, P) is the scanned text,
-  // FTexts[I][Gap, end) the text still to scan (Gap >= P), and what lies
+  // A line of the buffer edited in place by the pre-scan, with the string
+  // operations it needs. Shortening keeps the line where it is; growing
+  // moves it to the end of the buffer (or extends it there when it is the
+  // last). Pointers into the line are not kept across a growth.
+  class TLineRef {
+   public:
+    TLineRef(TCodeLines& Owner, size_t Index) : FOwner(&Owner), FIndex(Index) {}
+    size_t size() const { return Span().Length; }
+    char* data() { return FOwner->FText.data() + Span().Offset; }
+    char& operator[](size_t I) { return data()[I]; }
+    std::string_view View() const {
+      return std::string_view(FOwner->FText.data() + Span().Offset, Span().Length);
+    }
+    size_t find(std::string_view S, size_t From = 0) const { return View().find(S, From); }
+    size_t find(char C, size_t From = 0) const { return View().find(C, From); }
+    // N <= size().
+    void resize(size_t N) { Span().Length = static_cast<uint32_t>(N); }
+    void clear() { Span().Length = 0; }
+    void erase(size_t Pos, size_t N);
+    void insert(size_t Pos, size_t N, char C);
+    void replace(size_t Pos, size_t N, std::string_view S);
+    // S may be a part of the line itself.
+    void assign(std::string_view S);
+
+   private:
+    TLineSpan& Span() const { return FOwner->FLines[FIndex]; }
+    // Length becomes N (N > size()); the bytes beyond the old length are unset.
+    void Grow(size_t N);
+    TCodeLines* FOwner;
+    size_t FIndex;
+  };
+  TLineRef LineRef(int32_t Pos) { return TLineRef(*this, static_cast<size_t>(Pos)); }
+  // Copies the lines' texts into a buffer of their size, in order.
+  void Pack();
+  // Raises EOwnHandledError when the text would reach 4 GiB with Extra more bytes.
+  void CheckRoom(size_t Extra) const;
+
+  // The scan of a line keeps a gap: line I's [0, P) is the scanned text,
+  // its [Gap, end) the text still to scan (Gap >= P), and what lies
   // between is dropped when the line ends. A comment or directive is cut out by
   // moving G past it, so that many of them on one long line never move the
   // rest of the line.
@@ -113,7 +162,8 @@ class TCodeLines {
 
   TDirectiveHandler* FDirectiveHandler;
   TSourceModule* FModule;
-  std::vector<std::string> FTexts;
+  std::string FText;
+  TLineSpans FLines;
   std::vector<int32_t> FFileIndexes;
   std::vector<int32_t> FFileLines;
   TCodeLineStatusArray FStatuses;

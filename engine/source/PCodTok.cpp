@@ -97,147 +97,154 @@ inline bool IsLowSurrogate(uint32_t V) { return V >= 0xDC00 && V <= 0xDFFF; }
 // --- Buffer -------------------------------------------------------------------
 
 TAnsiTokenizer::TAnsiTokenizer(const TKeywords& Keywords)
-    : Keywords_(Keywords), Buffer_(std::make_unique<char[]>(static_cast<size_t>(kBufferSize))) {}
+    : FKeywords(Keywords), FBuffer(std::make_unique<char[]>(static_cast<size_t>(kBufferSize))) {}
 
 TAnsiTokenizer::~TAnsiTokenizer() = default;
 
 void TAnsiTokenizer::SetSource(std::istream& Stream) {
-  Stream_ = &Stream;
-  Text_ = {};
+  FStream = &Stream;
+  FText = {};
   Restart();
 }
 
 void TAnsiTokenizer::SetSource(std::string_view Text) {
-  Stream_ = nullptr;
-  Text_ = Text;
-  TextPos_ = 0;
+  FStream = nullptr;
+  FText = Text;
+  FTextPos = 0;
   Restart();
 }
 
 void TAnsiTokenizer::Restart() {
-  DataEnd_ = SourceEnd_ = Current_ = LineStart_ = TokenStart_ = TextStart_ = 0;
-  Buffer_[0] = 0;
-  SavedChar_ = 0;
-  Line_ = 0;
-  Kept_.clear();
-  HasKept_ = false;
+  FDataEnd = FSourceEnd = FCurrent = FLineStart = FTokenStart = FTextStart = 0;
+  FBuffer[0] = 0;
+  FSavedChar = 0;
+  FLine = 0;
+  FKept.clear();
+  FHasKept = false;
 }
 
 bool TAnsiTokenizer::Refill() {
-  char* B = Buffer_.get();
-  B[SourceEnd_] = SavedChar_;
+  char* B = FBuffer.get();
+  B[FSourceEnd] = FSavedChar;
   // Move what was read but not scanned to the start; the positions follow.
-  const int64_t Shift = Current_;
-  const int64_t Keep = DataEnd_ - Current_;
+  const int64_t Shift = FCurrent;
+  const int64_t Keep = FDataEnd - FCurrent;
   if (Shift > 0 && Keep > 0) std::memmove(B, B + Shift, static_cast<size_t>(Keep));
-  DataEnd_ = Keep;
-  Current_ = 0;
-  LineStart_ -= Shift;
-  TokenStart_ -= Shift;
-  TextStart_ -= Shift;
-  if (DataEnd_ < kBufferSize) {
-    const int64_t Wanted = kBufferSize - DataEnd_;
+  FDataEnd = Keep;
+  FCurrent = 0;
+  FLineStart -= Shift;
+  FTokenStart -= Shift;
+  FTextStart -= Shift;
+  if (FDataEnd < kBufferSize) {
+    const int64_t Wanted = kBufferSize - FDataEnd;
     int64_t Read = 0;
-    if (Stream_ != nullptr) {
-      Stream_->read(B + DataEnd_, Wanted);
-      Read = Stream_->gcount();
-      if (Read < Wanted) Stream_ = nullptr;  // exhausted (or failed): nothing more comes
-    } else if (TextPos_ < Text_.size()) {
-      Read = std::min<int64_t>(Wanted, static_cast<int64_t>(Text_.size() - TextPos_));
-      std::memcpy(B + DataEnd_, Text_.data() + TextPos_, static_cast<size_t>(Read));
-      TextPos_ += static_cast<size_t>(Read);
+    if (FStream != nullptr) {
+      FStream->read(B + FDataEnd, Wanted);
+      Read = FStream->gcount();
+      if (Read < Wanted) FStream = nullptr;  // exhausted (or failed): nothing more comes
+    } else if (FTextPos < FText.size()) {
+      Read = std::min<int64_t>(Wanted, static_cast<int64_t>(FText.size() - FTextPos));
+      std::memcpy(B + FDataEnd, FText.data() + FTextPos, static_cast<size_t>(Read));
+      FTextPos += static_cast<size_t>(Read);
     }
-    DataEnd_ += Read;
-    Origin_ += Read;
+    FDataEnd += Read;
+    FOrigin += Read;
   }
-  SourceEnd_ = DataEnd_;
-  if (DataEnd_ == kBufferSize) {
+  FSourceEnd = FDataEnd;
+  if (FDataEnd == kBufferSize) {
     // A full buffer is scanned up to its last line feed (searched from the
     // second-to-last byte down to the second, so that the marker fits).
     int64_t P = kBufferSize - 2;
     while (P >= 1 && B[P] != '\n') --P;
     if (P < 1) LineTooLong();
-    SourceEnd_ = P + 1;
+    FSourceEnd = P + 1;
   }
-  SavedChar_ = B[SourceEnd_];
-  B[SourceEnd_] = 0;
-  return Current_ < SourceEnd_;
+  FSavedChar = B[FSourceEnd];
+  B[FSourceEnd] = 0;
+  return FCurrent < FSourceEnd;
 }
 
 void TAnsiTokenizer::LineTooLong() {
   // The tokenizer is left at the end of its input.
-  Stream_ = nullptr;
-  Text_ = {};
-  TextPos_ = 0;
-  DataEnd_ = SourceEnd_ = Current_ = 0;
-  Buffer_[0] = 0;
-  SavedChar_ = 0;
-  throw EOwnHandledError("Line too long in " + SourceName + " on line " + std::to_string(Line_ + 1));
+  FStream = nullptr;
+  FText = {};
+  FTextPos = 0;
+  FDataEnd = FSourceEnd = FCurrent = 0;
+  FBuffer[0] = 0;
+  FSavedChar = 0;
+  throw EOwnHandledError("Line too long in " + SourceName + " on line " + std::to_string(FLine + 1));
 }
 
 bool TAnsiTokenizer::MoreInToken(int64_t& P, int64_t& Write) {
-  Current_ = P;
-  Kept_.append(Buffer_.get() + TextStart_, static_cast<size_t>(Write - TextStart_));
-  HasKept_ = true;
+  FCurrent = P;
+  FKept.append(FBuffer.get() + FTextStart, static_cast<size_t>(Write - FTextStart));
+  FHasKept = true;
   const bool More = Refill();
-  P = Write = TextStart_ = Current_;
+  P = Write = FTextStart = FCurrent;
   return More;
 }
 
-void TAnsiTokenizer::TakeText(int64_t Write, std::string& Text) {
-  const char* Start = Buffer_.get() + TextStart_;
-  const size_t Length = static_cast<size_t>(Write - TextStart_);
-  if (!HasKept_) {
-    Text.assign(Start, Length);
+void TAnsiTokenizer::TakeText(int64_t Write, std::string_view& Text) {
+  const char* Start = FBuffer.get() + FTextStart;
+  const size_t Length = static_cast<size_t>(Write - FTextStart);
+  if (!FHasKept) {
+    Text = std::string_view(Start, Length);
     return;
   }
-  Kept_.append(Start, Length);
-  Text.assign(Kept_);
-  Kept_.clear();
-  HasKept_ = false;
+  // The text stays in FKept until the next token starts.
+  FKept.append(Start, Length);
+  Text = FKept;
+  FHasKept = false;
 }
 
 void TAnsiTokenizer::DropLastTextByte(int64_t& Write) {
-  if (Write > TextStart_)
+  if (Write > FTextStart)
     --Write;
-  else if (HasKept_ && !Kept_.empty())
-    Kept_.pop_back();
+  else if (FHasKept && !FKept.empty())
+    FKept.pop_back();
 }
 
 void TAnsiTokenizer::StripIndentation(size_t SegmentStart, int64_t Indent, int64_t& Write, int64_t Next) {
-  // The text collected so far moves to Kept_; scanning goes on at Next.
-  if (!HasKept_) Kept_.clear();
-  Kept_.append(Buffer_.get() + TextStart_, static_cast<size_t>(Write - TextStart_));
-  HasKept_ = true;
-  TextStart_ = Write = Next;
+  // The text collected so far moves to FKept; scanning goes on at Next.
+  if (!FHasKept) FKept.clear();
+  FKept.append(FBuffer.get() + FTextStart, static_cast<size_t>(Write - FTextStart));
+  FHasKept = true;
+  FTextStart = Write = Next;
   size_t Out = SegmentStart;
   bool LineStart = true;
   int64_t Blanks = 0;  // blanks dropped from the current line
-  for (size_t In = SegmentStart; In < Kept_.size(); ++In) {
-    const char C = Kept_[In];
+  for (size_t In = SegmentStart; In < FKept.size(); ++In) {
+    const char C = FKept[In];
     if (LineStart && Blanks < Indent && (C == ' ' || C == '\t')) {
       ++Blanks;
       continue;
     }
     LineStart = C == '\n';
     Blanks = 0;
-    Kept_[Out++] = C;
+    FKept[Out++] = C;
   }
-  Kept_.resize(Out);
+  FKept.resize(Out);
 }
 
 // --- Tokens -------------------------------------------------------------------
 
+void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text) {
+  if (FUtf8) {
+    Scan<true>(Kind, KeywordId, Text);
+  } else {
+    Scan<false>(Kind, KeywordId, Text);
+  }
+}
+
 void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
-  Scan<false>(Kind, KeywordId, Text);
+  std::string_view View;
+  NextToken(Kind, KeywordId, View);
+  Text.assign(View);
 }
 
 TUTF8Tokenizer::TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target) : TAnsiTokenizer(Keywords) {
-  MultiLineLiterals_ = Target >= 107;
-}
-
-void TUTF8Tokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
-  Scan<true>(Kind, KeywordId, Text);
+  FUtf8 = true;
+  FMultiLineLiterals = Target >= 107;
 }
 
 std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TKeywords& Keywords) {
@@ -246,34 +253,36 @@ std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TK
 }
 
 template <bool Utf8>
-void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
+void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Text) {
   KeywordId = 0;
-  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
-  int64_t P = Current_;
+  // A text handed out of FKept is the previous token's.
+  if (!FKept.empty()) FKept.clear();
+  const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
+  int64_t P = FCurrent;
   // Blanks and control bytes; a zero byte other than the end marker is a blank too.
   for (;;) {
     const unsigned char C = B[P];
     if (C > 0x20) break;
-    if (C == 0 && P == SourceEnd_) {
-      Current_ = P;
+    if (C == 0 && P == FSourceEnd) {
+      FCurrent = P;
       if (!Refill()) {
-        TokenStart_ = Current_;
-        TokenColumn_ = static_cast<int32_t>(TokenStart_ - LineStart_);
+        FTokenStart = FCurrent;
+        FTokenColumn = static_cast<int32_t>(FTokenStart - FLineStart);
         Kind = toEndOfFile;
-        Text.clear();
+        Text = {};
         return;
       }
-      P = Current_;
+      P = FCurrent;
       continue;
     }
     if (C == '\n') {
-      ++Line_;
-      LineStart_ = P + 1;
+      ++FLine;
+      FLineStart = P + 1;
     }
     ++P;
   }
-  TokenStart_ = P;
-  TokenColumn_ = static_cast<int32_t>(P - LineStart_);
+  FTokenStart = P;
+  FTokenColumn = static_cast<int32_t>(P - FLineStart);
   const unsigned char C = B[P];
 
   // Words.
@@ -281,19 +290,19 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
     constexpr uint8_t kWordMask = Utf8 ? (cWord | cHigh) : cWord;
     int64_t Q = P + 1;
     while ((kClass[B[Q]] & kWordMask) != 0) ++Q;
-    Current_ = Q;
+    FCurrent = Q;
     const std::string_view Word(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Q - P));
     Kind = toSymbol;
-    KeywordId = Keywords_.ReservedWordIdOf(Word);
-    Text.assign(Word);
+    KeywordId = FKeywords.ReservedWordIdOf(Word);
+    Text = Word;
     return;
   }
 
   const uint8_t Single = kSingle[C];
   if (Single != kNoSingle) {
-    Current_ = P + 1;
+    FCurrent = P + 1;
     Kind = static_cast<TToken>(Single);
-    Text.assign(1, static_cast<char>(C));
+    Text = std::string_view(reinterpret_cast<const char*>(B + P), 1);
     return;
   }
 
@@ -313,13 +322,13 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       Kind = ScanNumber<Utf8>();
-      Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Current_ - P));
+      Text = std::string_view(reinterpret_cast<const char*>(B + P), static_cast<size_t>(FCurrent - P));
       return;
     case '-':
       // The old tokenizer reads a sign before a number as part of it.
       if (!Utf8 && (IsDigit(B[P + 1]) || (B[P + 1] == '.' && IsDigit(B[P + 2])))) {
         Kind = ScanNumber<Utf8>();
-        Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Current_ - P));
+        Text = std::string_view(reinterpret_cast<const char*>(B + P), static_cast<size_t>(FCurrent - P));
         return;
       }
       Kind = toMinus;
@@ -337,9 +346,9 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
         Kind = toDoubleDot;
         Length = 2;
       } else if (B[P + 1] == ')') {
-        Current_ = P + 2;
+        FCurrent = P + 2;
         Kind = toRightBrack;
-        Text.assign("]");
+        Text = "]";
         return;
       } else {
         Kind = toDot;
@@ -352,9 +361,9 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
         return;
       }
       if (B[P + 1] == '.') {
-        Current_ = P + 2;
+        FCurrent = P + 2;
         Kind = toLeftBrack;
-        Text.assign("[");
+        Text = "[";
         return;
       }
       Kind = toLeftPar;
@@ -375,14 +384,14 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text) {
       Kind = toNone;  // a byte that starts no token; it is skipped
       break;
   }
-  Current_ = P + Length;
-  Text.assign(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Length));
+  FCurrent = P + Length;
+  Text = std::string_view(reinterpret_cast<const char*>(B + P), static_cast<size_t>(Length));
 }
 
 template <bool Utf8>
 TToken TAnsiTokenizer::ScanNumber() {
-  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
-  int64_t P = TokenStart_;
+  const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
+  int64_t P = FTokenStart;
   if (B[P] == '-') ++P;
   TToken Kind = toInteger;
   for (;;) {
@@ -412,16 +421,16 @@ TToken TAnsiTokenizer::ScanNumber() {
       Kind = toAnsiString;
     }
   }
-  Current_ = P;
+  FCurrent = P;
   return Kind;
 }
 
 template <bool Utf8>
-TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
-  auto* B = reinterpret_cast<unsigned char*>(Buffer_.get());
-  int64_t P = TokenStart_;
+TToken TAnsiTokenizer::ScanLiteral(std::string_view& Text) {
+  auto* B = reinterpret_cast<unsigned char*>(FBuffer.get());
+  int64_t P = FTokenStart;
   int64_t W = P;  // the text is written over the bytes already scanned
-  TextStart_ = P;
+  FTextStart = P;
   bool NonAscii = false;
   uint32_t PendingHigh = 0;  // a high surrogate waiting for its low half
   bool Ended = false;        // end of input, or an unterminated quoted segment
@@ -466,7 +475,7 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
       PendingHigh = 0;
     }
 
-    if (Utf8 && MultiLineLiterals_ && B[P + 1] == '\'') {
+    if (Utf8 && FMultiLineLiterals && B[P + 1] == '\'') {
       // An odd run of three or more quotes that ends its line opens a
       // multi-line segment. The same run closes it on a line of its own,
       // after nothing but the blanks of its indentation, which are taken
@@ -476,19 +485,19 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
       const int64_t Run = Q - P;
       if (Run >= 3 && (Run & 1) != 0 && (B[Q] == '\n' || (B[Q] == '\r' && B[Q + 1] == '\n'))) {
         P = Q + (B[Q] == '\r' ? 2 : 1);
-        ++Line_;
-        LineStart_ = P;
-        if (W == TextStart_ && !HasKept_) {  // the literal starts here
-          TokenStart_ = TextStart_ = W = P;
-          TokenColumn_ = 0;
+        ++FLine;
+        FLineStart = P;
+        if (W == FTextStart && !FHasKept) {  // the literal starts here
+          FTokenStart = FTextStart = W = P;
+          FTokenColumn = 0;
         }
         // Where the segment's text starts in the literal's text.
-        const size_t SegmentStart = (HasKept_ ? Kept_.size() : 0) + static_cast<size_t>(W - TextStart_);
+        const size_t SegmentStart = (FHasKept ? FKept.size() : 0) + static_cast<size_t>(W - FTextStart);
         int64_t LineBlanks = 0;        // blanks written since the line's start; -1 after anything else
         bool LineFeedWritten = false;  // a line feed written before them (the opening one is not)
         for (;;) {
           const unsigned char S = B[P];
-          if (S == 0 && P == SourceEnd_) {
+          if (S == 0 && P == FSourceEnd) {
             if (!MoreInToken(P, W)) {
               Ended = true;
               break;
@@ -511,8 +520,8 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
             continue;
           }
           if (S == '\n') {
-            ++Line_;
-            LineStart_ = P + 1;
+            ++FLine;
+            FLineStart = P + 1;
             LineBlanks = 0;
             LineFeedWritten = true;
           } else if (LineBlanks >= 0 && (S == ' ' || S == '\t')) {
@@ -541,7 +550,7 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
         ++P;
         break;
       }
-      if (S == 0 && P == SourceEnd_) {
+      if (S == 0 && P == FSourceEnd) {
         if (MoreInToken(P, W)) continue;
         Ended = true;
         break;
@@ -555,18 +564,18 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
         // The old tokenizer passes over the line break and takes the byte
         // after it as it is.
         if (S == '\n') {
-          ++Line_;
-          LineStart_ = P + 1;
+          ++FLine;
+          FLineStart = P + 1;
         }
         ++P;
-        if (B[P] == 0 && P == SourceEnd_ && !MoreInToken(P, W)) {
+        if (B[P] == 0 && P == FSourceEnd && !MoreInToken(P, W)) {
           Ended = true;
           break;
         }
         const unsigned char T = B[P];
         if (T == '\n') {
-          ++Line_;
-          LineStart_ = P + 1;
+          ++FLine;
+          FLineStart = P + 1;
         }
         B[W++] = T;
         ++P;
@@ -578,42 +587,42 @@ TToken TAnsiTokenizer::ScanLiteral(std::string& Text) {
     }
   }
   if (PendingHigh != 0) W += EncodeUtf8(B + W, kBadChar);
-  Current_ = P;
+  FCurrent = P;
   TakeText(W, Text);
   return Utf8 && NonAscii ? toUnicodeString : toAnsiString;
 }
 
-void TAnsiTokenizer::ScanBraceComment(std::string& Text) {
-  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
-  int64_t P = TokenStart_ + 1;
-  TextStart_ = P;
+void TAnsiTokenizer::ScanBraceComment(std::string_view& Text) {
+  const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
+  int64_t P = FTokenStart + 1;
+  FTextStart = P;
   for (;;) {
     const unsigned char S = B[P];
     if (S == '}') {
       TakeText(P, Text);
-      Current_ = P + 1;
+      FCurrent = P + 1;
       return;
     }
-    if (S == 0 && P == SourceEnd_) {
+    if (S == 0 && P == FSourceEnd) {
       int64_t W = P;
       if (MoreInToken(P, W)) continue;
       break;
     }
     if (S == '\n') {
-      ++Line_;
-      LineStart_ = P + 1;
+      ++FLine;
+      FLineStart = P + 1;
     }
     ++P;
   }
   TakeText(P, Text);  // unterminated: the comment ends with the input
-  Current_ = P;
+  FCurrent = P;
 }
 
-void TAnsiTokenizer::ScanParenComment(std::string& Text) {
-  auto* B = reinterpret_cast<unsigned char*>(Buffer_.get());
-  int64_t P = TokenStart_ + 2;
+void TAnsiTokenizer::ScanParenComment(std::string_view& Text) {
+  auto* B = reinterpret_cast<unsigned char*>(FBuffer.get());
+  int64_t P = FTokenStart + 2;
   int64_t W = P;
-  TextStart_ = P;
+  FTextStart = P;
   bool Star = false;  // the byte before was a '*' (none is kept in the text)
   for (;;) {
     const unsigned char S = B[P];
@@ -621,7 +630,7 @@ void TAnsiTokenizer::ScanParenComment(std::string& Text) {
       ++P;
       break;
     }
-    if (S == 0 && P == SourceEnd_) {
+    if (S == 0 && P == FSourceEnd) {
       if (MoreInToken(P, W)) continue;
       break;  // unterminated: the comment ends with the input
     }
@@ -629,23 +638,23 @@ void TAnsiTokenizer::ScanParenComment(std::string& Text) {
     Star = S == '*';
     if (Star) continue;
     if (S == '\n') {
-      ++Line_;
-      LineStart_ = P;
+      ++FLine;
+      FLineStart = P;
     }
     B[W++] = S;
   }
   TakeText(W, Text);
-  Current_ = P;
+  FCurrent = P;
 }
 
-void TAnsiTokenizer::ScanSlashComment(std::string& Text) {
-  const auto* B = reinterpret_cast<const unsigned char*>(Buffer_.get());
-  int64_t P = TokenStart_ + 2;
-  TextStart_ = P;
+void TAnsiTokenizer::ScanSlashComment(std::string_view& Text) {
+  const auto* B = reinterpret_cast<const unsigned char*>(FBuffer.get());
+  int64_t P = FTokenStart + 2;
+  FTextStart = P;
   for (;;) {
     const unsigned char S = B[P];
     if (S == '\n') break;
-    if (S == 0 && P == SourceEnd_) {
+    if (S == 0 && P == FSourceEnd) {
       int64_t W = P;
       if (MoreInToken(P, W)) continue;
       break;
@@ -653,15 +662,15 @@ void TAnsiTokenizer::ScanSlashComment(std::string& Text) {
     ++P;
   }
   int64_t End = P;
-  if (End > TextStart_ && B[End - 1] == '\r') --End;
+  if (End > FTextStart && B[End - 1] == '\r') --End;
   TakeText(End, Text);
   if (B[P] == '\n') {
     // The comment takes its line feed with it.
     ++P;
-    ++Line_;
-    LineStart_ = P;
+    ++FLine;
+    FLineStart = P;
   }
-  Current_ = P;
+  FCurrent = P;
 }
 
 }  // namespace kiv

@@ -12,9 +12,10 @@
 // The stream is read in blocks of 64 KiB into a buffer that ends, after the
 // last complete line, in a zero byte (the end marker), so that no scan tests
 // the buffer's end; a token never reads beyond the marker. Literal and
-// comment texts are compacted in place over the bytes already scanned, so a
-// token costs no allocation beyond its Text (whose capacity the caller may
-// reuse). A line may hold at most 65534 bytes.
+// comment texts are compacted in place over the bytes already scanned, and a
+// token's text is handed out as a view of the buffer (of a side buffer for
+// the rare literal or comment that spans a refill), so a token costs no
+// allocation. A line may hold at most 65534 bytes.
 //
 // Lines are counted from 0 (the number of line feeds passed); columns count
 // bytes from the start of the line, from 0.
@@ -87,46 +88,52 @@ class TAnsiTokenizer {
   void SetSource(std::string_view Text);
   // The next token. At the end of the input: toEndOfFile, again on every
   // further call. Raises EOwnHandledError "Line too long in  on line <n>"
-  // for a line longer than 65534 bytes.
-  virtual void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text);
+  // for a line longer than 65534 bytes. Text is a view into the tokenizer's
+  // buffer, valid until the next call (no copy is made).
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text);
+  // The same with the text copied into Text (its capacity is reused).
+  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text);
 
   // The line on which the last token ended (line feeds passed, from 0).
-  int32_t Line() const { return Line_; }
+  int32_t Line() const { return FLine; }
   // The column of the last token's first byte, from 0, counted on the line
   // where the token starts.
-  int32_t TokenColumn() const { return TokenColumn_; }
+  int32_t TokenColumn() const { return FTokenColumn; }
 
   // Named in the "Line too long" message; empty unless a caller sets it.
   std::string SourceName;
 
  protected:
   template <bool Utf8>
-  void Scan(TToken& Kind, uint8_t& KeywordId, std::string& Text);
+  void Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Text);
+
+  // UTF-8 tokenizer: bytes of 0x80 and above in words, Unicode literals.
+  bool FUtf8 = false;
 
   // Multi-line literals (UTF-8 tokenizer from target 107 on).
-  bool MultiLineLiterals_ = false;
+  bool FMultiLineLiterals = false;
 
  private:
-  // Reads on from the stream (Current_ is at the end marker); false when the
+  // Reads on from the stream (FCurrent is at the end marker); false when the
   // input is exhausted.
   bool Refill();
   // Inside a literal or comment at the end marker: keeps the text collected
-  // from TextStart_ to Write, refills and moves both positions to the new
+  // from FTextStart to Write, refills and moves both positions to the new
   // scanning position. False at the end of the input.
   bool MoreInToken(int64_t& P, int64_t& Write);
-  // Text := the collected text (the kept part and TextStart_ .. Write).
-  void TakeText(int64_t Write, std::string& Text);
+  // Text := the collected text (the kept part and FTextStart .. Write).
+  void TakeText(int64_t Write, std::string_view& Text);
   [[noreturn]] void LineTooLong();
 
-  // The scanners of the longer tokens, from TokenStart_; each leaves
-  // Current_ after the token.
+  // The scanners of the longer tokens, from FTokenStart; each leaves
+  // FCurrent after the token.
   template <bool Utf8>
-  TToken ScanLiteral(std::string& Text);
+  TToken ScanLiteral(std::string_view& Text);
   template <bool Utf8>
   TToken ScanNumber();
-  void ScanBraceComment(std::string& Text);
-  void ScanParenComment(std::string& Text);
-  void ScanSlashComment(std::string& Text);
+  void ScanBraceComment(std::string_view& Text);
+  void ScanParenComment(std::string_view& Text);
+  void ScanSlashComment(std::string_view& Text);
   // Drops the last byte of the collected text (Write or the kept part).
   void DropLastTextByte(int64_t& Write);
   // At the close of an indented multi-line segment: moves the collected
@@ -137,36 +144,35 @@ class TAnsiTokenizer {
 
   void Restart();
 
-  const TKeywords& Keywords_;
-  // The source: a stream, or a text in memory read from TextPos_ on; null
+  const TKeywords& FKeywords;
+  // The source: a stream, or a text in memory read from FTextPos on; null
   // and empty once it is exhausted.
-  std::istream* Stream_ = nullptr;
-  std::string_view Text_;
-  size_t TextPos_ = 0;
-  std::unique_ptr<char[]> Buffer_;
-  // Positions are offsets into Buffer_. LineStart_, TokenStart_ and
-  // TextStart_ move with the text when a refill shifts it and may then lie
+  std::istream* FStream = nullptr;
+  std::string_view FText;
+  size_t FTextPos = 0;
+  std::unique_ptr<char[]> FBuffer;
+  // Positions are offsets into FBuffer. FLineStart, FTokenStart and
+  // FTextStart move with the text when a refill shifts it and may then lie
   // before the buffer's start.
-  int64_t DataEnd_ = 0;     // end of the bytes read
-  int64_t SourceEnd_ = 0;   // end of the scannable part; the end marker stands here
-  char SavedChar_ = 0;      // the byte the end marker replaced
-  int64_t LineStart_ = 0;   // first byte of the current line
-  int64_t Origin_ = 0;      // bytes read from the stream so far
-  int64_t Current_ = 0;     // scanning position
-  int64_t TokenStart_ = 0;  // first byte of the current token
-  int64_t TextStart_ = 0;   // start of the collected text of a literal or comment
-  int32_t Line_ = 0;
-  int32_t TokenColumn_ = 0;
+  int64_t FDataEnd = 0;     // end of the bytes read
+  int64_t FSourceEnd = 0;   // end of the scannable part; the end marker stands here
+  char FSavedChar = 0;      // the byte the end marker replaced
+  int64_t FLineStart = 0;   // first byte of the current line
+  int64_t FOrigin = 0;      // bytes read from the stream so far
+  int64_t FCurrent = 0;     // scanning position
+  int64_t FTokenStart = 0;  // first byte of the current token
+  int64_t FTextStart = 0;   // start of the collected text of a literal or comment
+  int32_t FLine = 0;
+  int32_t FTokenColumn = 0;
   // Text of a literal or comment collected before a refill.
-  std::string Kept_;
-  bool HasKept_ = false;
+  std::string FKept;
+  bool FHasKept = false;
 };
 
 class TUTF8Tokenizer : public TAnsiTokenizer {
  public:
   // Target decides whether multi-line string literals are known (107 and above).
   TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target);
-  void NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text) override;
 };
 
 // The tokenizer of a compiler target: a TUTF8Tokenizer above target 8, else a

@@ -58,8 +58,8 @@ struct TLocatorContext {
   plat::TPathResolver* Resolver = nullptr;  // never null
 };
 
-// Resolves Name against BaseFolder and Folders (in that order as the rules
-// say) and refuses a file that lies in a not-loaded folder (Excluded when
+// Resolves Name against BaseFolder and Folders (in that order: a file beside
+// the module comes first) and refuses a file that lies in a not-loaded folder (Excluded when
 // the folders match with their drives) or whose name is on SkippedFiles.
 // With IsPath, a relative Name found only below BaseFolder adds its folder
 // to Folders. Path holds the located path when the result is true.

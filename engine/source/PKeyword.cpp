@@ -127,16 +127,16 @@ void FillDirectiveDictionary(TDirectiveDictionary& Dictionary) {
 TKeywords::TKeywords(TCompilerTarget Target) { PrepareKeywordsForTarget(Target); }
 
 void TKeywords::PrepareKeywordsForTarget(TCompilerTarget Target) {
-  Target_ = Target;
-  Recognizer_ = RecognizerOf(Target);
-  FillDirectiveDictionary(Directives_);
+  FTarget = Target;
+  FRecognizer = RecognizerOf(Target);
+  FillDirectiveDictionary(FDirectives);
   for (const TDirectiveDef& D : kDirectives)
-    if (!TargetKnows(D.Rule, Target)) Directives_.Remove(D.Word);
+    if (!TargetKnows(D.Rule, Target)) FDirectives.Remove(D.Word);
 }
 
 uint8_t TKeywords::DirectiveIdOf(std::string_view Word) const {
   uint8_t Id = 0;
-  return Directives_.TryGetValue(Word, Id) ? Id : 0;
+  return FDirectives.TryGetValue(Word, Id) ? Id : 0;
 }
 
 bool IsOperatorKeyword(uint8_t Id) {

@@ -168,12 +168,12 @@ class TKeywords {
   // refills the directive dictionary with the directives the target knows.
   void PrepareKeywordsForTarget(TCompilerTarget Target);
 
-  TCompilerTarget GetTarget() const { return Target_; }
+  TCompilerTarget GetTarget() const { return FTarget; }
 
   // The keyword id of a reserved word of the target's level, 0 for any other
   // word. Called for every word token; allocates nothing.
-  uint8_t ReservedWordIdOf(std::string_view Word) const { return Recognizer_(Word); }
-  bool IsReservedWord(std::string_view Word) const { return Recognizer_(Word) != 0; }
+  uint8_t ReservedWordIdOf(std::string_view Word) const { return FRecognizer(Word); }
+  bool IsReservedWord(std::string_view Word) const { return FRecognizer(Word) != 0; }
 
   // The keyword id of a directive of the target (ignoring case), 0 for any
   // other word. One hash probe; allocates nothing.
@@ -181,9 +181,9 @@ class TKeywords {
   bool IsDirectiveWord(std::string_view Word) const { return DirectiveIdOf(Word) != 0; }
 
  private:
-  TCompilerTarget Target_ = 0;
-  TReservedWordRecognizer Recognizer_ = nullptr;
-  TDirectiveDictionary Directives_{false, kDirectiveBuckets};
+  TCompilerTarget FTarget = 0;
+  TReservedWordRecognizer FRecognizer = nullptr;
+  TDirectiveDictionary FDirectives{false, kDirectiveBuckets};
 };
 
 // The word operators: and, in, is, mod, not, or, shl, shr, xor (div and as

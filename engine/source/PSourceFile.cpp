@@ -1,6 +1,10 @@
 #include "source/PSourceFile.h"
 
 #include <cerrno>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <iconv.h>
 
 #include "foundation/Quibrex.FileUtils.h"
@@ -12,11 +16,75 @@ namespace {
 
 const iconv_t kNoConv = reinterpret_cast<iconv_t>(-1);
 
-bool IsAscii(std::string_view S) {
-  for (char C : S) {
-    if (static_cast<unsigned char>(C) >= 0x80) return false;
+bool IsAscii(std::string_view S) { return plat::AsciiPrefixLength(S) == S.size(); }
+
+// Whether a 64-bit word holds a byte equal to the one repeated in Pattern.
+inline bool HasByte(uint64_t Word, uint64_t Pattern) {
+  const uint64_t X = Word ^ Pattern;
+  return ((X - 0x0101010101010101ULL) & ~X & 0x8080808080808080ULL) != 0;
+}
+
+// The position of the first CR or LF at or after From; Size when none.
+size_t FindLineEnd(const char* Data, size_t From, size_t Size) {
+  constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
+  constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0DULL;
+  size_t I = From;
+#if defined(__SSE2__)
+  const __m128i Lf = _mm_set1_epi8('\n');
+  const __m128i Cr = _mm_set1_epi8('\r');
+  while (Size - I >= 16) {
+    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
+    const int Mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Block, Lf), _mm_cmpeq_epi8(Block, Cr)));
+    if (Mask != 0) return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+    I += 16;
   }
-  return true;
+#endif
+  while (Size - I >= 8) {
+    uint64_t W;
+    std::memcpy(&W, Data + I, sizeof W);
+    if (HasByte(W, kLf) || HasByte(W, kCr)) break;
+    I += 8;
+  }
+  while (I < Size && Data[I] != '\n' && Data[I] != '\r') ++I;
+  return I;
+}
+
+// Calls Add(Start, Length) for every line of Text.
+template <typename TAdd>
+void ForEachLine(std::string_view Text, TAdd&& Add) {
+  size_t Start = 0;
+  const size_t N = Text.size();
+  const char* const Data = Text.data();
+  while (Start < N) {
+    size_t End = FindLineEnd(Data, Start, N);
+    Add(Start, End - Start);
+    if (End < N && Data[End] == '\r' && End + 1 < N && Data[End + 1] == '\n') ++End;
+    Start = End + 1;
+  }
+}
+
+// How the bytes of a file become its text, as DecodeSourceBytes decides it:
+// as they are (no byte-order mark, and ASCII or valid UTF-8), through the
+// ANSI code page (no mark, not UTF-8), or by DecodeSourceBytes itself (the
+// first byte may begin a mark).
+enum class TDecodeWay : uint8_t { AsTheyAre, Ansi, ByMark };
+
+TDecodeWay DecodeWayOf(std::string_view Bytes, TTextEncoding& Encoding) {
+  if (!Bytes.empty()) {
+    const auto First = static_cast<unsigned char>(Bytes[0]);
+    if (First == 0xEF || First == 0xFF || First == 0xFE || First == 0) return TDecodeWay::ByMark;
+  }
+  const size_t Ascii = plat::AsciiPrefixLength(Bytes);
+  if (Ascii == Bytes.size()) {
+    Encoding = TTextEncoding::Ansi;
+    return TDecodeWay::AsTheyAre;
+  }
+  if (plat::IsValidUtf8(Bytes.substr(Ascii))) {
+    Encoding = TTextEncoding::Utf8;
+    return TDecodeWay::AsTheyAre;
+  }
+  Encoding = TTextEncoding::Ansi;
+  return TDecodeWay::Ansi;
 }
 
 }  // namespace
@@ -89,32 +157,41 @@ TTextEncoding DecodeSourceBytes(std::string_view Bytes, TAnsiDecoder& Ansi, std:
   return TTextEncoding::Ansi;
 }
 
+void SplitSourceLines(std::string_view Text, TLineSpans& Lines) {
+  ForEachLine(Text, [&](size_t Start, size_t Length) {
+    Lines.push_back(TLineSpan{static_cast<uint32_t>(Start), static_cast<uint32_t>(Length)});
+  });
+}
+
 void SplitSourceLines(std::string_view Text, std::vector<std::string>& Lines) {
-  size_t Start = 0;
-  const size_t N = Text.size();
-  while (Start < N) {
-    size_t End = Start;
-    while (End < N && Text[End] != '\n' && Text[End] != '\r') ++End;
-    Lines.emplace_back(Text.substr(Start, End - Start));
-    if (End < N && Text[End] == '\r' && End + 1 < N && Text[End + 1] == '\n') ++End;
-    Start = End + 1;
-  }
+  ForEachLine(Text, [&](size_t Start, size_t Length) { Lines.emplace_back(Text.substr(Start, Length)); });
 }
 
 TSourceFileTextPtr LoadSourceFile(std::string_view FileName, plat::TPathResolver& Resolver, TAnsiDecoder& Ansi) {
   std::string Bytes;
   LoadStreamWithRetry(FileName, Bytes, &Resolver);
   auto Result = std::make_shared<TSourceFileText>();
-  std::string Text;
-  try {
-    Result->Encoding = DecodeSourceBytes(Bytes, Ansi, Text);
-  } catch (const EEncodingError&) {
-    throw EKivError("An encoding error occurred in " + std::string(FileName) +
-                    ". Please check the file for any invalid characters.");
+  const TDecodeWay Way = DecodeWayOf(Bytes, Result->Encoding);
+  if (Way == TDecodeWay::AsTheyAre) {
+    Result->Text = std::move(Bytes);
+  } else if (Way == TDecodeWay::Ansi) {
+    Result->Text = Ansi.Decode(Bytes);
+  } else {
+    try {
+      Result->Encoding = DecodeSourceBytes(Bytes, Ansi, Result->Text);
+    } catch (const EEncodingError&) {
+      throw EKivError("An encoding error occurred in " + std::string(FileName) +
+                      ". Please check the file for any invalid characters.");
+    }
+    Bytes.clear();
+    Bytes.shrink_to_fit();
   }
-  Bytes.clear();
-  Bytes.shrink_to_fit();
-  SplitSourceLines(Text, Result->Lines);
+  // Lines are spans with 32-bit offsets.
+  if (Result->Text.size() >= UINT32_MAX) throw EKivError("File too large: " + std::string(FileName));
+  // About one line per 32 bytes of source: one allocation for most files.
+  Result->Lines.reserve(Result->Text.size() / 32 + 16);
+  SplitSourceLines(Result->Text, Result->Lines);
+  Result->Lines.shrink_to_fit();
   return Result;
 }
 

@@ -6,7 +6,8 @@
 // that is valid UTF-8 is read as UTF-8; any other file is ANSI text in the
 // run's code page (Windows-1252 unless the run says otherwise), decoded
 // with iconv. Lines end at CR, LF or CR LF; a final line break adds no empty
-// line.
+// line. A file is kept as one text with its lines as spans of it.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,11 +46,28 @@ class TAnsiDecoder {
   void* FConv;  // iconv_t
 };
 
-// The lines of one file and the encoding it was read in (Ansi for a file
-// without a byte-order mark that holds only ASCII characters).
+// One line of a text kept whole: its first byte and its length, without the
+// line end. Texts of more than 4 GiB are refused where they are built.
+struct TLineSpan {
+  uint32_t Offset = 0;
+  uint32_t Length = 0;
+};
+using TLineSpans = std::vector<TLineSpan>;
+
+// The decoded text of one file, its lines as spans of it, and the encoding it
+// was read in (Ansi for a file without a byte-order mark that holds only
+// ASCII characters). Shared read-only (the include-file cache hands the same
+// object to every module that includes the file).
 struct TSourceFileText {
-  std::vector<std::string> Lines;
+  std::string Text;
+  TLineSpans Lines;
   TTextEncoding Encoding = TTextEncoding::Ansi;
+
+  size_t LineCount() const { return Lines.size(); }
+  std::string_view Line(size_t Index) const {
+    const TLineSpan& S = Lines[Index];
+    return std::string_view(Text).substr(S.Offset, S.Length);
+  }
 };
 using TSourceFileTextPtr = std::shared_ptr<const TSourceFileText>;
 
@@ -57,7 +75,9 @@ using TSourceFileTextPtr = std::shared_ptr<const TSourceFileText>;
 // Raises EEncodingError when a UTF-8 mark is followed by invalid UTF-8.
 TTextEncoding DecodeSourceBytes(std::string_view Bytes, TAnsiDecoder& Ansi, std::string& Text);
 
-// Appends the lines of Text to Lines.
+// Appends the lines of Text to Lines, as spans of Text (Text must be shorter
+// than 4 GiB) or as copies.
+void SplitSourceLines(std::string_view Text, TLineSpans& Lines);
 void SplitSourceLines(std::string_view Text, std::vector<std::string>& Lines);
 
 // Reads a file (three attempts 30 ms apart; the error of the last one

@@ -25,20 +25,37 @@ bool FolderMatches(std::string_view Folder, std::string_view Entry, bool Subfold
   return IsPathInFolder(Folder, Entry, Subfolders, true);
 }
 
+// Whether a line holds "{", "(" or a quote: only such a line can hold an
+// include directive or open a comment or a multi-line literal.
+bool HasOpenerOrQuote(std::string_view S) {
+  for (const char C : S) {
+    if (C == '{' || C == '(' || C == '\'') return true;
+  }
+  return false;
+}
+
 bool IsMaskEntry(std::string_view Entry) { return Entry.find_first_of("*?") != std::string_view::npos; }
 
-// Tabs become two blanks, then the text is trimmed.
-std::string PrepareSourceLine(std::string_view Raw) {
-  std::string Out;
-  Out.reserve(Raw.size());
-  for (char C : Raw) {
+// Tabs become two blanks, then the text is trimmed. A line without a tab is
+// a view of Raw; Scratch holds the text of one with tabs.
+std::string_view PrepareSourceLine(std::string_view Raw, std::string& Scratch) {
+  const auto Trimmed = [](std::string_view S) {
+    while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
+    while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
+    return S;
+  };
+  // A tab is itself trimmed away at either end: only inner tabs need a copy.
+  const std::string_view Text = Trimmed(Raw);
+  if (Text.find('\t') == std::string_view::npos) return Text;
+  Scratch.clear();
+  for (char C : Text) {
     if (C == '\t') {
-      Out += "  ";
+      Scratch += "  ";
     } else {
-      Out += C;
+      Scratch += C;
     }
   }
-  return Trim(Out);
+  return Scratch;
 }
 
 constexpr uint8_t kMaxDepth = 255;
@@ -51,9 +68,9 @@ constexpr int32_t kMaxModuleLines = 20000000;
 
 class TSourceModuleList::TWalkGuard {
  public:
-  TWalkGuard(TSourceModuleList& L, const TSourceModule& M, bool Interface, bool PassC)
+  TWalkGuard(TSourceModuleList& L, const TSourceModule& M, bool Interface, bool InterfaceParse)
       : FWalk(L.FWalk), FIndex(L.FWalk.size()) {
-    FWalk.push_back(TWalkStep{&M, Interface, PassC});
+    FWalk.push_back(TWalkStep{&M, Interface, InterfaceParse});
   }
   ~TWalkGuard() { FWalk.pop_back(); }
   TWalkGuard(const TWalkGuard&) = delete;
@@ -135,7 +152,26 @@ TLocatorContext TSourceModule::LocatorContext() const {
   return TLocatorContext{G.Target, G.SkippedFolders.get(), &FModules->Resolver};
 }
 
-std::string TSourceModule::ParserText() const { return Lines.SaveToText(); }
+std::string_view TSourceModule::ParserText() {
+  if (!FHasParserText) {
+    FParserText.clear();
+    Lines.SaveToStream(FParserText);
+    FHasParserText = true;
+  }
+  return FParserText;
+}
+
+const TTokenStream& TSourceModule::Tokens() {
+  if (!FTokens) {
+    auto Stream = std::make_unique<TTokenStream>();
+    TAnsiTokenizer& Tokenizer = FModules->Tokenizer();
+    Tokenizer.SetSource(ParserText());
+    Stream->Record(Tokenizer);
+    Tokenizer.SetSource(std::string_view());
+    FTokens = std::move(Stream);
+  }
+  return *FTokens;
+}
 
 bool TSourceModule::ParserReportsProgram() const { return FParser && FParser->IsProgramLibraryOrPackage(); }
 
@@ -328,7 +364,7 @@ void TSourceModule::LoadAndParse() {
 
 // --- LoadSource ------------------------------------------------------------------------------
 
-void TSourceModule::SearchTexts(const std::string& FileName, const std::vector<std::string>& FileLines) {
+void TSourceModule::SearchTexts(const std::string& FileName, const TSourceFileText& File) {
   TAnalysisGlobals& G = Globals();
   if (!G.SearchTexts || !Reported) return;
   const std::string Name = ExtractFileName(FileName);
@@ -339,13 +375,13 @@ void TSourceModule::SearchTexts(const std::string& FileName, const std::vector<s
     const bool Ascii = !HasNonAsciiChar(Text);
     TBmhSearcher Searcher;
     if (Ascii) Searcher.SetPattern(Text);
-    for (size_t I = 0; I < FileLines.size(); ++I) {
+    for (size_t I = 0; I < File.LineCount(); ++I) {
       bool Hit;
       if (Ascii) {
-        Searcher.SetText(FileLines[I]);
+        Searcher.SetText(File.Line(I));
         Hit = Searcher.FindFirst() >= 0;
       } else {
-        Hit = FileLines[I].find(Text) != std::string::npos;
+        Hit = File.Line(I).find(Text) != std::string::npos;
       }
       if (!Hit) continue;
       Any = true;
@@ -387,7 +423,7 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   FileEncodings.push_back(Text->Encoding);
   Message("Loading ", ExtractFileName(FileName));
   if (FileIndex >= 0 && FileIndex < FileList.GetCount()) {
-    FileList.PutObject(FileIndex, reinterpret_cast<void*>(static_cast<intptr_t>(Text->Lines.size())));
+    FileList.PutObject(FileIndex, reinterpret_cast<void*>(static_cast<intptr_t>(Text->LineCount())));
   }
 
   // UTF-16 counts as UTF-8; a module turns UTF-8 as soon as one of its files is.
@@ -399,7 +435,7 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
     Lines.MarkAsUtf8();
   }
 
-  SearchTexts(FileName, Text->Lines);
+  SearchTexts(FileName, *Text);
 
   const std::string StarName = QualifiedName.empty() ? ModuleName : QualifiedName;
   const std::string Folder = ExtractFilePath(FileName);
@@ -407,15 +443,16 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   std::string IncName, Directive, After, Before;
   size_t AfterAt = 0;
   TCommentState Comment = TCommentState::None;
-  for (size_t I = 0; I < Text->Lines.size(); ++I) {
+  std::string Scratch;
+  Lines.Reserve(Text->Text.size(), Text->LineCount());
+  for (size_t I = 0; I < Text->LineCount(); ++I) {
     const auto LineNo = static_cast<int32_t>(I);
-    const std::string Line = PrepareSourceLine(Text->Lines[I]);
-    std::string_view Rest = Line;
+    std::string_view Rest = PrepareSourceLine(Text->Line(I), Scratch);
     for (;;) {
       bool Found = false;
       // Lines without an opener or a quote can neither hold a directive nor
       // open a comment or a multi-line literal.
-      if (Comment != TCommentState::None || Rest.find_first_of("{(\'") != std::string::npos) {
+      if (Comment != TCommentState::None || HasOpenerOrQuote(Rest)) {
         try {
           Found = FindIncludeDirective(G.Target, StarName, Rest, IncName, Directive, After, Before, Comment, &AfterAt);
         } catch (const EIncludeBroken&) {
@@ -588,6 +625,10 @@ void TSourceModule::ParseImplementation() {
 
 void TSourceModule::FreeStatementBuffer() {
   if (FParser) FParser->FreeStatementBuf();
+  FTokens.reset();
+  FParserText.clear();
+  FParserText.shrink_to_fit();
+  FHasParserText = false;
 }
 
 void TSourceModule::ReleaseParser() {
@@ -690,8 +731,8 @@ std::string TSourceModule::SourceNameAt(int32_t Pos) const {
   return FileList.Get(Index);
 }
 
-std::string TSourceModule::LineTextAt(int32_t Pos) const {
-  return Pos >= 0 && Pos < Lines.Count() ? Lines.LineTextAt(Pos) : std::string();
+std::string_view TSourceModule::LineTextAt(int32_t Pos) const {
+  return Pos >= 0 && Pos < Lines.Count() ? Lines.LineTextAt(Pos) : std::string_view();
 }
 
 bool TSourceModule::IsBlankOrCommentLine(int32_t Pos) const { return Lines.IsBlankOrCommentLine(Pos); }
@@ -761,6 +802,14 @@ void TSourceModuleList::RegisterModuleFile(std::string_view Path, TModIndex ModI
 
 void TSourceModuleList::SetAnsiCodePage(std::string_view CodePage) { FAnsi = std::make_unique<TAnsiDecoder>(CodePage); }
 
+TAnsiTokenizer& TSourceModuleList::Tokenizer() {
+  if (!FTokenizer) {
+    FKeywords = std::make_unique<TKeywords>(FGlobals->Target);
+    FTokenizer = CreateTokenizer(FGlobals->Target, *FKeywords);
+  }
+  return *FTokenizer;
+}
+
 TIncludeFileCache& TSourceModuleList::IncludeFileCache() const {
   auto* Cache = dynamic_cast<TIncludeFileCache*>(FGlobals->IncludeFileCache.get());
   if (Cache == nullptr) {
@@ -775,7 +824,7 @@ bool TSourceModuleList::InterfaceWaitsOn(const TSourceModule& Used) const {
   for (size_t I = FWalk.size(); I-- > 0;) {
     const TWalkStep& Step = FWalk[I];
     if (!Step.Interface) return false;
-    if (Step.Module == &Used && Step.PassC) return true;
+    if (Step.Module == &Used && Step.InterfaceParse) return true;
   }
   return false;
 }
@@ -908,9 +957,9 @@ TLoc LocOfFileLine(const TSourceModuleList& Modules, const TLoc& Loc) {
   return TLoc{Loc.ModIdx, M != nullptr ? M->PosOfFileLine(Loc.Position) : -1};
 }
 
-std::string LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
+std::string_view LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
   const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
-  return M != nullptr ? M->LineTextAt(Loc.Position) : std::string();
+  return M != nullptr ? M->LineTextAt(Loc.Position) : std::string_view();
 }
 
 std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, bool SkipElseBegin) {

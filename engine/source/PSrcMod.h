@@ -79,12 +79,22 @@ class TSourceModule : public IRecordedModule {
   void LoadAndParse();
   // Appends the lines of one file, and of the include files it names, to Lines.
   void LoadSource(const std::string& FileName, bool IsInclude);
-  // Passes A to D.
+  // The four passes over a module, in this order: the heading and interface
+  // uses clause, the implementation uses clause, the interface declarations,
+  // the implementation.
   void ScanInterfaceUses();
   void ScanImplementationUses();
   void ParseInterface();
   void ParseImplementation();
+  // Drops the parser's statement buffer, and the module's parser text and
+  // token stream (built again should a pass still need them).
   void FreeStatementBuffer();
+  // The module's pre-scanned text as the parser reads it (every line ended
+  // by CR LF), built once for all passes.
+  std::string_view ParserText();
+  // The tokens of ParserText for the run's target, recorded once: every
+  // pass replays them (TStatementBuf::Attach).
+  const TTokenStream& Tokens();
   // After the run: frees the parser (not System's) and the folder lists.
   void ReleaseParser();
   void DecideReported();
@@ -107,7 +117,8 @@ class TSourceModule : public IRecordedModule {
   // As FileNameAt, but the module's own file gives QualifiedName (or
   // ModuleName) and index -1 gives "???".
   std::string SourceNameAt(int32_t Pos) const;
-  std::string LineTextAt(int32_t Pos) const;
+  // A view of the line's text, valid while the module's lines stay as they are.
+  std::string_view LineTextAt(int32_t Pos) const;
   bool IsBlankOrCommentLine(int32_t Pos) const;
   bool IsLineSuppressed(int32_t Pos) const;
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
@@ -117,7 +128,7 @@ class TSourceModule : public IRecordedModule {
   // --- IRecordedModule (Line is a position of Lines) ---
   int32_t RecordedModuleIndex() const override { return ModIdx; }
   // Empty for a position outside Lines.
-  std::string RecordedLineText(int32_t Line) const override { return LineTextAt(Line); }
+  std::string_view RecordedLineText(int32_t Line) const override { return LineTextAt(Line); }
   bool SuppressionEnabled() const override;
   // The run's IsReportSuppressedAt at (ModIdx, Line).
   bool IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const override;
@@ -183,32 +194,34 @@ class TSourceModule : public IRecordedModule {
   TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
                 ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
                 std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind);
-  // The module's pre-scanned text as handed to the parser.
-  std::string ParserText() const;
   bool ParserReportsProgram() const;
-  // Creates a module for a used unit and loads it (step 7.2 of LoadAndParse).
+  // Creates a module for a used unit and loads it (LoadAndParse on the new
+  // module, which recurses into the units it uses).
   TSourceModule& CreateUsedModule(const std::string& Name);
   // Resolves entry I of a uses list: creates and loads an unknown unit;
   // returns the module (null only for an index without a module).
   void ResolveUsedUnit(TStringList& Uses, TStringList* Positions, TStringList& UseNames, int32_t I,
                        TSourceModule*& Found, bool& Created);
   void Message(std::string_view Prefix, std::string_view Name) const;
-  void SearchTexts(const std::string& FileName, const std::vector<std::string>& Lines);
+  void SearchTexts(const std::string& FileName, const TSourceFileText& File);
   TLocatorContext LocatorContext() const;
   // Locates the module's file; false when it stays unloaded (the caller
   // goes to the end of LoadAndParse) or became an alias (Stop set).
   bool LocateModuleFile(std::string& Path, bool& Stop);
   void RenameToQualified(const std::string& Candidate);
-  // Passes A and C on a used module that is loaded and whose interface is
-  // not parsed yet. When its pass C is already running further up the walk
+  // The interface uses scan and the interface parse on a used module that is loaded and whose interface is
+  // not parsed yet. When its interface parse is already running further up the walk
   // and only interface work lies between (every step waits for the
   // interface of the next), the uses form a circle: "Circular reference".
-  // With an implementation between, its pass C runs again from here.
+  // With an implementation between, its interface parse runs again from here.
   void ParseUsedInterface(TSourceModule& Used);
   [[noreturn]] void RaiseCircularReference(const TSourceModule& Used) const;
 
   TSourceModuleList* FModules;
   std::unique_ptr<IModuleParser> FParser;
+  std::string FParserText;
+  bool FHasParserText = false;
+  std::unique_ptr<TTokenStream> FTokens;
   std::unordered_multiset<std::string> FIncludeChain;  // upper-cased paths of the files being loaded
 };
 
@@ -258,18 +271,22 @@ class TSourceModuleList : public ISourceModules {
   TAnsiDecoder& AnsiDecoder() { return *FAnsi; }
 
   TIncludeFileCache& IncludeFileCache() const;
+  // The run's tokenizer (of the globals' target), shared by the modules to
+  // record their token streams.
+  TAnsiTokenizer& Tokenizer();
   TNamespaceHandler* NamespaceHandler() const;
 
   // --- the walk over the modules ---
   // One step per module being loaded or parsed, outermost first. A step
-  // works on an interface (a module loading up to its own pass C, or its
-  // pass C) or on an implementation (the rest of the loading, pass D).
+  // works on an interface (a module loading up to its own interface
+  // parse, or that parse) or on an implementation (the rest of the loading,
+  // the implementation parse).
   struct TWalkStep {
     const TSourceModule* Module;
     bool Interface;
-    bool PassC;
+    bool InterfaceParse;
   };
-  // Whether the pass C of Used runs further up the walk with nothing but
+  // Whether the interface parse of Used runs further up the walk with nothing but
   // interface steps above it: asking for its interface again goes round a
   // circle of interface uses.
   bool InterfaceWaitsOn(const TSourceModule& Used) const;
@@ -298,6 +315,8 @@ class TSourceModuleList : public ISourceModules {
   std::unordered_map<std::string, int32_t> FFirstIndex;  // upper-cased name -> first index
   std::unordered_map<std::string, TModIndex> FFileModule;  // upper-cased own file -> first module
   std::unique_ptr<TAnsiDecoder> FAnsi;
+  std::unique_ptr<TKeywords> FKeywords;
+  std::unique_ptr<TAnsiTokenizer> FTokenizer;
   std::vector<TWalkStep> FWalk;
 };
 
@@ -324,7 +343,7 @@ int32_t LineNumberOfPos(const TSourceModuleList& Modules, int32_t Pos, TModIndex
 int32_t FormLineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
 // Loc.Position read as a 0-based line of the module's own file.
 TLoc LocOfFileLine(const TSourceModuleList& Modules, const TLoc& Loc);
-std::string LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
+std::string_view LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
 std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, bool SkipElseBegin);
 bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc);
 

@@ -1,7 +1,10 @@
 #include "source/PTokBuf.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
+#include "foundation/KivErrors.h"
 #include "foundation/Quibrex.TextHash.h"
 #include "model/PAnalysisGlobals.h"
 #include "source/PKeyword.h"
@@ -33,62 +36,187 @@ bool StopsStatement(uint8_t KeywordId) {
 
 }  // namespace
 
-TStatementBuf::TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names)
-    : Tokenizer_(Tokenizer), Names_(Names) {
-  Windows_[0] = std::make_unique<TWindow>();
-  Windows_[1] = std::make_unique<TWindow>();
-  W_ = Windows_[0].get();
-  Previous_ = Windows_[1].get();
+// --- TTokenStream ---------------------------------------------------------------
+
+void TTokenStream::Clear() {
+  FKinds.clear();
+  FKeywordIds.clear();
+  FLines.clear();
+  FColumns.clear();
+  FSpans.clear();
+  FTexts.clear();
+  FError.clear();
+  FErrorAt = -1;
+}
+
+void TTokenStream::Record(TAnsiTokenizer& Tokenizer) {
+  Clear();
+  TToken Kind = toNone;
+  uint8_t KeywordId = 0;
+  std::string_view Text;
+  try {
+    do {
+      Tokenizer.NextToken(Kind, KeywordId, Text);
+      // Spans are 32-bit: a text beyond that ends the stream (no module has
+      // that much; the pre-scan caps a module well below).
+      if (Text.size() >= UINT32_MAX - FTexts.size()) throw EOwnHandledError("Too many tokens");
+      FKinds.push_back(Kind);
+      FKeywordIds.push_back(KeywordId);
+      FLines.push_back(Tokenizer.Line());
+      FColumns.push_back(Tokenizer.TokenColumn());
+      FSpans.push_back(TTextSpan{static_cast<uint32_t>(FTexts.size()), static_cast<uint32_t>(Text.size())});
+      FTexts.append(Text);
+    } while (Kind != toEndOfFile);
+  } catch (const EOwnHandledError& E) {
+    // The tokenizer is left at the end of its input: the end token it gives
+    // then follows the error.
+    FError = E.what();
+    FErrorAt = Count();
+    try {
+      Tokenizer.NextToken(Kind, KeywordId, Text);
+    } catch (const EOwnHandledError&) {
+    }
+    FKinds.push_back(toEndOfFile);
+    FKeywordIds.push_back(0);
+    FLines.push_back(Tokenizer.Line());
+    FColumns.push_back(Tokenizer.TokenColumn());
+    FSpans.push_back(TTextSpan{static_cast<uint32_t>(FTexts.size()), 0});
+  }
+}
+
+size_t TTokenStream::HeapBytes() const {
+  return FKinds.capacity() * sizeof(TToken) + FKeywordIds.capacity() +
+         (FLines.capacity() + FColumns.capacity()) * sizeof(int32_t) + FSpans.capacity() * sizeof(TTextSpan) +
+         FTexts.capacity();
+}
+
+// --- TStatementBuf ---------------------------------------------------------------
+
+TStatementBuf::TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names) : TStatementBuf(Names) {
+  FTokenizer = &Tokenizer;
+}
+
+TStatementBuf::TStatementBuf(TStringTable& Names) : FNames(Names) {
+  FWindows[0] = std::make_unique<TWindow>();
+  FWindows[1] = std::make_unique<TWindow>();
+  FW = FWindows[0].get();
+  FPrevious = FWindows[1].get();
 }
 
 void TStatementBuf::Reset() {
-  Count_ = 0;
-  Remaining_ = 0;
-  W_->Count = 0;
+  FCount = 0;
+  FRemaining = 0;
+  FW->Count = 0;
+  FStreamPos = 0;
+  FErrorRaised = false;
+}
+
+void TStatementBuf::Attach(const TTokenStream& Stream) {
+  FStream = &Stream;
+  FTokenizer = nullptr;
+  Reset();
+}
+
+void TStatementBuf::Attach(TAnsiTokenizer& Tokenizer) {
+  FTokenizer = &Tokenizer;
+  FStream = nullptr;
+  Reset();
+}
+
+void TStatementBuf::FillFromTokenizer(TWindow& W) {
+  // The arena is sized, not cleared: bytes are copied into it directly, and
+  // its length is only the end of the texts held.
+  size_t Used = 0;
+  std::string_view Text;
+  for (;;) {
+    const size_t I = Idx(FCount);
+    TToken Kind;
+    uint8_t KeywordId;
+    FTokenizer->NextToken(Kind, KeywordId, Text);
+    if (Kind == toAssignment) FAssignmentMarker = 1;
+    W.Kinds[I] = Kind;
+    W.KeywordIds[I] = KeywordId;
+    W.Columns[I] = FTokenizer->TokenColumn();
+    W.Lines[I] = FTokenizer->Line();
+    // A window's texts are a few KiB at most (4096 tokens of lines of at
+    // most 64 KiB).
+    const size_t N = Text.size();
+    if (W.Arena.size() - Used < N) W.Arena.resize(std::max(Used + N, W.Arena.size() * 2 + 256));
+    char* const To = W.Arena.data() + Used;
+    if (N <= 16) {
+      for (size_t K = 0; K < N; ++K) To[K] = Text[K];  // most tokens: no call for a few bytes
+    } else {
+      std::memcpy(To, Text.data(), N);
+    }
+    W.Spans[I] = TTextSpan{static_cast<uint32_t>(Used), static_cast<uint32_t>(N)};
+    Used += N;
+    W.Count = ++FCount;
+    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+  }
+  W.Base = W.Arena.data();
+}
+
+void TStatementBuf::FillFromStream(TWindow& W) {
+  const TTokenStream& S = *FStream;
+  W.Base = S.TextBase();
+  for (;;) {
+    if (FStreamPos == S.ErrorAt() && !FErrorRaised) {
+      // Where the tokenizer raised its error, the replay raises it too.
+      FErrorRaised = true;
+      throw EOwnHandledError(S.Error());
+    }
+    const int32_t From = FStreamPos;
+    const size_t I = Idx(FCount);
+    const TToken Kind = S.KindAt(From);
+    const uint8_t KeywordId = S.KeywordIdAt(From);
+    if (Kind == toAssignment) FAssignmentMarker = 1;
+    W.Kinds[I] = Kind;
+    W.KeywordIds[I] = KeywordId;
+    W.Columns[I] = S.ColumnAt(From);
+    W.Lines[I] = S.LineAt(From);
+    W.Spans[I] = S.SpanAt(From);
+    W.Count = ++FCount;
+    // The end of the input stays: every further fill delivers it again.
+    if (Kind != toEndOfFile) ++FStreamPos;
+    if (FCount == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+  }
 }
 
 void TStatementBuf::Fill() {
   // The window held becomes the previous statement.
-  std::swap(W_, Previous_);
-  TWindow& W = *W_;
-  Count_ = 0;
-  Remaining_ = 0;
-  AssignPos_ = -1;
-  TargetPos_ = -1;
-  RightSideNames_.SetCount(0);
-  AssignmentMarker_ = 2;
-  for (;;) {
-    const size_t I = Idx(Count_);
-    TToken Kind;
-    uint8_t KeywordId;
-    Tokenizer_.NextToken(Kind, KeywordId, W.Texts[I]);
-    if (Kind == toAssignment) AssignmentMarker_ = 1;
-    W.Kinds[I] = Kind;
-    W.KeywordIds[I] = KeywordId;
-    W.Columns[I] = Tokenizer_.TokenColumn();
-    W.Lines[I] = Tokenizer_.Line();
-    W.Count = ++Count_;
-    if (Count_ == kWindowSize || Kind == toEndOfFile || Kind == toSemicolon || StopsStatement(KeywordId)) break;
+  std::swap(FW, FPrevious);
+  TWindow& W = *FW;
+  FCount = 0;
+  FRemaining = 0;
+  FAssignPos = -1;
+  FTargetPos = -1;
+  FRightSideNames.SetCount(0);
+  FAssignmentMarker = 2;
+  W.Count = 0;
+  if (FStream != nullptr) {
+    FillFromStream(W);
+  } else {
+    FillFromTokenizer(W);
   }
-  Remaining_ = Count_;
-  if (AssignmentMarker_ == 1) FindAssignment();
-  Current_ = -1;
+  FRemaining = FCount;
+  if (FAssignmentMarker == 1) FindAssignment();
+  FCurrent = -1;
   if (CheckDuplicates) RecordDuplicate();
 }
 
 void TStatementBuf::FindAssignment() {
-  const TWindow& W = *W_;
-  for (int32_t I = 0; I < Count_; ++I) {
+  const TWindow& W = *FW;
+  for (int32_t I = 0; I < FCount; ++I) {
     if (W.Kinds[Idx(I)] == toAssignment) {
-      AssignPos_ = I;
+      FAssignPos = I;
       break;
     }
   }
-  if (AssignPos_ < 0) return;
+  if (FAssignPos < 0) return;
   // The target: the first word before ":=" outside parentheses and brackets.
   int32_t Paren = 0;
   int32_t Brack = 0;
-  for (int32_t I = AssignPos_ - 1; I >= 0; --I) {
+  for (int32_t I = FAssignPos - 1; I >= 0; --I) {
     const TToken K = W.Kinds[Idx(I)];
     if (K == toRightPar) {
       --Paren;
@@ -101,7 +229,7 @@ void TStatementBuf::FindAssignment() {
     } else if (K == toDot) {
       break;
     } else if (K == toSymbol && Paren == 0 && Brack == 0) {
-      TargetPos_ = I;
+      FTargetPos = I;
       break;
     }
   }
@@ -109,7 +237,7 @@ void TStatementBuf::FindAssignment() {
   // dotted chain only the last name.
   Paren = Brack = 0;
   int32_t Dots = 0;
-  for (int32_t I = Count_ - 1; I > AssignPos_; --I) {
+  for (int32_t I = FCount - 1; I > FAssignPos; --I) {
     switch (W.Kinds[Idx(I)]) {
       case toRightPar: --Paren; break;
       case toLeftPar: ++Paren; break;
@@ -125,7 +253,7 @@ void TStatementBuf::FindAssignment() {
         Dots = 0;
         break;
       case toSymbol:
-        if (Paren == 0 && Brack == 0 && Dots == 0) RightSideNames_.Add(I);
+        if (Paren == 0 && Brack == 0 && Dots == 0) FRightSideNames.Add(I);
         break;
       default:
         break;
@@ -134,15 +262,15 @@ void TStatementBuf::FindAssignment() {
 }
 
 bool TStatementBuf::RepeatsPrevious() const {
-  const TWindow& W = *W_;
-  const TWindow& P = *Previous_;
-  if (Count_ != P.Count || Count_ <= 1 || W.Kinds[Idx(Count_ - 1)] == toEndOfFile) return false;
-  for (int32_t I = 0; I < Count_; ++I) {
+  const TWindow& W = *FW;
+  const TWindow& P = *FPrevious;
+  if (FCount != P.Count || FCount <= 1 || W.Kinds[Idx(FCount - 1)] == toEndOfFile) return false;
+  for (int32_t I = 0; I < FCount; ++I) {
     const size_t J = Idx(I);
     const TToken K = W.Kinds[J];
     if (K != P.Kinds[J]) return false;
-    const bool Same = (K == toAnsiString || K == toUnicodeString) ? W.Texts[J] == P.Texts[J]
-                                                                   : SameTextAscii(W.Texts[J], P.Texts[J]);
+    const bool Same =
+        (K == toAnsiString || K == toUnicodeString) ? W.Text(J) == P.Text(J) : SameTextAscii(W.Text(J), P.Text(J));
     if (!Same) return false;
   }
   return true;
@@ -150,12 +278,12 @@ bool TStatementBuf::RepeatsPrevious() const {
 
 void TStatementBuf::RecordDuplicate() {
   if (Module == nullptr || !RepeatsPrevious()) return;
-  const int32_t FirstLine = W_->Lines[0];
-  const std::string LineText = Module->RecordedLineText(FirstLine);
+  const int32_t FirstLine = FW->Lines[0];
+  const std::string_view LineText = Module->RecordedLineText(FirstLine);
   if (SameTextAscii(TrimBlanks(LineText), "end;")) return;
   if (Module->SuppressionEnabled() &&
       (Module->IsReportSuppressedAt(FirstLine, kDuplicateLinesSection, kDuplicateLinesCheck) ||
-       Module->IsReportSuppressedAt(Previous_->Lines[0], kDuplicateLinesSection, kDuplicateLinesCheck)))
+       Module->IsReportSuppressedAt(FPrevious->Lines[0], kDuplicateLinesSection, kDuplicateLinesCheck)))
     return;
   TDuplicateLine Duplicate;
   Duplicate.ModuleIndex = Module->RecordedModuleIndex();
@@ -163,117 +291,110 @@ void TStatementBuf::RecordDuplicate() {
   Module->AddDuplicateLine(Duplicate);
 }
 
-void TStatementBuf::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) {
-  if (Remaining_ == 0) Fill();
-  ++Current_;
-  --Remaining_;
-  const size_t I = Idx(Current_);
-  Kind = W_->Kinds[I];
-  KeywordId = W_->KeywordIds[I];
-  Text = W_->Texts[I];
-  Line = W_->Lines[I];
-  PreviousLine_ = CurrentLine_;
-  CurrentLine_ = Line;
-}
-
-void TStatementBuf::CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string& Text, int32_t& Line) const {
-  if (Current_ < 0 || Current_ >= Count_) {
+void TStatementBuf::CurrentToken(TToken& Kind, uint8_t& KeywordId, std::string_view& Text, int32_t& Line) const {
+  if (FCurrent < 0 || FCurrent >= FCount) {
     Kind = toNone;
     KeywordId = 0;
-    Text.clear();
-    Line = CurrentLine_;
+    Text = {};
+    Line = FCurrentLine;
     return;
   }
-  const size_t I = Idx(Current_);
-  Kind = W_->Kinds[I];
-  KeywordId = W_->KeywordIds[I];
-  Text = W_->Texts[I];
-  Line = W_->Lines[I];
+  const size_t I = Idx(FCurrent);
+  Kind = FW->Kinds[I];
+  KeywordId = FW->KeywordIds[I];
+  Text = FW->Text(I);
+  Line = FW->Lines[I];
 }
 
-void TStatementBuf::PeekToken(TToken& Kind, std::string& Text) {
-  if (Remaining_ == 0) Fill();
-  const size_t I = Idx(Current_ + 1);
-  Kind = W_->Kinds[I];
-  Text = W_->Texts[I];
+void TStatementBuf::PeekToken(TToken& Kind, std::string_view& Text) {
+  if (FRemaining == 0) Fill();
+  const size_t I = Idx(FCurrent + 1);
+  Kind = FW->Kinds[I];
+  Text = FW->Text(I);
 }
 
 void TStatementBuf::PeekKind(TToken& Kind, uint8_t& KeywordId) {
-  if (Remaining_ == 0) Fill();
-  const size_t I = Idx(Current_ + 1);
-  Kind = W_->Kinds[I];
-  KeywordId = W_->KeywordIds[I];
+  if (FRemaining == 0) Fill();
+  const size_t I = Idx(FCurrent + 1);
+  Kind = FW->Kinds[I];
+  KeywordId = FW->KeywordIds[I];
 }
 
 int32_t TStatementBuf::PeekLine() {
-  if (Remaining_ == 0) Fill();
-  return W_->Lines[Idx(Current_ + 1)];
+  if (FRemaining == 0) Fill();
+  return FW->Lines[Idx(FCurrent + 1)];
 }
 
 uint8_t TStatementBuf::PeekSubkind() const {
-  if (Remaining_ == 0) return 0;
-  return W_->KeywordIds[Idx(Current_ + 1)];
+  if (FRemaining == 0) return 0;
+  return FW->KeywordIds[Idx(FCurrent + 1)];
 }
 
 int32_t TStatementBuf::PeekNameId(TToken& Kind) {
-  if (Remaining_ == 0) Fill();
-  const size_t I = Idx(Current_ + 1);
-  Kind = W_->Kinds[I];
-  const std::string& Text = W_->Texts[I];
-  LowerText_.assign(Text);
-  for (char& C : LowerText_)
+  if (FRemaining == 0) Fill();
+  const size_t I = Idx(FCurrent + 1);
+  Kind = FW->Kinds[I];
+  const std::string_view Text = FW->Text(I);
+  // Most names are written in lower case already: those go in as they are.
+  size_t Upper = 0;
+  while (Upper < Text.size() && !(Text[Upper] >= 'A' && Text[Upper] <= 'Z')) ++Upper;
+  if (Upper == Text.size()) return FNames.Add(Text);
+  FLowerText.assign(Text);
+  for (size_t K = Upper; K < FLowerText.size(); ++K) {
+    char& C = FLowerText[K];
     if (C >= 'A' && C <= 'Z') C = static_cast<char>(C + ('a' - 'A'));
-  return Names_.Add(LowerText_);
+  }
+  return FNames.Add(FLowerText);
 }
 
-void TStatementBuf::LookAhead(int32_t N, TToken& Kind, std::string& Text) const {
-  const int32_t I = Current_ + N + 1;
-  if (N >= 0 && Remaining_ > N && W_->Kinds[Idx(I)] != toEndOfFile) {
-    Kind = W_->Kinds[Idx(I)];
-    Text = W_->Texts[Idx(I)];
+void TStatementBuf::LookAhead(int32_t N, TToken& Kind, std::string_view& Text) const {
+  const int32_t I = FCurrent + N + 1;
+  if (N >= 0 && FRemaining > N && FW->Kinds[Idx(I)] != toEndOfFile) {
+    Kind = FW->Kinds[Idx(I)];
+    Text = FW->Text(Idx(I));
     return;
   }
   Kind = toNone;
-  Text.clear();
+  Text = {};
 }
 
 void TStatementBuf::SkipTo(int32_t Index) {
-  while (Current_ < Index && Remaining_ > 0) {
-    ++Current_;
-    --Remaining_;
-    PreviousLine_ = CurrentLine_;
-    CurrentLine_ = W_->Lines[Idx(Current_)];
+  while (FCurrent < Index && FRemaining > 0) {
+    ++FCurrent;
+    --FRemaining;
+    FPreviousLine = FCurrentLine;
+    FCurrentLine = FW->Lines[Idx(FCurrent)];
   }
 }
 
 bool TStatementBuf::SkipToImplementation() {
   for (;;) {
-    if (Remaining_ == 0) {
+    if (FRemaining == 0) {
       Fill();
-      if (Count_ == 0) return false;
+      if (FCount == 0) return false;
     }
-    ++Current_;
-    --Remaining_;
-    const size_t I = Idx(Current_);
-    PreviousLine_ = CurrentLine_;
-    CurrentLine_ = W_->Lines[I];
-    if (W_->KeywordIds[I] == kwImplementation) return true;
-    if (W_->Kinds[I] == toEndOfFile) return false;
+    ++FCurrent;
+    --FRemaining;
+    const size_t I = Idx(FCurrent);
+    FPreviousLine = FCurrentLine;
+    FCurrentLine = FW->Lines[I];
+    if (FW->KeywordIds[I] == kwImplementation) return true;
+    if (FW->Kinds[I] == toEndOfFile) return false;
   }
 }
 
 bool TStatementBuf::IsAssignmentTarget() const {
-  if (TargetPos_ < 0 || Current_ < 0) return false;
-  int32_t J = Current_ < Count_ ? Current_ : Count_ - 1;
-  while (J >= 0 && W_->Kinds[Idx(J)] != toSymbol) --J;
-  if (J != TargetPos_) return false;
+  if (FTargetPos < 0 || FCurrent < 0) return false;
+  int32_t J = FCurrent < FCount ? FCurrent : FCount - 1;
+  while (J >= 0 && FW->Kinds[Idx(J)] != toSymbol) --J;
+  if (J != FTargetPos) return false;
   // Not dereferenced; a target that ends the window counts as such.
-  return J + 1 >= Count_ || W_->Kinds[Idx(J + 1)] != toCaret;
+  return J + 1 >= FCount || FW->Kinds[Idx(J + 1)] != toCaret;
 }
 
 bool TStatementBuf::FollowsCloseParen() const {
-  for (int32_t I = (Current_ <= Count_ ? Current_ : Count_) - 1; I >= 0; --I) {
-    const TToken K = W_->Kinds[Idx(I)];
+  for (int32_t I = (FCurrent <= FCount ? FCurrent : FCount) - 1; I >= 0; --I) {
+    const TToken K = FW->Kinds[Idx(I)];
     if (K == toRightPar) return true;
     if (K == toSymbol) return false;
   }
@@ -281,20 +402,20 @@ bool TStatementBuf::FollowsCloseParen() const {
 }
 
 int32_t TStatementBuf::CountCallArguments() {
-  if (Current_ < 0) {
+  if (FCurrent < 0) {
     // The call begins at the window's first token, which counts as delivered.
-    Current_ = 0;
-    if (Remaining_ > 0) --Remaining_;
+    FCurrent = 0;
+    if (FRemaining > 0) --FRemaining;
   }
-  const TWindow& W = *W_;
+  const TWindow& W = *FW;
   int32_t Paren = 0;
   int32_t Brack = 0;
   int32_t Chev = 0;
   int32_t Args = 0;
-  for (int32_t I = Current_; I < Count_; ++I) {
+  for (int32_t I = FCurrent; I < FCount; ++I) {
     switch (W.Kinds[Idx(I)]) {
       case toLeftPar:
-        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < Count_ && W.Kinds[Idx(I + 1)] != toRightPar) ++Args;
+        if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < FCount && W.Kinds[Idx(I + 1)] != toRightPar) ++Args;
         ++Paren;
         break;
       case toComma:
@@ -306,7 +427,7 @@ int32_t TStatementBuf::CountCallArguments() {
         break;
       case toCaret:
       case toDot:
-        if (I == Current_ || I == Current_ + 1) return 0;
+        if (I == FCurrent || I == FCurrent + 1) return 0;
         break;
       case toDiv:
       case toMultiply:
@@ -328,23 +449,23 @@ int32_t TStatementBuf::CountCallArguments() {
 }
 
 int32_t TStatementBuf::CountGenericParams() const {
-  const TWindow& W = *W_;
+  const TWindow& W = *FW;
   int32_t Start;
-  if (Current_ + 1 < Count_ && W.Kinds[Idx(Current_ + 1)] == toLeftChevron)
-    Start = Current_ + 1;
-  else if (Current_ >= 0 && Current_ < Count_ && W.Kinds[Idx(Current_)] == toLeftChevron)
-    Start = Current_;
+  if (FCurrent + 1 < FCount && W.Kinds[Idx(FCurrent + 1)] == toLeftChevron)
+    Start = FCurrent + 1;
+  else if (FCurrent >= 0 && FCurrent < FCount && W.Kinds[Idx(FCurrent)] == toLeftChevron)
+    Start = FCurrent;
   else
     return 0;
   int32_t Depth = 1;
   int32_t Result = 1;
-  for (int32_t I = Start + 1; I < Count_; ++I) {
+  for (int32_t I = Start + 1; I < FCount; ++I) {
     switch (W.Kinds[Idx(I)]) {
       case toSemicolon:
         if (Depth == 1) ++Result;
         break;
       case toComma:
-        if (Depth == 1 && I + 1 < Count_) {
+        if (Depth == 1 && I + 1 < FCount) {
           const uint8_t Next = W.KeywordIds[Idx(I + 1)];
           if (Next != kwClass && Next != kwConstructor && Next != kwRecord) ++Result;
         }
@@ -365,10 +486,10 @@ int32_t TStatementBuf::CountGenericParams() const {
 
 bool TStatementBuf::IsGenericArgList(int32_t& Arity, bool SkipOne) const {
   Arity = 1;
-  const int32_t Start = Current_ + (SkipOne ? 2 : 1);
+  const int32_t Start = FCurrent + (SkipOne ? 2 : 1);
   int32_t Depth = 0;
-  for (int32_t I = Start; I < Count_; ++I) {
-    switch (W_->Kinds[Idx(I)]) {
+  for (int32_t I = Start; I < FCount; ++I) {
+    switch (FW->Kinds[Idx(I)]) {
       case toSymbol:
       case toDot:
         break;
@@ -391,8 +512,8 @@ bool TStatementBuf::IsGenericArgList(int32_t& Arity, bool SkipOne) const {
 
 bool TStatementBuf::FindGenericCloseBeforeDot(int32_t& Index) const {
   int32_t Depth = 1;
-  for (int32_t I = Current_ + 1; I < Count_; ++I) {
-    const TToken K = W_->Kinds[Idx(I)];
+  for (int32_t I = FCurrent + 1; I < FCount; ++I) {
+    const TToken K = FW->Kinds[Idx(I)];
     if (K == toLeftChevron) {
       ++Depth;
     } else if (K == toRightChevron) {
@@ -400,7 +521,7 @@ bool TStatementBuf::FindGenericCloseBeforeDot(int32_t& Index) const {
         --Depth;
         continue;
       }
-      if (I + 1 < Count_ && W_->Kinds[Idx(I + 1)] == toDot) {
+      if (I + 1 < FCount && FW->Kinds[Idx(I + 1)] == toDot) {
         Index = I;
         return true;
       }

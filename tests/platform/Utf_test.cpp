@@ -20,6 +20,19 @@ TEST(Utf, Utf8AndUtf16RoundTrip) {
   EXPECT_TRUE(plat::IsValidUtf8("😀"));
 }
 
+// The ASCII runs are skipped in blocks: a non-ASCII byte at any place of a
+// block, and a sequence cut by the end of a block, are still seen.
+TEST(Utf, ValidationAcrossAsciiBlocks) {
+  for (std::size_t At = 0; At < 70; ++At) {
+    const std::string Ascii(At, 'a');
+    EXPECT_EQ(plat::AsciiPrefixLength(Ascii + "\xC3\xA9" + std::string(40, 'b')), At) << At;
+    EXPECT_TRUE(plat::IsValidUtf8(Ascii + "\xC3\xA9" + std::string(At, 'b'))) << At;
+    EXPECT_FALSE(plat::IsValidUtf8(Ascii + "\xC3" + std::string(At + 1, 'b'))) << At;  // cut sequence
+    EXPECT_FALSE(plat::IsValidUtf8(Ascii + "\xFF")) << At;
+    EXPECT_EQ(plat::AsciiPrefixLength(Ascii), At);
+  }
+}
+
 TEST(Utf, EightBitText) {
   EXPECT_EQ(plat::Cp1252ToUtf8("caf\xE9 \x80 \x81"), "café € \u0081");
   EXPECT_EQ(plat::Utf8ToCp1252("café € 😀"), "caf\xE9 \x80 ?");

@@ -50,7 +50,7 @@ struct TScan {
   }
   std::vector<std::string> Texts() {
     std::vector<std::string> Out;
-    for (int32_t I = 0; I < Lines().Count(); ++I) Out.push_back(Lines().LineTextAt(I));
+    for (int32_t I = 0; I < Lines().Count(); ++I) Out.emplace_back(Lines().LineTextAt(I));
     return Out;
   }
   // The message of the error the scan raises; empty when none.
@@ -214,6 +214,45 @@ TEST(PreScan, EveryTruncationOfTheInputEnds) {
       }
       for (int32_t Pos = 0; Pos < Lines.Count(); ++Pos) ASSERT_LE(Lines.StatusAt(Pos), PCSl) << Cut;
     }
+  }
+}
+
+// The lines live in one text buffer: a line that grows ("string" becomes
+// "ShortString") moves, one that shrinks stays; none disturbs its
+// neighbours, and very long lines take the same road.
+TEST(PreScan, LinesEditedInOneBuffer) {
+  {
+    // A pending "string" on an earlier line grows that line, not the last.
+    TScan Scan({"{$H-}", "var s: string", "  ;", "t: string; u: string; w: string;", "x;"});
+    EXPECT_EQ(Scan.ScanError(), "");
+    EXPECT_EQ(Scan.Texts(), (std::vector<std::string>{" ", "var s: ShortString", "  ;",
+                                                        "t: ShortString; u: ShortString; w: ShortString;", "x;"}));
+  }
+  {
+    // A comment cut out before growing "string"s on the same line.
+    TScan Scan({"{$H-}{ c }x: string; y: string;", "z;"});
+    EXPECT_EQ(Scan.ScanError(), "");
+    EXPECT_EQ(Scan.Texts(), (std::vector<std::string>{"  x: ShortString; y: ShortString;", "z;"}));
+  }
+  {
+    // A line far longer than any buffer, with many comments and growths.
+    std::string Long = "{$H-}";
+    std::string Expected = " ";
+    for (int K = 0; K < 20000; ++K) {
+      Long += "a: string; { c } ";
+      Expected += "a: ShortString;   ";
+    }
+    TScan Scan({Long, "b;"});
+    EXPECT_EQ(Scan.ScanError(), "");
+    EXPECT_EQ(Scan.Texts(), (std::vector<std::string>{Expected, "b;"}));
+  }
+  {
+    // CR alone, CR LF, LF, and no line end at the end of the stream.
+    TScan Scan({});
+    Scan.Lines().LoadFromStream("a;\rb;\r\n\nc; { x }");
+    Scan.Lines().ResetFileInfo(0);
+    EXPECT_EQ(Scan.ScanError(), "");
+    EXPECT_EQ(Scan.Texts(), (std::vector<std::string>{"a;", "b;", "", "c;  "}));
   }
 }
 

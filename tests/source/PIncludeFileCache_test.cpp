@@ -166,7 +166,8 @@ TEST_F(LocateFileTest, RefusesSkippedFoldersAndFiles) {
 TEST(IncludeFileCache, KeepsEveryFileByPathIgnoringCase) {
   kiv::TIncludeFileCache Cache;
   auto Lines = std::make_shared<kiv::TSourceFileText>();
-  Lines->Lines = {"const A = 1;"};
+  Lines->Text = "const A = 1;";
+  kiv::SplitSourceLines(Lines->Text, Lines->Lines);
   Lines->Encoding = kiv::TTextEncoding::Utf8;
   // More files than a small fixed cache would hold: none is dropped.
   for (int I = 0; I < 20; ++I) Cache.Add("C:\\src\\f" + std::to_string(I) + ".inc", Lines);
@@ -175,7 +176,8 @@ TEST(IncludeFileCache, KeepsEveryFileByPathIgnoringCase) {
   EXPECT_TRUE(Cache.Contains("c:\\src\\F19.inc"));
   const kiv::TSourceFileTextPtr Got = Cache.GetLines("c:\\Src\\f3.INC");
   ASSERT_NE(Got, nullptr);
-  EXPECT_EQ(Got->Lines, Lines->Lines);
+  EXPECT_EQ(Got, Lines);  // shared, not copied
+  EXPECT_EQ(Got->Line(0), "const A = 1;");
   EXPECT_EQ(Got->Encoding, kiv::TTextEncoding::Utf8);
   EXPECT_EQ(Cache.GetLines("c:\\src\\other.inc"), nullptr);
 }

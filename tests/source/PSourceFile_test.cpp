@@ -44,15 +44,37 @@ TEST(SourceFile, DecodesByMarkThenUtf8ThenCodePage) {
        {std::string("\xC3\xBF\xC3\xBE") + std::string(2, '\0') + "a" + std::string(3, '\0')}},
       {"lone cr and final break", "a\rb\r\n\nc\n", TTextEncoding::Ansi, {"a", "b", "", "c"}},
       {"empty", "", TTextEncoding::Ansi, {}},
+      // Line ends and non-ASCII bytes on either side of 8- and 32-byte blocks.
+      {"cr only, no final break", "abcdefgh\rijklmnopq\rr", TTextEncoding::Ansi, {"abcdefgh", "ijklmnopq", "r"}},
+      {"mixed breaks in a block", "0123456\r\n89\n\r\r\nabcdefghijklmnop\r", TTextEncoding::Ansi,
+       {"0123456", "89", "", "", "abcdefghijklmnop"}},
+      {"utf8 after 33 ascii bytes", std::string(33, 'a') + "\xC3\xA9" + std::string(9, 'b'), TTextEncoding::Utf8,
+       {std::string(33, 'a') + "\xC3\xA9" + std::string(9, 'b')}},
+      {"bad utf8 after 40 ascii bytes", std::string(40, 'a') + "\xC3(", TTextEncoding::Ansi,
+       {std::string(40, 'a') + "\xC3\x83("}},
+      {"utf8 cut at the end", std::string(16, 'a') + "\xE2\x82", TTextEncoding::Ansi,
+       {std::string(16, 'a') + "\xC3\xA2\xE2\x80\x9A"}},
   };
   kiv::TAnsiDecoder Ansi;
+  const auto Dir = std::filesystem::temp_directory_path() / ("kiv_srcdecode_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  plat::TPathResolver Resolver;
   for (const TDecodeCase& C : Cases) {
     std::string Text;
     EXPECT_EQ(kiv::DecodeSourceBytes(C.Bytes, Ansi, Text), C.Encoding) << C.Name;
     std::vector<std::string> Lines;
     kiv::SplitSourceLines(Text, Lines);
     EXPECT_EQ(Lines, C.Lines) << C.Name;
+    // A file of the same bytes reads the same, its lines spans of one text.
+    std::ofstream(Dir / "Case.pas", std::ios::binary | std::ios::trunc) << C.Bytes;
+    const kiv::TSourceFileTextPtr File = kiv::LoadSourceFile((Dir / "Case.pas").string(), Resolver, Ansi);
+    EXPECT_EQ(File->Encoding, C.Encoding) << C.Name;
+    EXPECT_EQ(File->Text, Text) << C.Name;
+    std::vector<std::string> FileLines;
+    for (size_t I = 0; I < File->LineCount(); ++I) FileLines.emplace_back(File->Line(I));
+    EXPECT_EQ(FileLines, C.Lines) << C.Name;
   }
+  std::filesystem::remove_all(Dir);
 }
 
 TEST(SourceFile, CodePageSettingAndItsLimits) {
@@ -80,7 +102,9 @@ TEST(SourceFile, LoadsAFileAndReportsABrokenUtf8File) {
   kiv::TAnsiDecoder Ansi;
   // Found ignoring the case of the name, as Windows would.
   const auto Good = kiv::LoadSourceFile((Dir / "GOOD.PAS").string(), Resolver, Ansi);
-  EXPECT_EQ(Good->Lines, (std::vector<std::string>{"unit Good;", "end."}));
+  ASSERT_EQ(Good->LineCount(), 2u);
+  EXPECT_EQ(Good->Line(0), "unit Good;");
+  EXPECT_EQ(Good->Line(1), "end.");
   const std::string Bad = (Dir / "Bad.pas").string();
   try {
     kiv::LoadSourceFile(Bad, Resolver, Ansi);

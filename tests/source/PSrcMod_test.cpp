@@ -180,6 +180,30 @@ TEST(SourceModule, MissingSelfAndCircularIncludes) {
   }
 }
 
+// Each module pre-scans its own copy of an include file's lines; the file
+// the cache shares keeps its text.
+TEST(SourceModule, IncludedLinesAreTheModulesOwnCopy) {
+  TTempDir Dir("inccopy");
+  const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
+  const std::string Second = Dir.Write("Second.pas", "unit Second;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
+  Dir.Write("shared.inc", "{ note } const Shared = 1; (* more\n*) const Other = 2;");
+  TRun Run;
+  kiv::TSourceModule& A = Run.Main(First);
+  ASSERT_EQ(Run.LoadAndParse(A), "");
+  kiv::TSourceModule& B = Run.Main(Second, 1);
+  ASSERT_EQ(Run.LoadAndParse(B), "");
+  for (const kiv::TSourceModule* M : {&A, &B}) {
+    EXPECT_EQ(M->Lines.LineTextAt(2), "  const Shared = 1; ");
+    EXPECT_EQ(M->Lines.LineTextAt(3), " const Other = 2;");
+  }
+  ASSERT_EQ(A.FileList.GetCount(), 2);
+  const kiv::TSourceFileTextPtr Shared = Run.Modules->IncludeFileCache().GetLines(A.FileList.Get(1));
+  ASSERT_NE(Shared, nullptr);
+  ASSERT_EQ(Shared->LineCount(), 2u);
+  EXPECT_EQ(Shared->Line(0), "{ note } const Shared = 1; (* more");
+  EXPECT_EQ(Shared->Line(1), "*) const Other = 2;");
+}
+
 TEST(SourceModule, IncludeFilesAreReadOncePerRun) {
   TTempDir Dir("incache");
   const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
@@ -507,37 +531,34 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
 }
 
 // A parser that uses its statement buffer as the module's parser does: one
-// buffer over its own tokenizer, recording for its module while the module
-// is reported, fed with the implementation part and dropped after it.
+// buffer replaying the module's token stream, recording for its module while
+// the module is reported, fed with the implementation part and dropped after it.
 class TRecordingParser : public kivtest::TUsesOnlyParser {
  public:
   TRecordingParser(kiv::TSourceModule& Module, kivtest::TUsesOnlyParserFactory& Factory)
       : TUsesOnlyParser(Module, Factory),
-        Module_(Module),
-        Tokenizer_(kiv::CreateTokenizer(Factory.Target, Factory.Keywords)),
-        Buf_(std::make_unique<kiv::TStatementBuf>(*Tokenizer_, *Module.Globals().Names)) {}
+        FModule(Module),
+        FBuf(std::make_unique<kiv::TStatementBuf>(*Module.Globals().Names)) {}
 
   void SetRecording(bool On) override {
-    Buf_->CheckDuplicates = On;
-    Buf_->Module = &Module_;
+    FBuf->CheckDuplicates = On;
+    FBuf->Module = &FModule;
   }
   void ParseImplementation(std::string_view Text) override {
     TUsesOnlyParser::ParseImplementation(Text);
-    Tokenizer_->SetSource(Text);
-    Buf_->Reset();
-    if (!Buf_->SkipToImplementation()) return;
+    FBuf->Attach(FModule.Tokens());
+    if (!FBuf->SkipToImplementation()) return;
     kiv::TToken Kind = kiv::toNone;
     uint8_t Id = 0;
-    std::string Token;
+    std::string_view Token;
     int32_t Line = 0;
-    while (Kind != kiv::toEndOfFile) Buf_->NextToken(Kind, Id, Token, Line);
+    while (Kind != kiv::toEndOfFile) FBuf->NextToken(Kind, Id, Token, Line);
   }
-  void FreeStatementBuf() override { Buf_.reset(); }
+  void FreeStatementBuf() override { FBuf.reset(); }
 
  private:
-  kiv::TSourceModule& Module_;
-  std::unique_ptr<kiv::TAnsiTokenizer> Tokenizer_;
-  std::unique_ptr<kiv::TStatementBuf> Buf_;
+  kiv::TSourceModule& FModule;
+  std::unique_ptr<kiv::TStatementBuf> FBuf;
 };
 
 struct TRecordingParserFactory : kivtest::TUsesOnlyParserFactory {

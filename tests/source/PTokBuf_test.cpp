@@ -22,9 +22,9 @@ class TFakeModule : public IRecordedModule {
   std::vector<TDuplicateLine> Duplicates;
 
   int32_t RecordedModuleIndex() const override { return 7; }
-  std::string RecordedLineText(int32_t Line) const override {
+  std::string_view RecordedLineText(int32_t Line) const override {
     const auto It = LineTexts.find(Line);
-    return It == LineTexts.end() ? "code" : It->second;
+    return It == LineTexts.end() ? std::string_view("code") : std::string_view(It->second);
   }
   bool SuppressionEnabled() const override { return Suppression; }
   bool IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const override {
@@ -35,24 +35,32 @@ class TFakeModule : public IRecordedModule {
   void AddDuplicateLine(const TDuplicateLine& Duplicate) override { Duplicates.push_back(Duplicate); }
 };
 
-class StatementBufTest : public ::testing::Test {
+// Every case runs twice: the buffer reading from the tokenizer, and
+// replaying a token stream recorded from it.
+class StatementBufTest : public ::testing::TestWithParam<bool> {
  protected:
   TKeywords Keywords{119};
   TUTF8Tokenizer Tokenizer{Keywords, 119};
   TStringTable Names{false};
   std::unique_ptr<TStatementBuf> Buf = std::make_unique<TStatementBuf>(Tokenizer, Names);
   std::string Source;
+  TTokenStream Stream;
 
   void Load(std::string Text) {
     Source = std::move(Text);
     Tokenizer.SetSource(std::string_view(Source));
-    Buf->Reset();
+    if (GetParam()) {
+      Stream.Record(Tokenizer);
+      Buf->Attach(Stream);
+    } else {
+      Buf->Reset();
+    }
   }
   // Delivers tokens until the current one has the given text.
   void DeliverThrough(std::string_view Text) {
     TToken Kind;
     uint8_t Id;
-    std::string T;
+    std::string_view T;
     int32_t Line;
     for (int Guard = 0; Guard < 100; ++Guard) {
       Buf->NextToken(Kind, Id, T, Line);
@@ -66,7 +74,7 @@ class StatementBufTest : public ::testing::Test {
   }
 };
 
-TEST_F(StatementBufTest, AssignmentWindow) {
+TEST_P(StatementBufTest, AssignmentWindow) {
   Load("a := b + c.d; e");
   Buf->Fill();
   EXPECT_EQ(Buf->GetCount(), 8);
@@ -87,7 +95,7 @@ TEST_F(StatementBufTest, AssignmentWindow) {
   EXPECT_TRUE(RightSide().empty());
 }
 
-TEST_F(StatementBufTest, AssignmentTargets) {
+TEST_P(StatementBufTest, AssignmentTargets) {
   const struct {
     const char* Source;
     int32_t Target;
@@ -99,7 +107,7 @@ TEST_F(StatementBufTest, AssignmentTargets) {
   }
 }
 
-TEST_F(StatementBufTest, StatementsStopAtSemicolonsAndKeywords) {
+TEST_P(StatementBufTest, StatementsStopAtSemicolonsAndKeywords) {
   Load("if x then y := 1; while a do begin b end else case c of asm");
   const std::vector<int32_t> Counts = {3, 4, 3, 1, 2, 1, 3, 1, 1};
   for (const int32_t Count : Counts) {
@@ -109,7 +117,7 @@ TEST_F(StatementBufTest, StatementsStopAtSemicolonsAndKeywords) {
   EXPECT_EQ(Buf->KindAt(0), toEndOfFile);
 }
 
-TEST_F(StatementBufTest, LongStatementsComeInWindowsOf4096) {
+TEST_P(StatementBufTest, LongStatementsComeInWindowsOf4096) {
   std::string Text;
   for (int I = 0; I < 4999; ++I) Text += "w ";
   Load(Text);
@@ -120,11 +128,11 @@ TEST_F(StatementBufTest, LongStatementsComeInWindowsOf4096) {
   EXPECT_EQ(Buf->KindAt(903), toEndOfFile);
 }
 
-TEST_F(StatementBufTest, DeliveryAndPeeks) {
+TEST_P(StatementBufTest, DeliveryAndPeeks) {
   Load("Foo := 1;\n  Bar");
   TToken Kind;
   uint8_t Id;
-  std::string Text;
+  std::string_view Text;
   int32_t Line;
   EXPECT_EQ(Buf->PeekSubkind(), 0);  // nothing buffered, no fill
   EXPECT_EQ(Buf->GetCount(), 0);
@@ -143,7 +151,7 @@ TEST_F(StatementBufTest, DeliveryAndPeeks) {
   Buf->NextToken(Kind, Id, Text, Line);
   EXPECT_TRUE(Buf->IsAfterAssignment());
   EXPECT_FALSE(Buf->IsBeforeAssignment());
-  std::string Look;
+  std::string_view Look;
   Buf->LookAhead(0, Kind, Look);
   EXPECT_EQ(Kind, toSemicolon);
   Buf->LookAhead(1, Kind, Look);  // beyond the window: nothing, and no fill
@@ -169,11 +177,11 @@ TEST_F(StatementBufTest, DeliveryAndPeeks) {
   EXPECT_EQ(Buf->GetRemaining(), 1);
 }
 
-TEST_F(StatementBufTest, PeekNameIdInternsTheLowerCasedText) {
+TEST_P(StatementBufTest, PeekNameIdInternsTheLowerCasedText) {
   Load("FooBar; foobar; x");
   TToken Kind;
   uint8_t Id;
-  std::string Text;
+  std::string_view Text;
   int32_t Line;
   const int32_t First = Buf->PeekNameId(Kind);
   EXPECT_EQ(Kind, toSymbol);
@@ -183,7 +191,7 @@ TEST_F(StatementBufTest, PeekNameIdInternsTheLowerCasedText) {
   EXPECT_EQ(Buf->PeekNameId(Kind), First);
 }
 
-TEST_F(StatementBufTest, SkipsStopWhereTheyShould) {
+TEST_P(StatementBufTest, SkipsStopWhereTheyShould) {
   Load("a b c; d");
   Buf->Fill();
   Buf->SkipTo(100);  // beyond the window: stops at its end
@@ -194,7 +202,7 @@ TEST_F(StatementBufTest, SkipsStopWhereTheyShould) {
   EXPECT_TRUE(Buf->SkipToImplementation());
   TToken Kind;
   uint8_t Id;
-  std::string Text;
+  std::string_view Text;
   int32_t Line;
   Buf->CurrentToken(Kind, Id, Text, Line);
   EXPECT_EQ(Id, kwImplementation);
@@ -205,7 +213,7 @@ TEST_F(StatementBufTest, SkipsStopWhereTheyShould) {
   EXPECT_EQ(Kind, toEndOfFile);
 }
 
-TEST_F(StatementBufTest, AssignmentTargetAndCloseParen) {
+TEST_P(StatementBufTest, AssignmentTargetAndCloseParen) {
   Load("p^ := f(x).y;");
   DeliverThrough("p");
   EXPECT_FALSE(Buf->IsAssignmentTarget());  // dereferenced
@@ -220,7 +228,7 @@ TEST_F(StatementBufTest, AssignmentTargetAndCloseParen) {
   EXPECT_TRUE(Buf->FollowsCloseParen());
 }
 
-TEST_F(StatementBufTest, CountCallArguments) {
+TEST_P(StatementBufTest, CountCallArguments) {
   const struct {
     const char* Source;
     int32_t Args;
@@ -242,7 +250,7 @@ TEST_F(StatementBufTest, CountCallArguments) {
   EXPECT_EQ(Buf->GetRemaining(), Buf->GetCount() - 1);
 }
 
-TEST_F(StatementBufTest, GenericLists) {
+TEST_P(StatementBufTest, GenericLists) {
   const struct {
     const char* Source;
     int32_t Params;
@@ -300,7 +308,7 @@ class StatementBufDuplicatesTest : public StatementBufTest {
   }
 };
 
-TEST_F(StatementBufDuplicatesTest, RepeatedStatements) {
+TEST_P(StatementBufDuplicatesTest, RepeatedStatements) {
   using L = std::vector<int32_t>;
   EXPECT_EQ(DuplicatesOf("x := x + 1;\nx := x + 1;\ny := 2;\n"), L{1});
   EXPECT_EQ(DuplicatesOf("x := x + 1;\nX := x + 1;\n"), L{1});
@@ -312,7 +320,7 @@ TEST_F(StatementBufDuplicatesTest, RepeatedStatements) {
   EXPECT_EQ(DuplicatesOf("x := 1;\ny := 1;\n"), L{});
 }
 
-TEST_F(StatementBufDuplicatesTest, EndLinesAndSuppression) {
+TEST_P(StatementBufDuplicatesTest, EndLinesAndSuppression) {
   using L = std::vector<int32_t>;
   Module.LineTexts[1] = "  END;  ";
   EXPECT_EQ(DuplicatesOf("x := 1;\nx := 1;\n"), L{});
@@ -328,7 +336,7 @@ TEST_F(StatementBufDuplicatesTest, EndLinesAndSuppression) {
   EXPECT_EQ(DuplicatesOf("x := 1;\nx := 1;\n"), L{1});
 }
 
-TEST_F(StatementBufDuplicatesTest, OnlyWhileCheckingAndNotAcrossSources) {
+TEST_P(StatementBufDuplicatesTest, OnlyWhileCheckingAndNotAcrossSources) {
   Load("x := 1;\nx := 1;\n");
   Buf->Module = &Module;
   Buf->Fill();
@@ -342,6 +350,31 @@ TEST_F(StatementBufDuplicatesTest, OnlyWhileCheckingAndNotAcrossSources) {
   Buf->Fill();
   EXPECT_TRUE(Module.Duplicates.empty());
 }
+
+// A line too long for the tokenizer: the tokens before it come, then the
+// error, then the end of the input, from the tokenizer and from a replay.
+TEST_P(StatementBufTest, TokenizerErrorComesWhereTheTokenizerRaisedIt) {
+  Load("a;\n" + std::string(70000, 'c') + "\nb;");
+  TToken Kind;
+  uint8_t Id;
+  std::string_view Text;
+  int32_t Line;
+  Buf->NextToken(Kind, Id, Text, Line);
+  EXPECT_EQ(Text, "a");
+  Buf->NextToken(Kind, Id, Text, Line);
+  EXPECT_EQ(Kind, toSemicolon);
+  try {
+    Buf->NextToken(Kind, Id, Text, Line);
+    ADD_FAILURE() << "no error";
+  } catch (const EOwnHandledError& E) {
+    EXPECT_EQ(std::string(E.what()), "Line too long in  on line 2");
+  }
+  Buf->NextToken(Kind, Id, Text, Line);
+  EXPECT_EQ(Kind, toEndOfFile);
+}
+
+INSTANTIATE_TEST_SUITE_P(FromTokenizerAndStream, StatementBufTest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(FromTokenizerAndStream, StatementBufDuplicatesTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace kiv

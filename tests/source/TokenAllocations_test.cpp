@@ -97,11 +97,9 @@ TEST(TokenAllocationsTest, StatementBufferAllocatesNothingPerToken) {
   TStatementBuf Buf(Tokenizer, Names);
   TToken Kind = toNone;
   uint8_t Id = 0;
-  std::string Text;
+  std::string_view Text;
   int32_t Line = 0;
-  const auto Pass = [&] {
-    Tokenizer.SetSource(std::string_view(Source()));
-    Buf.Reset();
+  const auto Read = [&] {
     do {
       TToken Peeked;
       Buf.PeekKind(Peeked, Id);
@@ -110,8 +108,22 @@ TEST(TokenAllocationsTest, StatementBufferAllocatesNothingPerToken) {
       Buf.IsAssignmentTarget();
     } while (Kind != toEndOfFile);
   };
+  const auto Pass = [&] {
+    Tokenizer.SetSource(std::string_view(Source()));
+    Buf.Reset();
+    Read();
+  };
   Pass();
   EXPECT_EQ(AllocationsOf(Pass), 0);
+  // A recorded stream is replayed without any allocation.
+  TTokenStream Stream;
+  Tokenizer.SetSource(std::string_view(Source()));
+  Stream.Record(Tokenizer);
+  const auto Replay = [&] {
+    Buf.Attach(Stream);
+    Read();
+  };
+  EXPECT_EQ(AllocationsOf(Replay), 0);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 // "in" file names of a project). It uses the real tokenizer. Declarations
 // are not parsed; ParseProjectHeading and ParseImplementation only record
 // that they ran, so that tests can check the order of the passes.
+#include <gtest/gtest.h>
+
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,7 @@ class TUsesOnlyParser : public kiv::IModuleParser {
     std::string Text;
     int32_t Line = 0;
   };
-  std::vector<TTok> Tokens(std::string_view Text) const;
+  std::vector<TTok> Tokens(std::string_view Text) const;  // of the module
   // Reads "name [in 'file'], ..." up to ";" from token I into the lists.
   void ReadUses(const std::vector<TTok>& T, size_t& I, bool Interface);
 
@@ -63,20 +64,23 @@ class TUsesOnlyParserFactory : public kiv::IModuleParserFactory {
 };
 
 inline std::vector<TUsesOnlyParser::TTok> TUsesOnlyParser::Tokens(std::string_view Text) const {
+  // Every pass replays the module's token stream, recorded once from the
+  // text each pass is handed.
+  EXPECT_EQ(Text, FModule.ParserText());
+  const kiv::TTokenStream& Stream = FModule.Tokens();
   std::vector<TTok> Out;
-  auto Tokenizer = kiv::CreateTokenizer(FFactory.Target, FFactory.Keywords);
-  std::istringstream Stream{std::string(Text)};
-  Tokenizer->SetSource(Stream);
-  for (;;) {
+  for (int32_t I = 0; I < Stream.Count(); ++I) {
+    if (I == Stream.ErrorAt()) throw kiv::EOwnHandledError(Stream.Error());
     TTok T;
-    uint8_t Id = 0;
-    Tokenizer->NextToken(T.Kind, Id, T.Text);
-    T.Line = Tokenizer->Line();
+    T.Kind = Stream.KindAt(I);
+    T.Text = Stream.TextAt(I);
+    T.Line = Stream.LineAt(I);
     if (T.Kind == kiv::toComment || T.Kind == kiv::toSlashComment) continue;
     const bool End = T.Kind == kiv::toEndOfFile;
     Out.push_back(std::move(T));
-    if (End) return Out;
+    if (End) break;
   }
+  return Out;
 }
 
 inline void TUsesOnlyParser::ReadUses(const std::vector<TTok>& T, size_t& I, bool Interface) {
