@@ -12,36 +12,41 @@
 // Threads
 // -------
 // A run has one writer: the parsing thread (the thread that built the
-// globals, or the one that called ClaimWriter). While it parses, a background
-// expression thread evaluates the expressions it appends; after parsing, a
-// pool of workers evaluates and checks the rest. Those are readers.
+// globals, or the last one that called ClaimWriter). While it parses, a
+// background expression thread evaluates the expressions it appends; after
+// parsing, a pool of workers evaluates and checks the rest. Those are the
+// readers. tests/model/ThreadContract_test.cpp holds the model to this
+// under ThreadSanitizer (the tsan preset).
 //
 // - Only the writer changes the model: it takes elements from the pools,
-//   creates field instances (TPascalField::GetInstance), declares and
-//   renames elements, fills member, ancestor and symbol lists, records
-//   references (RecordReference, TRefList::Add, ReferencedElements), and
-//   uses the parser's scratch state (Scratch()). In debug and sanitizer
-//   builds the pools, the field instances, the referenced-elements list and
-//   Scratch() assert that they run on the writer.
+//   creates field and property instances, declares, renames and files
+//   elements (members, ancestors, symbol lists, names), records references
+//   (RecordReference, TRefList::Add, NoteReferenced) and uses the parser's
+//   scratch state (Scratch()). In builds with assertions (debug, asan,
+//   tsan) the pools, GetInstance, NoteReferenced and Scratch() assert that
+//   they run on the writer.
 // - A reader reads only what is complete: the elements declared before the
-//   expression it evaluates, with their members, ancestors and values. An
-//   element's name, type and members do not change once a later declaration
-//   exists. Readers never call anything that creates elements or references
-//   (no Take*, no GetInstance: FindInstance finds without creating), nor the
+//   expression it evaluates, with their names, types, members, ancestors and
+//   values, which do not change once a later declaration exists. The use of
+//   an element (its references, the flags they set such as MustKeep, its
+//   field instances) goes on changing until parsing ends: readers leave it
+//   alone until then. Readers never create elements or references (no
+//   Take*, no GetInstance: FindInstance only finds) and never touch the
 //   parser's scratch state.
 // - A reader writes only its own results: the state of the expression it
-//   processes, value texts (Values, safe for concurrent adds), comments under
-//   their list's lock, the reference-list cache under its own lock.
-// - Safe to use from any thread while the writer runs: the name, value and
-//   display-name tables (lock-free lookups, adds serialised inside the
-//   table; a string never moves), display and qualified names (the cache of
-//   an element is filled once by compare-and-swap and points into the run's
-//   display-name table, so a replaced name stays readable until the run
-//   ends), member lookups and type sizes of complete types (their memos are
-//   per thread), ShowGenericParamNames (atomic).
+//   processes, value texts (Values), comments under their list's lock, the
+//   reference-list cache (its own lock).
+// - Safe from any thread at any time: the name, value and display-name
+//   tables (lookups lock-free, adds serialised inside the table, a string
+//   never moves); display and qualified names (an element's cache is filled
+//   once by compare-and-swap and points into the run's tables, so a name
+//   replaced by the writer stays readable until the run ends); member
+//   lookups and type sizes of complete types (their guards and memos are
+//   per thread); ShowGenericParamNames (atomic).
+
 #include <array>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>

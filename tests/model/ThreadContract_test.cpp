@@ -63,12 +63,13 @@ class ThreadContract : public ::testing::Test {
     W.Renamed->SetName("V" + N);
 
     // References to this round's elements and to complete elements of earlier
-    // rounds (a variable, whose references readers do not read).
+    // rounds (whose references, and the use they mark, readers do not read).
     TRefFlags Read;
     Read.Include(TRefFlag::Read);
     RecordReference(W.Renamed, TLoc{0, 10 * K + 5}, Read, nullptr);
     RecordReference(W.Field, TLoc{0, 10 * K + 6}, Read, nullptr);
     if (K > 0) RecordReference(Rounds[static_cast<size_t>(K - 1)].Renamed, TLoc{0, 10 * K + 7}, Read, nullptr);
+    if (K > 0) RecordReference(Rounds[static_cast<size_t>(K - 1)].Field, TLoc{0, 10 * K + 8}, Read, nullptr);
   }
 
   // Counts a wrong answer and keeps the first one's description.
@@ -155,7 +156,7 @@ TEST_F(ThreadContract, ReadersQueryCompleteDeclarationsWhileTheWriterParses) {
   EXPECT_EQ(Wrong.load(), 0) << "first: " << FirstWrong.load();
   EXPECT_GT(ReadsWhileWriting.load(), 0);  // the readers overlapped the writer
   EXPECT_EQ(Rounds[1].Renamed->GetRefs().Count(), 2);
-  EXPECT_EQ(R.G.ReferencedElements->size(), static_cast<size_t>(3 * kRounds - 1));
+  EXPECT_EQ(R.G.ReferencedElements->size(), static_cast<size_t>(4 * kRounds - 2));
 }
 
 #ifndef NDEBUG
