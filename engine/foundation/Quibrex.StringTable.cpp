@@ -7,12 +7,14 @@
 namespace kiv {
 
 namespace {
-constexpr size_t kInitialSlots = 16384;
+constexpr uint32_t kInitialSlotBits = 14;  // 16384 slots
 }
 
 TStringTable::TStringTable(bool CaseSensitive) : FCaseSensitive(CaseSensitive) {
-  FIndexes.push_back(std::make_unique<TIndex>(kInitialSlots));
-  FIndex.store(FIndexes.back().get(), std::memory_order_release);
+  {
+    std::lock_guard Lock(FLock);
+    PublishIndex(kInitialSlotBits, false);
+  }
   Append({});
 }
 
@@ -35,7 +37,7 @@ bool TStringTable::Matches(int32_t Id, std::string_view S) const {
   // Locals, so that the acquire loads (barriers to the compiler) do not make
   // it reload them on every step. The acquire load of a filled slot makes
   // the string of its id visible.
-  const std::atomic<uint64_t>* Slots = Index.Slots.get();
+  const std::atomic<uint64_t>* Slots = Index.Slots;
   const size_t Mask = Index.Mask;
   for (size_t I = Start;; I = (I + 1) & Mask) {
     const uint64_t Slot = Slots[I].load(std::memory_order_acquire);
@@ -49,25 +51,25 @@ bool TStringTable::Matches(int32_t Id, std::string_view S) const {
 
 int32_t TStringTable::IndexOf(std::string_view S) const {
   const uint64_t H = HashOf(S);
-  const TIndex& Index = *FIndex.load(std::memory_order_acquire);
+  const TIndex Index = CurrentIndex(std::memory_order_acquire);
   size_t I = static_cast<size_t>(H) & Index.Mask;
   return Probe(Index, S, H, I);
 }
 
 int32_t TStringTable::Add(std::string_view S) {
   const uint64_t H = HashOf(S);
-  const TIndex* Index = FIndex.load(std::memory_order_acquire);
-  size_t I = static_cast<size_t>(H) & Index->Mask;
-  const int32_t Found = Probe(*Index, S, H, I);
+  const TIndex Index = CurrentIndex(std::memory_order_acquire);
+  size_t I = static_cast<size_t>(H) & Index.Mask;
+  const int32_t Found = Probe(Index, S, H, I);
   if (Found >= 0) return Found;
 
   std::lock_guard Lock(FLock);
   // Another thread may have stored S, or grown the index, since the probe.
   // Slots never empty again, so on the same index the probe goes on from the
   // free slot it stopped at; a new index is probed from the start.
-  const TIndex* Now = FIndex.load(std::memory_order_relaxed);
-  if (Now != Index) I = static_cast<size_t>(H) & Now->Mask;
-  const int32_t Stored = Probe(*Now, S, H, I);
+  const TIndex Now = CurrentIndex(std::memory_order_relaxed);
+  if (Now.Slots != Index.Slots) I = static_cast<size_t>(H) & Now.Mask;
+  const int32_t Stored = Probe(Now, S, H, I);
   if (Stored >= 0) return Stored;
   return Store(S, H, I);
 }
@@ -75,7 +77,7 @@ int32_t TStringTable::Add(std::string_view S) {
 int32_t TStringTable::Append(std::string_view S) {
   const uint64_t H = HashOf(S);
   std::lock_guard Lock(FLock);
-  return Store(S, H, FreeSlotFor(*FIndex.load(std::memory_order_relaxed), H));
+  return Store(S, H, FreeSlotFor(CurrentIndex(std::memory_order_relaxed), H));
 }
 
 size_t TStringTable::FreeSlotFor(const TIndex& Index, uint64_t Hash) {
@@ -97,25 +99,36 @@ int32_t TStringTable::Store(std::string_view S, uint64_t Hash, size_t Slot) {
   }
   Segment[P.Offset].assign(S.data(), S.size());
   FHashes.push_back(Hash);
-  const TIndex& Index = *FIndex.load(std::memory_order_relaxed);
+  const TIndex Index = CurrentIndex(std::memory_order_relaxed);
   Index.Slots[Slot].store(SlotOf(Hash, Id), std::memory_order_release);
   FCount.store(Id + 1, std::memory_order_release);
   if (static_cast<size_t>(Id + 1) * 2 > Index.Mask + 1) GrowIndex();
   return Id;
 }
 
-// Under the lock: builds an index of twice the size, the ids in ascending
-// order, and publishes it whole.
-void TStringTable::GrowIndex() {
-  const TIndex& Old = *FIndex.load(std::memory_order_relaxed);
-  auto Grown = std::make_unique<TIndex>((Old.Mask + 1) * 2);
-  const int32_t N = FCount.load(std::memory_order_relaxed);
-  for (int32_t Id = 0; Id < N; ++Id) {
-    const uint64_t H = FHashes[static_cast<size_t>(Id)];
-    Grown->Slots[FreeSlotFor(*Grown, H)].store(SlotOf(H, Id), std::memory_order_relaxed);
+// Under the lock. The ids go in in ascending order (so that earlier ids of
+// an equal string are met first) before the index is published whole.
+void TStringTable::PublishIndex(uint32_t Log2Size, bool WithIds) {
+  const size_t Size = size_t{1} << Log2Size;
+  auto* Raw = static_cast<std::atomic<uint64_t>*>(::operator new[](Size * sizeof(uint64_t), std::align_val_t(64)));
+  for (size_t I = 0; I < Size; ++I) new (&Raw[I]) std::atomic<uint64_t>(0);
+  TSlots Slots(Raw);
+  const TIndex Fresh{Raw, Size - 1};
+  if (WithIds) {
+    const int32_t N = FCount.load(std::memory_order_relaxed);
+    for (int32_t Id = 0; Id < N; ++Id) {
+      const uint64_t H = FHashes[static_cast<size_t>(Id)];
+      Raw[FreeSlotFor(Fresh, H)].store(SlotOf(H, Id), std::memory_order_relaxed);
+    }
   }
-  FIndex.store(Grown.get(), std::memory_order_release);
-  FIndexes.push_back(std::move(Grown));
+  FIndex.store(reinterpret_cast<uintptr_t>(Raw) | Log2Size, std::memory_order_release);
+  FIndexes.push_back(std::move(Slots));
+}
+
+// Under the lock: doubles the index.
+void TStringTable::GrowIndex() {
+  const uint32_t Log2Size = static_cast<uint32_t>(FIndex.load(std::memory_order_relaxed) & kSizeBits);
+  PublishIndex(Log2Size + 1, true);
 }
 
 }  // namespace kiv

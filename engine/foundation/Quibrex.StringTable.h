@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,13 +76,22 @@ class TStringTable {
 
   // Open-addressed index over the ids. A slot is one word, hash tag in the
   // high half and id + 1 in the low half, 0 = free; a slot once filled never
-  // changes. The size is a power of two.
-  struct TIndex {
-    // Value-initialised: every slot starts free.
-    explicit TIndex(size_t Size) : Mask(Size - 1), Slots(new std::atomic<uint64_t>[Size]()) {}
-    size_t Mask;
-    std::unique_ptr<std::atomic<uint64_t>[]> Slots;
+  // changes. The size is a power of two. The published index is one word:
+  // the slot array's address (64-byte aligned) with the log2 of its size in
+  // the low bits, so that a lookup needs a single load to reach the slots.
+  static constexpr uintptr_t kSizeBits = 63;
+  struct TFreeSlots {
+    void operator()(std::atomic<uint64_t>* P) const { ::operator delete[](P, std::align_val_t(64)); }
   };
+  using TSlots = std::unique_ptr<std::atomic<uint64_t>[], TFreeSlots>;
+  struct TIndex {
+    std::atomic<uint64_t>* Slots;
+    size_t Mask;
+  };
+  TIndex CurrentIndex(std::memory_order Order) const {
+    const uintptr_t W = FIndex.load(Order);
+    return {reinterpret_cast<std::atomic<uint64_t>*>(W & ~kSizeBits), (size_t{1} << (W & kSizeBits)) - 1};
+  }
   static uint64_t SlotOf(uint64_t Hash, int32_t Id) {
     return (Hash & 0xFFFFFFFF00000000ull) | static_cast<uint32_t>(Id + 1);
   }
@@ -95,6 +105,9 @@ class TStringTable {
   int32_t Probe(const TIndex& Index, std::string_view S, uint64_t Hash, size_t& I) const;
   int32_t Store(std::string_view S, uint64_t Hash, size_t Slot);
   static size_t FreeSlotFor(const TIndex& Index, uint64_t Hash);
+  // Makes an index of 2^Log2Size slots (holding the ids stored so far when
+  // WithIds), keeps it and publishes it.
+  void PublishIndex(uint32_t Log2Size, bool WithIds);
   void GrowIndex();
 
   const bool FCaseSensitive;
@@ -102,9 +115,9 @@ class TStringTable {
   std::array<std::atomic<std::string*>, kSegments> FSegments{};
   // The index readers probe; the ones it replaced stay in FIndexes (together
   // at most the size of the current one) until the table dies.
-  std::atomic<TIndex*> FIndex{nullptr};
+  std::atomic<uintptr_t> FIndex{0};
   // Below: written under FLock only.
-  std::vector<std::unique_ptr<TIndex>> FIndexes;
+  std::vector<TSlots> FIndexes;
   std::vector<uint64_t> FHashes;  // per id, for re-indexing
   std::mutex FLock;
 };
