@@ -68,7 +68,10 @@ TAbsElement::~TAbsElement() = default;
 
 const std::string* TAbsElement::KeptDisplayName(const std::string& Name) const {
   if (Globals == nullptr) return nullptr;
-  if (NameId > 0 && Globals->Names && Globals->Names->GetString(NameId) == Name) return &Globals->Names->GetString(NameId);
+  if (NameId > 0 && Globals->Names) {
+    const std::string& Interned = Globals->Names->GetString(NameId);
+    if (Interned == Name) return &Interned;
+  }
   if (!Globals->DisplayNames) return nullptr;
   return &Globals->DisplayNames->GetString(Globals->DisplayNames->Add(Name));
 }
