@@ -34,18 +34,27 @@ bool TStringTable::Matches(int32_t Id, std::string_view S) const {
 
 [[gnu::always_inline]] inline int32_t TStringTable::Probe(const TIndex& Index, std::string_view S, uint64_t Hash,
                                                           size_t& Start) const {
-  // Locals, so that the acquire loads (barriers to the compiler) do not make
-  // it reload them on every step. The acquire load of a filled slot makes
-  // the string of its id visible.
+  // Locals, so that the loads do not make the compiler reload them on every
+  // step. The slots are read relaxed; only a slot whose tag matches needs its
+  // string, and an acquire fence then pairs with the release store that
+  // published the slot: the string is complete. ThreadSanitizer does not
+  // model fences, so its builds read the slot again with acquire instead (a
+  // filled slot never changes).
   const std::atomic<uint64_t>* Slots = Index.Slots;
   const size_t Mask = Index.Mask;
   for (size_t I = Start;; I = (I + 1) & Mask) {
-    const uint64_t Slot = Slots[I].load(std::memory_order_acquire);
+    const uint64_t Slot = Slots[I].load(std::memory_order_relaxed);
     if (Slot == 0) {
       Start = I;
       return -1;
     }
-    if (SameTag(Slot, Hash) && Matches(IdOf(Slot), S)) return IdOf(Slot);
+    if (!SameTag(Slot, Hash)) continue;
+#if defined(__SANITIZE_THREAD__)
+    (void)Slots[I].load(std::memory_order_acquire);
+#else
+    std::atomic_thread_fence(std::memory_order_acquire);
+#endif
+    if (Matches(IdOf(Slot), S)) return IdOf(Slot);
   }
 }
 
