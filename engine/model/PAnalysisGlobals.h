@@ -23,8 +23,8 @@
 //   elements (members, ancestors, symbol lists, names), records references
 //   (RecordReference, TRefList::Add, NoteReferenced) and uses the parser's
 //   scratch state (Scratch()). In builds with assertions (debug, asan,
-//   tsan) the pools, GetInstance, NoteReferenced and Scratch() assert that
-//   they run on the writer.
+//   tsan) the pools, GetInstance, NoteReferenced, Scratch() and the first
+//   fill of a BaseType (GetBaseType) assert that they run on the writer.
 // - A reader reads only what is complete: the elements declared before the
 //   expression it evaluates, with their names, types, members, ancestors and
 //   values, which do not change once a later declaration exists. The use of

@@ -561,6 +561,7 @@ class TAbsTypedElement : public TAbsBaseElement {
   std::string ShortDescription() const override;
   virtual void SetPasTypeKind(uint8_t Kind) { PasTypeKind = Kind; }
 
+  // BaseType, set to PasType on first use when unset (writer only).
   TAbsBaseElement* GetBaseType();
   int32_t TypeSize() const;
   bool IsOrInheritsFromNameId(int32_t Atom) const;

@@ -169,7 +169,11 @@ std::string TAbsTypedElement::ShortDescription() const {
 }
 
 TAbsBaseElement* TAbsTypedElement::GetBaseType() {
-  if (BaseType == nullptr) BaseType = PasType;
+  if (BaseType == nullptr && PasType != nullptr) {
+    // Filling it in is a change of the declaration.
+    if (Globals != nullptr) KIV_WRITER_ONLY(*Globals);
+    BaseType = PasType;
+  }
   return BaseType;
 }
 
