@@ -49,6 +49,24 @@ void BM_StringTableInternExisting(benchmark::State& State) {
 }
 BENCHMARK(BM_StringTableInternExisting)->Arg(1000)->Arg(50000);
 
+// The hit path from several threads at once on one shared table, as the
+// parser and the expression threads intern names: lookups take no lock.
+void BM_StringTableInternExistingShared(benchmark::State& State) {
+  static const auto Words = MakeWords(50000, 2);
+  static kiv::TStringTable* Shared = [] {
+    auto* T = new kiv::TStringTable(false);  // kept for the process: threads share it
+    for (const auto& W : Words) T->Add(W);
+    return T;
+  }();
+  size_t I = static_cast<size_t>(State.thread_index()) * 7919 % Words.size();
+  for (auto _ : State) {
+    benchmark::DoNotOptimize(Shared->Add(Words[I]));
+    if (++I == Words.size()) I = 0;
+  }
+  State.SetItemsProcessed(State.iterations());
+}
+BENCHMARK(BM_StringTableInternExistingShared)->Threads(1)->Threads(4);
+
 void BM_StringTableIndexOfMiss(benchmark::State& State) {
   const auto Words = MakeWords(50000, 3);
   const auto Missing = MakeWords(4096, 4);

@@ -66,6 +66,7 @@ TAnalysisGlobals::TAnalysisGlobals() {
   // The name table first: the symbol lists look names up in it.
   Names = std::make_unique<TStringTable>(false);
   Values = std::make_unique<TStringTable>(true);
+  DisplayNames = std::make_unique<TStringTable>(true);
   CreateSymbolLists();
   PlaceholderTypes = TIdList(Names.get());
   DuplicateLines = std::make_unique<std::vector<TDuplicateLine>>();
@@ -88,6 +89,7 @@ TAnalysisGlobals::~TAnalysisGlobals() {
   // reference into the members below that their destruction would use.
   Pools.ReleaseObjectPools();
   Values.reset();
+  DisplayNames.reset();
   Names.reset();
   ReferencedElements.reset();
   RefListCache.reset();

@@ -8,14 +8,52 @@
 // handed to whatever needs it; every element holds a pointer to the globals
 // of its run. There is no process-wide instance: two runs in one process, one
 // after the other or in parallel, never share any of this state.
+//
+// Threads
+// -------
+// A run has one writer: the parsing thread (the thread that built the
+// globals, or the last one that called ClaimWriter). While it parses, a
+// background expression thread evaluates the expressions it appends; after
+// parsing, a pool of workers evaluates and checks the rest. Those are the
+// readers. tests/model/ThreadContract_test.cpp holds the model to this
+// under ThreadSanitizer (the tsan preset).
+//
+// - Only the writer changes the model: it takes elements from the pools,
+//   creates field and property instances, declares, renames and files
+//   elements (members, ancestors, symbol lists, names), records references
+//   (RecordReference, TRefList::Add, NoteReferenced) and uses the parser's
+//   scratch state (Scratch()). In builds with assertions (debug, asan,
+//   tsan) the pools, GetInstance, NoteReferenced, Scratch() and the first
+//   fill of a BaseType (GetBaseType) assert that they run on the writer.
+// - A reader reads only what is complete: the elements declared before the
+//   expression it evaluates, with their names, types, members, ancestors and
+//   values, which do not change once a later declaration exists. The use of
+//   an element (its references, the flags they set such as MustKeep, its
+//   field instances) goes on changing until parsing ends: readers leave it
+//   alone until then. Readers never create elements or references (no
+//   Take*, no GetInstance: FindInstance only finds) and never touch the
+//   parser's scratch state.
+// - A reader writes only its own results: the state of the expression it
+//   processes, value texts (Values), comments under their list's lock, the
+//   reference-list cache (its own lock).
+// - Safe from any thread at any time: the name, value and display-name
+//   tables (lookups lock-free, adds serialised inside the table, a string
+//   never moves); display and qualified names (an element's cache is filled
+//   once by compare-and-swap and points into the run's tables, so a name
+//   replaced by the writer stays readable until the run ends); member
+//   lookups and type sizes of complete types (their guards and memos are
+//   per thread); ShowGenericParamNames (atomic).
+
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -135,6 +173,19 @@ inline constexpr int kRoutineSlotCount = 130;
 using TMessageHook = std::function<void(void* UserData, std::string_view Prefix, std::string_view Name)>;
 using TProgressHook = std::function<void(int32_t Line, int32_t Count)>;
 
+// The parser's own working state: used by the writer only, reached through
+// TAnalysisGlobals::Scratch().
+struct TParserScratch {
+  // The elements met in the statement being parsed (emptied per statement).
+  std::vector<TAbsElement*> StatementElements;
+  // The property whose accessor propagation is running (not re-entered).
+  const TPascalProperty* PropagatingProperty = nullptr;
+};
+
+// Checks, in builds with assertions, that a writer-only operation runs on
+// the run's writer thread.
+#define KIV_WRITER_ONLY(GlobalsRef) assert((GlobalsRef).OnWriterThread() && "writer-only operation on a reader thread")
+
 class TAnalysisGlobals {
  public:
   TAnalysisGlobals();
@@ -189,12 +240,10 @@ class TAnalysisGlobals {
   std::unordered_map<int32_t, TAbsElement*> PredefinedElements;
   // The predefined routines that calls are compared with by identity.
   std::array<TAbsElement*, kRoutineSlotCount> RoutineSlots{};
-  // The elements met in the statement being parsed (emptied per statement).
-  std::vector<TAbsElement*> StatementElements;
   // The placeholder types made for names used before their declaration.
   TIdList PlaceholderTypes{nullptr};
-  // The property whose accessor propagation is running (not re-entered).
-  const TPascalProperty* PropagatingProperty = nullptr;
+  // Case-sensitive: the display names cached by elements (see Threads).
+  std::unique_ptr<TStringTable> DisplayNames;
 
   void CreateSymbolLists();
   // Frees the lists from 19 down to 0; the elements stay (the pools own them).
@@ -210,6 +259,26 @@ class TAnalysisGlobals {
   // was never interned.
   int32_t LookupName(std::string_view Name) const { return Names->IndexOf(Name); }
   const std::string& NameText(int32_t Atom) const { return Names->GetString(Atom); }
+
+  // --- threads ---
+  // Makes the calling thread the run's writer.
+  void ClaimWriter() { FWriter.store(std::this_thread::get_id(), std::memory_order_relaxed); }
+  bool OnWriterThread() const { return FWriter.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+  // The parser's scratch state (writer only).
+  TParserScratch& Scratch() {
+    KIV_WRITER_ONLY(*this);
+    return FScratch;
+  }
+  // Files an element that got a reference in ReferencedElements when the
+  // run collects them (writer only).
+  void NoteReferenced(TAbsElement* Element) {
+    KIV_WRITER_ONLY(*this);
+    if (CollectReferenced && ReferencedElements != nullptr) ReferencedElements->push_back(Element);
+  }
+
+ private:
+  std::atomic<std::thread::id> FWriter{std::this_thread::get_id()};
+  TParserScratch FScratch;
 };
 
 }  // namespace kiv

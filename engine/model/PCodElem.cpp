@@ -64,14 +64,22 @@ const char* ElemClassName(TElemClass Class) {
 
 TAbsElement::TAbsElement(TAnalysisGlobals* AGlobals, TElemClass Class) : Globals(AGlobals), FClass(Class) {}
 
-TAbsElement::~TAbsElement() { delete FDisplayNameCache.load(std::memory_order_acquire); }
+TAbsElement::~TAbsElement() = default;
 
-void TAbsElement::InvalidateDisplayName() {
-  delete FDisplayNameCache.exchange(nullptr, std::memory_order_acq_rel);
+const std::string* TAbsElement::KeptDisplayName(const std::string& Name) const {
+  if (Globals == nullptr) return nullptr;
+  if (NameId > 0 && Globals->Names) {
+    const std::string& Interned = Globals->Names->GetString(NameId);
+    if (Interned == Name) return &Interned;
+  }
+  if (!Globals->DisplayNames) return nullptr;
+  return &Globals->DisplayNames->GetString(Globals->DisplayNames->Add(Name));
 }
 
+void TAbsElement::InvalidateDisplayName() { FDisplayNameCache.store(nullptr, std::memory_order_release); }
+
 void TAbsElement::StoreDisplayName(const std::string& Name) {
-  delete FDisplayNameCache.exchange(new std::string(Name), std::memory_order_acq_rel);
+  FDisplayNameCache.store(KeptDisplayName(Name), std::memory_order_release);
 }
 
 namespace {
@@ -108,11 +116,10 @@ std::string TAbsElement::DisplayNameAt(int Depth) const {
   }
   if (Generic || (Base != nullptr && Base->GenericArgs != nullptr)) return Name;
 
-  auto* Fresh = new std::string(Name);
+  // A thread that loses the race leaves the equal text stored first.
   const std::string* Expected = nullptr;
-  if (!FDisplayNameCache.compare_exchange_strong(Expected, Fresh, std::memory_order_acq_rel,
-                                                 std::memory_order_acquire))
-    delete Fresh;  // another thread stored the same text first
+  if (const std::string* Kept = KeptDisplayName(Name))
+    FDisplayNameCache.compare_exchange_strong(Expected, Kept, std::memory_order_acq_rel, std::memory_order_acquire);
   return Name;
 }
 

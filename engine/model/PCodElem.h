@@ -381,12 +381,18 @@ class TAbsElement {
   void StoreDisplayName(const std::string& Name);
 
  private:
+  // The run's copy of a display name: the name table's own text when the
+  // name has no capitals, else the display-name table's; nil without a run.
+  const std::string* KeptDisplayName(const std::string& Name) const;
+
   const TElemClass FClass;
-  // Cached display name: written once by whichever thread asks first (a
+  // Cached display name: filled once by whichever thread asks first (a
   // compare-and-swap, so racing readers agree on one string) and read
-  // without a lock by the parallel expression workers. Only a change of the
-  // name (SetName, Clear, Assign, SetNumGenericParams) replaces it; those run
-  // on the parsing thread before the workers read the element.
+  // without a lock by the expression workers. It points into the run's
+  // tables, which never free or move a string: a name replaced by a change
+  // of the name (SetName, Clear, Assign, SetNumGenericParams, on the writer)
+  // stays readable by a thread still holding it until the run ends, and
+  // elements of the same display name share one string.
   mutable std::atomic<const std::string*> FDisplayNameCache{nullptr};
 };
 
@@ -555,6 +561,7 @@ class TAbsTypedElement : public TAbsBaseElement {
   std::string ShortDescription() const override;
   virtual void SetPasTypeKind(uint8_t Kind) { PasTypeKind = Kind; }
 
+  // BaseType, set to PasType on first use when unset (writer only).
   TAbsBaseElement* GetBaseType();
   int32_t TypeSize() const;
   bool IsOrInheritsFromNameId(int32_t Atom) const;
@@ -779,8 +786,13 @@ class TPascalField : public TAbsPascalVariable {
   void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
   bool IsReferencedInInterfacePart() const override;
 
-  // The field instance of this field under the owner variable (made on first use).
+  // The field instance of this field under the owner variable (made on
+  // first use: writer only).
   TPascalFieldInstance* GetInstance(TAbsPascalVariable* OwnerVar);
+  // The field instance made so far, or nil; never creates. The writer adds
+  // instances while it parses references, so a reader thread asks only once
+  // the owner variable's code is parsed.
+  TPascalFieldInstance* FindInstance(const TAbsPascalVariable* OwnerVar) const;
 
  protected:
   TPascalField(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsPascalVariable(AGlobals, Class) {}
@@ -851,7 +863,6 @@ class TAbsSubprog : public TAbsBaseElement {
   TAbsSubprog* OverloadedBy = nullptr;
   std::vector<TPascalParameter*> Params;
   uint16_t DP = 0;  // decision points counted while the body is parsed
-  int32_t OverloadScore = 0;  // scratch value of the parser's overload choice
 
   TModIndex GetModIdx() const override;
   TLoc GetDeclBegin() const override;

@@ -34,7 +34,6 @@ void TAbsSubprog::Clear() {
   CalledBy.clear();
   Overloads = nullptr;
   OverloadedBy = nullptr;
-  OverloadScore = 0;
 }
 
 void TAbsSubprog::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,

@@ -169,7 +169,11 @@ std::string TAbsTypedElement::ShortDescription() const {
 }
 
 TAbsBaseElement* TAbsTypedElement::GetBaseType() {
-  if (BaseType == nullptr) BaseType = PasType;
+  if (BaseType == nullptr && PasType != nullptr) {
+    // Filling it in is a change of the declaration.
+    if (Globals != nullptr) KIV_WRITER_ONLY(*Globals);
+    BaseType = PasType;
+  }
   return BaseType;
 }
 
@@ -1001,10 +1005,17 @@ void TPascalField::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserCont
   AddFieldReference(Loc, RefFlags, Context);
 }
 
-TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
-  if (OwnerVar == nullptr || Globals == nullptr) return nullptr;
+TPascalFieldInstance* TPascalField::FindInstance(const TAbsPascalVariable* OwnerVar) const {
+  if (OwnerVar == nullptr) return nullptr;
   for (TPascalFieldInstance* I : OwnerVar->FieldInstances)
     if (I != nullptr && I->StrucField == this) return I;
+  return nullptr;
+}
+
+TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
+  if (OwnerVar == nullptr || Globals == nullptr) return nullptr;
+  if (TPascalFieldInstance* Found = FindInstance(OwnerVar)) return Found;
+  KIV_WRITER_ONLY(*Globals);
   const int Scope = OwnerVar->GetScope();
   TPascalFieldInstance* I =
       Globals->Pools.TakePascalFieldInstance(GetName(), TLoc{OwnerVar->ModIdx, OwnerVar->DeclBegins}, Scope);
@@ -1051,7 +1062,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
 
 void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   AddFieldReference(Loc, RefFlags, Context);
-  if (Globals == nullptr || Globals->PropagatingProperty == this) return;
+  if (Globals == nullptr || Globals->Scratch().PropagatingProperty == this) return;
   TPassGuard Pass(this, psProperty);  // accessors that lead back here do not pass on again
   if (!Pass.Ok) return;
   // The accessors get the reference once; a propagation that comes back to
@@ -1059,10 +1070,10 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
   struct TMarker {
     TAnalysisGlobals* G;
     const TPascalProperty* Saved;
-    TMarker(TAnalysisGlobals* AG, const TPascalProperty* P) : G(AG), Saved(AG->PropagatingProperty) {
-      AG->PropagatingProperty = P;
+    TMarker(TAnalysisGlobals* AG, const TPascalProperty* P) : G(AG), Saved(AG->Scratch().PropagatingProperty) {
+      AG->Scratch().PropagatingProperty = P;
     }
-    ~TMarker() { G->PropagatingProperty = Saved; }
+    ~TMarker() { G->Scratch().PropagatingProperty = Saved; }
   } Marker(Globals, this);
 
   TRefFlags P = RefFlags;

@@ -55,6 +55,8 @@ void TObjectPool::AddChunk(int32_t Count) {
 
 TAbsElement* TObjectPool::Take() {
   if (FMaker == nullptr) return nullptr;
+  // Taking is the writer's: a pool has no lock.
+  if (FGlobals != nullptr) KIV_WRITER_ONLY(*FGlobals);
   if (Used() == FCapacity) AddChunk(FStep);
   // The element's slot: chunks are filled in order, so the next free slot is
   // in the first chunk that is not full (the last one after a growth).

@@ -4,7 +4,9 @@
 // never moves, so an element keeps its address for the whole run, and the
 // whole population is destroyed at once when the pools are released (or
 // reset for the next run). The pools belong to the run's globals; nothing
-// here is shared between runs.
+// here is shared between runs. Only the run's writer thread takes from them
+// (asserted in builds with assertions); an element, once taken, may be read
+// from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -50,8 +50,7 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
                    const TRefFlags& Flags, int32_t ExprIndex1, TAbsElement* Tag1, TAbsElement* Tag2,
                    TPascalParameter* Tag3, TAbsElement* Tag4) {
   TAnalysisGlobals* globals = Element ? Element->Globals : nullptr;
-  if (globals != nullptr && globals->CollectReferenced && globals->ReferencedElements != nullptr)
-    globals->ReferencedElements->push_back(Element);
+  if (globals != nullptr) globals->NoteReferenced(Element);
   GrowIfFull();
   TRef& r = FItems[static_cast<size_t>(FCount)];
   r = TRef{};

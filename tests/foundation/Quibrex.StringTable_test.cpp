@@ -82,13 +82,15 @@ TEST(StringTable, GrowthKeepsIdsAndStringPlaces) {
   }
 }
 
-// One writer interns values while readers look strings up and read texts;
-// references handed out earlier must stay valid as the table grows.
-TEST(StringTable, ReadersWhileAWriterAdds) {
+// Two writers intern the same values in the same order (each string gets
+// one id, whichever writer stores it) while readers look strings up, add
+// strings already held and read texts, with no lock of their own; references
+// handed out earlier must stay valid as the table and its index grow.
+TEST(StringTable, ReadersWhileWritersAdd) {
   TStringTable T(true);
   constexpr int32_t kWrites = 60000;
   std::atomic<int32_t> Published{0};
-  std::atomic<bool> Done{false};
+  std::atomic<int32_t> WritersLeft{2};
   std::atomic<int32_t> Failures{0};
   auto Text = [](int32_t Id) { return "value " + std::to_string(Id * 7919); };
 
@@ -97,37 +99,34 @@ TEST(StringTable, ReadersWhileAWriterAdds) {
     Readers.emplace_back([&, R] {
       std::mt19937 Rng(static_cast<uint32_t>(R));
       std::vector<std::pair<int32_t, const std::string*>> Held;
-      while (!Done.load(std::memory_order_acquire)) {
+      while (WritersLeft.load(std::memory_order_acquire) > 0) {
         const int32_t Last = Published.load(std::memory_order_acquire);
         if (Last == 0) continue;
         const int32_t Id = 1 + static_cast<int32_t>(Rng() % static_cast<uint32_t>(Last));
-        const std::string& S = T.GetString(Id);  // no lock needed for the text
+        const std::string& S = T.GetString(Id);
         if (S != Text(Id)) ++Failures;
-        int32_t Found;
-        {
-          std::shared_lock Lock(T.GetLock());
-          Found = T.IndexOf(S);
-        }
-        if (Found != Id) ++Failures;
+        if (T.IndexOf(S) != Id) ++Failures;
+        if (T.Add(Text(Id)) != Id) ++Failures;
+        if (T.IndexOf(Text(Id) + "?") != -1) ++Failures;
         if (Held.size() < 256) Held.emplace_back(Id, &S);
       }
       for (const auto& [Id, S] : Held)
         if (*S != Text(Id)) ++Failures;
     });
   }
-  std::thread Writer([&] {
+  auto Writer = [&] {
     for (int32_t I = 1; I <= kWrites; ++I) {
-      int32_t Id;
-      {
-        std::unique_lock Lock(T.GetLock());
-        Id = T.Add(Text(I));
-      }
+      const int32_t Id = T.Add(Text(I));
       if (Id != I) ++Failures;
-      Published.store(Id, std::memory_order_release);
+      int32_t Seen = Published.load(std::memory_order_relaxed);
+      while (Seen < Id && !Published.compare_exchange_weak(Seen, Id, std::memory_order_release)) {
+      }
     }
-    Done.store(true, std::memory_order_release);
-  });
-  Writer.join();
+    WritersLeft.fetch_sub(1, std::memory_order_acq_rel);
+  };
+  std::thread W1(Writer), W2(Writer);
+  W1.join();
+  W2.join();
   for (auto& R : Readers) R.join();
   EXPECT_EQ(Failures.load(), 0);
   EXPECT_EQ(T.GetCount(), kWrites + 1);
