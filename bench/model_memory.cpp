@@ -350,9 +350,9 @@ void BuildModule(TModel& M, TModIndex Mod, const std::vector<TTok>& T) {
       if (Tags > 1) ++M.MultiTagRefs;
       TRef R = E->GetLastRef();
       // Any one tag costs the same; the argument's parameter is unknown here.
-      if (InCall || Assign) R.Tag4 = E;
-      if (InCast) R.Tag1 = E;
-      if (Created) R.Tag2 = E;
+      if (InCall || Assign) R.SetTag4(E);
+      if (InCast) R.SetTag1(E);
+      if (Created) R.SetTag2(E);
       E->ReplaceLastRef(R);
     }
   }

@@ -748,7 +748,7 @@ void TAbsBaseElement::MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseEleme
   if (!Refs || Refs->Count() == 0) return;
   TRef R = (*Refs)[Refs->Count() - 1];
   R.Flags.Include(TRefFlag::Created);
-  if (Constructor != nullptr) R.Tag2 = Constructor;
+  if (Constructor != nullptr) R.SetTag2(Constructor);
   Refs->PutRef(Refs->Count() - 1, R);
   if (ClassType != nullptr) ClassType->SetFlag(efClassInstantiated, true);
 }
@@ -757,7 +757,7 @@ void TAbsBaseElement::MarkLastRefFreed() {
   if (!Refs || Refs->Count() == 0) return;
   TRef R = (*Refs)[Refs->Count() - 1];
   if (IsArgRefFlags(R.Flags)) {
-    R.Tag2 = nullptr;
+    R.SetTag2(nullptr);
     R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
   } else {
     R.Flags.Include(TRefFlag::Freed);

@@ -779,7 +779,7 @@ void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
     R.Flags.Exclude(TRefFlag::Created);
     R.Flags.Exclude(TRefFlag::InTypecast);
     R.Flags.Exclude(TRefFlag::Typecasted);
-    R.Tag2 = nullptr;
+    R.SetTag2(nullptr);
     if (Instance->Refs->Count() > 0 && !Instance->Refs->ContainsRef(R)) Instance->Refs->InsertFirst(R);
   }
 }

@@ -686,7 +686,7 @@ TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::v
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
                     const ICodeStructures& Structures) {
   if (Ref.IsFreed() || Ref.IsSetWithExprKind5(Globals)) return true;
-  TPascalFunction* function = AsFunction(Ref.Tag4);
+  TPascalFunction* function = AsFunction(Ref.Tag4());
   return Ref.IsSet() && function != nullptr && CanReturnNil(function, Usage, Structures);
 }
 
