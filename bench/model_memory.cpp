@@ -33,6 +33,7 @@
 #include "foundation/KivErrors.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PRefList.h"
 #include "platform/Paths.h"
 #include "source/PCodTok.h"
 #include "source/PKeyword.h"
@@ -421,9 +422,17 @@ int main(int Argc, char** Argv) {
     if (M.ElementsOfClass[C]) std::printf(" %s %lld", ElemClassName(static_cast<TElemClass>(C)),
                                           static_cast<long long>(M.ElementsOfClass[C]));
   std::printf("\n");
-  std::printf("sizeof TRef %zu, TPascalVariable %zu, TPascalParameter %zu, TPascalType %zu, TPascalFunction %zu\n",
-              sizeof(TRef), sizeof(TPascalVariable), sizeof(TPascalParameter), sizeof(TPascalType),
-              sizeof(TPascalFunction));
+  std::printf("sizes: TRef %zu TRefList %zu TAbsElement %zu TAbsBaseElement %zu TJumpLabel %zu TPascalType %zu "
+              "TPascalVariable %zu TPascalFieldInstance %zu TPascalPropertyInstance %zu TPascalField %zu "
+              "TPascalProperty %zu TPascalParameter %zu TPascalConstant %zu TModuleBlock %zu TPascalProcedure %zu "
+              "TPascalStrucProcedure %zu TPascalFunction %zu TPascalStrucFunction %zu TPascalOperator %zu "
+              "TPascalConstructor %zu TPascalDestructor %zu\n",
+              sizeof(TRef), sizeof(TRefList), sizeof(TAbsElement), sizeof(TAbsBaseElement), sizeof(TJumpLabel),
+              sizeof(TPascalType), sizeof(TPascalVariable), sizeof(TPascalFieldInstance),
+              sizeof(TPascalPropertyInstance), sizeof(TPascalField), sizeof(TPascalProperty), sizeof(TPascalParameter),
+              sizeof(TPascalConstant), sizeof(TModuleBlock), sizeof(TPascalProcedure), sizeof(TPascalStrucProcedure),
+              sizeof(TPascalFunction), sizeof(TPascalStrucFunction), sizeof(TPascalOperator),
+              sizeof(TPascalConstructor), sizeof(TPascalDestructor));
   std::printf("text  %10.0f bytes  %6.1f bytes/line\n", TextBytes, TextBytes / static_cast<double>(Lines));
   std::printf("model %10.0f bytes  %6.1f bytes/line\n", ModelBytes, ModelBytes / static_cast<double>(Lines));
   std::printf("total %10.0f bytes  %6.1f bytes/line\n", TextBytes + ModelBytes,

@@ -48,6 +48,7 @@
 
 #include "foundation/KivErrors.h"
 #include "model/PElemKinds.h"
+#include "model/PLazyVector.h"
 #include "model/PLocList.h"
 #include "model/PRefList.h"
 #include "model/PSrcLoc.h"
@@ -418,11 +419,12 @@ class TAbsBaseElement : public TAbsElement {
   TAbsBaseElement* BaseGenericType = nullptr;  // generic this instance / copy came from
   std::unique_ptr<TTypeList> GenericArgs;      // type arguments; created on first use
   std::unique_ptr<TTypeList> GenericParams;    // type parameters; created on first use
-  uint8_t NumGenericParams = 0;
   TAbsBaseElement* Owner = nullptr;  // enclosing type of a member; ancestor of a type
   TAbsBaseElement* PasType = nullptr;  // declared type (for a type: the type it aliases)
   std::unique_ptr<TRefList> Refs;    // created on demand
   TAbsSubprog* SubprogOwner = nullptr;  // routine the element is declared in
+  // Last: the small members of the derived classes fill the padding after it.
+  uint8_t NumGenericParams = 0;
 
   // --- virtual slots ---
   std::string GetQualifiedName() const override;
@@ -535,16 +537,18 @@ class TJumpLabel : public TAbsBaseElement {
 // --- TAbsTypedElement ----------------------------------------------------------
 
 using TExpressionArray = std::vector<TBaseExpression*>;
+using TExpressionList = TLazyVector<TBaseExpression*>;
 
 class TAbsTypedElement : public TAbsBaseElement {
  public:
-  TAbsBaseElement* BaseType = nullptr;
+  // The one-byte members first: they fill the tail of the base class.
   uint8_t BaseTypeKind = ktUnknown;
-  TExpressionArray Expressions;  // not owned
-  TExpressionArray LowArray;     // low bounds of array dimensions; not owned
-  TExpressionArray HighArray;    // high bounds; not owned
-  TAbsBaseElement* NestedOuter = nullptr;
   uint8_t PasTypeKind = ktUnknown;
+  TAbsBaseElement* BaseType = nullptr;
+  TExpressionList Expressions;  // not owned
+  TExpressionList LowArray;     // low bounds of array dimensions; not owned
+  TExpressionList HighArray;    // high bounds; not owned
+  TAbsBaseElement* NestedOuter = nullptr;
   TAbsSubprog* ProcTypeSub = nullptr;
 
   TAbsBaseElement* GetBottomType() const override;
@@ -639,10 +643,10 @@ class TPascalType : public TAbsTypedElement {
 
   TMembers ClassMembers;  // class-level members
   TAbsBaseElement* DefaultProperty = nullptr;
-  std::vector<TPascalProperty*> EventProperties;
+  TLazyVector<TPascalProperty*> EventProperties;
   TPascalType* Helps = nullptr;        // the type a helper helps
-  std::vector<TPascalType*> HelpedBy;  // helpers registered for this type
-  std::vector<TPascalType*> Interfaces;
+  TLazyVector<TPascalType*> HelpedBy;  // helpers registered for this type
+  TLazyVector<TPascalType*> Interfaces;
   TMembers Members;  // instance-level members, in declaration order
 
   std::string GetQualifiedName() const override;
@@ -694,8 +698,8 @@ class TPascalType : public TAbsTypedElement {
 class TAbsPascalVariable : public TAbsTypedElement {
  public:
   TAbsBaseElement* LastSetAs = nullptr;  // type last assigned to the variable
-  std::vector<TPascalFieldInstance*> FieldInstances;
-  std::vector<TPascalPropertyInstance*> PropertyInstances;
+  TLazyVector<TPascalFieldInstance*> FieldInstances;
+  TLazyVector<TPascalPropertyInstance*> PropertyInstances;
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
@@ -835,22 +839,23 @@ class TPascalConstant : public TAbsPascalVariable {
 
 // --- Subprograms ---------------------------------------------------------------
 
-using TSubprogList = std::vector<TAbsSubprog*>;
+using TSubprogList = TLazyVector<TAbsSubprog*>;
 
 class TAbsSubprog : public TAbsBaseElement {
  public:
+  // The small members first: they fill the tail of the base class.
+  uint8_t NumLocalSubprogs = 0;
+  uint16_t DP = 0;       // decision points counted while the body is parsed
+  int32_t DllName = -1;  // name atom of the library of an external routine
   TSubprogList CalledBy;  // routines that call this one
   TSubprogList Calls;     // routines this one calls
   TLoc CodeBeginsLoc = NoLoc;
   TLoc CodeEndsLoc = NoLoc;
-  int32_t DllName = -1;  // name atom of the library of an external routine
   TLoc ImplementationBeginsLoc = NoLoc;
   int64_t NumCodePaths = 0;
-  uint8_t NumLocalSubprogs = 0;
   TAbsSubprog* Overloads = nullptr;
   TAbsSubprog* OverloadedBy = nullptr;
   std::vector<TPascalParameter*> Params;
-  uint16_t DP = 0;  // decision points counted while the body is parsed
   int32_t OverloadScore = 0;  // scratch value of the parser's overload choice
 
   TModIndex GetModIdx() const override;
@@ -940,7 +945,6 @@ class TPascalFunction : public TAbsSubprog {
   std::unique_ptr<TRefList> CalledAsProc;  // calls that drop the result; created on first use
   ILocList ResultSet;                      // places where the result is assigned
   std::unique_ptr<TPascalVariable> ResultVar;  // the Result variable, owned
-  std::vector<TLoc> ExitValueLocs;             // places of Exit with a value
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
@@ -1035,6 +1039,36 @@ inline TPascalFunction* AsFunction(TAbsElement* E) {
 inline const TPascalFunction* AsFunction(const TAbsElement* E) {
   return E && E->IsFunctionOrDescendant() ? static_cast<const TPascalFunction*>(E) : nullptr;
 }
+
+// --- Size budgets ----------------------------------------------------------------
+
+// A project of a million lines holds millions of elements, and the 32-bit
+// engine runs inside the IDE's address space: every element class has a size
+// budget (bytes with 8-byte pointers, and with 4-byte pointers) that a new
+// member must fit into or move to a block made on first use.
+template <typename T>
+constexpr bool FitsSizeBudget(size_t Budget64, size_t Budget32) {
+  return sizeof(T) <= (sizeof(void*) == 8 ? Budget64 : Budget32);
+}
+static_assert(FitsSizeBudget<TAbsElement>(88, 72));
+static_assert(FitsSizeBudget<TAbsBaseElement>(152, 128));
+static_assert(FitsSizeBudget<TJumpLabel>(152, 128));
+static_assert(FitsSizeBudget<TPascalType>(320, 264));
+static_assert(FitsSizeBudget<TPascalVariable>(224, 184));
+static_assert(FitsSizeBudget<TPascalFieldInstance>(248, 208));
+static_assert(FitsSizeBudget<TPascalPropertyInstance>(240, 200));
+static_assert(FitsSizeBudget<TPascalField>(232, 192));
+static_assert(FitsSizeBudget<TPascalProperty>(264, 216));
+static_assert(FitsSizeBudget<TPascalParameter>(224, 184));
+static_assert(FitsSizeBudget<TPascalConstant>(232, 192));
+static_assert(FitsSizeBudget<TModuleBlock>(248, 208));
+static_assert(FitsSizeBudget<TPascalProcedure>(248, 208));
+static_assert(FitsSizeBudget<TPascalStrucProcedure>(256, 208));
+static_assert(FitsSizeBudget<TPascalFunction>(280, 232));
+static_assert(FitsSizeBudget<TPascalStrucFunction>(288, 240));
+static_assert(FitsSizeBudget<TPascalOperator>(288, 240));
+static_assert(FitsSizeBudget<TPascalConstructor>(280, 232));
+static_assert(FitsSizeBudget<TPascalDestructor>(248, 208));
 
 // The invalid-type-cast error of Assign.
 class EInvalidCast : public EKivError {

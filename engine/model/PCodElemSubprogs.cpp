@@ -231,7 +231,6 @@ void TPascalFunction::Clear() {
   ResultSet->Clear();
   ResultVar->Clear();
   ResultVar->SetFlag(efResultVar, true);
-  ExitValueLocs.clear();
 }
 
 void TPascalFunction::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,

@@ -40,8 +40,13 @@ void TRefList::Assign(const TRefList& Source) {
 }
 
 void TRefList::GrowIfFull() {
-  // A step of 0 would never make room.
-  if (FCount == Capacity()) FItems.resize(FItems.size() + std::max<size_t>(FDelta, 1));
+  if (FCount != Capacity()) return;
+  // Most elements are named a few times only: the storage starts at one
+  // entry and doubles up to the step, then grows by the step (a step of 0
+  // would never make room).
+  const size_t step = std::max<size_t>(FDelta, 1);
+  const size_t size = FItems.size();
+  FItems.resize(size < step ? std::min(step, std::max<size_t>(size * 2, 1)) : size + step);
 }
 
 void TRefList::Trim() { FItems.resize(static_cast<size_t>(FCount)); }
