@@ -150,6 +150,7 @@ void TAbsElement::Clear() {
   Directives = TDirectives();
   Flags = TElementFlags();
   NameId = 0;
+  GenericBaseNameId = 0;
   InvalidateDisplayName();
   Tag = 0;
   CapitalMask = 0;
@@ -161,6 +162,7 @@ void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* /*Handler*/, const
   Directives = Source->Directives;
   Flags = Source->Flags;
   NameId = Source->NameId;
+  GenericBaseNameId = Source->GenericBaseNameId;
   Tag = Source->Tag;
   CapitalMask = Source->CapitalMask;
   InvalidateDisplayName();
@@ -187,6 +189,9 @@ void TAbsElement::SetName(std::string_view Name) {
     ++Char;
   }
   NameId = Globals->Names->Add(Lower);
+  GenericBaseNameId = 0;
+  if (Lower.size() > 3 && Lower.compare(Lower.size() - 3, 3, "<1>") == 0)
+    GenericBaseNameId = Globals->Names->Add(std::string_view(Lower).substr(0, Lower.size() - 3));
   CapitalMask = Mask;
   // A renamed element must not keep the old name's text.
   InvalidateDisplayName();

@@ -143,10 +143,14 @@ class TAbsElement {
   int32_t ModIdx = -1;      // module of the declaration (1 System, -1 none)
   int32_t DeclBegins = -1;  // position of the declaration
   int32_t DeclEnds = -1;    // position where the declaration ends
-  TDirectives Directives;
-  TElementFlags Flags;
+  // For an element named as a generic of one parameter ("TList<1>"): the
+  // atom of the name without "<1>", which member lookup matches as well;
+  // 0 for every other name.
+  int32_t GenericBaseNameId = 0;
   int32_t NameId = 0;        // atom of the lower-cased name; 0 no name
   int32_t Tag = 0;           // copied by Assign, dumped when not 0
+  TDirectives Directives;
+  TElementFlags Flags;
   uint64_t CapitalMask = 0;  // bit i: character i of the name was 'A'..'Z'
 
   TElemClass ElemClass() const { return FClass; }

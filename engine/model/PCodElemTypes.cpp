@@ -307,46 +307,51 @@ bool TAbsTypedElement::IsExceptionClass() const {
 // TMembers
 // =============================================================================
 
+namespace {
+
+// The last member of the list (declaration order) that answers the lookup:
+// the name's atom, or the atom of the name of a one-parameter generic.
+TAbsBaseElement* LastMatch(const std::vector<TAbsBaseElement*>& Items, int32_t NameId, uint8_t Kind, int ArgCount) {
+  // No element holds -2 as the base name of a generic: a nameless lookup
+  // matches nameless members only.
+  const int32_t GenericKey = NameId != 0 ? NameId : -2;
+  for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
+    TAbsBaseElement* E = *It;
+    if (E == nullptr || ((E->NameId != NameId) & (E->GenericBaseNameId != GenericKey))) continue;
+    if (Kind != 0 && ElementIdKind(E) != Kind) continue;
+    if (ArgCount != -1 && E->IsSubprog() && !AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) continue;
+    return E;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind, int ArgCount, bool SearchAncestors,
                           bool ClimbToRoot) const {
   Found = nullptr;
   if (NameId == -1 || OwnerType == nullptr) return false;
-  const TAnalysisGlobals* G = OwnerType->Globals;
-  int32_t GenericId = -1;
-  if (G != nullptr && G->Names && NameId >= 0 && NameId < G->Names->GetCount())
-    GenericId = G->Names->IndexOf(G->Names->GetString(NameId) + "<1>");
 
   // This list, then (with SearchAncestors) the same list of each ancestor;
   // the walk ends when the ancestor chain comes back on itself.
   const TMembers* List = this;
   TChainGuard Guard;
   Guard.Next(OwnerType);
-  bool Answer = false;
   while (List != nullptr) {
-    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It) {
-      TAbsBaseElement* E = *It;
-      if (E == nullptr || (E->NameId != NameId && E->NameId != GenericId)) continue;
-      if (Kind != 0 && ElementIdKind(E) != Kind) continue;
-      if (ArgCount != -1 && E->IsSubprog() && !AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) continue;
-      Found = E;
-      Answer = true;
-      break;
-    }
-    if (Answer || !SearchAncestors) break;
+    Found = LastMatch(List->Items, NameId, Kind, ArgCount);
+    if (Found != nullptr || !SearchAncestors) break;
     const TPascalType* Ancestor = List->OwnerType->Ancestor();
     if (Ancestor == nullptr || !Guard.Next(Ancestor)) break;
     List = IsClassList ? &Ancestor->ClassMembers : &Ancestor->Members;
   }
-  if (!Answer || !ClimbToRoot) return Answer;
+  if (Found == nullptr || !ClimbToRoot) return Found != nullptr;
 
-  // Climb to the highest ancestor that still has the member.
+  // The member of the highest ancestor (instance members) that has one: one
+  // walk up the chain, remembering the last ancestor that declares it.
   TChainGuard ClimbGuard;
   ClimbGuard.Next(OwnerType);
-  for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor()) {
-    TAbsBaseElement* Hit = nullptr;
-    if (!A->Members.FindMember(NameId, Hit, Kind, ArgCount, true, false)) break;
-    Found = Hit;
-  }
+  for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor())
+    if (TAbsBaseElement* Hit = LastMatch(A->Members.Items, NameId, Kind, ArgCount)) Found = Hit;
   return true;
 }
 

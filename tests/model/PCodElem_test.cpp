@@ -324,6 +324,24 @@ TEST(Members, FindMemberClimbsAncestorsOverloadsAndGenericForms) {
   G->SetNumGenericParams(1);
   ASSERT_TRUE(C->Members.FindMember(R.G.InternName("list"), Hit));
   EXPECT_EQ(Hit, G);
+  TPascalStrucProcedure* G2 = R.Method("Pair", C);
+  G2->SetNumGenericParams(2);  // only the one-parameter form answers the plain name
+  EXPECT_FALSE(C->Members.FindMember(R.G.InternName("pair"), Hit));
+  G->SetName("Other");  // a renamed generic no longer answers its old name
+  EXPECT_FALSE(C->Members.FindMember(R.G.LookupName("list"), Hit));
+
+  // The climb passes levels without the member: D -> X -> C -> A.
+  TPascalType* X = R.Type("TX", ktClass);
+  X->SetOwner(C);
+  TPascalType* D = R.Type("TD", ktClass);
+  D->SetOwner(X);
+  TPascalStrucProcedure* DM = R.Method("M", D);
+  ASSERT_TRUE(D->Members.FindMember(MId, Hit, 0, -1, true, true));
+  EXPECT_EQ(Hit, AM);
+  ASSERT_TRUE(D->Members.FindMember(MId, Hit, 0, -1, false, true));
+  EXPECT_EQ(Hit, AM);
+  ASSERT_TRUE(D->Members.FindMember(MId, Hit, 0, -1, true, false));
+  EXPECT_EQ(Hit, DM);
   EXPECT_FALSE(C->Members.FindMember(-1, Hit));
 
   // RemoveMember: only an own entry goes.
