@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PTypeHelpers.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PFlowServices.h"
 
@@ -37,7 +38,7 @@ struct TBuilderRun {
       TPascalType* T = B->DeclarePredefinedBasicType(Name, Kind, nullptr, 0);
       std::string Key = Name;
       for (char& C : Key) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-      G.PredefinedTypeRegister.Types[Key] = T;
+      G.PredefinedTypeRegister.Add(G.InternName(Key), Key, T);
     }
   }
   std::pair<TPascalType*, uint8_t> Resolve(std::string_view Name) {
@@ -69,7 +70,7 @@ TEST(PredefinedTypeNames, SpecialWordsGiveKindsWithoutSearch) {
   TBuilderRun R;
   R.Basics();
   const auto [Type, Kind] = R.Resolve("POINTER");
-  EXPECT_EQ(Type, R.G.PredefinedTypeRegister.Find("pointer"));
+  EXPECT_EQ(Type, PredefinedType(R.G, "pointer"));
   EXPECT_NE(Type, nullptr);
   EXPECT_EQ(Kind, ktPointer);
 }
@@ -83,7 +84,7 @@ TEST(PredefinedTypeNames, FirstEqualDisplayNameElseTheTypeDeclaredLast) {
     EXPECT_STREQ(E.what(), "Predefined type \"TObject\" missing");
   }
   R.Basics();
-  TPascalType* Integer = R.G.PredefinedTypeRegister.Find("integer");
+  TPascalType* Integer = PredefinedType(R.G, "integer");
   TPascalType* Second = R.B->DeclarePredefinedType("INTEGER", ktRecord, false, 0, nullptr, nullptr, 0);
   EXPECT_EQ(R.Resolve("integer").first, Integer);  // the first of the two
   EXPECT_EQ(R.Resolve("integer").second, ktInt32);
@@ -110,7 +111,7 @@ TEST(PredefinedTypeNames, InternalAliasesAreMappedForFieldsOnly) {
   R.Basics();
   TPascalType* Rec = R.B->DeclarePredefinedType("TRec", ktRecord, false, 0, nullptr, nullptr, 0);
   TPascalField* F = R.B->DeclarePredefinedField("S", "_WideStr", Rec, efPublic, TDirectives{uint64_t{1} << 40});
-  EXPECT_EQ(F->PasType, R.G.PredefinedTypeRegister.Find("widestring"));
+  EXPECT_EQ(F->PasType, PredefinedType(R.G, "widestring"));
   EXPECT_EQ(F->PasTypeKind, ktWideString);
   EXPECT_TRUE(F->HasDirective(drPlatform));
   EXPECT_EQ(F->Owner, Rec);
