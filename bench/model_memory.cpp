@@ -33,6 +33,7 @@
 #include "foundation/KivErrors.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PDfmObject.h"
 #include "model/PRefList.h"
 #include "platform/Paths.h"
 #include "source/PCodTok.h"
@@ -410,7 +411,21 @@ int main(int Argc, char** Argv) {
   const size_t MapBytes = M.ByName.bucket_count() * sizeof(void*) + M.ByName.size() * 64;
 
   const double TextBytes = static_cast<double>(Heap1 - Heap0);
-  const double ModelBytes = static_cast<double>(Heap3 - Heap2) - static_cast<double>(MapBytes);
+  // The pools hand out slots of memory they took at their reset (before the
+  // measurement), so the elements count by the slots they fill.
+  static constexpr size_t kClassSizes[kElemClassCount] = {
+      sizeof(TDfmObject),          sizeof(TModule),           sizeof(TJumpLabel),
+      sizeof(TPascalType),         sizeof(TPascalVariable),   sizeof(TPascalFieldInstance),
+      sizeof(TPascalPropertyInstance), sizeof(TPascalField), sizeof(TPascalProperty),
+      sizeof(TPascalParameter),    sizeof(TPascalConstant),   sizeof(TModuleBlock),
+      sizeof(TPascalProcedure),    sizeof(TPascalStrucProcedure), sizeof(TPascalFunction),
+      sizeof(TPascalStrucFunction), sizeof(TPascalOperator),  sizeof(TPascalConstructor),
+      sizeof(TPascalDestructor)};
+  double SlotBytes = 0;
+  for (int C = 0; C < kElemClassCount; ++C)
+    SlotBytes += static_cast<double>(M.ElementsOfClass[C]) * static_cast<double>(kClassSizes[C]);
+  const double HeapBytes = static_cast<double>(Heap3 - Heap2) - static_cast<double>(MapBytes);
+  const double ModelBytes = SlotBytes + HeapBytes;
   std::printf("files %zu, lines %lld, elements %lld, references %lld (tagged %lld, %.1f%%)\n", Files.size(),
               static_cast<long long>(Lines), static_cast<long long>(M.Elements), static_cast<long long>(M.Refs),
               static_cast<long long>(M.TaggedRefs),
@@ -434,6 +449,9 @@ int main(int Argc, char** Argv) {
               sizeof(TPascalFunction), sizeof(TPascalStrucFunction), sizeof(TPascalOperator),
               sizeof(TPascalConstructor), sizeof(TPascalDestructor));
   std::printf("text  %10.0f bytes  %6.1f bytes/line\n", TextBytes, TextBytes / static_cast<double>(Lines));
+  std::printf("element slots %10.0f bytes  %6.1f bytes/line\n", SlotBytes, SlotBytes / static_cast<double>(Lines));
+  std::printf("model heap    %10.0f bytes  %6.1f bytes/line (references, lists, names)\n", HeapBytes,
+              HeapBytes / static_cast<double>(Lines));
   std::printf("model %10.0f bytes  %6.1f bytes/line\n", ModelBytes, ModelBytes / static_cast<double>(Lines));
   std::printf("total %10.0f bytes  %6.1f bytes/line\n", TextBytes + ModelBytes,
               (TextBytes + ModelBytes) / static_cast<double>(Lines));
