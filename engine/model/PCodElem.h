@@ -269,8 +269,6 @@ class TAbsElement {
   bool IsAbsoluteSource() const { return HasFlag(efAbsoluteSource); }
   bool IsDefaultParam() const { return HasFlag(efDefaultParam); }
   void SetDefaultParam(bool V) { SetFlag(efDefaultParam, V); }
-  bool HasImplementedFlag() const { return IsImplemented(); }
-  bool HasClassMethodFlag() const { return IsClassMethod(); }
   void SetCalledAsFunc(bool V) { SetFlag(efCalledAsFunc, V); }
   bool HasFieldFlag() const { return HasFlag(efHasField); }
   void SetHasField(bool V) { SetFlag(efHasField, V); }
@@ -293,7 +291,6 @@ class TAbsElement {
   bool IsAbsolute() const { return HasFlag(efAbsoluteSource) || HasDirective(drAbsolute); }
   bool IsPrivate() const;
   bool IsClassLevelMember() const;
-  bool IsClassLevel() const { return IsClassLevelMember(); }  // the checks' name for it
   bool IsShadowedBy(const TAbsElement* Other) const;
 
   // --- directive tests ---
@@ -360,7 +357,6 @@ class TAbsElement {
   bool IsEnumTypedVariable() const;
   bool IsExceptionTypedVariable() const;
   bool IsInterfaceImplementingProperty() const;
-  bool ImplementsInterfaceProperty() const { return IsInterfaceImplementingProperty(); }  // the checks' name
   bool HasShortCut() const;
   bool IsClassField() const;
   bool IsNestedFieldInstance() const;
@@ -496,7 +492,6 @@ class TAbsBaseElement : public TAbsElement {
   void MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType);
   void MarkLastRefFreed();
   bool IsSetBetween(const TLoc& From, const TLoc& To) const;
-  bool IsSetWithin(const TLoc& From, const TLoc& To) const { return IsSetBetween(From, To); }
   void SetForLoopVar(bool Value);
 
   // --- member tests ---
@@ -577,7 +572,6 @@ class TAbsTypedElement : public TAbsBaseElement {
   bool IsDynArrayType() const { return PasTypeKind == ktArrayDyn; }
   bool IsStaticArrayType() const { return PasTypeKind == ktArrayStat; }
   bool IsClassType() const { return PasTypeKind == ktClass; }
-  bool IsClassKind() const { return PasTypeKind == ktClass; }
   bool IsObjectType() const { return PasTypeKind == ktClass || PasTypeKind == ktOldObject; }
   bool IsOldObjectType() const { return PasTypeKind == ktOldObject; }
   bool IsClassRefType() const { return PasTypeKind == ktClassRef; }
@@ -596,7 +590,6 @@ class TAbsTypedElement : public TAbsBaseElement {
 
   // --- managed types, Result variables, well-known classes ---
   bool IsManaged() const;
-  bool IsManagedType() const { return IsManaged(); }
   bool IsUnmanaged() const { return !IsManaged(); }
   bool IsManagedMarked() const;
   bool HasInitializeOperator() const;
@@ -678,9 +671,7 @@ class TPascalType : public TAbsTypedElement {
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
   bool InterfacesHaveMember(int32_t NameId) const;
-  bool InterfacesDeclareName(int32_t NameAtom) const { return InterfacesHaveMember(NameAtom); }  // the checks' name
   bool IsHelper() const { return Helps != nullptr; }
-  bool IsNested() const { return IsNestedType(); }
   void AddHelper(TPascalType* Helper);
   void CollectHelpers(std::vector<TPascalType*>& List) const;
   TAbsBaseElement* FindMemberWithHelpers(int32_t NameId, const TAbsElement* ContextElement,
@@ -891,7 +882,6 @@ class TAbsSubprog : public TAbsBaseElement {
   int CalledByCount() const { return static_cast<int>(CalledBy.size()); }
   bool IsCalledOnlyBySelf() const;
   bool HasLocalSubprogs() const { return NumLocalSubprogs > 0; }
-  bool HasNestedSubprogs() const { return HasLocalSubprogs(); }  // the checks' name for it
   bool IsEmptySpan() const;
   int CodeLineCount() const;
   int DecisionPoints() const;

@@ -240,9 +240,7 @@ struct TRef {
   constexpr bool IsIsTest() const { return Has(TRefFlag::Is); }
   constexpr bool IsCallsLocal() const { return Has(TRefFlag::CallsLocal); }
   constexpr bool IsCreated() const { return Has(TRefFlag::Created); }
-  constexpr bool IsCreatedRef() const { return IsCreated(); }
   constexpr bool IsFreed() const { return Has(TRefFlag::Freed); }
-  constexpr bool IsFreedRef() const { return IsFreed(); }
   constexpr bool IsTypecasted() const { return Has(TRefFlag::Typecasted); }
   constexpr bool IsOutP() const { return Has(TRefFlag::OutP); }
   constexpr bool IsUnkP() const { return Has(TRefFlag::UnkP); }
@@ -330,7 +328,6 @@ constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
 
 // The next / previous line of the same module.
 constexpr void LocNext(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position + 1}; }
-constexpr void LocNextOf(const TLoc& Loc, TLoc& Result) { LocNext(Loc, Result); }
 constexpr void LocPrev(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position - 1}; }
 
 // Gives the module name of a location as the source module prints it:

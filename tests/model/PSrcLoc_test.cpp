@@ -163,7 +163,7 @@ TEST(Refs, PredicatesAndMakeRead) {
   r.Flags.Include(TRefFlag::InAssignLeftSide);
   EXPECT_FALSE(r.IsPlainRead());
   EXPECT_TRUE(RefWith({TRefFlag::Is}).IsIsTest());
-  EXPECT_TRUE(RefWith({TRefFlag::Freed}).IsFreedRef());
+  EXPECT_TRUE(RefWith({TRefFlag::Freed}).IsFreed());
 }
 
 TEST(Refs, FlagText) {
