@@ -723,7 +723,7 @@ class TAbsPascalVariable : public TAbsTypedElement {
   TAbsPascalVariable(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsTypedElement(AGlobals, Class) {}
   // The variable rules of AddReference, shared by the overrides.
   void AddVariableReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
-  // Rule 5: an indexed access reaches the class's default array property.
+  // An indexed access reaches the class's default array property.
   void PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& Flags,
                              TParserContextBase* Context);
 };
@@ -955,7 +955,7 @@ class TPascalFunction : public TAbsSubprog {
 
  protected:
   TPascalFunction(TAnalysisGlobals* AGlobals, TElemClass Class);
-  // Rule 2 of the routine references (function name assigned as result).
+  // A function's name assigned inside it is a write of its result.
   void AddFunctionReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
   void DumpFunction(std::vector<std::string>& Lines, int Indent) const;
 };

@@ -819,7 +819,7 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   TRefFlags F = Given;
   const bool Structured = IsStructuredType();
 
-  // 1. A member is accessed through the element.
+  // A member is accessed through the element: a read of the element.
   if (Structured && Context != nullptr) {
     std::string Text;
     if (Context->CurrentTokenKind() == TCtxToken::ctDot || Context->LookAheadToken(0, Text) == TCtxToken::ctDot) {
@@ -831,22 +831,21 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       return;
     }
   }
-  // 2. A member reached through a qualifier.
+  // A member reached through a qualifier.
   if (Context != nullptr && Context->InStatementKind(skQualifiedMember) && IsNotSelfMemberClass(this))
     F.Include(TRefFlag::NotSelf);
-  // 3. "in" inside declaration kind 4 writes the element.
+  // "in" where the declaration context takes it as a write (dkSetInKeyword).
   if (Context != nullptr && Context->InDeclarationKind(dkSetInKeyword) && Context->CurrentKeywordId() == kKeywordIdIn) {
     F.Exclude(TRefFlag::Read);
     F.Include(TRefFlag::Set);
   }
-  // 4.
   RecordReference(this, Loc, F, Context);
-  // 5. An indexed access goes to the class's default array property.
+  // An indexed access goes to the class's default array property.
   const TPascalType* PT = AsType(PasType);
   if (PT != nullptr && PT->PasTypeKind == ktClass && PT->DefaultProperty != nullptr && Context != nullptr &&
       Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
     PassToDefaultProperty(PT->DefaultProperty, Loc, F, Context);
-  // 6. A write of Result (or of the function's own name) inside the function.
+  // A write of Result (or of the function's own name) inside the function.
   if ((F.Has(TRefFlag::Set) || F.Has(TRefFlag::UnkP)) && SubprogOwner != nullptr &&
       SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {
     TAbsSubprog* Inner = Context->InnermostSubprog();
@@ -855,9 +854,9 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       if (IsResult || NameId == Inner->NameId) static_cast<TPascalFunction*>(Inner)->AddResultSet(Loc);
     }
   }
-  // 7. Earlier writes of the owner reach a field instance.
+  // Earlier writes of the owner reach a field instance.
   if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
-  // 8. A write of the whole element writes each of its field instances.
+  // A write of the whole element writes each of its field instances.
   if (Given.Has(TRefFlag::Set) && Structured && !FieldInstances.empty()) {
     TPassGuard Pass(this, psFieldInstances);
     if (!Pass.Ok) return;
