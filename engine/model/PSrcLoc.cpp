@@ -190,12 +190,7 @@ bool TRef::HasSeveralTags() const {
 }
 
 void TRef::CopyFrom(const TRef& Other) {
-  Loc = Other.Loc;
-  Flags = Other.Flags;
-  StatSeqNo = Other.StatSeqNo;
-  Index = Other.Index;
-  FTagSlot = Other.FTagSlot;
-  FExprIndex1 = Other.FExprIndex1;
+  CopyPlainFields(Other);
   if (Other.FTagSlot == kExtrasSlot)
     FTag.Extras = new TRefExtras(*Other.FTag.Extras);
   else

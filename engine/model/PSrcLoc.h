@@ -279,13 +279,17 @@ struct TRef {
   TRefExtras& Extras();
   void DropEmptyExtras();
   void CopyFrom(const TRef& Other);
-  void MoveFrom(TRef& Other) noexcept {
+  // Every field but the tag storage.
+  void CopyPlainFields(const TRef& Other) {
     Loc = Other.Loc;
     Flags = Other.Flags;
     StatSeqNo = Other.StatSeqNo;
     Index = Other.Index;
     FTagSlot = Other.FTagSlot;
     FExprIndex1 = Other.FExprIndex1;
+  }
+  void MoveFrom(TRef& Other) noexcept {
+    CopyPlainFields(Other);
     FTag = Other.FTag;
     Other.FTagSlot = 0;
     Other.FTag.Element = nullptr;
