@@ -107,9 +107,10 @@ TEST(Refs, EqualityCoversEveryField) {
 // moves the reference's extras aside. Whatever the storage, every accessor
 // answers the same, copies are independent and equality is by value.
 TEST(Refs, TagsReadTheSameWhereverTheyLive) {
-  auto* e1 = reinterpret_cast<TAbsElement*>(0x10);
-  auto* e4 = reinterpret_cast<TAbsElement*>(0x40);
-  auto* p3 = reinterpret_cast<TPascalParameter*>(0x30);
+  kivtest::TRefsRun R;
+  TAbsElement* e1 = R.Type("TFoo", ktClass);
+  TAbsElement* e4 = R.Var("v");
+  TPascalParameter* p3 = R.Param("P", R.Method("Bar", nullptr), efValParam);
   TRef r = RefWith({TRefFlag::Read});
   r.SetTag4(e4);
   EXPECT_EQ(r.Tag4(), e4);
