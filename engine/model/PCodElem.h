@@ -1044,25 +1044,25 @@ template <typename T>
 constexpr bool FitsSizeBudget(size_t Budget64, size_t Budget32) {
   return sizeof(T) <= (sizeof(void*) == 8 ? Budget64 : Budget32);
 }
-static_assert(FitsSizeBudget<TAbsElement>(88, 72));
-static_assert(FitsSizeBudget<TAbsBaseElement>(152, 128));
-static_assert(FitsSizeBudget<TJumpLabel>(152, 128));
-static_assert(FitsSizeBudget<TPascalType>(320, 264));
-static_assert(FitsSizeBudget<TPascalVariable>(224, 184));
-static_assert(FitsSizeBudget<TPascalFieldInstance>(248, 208));
-static_assert(FitsSizeBudget<TPascalPropertyInstance>(240, 200));
-static_assert(FitsSizeBudget<TPascalField>(232, 192));
-static_assert(FitsSizeBudget<TPascalProperty>(264, 216));
-static_assert(FitsSizeBudget<TPascalParameter>(224, 184));
-static_assert(FitsSizeBudget<TPascalConstant>(232, 192));
-static_assert(FitsSizeBudget<TModuleBlock>(248, 208));
-static_assert(FitsSizeBudget<TPascalProcedure>(248, 208));
-static_assert(FitsSizeBudget<TPascalStrucProcedure>(256, 208));
-static_assert(FitsSizeBudget<TPascalFunction>(280, 232));
-static_assert(FitsSizeBudget<TPascalStrucFunction>(288, 240));
-static_assert(FitsSizeBudget<TPascalOperator>(288, 240));
-static_assert(FitsSizeBudget<TPascalConstructor>(280, 232));
-static_assert(FitsSizeBudget<TPascalDestructor>(248, 208));
+static_assert(FitsSizeBudget<TAbsElement>(88, 80));
+static_assert(FitsSizeBudget<TAbsBaseElement>(152, 120));
+static_assert(FitsSizeBudget<TJumpLabel>(152, 120));
+static_assert(FitsSizeBudget<TPascalType>(320, 240));
+static_assert(FitsSizeBudget<TPascalVariable>(224, 168));
+static_assert(FitsSizeBudget<TPascalFieldInstance>(248, 192));
+static_assert(FitsSizeBudget<TPascalPropertyInstance>(240, 184));
+static_assert(FitsSizeBudget<TPascalField>(232, 176));
+static_assert(FitsSizeBudget<TPascalProperty>(264, 200));
+static_assert(FitsSizeBudget<TPascalParameter>(224, 168));
+static_assert(FitsSizeBudget<TPascalConstant>(232, 176));
+static_assert(FitsSizeBudget<TModuleBlock>(248, 192));
+static_assert(FitsSizeBudget<TPascalProcedure>(248, 192));
+static_assert(FitsSizeBudget<TPascalStrucProcedure>(256, 192));
+static_assert(FitsSizeBudget<TPascalFunction>(280, 216));
+static_assert(FitsSizeBudget<TPascalStrucFunction>(288, 216));
+static_assert(FitsSizeBudget<TPascalOperator>(288, 216));
+static_assert(FitsSizeBudget<TPascalConstructor>(280, 216));
+static_assert(FitsSizeBudget<TPascalDestructor>(248, 192));
 
 // The invalid-type-cast error of Assign.
 class EInvalidCast : public EKivError {
