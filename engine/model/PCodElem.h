@@ -536,7 +536,15 @@ class TJumpLabel : public TAbsBaseElement {
 // --- TAbsTypedElement ----------------------------------------------------------
 
 using TExpressionArray = std::vector<TBaseExpression*>;
-using TExpressionList = TLazyVector<TBaseExpression*>;
+
+// The expressions of a typed element (not owned): its value or initial
+// value, and the bounds of an array type's dimensions. Most elements have
+// none, so they live in a block made on first use.
+struct TTypedExpressions {
+  TExpressionArray Expressions;
+  TExpressionArray LowArray;   // low bounds of array dimensions
+  TExpressionArray HighArray;  // high bounds
+};
 
 class TAbsTypedElement : public TAbsBaseElement {
  public:
@@ -544,9 +552,6 @@ class TAbsTypedElement : public TAbsBaseElement {
   uint8_t BaseTypeKind = ktUnknown;
   uint8_t PasTypeKind = ktUnknown;
   TAbsBaseElement* BaseType = nullptr;
-  TExpressionList Expressions;  // not owned
-  TExpressionList LowArray;     // low bounds of array dimensions; not owned
-  TExpressionList HighArray;    // high bounds; not owned
   TAbsBaseElement* NestedOuter = nullptr;
   TAbsSubprog* ProcTypeSub = nullptr;
 
@@ -562,8 +567,13 @@ class TAbsTypedElement : public TAbsBaseElement {
   int32_t TypeSize() const;
   bool IsOrInheritsFromNameId(int32_t Atom) const;
   bool InheritsFromNameId(int32_t Atom) const;
-  int LowArrayCount() const { return static_cast<int>(LowArray.size()); }
-  int ExpressionCount() const { return static_cast<int>(Expressions.size()); }
+  const TExpressionArray& Expressions() const;
+  const TExpressionArray& LowArray() const;
+  const TExpressionArray& HighArray() const;
+  // The expression lists, made now when the element has none.
+  TTypedExpressions& EditExpressions();
+  int LowArrayCount() const { return static_cast<int>(LowArray().size()); }
+  int ExpressionCount() const { return static_cast<int>(Expressions().size()); }
   bool SameParameterAs(const TAbsTypedElement* Other) const;
   void SetNestedOuter(TAbsBaseElement* Type);
 
@@ -605,6 +615,9 @@ class TAbsTypedElement : public TAbsBaseElement {
 
  protected:
   TAbsTypedElement(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}
+
+ private:
+  std::unique_ptr<TTypedExpressions> FExpressions;
 };
 
 // --- TMembers ------------------------------------------------------------------
@@ -1047,14 +1060,14 @@ constexpr bool FitsSizeBudget(size_t Budget64, size_t Budget32) {
 static_assert(FitsSizeBudget<TAbsElement>(88, 80));
 static_assert(FitsSizeBudget<TAbsBaseElement>(152, 120));
 static_assert(FitsSizeBudget<TJumpLabel>(152, 120));
-static_assert(FitsSizeBudget<TPascalType>(320, 240));
-static_assert(FitsSizeBudget<TPascalVariable>(224, 168));
-static_assert(FitsSizeBudget<TPascalFieldInstance>(248, 192));
-static_assert(FitsSizeBudget<TPascalPropertyInstance>(240, 184));
-static_assert(FitsSizeBudget<TPascalField>(232, 176));
-static_assert(FitsSizeBudget<TPascalProperty>(264, 200));
-static_assert(FitsSizeBudget<TPascalParameter>(224, 168));
-static_assert(FitsSizeBudget<TPascalConstant>(232, 176));
+static_assert(FitsSizeBudget<TPascalType>(304, 232));
+static_assert(FitsSizeBudget<TPascalVariable>(208, 160));
+static_assert(FitsSizeBudget<TPascalFieldInstance>(232, 176));
+static_assert(FitsSizeBudget<TPascalPropertyInstance>(224, 168));
+static_assert(FitsSizeBudget<TPascalField>(216, 168));
+static_assert(FitsSizeBudget<TPascalProperty>(248, 192));
+static_assert(FitsSizeBudget<TPascalParameter>(208, 160));
+static_assert(FitsSizeBudget<TPascalConstant>(216, 168));
 static_assert(FitsSizeBudget<TModuleBlock>(248, 192));
 static_assert(FitsSizeBudget<TPascalProcedure>(248, 192));
 static_assert(FitsSizeBudget<TPascalStrucProcedure>(256, 192));

@@ -142,9 +142,29 @@ void TAbsTypedElement::Clear() {
   NestedOuter = nullptr;
   PasTypeKind = ktUnknown;
   ProcTypeSub = nullptr;
-  Expressions.clear();
-  LowArray.clear();
-  HighArray.clear();
+  FExpressions.reset();
+}
+
+namespace {
+const TExpressionArray& NoExpressions() {
+  static const TExpressionArray None;
+  return None;
+}
+}  // namespace
+
+const TExpressionArray& TAbsTypedElement::Expressions() const {
+  return FExpressions ? FExpressions->Expressions : NoExpressions();
+}
+const TExpressionArray& TAbsTypedElement::LowArray() const {
+  return FExpressions ? FExpressions->LowArray : NoExpressions();
+}
+const TExpressionArray& TAbsTypedElement::HighArray() const {
+  return FExpressions ? FExpressions->HighArray : NoExpressions();
+}
+
+TTypedExpressions& TAbsTypedElement::EditExpressions() {
+  if (!FExpressions) FExpressions = std::make_unique<TTypedExpressions>();
+  return *FExpressions;
 }
 
 void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -154,9 +174,14 @@ void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, cons
   TAbsBaseElement::Assign(Source, Handler, Loc, Context);
   BaseType = Src->BaseType;
   BaseTypeKind = Src->BaseTypeKind;
-  Expressions = Src->Expressions;
-  if (!Src->LowArray.empty()) LowArray = Src->LowArray;
-  if (!Src->HighArray.empty()) HighArray = Src->HighArray;
+  // The source's expressions replace this element's; its array bounds only
+  // when it has some.
+  TTypedExpressions Next{Src->Expressions(), Src->LowArray().empty() ? LowArray() : Src->LowArray(),
+                         Src->HighArray().empty() ? HighArray() : Src->HighArray()};
+  if (Next.Expressions.empty() && Next.LowArray.empty() && Next.HighArray.empty())
+    FExpressions.reset();
+  else
+    EditExpressions() = std::move(Next);
   NestedOuter = Src->NestedOuter;
   PasTypeKind = Src->PasTypeKind;
   ProcTypeSub = Src->ProcTypeSub;

@@ -133,7 +133,7 @@ TPascalConstant* TPredefinedBuilder::DeclarePredefinedConstant(std::string_view 
     if (Manager != nullptr && Manager->Options() != 0) {
       Manager->RecordToken(ValueText);
       if (TBaseExpression* E = Manager->AddExpression(kPredefinedLoc, kConstantDeclarationContext, -1, nullptr, false))
-        C->Expressions.assign(1, E);
+        C->EditExpressions().Expressions.assign(1, E);
     }
   }
   List(slConstants).Add(C);

@@ -145,7 +145,7 @@ TEST(PredefinedBuilders, ElementsArePlacedMarkedFiledAndIndexed) {
   EXPECT_FALSE(V->HasFlag(efIntrinsic));
   EXPECT_TRUE(IV->HasFlag(efIntrinsic));
   EXPECT_EQ(C->ValueKey, -1);
-  EXPECT_TRUE(C->Expressions.empty());
+  EXPECT_TRUE(C->Expressions().empty());
   EXPECT_EQ(V->PasType, nullptr);
   EXPECT_EQ(V->PasTypeKind, ktUnknown);
   EXPECT_EQ(IV->PasTypeKind, ktInt32);
@@ -302,7 +302,7 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
   EXPECT_NE(Empty->ValueKey, -1);  // an empty text is a value
   EXPECT_EQ(Off.G.Values->GetString(Empty->ValueKey), "");
   EXPECT_EQ(Off.G.Values->GetString(Version->ValueKey), "37.00");
-  EXPECT_TRUE(Version->Expressions.empty());  // no expression manager
+  EXPECT_TRUE(Version->Expressions().empty());  // no expression manager
 
   for (int Options : {0, 1}) {
     TBuilderRun R;
@@ -313,7 +313,7 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
     EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "$0001");
     if (Options == 0) {
       EXPECT_TRUE(M.Calls.empty());
-      EXPECT_TRUE(C->Expressions.empty());
+      EXPECT_TRUE(C->Expressions().empty());
       continue;
     }
     ASSERT_EQ(M.Calls.size(), 1u);
@@ -322,7 +322,7 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
     EXPECT_EQ(M.Calls[0].Sequence, -1);
     EXPECT_EQ(M.Calls[0].Block, nullptr);
     EXPECT_EQ(M.Calls[0].Tokens, std::vector<std::string>{"$0001"});
-    EXPECT_EQ(C->Expressions, TExpressionArray{M.Made[0].get()});
+    EXPECT_EQ(C->Expressions(), TExpressionArray{M.Made[0].get()});
     // No value, no expression.
     R.B->DeclarePredefinedConstant("vmtParent", ktUnknown, true, nullptr, false, "");
     EXPECT_EQ(M.Calls.size(), 1u);
