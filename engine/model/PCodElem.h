@@ -950,7 +950,7 @@ class TPascalFunction : public TAbsSubprog {
   ~TPascalFunction() override;
 
   std::unique_ptr<TRefList> CalledAsProc;  // calls that drop the result; created on first use
-  ILocList ResultSet;                      // places where the result is assigned
+  TLazyVector<TLoc> ResultSet;             // places where the result is assigned, in order
   std::unique_ptr<TPascalVariable> ResultVar;  // the Result variable, owned
 
   void Clear() override;
@@ -1071,10 +1071,10 @@ static_assert(FitsSizeBudget<TPascalConstant>(216, 168));
 static_assert(FitsSizeBudget<TModuleBlock>(248, 192));
 static_assert(FitsSizeBudget<TPascalProcedure>(248, 192));
 static_assert(FitsSizeBudget<TPascalStrucProcedure>(256, 192));
-static_assert(FitsSizeBudget<TPascalFunction>(280, 216));
-static_assert(FitsSizeBudget<TPascalStrucFunction>(288, 216));
-static_assert(FitsSizeBudget<TPascalOperator>(288, 216));
-static_assert(FitsSizeBudget<TPascalConstructor>(280, 216));
+static_assert(FitsSizeBudget<TPascalFunction>(272, 208));
+static_assert(FitsSizeBudget<TPascalStrucFunction>(280, 216));
+static_assert(FitsSizeBudget<TPascalOperator>(280, 216));
+static_assert(FitsSizeBudget<TPascalConstructor>(272, 208));
 static_assert(FitsSizeBudget<TPascalDestructor>(248, 192));
 
 // The invalid-type-cast error of Assign.

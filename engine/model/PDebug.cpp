@@ -452,8 +452,8 @@ void TPascalFunction::DumpFunction(std::vector<std::string>& Lines, int Indent) 
     Line(Lines, Indent, "ResultVar=" + ElementDebugName(ResultVar.get()));
     if (ResultVar->PasType != nullptr) Line(Lines, Indent, "ResultVarType=" + ElementDebugName(ResultVar->PasType));
     Line(Lines, Indent, "ResultVarPasTypeKind=" + PasTypeKindName(ResultVar->PasTypeKind));
-    for (int32_t i = 0; i < ResultSet->Count(); ++i)
-      Line(Lines, Indent, Idx("ResultSet", static_cast<size_t>(i)) + "=" + LocText(Globals, (*ResultSet)[i]));
+    for (size_t i = 0; i < ResultSet.size(); ++i)
+      Line(Lines, Indent, Idx("ResultSet", i) + "=" + LocText(Globals, ResultSet[i]));
   }
 }
 
