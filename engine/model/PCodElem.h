@@ -863,7 +863,7 @@ class TAbsSubprog : public TAbsBaseElement {
   int64_t NumCodePaths = 0;
   TAbsSubprog* Overloads = nullptr;
   TAbsSubprog* OverloadedBy = nullptr;
-  std::vector<TPascalParameter*> Params;
+  TLazyVector<TPascalParameter*> Params;
   int32_t OverloadScore = 0;  // scratch value of the parser's overload choice
 
   TModIndex GetModIdx() const override;
@@ -882,7 +882,7 @@ class TAbsSubprog : public TAbsBaseElement {
   virtual void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope);
   virtual bool HasSameSignature(const TAbsSubprog* Other) const;
 
-  std::vector<TPascalParameter*>& GetParams() { return Params; }
+  TLazyVector<TPascalParameter*>& GetParams() { return Params; }
   int ParamCount() const { return static_cast<int>(Params.size()); }
   TPascalParameter* GetParam(int Index) const;
   int RequiredParamCount() const;
@@ -1068,14 +1068,14 @@ static_assert(FitsSizeBudget<TPascalField>(216, 168));
 static_assert(FitsSizeBudget<TPascalProperty>(248, 192));
 static_assert(FitsSizeBudget<TPascalParameter>(208, 160));
 static_assert(FitsSizeBudget<TPascalConstant>(216, 168));
-static_assert(FitsSizeBudget<TModuleBlock>(248, 192));
-static_assert(FitsSizeBudget<TPascalProcedure>(248, 192));
-static_assert(FitsSizeBudget<TPascalStrucProcedure>(256, 192));
-static_assert(FitsSizeBudget<TPascalFunction>(272, 208));
-static_assert(FitsSizeBudget<TPascalStrucFunction>(280, 216));
-static_assert(FitsSizeBudget<TPascalOperator>(280, 216));
-static_assert(FitsSizeBudget<TPascalConstructor>(272, 208));
-static_assert(FitsSizeBudget<TPascalDestructor>(248, 192));
+static_assert(FitsSizeBudget<TModuleBlock>(232, 176));
+static_assert(FitsSizeBudget<TPascalProcedure>(232, 176));
+static_assert(FitsSizeBudget<TPascalStrucProcedure>(240, 184));
+static_assert(FitsSizeBudget<TPascalFunction>(256, 192));
+static_assert(FitsSizeBudget<TPascalStrucFunction>(264, 200));
+static_assert(FitsSizeBudget<TPascalOperator>(264, 200));
+static_assert(FitsSizeBudget<TPascalConstructor>(256, 192));
+static_assert(FitsSizeBudget<TPascalDestructor>(232, 176));
 
 // The invalid-type-cast error of Assign.
 class EInvalidCast : public EKivError {

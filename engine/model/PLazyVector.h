@@ -55,6 +55,10 @@ class TLazyVector {
   size_t size() const { return FItems ? FItems->size() : 0; }
   const T& operator[](size_t Index) const { return (*FItems)[Index]; }
   T& operator[](size_t Index) { return (*FItems)[Index]; }
+  const T& front() const { return FItems->front(); }
+  const T& back() const { return FItems->back(); }
+  typename std::vector<T>::const_reverse_iterator rbegin() const { return Items().rbegin(); }
+  typename std::vector<T>::const_reverse_iterator rend() const { return Items().rend(); }
   const_iterator begin() const { return Items().begin(); }
   const_iterator end() const { return Items().end(); }
   iterator begin() { return FItems ? FItems->begin() : iterator(); }

@@ -315,8 +315,8 @@ TAbsSubprog* TPredefinedBuilder::DeclarePredefinedMethod(uint8_t IdKind, std::st
 
 void TPredefinedBuilder::DeclarePredefinedParameters(TAbsSubprog* Owner, std::span<const TPredefinedParam> Params,
                                                      bool Intrinsic) {
-  if (Owner == nullptr) return;
-  std::vector<TPascalParameter*>& List = Owner->GetParams();
+  if (Owner == nullptr || Params.empty()) return;
+  std::vector<TPascalParameter*>& List = Owner->GetParams().Vector();
   List.reserve(List.size() + Params.size());
   for (const TPredefinedParam& P : Params) {
     TPascalParameter* E = FGlobals.Pools.TakePascalParameter(P.name, kPredefinedLoc, efSystem_Scope, P.mode);
