@@ -68,13 +68,16 @@ void BM_FindMemberThroughAncestors(benchmark::State& State) {
     }
     Prev = Last = T;
   }
+  // The member lives on the root type only; the second argument asks for
+  // the climb to the highest ancestor that has it.
   const int32_t Target = G.LookupName("method0");
+  const bool ClimbToRoot = State.range(1) != 0;
   for (auto _ : State) {
     TAbsBaseElement* Hit = nullptr;
-    benchmark::DoNotOptimize(Last->Members.FindMember(Target, Hit, 0, -1, true, false));
+    benchmark::DoNotOptimize(Last->Members.FindMember(Target, Hit, 0, -1, true, ClimbToRoot));
   }
 }
-BENCHMARK(BM_FindMemberThroughAncestors)->Arg(4)->Arg(16);
+BENCHMARK(BM_FindMemberThroughAncestors)->Args({4, 0})->Args({16, 0})->Args({4, 1})->Args({16, 1});
 
 void BM_RecordReadReferences(benchmark::State& State) {
   TAnalysisGlobals G;

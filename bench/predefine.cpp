@@ -2,9 +2,12 @@
 // intrinsic routines and the System unit of a compiler target, declared into
 // a fresh run. BM_FreshRun is the part every run pays anyway (globals and
 // element pools); BM_Predefine adds the step, so the difference is its cost.
+// BM_BasicTypeSizes asks the size of every type of the predefined types list
+// and whether it is a PChar type, as the portability checks ask them.
 #include <benchmark/benchmark.h>
 
 #include "model/PAnalysisGlobals.h"
+#include "model/PTypeHelpers.h"
 #include "predefined/PPreDef.h"
 
 namespace {
@@ -30,8 +33,26 @@ void BM_Predefine(benchmark::State& state) {
   state.counters["indexed"] = benchmark::Counter(static_cast<double>(elements), benchmark::Counter::kAvgIterations);
 }
 
+void BM_BasicTypeSizes(benchmark::State& state) {
+  kiv::TAnalysisGlobals globals;
+  globals.Target = 119;
+  globals.ResetObjectPools();
+  kiv::BuildPredefinedDeclarations(globals);
+  const kiv::TIdList& types = *globals.SymbolLists.Get(kiv::slTypes);
+  for (auto _ : state) {
+    int64_t sum = 0;
+    for (int32_t i = 0; i < types.Count(); ++i) {
+      sum += kiv::ElementTypeSize(types[i], 119);
+      sum += kiv::IsPCharType(types[i]) ? 1 : 0;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["types"] = static_cast<double>(types.Count());
+}
+
 }  // namespace
 
+BENCHMARK(BM_BasicTypeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreshRun)->Arg(119)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Predefine)->Arg(119)->Arg(118)->Arg(125)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

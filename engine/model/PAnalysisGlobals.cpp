@@ -1,6 +1,8 @@
 // The per-run globals.
 #include "model/PAnalysisGlobals.h"
 
+#include "model/PTypeHelpers.h"
+
 namespace kiv {
 
 void TWellKnownNames::AppendTo(TStringTable& Names) {
@@ -57,9 +59,18 @@ void TWellKnownNames::AppendTo(TStringTable& Names) {
   for (const TWord& W : kWords) this->*W.Field = Names.Append(W.Text);
 }
 
-TPascalType* TPredefinedTypeRegister::Find(std::string_view LowerName) const {
-  auto It = Types.find(LowerName);
-  return It == Types.end() ? nullptr : It->second;
+void TPredefinedTypeRegister::Add(int32_t NameAtom, std::string_view LowerName, TPascalType* Type) {
+  Types.insert_or_assign(NameAtom, TEntry{Type, BasicSizeRule(LowerName)});
+}
+
+const TPredefinedTypeRegister::TEntry* TPredefinedTypeRegister::Entry(int32_t NameAtom) const {
+  auto It = Types.find(NameAtom);
+  return It == Types.end() ? nullptr : &It->second;
+}
+
+TPascalType* TPredefinedTypeRegister::Find(int32_t NameAtom) const {
+  const TEntry* E = Entry(NameAtom);
+  return E != nullptr ? E->Type : nullptr;
 }
 
 TAnalysisGlobals::TAnalysisGlobals() {

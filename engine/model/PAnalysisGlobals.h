@@ -159,10 +159,20 @@ struct TPredefinedTypeRegister {
   TPascalType* InterfacedObject = nullptr;  // TInterfacedObject
   TPascalType* Method = nullptr;            // TMethod
   TPascalType* GenericParamT = nullptr;     // the predefined generic parameter T
-  // The basic types and the well-known class-library types, by lower-case name.
-  std::map<std::string, TPascalType*, std::less<>> Types;
+  // A registered type with the size rule of its name (-1: the target does
+  // not decide its size by name).
+  struct TEntry {
+    TPascalType* Type = nullptr;
+    int8_t SizeRule = -1;
+  };
+  // The basic types and the well-known class-library types, by name atom.
+  std::unordered_map<int32_t, TEntry> Types;
 
-  TPascalType* Find(std::string_view LowerName) const;
+  // Files Type under its name's atom (a later type of the name replaces an
+  // earlier one); the lower-case name gives the size rule.
+  void Add(int32_t NameAtom, std::string_view LowerName, TPascalType* Type);
+  TPascalType* Find(int32_t NameAtom) const;
+  const TEntry* Entry(int32_t NameAtom) const;
   void Reset() { *this = TPredefinedTypeRegister(); }
 };
 

@@ -157,6 +157,7 @@ void TAbsElement::Clear() {
   Directives = TDirectives();
   Flags = TElementFlags();
   NameId = 0;
+  GenericBaseNameId = 0;
   InvalidateDisplayName();
   Tag = 0;
   CapitalMask = 0;
@@ -168,6 +169,7 @@ void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* /*Handler*/, const
   Directives = Source->Directives;
   Flags = Source->Flags;
   NameId = Source->NameId;
+  GenericBaseNameId = Source->GenericBaseNameId;
   Tag = Source->Tag;
   CapitalMask = Source->CapitalMask;
   InvalidateDisplayName();
@@ -194,6 +196,9 @@ void TAbsElement::SetName(std::string_view Name) {
     ++Char;
   }
   NameId = Globals->Names->Add(Lower);
+  GenericBaseNameId = 0;
+  if (Lower.size() > 3 && Lower.compare(Lower.size() - 3, 3, "<1>") == 0)
+    GenericBaseNameId = Globals->Names->Add(std::string_view(Lower).substr(0, Lower.size() - 3));
   CapitalMask = Mask;
   // A renamed element must not keep the old name's text.
   InvalidateDisplayName();
@@ -755,7 +760,7 @@ void TAbsBaseElement::MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseEleme
   if (!Refs || Refs->Count() == 0) return;
   TRef R = (*Refs)[Refs->Count() - 1];
   R.Flags.Include(TRefFlag::Created);
-  if (Constructor != nullptr) R.Tag2 = Constructor;
+  if (Constructor != nullptr) R.SetTag2(Constructor);
   Refs->PutRef(Refs->Count() - 1, R);
   if (ClassType != nullptr) ClassType->SetFlag(efClassInstantiated, true);
 }
@@ -764,7 +769,7 @@ void TAbsBaseElement::MarkLastRefFreed() {
   if (!Refs || Refs->Count() == 0) return;
   TRef R = (*Refs)[Refs->Count() - 1];
   if (IsArgRefFlags(R.Flags)) {
-    R.Tag2 = nullptr;
+    R.SetTag2(nullptr);
     R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
   } else {
     R.Flags.Include(TRefFlag::Freed);

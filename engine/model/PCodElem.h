@@ -48,6 +48,7 @@
 
 #include "foundation/KivErrors.h"
 #include "model/PElemKinds.h"
+#include "model/PLazyVector.h"
 #include "model/PLocList.h"
 #include "model/PRefList.h"
 #include "model/PSrcLoc.h"
@@ -142,10 +143,14 @@ class TAbsElement {
   int32_t ModIdx = -1;      // module of the declaration (1 System, -1 none)
   int32_t DeclBegins = -1;  // position of the declaration
   int32_t DeclEnds = -1;    // position where the declaration ends
-  TDirectives Directives;
-  TElementFlags Flags;
+  // For an element named as a generic of one parameter ("TList<1>"): the
+  // atom of the name without "<1>", which member lookup matches as well;
+  // 0 for every other name.
+  int32_t GenericBaseNameId = 0;
   int32_t NameId = 0;        // atom of the lower-cased name; 0 no name
   int32_t Tag = 0;           // copied by Assign, dumped when not 0
+  TDirectives Directives;
+  TElementFlags Flags;
   uint64_t CapitalMask = 0;  // bit i: character i of the name was 'A'..'Z'
 
   TElemClass ElemClass() const { return FClass; }
@@ -264,8 +269,6 @@ class TAbsElement {
   bool IsAbsoluteSource() const { return HasFlag(efAbsoluteSource); }
   bool IsDefaultParam() const { return HasFlag(efDefaultParam); }
   void SetDefaultParam(bool V) { SetFlag(efDefaultParam, V); }
-  bool HasImplementedFlag() const { return IsImplemented(); }
-  bool HasClassMethodFlag() const { return IsClassMethod(); }
   void SetCalledAsFunc(bool V) { SetFlag(efCalledAsFunc, V); }
   bool HasFieldFlag() const { return HasFlag(efHasField); }
   void SetHasField(bool V) { SetFlag(efHasField, V); }
@@ -288,7 +291,6 @@ class TAbsElement {
   bool IsAbsolute() const { return HasFlag(efAbsoluteSource) || HasDirective(drAbsolute); }
   bool IsPrivate() const;
   bool IsClassLevelMember() const;
-  bool IsClassLevel() const { return IsClassLevelMember(); }  // the checks' name for it
   bool IsShadowedBy(const TAbsElement* Other) const;
 
   // --- directive tests ---
@@ -355,7 +357,6 @@ class TAbsElement {
   bool IsEnumTypedVariable() const;
   bool IsExceptionTypedVariable() const;
   bool IsInterfaceImplementingProperty() const;
-  bool ImplementsInterfaceProperty() const { return IsInterfaceImplementingProperty(); }  // the checks' name
   bool HasShortCut() const;
   bool IsClassField() const;
   bool IsNestedFieldInstance() const;
@@ -424,11 +425,12 @@ class TAbsBaseElement : public TAbsElement {
   TAbsBaseElement* BaseGenericType = nullptr;  // generic this instance / copy came from
   std::unique_ptr<TTypeList> GenericArgs;      // type arguments; created on first use
   std::unique_ptr<TTypeList> GenericParams;    // type parameters; created on first use
-  uint8_t NumGenericParams = 0;
   TAbsBaseElement* Owner = nullptr;  // enclosing type of a member; ancestor of a type
   TAbsBaseElement* PasType = nullptr;  // declared type (for a type: the type it aliases)
   std::unique_ptr<TRefList> Refs;    // created on demand
   TAbsSubprog* SubprogOwner = nullptr;  // routine the element is declared in
+  // Last: the small members of the derived classes fill the padding after it.
+  uint8_t NumGenericParams = 0;
 
   // --- virtual slots ---
   std::string GetQualifiedName() const override;
@@ -496,7 +498,6 @@ class TAbsBaseElement : public TAbsElement {
   void MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType);
   void MarkLastRefFreed();
   bool IsSetBetween(const TLoc& From, const TLoc& To) const;
-  bool IsSetWithin(const TLoc& From, const TLoc& To) const { return IsSetBetween(From, To); }
   void SetForLoopVar(bool Value);
 
   // --- member tests ---
@@ -542,15 +543,22 @@ class TJumpLabel : public TAbsBaseElement {
 
 using TExpressionArray = std::vector<TBaseExpression*>;
 
+// The expressions of a typed element (not owned): its value or initial
+// value, and the bounds of an array type's dimensions. Most elements have
+// none, so they live in a block made on first use.
+struct TTypedExpressions {
+  TExpressionArray Expressions;
+  TExpressionArray LowArray;   // low bounds of array dimensions
+  TExpressionArray HighArray;  // high bounds
+};
+
 class TAbsTypedElement : public TAbsBaseElement {
  public:
-  TAbsBaseElement* BaseType = nullptr;
+  // The one-byte members first: they fill the tail of the base class.
   uint8_t BaseTypeKind = ktUnknown;
-  TExpressionArray Expressions;  // not owned
-  TExpressionArray LowArray;     // low bounds of array dimensions; not owned
-  TExpressionArray HighArray;    // high bounds; not owned
-  TAbsBaseElement* NestedOuter = nullptr;
   uint8_t PasTypeKind = ktUnknown;
+  TAbsBaseElement* BaseType = nullptr;
+  TAbsBaseElement* NestedOuter = nullptr;
   TAbsSubprog* ProcTypeSub = nullptr;
 
   TAbsBaseElement* GetBottomType() const override;
@@ -566,8 +574,13 @@ class TAbsTypedElement : public TAbsBaseElement {
   int32_t TypeSize() const;
   bool IsOrInheritsFromNameId(int32_t Atom) const;
   bool InheritsFromNameId(int32_t Atom) const;
-  int LowArrayCount() const { return static_cast<int>(LowArray.size()); }
-  int ExpressionCount() const { return static_cast<int>(Expressions.size()); }
+  const TExpressionArray& Expressions() const;
+  const TExpressionArray& LowArray() const;
+  const TExpressionArray& HighArray() const;
+  // The expression lists, made now when the element has none.
+  TTypedExpressions& EditExpressions();
+  int LowArrayCount() const { return static_cast<int>(LowArray().size()); }
+  int ExpressionCount() const { return static_cast<int>(Expressions().size()); }
   bool SameParameterAs(const TAbsTypedElement* Other) const;
   void SetNestedOuter(TAbsBaseElement* Type);
 
@@ -576,7 +589,6 @@ class TAbsTypedElement : public TAbsBaseElement {
   bool IsDynArrayType() const { return PasTypeKind == ktArrayDyn; }
   bool IsStaticArrayType() const { return PasTypeKind == ktArrayStat; }
   bool IsClassType() const { return PasTypeKind == ktClass; }
-  bool IsClassKind() const { return PasTypeKind == ktClass; }
   bool IsObjectType() const { return PasTypeKind == ktClass || PasTypeKind == ktOldObject; }
   bool IsOldObjectType() const { return PasTypeKind == ktOldObject; }
   bool IsClassRefType() const { return PasTypeKind == ktClassRef; }
@@ -595,7 +607,6 @@ class TAbsTypedElement : public TAbsBaseElement {
 
   // --- managed types, Result variables, well-known classes ---
   bool IsManaged() const;
-  bool IsManagedType() const { return IsManaged(); }
   bool IsUnmanaged() const { return !IsManaged(); }
   bool IsManagedMarked() const;
   bool HasInitializeOperator() const;
@@ -611,6 +622,9 @@ class TAbsTypedElement : public TAbsBaseElement {
 
  protected:
   TAbsTypedElement(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}
+
+ private:
+  std::unique_ptr<TTypedExpressions> FExpressions;
 };
 
 // --- TMembers ------------------------------------------------------------------
@@ -646,10 +660,10 @@ class TPascalType : public TAbsTypedElement {
 
   TMembers ClassMembers;  // class-level members
   TAbsBaseElement* DefaultProperty = nullptr;
-  std::vector<TPascalProperty*> EventProperties;
+  TLazyVector<TPascalProperty*> EventProperties;
   TPascalType* Helps = nullptr;        // the type a helper helps
-  std::vector<TPascalType*> HelpedBy;  // helpers registered for this type
-  std::vector<TPascalType*> Interfaces;
+  TLazyVector<TPascalType*> HelpedBy;  // helpers registered for this type
+  TLazyVector<TPascalType*> Interfaces;
   TMembers Members;  // instance-level members, in declaration order
 
   std::string GetQualifiedName() const override;
@@ -677,9 +691,7 @@ class TPascalType : public TAbsTypedElement {
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
   bool InterfacesHaveMember(int32_t NameId) const;
-  bool InterfacesDeclareName(int32_t NameAtom) const { return InterfacesHaveMember(NameAtom); }  // the checks' name
   bool IsHelper() const { return Helps != nullptr; }
-  bool IsNested() const { return IsNestedType(); }
   void AddHelper(TPascalType* Helper);
   void CollectHelpers(std::vector<TPascalType*>& List) const;
   TAbsBaseElement* FindMemberWithHelpers(int32_t NameId, const TAbsElement* ContextElement,
@@ -701,8 +713,8 @@ class TPascalType : public TAbsTypedElement {
 class TAbsPascalVariable : public TAbsTypedElement {
  public:
   TAbsBaseElement* LastSetAs = nullptr;  // type last assigned to the variable
-  std::vector<TPascalFieldInstance*> FieldInstances;
-  std::vector<TPascalPropertyInstance*> PropertyInstances;
+  TLazyVector<TPascalFieldInstance*> FieldInstances;
+  TLazyVector<TPascalPropertyInstance*> PropertyInstances;
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
@@ -731,7 +743,7 @@ class TAbsPascalVariable : public TAbsTypedElement {
   TAbsPascalVariable(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsTypedElement(AGlobals, Class) {}
   // The variable rules of AddReference, shared by the overrides.
   void AddVariableReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
-  // Rule 5: an indexed access reaches the class's default array property.
+  // An indexed access reaches the class's default array property.
   void PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& Flags,
                              TParserContextBase* Context);
 };
@@ -847,22 +859,23 @@ class TPascalConstant : public TAbsPascalVariable {
 
 // --- Subprograms ---------------------------------------------------------------
 
-using TSubprogList = std::vector<TAbsSubprog*>;
+using TSubprogList = TLazyVector<TAbsSubprog*>;
 
 class TAbsSubprog : public TAbsBaseElement {
  public:
+  // The small members first: they fill the tail of the base class.
+  uint8_t NumLocalSubprogs = 0;
+  uint16_t DP = 0;       // decision points counted while the body is parsed
+  int32_t DllName = -1;  // name atom of the library of an external routine
   TSubprogList CalledBy;  // routines that call this one
   TSubprogList Calls;     // routines this one calls
   TLoc CodeBeginsLoc = NoLoc;
   TLoc CodeEndsLoc = NoLoc;
-  int32_t DllName = -1;  // name atom of the library of an external routine
   TLoc ImplementationBeginsLoc = NoLoc;
   int64_t NumCodePaths = 0;
-  uint8_t NumLocalSubprogs = 0;
   TAbsSubprog* Overloads = nullptr;
   TAbsSubprog* OverloadedBy = nullptr;
-  std::vector<TPascalParameter*> Params;
-  uint16_t DP = 0;  // decision points counted while the body is parsed
+  TLazyVector<TPascalParameter*> Params;
 
   TModIndex GetModIdx() const override;
   TLoc GetDeclBegin() const override;
@@ -880,7 +893,7 @@ class TAbsSubprog : public TAbsBaseElement {
   virtual void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope);
   virtual bool HasSameSignature(const TAbsSubprog* Other) const;
 
-  std::vector<TPascalParameter*>& GetParams() { return Params; }
+  TLazyVector<TPascalParameter*>& GetParams() { return Params; }
   int ParamCount() const { return static_cast<int>(Params.size()); }
   TPascalParameter* GetParam(int Index) const;
   int RequiredParamCount() const;
@@ -893,7 +906,6 @@ class TAbsSubprog : public TAbsBaseElement {
   int CalledByCount() const { return static_cast<int>(CalledBy.size()); }
   bool IsCalledOnlyBySelf() const;
   bool HasLocalSubprogs() const { return NumLocalSubprogs > 0; }
-  bool HasNestedSubprogs() const { return HasLocalSubprogs(); }  // the checks' name for it
   bool IsEmptySpan() const;
   int CodeLineCount() const;
   int DecisionPoints() const;
@@ -949,9 +961,8 @@ class TPascalFunction : public TAbsSubprog {
   ~TPascalFunction() override;
 
   std::unique_ptr<TRefList> CalledAsProc;  // calls that drop the result; created on first use
-  ILocList ResultSet;                      // places where the result is assigned
+  TLazyVector<TLoc> ResultSet;             // places where the result is assigned, in order
   std::unique_ptr<TPascalVariable> ResultVar;  // the Result variable, owned
-  std::vector<TLoc> ExitValueLocs;             // places of Exit with a value
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
@@ -968,7 +979,7 @@ class TPascalFunction : public TAbsSubprog {
 
  protected:
   TPascalFunction(TAnalysisGlobals* AGlobals, TElemClass Class);
-  // Rule 2 of the routine references (function name assigned as result).
+  // A function's name assigned inside it is a write of its result.
   void AddFunctionReference(const TLoc& Loc, const TRefFlags& Flags, TParserContextBase* Context);
   void DumpFunction(std::vector<std::string>& Lines, int Indent) const;
 };
@@ -1046,6 +1057,36 @@ inline TPascalFunction* AsFunction(TAbsElement* E) {
 inline const TPascalFunction* AsFunction(const TAbsElement* E) {
   return E && E->IsFunctionOrDescendant() ? static_cast<const TPascalFunction*>(E) : nullptr;
 }
+
+// --- Size budgets ----------------------------------------------------------------
+
+// A project of a million lines holds millions of elements, and the 32-bit
+// engine runs inside the IDE's address space: every element class has a size
+// budget (bytes with 8-byte pointers, and with 4-byte pointers) that a new
+// member must fit into or move to a block made on first use.
+template <typename T>
+constexpr bool FitsSizeBudget(size_t Budget64, size_t Budget32) {
+  return sizeof(T) <= (sizeof(void*) == 8 ? Budget64 : Budget32);
+}
+static_assert(FitsSizeBudget<TAbsElement>(88, 80));
+static_assert(FitsSizeBudget<TAbsBaseElement>(152, 120));
+static_assert(FitsSizeBudget<TJumpLabel>(152, 120));
+static_assert(FitsSizeBudget<TPascalType>(304, 232));
+static_assert(FitsSizeBudget<TPascalVariable>(208, 160));
+static_assert(FitsSizeBudget<TPascalFieldInstance>(232, 176));
+static_assert(FitsSizeBudget<TPascalPropertyInstance>(224, 168));
+static_assert(FitsSizeBudget<TPascalField>(216, 168));
+static_assert(FitsSizeBudget<TPascalProperty>(248, 192));
+static_assert(FitsSizeBudget<TPascalParameter>(208, 160));
+static_assert(FitsSizeBudget<TPascalConstant>(216, 168));
+static_assert(FitsSizeBudget<TModuleBlock>(232, 176));
+static_assert(FitsSizeBudget<TPascalProcedure>(232, 176));
+static_assert(FitsSizeBudget<TPascalStrucProcedure>(240, 184));
+static_assert(FitsSizeBudget<TPascalFunction>(256, 192));
+static_assert(FitsSizeBudget<TPascalStrucFunction>(264, 200));
+static_assert(FitsSizeBudget<TPascalOperator>(264, 200));
+static_assert(FitsSizeBudget<TPascalConstructor>(256, 192));
+static_assert(FitsSizeBudget<TPascalDestructor>(232, 176));
 
 // The invalid-type-cast error of Assign.
 class EInvalidCast : public EKivError {

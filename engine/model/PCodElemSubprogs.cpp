@@ -209,7 +209,7 @@ void TPascalStrucProcedure::AddReference(const TLoc& Loc, TRefFlags RefFlags, TP
 TPascalFunction::TPascalFunction(TAnalysisGlobals* AGlobals) : TPascalFunction(AGlobals, TElemClass::PascalFunction) {}
 
 TPascalFunction::TPascalFunction(TAnalysisGlobals* AGlobals, TElemClass Class)
-    : TAbsSubprog(AGlobals, Class), ResultSet(MakeLocList(4, 4)), ResultVar(std::make_unique<TPascalVariable>(AGlobals)) {
+    : TAbsSubprog(AGlobals, Class), ResultVar(std::make_unique<TPascalVariable>(AGlobals)) {
   ResultVar->SetFlag(efResultVar, true);
 }
 
@@ -227,10 +227,9 @@ void TPascalFunction::CreateSubprog(std::string_view Name, const TLoc& Loc, int 
 void TPascalFunction::Clear() {
   TAbsSubprog::Clear();
   CalledAsProc.reset();
-  ResultSet->Clear();
+  ResultSet.clear();
   ResultVar->Clear();
   ResultVar->SetFlag(efResultVar, true);
-  ExitValueLocs.clear();
 }
 
 void TPascalFunction::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -246,7 +245,7 @@ TAbsBaseElement* TPascalFunction::GetSteeringType() const {
   return ResultVar ? ResultVar->GetBottomType() : nullptr;
 }
 
-void TPascalFunction::AddResultSet(const TLoc& Loc) { ResultSet->Add(Loc); }
+void TPascalFunction::AddResultSet(const TLoc& Loc) { ResultSet.push_back(Loc); }
 
 void TPascalFunction::AddFunctionReference(const TLoc& Loc, const TRefFlags& RefFlags, TParserContextBase* Context) {
   if (RefFlags.Has(TRefFlag::Set)) {

@@ -142,9 +142,29 @@ void TAbsTypedElement::Clear() {
   NestedOuter = nullptr;
   PasTypeKind = ktUnknown;
   ProcTypeSub = nullptr;
-  Expressions.clear();
-  LowArray.clear();
-  HighArray.clear();
+  FExpressions.reset();
+}
+
+namespace {
+const TExpressionArray& NoExpressions() {
+  static const TExpressionArray None;
+  return None;
+}
+}  // namespace
+
+const TExpressionArray& TAbsTypedElement::Expressions() const {
+  return FExpressions ? FExpressions->Expressions : NoExpressions();
+}
+const TExpressionArray& TAbsTypedElement::LowArray() const {
+  return FExpressions ? FExpressions->LowArray : NoExpressions();
+}
+const TExpressionArray& TAbsTypedElement::HighArray() const {
+  return FExpressions ? FExpressions->HighArray : NoExpressions();
+}
+
+TTypedExpressions& TAbsTypedElement::EditExpressions() {
+  if (!FExpressions) FExpressions = std::make_unique<TTypedExpressions>();
+  return *FExpressions;
 }
 
 void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -154,9 +174,14 @@ void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, cons
   TAbsBaseElement::Assign(Source, Handler, Loc, Context);
   BaseType = Src->BaseType;
   BaseTypeKind = Src->BaseTypeKind;
-  Expressions = Src->Expressions;
-  if (!Src->LowArray.empty()) LowArray = Src->LowArray;
-  if (!Src->HighArray.empty()) HighArray = Src->HighArray;
+  // The source's expressions replace this element's; its array bounds only
+  // when it has some.
+  TTypedExpressions Next{Src->Expressions(), Src->LowArray().empty() ? LowArray() : Src->LowArray(),
+                         Src->HighArray().empty() ? HighArray() : Src->HighArray()};
+  if (Next.Expressions.empty() && Next.LowArray.empty() && Next.HighArray.empty())
+    FExpressions.reset();
+  else
+    EditExpressions() = std::move(Next);
   NestedOuter = Src->NestedOuter;
   PasTypeKind = Src->PasTypeKind;
   ProcTypeSub = Src->ProcTypeSub;
@@ -311,46 +336,51 @@ bool TAbsTypedElement::IsExceptionClass() const {
 // TMembers
 // =============================================================================
 
+namespace {
+
+// The last member of the list (declaration order) that answers the lookup:
+// the name's atom, or the atom of the name of a one-parameter generic.
+TAbsBaseElement* LastMatch(const std::vector<TAbsBaseElement*>& Items, int32_t NameId, uint8_t Kind, int ArgCount) {
+  // No element holds -2 as the base name of a generic: a nameless lookup
+  // matches nameless members only.
+  const int32_t GenericKey = NameId != 0 ? NameId : -2;
+  for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
+    TAbsBaseElement* E = *It;
+    if (E == nullptr || ((E->NameId != NameId) & (E->GenericBaseNameId != GenericKey))) continue;
+    if (Kind != 0 && ElementIdKind(E) != Kind) continue;
+    if (ArgCount != -1 && E->IsSubprog() && !AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) continue;
+    return E;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind, int ArgCount, bool SearchAncestors,
                           bool ClimbToRoot) const {
   Found = nullptr;
   if (NameId == -1 || OwnerType == nullptr) return false;
-  const TAnalysisGlobals* G = OwnerType->Globals;
-  int32_t GenericId = -1;
-  if (G != nullptr && G->Names && NameId >= 0 && NameId < G->Names->GetCount())
-    GenericId = G->Names->IndexOf(G->Names->GetString(NameId) + "<1>");
 
   // This list, then (with SearchAncestors) the same list of each ancestor;
   // the walk ends when the ancestor chain comes back on itself.
   const TMembers* List = this;
   TChainGuard Guard;
   Guard.Next(OwnerType);
-  bool Answer = false;
   while (List != nullptr) {
-    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It) {
-      TAbsBaseElement* E = *It;
-      if (E == nullptr || (E->NameId != NameId && E->NameId != GenericId)) continue;
-      if (Kind != 0 && ElementIdKind(E) != Kind) continue;
-      if (ArgCount != -1 && E->IsSubprog() && !AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) continue;
-      Found = E;
-      Answer = true;
-      break;
-    }
-    if (Answer || !SearchAncestors) break;
+    Found = LastMatch(List->Items, NameId, Kind, ArgCount);
+    if (Found != nullptr || !SearchAncestors) break;
     const TPascalType* Ancestor = List->OwnerType->Ancestor();
     if (Ancestor == nullptr || !Guard.Next(Ancestor)) break;
     List = IsClassList ? &Ancestor->ClassMembers : &Ancestor->Members;
   }
-  if (!Answer || !ClimbToRoot) return Answer;
+  if (Found == nullptr || !ClimbToRoot) return Found != nullptr;
 
-  // Climb to the highest ancestor that still has the member.
+  // The member of the highest ancestor (instance members) that has one: one
+  // walk up the chain, remembering the last ancestor that declares it.
   TChainGuard ClimbGuard;
   ClimbGuard.Next(OwnerType);
-  for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor()) {
-    TAbsBaseElement* Hit = nullptr;
-    if (!A->Members.FindMember(NameId, Hit, Kind, ArgCount, true, false)) break;
-    Found = Hit;
-  }
+  for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor())
+    if (TAbsBaseElement* Hit = LastMatch(A->Members.Items, NameId, Kind, ArgCount)) Found = Hit;
   return true;
 }
 
@@ -783,7 +813,7 @@ void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
     R.Flags.Exclude(TRefFlag::Created);
     R.Flags.Exclude(TRefFlag::InTypecast);
     R.Flags.Exclude(TRefFlag::Typecasted);
-    R.Tag2 = nullptr;
+    R.SetTag2(nullptr);
     if (Instance->Refs->Count() > 0 && !Instance->Refs->ContainsRef(R)) Instance->Refs->InsertFirst(R);
   }
 }
@@ -818,7 +848,7 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   TRefFlags F = Given;
   const bool Structured = IsStructuredType();
 
-  // 1. A member is accessed through the element.
+  // A member is accessed through the element: a read of the element.
   if (Structured && Context != nullptr) {
     std::string Text;
     if (Context->CurrentTokenKind() == TCtxToken::ctDot || Context->LookAheadToken(0, Text) == TCtxToken::ctDot) {
@@ -830,22 +860,21 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       return;
     }
   }
-  // 2. A member reached through a qualifier.
+  // A member reached through a qualifier.
   if (Context != nullptr && Context->InStatementKind(skQualifiedMember) && IsNotSelfMemberClass(this))
     F.Include(TRefFlag::NotSelf);
-  // 3. "in" inside declaration kind 4 writes the element.
+  // "in" where the declaration context takes it as a write (dkSetInKeyword).
   if (Context != nullptr && Context->InDeclarationKind(dkSetInKeyword) && Context->CurrentKeywordId() == kKeywordIdIn) {
     F.Exclude(TRefFlag::Read);
     F.Include(TRefFlag::Set);
   }
-  // 4.
   RecordReference(this, Loc, F, Context);
-  // 5. An indexed access goes to the class's default array property.
+  // An indexed access goes to the class's default array property.
   const TPascalType* PT = AsType(PasType);
   if (PT != nullptr && PT->PasTypeKind == ktClass && PT->DefaultProperty != nullptr && Context != nullptr &&
       Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
     PassToDefaultProperty(PT->DefaultProperty, Loc, F, Context);
-  // 6. A write of Result (or of the function's own name) inside the function.
+  // A write of Result (or of the function's own name) inside the function.
   if ((F.Has(TRefFlag::Set) || F.Has(TRefFlag::UnkP)) && SubprogOwner != nullptr &&
       SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {
     TAbsSubprog* Inner = Context->InnermostSubprog();
@@ -854,9 +883,9 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       if (IsResult || NameId == Inner->NameId) static_cast<TPascalFunction*>(Inner)->AddResultSet(Loc);
     }
   }
-  // 7. Earlier writes of the owner reach a field instance.
+  // Earlier writes of the owner reach a field instance.
   if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
-  // 8. A write of the whole element writes each of its field instances.
+  // A write of the whole element writes each of its field instances.
   if (Given.Has(TRefFlag::Set) && Structured && !FieldInstances.empty()) {
     TPassGuard Pass(this, psFieldInstances);
     if (!Pass.Ok) return;

@@ -333,12 +333,15 @@ void TAbsTypedElement::DebugDump(std::vector<std::string>& Lines, int Indent) co
   if (IsManaged()) Line(Lines, Indent, "IsManaged=1");
   if (NestedOuter != nullptr) Line(Lines, Indent, "NestedOuter=" + DebugForElem(NestedOuter));
   if (ProcTypeSub != nullptr) Line(Lines, Indent, "ProcTypeSub=" + ElementDebugName(ProcTypeSub));
-  for (size_t i = 0; i < LowArray.size(); ++i)
-    Line(Lines, Indent, Idx("LowArray", i) + (LowArray[i] ? " " + LowArray[i]->DebugText() : std::string()));
-  for (size_t i = 0; i < HighArray.size(); ++i)
-    Line(Lines, Indent, Idx("HighArray", i) + (HighArray[i] ? " " + HighArray[i]->DebugText() : std::string()));
-  for (size_t i = 0; i < Expressions.size(); ++i)
-    Line(Lines, Indent, Idx("Expressions", i) + "=" + (Expressions[i] ? Expressions[i]->Description() : std::string()));
+  const TExpressionArray& Low = LowArray();
+  const TExpressionArray& High = HighArray();
+  const TExpressionArray& Exprs = Expressions();
+  for (size_t i = 0; i < Low.size(); ++i)
+    Line(Lines, Indent, Idx("LowArray", i) + (Low[i] ? " " + Low[i]->DebugText() : std::string()));
+  for (size_t i = 0; i < High.size(); ++i)
+    Line(Lines, Indent, Idx("HighArray", i) + (High[i] ? " " + High[i]->DebugText() : std::string()));
+  for (size_t i = 0; i < Exprs.size(); ++i)
+    Line(Lines, Indent, Idx("Expressions", i) + "=" + (Exprs[i] ? Exprs[i]->Description() : std::string()));
 }
 
 void TPascalType::DebugDump(std::vector<std::string>& Lines, int Indent) const {
@@ -449,8 +452,8 @@ void TPascalFunction::DumpFunction(std::vector<std::string>& Lines, int Indent) 
     Line(Lines, Indent, "ResultVar=" + ElementDebugName(ResultVar.get()));
     if (ResultVar->PasType != nullptr) Line(Lines, Indent, "ResultVarType=" + ElementDebugName(ResultVar->PasType));
     Line(Lines, Indent, "ResultVarPasTypeKind=" + PasTypeKindName(ResultVar->PasTypeKind));
-    for (int32_t i = 0; i < ResultSet->Count(); ++i)
-      Line(Lines, Indent, Idx("ResultSet", static_cast<size_t>(i)) + "=" + LocText(Globals, (*ResultSet)[i]));
+    for (size_t i = 0; i < ResultSet.size(); ++i)
+      Line(Lines, Indent, Idx("ResultSet", i) + "=" + LocText(Globals, ResultSet[i]));
   }
 }
 

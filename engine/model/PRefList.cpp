@@ -40,8 +40,13 @@ void TRefList::Assign(const TRefList& Source) {
 }
 
 void TRefList::GrowIfFull() {
-  // A step of 0 would never make room.
-  if (FCount == Capacity()) FItems.resize(FItems.size() + std::max<size_t>(FDelta, 1));
+  if (FCount != Capacity()) return;
+  // Most elements are named a few times only: the storage starts at one
+  // entry and doubles up to the step, then grows by the step (a step of 0
+  // would never make room).
+  const size_t step = std::max<size_t>(FDelta, 1);
+  const size_t size = FItems.size();
+  FItems.resize(size < step ? std::min(step, std::max<size_t>(size * 2, 1)) : size + step);
 }
 
 void TRefList::Trim() { FItems.resize(static_cast<size_t>(FCount)); }
@@ -71,11 +76,11 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
   if (Element != nullptr && Element->IsFunctionOrDescendant() &&
       (Flags.Has(TRefFlag::InIfCond) || Flags.Has(TRefFlag::RepeatCond) || Flags.Has(TRefFlag::WhileCond)))
     Element->SetCalledAsFunc(true);
-  r.ExprIndex1 = ExprIndex1;
-  r.Tag1 = Tag1;
-  r.Tag2 = Tag2;
-  r.Tag3 = Tag3;
-  r.Tag4 = Tag4;
+  r.SetExprIndex1(ExprIndex1);
+  r.SetTag1(Tag1);
+  r.SetTag2(Tag2);
+  r.SetTag3(Tag3);
+  r.SetTag4(Tag4);
   r.StatSeqNo = Context != nullptr ? Context->StatSeqNo : 0;
   ++FCount;
 }
@@ -163,7 +168,7 @@ int32_t TRefList::IndexAfterLoc(const TLoc& Loc) const {
 int32_t TRefList::IndexOfExpression(int32_t ExpressionIndex) const {
   for (int32_t i = 0; i < FCount; ++i) {
     const TRef& r = FItems[static_cast<size_t>(i)];
-    if (r.ExprIndex1 == ExpressionIndex || r.ExprIndex2 == ExpressionIndex || r.ExprIndex3 == ExpressionIndex)
+    if (r.ExprIndex1() == ExpressionIndex || r.ExprIndex2() == ExpressionIndex || r.ExprIndex3() == ExpressionIndex)
       return i;
   }
   return -1;
@@ -246,7 +251,7 @@ int32_t TRefList::FindSetWithTag4(int32_t Stop, bool FirstOnly) const {
   int32_t found = -1;
   for (int32_t i = std::min(Stop, FCount) - 1; i >= 0; --i) {
     const TRef& r = FItems[static_cast<size_t>(i)];
-    if (!r.IsSet() || r.Tag4 == nullptr) continue;
+    if (!r.IsSet() || r.Tag4() == nullptr) continue;
     if (FirstOnly) return i;
     if (found >= 0) return -1;
     found = i;
@@ -274,7 +279,7 @@ bool TRefList::HasRefInSubprogCode(const TAbsSubprog* Subprog) const {
 
 bool TRefList::HasSysUtilsFreeAndNilArg() const {
   for (int32_t i = 0; i < FCount; ++i) {
-    const TPascalParameter* param = FItems[static_cast<size_t>(i)].Tag3;
+    const TPascalParameter* param = FItems[static_cast<size_t>(i)].Tag3();
     if (param == nullptr || param->SubprogOwner == nullptr || param->Globals == nullptr) continue;
     const TAbsSubprog* routine = param->SubprogOwner;
     if (routine->NameId == param->Globals->WellKnown.FreeAndNil &&

@@ -4,8 +4,8 @@
 // scratch lists.
 //
 // Storage is one array of flat records whose length is the capacity; it
-// grows by a fixed step (never doubling) and is trimmed to the count by Sort
-// and IndexOfLoc. Index arguments must lie in 0 .. Count-1 (0 .. Count for
+// starts at one entry, doubles up to a fixed step, then grows by that step,
+// and is trimmed to the count by Sort and IndexOfLoc. Index arguments must lie in 0 .. Count-1 (0 .. Count for
 // Insert): the list does not check them.
 #include <cstdint>
 #include <vector>

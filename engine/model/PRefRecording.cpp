@@ -153,8 +153,8 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
           c.AssignSourceElement = Element;
           if (target->RefCount() > 0) {
             TRef last = target->GetLastRef();
-            if (last.Tag4 == nullptr) {
-              last.Tag4 = Element;
+            if (last.Tag4() == nullptr) {
+              last.SetTag4(Element);
               target->Refs->PutRef(target->Refs->Count() - 1, last);
             }
           }

@@ -123,27 +123,110 @@ const TBaseExpression* ExpressionAt(const TAnalysisGlobals* Globals, int32_t Ind
 
 }  // namespace
 
+// --- Reference tags ---------------------------------------------------------------
+
+TPascalParameter* TRef::Tag3() const {
+  // Only SetTag3 writes this slot, with a parameter.
+  return static_cast<TPascalParameter*>(GetTag(3));
+}
+
+void TRef::SetTag3(TPascalParameter* Tag) { SetTag(3, Tag); }
+
+TRefExtras& TRef::Extras() {
+  if (FTagSlot != kExtrasSlot) {
+    auto* e = new TRefExtras;
+    if (FTagSlot != 0) e->Tags[FTagSlot - 1] = FTag.Element;
+    FTag.Extras = e;
+    FTagSlot = kExtrasSlot;
+  }
+  return *FTag.Extras;
+}
+
+void TRef::DropEmptyExtras() {
+  if (FTagSlot != kExtrasSlot) return;
+  const TRefExtras& e = *FTag.Extras;
+  if (e.ExprIndex2 != 0 || e.ExprIndex3 != 0) return;
+  int slot = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (e.Tags[i] == nullptr) continue;
+    if (slot != 0) return;
+    slot = i + 1;
+  }
+  TAbsElement* single = slot != 0 ? e.Tags[slot - 1] : nullptr;
+  delete FTag.Extras;
+  FTag.Element = single;
+  FTagSlot = static_cast<uint8_t>(slot);
+}
+
+void TRef::SetTag(int Slot, TAbsElement* Tag) {
+  if (FTagSlot == kExtrasSlot) {
+    FTag.Extras->Tags[Slot - 1] = Tag;
+    DropEmptyExtras();
+  } else if (FTagSlot == 0 || FTagSlot == Slot) {
+    FTag.Element = Tag;
+    FTagSlot = Tag != nullptr ? static_cast<uint8_t>(Slot) : 0;
+  } else if (Tag != nullptr) {
+    Extras().Tags[Slot - 1] = Tag;
+  }
+}
+
+void TRef::SetExprIndex2(int32_t Value) {
+  if (Value == 0 && FTagSlot != kExtrasSlot) return;
+  Extras().ExprIndex2 = Value;
+  DropEmptyExtras();
+}
+
+void TRef::SetExprIndex3(int32_t Value) {
+  if (Value == 0 && FTagSlot != kExtrasSlot) return;
+  Extras().ExprIndex3 = Value;
+  DropEmptyExtras();
+}
+
+bool TRef::HasSeveralTags() const {
+  if (FTagSlot != kExtrasSlot) return false;
+  int n = 0;
+  for (const TAbsElement* t : FTag.Extras->Tags) n += t != nullptr ? 1 : 0;
+  return n > 1;
+}
+
+void TRef::CopyFrom(const TRef& Other) {
+  CopyPlainFields(Other);
+  if (Other.FTagSlot == kExtrasSlot)
+    FTag.Extras = new TRefExtras(*Other.FTag.Extras);
+  else
+    FTag.Element = Other.FTag.Element;
+}
+
+bool operator==(const TRef& A, const TRef& B) {
+  if (!(A.Loc == B.Loc && A.Flags == B.Flags && A.StatSeqNo == B.StatSeqNo && A.Index == B.Index &&
+        A.FExprIndex1 == B.FExprIndex1))
+    return false;
+  for (int slot = 1; slot <= 4; ++slot)
+    if (A.GetTag(slot) != B.GetTag(slot)) return false;
+  return A.ExprIndex2() == B.ExprIndex2() && A.ExprIndex3() == B.ExprIndex3();
+}
+
 // --- Reference predicates over the run -------------------------------------------
 
-bool TRef::IsAssignedArgument() const { return IsArgumentOfSlot(Tag3, rsAssigned); }
-bool TRef::IsDecArgument() const { return IsArgumentOfSlot(Tag3, rsDec); }
-bool TRef::IsIncArgument() const { return IsArgumentOfSlot(Tag3, rsInc); }
+bool TRef::IsAssignedArgument() const { return IsArgumentOfSlot(Tag3(), rsAssigned); }
+bool TRef::IsDecArgument() const { return IsArgumentOfSlot(Tag3(), rsDec); }
+bool TRef::IsIncArgument() const { return IsArgumentOfSlot(Tag3(), rsInc); }
 
 bool TRef::IsNilCompareOperand(const TAbsElement* Element) const {
-  if (ExprIndex1 == 0 || Element == nullptr) return false;
-  const TBaseExpression* e = ExpressionAt(Element->Globals, ExprIndex1);
+  if (FExprIndex1 == 0 || Element == nullptr) return false;
+  const TBaseExpression* e = ExpressionAt(Element->Globals, FExprIndex1);
   return e != nullptr && e->TestsEqualNil(Element);
 }
 
 bool TRef::IsNilCompareOperand2(const TAbsElement* Element) const {
-  if (ExprIndex1 == 0 || Element == nullptr) return false;
-  const TBaseExpression* e = ExpressionAt(Element->Globals, ExprIndex1);
+  if (FExprIndex1 == 0 || Element == nullptr) return false;
+  const TBaseExpression* e = ExpressionAt(Element->Globals, FExprIndex1);
   return e != nullptr && e->TestsNotNil(Element);
 }
 
 bool TRef::IsSetWithExprKind5(const TAnalysisGlobals& Globals) const {
-  if (!IsSet() || ExprIndex1 == 0) return false;
-  const TBaseExpression* e = ExpressionAt(&Globals, ExprIndex1);
+  if (!IsSet() || FExprIndex1 == 0) return false;
+  const TBaseExpression* e = ExpressionAt(&Globals, FExprIndex1);
   return e != nullptr && e->ValueKind() == 5;
 }
 
@@ -187,20 +270,20 @@ std::string RefToText(const TRef& Ref, const TAnalysisGlobals* Globals) {
   std::string Text = "{" + std::to_string(Ref.Index) + "} " + LocText(Globals, Ref.Loc) + " ";
   Text += RefFlagsToText(Ref.Flags);
   int tags = 0;
-  if (Ref.Tag1 != nullptr) {
-    Text += " Tag1=" + ElementOwnerQualifiedName(Ref.Tag1) + " ";
+  if (Ref.Tag1() != nullptr) {
+    Text += " Tag1=" + ElementOwnerQualifiedName(Ref.Tag1()) + " ";
     ++tags;
   }
-  if (Ref.Tag2 != nullptr) {
-    Text += " Tag2=" + ElementOwnerQualifiedName(Ref.Tag2) + " ";
+  if (Ref.Tag2() != nullptr) {
+    Text += " Tag2=" + ElementOwnerQualifiedName(Ref.Tag2()) + " ";
     ++tags;
   }
-  if (Ref.Tag3 != nullptr) {
-    Text += " Tag3=" + ElementDisplayName(Ref.Tag3) + " (" + ElementDisplayName(Ref.Tag3->SubprogOwner) + ")";
+  if (const TPascalParameter* param = Ref.Tag3()) {
+    Text += " Tag3=" + ElementDisplayName(param) + " (" + ElementDisplayName(param->SubprogOwner) + ")";
     ++tags;
   }
-  if (Ref.Tag4 != nullptr) {
-    Text += " Tag4=" + ElementOwnerQualifiedName(Ref.Tag4) + " ";
+  if (Ref.Tag4() != nullptr) {
+    Text += " Tag4=" + ElementOwnerQualifiedName(Ref.Tag4()) + " ";
     ++tags;
   }
   Text += " StatSeqNo=" + std::to_string(Ref.StatSeqNo);

@@ -140,21 +140,72 @@ inline constexpr uint16_t kUnnumberedRef = 0xFFFF;
 // than turning into the "unnumbered" marker.
 inline constexpr uint16_t kMaxRefNumber = 0xFFFE;
 
-struct TRef {
-  uint16_t Index = 0;
-  TLoc Loc = NoLoc;
-  TRefFlags Flags;
-  TAbsElement* Tag1 = nullptr;       // Typecasted: type of the outermost typecast
-  TAbsElement* Tag2 = nullptr;       // Created: the constructor called
-  TPascalParameter* Tag3 = nullptr;  // argument: the receiving parameter
-  TAbsElement* Tag4 = nullptr;       // assignment link (source <-> target)
-  int32_t ExprIndex1 = 0;            // expression indexes, 0 = none
+// The tags and expression indexes of a reference beyond the one tag and the
+// first expression index that the reference holds inline.
+struct TRefExtras {
+  TAbsElement* Tags[4] = {};
   int32_t ExprIndex2 = 0;
   int32_t ExprIndex3 = 0;
-  uint8_t StatSeqNo = 0;
+};
 
-  // Every field equal.
-  friend constexpr bool operator==(const TRef&, const TRef&) = default;
+// A reference: 32 bytes on 64-bit targets, 28 on 32-bit ones. About half of
+// the references of real code carry a tag (an argument's parameter, an
+// assignment link, a typecast's type or a constructor), but hardly any carry
+// two, and the second and third expression index are rarer still. So one tag
+// and the first expression index live inline; a reference with more moves
+// all of its tags and its further indexes into an extras block that it owns
+// (copied with the reference). The accessors hide where a tag lives.
+struct TRef {
+  TLoc Loc = NoLoc;
+  TRefFlags Flags;
+  uint8_t StatSeqNo = 0;
+  uint16_t Index = 0;
+
+  constexpr TRef() = default;
+  TRef(const TRef& Other) { CopyFrom(Other); }
+  TRef(TRef&& Other) noexcept { MoveFrom(Other); }
+  TRef& operator=(const TRef& Other) {
+    if (this != &Other) {
+      FreeExtras();
+      CopyFrom(Other);
+    }
+    return *this;
+  }
+  TRef& operator=(TRef&& Other) noexcept {
+    if (this != &Other) {
+      FreeExtras();
+      MoveFrom(Other);
+    }
+    return *this;
+  }
+  ~TRef() { FreeExtras(); }
+
+  // Tag1: type of the outermost typecast (Typecasted).
+  TAbsElement* Tag1() const { return GetTag(1); }
+  // Tag2: the constructor called (Created).
+  TAbsElement* Tag2() const { return GetTag(2); }
+  // Tag3: the parameter receiving an argument.
+  TPascalParameter* Tag3() const;
+  // Tag4: the assignment link (source <-> target).
+  TAbsElement* Tag4() const { return GetTag(4); }
+  void SetTag1(TAbsElement* Tag) { SetTag(1, Tag); }
+  void SetTag2(TAbsElement* Tag) { SetTag(2, Tag); }
+  void SetTag3(TPascalParameter* Tag);
+  void SetTag4(TAbsElement* Tag) { SetTag(4, Tag); }
+  // Expression indexes, 0 = none.
+  int32_t ExprIndex1() const { return FExprIndex1; }
+  int32_t ExprIndex2() const { return FTagSlot == kExtrasSlot ? FTag.Extras->ExprIndex2 : 0; }
+  int32_t ExprIndex3() const { return FTagSlot == kExtrasSlot ? FTag.Extras->ExprIndex3 : 0; }
+  void SetExprIndex1(int32_t Value) { FExprIndex1 = Value; }
+  void SetExprIndex2(int32_t Value);
+  void SetExprIndex3(int32_t Value);
+  // Some tag is set.
+  bool HasTag() const { return FTagSlot != 0; }
+  // More than one tag is set.
+  bool HasSeveralTags() const;
+
+  // Every field equal (tags and expression indexes by value).
+  friend bool operator==(const TRef& A, const TRef& B);
 
   constexpr bool Has(TRefFlag Flag) const { return Flags.Has(Flag); }
 
@@ -189,9 +240,7 @@ struct TRef {
   constexpr bool IsIsTest() const { return Has(TRefFlag::Is); }
   constexpr bool IsCallsLocal() const { return Has(TRefFlag::CallsLocal); }
   constexpr bool IsCreated() const { return Has(TRefFlag::Created); }
-  constexpr bool IsCreatedRef() const { return IsCreated(); }
   constexpr bool IsFreed() const { return Has(TRefFlag::Freed); }
-  constexpr bool IsFreedRef() const { return IsFreed(); }
   constexpr bool IsTypecasted() const { return Has(TRefFlag::Typecasted); }
   constexpr bool IsOutP() const { return Has(TRefFlag::OutP); }
   constexpr bool IsUnkP() const { return Has(TRefFlag::UnkP); }
@@ -216,10 +265,51 @@ struct TRef {
   // Set, and ExprIndex1 names an expression of the run whose value kind is 5
   // (the nil constant).
   bool IsSetWithExprKind5(const TAnalysisGlobals& Globals) const;
+
+ private:
+  // FTagSlot: 0 no tag, 1..4 the tag that FTag.Element holds, kExtrasSlot
+  // FTag.Extras holds every tag and the further expression indexes.
+  static constexpr uint8_t kExtrasSlot = 0xFF;
+
+  TAbsElement* GetTag(int Slot) const {
+    if (FTagSlot == kExtrasSlot) return FTag.Extras->Tags[Slot - 1];
+    return FTagSlot == Slot ? FTag.Element : nullptr;
+  }
+  void SetTag(int Slot, TAbsElement* Tag);
+  TRefExtras& Extras();
+  void DropEmptyExtras();
+  void CopyFrom(const TRef& Other);
+  // Every field but the tag storage.
+  void CopyPlainFields(const TRef& Other) {
+    Loc = Other.Loc;
+    Flags = Other.Flags;
+    StatSeqNo = Other.StatSeqNo;
+    Index = Other.Index;
+    FTagSlot = Other.FTagSlot;
+    FExprIndex1 = Other.FExprIndex1;
+  }
+  void MoveFrom(TRef& Other) noexcept {
+    CopyPlainFields(Other);
+    FTag = Other.FTag;
+    Other.FTagSlot = 0;
+    Other.FTag.Element = nullptr;
+  }
+  void FreeExtras() {
+    if (FTagSlot == kExtrasSlot) delete FTag.Extras;
+  }
+
+  uint8_t FTagSlot = 0;
+  int32_t FExprIndex1 = 0;
+  union {
+    TAbsElement* Element;
+    TRefExtras* Extras;
+  } FTag{nullptr};
 };
 
+static_assert(sizeof(TRef) <= (sizeof(void*) == 8 ? 32 : 28), "a reference must stay small");
+
 // Index 0, location (-1, -1), no flags, no tags, no expressions, StatSeqNo 0.
-inline constexpr TRef EmptyRef{};
+inline const TRef EmptyRef{};
 
 // Storage of a reference list.
 using TRefArray = std::vector<TRef>;
@@ -242,7 +332,6 @@ constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
 
 // The next / previous line of the same module.
 constexpr void LocNext(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position + 1}; }
-constexpr void LocNextOf(const TLoc& Loc, TLoc& Result) { LocNext(Loc, Result); }
 constexpr void LocPrev(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position - 1}; }
 
 // Gives the module name of a location as the source module prints it:
@@ -305,7 +394,7 @@ constexpr bool RefFlagsHaveTypecasted(const TRefFlags& Flags) { return Flags.Has
 // --- Reference comparisons -------------------------------------------------
 
 // All fields equal.
-constexpr bool RefsEqual(const TRef& A, const TRef& B) { return A == B; }
+inline bool RefsEqual(const TRef& A, const TRef& B) { return A == B; }
 
 // True when B is EmptyRef in every field but StatSeqNo; otherwise false
 // exactly when one of the two holds ForInit1 and the other ForInit2.

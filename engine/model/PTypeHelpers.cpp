@@ -29,7 +29,8 @@ const TAnalysisGlobals* GlobalsOf(const TAbsElement* Element) { return Element ?
 
 bool IsPredefinedNamed(const TAbsElement* Element, std::string_view LowerName) {
   const TAnalysisGlobals* g = GlobalsOf(Element);
-  return g != nullptr && Element == PredefinedType(*g, LowerName);
+  if (g == nullptr || Element == nullptr || g->PredefinedTypeRegister.Find(Element->NameId) != Element) return false;
+  return g->NameText(Element->NameId) == LowerName;
 }
 
 bool IsRootClass(const TAbsElement* Element) {
@@ -178,7 +179,7 @@ bool HasStringKind(const TAbsElement* E) { return IsStringKind(KindOf(E)); }
 // --- Other element tests -----------------------------------------------------------
 
 TPascalType* PredefinedType(const TAnalysisGlobals& Globals, std::string_view LowerName) {
-  return Globals.PredefinedTypeRegister.Find(LowerName);
+  return Globals.PredefinedTypeRegister.Find(Globals.LookupName(LowerName));
 }
 
 bool IsPCharType(const TAbsElement* Type) {
@@ -311,12 +312,15 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
   if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return PointerSize(Target);
   if (TypeElement == nullptr) return -1;
 
+  // The registered basic types, by atom; the root class under its own name.
   const TAnalysisGlobals* g = TypeElement->Globals;
-  if (g != nullptr && g->Names != nullptr && TypeElement->NameId > 0 && TypeElement->NameId < g->Names->GetCount()) {
-    const std::string& name = g->NameText(TypeElement->NameId);
-    if (BasicSizes().count(name) != 0 &&
-        (TypeElement == PredefinedType(*g, name) || (name == "tobject" && IsRootClass(TypeElement))))
-      return BasicTypeSize(name, Target);
+  if (g != nullptr) {
+    const TPredefinedTypeRegister::TEntry* entry = g->PredefinedTypeRegister.Entry(TypeElement->NameId);
+    if (entry != nullptr && entry->Type == TypeElement && entry->SizeRule >= 0)
+      return BasicSizeOfRule(entry->SizeRule, Target);
+    if (IsRootClass(TypeElement) && g->Names != nullptr && TypeElement->NameId > 0 &&
+        TypeElement->NameId < g->Names->GetCount() && g->NameText(TypeElement->NameId) == "tobject")
+      return BasicTypeSize("tobject", Target);
   }
   if (TypeElement->IsEnumTypeDecl()) return 1;
   if (typed != nullptr && typed->IsRecordType()) {
@@ -333,10 +337,18 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
   return -1;
 }
 
-int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target) {
+int8_t BasicSizeRule(std::string_view LowerName) {
   const auto rule = BasicSizes().find(LowerName);
-  if (rule == BasicSizes().end()) return -1;
-  switch (rule->second) {
+  return rule == BasicSizes().end() ? int8_t{-1} : static_cast<int8_t>(rule->second);
+}
+
+int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target) {
+  return BasicSizeOfRule(BasicSizeRule(LowerName), Target);
+}
+
+int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target) {
+  if (Rule < 0 || Rule > static_cast<int8_t>(TBasicSize::Pointer)) return -1;
+  switch (static_cast<TBasicSize>(Rule)) {
     case TBasicSize::One: return 1;
     case TBasicSize::Two: return 2;
     case TBasicSize::Four: return 4;
@@ -686,7 +698,7 @@ TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::v
 bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
                     const ICodeStructures& Structures) {
   if (Ref.IsFreed() || Ref.IsSetWithExprKind5(Globals)) return true;
-  TPascalFunction* function = AsFunction(Ref.Tag4);
+  TPascalFunction* function = AsFunction(Ref.Tag4());
   return Ref.IsSet() && function != nullptr && CanReturnNil(function, Usage, Structures);
 }
 

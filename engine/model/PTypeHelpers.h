@@ -75,6 +75,11 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target);
 // The size ElementTypeSize gives the predefined basic type of a lower-case
 // name ("longint", "extended", "tobject", ...); -1 for other names.
 int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target);
+// The size rule of a basic type's lower-case name (kept with the type when it
+// is registered, so that sizes are answered by atom); -1 for other names.
+int8_t BasicSizeRule(std::string_view LowerName);
+// The size of a basic type under a rule of BasicSizeRule.
+int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
 // ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set
 // element; false when no size is found.
 bool GetTypeSize(TCompilerTarget Target, const TAbsElement* TypeElement, int Kind, int32_t& Size);

@@ -302,7 +302,7 @@ bool CollectFreeAndNilNonObjectArgs(TAbsPascalVariable* Variable, TLocList& Locs
   const TRefList& refs = *Variable->Refs;
   for (int32_t i = 0; i < refs.Count(); ++i) {
     const TRef& r = refs[i];
-    const TPascalParameter* param = r.Tag3;
+    const TPascalParameter* param = r.Tag3();
     if (param == nullptr || param->SubprogOwner == nullptr || r.IsImplicit() || r.IsElementFollows()) continue;
     const TAbsSubprog* routine = param->SubprogOwner;
     if (routine->NameId != g.WellKnown.FreeAndNil || PosText("SYSUTILS", routine->GetDeclModuleName()) == 0) continue;

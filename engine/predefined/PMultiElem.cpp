@@ -133,7 +133,7 @@ TPascalConstant* TPredefinedBuilder::DeclarePredefinedConstant(std::string_view 
     if (Manager != nullptr && Manager->Options() != 0) {
       Manager->RecordToken(ValueText);
       if (TBaseExpression* E = Manager->AddExpression(kPredefinedLoc, kConstantDeclarationContext, -1, nullptr, false))
-        C->Expressions.assign(1, E);
+        C->EditExpressions().Expressions.assign(1, E);
     }
   }
   List(slConstants).Add(C);
@@ -183,7 +183,7 @@ TPascalType* TPredefinedBuilder::DeclarePredefinedType(std::string_view Name, ui
   T->BaseTypeKind = BaseKind;
   ++FCounts.Types;
   if (SameAscii(Name, "T")) return T;
-  FileType(T, Name);
+  FileType(T);
   Index(T);
   return T;
 }
@@ -196,7 +196,7 @@ TPascalType* TPredefinedBuilder::DeclarePredefinedBasicType(std::string_view Nam
 TPascalType* TPredefinedBuilder::DeclarePredefinedRootType(std::string_view Name, uint8_t Kind) {
   TPascalType* T = FGlobals.Pools.TakeRootType(Name, kPredefinedLoc, efSystem_Scope, Kind);
   T->SetPredefined(true);
-  FileType(T, Name);
+  FileType(T);
   Index(T);
   ++FCounts.RootTypes;
   return T;
@@ -315,8 +315,8 @@ TAbsSubprog* TPredefinedBuilder::DeclarePredefinedMethod(uint8_t IdKind, std::st
 
 void TPredefinedBuilder::DeclarePredefinedParameters(TAbsSubprog* Owner, std::span<const TPredefinedParam> Params,
                                                      bool Intrinsic) {
-  if (Owner == nullptr) return;
-  std::vector<TPascalParameter*>& List = Owner->GetParams();
+  if (Owner == nullptr || Params.empty()) return;
+  std::vector<TPascalParameter*>& List = Owner->GetParams().Vector();
   List.reserve(List.size() + Params.size());
   for (const TPredefinedParam& P : Params) {
     TPascalParameter* E = FGlobals.Pools.TakePascalParameter(P.name, kPredefinedLoc, efSystem_Scope, P.mode);
@@ -346,26 +346,16 @@ void TPredefinedBuilder::SetPredefinedBaseTypeByName(std::string_view Name, std:
   SetPredefinedBaseType(Name, AsBase(List(slTypes).FindByName(BaseName)), BaseKind);
 }
 
-size_t TPredefinedBuilder::TFoldedHash::operator()(std::string_view S) const noexcept {
-  uint64_t H = 14695981039346656037ull;  // FNV-1a
-  for (const char C : S) H = (H ^ static_cast<unsigned char>(LowerAscii(C))) * 1099511628211ull;
-  return static_cast<size_t>(H);
-}
-
-bool TPredefinedBuilder::TFoldedEqual::operator()(std::string_view A, std::string_view B) const noexcept {
-  return SameAscii(A, B);
-}
-
 // A type made by these builders displays the name it was made with (letter
 // case aside) unless it is generic; such a type goes into the index at once,
 // without asking for its display name, when the index is up to date. Any
 // other type is indexed by the next search.
-void TPredefinedBuilder::FileType(TPascalType* Type, std::string_view Name) {
+void TPredefinedBuilder::FileType(TPascalType* Type) {
   TIdList& Types = List(slTypes);
   const bool UpToDate = FIndexedTypes == Types.Count();
   Types.Add(Type);
   if (UpToDate && !HasGenericShape(Type)) {
-    FTypeIndex.try_emplace(std::string(Name), Type);
+    FTypeIndex.try_emplace(Type->NameId, Type);
     ++FIndexedTypes;
   }
 }
@@ -385,7 +375,17 @@ void TPredefinedBuilder::CatchUpTypeIndex(const TIdList& Types) {
   }
   for (; FIndexedTypes < Types.Count(); ++FIndexedTypes) {
     TAbsElement* E = Types[FIndexedTypes];
-    if (E != nullptr) FTypeIndex.try_emplace(E->GetName(), AsType(E));
+    if (E == nullptr) continue;
+    // A plain name displays as its atom reads; a generic one may display its
+    // parameters, and that text is what a search by name meets.
+    const TPascalType* T = AsType(E);
+    int32_t Atom = E->NameId;
+    if (T != nullptr && HasGenericShape(T)) {
+      std::string Lower = E->GetName();
+      for (char& C : Lower) C = LowerAscii(C);
+      Atom = FGlobals.InternName(Lower);
+    }
+    FTypeIndex.try_emplace(Atom, AsType(E));
   }
 }
 
@@ -411,7 +411,7 @@ void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   }
   if (SameAscii(Name, "pointer")) {
     Kind = ktPointer;
-    TypeElement = FGlobals.PredefinedTypeRegister.Find("pointer");
+    TypeElement = FGlobals.PredefinedTypeRegister.Find(FGlobals.LookupName("pointer"));
     return;
   }
   if (SameAscii(Name, "object")) {
@@ -421,7 +421,8 @@ void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   const TIdList& Types = List(slTypes);
   if (Types.Count() == 0) throw EPredefinedTypeMissing(Name);
   CatchUpTypeIndex(Types);
-  const auto It = FTypeIndex.find(Name);
+  const int32_t Atom = FGlobals.LookupName(Name);
+  const auto It = Atom >= 0 ? FTypeIndex.find(Atom) : FTypeIndex.end();
   // A name no type bears takes the type declared last (forward references
   // of the tables resolve so).
   TypeElement = It != FTypeIndex.end() ? It->second : AsType(Types[Types.Count() - 1]);
@@ -608,7 +609,7 @@ void RunPredefinedTable(TPredefinedBuilder& Builder, const TDecodedTable& Table,
         G.PredefinedTypeRegister.InterfacedObject = AsType(E);
         break;
       case TDecodedTable::TKeep::BasicType:
-        G.PredefinedTypeRegister.Types.insert_or_assign(Table.LowerNames[i], AsType(E));
+        G.PredefinedTypeRegister.Add(G.InternName(Table.LowerNames[i]), Table.LowerNames[i], AsType(E));
         break;
     }
     if (Slot.Keep != TDecodedTable::TKeep::None) Builder.CountSlot();

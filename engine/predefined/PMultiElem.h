@@ -137,25 +137,14 @@ class TPredefinedBuilder {
   void SetTypeOf(TAbsTypedElement* Element, std::string_view TypeName);
   // Files a type this builder made in the types list; Name is the name it
   // was made with.
-  void FileType(TPascalType* Type, std::string_view Name);
+  void FileType(TPascalType* Type);
   void CatchUpTypeIndex(const TIdList& Types);
-
-  // Hash and equality of the index: ASCII letter case ignored, every other
-  // byte compared exactly, as the type-name search compares.
-  struct TFoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view S) const noexcept;
-  };
-  struct TFoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view A, std::string_view B) const noexcept;
-  };
 
   TAnalysisGlobals& FGlobals;
   std::array<TIdList*, 20> FLists{};
   TBuilderCounts FCounts;
-  // Display name -> first entry of the types list with it (letter case ignored).
-  std::unordered_map<std::string, TPascalType*, TFoldedHash, TFoldedEqual> FTypeIndex;
+  // Atom of the display name -> first entry of the types list with it.
+  std::unordered_map<int32_t, TPascalType*> FTypeIndex;
   int32_t FIndexedTypes = 0;      // entries of the types list indexed so far
   bool FIndexShowsParams = false;  // the generic-text switch when they were indexed
 };

@@ -115,7 +115,7 @@ void TPredefinition::SetPredefinedPointerBaseTypes() {
     if (P.BasicType.empty())
       FBuilder.SetPredefinedBaseTypeByName(P.Pointer, "tvardata", Kind);
     else
-      FBuilder.SetPredefinedBaseType(P.Pointer, FGlobals.PredefinedTypeRegister.Find(P.BasicType), Kind);
+      FBuilder.SetPredefinedBaseType(P.Pointer, FGlobals.PredefinedTypeRegister.Find(FGlobals.LookupName(P.BasicType)), Kind);
   }
 }
 

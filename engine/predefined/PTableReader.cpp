@@ -139,13 +139,13 @@ std::string TargetSetText(const TTargetSet& set) {
 }
 
 TTableReader::TTableReader(std::string_view tableName, std::string_view text)
-    : tableName_(tableName), text_(text) {
+    : FTableName(tableName), FText(text) {
   bool haveFamily = false;
   bool haveTargets = false;
   std::string_view line;
   while (NextLine(line)) {
     if (line.front() != '@') {
-      firstRow_ = line;
+      FFirstRow = line;
       break;
     }
     ParseHeaderLine(line, haveFamily, haveTargets);
@@ -155,17 +155,17 @@ TTableReader::TTableReader(std::string_view tableName, std::string_view text)
 }
 
 void TTableReader::Fail(const std::string& message) const {
-  throw ETableError("Table " + Quoted(tableName_) + ", line " + std::to_string(line_) + ": " + message);
+  throw ETableError("Table " + Quoted(FTableName) + ", line " + std::to_string(FLine) + ": " + message);
 }
 
 // The next line that is neither empty nor a comment, without its line end.
 bool TTableReader::NextLine(std::string_view& line) {
-  while (pos_ < text_.size()) {
-    std::size_t end = text_.find('\n', pos_);
-    if (end == std::string_view::npos) end = text_.size();
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    ++line_;
+  while (FPos < FText.size()) {
+    std::size_t end = FText.find('\n', FPos);
+    if (end == std::string_view::npos) end = FText.size();
+    line = FText.substr(FPos, end - FPos);
+    FPos = end + 1;
+    ++FLine;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line.front() == '#') continue;
     if (line.find('\0') != std::string_view::npos) Fail("NUL character in line");
@@ -182,7 +182,7 @@ void TTableReader::ParseHeaderLine(std::string_view line, bool& haveFamily, bool
     if (haveFamily) Fail("header line \"@family\" repeated");
     for (std::size_t i = 0; i < kFamilyWords.size(); ++i) {
       if (value == kFamilyWords[i]) {
-        header_.family = static_cast<TTableFamily>(i);
+        FHeader.family = static_cast<TTableFamily>(i);
         haveFamily = true;
         return;
       }
@@ -192,7 +192,7 @@ void TTableReader::ParseHeaderLine(std::string_view line, bool& haveFamily, bool
   if (word == "@targets") {
     if (haveTargets) Fail("header line \"@targets\" repeated");
     if (value == "*") Fail("\"@targets\" needs target numbers");
-    header_.targets = ParseTargets(value);
+    FHeader.targets = ParseTargets(value);
     haveTargets = true;
     return;
   }
@@ -201,7 +201,7 @@ void TTableReader::ParseHeaderLine(std::string_view line, bool& haveFamily, bool
 
 TTargetSet TTableReader::ParseTargets(std::string_view text) const {
   TTargetSet set;
-  if (text == "*") return header_.targets;
+  if (text == "*") return FHeader.targets;
   if (text.empty()) Fail("target list empty");
   std::size_t pos = 0;
   while (true) {
@@ -230,7 +230,7 @@ TTargetSet TTableReader::ParseTargets(std::string_view text) const {
 std::string_view TTableReader::Unescape(std::string_view text) {
   const std::size_t first = text.find('\\');
   if (first == std::string_view::npos) return text;
-  std::string& out = unescaped_.emplace_back();
+  std::string& out = FUnescaped.emplace_back();
   out.reserve(text.size());
   out.append(text.substr(0, first));
   for (std::size_t i = first; i < text.size(); ++i) {
@@ -249,9 +249,9 @@ std::string_view TTableReader::Unescape(std::string_view text) {
 
 bool TTableReader::Next(TTableRow& row) {
   std::string_view line;
-  if (!firstRow_.empty()) {
-    line = firstRow_;
-    firstRow_ = {};
+  if (!FFirstRow.empty()) {
+    line = FFirstRow;
+    FFirstRow = {};
   } else if (!NextLine(line)) {
     return false;
   } else if (line.front() == '@') {
@@ -263,9 +263,9 @@ bool TTableReader::Next(TTableRow& row) {
   params.clear();
   row = TTableRow{};
   row.params = std::move(params);
-  row.line = line_;
+  row.line = FLine;
   row.targets = ParseTargets(line.substr(0, tab));
-  if (!header_.targets.Contains(row.targets)) {
+  if (!FHeader.targets.Contains(row.targets)) {
     Fail("row targets " + Quoted(line.substr(0, tab)) + " outside the table's targets");
   }
   DecodeRow(line.substr(tab + 1), row);

@@ -109,7 +109,7 @@ class TTableReader {
   TTableReader(TTableReader&&) = default;
   TTableReader& operator=(TTableReader&&) = default;
 
-  const TTableHeader& Header() const { return header_; }
+  const TTableHeader& Header() const { return FHeader; }
 
   // Fills row with the next row of the table; false at the end.
   bool Next(TTableRow& row);
@@ -128,13 +128,13 @@ class TTableReader {
   std::string_view Unescape(std::string_view text);
   [[noreturn]] void Fail(const std::string& message) const;
 
-  std::string tableName_;
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  uint32_t line_ = 0;
-  TTableHeader header_;
-  std::string_view firstRow_;  // the row line met while reading the header
-  std::deque<std::string> unescaped_;  // texts of escaped fields; a deque never moves them
+  std::string FTableName;
+  std::string_view FText;
+  std::size_t FPos = 0;
+  uint32_t FLine = 0;
+  TTableHeader FHeader;
+  std::string_view FFirstRow;  // the row line met while reading the header
+  std::deque<std::string> FUnescaped;  // texts of escaped fields; a deque never moves them
 };
 
 // The embedded table of that family that serves target, or nullptr when there

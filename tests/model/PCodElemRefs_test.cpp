@@ -167,9 +167,9 @@ TEST(RoutineReferences, ResultAssignmentsLandInResultSetNotInReferences) {
   TPascalVariable* Result = R.Var("Result", nullptr, TLoc{0, 12}, efLocal_Scope);
   Result->SubprogOwner = F;
   Result->AddReference(TLoc{0, 12}, kSet, &Ctx);  // Result := 1
-  ASSERT_EQ(F->ResultSet->Count(), 2);
-  EXPECT_EQ((*F->ResultSet)[0], (TLoc{0, 11}));
-  EXPECT_EQ((*F->ResultSet)[1], (TLoc{0, 12}));
+  ASSERT_EQ(F->ResultSet.size(), 2u);
+  EXPECT_EQ(F->ResultSet[0], (TLoc{0, 11}));
+  EXPECT_EQ(F->ResultSet[1], (TLoc{0, 12}));
   EXPECT_EQ(F->RefCount(), 0);
 
   // Before compiler target 1 Result is an ordinary name.
@@ -180,7 +180,7 @@ TEST(RoutineReferences, ResultAssignmentsLandInResultSetNotInReferences) {
   TPascalVariable* Result0 = Old.Var("Result", nullptr, TLoc{0, 12}, efLocal_Scope);
   Result0->SubprogOwner = G;
   Result0->AddReference(TLoc{0, 12}, kSet, &Ctx0);
-  EXPECT_EQ(G->ResultSet->Count(), 0);
+  EXPECT_TRUE(G->ResultSet.empty());
 }
 
 TEST(RoutineReferences, UnimplementedRoutinesOutsideBodiesOnlyInPhaseOne) {

@@ -324,6 +324,24 @@ TEST(Members, FindMemberClimbsAncestorsOverloadsAndGenericForms) {
   G->SetNumGenericParams(1);
   ASSERT_TRUE(C->Members.FindMember(R.G.InternName("list"), Hit));
   EXPECT_EQ(Hit, G);
+  TPascalStrucProcedure* G2 = R.Method("Pair", C);
+  G2->SetNumGenericParams(2);  // only the one-parameter form answers the plain name
+  EXPECT_FALSE(C->Members.FindMember(R.G.InternName("pair"), Hit));
+  G->SetName("Other");  // a renamed generic no longer answers its old name
+  EXPECT_FALSE(C->Members.FindMember(R.G.LookupName("list"), Hit));
+
+  // The climb passes levels without the member: D -> X -> C -> A.
+  TPascalType* X = R.Type("TX", ktClass);
+  X->SetOwner(C);
+  TPascalType* D = R.Type("TD", ktClass);
+  D->SetOwner(X);
+  TPascalStrucProcedure* DM = R.Method("M", D);
+  ASSERT_TRUE(D->Members.FindMember(MId, Hit, 0, -1, true, true));
+  EXPECT_EQ(Hit, AM);
+  ASSERT_TRUE(D->Members.FindMember(MId, Hit, 0, -1, false, true));
+  EXPECT_EQ(Hit, AM);
+  ASSERT_TRUE(D->Members.FindMember(MId, Hit, 0, -1, true, false));
+  EXPECT_EQ(Hit, DM);
   EXPECT_FALSE(C->Members.FindMember(-1, Hit));
 
   // RemoveMember: only an own entry goes.
@@ -543,7 +561,7 @@ TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
   TPascalVariable* V = R.Var("v", X);
   EXPECT_FALSE(V->IsManagedMarked());
   EXPECT_FALSE(V->HasInitializeOperator());
-  (void)V->TypeSize();
+  EXPECT_EQ(V->TypeSize(), 0);  // an alias cycle has no fields
 
   // Owner chains through elements.
   TPascalFieldInstance* I1 = R.G.Pools.TakePascalFieldInstance("a", TLoc{0, 1}, efLocal_Scope);
@@ -553,7 +571,7 @@ TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
   EXPECT_FALSE(I1->IsUsed());
   EXPECT_FALSE(I1->HasUsedOwner());
   EXPECT_FALSE(I1->HasParameterOwner());
-  (void)I1->GetQualifiedName();
+  EXPECT_EQ(I1->GetQualifiedName(), "b.a");  // the owner chain stops where it comes back
 
   // SubprogOwner chains.
   TPascalFunction* F = R.Function("F");
@@ -570,8 +588,13 @@ TEST(Cycles, RecordsThatContainEachOtherHaveASize) {
   TPascalType* B = R.Type("TB", ktRecord);
   R.Field("b", A, B);
   R.Field("a", B, A);
-  (void)A->SizeOfFields();
-  SUCCEED();
+  EXPECT_EQ(A->SizeOfFields(), 0);
+  // A record met again inside its own size counts nothing: A is its own
+  // Integer and B's (B's A counts nothing), and the same the other way.
+  R.Field("n", A, nullptr)->PasTypeKind = ktInt32;
+  R.Field("n", B, nullptr)->PasTypeKind = ktInt32;
+  EXPECT_EQ(A->SizeOfFields(), 8);
+  EXPECT_EQ(B->SizeOfFields(), 8);
 }
 
 // --- routines ---------------------------------------------------------------------

@@ -220,11 +220,11 @@ TEST(RefList, OrderQuestions) {
 TEST(RefList, FindSetWithTag4) {
   TAbsElement* const tag = reinterpret_cast<TAbsElement*>(0x1000);
   TRef a = Ref(0, 1, 0, {TRefFlag::Set});
-  a.Tag4 = tag;
+  a.SetTag4(tag);
   TRef b = Ref(0, 2, 0, {TRefFlag::Read});
-  b.Tag4 = tag;
+  b.SetTag4(tag);
   TRef c = Ref(0, 3, 0, {TRefFlag::Set});
-  c.Tag4 = tag;
+  c.SetTag4(tag);
   const TRefList list = ListOf({a, b, c, Ref(0, 4, 0, {TRefFlag::Set})});
   EXPECT_EQ(list.FindSetWithTag4(4, true), 2);
   EXPECT_EQ(list.FindSetWithTag4(4, false), -1);  // two qualify
@@ -235,8 +235,8 @@ TEST(RefList, FindSetWithTag4) {
 TEST(RefList, ComparisonsOfLists) {
   TRef a = Ref(0, 1, 0, {TRefFlag::Read, TRefFlag::InLoop});
   TRef b = Ref(0, 1, 5, {TRefFlag::Read, TRefFlag::InExcept});
-  b.ExprIndex1 = 4;
-  b.Tag1 = reinterpret_cast<TAbsElement*>(0x10);
+  b.SetExprIndex1(4);
+  b.SetTag1(reinterpret_cast<TAbsElement*>(0x10));
   TRefList x = ListOf({a}), y = ListOf({b});
   EXPECT_TRUE(x.SameLocationsAs(y));
   EXPECT_FALSE(x.SameAs(y));
@@ -262,8 +262,8 @@ TEST(RefList, ComparisonsOfLists) {
 
 TEST(RefList, IndexOfExpression) {
   TRef a = Ref(0, 1), b = Ref(0, 2);
-  a.ExprIndex2 = 7;
-  b.ExprIndex3 = 9;
+  a.SetExprIndex2(7);
+  b.SetExprIndex3(9);
   const TRefList list = ListOf({a, b});
   EXPECT_EQ(list.IndexOfExpression(7), 0);
   EXPECT_EQ(list.IndexOfExpression(9), 1);
@@ -305,7 +305,7 @@ TEST(RefListAdd, LocationStatementMarksAndNumber) {
     EXPECT_EQ(r.Has(TRefFlag::Finalization), c.Finalization);
     EXPECT_EQ(r.Index, 0);
     EXPECT_EQ(r.StatSeqNo, 9);
-    EXPECT_EQ(r.ExprIndex1, 4);
+    EXPECT_EQ(r.ExprIndex1(), 4);
   }
   // Without a context, or with one that has read no symbol yet, the given location stays.
   list.Add(v, nullptr, TLoc{0, 70}, TRefFlags{}, 0, nullptr, nullptr, nullptr, nullptr);
@@ -347,7 +347,7 @@ TEST(RefListAdd, FreeAndNilOfSysUtilsAndNilTests) {
   TPascalVariable* v = R.Var("V");
   TRef arg;
   arg.Loc = TLoc{0, 1};
-  arg.Tag3 = R.Param("Obj", freeAndNil, efUntypedConstParam);
+  arg.SetTag3(R.Param("Obj", freeAndNil, efUntypedConstParam));
   TRefList list(8, 0);
   list.Append(arg);
   EXPECT_TRUE(list.HasSysUtilsFreeAndNilArg());
@@ -355,9 +355,9 @@ TEST(RefListAdd, FreeAndNilOfSysUtilsAndNilTests) {
   EXPECT_FALSE(list.HasSysUtilsFreeAndNilArg());
 
   TRef test;
-  test.Tag3 = R.Param("P", assigned, efValParam);
+  test.SetTag3(R.Param("P", assigned, efValParam));
   TRef nilTest;
-  nilTest.ExprIndex1 = R.Exprs->Add(1, v, nullptr);
+  nilTest.SetExprIndex1(R.Exprs->Add(1, v, nullptr));
   TRefList refs(8, 0);
   for (const TRef& r : {EmptyRef, test, EmptyRef, nilTest, EmptyRef}) refs.Append(r);
   EXPECT_TRUE(refs.HasAssignedOrNilTestAfter(0, 2, v));

@@ -85,20 +85,20 @@ TEST(RecordReference, AssignmentLinksSourceAndTarget) {
   ctx.AssignTargetElement = x;
   const TRef source = Record(y, {TRefFlag::Read}, &ctx, TLoc{0, 11});
   EXPECT_TRUE(source.IsAssignSource());
-  EXPECT_EQ(source.Tag4, x);
-  EXPECT_EQ(LastRef(x).Tag4, y);
+  EXPECT_EQ(source.Tag4(), x);
+  EXPECT_EQ(LastRef(x).Tag4(), y);
   EXPECT_EQ(ctx.AssignSourceElement, y);
 
   // A second read keeps the target's first link.
   TPascalVariable* z = R.Var("Z");
   Record(z, {TRefFlag::Read}, &ctx, TLoc{0, 11});
-  EXPECT_EQ(LastRef(x).Tag4, y);
+  EXPECT_EQ(LastRef(x).Tag4(), y);
 
   // x := Foo(y): an argument of an open call is no assignment source.
   ctx.OpenCalls = 1;
   const TRef argument = Record(y, {TRefFlag::Read}, &ctx, TLoc{0, 12});
   EXPECT_FALSE(argument.IsAssignSource());
-  EXPECT_EQ(argument.Tag4, nullptr);
+  EXPECT_EQ(argument.Tag4(), nullptr);
 }
 
 TEST(RecordReference, DereferenceAndTypecasts) {
@@ -119,7 +119,7 @@ TEST(RecordReference, DereferenceAndTypecasts) {
   r = Record(p, {TRefFlag::Read, TRefFlag::Typecasted}, &ctx);
   EXPECT_TRUE(r.IsRead());
   EXPECT_FALSE(r.IsDereferenced());
-  EXPECT_EQ(r.Tag1, foo);
+  EXPECT_EQ(r.Tag1(), foo);
   // TFoo(x) := 1: a typecast on the left side writes the element.
   TFakeContext left;
   left.LeftSide = true;
@@ -223,7 +223,7 @@ TEST(RecordReference, ArgumentsAndMemoryRoutines) {
     TFakeContext ctx;
     ctx.CurrentParam = c.Param;
     const TRef r = Record(v, {TRefFlag::Set, c.Passing}, &ctx);
-    EXPECT_EQ(r.Tag3, c.Param);
+    EXPECT_EQ(r.Tag3(), c.Param);
     EXPECT_EQ(r.IsFreed(), c.Freed);
     EXPECT_EQ(r.IsCreated(), c.Created);
     // Value and const arguments are reads; a var argument keeps its write.
@@ -242,7 +242,7 @@ TEST(RecordReference, WithoutContextOnlyTheCoreRulesRun) {
   EXPECT_TRUE(r.IsSet());
   EXPECT_FALSE(r.IsRead());
   EXPECT_FALSE(r.IsAssignTarget());  // step 21 needs a context
-  EXPECT_EQ(r.Tag3, nullptr);
+  EXPECT_EQ(r.Tag3(), nullptr);
   // A routine never keeps AssignTarget.
   RecordReference(p, TLoc{0, 45}, MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget}), nullptr);
   const TRef pr = LastRef(p);

@@ -96,11 +96,59 @@ TEST(Refs, EqualityCoversEveryField) {
   b.StatSeqNo = 1;
   EXPECT_FALSE(RefsEqual(a, b));
   b = a;
-  b.ExprIndex3 = 2;
+  b.SetExprIndex3(2);
   EXPECT_FALSE(RefsEqual(a, b));
   b = a;
   b.Flags.Include(52);
   EXPECT_FALSE(RefsEqual(a, b));
+}
+
+// One tag lives inline; a second one, or a second or third expression index,
+// moves the reference's extras aside. Whatever the storage, every accessor
+// answers the same, copies are independent and equality is by value.
+TEST(Refs, TagsReadTheSameWhereverTheyLive) {
+  kivtest::TRefsRun R;
+  TAbsElement* e1 = R.Type("TFoo", ktClass);
+  TAbsElement* e4 = R.Var("v");
+  TPascalParameter* p3 = R.Param("P", R.Method("Bar", nullptr), efValParam);
+  TRef r = RefWith({TRefFlag::Read});
+  r.SetTag4(e4);
+  EXPECT_EQ(r.Tag4(), e4);
+  EXPECT_EQ(r.Tag1(), nullptr);
+  EXPECT_EQ(r.Tag3(), nullptr);
+  EXPECT_FALSE(r.HasSeveralTags());
+  r.SetTag1(e1);
+  r.SetTag3(p3);
+  r.SetExprIndex1(5);
+  r.SetExprIndex3(7);
+  EXPECT_TRUE(r.HasSeveralTags());
+  EXPECT_EQ(r.Tag1(), e1);
+  EXPECT_EQ(r.Tag2(), nullptr);
+  EXPECT_EQ(r.Tag3(), p3);
+  EXPECT_EQ(r.Tag4(), e4);
+  EXPECT_EQ(r.ExprIndex1(), 5);
+  EXPECT_EQ(r.ExprIndex2(), 0);
+  EXPECT_EQ(r.ExprIndex3(), 7);
+
+  TRef copy = r;
+  copy.SetTag1(nullptr);
+  EXPECT_EQ(r.Tag1(), e1);  // the copy owns its own extras
+  EXPECT_FALSE(copy == r);
+  TRef moved = std::move(copy);
+  EXPECT_EQ(moved.Tag3(), p3);
+
+  // Clearing back to one tag gives a reference equal to one built inline.
+  moved.SetTag3(nullptr);
+  moved.SetExprIndex3(0);
+  TRef inline4 = RefWith({TRefFlag::Read});
+  inline4.SetTag4(e4);
+  inline4.SetExprIndex1(5);
+  EXPECT_EQ(moved, inline4);
+  EXPECT_FALSE(moved.HasSeveralTags());
+  inline4.SetTag4(nullptr);
+  inline4.SetExprIndex1(0);
+  EXPECT_EQ(inline4, RefWith({TRefFlag::Read}));
+  EXPECT_FALSE(inline4.HasTag());
 }
 
 TEST(Refs, PredicatesAndMakeRead) {
@@ -116,7 +164,7 @@ TEST(Refs, PredicatesAndMakeRead) {
   r.Flags.Include(TRefFlag::InAssignLeftSide);
   EXPECT_FALSE(r.IsPlainRead());
   EXPECT_TRUE(RefWith({TRefFlag::Is}).IsIsTest());
-  EXPECT_TRUE(RefWith({TRefFlag::Freed}).IsFreedRef());
+  EXPECT_TRUE(RefWith({TRefFlag::Freed}).IsFreed());
 }
 
 TEST(Refs, FlagText) {
@@ -180,16 +228,16 @@ TEST(RefText, EmptyRefAndTags) {
   r.Index = 3;
   r.Loc = TLoc{0, 4};
   r.Flags = MakeRefFlags({TRefFlag::Typecasted, TRefFlag::Read});
-  r.Tag1 = foo;
-  r.Tag3 = p;
+  r.SetTag1(foo);
+  r.SetTag3(p);
   r.StatSeqNo = 2;
   EXPECT_EQ(RefToText(r, &R.G), "{3} Unit1.pas(5) Read+Typecasted Tag1=TFoo  Tag3=P (Bar) StatSeqNo=2 (!!more than 1 tag!!)");
   // The receiving parameter is named alone, even when it has an Owner.
   p->Owner = foo;
   EXPECT_EQ(RefToText(r, &R.G), "{3} Unit1.pas(5) Read+Typecasted Tag1=TFoo  Tag3=P (Bar) StatSeqNo=2 (!!more than 1 tag!!)");
-  r.Tag1 = nullptr;
-  r.Tag3 = nullptr;
-  r.Tag4 = bar;
+  r.SetTag1(nullptr);
+  r.SetTag3(nullptr);
+  r.SetTag4(bar);
   r.Loc = TLoc{1, 0};
   EXPECT_EQ(RefToText(r, &R.G), "{3} <System> Read+Typecasted Tag4=TFoo.Bar  StatSeqNo=2");
 }
@@ -200,15 +248,15 @@ TEST(RefPredicates, ArgumentsOfPredefinedRoutinesAreKnownByIdentity) {
   TPascalProcedure* inc = R.SlotRoutine("Inc", rsInc);
   TPascalProcedure* ownInc = R.Procedure("Inc");  // a unit's own Inc
   TRef r;
-  r.Tag3 = R.Param("P", assigned, efValParam);
+  r.SetTag3(R.Param("P", assigned, efValParam));
   EXPECT_TRUE(r.IsAssignedArgument());
   EXPECT_FALSE(r.IsIncArgument());
-  r.Tag3 = R.Param("N", inc, efVarParam);
+  r.SetTag3(R.Param("N", inc, efVarParam));
   EXPECT_TRUE(r.IsIncArgument());
   EXPECT_FALSE(r.IsDecArgument());
-  r.Tag3 = R.Param("N", ownInc, efVarParam);
+  r.SetTag3(R.Param("N", ownInc, efVarParam));
   EXPECT_FALSE(r.IsIncArgument());
-  r.Tag3 = nullptr;
+  r.SetTag3(nullptr);
   EXPECT_FALSE(r.IsAssignedArgument());
 }
 
@@ -217,18 +265,18 @@ TEST(RefPredicates, ExpressionBasedTests) {
   TPascalVariable* v = R.Var("V");
   TPascalVariable* w = R.Var("W");
   TRef r;
-  r.ExprIndex1 = R.Exprs->Add(1, v, w);
+  r.SetExprIndex1(R.Exprs->Add(1, v, w));
   EXPECT_TRUE(r.IsNilCompareOperand(v));
   EXPECT_FALSE(r.IsNilCompareOperand(w));
   EXPECT_TRUE(r.IsNilCompareOperand2(w));
   EXPECT_FALSE(r.IsSetWithExprKind5(R.G));
-  r.ExprIndex1 = R.Exprs->Add(5);
+  r.SetExprIndex1(R.Exprs->Add(5));
   EXPECT_FALSE(r.IsSetWithExprKind5(R.G));  // not a write
   r.Flags.Include(TRefFlag::Set);
   EXPECT_TRUE(r.IsSetWithExprKind5(R.G));
-  r.ExprIndex1 = 0;
+  r.SetExprIndex1(0);
   EXPECT_FALSE(r.IsSetWithExprKind5(R.G));
-  r.ExprIndex1 = 99;  // beyond the run's expression list
+  r.SetExprIndex1(99);  // beyond the run's expression list
   EXPECT_THROW(r.IsSetWithExprKind5(R.G), std::out_of_range);
 }
 

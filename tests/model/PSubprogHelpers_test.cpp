@@ -349,7 +349,7 @@ TEST(Subprogs, FunctionsThatCanReturnNil) {
     TRef r;
     r.Loc = TLoc{0, Pos};
     r.Flags = MakeRefFlags({TRefFlag::Set});
-    r.ExprIndex1 = Expr;
+    r.SetExprIndex1(Expr);
     return r;
   };
   TFakeUsage usage;
@@ -373,7 +373,7 @@ TEST(Subprogs, FunctionsThatCanReturnNil) {
   // sets it from a function that can return nil.
   TRef fromCall;
   fromCall.Flags = MakeRefFlags({TRefFlag::Set});
-  fromCall.Tag4 = f;
+  fromCall.SetTag4(f);
   EXPECT_TRUE(IsReleasingRef(fromCall, R.G, usage, regions));
   usage.Result = 0;
   EXPECT_FALSE(IsReleasingRef(fromCall, R.G, usage, regions));

@@ -97,7 +97,8 @@ TEST(TypeSizes, StructuredTypes) {
   TPascalType* b = R.Type("TB", ktRecord);
   R.Field("ToB", a, b);
   R.Field("ToA", b, a);
-  (void)ElementTypeSize(a, 2);
+  R.Field("W", a, word);
+  EXPECT_EQ(ElementTypeSize(a, 2), 2);  // its Word; TB holds only the way back to TA, which counts nothing
 
   // Twenty-eight levels of records that each hold two of the level below:
   // every record is sized once per question, not once per path (2^28 paths).

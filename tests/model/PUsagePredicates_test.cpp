@@ -220,7 +220,7 @@ TEST(FreeAndNil, NonObjectArguments) {
   for (TPascalVariable* v : {intf, object}) {
     TRef r;
     r.Loc = TLoc{0, 9};
-    r.Tag3 = obj;
+    r.SetTag3(obj);
     v->GetRefs().Append(r);
   }
   TLocList locs(4, 4);

@@ -100,7 +100,7 @@ struct TRefsRun : TRun {
     T->SetPredefined(true);
     std::string Lower(Name);
     for (char& C : Lower) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-    G.PredefinedTypeRegister.Types[Lower] = T;
+    G.PredefinedTypeRegister.Add(G.InternName(Lower), Lower, T);
     return T;
   }
   // A predefined routine of the System unit put in a slot.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PTypeHelpers.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PFlowServices.h"
 
@@ -37,7 +38,7 @@ struct TBuilderRun {
       TPascalType* T = B->DeclarePredefinedBasicType(Name, Kind, nullptr, 0);
       std::string Key = Name;
       for (char& C : Key) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-      G.PredefinedTypeRegister.Types[Key] = T;
+      G.PredefinedTypeRegister.Add(G.InternName(Key), Key, T);
     }
   }
   std::pair<TPascalType*, uint8_t> Resolve(std::string_view Name) {
@@ -69,7 +70,7 @@ TEST(PredefinedTypeNames, SpecialWordsGiveKindsWithoutSearch) {
   TBuilderRun R;
   R.Basics();
   const auto [Type, Kind] = R.Resolve("POINTER");
-  EXPECT_EQ(Type, R.G.PredefinedTypeRegister.Find("pointer"));
+  EXPECT_EQ(Type, PredefinedType(R.G, "pointer"));
   EXPECT_NE(Type, nullptr);
   EXPECT_EQ(Kind, ktPointer);
 }
@@ -83,7 +84,7 @@ TEST(PredefinedTypeNames, FirstEqualDisplayNameElseTheTypeDeclaredLast) {
     EXPECT_STREQ(E.what(), "Predefined type \"TObject\" missing");
   }
   R.Basics();
-  TPascalType* Integer = R.G.PredefinedTypeRegister.Find("integer");
+  TPascalType* Integer = PredefinedType(R.G, "integer");
   TPascalType* Second = R.B->DeclarePredefinedType("INTEGER", ktRecord, false, 0, nullptr, nullptr, 0);
   EXPECT_EQ(R.Resolve("integer").first, Integer);  // the first of the two
   EXPECT_EQ(R.Resolve("integer").second, ktInt32);
@@ -110,7 +111,7 @@ TEST(PredefinedTypeNames, InternalAliasesAreMappedForFieldsOnly) {
   R.Basics();
   TPascalType* Rec = R.B->DeclarePredefinedType("TRec", ktRecord, false, 0, nullptr, nullptr, 0);
   TPascalField* F = R.B->DeclarePredefinedField("S", "_WideStr", Rec, efPublic, TDirectives{uint64_t{1} << 40});
-  EXPECT_EQ(F->PasType, R.G.PredefinedTypeRegister.Find("widestring"));
+  EXPECT_EQ(F->PasType, PredefinedType(R.G, "widestring"));
   EXPECT_EQ(F->PasTypeKind, ktWideString);
   EXPECT_TRUE(F->HasDirective(drPlatform));
   EXPECT_EQ(F->Owner, Rec);
@@ -144,7 +145,7 @@ TEST(PredefinedBuilders, ElementsArePlacedMarkedFiledAndIndexed) {
   EXPECT_FALSE(V->HasFlag(efIntrinsic));
   EXPECT_TRUE(IV->HasFlag(efIntrinsic));
   EXPECT_EQ(C->ValueKey, -1);
-  EXPECT_TRUE(C->Expressions.empty());
+  EXPECT_TRUE(C->Expressions().empty());
   EXPECT_EQ(V->PasType, nullptr);
   EXPECT_EQ(V->PasTypeKind, ktUnknown);
   EXPECT_EQ(IV->PasTypeKind, ktInt32);
@@ -301,7 +302,7 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
   EXPECT_NE(Empty->ValueKey, -1);  // an empty text is a value
   EXPECT_EQ(Off.G.Values->GetString(Empty->ValueKey), "");
   EXPECT_EQ(Off.G.Values->GetString(Version->ValueKey), "37.00");
-  EXPECT_TRUE(Version->Expressions.empty());  // no expression manager
+  EXPECT_TRUE(Version->Expressions().empty());  // no expression manager
 
   for (int Options : {0, 1}) {
     TBuilderRun R;
@@ -312,7 +313,7 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
     EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "$0001");
     if (Options == 0) {
       EXPECT_TRUE(M.Calls.empty());
-      EXPECT_TRUE(C->Expressions.empty());
+      EXPECT_TRUE(C->Expressions().empty());
       continue;
     }
     ASSERT_EQ(M.Calls.size(), 1u);
@@ -321,7 +322,7 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
     EXPECT_EQ(M.Calls[0].Sequence, -1);
     EXPECT_EQ(M.Calls[0].Block, nullptr);
     EXPECT_EQ(M.Calls[0].Tokens, std::vector<std::string>{"$0001"});
-    EXPECT_EQ(C->Expressions, TExpressionArray{M.Made[0].get()});
+    EXPECT_EQ(C->Expressions(), TExpressionArray{M.Made[0].get()});
     // No value, no expression.
     R.B->DeclarePredefinedConstant("vmtParent", ktUnknown, true, nullptr, false, "");
     EXPECT_EQ(M.Calls.size(), 1u);

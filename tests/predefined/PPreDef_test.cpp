@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Quibrex.DelphiUtils.h"
+#include "model/PTypeHelpers.h"
 #include "predefined/PredefinedRun.h"
 
 namespace kivtest {
@@ -57,7 +58,7 @@ TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
       EXPECT_EQ(Self->PasTypeKind, ktClass);
     } else {
       // No System unit (yet): the type declared last, the last basic type.
-      EXPECT_EQ(Self->PasType, R.G.PredefinedTypeRegister.Find("pwidechar"));
+      EXPECT_EQ(Self->PasType, PredefinedType(R.G, "pwidechar"));
       EXPECT_EQ(Self->PasTypeKind, ktPWideChar);
       EXPECT_EQ(R.G.PredefinedTypeRegister.RootClass, nullptr);
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "model/PTypeHelpers.h"
 #include "predefined/PredefinedRun.h"
 
 namespace kivtest {
@@ -49,7 +50,7 @@ std::vector<std::string> BasicTypes(int Target) {
     Out.push_back(T->GetName() + " " + std::to_string(T->PasTypeKind) +
                   (T->BaseType ? " " + T->BaseType->GetName() + " " + std::to_string(T->BaseTypeKind) : ""));
     EXPECT_TRUE(T->HasFlag(efIntrinsic));
-    EXPECT_EQ(R.G.PredefinedTypeRegister.Find(TPredefinedRun::Lower(T->GetName())), T);
+    EXPECT_EQ(PredefinedType(R.G, TPredefinedRun::Lower(T->GetName())), T);
   }
   EXPECT_EQ(R.G.PredefinedTypeRegister.Types.size(), Out.size());
   return Out;
@@ -128,8 +129,8 @@ TEST(BasicTypes, DifferencesBetweenTheSets) {
 TEST(BasicTypes, AMissingBasicTypeLeavesItsRegisterEntryEmpty) {
   TPredefinedRun R(122);
   ASSERT_TRUE(R.Build());
-  EXPECT_EQ(R.G.PredefinedTypeRegister.Find("ansistring"), nullptr);
-  EXPECT_NE(R.G.PredefinedTypeRegister.Find("unicodestring"), nullptr);
+  EXPECT_EQ(PredefinedType(R.G, "ansistring"), nullptr);
+  EXPECT_NE(PredefinedType(R.G, "unicodestring"), nullptr);
   // The register is cleared by the next step of the same run.
   R.Step->DeclareBasicTypes();
   EXPECT_EQ(R.G.PredefinedTypeRegister.RootClass, nullptr);
