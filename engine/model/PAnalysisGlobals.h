@@ -30,7 +30,9 @@
 //   values, which do not change once a later declaration exists. The use of
 //   an element (its references, the flags they set such as MustKeep, its
 //   field instances) goes on changing until parsing ends: readers leave it
-//   alone until then. Readers never create elements or references (no
+//   alone until then. Element flags are words of relaxed atomics, so a
+//   reader may test any declaration flag while the writer marks a use on the
+//   same element. Readers never create elements or references (no
 //   Take*, no GetInstance: FindInstance only finds) and never touch the
 //   parser's scratch state.
 // - A reader writes only its own results: the state of the expression it

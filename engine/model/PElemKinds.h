@@ -4,6 +4,7 @@
 // model's contract (the parser, the predefined tables, the form parser and the
 // checks set and test them by number) and their names are printed by the
 // dumps, so neither may change.
+#include <atomic>
 #include <cstdint>
 
 #include "foundation/Quibrex.Bits.h"
@@ -186,25 +187,66 @@ inline constexpr int kMaxElementFlag = 95;
 
 // A set of element flags 0 to 95; flag n is bit n. Numbers outside 0 to 95
 // are ignored.
+//
+// The parsing thread is the only writer of an element's flags, but it marks
+// the use of elements that readers already query (a reference to a member
+// sets a use flag on its class) while the expression workers read other
+// flags of the same word. So each word is loaded and stored as a relaxed
+// atomic: plain loads and stores on the processors we build for, and no data
+// race between the writer and the readers. Updates are load-then-store, not
+// read-modify-write, which is enough with a single writer.
 struct TElementFlags {
-  TBitSet<kMaxElementFlag + 1> Bits;
+  static constexpr int kWords = (kMaxElementFlag + 64) / 64;
 
-  constexpr bool Has(int F) const { return Bits.Contains(F); }
-  constexpr void Include(int F) { Bits.Include(F); }
-  constexpr void Exclude(int F) { Bits.Exclude(F); }
-  constexpr void Set(int F, bool Value) {
+  TElementFlags() = default;
+  TElementFlags(const TElementFlags& Other) { CopyFrom(Other); }
+  TElementFlags& operator=(const TElementFlags& Other) {
+    if (this != &Other) CopyFrom(Other);
+    return *this;
+  }
+
+  bool Has(int F) const { return InRange(F) && ((Load(F >> 6) >> (F & 63)) & 1u) != 0; }
+  void Include(int F) {
+    if (InRange(F)) Store(F >> 6, Load(F >> 6) | (uint64_t{1} << (F & 63)));
+  }
+  void Exclude(int F) {
+    if (InRange(F)) Store(F >> 6, Load(F >> 6) & ~(uint64_t{1} << (F & 63)));
+  }
+  void Set(int F, bool Value) {
     if (Value)
       Include(F);
     else
       Exclude(F);
   }
   // Clears flags First..Last (a flag group), then sets Flag (ignored above 95).
-  constexpr void SetInGroup(int First, int Last, int Flag) {
+  void SetInGroup(int First, int Last, int Flag) {
     for (int f = First; f <= Last; ++f) Exclude(f);
     Include(Flag);
   }
-  constexpr bool Empty() const { return Bits.IsEmpty(); }
-  friend constexpr bool operator==(const TElementFlags&, const TElementFlags&) = default;
+  bool Empty() const {
+    for (int I = 0; I < kWords; ++I)
+      if (Load(I) != 0) return false;
+    return true;
+  }
+  friend bool operator==(const TElementFlags& A, const TElementFlags& B) {
+    for (int I = 0; I < kWords; ++I)
+      if (A.Load(I) != B.Load(I)) return false;
+    return true;
+  }
+
+ private:
+  static bool InRange(int F) { return F >= 0 && F <= kMaxElementFlag; }
+  uint64_t Load(int I) const {
+    return std::atomic_ref<uint64_t>(FWords[static_cast<size_t>(I)]).load(std::memory_order_relaxed);
+  }
+  void Store(int I, uint64_t W) {
+    std::atomic_ref<uint64_t>(FWords[static_cast<size_t>(I)]).store(W, std::memory_order_relaxed);
+  }
+  void CopyFrom(const TElementFlags& Other) {
+    for (int I = 0; I < kWords; ++I) Store(I, Other.Load(I));
+  }
+
+  alignas(std::atomic_ref<uint64_t>::required_alignment) mutable uint64_t FWords[kWords] = {};
 };
 
 // --- Identifier kinds --------------------------------------------------------

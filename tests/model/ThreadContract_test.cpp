@@ -86,6 +86,9 @@ class ThreadContract : public ::testing::Test {
     Check(R.G.Names->Add("f" + N) != W.Field->NameId, "name add hit");  // the statement buffer's path
     Check(R.G.Names->IndexOf(Lower("Old" + N)) < 0, "replaced name interned");
     Check(W.Class->GetDisplayName() != "TC" + N, "class display name");
+    // Declaration flags of a class whose use the writer is still marking
+    // (a reference to its field sets a use flag on it).
+    Check(W.Class->IsPredefined() || W.Class->IsAbstractClass(), "class declaration flags");
     Check(W.Field->GetQualifiedName() != "TC" + N + ".F" + N, "field qualified name");
     Check(W.Generic->GetDisplayName() != "Gen" + N, "generic display name");  // shown as declared
     Check(W.Renamed->GetDisplayName() != "V" + N, "renamed display name");
