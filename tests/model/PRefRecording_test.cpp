@@ -241,7 +241,7 @@ TEST(RecordReference, WithoutContextOnlyTheCoreRulesRun) {
   EXPECT_EQ(r.Loc, (TLoc{0, 44}));
   EXPECT_TRUE(r.IsSet());
   EXPECT_FALSE(r.IsRead());
-  EXPECT_FALSE(r.IsAssignTarget());  // step 21 needs a context
+  EXPECT_FALSE(r.IsAssignTarget());  // marking an assignment target needs a parser context
   EXPECT_EQ(r.Tag3(), nullptr);
   // A routine never keeps AssignTarget.
   RecordReference(p, TLoc{0, 45}, MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget}), nullptr);
