@@ -42,7 +42,7 @@ struct TForms : TRefsRun {
     G.List(slDfmObjects).Add(O);
     return O;
   }
-  TDfmObject* Control_(std::string_view Name, TPascalType* Type, TDfmObject* Parent, TDfmObject* OwnerForm,
+  TDfmObject* MakeControl(std::string_view Name, TPascalType* Type, TDfmObject* Parent, TDfmObject* OwnerForm,
                        int L, int T, int W, int H) {
     TDfmObject* O = Obj(Name, Type, Parent, OwnerForm);
     O->Left = L;
@@ -92,14 +92,14 @@ TEST(DfmObject, DefaultsClearAndDump) {
 TEST(DfmObject, OverlappingSiblingsArePairedOnceFromTheEarlierObject) {
   TForms R;
   TDfmObject* form = R.Obj("Form1", R.Form, nullptr, nullptr);
-  TDfmObject* panel = R.Control_("Panel1", R.Panel, form, form, 0, 0, 500, 500);
-  TDfmObject* b1 = R.Control_("Button1", R.Button, panel, form, 10, 10, 100, 25);
-  TDfmObject* b2 = R.Control_("Button2", R.Button, panel, form, 50, 20, 100, 25);
-  TDfmObject* same = R.Control_("Button3", R.Button, panel, form, 50, 20, 100, 25);  // b2's exact bounds
-  TDfmObject* bevel = R.Control_("Bevel1", R.Bevel, panel, form, 60, 15, 40, 40);
-  TDfmObject* bevel2 = R.Control_("Bevel2", R.Bevel, panel, form, 70, 20, 40, 40);
-  TDfmObject* noLeft = R.Control_("Button4", R.Button, panel, form, kDfmUnset, 20, 100, 25);
-  TDfmObject* other = R.Control_("Button5", R.Button, form, form, 10, 10, 100, 25);  // another parent
+  TDfmObject* panel = R.MakeControl("Panel1", R.Panel, form, form, 0, 0, 500, 500);
+  TDfmObject* b1 = R.MakeControl("Button1", R.Button, panel, form, 10, 10, 100, 25);
+  TDfmObject* b2 = R.MakeControl("Button2", R.Button, panel, form, 50, 20, 100, 25);
+  TDfmObject* same = R.MakeControl("Button3", R.Button, panel, form, 50, 20, 100, 25);  // b2's exact bounds
+  TDfmObject* bevel = R.MakeControl("Bevel1", R.Bevel, panel, form, 60, 15, 40, 40);
+  TDfmObject* bevel2 = R.MakeControl("Bevel2", R.Bevel, panel, form, 70, 20, 40, 40);
+  TDfmObject* noLeft = R.MakeControl("Button4", R.Button, panel, form, kDfmUnset, 20, 100, 25);
+  TDfmObject* other = R.MakeControl("Button5", R.Button, form, form, 10, 10, 100, 25);  // another parent
 
   TDfmObjectList a, b;
   EXPECT_TRUE(b1->CollectOverlappingSiblings(a, b));
@@ -119,19 +119,19 @@ TEST(DfmObject, OverlappingSiblingsArePairedOnceFromTheEarlierObject) {
 TEST(DfmObject, OverlapStopsAtTheModuleRun) {
   TForms R;
   TDfmObject* form = R.Obj("Form1", R.Form, nullptr, nullptr);
-  TDfmObject* b1 = R.Control_("Button1", R.Button, form, form, 10, 10, 100, 25);
+  TDfmObject* b1 = R.MakeControl("Button1", R.Button, form, form, 10, 10, 100, 25);
   TDfmObject* elsewhere = R.Obj("Button2", R.Button, form, form, TLoc{2, 1});
   elsewhere->Left = 10, elsewhere->Top = 10, elsewhere->Width = 100, elsewhere->Height = 25;
-  R.Control_("Button3", R.Button, form, form, 50, 20, 100, 25);  // after the other module: not looked at
+  R.MakeControl("Button3", R.Button, form, form, 50, 20, 100, 25);  // after the other module: not looked at
   TDfmObjectList a, b;
   EXPECT_FALSE(b1->CollectOverlappingSiblings(a, b));
 
   // A gap in the list (an entry set to nil) is passed over, not taken for its end.
   TForms R2;
   TDfmObject* form2 = R2.Obj("Form1", R2.Form, nullptr, nullptr);
-  TDfmObject* c1 = R2.Control_("Button1", R2.Button, form2, form2, 10, 10, 100, 25);
+  TDfmObject* c1 = R2.MakeControl("Button1", R2.Button, form2, form2, 10, 10, 100, 25);
   R2.G.List(slDfmObjects).Add(nullptr);
-  TDfmObject* c2 = R2.Control_("Button2", R2.Button, form2, form2, 50, 20, 100, 25);
+  TDfmObject* c2 = R2.MakeControl("Button2", R2.Button, form2, form2, 50, 20, 100, 25);
   EXPECT_TRUE(c1->CollectOverlappingSiblings(a, b));
   EXPECT_EQ(b, (TDfmObjectList{c2}));
 }
@@ -153,8 +153,8 @@ TEST(FormHelpers, RectangleOverlapIsStrict) {
       {2147483647, 2147483647, 2147483647, 2147483647, 2147483646, 2147483646, 2, 2, true},
   };
   for (const auto& c : cases) {
-    TDfmObject* a = R.Control_("A", R.Button, nullptr, nullptr, c.L1, c.T1, c.W1, c.H1);
-    TDfmObject* b = R.Control_("B", R.Button, nullptr, nullptr, c.L2, c.T2, c.W2, c.H2);
+    TDfmObject* a = R.MakeControl("A", R.Button, nullptr, nullptr, c.L1, c.T1, c.W1, c.H1);
+    TDfmObject* b = R.MakeControl("B", R.Button, nullptr, nullptr, c.L2, c.T2, c.W2, c.H2);
     EXPECT_EQ(RectanglesOverlap(a, b), c.Overlap) << c.L2 << "," << c.T2;
     EXPECT_EQ(RectanglesOverlap(b, a), c.Overlap) << c.L2 << "," << c.T2;
     EXPECT_EQ(a->GetRight() - a->Left, c.W1);
