@@ -79,7 +79,7 @@ BENCHMARK(BM_FindMemberThroughAncestors)->Arg(4)->Arg(16);
 void BM_RecordReadReferences(benchmark::State& State) {
   TAnalysisGlobals G;
   G.ResetObjectPools();
-  G.CollectReferenced = false;
+  G.Collected.CollectReferenced = false;
   TPascalVariable* V = G.Pools.TakePascalVariable("Counter", TLoc{0, 1}, efLocal_Scope);
   const TRefFlags Read = MakeRefFlags({TRefFlag::Read});
   int32_t Line = 0;

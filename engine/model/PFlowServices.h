@@ -76,6 +76,11 @@ class TRefListCache {
     std::lock_guard<std::mutex> Lock(FLock);
     return FItems.size();
   }
+  // Forgets every selection and gives back the memory.
+  void Clear() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    std::unordered_map<TKey, TRefList*, THash>().swap(FItems);
+  }
 
  private:
   struct TKey {

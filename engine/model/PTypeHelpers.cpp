@@ -124,7 +124,7 @@ bool IsPointerTypeElement(const TAbsElement* E) {
 
 TCompilerTarget TargetOf(const TAbsElement* E) {
   const TAnalysisGlobals* g = GlobalsOf(E);
-  return g ? g->Target : TCompilerTarget{0};
+  return g ? g->Settings.Target : TCompilerTarget{0};
 }
 
 // Size of a type as the portability rules take it: from GetTypeSize with the

@@ -84,18 +84,18 @@ void TPredefinition::TraceStepDeclaration(std::string_view Op, std::string_view 
 void TPredefinition::DeclareBasicTypes() {
   ResetBasicTypeGlobals(FGlobals);
   const TBuilderCounts Before = FBuilder.Counts();
-  FStats.HasBasicTypes = DeclareBasicTypesOfTarget(FBuilder, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  FStats.HasBasicTypes = DeclareBasicTypesOfTarget(FBuilder, FGlobals.Settings.Target, FTrace ? &FTrace : nullptr);
   FStats.Basic = FBuilder.Counts() - Before;
   for (std::string_view Name : {"False", "True"})
     TraceStepDeclaration("iconst", Name, std::string_view(), FBuilder.DeclareIntrinsicConstant(Name, ktBoolean));
 }
 
 void TPredefinition::RunFamilyTable(TTableFamily Family, bool& Found, TBuilderCounts& Counts) {
-  const TDecodedTable* Table = TableOf(Family, FGlobals.Target);
+  const TDecodedTable* Table = TableOf(Family, FGlobals.Settings.Target);
   Found = Table != nullptr;
   if (Table == nullptr) return;
   const TBuilderCounts Before = FBuilder.Counts();
-  RunPredefinedTable(FBuilder, *Table, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  RunPredefinedTable(FBuilder, *Table, FGlobals.Settings.Target, FTrace ? &FTrace : nullptr);
   Counts = FBuilder.Counts() - Before;
 }
 
@@ -109,7 +109,7 @@ void TPredefinition::DeclareSystemUnit() {
 }
 
 void TPredefinition::SetPredefinedPointerBaseTypes() {
-  const bool Long64 = HasLongPointerBase64(FGlobals.Target);
+  const bool Long64 = HasLongPointerBase64(FGlobals.Settings.Target);
   for (const TPointerBase& P : kPointerBases) {
     const uint8_t Kind = Long64 ? P.Kind64 : P.Kind;
     if (P.BasicType.empty())

@@ -296,8 +296,8 @@ void TCodeLines::RaiseSyntaxError(int32_t Pos) const {
 uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const {
   Reports.clear();
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
-  if (G == nullptr || G->SuppressionMarker.empty()) return 0;
-  const std::string& Marker = G->SuppressionMarker;
+  if (G == nullptr || G->Settings.SuppressionMarker.empty()) return 0;
+  const std::string& Marker = G->Settings.SuppressionMarker;
   const size_t At = Text.find(Marker);
   if (At == std::string_view::npos) return 0;
   // The marker, one separator character, then the items.
@@ -450,7 +450,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
 
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
   size_t NameStart = 0;
-  if (Active && G != nullptr && G->ReportMissingIncludes && IsIncludeDirectiveAt(Part, 0, NameStart)) {
+  if (Active && G != nullptr && G->Settings.ReportMissingIncludes && IsIncludeDirectiveAt(Part, 0, NameStart)) {
     // Still here: the module did not find the file.
     throw EOwnHandledError("Cannot find " + Trim(std::string_view(Part).substr(NameStart)) + " referenced in " +
                            SourceNameAt(Start));
@@ -492,9 +492,9 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
 void TCodeLines::PreScan() {
   if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
-  const TCompilerTarget Target = G != nullptr ? G->Target : TCompilerTarget{119};
-  const bool Suppression = G != nullptr && G->SuppressionEnabled && !G->SuppressionMarker.empty();
-  const std::string Marker = G != nullptr ? G->SuppressionMarker : std::string();
+  const TCompilerTarget Target = G != nullptr ? G->Settings.Target : TCompilerTarget{119};
+  const bool Suppression = G != nullptr && G->Settings.SuppressionEnabled && !G->Settings.SuppressionMarker.empty();
+  const std::string Marker = G != nullptr ? G->Settings.SuppressionMarker : std::string();
 
   bool Active = true;
   bool InLongString = false;

@@ -36,8 +36,8 @@ TEST_P(RealInputPrescanTest, SampleLoadsAndPreScans) {
     const std::string Path = (Root / Name).string();
     SCOPED_TRACE(Name);
     TAnalysisGlobals Globals;
-    Globals.Target = Target;
-    Globals.ReportMissingIncludes = false;
+    Globals.Settings.Target = Target;
+    Globals.Settings.ReportMissingIncludes = false;
     TSourceModuleList& Modules = InstallSourceModules(Globals);
     TParserOptions Options;
     CreateSwitchList(Options);
