@@ -256,7 +256,7 @@ bool TAbsTypedElement::HasInitializeOperator() const {
   TChainGuard Guard;
   while (E != nullptr && Guard.Next(E)) {
     if (E->IsType()) {
-      if (!E->IsRecordType() || Globals == nullptr || Globals->Settings.Target < 86) return false;
+      if (!E->IsRecordType() || Globals == nullptr || !HasManagedRecords(Globals->Settings.Target)) return false;
       const int32_t Atom = Globals->LookupName("initialize");
       return Atom >= 0 && static_cast<const TPascalType*>(E)->HasClassOperator(Atom);
     }
@@ -850,7 +850,8 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {
     TAbsSubprog* Inner = Context->InnermostSubprog();
     if (Inner != nullptr && Inner->IsFunctionOrOperator()) {
-      const bool IsResult = Globals != nullptr && NameId == Globals->WellKnown.Result && Globals->Settings.Target >= 1;
+      const bool IsResult = Globals != nullptr && NameId == Globals->WellKnown.Result &&
+                            !IsBorlandPascalTarget(Globals->Settings.Target);
       if (IsResult || NameId == Inner->NameId) static_cast<TPascalFunction*>(Inner)->AddResultSet(Loc);
     }
   }

@@ -246,11 +246,6 @@ bool IsOutOfKindRange(int Kind, int64_t Value) {
 
 // --- Sizes -----------------------------------------------------------------------------
 
-int32_t PointerSize(TCompilerTarget Target) {
-  if (Target <= 1) return 2;
-  return Is64BitTarget(Target) ? 8 : 4;
-}
-
 int32_t ExtendedSize(TCompilerTarget Target) {
   switch (Target) {
     // Win64 codes.
@@ -308,7 +303,7 @@ int32_t SetTypeSize(const TAbsElement* SetType) {
 
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) {
   const TAbsTypedElement* typed = AsTyped(TypeElement);
-  if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return PointerSize(Target);
+  if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return TargetPointerSize(Target);
   if (TypeElement == nullptr) return -1;
 
   const TAnalysisGlobals* g = TypeElement->Globals;
@@ -345,9 +340,9 @@ int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target) {
     // 4 on the 16-bit and 32-bit targets and on Win64; 8 on the other 64-bit
     // targets (LongInt is a 32-bit integer on the 16-bit targets too).
     case TBasicSize::LongInt: return (!Is64BitTarget(Target) || IsWin64Target(Target)) ? 4 : 8;
-    case TBasicSize::Char: return Target < 15 ? 1 : 2;
+    case TBasicSize::Char: return HasUnicodeStrings(Target) ? 2 : 1;
     case TBasicSize::Extended: return ExtendedSize(Target);
-    case TBasicSize::Pointer: return PointerSize(Target);
+    case TBasicSize::Pointer: return TargetPointerSize(Target);
   }
   return -1;
 }
@@ -461,7 +456,7 @@ bool FitsPointerValue(const TAbsElement* Variable, const TAbsElement* Value, con
   if (KindOf(Variable) == ktShortString && KindOf(Value) == ktPAnsiChar) return true;
   if (IsPointerTypeElement(Variable)) return FitsPointerTarget(Variable, Value, false, VariableType);
   const int32_t size = SizeOfType(TypeOrBottom(Variable, VariableType));
-  return size != -1 && size == PointerSize(TargetOf(Variable));
+  return size != -1 && size == TargetPointerSize(TargetOf(Variable));
 }
 
 bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value, bool AsPointer,

@@ -394,7 +394,8 @@ void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   Kind = ktUnknown;
   if (Name.empty()) return;
   if (SameAscii(Name, "string")) {
-    Kind = FGlobals.Settings.Target < 2 ? ktShortString : FGlobals.Settings.Target < 15 ? ktAnsiString : ktUnicodeString;
+    const TCompilerTarget Target = FGlobals.Settings.Target;
+    Kind = !HasLongStrings(Target) ? ktShortString : !HasUnicodeStrings(Target) ? ktAnsiString : ktUnicodeString;
     return;
   }
   if (SameAscii(Name, "file")) {

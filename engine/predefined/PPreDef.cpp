@@ -63,7 +63,9 @@ const TDecodedTable* TableOf(TTableFamily Family, int Target) {
 }  // namespace
 
 bool HasLongPointerBase64(int Target) {
-  if (Target < 0 || Target > 127 || !Is64BitTarget(static_cast<TCompilerTarget>(Target))) return false;
+  if (Target < 0 || Target >= kCompilerTargetCount || !Is64BitTarget(static_cast<TCompilerTarget>(Target))) {
+    return false;
+  }
   for (int W : kWin64Targets)
     if (W == Target) return false;
   return true;

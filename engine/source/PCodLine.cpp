@@ -493,6 +493,9 @@ void TCodeLines::PreScan() {
   if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
   const TCompilerTarget Target = G != nullptr ? G->Settings.Target : TCompilerTarget{119};
+  const bool LineComments = HasLineComments(Target);
+  const bool LongStrings = HasLongStrings(Target);
+  const bool MultiLineStrings = HasMultiLineStrings(Target);
   const bool Suppression = G != nullptr && G->Settings.SuppressionEnabled && !G->Settings.SuppressionMarker.empty();
   const std::string Marker = G != nullptr ? G->Settings.SuppressionMarker : std::string();
 
@@ -625,7 +628,7 @@ void TCodeLines::PreScan() {
           }
           continue;
         case '/': {
-          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || Target < 2) break;
+          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
           uint8_t& S = FStatuses[static_cast<size_t>(I)];
           if (Active) {
             if (S == stCode) {
@@ -657,7 +660,7 @@ void TCodeLines::PreScan() {
         case '\'': {
           size_t Run = 1;
           while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
-          if (Target >= 107 && Active && Run >= 3) {
+          if (MultiLineStrings && Active && Run >= 3) {
             if (InLongString) {
               if (Run % 2 == 1) InLongString = false;
               FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
@@ -699,7 +702,7 @@ void TCodeLines::PreScan() {
           break;
         case 's':
         case 'S':
-          if (InLongString || !Active || Target < 2 || T.size() - Gap < 6) break;
+          if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
           if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
               (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
             PendingLine = I;

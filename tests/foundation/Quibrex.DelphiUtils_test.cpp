@@ -167,6 +167,7 @@ TEST(TargetCapabilities, SwitchOnAtTheFirstCodeOfTheirRelease) {
       {"long strings", kiv::HasLongStrings, 2},       {"UTF-8 source", kiv::HasUtf8Source, 9},
       {"$IF", kiv::HasIfDirective, 6},                {"Unicode strings", kiv::HasUnicodeStrings, 15},
       {"managed records", kiv::HasManagedRecords, 86}, {"multi-line strings", kiv::HasMultiLineStrings, 107},
+      {"// comments", kiv::HasLineComments, 2},
   };
   for (const Case& c : cases)
     for (int code = 0; code < 128; ++code)
