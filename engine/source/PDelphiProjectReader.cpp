@@ -82,9 +82,8 @@ void ReadIniOptionFile(const std::string& NativeFile, TCompilerTarget Target, TS
   const TMemIniFile Ini(NativeFile);
   for (char Letter = 'A'; Letter <= 'Z'; ++Letter) {
     // Delphi 1 has none of these switches.
-    if (!IsAtLeast(Target, TDelphiRelease::Delphi2) && std::string_view("CHJMNO").find(Letter) != std::string_view::npos) {
-      continue;
-    }
+    const bool Delphi1Lacks = std::string_view("CHJMNO").find(Letter) != std::string_view::npos;
+    if (Delphi1Lacks && !IsAtLeast(Target, TDelphiRelease::Delphi2)) continue;
     const std::string Key(1, Letter);
     const std::string V = Ini.ReadString("Compiler", Key, "");
     if (!V.empty()) Switches.Add(Key + SwitchValue(V, false));

@@ -98,6 +98,22 @@ struct TTempDir {
   }
 };
 
+// The run holds the source layer's services by their own classes; the
+// model's view of the module list is the list itself.
+TEST(SourceModule, InstallingGivesTheRunItsSourceServicesOnce) {
+  kiv::TAnalysisGlobals Globals;
+  EXPECT_THROW(kiv::SourceModulesOf(Globals), kiv::EKivError);
+  kiv::TSourceModuleList& List = kiv::InstallSourceModules(Globals);
+  EXPECT_EQ(Globals.Modules, static_cast<kiv::ISourceModules*>(&List));
+  EXPECT_EQ(&kiv::SourceModulesOf(Globals), &List);
+  ASSERT_NE(Globals.IncludeFileCache, nullptr);
+  ASSERT_NE(Globals.NamespaceHandler, nullptr);
+  kiv::TIncludeFileCache* Cache = Globals.IncludeFileCache.get();
+  EXPECT_EQ(&kiv::InstallSourceModules(Globals), &List);
+  EXPECT_EQ(Globals.IncludeFileCache.get(), Cache);
+  EXPECT_EQ(&List.IncludeFileCache(), Cache);
+}
+
 TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
   TRun Run;
   kiv::TSourceModule& M = Run.Main(kFixtures + "/include/Main.pas");
