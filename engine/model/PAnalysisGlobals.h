@@ -226,7 +226,8 @@ struct TNamedModule {
   TModIndex ModIdx = kNoModule;
 };
 
-// What parsing collects for the checks.
+// What parsing collects for the checks. A list the run gives up before its
+// end is emptied with its memory given back, never made nil.
 struct TRunCollections {
   std::vector<TDuplicateLine> DuplicateLines;
   std::vector<TGuidObject> GuidObjects;  // GUIDs of interface declarations

@@ -426,7 +426,8 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   FileEncodings.push_back(Text->Encoding);
   Message("Loading ", ExtractFileName(FileName));
   if (FileIndex >= 0 && FileIndex < FileList.GetCount()) {
-    FileList.PutObject(FileIndex, reinterpret_cast<void*>(static_cast<intptr_t>(Text->LineCount())));
+    FileLineCounts.resize(static_cast<size_t>(FileList.GetCount()), 0);
+    FileLineCounts[static_cast<size_t>(FileIndex)] = static_cast<int32_t>(Text->LineCount());
   }
 
   // UTF-16 counts as UTF-8; a module turns UTF-8 as soon as one of its files is.

@@ -170,8 +170,9 @@ class TSourceModule : public IRecordedModule {
   bool HasForm = false;
   std::vector<TTextEncoding> FileEncodings;
   // Located path of the module's own file (entry 0) and of each include
-  // file, in load order; each entry's object is its number of lines.
+  // file, in load order, and at the same index the file's number of lines.
   TStringList FileList;
+  std::vector<int32_t> FileLineCounts;
   TStringList LinkedFiles;
   TCodeLines FormLines;
   int32_t FileCount = 0;

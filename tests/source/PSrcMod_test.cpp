@@ -123,7 +123,7 @@ TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
   EXPECT_TRUE(M.FileList.Get(1).ends_with("Outer.inc"));
   EXPECT_TRUE(M.FileList.Get(2).ends_with("sub\\Inner.INC"));  // found as sub/inner.inc
   EXPECT_TRUE(M.FileList.Get(3).ends_with("Tail.inc"));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(M.FileList.GetObject(1)), 3);  // lines of Outer.inc
+  EXPECT_EQ(M.FileLineCounts[1], 3);  // lines of Outer.inc
 
   struct TLine {
     const char* Text;
