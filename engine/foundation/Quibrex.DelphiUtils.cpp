@@ -211,6 +211,9 @@ int32_t TargetPointerSize(TCompilerTarget Target) {
   return Is64BitTarget(Target) ? 8 : 4;
 }
 
+bool IsWin64Target(TCompilerTarget Target) { return CompilerTargetPlatformName(Target) == "Win64"; }
+bool HasLongInt64(TCompilerTarget Target) { return Is64BitTarget(Target) && !IsWin64Target(Target); }
+
 bool HasLongStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2); }
 bool HasLineComments(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2); }
 bool HasUnicodeStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2009); }

@@ -37,17 +37,6 @@ bool IsRootClass(const TAbsElement* Element) {
   return g != nullptr && Element != nullptr && Element == g->PredefinedTypeRegister.RootClass;
 }
 
-// The Win64 codes of every generation.
-bool IsWin64Target(TCompilerTarget Target) {
-  switch (Target) {
-    case 19: case 22: case 25: case 30: case 36: case 42: case 48: case 55:
-    case 62: case 69: case 77: case 87: case 97: case 108: case 119:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The rules of ElementTypeSize for the predefined basic types, by name.
 enum class TBasicSize : uint8_t { One, Two, Four, LongInt, Eight, Char, Six, Extended, Pointer };
 
@@ -339,7 +328,7 @@ int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target) {
     case TBasicSize::Eight: return 8;
     // 4 on the 16-bit and 32-bit targets and on Win64; 8 on the other 64-bit
     // targets (LongInt is a 32-bit integer on the 16-bit targets too).
-    case TBasicSize::LongInt: return (!Is64BitTarget(Target) || IsWin64Target(Target)) ? 4 : 8;
+    case TBasicSize::LongInt: return HasLongInt64(Target) ? 8 : 4;
     case TBasicSize::Char: return HasUnicodeStrings(Target) ? 2 : 1;
     case TBasicSize::Extended: return ExtendedSize(Target);
     case TBasicSize::Pointer: return TargetPointerSize(Target);

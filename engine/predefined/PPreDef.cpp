@@ -9,9 +9,6 @@
 namespace kiv {
 namespace {
 
-// The Win64 targets (127, Win64 ARM, is not among them).
-constexpr std::array<int, 15> kWin64Targets = {19, 22, 25, 30, 36, 42, 48, 55, 62, 69, 77, 87, 97, 108, 119};
-
 // The base types of the standard pointer types of the System unit. A nil
 // basic name stands for the type "tvardata" of the types list.
 struct TPointerBase {
@@ -63,12 +60,7 @@ const TDecodedTable* TableOf(TTableFamily Family, int Target) {
 }  // namespace
 
 bool HasLongPointerBase64(int Target) {
-  if (Target < 0 || Target >= kCompilerTargetCount || !Is64BitTarget(static_cast<TCompilerTarget>(Target))) {
-    return false;
-  }
-  for (int W : kWin64Targets)
-    if (W == Target) return false;
-  return true;
+  return Target >= 0 && Target < kCompilerTargetCount && HasLongInt64(static_cast<TCompilerTarget>(Target));
 }
 
 void ResetBasicTypeGlobals(TAnalysisGlobals& Globals) { Globals.PredefinedTypeRegister.Reset(); }
