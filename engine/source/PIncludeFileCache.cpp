@@ -291,7 +291,7 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
     const char C = Line[I];
     if (C == '\'') {
       const size_t Run = QuoteRun(I);
-      if (HasMultiLineStrings(Target) && Run >= 3 && Run % 2 == 1 && I + Run == N) {
+      if (Run >= 3 && Run % 2 == 1 && I + Run == N && HasMultiLineStrings(Target)) {
         State = TCommentState::LongString;
         return false;
       }
