@@ -82,7 +82,7 @@ BENCHMARK(BM_FindMemberThroughAncestors)->Args({4, 0})->Args({16, 0})->Args({4, 
 void BM_RecordReadReferences(benchmark::State& State) {
   TAnalysisGlobals G;
   G.ResetObjectPools();
-  G.CollectReferenced = false;
+  G.Collected.CollectReferenced = false;
   TPascalVariable* V = G.Pools.TakePascalVariable("Counter", TLoc{0, 1}, efLocal_Scope);
   const TRefFlags Read = MakeRefFlags({TRefFlag::Read});
   int32_t Line = 0;

@@ -15,7 +15,7 @@ namespace {
 void BM_FreshRun(benchmark::State& state) {
   for (auto _ : state) {
     kiv::TAnalysisGlobals globals;
-    globals.Target = static_cast<kiv::TCompilerTarget>(state.range(0));
+    globals.Settings.Target = static_cast<kiv::TCompilerTarget>(state.range(0));
     globals.ResetObjectPools();
     benchmark::DoNotOptimize(globals.SymbolLists.Get(kiv::slTypes));
   }
@@ -25,7 +25,7 @@ void BM_Predefine(benchmark::State& state) {
   int64_t elements = 0;
   for (auto _ : state) {
     kiv::TAnalysisGlobals globals;
-    globals.Target = static_cast<kiv::TCompilerTarget>(state.range(0));
+    globals.Settings.Target = static_cast<kiv::TCompilerTarget>(state.range(0));
     globals.ResetObjectPools();
     kiv::BuildPredefinedDeclarations(globals);
     elements += static_cast<int64_t>(globals.PredefinedElements.size());

@@ -72,8 +72,8 @@ struct TRun {
   std::unique_ptr<kiv::TDirectiveHandler> Directives;
 
   explicit TRun(kiv::TCompilerTarget Target) {
-    Globals.Target = Target;
-    Globals.ReportMissingIncludes = false;
+    Globals.Settings.Target = Target;
+    Globals.Settings.ReportMissingIncludes = false;
     Modules = &kiv::InstallSourceModules(Globals);
     kiv::TParserOptions Options;
     kiv::CreateSwitchList(Options);

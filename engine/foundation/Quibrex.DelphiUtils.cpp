@@ -192,7 +192,9 @@ bool Is64BitTarget(TCompilerTarget Target) {
   return info != nullptr && info->Is64Bit;
 }
 
-bool Is32BitTarget(TCompilerTarget Target) { return Target > 1 && !Is64BitTarget(Target); }
+bool Is32BitTarget(TCompilerTarget Target) {
+  return (Target >= kCompilerTargetCount || !Is16BitTarget(Target)) && !Is64BitTarget(Target);
+}
 
 static_assert(std::size(kGenerations) == static_cast<size_t>(TDelphiRelease::Delphi13) + 1,
               "one release per generation of the catalogue");
@@ -209,7 +211,11 @@ int32_t TargetPointerSize(TCompilerTarget Target) {
   return Is64BitTarget(Target) ? 8 : 4;
 }
 
+bool IsWin64Target(TCompilerTarget Target) { return CompilerTargetPlatformName(Target) == "Win64"; }
+bool HasLongInt64(TCompilerTarget Target) { return Is64BitTarget(Target) && !IsWin64Target(Target); }
+
 bool HasLongStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2); }
+bool HasLineComments(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2); }
 bool HasUnicodeStrings(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2009); }
 bool HasUtf8Source(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi2005); }
 bool HasIfDirective(TCompilerTarget Target) { return IsAtLeast(Target, TDelphiRelease::Delphi6); }

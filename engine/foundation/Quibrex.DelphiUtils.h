@@ -78,8 +78,14 @@ bool IsBorlandPascalTarget(TCompilerTarget Target);
 bool Is16BitTarget(TCompilerTarget Target);
 // Size of a pointer: 2 on the 16-bit codes, 8 on the 64-bit ones, 4 otherwise.
 int32_t TargetPointerSize(TCompilerTarget Target);
-// Long (reference-counted) strings and // comments: Delphi 2 on.
+// Windows on x64 (platform Win64; Win64 ARM is not).
+bool IsWin64Target(TCompilerTarget Target);
+// LongInt and LongWord are 64 bits wide: the 64-bit targets other than Win64.
+bool HasLongInt64(TCompilerTarget Target);
+// Long (reference-counted) strings: Delphi 2 on.
 bool HasLongStrings(TCompilerTarget Target);
+// Comments from "//" to the end of the line: Delphi 2 on.
+bool HasLineComments(TCompilerTarget Target);
 // "string" and Char are UTF-16 (UnicodeString, 2-byte Char): Delphi 2009 on.
 bool HasUnicodeStrings(TCompilerTarget Target);
 // Source files may be UTF-8: Delphi 2005 on.

@@ -80,19 +80,13 @@ TAnalysisGlobals::TAnalysisGlobals() {
   DisplayNames = std::make_unique<TStringTable>(true);
   CreateSymbolLists();
   PlaceholderTypes = TIdList(Names.get());
-  DuplicateLines = std::make_unique<std::vector<TDuplicateLine>>();
-  ExcludedFolders = std::make_shared<TAutoStringList>();
-  SkippedFolders = std::make_shared<TAutoStringList>();
-  GuidObjects = std::make_unique<std::vector<std::unique_ptr<TGuidObject>>>();
-  StatementLocs = MakeLocList(10, 10);
-  UnitAliasTargets = std::make_shared<TAutoStringList>();
-  UnitAliasNames = std::make_shared<TAutoStringList>();
-  ParsedModuleNames = std::make_shared<TAutoStringList>();
-  RefListCache = std::make_unique<TRefListCache>(10000);
-  ReferencedElements = std::make_unique<std::vector<TAbsElement*>>();
-  CollectReferenced = true;
-  SearchHits = std::make_shared<TAutoStringList>();
-  SearchMisses = std::make_shared<TAutoStringList>();
+  Settings.ExcludedFolders = std::make_shared<TAutoStringList>();
+  Settings.SkippedFolders = std::make_shared<TAutoStringList>();
+  Settings.UnitAliasTargets = std::make_shared<TAutoStringList>();
+  Settings.UnitAliasNames = std::make_shared<TAutoStringList>();
+  Collected.StatementLocs = MakeLocList(10, 10);
+  Collected.SearchHits = std::make_shared<TAutoStringList>();
+  Collected.SearchMisses = std::make_shared<TAutoStringList>();
 }
 
 TAnalysisGlobals::~TAnalysisGlobals() {
@@ -102,16 +96,16 @@ TAnalysisGlobals::~TAnalysisGlobals() {
   Values.reset();
   DisplayNames.reset();
   Names.reset();
-  ReferencedElements.reset();
-  RefListCache.reset();
-  Modules.reset();
+  // The views first, then the services, the module list before the
+  // include-file cache its modules share files with.
+  Modules = nullptr;
+  ExprManager = nullptr;
+  SourceModules.reset();
   IncludeFileCache.reset();
-  if (GuidObjects)
-    while (!GuidObjects->empty()) GuidObjects->pop_back();
-  GuidObjects.reset();
+  NamespaceHandler.reset();
+  while (!Collected.GuidObjects.empty()) Collected.GuidObjects.pop_back();
   FormatCalls.reset();
-  ExprManager.reset();
-  DuplicateLines.reset();
+  Expressions.reset();
   CloneCodeManager.reset();
   FreeSymbolLists();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // TAnalysisGlobals: everything one analysis run shares across the engine:
 // the twenty symbol lists, the element pools, the name and value tables, the
-// compiler target and switches, the module list, caches, the collections the
-// checks read and the run's callbacks.
+// compiler target and switches (Settings), the collections the checks read
+// (Collected), the run's callbacks (Callbacks), caches, and the services of
+// the layers above the model (parser, source layer, expression and data-flow
+// layer), each held by its own class and freed by its own layer (TRunOwned).
 //
 // One instance exists per run. It is owned by the run (the code handler) and
 // handed to whatever needs it; every element holds a pointer to the globals
@@ -57,6 +59,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/Quibrex.AutoStringList.h"
@@ -126,14 +129,36 @@ struct TGuidObject {
   TLoc Location;
 };
 
-// An object of the run that a later layer defines (clone-code collector,
-// include-file cache, namespace handler, collected Format calls). The
-// globals own it and free it with the run; its owner layer reaches it by
-// downcasting to its own class.
-class TRunMember {
- public:
-  virtual ~TRunMember() = default;
+// The services of the layers above the model are held here by their own
+// classes, declared only: the model never includes those layers. A
+// TRunOwned<T> frees its object through the deleter that MakeRunOwned<T>
+// stored, compiled by the layer that knows T, so the globals destroy a
+// service without seeing its class.
+template <class T>
+struct TRunDeleter {
+  void (*Free)(T*) = nullptr;
+  void operator()(T* Object) const {
+    if (Free != nullptr) Free(Object);
+  }
 };
+template <class T>
+using TRunOwned = std::unique_ptr<T, TRunDeleter<T>>;
+
+// Makes a service of the run; call it where T is complete (its own layer).
+template <class T, class... TArgs>
+TRunOwned<T> MakeRunOwned(TArgs&&... Args) {
+  return TRunOwned<T>(new T(std::forward<TArgs>(Args)...), TRunDeleter<T>{[](T* Object) { delete Object; }});
+}
+
+// Services of the parser.
+class TCloneCodeManager;     // clone-token streams of the reported routines
+class TFormatCallCollector;  // the Format calls the parser meets, and the run's finished ones
+// Services of the source layer.
+class TIncludeFileCache;
+class TNamespaceHandler;
+class TSourceModuleList;
+// Services of the expression and data-flow layer.
+class TExprManager;
 
 // The name atoms of the well-known lower-case words the model and the checks
 // compare names with. Each is -1 (matching no element) until AppendTo fills
@@ -185,6 +210,60 @@ inline constexpr int kRoutineSlotCount = 130;
 using TMessageHook = std::function<void(void* UserData, std::string_view Prefix, std::string_view Name)>;
 using TProgressHook = std::function<void(int32_t Line, int32_t Count)>;
 
+// What preparing the run copies from the parser options and builds from
+// them, before anything is parsed.
+struct TRunSettings {
+  TCompilerTarget Target = 0;
+  bool ReportMissingIncludes = false;  // a missing include file stops its module
+  bool ParseAllImplementations = false;
+  uint8_t ModuleFilterMode = 0;  // 0 all modules, 1 the main one and its direct units, 2 the main one
+  bool SkipFormFiles = false;
+  bool SuppressionEnabled = false;
+  std::string SuppressionMarker;  // trimmed
+  std::string SkippedFiles;       // ";" list of file names never loaded, macros expanded
+  // One folder each; an entry's object is 1 when its subfolders count too.
+  IAutoStringList ExcludedFolders;  // parsed, not reported
+  IAutoStringList SkippedFolders;   // never loaded
+  std::string SearchPath;           // ";" list: the unit search path
+  // Alias unit names and, at the same index, the unit each stands for.
+  IAutoStringList UnitAliasNames;
+  IAutoStringList UnitAliasTargets;
+  // Texts to search for in the reported modules; nil when none.
+  IAutoStringList SearchTexts;
+};
+
+// A module by name: the name and the module's index (kNoModule until known).
+struct TNamedModule {
+  std::string Name;
+  TModIndex ModIdx = kNoModule;
+};
+
+// What parsing collects for the checks. A list the run gives up before its
+// end is emptied with its memory given back, never made nil.
+struct TRunCollections {
+  std::vector<TDuplicateLine> DuplicateLines;
+  std::vector<TGuidObject> GuidObjects;  // GUIDs of interface declarations
+  // Statement locations for the check of several statements on one line.
+  ILocList StatementLocs;
+  // Each module whose heading and interface are parsed, in that order.
+  std::vector<TNamedModule> ParsedModuleNames;
+  // Every element that got a reference while CollectReferenced was on.
+  std::vector<TAbsElement*> ReferencedElements;
+  bool CollectReferenced = true;
+  // "<text>;<file name>;<line>" per line holding a search text, and
+  // "<text>;<file name>;-1" per file without it.
+  IAutoStringList SearchHits;
+  IAutoStringList SearchMisses;
+  uint64_t StatementCount = 0;  // one per statement parsed
+};
+
+// How the run reports: messages (user data, prefix, name) and progress.
+struct TRunCallbacks {
+  TMessageHook OnMessage;
+  void* MessageUserData = nullptr;
+  TProgressHook OnProgress;
+};
+
 // The parser's own working state: used by the writer only, reached through
 // TAnalysisGlobals::Scratch().
 struct TParserScratch {
@@ -208,43 +287,34 @@ class TAnalysisGlobals {
   TSymbolLists SymbolLists;
   // Generic elements display as TList<T> when on, as TList<1> when off.
   std::atomic<bool> ShowGenericParamNames{false};
-  bool ReportMissingIncludes = false;
-  std::unique_ptr<TRunMember> CloneCodeManager;
-  TCompilerTarget Target = 0;
-  bool ParseAllImplementations = false;
-  std::unique_ptr<std::vector<TDuplicateLine>> DuplicateLines;
-  std::string SkippedFiles;
-  IAutoStringList ExcludedFolders;
-  IAutoStringList SkippedFolders;
-  std::unique_ptr<IExprManager> ExprManager;
-  uint8_t ModuleFilterMode = 0;
-  bool SkipFormFiles = false;
-  std::unique_ptr<TRunMember> FormatCalls;
-  std::unique_ptr<std::vector<std::unique_ptr<TGuidObject>>> GuidObjects;
-  std::unique_ptr<TRunMember> IncludeFileCache;
-  ILocList StatementLocs;
-  std::unique_ptr<TRunMember> NamespaceHandler;
-  IAutoStringList UnitAliasTargets;
-  IAutoStringList UnitAliasNames;
-  IAutoStringList ParsedModuleNames;
-  std::unique_ptr<std::vector<TAbsElement*>> ReferencedElements;
-  bool CollectReferenced = true;
-  std::string SearchPath;
-  IAutoStringList SearchTexts;
-  std::unique_ptr<ISourceModules> Modules;
-  IAutoStringList SearchHits;
-  IAutoStringList SearchMisses;
+  TRunSettings Settings;
+  TRunCollections Collected;
+  TRunCallbacks Callbacks;
   std::unique_ptr<TStringTable> Names;   // case-insensitive: identifiers and well-known words
   std::unique_ptr<TStringTable> Values;  // case-sensitive: constant and form-property values
-  bool SuppressionEnabled = false;
-  std::string SuppressionMarker;
-  TMessageHook OnMessage;
-  void* MessageUserData = nullptr;
-  TProgressHook OnProgress;
-  std::unique_ptr<TRefListCache> RefListCache;
-  uint64_t StatementCount = 0;
+  // Reference-list selections of the data flow; emptied when the run ends.
+  TRefListCache RefListCache{10000};
 
-  // --- the run's model state beyond the list above ---
+  // --- services of the parser ---
+  TRunOwned<TCloneCodeManager> CloneCodeManager;
+  // Also keeps the run's finished Format calls, which the checks read.
+  TRunOwned<TFormatCallCollector> FormatCalls;
+  // --- services of the source layer ---
+  TRunOwned<TIncludeFileCache> IncludeFileCache;
+  TRunOwned<TNamespaceHandler> NamespaceHandler;
+  // The module list twice: SourceModules owns the source layer's list (see
+  // InstallSourceModules); Modules is the view through which the model asks
+  // about modules: that same list in a run, a double in the model's tests.
+  TRunOwned<TSourceModuleList> SourceModules;
+  ISourceModules* Modules = nullptr;
+  // --- services of the expression and data-flow layer ---
+  // The same two ways: Expressions owns the flow layer's store, ExprManager
+  // is the model's view of it (or of a test's double); nil when the run
+  // records no expressions.
+  TRunOwned<TExprManager> Expressions;
+  IExprManager* ExprManager = nullptr;
+
+  // --- the model's own state ---
   TObjectPools Pools{this};
   TWellKnownNames WellKnown;
   TPredefinedTypeRegister PredefinedTypeRegister;
@@ -285,7 +355,7 @@ class TAnalysisGlobals {
   // run collects them (writer only).
   void NoteReferenced(TAbsElement* Element) {
     KIV_WRITER_ONLY(*this);
-    if (CollectReferenced && ReferencedElements != nullptr) ReferencedElements->push_back(Element);
+    if (Collected.CollectReferenced) Collected.ReferencedElements.push_back(Element);
   }
 
  private:

@@ -263,7 +263,7 @@ bool TAbsElement::IsVarOrOutParam() const {
 }
 
 bool TAbsElement::IsOverride() const {
-  if (Globals != nullptr && Globals->Target > 0) return HasDirective(drOverride);
+  if (Globals != nullptr && !IsBorlandPascalTarget(Globals->Settings.Target)) return HasDirective(drOverride);
   return IsVirtualOrDynamic();
 }
 

@@ -207,7 +207,7 @@ int32_t TAbsTypedElement::TypeSize() const {
   TActiveGuard Active(this);
   if (!Active.Ok) return 0;
   int32_t Size = 0;
-  return GetTypeSize(Globals->Target, GetBottomType(), PasTypeKind, Size) ? Size : 0;
+  return GetTypeSize(Globals->Settings.Target, GetBottomType(), PasTypeKind, Size) ? Size : 0;
 }
 
 bool TAbsTypedElement::IsOrInheritsFromNameId(int32_t Atom) const {
@@ -281,7 +281,7 @@ bool TAbsTypedElement::HasInitializeOperator() const {
   TChainGuard Guard;
   while (E != nullptr && Guard.Next(E)) {
     if (E->IsType()) {
-      if (!E->IsRecordType() || Globals == nullptr || Globals->Target < 86) return false;
+      if (!E->IsRecordType() || Globals == nullptr || !HasManagedRecords(Globals->Settings.Target)) return false;
       const int32_t Atom = Globals->LookupName("initialize");
       return Atom >= 0 && static_cast<const TPascalType*>(E)->HasClassOperator(Atom);
     }
@@ -503,7 +503,7 @@ int32_t TPascalType::SizeOfFields() const {
     const TAbsBaseElement* Bottom = F->GetBottomType();
     if (Bottom == this || F->CaseBranchIndex > 1) continue;
     int32_t Size = 0;
-    if (GetTypeSize(Globals->Target, Bottom, F->PasTypeKind, Size)) Sum += Size;
+    if (GetTypeSize(Globals->Settings.Target, Bottom, F->PasTypeKind, Size)) Sum += Size;
   }
   return Sum;
 }
@@ -879,7 +879,8 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {
     TAbsSubprog* Inner = Context->InnermostSubprog();
     if (Inner != nullptr && Inner->IsFunctionOrOperator()) {
-      const bool IsResult = Globals != nullptr && NameId == Globals->WellKnown.Result && Globals->Target >= 1;
+      const bool IsResult = Globals != nullptr && NameId == Globals->WellKnown.Result &&
+                            !IsBorlandPascalTarget(Globals->Settings.Target);
       if (IsResult || NameId == Inner->NameId) static_cast<TPascalFunction*>(Inner)->AddResultSet(Loc);
     }
   }

@@ -35,7 +35,9 @@ class TBaseExpression {
   virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
 };
 
-// The run's expression manager.
+// The run's expression manager as the model sees it. The flow layer's
+// TExprManager implements it; the run owns that as Expressions and shows it
+// to the model as ExprManager.
 class IExprManager {
  public:
   virtual ~IExprManager() = default;
@@ -75,6 +77,11 @@ class TRefListCache {
   size_t Count() const {
     std::lock_guard<std::mutex> Lock(FLock);
     return FItems.size();
+  }
+  // Forgets every selection and gives back the memory.
+  void Clear() {
+    std::lock_guard<std::mutex> Lock(FLock);
+    std::unordered_map<TKey, TRefList*, THash>().swap(FItems);
   }
 
  private:

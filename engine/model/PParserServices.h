@@ -146,7 +146,9 @@ class IObjectHandler {
                                      bool InterfaceOwner) = 0;
 };
 
-// The run's module list as the model sees it.
+// The run's module list as the model sees it. The source layer's
+// TSourceModuleList implements it; the run owns that as SourceModules and
+// shows it to the model as Modules.
 class ISourceModules {
  public:
   virtual ~ISourceModules() = default;

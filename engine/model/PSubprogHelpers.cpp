@@ -611,9 +611,8 @@ void SourceExcerpt(const TAnalysisGlobals& Globals, const TLoc& Loc, std::string
   Text += "...";
 }
 
-void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<TGuidObject*>& List) {
-  if (Globals.GuidObjects == nullptr) return;
-  const auto& guids = *Globals.GuidObjects;
+void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<const TGuidObject*>& List) {
+  const std::vector<TGuidObject>& guids = Globals.Collected.GuidObjects;
   const auto listed = [&](const TGuidObject* g) {
     for (const TGuidObject* e : List)
       if (e->Guid == g->Guid && e->Location == g->Location) return true;
@@ -621,9 +620,9 @@ void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<TGuidObj
   };
   for (size_t i = 0; i < guids.size(); ++i) {
     for (size_t j = i + 1; j < guids.size(); ++j) {
-      if (!(guids[i]->Guid == guids[j]->Guid)) continue;
-      if (!listed(guids[i].get())) List.push_back(guids[i].get());
-      if (!listed(guids[j].get())) List.push_back(guids[j].get());
+      if (!(guids[i].Guid == guids[j].Guid)) continue;
+      if (!listed(&guids[i])) List.push_back(&guids[i]);
+      if (!listed(&guids[j])) List.push_back(&guids[j]);
     }
   }
 }

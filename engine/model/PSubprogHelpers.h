@@ -154,7 +154,7 @@ void AddModuleLines(const TAnalysisGlobals& Globals, TStringList& Lines, TModInd
 void SourceExcerpt(const TAnalysisGlobals& Globals, const TLoc& Loc, std::string& Text);
 // Every GUID object whose GUID occurs again later in the run's GUID list,
 // with the later one, each at most once.
-void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<TGuidObject*>& List);
+void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<const TGuidObject*>& List);
 // The calling thread's context text of the exception log.
 void SetErrorContextText(std::string_view Text);
 

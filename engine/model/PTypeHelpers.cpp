@@ -38,17 +38,6 @@ bool IsRootClass(const TAbsElement* Element) {
   return g != nullptr && Element != nullptr && Element == g->PredefinedTypeRegister.RootClass;
 }
 
-// The Win64 codes of every generation.
-bool IsWin64Target(TCompilerTarget Target) {
-  switch (Target) {
-    case 19: case 22: case 25: case 30: case 36: case 42: case 48: case 55:
-    case 62: case 69: case 77: case 87: case 97: case 108: case 119:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The rules of ElementTypeSize for the predefined basic types, by name.
 enum class TBasicSize : uint8_t { One, Two, Four, LongInt, Eight, Char, Six, Extended, Pointer };
 
@@ -125,7 +114,7 @@ bool IsPointerTypeElement(const TAbsElement* E) {
 
 TCompilerTarget TargetOf(const TAbsElement* E) {
   const TAnalysisGlobals* g = GlobalsOf(E);
-  return g ? g->Target : TCompilerTarget{0};
+  return g ? g->Settings.Target : TCompilerTarget{0};
 }
 
 // Size of a type as the portability rules take it: from GetTypeSize with the
@@ -247,11 +236,6 @@ bool IsOutOfKindRange(int Kind, int64_t Value) {
 
 // --- Sizes -----------------------------------------------------------------------------
 
-int32_t PointerSize(TCompilerTarget Target) {
-  if (Target <= 1) return 2;
-  return Is64BitTarget(Target) ? 8 : 4;
-}
-
 int32_t ExtendedSize(TCompilerTarget Target) {
   switch (Target) {
     // Win64 codes.
@@ -309,7 +293,7 @@ int32_t SetTypeSize(const TAbsElement* SetType) {
 
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) {
   const TAbsTypedElement* typed = AsTyped(TypeElement);
-  if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return PointerSize(Target);
+  if (typed != nullptr && (typed->IsObjectType() || typed->IsInterfaceType())) return TargetPointerSize(Target);
   if (TypeElement == nullptr) return -1;
 
   // The registered basic types, by atom; the root class under its own name.
@@ -356,10 +340,10 @@ int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target) {
     case TBasicSize::Eight: return 8;
     // 4 on the 16-bit and 32-bit targets and on Win64; 8 on the other 64-bit
     // targets (LongInt is a 32-bit integer on the 16-bit targets too).
-    case TBasicSize::LongInt: return (!Is64BitTarget(Target) || IsWin64Target(Target)) ? 4 : 8;
-    case TBasicSize::Char: return Target < 15 ? 1 : 2;
+    case TBasicSize::LongInt: return HasLongInt64(Target) ? 8 : 4;
+    case TBasicSize::Char: return HasUnicodeStrings(Target) ? 2 : 1;
     case TBasicSize::Extended: return ExtendedSize(Target);
-    case TBasicSize::Pointer: return PointerSize(Target);
+    case TBasicSize::Pointer: return TargetPointerSize(Target);
   }
   return -1;
 }
@@ -473,7 +457,7 @@ bool FitsPointerValue(const TAbsElement* Variable, const TAbsElement* Value, con
   if (KindOf(Variable) == ktShortString && KindOf(Value) == ktPAnsiChar) return true;
   if (IsPointerTypeElement(Variable)) return FitsPointerTarget(Variable, Value, false, VariableType);
   const int32_t size = SizeOfType(TypeOrBottom(Variable, VariableType));
-  return size != -1 && size == PointerSize(TargetOf(Variable));
+  return size != -1 && size == TargetPointerSize(TargetOf(Variable));
 }
 
 bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value, bool AsPointer,

@@ -129,7 +129,7 @@ TPascalConstant* TPredefinedBuilder::DeclarePredefinedConstant(std::string_view 
   if (Owner != nullptr) C->SetOwner(Owner);
   if (HasValue) {
     C->ValueKey = FGlobals.Values->Add(ValueText);
-    IExprManager* Manager = FGlobals.ExprManager.get();
+    IExprManager* Manager = FGlobals.ExprManager;
     if (Manager != nullptr && Manager->Options() != 0) {
       Manager->RecordToken(ValueText);
       if (TBaseExpression* E = Manager->AddExpression(kPredefinedLoc, kConstantDeclarationContext, -1, nullptr, false))
@@ -394,7 +394,8 @@ void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   Kind = ktUnknown;
   if (Name.empty()) return;
   if (SameAscii(Name, "string")) {
-    Kind = FGlobals.Target < 2 ? ktShortString : FGlobals.Target < 15 ? ktAnsiString : ktUnicodeString;
+    const TCompilerTarget Target = FGlobals.Settings.Target;
+    Kind = !HasLongStrings(Target) ? ktShortString : !HasUnicodeStrings(Target) ? ktAnsiString : ktUnicodeString;
     return;
   }
   if (SameAscii(Name, "file")) {

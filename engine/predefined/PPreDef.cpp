@@ -9,9 +9,6 @@
 namespace kiv {
 namespace {
 
-// The Win64 targets (127, Win64 ARM, is not among them).
-constexpr std::array<int, 15> kWin64Targets = {19, 22, 25, 30, 36, 42, 48, 55, 62, 69, 77, 87, 97, 108, 119};
-
 // The base types of the standard pointer types of the System unit. A nil
 // basic name stands for the type "tvardata" of the types list.
 struct TPointerBase {
@@ -63,10 +60,7 @@ const TDecodedTable* TableOf(TTableFamily Family, int Target) {
 }  // namespace
 
 bool HasLongPointerBase64(int Target) {
-  if (Target < 0 || Target > 127 || !Is64BitTarget(static_cast<TCompilerTarget>(Target))) return false;
-  for (int W : kWin64Targets)
-    if (W == Target) return false;
-  return true;
+  return Target >= 0 && Target < kCompilerTargetCount && HasLongInt64(static_cast<TCompilerTarget>(Target));
 }
 
 void ResetBasicTypeGlobals(TAnalysisGlobals& Globals) { Globals.PredefinedTypeRegister.Reset(); }
@@ -84,18 +78,18 @@ void TPredefinition::TraceStepDeclaration(std::string_view Op, std::string_view 
 void TPredefinition::DeclareBasicTypes() {
   ResetBasicTypeGlobals(FGlobals);
   const TBuilderCounts Before = FBuilder.Counts();
-  FStats.HasBasicTypes = DeclareBasicTypesOfTarget(FBuilder, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  FStats.HasBasicTypes = DeclareBasicTypesOfTarget(FBuilder, FGlobals.Settings.Target, FTrace ? &FTrace : nullptr);
   FStats.Basic = FBuilder.Counts() - Before;
   for (std::string_view Name : {"False", "True"})
     TraceStepDeclaration("iconst", Name, std::string_view(), FBuilder.DeclareIntrinsicConstant(Name, ktBoolean));
 }
 
 void TPredefinition::RunFamilyTable(TTableFamily Family, bool& Found, TBuilderCounts& Counts) {
-  const TDecodedTable* Table = TableOf(Family, FGlobals.Target);
+  const TDecodedTable* Table = TableOf(Family, FGlobals.Settings.Target);
   Found = Table != nullptr;
   if (Table == nullptr) return;
   const TBuilderCounts Before = FBuilder.Counts();
-  RunPredefinedTable(FBuilder, *Table, FGlobals.Target, FTrace ? &FTrace : nullptr);
+  RunPredefinedTable(FBuilder, *Table, FGlobals.Settings.Target, FTrace ? &FTrace : nullptr);
   Counts = FBuilder.Counts() - Before;
 }
 
@@ -109,7 +103,7 @@ void TPredefinition::DeclareSystemUnit() {
 }
 
 void TPredefinition::SetPredefinedPointerBaseTypes() {
-  const bool Long64 = HasLongPointerBase64(FGlobals.Target);
+  const bool Long64 = HasLongPointerBase64(FGlobals.Settings.Target);
   for (const TPointerBase& P : kPointerBases) {
     const uint8_t Kind = Long64 ? P.Kind64 : P.Kind;
     if (P.BasicType.empty())

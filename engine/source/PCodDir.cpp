@@ -589,8 +589,8 @@ void TDirectiveHandler::Reset(bool KeepSwitches) {
     // An empty entry (";;" in the run's list) is no symbol: Defined() stays false.
     if (const int32_t Empty = FDefinedSymbols.IndexOf(""); Empty >= 0) FDefinedSymbols.Delete(Empty);
     AddPredefinedSymbols(FDefinedSymbols, FTarget);
-    if (FTarget == 0 && FDefinedSymbols.IndexOf("MSDOS") < 0 && FDefinedSymbols.IndexOf("WINDOWS") < 0 &&
-        FDefinedSymbols.IndexOf("DPMI") < 0)
+    if (IsBorlandPascalTarget(FTarget) && FDefinedSymbols.IndexOf("MSDOS") < 0 &&
+        FDefinedSymbols.IndexOf("WINDOWS") < 0 && FDefinedSymbols.IndexOf("DPMI") < 0)
       FDefinedSymbols.Add("MSDOS");
     FInitialSymbols = FDefinedSymbols;
     FInitialSymbolsKnown = true;
@@ -745,7 +745,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   if (SameText(Word, "IF")) {
     uint8_t State = dirInactive;
     if (Active) {
-      if (FTarget < 6) RaiseDirectiveError("Invalid compiler directive 'IF'");
+      if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IF'");
       if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$IF' directive");
       State = EvaluateCondition(From(4)) ? dirActive : dirInactive;
     }
@@ -755,7 +755,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   if (SameText(Word, "ENDIF")) {
     if (Active) {
       const uint8_t Kind = TopKind();
-      if ((Kind == kindElseOfIf || Kind == kindIf || Kind == kindElseIf) && FTarget <= 20)
+      if ((Kind == kindElseOfIf || Kind == kindIf || Kind == kindElseIf) && IfNeedsIfEnd(FTarget))
         RaiseDirectiveError("$IFEND expected but $ENDIF found");
       if (Kind == 0) RaiseDirectiveError("Invalid compiler directive: '$ENDIF'");
     }
@@ -764,7 +764,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   }
   if (SameText(Word, "IFEND")) {
     if (ParentActive()) {
-      if (FTarget < 6) RaiseDirectiveError("Invalid compiler directive 'IFEND'");
+      if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IFEND'");
       if (TopKind() == 0) RaiseDirectiveError("Invalid compiler directive: '$IFEND'");
     }
     Pop();
@@ -785,7 +785,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   }
   if (SameText(Word, "ELSEIF")) {
     if (!ParentActive()) return dirInactive;
-    if (FTarget < 6) RaiseDirectiveError("Invalid compiler directive 'ELSEIF'");
+    if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'ELSEIF'");
     const uint8_t Kind = TopKind();
     if (Kind != kindIfDef && Kind != kindIfOpt && Kind != kindIf && Kind != kindElseIf)
       RaiseDirectiveError("Invalid compiler directive: '$ELSEIF'");

@@ -296,8 +296,8 @@ void TCodeLines::RaiseSyntaxError(int32_t Pos) const {
 uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const {
   Reports.clear();
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
-  if (G == nullptr || G->SuppressionMarker.empty()) return 0;
-  const std::string& Marker = G->SuppressionMarker;
+  if (G == nullptr || G->Settings.SuppressionMarker.empty()) return 0;
+  const std::string& Marker = G->Settings.SuppressionMarker;
   const size_t At = Text.find(Marker);
   if (At == std::string_view::npos) return 0;
   // The marker, one separator character, then the items.
@@ -450,7 +450,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
 
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
   size_t NameStart = 0;
-  if (Active && G != nullptr && G->ReportMissingIncludes && IsIncludeDirectiveAt(Part, 0, NameStart)) {
+  if (Active && G != nullptr && G->Settings.ReportMissingIncludes && IsIncludeDirectiveAt(Part, 0, NameStart)) {
     // Still here: the module did not find the file.
     throw EOwnHandledError("Cannot find " + Trim(std::string_view(Part).substr(NameStart)) + " referenced in " +
                            SourceNameAt(Start));
@@ -492,9 +492,12 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
 void TCodeLines::PreScan() {
   if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
   const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
-  const TCompilerTarget Target = G != nullptr ? G->Target : TCompilerTarget{119};
-  const bool Suppression = G != nullptr && G->SuppressionEnabled && !G->SuppressionMarker.empty();
-  const std::string Marker = G != nullptr ? G->SuppressionMarker : std::string();
+  const TCompilerTarget Target = G != nullptr ? G->Settings.Target : TCompilerTarget{119};
+  const bool LineComments = HasLineComments(Target);
+  const bool LongStrings = HasLongStrings(Target);
+  const bool MultiLineStrings = HasMultiLineStrings(Target);
+  const bool Suppression = G != nullptr && G->Settings.SuppressionEnabled && !G->Settings.SuppressionMarker.empty();
+  const std::string Marker = G != nullptr ? G->Settings.SuppressionMarker : std::string();
 
   bool Active = true;
   bool InLongString = false;
@@ -625,7 +628,7 @@ void TCodeLines::PreScan() {
           }
           continue;
         case '/': {
-          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || Target < 2) break;
+          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
           uint8_t& S = FStatuses[static_cast<size_t>(I)];
           if (Active) {
             if (S == stCode) {
@@ -657,7 +660,7 @@ void TCodeLines::PreScan() {
         case '\'': {
           size_t Run = 1;
           while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
-          if (Target >= 107 && Active && Run >= 3) {
+          if (MultiLineStrings && Active && Run >= 3) {
             if (InLongString) {
               if (Run % 2 == 1) InLongString = false;
               FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
@@ -699,7 +702,7 @@ void TCodeLines::PreScan() {
           break;
         case 's':
         case 'S':
-          if (InLongString || !Active || Target < 2 || T.size() - Gap < 6) break;
+          if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
           if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
               (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
             PendingLine = I;

@@ -244,11 +244,11 @@ void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Te
 
 TUTF8Tokenizer::TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target) : TAnsiTokenizer(Keywords) {
   FUtf8 = true;
-  FMultiLineLiterals = Target >= 107;
+  FMultiLineLiterals = HasMultiLineStrings(Target);
 }
 
 std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TKeywords& Keywords) {
-  if (Target > 8) return std::make_unique<TUTF8Tokenizer>(Keywords, Target);
+  if (HasUtf8Source(Target)) return std::make_unique<TUTF8Tokenizer>(Keywords, Target);
   return std::make_unique<TAnsiTokenizer>(Keywords);
 }
 

@@ -82,14 +82,15 @@ void ReadIniOptionFile(const std::string& NativeFile, TCompilerTarget Target, TS
   const TMemIniFile Ini(NativeFile);
   for (char Letter = 'A'; Letter <= 'Z'; ++Letter) {
     // Delphi 1 has none of these switches.
-    if (Target <= 1 && std::string_view("CHJMNO").find(Letter) != std::string_view::npos) continue;
+    const bool Delphi1Lacks = std::string_view("CHJMNO").find(Letter) != std::string_view::npos;
+    if (Delphi1Lacks && !IsAtLeast(Target, TDelphiRelease::Delphi2)) continue;
     const std::string Key(1, Letter);
     const std::string V = Ini.ReadString("Compiler", Key, "");
     if (!V.empty()) Switches.Add(Key + SwitchValue(V, false));
   }
   Defines = Ini.ReadString("Directories", "Conditionals", "");
   SearchPath = Ini.ReadString("Directories", "SearchPath", "");
-  if (Target > 1) {
+  if (IsAtLeast(Target, TDelphiRelease::Delphi2)) {
     for (const auto& [Key, Switch] : {std::pair<const char*, const char*>{"ShowHints", "HINTS"},
                                       std::pair<const char*, const char*>{"ShowWarnings", "WARNINGS"}}) {
       const std::string V = Ini.ReadString("Compiler", Key, "");
@@ -149,10 +150,13 @@ void ReadBdsprojFile(const std::string& NativeFile, TStringList& Switches, std::
 // --- Option files ----------------------------------------------------------------
 
 std::string_view OptionFileExtension(TCompilerTarget Target) {
-  if (Target == 0) return {};
-  if (Target == 1) return ".opt";
-  if (Target <= 7) return ".dof";
-  if (Target <= 12) return ".bdsproj";
+  switch (ProjectOptionFileOf(Target)) {
+    case TProjectOptionFile::None: return {};
+    case TProjectOptionFile::Opt: return ".opt";
+    case TProjectOptionFile::Dof: return ".dof";
+    case TProjectOptionFile::BdsProj: return ".bdsproj";
+    case TProjectOptionFile::DProj: break;
+  }
   return ".dproj";
 }
 
@@ -181,7 +185,8 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
   const std::optional<std::string> Native = Resolver.Resolve(OptionFile);
   if (!Native || Resolver.KindOf(*Native) != plat::TEntryKind::File) return false;
   try {
-    if (Target >= 13) {
+    const TProjectOptionFile Kind = ProjectOptionFileOf(Target);
+    if (Kind == TProjectOptionFile::DProj) {
       TDelphiProjectReader Reader(Target);
       Reader.Config = Configuration;
       Reader.Switches = &Switches;
@@ -192,7 +197,7 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
       UnitAliases = Reader.UnitAliases;
       Namespaces = Reader.NamespacePrefixes;
       DefaultNamespace = Reader.DefaultNamespace;
-    } else if (Target >= 8) {
+    } else if (Kind == TProjectOptionFile::BdsProj) {
       ReadBdsprojFile(*Native, Switches, SearchPath, UnitAliases, Defines, Namespaces, DefaultNamespace);
     } else {
       ReadIniOptionFile(*Native, Target, Switches, SearchPath, UnitAliases, Defines);

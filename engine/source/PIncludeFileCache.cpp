@@ -144,7 +144,7 @@ bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_v
   bool Found = false;
   Excluded = false;
 
-  if (Ctx.Target == 0) {
+  if (IsBorlandPascalTarget(Ctx.Target)) {
     // Borland Pascal 7: file names of at most eight characters.
     const std::string Folder = ExtractFilePath(Path);
     const std::string FileName = ExtractFileName(Path);
@@ -291,7 +291,7 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
     const char C = Line[I];
     if (C == '\'') {
       const size_t Run = QuoteRun(I);
-      if (Target >= 107 && Run >= 3 && Run % 2 == 1 && I + Run == N) {
+      if (Run >= 3 && Run % 2 == 1 && I + Run == N && HasMultiLineStrings(Target)) {
         State = TCommentState::LongString;
         return false;
       }
@@ -300,7 +300,7 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
       I = J + 1;
       continue;
     }
-    if (C == '/' && I + 1 < N && Line[I + 1] == '/' && Target >= 2) return false;
+    if (C == '/' && I + 1 < N && Line[I + 1] == '/' && HasLineComments(Target)) return false;
     const bool Curly = C == '{';
     const bool Paren = C == '(' && I + 1 < N && Line[I + 1] == '*';
     if (!Curly && !Paren) {

@@ -110,7 +110,7 @@ bool IsIncludeDirectiveAt(std::string_view Text, size_t Index, size_t& NameStart
 // The lines of every include file read in a run, by path (ignoring case).
 // Files are never evicted during the run, so each include file is read from
 // disk once however many modules include it.
-class TIncludeFileCache : public TRunMember {
+class TIncludeFileCache {
  public:
   bool Contains(std::string_view FileName) const;
   // The lines and encoding of the file; null when the cache does not hold it.

@@ -10,14 +10,22 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/Quibrex.DelphiUtils.h"
+
 namespace kiv {
 
-// The language levels, by the compiler target code of the target catalogue:
-// 0 Borland Pascal 7, 1 Delphi 1, 2 Delphi 2, 3 and above Delphi 3 and later.
+// The language levels: the reserved words of Borland Pascal 7, of Delphi 1,
+// of Delphi 2, and of Delphi 3 and every later release.
 enum TLanguageLevel : uint8_t { llBP7 = 0, llD1 = 1, llD2 = 2, llD3AndLater = 3 };
 
-inline constexpr TLanguageLevel LanguageLevelOf(uint8_t Target) {
-  return Target >= 3 ? llD3AndLater : static_cast<TLanguageLevel>(Target);
+// The language level of a target's release.
+inline TLanguageLevel LanguageLevelOf(TCompilerTarget Target) {
+  switch (TargetRelease(Target)) {
+    case TDelphiRelease::BorlandPascal7: return llBP7;
+    case TDelphiRelease::Delphi1: return llD1;
+    case TDelphiRelease::Delphi2: return llD2;
+    default: return llD3AndLater;
+  }
 }
 
 namespace keytable {

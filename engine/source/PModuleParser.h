@@ -8,7 +8,7 @@
 // the module's pre-scanned text afresh. The parser fills the module's uses
 // lists (InterfaceUses and its companions, ImplementationUses and its
 // companions) and its routine-body lists while it reads; between the passes
-// the module writes the used modules' indexes into the objects of those
+// the module writes the used modules' indexes into the entries of those
 // lists and the namespace-qualified names into the unit-name lists.
 #include <cstdint>
 #include <memory>
@@ -20,6 +20,9 @@
 namespace kiv {
 
 class TSourceModule;
+// What the run's source-object registry keeps for a module; defined by the
+// registry (no registry in this engine defines one yet: every entry is nil).
+struct TSourceObjectEntry;
 
 // A syntax error found by the parser. The module appends " in " and the
 // module's name to the message and raises it again.
@@ -72,7 +75,7 @@ class IModuleParser {
 class IModuleParserFactory {
  public:
   virtual ~IModuleParserFactory() = default;
-  virtual std::unique_ptr<IModuleParser> CreateParser(TSourceModule& Module, void* SourceObjectEntry) = 0;
+  virtual std::unique_ptr<IModuleParser> CreateParser(TSourceModule& Module, TSourceObjectEntry* SourceObjectEntry) = 0;
 };
 
 // Reads and parses the form file of a module once the module has located
@@ -89,7 +92,7 @@ class IFormFileReader {
 class IAllSourceObjects {
  public:
   virtual ~IAllSourceObjects() = default;
-  virtual void* ModuleEntry(std::string_view ModuleName, TModIndex ModIdx) = 0;
+  virtual TSourceObjectEntry* ModuleEntry(std::string_view ModuleName, TModIndex ModIdx) = 0;
 };
 
 }  // namespace kiv

@@ -17,7 +17,7 @@ namespace kiv {
 // The index of the run's module named Name (ignoring case), or -1.
 using TModuleIndexOf = std::function<int32_t(std::string_view Name)>;
 
-class TNamespaceHandler : public TRunMember {
+class TNamespaceHandler {
  public:
   TNamespaceHandler();
 

@@ -97,8 +97,8 @@ TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSou
 
   const TAnalysisGlobals& G = Modules.Globals();
   Folders.Add(this->BaseFolder);
-  AddDelimitedText(G.SearchPath, Folders, true);
-  AddDelimitedText(G.SkippedFiles, SkippedFiles, true);
+  AddDelimitedText(G.Settings.SearchPath, Folders, true);
+  AddDelimitedText(G.Settings.SkippedFiles, SkippedFiles, true);
 
   this->Structures = AStructures;
   this->SourceObjects = ASourceObjects;
@@ -133,7 +133,8 @@ TSourceModule& TSourceModule::Create(TSourceModuleList& Modules, uint8_t Depth, 
                                                          GivenPath, ModuleName, DirectiveHandler, Kind));
   TSourceModule& M = *Owned;
   M.ModIdx = Modules.Append(M.ModuleName, std::move(Owned));
-  void* Entry = M.SourceObjects != nullptr ? M.SourceObjects->ModuleEntry(M.ModuleName, M.ModIdx) : nullptr;
+  TSourceObjectEntry* Entry =
+      M.SourceObjects != nullptr ? M.SourceObjects->ModuleEntry(M.ModuleName, M.ModIdx) : nullptr;
   if (Modules.ParserFactory != nullptr) M.FParser = Modules.ParserFactory->CreateParser(M, Entry);
   return M;
 }
@@ -144,12 +145,12 @@ TAnalysisGlobals& TSourceModule::Globals() const { return FModules->Globals(); }
 
 void TSourceModule::Message(std::string_view Prefix, std::string_view Name) const {
   const TAnalysisGlobals& G = Globals();
-  if (G.OnMessage) G.OnMessage(G.MessageUserData, Prefix, Name);
+  if (G.Callbacks.OnMessage) G.Callbacks.OnMessage(G.Callbacks.MessageUserData, Prefix, Name);
 }
 
 TLocatorContext TSourceModule::LocatorContext() const {
   TAnalysisGlobals& G = Globals();
-  return TLocatorContext{G.Target, G.SkippedFolders.get(), &FModules->Resolver};
+  return TLocatorContext{G.Settings.Target, G.Settings.SkippedFolders.get(), &FModules->Resolver};
 }
 
 std::string_view TSourceModule::ParserText() {
@@ -202,10 +203,10 @@ TSourceModule& TSourceModule::CreateUsedModule(const std::string& Name) {
   return M;
 }
 
-void TSourceModule::ResolveUsedUnit(TStringList& Uses, TStringList* Positions, TStringList& UseNames, int32_t I,
-                                    TSourceModule*& Found, bool& Created) {
+void TSourceModule::ResolveUsedUnit(TUsedUnits& Uses, std::vector<TUsePosition>& Positions, TStringList& UseNames,
+                                    int32_t I, TSourceModule*& Found, bool& Created) {
   TSourceModuleList& L = *FModules;
-  const std::string Name = Uses.Get(I);
+  const std::string Name = Uses[static_cast<size_t>(I)].Name;
   const int32_t At = L.IndexOf(Name);
   Created = At < 0;
   if (Created) {
@@ -216,17 +217,17 @@ void TSourceModule::ResolveUsedUnit(TStringList& Uses, TStringList* Positions, T
   }
   // The index of the module that stands for the name (an alias or a second
   // name of a file lends the index of the module it stands for).
-  void* Obj = ModIdxObject(Found->ModIdx);
-  if (I < Uses.GetCount()) Uses.PutObject(I, Obj);
-  if (Positions != nullptr && I < Positions->GetCount()) Positions->PutObject(I, Obj);
+  const auto Entry = static_cast<size_t>(I);
+  if (Entry < Uses.size()) Uses[Entry].ModIdx = Found->ModIdx;
+  if (Entry < Positions.size()) Positions[Entry].ModIdx = Found->ModIdx;
 }
 
 void TSourceModule::RenameToQualified(const std::string& Candidate) {
   TSourceModuleList& L = *FModules;
   QualifiedName = Candidate;
-  const auto Replace = [&](TStringList& List) {
-    for (int32_t I = 0; I < List.GetCount(); ++I) {
-      if (AnsiSameText(List.Get(I), ModuleName)) List.Put(I, Candidate);
+  const auto Replace = [&](TUsedUnits& List) {
+    for (TNamedModule& Entry : List) {
+      if (AnsiSameText(Entry.Name, ModuleName)) Entry.Name = Candidate;
     }
   };
   for (int32_t I = 0; I < L.Count(); ++I) {
@@ -235,7 +236,9 @@ void TSourceModule::RenameToQualified(const std::string& Candidate) {
     Replace(Other.InterfaceUses);
     Replace(Other.ImplementationUses);
   }
-  Replace(L.MainModuleUses);
+  for (int32_t I = 0; I < L.MainModuleUses.GetCount(); ++I) {
+    if (AnsiSameText(L.MainModuleUses.Get(I), ModuleName)) L.MainModuleUses.Put(I, Candidate);
+  }
   ModuleName = Candidate;
 }
 
@@ -308,18 +311,18 @@ void TSourceModule::LoadAndParse() {
       // Uses and parse.
       TSourceModuleList::TWalkGuard Walk(L, *this, true, false);
       ScanInterfaceUses();
-      if (!ParserReportsProgram() && Depth == 0 && G.ModuleFilterMode == 1) ScanImplementationUses();
-      for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
+      if (!ParserReportsProgram() && Depth == 0 && G.Settings.ModuleFilterMode == 1) ScanImplementationUses();
+      for (int32_t I = 0; I < static_cast<int32_t>(InterfaceUses.size()); ++I) {
         TSourceModule* Found = nullptr;
         bool Created = false;
-        ResolveUsedUnit(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
+        ResolveUsedUnit(InterfaceUses, InterfaceUsePositions, InterfaceUseNames, I, Found, Created);
         if (!Created) ParseUsedInterface(*Found);
       }
       ParseInterface();
       if (InterfaceParsed) {
         Walk.EnterImplementation();
-        for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
-          const TModIndex Used = ModIdxOfObject(InterfaceUses.GetObject(I));
+        for (size_t I = 0; I < InterfaceUses.size(); ++I) {
+          const TModIndex Used = InterfaceUses[I].ModIdx;
           if (Used < 0 || Used >= L.Count()) continue;
           TSourceModule& U = L.Module(Used);
           if (U.Loaded && U.InterfaceParsed && !U.ImplementationParsed) {
@@ -328,11 +331,11 @@ void TSourceModule::LoadAndParse() {
             U.FreeStatementBuffer();
           }
         }
-        if (Depth != 0 || G.ModuleFilterMode != 1) ScanImplementationUses();
-        for (int32_t I = 0; I < ImplementationUses.GetCount(); ++I) {
+        if (Depth != 0 || G.Settings.ModuleFilterMode != 1) ScanImplementationUses();
+        for (int32_t I = 0; I < static_cast<int32_t>(ImplementationUses.size()); ++I) {
           TSourceModule* Found = nullptr;
           bool Created = false;
-          ResolveUsedUnit(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames, I, Found, Created);
+          ResolveUsedUnit(ImplementationUses, ImplementationUsePositions, ImplementationUseNames, I, Found, Created);
           if (!Created && Found->Loaded) {
             ParseUsedInterface(*Found);
             Found->ScanImplementationUses();
@@ -345,8 +348,8 @@ void TSourceModule::LoadAndParse() {
       }
 
       // The form file: located here, read and parsed by the form reader.
-      if (G.Target != 0 && HasForm && PassesModuleFilter() && !G.SkipFormFiles && !ParserReportsProgram() &&
-          FileList.GetCount() > 0) {
+      if (!IsBorlandPascalTarget(G.Settings.Target) && HasForm && PassesModuleFilter() && !G.Settings.SkipFormFiles &&
+          !ParserReportsProgram() && FileList.GetCount() > 0) {
         const std::string FormPath = ChangeFileExt(FileList.Get(0), FormExt);
         std::string Located2;
         bool Excluded = false;
@@ -366,10 +369,10 @@ void TSourceModule::LoadAndParse() {
 
 void TSourceModule::SearchTexts(const std::string& FileName, const TSourceFileText& File) {
   TAnalysisGlobals& G = Globals();
-  if (!G.SearchTexts || !Reported) return;
+  if (!G.Settings.SearchTexts || !Reported) return;
   const std::string Name = ExtractFileName(FileName);
-  for (int32_t T = 0; T < G.SearchTexts->GetCount(); ++T) {
-    const std::string& Text = G.SearchTexts->Get(T);
+  for (int32_t T = 0; T < G.Settings.SearchTexts->GetCount(); ++T) {
+    const std::string& Text = G.Settings.SearchTexts->Get(T);
     if (Text.empty()) continue;
     bool Any = false;
     const bool Ascii = !HasNonAsciiChar(Text);
@@ -387,9 +390,9 @@ void TSourceModule::SearchTexts(const std::string& FileName, const TSourceFileTe
       Any = true;
       std::string Number = std::to_string(I);
       if (Number.size() < 10) Number.insert(0, 10 - Number.size(), ' ');
-      if (G.SearchHits) G.SearchHits->Add(Text + ";" + Name + ";" + Number);
+      if (G.Collected.SearchHits) G.Collected.SearchHits->Add(Text + ";" + Name + ";" + Number);
     }
-    if (!Any && G.SearchMisses) G.SearchMisses->Add(Text + ";" + Name + ";-1");
+    if (!Any && G.Collected.SearchMisses) G.Collected.SearchMisses->Add(Text + ";" + Name + ";-1");
   }
 }
 
@@ -423,7 +426,8 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   FileEncodings.push_back(Text->Encoding);
   Message("Loading ", ExtractFileName(FileName));
   if (FileIndex >= 0 && FileIndex < FileList.GetCount()) {
-    FileList.PutObject(FileIndex, reinterpret_cast<void*>(static_cast<intptr_t>(Text->LineCount())));
+    FileLineCounts.resize(static_cast<size_t>(FileList.GetCount()), 0);
+    FileLineCounts[static_cast<size_t>(FileIndex)] = static_cast<int32_t>(Text->LineCount());
   }
 
   // UTF-16 counts as UTF-8; a module turns UTF-8 as soon as one of its files is.
@@ -454,7 +458,8 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
       // open a comment or a multi-line literal.
       if (Comment != TCommentState::None || HasOpenerOrQuote(Rest)) {
         try {
-          Found = FindIncludeDirective(G.Target, StarName, Rest, IncName, Directive, After, Before, Comment, &AfterAt);
+          Found = FindIncludeDirective(G.Settings.Target, StarName, Rest, IncName, Directive, After, Before, Comment,
+                                       &AfterAt);
         } catch (const EIncludeBroken&) {
           throw EOwnHandledError("$I-directive broken at line " + std::to_string(I + 1) + " in " + FileName);
         }
@@ -512,14 +517,14 @@ void TSourceModule::ScanInterfaceUses() {
     UsesScanned = true;
   }
   if (Depth == 0) {
-    for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) FModules->MainModuleUses.Add(InterfaceUses.Get(I));
+    for (const TNamedModule& Used : InterfaceUses) FModules->MainModuleUses.Add(Used.Name);
   }
 }
 
 void TSourceModule::ScanImplementationUses() {
   if (!PassesModuleFilter() || ImplementationParsed || ParserReportsProgram()) return;
   const TAnalysisGlobals& G = Globals();
-  if (((Depth == 0 && G.ModuleFilterMode == 1) || InterfaceParsed) && !ImplementationUsesScanned &&
+  if (((Depth == 0 && G.Settings.ModuleFilterMode == 1) || InterfaceParsed) && !ImplementationUsesScanned &&
       Lines.Count() > 0 && FParser) {
     try {
       FParser->ParseInterface(ParserText(), false, IsPackage, IsProgram);
@@ -528,9 +533,7 @@ void TSourceModule::ScanImplementationUses() {
     }
     ImplementationUsesScanned = true;
     if (Depth == 0) {
-      for (int32_t I = 0; I < ImplementationUses.GetCount(); ++I) {
-        FModules->MainModuleUses.Add(ImplementationUses.Get(I));
-      }
+      for (const TNamedModule& Used : ImplementationUses) FModules->MainModuleUses.Add(Used.Name);
     }
   }
 }
@@ -559,22 +562,25 @@ void TSourceModule::ParseInterface() {
     Message("Parsing unit interface: ", ModuleName);
   }
 
-  for (int32_t I = 0; I < InterfaceUses.GetCount(); ++I) {
-    const std::string Name = InterfaceUses.Get(I);
+  for (size_t I = 0; I < InterfaceUses.size(); ++I) {
+    const std::string Name = InterfaceUses[I].Name;
     const int32_t At = L.IndexOf(Name);
     if (At < 0 || L.Module(At).IsProgram || L.Module(At).IsPackage) {
       TSourceModule& M = CreateUsedModule(Name);
-      InterfaceUses.PutObject(I, ModIdxObject(M.ModIdx));
-      if (I < InterfaceUsePositions.GetCount()) InterfaceUsePositions.PutObject(I, ModIdxObject(M.ModIdx));
-      if (!M.QualifiedName.empty() && I < InterfaceUseNames.GetCount()) InterfaceUseNames.Put(I, M.QualifiedName);
+      InterfaceUses[I].ModIdx = M.ModIdx;
+      if (I < InterfaceUsePositions.size()) InterfaceUsePositions[I].ModIdx = M.ModIdx;
+      const auto Entry = static_cast<int32_t>(I);
+      if (!M.QualifiedName.empty() && Entry < InterfaceUseNames.GetCount()) {
+        InterfaceUseNames.Put(Entry, M.QualifiedName);
+      }
       continue;
     }
     TSourceModule& Found = L.Module(At);
     if (!Found.Loaded || Found.InterfaceParsed) continue;
     // A unit whose interface uses this one: the two wait for each other.
     bool Circular = false;
-    for (int32_t K = 0; K < Found.InterfaceUses.GetCount() && !Circular; ++K) {
-      const int32_t Back = L.IndexOf(Found.InterfaceUses.Get(K));
+    for (size_t K = 0; K < Found.InterfaceUses.size() && !Circular; ++K) {
+      const int32_t Back = L.IndexOf(Found.InterfaceUses[K].Name);
       Circular = Back >= 0 && (&L.Module(Back) == this || L.Module(Back).ModIdx == ModIdx);
     }
     if (Circular) RaiseCircularReference(Found);
@@ -587,7 +593,7 @@ void TSourceModule::ParseInterface() {
     } catch (const EParserError& E) {
       throw EParserError(std::string(E.what()) + " in " + ModuleName);
     }
-    if (Globals().ParsedModuleNames) Globals().ParsedModuleNames->AddObject(ModuleName, ModIdxObject(ModIdx));
+    Globals().Collected.ParsedModuleNames.push_back(TNamedModule{ModuleName, ModIdx});
     InterfaceParsed = true;
   }
 }
@@ -595,20 +601,21 @@ void TSourceModule::ParseInterface() {
 void TSourceModule::ParseImplementation() {
   if (!PassesModuleFilter() || ImplementationParsed || !FParser) return;
   const TAnalysisGlobals& G = Globals();
-  if (!(Reported || G.ParseAllImplementations) || ParserReportsProgram() || !InterfaceParsed || Lines.Count() == 0) {
+  if (!(Reported || G.Settings.ParseAllImplementations) || ParserReportsProgram() || !InterfaceParsed ||
+      Lines.Count() == 0) {
     return;
   }
   TSourceModuleList::TWalkGuard Walk(*FModules, *this, false, false);
-  const auto LoadUses = [&](TStringList& Uses, TStringList* Positions, TStringList& UseNames) {
-    for (int32_t I = 0; I < Uses.GetCount(); ++I) {
+  const auto LoadUses = [&](TUsedUnits& Uses, std::vector<TUsePosition>& Positions, TStringList& UseNames) {
+    for (int32_t I = 0; I < static_cast<int32_t>(Uses.size()); ++I) {
       TSourceModule* Found = nullptr;
       bool Created = false;
       ResolveUsedUnit(Uses, Positions, UseNames, I, Found, Created);
       if (!Created) ParseUsedInterface(*Found);
     }
   };
-  LoadUses(InterfaceUses, &InterfaceUsePositions, InterfaceUseNames);
-  LoadUses(ImplementationUses, &ImplementationUsePositions, ImplementationUseNames);
+  LoadUses(InterfaceUses, InterfaceUsePositions, InterfaceUseNames);
+  LoadUses(ImplementationUses, ImplementationUsePositions, ImplementationUseNames);
 
   if (!ImplementationParsed && FParser) {
     Message("Parsing unit implementation: ", ModuleName);
@@ -652,11 +659,11 @@ void TSourceModule::DecideReported() {
   std::string Folder = ExcludeTrailingBackslash(ExtractFilePath(Path));
   if (IsRelativePath(Folder)) Folder = CanonicalPath(BaseFolder, Folder);
   const std::string FileName = ExtractFileName(Path);
-  if (!G.ExcludedFolders) {
+  if (!G.Settings.ExcludedFolders) {
     Reported = true;
     return;
   }
-  const TStringList& Excluded = *G.ExcludedFolders;
+  const TStringList& Excluded = *G.Settings.ExcludedFolders;
 
   // A mask entry counts only when it lists the module's file.
   const auto Counts = [&](const std::string& Entry) {
@@ -691,7 +698,7 @@ void TSourceModule::DecideReported() {
 
 bool TSourceModule::PassesModuleFilter() const {
   if (IsSystem) return false;
-  switch (Globals().ModuleFilterMode) {
+  switch (Globals().Settings.ModuleFilterMode) {
     case 1: {
       if (Depth == 0) return true;
       const TStringList& Uses = FModules->MainModuleUses;
@@ -749,15 +756,14 @@ int32_t TSourceModule::CountCodeLines(int32_t First, int32_t Last) const { retur
 
 // --- Duplicated statements ------------------------------------------------------------------------
 
-bool TSourceModule::SuppressionEnabled() const { return Globals().SuppressionEnabled; }
+bool TSourceModule::SuppressionEnabled() const { return Globals().Settings.SuppressionEnabled; }
 
 bool TSourceModule::IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t Check) const {
   return kiv::IsReportSuppressedAt(*FModules, TLoc{ModIdx, Line}, Section, Check);
 }
 
 void TSourceModule::AddDuplicateLine(const TDuplicateLine& Duplicate) {
-  // Nothing is recorded once the run has released its list.
-  if (Globals().DuplicateLines) Globals().DuplicateLines->push_back(Duplicate);
+  Globals().Collected.DuplicateLines.push_back(Duplicate);
 }
 
 // --- TSourceModuleList ---------------------------------------------------------------------------------
@@ -804,20 +810,15 @@ void TSourceModuleList::SetAnsiCodePage(std::string_view CodePage) { FAnsi = std
 
 TAnsiTokenizer& TSourceModuleList::Tokenizer() {
   if (!FTokenizer) {
-    FKeywords = std::make_unique<TKeywords>(FGlobals->Target);
-    FTokenizer = CreateTokenizer(FGlobals->Target, *FKeywords);
+    FKeywords = std::make_unique<TKeywords>(FGlobals->Settings.Target);
+    FTokenizer = CreateTokenizer(FGlobals->Settings.Target, *FKeywords);
   }
   return *FTokenizer;
 }
 
 TIncludeFileCache& TSourceModuleList::IncludeFileCache() const {
-  auto* Cache = dynamic_cast<TIncludeFileCache*>(FGlobals->IncludeFileCache.get());
-  if (Cache == nullptr) {
-    auto Fresh = std::make_unique<TIncludeFileCache>();
-    Cache = Fresh.get();
-    FGlobals->IncludeFileCache = std::move(Fresh);
-  }
-  return *Cache;
+  if (!FGlobals->IncludeFileCache) FGlobals->IncludeFileCache = MakeRunOwned<TIncludeFileCache>();
+  return *FGlobals->IncludeFileCache;
 }
 
 bool TSourceModuleList::InterfaceWaitsOn(const TSourceModule& Used) const {
@@ -830,7 +831,7 @@ bool TSourceModuleList::InterfaceWaitsOn(const TSourceModule& Used) const {
 }
 
 TNamespaceHandler* TSourceModuleList::NamespaceHandler() const {
-  return dynamic_cast<TNamespaceHandler*>(FGlobals->NamespaceHandler.get());
+  return FGlobals->NamespaceHandler.get();
 }
 
 namespace {
@@ -856,8 +857,8 @@ std::vector<TModIndex> TSourceModuleList::UsedUnits(TModIndex ModIdx, bool Imple
   std::vector<TModIndex> Out;
   const TSourceModule* M = ModuleOrNull(*this, ModIdx);
   if (M == nullptr) return Out;
-  const TStringList& Uses = Implementation ? M->ImplementationUses : M->InterfaceUses;
-  for (int32_t I = 0; I < Uses.GetCount(); ++I) Out.push_back(ModIdxOfObject(Uses.GetObject(I)));
+  const TUsedUnits& Uses = Implementation ? M->ImplementationUses : M->InterfaceUses;
+  for (const TNamedModule& Used : Uses) Out.push_back(Used.ModIdx);
   return Out;
 }
 
@@ -896,16 +897,18 @@ void TSourceModuleList::GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Beg
 }
 
 TSourceModuleList& InstallSourceModules(TAnalysisGlobals& Globals) {
-  if (!Globals.Modules) Globals.Modules = std::make_unique<TSourceModuleList>(Globals);
-  if (!Globals.IncludeFileCache) Globals.IncludeFileCache = std::make_unique<TIncludeFileCache>();
-  if (!Globals.NamespaceHandler) Globals.NamespaceHandler = std::make_unique<TNamespaceHandler>();
-  return SourceModulesOf(Globals);
+  if (!Globals.SourceModules) {
+    Globals.SourceModules = MakeRunOwned<TSourceModuleList>(Globals);
+    Globals.Modules = Globals.SourceModules.get();
+  }
+  if (!Globals.IncludeFileCache) Globals.IncludeFileCache = MakeRunOwned<TIncludeFileCache>();
+  if (!Globals.NamespaceHandler) Globals.NamespaceHandler = MakeRunOwned<TNamespaceHandler>();
+  return *Globals.SourceModules;
 }
 
 TSourceModuleList& SourceModulesOf(const TAnalysisGlobals& Globals) {
-  auto* List = dynamic_cast<TSourceModuleList*>(Globals.Modules.get());
-  if (List == nullptr) throw EKivError("The run has no source module list");
-  return *List;
+  if (!Globals.SourceModules) throw EKivError("The run has no source module list");
+  return *Globals.SourceModules;
 }
 
 // --- Location text and report queries -------------------------------------------------------------
@@ -1023,7 +1026,7 @@ bool IsReportSuppressedAt(const TSourceModuleList& Modules, const TLoc& Loc, uin
 
 bool IsElementReportSuppressed(const TAbsElement* Element, uint8_t Section, uint8_t Check) {
   if (Section == 0 || Element == nullptr) return false;
-  if (Element->Globals == nullptr || !Element->Globals->Modules) return true;
+  if (Element->Globals == nullptr || !Element->Globals->SourceModules) return true;
   return IsCheckSuppressedAt(SourceModulesOf(*Element->Globals), Element->GetDeclBegin(), Section, Check);
 }
 

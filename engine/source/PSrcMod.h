@@ -7,8 +7,8 @@
 // becomes a module of its own, is located, loaded, pre-scanned and parsed
 // recursively, interface before implementation.
 //
-// TSourceModuleList is the run's module list (held by the run's globals as
-// Modules): a module's position in it is its module index, the module part
+// TSourceModuleList is the run's module list (owned by the run's globals as
+// SourceModules, seen by the model as Modules): a module's position in it is its module index, the module part
 // of every TLoc. Index 0 is the main module, 1 the predefined System unit
 // (never loaded). It also holds what the run's source reading shares: the
 // path resolver (one listing cache per run), the ANSI code page, the parser
@@ -51,11 +51,21 @@ inline constexpr uint8_t mkPackage = 3;
 // 0 for a code outside the check catalogue.
 using TReportCodeToSection = std::function<uint8_t(std::string_view Code)>;
 
-// The module index kept as the object of a uses-list entry.
-inline void* ModIdxObject(TModIndex ModIdx) { return reinterpret_cast<void*>(static_cast<intptr_t>(ModIdx)); }
-inline TModIndex ModIdxOfObject(const void* Obj) {
-  return static_cast<TModIndex>(reinterpret_cast<intptr_t>(Obj));
-}
+// An entry of a uses list: the unit's name and, once the module walk has
+// resolved it, the index of the module that stands for it (TNamedModule).
+using TUsedUnits = std::vector<TNamedModule>;
+
+// Where a used unit is named: the position of its name, and the same
+// module index as the entry of the uses list.
+struct TUsePosition {
+  int32_t Position = -1;
+  TModIndex ModIdx = kNoModule;
+};
+
+// The marks of a uses list, one per entry: 0 for a unit of a uses clause, 1
+// for one of a contains clause; the parser and the form reader later mark
+// the units really used (1 from the interface, 2 from the implementation).
+using TUseMarks = std::vector<uint8_t>;
 
 // A module is also what its parser's statement buffer records duplicated
 // statements for (IRecordedModule): the buffer reads the module's index and
@@ -160,8 +170,9 @@ class TSourceModule : public IRecordedModule {
   bool HasForm = false;
   std::vector<TTextEncoding> FileEncodings;
   // Located path of the module's own file (entry 0) and of each include
-  // file, in load order; each entry's object is its number of lines.
+  // file, in load order, and at the same index the file's number of lines.
   TStringList FileList;
+  std::vector<int32_t> FileLineCounts;
   TStringList LinkedFiles;
   TCodeLines FormLines;
   int32_t FileCount = 0;
@@ -169,17 +180,19 @@ class TSourceModule : public IRecordedModule {
   TCodeLines Lines;
   TDirectiveHandler* DirectiveHandler = nullptr;
   TModIndex ModIdx = -1;
-  // Filled by the parser; the objects of the first four are module indexes
-  // (-1 until resolved).
-  TStringList InterfaceUses, ImplementationUses;
-  TStringList InterfaceUsePositions, ImplementationUsePositions;
+  // Filled by the parser, one entry per used unit in each list; the module
+  // walk resolves the module indexes (kNoModule until then) and replaces a
+  // use name by the qualified name its unit was found under.
+  TUsedUnits InterfaceUses, ImplementationUses;
+  std::vector<TUsePosition> InterfaceUsePositions, ImplementationUsePositions;
   TStringList InterfaceUseNames, ImplementationUseNames;
-  std::vector<void*> InterfaceUseMarks, ImplementationUseMarks;
+  TUseMarks InterfaceUseMarks, ImplementationUseMarks;
   TStringList Folders;
   std::string BaseFolder;
   TStringList SkippedFiles;
   IAllSourceObjects* SourceObjects = nullptr;
-  std::vector<void*> ContextItems;
+  // The module's interface-level elements, handed to its parser's context.
+  std::vector<TAbsElement*> ContextItems;
   ICodeStructures* Structures = nullptr;
   bool UsesScanned = false;
   bool ImplementationUsesScanned = false;
@@ -200,7 +213,7 @@ class TSourceModule : public IRecordedModule {
   TSourceModule& CreateUsedModule(const std::string& Name);
   // Resolves entry I of a uses list: creates and loads an unknown unit;
   // returns the module (null only for an index without a module).
-  void ResolveUsedUnit(TStringList& Uses, TStringList* Positions, TStringList& UseNames, int32_t I,
+  void ResolveUsedUnit(TUsedUnits& Uses, std::vector<TUsePosition>& Positions, TStringList& UseNames, int32_t I,
                        TSourceModule*& Found, bool& Created);
   void Message(std::string_view Prefix, std::string_view Name) const;
   void SearchTexts(const std::string& FileName, const TSourceFileText& File);
@@ -247,8 +260,8 @@ class TSourceModuleList : public ISourceModules {
 
   const std::string& ModuleFileName(int32_t Index) const;
   bool IsLoadedModule(int32_t Index) const { return Module(Index).Loaded; }
-  const TStringList& GetInterfaceUses(int32_t Index) const { return Module(Index).InterfaceUses; }
-  const TStringList& GetImplementationUses(int32_t Index) const { return Module(Index).ImplementationUses; }
+  const TUsedUnits& GetInterfaceUses(int32_t Index) const { return Module(Index).InterfaceUses; }
+  const TUsedUnits& GetImplementationUses(int32_t Index) const { return Module(Index).ImplementationUses; }
   // The first module (System excluded) that loaded Path as its own file
   // (ignoring case).
   bool FindByFile(std::string_view Path, TModIndex& ModIdx) const;
@@ -320,9 +333,10 @@ class TSourceModuleList : public ISourceModules {
   std::vector<TWalkStep> FWalk;
 };
 
-// Gives the run's globals the source-reading members they lack: the module
-// list, the include-file cache and the namespace handler (each only when it
-// is not there yet). Returns the module list.
+// Gives the run's globals the source-reading services they lack: the module
+// list (owned as SourceModules and seen by the model as Modules), the
+// include-file cache and the namespace handler (each only when it is not
+// there yet). Returns the module list.
 TSourceModuleList& InstallSourceModules(TAnalysisGlobals& Globals);
 
 // The run's module list (InstallSourceModules must have run).

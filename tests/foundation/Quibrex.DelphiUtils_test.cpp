@@ -167,6 +167,7 @@ TEST(TargetCapabilities, SwitchOnAtTheFirstCodeOfTheirRelease) {
       {"long strings", kiv::HasLongStrings, 2},       {"UTF-8 source", kiv::HasUtf8Source, 9},
       {"$IF", kiv::HasIfDirective, 6},                {"Unicode strings", kiv::HasUnicodeStrings, 15},
       {"managed records", kiv::HasManagedRecords, 86}, {"multi-line strings", kiv::HasMultiLineStrings, 107},
+      {"// comments", kiv::HasLineComments, 2},
   };
   for (const Case& c : cases)
     for (int code = 0; code < 128; ++code)
@@ -177,6 +178,14 @@ TEST(TargetCapabilities, SwitchOnAtTheFirstCodeOfTheirRelease) {
     EXPECT_EQ(kiv::IsBorlandPascalTarget(t), code == 0) << code;
     EXPECT_EQ(kiv::TargetPointerSize(t), code <= 1 ? 2 : kiv::Is64BitTarget(t) ? 8 : 4) << code;
   }
+  // Win64 of every release from XE2 on; Win64 ARM (127) is 64-bit but not Win64.
+  const std::set<int> win64 = {19, 22, 25, 30, 36, 42, 48, 55, 62, 69, 77, 87, 97, 108, 119};
+  for (int code = 0; code < 256; ++code) {
+    const auto t = static_cast<TCompilerTarget>(code);
+    EXPECT_EQ(kiv::IsWin64Target(t), win64.count(code) == 1) << code;
+    EXPECT_EQ(kiv::HasLongInt64(t), code < 128 && kiv::Is64BitTarget(t) && win64.count(code) == 0) << code;
+  }
+  EXPECT_TRUE(kiv::HasLongInt64(127));
 }
 
 TEST(TargetCapabilities, ReleasesAndOptionFiles) {

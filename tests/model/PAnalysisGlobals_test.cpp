@@ -17,9 +17,9 @@ TEST(AnalysisGlobals, FreshGlobalsHoldEmptyListsAndOnlyTheEmptyName) {
   EXPECT_EQ(G.Names->GetCount(), 1);
   EXPECT_EQ(G.Names->GetString(0), "");
   EXPECT_EQ(G.Values->GetCount(), 1);
-  EXPECT_TRUE(G.CollectReferenced);
+  EXPECT_TRUE(G.Collected.CollectReferenced);
   EXPECT_FALSE(G.ShowGenericParamNames);
-  EXPECT_EQ(G.StatementLocs->Capacity(), 10);
+  EXPECT_EQ(G.Collected.StatementLocs->Capacity(), 10);
   EXPECT_EQ(G.LookupName("result"), -1);
   EXPECT_EQ(G.WellKnown.Result, -1);
 }
@@ -37,11 +37,11 @@ TEST(AnalysisGlobals, MembersFreedEarlyDoNotTroubleTheDestructor) {
   auto G = std::make_unique<TAnalysisGlobals>();
   G->ResetObjectPools();
   G->List(slTypes).Add(G->Pools.TakePascalType("T", TLoc{0, 1}, efInterfaced_Scope, ktClass, 0));
-  G->RefListCache.reset();
+  G->RefListCache.Clear();
   G->NamespaceHandler.reset();
   G->FormatCalls.reset();
-  G->ExprManager.reset();
-  G->DuplicateLines.reset();
+  G->Expressions.reset();
+  G->Collected.DuplicateLines.clear();
   G->ReleaseObjectPools();
   G->FreeSymbolLists();
   EXPECT_EQ(G->SymbolLists.Get(slTypes), nullptr);
@@ -55,13 +55,13 @@ TEST(AnalysisGlobals, ElementIdentityIsTheFullAddressInTheReferenceListCache) {
   TRefList ListA(8, 0), ListB(8, 0);
   // Keys that differ only above bit 31 stay apart.
   const uint64_t High = uint64_t{1} << 32;
-  R.G.RefListCache->AddOrSetValue(reinterpret_cast<uintptr_t>(A->Identity()), 1, &ListA);
-  R.G.RefListCache->AddOrSetValue(reinterpret_cast<uintptr_t>(B->Identity()), 1, &ListB);
-  R.G.RefListCache->AddOrSetValue(High | 7, 1, &ListB);
+  R.G.RefListCache.AddOrSetValue(reinterpret_cast<uintptr_t>(A->Identity()), 1, &ListA);
+  R.G.RefListCache.AddOrSetValue(reinterpret_cast<uintptr_t>(B->Identity()), 1, &ListB);
+  R.G.RefListCache.AddOrSetValue(High | 7, 1, &ListB);
   TRefList* Got = nullptr;
-  ASSERT_TRUE(R.G.RefListCache->TryGetValue(reinterpret_cast<uintptr_t>(A->Identity()), 1, Got));
+  ASSERT_TRUE(R.G.RefListCache.TryGetValue(reinterpret_cast<uintptr_t>(A->Identity()), 1, Got));
   EXPECT_EQ(Got, &ListA);
-  EXPECT_FALSE(R.G.RefListCache->TryGetValue(7, 1, Got));
+  EXPECT_FALSE(R.G.RefListCache.TryGetValue(7, 1, Got));
 }
 
 namespace {

@@ -321,8 +321,7 @@ TEST(RefListAdd, CollectsReferencedElementsAndMarksFunctionsInConditions) {
   TRefsRun R;
   TPascalFunction* f = R.Function("F");
   TPascalVariable* v = R.Var("V");
-  ASSERT_NE(R.G.ReferencedElements, nullptr);
-  const size_t before = R.G.ReferencedElements->size();
+  const size_t before = R.G.Collected.ReferencedElements.size();
   TRefList list(8, 0);
   list.Add(f, nullptr, TLoc{0, 1}, MakeRefFlags({TRefFlag::Read}), 0, nullptr, nullptr, nullptr, nullptr);
   EXPECT_FALSE(f->HasFlag(efCalledAsFunc));
@@ -333,10 +332,10 @@ TEST(RefListAdd, CollectsReferencedElementsAndMarksFunctionsInConditions) {
   }
   list.Add(v, nullptr, TLoc{0, 1}, MakeRefFlags({TRefFlag::InIfCond}), 0, nullptr, nullptr, nullptr, nullptr);
   EXPECT_FALSE(v->HasFlag(efCalledAsFunc));
-  EXPECT_EQ(R.G.ReferencedElements->size(), before + 5);
-  R.G.CollectReferenced = false;
+  EXPECT_EQ(R.G.Collected.ReferencedElements.size(), before + 5);
+  R.G.Collected.CollectReferenced = false;
   list.Add(v, nullptr, TLoc{0, 1}, TRefFlags{}, 0, nullptr, nullptr, nullptr, nullptr);
-  EXPECT_EQ(R.G.ReferencedElements->size(), before + 5);
+  EXPECT_EQ(R.G.Collected.ReferencedElements.size(), before + 5);
 }
 
 TEST(RefListAdd, FreeAndNilOfSysUtilsAndNilTests) {

@@ -228,13 +228,12 @@ TEST(FindingLists, NameValuePairsAndDuplicateGuids) {
   EXPECT_EQ(values.Get(2), "12");
 
   TRefsRun R;
-  if (R.G.GuidObjects == nullptr) R.G.GuidObjects = std::make_unique<std::vector<std::unique_ptr<TGuidObject>>>();
   TGuid g1, g2;
   g1.D1 = 1;
   g2.D1 = 2;
   for (auto [g, loc] : {std::pair{g1, TLoc{0, 1}}, {g2, TLoc{0, 2}}, {g1, TLoc{0, 3}}, {g1, TLoc{0, 4}}})
-    R.G.GuidObjects->push_back(std::make_unique<TGuidObject>(g, loc));
-  std::vector<TGuidObject*> dups;
+    R.G.Collected.GuidObjects.emplace_back(g, loc);
+  std::vector<const TGuidObject*> dups;
   CollectDuplicateGuids(R.G, dups);
   ASSERT_EQ(dups.size(), 3u);
   EXPECT_EQ(dups[0]->Location, (TLoc{0, 1}));

@@ -88,10 +88,10 @@ struct TRefsRun : TRun {
     M->Names = {"Unit1", "System", "Unit2"};
     Lined = M.get();
     Modules = M.get();
-    G.Modules = std::move(M);
+    G.Modules = Keep(std::move(M));
     auto E = std::make_unique<TFakeExprManager>();
     Exprs = E.get();
-    G.ExprManager = std::move(E);
+    G.ExprManager = Keep(std::move(E));
   }
 
   // A predefined type of the System unit, registered under its lower-case name.

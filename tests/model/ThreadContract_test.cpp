@@ -52,7 +52,7 @@ class ThreadContract : public ::testing::Test {
 
     W.Record = R.Type("TR" + N, ktRecord, Here);
     for (int I = 0; I <= K % 4; ++I) R.Field("A" + std::to_string(I), W.Record, Word, Here);
-    W.RecordSize = ElementTypeSize(W.Record, R.G.Target);
+    W.RecordSize = ElementTypeSize(W.Record, R.G.Settings.Target);
 
     W.Constant = R.G.Pools.TakePascalConstant("C" + N, Here, efInterfaced_Scope, ktUInt16);
     W.Constant->ValueKey = R.G.Values->Add("value " + N);
@@ -92,7 +92,7 @@ class ThreadContract : public ::testing::Test {
     Check(W.Field->GetQualifiedName() != "TC" + N + ".F" + N, "field qualified name");
     Check(W.Generic->GetDisplayName() != "Gen" + N, "generic display name");  // shown as declared
     Check(W.Renamed->GetDisplayName() != "V" + N, "renamed display name");
-    Check(ElementTypeSize(W.Record, R.G.Target) != W.RecordSize, "record size");
+    Check(ElementTypeSize(W.Record, R.G.Settings.Target) != W.RecordSize, "record size");
     Check(R.G.Values->GetString(W.Constant->ValueKey) != "value " + N, "constant value");
     // An expression worker interns the texts of the values it computes.
     const std::string Computed = "computed " + std::to_string(Rng() % 64);
@@ -159,7 +159,7 @@ TEST_F(ThreadContract, ReadersQueryCompleteDeclarationsWhileTheWriterParses) {
   EXPECT_EQ(Wrong.load(), 0) << "first: " << FirstWrong.load();
   EXPECT_GT(ReadsWhileWriting.load(), 0);  // the readers overlapped the writer
   EXPECT_EQ(Rounds[1].Renamed->GetRefs().Count(), 2);
-  EXPECT_EQ(R.G.ReferencedElements->size(), static_cast<size_t>(4 * kRounds - 2));
+  EXPECT_EQ(R.G.Collected.ReferencedElements.size(), static_cast<size_t>(4 * kRounds - 2));
 }
 
 #ifndef NDEBUG

@@ -22,7 +22,7 @@ struct TBuilderRun {
   std::unique_ptr<TPredefinedBuilder> B;
 
   explicit TBuilderRun(int Target = 119) {
-    G.Target = static_cast<TCompilerTarget>(Target);
+    G.Settings.Target = static_cast<TCompilerTarget>(Target);
     G.ResetObjectPools();
     B = std::make_unique<TPredefinedBuilder>(G);
   }
@@ -305,10 +305,9 @@ TEST(PredefinedBuilders, ConstantValuesAreInternedAndRecordedWhileExpressionsAre
   EXPECT_TRUE(Version->Expressions().empty());  // no expression manager
 
   for (int Options : {0, 1}) {
+    TRecordingManager M(Options);  // outlives the run that sees it
     TBuilderRun R;
-    auto Manager = std::make_unique<TRecordingManager>(Options);
-    TRecordingManager& M = *Manager;
-    R.G.ExprManager = std::move(Manager);
+    R.G.ExprManager = &M;
     TPascalConstant* C = R.B->DeclarePredefinedConstant("varNull", ktUnknown, true, nullptr, true, "$0001");
     EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "$0001");
     if (Options == 0) {

@@ -326,7 +326,7 @@ TEST(Predefinition, PointerTypesGetTheirBaseTypes) {
 std::vector<std::string> Declarations(int Target) {
   std::vector<std::string> Lines;
   TAnalysisGlobals G;
-  G.Target = static_cast<TCompilerTarget>(Target);
+  G.Settings.Target = static_cast<TCompilerTarget>(Target);
   G.ResetObjectPools();
   TPredefinition Step(G, [&Lines](const TPredefinedDeclaration& D) {
     std::string L = std::string(D.Step) + " " + std::string(D.Op) + " " + D.Element->GetName();

@@ -22,7 +22,7 @@ struct TPredefinedRun {
   std::string Error;  // the message the step raised, if any
 
   explicit TPredefinedRun(int Target) {
-    G.Target = static_cast<TCompilerTarget>(Target);
+    G.Settings.Target = static_cast<TCompilerTarget>(Target);
     G.ResetObjectPools();
     Step = std::make_unique<TPredefinition>(G);
   }

@@ -23,10 +23,10 @@ namespace {
 // Pre-scans Bytes as the lines of one module "D" (file "C:\src\D.pas").
 void PreScan(const std::string& Bytes, TCompilerTarget Target = 119) {
   TAnalysisGlobals Globals;
-  Globals.Target = Target;
-  Globals.ReportMissingIncludes = false;
-  Globals.SuppressionEnabled = true;
-  Globals.SuppressionMarker = "VRTOFF";
+  Globals.Settings.Target = Target;
+  Globals.Settings.ReportMissingIncludes = false;
+  Globals.Settings.SuppressionEnabled = true;
+  Globals.Settings.SuppressionMarker = "VRTOFF";
   TSourceModuleList& Modules = InstallSourceModules(Globals);
   Modules.ReportCodeToSection = [](std::string_view Code) -> uint8_t {
     return Code == "CONV" ? 8 : Code == "OPTI" ? 5 : 0;

@@ -25,10 +25,10 @@ struct TScan {
   kiv::TSourceModule* Module = nullptr;
 
   TScan(const std::vector<std::string>& Lines, TCompilerTarget Target = 119, const std::string& Defines = "") {
-    Globals.Target = Target;
-    Globals.ReportMissingIncludes = false;
-    Globals.SuppressionEnabled = true;
-    Globals.SuppressionMarker = "VRTOFF";
+    Globals.Settings.Target = Target;
+    Globals.Settings.ReportMissingIncludes = false;
+    Globals.Settings.SuppressionEnabled = true;
+    Globals.Settings.SuppressionMarker = "VRTOFF";
     kiv::TSourceModuleList& Modules = kiv::InstallSourceModules(Globals);
     Modules.ReportCodeToSection = [](std::string_view Code) -> uint8_t {
       return Code == "CONV" ? 8 : Code == "OPTI" ? 5 : 0;
@@ -168,7 +168,7 @@ TEST(PreScan, ErrorsNameRowAndFile) {
   };
   for (const TErrorCase& Case : Cases) {
     TScan Scan(Case.Source);
-    Scan.Globals.ReportMissingIncludes = Case.ReportMissingIncludes;
+    Scan.Globals.Settings.ReportMissingIncludes = Case.ReportMissingIncludes;
     EXPECT_EQ(Scan.ScanError(), Case.Message) << Case.Source.back();
   }
 }
@@ -202,7 +202,7 @@ TEST(PreScan, EveryTruncationOfTheInputEnds) {
       "{$IF Declared(X)} y {$IFEND} z; end.\n";
   TScan Scan({});
   for (const kiv::TCompilerTarget Target : {kiv::TCompilerTarget{0}, kiv::TCompilerTarget{119}}) {
-    Scan.Globals.Target = Target;
+    Scan.Globals.Settings.Target = Target;
     for (size_t Cut = 0; Cut <= Source.size(); ++Cut) {
       kiv::TCodeLines Lines(Scan.Module, Scan.Directives.get());
       std::vector<std::string> Split;

@@ -67,8 +67,8 @@ class SourceModuleRobustness : public ::testing::Test {
   void Load(const std::string& MainFile = "Main.pas") const {
     plat::RunWithBigStack([&] {
       TAnalysisGlobals Globals;
-      Globals.Target = 119;
-      Globals.ReportMissingIncludes = false;
+      Globals.Settings.Target = 119;
+      Globals.Settings.ReportMissingIncludes = false;
       TSourceModuleList& Modules = InstallSourceModules(Globals);
       TParserOptions Options;
       CreateSwitchList(Options);

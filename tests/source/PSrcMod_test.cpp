@@ -41,15 +41,15 @@ struct TRun {
   std::vector<std::string> Messages;
 
   TRun() {
-    Globals.Target = 119;
-    Globals.ReportMissingIncludes = false;
+    Globals.Settings.Target = 119;
+    Globals.Settings.ReportMissingIncludes = false;
     Modules = &kiv::InstallSourceModules(Globals);
     Modules->ParserFactory = &Factory;
     kiv::TParserOptions Options;
     kiv::CreateSwitchList(Options);
     kiv::SetDefaults(Options, true);
     Directives = std::make_unique<kiv::TDirectiveHandler>("", Options.Switches, "", 119, &Globals);
-    Globals.OnMessage = [this](void*, std::string_view Prefix, std::string_view Name) {
+    Globals.Callbacks.OnMessage = [this](void*, std::string_view Prefix, std::string_view Name) {
       Messages.push_back(std::string(Prefix) + std::string(Name));
     };
   }
@@ -98,6 +98,22 @@ struct TTempDir {
   }
 };
 
+// The run holds the source layer's services by their own classes; the
+// model's view of the module list is the list itself.
+TEST(SourceModule, InstallingGivesTheRunItsSourceServicesOnce) {
+  kiv::TAnalysisGlobals Globals;
+  EXPECT_THROW(kiv::SourceModulesOf(Globals), kiv::EKivError);
+  kiv::TSourceModuleList& List = kiv::InstallSourceModules(Globals);
+  EXPECT_EQ(Globals.Modules, static_cast<kiv::ISourceModules*>(&List));
+  EXPECT_EQ(&kiv::SourceModulesOf(Globals), &List);
+  ASSERT_NE(Globals.IncludeFileCache, nullptr);
+  ASSERT_NE(Globals.NamespaceHandler, nullptr);
+  kiv::TIncludeFileCache* Cache = Globals.IncludeFileCache.get();
+  EXPECT_EQ(&kiv::InstallSourceModules(Globals), &List);
+  EXPECT_EQ(Globals.IncludeFileCache.get(), Cache);
+  EXPECT_EQ(&List.IncludeFileCache(), Cache);
+}
+
 TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
   TRun Run;
   kiv::TSourceModule& M = Run.Main(kFixtures + "/include/Main.pas");
@@ -107,7 +123,7 @@ TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
   EXPECT_TRUE(M.FileList.Get(1).ends_with("Outer.inc"));
   EXPECT_TRUE(M.FileList.Get(2).ends_with("sub\\Inner.INC"));  // found as sub/inner.inc
   EXPECT_TRUE(M.FileList.Get(3).ends_with("Tail.inc"));
-  EXPECT_EQ(reinterpret_cast<intptr_t>(M.FileList.GetObject(1)), 3);  // lines of Outer.inc
+  EXPECT_EQ(M.FileLineCounts[1], 3);  // lines of Outer.inc
 
   struct TLine {
     const char* Text;
@@ -168,7 +184,7 @@ TEST(SourceModule, MissingSelfAndCircularIncludes) {
   };
   for (const TCase& C : Cases) {
     TRun Run;
-    Run.Globals.ReportMissingIncludes = C.ReportMissingIncludes;
+    Run.Globals.Settings.ReportMissingIncludes = C.ReportMissingIncludes;
     kiv::TSourceModule& M = Run.Main(kFixtures + "/include/" + C.File);
     const std::string Error = Run.LoadAndParse(M);
     EXPECT_TRUE(Error.starts_with(C.ErrorStart) && (Error.empty() == (*C.ErrorStart == '\0'))) << C.File << ": " << Error;
@@ -395,8 +411,8 @@ TEST(SourceModule, SharedUnitIsLoadedOnceAndSystemIsIndexOne) {
   // Parsed modules give up their parsers; the uses and parse flags stay.
   EXPECT_EQ(L.Module(Shared).Parser(), nullptr);
   EXPECT_TRUE(L.Module(Shared).ImplementationParsed);
-  ASSERT_EQ(Run.Globals.ParsedModuleNames->GetCount(), 4);
-  EXPECT_EQ(Run.Globals.ParsedModuleNames->Get(3), "P");
+  ASSERT_EQ(Run.Globals.Collected.ParsedModuleNames.size(), 4u);
+  EXPECT_EQ(Run.Globals.Collected.ParsedModuleNames[3].Name, "P");
 }
 
 TEST(SourceModule, TwoNamesOfOneFileGiveOneLoadedModule) {
@@ -445,7 +461,7 @@ TEST(SourceModule, ModuleFilterModes) {
   };
   for (const TCase& C : Cases) {
     TRun Run;
-    Run.Globals.ModuleFilterMode = C.Mode;
+    Run.Globals.Settings.ModuleFilterMode = C.Mode;
     ASSERT_EQ(Run.LoadAndParse(Run.Main(kFixtures + "/uses/shared/P.dpr")), "");
     std::vector<std::string> Loaded;
     for (int32_t I = 0; I < Run.Modules->Count(); ++I) {
@@ -457,7 +473,7 @@ TEST(SourceModule, ModuleFilterModes) {
 
 TEST(SourceModule, UnitFoundUnderANamespaceTakesTheQualifiedName) {
   TRun Run;
-  auto* Ns = dynamic_cast<kiv::TNamespaceHandler*>(Run.Globals.NamespaceHandler.get());
+  kiv::TNamespaceHandler* Ns = Run.Globals.NamespaceHandler.get();
   ASSERT_NE(Ns, nullptr);
   Ns->NamespacePrefixes().Add("Winapi");
   Ns->NamespacePrefixes().Add("System");
@@ -494,8 +510,9 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
   for (const TCase& C : Cases) {
     TRun Run;
     const std::string Entry = *C.Entry == '\0' ? Root : Root + C.Entry;
-    Run.Globals.ExcludedFolders->AddObject(std::string(), reinterpret_cast<void*>(kiv::CheckedItemMark));
-    Run.Globals.ExcludedFolders->AddObject(Entry, C.Subfolders ? reinterpret_cast<void*>(kiv::CheckedItemMark) : nullptr);
+    Run.Globals.Settings.ExcludedFolders->AddObject(std::string(), reinterpret_cast<void*>(kiv::CheckedItemMark));
+    Run.Globals.Settings.ExcludedFolders->AddObject(
+        Entry, C.Subfolders ? reinterpret_cast<void*>(kiv::CheckedItemMark) : nullptr);
     kiv::TSourceModule& M = Run.Main(Root + "/lib1/UnitA.pas", 1);
     M.FileList.Add(Root + "/lib1/UnitA.pas");
     M.DecideReported();
@@ -503,8 +520,8 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
   }
 
   TRun Run;
-  Run.Globals.SuppressionEnabled = true;
-  Run.Globals.SuppressionMarker = "VRTOFF";
+  Run.Globals.Settings.SuppressionEnabled = true;
+  Run.Globals.Settings.SuppressionMarker = "VRTOFF";
   Run.Modules->ReportCodeToSection = [](std::string_view Code) -> uint8_t { return Code == "CONV" ? 8 : 0; };
   kiv::TSourceModule& Main = Run.Main("C:\\src\\M.pas");
   Main.FileList.Add("C:\\src\\M.pas");
@@ -563,7 +580,7 @@ class TRecordingParser : public kivtest::TUsesOnlyParser {
 
 struct TRecordingParserFactory : kivtest::TUsesOnlyParserFactory {
   using TUsesOnlyParserFactory::TUsesOnlyParserFactory;
-  std::unique_ptr<kiv::IModuleParser> CreateParser(kiv::TSourceModule& Module, void*) override {
+  std::unique_ptr<kiv::IModuleParser> CreateParser(kiv::TSourceModule& Module, kiv::TSourceObjectEntry*) override {
     return std::make_unique<TRecordingParser>(Module, *this);
   }
 };
@@ -603,13 +620,15 @@ TEST(SourceModule, RepeatedStatementsBecomeDuplicateLinesOfTheirModule) {
     TRun Run;
     TRecordingParserFactory Factory{119};
     Run.Modules->ParserFactory = &Factory;
-    Run.Globals.SuppressionEnabled = C.Suppression;
-    Run.Globals.SuppressionMarker = "VRTOFF";
+    Run.Globals.Settings.SuppressionEnabled = C.Suppression;
+    Run.Globals.Settings.SuppressionMarker = "VRTOFF";
     Run.Modules->ReportCodeToSection = [](std::string_view Code) -> uint8_t { return Code == "STWA" ? 4 : 0; };
     ASSERT_EQ(Run.LoadAndParse(Run.Main(Main)), "");
     ASSERT_EQ(Run.Modules->IndexOf("Other"), 2);
     TPairs Recorded;
-    for (const kiv::TDuplicateLine& D : *Run.Globals.DuplicateLines) Recorded.emplace_back(D.ModuleIndex, D.Line);
+    for (const kiv::TDuplicateLine& D : Run.Globals.Collected.DuplicateLines) {
+      Recorded.emplace_back(D.ModuleIndex, D.Line);
+    }
     EXPECT_EQ(Recorded, C.Expected) << "suppression " << C.Suppression;
 
     const kiv::TSourceModule& Other = Run.Modules->Module(2);

@@ -36,8 +36,8 @@ TEST_P(RealInputPrescanTest, SampleLoadsAndPreScans) {
     const std::string Path = (Root / Name).string();
     SCOPED_TRACE(Name);
     TAnalysisGlobals Globals;
-    Globals.Target = Target;
-    Globals.ReportMissingIncludes = false;
+    Globals.Settings.Target = Target;
+    Globals.Settings.ReportMissingIncludes = false;
     TSourceModuleList& Modules = InstallSourceModules(Globals);
     TParserOptions Options;
     CreateSwitchList(Options);
@@ -66,7 +66,8 @@ TEST_P(RealInputPrescanTest, SampleLoadsAndPreScans) {
       const int32_t File = L.FileIndexAt(Pos);
       ASSERT_GE(File, 0);
       ASSERT_LT(File, M.FileList.GetCount());
-      const auto FileLines = reinterpret_cast<intptr_t>(M.FileList.GetObject(File));
+      ASSERT_LT(static_cast<size_t>(File), M.FileLineCounts.size());
+      const int32_t FileLines = M.FileLineCounts[static_cast<size_t>(File)];
       ASSERT_GE(L.FileLineAt(Pos), 0);
       ASSERT_LT(L.FileLineAt(Pos), FileLines) << M.FileList.Get(File);
       ASSERT_LE(L.StatusAt(Pos), stPartCommentSlash);

@@ -54,7 +54,7 @@ class TUsesOnlyParser : public kiv::IModuleParser {
 class TUsesOnlyParserFactory : public kiv::IModuleParserFactory {
  public:
   explicit TUsesOnlyParserFactory(kiv::TCompilerTarget ATarget) : Target(ATarget), Keywords(ATarget) {}
-  std::unique_ptr<kiv::IModuleParser> CreateParser(kiv::TSourceModule& Module, void*) override {
+  std::unique_ptr<kiv::IModuleParser> CreateParser(kiv::TSourceModule& Module, kiv::TSourceObjectEntry*) override {
     return std::make_unique<TUsesOnlyParser>(Module, *this);
   }
   kiv::TCompilerTarget Target;
@@ -84,8 +84,8 @@ inline std::vector<TUsesOnlyParser::TTok> TUsesOnlyParser::Tokens(std::string_vi
 }
 
 inline void TUsesOnlyParser::ReadUses(const std::vector<TTok>& T, size_t& I, bool Interface) {
-  kiv::TStringList& Uses = Interface ? FModule.InterfaceUses : FModule.ImplementationUses;
-  kiv::TStringList& Positions = Interface ? FModule.InterfaceUsePositions : FModule.ImplementationUsePositions;
+  kiv::TUsedUnits& Uses = Interface ? FModule.InterfaceUses : FModule.ImplementationUses;
+  auto& Positions = Interface ? FModule.InterfaceUsePositions : FModule.ImplementationUsePositions;
   kiv::TStringList& Names = Interface ? FModule.InterfaceUseNames : FModule.ImplementationUseNames;
   auto& Marks = Interface ? FModule.InterfaceUseMarks : FModule.ImplementationUseMarks;
   while (I < T.size() && T[I].Kind != kiv::toEndOfFile && T[I].Kind != kiv::toSemicolon) {
@@ -106,10 +106,10 @@ inline void TUsesOnlyParser::ReadUses(const std::vector<TTok>& T, size_t& I, boo
       L.UnitPaths.Add(T[I + 1].Text);
       I += 2;
     }
-    Uses.AddObject(Name, kiv::ModIdxObject(-1));
-    Positions.AddObject(std::to_string(Line), kiv::ModIdxObject(-1));
+    Uses.push_back(kiv::TNamedModule{Name, kiv::kNoModule});
+    Positions.push_back(kiv::TUsePosition{Line, kiv::kNoModule});
     Names.Add(Name);
-    Marks.push_back(nullptr);
+    Marks.push_back(0);
   }
 }
 
@@ -127,10 +127,10 @@ inline void TUsesOnlyParser::ParseInterface(std::string_view Text, bool HeadingO
     return K < T.size() && T[K].Kind == kiv::toSymbol && kiv::SameText(T[K].Text, Word);
   };
   if (HeadingOnly) {
-    FModule.InterfaceUses.AddObject("System", kiv::ModIdxObject(-1));
-    FModule.InterfaceUsePositions.AddObject("0", kiv::ModIdxObject(-1));
+    FModule.InterfaceUses.push_back(kiv::TNamedModule{"System", kiv::kNoModule});
+    FModule.InterfaceUsePositions.push_back(kiv::TUsePosition{0, kiv::kNoModule});
     FModule.InterfaceUseNames.Add("System");
-    FModule.InterfaceUseMarks.push_back(nullptr);
+    FModule.InterfaceUseMarks.push_back(0);
     // Heading up to its ";", then "interface" in a unit, then "uses".
     while (I < T.size() && T[I].Kind != kiv::toSemicolon && T[I].Kind != kiv::toEndOfFile) ++I;
     ++I;

@@ -164,18 +164,29 @@ class TFakeStructures : public ICodeStructures {
 // One run: globals with fresh pools, the well-known words, a module list
 // with the main module "Unit1" (0), System (1) and "Unit2" (2).
 struct TRun {
+  // The doubles behind the globals' views (Modules, ExprManager); declared
+  // first, they outlive the globals.
+  std::vector<std::shared_ptr<void>> Doubles;
   std::unique_ptr<TAnalysisGlobals> Owner = std::make_unique<TAnalysisGlobals>();
   TAnalysisGlobals& G = *Owner;
   TFakeModules* Modules = nullptr;
 
   explicit TRun(TCompilerTarget Target = 119) {
-    G.Target = Target;
+    G.Settings.Target = Target;
     G.WellKnown.AppendTo(*G.Names);
     G.ResetObjectPools();
     auto M = std::make_unique<TFakeModules>();
     M->Names = {"Unit1", "System", "Unit2"};
     Modules = M.get();
-    G.Modules = std::move(M);
+    G.Modules = Keep(std::move(M));
+  }
+
+  // Keeps a double for the run's lifetime.
+  template <class T>
+  T* Keep(std::unique_ptr<T> Double) {
+    T* Kept = Double.get();
+    Doubles.push_back(std::shared_ptr<T>(std::move(Double)));
+    return Kept;
   }
 
   TPascalType* Type(std::string_view Name, uint8_t Kind, TLoc Loc = {0, 1}, int Scope = efInterfaced_Scope) {

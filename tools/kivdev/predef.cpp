@@ -113,7 +113,7 @@ int Predef(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
   }
 
   kiv::TAnalysisGlobals globals;
-  globals.Target = static_cast<kiv::TCompilerTarget>(target);
+  globals.Settings.Target = static_cast<kiv::TCompilerTarget>(target);
   globals.ResetObjectPools();
   kiv::TPredefinedTrace trace;
   if (dump) trace = [&out](const kiv::TPredefinedDeclaration& D) { PrintDeclaration(out, D); };

@@ -69,8 +69,8 @@ int RunPrescan(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     try {
       const auto T = static_cast<kiv::TCompilerTarget>(Target);
       kiv::TAnalysisGlobals Globals;
-      Globals.Target = T;
-      Globals.ReportMissingIncludes = false;
+      Globals.Settings.Target = T;
+      Globals.Settings.ReportMissingIncludes = false;
       kiv::TSourceModuleList& Modules = kiv::InstallSourceModules(Globals);
       kiv::TParserOptions Options;
       kiv::CreateSwitchList(Options);
