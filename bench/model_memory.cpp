@@ -390,7 +390,7 @@ int main(int Argc, char** Argv) {
 
   auto G = std::make_unique<TAnalysisGlobals>();
   G->ResetObjectPools();
-  G->CollectReferenced = false;
+  G->Collected.CollectReferenced = false;
 
   const size_t Heap0 = HeapInUse();
   std::vector<TSourceFileTextPtr> Texts;

@@ -35,7 +35,7 @@ void BM_Predefine(benchmark::State& state) {
 
 void BM_BasicTypeSizes(benchmark::State& state) {
   kiv::TAnalysisGlobals globals;
-  globals.Target = 119;
+  globals.Settings.Target = 119;
   globals.ResetObjectPools();
   kiv::BuildPredefinedDeclarations(globals);
   const kiv::TIdList& types = *globals.SymbolLists.Get(kiv::slTypes);
