@@ -131,25 +131,61 @@ const TPathResolver::TDirEntry* TPathResolver::FindIgnoringCase(const std::strin
   return It == Index.end() ? nullptr : &L.Entries[It->second];
 }
 
-std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
+const std::string* TPathResolver::ResolveFolder(const std::vector<std::string_view>& Parts, std::size_t Count) {
+  // Folders on the way are looked up once per run: the key is the folder's
+  // path as written (made absolute, "." and ".." resolved), the value the
+  // folder found for it. A folder that does not exist is not kept, so one
+  // created later is found.
+  std::string Key;
+  for (std::size_t I = 0; I < Count; ++I) {
+    Key += '/';
+    Key += Parts[I];
+  }
+  if (Key.empty()) Key = "/";
+  const auto Known = FFolders.find(Key);
+  if (Known != FFolders.end()) return &Known->second;
+  std::string Cur = "/";
+  for (std::size_t I = 0; I < Count; ++I) {
+    const std::string Exact = Join(Cur, Parts[I]);
+    if (NativeKind(Exact) == TEntryKind::Directory) {
+      Cur = Exact;
+      continue;
+    }
+    const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], true);
+    if (Found == nullptr) return nullptr;
+    Cur = Join(Cur, Found->Name);
+  }
+  return &FFolders.emplace(std::move(Key), std::move(Cur)).first->second;
+}
+
+std::optional<std::string> TPathResolver::ResolveWithKind(std::string_view Path, TEntryKind& Kind) {
+  Kind = TEntryKind::None;
   // A NUL cannot stand in a name; the system calls would cut the path there.
   if (Path.empty() || Path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string Native = AbsoluteNative(Path);
   const std::vector<std::string_view> Parts = SplitAbsolute(Native);
-  std::string Cur = "/";
-  for (std::size_t I = 0; I < Parts.size(); ++I) {
-    const bool Last = I + 1 == Parts.size();
-    const std::string Exact = Join(Cur, Parts[I]);
-    const TEntryKind ExactKind = NativeKind(Exact);
-    if (ExactKind == TEntryKind::Directory || (Last && ExactKind == TEntryKind::File)) {
-      Cur = Exact;
-      continue;
-    }
-    const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], !Last);
-    if (Found == nullptr) return std::nullopt;
-    Cur = Join(Cur, Found->Name);
+  if (Parts.empty()) {
+    Kind = NativeKind("/");
+    return std::string("/");
   }
-  return Cur;
+  const std::string* Folder = ResolveFolder(Parts, Parts.size() - 1);
+  if (Folder == nullptr) return std::nullopt;
+  // The last part is looked up afresh every time: a file made or removed
+  // during the run is found or missed as it is now.
+  std::string Exact = Join(*Folder, Parts.back());
+  Kind = NativeKind(Exact);
+  if (Kind != TEntryKind::None) return Exact;
+  const TDirEntry* Found = FindIgnoringCase(*Folder, Parts.back(), false);
+  if (Found == nullptr) return std::nullopt;
+  std::string Other = Join(*Folder, Found->Name);
+  // The listing may be older than the file it names.
+  Kind = NativeKind(Other);
+  return Other;
+}
+
+std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
+  TEntryKind Kind;
+  return ResolveWithKind(Path, Kind);
 }
 
 std::string TPathResolver::ResolveForCreate(std::string_view Path) {
@@ -176,14 +212,16 @@ std::string TPathResolver::ResolveForCreate(std::string_view Path) {
 }
 
 TEntryKind TPathResolver::KindOf(std::string_view Path) {
-  const std::optional<std::string> Native = Resolve(Path);
-  return Native ? NativeKind(*Native) : TEntryKind::None;
+  TEntryKind Kind;
+  ResolveWithKind(Path, Kind);
+  return Kind;
 }
 
 const std::vector<TPathResolver::TDirEntry>& TPathResolver::ListFolder(std::string_view Path) {
   static const std::vector<TDirEntry> kNone;
-  const std::optional<std::string> Native = Resolve(Path);
-  if (!Native || NativeKind(*Native) != TEntryKind::Directory) return kNone;
+  TEntryKind Kind;
+  const std::optional<std::string> Native = ResolveWithKind(Path, Kind);
+  if (!Native || Kind != TEntryKind::Directory) return kNone;
   return ListNative(*Native).Entries;
 }
 
