@@ -304,7 +304,7 @@ uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedRep
   std::string_view Rest = Text.substr(At + Marker.size());
   if (!Rest.empty()) {
     size_t One = 0;
-    DecodeUtf8Char(Rest, One);
+    plat::NextUtf8Char(Rest, One);
     Rest.remove_prefix(One);
   }
   const std::string Items = AnsiUpperCase(Trim(Rest));
