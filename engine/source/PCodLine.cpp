@@ -568,9 +568,41 @@ void TCodeLines::PreScan() {
           const auto B = static_cast<unsigned char>(D[End]);
           if (kPlainChar[B]) {
             Code = true;
-          } else if (B != ' ') {
-            break;
+            continue;
           }
+          if (B == ' ') continue;
+          // Characters of the switch below that, where they stand, would
+          // only be kept (not marking the line as code): the run goes on
+          // over them. The character before one in the run is the one the
+          // switch would find before it in the scanned text (or, inactive,
+          // a blank there, which the conditions below never need).
+          bool Kept = false;
+          switch (B) {
+            case ')':
+            case ';':
+            case '=':
+            case ']':
+              Kept = PendingLine < 0 || !Active || InLongString;
+              break;
+            case '(':
+              Kept = InLongString || End + 1 >= Size || D[End + 1] != '*';
+              break;
+            case '/':
+              Kept = InLongString || End + 1 >= Size || D[End + 1] != '/' || Target < 2;
+              break;
+            case 's':
+            case 'S':
+              // Inside a word: not the start of "string".
+              Kept = InLongString || !Active || Target < 2 || (End > Gap && IsWordChar(D[End - 1]));
+              break;
+            case '.':
+              // Not after "end".
+              Kept = InLongString || (End > Gap && D[End - 1] != 'd' && D[End - 1] != 'D');
+              break;
+            default:
+              break;
+          }
+          if (!Kept) break;
         }
         if (End > Gap) {
           uint8_t& S = FStatuses[static_cast<size_t>(I)];
