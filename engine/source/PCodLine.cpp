@@ -7,6 +7,10 @@
 #include <exception>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/GString.h"
 #include "source/PCodDir.h"
 #include "source/PIncludeFileCache.h"
@@ -30,14 +34,44 @@ std::string_view TrimBlanksView(std::string_view S) {
   return S;
 }
 
+// The characters of the pre-scan's switch (beside the blank).
+constexpr std::string_view kSwitchChars = "{(/'.sS[);=]";
+
 // The characters the pre-scan gives no meaning of their own: every case of
-// its switch (and the blank) is left out.
+// its switch and the blank are left out.
 constexpr std::array<bool, 256> kPlainChar = [] {
   std::array<bool, 256> T{};
   for (size_t C = 0; C < 256; ++C) T[C] = true;
-  for (const char C : std::string_view("{(/'.sS[);=] ")) T[static_cast<unsigned char>(C)] = false;
+  for (const char C : kSwitchChars) T[static_cast<unsigned char>(C)] = false;
+  T[' '] = false;
   return T;
 }();
+
+// From Pos on, whole blocks of sixteen bytes that hold only plain
+// characters and blanks; Code is set when one of them holds a plain
+// character. The position of the first byte not so skipped.
+size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
+#if defined(__SSE2__)
+  const __m128i Blank = _mm_set1_epi8(' ');
+  while (Pos + 16 <= Size) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + Pos));
+    __m128i Special = _mm_setzero_si128();
+    for (const char C : kSwitchChars) Special = _mm_or_si128(Special, _mm_cmpeq_epi8(V, _mm_set1_epi8(C)));
+    const auto SpecialMask = static_cast<unsigned>(_mm_movemask_epi8(Special));
+    const auto BlankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Blank)));
+    // The bytes before the first special one.
+    const unsigned Before = SpecialMask == 0 ? 0xFFFFu : (1u << __builtin_ctz(SpecialMask)) - 1u;
+    if ((~(SpecialMask | BlankMask) & Before) != 0) Code = true;
+    if (SpecialMask != 0) return Pos + static_cast<size_t>(__builtin_ctz(SpecialMask));
+    Pos += 16;
+  }
+#else
+  (void)D;
+  (void)Size;
+  (void)Code;
+#endif
+  return Pos;
+}
 
 bool IsCodeStatus(uint8_t S) { return S == 3 || S == 4 || S == 5 || S == 9 || S == 10 || S == 11; }
 
@@ -565,6 +599,8 @@ void TCodeLines::PreScan() {
         size_t End = Gap;
         bool Code = false;
         for (; End < Size; ++End) {
+          End = SkipPlainBlocks(D, End, Size, Code);
+          if (End >= Size) break;
           const auto B = static_cast<unsigned char>(D[End]);
           if (kPlainChar[B]) {
             Code = true;
