@@ -144,6 +144,9 @@ const std::string* TPathResolver::ResolveFolder(const std::vector<std::string_vi
   if (Key.empty()) Key = "/";
   const auto Known = FFolders.find(Key);
   if (Known != FFolders.end()) return &Known->second;
+  // A folder that exists as written: every part on the way to it does too,
+  // so each would be matched exactly.
+  if (NativeKind(Key) == TEntryKind::Directory) return &FFolders.emplace(Key, Key).first->second;
   std::string Cur = "/";
   for (std::size_t I = 0; I < Count; ++I) {
     const std::string Exact = Join(Cur, Parts[I]);
@@ -168,13 +171,24 @@ std::optional<std::string> TPathResolver::ResolveWithKind(std::string_view Path,
     Kind = NativeKind("/");
     return std::string("/");
   }
-  const std::string* Folder = ResolveFolder(Parts, Parts.size() - 1);
-  if (Folder == nullptr) return std::nullopt;
   // The last part is looked up afresh every time: a file made or removed
-  // during the run is found or missed as it is now.
-  std::string Exact = Join(*Folder, Parts.back());
+  // during the run is found or missed as it is now. A name that exists as
+  // written is itself (every part on the way is then matched exactly).
+  std::string Exact;
+  for (const std::string_view Part : Parts) {
+    Exact += '/';
+    Exact += Part;
+  }
   Kind = NativeKind(Exact);
   if (Kind != TEntryKind::None) return Exact;
+  const std::string* Folder = ResolveFolder(Parts, Parts.size() - 1);
+  if (Folder == nullptr) return std::nullopt;
+  std::string InFolder = Join(*Folder, Parts.back());
+  if (InFolder != Exact) {
+    // The folder was found under other letter cases.
+    Kind = NativeKind(InFolder);
+    if (Kind != TEntryKind::None) return InFolder;
+  }
   const TDirEntry* Found = FindIgnoringCase(*Folder, Parts.back(), false);
   if (Found == nullptr) return std::nullopt;
   std::string Other = Join(*Folder, Found->Name);
