@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,16 +106,21 @@ const TPathResolver::TListing& TPathResolver::ListNative(const std::string& Nati
   if (It != FListings.end()) return *It->second;
   auto Listing = std::make_unique<TListing>();
   std::vector<TDirEntry>& Entries = Listing->Entries;
-  std::error_code Ec;
-  std::filesystem::directory_iterator Dir(NativeDir, Ec);
-  const std::filesystem::directory_iterator End;
-  while (!Ec && Dir != End) {
-    std::error_code KindEc;
-    const bool IsDir = Dir->is_directory(KindEc);
-    Entries.push_back({Dir->path().filename().string(), IsDir ? TEntryKind::Directory : TEntryKind::File});
-    Dir.increment(Ec);
+  if (DIR* Dir = ::opendir(NativeDir.c_str())) {
+    while (const dirent* E = ::readdir(Dir)) {
+      const std::string_view Name(E->d_name);
+      if (Name == "." || Name == "..") continue;
+      // A link (or an entry of unknown type) is a folder when what it names is.
+      bool IsDir = E->d_type == DT_DIR;
+      if (E->d_type == DT_UNKNOWN || E->d_type == DT_LNK) {
+        IsDir = NativeKind(Join(NativeDir, Name)) == TEntryKind::Directory;
+      }
+      Entries.push_back({std::string(Name), IsDir ? TEntryKind::Directory : TEntryKind::File});
+    }
+    ::closedir(Dir);
   }
   std::sort(Entries.begin(), Entries.end(), [](const TDirEntry& A, const TDirEntry& B) { return A.Name < B.Name; });
+  Listing->FirstByUpper.reserve(Entries.size());
   for (std::size_t I = 0; I < Entries.size(); ++I) {
     std::string Upper = UpperCaseUtf8(Entries[I].Name);
     if (Entries[I].Kind == TEntryKind::Directory) Listing->FirstDirByUpper.try_emplace(Upper, I);
