@@ -143,28 +143,40 @@ const std::string* TPathResolver::ResolveFolder(const std::vector<std::string_vi
   // folder found for it. A folder that does not exist is not kept, so one
   // created later is found.
   std::string Key;
+  std::vector<std::size_t> Ends(Count + 1, 0);  // the key of the first I parts is Key's first Ends[I] bytes
   for (std::size_t I = 0; I < Count; ++I) {
     Key += '/';
     Key += Parts[I];
+    Ends[I + 1] = Key.size();
   }
-  if (Key.empty()) Key = "/";
+  if (Count == 0) return &FFolders.try_emplace("/", "/").first->second;
   const auto Known = FFolders.find(Key);
   if (Known != FFolders.end()) return &Known->second;
-  // A folder that exists as written: every part on the way to it does too,
-  // so each would be matched exactly.
-  if (NativeKind(Key) == TEntryKind::Directory) return &FFolders.emplace(Key, Key).first->second;
+  // The longest leading folder already found.
+  std::size_t From = Count - 1;
   std::string Cur = "/";
-  for (std::size_t I = 0; I < Count; ++I) {
-    const std::string Exact = Join(Cur, Parts[I]);
-    if (NativeKind(Exact) == TEntryKind::Directory) {
-      Cur = Exact;
-      continue;
+  for (; From > 0; --From) {
+    const auto Prefix = FFolders.find(Key.substr(0, Ends[From]));
+    if (Prefix != FFolders.end()) {
+      Cur = Prefix->second;
+      break;
     }
-    const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], true);
-    if (Found == nullptr) return nullptr;
-    Cur = Join(Cur, Found->Name);
   }
-  return &FFolders.emplace(std::move(Key), std::move(Cur)).first->second;
+  // A folder that exists as written: every part on the way to it does too,
+  // so each would be matched exactly. One call settles several parts.
+  if (From + 1 < Count && NativeKind(Key) == TEntryKind::Directory) return &FFolders.emplace(Key, Key).first->second;
+  for (std::size_t I = From; I < Count; ++I) {
+    std::string Exact = Join(Cur, Parts[I]);
+    if (NativeKind(Exact) == TEntryKind::Directory) {
+      Cur = std::move(Exact);
+    } else {
+      const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], true);
+      if (Found == nullptr) return nullptr;
+      Cur = Join(Cur, Found->Name);
+    }
+    FFolders.try_emplace(Key.substr(0, Ends[I + 1]), Cur);
+  }
+  return &FFolders.find(Key)->second;
 }
 
 std::optional<std::string> TPathResolver::ResolveWithKind(std::string_view Path, TEntryKind& Kind) {

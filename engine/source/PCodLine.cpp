@@ -52,11 +52,21 @@ constexpr std::array<bool, 256> kPlainChar = [] {
 // character. The position of the first byte not so skipped.
 size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
 #if defined(__SSE2__)
+  static_assert(kSwitchChars.size() == 12);
   const __m128i Blank = _mm_set1_epi8(' ');
+  const __m128i S0 = _mm_set1_epi8(kSwitchChars[0]), S1 = _mm_set1_epi8(kSwitchChars[1]);
+  const __m128i S2 = _mm_set1_epi8(kSwitchChars[2]), S3 = _mm_set1_epi8(kSwitchChars[3]);
+  const __m128i S4 = _mm_set1_epi8(kSwitchChars[4]), S5 = _mm_set1_epi8(kSwitchChars[5]);
+  const __m128i S6 = _mm_set1_epi8(kSwitchChars[6]), S7 = _mm_set1_epi8(kSwitchChars[7]);
+  const __m128i S8 = _mm_set1_epi8(kSwitchChars[8]), S9 = _mm_set1_epi8(kSwitchChars[9]);
+  const __m128i S10 = _mm_set1_epi8(kSwitchChars[10]), S11 = _mm_set1_epi8(kSwitchChars[11]);
+  const auto Eq = [](__m128i A, __m128i B) { return _mm_cmpeq_epi8(A, B); };
+  const auto Or = [](__m128i A, __m128i B) { return _mm_or_si128(A, B); };
   while (Pos + 16 <= Size) {
     const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + Pos));
-    __m128i Special = _mm_setzero_si128();
-    for (const char C : kSwitchChars) Special = _mm_or_si128(Special, _mm_cmpeq_epi8(V, _mm_set1_epi8(C)));
+    const __m128i Special =
+        Or(Or(Or(Or(Eq(V, S0), Eq(V, S1)), Or(Eq(V, S2), Eq(V, S3))), Or(Or(Eq(V, S4), Eq(V, S5)), Or(Eq(V, S6), Eq(V, S7)))),
+           Or(Or(Eq(V, S8), Eq(V, S9)), Or(Eq(V, S10), Eq(V, S11))));
     const auto SpecialMask = static_cast<unsigned>(_mm_movemask_epi8(Special));
     const auto BlankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Blank)));
     // The bytes before the first special one.
