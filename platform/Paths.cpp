@@ -198,7 +198,15 @@ std::optional<std::string> TPathResolver::ResolveWithKind(std::string_view Path,
     Exact += Part;
   }
   Kind = NativeKind(Exact);
-  if (Kind != TEntryKind::None) return Exact;
+  if (Kind != TEntryKind::None) {
+    // Its folder exists as written too: a later name in it that needs the
+    // folder found starts there.
+    if (Parts.size() > 1) {
+      const std::size_t FolderEnd = Exact.size() - Parts.back().size() - 1;
+      FFolders.try_emplace(Exact.substr(0, FolderEnd), Exact.substr(0, FolderEnd));
+    }
+    return Exact;
+  }
   const std::string* Folder = ResolveFolder(Parts, Parts.size() - 1);
   if (Folder == nullptr) return std::nullopt;
   std::string InFolder = Join(*Folder, Parts.back());
