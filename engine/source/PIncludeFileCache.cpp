@@ -110,6 +110,7 @@ bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::
   if (IsRelativePath(Path) && !BaseFolder.empty()) Path = CanonicalPath(BaseFolder, Path);
 
   if (Path.find(':') != std::string::npos || StartsWithSep(Path)) {
+    bool PathTried = false;  // Path itself was just looked up, and missed
     if (StartsWithSep(Path)) {
       const std::string Candidate = (Path.size() == 1 || (Path.size() >= 2 && IsSep(Path[1])))
                                         ? Path
@@ -123,8 +124,9 @@ bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::
         Path = WithDrive;
         return true;
       }
+      PathTried = WithDrive == Path;
     }
-    if (FileExists(Resolver, Path)) {
+    if (!PathTried && FileExists(Resolver, Path)) {
       Path = ExpandPathWithDrive(Path);
       return true;
     }
