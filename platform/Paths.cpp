@@ -162,9 +162,6 @@ const std::string* TPathResolver::ResolveFolder(const std::vector<std::string_vi
       break;
     }
   }
-  // A folder that exists as written: every part on the way to it does too,
-  // so each would be matched exactly. One call settles several parts.
-  if (From + 1 < Count && NativeKind(Key) == TEntryKind::Directory) return &FFolders.emplace(Key, Key).first->second;
   for (std::size_t I = From; I < Count; ++I) {
     std::string Exact = Join(Cur, Parts[I]);
     if (NativeKind(Exact) == TEntryKind::Directory) {
@@ -175,6 +172,13 @@ const std::string* TPathResolver::ResolveFolder(const std::vector<std::string_vi
       Cur = Join(Cur, Found->Name);
     }
     FFolders.try_emplace(Key.substr(0, Ends[I + 1]), Cur);
+    // Found as written so far, with parts still to go: when the whole folder
+    // exists as written, every part on the way does too and each would be
+    // matched exactly, so one call settles them all.
+    if (I == From && I + 1 < Count && Cur == std::string_view(Key).substr(0, Ends[I + 1]) &&
+        NativeKind(Key) == TEntryKind::Directory) {
+      return &FFolders.try_emplace(Key, Key).first->second;
+    }
   }
   return &FFolders.find(Key)->second;
 }
