@@ -1,5 +1,6 @@
 #include "platform/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,16 +106,21 @@ const TPathResolver::TListing& TPathResolver::ListNative(const std::string& Nati
   if (It != FListings.end()) return *It->second;
   auto Listing = std::make_unique<TListing>();
   std::vector<TDirEntry>& Entries = Listing->Entries;
-  std::error_code Ec;
-  std::filesystem::directory_iterator Dir(NativeDir, Ec);
-  const std::filesystem::directory_iterator End;
-  while (!Ec && Dir != End) {
-    std::error_code KindEc;
-    const bool IsDir = Dir->is_directory(KindEc);
-    Entries.push_back({Dir->path().filename().string(), IsDir ? TEntryKind::Directory : TEntryKind::File});
-    Dir.increment(Ec);
+  if (DIR* Dir = ::opendir(NativeDir.c_str())) {
+    while (const dirent* E = ::readdir(Dir)) {
+      const std::string_view Name(E->d_name);
+      if (Name == "." || Name == "..") continue;
+      // A link (or an entry of unknown type) is a folder when what it names is.
+      bool IsDir = E->d_type == DT_DIR;
+      if (E->d_type == DT_UNKNOWN || E->d_type == DT_LNK) {
+        IsDir = NativeKind(Join(NativeDir, Name)) == TEntryKind::Directory;
+      }
+      Entries.push_back({std::string(Name), IsDir ? TEntryKind::Directory : TEntryKind::File});
+    }
+    ::closedir(Dir);
   }
   std::sort(Entries.begin(), Entries.end(), [](const TDirEntry& A, const TDirEntry& B) { return A.Name < B.Name; });
+  Listing->FirstByUpper.reserve(Entries.size());
   for (std::size_t I = 0; I < Entries.size(); ++I) {
     std::string Upper = UpperCaseUtf8(Entries[I].Name);
     if (Entries[I].Kind == TEntryKind::Directory) Listing->FirstDirByUpper.try_emplace(Upper, I);
@@ -131,25 +137,99 @@ const TPathResolver::TDirEntry* TPathResolver::FindIgnoringCase(const std::strin
   return It == Index.end() ? nullptr : &L.Entries[It->second];
 }
 
-std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
+const std::string* TPathResolver::ResolveFolder(const std::vector<std::string_view>& Parts, std::size_t Count) {
+  // Folders on the way are looked up once per run: the key is the folder's
+  // path as written (made absolute, "." and ".." resolved), the value the
+  // folder found for it. A folder that does not exist is not kept, so one
+  // created later is found.
+  std::string Key;
+  std::vector<std::size_t> Ends(Count + 1, 0);  // the key of the first I parts is Key's first Ends[I] bytes
+  for (std::size_t I = 0; I < Count; ++I) {
+    Key += '/';
+    Key += Parts[I];
+    Ends[I + 1] = Key.size();
+  }
+  if (Count == 0) return &FFolders.try_emplace("/", "/").first->second;
+  const auto Known = FFolders.find(Key);
+  if (Known != FFolders.end()) return &Known->second;
+  // The longest leading folder already found.
+  std::size_t From = Count - 1;
+  std::string Cur = "/";
+  for (; From > 0; --From) {
+    const auto Prefix = FFolders.find(Key.substr(0, Ends[From]));
+    if (Prefix != FFolders.end()) {
+      Cur = Prefix->second;
+      break;
+    }
+  }
+  for (std::size_t I = From; I < Count; ++I) {
+    std::string Exact = Join(Cur, Parts[I]);
+    if (NativeKind(Exact) == TEntryKind::Directory) {
+      Cur = std::move(Exact);
+    } else {
+      const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], true);
+      if (Found == nullptr) return nullptr;
+      Cur = Join(Cur, Found->Name);
+    }
+    FFolders.try_emplace(Key.substr(0, Ends[I + 1]), Cur);
+    // Found as written so far, with parts still to go: when the whole folder
+    // exists as written, every part on the way does too and each would be
+    // matched exactly, so one call settles them all.
+    if (I == From && I + 1 < Count && Cur == std::string_view(Key).substr(0, Ends[I + 1]) &&
+        NativeKind(Key) == TEntryKind::Directory) {
+      return &FFolders.try_emplace(Key, Key).first->second;
+    }
+  }
+  return &FFolders.find(Key)->second;
+}
+
+std::optional<std::string> TPathResolver::ResolveWithKind(std::string_view Path, TEntryKind& Kind) {
+  Kind = TEntryKind::None;
   // A NUL cannot stand in a name; the system calls would cut the path there.
   if (Path.empty() || Path.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string Native = AbsoluteNative(Path);
   const std::vector<std::string_view> Parts = SplitAbsolute(Native);
-  std::string Cur = "/";
-  for (std::size_t I = 0; I < Parts.size(); ++I) {
-    const bool Last = I + 1 == Parts.size();
-    const std::string Exact = Join(Cur, Parts[I]);
-    const TEntryKind ExactKind = NativeKind(Exact);
-    if (ExactKind == TEntryKind::Directory || (Last && ExactKind == TEntryKind::File)) {
-      Cur = Exact;
-      continue;
-    }
-    const TDirEntry* Found = FindIgnoringCase(Cur, Parts[I], !Last);
-    if (Found == nullptr) return std::nullopt;
-    Cur = Join(Cur, Found->Name);
+  if (Parts.empty()) {
+    Kind = NativeKind("/");
+    return std::string("/");
   }
-  return Cur;
+  // The last part is looked up afresh every time: a file made or removed
+  // during the run is found or missed as it is now. A name that exists as
+  // written is itself (every part on the way is then matched exactly).
+  std::string Exact;
+  for (const std::string_view Part : Parts) {
+    Exact += '/';
+    Exact += Part;
+  }
+  Kind = NativeKind(Exact);
+  if (Kind != TEntryKind::None) {
+    // Its folder exists as written too: a later name in it that needs the
+    // folder found starts there.
+    if (Parts.size() > 1) {
+      const std::size_t FolderEnd = Exact.size() - Parts.back().size() - 1;
+      FFolders.try_emplace(Exact.substr(0, FolderEnd), Exact.substr(0, FolderEnd));
+    }
+    return Exact;
+  }
+  const std::string* Folder = ResolveFolder(Parts, Parts.size() - 1);
+  if (Folder == nullptr) return std::nullopt;
+  std::string InFolder = Join(*Folder, Parts.back());
+  if (InFolder != Exact) {
+    // The folder was found under other letter cases.
+    Kind = NativeKind(InFolder);
+    if (Kind != TEntryKind::None) return InFolder;
+  }
+  const TDirEntry* Found = FindIgnoringCase(*Folder, Parts.back(), false);
+  if (Found == nullptr) return std::nullopt;
+  std::string Other = Join(*Folder, Found->Name);
+  // The listing may be older than the file it names.
+  Kind = NativeKind(Other);
+  return Other;
+}
+
+std::optional<std::string> TPathResolver::Resolve(std::string_view Path) {
+  TEntryKind Kind;
+  return ResolveWithKind(Path, Kind);
 }
 
 std::string TPathResolver::ResolveForCreate(std::string_view Path) {
@@ -176,14 +256,16 @@ std::string TPathResolver::ResolveForCreate(std::string_view Path) {
 }
 
 TEntryKind TPathResolver::KindOf(std::string_view Path) {
-  const std::optional<std::string> Native = Resolve(Path);
-  return Native ? NativeKind(*Native) : TEntryKind::None;
+  TEntryKind Kind;
+  ResolveWithKind(Path, Kind);
+  return Kind;
 }
 
 const std::vector<TPathResolver::TDirEntry>& TPathResolver::ListFolder(std::string_view Path) {
   static const std::vector<TDirEntry> kNone;
-  const std::optional<std::string> Native = Resolve(Path);
-  if (!Native || NativeKind(*Native) != TEntryKind::Directory) return kNone;
+  TEntryKind Kind;
+  const std::optional<std::string> Native = ResolveWithKind(Path, Kind);
+  if (!Native || Kind != TEntryKind::Directory) return kNone;
   return ListNative(*Native).Entries;
 }
 

@@ -29,9 +29,10 @@ enum class TEntryKind : std::uint8_t { None, File, Directory };
 
 // Finds files and folders ignoring letter case. It keeps the listings of
 // the folders it had to search for the life of the object, so one object
-// serves one run (or one call) and is used by one thread. The listings are
-// not refreshed: a file created later under another letter case may be
-// missed, while exact names are always looked up afresh.
+// serves one run (or one call) and is used by one thread. The listings, and
+// the folders found on the way to a name, are not refreshed: a file created
+// later under another letter case may be missed, while the last part of a
+// name, written exactly, is always looked up afresh.
 class TPathResolver {
  public:
   TPathResolver();
@@ -70,7 +71,12 @@ class TPathResolver {
   // The entry of the folder whose name equals Name ignoring case (a folder
   // only when WantDirectory), or null.
   const TDirEntry* FindIgnoringCase(const std::string& NativeDir, std::string_view Name, bool WantDirectory);
+  // The native folder that the first Count parts name, or null.
+  const std::string* ResolveFolder(const std::vector<std::string_view>& Parts, std::size_t Count);
+  // Resolve, with the kind of what it found (None when nothing).
+  std::optional<std::string> ResolveWithKind(std::string_view Path, TEntryKind& Kind);
   std::unordered_map<std::string, std::unique_ptr<TListing>> FListings;
+  std::unordered_map<std::string, std::string> FFolders;
 };
 
 // Reads the whole native file into Bytes; on failure Bytes is empty and

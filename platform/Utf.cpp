@@ -238,9 +238,14 @@ char32_t UpperCaseChar(char32_t Ch) {
 }
 
 std::string UpperCaseUtf8(std::string_view S) {
-  std::string Out;
+  // The ASCII part, byte by byte; the rest decoded.
+  const std::size_t Ascii = AsciiPrefixLength(S);
+  std::string Out(S.substr(0, Ascii));
+  for (char& C : Out)
+    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 32);
+  if (Ascii == S.size()) return Out;
   Out.reserve(S.size());
-  for (std::size_t Pos = 0; Pos < S.size();) {
+  for (std::size_t Pos = Ascii; Pos < S.size();) {
     char32_t Ch;
     const std::size_t Len = ValidSequenceLength(S, Pos, Ch);
     if (Len == 0) {  // keep malformed bytes as they are

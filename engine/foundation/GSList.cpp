@@ -14,7 +14,7 @@ namespace {
 
 std::string EncodeChar(char32_t Ch) {
   std::string Out;
-  AppendUtf8Char(Out, Ch);
+  plat::AppendUtf8(Out, Ch);
   return Out;
 }
 
@@ -61,7 +61,7 @@ class TListLookup {
   static std::string Key(std::string_view S) {
     std::string K;
     K.reserve(S.size());
-    for (std::size_t P = 0; P < S.size();) AppendUtf8Char(K, UnicodeUpperChar(DecodeUtf8Char(S, P)));
+    for (std::size_t P = 0; P < S.size();) plat::AppendUtf8(K, plat::UpperCaseChar(plat::NextUtf8Char(S, P)));
     return K;
   }
   std::unordered_set<std::string> FKeys;

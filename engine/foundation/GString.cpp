@@ -22,7 +22,7 @@ inline int32_t PosOfOffset(std::string_view S, size_t Offset) {
 
 std::string EncodeChar(char32_t Ch) {
   std::string Out;
-  AppendUtf8Char(Out, Ch);
+  plat::AppendUtf8(Out, Ch);
   return Out;
 }
 
@@ -31,11 +31,11 @@ std::string EncodeChar(char32_t Ch) {
 // can only match on boundaries, so the plain search serves; a malformed one
 // is matched character by character.
 size_t FindAtBoundary(std::string_view S, std::string_view Sub, size_t From) {
-  if (IsValidUtf8(Sub)) return S.find(Sub, From);
+  if (plat::IsValidUtf8(Sub)) return S.find(Sub, From);
   std::vector<bool> Boundary(S.size() + 1, false);
   for (size_t P = 0; P < S.size();) {
     Boundary[P] = true;
-    DecodeUtf8Char(S, P);
+    plat::NextUtf8Char(S, P);
   }
   Boundary[S.size()] = true;
   for (size_t P = From; P + Sub.size() <= S.size(); ++P)
@@ -56,7 +56,7 @@ TUpperChars ToUpperChars(std::string_view S) {
   R.Offsets.reserve(S.size() + 1);
   for (size_t P = 0; P < S.size();) {
     R.Offsets.push_back(P);
-    R.Chars.push_back(UnicodeUpperChar(DecodeUtf8Char(S, P)));
+    R.Chars.push_back(plat::UpperCaseChar(plat::NextUtf8Char(S, P)));
   }
   R.Offsets.push_back(S.size());
   return R;
@@ -68,7 +68,7 @@ bool FindNoCase(std::string_view Sub, std::string_view S, size_t& Begin, size_t&
   if (Sub.empty()) return false;
   TUpperChars U = ToUpperChars(S);
   std::u32string N;
-  for (size_t P = 0; P < Sub.size();) N.push_back(UnicodeUpperChar(DecodeUtf8Char(Sub, P)));
+  for (size_t P = 0; P < Sub.size();) N.push_back(plat::UpperCaseChar(plat::NextUtf8Char(Sub, P)));
   size_t I = U.Chars.find(N);
   if (I == std::u32string::npos) return false;
   Begin = U.Offsets[I];
@@ -78,17 +78,13 @@ bool FindNoCase(std::string_view Sub, std::string_view S, size_t& Begin, size_t&
 
 }  // namespace
 
-char32_t DecodeUtf8Char(std::string_view S, size_t& Pos) { return plat::NextUtf8Char(S, Pos); }
-
-void AppendUtf8Char(std::string& Out, char32_t Ch) { plat::AppendUtf8(Out, Ch); }
-
 int32_t Utf8Length(std::string_view S) {
   int32_t N = 0;
   for (size_t P = 0; P < S.size(); ++N) {
     if (static_cast<unsigned char>(S[P]) < 0x80)
       ++P;
     else
-      DecodeUtf8Char(S, P);
+      plat::NextUtf8Char(S, P);
   }
   return N;
 }
@@ -99,18 +95,16 @@ size_t Utf8OffsetOfChar(std::string_view S, int32_t CharIndex) {
     if (static_cast<unsigned char>(S[P]) < 0x80)
       ++P;
     else
-      DecodeUtf8Char(S, P);
+      plat::NextUtf8Char(S, P);
   }
   return P;
 }
 
-bool IsValidUtf8(std::string_view S) { return plat::IsValidUtf8(S); }
-
 std::string SanitizeUtf8(std::string_view S) {
-  if (IsValidUtf8(S)) return std::string(S);
+  if (plat::IsValidUtf8(S)) return std::string(S);
   std::string Out;
   Out.reserve(S.size() + 8);
-  for (size_t P = 0; P < S.size();) AppendUtf8Char(Out, DecodeUtf8Char(S, P));
+  for (size_t P = 0; P < S.size();) plat::AppendUtf8(Out, plat::NextUtf8Char(S, P));
   return Out;
 }
 
@@ -124,8 +118,6 @@ std::string CopyChars(std::string_view S, int32_t Index, int32_t Count) {
 
 // --- Case -------------------------------------------------------------------
 
-char32_t UnicodeUpperChar(char32_t Ch) { return plat::UpperCaseChar(Ch); }
-
 std::string AnsiUpperCase(std::string_view S) {
   std::string Out;
   Out.reserve(S.size());
@@ -137,11 +129,11 @@ std::string AnsiUpperCase(std::string_view S) {
       continue;
     }
     size_t Start = P;
-    char32_t Ch = DecodeUtf8Char(S, P);
+    char32_t Ch = plat::NextUtf8Char(S, P);
     if (Ch == kReplacement && P == Start + 1)
       Out.push_back(S[Start]);  // keep a malformed byte as it is
     else
-      AppendUtf8Char(Out, UnicodeUpperChar(Ch));
+      plat::AppendUtf8(Out, plat::UpperCaseChar(Ch));
   }
   return Out;
 }
@@ -169,10 +161,25 @@ bool SameText(std::string_view A, std::string_view B) {
 }
 
 int32_t AnsiCompareText(std::string_view A, std::string_view B) {
-  size_t Pa = 0, Pb = 0;
+  // While both sides are ASCII the characters are single bytes whose upper
+  // case is the letter's; the first byte of another character on either side
+  // leaves the rest to the full decoding (a character above ASCII may have
+  // an ASCII upper case).
+  const size_t Common = std::min(A.size(), B.size());
+  size_t I = 0;
+  for (; I < Common; ++I) {
+    auto Ca = static_cast<unsigned char>(A[I]), Cb = static_cast<unsigned char>(B[I]);
+    if ((Ca | Cb) >= 0x80) break;
+    if (Ca == Cb) continue;
+    if (Ca >= 'a' && Ca <= 'z') Ca -= 0x20;
+    if (Cb >= 'a' && Cb <= 'z') Cb -= 0x20;
+    if (Ca != Cb) return Ca < Cb ? -1 : 1;
+  }
+  if (I == Common) return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+  size_t Pa = I, Pb = I;
   while (Pa < A.size() && Pb < B.size()) {
-    char32_t Ca = UnicodeUpperChar(DecodeUtf8Char(A, Pa));
-    char32_t Cb = UnicodeUpperChar(DecodeUtf8Char(B, Pb));
+    char32_t Ca = plat::UpperCaseChar(plat::NextUtf8Char(A, Pa));
+    char32_t Cb = plat::UpperCaseChar(plat::NextUtf8Char(B, Pb));
     if (Ca != Cb) return Ca < Cb ? -1 : 1;
   }
   if (Pa < A.size()) return 1;
@@ -204,10 +211,10 @@ std::string TextBeforeChar(char32_t Ch, std::string_view S) {
 }
 
 std::string TextBeforeCharNoCase(char32_t Ch, std::string_view S) {
-  const char32_t U = UnicodeUpperChar(Ch);
+  const char32_t U = plat::UpperCaseChar(Ch);
   for (size_t P = 0; P < S.size();) {
     size_t Start = P;
-    if (UnicodeUpperChar(DecodeUtf8Char(S, P)) == U) return std::string(S.substr(0, Start));
+    if (plat::UpperCaseChar(plat::NextUtf8Char(S, P)) == U) return std::string(S.substr(0, Start));
   }
   return std::string(S);
 }
@@ -343,7 +350,7 @@ std::string RemoveCharsInArray(std::string_view S, std::u32string_view Chars) {
   Out.reserve(S.size());
   for (size_t P = 0; P < S.size();) {
     size_t Start = P;
-    char32_t Ch = DecodeUtf8Char(S, P);
+    char32_t Ch = plat::NextUtf8Char(S, P);
     bool Malformed = Ch == kReplacement && P == Start + 1;
     if (Malformed || Chars.find(Ch) == std::u32string_view::npos) Out.append(S.substr(Start, P - Start));
   }
@@ -352,7 +359,7 @@ std::string RemoveCharsInArray(std::string_view S, std::u32string_view Chars) {
 
 std::string RemoveCharsOf(std::string_view S, std::string_view Chars) {
   std::u32string Set;
-  for (size_t P = 0; P < Chars.size();) Set.push_back(DecodeUtf8Char(Chars, P));
+  for (size_t P = 0; P < Chars.size();) Set.push_back(plat::NextUtf8Char(Chars, P));
   return RemoveCharsInArray(S, Set);
 }
 
@@ -388,7 +395,7 @@ std::vector<std::string> SplitText(std::string_view S, std::u32string_view Delim
   size_t PieceStart = 0;
   for (size_t P = 0; P < S.size();) {
     size_t Start = P;
-    char32_t Ch = DecodeUtf8Char(S, P);
+    char32_t Ch = plat::NextUtf8Char(S, P);
     bool Malformed = Ch == kReplacement && P == Start + 1;
     if (!Malformed && Delimiters.find(Ch) != std::u32string_view::npos) {
       Parts.emplace_back(S.substr(PieceStart, Start - PieceStart));

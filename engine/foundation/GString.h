@@ -15,17 +15,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Utf.h"
+
 namespace kiv {
 
 // --- UTF-8 primitives -----------------------------------------------------
+// Decoding, encoding, validation and the upper case of one character are
+// the platform's (platform/Utf.h: NextUtf8Char, AppendUtf8, IsValidUtf8,
+// UpperCaseChar).
 
-// Decodes the character at byte offset Pos and advances Pos past it. An
-// invalid or truncated sequence (overlong forms and surrogates included)
-// yields U+FFFD and advances by one byte. Pos must be < S.size().
-char32_t DecodeUtf8Char(std::string_view S, size_t& Pos);
-
-// Appends the UTF-8 form of Ch (U+FFFD for a surrogate or a value above U+10FFFF).
-void AppendUtf8Char(std::string& Out, char32_t Ch);
+// The old name of plat::NextUtf8Char, for callers not yet moved to it.
+inline char32_t DecodeUtf8Char(std::string_view S, size_t& Pos) { return plat::NextUtf8Char(S, Pos); }
 
 // Number of characters of S.
 int32_t Utf8Length(std::string_view S);
@@ -33,9 +33,6 @@ int32_t Utf8Length(std::string_view S);
 // Byte offset of the character with the 0-based index CharIndex; S.size()
 // when CharIndex is at or beyond the end; 0 when it is negative.
 size_t Utf8OffsetOfChar(std::string_view S, int32_t CharIndex);
-
-// Whether S is well-formed UTF-8.
-bool IsValidUtf8(std::string_view S);
 
 // S with every invalid sequence replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view S);
@@ -45,11 +42,6 @@ std::string SanitizeUtf8(std::string_view S);
 std::string CopyChars(std::string_view S, int32_t Index, int32_t Count);
 
 // --- Case --------------------------------------------------------------------
-
-// Simple (one character to one character) Unicode upper-case mapping, the
-// platform's locale-independent one; so positions in an upper-cased text are
-// positions in the original.
-char32_t UnicodeUpperChar(char32_t Ch);
 
 // Locale-aware upper-casing of full text (the NoCase routines' rule).
 std::string AnsiUpperCase(std::string_view S);
@@ -61,7 +53,7 @@ std::string UpperCase(std::string_view S);
 int32_t CompareText(std::string_view A, std::string_view B);
 bool SameText(std::string_view A, std::string_view B);
 
-// Comparison of the UnicodeUpperChar forms, character by character in code
+// Comparison of the plat::UpperCaseChar forms, character by character in code
 // point order: <0, 0, >0. The order of sorted string lists.
 int32_t AnsiCompareText(std::string_view A, std::string_view B);
 bool AnsiSameText(std::string_view A, std::string_view B);

@@ -54,7 +54,7 @@ std::string_view BomOf(TTextEncoding Encoding) {
 std::string DecodeText(std::string_view Bytes, TTextEncoding Encoding) {
   switch (Encoding) {
     case TTextEncoding::Utf8:
-      if (!IsValidUtf8(Bytes)) throw EEncodingError();
+      if (!plat::IsValidUtf8(Bytes)) throw EEncodingError();
       return std::string(Bytes);
     case TTextEncoding::Unicode:
     case TTextEncoding::BigEndianUnicode: {

@@ -7,6 +7,10 @@
 #include <exception>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/GString.h"
 #include "source/PCodDir.h"
 #include "source/PIncludeFileCache.h"
@@ -30,14 +34,54 @@ std::string_view TrimBlanksView(std::string_view S) {
   return S;
 }
 
+// The characters of the pre-scan's switch (beside the blank).
+constexpr std::string_view kSwitchChars = "{(/'.sS[);=]";
+
 // The characters the pre-scan gives no meaning of their own: every case of
-// its switch (and the blank) is left out.
+// its switch and the blank are left out.
 constexpr std::array<bool, 256> kPlainChar = [] {
   std::array<bool, 256> T{};
   for (size_t C = 0; C < 256; ++C) T[C] = true;
-  for (const char C : std::string_view("{(/'.sS[);=] ")) T[static_cast<unsigned char>(C)] = false;
+  for (const char C : kSwitchChars) T[static_cast<unsigned char>(C)] = false;
+  T[' '] = false;
   return T;
 }();
+
+// From Pos on, whole blocks of sixteen bytes that hold only plain
+// characters and blanks; Code is set when one of them holds a plain
+// character. The position of the first byte not so skipped.
+size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
+#if defined(__SSE2__)
+  static_assert(kSwitchChars.size() == 12);
+  const __m128i Blank = _mm_set1_epi8(' ');
+  const __m128i S0 = _mm_set1_epi8(kSwitchChars[0]), S1 = _mm_set1_epi8(kSwitchChars[1]);
+  const __m128i S2 = _mm_set1_epi8(kSwitchChars[2]), S3 = _mm_set1_epi8(kSwitchChars[3]);
+  const __m128i S4 = _mm_set1_epi8(kSwitchChars[4]), S5 = _mm_set1_epi8(kSwitchChars[5]);
+  const __m128i S6 = _mm_set1_epi8(kSwitchChars[6]), S7 = _mm_set1_epi8(kSwitchChars[7]);
+  const __m128i S8 = _mm_set1_epi8(kSwitchChars[8]), S9 = _mm_set1_epi8(kSwitchChars[9]);
+  const __m128i S10 = _mm_set1_epi8(kSwitchChars[10]), S11 = _mm_set1_epi8(kSwitchChars[11]);
+  const auto Eq = [](__m128i A, __m128i B) { return _mm_cmpeq_epi8(A, B); };
+  const auto Or = [](__m128i A, __m128i B) { return _mm_or_si128(A, B); };
+  while (Pos + 16 <= Size) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + Pos));
+    const __m128i Special =
+        Or(Or(Or(Or(Eq(V, S0), Eq(V, S1)), Or(Eq(V, S2), Eq(V, S3))), Or(Or(Eq(V, S4), Eq(V, S5)), Or(Eq(V, S6), Eq(V, S7)))),
+           Or(Or(Eq(V, S8), Eq(V, S9)), Or(Eq(V, S10), Eq(V, S11))));
+    const auto SpecialMask = static_cast<unsigned>(_mm_movemask_epi8(Special));
+    const auto BlankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Blank)));
+    // The bytes before the first special one.
+    const unsigned Before = SpecialMask == 0 ? 0xFFFFu : (1u << __builtin_ctz(SpecialMask)) - 1u;
+    if ((~(SpecialMask | BlankMask) & Before) != 0) Code = true;
+    if (SpecialMask != 0) return Pos + static_cast<size_t>(__builtin_ctz(SpecialMask));
+    Pos += 16;
+  }
+#else
+  (void)D;
+  (void)Size;
+  (void)Code;
+#endif
+  return Pos;
+}
 
 bool IsCodeStatus(uint8_t S) { return S == 3 || S == 4 || S == 5 || S == 9 || S == 10 || S == 11; }
 
@@ -304,7 +348,7 @@ uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedRep
   std::string_view Rest = Text.substr(At + Marker.size());
   if (!Rest.empty()) {
     size_t One = 0;
-    DecodeUtf8Char(Rest, One);
+    plat::NextUtf8Char(Rest, One);
     Rest.remove_prefix(One);
   }
   const std::string Items = AnsiUpperCase(Trim(Rest));
@@ -568,12 +612,46 @@ void TCodeLines::PreScan() {
         size_t End = Gap;
         bool Code = false;
         for (; End < Size; ++End) {
+          End = SkipPlainBlocks(D, End, Size, Code);
+          if (End >= Size) break;
           const auto B = static_cast<unsigned char>(D[End]);
           if (kPlainChar[B]) {
             Code = true;
-          } else if (B != ' ') {
-            break;
+            continue;
           }
+          if (B == ' ') continue;
+          // Characters of the switch below that, where they stand, would
+          // only be kept (not marking the line as code): the run goes on
+          // over them. The character before one in the run is the one the
+          // switch would find before it in the scanned text (or, inactive,
+          // a blank there, which the conditions below never need).
+          bool Kept = false;
+          switch (B) {
+            case ')':
+            case ';':
+            case '=':
+            case ']':
+              Kept = PendingLine < 0 || !Active || InLongString;
+              break;
+            case '(':
+              Kept = InLongString || End + 1 >= Size || D[End + 1] != '*';
+              break;
+            case '/':
+              Kept = InLongString || End + 1 >= Size || D[End + 1] != '/' || Target < 2;
+              break;
+            case 's':
+            case 'S':
+              // Inside a word: not the start of "string".
+              Kept = InLongString || !Active || Target < 2 || (End > Gap && IsWordChar(D[End - 1]));
+              break;
+            case '.':
+              // Not after "end".
+              Kept = InLongString || (End > Gap && D[End - 1] != 'd' && D[End - 1] != 'D');
+              break;
+            default:
+              break;
+          }
+          if (!Kept) break;
         }
         if (End > Gap) {
           uint8_t& S = FStatuses[static_cast<size_t>(I)];

@@ -1,5 +1,9 @@
 #include "source/PIncludeFileCache.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
 #include "foundation/Quibrex.FileUtils.h"
@@ -106,6 +110,7 @@ bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::
   if (IsRelativePath(Path) && !BaseFolder.empty()) Path = CanonicalPath(BaseFolder, Path);
 
   if (Path.find(':') != std::string::npos || StartsWithSep(Path)) {
+    bool PathTried = false;  // Path itself was just looked up, and missed
     if (StartsWithSep(Path)) {
       const std::string Candidate = (Path.size() == 1 || (Path.size() >= 2 && IsSep(Path[1])))
                                         ? Path
@@ -119,8 +124,9 @@ bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::
         Path = WithDrive;
         return true;
       }
+      PathTried = WithDrive == Path;
     }
-    if (FileExists(Resolver, Path)) {
+    if (!PathTried && FileExists(Resolver, Path)) {
       Path = ExpandPathWithDrive(Path);
       return true;
     }
@@ -248,6 +254,31 @@ bool IsIncludeDirectiveAt(std::string_view Text, size_t Index, size_t& NameStart
   return false;
 }
 
+size_t NextOpenerOrQuote(std::string_view Line, size_t From, bool AlsoSlash) {
+  const char* P = Line.data();
+  const size_t N = Line.size();
+  size_t I = From;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: most of a line is plain text.
+  const __m128i Quote = _mm_set1_epi8('\'');
+  const __m128i Curly = _mm_set1_epi8('{');
+  const __m128i Paren = _mm_set1_epi8('(');
+  const __m128i Slash = _mm_set1_epi8(AlsoSlash ? '/' : '{');
+  for (; I + 16 <= N; I += 16) {
+    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+    const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, Quote), _mm_cmpeq_epi8(V, Curly)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(V, Paren), _mm_cmpeq_epi8(V, Slash)));
+    const int Mask = _mm_movemask_epi8(Hit);
+    if (Mask != 0) return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
+  }
+#endif
+  for (; I < N; ++I) {
+    const char C = P[I];
+    if (C == '\'' || C == '{' || C == '(' || (AlsoSlash && C == '/')) return I;
+  }
+  return std::string_view::npos;
+}
+
 bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before) {
   TCommentState State = TCommentState::None;
@@ -288,6 +319,9 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
     State = TCommentState::None;
   }
   while (I < N) {
+    // Only a quote, a slash, "{" or "(" can start what is looked for.
+    I = NextOpenerOrQuote(Line, I, true);
+    if (I == std::string_view::npos) break;
     const char C = Line[I];
     if (C == '\'') {
       const size_t Run = QuoteRun(I);

@@ -100,6 +100,11 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before,
                           TCommentState& State, size_t* AfterAt = nullptr);
 
+// The position of the first quote, "{" or "(" (and "/" with AlsoSlash) in
+// Line at or after From, or npos: only these can start a comment, a
+// directive or a literal.
+size_t NextOpenerOrQuote(std::string_view Line, size_t From, bool AlsoSlash);
+
 // Whether the directive text Text (the text after "$") holds an include
 // directive at the 0-based Index: "I" or "INCLUDE" in any case, a blank and
 // at least one more character. NameStart: 0-based start of the name.

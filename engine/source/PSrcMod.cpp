@@ -27,12 +27,7 @@ bool FolderMatches(std::string_view Folder, std::string_view Entry, bool Subfold
 
 // Whether a line holds "{", "(" or a quote: only such a line can hold an
 // include directive or open a comment or a multi-line literal.
-bool HasOpenerOrQuote(std::string_view S) {
-  for (const char C : S) {
-    if (C == '{' || C == '(' || C == '\'') return true;
-  }
-  return false;
-}
+bool HasOpenerOrQuote(std::string_view S) { return NextOpenerOrQuote(S, 0, false) != std::string_view::npos; }
 
 bool IsMaskEntry(std::string_view Entry) { return Entry.find_first_of("*?") != std::string_view::npos; }
 

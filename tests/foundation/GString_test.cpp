@@ -182,15 +182,37 @@ TEST(GStringTest, CaseFoldingIsUnicodeAwareWhereTheRoutineSaysSo) {
   EXPECT_LT(CompareText("a", "B"), 0);
 }
 
+// The comparison per upper-cased code point, decoded from the first byte:
+// AnsiCompareText must order and match every pair as this does, whether the
+// texts are ASCII, mixed or malformed.
+TEST(GStringTest, AnsiCompareTextAgreesWithCodePointComparison) {
+  const auto Reference = [](std::string_view A, std::string_view B) {
+    std::u32string Ua, Ub;
+    for (size_t P = 0; P < A.size();) Ua += plat::UpperCaseChar(plat::NextUtf8Char(A, P));
+    for (size_t P = 0; P < B.size();) Ub += plat::UpperCaseChar(plat::NextUtf8Char(B, P));
+    return Ua == Ub ? 0 : (Ua < Ub ? -1 : 1);
+  };
+  const std::string Texts[] = {"",        "a",        "A",         "ab",          "aB_1",       "abc",
+                               "abd",     "ABC~",     "abc\x7f",    "\xC4rger",     "\xC3\xA4rger", "\xC3\x84RGER",
+                               "Ärger2",  "i",        "I",         "\xC4\xB1",      "\xC5\xBF",     "S",
+                               "UnitA.s", "unita.\xC5\xBF", "unit\xFF", "unit\xE2\x82", "zz",         "Z"};
+  for (const std::string& A : Texts) {
+    for (const std::string& B : Texts) {
+      EXPECT_EQ(AnsiCompareText(A, B), Reference(A, B)) << A << " / " << B;
+      EXPECT_EQ(AnsiSameText(A, B), Reference(A, B) == 0) << A << " / " << B;
+    }
+  }
+}
+
 TEST(GStringTest, Utf8Primitives) {
   EXPECT_EQ(Utf8Length("héllo"), 5);
   EXPECT_EQ(Utf8Length("a\xE2\x82"), 3);  // truncated sequence: one character per byte
   EXPECT_EQ(Utf8Length("\xF0\x9F\x98\x80"), 1);
   EXPECT_EQ(Utf8OffsetOfChar("héllo", 2), 3u);
   EXPECT_EQ(Utf8OffsetOfChar("ab", 9), 2u);
-  EXPECT_TRUE(IsValidUtf8("héllo"));
-  EXPECT_FALSE(IsValidUtf8("\xC0\x80"));      // overlong
-  EXPECT_FALSE(IsValidUtf8("\xED\xA0\x80"));  // surrogate
+  EXPECT_TRUE(plat::IsValidUtf8("héllo"));
+  EXPECT_FALSE(plat::IsValidUtf8("\xC0\x80"));      // overlong
+  EXPECT_FALSE(plat::IsValidUtf8("\xED\xA0\x80"));  // surrogate
   EXPECT_EQ(SanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
 }
 

@@ -115,6 +115,24 @@ TEST_F(ResolverTest, RelativePathsAndCreation) {
   EXPECT_TRUE(R.Resolve(Win("Src\\Later.pas")).has_value());
 }
 
+// One resolver over a run in which files and folders come and go: the last
+// part of a name is always looked up as it is now, also in folders found
+// before, and a folder missed before is found once it exists.
+TEST_F(ResolverTest, NamesAddedAndRemovedDuringARun) {
+  plat::TPathResolver R;
+  const std::string Sub = (Root / "Src" / "Sub").string();
+  EXPECT_EQ(R.KindOf(Win("SRC\\SUB\\inc.inc")), plat::TEntryKind::File);  // the folders found ignoring case
+  EXPECT_EQ(R.KindOf(Win("Src\\Sub\\Inc.INC")), plat::TEntryKind::File);  // and as written
+  EXPECT_FALSE(R.FileExists(Win("Src\\Sub\\Deeper\\More\\x.inc")));
+  fs::remove(Root / "Src" / "Sub" / "Inc.INC");
+  EXPECT_FALSE(R.FileExists(Win("Src\\Sub\\Inc.INC")));
+  EXPECT_FALSE(R.FileExists(Win("src\\sub\\inc.inc")));  // the listing still names it; the file is gone
+  fs::create_directories(Root / "Src" / "Sub" / "Deeper" / "More");
+  Touch(Root / "Src" / "Sub" / "Deeper" / "More" / "x.inc");
+  EXPECT_EQ(R.Resolve(Win("Src\\Sub\\Deeper\\More\\x.inc")).value_or(""), Sub + "/Deeper/More/x.inc");
+  EXPECT_EQ(R.Resolve(Win("src\\sub\\Deeper\\More\\x.inc")).value_or(""), Sub + "/Deeper/More/x.inc");
+}
+
 TEST(Paths, ReadWholeFile) {
   const fs::path P = fs::temp_directory_path() / ("kiv-read-" + std::to_string(::getpid()));
   std::string Bytes(200000, '\0');

@@ -39,6 +39,14 @@ TEST(IncludeDirective, FindsTheFirstIncludeOutsideLiteralsAndComments) {
       {"{$I open.inc", 119, false, "", "", "", ""},  // the closer is not on the line
       {"{ never closed {$I x.inc}", 119, false, "", "", "", ""},
       {"'unterminated {$I x.inc}", 119, false, "", "", "", ""},
+      // Openers, slashes and quotes further on than one block of plain text.
+      {"if LongConditionName then Result := {$I far.inc}", 119, true, "far.inc", "if LongConditionName then Result := ",
+       "{$I far.inc}", ""},
+      {"Result := LongFunctionName(1) / 2; // {$I no.inc}", 119, false, "", "", "", ""},
+      {"Result := LongFunctionName(1) / 2; (*$I yes.inc*)", 119, true, "yes.inc", "Result := LongFunctionName(1) / 2; ",
+       "(*$I yes.inc*)", ""},
+      {"WriteLn('a quoted text that is long {$I no.inc}'); {$I q.inc}", 119, true, "q.inc",
+       "WriteLn('a quoted text that is long {$I no.inc}'); ", "{$I q.inc}", ""},
   };
   for (const TIncludeCase& C : Cases) {
     std::string FileName, Directive, After, Before;
