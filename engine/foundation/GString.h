@@ -24,9 +24,6 @@ namespace kiv {
 // the platform's (platform/Utf.h: NextUtf8Char, AppendUtf8, IsValidUtf8,
 // UpperCaseChar).
 
-// The old name of plat::NextUtf8Char, for callers not yet moved to it.
-inline char32_t DecodeUtf8Char(std::string_view S, size_t& Pos) { return plat::NextUtf8Char(S, Pos); }
-
 // Number of characters of S.
 int32_t Utf8Length(std::string_view S);
 

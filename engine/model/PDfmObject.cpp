@@ -105,7 +105,7 @@ bool TDfmObject::GetAccelerator(char32_t& Accelerator) const {
   const size_t amp = text.find('&');
   if (amp == std::string::npos || amp + 1 >= text.size()) return false;
   size_t pos = amp + 1;
-  Accelerator = DecodeUtf8Char(text, pos);
+  Accelerator = plat::NextUtf8Char(text, pos);
   return true;
 }
 
