@@ -282,7 +282,9 @@ bool TryTextToFloat(std::string_view Text, double& Value) {
     if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) ++I;
     const size_t ExponentStart = I;
     int64_t Exponent = 0;
-    for (; I < Text.size() && IsDigit(Text[I]); ++I) Exponent = std::min<int64_t>(Exponent * 10 + (Text[I] - '0'), 1 << 30);
+    // Capped: any exponent this large is out of range either way.
+    for (; I < Text.size() && IsDigit(Text[I]); ++I)
+      Exponent = std::min<int64_t>(Exponent * 10 + (Text[I] - '0'), int64_t{1} << 30);
     if (I == ExponentStart) return false;
     Order += NegativeExponent ? -Exponent : Exponent;
   }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/Quibrex.StringTable.h"
@@ -213,11 +215,32 @@ TEST(ExprTokenKinds, TextToKind) {
       {"PI", etMathFunc},         {"sqrtx", etSymbol},          {"<>", etSymbol},
       {":=", etSymbol},           {"Foo", etSymbol},
   };
-  for (const TCase& C : Cases) EXPECT_EQ(ExprTokenName(TextToExprToken(C.Text, Names, Keywords)), ExprTokenName(C.Kind)) << C.Text;
+  for (const TCase& C : Cases)
+    EXPECT_EQ(ExprTokenName(TextToExprToken(C.Text, Names, Keywords)), ExprTokenName(C.Kind)) << C.Text;
 
   // The function names count only as the run interned them.
   TStringTable Bare(false);
   EXPECT_EQ(TextToExprToken("sqrt", Bare, Keywords), etSymbol);
+}
+
+// Expression workers classify tokens while the parser still interns names:
+// the lookups must neither disturb nor be disturbed by the growing table.
+TEST(ExprTokenKinds, ClassifiesWhileTheNameTableGrows) {
+  TStringTable Names(false);
+  Names.Append("sqrt");
+  const TKeywords Keywords(119);
+  std::atomic<bool> Wrong{false};
+  std::vector<std::thread> Workers;
+  for (int W = 0; W < 4; ++W)
+    Workers.emplace_back([&] {
+      for (int I = 0; I < 20000; ++I)
+        if (TextToExprToken("Sqrt", Names, Keywords) != etMathFunc ||
+            TextToExprToken("x1", Names, Keywords) != etSymbol)
+          Wrong = true;
+    });
+  for (int I = 0; I < 50000; ++I) Names.Add("name" + std::to_string(I));
+  for (std::thread& T : Workers) T.join();
+  EXPECT_FALSE(Wrong);
 }
 
 TEST(ExprTokenKinds, ElementKind) {
