@@ -62,10 +62,6 @@ void TMinorCodeTypeStack::PurgeKind(uint8_t Kind) {
   while (Contains(Kind)) Pop(Kind);
 }
 
-uint8_t TMinorCodeTypeStack::At(int32_t Index) const {
-  return Index >= 0 && Index < FItems.GetCount() ? FItems.GetItem(Index) : 0;
-}
-
 // --- TMinorDeclTypeStack -----------------------------------------------------------
 
 void TMinorDeclTypeStack::Push(uint8_t Kind) {
@@ -83,10 +79,6 @@ int32_t TMinorDeclTypeStack::Remove(uint8_t Kind) {
   const int32_t I = FItems.IndexOf(Masked(Kind));
   if (I >= 0) FItems.Remove(Masked(Kind));
   return I;
-}
-
-uint8_t TMinorDeclTypeStack::At(int32_t Index) const {
-  return Index >= 0 && Index < FItems.GetCount() ? FItems.GetItem(Index) : 0;
 }
 
 // --- TWithStack --------------------------------------------------------------------

@@ -128,11 +128,27 @@ class TGrowableStack {
 
 // --- TMinorCodeTypeStack -----------------------------------------------------------
 
-// The statement constructs open at the current token, bottom first.
-class TMinorCodeTypeStack {
+// What the two kind stacks share: up to 256 kinds, bottom first.
+class TKindStack {
  public:
   static constexpr int32_t kCapacity = 256;
 
+  bool Contains(uint8_t Kind) const { return FItems.Contains(Masked(Kind)); }
+  void Clear() { FItems.Clear(); }
+  int32_t Count() const { return FItems.GetCount(); }
+  // The kind at Index (0 the bottom); 0 outside the stack.
+  uint8_t At(int32_t Index) const {
+    return Index >= 0 && Index < FItems.GetCount() ? FItems.GetItem(Index) : 0;
+  }
+
+ protected:
+  static uint8_t Masked(uint8_t Kind) { return Kind & 127; }
+  TFixedStack<uint8_t, kCapacity> FItems;
+};
+
+// The statement constructs open at the current token, bottom first.
+class TMinorCodeTypeStack : public TKindStack {
+ public:
   // Pushes Kind on top, except:
   // - the except and finally parts go to the bottom, below the kinds that
   //   each statement start purges, so that a statement inside the handler
@@ -153,25 +169,14 @@ class TMinorCodeTypeStack {
   bool Remove(uint8_t Kind);
   // Pops until Kind is no longer open.
   void PurgeKind(uint8_t Kind);
-  bool Contains(uint8_t Kind) const { return FItems.Contains(Masked(Kind)); }
-  void Clear() { FItems.Clear(); }
-  int32_t Count() const { return FItems.GetCount(); }
-  // The kind at Index (0 the bottom); 0 outside the stack.
-  uint8_t At(int32_t Index) const;
   uint8_t TopOrZero() const { return FItems.TopOrNil(); }
-
- private:
-  static uint8_t Masked(uint8_t Kind) { return Kind & 127; }
-  TFixedStack<uint8_t, kCapacity> FItems;
 };
 
 // --- TMinorDeclTypeStack -----------------------------------------------------------
 
 // The declaration constructs open at the current token, bottom first.
-class TMinorDeclTypeStack {
+class TMinorDeclTypeStack : public TKindStack {
  public:
-  static constexpr int32_t kCapacity = 256;
-
   // Pushes Kind on top; ClassMemberDeclKind and dkConstSection are not
   // entered again when already on top.
   void Push(uint8_t Kind);
@@ -180,14 +185,6 @@ class TMinorDeclTypeStack {
   void PopThrough(uint8_t Kind);
   // Takes out the topmost entry of Kind alone; its index, -1 when none.
   int32_t Remove(uint8_t Kind);
-  bool Contains(uint8_t Kind) const { return FItems.Contains(Masked(Kind)); }
-  void Clear() { FItems.Clear(); }
-  int32_t Count() const { return FItems.GetCount(); }
-  uint8_t At(int32_t Index) const;
-
- private:
-  static uint8_t Masked(uint8_t Kind) { return Kind & 127; }
-  TFixedStack<uint8_t, kCapacity> FItems;
 };
 
 // --- TWithStack --------------------------------------------------------------------

@@ -32,15 +32,18 @@ TStack Make(const TKinds& Pushes) {
 
 enum class TOp { Push, Pop, Purge, Remove };
 
+// One operation on a kind stack built by Pushes, and the stack it leaves.
+struct TKindCase {
+  const char* What;
+  TKinds Pushes;
+  TOp Op;
+  uint8_t Kind;
+  TKinds After;
+  int32_t Removed = 0;  // the declaration stack's Remove answer
+};
+
 TEST(MinorCodeTypeStack, Operations) {
-  struct Case {
-    const char* What;
-    TKinds Pushes;
-    TOp Op;
-    uint8_t Kind;
-    TKinds After;
-  };
-  const Case Cases[] = {
+  const TKindCase Cases[] = {
       {"plain push on top", {20, 10}, TOp::Push, 6, {20, 10, 6}},
       {"kind masked with 127", {20}, TOp::Push, 128 + 10, {20, 10}},
       {"except part goes to the bottom", {6, 7}, TOp::Push, skExceptPart, {14, 6, 7}},
@@ -72,7 +75,7 @@ TEST(MinorCodeTypeStack, Operations) {
       {"remove takes the entry alone", {31, 27, 12}, TOp::Remove, skRaise, {31, 12}},
       {"remove of an absent kind", {31, 12}, TOp::Remove, skRaise, {31, 12}},
   };
-  for (const Case& C : Cases) {
+  for (const TKindCase& C : Cases) {
     TMinorCodeTypeStack S = Make<TMinorCodeTypeStack>(C.Pushes);
     switch (C.Op) {
       case TOp::Push: S.Push(C.Kind); break;
@@ -111,27 +114,19 @@ TEST(MinorCodeTypeStack, StatementMarksDoNotPileUp) {
 // --- declaration kinds -------------------------------------------------------------
 
 TEST(MinorDeclTypeStack, Operations) {
-  struct Case {
-    const char* What;
-    TKinds Pushes;
-    TOp Op;
-    uint8_t Kind;
-    TKinds After;
-    int32_t Removed;  // Remove's answer
-  };
-  const Case Cases[] = {
-      {"class member once on top", {2}, TOp::Push, ClassMemberDeclKind, {2}, 0},
-      {"const section once on top", {14, 3}, TOp::Push, dkConstSection, {14, 3}, 0},
-      {"class member under another kind", {2, 3}, TOp::Push, ClassMemberDeclKind, {2, 3, 2}, 0},
-      {"other kinds nest", {15}, TOp::Push, TypeDeclKind, {15, 15}, 0},
-      {"stored masked", {}, TOp::Push, 128 + 7, {7}, 0},
-      {"pop through the topmost entry", {14, 7, 8, 7, 10}, TOp::Pop, PropertyDeclKind, {14, 7, 8}, 0},
-      {"pop through an absent kind", {14, 15}, TOp::Pop, dkResourceString, {14, 15}, 0},
+  const TKindCase Cases[] = {
+      {"class member once on top", {2}, TOp::Push, ClassMemberDeclKind, {2}},
+      {"const section once on top", {14, 3}, TOp::Push, dkConstSection, {14, 3}},
+      {"class member under another kind", {2, 3}, TOp::Push, ClassMemberDeclKind, {2, 3, 2}},
+      {"other kinds nest", {15}, TOp::Push, TypeDeclKind, {15, 15}},
+      {"stored masked", {}, TOp::Push, 128 + 7, {7}},
+      {"pop through the topmost entry", {14, 7, 8, 7, 10}, TOp::Pop, PropertyDeclKind, {14, 7, 8}},
+      {"pop through an absent kind", {14, 15}, TOp::Pop, dkResourceString, {14, 15}},
       {"remove the entry alone", {7, 8, 9}, TOp::Remove, ReadAccessorDeclKind, {7, 9}, 1},
       {"remove the topmost of two", {13, 5, 13}, TOp::Remove, dkInitialValue, {13, 5}, 2},
       {"remove an absent kind", {7, 9}, TOp::Remove, WriteAccessorDeclKind, {7, 9}, -1},
   };
-  for (const Case& C : Cases) {
+  for (const TKindCase& C : Cases) {
     TMinorDeclTypeStack S = Make<TMinorDeclTypeStack>(C.Pushes);
     switch (C.Op) {
       case TOp::Push: S.Push(C.Kind); break;
