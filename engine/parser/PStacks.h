@@ -112,6 +112,10 @@ class TGrowableStack {
     CheckNotEmpty();
     return FItems.front();
   }
+  const T& Bottom() const {
+    CheckNotEmpty();
+    return FItems.front();
+  }
   void Clear() { FItems.clear(); }
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
   bool IsNotEmpty() const { return !FItems.empty(); }
@@ -126,7 +130,7 @@ class TGrowableStack {
   std::vector<T> FItems;
 };
 
-// --- TMinorCodeTypeStack -----------------------------------------------------------
+// --- Kind stacks -------------------------------------------------------------------
 
 // What the two kind stacks share: up to 256 kinds, bottom first.
 class TKindStack {
@@ -171,8 +175,6 @@ class TMinorCodeTypeStack : public TKindStack {
   void PurgeKind(uint8_t Kind);
   uint8_t TopOrZero() const { return FItems.TopOrNil(); }
 };
-
-// --- TMinorDeclTypeStack -----------------------------------------------------------
 
 // The declaration constructs open at the current token, bottom first.
 class TMinorDeclTypeStack : public TKindStack {
