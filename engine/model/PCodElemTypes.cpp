@@ -861,7 +861,7 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
     }
   }
   // A member reached through a qualifier.
-  if (Context != nullptr && Context->InStatementKind(skQualifiedMember) && IsNotSelfMemberClass(this))
+  if (Context != nullptr && Context->InStatementKind(skInheritedCall) && IsNotSelfMemberClass(this))
     F.Include(TRefFlag::NotSelf);
   // "in" where the declaration context takes it as a write (dkSetInKeyword).
   if (Context != nullptr && Context->InDeclarationKind(dkSetInKeyword) && Context->CurrentKeywordId() == kKeywordIdIn) {

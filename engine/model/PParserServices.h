@@ -53,7 +53,7 @@ enum TStatementKind : uint8_t {
   skAnonMethod = 11,          // anonymous-method body
   skBrackets = 12,            // inside "[ ]"
   skExceptPart = 14,          // except part of a try statement
-  skQualifiedMember = 19,     // member access through a qualifier
+  skInheritedCall = 19,       // from `inherited` up to the resolution of the called name
   skInitialization = 20,      // initialization section
   skInlineVar = 22,           // inline variable declaration
   skSafeReadArgs = 25,        // arguments of a routine whose reads are safe

@@ -44,9 +44,6 @@ inline constexpr uint8_t skIncArgs = 13;             // argument list of the int
 inline constexpr uint8_t skFinallyPart = 16;         // finally part of a try statement
 inline constexpr uint8_t skFreeAndNilArg = 17;       // argument of FreeAndNil
 inline constexpr uint8_t GenericArgsCodeKind = 18;   // inside a generic argument list
-// From `inherited` up to the resolution of the called name (the model's
-// skQualifiedMember is the same kind).
-inline constexpr uint8_t skInheritedCall = 19;
 inline constexpr uint8_t skInlineConst = 21;         // inline constant declaration
 inline constexpr uint8_t skMethodBody = 23;          // body of a routine with a class visibility
 inline constexpr uint8_t skOnHandlerHeader = 24;     // `on` handler up to `do`

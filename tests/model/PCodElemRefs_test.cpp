@@ -212,7 +212,7 @@ TEST(RoutineReferences, MethodFunctionsThroughAQualifierAreCalledAsFunctions) {
   TFakeContext Ctx;
   F->AddReference(TLoc{0, 5}, kRead, &Ctx);
   EXPECT_FALSE(F->IsCalledAsFunction());
-  Ctx.StatementKinds.push_back(skQualifiedMember);
+  Ctx.StatementKinds.push_back(skInheritedCall);
   F->AddReference(TLoc{0, 6}, kRead, &Ctx);
   EXPECT_TRUE(F->IsCalledAsFunction());
 }
