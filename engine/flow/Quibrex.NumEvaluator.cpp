@@ -179,22 +179,29 @@ bool ConvertNumber(std::string_view S, double& Value) {
   return true;
 }
 
-// Every occurrence of Word, ignoring case and word boundaries, becomes Op.
-std::string ReplaceWord(const std::string& Text, std::string_view Word, char Op) {
-  std::string Out;
-  Out.reserve(Text.size());
+// Whether Word (lower case) stands at Text[I], ignoring case.
+bool WordAt(const std::string& Text, size_t I, std::string_view Word) {
+  if (I + Word.size() > Text.size()) return false;
+  for (size_t J = 0; J < Word.size(); ++J)
+    if ((Text[I + J] | 0x20) != Word[J]) return false;
+  return true;
+}
+
+// Every occurrence of Word, ignoring case and word boundaries, becomes Op;
+// the text only shrinks, so it is rewritten in place.
+void ReplaceWord(std::string& Text, std::string_view Word, char Op) {
   size_t I = 0;
+  while (I < Text.size() && !WordAt(Text, I, Word)) ++I;
+  size_t Out = I;
   while (I < Text.size()) {
-    bool Match = I + Word.size() <= Text.size();
-    for (size_t J = 0; Match && J < Word.size(); ++J) Match = LowerAscii(Text[I + J]) == Word[J];
-    if (Match) {
-      Out += Op;
+    if (WordAt(Text, I, Word)) {
+      Text[Out++] = Op;
       I += Word.size();
     } else {
-      Out += Text[I++];
+      Text[Out++] = Text[I++];
     }
   }
-  return Out;
+  Text.resize(Out);
 }
 
 // Delphi's integer conversion of a whole text: leading blanks, a sign, then
@@ -263,7 +270,16 @@ struct TNesting {
 
 double TNumEvaluator::Evaluate(std::string_view Text) {
   FText.assign(Text);
-  for (const auto& [Word, Op] : kWordOperators) FText = ReplaceWord(FText, Word, Op);
+  // A word can occur only when all of its letters do: most texts skip most
+  // of the passes.
+  uint32_t Letters = 0;
+  for (char C : FText)
+    if (IsLetter(C)) Letters |= 1u << ((C | 0x20) - 'a');
+  for (const auto& [Word, Op] : kWordOperators) {
+    uint32_t Needed = 0;
+    for (char C : Word) Needed |= 1u << (C - 'a');
+    if ((Letters & Needed) == Needed) ReplaceWord(FText, Word, Op);
+  }
   FErrorCode = 0;
   FStack.clear();
   FDepth = 0;
