@@ -67,12 +67,18 @@ bool TruncToInt64(double X, int64_t& Out) {
 // ignore their argument.
 using TNumFunc = bool (*)(double X, double& Result);
 
-bool RoundedBits(double X, double& Result, int Shift) {
+// A function of the argument rounded or truncated to Int64.
+template <bool (*ToInt64)(double, int64_t&), int64_t (*Func)(int64_t)>
+bool IntegerFunction(double X, double& Result) {
   int64_t V;
-  if (!RoundToInt64(X, V)) return false;
-  Result = static_cast<double>((static_cast<uint64_t>(V) >> Shift) & 0xFF);
+  if (!ToInt64(X, V)) return false;
+  Result = static_cast<double>(Func(V));
   return true;
 }
+int64_t Same(int64_t V) { return V; }
+int64_t Complement(int64_t V) { return ~V; }
+int64_t HighByte(int64_t V) { return static_cast<int64_t>((static_cast<uint64_t>(V) >> 8) & 0xFF); }
+int64_t LowByte(int64_t V) { return V & 0xFF; }
 
 struct TFuncRec {
   std::string_view Name;
@@ -85,39 +91,21 @@ constexpr TFuncRec kFunctions[] = {
     {"cos", 1, [](double X, double& R) { R = std::cos(X); return true; }},
     {"exp", 1, [](double X, double& R) { R = std::exp(X); return true; }},
     {"frac", 1, [](double X, double& R) { R = X - std::trunc(X); return true; }},
-    {"hi", 1, [](double X, double& R) { return RoundedBits(X, R, 8); }},
+    {"hi", 1, IntegerFunction<RoundToInt64, HighByte>},
     {"int", 1, [](double X, double& R) { R = std::trunc(X); return true; }},
-    {"trunc", 1,
-     [](double X, double& R) {
-       int64_t V;
-       if (!TruncToInt64(X, V)) return false;
-       R = static_cast<double>(V);
-       return true;
-     }},
+    {"trunc", 1, IntegerFunction<TruncToInt64, Same>},
     {"ln", 1, [](double X, double& R) { R = std::log(X); return true; }},
-    {"lo", 1, [](double X, double& R) { return RoundedBits(X, R, 0); }},
-    {"not", 1,
-     [](double X, double& R) {
-       int64_t V;
-       if (!RoundToInt64(X, V)) return false;
-       R = static_cast<double>(~V);
-       return true;
-     }},
+    {"lo", 1, IntegerFunction<RoundToInt64, LowByte>},
+    {"not", 1, IntegerFunction<RoundToInt64, Complement>},
     {"pi", 0, [](double, double& R) { R = 3.141592653589793; return true; }},
-    {"round", 1,
-     [](double X, double& R) {
-       int64_t V;
-       if (!RoundToInt64(X, V)) return false;
-       R = static_cast<double>(V);
-       return true;
-     }},
+    {"round", 1, IntegerFunction<RoundToInt64, Same>},
     {"sin", 1, [](double X, double& R) { R = std::sin(X); return true; }},
     {"sqr", 1, [](double X, double& R) { R = X * X; return true; }},
     {"sqrt", 1, [](double X, double& R) { R = std::sqrt(X); return true; }},
 };
 
 // The number conversion of the evaluator (not the library's): digits
-// accumulate in the widest floating type (80-bit extended on x86 targets, so
+// accumulate in the widest floating type (long double, 80-bit extended on x86, so
 // integer literals up to 2^64 come out exact), fraction digits with weights
 // 0.1, 0.01, ...; the exponent multiplies by 10 or 0.1 once per unit. Accepts
 // "1." but not ".", "1e" or "1e+". A value beyond the double range is refused.
@@ -173,8 +161,8 @@ bool ConvertNumber(std::string_view S, double& Value) {
     return false;
   const long double Factor = NegativeExp ? 0.1L : 10;
   for (int32_t I = 0; I < Exp && V != 0 && std::isfinite(V); ++I) V *= Factor;
+  if (!(V <= std::numeric_limits<double>::max())) return false;
   const double Result = static_cast<double>(V);
-  if (!std::isfinite(Result)) return false;
   Value = Negative ? -Result : Result;
   return true;
 }
@@ -546,25 +534,6 @@ void TNumEvaluator::ApplyBinary(uint8_t Op) {
   Push(Result);
 }
 
-int64_t EvaluateConstInt64(std::string_view Text, bool& Failed) {
-  Failed = false;
-  if (Text.empty()) return 0;
-  try {
-    TNumEvaluator Evaluator;
-    const double V = Settled(Evaluator.Evaluate(Text));
-    Failed = Evaluator.ErrorCode() != 0;
-    int64_t Result = 0;
-    if (!RoundToInt64(V, Result)) {
-      Failed = true;
-      return 0;
-    }
-    return Result;
-  } catch (...) {
-    Failed = true;
-    return 0;
-  }
-}
-
 double EvaluateConstFloat(std::string_view Text, bool& Failed) {
   Failed = false;
   if (Text.empty()) return 0;
@@ -577,6 +546,12 @@ double EvaluateConstFloat(std::string_view Text, bool& Failed) {
     Failed = true;
     return 0;
   }
+}
+
+int64_t EvaluateConstInt64(std::string_view Text, bool& Failed) {
+  int64_t Result = 0;
+  if (!RoundToInt64(EvaluateConstFloat(Text, Failed), Result)) Failed = true;
+  return Result;
 }
 
 void EvaluateConstText(std::string_view Text, bool& Failed, std::string& ValueText) {
