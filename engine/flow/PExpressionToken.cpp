@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "foundation/GString.h"
+#include "flow/Quibrex.NumEvaluator.h"
 #include "foundation/Quibrex.StringTable.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
@@ -137,10 +138,6 @@ constexpr TWordKind kWordKinds[] = {
     {"not", etNot}, {"or", etOr},          {"shl", etShl}, {"shr", etShr}, {"xor", etXor},
     {"true", etConstBoolean}, {"false", etConstBoolean},
 };
-
-constexpr std::string_view kEvaluatorFunctionNames[] = {"abs", "arctan", "cos", "exp", "frac", "hi",
-                                                        "int", "ln",     "lo",  "not", "pi",   "round",
-                                                        "sin", "sqr",    "sqrt", "trunc"};
 
 bool InRange(std::span<const TExprToken> Tokens, int32_t Start) {
   return Start >= 0 && static_cast<size_t>(Start) < Tokens.size();
@@ -305,7 +302,7 @@ bool TryTextToFloat(std::string_view Text, double& Value) {
 
 bool IsEvaluatorFunctionName(const TStringTable& Names, std::string_view Text) {
   if (Text.size() < 2 || Text.size() > 6) return false;
-  for (std::string_view Name : kEvaluatorFunctionNames)
+  for (std::string_view Name : TEvaluatorFunctionNames::kNames)
     if (SameText(Name, Text)) return Names.IndexOf(Text) >= 0;
   return false;
 }
