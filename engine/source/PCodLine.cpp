@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -131,6 +133,49 @@ const char* CodeLineStatusName(uint8_t Status) {
                                        "stCommentAsterisk", "stCommentCurly",      "stCommentSlash",
                                        "stPartCommentAsterisk", "stPartCommentCurly", "stPartCommentSlash"};
   return Status < 12 ? kNames[Status] : "?";
+}
+
+TLineTextBuffer::TLineTextBuffer(const TLineTextBuffer& Other) {
+  reserve(Other.FSize);
+  if (Other.FSize > 0) std::memcpy(FData, Other.FData, Other.FSize);
+  FSize = Other.FSize;
+}
+
+TLineTextBuffer::TLineTextBuffer(TLineTextBuffer&& Other) noexcept
+    : FData(std::exchange(Other.FData, nullptr)),
+      FSize(std::exchange(Other.FSize, 0)),
+      FCapacity(std::exchange(Other.FCapacity, 0)) {}
+
+TLineTextBuffer& TLineTextBuffer::operator=(TLineTextBuffer Other) noexcept {
+  std::swap(FData, Other.FData);
+  std::swap(FSize, Other.FSize);
+  std::swap(FCapacity, Other.FCapacity);
+  return *this;
+}
+
+TLineTextBuffer::~TLineTextBuffer() { std::free(FData); }
+
+void TLineTextBuffer::reserve(size_t N) {
+  if (N <= FCapacity) return;
+  void* Grown = std::realloc(FData, N);
+  if (Grown == nullptr) throw std::bad_alloc();
+  FData = static_cast<char*>(Grown);
+  FCapacity = N;
+}
+
+void TLineTextBuffer::shrink_to_fit() noexcept {
+  if (FSize == FCapacity) return;
+  if (FSize == 0) {
+    std::free(FData);
+    FData = nullptr;
+    FCapacity = 0;
+    return;
+  }
+  // Shrinking keeps the block where it is; should it fail, the larger one stays.
+  if (void* Shrunk = std::realloc(FData, FSize)) {
+    FData = static_cast<char*>(Shrunk);
+    FCapacity = FSize;
+  }
 }
 
 TCodeLines::TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler)
@@ -389,16 +434,44 @@ void TCodeLines::ScanLines() {
 }
 
 void TCodeLines::Pack() {
+  // The pre-scan only shortens most lines where they stand, so the texts
+  // still lie in line order, apart, each at or after where it is to go: they
+  // are moved down in place. A line that grew was moved to the end of the
+  // buffer; then the texts are copied into a new one.
   size_t Size = 0;
-  for (const TLineSpan& L : FLines) Size += L.Length;
-  std::string Packed;
-  Packed.reserve(Size);
-  for (TLineSpan& L : FLines) {
-    const auto Offset = static_cast<uint32_t>(Packed.size());
-    Packed.append(FText, L.Offset, L.Length);
-    L.Offset = Offset;
+  size_t SourceEnd = 0;
+  bool InPlace = true;
+  for (const TLineSpan& L : FLines) {
+    if (L.Length == 0) continue;
+    if (L.Offset < SourceEnd || L.Offset < Size) {
+      InPlace = false;
+      break;
+    }
+    SourceEnd = static_cast<size_t>(L.Offset) + L.Length;
+    Size += L.Length;
   }
-  FText = std::move(Packed);
+  if (InPlace) {
+    char* const D = FText.data();
+    size_t At = 0;
+    for (TLineSpan& L : FLines) {
+      if (L.Offset != At && L.Length > 0) std::memmove(D + At, D + L.Offset, L.Length);
+      L.Offset = static_cast<uint32_t>(At);
+      At += L.Length;
+    }
+    FText.resize(At);
+    FText.shrink_to_fit();
+  } else {
+    Size = 0;
+    for (const TLineSpan& L : FLines) Size += L.Length;
+    TLineTextBuffer Packed;
+    Packed.reserve(Size);
+    for (TLineSpan& L : FLines) {
+      const auto Offset = static_cast<uint32_t>(Packed.size());
+      Packed.append(std::string_view(FText.data() + L.Offset, L.Length));
+      L.Offset = Offset;
+    }
+    FText = std::move(Packed);
+  }
   FLines.shrink_to_fit();
   FFileIndexes.shrink_to_fit();
   FFileLines.shrink_to_fit();

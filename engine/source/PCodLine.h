@@ -12,7 +12,9 @@
 // one text buffer with a span (offset, length) per line, so a module costs
 // no allocation per line; LineTextAt hands out a view, valid until the lines
 // change (AddLine, the pre-scan, DeleteLine).
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +60,41 @@ struct TSuppressedLineInfo {
 using TSuppressedLineInfoArray = std::vector<TSuppressedLineInfo>;
 using TCodeLineStatusArray = std::vector<uint8_t>;
 using TScopedEnumsArray = std::vector<uint8_t>;
+
+// The text bytes of a module's lines: a plain growable buffer whose grown
+// bytes are left unset (the lines write them at once) and which gives back
+// what it no longer needs in place, without a copy (realloc).
+class TLineTextBuffer {
+ public:
+  TLineTextBuffer() = default;
+  TLineTextBuffer(const TLineTextBuffer& Other);
+  TLineTextBuffer(TLineTextBuffer&& Other) noexcept;
+  TLineTextBuffer& operator=(TLineTextBuffer Other) noexcept;
+  ~TLineTextBuffer();
+
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  char* data() { return FData; }
+  const char* data() const { return FData; }
+  // Raises std::bad_alloc when the memory cannot be had.
+  void reserve(size_t N);
+  void resize(size_t N) {
+    if (N > FCapacity) reserve(std::max(N, FCapacity + FCapacity / 2));
+    FSize = N;
+  }
+  void append(std::string_view S) {
+    const size_t At = FSize;
+    resize(FSize + S.size());
+    if (!S.empty()) std::memcpy(FData + At, S.data(), S.size());
+  }
+  // Capacity becomes the size.
+  void shrink_to_fit() noexcept;
+
+ private:
+  char* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
+};
 
 class TCodeLines {
  public:
@@ -162,7 +199,7 @@ class TCodeLines {
 
   TDirectiveHandler* FDirectiveHandler;
   TSourceModule* FModule;
-  std::string FText;
+  TLineTextBuffer FText;
   TLineSpans FLines;
   std::vector<int32_t> FFileIndexes;
   std::vector<int32_t> FFileLines;
