@@ -60,6 +60,8 @@ bool AnsiSameText(std::string_view A, std::string_view B);
 std::string Trim(std::string_view S);
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
+// Trim as a view of S.
+std::string_view TrimView(std::string_view S);
 
 // --- Text before and after a mark ----------------------------------------
 // NoCase routines compare AnsiUpperCase forms; the others compare exactly.

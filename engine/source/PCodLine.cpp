@@ -29,13 +29,6 @@ bool IsWordChar(char C) {
   return (B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '_' || B >= 0x80;
 }
 
-// Without the characters up to U+0020 at both ends (as Trim, as a view).
-std::string_view TrimBlanksView(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
-  return S;
-}
-
 // The characters of the pre-scan's switch (beside the blank).
 constexpr std::string_view kSwitchChars = "{(/'.sS[);=]";
 
@@ -529,9 +522,13 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   const int32_t Start = I;
   const size_t StartP = P;
 
-  std::string Text;
-  std::string Part;   // the part of the closer's line
-  std::string After;  // the text after the closer, when it is on another line
+  // The directive's text, in a buffer whose room stays for the next one.
+  std::string& Text = FDirectiveText;
+  Text.clear();
+  // Views of the closer's line: they stay valid while lines only shrink,
+  // until that line itself is changed below.
+  std::string_view Part;   // the part of the closer's line
+  std::string_view After;  // the text after the closer, when it is on another line
   size_t AfterAt = 0;  // where the text after the closer begins, when it is on this line
   int32_t CloserLine = -1;
   {
@@ -799,7 +796,7 @@ void TCodeLines::PreScan() {
           }
           // The text before the comment, trimmed; a pending "string" on this
           // line moves with it.
-          const std::string_view Before = TrimBlanksView(T.View().substr(0, P));
+          const std::string_view Before = TrimView(T.View().substr(0, P));
           if (PendingLine == I && !Before.empty()) {
             const size_t Lead = T.find(Before);
             if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;

@@ -206,6 +206,7 @@ class TCodeLines {
   TCodeLineStatusArray FStatuses;
   TScopedEnumsArray FScopedEnums;
   TSuppressedLineInfoArray FSuppressedLines;
+  std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
 };
 
