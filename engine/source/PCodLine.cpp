@@ -190,15 +190,6 @@ void TCodeLines::Reserve(size_t Bytes, size_t Lines) {
   }
 }
 
-void TCodeLines::AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine) {
-  CheckRoom(Text.size());
-  const auto Offset = static_cast<uint32_t>(FText.size());
-  FText.append(Text);
-  FLines.push_back(TLineSpan{Offset, static_cast<uint32_t>(Text.size())});
-  FFileIndexes.push_back(FileIndex);
-  FFileLines.push_back(FileLine);
-}
-
 size_t TCodeLines::HeapBytes() const {
   return FText.capacity() + FLines.capacity() * sizeof(TLineSpan) +
          (FFileIndexes.capacity() + FFileLines.capacity()) * sizeof(int32_t) + FStatuses.capacity() +

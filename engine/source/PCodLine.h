@@ -103,7 +103,14 @@ class TCodeLines {
   TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler);
 
   // Raises EOwnHandledError when the module's text would reach 4 GiB.
-  void AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine);
+  void AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine) {
+    if (Text.size() >= UINT32_MAX - FText.size()) CheckRoom(Text.size());
+    const auto Offset = static_cast<uint32_t>(FText.size());
+    FText.append(Text);
+    FLines.push_back(TLineSpan{Offset, static_cast<uint32_t>(Text.size())});
+    FFileIndexes.push_back(FileIndex);
+    FFileLines.push_back(FileLine);
+  }
   // Room for Bytes more bytes of text and Lines more lines.
   void Reserve(size_t Bytes, size_t Lines);
   // Appends the lines of a byte stream (byte-order mark honoured, else the
