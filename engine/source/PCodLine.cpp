@@ -646,256 +646,250 @@ void TCodeLines::PreScan() {
       Gap += N;
     };
     bool LineEnded = false;
-    // On an error the line keeps its scanned text, followed by the rest.
-    const struct TCloseGap {
-      TCodeLines& Lines;
-      const int32_t& I;
-      const size_t& P;
-      const size_t& Gap;
-      const int Uncaught = std::uncaught_exceptions();
-      ~TCloseGap() {
-        if (std::uncaught_exceptions() == Uncaught) return;
-        TLineRef T = Lines.LineRef(I);
-        if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
-      }
-    } CloseGap{*this, I, P, Gap};
-    while (!LineEnded) {
-      TLineRef T = LineRef(I);
-      if (Gap >= T.size()) {
-        T.resize(P);
-        break;
-      }
-      // A run of blanks and characters that only mark the line as code (or,
-      // inactive, are blanked) is kept at once.
-      {
-        const char* const D = T.data();
-        const size_t Size = T.size();
-        size_t End = Gap;
-        bool Code = false;
-        for (; End < Size; ++End) {
-          End = SkipPlainBlocks(D, End, Size, Code);
-          if (End >= Size) break;
-          const auto B = static_cast<unsigned char>(D[End]);
-          if (kPlainChar[B]) {
-            Code = true;
+    try {
+      while (!LineEnded) {
+        TLineRef T = LineRef(I);
+        if (Gap >= T.size()) {
+          T.resize(P);
+          break;
+        }
+        // A run of blanks and characters that only mark the line as code (or,
+        // inactive, are blanked) is kept at once.
+        {
+          const char* const D = T.data();
+          const size_t Size = T.size();
+          size_t End = Gap;
+          bool Code = false;
+          for (; End < Size; ++End) {
+            End = SkipPlainBlocks(D, End, Size, Code);
+            if (End >= Size) break;
+            const auto B = static_cast<unsigned char>(D[End]);
+            if (kPlainChar[B]) {
+              Code = true;
+              continue;
+            }
+            if (B == ' ') continue;
+            // Characters of the switch below that, where they stand, would
+            // only be kept (not marking the line as code): the run goes on
+            // over them. The character before one in the run is the one the
+            // switch would find before it in the scanned text (or, inactive,
+            // a blank there, which the conditions below never need).
+            bool Kept = false;
+            switch (B) {
+              case ')':
+              case ';':
+              case '=':
+              case ']':
+                Kept = PendingLine < 0 || !Active || InLongString;
+                break;
+              case '(':
+                Kept = InLongString || End + 1 >= Size || D[End + 1] != '*';
+                break;
+              case '/':
+                Kept = InLongString || End + 1 >= Size || D[End + 1] != '/' || Target < 2;
+                break;
+              case 's':
+              case 'S':
+                // Inside a word: not the start of "string".
+                Kept = InLongString || !Active || Target < 2 || (End > Gap && IsWordChar(D[End - 1]));
+                break;
+              case '.':
+                // Not after "end".
+                Kept = InLongString || (End > Gap && D[End - 1] != 'd' && D[End - 1] != 'D');
+                break;
+              default:
+                break;
+            }
+            if (!Kept) break;
+          }
+          if (End > Gap) {
+            uint8_t& S = FStatuses[static_cast<size_t>(I)];
+            if (Active) {
+              if (Code) S = WithCode(S);
+            } else {
+              std::memset(T.data() + Gap, ' ', End - Gap);
+              S = WithInactive(S);
+            }
+            Keep(T, End - Gap);
             continue;
           }
-          if (B == ' ') continue;
-          // Characters of the switch below that, where they stand, would
-          // only be kept (not marking the line as code): the run goes on
-          // over them. The character before one in the run is the one the
-          // switch would find before it in the scanned text (or, inactive,
-          // a blank there, which the conditions below never need).
-          bool Kept = false;
-          switch (B) {
-            case ')':
-            case ';':
-            case '=':
-            case ']':
-              Kept = PendingLine < 0 || !Active || InLongString;
-              break;
-            case '(':
-              Kept = InLongString || End + 1 >= Size || D[End + 1] != '*';
-              break;
-            case '/':
-              Kept = InLongString || End + 1 >= Size || D[End + 1] != '/' || Target < 2;
-              break;
-            case 's':
-            case 'S':
-              // Inside a word: not the start of "string".
-              Kept = InLongString || !Active || Target < 2 || (End > Gap && IsWordChar(D[End - 1]));
-              break;
-            case '.':
-              // Not after "end".
-              Kept = InLongString || (End > Gap && D[End - 1] != 'd' && D[End - 1] != 'D');
-              break;
-            default:
-              break;
-          }
-          if (!Kept) break;
         }
-        if (End > Gap) {
-          uint8_t& S = FStatuses[static_cast<size_t>(I)];
-          if (Active) {
-            if (Code) S = WithCode(S);
-          } else {
-            std::memset(T.data() + Gap, ' ', End - Gap);
-            S = WithInactive(S);
-          }
-          Keep(T, End - Gap);
-          continue;
-        }
-      }
-      const char C = T[Gap];
-      switch (C) {
-        case '{':
-          if (InLongString) break;
-          if (Gap + 1 < T.size() && T[Gap + 1] == '$') {
-            ScanDirective(Active, I, true, P, Gap);
-          } else {
-            uint8_t Found = 0;
-            if (Suppression) {
-              if (Next.Line != I || Gap + 1 < Next.From || (Next.At != std::string::npos && Next.At < Gap + 1)) {
-                Next.Line = I;
-                Next.From = Gap + 1;
-                Next.At = T.find(Marker, Gap + 1);
-                Next.Read = false;
-              }
-              if (Next.At != std::string::npos) {
-                if (!Next.Read || MarkerTrims) {
-                  std::string Rest = Trim(T.View().substr(Gap + 1));
-                  if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
-                  Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
-                  Next.Read = true;
+        const char C = T[Gap];
+        switch (C) {
+          case '{':
+            if (InLongString) break;
+            if (Gap + 1 < T.size() && T[Gap + 1] == '$') {
+              ScanDirective(Active, I, true, P, Gap);
+            } else {
+              uint8_t Found = 0;
+              if (Suppression) {
+                if (Next.Line != I || Gap + 1 < Next.From || (Next.At != std::string::npos && Next.At < Gap + 1)) {
+                  Next.Line = I;
+                  Next.From = Gap + 1;
+                  Next.At = T.find(Marker, Gap + 1);
+                  Next.Read = false;
                 }
-                Found = Next.Found;
+                if (Next.At != std::string::npos) {
+                  if (!Next.Read || MarkerTrims) {
+                    std::string Rest = Trim(T.View().substr(Gap + 1));
+                    if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
+                    Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
+                    Next.Read = true;
+                  }
+                  Found = Next.Found;
+                }
               }
-            }
-            ScanComment(I, P, Gap, Active, true);
-            if (Found != 0) {
-              FStatuses[static_cast<size_t>(I)] = Found;
-              if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
-            }
-          }
-          continue;
-        case '(':
-          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '*') break;
-          if (Gap + 2 < T.size() && T[Gap + 2] == '$') {
-            ScanDirective(Active, I, false, P, Gap);
-          } else {
-            ScanComment(I, P, Gap, Active, false);
-          }
-          continue;
-        case '/': {
-          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
-          uint8_t& S = FStatuses[static_cast<size_t>(I)];
-          if (Active) {
-            if (S == stCode) {
-              S = stPartCommentSlash;
-            } else if (S < stPartCommentAsterisk) {
-              S = stCommentSlash;
-            }
-            if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
-              const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Gap + 2)), Reports);
+              ScanComment(I, P, Gap, Active, true);
               if (Found != 0) {
-                S = Found;
+                FStatuses[static_cast<size_t>(I)] = Found;
                 if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
               }
             }
-          } else {
-            S = WithInactive(S);
-          }
-          // The text before the comment, trimmed; a pending "string" on this
-          // line moves with it.
-          const std::string_view Before = TrimView(T.View().substr(0, P));
-          if (PendingLine == I && !Before.empty()) {
-            const size_t Lead = T.find(Before);
-            if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
-          }
-          T.assign(Before);
-          LineEnded = true;
-          continue;
-        }
-        case '\'': {
-          size_t Run = 1;
-          while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
-          if (MultiLineStrings && Active && Run >= 3) {
-            if (InLongString) {
-              if (Run % 2 == 1) InLongString = false;
-              FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-              Keep(T, Run);
-              continue;
-            }
-            if (Run % 2 == 1 && Gap + Run == T.size()) {
-              InLongString = true;
-              FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-              Keep(T, Run);
-              continue;
-            }
-          }
-          if (InLongString) break;  // a quote inside a multi-line literal is text
-          const size_t Close = T.find('\'', Gap + 1);
-          const size_t End = Close == std::string::npos ? T.size() : Close + 1;
-          uint8_t& S = FStatuses[static_cast<size_t>(I)];
-          if (Active) {
-            S = WithLiteral(S);
-          } else {
-            for (size_t K = Gap; K < End; ++K) T[K] = ' ';
-            S = WithInactive(S);
-          }
-          Keep(T, End - Gap);
-          continue;
-        }
-        case '.':
-          if (InLongString || P < 3) break;
-          if (SameText(T.View().substr(P - 3, 3), "end") &&
-              (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
-            // The final end: nothing after it is read.
-            T[P] = '.';
-            T.resize(P + 1);
-            for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
-            FStatuses.resize(FLines.size() + 1);
-            FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
-            return;
-          }
-          break;
-        case 's':
-        case 'S':
-          if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
-          if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
-              (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
-            PendingLine = I;
-            PendingPos = P + 5;
-            Keep(T, 6);
             continue;
-          }
-          break;
-        case '[':
-          if (Active && !InLongString) PendingLine = -1;
-          break;
-        case ')':
-        case ';':
-        case '=':
-        case ']':
-          if (Active && !InLongString && PendingLine >= 0) {
-            if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
-              TLineRef L = LineRef(PendingLine);
-              if (PendingPos >= 5 && PendingPos < L.size() &&
-                  SameText(L.View().substr(PendingPos - 5, 6), "string")) {
-                if (PendingLine != I) {
-                  L.replace(PendingPos - 5, 6, "ShortString");
-                } else {
-                  // The scanned text after "string" moves into the gap, not
-                  // the rest of the line; a gap too narrow is widened by
-                  // half the line, so that it serves many more.
-                  if (Gap - P < 5) {
-                    const size_t Widen = std::max<size_t>(5, T.size() / 2);
-                    T.insert(P, Widen, ' ');
-                    Gap += Widen;
-                    Next.Line = -1;  // the text still to scan moved
-                  }
-                  std::memmove(T.data() + PendingPos + 6, T.data() + PendingPos + 1, P - PendingPos - 1);
-                  std::memcpy(T.data() + PendingPos - 5, "ShortString", 11);
-                  P += 5;
+          case '(':
+            if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '*') break;
+            if (Gap + 2 < T.size() && T[Gap + 2] == '$') {
+              ScanDirective(Active, I, false, P, Gap);
+            } else {
+              ScanComment(I, P, Gap, Active, false);
+            }
+            continue;
+          case '/': {
+            if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
+            uint8_t& S = FStatuses[static_cast<size_t>(I)];
+            if (Active) {
+              if (S == stCode) {
+                S = stPartCommentSlash;
+              } else if (S < stPartCommentAsterisk) {
+                S = stCommentSlash;
+              }
+              if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
+                const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Gap + 2)), Reports);
+                if (Found != 0) {
+                  S = Found;
+                  if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
                 }
               }
+            } else {
+              S = WithInactive(S);
             }
-            PendingLine = -1;
+            // The text before the comment, trimmed; a pending "string" on this
+            // line moves with it.
+            const std::string_view Before = TrimView(T.View().substr(0, P));
+            if (PendingLine == I && !Before.empty()) {
+              const size_t Lead = T.find(Before);
+              if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
+            }
+            T.assign(Before);
+            LineEnded = true;
+            continue;
           }
-          break;
-        case ' ':
-          break;
-        default:
-          if (Active) FStatuses[static_cast<size_t>(I)] = WithCode(FStatuses[static_cast<size_t>(I)]);
-          break;
+          case '\'': {
+            size_t Run = 1;
+            while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
+            if (MultiLineStrings && Active && Run >= 3) {
+              if (InLongString) {
+                if (Run % 2 == 1) InLongString = false;
+                FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+                Keep(T, Run);
+                continue;
+              }
+              if (Run % 2 == 1 && Gap + Run == T.size()) {
+                InLongString = true;
+                FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+                Keep(T, Run);
+                continue;
+              }
+            }
+            if (InLongString) break;  // a quote inside a multi-line literal is text
+            const size_t Close = T.find('\'', Gap + 1);
+            const size_t End = Close == std::string::npos ? T.size() : Close + 1;
+            uint8_t& S = FStatuses[static_cast<size_t>(I)];
+            if (Active) {
+              S = WithLiteral(S);
+            } else {
+              for (size_t K = Gap; K < End; ++K) T[K] = ' ';
+              S = WithInactive(S);
+            }
+            Keep(T, End - Gap);
+            continue;
+          }
+          case '.':
+            if (InLongString || P < 3) break;
+            if (SameText(T.View().substr(P - 3, 3), "end") &&
+                (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
+              // The final end: nothing after it is read.
+              T[P] = '.';
+              T.resize(P + 1);
+              for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
+              FStatuses.resize(FLines.size() + 1);
+              FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+              return;
+            }
+            break;
+          case 's':
+          case 'S':
+            if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
+            if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
+                (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
+              PendingLine = I;
+              PendingPos = P + 5;
+              Keep(T, 6);
+              continue;
+            }
+            break;
+          case '[':
+            if (Active && !InLongString) PendingLine = -1;
+            break;
+          case ')':
+          case ';':
+          case '=':
+          case ']':
+            if (Active && !InLongString && PendingLine >= 0) {
+              if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
+                TLineRef L = LineRef(PendingLine);
+                if (PendingPos >= 5 && PendingPos < L.size() &&
+                    SameText(L.View().substr(PendingPos - 5, 6), "string")) {
+                  if (PendingLine != I) {
+                    L.replace(PendingPos - 5, 6, "ShortString");
+                  } else {
+                    // The scanned text after "string" moves into the gap, not
+                    // the rest of the line; a gap too narrow is widened by
+                    // half the line, so that it serves many more.
+                    if (Gap - P < 5) {
+                      const size_t Widen = std::max<size_t>(5, T.size() / 2);
+                      T.insert(P, Widen, ' ');
+                      Gap += Widen;
+                      Next.Line = -1;  // the text still to scan moved
+                    }
+                    std::memmove(T.data() + PendingPos + 6, T.data() + PendingPos + 1, P - PendingPos - 1);
+                    std::memcpy(T.data() + PendingPos - 5, "ShortString", 11);
+                    P += 5;
+                  }
+                }
+              }
+              PendingLine = -1;
+            }
+            break;
+          case ' ':
+            break;
+          default:
+            if (Active) FStatuses[static_cast<size_t>(I)] = WithCode(FStatuses[static_cast<size_t>(I)]);
+            break;
+        }
+        if (!Active) {
+          T[Gap] = ' ';
+          FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
+        }
+        Keep(T, 1);
       }
-      if (!Active) {
-        T[Gap] = ' ';
-        FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
-      }
-      Keep(T, 1);
+      FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+    } catch (...) {
+      // On an error the line keeps its scanned text, followed by the rest.
+      TLineRef T = LineRef(I);
+      if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
+      throw;
     }
-    FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
   }
 
   if (PendingLine >= 0) RaiseSyntaxError(Count());
