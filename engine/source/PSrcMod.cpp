@@ -1,6 +1,7 @@
 #include "source/PSrcMod.h"
 
 #include <algorithm>
+#include <array>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -44,31 +45,41 @@ struct TPreparedLine {
   bool HasOpenerOrQuote = false;
 };
 
+// What PrepareSourceLine looks for: 1 a tab, 2 an opener or a quote.
+constexpr std::array<uint8_t, 256> kLineMarks = [] {
+  std::array<uint8_t, 256> T{};
+  T['\t'] = 1;
+  T['{'] = T['('] = T['\''] = 2;
+  return T;
+}();
+
 TPreparedLine PrepareSourceLine(std::string_view Raw, std::string& Scratch) {
   const std::string_view Text = TrimView(Raw);
   const char* const P = Text.data();
   const size_t N = Text.size();
-  bool Tab = false;
-  bool Opener = false;
+  unsigned Marks = 0;
   size_t I = 0;
 #if defined(__SSE2__)
-  const __m128i TabV = _mm_set1_epi8('\t');
-  const __m128i Quote = _mm_set1_epi8('\'');
-  const __m128i Curly = _mm_set1_epi8('{');
-  const __m128i Paren = _mm_set1_epi8('(');
-  for (; I + 16 <= N && !(Tab && Opener); I += 16) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-    Tab = Tab || _mm_movemask_epi8(_mm_cmpeq_epi8(V, TabV)) != 0;
-    const __m128i Hit =
-        _mm_or_si128(_mm_cmpeq_epi8(V, Quote), _mm_or_si128(_mm_cmpeq_epi8(V, Curly), _mm_cmpeq_epi8(V, Paren)));
-    Opener = Opener || _mm_movemask_epi8(Hit) != 0;
+  if (N >= 16) {
+    const __m128i TabV = _mm_set1_epi8('\t');
+    const __m128i Quote = _mm_set1_epi8('\'');
+    const __m128i Curly = _mm_set1_epi8('{');
+    const __m128i Paren = _mm_set1_epi8('(');
+    __m128i Tabs = _mm_setzero_si128();
+    __m128i Openers = _mm_setzero_si128();
+    for (; I + 16 <= N; I += 16) {
+      const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+      Tabs = _mm_or_si128(Tabs, _mm_cmpeq_epi8(V, TabV));
+      Openers = _mm_or_si128(Openers, _mm_or_si128(_mm_cmpeq_epi8(V, Quote),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(V, Curly), _mm_cmpeq_epi8(V, Paren))));
+    }
+    if (_mm_movemask_epi8(Tabs) != 0) Marks |= 1;
+    if (_mm_movemask_epi8(Openers) != 0) Marks |= 2;
   }
 #endif
-  for (; I < N && !(Tab && Opener); ++I) {
-    const char C = P[I];
-    Tab = Tab || C == '\t';
-    Opener = Opener || C == '\'' || C == '{' || C == '(';
-  }
+  for (; I < N; ++I) Marks |= kLineMarks[static_cast<unsigned char>(P[I])];
+  const bool Tab = (Marks & 1) != 0;
+  const bool Opener = (Marks & 2) != 0;
   if (!Tab) return {Text, Opener};
   Scratch.clear();
   for (char C : Text) {
