@@ -191,12 +191,6 @@ bool AnsiSameText(std::string_view A, std::string_view B) { return AnsiCompareTe
 
 std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
-std::string_view TrimView(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
-  return S;
-}
-
 std::string TrimLeft(std::string_view S) {
   size_t I = 0;
   while (I < S.size() && static_cast<unsigned char>(S[I]) <= 0x20) ++I;
