@@ -726,6 +726,12 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
     return HasBlank ? TrimView(std::string_view(T).substr(N - 1)) : std::string_view();
   };
   const bool Active = IsActive();
+  // The conditional directives begin with D, E, I or U; the others (mostly
+  // switches) go past their tests at once.
+  if (const char First = FoldAscii(Word[0]); First != 'D' && First != 'E' && First != 'I' && First != 'U') {
+    HandleOtherDirective(T, FileName);
+    return dirNoChange;
+  }
 
   if (SameText(Word, "DEFINE")) {
     if (Active) {
