@@ -42,10 +42,47 @@ constexpr std::array<bool, 256> kPlainChar = [] {
   return T;
 }();
 
+// The scan's state that decides whether a character of its switch, where it
+// stands in a run of plain text, is only kept (it neither marks the line as
+// code nor needs the switch).
+struct TRunState {
+  bool InLongString;
+  bool Active;
+  bool PendingString;  // a "string" waits for what follows it
+  bool Target2OrLater;  // a target that knows "//" comments and "string"
+};
+
+// Whether the switch character D[At] (At >= Gap, At < Size) is only kept. The
+// character before it is the one the switch would find before it in the
+// scanned text (or, inactive, a blank there, which no condition needs).
+inline bool IsKeptSwitchChar(const char* D, size_t At, size_t Size, size_t Gap, const TRunState& R) {
+  switch (D[At]) {
+    case ')':
+    case ';':
+    case '=':
+    case ']':
+      return !R.PendingString || !R.Active || R.InLongString;
+    case '(':
+      return R.InLongString || At + 1 >= Size || D[At + 1] != '*';
+    case '/':
+      return R.InLongString || At + 1 >= Size || D[At + 1] != '/' || !R.Target2OrLater;
+    case 's':
+    case 'S':
+      // Inside a word: not the start of "string".
+      return R.InLongString || !R.Active || !R.Target2OrLater || (At > Gap && IsWordChar(D[At - 1]));
+    case '.':
+      // Not after "end".
+      return R.InLongString || (At > Gap && D[At - 1] != 'd' && D[At - 1] != 'D');
+    default:
+      return false;
+  }
+}
+
 // From Pos on, whole blocks of sixteen bytes that hold only plain
-// characters and blanks; Code is set when one of them holds a plain
-// character. The position of the first byte not so skipped.
-size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
+// characters, blanks and switch characters that are only kept; Code is set
+// when a plain character stands before the first byte not so skipped. The
+// position of that byte (or of the first block not looked at).
+size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, size_t Gap, const TRunState& R, bool& Code) {
 #if defined(__SSE2__)
   static_assert(kSwitchChars.size() == 12);
   const __m128i Blank = _mm_set1_epi8(' ');
@@ -64,15 +101,27 @@ size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
            Or(Or(Eq(V, S8), Eq(V, S9)), Or(Eq(V, S10), Eq(V, S11))));
     const auto SpecialMask = static_cast<unsigned>(_mm_movemask_epi8(Special));
     const auto BlankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Blank)));
-    // The bytes before the first special one.
-    const unsigned Before = SpecialMask == 0 ? 0xFFFFu : (1u << __builtin_ctz(SpecialMask)) - 1u;
-    if ((~(SpecialMask | BlankMask) & Before) != 0) Code = true;
-    if (SpecialMask != 0) return Pos + static_cast<size_t>(__builtin_ctz(SpecialMask));
+    const unsigned Plain = ~(SpecialMask | BlankMask) & 0xFFFFu;
+    // The first switch character that is more than kept stops the skip.
+    unsigned Stop = 0;
+    for (unsigned M = SpecialMask; M != 0; M &= M - 1) {
+      const auto Bit = static_cast<unsigned>(__builtin_ctz(M));
+      if (!IsKeptSwitchChar(D, Pos + Bit, Size, Gap, R)) {
+        Stop = 1u << Bit;
+        break;
+      }
+    }
+    // The bytes before the stop.
+    const unsigned Before = Stop == 0 ? 0xFFFFu : Stop - 1u;
+    if ((Plain & Before) != 0) Code = true;
+    if (Stop != 0) return Pos + static_cast<size_t>(__builtin_ctz(Stop));
     Pos += 16;
   }
 #else
   (void)D;
   (void)Size;
+  (void)Gap;
+  (void)R;
   (void)Code;
 #endif
   return Pos;
@@ -660,8 +709,9 @@ void TCodeLines::PreScan() {
           const size_t Size = T.size();
           size_t End = Gap;
           bool Code = false;
+          const TRunState Run{InLongString, Active, PendingLine >= 0, Target >= 2};
           for (; End < Size; ++End) {
-            End = SkipPlainBlocks(D, End, Size, Code);
+            End = SkipPlainBlocks(D, End, Size, Gap, Run, Code);
             if (End >= Size) break;
             const auto B = static_cast<unsigned char>(D[End]);
             if (kPlainChar[B]) {
@@ -671,36 +721,8 @@ void TCodeLines::PreScan() {
             if (B == ' ') continue;
             // Characters of the switch below that, where they stand, would
             // only be kept (not marking the line as code): the run goes on
-            // over them. The character before one in the run is the one the
-            // switch would find before it in the scanned text (or, inactive,
-            // a blank there, which the conditions below never need).
-            bool Kept = false;
-            switch (B) {
-              case ')':
-              case ';':
-              case '=':
-              case ']':
-                Kept = PendingLine < 0 || !Active || InLongString;
-                break;
-              case '(':
-                Kept = InLongString || End + 1 >= Size || D[End + 1] != '*';
-                break;
-              case '/':
-                Kept = InLongString || End + 1 >= Size || D[End + 1] != '/' || Target < 2;
-                break;
-              case 's':
-              case 'S':
-                // Inside a word: not the start of "string".
-                Kept = InLongString || !Active || Target < 2 || (End > Gap && IsWordChar(D[End - 1]));
-                break;
-              case '.':
-                // Not after "end".
-                Kept = InLongString || (End > Gap && D[End - 1] != 'd' && D[End - 1] != 'D');
-                break;
-              default:
-                break;
-            }
-            if (!Kept) break;
+            // over them.
+            if (!IsKeptSwitchChar(D, End, Size, Gap, Run)) break;
           }
           if (End > Gap) {
             uint8_t& S = FStatuses[static_cast<size_t>(I)];
