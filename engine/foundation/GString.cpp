@@ -189,7 +189,7 @@ int32_t AnsiCompareText(std::string_view A, std::string_view B) {
 
 bool AnsiSameText(std::string_view A, std::string_view B) { return AnsiCompareText(A, B) == 0; }
 
-std::string Trim(std::string_view S) { return TrimRight(TrimLeft(S)); }
+std::string Trim(std::string_view S) { return std::string(TrimView(S)); }
 
 std::string TrimLeft(std::string_view S) {
   size_t I = 0;

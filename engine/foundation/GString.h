@@ -60,6 +60,12 @@ bool AnsiSameText(std::string_view A, std::string_view B);
 std::string Trim(std::string_view S);
 std::string TrimLeft(std::string_view S);
 std::string TrimRight(std::string_view S);
+// Trim as a view of S.
+inline std::string_view TrimView(std::string_view S) {
+  while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
+  while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
+  return S;
+}
 
 // --- Text before and after a mark ----------------------------------------
 // NoCase routines compare AnsiUpperCase forms; the others compare exactly.

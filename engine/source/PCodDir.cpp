@@ -646,9 +646,9 @@ bool TDirectiveHandler::IsSwitchOn(std::string_view Key) const {
   return false;
 }
 
-bool TDirectiveHandler::IsScopedEnumsOn(std::string_view Text) { return SameText(Trim(Text), "SCOPEDENUMS ON"); }
+bool TDirectiveHandler::IsScopedEnumsOn(std::string_view Text) { return SameText(TrimView(Text), "SCOPEDENUMS ON"); }
 
-bool TDirectiveHandler::IsScopedEnumsOff(std::string_view Text) { return SameText(Trim(Text), "SCOPEDENUMS OFF"); }
+bool TDirectiveHandler::IsScopedEnumsOff(std::string_view Text) { return SameText(TrimView(Text), "SCOPEDENUMS OFF"); }
 
 void TDirectiveHandler::CheckAllClosed() const {
   if (!FConditionStack.empty()) throw EEndifDirectiveMissing("$ENDIF directive missing");
@@ -712,15 +712,26 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   if (Text.empty()) return dirNoChange;
   // A tab (or another control character) separates the words of a
   // directive as a blank does.
-  std::string T = Trim(Text);
+  // The text is copied into the handler's own buffer, whose room stays for
+  // the next directive.
+  std::string& T = FDirectiveText;
+  T.assign(TrimView(Text));
   for (char& C : T)
     if (static_cast<unsigned char>(C) < ' ') C = ' ';
   if (T.empty()) return dirNoChange;
   const size_t Blank = T.find(' ');
   const bool HasBlank = Blank != std::string::npos;
   const std::string_view Word = std::string_view(T).substr(0, Blank);
-  const auto From = [&](size_t N) { return HasBlank ? Trim(std::string_view(T).substr(N - 1)) : std::string(); };
+  const auto From = [&](size_t N) {
+    return HasBlank ? TrimView(std::string_view(T).substr(N - 1)) : std::string_view();
+  };
   const bool Active = IsActive();
+  // The conditional directives begin with D, E, I or U; the others (mostly
+  // switches) go past their tests at once.
+  if (const char First = FoldAscii(Word[0]); First != 'D' && First != 'E' && First != 'I' && First != 'U') {
+    HandleOtherDirective(T, FileName);
+    return dirNoChange;
+  }
 
   if (SameText(Word, "DEFINE")) {
     if (Active) {

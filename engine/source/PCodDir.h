@@ -99,6 +99,7 @@ class TDirectiveHandler {
   bool IsDeclared(std::string_view Name) const;
 
   TAutoStringList FDefinedSymbols;
+  std::string FDirectiveText;  // the directive ProcessDirective works on
   std::string FDefinesText;
   IAutoStringList FSwitchDefaults;
   // What Reset starts from: the symbols of the defines and the target, the

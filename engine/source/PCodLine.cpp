@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -27,13 +29,6 @@ bool IsWordChar(char C) {
   return (B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '_' || B >= 0x80;
 }
 
-// Without the characters up to U+0020 at both ends (as Trim, as a view).
-std::string_view TrimBlanksView(std::string_view S) {
-  while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
-  while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
-  return S;
-}
-
 // The characters of the pre-scan's switch (beside the blank).
 constexpr std::string_view kSwitchChars = "{(/'.sS[);=]";
 
@@ -47,10 +42,47 @@ constexpr std::array<bool, 256> kPlainChar = [] {
   return T;
 }();
 
+// The scan's state that decides whether a character of its switch, where it
+// stands in a run of plain text, is only kept (it neither marks the line as
+// code nor needs the switch).
+struct TRunState {
+  bool InLongString;
+  bool Active;
+  bool PendingString;  // a "string" waits for what follows it
+  bool Target2OrLater;  // a target that knows "//" comments and "string"
+};
+
+// Whether the switch character D[At] (At >= Gap, At < Size) is only kept. The
+// character before it is the one the switch would find before it in the
+// scanned text (or, inactive, a blank there, which no condition needs).
+inline bool IsKeptSwitchChar(const char* D, size_t At, size_t Size, size_t Gap, const TRunState& R) {
+  switch (D[At]) {
+    case ')':
+    case ';':
+    case '=':
+    case ']':
+      return !R.PendingString || !R.Active || R.InLongString;
+    case '(':
+      return R.InLongString || At + 1 >= Size || D[At + 1] != '*';
+    case '/':
+      return R.InLongString || At + 1 >= Size || D[At + 1] != '/' || !R.Target2OrLater;
+    case 's':
+    case 'S':
+      // Inside a word: not the start of "string".
+      return R.InLongString || !R.Active || !R.Target2OrLater || (At > Gap && IsWordChar(D[At - 1]));
+    case '.':
+      // Not after "end".
+      return R.InLongString || (At > Gap && D[At - 1] != 'd' && D[At - 1] != 'D');
+    default:
+      return false;
+  }
+}
+
 // From Pos on, whole blocks of sixteen bytes that hold only plain
-// characters and blanks; Code is set when one of them holds a plain
-// character. The position of the first byte not so skipped.
-size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
+// characters, blanks and switch characters that are only kept; Code is set
+// when a plain character stands before the first byte not so skipped. The
+// position of that byte (or of the first block not looked at).
+size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, size_t Gap, const TRunState& R, bool& Code) {
 #if defined(__SSE2__)
   static_assert(kSwitchChars.size() == 12);
   const __m128i Blank = _mm_set1_epi8(' ');
@@ -69,15 +101,27 @@ size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, bool& Code) {
            Or(Or(Eq(V, S8), Eq(V, S9)), Or(Eq(V, S10), Eq(V, S11))));
     const auto SpecialMask = static_cast<unsigned>(_mm_movemask_epi8(Special));
     const auto BlankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Blank)));
-    // The bytes before the first special one.
-    const unsigned Before = SpecialMask == 0 ? 0xFFFFu : (1u << __builtin_ctz(SpecialMask)) - 1u;
-    if ((~(SpecialMask | BlankMask) & Before) != 0) Code = true;
-    if (SpecialMask != 0) return Pos + static_cast<size_t>(__builtin_ctz(SpecialMask));
+    const unsigned Plain = ~(SpecialMask | BlankMask) & 0xFFFFu;
+    // The first switch character that is more than kept stops the skip.
+    unsigned Stop = 0;
+    for (unsigned M = SpecialMask; M != 0; M &= M - 1) {
+      const auto Bit = static_cast<unsigned>(__builtin_ctz(M));
+      if (!IsKeptSwitchChar(D, Pos + Bit, Size, Gap, R)) {
+        Stop = 1u << Bit;
+        break;
+      }
+    }
+    // The bytes before the stop.
+    const unsigned Before = Stop == 0 ? 0xFFFFu : Stop - 1u;
+    if ((Plain & Before) != 0) Code = true;
+    if (Stop != 0) return Pos + static_cast<size_t>(__builtin_ctz(Stop));
     Pos += 16;
   }
 #else
   (void)D;
   (void)Size;
+  (void)Gap;
+  (void)R;
   (void)Code;
 #endif
   return Pos;
@@ -133,6 +177,49 @@ const char* CodeLineStatusName(uint8_t Status) {
   return Status < 12 ? kNames[Status] : "?";
 }
 
+TLineTextBuffer::TLineTextBuffer(const TLineTextBuffer& Other) {
+  reserve(Other.FSize);
+  if (Other.FSize > 0) std::memcpy(FData, Other.FData, Other.FSize);
+  FSize = Other.FSize;
+}
+
+TLineTextBuffer::TLineTextBuffer(TLineTextBuffer&& Other) noexcept
+    : FData(std::exchange(Other.FData, nullptr)),
+      FSize(std::exchange(Other.FSize, 0)),
+      FCapacity(std::exchange(Other.FCapacity, 0)) {}
+
+TLineTextBuffer& TLineTextBuffer::operator=(TLineTextBuffer Other) noexcept {
+  std::swap(FData, Other.FData);
+  std::swap(FSize, Other.FSize);
+  std::swap(FCapacity, Other.FCapacity);
+  return *this;
+}
+
+TLineTextBuffer::~TLineTextBuffer() { std::free(FData); }
+
+void TLineTextBuffer::reserve(size_t N) {
+  if (N <= FCapacity) return;
+  void* Grown = std::realloc(FData, N);
+  if (Grown == nullptr) throw std::bad_alloc();
+  FData = static_cast<char*>(Grown);
+  FCapacity = N;
+}
+
+void TLineTextBuffer::shrink_to_fit() noexcept {
+  if (FSize == FCapacity) return;
+  if (FSize == 0) {
+    std::free(FData);
+    FData = nullptr;
+    FCapacity = 0;
+    return;
+  }
+  // Shrinking keeps the block where it is; should it fail, the larger one stays.
+  if (void* Shrunk = std::realloc(FData, FSize)) {
+    FData = static_cast<char*>(Shrunk);
+    FCapacity = FSize;
+  }
+}
+
 TCodeLines::TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler)
     : FDirectiveHandler(DirectiveHandler), FModule(Module) {}
 
@@ -150,15 +237,6 @@ void TCodeLines::Reserve(size_t Bytes, size_t Lines) {
     FFileIndexes.reserve(N);
     FFileLines.reserve(N);
   }
-}
-
-void TCodeLines::AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine) {
-  CheckRoom(Text.size());
-  const auto Offset = static_cast<uint32_t>(FText.size());
-  FText.append(Text);
-  FLines.push_back(TLineSpan{Offset, static_cast<uint32_t>(Text.size())});
-  FFileIndexes.push_back(FileIndex);
-  FFileLines.push_back(FileLine);
 }
 
 size_t TCodeLines::HeapBytes() const {
@@ -389,16 +467,44 @@ void TCodeLines::ScanLines() {
 }
 
 void TCodeLines::Pack() {
+  // The pre-scan only shortens most lines where they stand, so the texts
+  // still lie in line order, apart, each at or after where it is to go: they
+  // are moved down in place. A line that grew was moved to the end of the
+  // buffer; then the texts are copied into a new one.
   size_t Size = 0;
-  for (const TLineSpan& L : FLines) Size += L.Length;
-  std::string Packed;
-  Packed.reserve(Size);
-  for (TLineSpan& L : FLines) {
-    const auto Offset = static_cast<uint32_t>(Packed.size());
-    Packed.append(FText, L.Offset, L.Length);
-    L.Offset = Offset;
+  size_t SourceEnd = 0;
+  bool InPlace = true;
+  for (const TLineSpan& L : FLines) {
+    if (L.Length == 0) continue;
+    if (L.Offset < SourceEnd || L.Offset < Size) {
+      InPlace = false;
+      break;
+    }
+    SourceEnd = static_cast<size_t>(L.Offset) + L.Length;
+    Size += L.Length;
   }
-  FText = std::move(Packed);
+  if (InPlace) {
+    char* const D = FText.data();
+    size_t At = 0;
+    for (TLineSpan& L : FLines) {
+      if (L.Offset != At && L.Length > 0) std::memmove(D + At, D + L.Offset, L.Length);
+      L.Offset = static_cast<uint32_t>(At);
+      At += L.Length;
+    }
+    FText.resize(At);
+    FText.shrink_to_fit();
+  } else {
+    Size = 0;
+    for (const TLineSpan& L : FLines) Size += L.Length;
+    TLineTextBuffer Packed;
+    Packed.reserve(Size);
+    for (TLineSpan& L : FLines) {
+      const auto Offset = static_cast<uint32_t>(Packed.size());
+      Packed.append(std::string_view(FText.data() + L.Offset, L.Length));
+      L.Offset = Offset;
+    }
+    FText = std::move(Packed);
+  }
   FLines.shrink_to_fit();
   FFileIndexes.shrink_to_fit();
   FFileLines.shrink_to_fit();
@@ -456,9 +562,13 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   const int32_t Start = I;
   const size_t StartP = P;
 
-  std::string Text;
-  std::string Part;   // the part of the closer's line
-  std::string After;  // the text after the closer, when it is on another line
+  // The directive's text, in a buffer whose room stays for the next one.
+  std::string& Text = FDirectiveText;
+  Text.clear();
+  // Views of the closer's line: they stay valid while lines only shrink,
+  // until that line itself is changed below.
+  std::string_view Part;   // the part of the closer's line
+  std::string_view After;  // the text after the closer, when it is on another line
   size_t AfterAt = 0;  // where the text after the closer begins, when it is on this line
   int32_t CloserLine = -1;
   {
@@ -585,256 +695,223 @@ void TCodeLines::PreScan() {
       Gap += N;
     };
     bool LineEnded = false;
-    // On an error the line keeps its scanned text, followed by the rest.
-    const struct TCloseGap {
-      TCodeLines& Lines;
-      const int32_t& I;
-      const size_t& P;
-      const size_t& Gap;
-      const int Uncaught = std::uncaught_exceptions();
-      ~TCloseGap() {
-        if (std::uncaught_exceptions() == Uncaught) return;
-        TLineRef T = Lines.LineRef(I);
-        if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
-      }
-    } CloseGap{*this, I, P, Gap};
-    while (!LineEnded) {
-      TLineRef T = LineRef(I);
-      if (Gap >= T.size()) {
-        T.resize(P);
-        break;
-      }
-      // A run of blanks and characters that only mark the line as code (or,
-      // inactive, are blanked) is kept at once.
-      {
-        const char* const D = T.data();
-        const size_t Size = T.size();
-        size_t End = Gap;
-        bool Code = false;
-        for (; End < Size; ++End) {
-          End = SkipPlainBlocks(D, End, Size, Code);
-          if (End >= Size) break;
-          const auto B = static_cast<unsigned char>(D[End]);
-          if (kPlainChar[B]) {
-            Code = true;
+    try {
+      while (!LineEnded) {
+        TLineRef T = LineRef(I);
+        if (Gap >= T.size()) {
+          T.resize(P);
+          break;
+        }
+        // A run of blanks and characters that only mark the line as code (or,
+        // inactive, are blanked) is kept at once.
+        {
+          const char* const D = T.data();
+          const size_t Size = T.size();
+          size_t End = Gap;
+          bool Code = false;
+          const TRunState Run{InLongString, Active, PendingLine >= 0, Target >= 2};
+          for (; End < Size; ++End) {
+            End = SkipPlainBlocks(D, End, Size, Gap, Run, Code);
+            if (End >= Size) break;
+            const auto B = static_cast<unsigned char>(D[End]);
+            if (kPlainChar[B]) {
+              Code = true;
+              continue;
+            }
+            if (B == ' ') continue;
+            // Characters of the switch below that, where they stand, would
+            // only be kept (not marking the line as code): the run goes on
+            // over them.
+            if (!IsKeptSwitchChar(D, End, Size, Gap, Run)) break;
+          }
+          if (End > Gap) {
+            uint8_t& S = FStatuses[static_cast<size_t>(I)];
+            if (Active) {
+              if (Code) S = WithCode(S);
+            } else {
+              std::memset(T.data() + Gap, ' ', End - Gap);
+              S = WithInactive(S);
+            }
+            Keep(T, End - Gap);
             continue;
           }
-          if (B == ' ') continue;
-          // Characters of the switch below that, where they stand, would
-          // only be kept (not marking the line as code): the run goes on
-          // over them. The character before one in the run is the one the
-          // switch would find before it in the scanned text (or, inactive,
-          // a blank there, which the conditions below never need).
-          bool Kept = false;
-          switch (B) {
-            case ')':
-            case ';':
-            case '=':
-            case ']':
-              Kept = PendingLine < 0 || !Active || InLongString;
-              break;
-            case '(':
-              Kept = InLongString || End + 1 >= Size || D[End + 1] != '*';
-              break;
-            case '/':
-              Kept = InLongString || End + 1 >= Size || D[End + 1] != '/' || Target < 2;
-              break;
-            case 's':
-            case 'S':
-              // Inside a word: not the start of "string".
-              Kept = InLongString || !Active || Target < 2 || (End > Gap && IsWordChar(D[End - 1]));
-              break;
-            case '.':
-              // Not after "end".
-              Kept = InLongString || (End > Gap && D[End - 1] != 'd' && D[End - 1] != 'D');
-              break;
-            default:
-              break;
-          }
-          if (!Kept) break;
         }
-        if (End > Gap) {
-          uint8_t& S = FStatuses[static_cast<size_t>(I)];
-          if (Active) {
-            if (Code) S = WithCode(S);
-          } else {
-            std::memset(T.data() + Gap, ' ', End - Gap);
-            S = WithInactive(S);
-          }
-          Keep(T, End - Gap);
-          continue;
-        }
-      }
-      const char C = T[Gap];
-      switch (C) {
-        case '{':
-          if (InLongString) break;
-          if (Gap + 1 < T.size() && T[Gap + 1] == '$') {
-            ScanDirective(Active, I, true, P, Gap);
-          } else {
-            uint8_t Found = 0;
-            if (Suppression) {
-              if (Next.Line != I || Gap + 1 < Next.From || (Next.At != std::string::npos && Next.At < Gap + 1)) {
-                Next.Line = I;
-                Next.From = Gap + 1;
-                Next.At = T.find(Marker, Gap + 1);
-                Next.Read = false;
-              }
-              if (Next.At != std::string::npos) {
-                if (!Next.Read || MarkerTrims) {
-                  std::string Rest = Trim(T.View().substr(Gap + 1));
-                  if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
-                  Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
-                  Next.Read = true;
+        const char C = T[Gap];
+        switch (C) {
+          case '{':
+            if (InLongString) break;
+            if (Gap + 1 < T.size() && T[Gap + 1] == '$') {
+              ScanDirective(Active, I, true, P, Gap);
+            } else {
+              uint8_t Found = 0;
+              if (Suppression) {
+                if (Next.Line != I || Gap + 1 < Next.From || (Next.At != std::string::npos && Next.At < Gap + 1)) {
+                  Next.Line = I;
+                  Next.From = Gap + 1;
+                  Next.At = T.find(Marker, Gap + 1);
+                  Next.Read = false;
                 }
-                Found = Next.Found;
+                if (Next.At != std::string::npos) {
+                  if (!Next.Read || MarkerTrims) {
+                    std::string Rest = Trim(T.View().substr(Gap + 1));
+                    if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
+                    Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
+                    Next.Read = true;
+                  }
+                  Found = Next.Found;
+                }
               }
-            }
-            ScanComment(I, P, Gap, Active, true);
-            if (Found != 0) {
-              FStatuses[static_cast<size_t>(I)] = Found;
-              if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
-            }
-          }
-          continue;
-        case '(':
-          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '*') break;
-          if (Gap + 2 < T.size() && T[Gap + 2] == '$') {
-            ScanDirective(Active, I, false, P, Gap);
-          } else {
-            ScanComment(I, P, Gap, Active, false);
-          }
-          continue;
-        case '/': {
-          if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
-          uint8_t& S = FStatuses[static_cast<size_t>(I)];
-          if (Active) {
-            if (S == stCode) {
-              S = stPartCommentSlash;
-            } else if (S < stPartCommentAsterisk) {
-              S = stCommentSlash;
-            }
-            if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
-              const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Gap + 2)), Reports);
+              ScanComment(I, P, Gap, Active, true);
               if (Found != 0) {
-                S = Found;
+                FStatuses[static_cast<size_t>(I)] = Found;
                 if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
               }
             }
-          } else {
-            S = WithInactive(S);
-          }
-          // The text before the comment, trimmed; a pending "string" on this
-          // line moves with it.
-          const std::string_view Before = TrimBlanksView(T.View().substr(0, P));
-          if (PendingLine == I && !Before.empty()) {
-            const size_t Lead = T.find(Before);
-            if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
-          }
-          T.assign(Before);
-          LineEnded = true;
-          continue;
-        }
-        case '\'': {
-          size_t Run = 1;
-          while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
-          if (MultiLineStrings && Active && Run >= 3) {
-            if (InLongString) {
-              if (Run % 2 == 1) InLongString = false;
-              FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-              Keep(T, Run);
-              continue;
-            }
-            if (Run % 2 == 1 && Gap + Run == T.size()) {
-              InLongString = true;
-              FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-              Keep(T, Run);
-              continue;
-            }
-          }
-          if (InLongString) break;  // a quote inside a multi-line literal is text
-          const size_t Close = T.find('\'', Gap + 1);
-          const size_t End = Close == std::string::npos ? T.size() : Close + 1;
-          uint8_t& S = FStatuses[static_cast<size_t>(I)];
-          if (Active) {
-            S = WithLiteral(S);
-          } else {
-            for (size_t K = Gap; K < End; ++K) T[K] = ' ';
-            S = WithInactive(S);
-          }
-          Keep(T, End - Gap);
-          continue;
-        }
-        case '.':
-          if (InLongString || P < 3) break;
-          if (SameText(T.View().substr(P - 3, 3), "end") &&
-              (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
-            // The final end: nothing after it is read.
-            T[P] = '.';
-            T.resize(P + 1);
-            for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
-            FStatuses.resize(FLines.size() + 1);
-            FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
-            return;
-          }
-          break;
-        case 's':
-        case 'S':
-          if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
-          if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
-              (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
-            PendingLine = I;
-            PendingPos = P + 5;
-            Keep(T, 6);
             continue;
-          }
-          break;
-        case '[':
-          if (Active && !InLongString) PendingLine = -1;
-          break;
-        case ')':
-        case ';':
-        case '=':
-        case ']':
-          if (Active && !InLongString && PendingLine >= 0) {
-            if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
-              TLineRef L = LineRef(PendingLine);
-              if (PendingPos >= 5 && PendingPos < L.size() &&
-                  SameText(L.View().substr(PendingPos - 5, 6), "string")) {
-                if (PendingLine != I) {
-                  L.replace(PendingPos - 5, 6, "ShortString");
-                } else {
-                  // The scanned text after "string" moves into the gap, not
-                  // the rest of the line; a gap too narrow is widened by
-                  // half the line, so that it serves many more.
-                  if (Gap - P < 5) {
-                    const size_t Widen = std::max<size_t>(5, T.size() / 2);
-                    T.insert(P, Widen, ' ');
-                    Gap += Widen;
-                    Next.Line = -1;  // the text still to scan moved
-                  }
-                  std::memmove(T.data() + PendingPos + 6, T.data() + PendingPos + 1, P - PendingPos - 1);
-                  std::memcpy(T.data() + PendingPos - 5, "ShortString", 11);
-                  P += 5;
+          case '(':
+            if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '*') break;
+            if (Gap + 2 < T.size() && T[Gap + 2] == '$') {
+              ScanDirective(Active, I, false, P, Gap);
+            } else {
+              ScanComment(I, P, Gap, Active, false);
+            }
+            continue;
+          case '/': {
+            if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
+            uint8_t& S = FStatuses[static_cast<size_t>(I)];
+            if (Active) {
+              if (S == stCode) {
+                S = stPartCommentSlash;
+              } else if (S < stPartCommentAsterisk) {
+                S = stCommentSlash;
+              }
+              if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
+                const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Gap + 2)), Reports);
+                if (Found != 0) {
+                  S = Found;
+                  if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
                 }
               }
+            } else {
+              S = WithInactive(S);
             }
-            PendingLine = -1;
+            // The text before the comment, trimmed; a pending "string" on this
+            // line moves with it.
+            const std::string_view Before = TrimView(T.View().substr(0, P));
+            if (PendingLine == I && !Before.empty()) {
+              const size_t Lead = T.find(Before);
+              if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
+            }
+            T.assign(Before);
+            LineEnded = true;
+            continue;
           }
-          break;
-        case ' ':
-          break;
-        default:
-          if (Active) FStatuses[static_cast<size_t>(I)] = WithCode(FStatuses[static_cast<size_t>(I)]);
-          break;
+          case '\'': {
+            size_t Run = 1;
+            while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
+            if (MultiLineStrings && Active && Run >= 3) {
+              if (InLongString) {
+                if (Run % 2 == 1) InLongString = false;
+                FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+                Keep(T, Run);
+                continue;
+              }
+              if (Run % 2 == 1 && Gap + Run == T.size()) {
+                InLongString = true;
+                FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+                Keep(T, Run);
+                continue;
+              }
+            }
+            if (InLongString) break;  // a quote inside a multi-line literal is text
+            const size_t Close = T.find('\'', Gap + 1);
+            const size_t End = Close == std::string::npos ? T.size() : Close + 1;
+            uint8_t& S = FStatuses[static_cast<size_t>(I)];
+            if (Active) {
+              S = WithLiteral(S);
+            } else {
+              for (size_t K = Gap; K < End; ++K) T[K] = ' ';
+              S = WithInactive(S);
+            }
+            Keep(T, End - Gap);
+            continue;
+          }
+          case '.':
+            if (InLongString || P < 3) break;
+            if (SameText(T.View().substr(P - 3, 3), "end") &&
+                (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
+              // The final end: nothing after it is read.
+              T[P] = '.';
+              T.resize(P + 1);
+              for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
+              FStatuses.resize(FLines.size() + 1);
+              FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+              return;
+            }
+            break;
+          case 's':
+          case 'S':
+            if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
+            if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
+                (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
+              PendingLine = I;
+              PendingPos = P + 5;
+              Keep(T, 6);
+              continue;
+            }
+            break;
+          case '[':
+            if (Active && !InLongString) PendingLine = -1;
+            break;
+          case ')':
+          case ';':
+          case '=':
+          case ']':
+            if (Active && !InLongString && PendingLine >= 0) {
+              if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
+                TLineRef L = LineRef(PendingLine);
+                if (PendingPos >= 5 && PendingPos < L.size() &&
+                    SameText(L.View().substr(PendingPos - 5, 6), "string")) {
+                  if (PendingLine != I) {
+                    L.replace(PendingPos - 5, 6, "ShortString");
+                  } else {
+                    // The scanned text after "string" moves into the gap, not
+                    // the rest of the line; a gap too narrow is widened by
+                    // half the line, so that it serves many more.
+                    if (Gap - P < 5) {
+                      const size_t Widen = std::max<size_t>(5, T.size() / 2);
+                      T.insert(P, Widen, ' ');
+                      Gap += Widen;
+                      Next.Line = -1;  // the text still to scan moved
+                    }
+                    std::memmove(T.data() + PendingPos + 6, T.data() + PendingPos + 1, P - PendingPos - 1);
+                    std::memcpy(T.data() + PendingPos - 5, "ShortString", 11);
+                    P += 5;
+                  }
+                }
+              }
+              PendingLine = -1;
+            }
+            break;
+          case ' ':
+            break;
+          default:
+            if (Active) FStatuses[static_cast<size_t>(I)] = WithCode(FStatuses[static_cast<size_t>(I)]);
+            break;
+        }
+        if (!Active) {
+          T[Gap] = ' ';
+          FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
+        }
+        Keep(T, 1);
       }
-      if (!Active) {
-        T[Gap] = ' ';
-        FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
-      }
-      Keep(T, 1);
+      FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+    } catch (...) {
+      // On an error the line keeps its scanned text, followed by the rest.
+      TLineRef T = LineRef(I);
+      if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
+      throw;
     }
-    FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
   }
 
   if (PendingLine >= 0) RaiseSyntaxError(Count());

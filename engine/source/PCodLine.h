@@ -12,7 +12,9 @@
 // one text buffer with a span (offset, length) per line, so a module costs
 // no allocation per line; LineTextAt hands out a view, valid until the lines
 // change (AddLine, the pre-scan, DeleteLine).
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,41 @@ using TSuppressedLineInfoArray = std::vector<TSuppressedLineInfo>;
 using TCodeLineStatusArray = std::vector<uint8_t>;
 using TScopedEnumsArray = std::vector<uint8_t>;
 
+// The text bytes of a module's lines: a plain growable buffer whose grown
+// bytes are left unset (the lines write them at once) and which gives back
+// what it no longer needs in place, without a copy (realloc).
+class TLineTextBuffer {
+ public:
+  TLineTextBuffer() = default;
+  TLineTextBuffer(const TLineTextBuffer& Other);
+  TLineTextBuffer(TLineTextBuffer&& Other) noexcept;
+  TLineTextBuffer& operator=(TLineTextBuffer Other) noexcept;
+  ~TLineTextBuffer();
+
+  size_t size() const { return FSize; }
+  size_t capacity() const { return FCapacity; }
+  char* data() { return FData; }
+  const char* data() const { return FData; }
+  // Raises std::bad_alloc when the memory cannot be had.
+  void reserve(size_t N);
+  void resize(size_t N) {
+    if (N > FCapacity) reserve(std::max(N, FCapacity + FCapacity / 2));
+    FSize = N;
+  }
+  void append(std::string_view S) {
+    const size_t At = FSize;
+    resize(FSize + S.size());
+    if (!S.empty()) std::memcpy(FData + At, S.data(), S.size());
+  }
+  // Capacity becomes the size.
+  void shrink_to_fit() noexcept;
+
+ private:
+  char* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
+};
+
 class TCodeLines {
  public:
   // Module: the owning module (its names, file list, resource files and the
@@ -66,7 +103,14 @@ class TCodeLines {
   TCodeLines(TSourceModule* Module, TDirectiveHandler* DirectiveHandler);
 
   // Raises EOwnHandledError when the module's text would reach 4 GiB.
-  void AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine);
+  void AddLine(std::string_view Text, int32_t FileIndex, int32_t FileLine) {
+    if (Text.size() >= UINT32_MAX - FText.size()) CheckRoom(Text.size());
+    const auto Offset = static_cast<uint32_t>(FText.size());
+    FText.append(Text);
+    FLines.push_back(TLineSpan{Offset, static_cast<uint32_t>(Text.size())});
+    FFileIndexes.push_back(FileIndex);
+    FFileLines.push_back(FileLine);
+  }
   // Room for Bytes more bytes of text and Lines more lines.
   void Reserve(size_t Bytes, size_t Lines);
   // Appends the lines of a byte stream (byte-order mark honoured, else the
@@ -162,13 +206,14 @@ class TCodeLines {
 
   TDirectiveHandler* FDirectiveHandler;
   TSourceModule* FModule;
-  std::string FText;
+  TLineTextBuffer FText;
   TLineSpans FLines;
   std::vector<int32_t> FFileIndexes;
   std::vector<int32_t> FFileLines;
   TCodeLineStatusArray FStatuses;
   TScopedEnumsArray FScopedEnums;
   TSuppressedLineInfoArray FSuppressedLines;
+  std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
 };
 

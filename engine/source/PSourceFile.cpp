@@ -18,49 +18,31 @@ const iconv_t kNoConv = reinterpret_cast<iconv_t>(-1);
 
 bool IsAscii(std::string_view S) { return plat::AsciiPrefixLength(S) == S.size(); }
 
-// Whether a 64-bit word holds a byte equal to the one repeated in Pattern.
-inline bool HasByte(uint64_t Word, uint64_t Pattern) {
-  const uint64_t X = Word ^ Pattern;
-  return ((X - 0x0101010101010101ULL) & ~X & 0x8080808080808080ULL) != 0;
-}
-
-// The position of the first CR or LF at or after From; Size when none.
-size_t FindLineEnd(const char* Data, size_t From, size_t Size) {
-  constexpr uint64_t kLf = 0x0A0A0A0A0A0A0A0AULL;
-  constexpr uint64_t kCr = 0x0D0D0D0D0D0D0D0DULL;
-  size_t I = From;
+// Calls Add(Start, Length) for every line of Text. The line ends (CR and
+// LF) are found sixteen bytes at a time and taken from the bit mask in
+// order: an LF right after a CR closes no line of its own.
+template <typename TAdd>
+void ForEachLine(std::string_view Text, TAdd&& Add) {
+  const size_t N = Text.size();
+  const char* const Data = Text.data();
+  size_t Start = 0;
+  const auto AtEnd = [&](size_t End) {
+    if (!(Data[End] == '\n' && End > 0 && Data[End - 1] == '\r')) Add(Start, End - Start);
+    Start = End + 1;
+  };
+  size_t I = 0;
 #if defined(__SSE2__)
   const __m128i Lf = _mm_set1_epi8('\n');
   const __m128i Cr = _mm_set1_epi8('\r');
-  while (Size - I >= 16) {
+  for (; I + 16 <= N; I += 16) {
     const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
-    const int Mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Block, Lf), _mm_cmpeq_epi8(Block, Cr)));
-    if (Mask != 0) return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
-    I += 16;
+    auto Mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Block, Lf), _mm_cmpeq_epi8(Block, Cr))));
+    for (; Mask != 0; Mask &= Mask - 1) AtEnd(I + static_cast<size_t>(__builtin_ctz(Mask)));
   }
 #endif
-  while (Size - I >= 8) {
-    uint64_t W;
-    std::memcpy(&W, Data + I, sizeof W);
-    if (HasByte(W, kLf) || HasByte(W, kCr)) break;
-    I += 8;
-  }
-  while (I < Size && Data[I] != '\n' && Data[I] != '\r') ++I;
-  return I;
-}
-
-// Calls Add(Start, Length) for every line of Text.
-template <typename TAdd>
-void ForEachLine(std::string_view Text, TAdd&& Add) {
-  size_t Start = 0;
-  const size_t N = Text.size();
-  const char* const Data = Text.data();
-  while (Start < N) {
-    size_t End = FindLineEnd(Data, Start, N);
-    Add(Start, End - Start);
-    if (End < N && Data[End] == '\r' && End + 1 < N && Data[End + 1] == '\n') ++End;
-    Start = End + 1;
-  }
+  for (; I < N; ++I)
+    if (Data[I] == '\n' || Data[I] == '\r') AtEnd(I);
+  if (Start < N) Add(Start, N - Start);
 }
 
 // How the bytes of a file become its text, as DecodeSourceBytes decides it:

@@ -1,6 +1,11 @@
 #include "source/PSrcMod.h"
 
 #include <algorithm>
+#include <array>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
@@ -31,17 +36,51 @@ bool HasOpenerOrQuote(std::string_view S) { return NextOpenerOrQuote(S, 0, false
 
 bool IsMaskEntry(std::string_view Entry) { return Entry.find_first_of("*?") != std::string_view::npos; }
 
-// Tabs become two blanks, then the text is trimmed. A line without a tab is
-// a view of Raw; Scratch holds the text of one with tabs.
-std::string_view PrepareSourceLine(std::string_view Raw, std::string& Scratch) {
-  const auto Trimmed = [](std::string_view S) {
-    while (!S.empty() && static_cast<unsigned char>(S.front()) <= 0x20) S.remove_prefix(1);
-    while (!S.empty() && static_cast<unsigned char>(S.back()) <= 0x20) S.remove_suffix(1);
-    return S;
-  };
-  // A tab is itself trimmed away at either end: only inner tabs need a copy.
-  const std::string_view Text = Trimmed(Raw);
-  if (Text.find('\t') == std::string_view::npos) return Text;
+// A line made ready for the module: trimmed, then its tabs become two
+// blanks (a copy in Scratch only for a line with inner tabs; one trimmed of
+// nothing else is a view of Raw). Whether it holds "{", "(" or a quote is
+// found in the same pass (tabs do not change it).
+struct TPreparedLine {
+  std::string_view Text;
+  bool HasOpenerOrQuote = false;
+};
+
+// What PrepareSourceLine looks for: 1 a tab, 2 an opener or a quote.
+constexpr std::array<uint8_t, 256> kLineMarks = [] {
+  std::array<uint8_t, 256> T{};
+  T['\t'] = 1;
+  T['{'] = T['('] = T['\''] = 2;
+  return T;
+}();
+
+TPreparedLine PrepareSourceLine(std::string_view Raw, std::string& Scratch) {
+  const std::string_view Text = TrimView(Raw);
+  const char* const P = Text.data();
+  const size_t N = Text.size();
+  unsigned Marks = 0;
+  size_t I = 0;
+#if defined(__SSE2__)
+  if (N >= 16) {
+    const __m128i TabV = _mm_set1_epi8('\t');
+    const __m128i Quote = _mm_set1_epi8('\'');
+    const __m128i Curly = _mm_set1_epi8('{');
+    const __m128i Paren = _mm_set1_epi8('(');
+    __m128i Tabs = _mm_setzero_si128();
+    __m128i Openers = _mm_setzero_si128();
+    for (; I + 16 <= N; I += 16) {
+      const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
+      Tabs = _mm_or_si128(Tabs, _mm_cmpeq_epi8(V, TabV));
+      Openers = _mm_or_si128(Openers, _mm_or_si128(_mm_cmpeq_epi8(V, Quote),
+                                                   _mm_or_si128(_mm_cmpeq_epi8(V, Curly), _mm_cmpeq_epi8(V, Paren))));
+    }
+    if (_mm_movemask_epi8(Tabs) != 0) Marks |= 1;
+    if (_mm_movemask_epi8(Openers) != 0) Marks |= 2;
+  }
+#endif
+  for (; I < N; ++I) Marks |= kLineMarks[static_cast<unsigned char>(P[I])];
+  const bool Tab = (Marks & 1) != 0;
+  const bool Opener = (Marks & 2) != 0;
+  if (!Tab) return {Text, Opener};
   Scratch.clear();
   for (char C : Text) {
     if (C == '\t') {
@@ -50,7 +89,7 @@ std::string_view PrepareSourceLine(std::string_view Raw, std::string& Scratch) {
       Scratch += C;
     }
   }
-  return Scratch;
+  return {Scratch, Opener};
 }
 
 constexpr uint8_t kMaxDepth = 255;
@@ -446,12 +485,14 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   Lines.Reserve(Text->Text.size(), Text->LineCount());
   for (size_t I = 0; I < Text->LineCount(); ++I) {
     const auto LineNo = static_cast<int32_t>(I);
-    std::string_view Rest = PrepareSourceLine(Text->Line(I), Scratch);
+    const TPreparedLine Prepared = PrepareSourceLine(Text->Line(I), Scratch);
+    std::string_view Rest = Prepared.Text;
+    bool MayHold = Prepared.HasOpenerOrQuote;
     for (;;) {
       bool Found = false;
       // Lines without an opener or a quote can neither hold a directive nor
       // open a comment or a multi-line literal.
-      if (Comment != TCommentState::None || HasOpenerOrQuote(Rest)) {
+      if (Comment != TCommentState::None || MayHold) {
         try {
           Found = FindIncludeDirective(G.Settings.Target, StarName, Rest, IncName, Directive, After, Before, Comment,
                                        &AfterAt);
@@ -487,9 +528,8 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
       }
       // An include of the file itself is skipped. The rest of the line, trimmed,
       // is a view: a line of many includes is not copied for each of them.
-      Rest = Rest.substr(AfterAt);
-      while (!Rest.empty() && static_cast<unsigned char>(Rest.front()) <= 0x20) Rest.remove_prefix(1);
-      while (!Rest.empty() && static_cast<unsigned char>(Rest.back()) <= 0x20) Rest.remove_suffix(1);
+      Rest = TrimView(Rest.substr(AfterAt));
+      MayHold = HasOpenerOrQuote(Rest);
     }
   }
   Loaded = true;

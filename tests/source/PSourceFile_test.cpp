@@ -48,6 +48,8 @@ TEST(SourceFile, DecodesByMarkThenUtf8ThenCodePage) {
       {"cr only, no final break", "abcdefgh\rijklmnopq\rr", TTextEncoding::Ansi, {"abcdefgh", "ijklmnopq", "r"}},
       {"mixed breaks in a block", "0123456\r\n89\n\r\r\nabcdefghijklmnop\r", TTextEncoding::Ansi,
        {"0123456", "89", "", "", "abcdefghijklmnop"}},
+      {"cr lf across a 16-byte block", std::string(15, 'a') + "\r\n\r\n" + std::string(13, 'b') + "\r\nc",
+       TTextEncoding::Ansi, {std::string(15, 'a'), "", std::string(13, 'b'), "c"}},
       {"utf8 after 33 ascii bytes", std::string(33, 'a') + "\xC3\xA9" + std::string(9, 'b'), TTextEncoding::Utf8,
        {std::string(33, 'a') + "\xC3\xA9" + std::string(9, 'b')}},
       {"bad utf8 after 40 ascii bytes", std::string(40, 'a') + "\xC3(", TTextEncoding::Ansi,
