@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "foundation/KivErrors.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
 #include "parser/PCloneCodeManager.h"
 #include "source/PCodTok.h"
 #include "source/PKeyword.h"
@@ -91,19 +93,25 @@ void BM_CollectCloneTokens(benchmark::State& State) {
     State.SkipWithError("no corpus at ../shared/corpus");
     return;
   }
+  // Routines only identify their bodies; two alternate so that each routine
+  // word starts a new record.
+  kiv::TAnalysisGlobals Globals;
+  Globals.ResetObjectPools();
+  const std::vector<const kiv::TAbsSubprog*> Routines = {
+      Globals.Pools.TakePascalFunction("F", kiv::TLoc{0, 1}, kiv::efLocal_Scope, 0),
+      Globals.Pools.TakePascalFunction("G", kiv::TLoc{0, 2}, kiv::efLocal_Scope, 0)};
   size_t Bytes = 0;
   int64_t Collected = 0;
   for (auto _ : State) {
     kiv::TCloneCodeManager M;
-    int32_t Routine = 0;
+    size_t Routine = 0;
     for (size_t F = 0; F < C.Files.size(); ++F) {
       for (const TFedToken& T : C.Files[F]) {
         if (T.Kind == kiv::toSymbol && (T.Id == kiv::kwProcedure || T.Id == kiv::kwFunction)) {
           ++Routine;
           M.StartSubprog();
         }
-        M.AddToken(static_cast<int32_t>(F), T.Line, T.Id, T.Kind,
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(Routine + 1)));
+        M.AddToken(static_cast<int32_t>(F), T.Line, T.Id, T.Kind, Routines[Routine % Routines.size()]);
         if (T.Kind == kiv::toSemicolon) M.SetStatementStart(true);
       }
     }

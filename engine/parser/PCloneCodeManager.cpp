@@ -32,7 +32,7 @@ void TCloneCodeManager::CloseModule(int32_t Last) {
 }
 
 void TCloneCodeManager::AddToken(int32_t ModIdx, int32_t Line, uint8_t KeywordId, uint8_t Kind,
-                                 const void* Subprog) {
+                                 const TAbsSubprog* Subprog) {
   const uint32_t TokenCode = CloneCode(Kind, KeywordId);
   if (TokenCode == 0) {
     FStatementStart = false;

@@ -18,6 +18,7 @@
 namespace kiv {
 
 class TAbsElement;
+class TAbsSubprog;
 class TAnalysisGlobals;
 
 // A statement: its first line and its range of tokens.
@@ -29,7 +30,7 @@ struct TCloneStatement {
 
 // The tokens of one body (routine or module block) within a module.
 struct TCloneSub {
-  const void* Subprog = nullptr;  // the element whose body the tokens belong to
+  const TAbsSubprog* Subprog = nullptr;  // the routine or module block whose body the tokens belong to
   int32_t FirstToken = 0;
   int32_t LastToken = 0;
   int32_t FirstStatement = 0;  // index into Statements(); its statements run to the next sub's
@@ -57,7 +58,7 @@ class TCloneCodeManager {
   // Appends the code of a token (kind, reserved-word id) of the body of
   // Subprog in module ModIdx, starting module, sub and statement records as
   // needed. Tokens without a code only clear the statement-start signal.
-  void AddToken(int32_t ModIdx, int32_t Line, uint8_t KeywordId, uint8_t Kind, const void* Subprog);
+  void AddToken(int32_t ModIdx, int32_t Line, uint8_t KeywordId, uint8_t Kind, const TAbsSubprog* Subprog);
   // A body begins: its first collected token starts a statement.
   void StartSubprog() { FStatementStart = true; }
   // The statement parser's signal that the next collected token starts a

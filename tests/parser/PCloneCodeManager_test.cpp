@@ -19,7 +19,7 @@ using TCodes = std::vector<uint32_t>;
 // Feeds the tokens of Text as the body of Subprog in module ModIdx. A "|"
 // in Text stands for the statement parser's signal that a statement begins
 // (SetStatementStart(true)); lines count from FirstLine.
-void Feed(TCloneCodeManager& M, std::string_view Text, int32_t ModIdx = 0, const void* Subprog = nullptr,
+void Feed(TCloneCodeManager& M, std::string_view Text, int32_t ModIdx = 0, const TAbsSubprog* Subprog = nullptr,
           int32_t FirstLine = 0) {
   TKeywords Keywords(119);
   size_t From = 0;
@@ -56,12 +56,12 @@ TEST(CloneCodeManager, AssignmentGivesItsCodesAndOneStatement) {
   TPascalType* Int = Run.Type("Integer", ktInt32);
   TPascalVariable* X = Run.Var("X", Int);
   TCloneCodeManager M;
-  int Body = 0;
+  TAbsSubprog* Body = Run.Function("Body");
   M.StartSubprog();
-  Feed(M, "\nX :=", 0, &Body, 10);  // the body opens after its begin
+  Feed(M, "\nX :=", 0, Body, 10);  // the body opens after its begin
   EXPECT_EQ(All(M), (TCodes{22, 4}));
   M.ReplaceIdentifierCode(X);  // X resolves after ":=" was read: the one before the last
-  Feed(M, "1", 0, &Body, 11);
+  Feed(M, "1", 0, Body, 11);
   EXPECT_EQ(M.Code(2), 35u);
   ASSERT_EQ(M.Count(), 3);
   EXPECT_EQ(M.Code(0), M.IdentityCode(Int));
@@ -95,8 +95,7 @@ TEST(CloneCodeManager, StatementDivision) {
   };
   for (const TStatementCase& C : Cases) {
     TCloneCodeManager M;
-    int Body = 0;
-    Feed(M, C.Body, 0, &Body);
+    Feed(M, C.Body);
     EXPECT_EQ(StatementStarts(M), C.Starts) << C.What;
   }
   TCloneCodeManager M;
@@ -107,12 +106,14 @@ TEST(CloneCodeManager, StatementDivision) {
 }
 
 TEST(CloneCodeManager, StatementsAreClosedByTheNextAndByTheirSub) {
+  kivtest::TRun Run;
+  TAbsSubprog* F = Run.Function("F");
+  TAbsSubprog* G = Run.Function("G");
   TCloneCodeManager M;
-  int F = 0, G = 0;
   M.StartSubprog();
-  Feed(M, "A := 1; |B := 2 end", 0, &F);
+  Feed(M, "A := 1; |B := 2 end", 0, F);
   M.StartSubprog();
-  Feed(M, "C", 0, &G);
+  Feed(M, "C", 0, G);
   ASSERT_EQ(M.Statements().size(), 3u);
   EXPECT_EQ(M.Statements()[0].LastToken, 2);
   EXPECT_EQ(M.Statements()[1].LastToken, 5);  // closed with its sub
@@ -124,12 +125,15 @@ TEST(CloneCodeManager, StatementsAreClosedByTheNextAndByTheirSub) {
 // --- modules and subs --------------------------------------------------------------
 
 TEST(CloneCodeManager, ModulesAndSubsFollowTheTokens) {
+  kivtest::TRun Run;
+  TAbsSubprog* F = Run.Function("F");
+  TAbsSubprog* G = Run.Function("G");
+  TAbsSubprog* H = Run.Function("H");
   TCloneCodeManager M;
-  int F = 0, G = 0, H = 0;
-  Feed(M, "A", 0, &F);
-  Feed(M, "B C", 0, &G);  // second routine of module 0
-  Feed(M, "D", 1, &H);    // a used unit
-  Feed(M, "E", 0, &G);    // back: a new module record
+  Feed(M, "A", 0, F);
+  Feed(M, "B C", 0, G);  // second routine of module 0
+  Feed(M, "D", 1, H);    // a used unit
+  Feed(M, "E", 0, G);    // back: a new module record
   ASSERT_EQ(M.Modules().size(), 3u);
   EXPECT_EQ(M.Modules()[0].ModIdx, 0);
   EXPECT_EQ(M.Modules()[0].FirstToken, 0);
@@ -140,14 +144,14 @@ TEST(CloneCodeManager, ModulesAndSubsFollowTheTokens) {
   EXPECT_EQ(M.Modules()[2].FirstToken, 4);
   EXPECT_EQ(M.Modules()[2].LastToken, 0);
   ASSERT_EQ(M.SubsOf(0).size(), 2u);
-  EXPECT_EQ(M.SubsOf(0)[0].Subprog, &F);
+  EXPECT_EQ(M.SubsOf(0)[0].Subprog, F);
   EXPECT_EQ(M.SubsOf(0)[0].LastToken, 0);
   EXPECT_EQ(M.SubsOf(0)[1].FirstToken, 1);
   EXPECT_EQ(M.SubsOf(0)[1].LastToken, 2);
   ASSERT_EQ(M.SubsOf(1).size(), 1u);
-  EXPECT_EQ(M.SubsOf(1)[0].Subprog, &H);
+  EXPECT_EQ(M.SubsOf(1)[0].Subprog, H);
   ASSERT_EQ(M.SubsOf(2).size(), 1u);
-  EXPECT_EQ(M.SubsOf(2)[0].Subprog, &G);
+  EXPECT_EQ(M.SubsOf(2)[0].Subprog, G);
 }
 
 // --- identifiers -------------------------------------------------------------------
@@ -247,14 +251,14 @@ TEST(CloneCodeManager, UnbalancedCallsAreHarmless) {
 TEST(CloneCodeManager, StreamKeepsItsCodesAcrossBlocks) {
   kivtest::TRun Run;
   TPascalVariable* X = Run.Var("X", Run.Type("T", ktInt32));
+  TAbsSubprog* Body = Run.Function("Body");
   TCloneCodeManager M;
-  int Body = 0;
   const int32_t Total = 2 * TCloneCodeManager::kBlockSize + 7;
   for (int32_t I = 0; I < Total; ++I) {
     if (I == TCloneCodeManager::kBlockSize) {
       M.ReplaceIdentifierCode(X);  // the identifier is the last of the first block
     }
-    M.AddToken(0, I, static_cast<uint8_t>(I % 2 == 0 ? kwNone : kwThen), toSymbol, &Body);
+    M.AddToken(0, I, static_cast<uint8_t>(I % 2 == 0 ? kwNone : kwThen), toSymbol, Body);
   }
   ASSERT_EQ(M.Count(), Total);
   const uint32_t Id = M.IdentityCode(X->PasType);
