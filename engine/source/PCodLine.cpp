@@ -9,11 +9,8 @@
 #include <new>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/GString.h"
+#include "platform/ByteScan.h"
 #include "source/PCodDir.h"
 #include "source/PIncludeFileCache.h"
 #include "source/PSourceFile.h"
@@ -83,29 +80,14 @@ inline bool IsKeptSwitchChar(const char* D, size_t At, size_t Size, size_t Gap, 
 // when a plain character stands before the first byte not so skipped. The
 // position of that byte (or of the first block not looked at).
 size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, size_t Gap, const TRunState& R, bool& Code) {
-#if defined(__SSE2__)
-  static_assert(kSwitchChars.size() == 12);
-  const __m128i Blank = _mm_set1_epi8(' ');
-  const __m128i S0 = _mm_set1_epi8(kSwitchChars[0]), S1 = _mm_set1_epi8(kSwitchChars[1]);
-  const __m128i S2 = _mm_set1_epi8(kSwitchChars[2]), S3 = _mm_set1_epi8(kSwitchChars[3]);
-  const __m128i S4 = _mm_set1_epi8(kSwitchChars[4]), S5 = _mm_set1_epi8(kSwitchChars[5]);
-  const __m128i S6 = _mm_set1_epi8(kSwitchChars[6]), S7 = _mm_set1_epi8(kSwitchChars[7]);
-  const __m128i S8 = _mm_set1_epi8(kSwitchChars[8]), S9 = _mm_set1_epi8(kSwitchChars[9]);
-  const __m128i S10 = _mm_set1_epi8(kSwitchChars[10]), S11 = _mm_set1_epi8(kSwitchChars[11]);
-  const auto Eq = [](__m128i A, __m128i B) { return _mm_cmpeq_epi8(A, B); };
-  const auto Or = [](__m128i A, __m128i B) { return _mm_or_si128(A, B); };
-  while (Pos + 16 <= Size) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(D + Pos));
-    const __m128i Special =
-        Or(Or(Or(Or(Eq(V, S0), Eq(V, S1)), Or(Eq(V, S2), Eq(V, S3))), Or(Or(Eq(V, S4), Eq(V, S5)), Or(Eq(V, S6), Eq(V, S7)))),
-           Or(Or(Eq(V, S8), Eq(V, S9)), Or(Eq(V, S10), Eq(V, S11))));
-    const auto SpecialMask = static_cast<unsigned>(_mm_movemask_epi8(Special));
-    const auto BlankMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(V, Blank)));
+  while (Pos + plat::kScanBlock <= Size) {
+    const unsigned SpecialMask = plat::MatchMask16(D + Pos, kSwitchChars);
+    const unsigned BlankMask = plat::MatchMask16(D + Pos, " ");
     const unsigned Plain = ~(SpecialMask | BlankMask) & 0xFFFFu;
     // The first switch character that is more than kept stops the skip.
     unsigned Stop = 0;
     for (unsigned M = SpecialMask; M != 0; M &= M - 1) {
-      const auto Bit = static_cast<unsigned>(__builtin_ctz(M));
+      const unsigned Bit = plat::LowestBit(M);
       if (!IsKeptSwitchChar(D, Pos + Bit, Size, Gap, R)) {
         Stop = 1u << Bit;
         break;
@@ -114,16 +96,9 @@ size_t SkipPlainBlocks(const char* D, size_t Pos, size_t Size, size_t Gap, const
     // The bytes before the stop.
     const unsigned Before = Stop == 0 ? 0xFFFFu : Stop - 1u;
     if ((Plain & Before) != 0) Code = true;
-    if (Stop != 0) return Pos + static_cast<size_t>(__builtin_ctz(Stop));
-    Pos += 16;
+    if (Stop != 0) return Pos + plat::LowestBit(Stop);
+    Pos += plat::kScanBlock;
   }
-#else
-  (void)D;
-  (void)Size;
-  (void)Gap;
-  (void)R;
-  (void)Code;
-#endif
   return Pos;
 }
 

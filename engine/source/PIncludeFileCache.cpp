@@ -1,12 +1,9 @@
 #include "source/PIncludeFileCache.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
 #include "foundation/Quibrex.FileUtils.h"
+#include "platform/ByteScan.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
 
@@ -258,20 +255,10 @@ size_t NextOpenerOrQuote(std::string_view Line, size_t From, bool AlsoSlash) {
   const char* P = Line.data();
   const size_t N = Line.size();
   size_t I = From;
-#if defined(__SSE2__)
   // Sixteen bytes at a time: most of a line is plain text.
-  const __m128i Quote = _mm_set1_epi8('\'');
-  const __m128i Curly = _mm_set1_epi8('{');
-  const __m128i Paren = _mm_set1_epi8('(');
-  const __m128i Slash = _mm_set1_epi8(AlsoSlash ? '/' : '{');
-  for (; I + 16 <= N; I += 16) {
-    const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-    const __m128i Hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(V, Quote), _mm_cmpeq_epi8(V, Curly)),
-                                     _mm_or_si128(_mm_cmpeq_epi8(V, Paren), _mm_cmpeq_epi8(V, Slash)));
-    const int Mask = _mm_movemask_epi8(Hit);
-    if (Mask != 0) return I + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(Mask)));
-  }
-#endif
+  const std::string_view Openers = AlsoSlash ? std::string_view("'{(/") : std::string_view("'{(");
+  for (; I + plat::kScanBlock <= N; I += plat::kScanBlock)
+    if (const unsigned Mask = plat::MatchMask16(P + I, Openers); Mask != 0) return I + plat::LowestBit(Mask);
   for (; I < N; ++I) {
     const char C = P[I];
     if (C == '\'' || C == '{' || C == '(' || (AlsoSlash && C == '/')) return I;

@@ -2,12 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <iconv.h>
 
 #include "foundation/Quibrex.FileUtils.h"
+#include "platform/ByteScan.h"
 #include "platform/Utf.h"
 
 namespace kiv {
@@ -31,15 +29,9 @@ void ForEachLine(std::string_view Text, TAdd&& Add) {
     Start = End + 1;
   };
   size_t I = 0;
-#if defined(__SSE2__)
-  const __m128i Lf = _mm_set1_epi8('\n');
-  const __m128i Cr = _mm_set1_epi8('\r');
-  for (; I + 16 <= N; I += 16) {
-    const __m128i Block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Data + I));
-    auto Mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(Block, Lf), _mm_cmpeq_epi8(Block, Cr))));
-    for (; Mask != 0; Mask &= Mask - 1) AtEnd(I + static_cast<size_t>(__builtin_ctz(Mask)));
-  }
-#endif
+  for (; I + plat::kScanBlock <= N; I += plat::kScanBlock)
+    for (unsigned Mask = plat::MatchMask16(Data + I, "\n\r"); Mask != 0; Mask &= Mask - 1)
+      AtEnd(I + plat::LowestBit(Mask));
   for (; I < N; ++I)
     if (Data[I] == '\n' || Data[I] == '\r') AtEnd(I);
   if (Start < N) Add(Start, N - Start);

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <array>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
 #include "foundation/Quibrex.BoyerMooreHorspool.h"
+#include "platform/ByteScan.h"
 #include "foundation/Quibrex.FileUtils.h"
 #include "model/PCodElem.h"
 #include "platform/Utf.h"
@@ -59,24 +56,10 @@ TPreparedLine PrepareSourceLine(std::string_view Raw, std::string& Scratch) {
   const size_t N = Text.size();
   unsigned Marks = 0;
   size_t I = 0;
-#if defined(__SSE2__)
-  if (N >= 16) {
-    const __m128i TabV = _mm_set1_epi8('\t');
-    const __m128i Quote = _mm_set1_epi8('\'');
-    const __m128i Curly = _mm_set1_epi8('{');
-    const __m128i Paren = _mm_set1_epi8('(');
-    __m128i Tabs = _mm_setzero_si128();
-    __m128i Openers = _mm_setzero_si128();
-    for (; I + 16 <= N; I += 16) {
-      const __m128i V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + I));
-      Tabs = _mm_or_si128(Tabs, _mm_cmpeq_epi8(V, TabV));
-      Openers = _mm_or_si128(Openers, _mm_or_si128(_mm_cmpeq_epi8(V, Quote),
-                                                   _mm_or_si128(_mm_cmpeq_epi8(V, Curly), _mm_cmpeq_epi8(V, Paren))));
-    }
-    if (_mm_movemask_epi8(Tabs) != 0) Marks |= 1;
-    if (_mm_movemask_epi8(Openers) != 0) Marks |= 2;
+  for (; I + plat::kScanBlock <= N; I += plat::kScanBlock) {
+    if (plat::MatchMask16(P + I, "\t") != 0) Marks |= 1;
+    if (plat::MatchMask16(P + I, "'{(") != 0) Marks |= 2;
   }
-#endif
   for (; I < N; ++I) Marks |= kLineMarks[static_cast<unsigned char>(P[I])];
   const bool Tab = (Marks & 1) != 0;
   const bool Opener = (Marks & 2) != 0;
