@@ -31,31 +31,42 @@ void SetCounters(benchmark::State& State, const TTree& T, int64_t Tokens) {
   State.counters["skipped"] = Counter(static_cast<double>(T.Skipped));
 }
 
+// Ends the benchmark with an error when the tree is not installed.
+bool SkippedWithoutTree(benchmark::State& State, const TTree& T) {
+  if (!T.Texts.empty()) return false;
+  State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
+  return true;
+}
+
+// Reads tokens through Next(Kind) up to the end of the text and counts
+// them. "Line too long" ends the file there, as the parse of its module
+// would.
+template <typename TNext>
+void CountTokens(int64_t& Tokens, TNext&& Next) {
+  kiv::TToken Kind = kiv::toNone;
+  try {
+    do {
+      Next(Kind);
+      ++Tokens;
+    } while (Kind != kiv::toEndOfFile);
+  } catch (const kiv::EOwnHandledError&) {
+  }
+}
+
 // Arg: the compiler target (0: the old tokenizer, 119: the UTF-8 one).
 void BM_TokenizeFpcSource(benchmark::State& State) {
   const TTree& T = Tree();
-  if (T.Texts.empty()) {
-    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
-    return;
-  }
+  if (SkippedWithoutTree(State, T)) return;
   const auto Target = static_cast<kiv::TCompilerTarget>(State.range(0));
   const kiv::TKeywords Keywords(Target);
   const auto Tokenizer = kiv::CreateTokenizer(Target, Keywords);
-  kiv::TToken Kind = kiv::toNone;
   uint8_t Id = 0;
   std::string Text;
   int64_t Tokens = 0;
   for (auto _ : State) {
     for (const std::string& Source : T.Texts) {
       Tokenizer->SetSource(std::string_view(Source));
-      try {
-        do {
-          Tokenizer->NextToken(Kind, Id, Text);
-          ++Tokens;
-        } while (Kind != kiv::toEndOfFile);
-      } catch (const kiv::EOwnHandledError&) {
-        // "Line too long": the file ends there, as the parse of its module would.
-      }
+      CountTokens(Tokens, [&](kiv::TToken& Kind) { Tokenizer->NextToken(Kind, Id, Text); });
     }
     benchmark::DoNotOptimize(Text.data());
   }
@@ -64,16 +75,12 @@ void BM_TokenizeFpcSource(benchmark::State& State) {
 
 void BM_StatementBufFpcSource(benchmark::State& State) {
   const TTree& T = Tree();
-  if (T.Texts.empty()) {
-    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
-    return;
-  }
+  if (SkippedWithoutTree(State, T)) return;
   const kiv::TCompilerTarget Target = 119;
   const kiv::TKeywords Keywords(Target);
   const auto Tokenizer = kiv::CreateTokenizer(Target, Keywords);
   kiv::TStringTable Names(false);
   const auto Buf = std::make_unique<kiv::TStatementBuf>(*Tokenizer, Names);
-  kiv::TToken Kind = kiv::toNone;
   uint8_t Id = 0;
   std::string_view Text;
   int32_t Line = 0;
@@ -82,13 +89,7 @@ void BM_StatementBufFpcSource(benchmark::State& State) {
     for (const std::string& Source : T.Texts) {
       Tokenizer->SetSource(std::string_view(Source));
       Buf->Reset();
-      try {
-        do {
-          Buf->NextToken(Kind, Id, Text, Line);
-          ++Tokens;
-        } while (Kind != kiv::toEndOfFile);
-      } catch (const kiv::EOwnHandledError&) {
-      }
+      CountTokens(Tokens, [&](kiv::TToken& Kind) { Buf->NextToken(Kind, Id, Text, Line); });
     }
     benchmark::DoNotOptimize(Text.data());
   }
@@ -99,17 +100,13 @@ void BM_StatementBufFpcSource(benchmark::State& State) {
 // replayed through the statement buffer.
 void BM_StatementBufReplayFpcSource(benchmark::State& State) {
   const TTree& T = Tree();
-  if (T.Texts.empty()) {
-    State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
-    return;
-  }
+  if (SkippedWithoutTree(State, T)) return;
   const kiv::TCompilerTarget Target = 119;
   const kiv::TKeywords Keywords(Target);
   const auto Tokenizer = kiv::CreateTokenizer(Target, Keywords);
   kiv::TStringTable Names(false);
   const auto Buf = std::make_unique<kiv::TStatementBuf>(Names);
   kiv::TTokenStream Stream;
-  kiv::TToken Kind = kiv::toNone;
   uint8_t Id = 0;
   std::string_view Text;
   int32_t Line = 0;
@@ -121,13 +118,7 @@ void BM_StatementBufReplayFpcSource(benchmark::State& State) {
       Stream.Record(*Tokenizer);
       State.ResumeTiming();
       Buf->Attach(Stream);
-      try {
-        do {
-          Buf->NextToken(Kind, Id, Text, Line);
-          ++Tokens;
-        } while (Kind != kiv::toEndOfFile);
-      } catch (const kiv::EOwnHandledError&) {
-      }
+      CountTokens(Tokens, [&](kiv::TToken& Kind) { Buf->NextToken(Kind, Id, Text, Line); });
     }
     benchmark::DoNotOptimize(Text.data());
   }
