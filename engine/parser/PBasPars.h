@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/PElemKinds.h"
 #include "parser/PAbsPars.h"
 
 namespace kiv {
@@ -29,9 +30,9 @@ class TAbsElement;
 class TAbsSubprog;
 
 // Element scopes that new declarations get.
-inline constexpr uint8_t Interfaced_Scope = 26;
-inline constexpr uint8_t ModuleGlobal_Scope = 27;
-inline constexpr uint8_t Local_Scope = 28;
+inline constexpr uint8_t Interfaced_Scope = efInterfaced_Scope;
+inline constexpr uint8_t ModuleGlobal_Scope = efModuleGlobal_Scope;
+inline constexpr uint8_t Local_Scope = efLocal_Scope;
 
 // Module parts.
 inline constexpr uint8_t mpProgramBody = 1;
@@ -61,9 +62,9 @@ class TBaseCodeParser : public TAbstractParser {
   // Quick scan: the heading and one uses clause (the interface's, a
   // program's or a package's contains clause with InterfaceOnly; else the
   // implementation's).
-  void ParseInterface(bool InterfaceOnly, bool ProgramFlag, bool PackageFlag);
+  void ParseInterface(const TTokenStream& Tokens, bool InterfaceOnly, bool ProgramFlag, bool PackageFlag);
   // Full pass over the implementation part.
-  void ParseImplementation();
+  void ParseImplementation(const TTokenStream& Tokens);
 
   // --- uses clauses ---
   // Reads one entry with the current token before it; true when a comma follows.
@@ -119,6 +120,11 @@ class TBaseCodeParser : public TAbstractParser {
   void ReportProgress();
   // Reads the first token and sets the kind flags of a quick scan.
   void ScanHeading(bool ProgramFlag, bool PackageFlag);
+  // Declares the Result variable of a function or operator being opened.
+  void DeclareParamsAndResult(TAbsSubprog* Element);
+  // The implementation pass has resolved the implementation uses: the code
+  // parser makes their declarations visible.
+  virtual void ImplementationUsesResolved() {}
 };
 
 }  // namespace kiv

@@ -48,11 +48,6 @@ class TExprRecorder;
 class TExprManager;
 class TCodeStructures;
 
-// Kinds of module blocks (element kinds of TModuleBlock).
-inline constexpr int Main_Block = 22;
-inline constexpr int Init_Block = 23;
-inline constexpr int Final_Block = 24;
-
 // Size of the path counter stack of a routine body.
 inline constexpr int kPathCountSlots = 4097;
 

@@ -118,7 +118,9 @@ class TParserContext : public TParserContextBase {
 
   // --- token hooks ---
   void SetCurrentLine(int32_t Line) { CurrentLine = Line; }
-  void SetTokenKind(TToken Kind);
+  // IncomingKeywordId: the keyword id the token will get (the parser knows
+  // it); -1 looks the text up in the reserved words.
+  void SetTokenKind(TToken Kind, int IncomingKeywordId = -1);
   void SetKeywordId(uint8_t Id);
   void OverrideTokenKind(TToken Kind) { TokenKind = Kind; }
 
