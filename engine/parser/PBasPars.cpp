@@ -179,7 +179,10 @@ void TBaseCodeParser::AddUsesEntry(const std::string& Name, int32_t Line, uint8_
     throw EOwnHandledError("Unexpected error");
   if (Interface) ++InterfaceUsesCount;
   if (Module == nullptr) {
-    (Interface ? OwnInterfaceUses : OwnImplementationUses).push_back(TOwnUse{Name, Line, Mark});
+    TOwnUses& Own = Interface ? OwnInterfaceUses : OwnImplementationUses;
+    Own.Uses.push_back(TNamedModule{Name, kNoModule});
+    Own.Lines.push_back(Line);
+    Own.Marks.push_back(Mark);
     return;
   }
   TSourceModule& M = *Module;

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/PAnalysisGlobals.h"
 #include "model/PElemKinds.h"
 #include "parser/PAbsPars.h"
 
@@ -105,13 +106,13 @@ class TBaseCodeParser : public TAbstractParser {
   // waiting element (duplicates accepted).
   std::vector<std::pair<std::string, TAbsElement*>> PendingPointerTargets;
 
-  // Uses entries of a parser without a module: (unit name, line).
-  struct TOwnUse {
-    std::string Name;
-    int32_t Line = -1;
-    uint8_t Mark = 0;
+  // The uses lists of a parser without a module.
+  struct TOwnUses {
+    std::vector<TNamedModule> Uses;
+    std::vector<int32_t> Lines;
+    std::vector<uint8_t> Marks;
   };
-  std::vector<TOwnUse> OwnInterfaceUses, OwnImplementationUses;
+  TOwnUses OwnInterfaceUses, OwnImplementationUses;
 
  protected:
   // Adds a uses entry to the lists of the current module part.

@@ -27,6 +27,7 @@
 #include "model/PSrcLoc.h"
 #include "parser/PBasPars.h"
 #include "parser/PStacks.h"
+#include "parser/PSymbolFinder.h"
 
 namespace kiv {
 
@@ -67,7 +68,7 @@ class TCodeParser : public TBaseCodeParser {
 
   // Full pass over the heading and interface part (a program, library or
   // package: the whole module), for module index AModIdx.
-  void ParseProjectHeading(TModIndex AModIdx, bool ProgramFlag, bool PackageFlag);
+  void ParseProjectHeading(const TTokenStream& Tokens, TModIndex AModIdx, bool ProgramFlag, bool PackageFlag);
   // Module headings, with the heading keyword the current token.
   void ParseProgramHeading();
   void ParseLibraryHeading();
@@ -82,10 +83,13 @@ class TCodeParser : public TBaseCodeParser {
   // An attribute in square brackets at the current "["; true when it was a
   // single resolved word.
   bool ParseAttribute();
+  bool InAttribute() const override;
 
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
+  // The module element made by the heading (nil before it).
+  TAbsElement* ModuleElement() const { return FModuleElement; }
 
   // Auxiliary objects.
   std::unique_ptr<TObjectHandler> Handler;
@@ -120,7 +124,12 @@ class TCodeParser : public TBaseCodeParser {
  private:
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
+  void ImplementationUsesResolved() override;
+  // The side records the finder and the registrator share with the run's
+  // control-structure record.
+  TLookupRecords LookupRecords();
   std::vector<TAbsElement*> FOwnInterfaceElements;
+  TAbsElement* FModuleElement = nullptr;
   // ==== end [frame] ====
 
 
