@@ -44,6 +44,7 @@ class TSymbolFinder;
 class TRefRegistrator;
 class TObjectHandler;
 class TOverloadCallsStack;
+class TOverloadCall;
 class TExprRecorder;
 class TExprManager;
 class TCodeStructures;
@@ -151,6 +152,27 @@ class TCodeParser : public TBaseCodeParser {
 
 
   // ==== [symbols-overloads] ====
+  // Pending calls of overloaded routines (the OverloadCalls stack above):
+  // the expression parser records literal arguments, the designator parser
+  // designator arguments; the call tail resolves the call at its ")".
+  // A literal at the first token of argument ArgIndex of the top pending call.
+  void AddLiteralArg(TToken Kind, int32_t ArgIndex);
+  // A designator argument: the element it resolved to (may be nil) and the
+  // type it was found to have (nil when unknown).
+  void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type);
+  // Pops the top pending call and chooses its routine; nil when none fits.
+  TAbsSubprog* ResolveOverloadedCall();
+
+ private:
+  // The candidates that survive the filters, in candidate order.
+  void FilterOverloadCandidates(const TOverloadCall& Call, std::vector<TAbsSubprog*>& Candidates);
+  // The chosen routine receives the call's references.
+  void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen);
+  // The last reference of an argument element, rewritten for the chosen
+  // routine's parameter at ArgIndex.
+  void ReregisterOverloadArg(TAbsBaseElement* Element, TAbsSubprog* Chosen, int32_t ArgIndex);
+
+ public:
   // ==== end [symbols-overloads] ====
 };
 
