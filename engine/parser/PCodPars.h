@@ -164,13 +164,11 @@ class TCodeParser : public TBaseCodeParser {
   TAbsSubprog* ResolveOverloadedCall();
 
  private:
-  // The candidates that survive the filters, in candidate order.
-  void FilterOverloadCandidates(const TOverloadCall& Call, std::vector<TAbsSubprog*>& Candidates);
   // The chosen routine receives the call's references.
   void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen);
-  // The last reference of an argument element, rewritten for the chosen
-  // routine's parameter at ArgIndex.
-  void ReregisterOverloadArg(TAbsBaseElement* Element, TAbsSubprog* Chosen, int32_t ArgIndex);
+  // The argument's reference (index RefIndex of Element's references),
+  // rewritten for the chosen routine's parameter at ArgIndex.
+  void ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen, int32_t ArgIndex);
 
  public:
   // ==== end [symbols-overloads] ====

@@ -86,6 +86,8 @@ class TRefRegistrator {
 
   ILookupContext& Context() const { return *FContext; }
   TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
+  const TLookupRecords& Records() const { return FRecords; }
+  const TBufferRoutineNames* BufferRoutineNames() const { return FBufferNames; }
 
  private:
   // The typecast flags of an element read or written inside a typecast;
