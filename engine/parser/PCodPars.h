@@ -131,10 +131,99 @@ class TCodeParser : public TBaseCodeParser {
 
  public:
   // ==== [decls-routines] ====
+  // Routine headings outside class and record declarations, their local
+  // declarations and bodies, and formal parameter lists.
+  //
+  // A routine heading with its local declarations and body (not nested: an
+  // implementation heading at module level; nested: a routine declared
+  // inside another). Kind is the identifier kind (ikConstructor 9,
+  // ikDestructor 10, ikFunction 15, ikOperator 22, ikProcedure 24).
+  void ParseRoutine(int Kind, bool Nested);
+  // A routine heading in the interface part (Kind 15 or 24) and the
+  // declarations that follow it up to the next routine or implementation.
+  void ParseInterfaceRoutine(int Kind);
+  // Reads the rest of an implementation heading's (qualified) name and finds
+  // the declaration it implements; nil when there is none.
+  TAbsSubprog* FindMethodImpl(int Kind);
+  // The declared, not yet implemented overload that Candidate's name and the
+  // collected parameters match; nil when none. Leaves CollectedParams as it is.
+  TAbsSubprog* MatchOverload(TAbsSubprog* Candidate);
+  // A formal parameter list at its "(" (or "["): the parameters are made
+  // for Routine when it has none yet; with CollectOnly they go to
+  // CollectedParams instead.
+  void ParseParamList(TAbsSubprog* Routine, bool CollectOnly);
+  // One group of parameter names with its type and default value.
+  void ParseParamGroup(bool Create, bool CollectOnly, int& Counter, int ParamKind, TAbsSubprog* Owner);
+  // The type of a parameter group after its ":".
+  void ParseParamType();
+  // The passing mode of an untyped group becomes its untyped form.
+  void ApplyUntypedParamKind(int ParamKind);
+  // A routine's body at `begin`, its asm block at `asm`, its inline machine
+  // code (oldest targets), or its external clause after `external`.
+  void ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc);
+  void ParseAsmBody(TAbsSubprog* Routine, const TLoc& HeadingLoc);
+  void ParseInlineMachineCode(TAbsSubprog* Routine, const TLoc& HeadingLoc);
+  void SkipParenGroup();
+  void ParseExternal(TAbsSubprog* Routine);
+
+ private:
+  // What a directive word after a routine heading did to the heading.
+  enum class THeadingStep : uint8_t { Continue, Done };
+  THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
+  // The heading's first ";": an overloaded implementation finds the
+  // declaration it implements among the same-name candidates.
+  TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine);
+  // The body, asm block or inline code begins: the routine is implemented here.
+  void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
+  // Fills the run's slots of the well-known library functions.
+  void NoteWellKnownFunction(TAbsSubprog* Routine);
   // ==== end [decls-routines] ====
 
 
   // ==== [decls-sections] ====
+ public:
+  // Which clause words end a constant value at depth 0 (with hints allowed).
+  enum TValueStop : uint8_t {
+    vsName = 1,
+    vsRead = 2,
+    vsWrite = 4,
+    vsIndex = 8,
+    vsDependency = 16,
+    vsDelayed = 32,
+    vsResident = 64,
+  };
+  // Where a property, exports entry or external clause may follow a value.
+  static constexpr uint8_t kClauseStops = vsName | vsRead | vsWrite;
+
+  // A const or resourcestring section (Owner: the class or record it is
+  // nested in, else nil), up to the first word that ends it.
+  void ParseConstSection(TAbsBaseElement* Owner);
+  // One constant declaration (Inline: a const statement inside a body).
+  class TPascalConstant* ParseConstDecl(TAbsBaseElement* Owner, bool Inline);
+  // A value up to its end token; its text becomes Element's value key.
+  // Stops: the clause words that end the value here.
+  void ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
+                       bool StopAtComma, uint8_t Stops = kClauseStops);
+  // A var or threadvar section (also an inline var statement: one declaration).
+  void ParseVarSection();
+  // One variable declaration group; the last variable made.
+  TPascalVariable* ParseVarDecl();
+  void ParseLabelSection();
+  void ParseExportsSection();
+
+  // Names declared inside a block of statements (inline var and const, the
+  // variable of a for loop or of an exception handler) are visible up to
+  // the end of that block: BeginLocalBlock marks the block's start and
+  // EndLocalBlock unbinds what was declared since the mark.
+  int32_t BeginLocalBlock();
+  void EndLocalBlock(int32_t Mark);
+
+ private:
+  // The initializer after ":=" of an inline variable or a for-loop variable.
+  void ParseInlineInitializer(TPascalVariable* Variable);
+  // A hint directive (deprecated, experimental, platform, ...) on every
+  // name of the declaration being read; false when the word is none.
+  bool ApplyDeclarationHint(uint8_t DirectiveId);
   // ==== end [decls-sections] ====
 
 
