@@ -219,6 +219,9 @@ class TCodeParser : public TBaseCodeParser {
   void EndLocalBlock(int32_t Mark);
 
  private:
+  // ParseConstValue from the current token on (without advancing first).
+  void ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
+                      bool StopAtComma, uint8_t Stops);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
   // A hint directive (deprecated, experimental, platform, ...) on every
