@@ -224,6 +224,14 @@ class TCodeParser : public TBaseCodeParser {
                       bool StopAtComma, uint8_t Stops);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
+  // Where the parser stands in its tokens: a step of a token loop that
+  // leaves the current token to be looked at again must have moved on.
+  struct TTokenMark {
+    const void* Buffer;
+    int32_t Current, Remaining, Line;
+    bool operator==(const TTokenMark&) const = default;
+  };
+  TTokenMark TokenMark() const;
   // A hint directive (deprecated, experimental, platform, ...) on every
   // name of the declaration being read; false when the word is none.
   bool ApplyDeclarationHint(uint8_t DirectiveId);
