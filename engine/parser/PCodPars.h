@@ -177,6 +177,8 @@ class TCodeParser : public TBaseCodeParser {
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
   // Fills the run's slots of the well-known library functions.
   void NoteWellKnownFunction(TAbsSubprog* Routine);
+
+ public:
   // ==== end [decls-routines] ====
 
 
@@ -211,13 +213,6 @@ class TCodeParser : public TBaseCodeParser {
   void ParseLabelSection();
   void ParseExportsSection();
 
-  // Names declared inside a block of statements (inline var and const, the
-  // variable of a for loop or of an exception handler) are visible up to
-  // the end of that block: BeginLocalBlock marks the block's start and
-  // EndLocalBlock unbinds what was declared since the mark.
-  int32_t BeginLocalBlock();
-  void EndLocalBlock(int32_t Mark);
-
  private:
   // ParseConstValue from the current token on (without advancing first).
   void ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
@@ -235,6 +230,8 @@ class TCodeParser : public TBaseCodeParser {
   // A hint directive (deprecated, experimental, platform, ...) on every
   // name of the declaration being read; false when the word is none.
   bool ApplyDeclarationHint(uint8_t DirectiveId);
+
+ public:
   // ==== end [decls-sections] ====
 
 
