@@ -165,6 +165,11 @@ class TCodeParser : public TBaseCodeParser {
   void ParseInlineMachineCode(TAbsSubprog* Routine, const TLoc& HeadingLoc);
   void SkipParenGroup();
   void ParseExternal(TAbsSubprog* Routine);
+  // An anonymous method's own names at its body: the parameters its list
+  // collected (CollectedParams) and, for a function, a Result of its own.
+  // The caller's block scope around the body ends their visibility, so they
+  // neither hide nor stand for the enclosing routine's names afterwards.
+  void DeclareAnonymousMethodNames(bool IsFunction);
 
  private:
   // What a directive word after a routine heading did to the heading.
