@@ -186,6 +186,9 @@ struct TPredefinedTypeRegister {
   TPascalType* InterfacedObject = nullptr;  // TInterfacedObject
   TPascalType* Method = nullptr;            // TMethod
   TPascalType* GenericParamT = nullptr;     // the predefined generic parameter T
+  // The class library's TControl, once the unit Controls (or Vcl.Controls)
+  // declares it; the checks leave controls alone.
+  TPascalType* ControlClass = nullptr;
   // A registered type with the size rule of its name (-1: the target does
   // not decide its size by name).
   struct TEntry {

@@ -139,6 +139,134 @@ class TCodeParser : public TBaseCodeParser {
 
 
   // ==== [types] ====
+  // --- type sections and the type reader ---
+  // A type section at module level or in a routine (Outer nil), or nested
+  // in a class, object or record body (Outer that type).
+  void ParseTypeSection(TPascalType* Outer);
+  void ParseTypeDeclaration(TPascalType* Outer);
+  // Reads a type denoter for Data (the element the type is read for, nil
+  // when there is none); NoTypeRef: a string type is not applied to the
+  // elements under declaration; EnumOfSet: an enumeration read here is a
+  // set's. The type element read (a type, a subrange's lower-bound
+  // constant) or nil.
+  TAbsBaseElement* ParseType(TAbsBaseElement* Data, bool NoTypeRef, bool EnumOfSet);
+  TPascalType* ParseStringType(bool NoTypeRef);
+  // The result type after ":" of a function heading or a procedural type.
+  void ParseResultType(TAbsBaseElement* Function);
+  void ParseTypeOf();
+  // The operations on the elements under declaration (the context's
+  // DeclaredConstants).
+  void SetKindOfDeclared(uint8_t Kind);
+  void ApplyTypeToDeclared(TAbsBaseElement* Type);
+  void CopyTypeToDeclared(TAbsBaseElement* Type);
+  void SetDeclEndOfDeclared();
+
+  // --- classes, objects and interfaces ---
+  void ParseClassType(TPascalType* Type);
+  void ParseObjectType(TPascalType* Type);
+  void ParseInterfaceType(TPascalType* Type, bool DispInterface);
+  // The ancestor and interfaces inside "( ... )", from the "(" on.
+  void ParseHeritage(bool InterfacesAllowed, TPascalType* Type);
+  // One type name of a heritage list (or after `class of`, Forward); a
+  // placeholder type for a name not declared yet; nil for a non-type.
+  TPascalType* ParseTypeName(uint8_t ExpectedKind, bool Forward);
+  void RecordMethodResolution(TPascalType* Owner, std::string_view InterfaceName, uint8_t MemberKind,
+                              std::string_view ImplementingName, std::string_view MethodName);
+  void ApplyMethodResolutions(TPascalType* Type);
+  // Pointer types written before the record or object Type they point to
+  // take it as their base type.
+  void ResolveEarlierPointerTypes(TPascalType* Type);
+
+  // --- member headings and properties ---
+  // A constructor, destructor, method or operator heading of kind MemberKind
+  // (an identifier kind) with its directives; nil for a method resolution
+  // clause. Leaves the first token after the heading current.
+  TAbsSubprog* ParseMemberHeading(uint8_t MemberKind, TPascalType* Owner);
+  // A property at the current `property`; OwnerKind is the kind of body.
+  // (The elaborated name declares the model's class for this region.)
+  class TPascalProperty* ParseProperty(uint8_t OwnerKind, TPascalType* Owner);
+  void ParseDefaultPropertyMark(TPascalProperty* Prop, TPascalType* Owner);
+
+  // --- state ---
+  // A type name used before its declaration, with the place of the use.
+  struct TTypeNameUse {
+    std::string Text;
+    TLoc Loc;
+  };
+  struct TMethodResolution {
+    std::string ImplementingName;
+    TAbsSubprog* InterfaceMethod = nullptr;
+  };
+  // Forward declarations and placeholders waiting for their declaration;
+  // emptied at each type section outside structured types.
+  std::vector<TPascalType*> PendingForwardTypes;
+  std::vector<TTypeNameUse> UnresolvedTypeNames;
+  // Display names of the generic parameters of the type declaration being
+  // read (filled by the generic parameter reader).
+  std::vector<std::string> GenericParamNames;
+  // Method resolution clauses of the class or object body being read.
+  std::vector<TMethodResolution> MethodResolutions;
+
+ private:
+  struct TTypeStepState {
+    TAbsBaseElement* Data = nullptr;
+    bool NoTypeRef = false;
+    bool EnumOfSet = false;
+    bool PointerMark = false;
+    TAbsBaseElement* Result = nullptr;
+  };
+  // A class or object body being read.
+  struct TBodyState {
+    TPascalType* Type = nullptr;
+    bool IsObject = false;
+    bool ClassVar = false;
+    bool HeritageSeen = false;
+  };
+  struct TPropertyState {
+    TPascalProperty* Prop = nullptr;
+    TPascalType* Owner = nullptr;
+    uint8_t OwnerKind = 0;
+    TAbsBaseElement* TypeRead = nullptr;
+    bool IndexMark = false;
+  };
+  bool EndsNestedTypeSection();
+  void ReadStrictVisibility(int ErrorCode);
+  void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
+  TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
+  void CompleteForwardAliases(TPascalType* Forward);
+  TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
+  void RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
+  void ResolvePendingPointerTargets(TPascalType* Type);
+  void NoteWellKnownType(TPascalType* Type);
+  bool ParseTypeStep(TTypeStepState& State);
+  bool ParseTypeKeyword(TTypeStepState& State);
+  bool ParseNamedType(TTypeStepState& State);
+  void ReferenceEarlierUses(TPascalType* Class);
+  bool ParseClassKeyword(TBodyState& Body);
+  bool ParseMemberKeyword(TBodyState& Body);
+  static uint8_t ClassMemberKindOf(uint8_t KeywordId);
+  void ParseClassPrefix(TBodyState& Body);
+  void ParseClassWord(TBodyState& Body);
+  void ParseClassHelper(TPascalType* Type);
+  TPascalType* FindHelpedType();
+  void DeclareForward(TPascalType* Type, uint8_t Kind);
+  void ParseObjectWord(TBodyState& Body);
+  void ParseInterfaceGuid(TPascalType* Type);
+  TPascalType* MakePlaceholderType(std::string_view Name, uint8_t Kind);
+  static TAbsSubprog* FindOwnMethod(const TPascalType* Type, int32_t NameId, bool Function, bool Private);
+  static bool SameGenericName(std::string_view DisplayName, std::string_view Written);
+  TAbsSubprog* MakeMember(uint8_t MemberKind, TPascalType* Owner, const std::string& Name, const TLoc& Loc);
+  void ParseMethodResolution(TPascalType* Owner, uint8_t MemberKind, const std::string& InterfaceName);
+  void ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner);
+  bool ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner);
+  void ReadFinalAfterVirtual(TAbsSubprog* Member);
+  void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
+  bool ParsePropertyType(TPropertyState& State);
+  void ParsePropertySpecifiers(TPropertyState& State);
+  void ParsePropertySpecifier(TPropertyState& State);
+  TAbsBaseElement* ParseAccessor(TPropertyState& State, bool Read);
+
+ public:
   // ==== end [types] ====
 
 
