@@ -142,7 +142,63 @@ class TCodeParser : public TBaseCodeParser {
   // ==== end [types] ====
 
 
-  // ==== [types2] ====
+  // ==== [types2] records, arrays/sets/files/enumerations/procedural types, generic lists ====
+  // Each reader is entered with its introducing token current and leaves
+  // AdvanceAfterHandler telling the caller whether the current token is the
+  // next one to look at (false) or the construct's last token (true).
+
+  // The body of a record after `record` (also `packed record`), up to its
+  // `end` and what may follow that (align, hints, absolute).
+  void ParseRecordType(TPascalType* Rec);
+  // One field declaration "a, b: T" of a record, class or object body, the
+  // first name current; NoVariantPart in classes and objects.
+  void ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool ClassVar);
+  // The variant part after `case`, with its branches (numbered from 1).
+  void ParseVariantPart(TPascalType* Rec);
+  // True when more branches may follow.
+  bool ParseVariantBranches(TPascalType* Rec);
+  // The fields inside one branch's parentheses.
+  void ParseVariantFieldList(TPascalType* Rec, int Branch);
+  // After a variant field's name; false when the branch's list ends.
+  bool ParseVariantFieldType();
+
+  // Open arrays (no bounds) when InParameter.
+  void ParseArrayType(bool InParameter);
+  void ParseSetType(TAbsElement* Data);
+  void ParseFileType();
+  // The members are owned by Data (a type, or a variable of an inline
+  // enumeration); OfSet: the enumeration is a set's base type.
+  void ParseEnumType(TAbsElement* Data, bool OfSet);
+  void ParseProceduralType(bool IsFunction);
+  // After a variable's type: `absolute` Address | Variable.
+  void ParseAbsoluteClause();
+
+  // The parameter list of a generic declaration at "<" (Element nil when
+  // there is none); the number of parameters. The closing ">" is left
+  // current.
+  int ParseGenericParams(TAbsBaseElement* Element);
+  // The argument list of a type reference at "<"; Element, the generic,
+  // becomes its instance (unless the list names the generic itself, passes
+  // on a parameter of the declaration being read, or stands in a heritage
+  // list). The closing ">" is left current.
+  void ParseGenericArgs(TAbsBaseElement*& Element);
+  void ParseGenericArgs(TAbsElement*& Element);
+
+ private:
+  // One word of a record body; true when the body is done.
+  bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
+  void ParseRecordHelperHeading(TPascalType* Rec);
+  void ParseRecordEnd(TPascalType* Rec);
+  // Pointer types of the section that named the record before it existed.
+  void LinkPointersToRecord(TPascalType* Rec);
+  // A field named after the current token, owned by Owner, under declaration.
+  class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
+  // Kind and text of the next token.
+  TToken NextTokenText(std::string& Text) const;
+  TPascalType* StringTypeArgument() const;
+  TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
+
+ public:
   // ==== end [types2] ====
 
 
