@@ -164,11 +164,11 @@ class TCodeParser : public TBaseCodeParser {
 
   // Open arrays (no bounds) when InParameter.
   void ParseArrayType(bool InParameter);
-  void ParseSetType(TAbsElement* Data);
+  void ParseSetType(TAbsBaseElement* Data);
   void ParseFileType();
   // The members are owned by Data (a type, or a variable of an inline
   // enumeration); OfSet: the enumeration is a set's base type.
-  void ParseEnumType(TAbsElement* Data, bool OfSet);
+  void ParseEnumType(TAbsBaseElement* Data, bool OfSet);
   void ParseProceduralType(bool IsFunction);
   // After a variable's type: `absolute` Address | Variable.
   void ParseAbsoluteClause();
@@ -183,19 +183,20 @@ class TCodeParser : public TBaseCodeParser {
   // list). The closing ">" is left current.
   void ParseGenericArgs(TAbsBaseElement*& Element);
   void ParseGenericArgs(TAbsElement*& Element);
+  // A list read for its references only (no element to instantiate).
+  void ParseGenericArgs();
 
  private:
   // One word of a record body; true when the body is done.
   bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
   void ParseRecordHelperHeading(TPascalType* Rec);
   void ParseRecordEnd(TPascalType* Rec);
-  // Pointer types of the section that named the record before it existed.
-  void LinkPointersToRecord(TPascalType* Rec);
   // A field named after the current token, owned by Owner, under declaration.
   class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
   // Kind and text of the next token.
   TToken NextTokenText(std::string& Text) const;
   TPascalType* StringTypeArgument() const;
+  bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
 
  public:
