@@ -18,6 +18,7 @@
 // The class body is divided into one region per concern; each region's
 // declarations belong to the file group above that implements them.
 #include <array>
+#include <initializer_list>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -147,6 +148,140 @@ class TCodeParser : public TBaseCodeParser {
 
 
   // ==== [stmts] ====
+  // Statements, expressions, designators and calls.
+ public:
+  // Which identifier kinds a designator's first name may resolve to: bit n
+  // for TPascalIdKind n. Empty means "the filter of the position".
+  struct TIdKindFilter {
+    uint64_t Bits = 0;
+    constexpr bool Has(int Kind) const { return Kind >= 0 && Kind < 64 && ((Bits >> Kind) & 1u) != 0; }
+    constexpr bool IsEmpty() const { return Bits == 0; }
+    friend constexpr bool operator==(const TIdKindFilter&, const TIdKindFilter&) = default;
+  };
+  static constexpr TIdKindFilter MakeIdKindFilter(std::initializer_list<int> Kinds) {
+    TIdKindFilter F;
+    for (int K : Kinds) F.Bits |= uint64_t{1} << K;
+    return F;
+  }
+  static const TIdKindFilter NoFilter;                // the filter of the position
+  static const TIdKindFilter DefaultFilter;           // any name code may use
+  static const TIdKindFilter BeforeColonFilter;       // a name before ":"
+  static const TIdKindFilter BeforeAssignFilter;      // a name before ":="
+  static const TIdKindFilter BeforeCaretFilter;       // a name before "^"
+  static const TIdKindFilter CaseLabelFilter;         // a case label value
+  static const TIdKindFilter GotoLabelFilter;         // the label of goto
+  static const TIdKindFilter OnClauseFilter;          // the class of an on handler
+  static const TIdKindFilter TypesOnlyFilter;         // a type; unknown names become placeholders
+  static const TIdKindFilter RecordConstFieldFilter;  // a field name in a record constant
+
+  // --- statements ---
+  // One statement. True: it ended and more may follow; false: the statement
+  // list ended (end, until, except/finally in a try, finalization, end of
+  // input). EndLoc: the location of the end that closed the list or an
+  // empty begin-end block, else NoLoc.
+  bool ParseStatements(TLoc& EndLoc);
+  // Statements until the list ends; inline declarations made in the list are
+  // visible up to its end only.
+  void ParseStatementList(TLoc& EndLoc);
+  void ParseCaseStatement();
+  bool ParseCaseBranch(bool First, class TCaseStructure* Case);
+  void AddCaseLabelValue(class TCaseStructure* Case);
+  void ParseForStatement();
+  void ParseIfStatement();
+  void ParseRepeatStatement();
+  void ParseWhileStatement();
+  void ParseWithStatement();
+  void ParseTryStatement();
+  // An on clause up to and past its do; true when it declared an exception
+  // variable.
+  bool ParseOnClause();
+  void ParseGoto();
+  void SkipAsmBlock();
+  // The last raise statement ends here.
+  void CloseLastRaise();
+  // The path counter of the routine body being parsed (PathCounts).
+  void ResetPathCount();
+  void PushPathCount();
+  void PopPathCount(bool Alternative);
+  void DecrementPathCount();
+
+  // --- expressions ---
+  // Mode 0 plain (conditions, right sides, with objects), 1 one argument of
+  // a call or typecast, 2 an index inside "[...]". Starts at the token before
+  // the expression; ends at the token that ended it (AdvanceAfterHandler
+  // tells whether the caller must see that token again).
+  void ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
+                       TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
+  void ParseAnonymousMethod(bool IsFunction);
+  void NoteZeroInitLiteral();
+  void NoteZeroInitFalse();
+  void NoteZeroInitUnassigned();
+
+  // --- designators, calls, name lookup ---
+  // One designator from its first name; the last resolved element or nil.
+  TAbsElement* ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType = nullptr,
+                               bool Collect = false, int ArgIndex = -1, TAbsSubprog* Routine = nullptr);
+  // What follows a routine name; the routine finally called.
+  TAbsSubprog* ParseCallTail(TAbsSubprog* Routine);
+  void ParseArgumentList(TAbsSubprog* Routine);
+  // Module index of a unit in reach named Name; -1 when none.
+  TModIndex ResolveUnitIndex(std::string_view Name);
+  void NoteBooleanComparison();
+  void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
+  void NoteFreeCall(TAbsElement* Element);
+
+  // Deepest nesting of statements, expressions and designators a module may
+  // have; deeper input ends its parse with an engine error.
+  static constexpr int32_t kMaxNesting = 500;
+  static constexpr int32_t kMaxTryNesting = 256;
+
+  // The try statements whose parts are being parsed, innermost on top.
+  TFixedStack<class TTryStructure*, kMaxTryNesting> TryStack;
+  // The first token of the last statement that began with a word or ";".
+  int32_t LastStatementLine = -1;
+  TToken LastStatementTokenKind = toNone;
+  uint8_t LastStatementKeyword = 0;
+  // Object number within the with header being parsed.
+  uint8_t WithObjectIndex = 0;
+
+ private:
+  struct TDesignatorState;
+  struct TCaseState;
+  TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  TModIndex ReadUnitQualifier(TDesignatorState& S);
+  void InferInlineVarType(TAbsElement* LastDesignated);
+  bool HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs);
+  void NoteZeroInit(TAbsBaseElement* Target, int WithEarlierFlag, int CleanFlag);
+  void ResetPendingLocs() {
+    PendingExitLoc = NoLoc;
+    PendingRaiseLoc = NoLoc;
+  }
+  // The statement ended at a label's ":" (or at a numeric label).
+  bool StoppedAtLabel();
+  bool OverloadCallPending() const;
+  // A raise statement and an inherited call end with their statement.
+  void EndStatementKinds();
+  // The record the structures and location lists go to: the run's, or the
+  // parser's own when the run keeps none.
+  TCodeStructures& Structures();
+  // Declarations the innermost routine has made so far; the block that ends
+  // drops the later ones from sight.
+  int32_t ScopeMark() const;
+  void LeaveBlockScope(int32_t Mark);
+  // Counts one level of nesting for its lifetime.
+  class TNestingGuard {
+   public:
+    explicit TNestingGuard(TCodeParser& P);
+    ~TNestingGuard() { --FParser.FNesting; }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+   private:
+    TCodeParser& FParser;
+  };
+  int32_t FNesting = 0;
+  TCaseState* FCaseState = nullptr;  // the case statement being read
+  std::shared_ptr<TCodeStructures> FOwnStructures;  // shared: the type is incomplete here
   // ==== end [stmts] ====
 
 

@@ -13,6 +13,7 @@
 // type a call result leaves for a following ".".
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -102,7 +103,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
                                           int ArgIndex, TAbsSubprog* Routine) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
-  TFormatCallCollector& Format = FormatCallsOf(*Globals);
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
   TDesignatorState S;
   S.CallerFilter = Filter;
   S.StartType = StartType;
@@ -141,7 +142,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toSymbol: {
         const uint8_t Kw = C.KeywordId;
-        if (Kw != 0 && !(DotBefore && RunTarget() >= 8)) {
+        if (Kw != 0 && !(DotBefore && Target() >= 8)) {
           if (C.InTypecast() && IsWordOperator(Kw)) C.MarkTypecastOperand();
           if (S.LookupPending && S.Result == nullptr) Resolve(DefaultFilter);
           if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
@@ -153,8 +154,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           const bool NeverDirective =
               S.First && (C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) &&
               (SameText(C.Text, "dynamic") || SameText(C.Text, "contains"));
-          if (!NeverDirective && !DotBefore) Directive = DirectiveIdOf(C.Text);
-          if (Directive != 0 && C.PeekKind() != toDot) {
+          if (!NeverDirective && !DotBefore) Directive = Keywords().DirectiveIdOf(C.Text);
+          if (Directive != 0 && C.PeekTokenKind() != toDot) {
             ResolveIfUnresolved();
             return EndHere();
           }
@@ -172,7 +173,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
       case toDoubleDot: {
         const TToken Kind = C.TokenKind;
         if (S.Collect && Kind == toInteger) Format.AddToken(toInteger, nullptr);
-        if (Kind == toDoubleDot) C.DeclaredConstants.Clear();
+        if (Kind == toDoubleDot) C.DeclaredConstants.clear();
         ResolveIfUnresolved();
         if (Kind == toLeftBrack) {
           TAbsBaseElement* Indexed = nullptr;
@@ -215,7 +216,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
       case toComma:
         if (C.TokenKind == toComma && C.InStatementKind(skWithExpression)) {
           if (++WithObjectIndex >= 2) {
-            if (C.Recording) CodeStructures.SeveralObjectsWith->Add(CurrentLoc());
+            if (C.Recording) Structures().SeveralObjectsWith->Add(CurrentLoc());
             WithObjectIndex = 0;
           }
         }
@@ -224,7 +225,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         return EndHere();
 
       case toLeftPar: {
-        if (C.PeekKind() == toRightPar) {
+        if (C.PeekTokenKind() == toRightPar) {
           NextToken();
           break;
         }
@@ -241,11 +242,11 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         }
         // A typecast T(X).
         const TAbsTypedElement* Last = AsTyped(C.LastElement);
-        const bool Pushed = Last == nullptr || Globals->PredefinedTypeRegister.Method == nullptr ||
-                            Last->PasType != Globals->PredefinedTypeRegister.Method;
+        const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
+                            Last->PasType != Globals().PredefinedTypeRegister.Method;
         if (Pushed) {
           C.PushTypecast(T);
-          if (C.PeekKind() == toAt) C.Typecasts.SetTopAddressOf(true);
+          if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
         }
         ParseExpression(1, S.Routine, false, T, S.ArgIndex);
         if (Pushed) C.EndTypecast();
@@ -295,7 +296,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             const size_t Lt = Name.find('<');
             if (Lt != std::string::npos) Name.resize(Lt);
             Name += "<>";
-            if (Globals->Names->IndexOf(Name) >= 0) {
+            if (Globals().Names->IndexOf(Name) >= 0) {
               C.SetIdentText(Name);
               Resolve(DefaultFilter);
             }
@@ -321,7 +322,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         if (S.GenericArgsDone) return EndHere();
         if (S.LookupPending) {
           Resolve(DefaultFilter);
-          if (C.PeekKind() == toInteger) {
+          if (C.PeekTokenKind() == toInteger) {
             NextToken();
             break;
           }
@@ -356,12 +357,12 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
     bool IsSelf = false;
     const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
-    E = Finder->FindSymbol(Globals->Names->Add(Name), IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+    E = Finder->FindSymbol(Globals().Names->Add(Name), IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
     if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule) {
-      std::string ModuleName(LastPart(Globals->Modules->ModuleNameByIndex(S.QualifierModule)));
-      if (GenericCount > 0) ModuleName += "<>";
-      C.SetIdentText(ModuleName);
-      E = Finder->FindSymbol(Globals->Names->Add(ModuleName), IsSelf, &WithStack, -1, false, false);
+      std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
+      if (GenericCount > 0) UnitName += "<>";
+      C.SetIdentText(UnitName);
+      E = Finder->FindSymbol(Globals().Names->Add(UnitName), IsSelf, &WithStack, -1, false, false);
     }
     C.IsSelf = IsSelf ? 1 : 0;
   }
@@ -383,8 +384,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
       if (C.CodeRegion == 3) NoteFreeCall(B);
     } else if (R != nullptr) {
-      if (R->IsOverload() && !IsOverloadCallPending(OverloadCalls, R, C.CurrentSubprog()))
-        OverloadCalls.Push(new TOverloadCall(R, C.CurrentSubprog()));
+      if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
+        OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
       AddDesignatorArg(B, S.ArgIndex, nullptr);
       if (B->IsProperty()) {
         auto* Prop = static_cast<TPascalProperty*>(B);
@@ -410,22 +411,20 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     C.NoteCreateOrFree(WithStack);
     if (S.First && C.QualifierState == -1) S.MemberNext = false;
     if (S.InForce == TypesOnlyFilter && (!S.First || C.QualifierState == -1)) {
-      UnresolvedNames->AddWithLoc(Text, Loc);
+      UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
       bool IsSelf = false;
-      TAbsElement* Again = Finder->FindSymbol(Globals->Names->Add(Text), IsSelf, nullptr, -1, false, false);
+      TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
       if (Again == nullptr) {
-        TPascalType* Placeholder = Globals->Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
-        Globals->PlaceholderTypes.Add(Placeholder);
-        if (C.Scope == efInterfaced_Scope) C.InterfaceElements->Add(Placeholder);
-        if (C.Scope != efLocal_Scope) Finder->AddSymbol(Placeholder);
-      } else if (TPascalType* T = AsType(Again)) {
-        if (T->PasTypeKind == ktUnknown) T->SetPasTypeKind(ktUnknown);
+        TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
+        Globals().PlaceholderTypes.Add(Placeholder);
+        if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
+        if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
       }
       S.LookupPending = false;
     }
   }
 
-  if (SameText(Text, "FreeAndNil") && RunTarget() > 4) C.PushStatementKind(skFreeAndNilArg);
+  if (SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
 
   if (E != nullptr) {
     uint8_t IsTypeScope = 0;
@@ -442,12 +441,12 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         SameParamLists(Assigned, V->ProcTypeSub != nullptr ? static_cast<TAbsElement*>(V->ProcTypeSub) : V, false)) {
       TRefList& Refs = V->GetRefs();
       for (int I = V->RefCount() - 1; I >= 0; --I) {
-        const TRef Ref = Refs.GetRef(I);
+        const TRef& Ref = Refs[I];
         if (!Ref.Flags.Has(TRefFlag::Set) || Ref.Tag4() != Assigned) continue;
         const TLoc Begin = Current->CodeBeginsLoc;
         if (Ref.Loc.ModIdx == Begin.ModIdx && Ref.Loc.Position >= Begin.Position) {
           E = Assigned;
-          Assigned->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read}), Context);
+          Assigned->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read}), Context.get());
         }
         break;
       }
@@ -471,7 +470,7 @@ int TCodeParser::ReadUnitQualifier(TDesignatorState& S) {
   int Skip = 0;
   int Consumed = 0;  // tokens after the current "." read so far
   while (true) {
-    if (Finder->IsInSymbolTable(Globals->Names->IndexOf(Text))) break;
+    if (Finder->IsInSymbolTable(Globals().Names->IndexOf(Text))) break;
     const int M = ResolveUnitIndex(Text);
     if (M >= 0) {
       Found = M;
@@ -506,13 +505,13 @@ int TCodeParser::ResolveUnitIndex(std::string_view Name) {
     if (SameText(Name, Short)) {
       if (Full.empty()) return true;
       const size_t Dot = Full.rfind('.');
-      if (Dot != std::string_view::npos && Globals->NamespaceHandler != nullptr &&
-          Globals->NamespaceHandler->IsNamespace(Full.substr(0, Dot)))
+      if (Dot != std::string_view::npos && Globals().NamespaceHandler != nullptr &&
+          Globals().NamespaceHandler->IsNamespace(Full.substr(0, Dot)))
         return true;
     }
     return (!Rest.empty() && SameText(Rest, Short)) || (!Full.empty() && SameText(Name, Full));
   };
-  const ISourceModules* Modules = Globals->Modules;
+  const ISourceModules* Modules = Globals().Modules;
   if (Modules == nullptr) return -1;
   if (Matches(ModuleName, {})) return ModIdx;
   for (const bool Implementation : {false, true}) {
@@ -573,7 +572,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine) {
             Done = true;
             break;
           case 0: {
-            const uint8_t Directive = DirectiveIdOf(C.Text);
+            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
             if (Directive != kwDefault && Directive != kwNodefault) SyntaxError(81);
             C.AdvanceAfterHandler = false;
             Done = true;
@@ -645,7 +644,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine) {
 
 // ArgumentList = "(" [Expression {"," Expression}] ")"
 void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
-  TFormatCallCollector& Format = FormatCallsOf(*Globals);
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
   const bool Collect = Format.IsFormatCallToCollect(Routine, CurrentLoc());
   // A syntax error inside the arguments ends the module: the calls it left
   // open must not stay on the run's collector.
@@ -666,7 +665,7 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
 
 void TCodeParser::NoteBooleanComparison() {
   TParserContext& C = *Context;
-  if (C.NextIsBooleanLiteral()) AddLocOnce(CodeStructures.BooleanComparisons, CurrentLoc());
+  if (C.NextIsBooleanLiteral()) AddLocOnce(Structures().BooleanComparisons, CurrentLoc());
 }
 
 // --- with objects and Free -----------------------------------------------------------
@@ -683,7 +682,7 @@ void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, 
 
 void TCodeParser::NoteFreeCall(TAbsElement* Element) {
   TParserContext& C = *Context;
-  if (!IsRoutineSlot(*Globals, Element, rsFree) || C.CodeRegion != 3 || C.InStatementKind(skInheritedCall)) return;
+  if (!IsRoutineSlot(Globals(), Element, rsFree) || C.CodeRegion != 3 || C.InStatementKind(skInheritedCall)) return;
   if (TAbsPascalVariable* V = AsVariable(C.LastElement); V != nullptr && V->IsObjectTyped()) {
     V->MarkLastRefFreed();
     return;
@@ -694,7 +693,7 @@ void TCodeParser::NoteFreeCall(TAbsElement* Element) {
       Flags.Include(TRefFlag::InIfMain);
     else if (C.InIfElseBranch())
       Flags.Include(TRefFlag::InIfElse);
-    Object->AddReference(CurrentLoc(), Flags, Context);
+    Object->AddReference(CurrentLoc(), Flags, Context.get());
   }
 }
 

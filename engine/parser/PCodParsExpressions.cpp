@@ -38,7 +38,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
                                   int ArgIndex) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
-  TFormatCallCollector& Format = FormatCallsOf(*Globals);
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
   C.SetArgIndex(ArgIndex);
   int ParenDepth = 0;
   int BracketDepth = 0;
@@ -58,7 +58,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
     bool Designator = false;
     switch (C.TokenKind) {
       case toSymbol:
-        if (C.KeywordId == 0 || C.PrevTokenKind == toDot) {
+        if (C.KeywordId == 0 || C.PrevKind == toDot) {
           Designator = true;
           break;
         }
@@ -107,7 +107,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
               C.AdvanceAfterHandler = false;
               End = true;
             } else {
-              if (RunTarget() < 2) SyntaxError(115);
+              if (Target() < 2) SyntaxError(115);
               if (C.KeywordId == kwEnd) {
                 C.AdvanceAfterHandler = false;
                 End = true;
@@ -118,7 +118,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             break;
           case kwFunction:
           case kwProcedure:
-            if (RunTarget() < 15) SyntaxError(C.KeywordId == kwFunction ? 116 : 117);
+            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 116 : 117);
             ParseAnonymousMethod(C.KeywordId == kwFunction);
             if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
               C.AdvanceAfterHandler = true;
@@ -129,7 +129,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             }
             break;
           case kwIs:
-            if (C.PeekKind() == toSymbol && C.PeekKeywordId() == kwNot && RunTarget() < 118) SyntaxError(301);
+            if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118) SyntaxError(301);
             break;
           case kwNil:
             if (OverloadCallPending()) AddLiteralArg(toNone, ArgIndex);
@@ -153,8 +153,8 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         if (Reporting) {
           NoteZeroInitLiteral();
           const TLoc Loc = CurrentLoc();
-          if (C.Text.size() > 1 && IsLocReported(*Globals->SourceModules, Loc))
-            CodeStructures.StringLiterals->AddWithLoc(C.Text, Loc);
+          if (C.Text.size() > 1 && IsLocReported(*Globals().SourceModules, Loc))
+            Structures().StringLiterals->AddWithLoc(C.Text, Loc);
         }
         AfterDesignator = false;
         if (OverloadCallPending()) AddLiteralArg(C.TokenKind, ArgIndex);
@@ -178,7 +178,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
           if (C.TokenKind == toInteger && C.Text != "0") {
             const TLoc Loc = CurrentLoc();
-            if (IsLocReported(*Globals->SourceModules, Loc)) CodeStructures.IntegerLiterals->AddWithLoc(C.Text, Loc);
+            if (IsLocReported(*Globals().SourceModules, Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
           }
           if (C.TokenKind == toEquals) NoteBooleanComparison();
         }
@@ -216,7 +216,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           AfterDesignator = false;
         } else {
           ++BracketDepth;
-          if (Collect && ArgIndex >= 1 && C.PeekKind() != toRightBrack) Format.AddArg();
+          if (Collect && ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
         }
         break;
 
@@ -249,7 +249,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         C.PopStatementKind(skAtOperand);
         if (Mode == 0 && C.InStatementKind(skWithExpression)) {
           if (++WithObjectIndex >= 2) {
-            if (Reporting) CodeStructures.SeveralObjectsWith->Add(CurrentLoc());
+            if (Reporting) Structures().SeveralObjectsWith->Add(CurrentLoc());
             WithObjectIndex = 0;
           }
         }
@@ -266,13 +266,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
 
     if (Designator) {
       AfterDesignator = true;
-      const bool AfterAt = C.PrevTokenKind == toAt;
+      const bool AfterAt = C.PrevKind == toAt;
       const int32_t TokensBefore = Collect ? Format.ArgTokenCount() : 0;
       LastDesignated = ParseDesignator(NoFilter, nullptr, Collect && ArgIndex == 1, ArgIndex, Routine);
       C.PopStatementKind(skAtOperand);
       if (Reporting && LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
           C.TargetElement->IsField()) {
-        if (LastDesignated->NameId == Globals->Names->IndexOf("false"))
+        if (LastDesignated->NameId == Globals().Names->IndexOf("false"))
           NoteZeroInitFalse();
         else if (SameText(LastDesignated->GetName(), "Unassigned"))
           NoteZeroInitUnassigned();
@@ -302,8 +302,8 @@ void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
   TAbsPascalVariable* V = AsVariable(PendingTypedVar);
   if (V == nullptr) return;
   if (LastDesignated == nullptr) {
-    if (C.PrevTokenKind == toAnsiString || C.PrevTokenKind == toUnicodeString)
-      V->SetPasType(Globals->PredefinedTypeRegister.Find(Globals->Names->IndexOf("unicodestring")));
+    if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
+      V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
     return;
   }
   if (LastDesignated->IsConstructor()) {
@@ -315,7 +315,7 @@ void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
       R.SetTag2(Ctor);
       V->ReplaceLastRef(R);
     } else if (V->RefCount() == 0) {
-      V->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Set, TRefFlag::Created}), Context);
+      V->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Set, TRefFlag::Created}), Context.get());
       TRef R = V->GetLastRef();
       R.SetTag2(Ctor);
       V->ReplaceLastRef(R);
@@ -333,7 +333,7 @@ void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
     Type = static_cast<TAbsBaseElement*>(LastDesignated);
   else if (TAbsBaseElement* B = AsBase(LastDesignated))
     Type = B->PasType;
-  if (Type != nullptr && C.PrevTokenKind == toRightBrack)
+  if (Type != nullptr && C.PrevKind == toRightBrack)
     if (TPascalType* T = AsType(Type))
       if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
         if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;
@@ -344,13 +344,13 @@ void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
 
 // No write to Target before its last reference inside the innermost open
 // routine (or, with UnknownArgs, no pass to an argument of unknown kind).
-bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) const {
+bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) {
   const TAbsSubprog* Routine = Context->CurrentSubprog();
   const TLoc Begin = Routine != nullptr ? Routine->CodeBeginsLoc : NoLoc;
   TRefList& Refs = Target->GetRefs();
   const int N = Target->RefCount();
   for (int I = 0; I < N - 1; ++I) {
-    const TRef R = Refs.GetRef(I);
+    const TRef& R = Refs[I];
     if (!R.Flags.Has(UnknownArgs ? TRefFlag::UnkP : TRefFlag::Set)) continue;
     if (R.Loc.ModIdx == Begin.ModIdx && R.Loc.Position >= Begin.Position) return false;
   }
@@ -368,8 +368,8 @@ void TCodeParser::NoteZeroInitFalse() {
   TAbsBaseElement* T = AsBase(C.TargetElement);
   if (T == nullptr || C.InLoop()) return;
   const TAbsSubprog* Routine = C.CurrentSubprog();
-  if (Routine == nullptr || !Routine->IsConstructor() || RunTarget() == 0) return;
-  if (!IsLocReported(*Globals->SourceModules, CurrentLoc()) || T != C.LastElement) return;
+  if (Routine == nullptr || !Routine->IsConstructor() || Target() == 0) return;
+  if (!IsLocReported(*Globals().SourceModules, CurrentLoc()) || T != C.LastElement) return;
   NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
@@ -377,12 +377,12 @@ void TCodeParser::NoteZeroInitUnassigned() {
   TParserContext& C = *Context;
   TAbsTypedElement* T = AsTyped(C.TargetElement);
   if (T == nullptr || C.InLoop()) return;
-  if (!IsLocReported(*Globals->SourceModules, CurrentLoc())) return;
-  const TToken Next = C.PeekKind();
+  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
+  const TToken Next = C.PeekTokenKind();
   if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
   const TAbsSubprog* Routine = C.CurrentSubprog();
   if (!T->IsField() || T->PasTypeKind != ktVariant || Routine == nullptr || !Routine->IsConstructor() ||
-      RunTarget() == 0)
+      Target() == 0)
     return;
   NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
@@ -391,19 +391,19 @@ void TCodeParser::NoteZeroInitLiteral() {
   TParserContext& C = *Context;
   TAbsTypedElement* T = AsTyped(C.TargetElement);
   if (T == nullptr || C.InLoop()) return;
-  if (!IsLocReported(*Globals->SourceModules, CurrentLoc())) return;
-  const TToken Next = C.PeekKind();
+  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
+  const TToken Next = C.PeekTokenKind();
   if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
   const bool IsString = C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString;
   const uint8_t Kind = T->PasTypeKind;
-  if (RunTarget() >= 2 && IsString && C.Text.empty() && T->IsLocalScope() && T->IsVariable() &&
+  if (Target() >= 2 && IsString && C.Text.empty() && T->IsLocalScope() && T->IsVariable() &&
       (Kind == ktAnsiString || Kind == ktUnicodeString || Kind == ktWideString)) {
     NoteZeroInit(T, efProbably_ZeroInitString, efZeroInitString);
     return;
   }
   const TAbsSubprog* Routine = C.CurrentSubprog();
   if (T->IsField() && Kind != ktVariant && (C.Text.empty() || C.Text == "0.0" || C.Text == "0") &&
-      Routine != nullptr && Routine->IsConstructor() && RunTarget() > 0)
+      Routine != nullptr && Routine->IsConstructor() && Target() > 0)
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
@@ -448,11 +448,11 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
           case kwFunction:
           case kwProcedure:
             ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
-            if (C.PeekKind() == toSemicolon) NextToken();
+            if (C.PeekTokenKind() == toSemicolon) NextToken();
             break;
           default: {
-            const uint8_t Directive = DirectiveIdOf(C.Text);
-            if (Directive == 0 || (Directive == kwNoreturn && RunTarget() < 118)) {
+            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+            if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) {
               End = true;
               break;
             }
@@ -467,7 +467,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
               case kwForward: Bit = 22; break;
               case kwLibrary: Bit = 28; break;
               case kwLocal:
-                if (C.Scope == efInterfaced_Scope) SyntaxError(71);
+                if (C.Scope == Interfaced_Scope) SyntaxError(71);
                 Bit = 29;
                 break;
               case kwNoreturn: Bit = 35; break;
@@ -481,10 +481,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
             }
             if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
             if (Directive == kwDeprecated) {
-              const TToken Next = C.PeekKind();
+              const TToken Next = C.PeekTokenKind();
               if (Next == toAnsiString || Next == toUnicodeString) NextToken();
             }
-            if (Directive == kwOverload) NoteOverloadDeclared(Routine);
             break;
           }
         }

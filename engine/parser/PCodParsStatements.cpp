@@ -10,6 +10,7 @@
 //
 // Every rule leaves the context's current structure as it found it, and
 // every token loop either advances or ends.
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,8 @@
 #include "model/PCodElem.h"
 #include "parser/PCodPars.h"
 #include "parser/PContext.h"
+#include "parser/PObjectHandler.h"
+#include "parser/POverloa.h"
 #include "parser/PRefRegistrator.h"
 #include "parser/PSymbolFinder.h"
 
@@ -37,6 +40,18 @@ void AddLocOnce(const ILocList& List, const TLoc& Loc) {
 }
 
 }  // namespace
+
+// --- the structure record --------------------------------------------------------
+
+TCodeStructures& TCodeParser::Structures() {
+  if (CodeStructures != nullptr) return *CodeStructures;
+  // A run that keeps no record still needs the structures: the context's
+  // questions (in a loop, in an if branch) are asked of them.
+  if (!FOwnStructures) FOwnStructures = std::make_shared<TCodeStructures>(&Globals());
+  return *FOwnStructures;
+}
+
+bool TCodeParser::OverloadCallPending() const { return OverloadCalls != nullptr && OverloadCalls->IsNotEmpty(); }
 
 // --- nesting guard -------------------------------------------------------------------
 
@@ -55,7 +70,9 @@ void TCodeParser::ResetPathCount() {
 }
 
 void TCodeParser::PushPathCount() {
-  if (PathTop >= kMaxPathDepth) throw EFixedStackOverflow(kMaxPathDepth);
+  // Entries are pushed only for nested statements, never per branch: a
+  // routine nested deeper than the counter holds ends as an engine error.
+  if (PathTop >= kPathCountSlots - 1) throw EFixedStackOverflow(kPathCountSlots - 1);
   ++PathTop;
   PathCounts[PathTop] = 1;
 }
@@ -114,9 +131,8 @@ void TCodeParser::EndStatementKinds() {
 }
 
 void TCodeParser::CloseLastRaise() {
-  auto& Raises = CodeStructures.Raises;
-  if (!Raises || Raises->empty()) return;
-  Raises->back().StopLoc = CurrentLoc();
+  auto& Raises = Structures().Raises;
+  if (!Raises.empty()) Raises.back().StopLoc = CurrentLoc();
 }
 
 // --- one statement -------------------------------------------------------------------
@@ -128,7 +144,7 @@ void TCodeParser::CloseLastRaise() {
 bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
-  Globals->Scratch().StatementElements.clear();
+  Globals().Scratch().StatementElements.clear();
   bool Result = true;
   EndLoc = NoLoc;
 
@@ -136,7 +152,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   if (C.Recording && C.CurrentLine == LastStatementLine) {
     bool Several = false;
     if (C.TokenKind == toSemicolon) {
-      Several = LastStatementTokenKind == toSemicolon && C.PrevTokenKind != toNone && C.PrevTokenKind != toSemicolon;
+      Several = LastStatementTokenKind == toSemicolon && C.PrevKind != toNone && C.PrevKind != toSemicolon;
     } else if (C.TokenKind == toSymbol) {
       const uint8_t K = C.KeywordId;
       const uint8_t L = LastStatementKeyword;
@@ -144,7 +160,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
                 L != kwBegin && L != kwEnd && L != kwFor && L != kwIf && L != kwRepeat && L != kwThen &&
                 L != kwWhile && L != kwWith;
     }
-    if (Several) AddLocOnce(Globals->Collected.StatementLocs, CurrentLoc());
+    if (Several) AddLocOnce(Globals().Collected.StatementLocs, CurrentLoc());
   }
   if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin) {
     LastStatementLine = C.CurrentLine;
@@ -178,13 +194,13 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
 
     switch (C.TokenKind) {
       case toSymbol:
-        if (C.PrevTokenKind == toDot) {
+        if (C.PrevKind == toDot) {
           Designator = true;
           break;
         }
         if (C.KeywordId == 0) {
           if (!RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
-            if (C.Recording) CodeStructures.CodeAfterRaise->Add(PendingRaiseLoc);
+            if (C.Recording) Structures().CodeAfterRaise->Add(PendingRaiseLoc);
             PendingRaiseLoc = NoLoc;
           }
           IsExit = SameText(C.Text, "exit");
@@ -208,10 +224,10 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
           case kwAs:
           case kwIn:
           case kwIs:
-            Designator = C.PeekKind() == toColon;
+            Designator = C.PeekTokenKind() == toColon;
             break;
           case kwOn:
-            if (C.PeekKind() == toColon) {
+            if (C.PeekTokenKind() == toColon) {
               Designator = true;
             } else {
               if (HandlerMark < 0) HandlerMark = ScopeMark();
@@ -219,7 +235,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             }
             break;
           case kwAsm:
-            if (IsDotNetTarget(RunTarget())) SyntaxError(224);
+            if (IsDotNetTarget(Target())) SyntaxError(224);
             if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
             SkipAsmBlock();
             break;
@@ -227,7 +243,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             NextToken();
             if (C.KeywordId == kwEnd) {
               EndLoc = CurrentLoc();
-              if (C.Recording) CodeStructures.EmptyBlocks->Add(EndLoc);
+              if (C.Recording) Structures().EmptyBlocks->Add(EndLoc);
             } else {
               C.AdvanceAfterHandler = false;
               ParseStatementList(EndLoc);
@@ -242,9 +258,9 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwConst:
           case kwVar:
-            if (RunTarget() >= 76) {
+            if (Target() >= 76) {
               const bool IsConst = C.KeywordId == kwConst;
-              const uint8_t Kind = IsConst ? skInlineConst : skInlineVar;
+              const uint8_t Kind = IsConst ? skInlineConst : static_cast<uint8_t>(skInlineVar);
               NextToken();
               C.PushStatementKind(Kind);
               if (IsConst)
@@ -262,7 +278,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwEnd:
             EndLoc = CurrentLoc();
-            if (C.PeekKind() == toAssignment) break;
+            if (C.PeekTokenKind() == toAssignment) break;
             Result = false;
             if (RaiseSeen && C.Recording) CloseLastRaise();
             Done = true;
@@ -308,7 +324,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwFunction:
           case kwProcedure:
-            if (RunTarget() < 15) SyntaxError(C.KeywordId == kwFunction ? 226 : 227);
+            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 226 : 227);
             ParseAnonymousMethod(C.KeywordId == kwFunction);
             if (C.KeywordId == kwBegin) {
               C.AdvanceAfterHandler = true;
@@ -320,7 +336,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
           case kwInherited: {
             // Without arguments the call passes the routine's parameters on,
             // whether the statement ends at ";" or at the end of its list.
-            const TToken Next = C.PeekKind();
+            const TToken Next = C.PeekTokenKind();
             const uint8_t NextKeyword = C.PeekKeywordId();
             if (Next == toSemicolon || NextKeyword == kwEnd || NextKeyword == kwElse || NextKeyword == kwUntil ||
                 NextKeyword == kwExcept || NextKeyword == kwFinally) {
@@ -330,9 +346,9 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           }
           case kwInline:
-            if (RunTarget() > 1) SyntaxError(225);
+            if (Target() > 1) SyntaxError(225);
             if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drInlineCode);
-            if (C.PeekKind() == toLeftPar) {
+            if (C.PeekTokenKind() == toLeftPar) {
               NextToken();
               std::string Ignored;
               ReadParenText(Ignored);
@@ -346,7 +362,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             if (Next != toSemicolon) Text.assign(NextText);
             if (C.Recording) {
               const TLoc Loc = CurrentLoc();
-              CodeStructures.Raises->push_back(TRaise{Text, Loc, Loc});
+              Structures().Raises.push_back(TRaise{Text, Loc, Loc});
               PendingRaiseLoc = Loc;
             }
             RaiseSeen = true;
@@ -358,7 +374,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         break;
 
       case toInteger:
-        if (C.PeekKind() == toColon)
+        if (C.PeekTokenKind() == toColon)
           Done = true;
         else
           ParseExpression(0);
@@ -422,17 +438,17 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     LastDesignated = E;
     if (PendingExitLoc != NoLoc) {
       if (E == nullptr || !E->IsJumpLabel())
-        if (C.Recording) CodeStructures.CodeAfterExit->Add(PendingExitLoc);
+        if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
       PendingExitLoc = NoLoc;
     }
     if (IsExit && (E == nullptr || E->IsPredefined())) {
-      if (RunTarget() >= 15 && C.TokenKind == toLeftPar) {
-        if (C.PeekKind() != toRightPar)
+      if (Target() >= 15 && C.TokenKind == toLeftPar) {
+        if (C.PeekTokenKind() != toRightPar)
           if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
             if (F->IsFunctionOrOperator()) {
               const TLoc Loc = CurrentLoc();
               F->AddResultSet(Loc);
-              if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context);
+              if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
             }
         ParseCallTail(nullptr);
       }
@@ -442,7 +458,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     if (TAbsSubprog* Routine = AsSubprog(E)) {
       TAbsSubprog* Called = ParseCallTail(Routine);
       if (TPascalFunction* F = AsFunction(Called))
-        if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context);
+        if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
       LastDesignated = Called;
     }
   }
@@ -460,15 +476,14 @@ void TCodeParser::ParseIfStatement() {
   PushPathCount();
   C.IncDecisionPoints();
   ParseExpression(0);
-  auto* S = new TIfStructure(CurrentLoc(), C.CurrentStructure());
+  TIfStructure* S = Structures().NewIf(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
-  CodeStructures.IfStructures->Add(S);
   if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
 
   NextToken();
   C.AdvanceAfterHandler = false;
   if (C.Recording && (C.TokenKind == toSemicolon || C.KeywordId == kwElse))
-    CodeStructures.EmptyBranches->Add(CurrentLoc());
+    Structures().EmptyBranches->Add(CurrentLoc());
   TLoc Start = CurrentLoc();
   if (C.KeywordId == kwBegin && !C.IsAloneOnLine() && C.LayoutKind() == 3) ++Start.Position;
   S->MainBlock->SetStart(Start);
@@ -492,7 +507,7 @@ void TCodeParser::ParseIfStatement() {
     NextToken();
     C.AdvanceAfterHandler = false;
     if (C.Recording && (C.TokenKind == toSemicolon || C.KeywordId == kwElse))
-      CodeStructures.EmptyBranches->Add(CurrentLoc());
+      Structures().EmptyBranches->Add(CurrentLoc());
     ParseBranch();
   }
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
@@ -516,7 +531,7 @@ struct TCodeParser::TCaseState {
 };
 
 bool TCodeParser::StoppedAtLabel() {
-  return Context->TokenKind == toColon || (Context->TokenKind == toInteger && Context->PeekKind() == toColon);
+  return Context->TokenKind == toColon || (Context->TokenKind == toInteger && Context->PeekTokenKind() == toColon);
 }
 
 // CaseStatement = CASE Expression OF CaseBranch {";" CaseBranch} [";"]
@@ -525,10 +540,9 @@ void TCodeParser::ParseCaseStatement() {
   TParserContext& C = *Context;
   C.IncDecisionPoints();
   ParseExpression(0);
-  const int32_t Depth = C.Structures.Count();
-  auto* S = new TCaseStructure(CurrentLoc(), C.CurrentStructure());
+  const size_t Depth = C.Structures.size();
+  TCaseStructure* S = Structures().NewCase(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
-  CodeStructures.CaseStructures->Add(S);
   if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
   if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
 
@@ -551,16 +565,16 @@ void TCodeParser::ParseCaseStatement() {
 
   if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
     ResetPendingLocs();
-    if (S->Labels->Count() == 0) SyntaxError(266);
+    if (S->LabelCount() == 0) SyntaxError(266);
     S->StartElse(CurrentLoc(), C.LayoutKind());
     C.DecDecisionPoints();
     const TLoc ElseLoc = CurrentLoc();
     NextToken();
     if (C.Recording) {
       if (C.TokenKind == toSemicolon)
-        CodeStructures.EmptyBranches->Add(CurrentLoc());
+        Structures().EmptyBranches->Add(CurrentLoc());
       else if (C.TokenKind == toSymbol && C.KeywordId == kwEnd)
-        CodeStructures.EmptyBranches->Add(ElseLoc);
+        Structures().EmptyBranches->Add(ElseLoc);
     }
     // The else part takes the place of the path that falls through.
     PushPathCount();
@@ -575,7 +589,7 @@ void TCodeParser::ParseCaseStatement() {
   FCaseState = Outer;
 
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
-  while (C.Structures.Count() > Depth) C.PushStructure(nullptr);
+  while (C.Structures.size() > Depth) C.PushStructure(nullptr);
   ResetPendingLocs();
 }
 
@@ -646,12 +660,12 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         if (ParenDepth > 0) SyntaxError(84);
         AddCaseLabelValue(Case);
         State.LabelOpen = false;
-        if (C.PeekKind() == toSymbol && C.PeekKeywordId() == kwElse) {
+        if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwElse) {
           NextToken();
           State.Label->Empty = true;
           return false;
         }
-        if (C.PeekKind() == toSemicolon) State.Label->Empty = true;
+        if (C.PeekTokenKind() == toSemicolon) State.Label->Empty = true;
         TLoc EndLoc;
         const int32_t Mark = ScopeMark();
         bool More = ParseStatements(EndLoc);
@@ -683,11 +697,11 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     PushPathCount();
     State.BranchOpen = true;
     if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
-    State.Label = new TCaseLabel(CurrentLoc(), Case);
+    State.Label = TCaseLabel::Create(CurrentLoc(), Case);
     State.LabelOpen = true;
     C.PushStructure(State.Label);
   }
-  State.Label->AddValue(State.Value, State.RangeEnd);
+  State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
   State.Value = nullptr;
   State.RangeEnd = nullptr;
   C.IncDecisionPoints();
@@ -708,10 +722,9 @@ static TLoc BodyStart(TParserContext& C, const TLoc& Loc) {
 void TCodeParser::ParseForStatement() {
   TParserContext& C = *Context;
   const int32_t Mark = ScopeMark();
-  auto* S = new TForStructure(CurrentLoc(), C.CurrentStructure());
+  TForStructure* S = Structures().NewFor(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
   C.PushDeclarationKind(dkSetInKeyword);
-  CodeStructures.ForStructures->Add(S);
   PushPathCount();
   C.IncDecisionPoints();
   NextToken();
@@ -720,7 +733,7 @@ void TCodeParser::ParseForStatement() {
   TAbsElement* LoopVar = nullptr;
   TAbsPascalVariable* InlineLoopVar = nullptr;
   if (C.KeywordId == kwVar) {
-    if (RunTarget() < 76) SyntaxError(261);
+    if (Target() < 76) SyntaxError(261);
     NextToken();
     C.PushStatementKind(skForVariable);
     TAbsElement* V = ParseVarDecl();
@@ -731,7 +744,7 @@ void TCodeParser::ParseForStatement() {
         Flags.Include(TRefFlag::ForInit2);
       else if (C.InStatementKind(skForStart))
         Flags.Include(TRefFlag::ForInit1);
-      InlineLoopVar->AddReference(CurrentLoc(), Flags, Context);
+      InlineLoopVar->AddReference(CurrentLoc(), Flags, Context.get());
     }
     Finder->CommitLocals();
     C.PopStatementKind(skForVariable);
@@ -758,7 +771,7 @@ void TCodeParser::ParseForStatement() {
 
   NextToken();
   C.AdvanceAfterHandler = false;
-  if (C.Recording && C.TokenKind == toSemicolon) CodeStructures.EmptyForBodies->Add(CurrentLoc());
+  if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyForBodies->Add(CurrentLoc());
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
   TLoc EndLoc;
   ParseStatements(EndLoc);
@@ -774,16 +787,15 @@ void TCodeParser::ParseForStatement() {
 // WhileStatement = WHILE Expression DO Statement
 void TCodeParser::ParseWhileStatement() {
   TParserContext& C = *Context;
-  auto* S = new TWhileStructure(CurrentLoc(), C.CurrentStructure());
+  TWhileStructure* S = Structures().NewWhile(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
-  CodeStructures.WhileStructures->Add(S);
   PushPathCount();
   C.IncDecisionPoints();
   ParseExpression(0);
   NextToken();
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
   C.AdvanceAfterHandler = false;
-  if (C.Recording && C.TokenKind == toSemicolon) CodeStructures.EmptyWhileBodies->Add(CurrentLoc());
+  if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyWhileBodies->Add(CurrentLoc());
   TLoc EndLoc;
   ParseStatements(EndLoc);
   if (S->StopLoc == NoLoc) S->SetStop(EndLoc != NoLoc ? EndLoc : CurrentLoc());
@@ -795,14 +807,13 @@ void TCodeParser::ParseWhileStatement() {
 // RepeatStatement = REPEAT StatementList UNTIL Expression
 void TCodeParser::ParseRepeatStatement() {
   TParserContext& C = *Context;
-  auto* S = new TRepeatStructure(CurrentLoc(), C.CurrentStructure());
+  TRepeatStructure* S = Structures().NewRepeat(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
-  CodeStructures.RepeatStructures->Add(S);
   C.IncDecisionPoints();
   NextToken();
   C.AdvanceAfterHandler = false;
   if (C.Recording && C.TokenKind == toSymbol && C.KeywordId == kwUntil)
-    CodeStructures.EmptyRepeatBodies->Add(CurrentLoc());
+    Structures().EmptyRepeatBodies->Add(CurrentLoc());
   S->MainBlock->SetStart(CurrentLoc());
   TLoc EndLoc;
   ParseStatementList(EndLoc);
@@ -818,7 +829,7 @@ void TCodeParser::ParseRepeatStatement() {
 void TCodeParser::ParseWithStatement() {
   TParserContext& C = *Context;
   WithObjectIndex = 1;
-  if (C.Recording) CodeStructures.WithStatements->Add(CurrentLoc());
+  if (C.Recording) Structures().WithStatements->Add(CurrentLoc());
   C.PushStatementKind(skWithExpression);
   ParseExpression(0);
   C.PopStatementKind(skWithExpression);
@@ -840,10 +851,9 @@ void TCodeParser::ParseWithStatement() {
 // TryStatement = TRY StatementList (EXCEPT [Handlers [ELSE StatementList]] | FINALLY StatementList) END
 void TCodeParser::ParseTryStatement() {
   TParserContext& C = *Context;
-  auto* S = new TTryStructure(CurrentLoc(), C.CurrentStructure());
+  TTryStructure* S = Structures().NewTry(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
   S->MainBlock->SetStart(CurrentLoc());
-  CodeStructures.TryStructures->Add(S);
   TryStack.Push(S);
 
   TLoc EndLoc;
@@ -852,35 +862,34 @@ void TCodeParser::ParseTryStatement() {
   uint8_t PartKind = 0;
   if (C.TokenKind == toSymbol && (C.KeywordId == kwExcept || C.KeywordId == kwFinally)) {
     const bool IsExcept = C.KeywordId == kwExcept;
-    PartKind = IsExcept ? skExceptPart : skFinallyPart;
+    PartKind = IsExcept ? static_cast<uint8_t>(skExceptPart) : skFinallyPart;
     C.PushStatementKind(PartKind);
     ResetPendingLocs();
     if (IsExcept)
       S->ExceptLine = CurrentLoc().Position;
     else
       S->FinallyLine = CurrentLoc().Position;
-    if (C.Recording && C.PeekKind() == toSymbol && C.PeekKeywordId() == kwEnd)
-      (IsExcept ? CodeStructures.EmptyExceptBlocks : CodeStructures.EmptyFinallyBlocks)->Add(CurrentLoc());
+    if (C.Recording && C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd)
+      (IsExcept ? Structures().EmptyExceptBlocks : Structures().EmptyFinallyBlocks)->Add(CurrentLoc());
     ParseStatementList(EndLoc);
 
     if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
-      if (!S->ExceptionHandlers.empty()) {
+      if (TExceptionHandler* Last = S->LastHandler()) {
         TLoc Stop = CurrentLoc();
         if (C.StartsLine()) --Stop.Position;
-        S->ExceptionHandlers.back()->SetStop(Stop);
+        Last->SetStop(Stop);
       }
       S->StartElse(CurrentLoc(), C.LayoutKind());
       NextToken();
       C.AdvanceAfterHandler = false;
-      if (C.Recording && C.TokenKind == toSemicolon) CodeStructures.EmptyBranches->Add(CurrentLoc());
+      if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyBranches->Add(CurrentLoc());
       ParseStatementList(EndLoc);
       C.AdvanceAfterHandler = true;
     }
   }
 
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
-  if (!S->ExceptionHandlers.empty() && S->ExceptionHandlers.back()->StopLoc == NoLoc)
-    S->ExceptionHandlers.back()->SetStop(CurrentLoc());
+  if (TExceptionHandler* Last = S->LastHandler()) Last->SetStop(CurrentLoc());
   TryStack.Pop();
   C.AdvanceAfterHandler = true;
   C.PushStructure(nullptr);
@@ -899,15 +908,15 @@ bool TCodeParser::ParseOnClause() {
   if (C.TokenKind != toSymbol) SyntaxError(165);
   std::string ClassName(C.Text);
   TTryStructure* Try = TryStack.GetCount() > 0 ? TryStack.Top() : nullptr;
-  if (Try && !Try->ExceptionHandlers.empty()) {
+  if (TExceptionHandler* Last = Try != nullptr ? Try->LastHandler() : nullptr) {
     TLoc Stop = OnLoc;
     if (OnStartsLine) --Stop.Position;
-    Try->ExceptionHandlers.back()->SetStop(Stop);
+    Last->SetStop(Stop);
   }
 
   TAbsPascalVariable* ExceptVar = nullptr;
-  if (C.PeekKind() == toColon) {
-    ExceptVar = AsVariable(Handler->AddVariable(CurrentLoc()));
+  if (C.PeekTokenKind() == toColon) {
+    ExceptVar = Handler->AddVariable(CurrentLoc());
     if (ExceptVar) {
       ExceptVar->SetExceptionVar(true);
       Registrator->AddRef(CurrentLoc(), ExceptVar, TRefFlags{}, C.Text);
@@ -925,14 +934,13 @@ bool TCodeParser::ParseOnClause() {
     if (SameText(Name, "exception")) return true;
     if (Class == nullptr) return false;
     for (TPascalType* A = Class->Ancestor(); A != nullptr; A = A->Ancestor())
-      if (A->NameId == Globals->WellKnown.Exception) return false;
+      if (A->NameId == Globals().WellKnown.Exception) return false;
     return true;
   };
   TExceptionHandler* H = nullptr;
   auto AddHandler = [&](const std::string& Name) {
     if (Try == nullptr) return;
-    H = new TExceptionHandler(OnLoc, CatchesAll(Name), Name, Try);
-    Try->ExceptionHandlers.push_back(H);
+    H = Try->AddHandler(OnLoc, CatchesAll(Name), Name);
   };
   if (C.TokenKind != toColon) AddHandler(ClassName);
   if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) SyntaxError(164);
@@ -941,7 +949,7 @@ bool TCodeParser::ParseOnClause() {
   NextToken();
   if (H) H->MainBlock->SetStart(CurrentLoc());
   if (C.TokenKind == toSemicolon) {
-    if (C.Recording) CodeStructures.EmptyHandlers->Add(OnLoc);
+    if (C.Recording) Structures().EmptyHandlers->Add(OnLoc);
     if (H) H->SetStop(CurrentLoc());
   }
   C.AdvanceAfterHandler = false;
@@ -984,7 +992,7 @@ void TCodeParser::SkipAsmBlock() {
       if (!(Prev == "@" && Next != toSemicolon)) break;
     }
     if (Kind == toSymbol && KeywordId == 0) {
-      const int32_t NameId = Globals->Names->IndexOf(Text);
+      const int32_t NameId = Globals().Names->IndexOf(Text);
       if (NameId >= 0) {
         bool IsSelf = false;
         TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, nullptr, -1, false, false);
