@@ -193,8 +193,4 @@ std::unique_ptr<TBaseExpression> CreateLiteralExpression(TAnalysisGlobals* Globa
                                                          std::string_view NextText, uint8_t ContextKind,
                                                          bool InReportedModule, const TLoc& Loc);
 
-// Float text in the general format with 15 significant digits and "." as the
-// decimal separator (the numeric evaluator's own format).
-std::string FloatValueText(double Value);
-
 }  // namespace kiv

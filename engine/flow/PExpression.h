@@ -114,7 +114,7 @@ class TExpression final : public TBaseExpression {
   std::string Description() const override;
   std::string DebugText() const override;
   // The text of a value-table id.
-  std::string_view ValueText(int32_t Id) const;
+  std::string_view ValueText(int32_t TextId) const;
 
   // --- queries ---
   bool ContainsSymbol() const override;
