@@ -130,9 +130,11 @@ bool TCaseStructure::HasElse() const {
 }
 
 bool TCaseStructure::AssignsElement(const TAbsBaseElement* Element) const {
+  // Each label's own branch: a label's span runs on to the case's end and
+  // would let a later branch's assignment count for an earlier one.
   if (Element == nullptr) return false;
   for (const auto& label : Labels)
-    if (!Element->IsSetBetween(label->StartLoc, label->StopLoc)) return false;
+    if (!Element->IsSetBetween(label->MainBlock->StartLoc, label->MainBlock->StopLoc)) return false;
   if (HasElse() && !Element->IsSetBetween(LastLabel()->ElseBlock->StartLoc, StopLoc)) return false;
   return true;
 }
@@ -147,14 +149,19 @@ void TCaseStructure::StartElse(const TLoc& Loc, TLayoutKind Layout) {
   last->StartElseAt(Loc, Layout);
 }
 
-bool TCaseStructure::InSameBranch(const TLoc& Loc1, const TLoc& Loc2) const {
-  if (TCondStructure::InSameBranch(Loc1, Loc2)) return true;
-  int first = -1, second = -1;
-  for (int i = 0; i < LabelCount() && (first == -1 || second == -1); ++i) {
-    const TCaseLabel& label = *Labels[static_cast<size_t>(i)];
-    if (first == -1 && LocInRange(Loc1, label.StartLoc, label.StopLoc)) first = i;
-    if (second == -1 && LocInRange(Loc2, label.StartLoc, label.StopLoc)) second = i;
+int32_t TCaseStructure::BranchAt(const TLoc& Loc) const {
+  for (int32_t i = 0; i < LabelCount(); ++i) {
+    const TStrucBlock& branch = *Labels[static_cast<size_t>(i)]->MainBlock;
+    if (LocInRange(Loc, branch.StartLoc, branch.StopLoc)) return i;
   }
+  if (HasElse() && LocInRange(Loc, LastLabel()->ElseBlock->StartLoc, StopLoc)) return LabelCount();
+  return -1;
+}
+
+bool TCaseStructure::InSameBranch(const TLoc& Loc1, const TLoc& Loc2) const {
+  // By branch, not by the case's body, which holds every branch.
+  const int32_t first = BranchAt(Loc1);
+  const int32_t second = BranchAt(Loc2);
   return first == -1 || second == -1 || first == second;
 }
 
@@ -179,45 +186,51 @@ bool TCaseStructure::CollectEmptyLabels(TLocList& Locs) const {
   return added;
 }
 
-bool TCaseStructure::CoversAllEnumValues(TLocList* Locs, TQbxList* Values) const {
-  if (HasElse()) return true;
-  const TPascalType* enumType = nullptr;
-  if (SelectorType != nullptr && SelectorType->IsEnumTypeDecl())
-    enumType = SelectorType;
-  else if (SelectorType != nullptr && SelectorType->Helps != nullptr && SelectorType->Helps->IsEnumTypeDecl())
-    enumType = SelectorType->Helps;
-  if (enumType == nullptr) return false;
+const TPascalType* TCaseStructure::EnumSelector() const {
+  if (SelectorType == nullptr) return nullptr;
+  if (SelectorType->IsEnumTypeDecl()) return SelectorType;
+  if (SelectorType->Helps != nullptr && SelectorType->Helps->IsEnumTypeDecl()) return SelectorType->Helps;
+  return nullptr;
+}
 
-  const int count = enumType->Members.Count();
+int32_t TCaseStructure::CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values) const {
+  const int count = Enum.Members.Count();
   std::vector<bool> covered(static_cast<size_t>(count), false);
   for (const auto& label : Labels) {
     for (size_t i = 0; i < label->CaseListsLow.size(); ++i) {
       const TAbsBaseElement* low = label->CaseListsLow[i];
       if (low == nullptr) continue;
       const TAbsBaseElement* high = i < label->CaseListsHigh.size() ? label->CaseListsHigh[i] : nullptr;
-      const int lo = IndexOfMember(*enumType, low);
+      const int lo = IndexOfMember(Enum, low);
       if (high == nullptr) {
         if (lo >= 0) covered[static_cast<size_t>(lo)] = true;
         continue;
       }
-      const int hi = IndexOfMember(*enumType, high);
-      if (lo >= 0 && hi >= lo)
-        std::fill(covered.begin() + lo, covered.begin() + hi + 1, true);
+      const int hi = IndexOfMember(Enum, high);
+      if (lo >= 0 && hi >= lo) std::fill(covered.begin() + lo, covered.begin() + hi + 1, true);
     }
   }
-  bool result = true;
+  int32_t missing = 0;
   for (int m = 0; m < count; ++m) {
     if (covered[static_cast<size_t>(m)]) continue;
     if (Locs != nullptr) Locs->Add(StartLoc);
-    if (Values != nullptr) Values->Add(enumType->Members[m]);
-    result = false;
+    if (Values != nullptr) Values->Add(Enum.Members[m]);
+    ++missing;
   }
-  return result;
+  return missing;
+}
+
+bool TCaseStructure::CoversAllEnumValues(TLocList* Locs, TQbxList* Values) const {
+  if (HasElse()) return true;
+  const TPascalType* enumType = EnumSelector();
+  return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values) == 0;
 }
 
 bool TCaseStructure::MissesEnumValues(TLocList* Locs, TQbxList* Values) const {
+  // Only an enumeration selector can miss values.
   if (HasElse()) return false;
-  return !CoversAllEnumValues(Locs, Values);
+  const TPascalType* enumType = EnumSelector();
+  return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values) > 0;
 }
 
 bool TCaseStructure::EveryBranchHasRef(const TRefList& Refs) const {

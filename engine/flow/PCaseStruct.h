@@ -64,15 +64,18 @@ class TCaseStructure : public TCondStructure {
   void Dump(std::vector<std::string>& Lines, int Indent) const override;
   // The last label has an else block.
   bool HasElse() const override;
+  // Set in every label's branch (and in the else part, when there is one).
   bool AssignsElement(const TAbsBaseElement* Element) const override;
   // The case's else part starts at Loc; without a label nothing happens.
   void StartElse(const TLoc& Loc, TLayoutKind Layout) override;
+  // Both lie in one branch, or either lies in none.
   bool InSameBranch(const TLoc& Loc1, const TLoc& Loc2) const override;
 
   // Adds the start of every empty label to Locs; true when it added any.
   bool CollectEmptyLabels(TLocList& Locs) const;
-  // Without an else part: the enumeration selector has members no label
-  // names (each added to Values, and StartLoc once per member to Locs).
+  // Without an else part: the selector is an enumeration with members no
+  // label names (each added to Values, and StartLoc once per member to
+  // Locs). False for any other selector.
   bool MissesEnumValues(TLocList* Locs, TQbxList* Values) const;
   // An else part, or every member of the enumeration selector named by a
   // value or inside a range; missing members are collected as above.
@@ -82,6 +85,17 @@ class TCaseStructure : public TCondStructure {
   bool EveryBranchHasRef(const TRefList& Refs) const;
   // Some label's main block, or the else part, holds a reference of Refs.
   bool SomeRefInABranch(const TRefList& Refs) const;
+  // The branch holding Loc: a label's index (its main block), LabelCount
+  // for the else part, -1 for none.
+  int32_t BranchAt(const TLoc& Loc) const;
+
+ private:
+  // The enumeration the selector stands for (itself, or the type a helper
+  // selector helps); nil for any other selector.
+  const TPascalType* EnumSelector() const;
+  // Members of Enum that no value or range names, each added to Values and
+  // with StartLoc to Locs; gives their number.
+  int32_t CollectMissingMembers(const TPascalType& Enum, TLocList* Locs, TQbxList* Values) const;
 };
 
 }  // namespace kiv
