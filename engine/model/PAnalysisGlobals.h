@@ -272,6 +272,9 @@ struct TParserScratch {
   std::vector<TAbsElement*> StatementElements;
   // The property whose accessor propagation is running (not re-entered).
   const TPascalProperty* PropagatingProperty = nullptr;
+  // Types without a name in the source made so far in the run; the next
+  // one is named "@Direct" and this count plus one.
+  int32_t DirectTypeCount = 0;
 };
 
 // Checks, in builds with assertions, that a writer-only operation runs on
