@@ -189,7 +189,8 @@ class TParserContext : public TParserContextBase {
       LastElement = Element;
     }
   }
-  void SetTargetElement(TAbsElement* Element) { AssignTargetElement = Element; }
+  // needed by symbols: defined with the identifier resolution hooks.
+  void SetTargetElement(TAbsElement* Element);
   void ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New);
 
   // --- expression recording ---
@@ -240,6 +241,24 @@ class TParserContext : public TParserContextBase {
   bool NextIsBooleanLiteral() const override;
 
   // ==== [symbols-hooks] identifier resolution hooks ====
+  // The context's reaction to each identifier the designator parser
+  // resolves (Element may be nil; Type is the type the caller already
+  // knows, nil when none), with the token after the identifier current.
+  void IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type);
+  // The steering step of IdentifierResolved when no type is handed in.
+  void SteerFromIdentifier(TAbsElement* Element);
+  // What a constructor, a class or a routine assigned to the target sets.
+  void NoteAssignedElement(TAbsElement* Element);
+  // Creations and releases by name (Create, Free, Release) of an
+  // unresolved name.
+  void NoteCreateOrFree(const TWithStack& WithStack);
+  // The scope a with header's element opens; false outside a with header.
+  bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
+  // A typecast's closing parenthesis: the flags of the cast element's last
+  // reference and the cast type as steering type.
+  void EndTypecast();
+  // The argument count that overload lookups filter by; -1 for none.
+  int32_t ExpectedArgCount() const;
   // ==== end [symbols-hooks] ====
 
 
