@@ -90,6 +90,9 @@ class TCodeParser : public TBaseCodeParser {
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
+  // The side records the finder and the registrator share with the run's
+  // control-structure record (empty without one).
+  TLookupRecords LookupRecords();
   // The module element made by the heading (nil before it).
   TAbsElement* ModuleElement() const { return FModuleElement; }
 
@@ -127,9 +130,6 @@ class TCodeParser : public TBaseCodeParser {
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
   void ImplementationUsesResolved() override;
-  // The side records the finder and the registrator share with the run's
-  // control-structure record.
-  TLookupRecords LookupRecords();
   std::vector<TAbsElement*> FOwnInterfaceElements;
   TAbsElement* FModuleElement = nullptr;
   // ==== end [frame] ====
