@@ -120,7 +120,7 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     MarkClassRefTarget(Element);
   }
   if (FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack)
-    ApplyTypecastFlags(Element, Flags, true);
+    ApplyTypecastFlags(Element, Flags);
   if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, Text, Flags);
   LinkMemberAccess(Element);
   if (IsClassRefTyped(Element)) MarkClassRefTarget(Element);
@@ -138,7 +138,7 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
       F->SetNameAsResult(true);
     } else {
       if (FContext->Typecasts().IsNotEmpty() && (IsVariableOrParameter(Element) || FContext->IsSelf()))
-        ApplyTypecastFlags(Element, Flags, false);
+        ApplyTypecastFlags(Element, Flags);
       Flags.Include(TRefFlag::Set);
       if (TAbsBaseElement* B = AsBase(Element)) {
         B->AddReference(Loc, Flags, FContext->RefContext());
@@ -252,7 +252,7 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
   }
 }
 
-void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags, bool /*CheckPrevToken*/) {
+void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags) {
   TTypecastStack& Casts = FContext->Typecasts();
   if (!Casts.IsNotEmpty() || !(IsVariableOrParameter(Element) || FContext->IsSelf())) return;
   const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;

@@ -92,7 +92,7 @@ class TRefRegistrator {
  private:
   // The typecast flags of an element read or written inside a typecast;
   // Element may become the predefined Self.
-  void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags, bool CheckPrevToken);
+  void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags);
   // The element reached through the context's last element (Q.M).
   void LinkMemberAccess(TAbsElement* Element);
   // The assignment target, when it is another variable, gets CRef on its last Set.
