@@ -2,6 +2,7 @@
 // registrator (ILookupContext), and their construction from a code parser.
 #include <memory>
 
+#include "flow/PBufferFuncs.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PCodPars.h"

@@ -85,6 +85,14 @@ TRefRegistrator::TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGl
 
 TRefRegistrator::~TRefRegistrator() = default;
 
+const TBufferRoutineNames* TRefRegistrator::BufferRoutineNames() {
+  if (FBufferNames == nullptr && FGlobals->Names) {
+    FOwnedBufferNames = std::make_unique<TBufferRoutineNames>(InternBufferRoutineNames(*FGlobals->Names));
+    FBufferNames = FOwnedBufferNames.get();
+  }
+  return FBufferNames;
+}
+
 void TRefRegistrator::RegisterDeclaration(const TLoc& Loc, TAbsElement* Element) {
   if (Element != nullptr) Element->SetDeclLoc(Loc);
 }
@@ -159,8 +167,8 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
   if (FormalParameter != nullptr) {
     const TAbsSubprog* Routine = AsBase(FormalParameter) ? AsBase(FormalParameter)->SubprogOwner : nullptr;
     bool WinApiInfo = false;
-    const bool Writes =
-        FBufferNames != nullptr && WritesBufferArgument(*FBufferNames, Routine, ArgIndex, WinApiInfo);
+    const TBufferRoutineNames* Names = BufferRoutineNames();
+    const bool Writes = Names != nullptr && WritesBufferArgument(*Names, Routine, ArgIndex, WinApiInfo);
     const int Kind = FormalParameter->ParamKind();
     if (Writes) {
       Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});

@@ -57,8 +57,9 @@ class TRefRegistrator {
 
   void SetModIdx(TModIndex AModIdx) { FModIdx = AModIdx; }
   TModIndex ModIdx() const { return FModIdx; }
-  // The names of the routines that write into buffer arguments (the run's);
-  // without them no argument is known to be written by a library routine.
+  // The names of the routines that write into buffer arguments: the run's
+  // when it hands them over; otherwise the registrator interns its own on
+  // first use.
   void SetBufferRoutineNames(const TBufferRoutineNames* Names) { FBufferNames = Names; }
 
   // The element's declaration location (marks it Declared unless the
@@ -87,7 +88,7 @@ class TRefRegistrator {
   ILookupContext& Context() const { return *FContext; }
   TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
   const TLookupRecords& Records() const { return FRecords; }
-  const TBufferRoutineNames* BufferRoutineNames() const { return FBufferNames; }
+  const TBufferRoutineNames* BufferRoutineNames();
 
  private:
   // The typecast flags of an element read or written inside a typecast;
@@ -108,6 +109,7 @@ class TRefRegistrator {
   TModIndex FModIdx;
   TOverloadCallsStack* FOverloadCalls;
   const TBufferRoutineNames* FBufferNames = nullptr;
+  std::unique_ptr<TBufferRoutineNames> FOwnedBufferNames;
 };
 
 }  // namespace kiv
