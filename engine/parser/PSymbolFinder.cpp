@@ -156,7 +156,8 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
 
 TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
   TPascalType* C = AsType(Method->Owner);
-  if (C != nullptr && NameId == FGlobals->LookupName("self")) {
+  if (FSelfId < 0) FSelfId = FGlobals->LookupName("self");
+  if (C != nullptr && NameId == FSelfId && FSelfId >= 0) {
     IsSelf = true;
     return C;
   }

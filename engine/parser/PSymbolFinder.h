@@ -213,6 +213,8 @@ class TSymbolFinder {
   TLookupRecords FRecords;
   std::unique_ptr<TSymbolTable> FSymbolTable;
   std::vector<TModIndex> FUsedModules;
+  // The atom of "self" once the run has interned it (every method asks).
+  mutable int32_t FSelfId = -1;
 };
 
 // The parser context seen as a lookup context (the adapter the parser's
