@@ -12,6 +12,7 @@
 #include "parser/PAbsPars.h"
 #include "parser/PCloneCodeManager.h"
 #include "parser/PContext.h"
+#include "parser/PExprRecorder.h"
 #include "parser/PStacks.h"
 #include "source/PKeyword.h"
 
@@ -64,6 +65,8 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
         }
     }
   }
+
+  if (Element != nullptr && Recorder) Recorder->NoteElement(Element);
 
   // An "is" test reads its operand safely and names the type it tests.
   if (Element != nullptr && TokenKind == toSymbol && SameTextAscii(Text, "is") && HasRefs(Element)) {

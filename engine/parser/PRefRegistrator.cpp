@@ -242,9 +242,9 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     R.SetTag2(DeclaredMember(Element));
     Owner->ReplaceLastRef(R);
   }
-  if (!Text.empty() && FContext->Recording() && FRecords.BadCaseElements != nullptr &&
-      Element->DiffersOnlyInCase(Text))
-    FRecords.BadCaseElements->Add(std::string(Text), Loc, BadCaseIdOf(Element));
+  if (!Text.empty() && FContext->Recording() && Element->DiffersOnlyInCase(Text))
+    if (TBadCaseElements* BadCase = CurrentRecords().BadCaseElements)
+      BadCase->Add(std::string(Text), Loc, BadCaseIdOf(Element));
   // In a with body a member of the with object reads that object
   // implicitly, once per place. A type opened by a with is no object.
   if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody) &&

@@ -87,7 +87,7 @@ class TRefRegistrator {
 
   ILookupContext& Context() const { return *FContext; }
   TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
-  const TLookupRecords& Records() const { return FRecords; }
+  TLookupRecords Records() const { return CurrentRecords(); }
   const TBufferRoutineNames* BufferRoutineNames();
 
  private:
@@ -106,6 +106,11 @@ class TRefRegistrator {
   TAnalysisGlobals* FGlobals;
   TModuleUses FUses;
   TLookupRecords FRecords;
+  // A parser's finder or registrator reads the records from the parser
+  // each time, so that the parser may attach its record after making them.
+  const TCodeParser* FCodeParser = nullptr;
+  TLookupRecords (*FRecordsOf)(const TCodeParser&) = nullptr;
+  TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
   TModIndex FModIdx;
   TOverloadCallsStack* FOverloadCalls;
   const TBufferRoutineNames* FBufferNames = nullptr;

@@ -191,12 +191,13 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
 
   // A member reached through a with statement hides a declaration of the
   // same name: the checks report such places.
-  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() &&
-      FRecords.WithShadowLocs != nullptr && FRecords.WithShadowElements != nullptr && IsInSymbolTable(NameId)) {
+  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() && IsInSymbolTable(NameId)) {
     const TAbsElement* Owner = AsBase(R)->Owner;
-    if (Owner != nullptr && WithStack->ContainsElement(Owner)) {
-      FRecords.WithShadowElements->Add(R);
-      FRecords.WithShadowLocs->Add(FContext->CurrentLoc());
+    const TLookupRecords Records = CurrentRecords();
+    if (Owner != nullptr && WithStack->ContainsElement(Owner) && Records.WithShadowLocs != nullptr &&
+        Records.WithShadowElements != nullptr) {
+      Records.WithShadowElements->Add(R);
+      Records.WithShadowLocs->Add(FContext->CurrentLoc());
     }
   }
   return R;
