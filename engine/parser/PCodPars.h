@@ -186,6 +186,9 @@ class TCodeParser : public TBaseCodeParser {
   TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine);
   // The body, asm block or inline code begins: the routine is implemented here.
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
+  // The declaration sections that may follow a routine heading (const,
+  // resourcestring, label, type, var) at their keyword; false for another word.
+  bool ParseLocalSection();
   // Fills the run's slots of the well-known library functions.
   void NoteWellKnownFunction(TAbsSubprog* Routine);
 
@@ -238,6 +241,8 @@ class TCodeParser : public TBaseCodeParser {
     bool operator==(const TTokenMark&) const = default;
   };
   TTokenMark TokenMark() const;
+  // The text with its ASCII letters in lower case, as names are interned.
+  static std::string LowerName(std::string_view Text);
   // A hint directive (deprecated, experimental, platform, ...) on every
   // name of the declaration being read; false when the word is none.
   bool ApplyDeclarationHint(uint8_t DirectiveId);

@@ -36,12 +36,6 @@ bool IsKeyword(const TParserContext& C, uint8_t Id) { return C.TokenKind == toSy
 // The .NET targets, which have no asm blocks.
 bool IsManagedTarget(TCompilerTarget T) { return T == 8 || T == 10 || T == 12 || T == 14; }
 
-std::string Lower(std::string_view S) {
-  std::string R(S);
-  for (char& Ch : R)
-    if (Ch >= 'A' && Ch <= 'Z') Ch = static_cast<char>(Ch - 'A' + 'a');
-  return R;
-}
 
 bool ContainsNoCase(std::string_view Text, std::string_view Part) {
   if (Part.size() > Text.size()) return false;
@@ -126,10 +120,6 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
         case kwElse:
         case kwEnd:
           break;
-        case kwConst:
-        case kwResourcestring:
-          ParseConstSection(nullptr);
-          break;
         case kwFunction:
           ParseRoutine(ikFunction, true);
           break;
@@ -146,17 +136,8 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
             SetDirective(Routine, drInline);
           }
           break;
-        case kwLabel:
-          ParseLabelSection();
-          break;
-        case kwType:
-          ParseTypeSection(nullptr);
-          break;
-        case kwVar:
-          ParseVarSection();
-          break;
         default:
-          SyntaxError(183);
+          if (!ParseLocalSection()) SyntaxError(183);
       }
     } else if (IsWord(C)) {
       Done = ParseRoutineDirective(Routine, HeadingLoc, false) == THeadingStep::Done;
@@ -277,6 +258,26 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
   return THeadingStep::Continue;
 }
 
+bool TCodeParser::ParseLocalSection() {
+  switch (Context->KeywordId) {
+    case kwConst:
+    case kwResourcestring:
+      ParseConstSection(nullptr);
+      return true;
+    case kwLabel:
+      ParseLabelSection();
+      return true;
+    case kwType:
+      ParseTypeSection(nullptr);
+      return true;
+    case kwVar:
+      ParseVarSection();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // QualifiedName = Name [ "<" Params ">" ] { "." Name [ "<" Params ">" ] }
 TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
   TParserContext& C = *Context;
@@ -297,7 +298,7 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
     if (C.TokenKind == toDot) {
       if (C.SubprogStack.IsNotEmpty()) SyntaxError(143);
       // A generic type is named with its parameter count ("tlist<1>").
-      if (GenericCount > 0) NameId = Globals().LookupName(Lower(NameText) + "<" + std::to_string(GenericCount) + ">");
+      if (GenericCount > 0) NameId = Globals().LookupName(LowerName(NameText) + "<" + std::to_string(GenericCount) + ">");
       TPascalType* Type = NameId != -1 ? Finder->FindTypeByNameId(NameId) : nullptr;
       if (Type == nullptr) SyntaxError(146);
       int32_t MethodId = -1;
@@ -320,7 +321,7 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
         // A nested type: TOuter.TNode<T>.Method
         if (TypeFound) {
           const int32_t NestedId =
-              Count > 0 ? Globals().InternName(Lower(Word) + "<" + std::to_string(Count) + ">") : WordId;
+              Count > 0 ? Globals().InternName(LowerName(Word) + "<" + std::to_string(Count) + ">") : WordId;
           TPascalType* Nested = Finder->FindNestedType(NestedId, Type);
           if (Nested != nullptr)
             Type = Nested;
@@ -383,10 +384,6 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
         case kwLibrary:
           SetDirective(Routine, drLibrary);
           break;
-        case kwConst:
-        case kwResourcestring:
-          ParseConstSection(nullptr);
-          break;
         case kwExports:
           ParseExportsSection();
           break;
@@ -403,21 +400,12 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
           if (Target() < 9) SyntaxError(188);
           SetDirective(Routine, drInline);
           break;
-        case kwLabel:
-          ParseLabelSection();
-          break;
         case kwThreadvar:
           ParseVarSection();
           C.PopDeclKindThrough(dkThreadVar);
           break;
-        case kwType:
-          ParseTypeSection(nullptr);
-          break;
-        case kwVar:
-          ParseVarSection();
-          break;
         default:
-          SyntaxError(189);
+          if (!ParseLocalSection()) SyntaxError(189);
       }
     } else if (IsWord(C)) {
       if (ParseRoutineDirective(Routine, HeadingLoc, true) == THeadingStep::Done) return;
@@ -450,7 +438,7 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
 
 void TCodeParser::NoteWellKnownFunction(TAbsSubprog* Routine) {
   TAnalysisGlobals& G = Globals();
-  const std::string Name = Lower(Routine->GetName());
+  const std::string Name = LowerName(Routine->GetName());
   auto Fill = [&](TRoutineSlot Slot) {
     if (G.RoutineSlots[Slot] == nullptr) G.RoutineSlots[Slot] = Routine;
   };
@@ -745,7 +733,7 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
       return;
     case toAnsiString:
     case toUnicodeString:
-      if (Routine->DllName == -1) Routine->DllName = Globals().InternName(Lower(C.Text));
+      if (Routine->DllName == -1) Routine->DllName = Globals().InternName(LowerName(C.Text));
       ScanConstValue(nullptr, nullptr, true, false, false, Stops);
       break;
     case toLeftPar:

@@ -51,12 +51,6 @@ TGuid GuidOfText(std::string_view S) {
   return G;
 }
 
-std::string Lower(std::string_view S) {
-  std::string R(S);
-  for (char& Ch : R)
-    if (Ch >= 'A' && Ch <= 'Z') Ch = static_cast<char>(Ch - 'A' + 'a');
-  return R;
-}
 
 // The word operators a value keeps in its text.
 bool IsValueKeyword(uint8_t Id) {
@@ -92,6 +86,13 @@ uint8_t StopOfDirective(uint8_t Id) {
 }
 
 }  // namespace
+
+std::string TCodeParser::LowerName(std::string_view Text) {
+  std::string R(Text);
+  for (char& Ch : R)
+    if (Ch >= 'A' && Ch <= 'Z') Ch = static_cast<char>(Ch - 'A' + 'a');
+  return R;
+}
 
 // --- Progress --------------------------------------------------------------------
 
@@ -303,11 +304,11 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
     switch (C.TokenKind) {
       case toSymbol: {
         if (C.KeywordId == kwNil || C.KeywordId == kwString) {
-          Operand(Lower(C.Text));
+          Operand(LowerName(C.Text));
           break;
         }
         if (IsValueKeyword(C.KeywordId)) {
-          Operator(" " + Lower(C.Text) + " ");
+          Operator(" " + LowerName(C.Text) + " ");
           break;
         }
         if (C.KeywordId == kwLibrary) {
@@ -346,7 +347,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
           if (Constant != nullptr) Constant->ValueKey = Source->ValueKey;
           Operand(Globals().Values->GetString(Source->ValueKey));
         } else if (Source != nullptr && Source->IsEnumerated()) {
-          Operand(Lower(Word));
+          Operand(LowerName(Word));
         } else {
           Known = false;
           ExpectOperand = false;
