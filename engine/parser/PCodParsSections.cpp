@@ -219,7 +219,7 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
   TParserContext& C = *Context;
   C.BeginStatement(crDeclarations);
   C.DeclaredConstants.clear();
-  if (Inline) C.PushStatementKind(skInlineConst);
+  if (Inline && !C.InStatementKind(skInlineConst)) C.PushStatementKind(skInlineConst);
   const bool Resource = C.InDeclarationKind(dkResourceString);
   TPascalConstant* E = Handler->AddConstant(CurrentLoc(), Owner, Resource);
   E->SetInlineConst(Inline);
