@@ -231,6 +231,7 @@ class TCodeParser : public TBaseCodeParser {
   };
   bool EndsNestedTypeSection();
   void ReadStrictVisibility(int ErrorCode);
+  int32_t GenericNameId(int32_t NameId, int32_t Arity) const;
   void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);
