@@ -159,6 +159,7 @@ class TNamespaceHandler;
 class TSourceModuleList;
 // Services of the expression and data-flow layer.
 class TExprManager;
+class TCodeStructures;
 
 // The name atoms of the well-known lower-case words the model and the checks
 // compare names with. Each is -1 (matching no element) until AppendTo fills
@@ -319,6 +320,11 @@ class TAnalysisGlobals {
   // records no expressions.
   TRunOwned<TExprManager> Expressions;
   IExprManager* ExprManager = nullptr;
+  // The control-structure record the same two ways: CodeStructures owns the
+  // flow layer's record, Structures is the model's view of it (or of a
+  // test's double); nil until the run makes it.
+  TRunOwned<TCodeStructures> CodeStructures;
+  ICodeStructures* Structures = nullptr;
 
   // --- the model's own state ---
   TObjectPools Pools{this};
