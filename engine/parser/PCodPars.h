@@ -337,6 +337,7 @@ class TCodeParser : public TBaseCodeParser {
     TAbsBaseElement* TypeRead = nullptr;
     bool IndexMark = false;
   };
+  void FinishLoopRound(uint64_t Before);
   bool EndsNestedTypeSection();
   void ReadStrictVisibility(int ErrorCode);
   int32_t GenericNameId(int32_t NameId, int32_t Arity) const;

@@ -65,6 +65,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
   bool Done = false;
   while (!Done) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(104);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -97,7 +98,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
       default:
         SyntaxError(103);
     }
-    if (!Done && Context->AdvanceAfterHandler) NextToken();
+    if (!Done) FinishLoopRound(Before);
   }
   Context->DeclaringType = OuterDeclaring;
 }
@@ -311,6 +312,7 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
   bool Done = false;
   while (!Done) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(163);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind != toSymbol) {
       if (Context->TokenKind == toLeftPar) {
@@ -336,7 +338,7 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
     } else {
       ParseObjectWord(Body);
     }
-    if (!Done && Context->AdvanceAfterHandler) NextToken();
+    if (!Done) FinishLoopRound(Before);
   }
 }
 
@@ -395,6 +397,7 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
   bool HeritageSeen = false;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(156);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -436,7 +439,7 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
       default:
         SyntaxError(155);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    FinishLoopRound(Before);
   }
 }
 

@@ -49,6 +49,7 @@ TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Ow
   TAbsSubprog* Member = MakeMember(MemberKind, Owner, Name, NameLoc);
   bool Ended = false;
   while (!Ended && Context->TokenKind != toEndOfFile) {
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -74,7 +75,7 @@ TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Ow
       default:
         SyntaxError(96);
     }
-    if (!Ended && Context->AdvanceAfterHandler) NextToken();
+    if (!Ended) FinishLoopRound(Before);
   }
   Context->AdvanceAfterHandler = false;
   Context->DeclaredConstants.clear();

@@ -111,6 +111,7 @@ void TCodeParser::ParsePropertySpecifiers(TPropertyState& State) {
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(197);
     if (Context->TokenKind == toSemicolon) return;
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toLeftChevron) {
       ParseGenericArgs(State.TypeRead);
@@ -119,7 +120,7 @@ void TCodeParser::ParsePropertySpecifiers(TPropertyState& State) {
                !Context->InDeclarationKind(StoredDeclKind) && !Context->InDeclarationKind(WriteAccessorDeclKind)) {
       ParsePropertySpecifier(State);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    FinishLoopRound(Before);
   }
 }
 

@@ -4,6 +4,7 @@
 // declaration introduces sit in the context's list of elements under
 // declaration, and the operations at the end of this file apply a type, or
 // a kind, to every element of that list.
+#include <cassert>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,7 @@ void TCodeParser::ParseTypeSection(TPascalType* Outer) {
   bool Ended = false;
   while (!Ended) {
     if (Context->TokenKind == toEndOfFile) return;
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (IsStructuralKeyword(Context->KeywordId)) break;
@@ -87,10 +89,23 @@ void TCodeParser::ParseTypeSection(TPascalType* Outer) {
     } else if (Context->TokenKind == toLeftBrack) {
       ParseAttribute();
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    FinishLoopRound(Before);
   }
   Context->AdvanceAfterHandler = false;
   Context->PopDeclKindThrough(TypeSectionDeclKind);
+}
+
+// The end of one round of a token loop: advances when the round asked for
+// it. A round that neither advanced nor asked would see the same token for
+// ever: that token is stepped over (a fault of the rules, caught in debug
+// builds).
+void TCodeParser::FinishLoopRound(uint64_t Before) {
+  if (Context->AdvanceAfterHandler) {
+    NextToken();
+  } else if (TokenCount == Before) {
+    assert(false && "a token loop round neither advanced nor asked to");
+    NextToken();
+  }
 }
 
 // A visibility word (or automated, strict ..., noreturn) inside a nested
