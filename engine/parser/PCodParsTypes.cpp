@@ -186,7 +186,19 @@ void TCodeParser::ParseTypeDeclaration(TPascalType* Outer) {
   }
   NameGenericDeclaration(Type, Outer);
 
-  ParseType(Type, false, false);
+  if (Outer != nullptr) {
+    // The body of a nested type has a visibility and resolution clauses
+    // of its own; the enclosing body goes on with its own afterwards.
+    const uint8_t OuterVisibility = Visibility;
+    std::vector<TMethodResolution> OuterResolutions;
+    OuterResolutions.swap(MethodResolutions);
+    ParseType(Type, false, false);
+    Visibility = OuterVisibility;
+    MethodResolutions.swap(OuterResolutions);
+    Context->DeclaringType = Outer;
+  } else {
+    ParseType(Type, false, false);
+  }
   Finder->CommitLocals();
   GenericParamNames.clear();
 }
