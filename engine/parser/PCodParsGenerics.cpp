@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/GString.h"
-#include "model/PTypeHelpers.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PTypeHelpers.h"
 #include "parser/PCodPars.h"
 #include "parser/PContext.h"
 #include "parser/PObjectHandler.h"
@@ -64,7 +64,11 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
         if (Context->KeywordId == kwNone) {
           // A constrained parameter is represented by its (last) constraint
           // type; only the parameters' own names are parameter names.
+          const int32_t NameId = Context->NameId;
           TPascalType* T = AsType(ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr));
+          // A name met for the first time gets a placeholder type, which
+          // the designator binds without answering it.
+          if (T == nullptr) T = Finder->FindTypeByNameId(NameId);
           if (T != nullptr) {
             if (Element != nullptr) {
               if (ConstraintMode)
