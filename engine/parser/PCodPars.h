@@ -180,9 +180,10 @@ class TCodeParser : public TBaseCodeParser {
   // input). EndLoc: the location of the end that closed the list or an
   // empty begin-end block, else NoLoc.
   bool ParseStatements(TLoc& EndLoc);
-  // Statements until the list ends; inline declarations made in the list are
-  // visible up to its end only.
-  void ParseStatementList(TLoc& EndLoc);
+  // Statements until the list ends (with StopAtElse also at an else that
+  // follows a statement); inline declarations made in the list are visible
+  // up to its end only.
+  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false);
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);

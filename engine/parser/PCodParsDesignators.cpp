@@ -303,7 +303,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           } else if (NamePending()) {
             Resolve(DefaultFilter, false, Arity);
           }
-          ParseGenericArgs();
+          ParseGenericArgs(S.Result);
           S.GenericArgsDone = true;
           if (C.InPropertyDeclaration()) return EndHere();
           break;
@@ -437,8 +437,11 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (TAbsPascalVariable* V = AsVariable(E)) {
     TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
     const TAbsSubprog* Current = C.CurrentSubprog();
+    const TAbsSubprog* Signature = V->ProcTypeSub;
+    if (Signature == nullptr)
+      if (const TAbsTypedElement* Type = AsTyped(V->PasType)) Signature = Type->ProcTypeSub;
     if (V->IsProceduralTyped() && C.CodeRegion == 3 && Assigned != nullptr && Current != nullptr &&
-        SameParamLists(Assigned, V->ProcTypeSub != nullptr ? static_cast<TAbsElement*>(V->ProcTypeSub) : V, false)) {
+        Signature != nullptr && SameParamLists(Assigned, Signature, false)) {
       TRefList& Refs = V->GetRefs();
       for (int I = V->RefCount() - 1; I >= 0; --I) {
         const TRef& Ref = Refs[I];

@@ -490,7 +490,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
         break;
       case toColon:
         if (!IsFunction) SyntaxError(258);
-        ParseResultType(Routine);
+        // The result type belongs to the anonymous method, not to the
+        // routine around it.
+        ParseResultType(nullptr);
         break;
       case toLeftPar:
         ParseParamList(nullptr, false);

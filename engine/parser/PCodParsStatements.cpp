@@ -112,10 +112,11 @@ void TCodeParser::LeaveBlockScope(int32_t Mark) {
   Entry.DeclCount = Mark;
 }
 
-void TCodeParser::ParseStatementList(TLoc& EndLoc) {
+void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse) {
   const int32_t Mark = ScopeMark();
   TLoc Loc = NoLoc;
   while (ParseStatements(Loc)) {
+    if (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse) break;
   }
   EndLoc = Loc;
   LeaveBlockScope(Mark);
@@ -591,6 +592,8 @@ void TCodeParser::ParseCaseStatement() {
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
   while (C.Structures.size() > Depth) C.PushStructure(nullptr);
   ResetPendingLocs();
+  // The case ends at its end, which is consumed.
+  C.AdvanceAfterHandler = true;
 }
 
 // CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
@@ -621,7 +624,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
           AfterDesignator = C.LastElement != nullptr;
         }
         // The designator stopped at the token after it.
-        Advance = false;
+        Advance = C.AdvanceAfterHandler != 0;
         break;
       }
       case toAnsiString:
@@ -639,7 +642,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         if (AfterDesignator) {
           ParseCallTail(nullptr);
           AfterDesignator = false;
-          Advance = !(C.AdvanceAfterHandler == 0);
+          Advance = C.AdvanceAfterHandler != 0;
         } else {
           ++ParenDepth;
         }
@@ -666,6 +669,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
           return false;
         }
         if (C.PeekTokenKind() == toSemicolon) State.Label->Empty = true;
+        C.AdvanceAfterHandler = true;
         TLoc EndLoc;
         const int32_t Mark = ScopeMark();
         bool More = ParseStatements(EndLoc);
@@ -738,7 +742,8 @@ void TCodeParser::ParseForStatement() {
     C.PushStatementKind(skForVariable);
     TAbsElement* V = ParseVarDecl();
     InlineLoopVar = AsVariable(V);
-    if (InlineLoopVar) {
+    // An initializer has given the variable its write already.
+    if (InlineLoopVar != nullptr && InlineLoopVar->RefCount() == 0) {
       TRefFlags Flags = MakeRefFlags({TRefFlag::Set});
       if (C.InStatementKind(skForLimit))
         Flags.Include(TRefFlag::ForInit2);
@@ -753,14 +758,12 @@ void TCodeParser::ParseForStatement() {
     LoopVar = ParseDesignator(NoFilter);
   }
   if (C.TokenKind == toSymbol && C.KeywordId == kwIn) S->LoopWithIn = true;
+  if (C.TokenKind == toSymbol && C.KeywordId == kwDownto) S->DownTo = true;
   if (TAbsPascalVariable* V = AsVariable(LoopVar)) {
     V->SetForLoopVar(true);
     S->LoopVariable = V;
   }
-  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) {
-    C.AdvanceAfterHandler = false;
-    ParseExpression(0);
-  }
+  ParseExpression(0);
   C.PopDeclKindThrough(dkSetInKeyword);
 
   if (InlineLoopVar && S->LoopWithIn && InlineLoopVar->PasType == nullptr)
@@ -871,7 +874,8 @@ void TCodeParser::ParseTryStatement() {
       S->FinallyLine = CurrentLoc().Position;
     if (C.Recording && C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd)
       (IsExcept ? Structures().EmptyExceptBlocks : Structures().EmptyFinallyBlocks)->Add(CurrentLoc());
-    ParseStatementList(EndLoc);
+    // The handlers of an except part may be followed by else.
+    ParseStatementList(EndLoc, IsExcept);
 
     if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
       if (TExceptionHandler* Last = S->LastHandler()) {
