@@ -214,12 +214,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toEquals:
       case toComma:
-        if (C.TokenKind == toComma && C.InStatementKind(skWithExpression)) {
-          if (++WithObjectIndex >= 2) {
-            if (C.Recording) Structures().SeveralObjectsWith->Add(CurrentLoc());
-            WithObjectIndex = 0;
-          }
-        }
+        // A comma of a with header is counted by the expression around the
+        // designator, which sees it next.
         if (C.TokenKind == toEquals && C.InTypecast()) C.MarkTypecastOperand();
         if (NamePending()) Resolve(DefaultFilter);
         return EndHere();

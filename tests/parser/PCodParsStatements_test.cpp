@@ -171,6 +171,18 @@ TEST(Statements, HandlerPartsEndAloneAndKeepWhatIsOpenAroundThem) {
   EXPECT_EQ(TSnippetRun::CountFlag(R, TRefFlag::Implicit), 2);
 }
 
+TEST(Statements, EachObjectOfAWithHeaderOpensItsMembers) {
+  TSnippetRun Run;
+  const std::string Error =
+      Run.ParseUnit("type T1 = record F1: Integer; end; T2 = record F2: Integer; end;\nvar R1: T1; R2: T2;",
+                    "procedure P;\nbegin\n  with R1, R2 do\n  begin\n    F1 := 1;\n    F2 := 2;\n  end;\nend;");
+  ASSERT_EQ(Error, "");
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R1"), TRefFlag::Implicit), 1);
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R2"), TRefFlag::Implicit), 1);
+  EXPECT_EQ(Run.Structures->SeveralObjectsWith->Count(), 1);
+  EXPECT_EQ(Run.Structures->WithStatements->Count(), 1);
+}
+
 TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
   TSnippetRun Run;
   const std::string Error =
