@@ -251,8 +251,11 @@ class TCodeParser : public TBaseCodeParser {
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   void InferInlineVarType(TAbsElement* LastDesignated);
-  bool HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs);
-  void NoteZeroInit(TAbsBaseElement* Target, int WithEarlierFlag, int CleanFlag);
+  bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
+  void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
+  TAbsTypedElement* ZeroInitTarget(bool WholeValue);
+  bool InConstructorBody() const;
+  void ParseAnonymousMethodAt(int FunctionError, int ProcedureError);
   void ResetPendingLocs() {
     PendingExitLoc = NoLoc;
     PendingRaiseLoc = NoLoc;

@@ -118,15 +118,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             break;
           case kwFunction:
           case kwProcedure:
-            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 116 : 117);
-            ParseAnonymousMethod(C.KeywordId == kwFunction);
-            if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
-              C.AdvanceAfterHandler = true;
-              TLoc BodyEnd;
-              ParseStatementList(BodyEnd);
-              NextToken();
-              C.AdvanceAfterHandler = false;
-            }
+            ParseAnonymousMethodAt(116, 117);
             break;
           case kwIs:
             if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118) SyntaxError(301);
@@ -343,11 +335,11 @@ void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
 
 // No write to Target before its last reference inside the innermost open
 // routine (or, with UnknownArgs, no pass to an argument of unknown kind).
-bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) {
+bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs) {
   const TAbsSubprog* Routine = Context->CurrentSubprog();
   const TLoc Begin = Routine != nullptr ? Routine->CodeBeginsLoc : NoLoc;
-  TRefList& Refs = Target->GetRefs();
-  const int N = Target->RefCount();
+  TRefList& Refs = Element->GetRefs();
+  const int N = Element->RefCount();
   for (int I = 0; I < N - 1; ++I) {
     const TRef& R = Refs[I];
     if (!R.Flags.Has(UnknownArgs ? TRefFlag::UnkP : TRefFlag::Set)) continue;
@@ -356,43 +348,47 @@ bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) {
   return true;
 }
 
-void TCodeParser::NoteZeroInit(TAbsBaseElement* Target, int WithEarlierFlag, int CleanFlag) {
-  if (!HasNoEarlierWrite(Target, false)) return;
-  Target->SetZeroInitKind(WithEarlierFlag);
-  if (HasNoEarlierWrite(Target, true)) Target->SetZeroInitKind(CleanFlag);
+void TCodeParser::NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag) {
+  if (!HasNoEarlierWrite(Element, false)) return;
+  Element->SetZeroInitKind(WithEarlierFlag);
+  if (HasNoEarlierWrite(Element, true)) Element->SetZeroInitKind(CleanFlag);
+}
+
+// The assignment's target when a literal or a name right here may be its
+// redundant zero initialisation: not inside a loop, at a reported location,
+// and (WholeValue) not just a part of a larger expression.
+TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
+  TParserContext& C = *Context;
+  TAbsTypedElement* T = AsTyped(C.TargetElement);
+  if (T == nullptr || C.InLoop() || !IsLocReported(*Globals().SourceModules, CurrentLoc())) return nullptr;
+  if (WholeValue) {
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toRightPar || Next == toRightBrack || Next == toComma) return nullptr;
+  }
+  return T;
+}
+
+bool TCodeParser::InConstructorBody() const {
+  const TAbsSubprog* Routine = Context->CurrentSubprog();
+  return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
 }
 
 void TCodeParser::NoteZeroInitFalse() {
-  TParserContext& C = *Context;
-  TAbsBaseElement* T = AsBase(C.TargetElement);
-  if (T == nullptr || C.InLoop()) return;
-  const TAbsSubprog* Routine = C.CurrentSubprog();
-  if (Routine == nullptr || !Routine->IsConstructor() || Target() == 0) return;
-  if (!IsLocReported(*Globals().SourceModules, CurrentLoc()) || T != C.LastElement) return;
-  NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+  TAbsTypedElement* T = ZeroInitTarget(false);
+  if (T != nullptr && InConstructorBody() && T == Context->LastElement)
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 void TCodeParser::NoteZeroInitUnassigned() {
-  TParserContext& C = *Context;
-  TAbsTypedElement* T = AsTyped(C.TargetElement);
-  if (T == nullptr || C.InLoop()) return;
-  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
-  const TToken Next = C.PeekTokenKind();
-  if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
-  const TAbsSubprog* Routine = C.CurrentSubprog();
-  if (!T->IsField() || T->PasTypeKind != ktVariant || Routine == nullptr || !Routine->IsConstructor() ||
-      Target() == 0)
-    return;
-  NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+  TAbsTypedElement* T = ZeroInitTarget(true);
+  if (T != nullptr && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody())
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 void TCodeParser::NoteZeroInitLiteral() {
   TParserContext& C = *Context;
-  TAbsTypedElement* T = AsTyped(C.TargetElement);
-  if (T == nullptr || C.InLoop()) return;
-  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
-  const TToken Next = C.PeekTokenKind();
-  if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
+  TAbsTypedElement* T = ZeroInitTarget(true);
+  if (T == nullptr) return;
   const bool IsString = C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString;
   const uint8_t Kind = T->PasTypeKind;
   if (Target() >= 2 && IsString && C.Text.empty() && T->IsLocalScope() && T->IsVariable() &&
@@ -400,13 +396,28 @@ void TCodeParser::NoteZeroInitLiteral() {
     NoteZeroInit(T, efProbably_ZeroInitString, efZeroInitString);
     return;
   }
-  const TAbsSubprog* Routine = C.CurrentSubprog();
   if (T->IsField() && Kind != ktVariant && (C.Text.empty() || C.Text == "0.0" || C.Text == "0") &&
-      Routine != nullptr && Routine->IsConstructor() && Target() > 0)
+      InConstructorBody())
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 // --- anonymous methods ---------------------------------------------------------------
+
+// An anonymous method at the current function or procedure, in a statement or
+// an expression; before Delphi 2009 the word raises FunctionError or
+// ProcedureError.
+void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError) {
+  TParserContext& C = *Context;
+  if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? FunctionError : ProcedureError);
+  ParseAnonymousMethod(C.KeywordId == kwFunction);
+  if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
+    C.AdvanceAfterHandler = true;
+    TLoc BodyEnd;
+    ParseStatementList(BodyEnd);
+    NextToken();
+    C.AdvanceAfterHandler = false;
+  }
+}
 
 // AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
 //                   {Declarations} BEGIN StatementList END

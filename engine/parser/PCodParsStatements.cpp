@@ -325,14 +325,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwFunction:
           case kwProcedure:
-            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 226 : 227);
-            ParseAnonymousMethod(C.KeywordId == kwFunction);
-            if (C.KeywordId == kwBegin) {
-              C.AdvanceAfterHandler = true;
-              TLoc BodyEnd;
-              ParseStatementList(BodyEnd);
-              C.AdvanceAfterHandler = true;
-            }
+            ParseAnonymousMethodAt(226, 227);
             break;
           case kwInherited: {
             // Without arguments the call passes the routine's parameters on,
