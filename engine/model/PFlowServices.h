@@ -4,6 +4,7 @@
 // reference-list cache, the control-structure record and the usage analysis
 // inside routines. The flow code implements these interfaces; the model and
 // its tests see only them.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -17,22 +18,127 @@ namespace kiv {
 
 class TAbsElement;
 class TAbsSubprog;
+class TAnalysisGlobals;
+class TExpression;
 class TRefList;
+class TStructure;
 
-// One recorded expression (or literal value).
+// What an expression was recorded for (its context kind).
+enum TExprContext : uint8_t {
+  ecNone = 0,
+  ecArrHiDec = 1,   // upper bound in an array type declaration
+  ecArrLoDec = 2,   // lower bound in an array type declaration
+  ecAss = 3,        // right side of an assignment
+  ecAssFor = 4,     // initial value of a for loop
+  ecConDec = 5,     // value of a constant declaration
+  ecDefParam = 6,   // default value of a parameter
+  ecIfCond = 7,     // condition of an if statement
+  ecIdx = 8,        // an index, and a bracketed sub-expression
+  ecParam = 9,      // argument of a call
+  ecToCond = 10,    // final value of a for loop
+  ecUntilCond = 11, // condition of a repeat loop
+  ecWhileCond = 12, // condition of a while loop
+};
+inline constexpr int kExprContextCount = 13;
+
+// The kind of an expression's value.
+enum TExprValueKind : uint8_t {
+  vkUnknown = 0,
+  vkBoolean = 1,
+  vkEmptySet = 2,
+  vkFloat = 3,
+  vkInt64 = 4,
+  vkNil = 5,
+  vkString = 6,
+};
+inline constexpr int kExprValueKindCount = 7;
+
+// The flags of an expression (bit numbers of its 16-bit flag word).
+enum TExprFlag : uint8_t {
+  efDone = 0,             // nothing is left to do for the analysis pass
+  efHasBracket = 1,       // a "[" occurs
+  efHasComma = 2,         // a comma occurs
+  efHasIntrinsic = 3,     // Assigned, High, Length, Low, Ord or SizeOf is called
+  efHasParen = 4,         // a grouping parenthesis occurs
+  efHasCallParen = 5,     // a call's parenthesis occurs
+  efEvaluated = 6,        // an evaluation was attempted
+  efLastParam = 7,        // the last argument of its call recorded so far
+  efInReportedModule = 8, // recorded in a module that the run reports on
+};
+
+// One recorded expression (or literal value). The expression layer derives
+// the literal classes and the composite expression from it; the model reads
+// recorded expressions through this class only.
+//
+// Threads: the fields are written by the thread that makes the expression
+// (the parser) before it is published in the run's list; afterwards only
+// the flag word changes, from the one thread that processes the expression,
+// so it is a word of relaxed atomics that any thread may test.
 class TBaseExpression {
  public:
+  TBaseExpression() = default;
+  TBaseExpression(TAnalysisGlobals* AGlobals, const TLoc& ALoc, bool InReportedModule, uint8_t AContextKind,
+                  int16_t AFirstIndexInParent, int16_t ALastIndexInParent)
+      : Globals(AGlobals),
+        Loc(ALoc),
+        FirstIndexInParent(AFirstIndexInParent),
+        LastIndexInParent(ALastIndexInParent),
+        ContextKind(AContextKind) {
+    SetFlag(efInReportedModule, InReportedModule);
+  }
+  TBaseExpression(const TBaseExpression&) = delete;
+  TBaseExpression& operator=(const TBaseExpression&) = delete;
   virtual ~TBaseExpression() = default;
-  // 0 unknown, 1 Boolean, 2 empty set, 3 float, 4 Int64, 5 nil, 6 string.
+
+  TAnalysisGlobals* Globals = nullptr;  // the run (value table, module list)
+  uint32_t Id = 0;                      // index in the run's list; a sub-expression has its outermost's
+  TLoc Loc = NoLoc;                     // where it was recorded
+  TAbsElement* ObjBefore = nullptr;     // called routine of an argument, assigned variable, ...
+  TExpression* Parent = nullptr;        // enclosing expression of a sub-expression
+  TStructure* Structure = nullptr;      // innermost control structure around it
+  int16_t ParamIndex = -1;              // position of an argument
+  int16_t FirstIndexInParent = 0;       // token positions within the parent
+  int16_t LastIndexInParent = 0;
+  uint8_t ContextKind = ecNone;         // TExprContext
+
+  uint16_t Flags() const { return FFlags.load(std::memory_order_relaxed); }
+  void SetFlags(uint16_t Value) { FFlags.store(Value, std::memory_order_relaxed); }
+  bool HasFlag(TExprFlag Flag) const { return (Flags() >> Flag & 1u) != 0; }
+  void SetFlag(TExprFlag Flag, bool On = true) {
+    const uint16_t Bit = static_cast<uint16_t>(1u << Flag);
+    if (On)
+      FFlags.fetch_or(Bit, std::memory_order_relaxed);
+    else
+      FFlags.fetch_and(static_cast<uint16_t>(~Bit), std::memory_order_relaxed);
+  }
+  void ClearFlag(TExprFlag Flag) { SetFlag(Flag, false); }
+
+  // TExprValueKind of the value.
   virtual uint8_t ValueKind() const = 0;
-  // Short text used for array bounds in dumps.
+  // One line with the class, id, location, context and value (debug dumps).
   virtual std::string DebugText() const = 0;
-  // Description used for attached expressions in dumps.
+  // Context, id, location and value (dumps of the elements' expressions).
   virtual std::string Description() const = 0;
+  // The source text; "!" for an expression that keeps none.
+  virtual std::string SourceText() const { return "!"; }
+  // A token is bound to no known kind of element.
+  virtual bool ContainsSymbol() const { return false; }
+  // The Int64 value (literals other than Int64 raise; callers ask ValueKind first).
+  virtual int64_t AsInt64() const { return 0; }
+  // Id of the value's text in the run's value table; -1 without one.
+  virtual int32_t ValueId() const { return -1; }
+  // The expression token kind (TExprToken) that stands for the value.
+  virtual uint8_t TokenKind() const { return 0; }
   // The expression, or one nested in it, compares Element with nil by "=" /
   // by "<>" (either operand order). Literal values answer false.
   virtual bool TestsEqualNil(const TAbsElement* /*Element*/) const { return false; }
   virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
+  // needed by structs: the expression has been evaluated to a 64-bit
+  // integer, given in Value (for-loop bounds decide whether a loop runs).
+  virtual bool EvaluatedInt64(int64_t& /*Value*/) const { return false; }
+
+ private:
+  std::atomic<uint16_t> FFlags{0};
 };
 
 // The run's expression manager as the model sees it. The flow layer's
@@ -45,10 +151,14 @@ class IExprManager {
   virtual int Options() const = 0;
   // Appends one recorded token; an empty text is ignored.
   virtual void RecordToken(std::string_view Text) = 0;
-  // Builds an expression from the tokens recorded since the last call; nil
-  // when none was recorded.
-  virtual TBaseExpression* AddExpression(const TLoc& Loc, uint8_t ContextKind, int16_t Sequence,
-                                         TAbsElement* Block, bool Flag) = 0;
+  // Builds an expression of a context kind (TExprContext) from the tokens
+  // recorded since the last call and appends it; nil when none was
+  // recorded. ParamIndex is an argument's position (-1 for none), ObjBefore
+  // the element named before the expression (the called routine, the
+  // assigned variable), InReportedModule whether the run reports on the
+  // module.
+  virtual TBaseExpression* AddExpression(const TLoc& Loc, uint8_t ContextKind, int16_t ParamIndex,
+                                         TAbsElement* ObjBefore, bool InReportedModule) = 0;
   // The run's expressions by index; an index at or beyond the count raises
   // std::out_of_range.
   virtual int32_t ExpressionCount() const = 0;

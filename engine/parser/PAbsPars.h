@@ -67,7 +67,12 @@ class TAbstractParser {
   TAbstractParser& operator=(const TAbstractParser&) = delete;
 
   // Raises the numbered syntax error at the current token; never returns.
-  [[noreturn]] virtual void SyntaxError(int Code);
+  [[noreturn]] void SyntaxError(int Code);
+  // The raise itself: a message line of the engine at the current token
+  // (other parsers word their own).
+  [[noreturn]] virtual void RaiseSyntaxError(int Code);
+  // An attribute is being parsed (a code parser's switch).
+  virtual bool InAttribute() const { return false; }
 
   // --- input ---
   // Reads Text (not copied; it must outlive the pass) through the tokenizer.
@@ -118,10 +123,11 @@ class TAbstractParser {
   std::unique_ptr<TStatementBuf> StatementBuf;  // owned; nil after FreeStatementBuf
   std::unique_ptr<TAnsiTokenizer> Tokenizer;    // owned
   int32_t TokenLine = -1;
+  // Tokens delivered so far (token loops test that they advance).
+  uint64_t TokenCount = 0;
 
  protected:
-  // Loads the statement buffer's current token into the context; Advance
-  // tells NextToken (full bookkeeping) from ReloadToken.
+  // Loads a token delivered by the statement buffer into the context.
   void TakeToken(TToken Kind, uint8_t KeywordId, std::string_view Text, int32_t Line);
   // The file name shown in a syntax error at Loc (the run's module list
   // when there is one).
@@ -131,10 +137,13 @@ class TAbstractParser {
 
  private:
   void ReadGroupText(std::string& Text, TToken Open, TToken Close, int EofCode);
+  // The name id of a word: its lower-cased text interned in the run's names.
+  int32_t InternWord(std::string_view Word);
 
   TAnalysisGlobals* FGlobals;
   const TKeywords* FKeywords;
   TCompilerTarget FTarget;
+  std::string FLowerText;  // InternWord's lower-cased text, reused
 };
 
 }  // namespace kiv

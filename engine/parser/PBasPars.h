@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/PAnalysisGlobals.h"
+#include "model/PElemKinds.h"
 #include "parser/PAbsPars.h"
 
 namespace kiv {
@@ -29,9 +31,9 @@ class TAbsElement;
 class TAbsSubprog;
 
 // Element scopes that new declarations get.
-inline constexpr uint8_t Interfaced_Scope = 26;
-inline constexpr uint8_t ModuleGlobal_Scope = 27;
-inline constexpr uint8_t Local_Scope = 28;
+inline constexpr uint8_t Interfaced_Scope = efInterfaced_Scope;
+inline constexpr uint8_t ModuleGlobal_Scope = efModuleGlobal_Scope;
+inline constexpr uint8_t Local_Scope = efLocal_Scope;
 
 // Module parts.
 inline constexpr uint8_t mpProgramBody = 1;
@@ -61,9 +63,9 @@ class TBaseCodeParser : public TAbstractParser {
   // Quick scan: the heading and one uses clause (the interface's, a
   // program's or a package's contains clause with InterfaceOnly; else the
   // implementation's).
-  void ParseInterface(bool InterfaceOnly, bool ProgramFlag, bool PackageFlag);
+  void ParseInterface(const TTokenStream& Tokens, bool InterfaceOnly, bool ProgramFlag, bool PackageFlag);
   // Full pass over the implementation part.
-  void ParseImplementation();
+  void ParseImplementation(const TTokenStream& Tokens);
 
   // --- uses clauses ---
   // Reads one entry with the current token before it; true when a comma follows.
@@ -104,13 +106,13 @@ class TBaseCodeParser : public TAbstractParser {
   // waiting element (duplicates accepted).
   std::vector<std::pair<std::string, TAbsElement*>> PendingPointerTargets;
 
-  // Uses entries of a parser without a module: (unit name, line).
-  struct TOwnUse {
-    std::string Name;
-    int32_t Line = -1;
-    uint8_t Mark = 0;
+  // The uses lists of a parser without a module.
+  struct TOwnUses {
+    std::vector<TNamedModule> Uses;
+    std::vector<int32_t> Lines;
+    std::vector<uint8_t> Marks;
   };
-  std::vector<TOwnUse> OwnInterfaceUses, OwnImplementationUses;
+  TOwnUses OwnInterfaceUses, OwnImplementationUses;
 
  protected:
   // Adds a uses entry to the lists of the current module part.
@@ -119,6 +121,11 @@ class TBaseCodeParser : public TAbstractParser {
   void ReportProgress();
   // Reads the first token and sets the kind flags of a quick scan.
   void ScanHeading(bool ProgramFlag, bool PackageFlag);
+  // Declares the Result variable of a function or operator being opened.
+  void DeclareParamsAndResult(TAbsSubprog* Element);
+  // The implementation pass has resolved the implementation uses: the code
+  // parser makes their declarations visible.
+  virtual void ImplementationUsesResolved() {}
 };
 
 }  // namespace kiv

@@ -39,19 +39,7 @@ class TExprRecorder;
 class TStructure;
 class TWithStack;
 
-// Expression context kinds of the recorder.
-inline constexpr uint8_t ecArrHiDec = 1;
-inline constexpr uint8_t ecArrLoDec = 2;
-inline constexpr uint8_t ecAss = 3;
-inline constexpr uint8_t ecAssFor = 4;
-inline constexpr uint8_t ecConDec = 5;
-inline constexpr uint8_t ecDefParam = 6;
-inline constexpr uint8_t ecIfCond = 7;
-inline constexpr uint8_t ecIdx = 8;
-inline constexpr uint8_t ecParam = 9;
-inline constexpr uint8_t ecToCond = 10;
-inline constexpr uint8_t ecUntilCond = 11;
-inline constexpr uint8_t ecWhileCond = 12;
+// Expression context kinds: TExprContext (model/PFlowServices.h).
 
 // Code regions.
 inline constexpr uint8_t crNone = 0;
@@ -118,7 +106,9 @@ class TParserContext : public TParserContextBase {
 
   // --- token hooks ---
   void SetCurrentLine(int32_t Line) { CurrentLine = Line; }
-  void SetTokenKind(TToken Kind);
+  // IncomingKeywordId: the keyword id the token will get (the parser knows
+  // it); -1 looks the text up in the reserved words.
+  void SetTokenKind(TToken Kind, int IncomingKeywordId = -1);
   void SetKeywordId(uint8_t Id);
   void OverrideTokenKind(TToken Kind) { TokenKind = Kind; }
 
@@ -187,7 +177,8 @@ class TParserContext : public TParserContextBase {
       LastElement = Element;
     }
   }
-  void SetTargetElement(TAbsElement* Element) { AssignTargetElement = Element; }
+  // needed by symbols: defined with the identifier resolution hooks.
+  void SetTargetElement(TAbsElement* Element);
   void ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New);
 
   // --- expression recording ---
@@ -238,6 +229,24 @@ class TParserContext : public TParserContextBase {
   bool NextIsBooleanLiteral() const override;
 
   // ==== [symbols-hooks] identifier resolution hooks ====
+  // The context's reaction to each identifier the designator parser
+  // resolves (Element may be nil; Type is the type the caller already
+  // knows, nil when none), with the token after the identifier current.
+  void IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type);
+  // The steering step of IdentifierResolved when no type is handed in.
+  void SteerFromIdentifier(TAbsElement* Element);
+  // What a constructor, a class or a routine assigned to the target sets.
+  void NoteAssignedElement(TAbsElement* Element);
+  // Creations and releases by name (Create, Free, Release) of an
+  // unresolved name.
+  void NoteCreateOrFree(const TWithStack& WithStack);
+  // The scope a with header's element opens; false outside a with header.
+  bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
+  // A typecast's closing parenthesis: the flags of the cast element's last
+  // reference and the cast type as steering type.
+  void EndTypecast();
+  // The argument count that overload lookups filter by; -1 for none.
+  int32_t ExpectedArgCount() const;
   // ==== end [symbols-hooks] ====
 
 

@@ -6,10 +6,30 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PElemKinds.h"
 #include "model/PObjPool.h"
+#include "parser/PContext.h"
 #include "parser/PStacks.h"
+#include "parser/PSymbolFinder.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
+
+int TObjectHandler::CurrentScope() const { return Context->Scope; }
+
+std::string_view TObjectHandler::CurrentText() const { return Context->Text; }
+
+bool TObjectHandler::InDeclarationKind(uint8_t Kind) const { return Context->InDeclarationKind(Kind); }
+
+void TObjectHandler::PopDeclKindThrough(uint8_t Kind) { Context->PopDeclKindThrough(Kind); }
+
+void TObjectHandler::Declare(TAbsBaseElement* Element) { Context->DeclareSymbol(Element); }
+
+void TObjectHandler::Bind(TAbsBaseElement* Element) {
+  if (Finder != nullptr) Finder->AddSymbol(Element);
+}
+
+void TObjectHandler::AddInterfaceElement(TAbsBaseElement* Element) {
+  if (Context->InterfaceElements != nullptr) Context->InterfaceElements->push_back(Element);
+}
 
 void TObjectHandler::File(int List, TAbsElement* Element) { Globals.List(static_cast<TSymbolList>(List)).Add(Element); }
 
@@ -27,7 +47,6 @@ TPascalConstant* TObjectHandler::AddConstant(const TLoc& Loc, TAbsBaseElement* O
     Declare(C);
     AddInterfaceElement(C);
   }
-  PopDeclKindThrough(dkResourceString);
   return C;
 }
 

@@ -50,7 +50,7 @@ class TObjectHandler : public IObjectHandler {
 
   // A constant named after the current token, of unknown type kind; owned
   // constants (nested in a class or record) are neither declared nor
-  // interface elements. Closes an open resourcestring declaration.
+  // interface elements.
   TPascalConstant* AddConstant(const TLoc& Loc, TAbsBaseElement* Owner, bool ResourceString);
   // A value of an enumeration type, named after the current token; its name
   // is bound unless scoped enumerations are on at its line.

@@ -100,6 +100,15 @@ class TOverloadCallsStack {
   std::vector<std::unique_ptr<TOverloadCall>> FCalls;
 };
 
+// The routine a pending call means, among the overloads of its name that
+// accept its number of arguments: filters by var and out arguments, by
+// literal values, by type kinds with an early choice of an exact match, by
+// near matches of integer width, and by the smallest size distance; the
+// first survivor. Nil when none survives. Decided is set when the choice was
+// made before the last filter (a single candidate or an exact match).
+// Target sizes the type kinds.
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided);
+
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
                            const TAbsSubprog* SubprogContext);

@@ -27,7 +27,7 @@ class TAbsElement;
 class TAbsBaseElement;
 class TAbsSubprog;
 class TAnalysisGlobals;
-class TParserContext;
+class TCodeParser;
 class TOverloadCallsStack;
 class TBufferRoutineNames;
 struct TNamedModule;
@@ -45,9 +45,10 @@ struct TModuleUses {
 
 class TRefRegistrator {
  public:
-  // The parser's registrator over its context.
-  TRefRegistrator(TParserContext& AContext, TAnalysisGlobals& AGlobals, TModuleUses AUses, TLookupRecords ARecords,
-                  TModIndex AModIdx, TOverloadCallsStack& AOverloadCalls);
+  // The parser's registrator: its context, its module's uses lists and
+  // marks, its records and its stack of pending overloaded calls (made
+  // here when the parser has none yet).
+  explicit TRefRegistrator(TCodeParser& CodeParser);
   TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TModuleUses AUses, TLookupRecords ARecords,
                   TModIndex AModIdx, TOverloadCallsStack& AOverloadCalls);
   ~TRefRegistrator();
@@ -85,6 +86,8 @@ class TRefRegistrator {
 
   ILookupContext& Context() const { return *FContext; }
   TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
+  const TLookupRecords& Records() const { return FRecords; }
+  const TBufferRoutineNames* BufferRoutineNames() const { return FBufferNames; }
 
  private:
   // The typecast flags of an element read or written inside a typecast;

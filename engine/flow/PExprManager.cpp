@@ -1,0 +1,221 @@
+#include "flow/PExprManager.h"
+
+#include <bit>
+#include <stdexcept>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "source/PKeyword.h"
+
+namespace kiv {
+namespace {
+
+// The placeholder at index 0: no location, context None, no flags.
+class TPlaceholderExpression final : public TBaseExpression {
+ public:
+  explicit TPlaceholderExpression(TAnalysisGlobals* AGlobals)
+      : TBaseExpression(AGlobals, NoLoc, false, ecNone, 0, 0) {}
+  uint8_t ValueKind() const override { return vkUnknown; }
+  std::string DebugText() const override { return BaseDebugText(*this, "XXX", std::string_view()); }
+  std::string Description() const override { return BaseDescription(*this); }
+};
+
+}  // namespace
+
+// --- comments ------------------------------------------------------------------------
+
+bool TExprCommentList::AddUnique(TExprComment Comment) {
+  std::lock_guard<std::mutex> Lock(FLock);
+  for (const TExprComment& C : FItems)
+    if (C.Loc == Comment.Loc && SameText(C.Subject, Comment.Subject) && SameText(C.Text, Comment.Text))
+      return false;
+  FItems.push_back(std::move(Comment));
+  return true;
+}
+
+int32_t TExprCommentList::Count() const {
+  std::lock_guard<std::mutex> Lock(FLock);
+  return static_cast<int32_t>(FItems.size());
+}
+
+std::vector<TExprComment> TExprCommentList::Snapshot() const {
+  std::lock_guard<std::mutex> Lock(FLock);
+  return FItems;
+}
+
+TExprCommentList* TExprCommentLists::ListOfKind(uint8_t Kind) const {
+  if (Kind < 1 || Kind > kExprCommentKinds) return nullptr;
+  return Lists[static_cast<size_t>(Kind - 1)].get();
+}
+
+void CreateCommentLists(TExprCommentLists& Lists) {
+  for (auto& L : Lists.Lists) L = std::make_shared<TExprCommentList>();
+}
+
+bool AddComment(TExprCommentLists& Lists, TExprComment Comment) {
+  TExprCommentList* L = Lists.ListOfKind(Comment.Kind);
+  return L != nullptr && L->AddUnique(std::move(Comment));
+}
+
+void FreeCommentLists(TExprCommentLists& Lists) {
+  for (auto& L : Lists.Lists) L.reset();
+}
+
+// --- TRawExpressions -----------------------------------------------------------------
+
+namespace {
+
+struct TSlot {
+  uint32_t Segment;
+  uint32_t Offset;
+};
+
+constexpr uint32_t kSegBits = 10;
+
+TSlot SlotOf(int32_t Index) {
+  const uint32_t U = static_cast<uint32_t>(Index);
+  const uint32_t Width = static_cast<uint32_t>(std::bit_width(U));
+  if (Width <= kSegBits) return {0, U};
+  return {Width - kSegBits, U - (1u << (Width - 1))};
+}
+
+uint32_t SegmentLength(uint32_t S) { return S == 0 ? 1u << kSegBits : 1u << (kSegBits + S - 1); }
+
+}  // namespace
+
+TRawExpressions::~TRawExpressions() {
+  // Every entry from the last down to the placeholder.
+  for (int32_t I = Count() - 1; I >= 0; --I) delete Get(I);
+  for (auto& S : FSegments) delete[] S.load(std::memory_order_relaxed);
+}
+
+int32_t TRawExpressions::Add(std::unique_ptr<TBaseExpression> Expression) {
+  const int32_t Index = FCount.load(std::memory_order_relaxed);
+  if (Index == std::numeric_limits<int32_t>::max()) throw std::length_error("too many expressions");
+  const TSlot P = SlotOf(Index);
+  TBaseExpression** Seg = FSegments[P.Segment].load(std::memory_order_relaxed);
+  if (Seg == nullptr) {
+    Seg = new TBaseExpression*[SegmentLength(P.Segment)]();
+    FSegments[P.Segment].store(Seg, std::memory_order_release);
+  }
+  Seg[P.Offset] = Expression.release();
+  // Readers see the entry complete once they see the count.
+  FCount.store(Index + 1, std::memory_order_release);
+  return Index;
+}
+
+TBaseExpression* TRawExpressions::Get(int32_t Index) const {
+  const TSlot P = SlotOf(Index);
+  return FSegments[P.Segment].load(std::memory_order_acquire)[P.Offset];
+}
+
+// --- TExprManager --------------------------------------------------------------------
+
+TExprManager::TExprManager(TAnalysisGlobals& AGlobals)
+    : FGlobals(AGlobals), FKeywords(std::make_unique<TKeywords>(AGlobals.Settings.Target)) {
+  CreateCommentLists(FComments);
+  FExpressions.Add(std::make_unique<TPlaceholderExpression>(&FGlobals));
+  // Looked up rather than appended, so that a text the table held before
+  // keeps the one id that lookups of it give.
+  TStringTable& V = *FGlobals.Values;
+  FValueIds.False = V.Add("False");
+  FValueIds.True = V.Add("True");
+  FValueIds.Equal = V.Add("=");
+  FValueIds.Greater = V.Add(">");
+  FValueIds.GreaterOrEqual = V.Add(">=");
+  FValueIds.Less = V.Add("<");
+  FValueIds.LessOrEqual = V.Add("<=");
+  FValueIds.NotEqual = V.Add("<>");
+  FValueIds.Unknown = V.Add("??");
+  FFunctionNames = InternEvaluatorFunctionNames(*FGlobals.Names);
+  FBufferRoutines = InternBufferRoutineNames(*FGlobals.Names);
+}
+
+TExprManager::~TExprManager() { FreeCommentLists(FComments); }
+
+void TExprManager::RecordToken(std::string_view Text) { FRecordedTokens.Add(Text); }
+
+void TExprManager::DropLastToken() { FRecordedTokens.DropLast(); }
+
+void TExprManager::BindRecordedToken(TAbsElement* Element) {
+  if (Element == nullptr || Element->NameId == 0) return;
+  for (int32_t I = FRecordedTokens.Count() - 1; I >= 0; --I)
+    if (FGlobals.Names->IndexOf(FRecordedTokens.Text(I)) == Element->NameId) {
+      FRecordedTokens.SetElement(I, Element);
+      return;
+    }
+}
+
+void TExprManager::ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New) {
+  FRecordedTokens.ReplaceLastElement(Old, New);
+}
+
+TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKind, int16_t ParamIndex,
+                                             TAbsElement* ObjBefore, bool InReportedModule) {
+  if (FRecordedTokens.Empty()) return nullptr;
+  FRecordedTokens.RemoveEndWords();
+  std::unique_ptr<TBaseExpression> E;
+  const int32_t N = FRecordedTokens.Count();
+  if (N == 1 || N == 2)
+    E = CreateLiteralExpression(&FGlobals, FRecordedTokens.Text(0), N == 2 ? FRecordedTokens.Text(1) : "",
+                                ContextKind, InReportedModule, Loc);
+  if (!E)
+    E = TExpression::CreateFromTokens(&FGlobals, FKeywords.get(), FRecordedTokens, ContextKind, InReportedModule,
+                                      Loc);
+  E->ObjBefore = ObjBefore;
+  E->ParamIndex = ParamIndex;
+  if (ObjBefore == nullptr && ParamIndex > 0) {
+    // The argument before this one names the called routine.
+    for (int32_t I = FExpressions.Count() - 1; I >= 1; --I) {
+      const TBaseExpression* Prev = FExpressions.Get(I);
+      if (Prev->ParamIndex == ParamIndex - 1) {
+        E->ObjBefore = Prev->ObjBefore;
+        break;
+      }
+    }
+  }
+  E->Id = static_cast<uint32_t>(FExpressions.Count());
+  const TModIndex M = Loc.ModIdx;
+  TBaseExpression* Made = E.get();
+  const int32_t Index = FExpressions.Add(std::move(E));
+  if (M >= 0 && M < (1 << 20)) {
+    if (static_cast<size_t>(M) >= FModuleFirst.size()) {
+      FModuleFirst.resize(static_cast<size_t>(M) + 1, -1);
+      FModuleLast.resize(static_cast<size_t>(M) + 1, -1);
+    }
+    if (FModuleFirst[static_cast<size_t>(M)] < 0) FModuleFirst[static_cast<size_t>(M)] = Index;
+    FModuleLast[static_cast<size_t>(M)] = Index;
+  }
+  FRecordedTokens.Clear();
+  return Made;
+}
+
+TBaseExpression* TExprManager::Expression(int32_t Index) const {
+  if (Index < 0 || Index >= FExpressions.Count()) throw std::out_of_range("expression index out of range");
+  return FExpressions.Get(Index);
+}
+
+TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const {
+  if (Structure == nullptr || ModIdx < 0 || static_cast<size_t>(ModIdx) >= FModuleFirst.size()) return nullptr;
+  // The whole module: interface, implementation, and a program's main block.
+  const int32_t First = FModuleFirst[static_cast<size_t>(ModIdx)];
+  const int32_t Last = FModuleLast[static_cast<size_t>(ModIdx)];
+  if (First < 0) return nullptr;
+  for (int32_t I = First; I <= Last; ++I) {
+    TBaseExpression* E = FExpressions.Get(I);
+    if (E->Structure == Structure && E->Loc.ModIdx == ModIdx) return E;
+  }
+  return nullptr;
+}
+
+TExprManager& InstallExprManager(TAnalysisGlobals& Globals) {
+  Globals.ExprManager = nullptr;
+  Globals.Expressions = MakeRunOwned<TExprManager>(Globals);
+  Globals.ExprManager = Globals.Expressions.get();
+  return *Globals.Expressions;
+}
+
+TExprManager* RunExprManager(const TAnalysisGlobals& Globals) { return Globals.Expressions.get(); }
+
+}  // namespace kiv

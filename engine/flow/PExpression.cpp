@@ -1,0 +1,526 @@
+#include "flow/PExpression.h"
+
+#include <typeinfo>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PDebug.h"
+
+namespace kiv {
+namespace {
+
+// Expressions longer than this, or nested deeper, are not split into
+// sub-expressions: positions within a parent are 16-bit, and every level of
+// splitting copies the tokens of its part, so unbounded input (a generated
+// expression of a hundred thousand parentheses) must not multiply them.
+constexpr int32_t kMaxSplitTokens = 4096;
+constexpr int kMaxSplitDepth = 64;
+
+bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; }
+
+// The token's atom in the run's name table names the element.
+bool SpellsName(const TAnalysisGlobals* Globals, std::string_view Text, const TAbsElement* Element) {
+  if (Globals == nullptr || Element == nullptr || Element->NameId == 0) return false;
+  return Globals->Names->IndexOf(Text) == Element->NameId;
+}
+
+template <class T>
+std::vector<T> Slice(const std::vector<T>& V, int32_t First, int32_t Last) {
+  return std::vector<T>(V.begin() + First, V.begin() + Last + 1);
+}
+
+}  // namespace
+
+// --- TRecordedTokens ---------------------------------------------------------------
+
+void TRecordedTokens::Add(std::string_view Text, TAbsElement* Element) {
+  if (Text.empty()) return;
+  FTokens.push_back({static_cast<uint32_t>(FText.size()), static_cast<uint32_t>(Text.size()), Element});
+  FText.append(Text);
+}
+
+void TRecordedTokens::DropLast() {
+  if (FTokens.empty()) return;
+  FText.resize(FTokens.back().Offset);
+  FTokens.pop_back();
+}
+
+void TRecordedTokens::Clear() {
+  FTokens.clear();
+  FText.clear();
+}
+
+void TRecordedTokens::RemoveEndWords() {
+  size_t Kept = 0;
+  for (size_t I = 0; I < FTokens.size(); ++I)
+    if (!SameText(Text(static_cast<int32_t>(I)), "end")) FTokens[Kept++] = FTokens[I];
+  FTokens.resize(Kept);
+}
+
+std::string_view TRecordedTokens::Text(int32_t Index) const {
+  const TToken& T = FTokens[static_cast<size_t>(Index)];
+  return std::string_view(FText).substr(T.Offset, T.Length);
+}
+
+bool TRecordedTokens::BindLast(std::string_view Name, TAbsElement* Element) {
+  for (int32_t I = Count() - 1; I >= 0; --I)
+    if (SameText(Text(I), Name)) {
+      SetElement(I, Element);
+      return true;
+    }
+  return false;
+}
+
+bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* New) {
+  for (int32_t I = Count() - 1; I >= 0; --I)
+    if (Element(I) == Old) {
+      SetElement(I, New);
+      return true;
+    }
+  return false;
+}
+
+// --- construction ------------------------------------------------------------------
+
+TExpression::TExpression(TAnalysisGlobals* AGlobals, const TKeywords* Keywords, TExpression* AParent,
+                         const TLoc& ALoc, bool InReportedModule, uint8_t AContextKind, int16_t AFirstIndexInParent,
+                         int16_t ALastIndexInParent, const TRecordedTokens* Tokens)
+    : TBaseExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent),
+      FKeywords(Keywords) {
+  Parent = AParent;
+  if (Tokens != nullptr) BuildFromTokens(*Tokens);
+}
+
+TExpression::~TExpression() {
+  // Last first, as they were made.
+  while (!SubExpressions.empty()) SubExpressions.pop_back();
+}
+
+std::unique_ptr<TExpression> TExpression::CreateFromTokens(TAnalysisGlobals* AGlobals, const TKeywords* Keywords,
+                                                           const TRecordedTokens& Tokens, uint8_t AContextKind,
+                                                           bool InReportedModule, const TLoc& ALoc) {
+  return std::make_unique<TExpression>(AGlobals, Keywords, nullptr, ALoc, InReportedModule, AContextKind, 0, 0,
+                                       &Tokens);
+}
+
+std::unique_ptr<TExpression> TExpression::CreateCopy(const TExpression& Source) {
+  auto Copy = std::make_unique<TExpression>(Source.Globals, Source.FKeywords, nullptr, Source.Loc,
+                                            Source.HasFlag(efInReportedModule), Source.ContextKind, 0, 0, nullptr);
+  Copy->Id = Source.Id;
+  Copy->SetFlags(Source.Flags());
+  Copy->ObjBefore = Source.ObjBefore;
+  Copy->Structure = Source.Structure;
+  Copy->PStrs = Source.PStrs;
+  Copy->PToks = Source.PToks;
+  Copy->RObjs = Source.RObjs;
+  Copy->RStrs = Source.RStrs;
+  Copy->RToks = Source.RToks;
+  return Copy;
+}
+
+int32_t TExpression::Intern(std::string_view Text) const { return Globals->Values->Add(Text); }
+
+std::string_view TExpression::ValueText(int32_t TextId) const {
+  if (Globals == nullptr || TextId < 0 || TextId >= Globals->Values->GetCount()) return std::string_view();
+  return Globals->Values->GetString(TextId);
+}
+
+void TExpression::BuildFromTokens(const TRecordedTokens& Tokens) {
+  const size_t N = static_cast<size_t>(Tokens.Count());
+  RStrs.resize(N);
+  RObjs.resize(N);
+  RToks.assign(N, etNone);
+  for (size_t K = 0; K < N; ++K) {
+    std::string_view Text = Tokens.Text(static_cast<int32_t>(K));
+    if (Text.size() > 1 && Text.front() == '\'' && Text.back() == '\'') {
+      Text = Text.substr(1, Text.size() - 2);
+      RToks[K] = etConstString;
+    } else {
+      RObjs[K] = Tokens.Element(static_cast<int32_t>(K));
+    }
+    RStrs[K] = Intern(Text);
+  }
+  Classify();
+}
+
+void TExpression::Classify() {
+  const int32_t N = RawCount();
+  // Positions merged into the one before them, or joined into an empty set.
+  std::vector<bool> Dropped(static_cast<size_t>(N), false);
+  std::vector<TExprToken> Open;  // kinds of the open parentheses
+  TExprToken Prev = etNone;
+  const auto TextAt = [&](int32_t K) { return ValueText(RStrs[static_cast<size_t>(K)]); };
+  for (int32_t K = 0; K < N; ++K) {
+    const size_t U = static_cast<size_t>(K);
+    TExprToken Kind = RToks[U];
+    if (Kind != etConstString) Kind = TextToExprToken(TextAt(K), *Globals->Names, *FKeywords);
+    bool Merged = false;
+    switch (Kind) {
+      case etUnkLeftParen:
+        if (IsIntrinsicKind(Prev) || Prev == etSubCall) {
+          Kind = etLeftSubParen;
+          SetFlag(efHasCallParen);
+        } else {
+          Kind = etLeftParen;
+          SetFlag(efHasParen);
+        }
+        Open.push_back(Kind);
+        break;
+      case etUnkRightParen:
+        if (Open.empty()) {
+          Kind = etRightParen;
+        } else {
+          Kind = Open.back() == etLeftParen ? etRightParen : etRightSubParen;
+          Open.pop_back();
+        }
+        break;
+      case etUnkLeftChevron:
+      case etUnkRightChevron: {
+        const bool Left = Kind == etUnkLeftChevron;
+        Kind = Left ? etLess : etGreater;
+        if (K + 1 < N) {
+          const std::string_view Next = TextAt(K + 1);
+          if (Next == "=") {
+            Kind = Left ? etLessOrEqual : etGreaterOrEqual;
+            RStrs[U] = Intern(Left ? "<=" : ">=");
+            Merged = true;
+          } else if (Left && Next == ">") {
+            Kind = etNotEqual;
+            RStrs[U] = Intern("<>");
+            Merged = true;
+          }
+        }
+        break;
+      }
+      case etSymbol:
+        Kind = ElementExprToken(RObjs[U]);
+        if (IsIntrinsicKind(Kind)) SetFlag(efHasIntrinsic);
+        break;
+      case etComma: SetFlag(efHasComma); break;
+      case etLeftBracket: SetFlag(efHasBracket); break;
+      case etConstHexInteger: {
+        int64_t V = 0;
+        if (TryTextToInt64(TextAt(K), V)) RStrs[U] = Intern(std::to_string(V));
+        Kind = etConstInteger;
+        break;
+      }
+      case etKeyword:
+        if (SameText(TextAt(K), "string")) Kind = etType;
+        break;
+      default: break;
+    }
+    RToks[U] = Kind;
+    if (Merged) {
+      // The pair is one token; the kind before it stays the previous kind.
+      Dropped[U + 1] = true;
+      ++K;
+    } else {
+      Prev = Kind;
+    }
+  }
+  // "[" directly followed by "]" is the empty set.
+  int32_t Before = -1;
+  for (int32_t K = 0; K < N; ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (Dropped[U]) continue;
+    if (Before >= 0 && RToks[static_cast<size_t>(Before)] == etLeftBracket && RToks[U] == etRightBracket) {
+      RToks[static_cast<size_t>(Before)] = etEmptySet;
+      RStrs[static_cast<size_t>(Before)] = Intern("[]");
+      Dropped[U] = true;
+      Before = -1;
+      continue;
+    }
+    Before = K;
+  }
+  size_t Kept = 0;
+  for (size_t U = 0; U < static_cast<size_t>(N); ++U) {
+    if (Dropped[U]) continue;
+    RStrs[Kept] = RStrs[U];
+    RObjs[Kept] = RObjs[U];
+    RToks[Kept] = RToks[U];
+    ++Kept;
+  }
+  RStrs.resize(Kept);
+  RObjs.resize(Kept);
+  RToks.resize(Kept);
+  PStrs = RStrs;
+  PToks = RToks;
+}
+
+// --- sub-expressions ---------------------------------------------------------------
+
+void TExpression::SetFlagsFromRawTokens() {
+  for (TExprToken K : RToks) {
+    if (IsIntrinsicKind(K)) SetFlag(efHasIntrinsic);
+    if (K == etComma) SetFlag(efHasComma);
+    if (K == etLeftSubParen || K == etRightSubParen) SetFlag(efHasCallParen);
+    if (K == etLeftBracket) SetFlag(efHasBracket);
+    if (K == etLeftParen || K == etRightParen) SetFlag(efHasParen);
+  }
+}
+
+std::unique_ptr<TBaseExpression> TExpression::CreateSubExpression(TAbsElement* Subprog, uint8_t AContextKind,
+                                                                  bool IsLast, int32_t First, int32_t Last,
+                                                                  int16_t AParamIndex) {
+  if (First > Last || First < 0 || Last >= RawCount()) return nullptr;
+  std::unique_ptr<TBaseExpression> Sub;
+  if (First == Last) {
+    Sub = CreateLiteralExpression(Globals, SubText(First, First), std::string_view(), ecNone,
+                                  HasFlag(efInReportedModule), Loc);
+    if (Sub) Sub->Parent = this;
+  }
+  if (!Sub) {
+    auto E = std::make_unique<TExpression>(Globals, FKeywords, this, Loc, HasFlag(efInReportedModule),
+                                           AContextKind, static_cast<int16_t>(First), static_cast<int16_t>(Last),
+                                           nullptr);
+    E->PStrs = Slice(PStrs, First, Last);
+    E->PToks = Slice(PToks, First, Last);
+    E->RObjs = Slice(RObjs, First, Last);
+    E->RStrs = Slice(RStrs, First, Last);
+    E->RToks = Slice(RToks, First, Last);
+    E->SetFlagsFromRawTokens();
+    Sub = std::move(E);
+  }
+  Sub->Id = Id;
+  Sub->ContextKind = AContextKind;
+  if (AContextKind == ecParam) {
+    Sub->ParamIndex = AParamIndex;
+    Sub->SetFlag(efLastParam, IsLast);
+    Sub->ObjBefore = Subprog;
+  }
+  return Sub;
+}
+
+void TExpression::SplitSubExpressions() {
+  if (RawCount() < 3 || RawCount() > kMaxSplitTokens) return;
+  // Each level splits its own parts; a work list keeps the depth off the
+  // machine stack.
+  struct TWork {
+    TExpression* E;
+    int Depth;
+  };
+  std::vector<TWork> Work{{this, 0}};
+  while (!Work.empty()) {
+    const TWork W = Work.back();
+    Work.pop_back();
+    const size_t Start = W.E->SubExpressions.size();
+    W.E->SplitInto(W.E->SubExpressions);
+    if (W.Depth + 1 >= kMaxSplitDepth) continue;
+    for (size_t I = W.E->SubExpressions.size(); I > Start; --I) {
+      TBaseExpression* Sub = W.E->SubExpressions[I - 1].get();
+      if (typeid(*Sub) == typeid(TExpression) && static_cast<TExpression*>(Sub)->RawCount() > 2)
+        Work.push_back({static_cast<TExpression*>(Sub), W.Depth + 1});
+    }
+  }
+}
+
+void TExpression::SplitInto(TBaseExpressionArray& Into) {
+  const std::span<const TExprToken> Toks(RToks);
+  const auto Append = [&](std::unique_ptr<TBaseExpression> Sub) {
+    if (Sub) Into.push_back(std::move(Sub));
+  };
+  if (HasFlag(efHasCallParen)) {
+    int32_t Pos = 0, Open = -1, Close = -1;
+    while (FindLeftSubParenToken(Toks, Pos, Open)) {
+      TAbsElement* Routine = Open > 0 ? RObjs[static_cast<size_t>(Open - 1)] : nullptr;
+      if (!FindClosingSubParenToken(Toks, Open + 1, Close)) return;
+      std::vector<int32_t> Bounds{Open};
+      for (int32_t Comma : FindTopLevelCommas(Toks, Open + 1, Close - 1)) Bounds.push_back(Comma);
+      Bounds.push_back(Close);
+      for (size_t K = 0; K + 1 < Bounds.size(); ++K)
+        Append(CreateSubExpression(Routine, ecParam, K + 2 == Bounds.size(), Bounds[K] + 1, Bounds[K + 1] - 1,
+                                   static_cast<int16_t>(K)));
+      Pos = Close + 1;
+    }
+  }
+  if (HasFlag(efHasParen) || HasFlag(efHasBracket)) {
+    int32_t Pos = 0, Open = -1, Close = -1;
+    while (FindLeftBracketOrParenToken(Toks, Pos, Open)) {
+      const bool Bracket = Toks[static_cast<size_t>(Open)] == etLeftBracket;
+      if (!(Bracket ? FindClosingBracketToken(Toks, Open + 1, Close) : FindClosingParenToken(Toks, Open + 1, Close)))
+        return;
+      Append(CreateSubExpression(nullptr, Bracket ? uint8_t{ecIdx} : ContextKind, false, Open + 1, Close - 1, -1));
+      Pos = Close + 1;
+    }
+  }
+}
+
+void TExpression::BindElement(TAbsElement* Element) {
+  if (Element == nullptr) return;
+  for (int32_t K = RawCount() - 1; K >= 0; --K) {
+    const size_t U = static_cast<size_t>(K);
+    if (RObjs[U] != nullptr || !SpellsName(Globals, ValueText(RStrs[U]), Element)) continue;
+    RObjs[U] = Element;
+    RToks[U] = ElementExprToken(Element);
+    if (U < PToks.size()) PToks[U] = RToks[U];
+    return;
+  }
+}
+
+// --- texts ---------------------------------------------------------------------------
+
+std::string TExpression::JoinedText(int32_t First, int32_t Last) const {
+  std::string S;
+  for (int32_t K = First; K <= Last; ++K) {
+    const size_t U = static_cast<size_t>(K);
+    // A string literal keeps its quotes, so that 'a' and a never read alike.
+    if (RToks[U] == etConstString) {
+      S += '\'';
+      S += ValueText(RStrs[U]);
+      S += '\'';
+    } else {
+      S += ValueText(RStrs[U]);
+    }
+    const TExprToken Next = K + 1 < RawCount() ? RToks[U + 1] : TExprToken{etNone};
+    if (NeedsBlankBetweenTokens(RToks[U], Next)) S += ' ';
+  }
+  return Trim(S);
+}
+
+std::string TExpression::SourceText() const {
+  if (RawCount() == 0) return std::string();
+  return RawCount() == 1 ? JoinedText(0, 0) : JoinedText(0, RawCount() - 1);
+}
+
+std::string TExpression::SubText(int32_t First, int32_t Last) const {
+  if (RawCount() == 1) return JoinedText(0, 0);
+  if (First < 0) First = 0;
+  if (Last >= RawCount()) Last = RawCount() - 1;
+  return First > Last ? std::string() : JoinedText(First, Last);
+}
+
+std::string TExpression::RawTextBefore(int32_t Pos) const {
+  std::string S;
+  for (int32_t K = 0; K < Pos && K < RawCount(); ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (RToks[U] == etLeftParen || RToks[U] == etRightParen) continue;
+    if (RToks[U] == etConstString)
+      S += "'" + std::string(ValueText(RStrs[U])) + "'";
+    else
+      S += ValueText(RStrs[U]);
+  }
+  return S;
+}
+
+std::string TExpression::RawTextAfter(int32_t Pos) const {
+  std::string S;
+  for (int32_t K = Pos + 1; K < RawCount(); ++K) {
+    if (K < 0) continue;
+    const size_t U = static_cast<size_t>(K);
+    if (RToks[U] == etLeftParen || RToks[U] == etRightParen) continue;
+    if (RToks[U] == etConstString)
+      S += "'" + std::string(ValueText(RStrs[U])) + "'";
+    else
+      S += ValueText(RStrs[U]);
+  }
+  return S;
+}
+
+std::string TExpression::Description() const {
+  std::string S = BaseDescription(*this) + " \"" + SourceText() + "\" => ";
+  S += ExprValue.ValueKind == vkUnknown ? std::string("??") : std::string(ValueText(ExprValue.ValueId));
+  return S;
+}
+
+std::string TExpression::DebugText() const {
+  const std::string Value =
+      ExprValue.ValueKind == vkUnknown ? std::string() : std::string(ValueText(ExprValue.ValueId));
+  std::string S = BaseDebugText(*this, "XXX", Value);
+  S += " VTyp=";
+  S += ValueKindName(ExprValue.ValueKind);
+  S += " PStrs=";
+  for (int32_t TextId : PStrs) {
+    S += ValueText(TextId);
+    S += ' ';
+  }
+  S += "RStrs=\"" + SourceText() + "\"\n";
+  S += "RToks=[";
+  for (size_t K = 0; K < RToks.size(); ++K) {
+    if (K > 0) S += ' ';
+    S += ExprTokenName(RToks[K]);
+  }
+  std::string Elements = "[";
+  for (const TAbsElement* E : RObjs) Elements += E != nullptr ? ElementDisplayName(E) + "," : std::string("nil,");
+  if (!RObjs.empty()) Elements.pop_back();
+  Elements += "]";
+  S += "] RObjs={" + Elements + "} ";
+  if (ObjBefore != nullptr) S += "ObjBef=" + ElementDisplayName(ObjBefore);
+  S += " PToks=";
+  if (!PToks.empty()) {
+    S += "{";
+    for (size_t K = 0; K < PToks.size(); ++K) {
+      if (K > 0) S += ' ';
+      S += ExprTokenName(PToks[K]);
+    }
+    S += "}";
+  }
+  if (Structure != nullptr) S += " Struc=1";
+  if (Parent != nullptr)
+    S += " FIP=" + std::to_string(FirstIndexInParent) + " LIP=" + std::to_string(LastIndexInParent);
+  return S;
+}
+
+// --- queries -------------------------------------------------------------------------
+
+bool TExpression::ContainsSymbol() const {
+  for (TExprToken K : RToks)
+    if (K == etSymbol) return true;
+  return false;
+}
+
+int16_t TExpression::IndexInOutermost(int32_t Index) const {
+  uint16_t Sum = static_cast<uint16_t>(Index);
+  for (const TExpression* E = this; E->Parent != nullptr; E = E->Parent)
+    Sum = static_cast<uint16_t>(Sum + static_cast<uint16_t>(E->FirstIndexInParent));
+  return static_cast<int16_t>(Sum);
+}
+
+bool TExpression::FindFirstComparison(TExprToken& Op, int32_t& Pos) const {
+  for (size_t K = 0; K < PToks.size(); ++K)
+    if (IsComparisonExprToken(PToks[K])) {
+      Op = PToks[K];
+      Pos = static_cast<int32_t>(K);
+      return true;
+    }
+  Op = etNone;
+  Pos = -1;
+  return false;
+}
+
+TExprTokenArray TExpression::TokensWithoutParens() const {
+  TExprTokenArray Out;
+  for (TExprToken K : PToks)
+    if (!IsParenExprToken(K)) Out.push_back(K);
+  return Out;
+}
+
+bool TExpression::IsBooleanOnly() const {
+  for (TExprToken K : PToks)
+    if (K != etNone && K != etAnd && K != etNot && K != etOr && K != etXor && K != etConstBoolean) return false;
+  return true;
+}
+
+bool TExpression::IsPlainName() const {
+  for (TExprToken K : RToks)
+    if (K != etSymbol && K != etDot) return false;
+  return true;
+}
+
+bool TExpression::IsEmptyBrackets() const {
+  return RToks.size() == 2 && RToks[0] == etLeftBracket && RToks[1] == etRightBracket;
+}
+
+bool TExpression::TestsNil(const TAbsElement* Element, TExprToken Op) const {
+  for (const auto& Sub : SubExpressions)
+    if (typeid(*Sub) == typeid(TExpression) && static_cast<const TExpression&>(*Sub).TestsNil(Element, Op))
+      return true;
+  if (RToks.size() != 3 || RToks[1] != Op || Element == nullptr) return false;
+  return (RObjs[0] == Element && RToks[2] == etNil) || (RObjs[2] == Element && RToks[0] == etNil);
+}
+
+bool TExpression::TestsEqualNil(const TAbsElement* Element) const { return TestsNil(Element, etEqual); }
+
+bool TExpression::TestsNotNil(const TAbsElement* Element) const { return TestsNil(Element, etNotEqual); }
+
+}  // namespace kiv

@@ -1,0 +1,151 @@
+#pragma once
+// Composite expressions: the expression of three or more recorded tokens,
+// or of one or two that spell no literal.
+//
+// TExpression keeps the tokens as the parser recorded them (raw arrays: the
+// text of each as a value-table id, its token kind, the element bound to it)
+// and a rewritable copy of texts and kinds (the processed arrays) that
+// evaluation folds values into. Position k of all five arrays describes the
+// same token; a processed position with id 0 and kind etNone is erased.
+// It classifies its tokens into expression token kinds, splits itself into
+// sub-expressions (call arguments, parenthesised groups, brackets) and gives
+// the texts by which the checks compare and report expressions.
+//
+// Threads: an expression is built and bound (BindElement) by the parser's
+// thread; afterwards one thread at a time processes it (the background
+// thread or the one analysis worker that owns its group). A sub-expression
+// writes only into its own parent. Texts go to and come from the run's value
+// table, which is safe from any thread.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/PExprValues.h"
+#include "flow/PExpressionToken.h"
+
+namespace kiv {
+
+class TKeywords;
+
+// The tokens of the expression being recorded: texts (kept in one buffer)
+// with the element the parser bound to each, or nil.
+class TRecordedTokens {
+ public:
+  // Appends a token; an empty text is ignored.
+  void Add(std::string_view Text, TAbsElement* Element = nullptr);
+  void DropLast();
+  void Clear();
+  // Removes every token whose text is "end" (letter case ignored).
+  void RemoveEndWords();
+  int32_t Count() const { return static_cast<int32_t>(FTokens.size()); }
+  bool Empty() const { return FTokens.empty(); }
+  std::string_view Text(int32_t Index) const;
+  TAbsElement* Element(int32_t Index) const { return FTokens[static_cast<size_t>(Index)].Element; }
+  void SetElement(int32_t Index, TAbsElement* Element) { FTokens[static_cast<size_t>(Index)].Element = Element; }
+  // From the last token back, the first whose text is Name (letter case
+  // ignored) gets Element; false when none matches.
+  bool BindLast(std::string_view Name, TAbsElement* Element);
+  // From the last token back, the first bound to Old gets New.
+  bool ReplaceLastElement(const TAbsElement* Old, TAbsElement* New);
+
+ private:
+  struct TToken {
+    uint32_t Offset;
+    uint32_t Length;
+    TAbsElement* Element;
+  };
+  std::string FText;
+  std::vector<TToken> FTokens;
+};
+
+class TExpression final : public TBaseExpression {
+ public:
+  // Without Tokens the arrays stay empty; with them the arrays are built and
+  // classified. Keywords are the reserved words of the run's target.
+  TExpression(TAnalysisGlobals* AGlobals, const TKeywords* Keywords, TExpression* AParent, const TLoc& ALoc,
+              bool InReportedModule, uint8_t AContextKind, int16_t AFirstIndexInParent,
+              int16_t ALastIndexInParent, const TRecordedTokens* Tokens);
+  ~TExpression() override;
+
+  // A top-level expression of the recorded tokens.
+  static std::unique_ptr<TExpression> CreateFromTokens(TAnalysisGlobals* AGlobals, const TKeywords* Keywords,
+                                                       const TRecordedTokens& Tokens, uint8_t AContextKind,
+                                                       bool InReportedModule, const TLoc& ALoc);
+  // A working copy: id, flags, location, preceding element, structure and
+  // the five arrays; no parent, sub-expressions, value or argument position.
+  static std::unique_ptr<TExpression> CreateCopy(const TExpression& Source);
+
+  TBaseExpressionArray SubExpressions;  // owned: TExpression or literal objects
+  TExprValue ExprValue;                 // kind vkUnknown and id 0 until evaluated
+  std::vector<int32_t> PStrs;           // processed token texts (value-table ids)
+  TExprTokenArray PToks;                // processed token kinds
+  std::vector<TAbsElement*> RObjs;      // the element bound to each raw token
+  std::vector<int32_t> RStrs;           // raw token texts (value-table ids)
+  TExprTokenArray RToks;                // raw token kinds
+
+  int32_t RawCount() const { return static_cast<int32_t>(RToks.size()); }
+
+  // The sub-expression of positions First..Last, or nil when First > Last:
+  // a literal for one position that spells one, else a TExpression with
+  // copies of those positions. It gets this expression's id and the context
+  // kind; an argument (ecParam) also ParamIndex, efLastParam (IsLast) and
+  // Subprog as its preceding element.
+  std::unique_ptr<TBaseExpression> CreateSubExpression(TAbsElement* Subprog, uint8_t AContextKind, bool IsLast,
+                                                       int32_t First, int32_t Last, int16_t AParamIndex);
+  // Fills SubExpressions with call arguments, then parenthesised and
+  // bracketed groups, each split in turn; only with three raw tokens or more.
+  void SplitSubExpressions();
+  // Flags of a new sub-expression from its raw kinds.
+  void SetFlagsFromRawTokens();
+  // The element of a token learnt after the expression was made: from the
+  // last raw position back, the first unbound one spelling its name gets it
+  // with its token kind (raw and processed).
+  void BindElement(TAbsElement* Element);
+
+  // --- texts ---
+  std::string SourceText() const override;
+  std::string SubText(int32_t First, int32_t Last) const;
+  // Raw texts before / after Pos without grouping parentheses, unseparated.
+  std::string RawTextBefore(int32_t Pos) const;
+  std::string RawTextAfter(int32_t Pos) const;
+  std::string Description() const override;
+  std::string DebugText() const override;
+  // The text of a value-table id.
+  std::string_view ValueText(int32_t TextId) const;
+
+  // --- queries ---
+  bool ContainsSymbol() const override;
+  int64_t AsInt64() const override { return ExprValue.Value.AsInt64; }
+  int32_t ValueId() const override { return ExprValue.ValueId; }
+  uint8_t TokenKind() const override { return ValueKindToken(ExprValue.ValueKind); }
+  uint8_t ValueKind() const override { return ExprValue.ValueKind; }
+  bool HasSubExpressions() const { return !SubExpressions.empty(); }
+  bool HasParent() const { return Parent != nullptr; }
+  // Index plus the parent positions of every enclosing expression that has
+  // a parent itself (16-bit sum).
+  int16_t IndexInOutermost(int32_t Index) const;
+  // The first processed comparison operator; false with etNone and -1.
+  bool FindFirstComparison(TExprToken& Op, int32_t& Pos) const;
+  // Processed kinds without parentheses of either kind.
+  TExprTokenArray TokensWithoutParens() const;
+  bool IsBooleanOnly() const;
+  bool IsPlainName() const;
+  bool IsEmptyBrackets() const;
+  bool TestsEqualNil(const TAbsElement* Element) const override;
+  bool TestsNotNil(const TAbsElement* Element) const override;
+
+ private:
+  void BuildFromTokens(const TRecordedTokens& Tokens);
+  void Classify();
+  bool TestsNil(const TAbsElement* Element, TExprToken Op) const;
+  void SplitInto(TBaseExpressionArray& Into);
+  int32_t Intern(std::string_view Text) const;
+  std::string JoinedText(int32_t First, int32_t Last) const;
+
+  const TKeywords* FKeywords;
+};
+
+}  // namespace kiv

@@ -1,0 +1,188 @@
+#include "flow/PExprManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+#include "support/ModelDoubles.h"
+
+namespace kiv {
+namespace {
+
+struct TExprRun : kivtest::TRun {
+  TExprManager& Store = InstallExprManager(G);
+
+  TBaseExpression* Record(std::initializer_list<std::string_view> Tokens, uint8_t Ctx = ecAss,
+                          int16_t ParamIndex = -1, TAbsElement* ObjBefore = nullptr, TLoc Loc = TLoc{0, 1}) {
+    for (std::string_view T : Tokens) Store.RecordToken(T);
+    return Store.AddExpression(Loc, Ctx, ParamIndex, ObjBefore, true);
+  }
+};
+
+TEST(ExprStore, InstalledAsTheRunsStore) {
+  TExprRun R;
+  EXPECT_EQ(R.G.ExprManager, &R.Store);
+  EXPECT_EQ(RunExprManager(R.G), &R.Store);
+  EXPECT_EQ(R.Store.Options(), 0);
+  R.Store.SetOptions(1 << 22);
+  EXPECT_EQ(R.G.ExprManager->Options(), 1 << 22);
+  // The value texts the expression code compares by id.
+  const TExprValueIds& Ids = R.Store.ValueIds();
+  const std::pair<int32_t, std::string_view> Texts[] = {
+      {Ids.False, "False"}, {Ids.True, "True"},        {Ids.Equal, "="},       {Ids.Greater, ">"},
+      {Ids.GreaterOrEqual, ">="}, {Ids.Less, "<"}, {Ids.LessOrEqual, "<="}, {Ids.NotEqual, "<>"},
+      {Ids.Unknown, "??"}};
+  for (const auto& [Id, Text] : Texts) {
+    EXPECT_EQ(R.G.Values->GetString(Id), Text);
+    EXPECT_EQ(R.G.Values->IndexOf(Text), Id);
+  }
+  // The names the expression tokens and the buffer-argument test recognise.
+  EXPECT_TRUE(R.Store.FunctionNames().Contains(R.G.Names->IndexOf("sqrt")));
+  EXPECT_FALSE(R.Store.FunctionNames().Contains(R.G.Names->IndexOf("create")));
+  EXPECT_EQ(R.Store.BufferRoutines().Count(), 703);
+  EXPECT_NE(R.Store.BufferRoutines().Find(R.G.Names->IndexOf("getwindowtext")), nullptr);
+}
+
+TEST(ExprStore, PlaceholderAndIds) {
+  TExprRun R;
+  ASSERT_EQ(R.Store.ExpressionCount(), 1);
+  const TBaseExpression* Placeholder = R.Store.Expression(0);
+  EXPECT_EQ(Placeholder->Id, 0u);
+  EXPECT_EQ(Placeholder->ContextKind, ecNone);
+  EXPECT_EQ(Placeholder->Loc, NoLoc);
+  EXPECT_EQ(Placeholder->Flags(), 0);
+  for (uint32_t N = 1; N <= 3; ++N) {
+    TBaseExpression* E = R.Record({"a", "+", "b"});
+    EXPECT_EQ(E->Id, N);
+    EXPECT_EQ(R.Store.Expression(static_cast<int32_t>(N)), E);
+  }
+  EXPECT_EQ(R.Store.ExpressionCount(), 4);
+  EXPECT_THROW(R.Store.Expression(4), std::out_of_range);
+  EXPECT_THROW(R.Store.Expression(-1), std::out_of_range);
+  // Nothing recorded: nothing made.
+  EXPECT_EQ(R.Store.AddExpression(TLoc{0, 1}, ecAss, -1, nullptr, true), nullptr);
+  EXPECT_EQ(R.Store.ExpressionCount(), 4);
+}
+
+TEST(ExprStore, RecordingsBecomeLiteralsOrComposites) {
+  TExprRun R;
+  struct TCase {
+    std::initializer_list<std::string_view> Tokens;
+    bool Composite;
+    uint8_t Kind;       // value kind of a literal
+    int32_t RawCount;   // tokens of a composite
+  } Cases[] = {
+      {{"True"}, false, vkBoolean, 0},
+      {{"-", "5"}, false, vkInt64, 0},
+      {{"[", "]"}, false, vkEmptySet, 0},
+      {{"'it''s'"}, false, vkString, 0},
+      {{"x"}, true, 0, 1},
+      {{"1", "+", "2"}, true, 0, 3},
+      {{"end"}, true, 0, 0},      // the word end is never part of an expression
+      {{"a", "END"}, true, 0, 1},
+      {{"5", "end"}, false, vkInt64, 0},
+  };
+  for (const TCase& C : Cases) {
+    TBaseExpression* E = R.Record(C.Tokens);
+    ASSERT_NE(E, nullptr);
+    EXPECT_EQ(IsCompositeExpression(E), C.Composite) << *C.Tokens.begin();
+    if (C.Composite)
+      EXPECT_EQ(static_cast<TExpression*>(E)->RawCount(), C.RawCount) << *C.Tokens.begin();
+    else
+      EXPECT_EQ(E->ValueKind(), C.Kind) << *C.Tokens.begin();
+    EXPECT_EQ(R.Store.GetRecordedTokens().Count(), 0);
+  }
+  EXPECT_EQ(static_cast<TInt64Expression*>(R.Store.Expression(2))->Value, -5);
+}
+
+TEST(ExprStore, TokensDroppedAndBound) {
+  TExprRun R;
+  TPascalVariable* Foo = R.Var("Foo");
+  TPascalVariable* Bar = R.Var("Bar");
+  for (std::string_view T : {"foo", "+", "FOO", ";"}) R.Store.RecordToken(T);
+  R.Store.RecordToken("");  // ignored
+  R.Store.DropLastToken();  // the ";" that ended the expression
+  R.Store.BindRecordedToken(Foo);
+  R.Store.BindRecordedToken(Bar);  // no token spells it
+  const TRecordedTokens& T = R.Store.GetRecordedTokens();
+  ASSERT_EQ(T.Count(), 3);
+  EXPECT_EQ(T.Element(0), nullptr);
+  EXPECT_EQ(T.Element(2), Foo);
+  R.Store.ReplaceRecordedElement(Foo, Bar);
+  EXPECT_EQ(T.Element(2), Bar);
+  auto* E = static_cast<TExpression*>(R.Store.AddExpression(TLoc{0, 1}, ecAss, -1, nullptr, true));
+  EXPECT_EQ(E->RObjs, (std::vector<TAbsElement*>{nullptr, nullptr, Bar}));
+}
+
+TEST(ExprStore, ArgumentsInheritTheirRoutine) {
+  TExprRun R;
+  TPascalFunction* F = R.Function("F");
+  TBaseExpression* A0 = R.Record({"a", "+", "1"}, ecParam, 0, F);
+  TBaseExpression* A1 = R.Record({"b"}, ecParam, 1);
+  TBaseExpression* A2 = R.Record({"7"}, ecParam, 2);
+  EXPECT_EQ(A0->ObjBefore, F);
+  EXPECT_EQ(A1->ObjBefore, F);
+  EXPECT_EQ(A2->ObjBefore, F);
+  EXPECT_EQ(A2->ParamIndex, 2);
+  // The first argument of a call without a known routine keeps none.
+  EXPECT_EQ(R.Record({"c"}, ecParam, 0)->ObjBefore, nullptr);
+}
+
+TEST(ExprStore, StructureExpressionsOfEveryModulePart) {
+  TExprRun R;
+  // Any distinct addresses serve as structures here.
+  int Tags[2];
+  auto* S1 = reinterpret_cast<TStructure*>(&Tags[0]);
+  auto* S2 = reinterpret_cast<TStructure*>(&Tags[1]);
+  R.Record({"a"}, ecAss, -1, nullptr, TLoc{2, 3});
+  TBaseExpression* Cond = R.Record({"a", "=", "1"}, ecIfCond, -1, nullptr, TLoc{0, 10});
+  Cond->Structure = S1;
+  R.Record({"b", "<", "2"}, ecIfCond, -1, nullptr, TLoc{0, 12})->Structure = S1;
+  // A program's main block is searched like any other part of its module.
+  EXPECT_EQ(R.Store.FindStructureExpression(S1, 0), Cond);
+  EXPECT_EQ(R.Store.FindStructureExpression(S2, 0), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(S1, 2), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(S1, 7), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(S1, -1), nullptr);
+}
+
+// The parser appends while a reader follows the list and reads the texts of
+// the entries that can no longer change; the value table grows meanwhile.
+TEST(ExprStoreThreads, ReadersFollowTheGrowingList) {
+  TExprRun R;
+  constexpr int kCount = 5000;
+  std::atomic<bool> Done{false};
+  std::atomic<int64_t> Read{0};
+  std::thread Reader([&] {
+    int32_t Next = 1;
+    while (!Done.load(std::memory_order_acquire) || Next < R.Store.ExpressionCount()) {
+      const int32_t Count = R.Store.ExpressionCount();
+      const int32_t Settled = Done.load(std::memory_order_acquire) ? Count : Count - 1;
+      for (; Next < Settled; ++Next) {
+        const TBaseExpression* E = R.Store.Expressions()[Next];
+        Read += static_cast<int64_t>(E->Description().size() + E->Id);
+        if (E->ValueKind() == vkString) Read += E->ValueId();
+      }
+    }
+  });
+  for (int I = 0; I < kCount; ++I) {
+    const std::string Text = "'text " + std::to_string(I) + "'";
+    if (I % 2)
+      R.Record({Text});
+    else
+      R.Record({"x", "+", Text});
+  }
+  Done.store(true, std::memory_order_release);
+  Reader.join();
+  EXPECT_EQ(R.Store.ExpressionCount(), kCount + 1);
+  EXPECT_GT(Read.load(), 0);
+}
+
+}  // namespace
+}  // namespace kiv
