@@ -427,6 +427,8 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
   C.SuspendRecording();
   SetKindOfDeclared(ktProceduralType);
   TAbsSubprog* Routine = C.CurrentSubprog();
+  // The method's own parameters are collected, and declared at its body.
+  CollectedParams.clear();
   C.AdvanceAfterHandler = true;
   bool End = false;
   while (!End) {
@@ -439,8 +441,13 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
       case toSymbol:
         switch (C.KeywordId) {
           case kwBegin: {
+            // The parameters and Result are the method's own: visible in its
+            // body only.
+            const int32_t Mark = ScopeMark();
+            DeclareAnonymousMethodNames(IsFunction);
             TLoc BodyEnd;
             ParseStatementList(BodyEnd);
+            LeaveBlockScope(Mark);
             break;
           }
           case kwConst:
@@ -505,7 +512,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
         ParseResultType(nullptr);
         break;
       case toLeftPar:
-        ParseParamList(nullptr, false);
+        ParseParamList(nullptr, true);
         break;
       case toLeftBrack:
         ParseAttribute();
