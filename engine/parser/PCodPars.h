@@ -546,6 +546,7 @@ class TCodeParser : public TBaseCodeParser {
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);
+  bool IsReported(const TLoc& Loc) const;
   bool InConstructorBody() const;
   void ParseAnonymousMethodAt(int FunctionError, int ProcedureError);
   void ResetPendingLocs() {

@@ -145,7 +145,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         if (Reporting) {
           NoteZeroInitLiteral();
           const TLoc Loc = CurrentLoc();
-          if (C.Text.size() > 1 && IsLocReported(*Globals().SourceModules, Loc))
+          if (C.Text.size() > 1 && IsReported(Loc))
             Structures().StringLiterals->AddWithLoc(C.Text, Loc);
         }
         AfterDesignator = false;
@@ -170,7 +170,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
           if (C.TokenKind == toInteger && C.Text != "0") {
             const TLoc Loc = CurrentLoc();
-            if (IsLocReported(*Globals().SourceModules, Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
+            if (IsReported(Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
           }
           if (C.TokenKind == toEquals) NoteBooleanComparison();
         }
@@ -284,6 +284,12 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
   C.PopStatementKind(15);
 }
 
+// The location lies in a module the run reports on (a parser without the
+// run's module list reports nothing).
+bool TCodeParser::IsReported(const TLoc& Loc) const {
+  return Globals().SourceModules != nullptr && IsLocReported(*Globals().SourceModules, Loc);
+}
+
 // --- inline variables ----------------------------------------------------------------
 
 // An inline variable declared without a type takes the type of its
@@ -360,7 +366,7 @@ void TCodeParser::NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, in
 TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
   TParserContext& C = *Context;
   TAbsTypedElement* T = AsTyped(C.TargetElement);
-  if (T == nullptr || C.InLoop() || !IsLocReported(*Globals().SourceModules, CurrentLoc())) return nullptr;
+  if (T == nullptr || C.InLoop() || !IsReported(CurrentLoc())) return nullptr;
   if (WholeValue) {
     const TToken Next = C.PeekTokenKind();
     if (Next == toRightPar || Next == toRightBrack || Next == toComma) return nullptr;
@@ -427,8 +433,10 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
   C.SuspendRecording();
   SetKindOfDeclared(ktProceduralType);
   TAbsSubprog* Routine = C.CurrentSubprog();
-  // The method's own parameters are collected, and declared at its body.
+  // The method's own parameters are collected, and declared at its body;
+  // they and its local declarations are visible up to its end only.
   CollectedParams.clear();
+  const int32_t Mark = ScopeMark();
   C.AdvanceAfterHandler = true;
   bool End = false;
   while (!End) {
@@ -441,13 +449,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
       case toSymbol:
         switch (C.KeywordId) {
           case kwBegin: {
-            // The parameters and Result are the method's own: visible in its
-            // body only.
-            const int32_t Mark = ScopeMark();
             DeclareAnonymousMethodNames(IsFunction);
             TLoc BodyEnd;
             ParseStatementList(BodyEnd);
-            LeaveBlockScope(Mark);
             break;
           }
           case kwConst:
@@ -530,6 +534,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
         SyntaxError(259);
     }
   }
+  LeaveBlockScope(Mark);
   C.AdvanceAfterHandler = false;
   C.ResumeRecording();
   C.PopStatementKind(skAnonMethod);

@@ -226,7 +226,9 @@ TEST(Statements, DeepNestingEndsWithAnEngineError) {
         Run.ParseUnit("", "var B: Boolean; J: Integer;\nprocedure P;\nbegin\n" + C.Body + "\nend;");
     // Parentheses are only counted; everything that nests in the parser
     // ends with the engine's message.
-    if (!Error.empty()) EXPECT_NE(Error.find("Nesting too deep"), std::string::npos) << C.What << ": " << Error;
+    if (!Error.empty()) {
+      EXPECT_NE(Error.find("Nesting too deep"), std::string::npos) << C.What << ": " << Error;
+    }
   }
 }
 
