@@ -76,9 +76,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           case kwShl:
           case kwShr:
           case kwXor:
+            // An operator stands between: a "[" or "(" after it is no index
+            // or call of the operand before it.
+            AfterDesignator = false;
             break;
           case kwIf:
             ++CondDepth;
+            AfterDesignator = false;
             break;
           case kwThen:
             if (CondDepth > 0) break;
