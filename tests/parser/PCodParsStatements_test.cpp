@@ -13,23 +13,28 @@
 
 #include "flow/PCodeStructures.h"
 #include "foundation/GString.h"
-#include "foundation/Quibrex.FileUtils.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PCodeParserFactory.h"
 #include "parser/PFormatAnalyzer.h"
-#include "platform/BigStackThread.h"
-#include "predefined/PPreDef.h"
-#include "source/PCodDir.h"
-#include "source/PParserOptions.h"
-#include "source/PSrcMod.h"
+#include "parser/PParseRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using kiv::TRefFlag;
 
-// One run over a folder of units written by the test.
+// A small SysUtils of the units' own: the exception class and Format.
+const char* const kSysUtils =
+    "unit SysUtils;\ninterface\n"
+    "type Exception = class(TObject) constructor Create(const Msg: string); end;\n"
+    "function Format(const S: string; const A: array of const): string;\n"
+    "implementation\n"
+    "constructor Exception.Create(const Msg: string); begin end;\n"
+    "function Format(const S: string; const A: array of const): string; begin Result := S; end;\n"
+    "end.\n";
+
+// One parse of a unit written by the test into a folder of its own, beside
+// the small SysUtils above.
 class TSnippetRun {
  public:
   explicit TSnippetRun(kiv::TCompilerTarget Target = 119) {
@@ -38,16 +43,8 @@ class TSnippetRun {
            ("kiv_stmts_" + std::to_string(::getpid()) + "_" + std::to_string(++Serial));
     fs::remove_all(FDir);
     fs::create_directories(FDir);
-    Globals.Settings.Target = Target;
-    Modules = &kiv::InstallSourceModules(Globals);
-    kiv::TPredefinition(Globals).BuildPredefinedDeclarations();
-    Structures = std::make_unique<kiv::TCodeStructures>(&Globals);
-    Factory = std::make_unique<kiv::TCodeParserFactory>(Globals);
-    Modules->ParserFactory = Factory.get();
-    kiv::TParserOptions Options;
-    kiv::CreateSwitchList(Options);
-    kiv::SetDefaults(Options, true);
-    Directives = std::make_unique<kiv::TDirectiveHandler>("", Options.Switches, "", Target, &Globals);
+    FOptions.Target = Target;
+    Write("SysUtils.pas", kSysUtils);
   }
   ~TSnippetRun() { fs::remove_all(FDir); }
 
@@ -55,32 +52,22 @@ class TSnippetRun {
     std::ofstream(FDir / Name, std::ios::binary) << Text;
   }
 
-  // Parses the unit Name (written before) as the run's main module; the
-  // message of the error that ended it, empty when none.
-  std::string Parse(const std::string& Name) {
-    const std::string Path = (FDir / Name).string();
-    kiv::TSourceModule& Main =
-        kiv::TSourceModule::Create(*Modules, 0, nullptr, Structures.get(), kiv::ExtractFilePath(Path), Path,
-                                   kiv::ExtractFileBaseName(Path), Directives.get(), kiv::mkUnit);
-    std::string Error;
-    plat::RunWithBigStack([&] {
-      try {
-        Main.LoadAndParse();
-      } catch (const kiv::EKivError& E) {
-        Error = E.what();
-      }
-    });
-    return Error;
-  }
-
-  // Writes and parses a unit "Snip" whose implementation part is Body.
+  // Parses a unit whose interface and implementation parts are given; the
+  // first error message of the run, empty when every module parsed.
   std::string ParseUnit(const std::string& Interface, const std::string& Body) {
     Write("Snip.pas", "unit Snip;\ninterface\n" + Interface + "\nimplementation\n" + Body + "\nend.\n");
-    return Parse("Snip.pas");
+    FRun = std::make_unique<kiv::TParseRun>(FOptions);
+    const kiv::TParseRunResult Result = FRun->Parse((FDir / "Snip.pas").string());
+    for (const kiv::TParsedModule& M : Result.Modules)
+      if (!M.Ok) return M.Error;
+    return "";
   }
 
+  kiv::TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+  kiv::TCodeStructures& Structures() const { return *Globals().CodeStructures; }
+
   kiv::TAbsBaseElement* Find(kiv::TSymbolList List, std::string_view Name) const {
-    return kiv::AsBase(Globals.SymbolLists[List].FindByName(Name));
+    return kiv::AsBase(Globals().SymbolLists[List].FindByName(Name));
   }
   kiv::TAbsSubprog* Routine(std::string_view Name) const {
     for (kiv::TSymbolList L : {kiv::slProcedures, kiv::slFunctions, kiv::slMethodProcedures, kiv::slMethodFunctions,
@@ -88,14 +75,18 @@ class TSnippetRun {
       if (kiv::TAbsBaseElement* E = Find(L, Name)) return kiv::AsSubprog(E);
     return nullptr;
   }
-  // The references of a variable with their flags.
-  std::vector<kiv::TRef> Refs(std::string_view Name) const {
+  // The references of the variables named Name (Local: declared in a
+  // routine, or at unit level).
+  std::vector<kiv::TRef> Refs(std::string_view Name, bool Local = false) const {
     std::vector<kiv::TRef> Out;
-    kiv::TAbsBaseElement* E = Find(kiv::slVariables, Name);
-    if (E == nullptr) E = Find(kiv::slParameters, Name);
-    if (E == nullptr || E->RefCount() == 0) return Out;
-    const kiv::TRefList& L = E->GetRefs();
-    for (int32_t I = 0; I < L.Count(); ++I) Out.push_back(L[I]);
+    const kiv::TIdList& Vars = Globals().SymbolLists[kiv::slVariables];
+    for (int32_t I = 0; I < Vars.Count(); ++I) {
+      kiv::TAbsBaseElement* V = kiv::AsBase(Vars[I]);
+      if (V == nullptr || !kiv::SameText(V->GetName(), Name) || V->IsLocalScope() != Local || V->RefCount() == 0)
+        continue;
+      const kiv::TRefList& L = V->GetRefs();
+      for (int32_t J = 0; J < L.Count(); ++J) Out.push_back(L[J]);
+    }
     return Out;
   }
   static int CountFlag(const std::vector<kiv::TRef>& Refs, TRefFlag Flag) {
@@ -104,14 +95,10 @@ class TSnippetRun {
     return N;
   }
 
-  kiv::TAnalysisGlobals Globals;
-  kiv::TSourceModuleList* Modules = nullptr;
-  std::unique_ptr<kiv::TCodeStructures> Structures;
-  std::unique_ptr<kiv::TCodeParserFactory> Factory;
-  std::unique_ptr<kiv::TDirectiveHandler> Directives;
-
  private:
   fs::path FDir;
+  kiv::TParseRunOptions FOptions;
+  std::unique_ptr<kiv::TParseRun> FRun;
 };
 
 std::string Repeat(const std::string& S, int N) {
@@ -179,8 +166,8 @@ TEST(Statements, EachObjectOfAWithHeaderOpensItsMembers) {
   ASSERT_EQ(Error, "");
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R1"), TRefFlag::Implicit), 1);
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R2"), TRefFlag::Implicit), 1);
-  EXPECT_EQ(Run.Structures->SeveralObjectsWith->Count(), 1);
-  EXPECT_EQ(Run.Structures->WithStatements->Count(), 1);
+  EXPECT_EQ(Run.Structures().SeveralObjectsWith->Count(), 1);
+  EXPECT_EQ(Run.Structures().WithStatements->Count(), 1);
 }
 
 TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
@@ -199,8 +186,8 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
   EXPECT_NE(O->LastSetAs, nullptr);
   // inherited without ";" passes the parameters on as with it.
   int Kept = 0;
-  for (int32_t I = 0; I < Run.Globals.SymbolLists[kiv::slParameters].Count(); ++I) {
-    const kiv::TAbsElement* A = Run.Globals.SymbolLists[kiv::slParameters][I];
+  for (int32_t I = 0; I < Run.Globals().SymbolLists[kiv::slParameters].Count(); ++I) {
+    const kiv::TAbsElement* A = Run.Globals().SymbolLists[kiv::slParameters][I];
     if (A->IsParameter() && A->HasFlag(kiv::efMustKeep)) ++Kept;
   }
   EXPECT_GE(Kept, 1);
@@ -283,14 +270,7 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
     const std::string Error = Run.ParseUnit(
         "uses SysUtils;", std::string("var X: Integer;\nprocedure P;\nbegin\n") + Body + "\nend;");
     ASSERT_EQ(Error, "") << Body;
-    int UnitWrites = 0;
-    for (int32_t I = 0; I < Run.Globals.SymbolLists[kiv::slVariables].Count(); ++I) {
-      kiv::TAbsBaseElement* V = kiv::AsBase(Run.Globals.SymbolLists[kiv::slVariables][I]);
-      if (V == nullptr || !kiv::SameText(V->GetName(), "X") || V->IsLocalScope() || V->RefCount() == 0) continue;
-      const kiv::TRefList& L = V->GetRefs();
-      for (int32_t J = 0; J < L.Count(); ++J) UnitWrites += L[J].Flags.Has(TRefFlag::Set) ? 1 : 0;
-    }
-    EXPECT_EQ(UnitWrites, 1) << Body;
+    EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("X"), TRefFlag::Set), 1) << Body;
   }
 }
 
@@ -334,13 +314,10 @@ TEST(Statements, SyntaxErrorsNameTheirRuleAndLine) {
 
 TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
   TSnippetRun Run;
-  Run.Write("SysUtils.pas",
-            "unit SysUtils;\ninterface\nfunction Format(const S: string; const A: array of const): string;\n"
-            "implementation\nfunction Format(const S: string; const A: array of const): string;\nbegin\nend;\nend.\n");
   const std::string Error =
       Run.ParseUnit("uses SysUtils;", "var S: string;\nprocedure P;\nbegin\n  S := Format('%d', [1, except]);\nend;");
   EXPECT_NE(Error.find("Syntax error"), std::string::npos);
-  EXPECT_FALSE(kiv::FormatCallsOf(Run.Globals).HasOpenCalls());
+  EXPECT_FALSE(kiv::FormatCallsOf(Run.Globals()).HasOpenCalls());
 }
 
 }  // namespace
