@@ -540,6 +540,11 @@ class TCodeParser : public TBaseCodeParser {
  private:
   struct TDesignatorState;
   struct TCaseState;
+  struct TStatementState;
+  void ParseDesignatorStatement(TStatementState& State);
+  // A loop step that leaves the current token to be looked at again must
+  // have moved on; debug builds assert it, others step over the token.
+  void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   void InferInlineVarType(TAbsElement* LastDesignated);

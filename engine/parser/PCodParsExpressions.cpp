@@ -56,6 +56,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
   while (!End && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = true;
     bool Designator = false;
+    const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -283,7 +284,11 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           Format.AddToken(toSymbol, LastDesignated, Format.ArgTokenCount() > TokensBefore, TokensBefore);
       }
     }
-    if (!End && C.AdvanceAfterHandler) NextToken();
+    if (End) break;
+    if (C.AdvanceAfterHandler)
+      NextToken();
+    else
+      EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
 }
@@ -446,6 +451,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
   while (!End) {
     if (C.AdvanceAfterHandler) NextToken();
     C.AdvanceAfterHandler = true;
+    const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toEndOfFile:
         SyntaxError(260);
@@ -537,6 +543,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
       default:
         SyntaxError(259);
     }
+    if (!End) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }
   LeaveBlockScope(Mark);
   C.AdvanceAfterHandler = false;

@@ -10,6 +10,7 @@
 //
 // Every rule leaves the context's current structure as it found it, and
 // every token loop either advances or ends.
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -122,7 +123,24 @@ void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse) {
   LeaveBlockScope(Mark);
 }
 
-// --- statement ends ------------------------------------------------------------------
+// --- statement ends ---
+
+// What one statement has seen so far.
+struct TCodeParser::TStatementState {
+  bool RaiseSeen = false;       // a raise statement
+  bool HasDesignator = false;   // a designator was read
+  bool IsExit = false;          // the designator being read is named Exit
+  TAbsBaseElement* PendingStartType = nullptr;  // steers the name after a "."
+  TAbsElement* LastDesignated = nullptr;
+  int32_t HandlerMark = -1;     // scope mark before an exception variable
+};
+
+void TCodeParser::EnsureProgress(const TTokenMark& Step, bool WillAdvance) {
+  if (WillAdvance || !(TokenMark() == Step)) return;
+  // A step that neither moved on nor ended its rule would spin.
+  assert(!"statement token loop made no progress");
+  NextToken();
+}---------------------------------------------------------------
 
 // A raise statement and an inherited call end with their statement, whatever
 // was opened after them.
@@ -170,12 +188,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   }
 
   C.BeginStatement(3);
-  bool RaiseSeen = false;
-  bool HasDesignator = false;
-  bool IsExit = false;
-  TAbsBaseElement* PendingStartType = nullptr;
-  TAbsElement* LastDesignated = nullptr;
-  int32_t HandlerMark = -1;  // scope mark before an exception variable
+  TStatementState State;
 
   if (StatementBuf->IsExhausted()) StatementBuf->Fill();
   C.SetAssignmentMarker(StatementBuf->AssignmentMarker());
@@ -192,6 +205,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     }
     C.AdvanceAfterHandler = true;
     bool Designator = false;
+    const TTokenMark Step = TokenMark();
 
     switch (C.TokenKind) {
       case toSymbol:
@@ -200,11 +214,11 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
           break;
         }
         if (C.KeywordId == 0) {
-          if (!RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
+          if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
             if (C.Recording) Structures().CodeAfterRaise->Add(PendingRaiseLoc);
             PendingRaiseLoc = NoLoc;
           }
-          IsExit = SameText(C.Text, "exit");
+          State.IsExit = SameText(C.Text, "exit");
           Designator = true;
           break;
         }
@@ -231,7 +245,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             if (C.PeekTokenKind() == toColon) {
               Designator = true;
             } else {
-              if (HandlerMark < 0) HandlerMark = ScopeMark();
+              if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
               ParseOnClause();
             }
             break;
@@ -274,14 +288,14 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             }
             break;
           case kwElse:
-            if (RaiseSeen && C.Recording) CloseLastRaise();
+            if (State.RaiseSeen && C.Recording) CloseLastRaise();
             Done = true;
             break;
           case kwEnd:
             EndLoc = CurrentLoc();
             if (C.PeekTokenKind() == toAssignment) break;
             Result = false;
-            if (RaiseSeen && C.Recording) CloseLastRaise();
+            if (State.RaiseSeen && C.Recording) CloseLastRaise();
             Done = true;
             break;
           case kwExcept:
@@ -359,7 +373,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
               Structures().Raises.push_back(TRaise{Text, Loc, Loc});
               PendingRaiseLoc = Loc;
             }
-            RaiseSeen = true;
+            State.RaiseSeen = true;
             break;
           }
           default:
@@ -387,10 +401,10 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         ParseExpression(2);
         break;
       case toAssignment:
-        if (HasDesignator) ParseExpression(0);
+        if (State.HasDesignator) ParseExpression(0);
         break;
       case toLeftPar:
-        if (TAbsTypedElement* Typed = AsTyped(LastDesignated)) {
+        if (TAbsTypedElement* Typed = AsTyped(State.LastDesignated)) {
           TAbsSubprog* Signature = Typed->ProcTypeSub;
           if (Signature == nullptr)
             if (TAbsTypedElement* Type = AsTyped(Typed->PasType)) Signature = Type->ProcTypeSub;
@@ -398,18 +412,18 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             ParseArgumentList(Signature);
           else
             ParseCallTail(nullptr);
-          LastDesignated = nullptr;
+          State.LastDesignated = nullptr;
         }
         break;
       case toColon:
-        if (HasDesignator) Done = true;
+        if (State.HasDesignator) Done = true;
         break;
       case toSemicolon:
-        if (RaiseSeen && C.Recording) CloseLastRaise();
+        if (State.RaiseSeen && C.Recording) CloseLastRaise();
         Done = true;
         break;
       case toDot:
-        PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
+        State.PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
         break;
       case toAnsiString:
       case toUnicodeString:
@@ -423,43 +437,48 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         SyntaxError(230);
     }
 
-    if (!Designator || Done) continue;
-
-    // A designator statement: an assignment, a call or a label.
-    HasDesignator = true;
-    TAbsElement* E = ParseDesignator(NoFilter, PendingStartType);
-    PendingStartType = nullptr;
-    LastDesignated = E;
-    if (PendingExitLoc != NoLoc) {
-      if (E == nullptr || !E->IsJumpLabel())
-        if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
-      PendingExitLoc = NoLoc;
-    }
-    if (IsExit && (E == nullptr || E->IsPredefined())) {
-      if (Target() >= 15 && C.TokenKind == toLeftPar) {
-        if (C.PeekTokenKind() != toRightPar)
-          if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
-            if (F->IsFunctionOrOperator()) {
-              const TLoc Loc = CurrentLoc();
-              F->AddResultSet(Loc);
-              if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
-            }
-        ParseCallTail(nullptr);
-      }
-      if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
-      IsExit = false;
-    }
-    if (TAbsSubprog* Routine = AsSubprog(E)) {
-      TAbsSubprog* Called = ParseCallTail(Routine);
-      if (TPascalFunction* F = AsFunction(Called))
-        if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
-      LastDesignated = Called;
-    }
+    if (Designator && !Done) ParseDesignatorStatement(State);
+    if (!Done) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }
 
   EndStatementKinds();
-  if (HandlerMark >= 0) LeaveBlockScope(HandlerMark);
+  if (State.HandlerMark >= 0) LeaveBlockScope(State.HandlerMark);
   return Result;
+}
+
+// A statement that starts with a designator: an assignment, a call or a
+// label (the designator rule reads an assignment's right side).
+void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
+  TParserContext& C = *Context;
+  State.HasDesignator = true;
+  TAbsElement* E = ParseDesignator(NoFilter, State.PendingStartType);
+  State.PendingStartType = nullptr;
+  State.LastDesignated = E;
+  if (PendingExitLoc != NoLoc) {
+    if (E == nullptr || !E->IsJumpLabel())
+      if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
+    PendingExitLoc = NoLoc;
+  }
+  if (State.IsExit && (E == nullptr || E->IsPredefined())) {
+    if (Target() >= 15 && C.TokenKind == toLeftPar) {
+      if (C.PeekTokenKind() != toRightPar)
+        if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
+          if (F->IsFunctionOrOperator()) {
+            const TLoc Loc = CurrentLoc();
+            F->AddResultSet(Loc);
+            if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
+          }
+      ParseCallTail(nullptr);
+    }
+    if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
+    State.IsExit = false;
+  }
+  if (TAbsSubprog* Routine = AsSubprog(E)) {
+    TAbsSubprog* Called = ParseCallTail(Routine);
+    if (TPascalFunction* F = AsFunction(Called))
+      if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
+    State.LastDesignated = Called;
+  }
 }
 
 // --- if ------------------------------------------------------------------------------
@@ -602,6 +621,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
     if (Advance) NextToken();
     Advance = true;
     if (C.TokenKind == toEndOfFile) SyntaxError(87);
+    const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toSymbol: {
         const uint8_t K = C.KeywordId;
@@ -681,6 +701,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
       default:
         SyntaxError(86);
     }
+    if (!Advance) EnsureProgress(Step, false);
   }
 }
 
