@@ -123,7 +123,7 @@ void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse) {
   LeaveBlockScope(Mark);
 }
 
-// --- statement ends ---
+// --- statement state and ends ------------------------------------------------------
 
 // What one statement has seen so far.
 struct TCodeParser::TStatementState {
@@ -140,7 +140,7 @@ void TCodeParser::EnsureProgress(const TTokenMark& Step, bool WillAdvance) {
   // A step that neither moved on nor ended its rule would spin.
   assert(!"statement token loop made no progress");
   NextToken();
-}---------------------------------------------------------------
+}
 
 // A raise statement and an inherited call end with their statement, whatever
 // was opened after them.
