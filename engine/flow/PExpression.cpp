@@ -346,16 +346,17 @@ void TExpression::SplitInto(TBaseExpressionArray& Into) {
   }
 }
 
-void TExpression::BindElement(TAbsElement* Element) {
-  if (Element == nullptr) return;
+bool TExpression::BindElement(TAbsElement* Element) {
+  if (Element == nullptr) return false;
   for (int32_t K = RawCount() - 1; K >= 0; --K) {
     const size_t U = static_cast<size_t>(K);
     if (RObjs[U] != nullptr || !SpellsName(Globals, ValueText(RStrs[U]), Element)) continue;
     RObjs[U] = Element;
     RToks[U] = ElementExprToken(Element);
     if (U < PToks.size()) PToks[U] = RToks[U];
-    return;
+    return true;
   }
+  return false;
 }
 
 // --- texts ---------------------------------------------------------------------------

@@ -102,8 +102,8 @@ class TExpression final : public TBaseExpression {
   void SetFlagsFromRawTokens();
   // The element of a token learnt after the expression was made: from the
   // last raw position back, the first unbound one spelling its name gets it
-  // with its token kind (raw and processed).
-  void BindElement(TAbsElement* Element);
+  // with its token kind (raw and processed). False when none spells it.
+  bool BindElement(TAbsElement* Element);
 
   // --- texts ---
   std::string SourceText() const override;
