@@ -224,7 +224,7 @@ std::unique_ptr<TBaseExpression> CreateLiteralExpression(TAnalysisGlobals* Globa
   if (TryTextToFloat(Text, F)) return Make(std::type_identity<TFloatExpression>(), F);
   if (SameText(Text, "nil")) return Make(std::type_identity<TNilExpression>());
   if (!Text.empty() && Text.front() == '\'' && Text.back() == '\'') {
-    const std::string_view Inner = Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::string_view();
+    const std::string_view Inner = Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : Text.substr(0, 0);
     return Make(std::type_identity<TLiteralStringExpression>(), Inner);
   }
   if (Text == "[]") return Make(std::type_identity<TEmptySetExpression>());
