@@ -100,11 +100,13 @@ TAnalysisGlobals::~TAnalysisGlobals() {
   // include-file cache its modules share files with.
   Modules = nullptr;
   ExprManager = nullptr;
+  Structures = nullptr;
   SourceModules.reset();
   IncludeFileCache.reset();
   NamespaceHandler.reset();
   while (!Collected.GuidObjects.empty()) Collected.GuidObjects.pop_back();
   FormatCalls.reset();
+  CodeStructures.reset();
   Expressions.reset();
   CloneCodeManager.reset();
   FreeSymbolLists();

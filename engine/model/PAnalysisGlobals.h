@@ -159,6 +159,7 @@ class TNamespaceHandler;
 class TSourceModuleList;
 // Services of the expression and data-flow layer.
 class TExprManager;
+class TCodeStructures;
 
 // The name atoms of the well-known lower-case words the model and the checks
 // compare names with. Each is -1 (matching no element) until AppendTo fills
@@ -186,6 +187,9 @@ struct TPredefinedTypeRegister {
   TPascalType* InterfacedObject = nullptr;  // TInterfacedObject
   TPascalType* Method = nullptr;            // TMethod
   TPascalType* GenericParamT = nullptr;     // the predefined generic parameter T
+  // The class library's TControl, once the unit Controls (or Vcl.Controls)
+  // declares it; the checks leave controls alone.
+  TPascalType* ControlClass = nullptr;
   // A registered type with the size rule of its name (-1: the target does
   // not decide its size by name).
   struct TEntry {
@@ -271,6 +275,9 @@ struct TParserScratch {
   std::vector<TAbsElement*> StatementElements;
   // The property whose accessor propagation is running (not re-entered).
   const TPascalProperty* PropagatingProperty = nullptr;
+  // Types without a name in the source made so far in the run; the next
+  // one is named "@Direct" and this count plus one.
+  int32_t DirectTypeCount = 0;
 };
 
 // Checks, in builds with assertions, that a writer-only operation runs on
@@ -313,6 +320,11 @@ class TAnalysisGlobals {
   // records no expressions.
   TRunOwned<TExprManager> Expressions;
   IExprManager* ExprManager = nullptr;
+  // The control-structure record the same two ways: CodeStructures owns the
+  // flow layer's record, Structures is the model's view of it (or of a
+  // test's double); nil until the run makes it.
+  TRunOwned<TCodeStructures> CodeStructures;
+  ICodeStructures* Structures = nullptr;
 
   // --- the model's own state ---
   TObjectPools Pools{this};

@@ -26,6 +26,13 @@ bool IsWordChar(char C) {
   return (B >= 'a' && B <= 'z') || (B >= 'A' && B <= 'Z') || (B >= '0' && B <= '9') || B == '_' || B >= 0x80;
 }
 
+// Nothing but blanks and tabs.
+bool IsBlankPrefix(std::string_view S) {
+  for (const char C : S)
+    if (C != ' ' && C != '\t') return false;
+  return true;
+}
+
 // The characters of the pre-scan's switch (beside the blank).
 constexpr std::string_view kSwitchChars = "{(/'.sS[);=]";
 
@@ -630,6 +637,7 @@ void TCodeLines::PreScan() {
 
   bool Active = true;
   bool InLongString = false;
+  size_t LongStringRun = 3;  // quotes that opened the multi-line literal
   int32_t PendingLine = -1;  // a pending "string": its line and the position of its "g"
   size_t PendingPos = 0;
   TSuppressedReportInfoArray Reports;
@@ -785,14 +793,24 @@ void TCodeLines::PreScan() {
             size_t Run = 1;
             while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
             if (MultiLineStrings && Active && Run >= 3) {
+              // As the tokenizer reads them: an odd run of three or more
+              // quotes that ends its line opens the literal; the same number
+              // of quotes closes it at the start of a line, after nothing but
+              // blanks (quotes beyond them start the next token).
               if (InLongString) {
-                if (Run % 2 == 1) InLongString = false;
+                if (Run >= LongStringRun && IsBlankPrefix(T.View().substr(0, Gap))) {
+                  InLongString = false;
+                  FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
+                  Keep(T, LongStringRun);
+                  continue;
+                }
                 FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
                 Keep(T, Run);
                 continue;
               }
               if (Run % 2 == 1 && Gap + Run == T.size()) {
                 InLongString = true;
+                LongStringRun = Run;
                 FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
                 Keep(T, Run);
                 continue;

@@ -10,6 +10,17 @@ namespace kiv {
 
 namespace {
 
+// A line ends at a line feed or at a carriage return not followed by one (a
+// CR LF counts once, at its LF). The byte after P is readable: the buffer
+// ends in the end marker, and a refill cuts after a line end.
+inline bool IsLineEnd(const unsigned char* B, int64_t P) {
+  return B[P] == '\n' || (B[P] == '\r' && B[P + 1] != '\n');
+}
+
+}  // namespace
+
+namespace {
+
 // Byte classes.
 enum : uint8_t {
   cWordStart = 1,  // 'A'..'Z', 'a'..'z', '_', '&'
@@ -155,7 +166,7 @@ bool TAnsiTokenizer::Refill() {
     // A full buffer is scanned up to its last line feed (searched from the
     // second-to-last byte down to the second, so that the marker fits).
     int64_t P = kBufferSize - 2;
-    while (P >= 1 && B[P] != '\n') --P;
+    while (P >= 1 && B[P] != '\n' && !(B[P] == '\r' && B[P + 1] != '\n')) --P;
     if (P < 1) LineTooLong();
     FSourceEnd = P + 1;
   }
@@ -245,6 +256,7 @@ void TAnsiTokenizer::NextToken(TToken& Kind, uint8_t& KeywordId, std::string& Te
 TUTF8Tokenizer::TUTF8Tokenizer(const TKeywords& Keywords, TCompilerTarget Target) : TAnsiTokenizer(Keywords) {
   FUtf8 = true;
   FMultiLineLiterals = HasMultiLineStrings(Target);
+  FDigitSeparators = IsAtLeast(Target, TDelphiRelease::Delphi11);
 }
 
 std::unique_ptr<TAnsiTokenizer> CreateTokenizer(TCompilerTarget Target, const TKeywords& Keywords) {
@@ -275,7 +287,7 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Te
       P = FCurrent;
       continue;
     }
-    if (C == '\n') {
+    if (C == '\n' || (C == '\r' && B[P + 1] != '\n')) {
       ++FLine;
       FLineStart = P + 1;
     }
@@ -314,11 +326,22 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Te
       return;
     case '$': {
       int64_t Q = P + 1;
-      while ((kClass[B[Q]] & cHex) != 0) ++Q;
+      while ((kClass[B[Q]] & cHex) != 0 || (FDigitSeparators && B[Q] == '_' && Q > P + 1)) ++Q;
       Kind = toInteger;
       Length = Q - P;
       break;
     }
+    case '%':
+      // A binary literal (with the digit separators of the same releases).
+      if (FDigitSeparators && (B[P + 1] == '0' || B[P + 1] == '1')) {
+        int64_t Q = P + 1;
+        while (B[Q] == '0' || B[Q] == '1' || B[Q] == '_') ++Q;
+        Kind = toInteger;
+        Length = Q - P;
+      } else {
+        Kind = toNone;
+      }
+      break;
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
       Kind = ScanNumber<Utf8>();
@@ -396,7 +419,7 @@ TToken TAnsiTokenizer::ScanNumber() {
   TToken Kind = toInteger;
   for (;;) {
     const unsigned char C = B[P];
-    if (IsDigit(C)) {
+    if (IsDigit(C) || (FDigitSeparators && C == '_' && IsDigit(B[P - 1]))) {
       ++P;
     } else if (C == '.') {
       // ".." (a range) and ".)" (a closing bracket) end the number before them.
@@ -483,8 +506,8 @@ TToken TAnsiTokenizer::ScanLiteral(std::string_view& Text) {
       int64_t Q = P;
       while (B[Q] == '\'') ++Q;
       const int64_t Run = Q - P;
-      if (Run >= 3 && (Run & 1) != 0 && (B[Q] == '\n' || (B[Q] == '\r' && B[Q + 1] == '\n'))) {
-        P = Q + (B[Q] == '\r' ? 2 : 1);
+      if (Run >= 3 && (Run & 1) != 0 && (B[Q] == '\n' || B[Q] == '\r')) {
+        P = Q + (B[Q] == '\r' && B[Q + 1] == '\n' ? 2 : 1);
         ++FLine;
         FLineStart = P;
         if (W == FTextStart && !FHasKept) {  // the literal starts here
@@ -519,7 +542,7 @@ TToken TAnsiTokenizer::ScanLiteral(std::string_view& Text) {
             ++P;
             continue;
           }
-          if (S == '\n') {
+          if (S == '\n' || S == '\r') {  // the CR of a CR LF was passed over above
             ++FLine;
             FLineStart = P + 1;
             LineBlanks = 0;
@@ -563,7 +586,7 @@ TToken TAnsiTokenizer::ScanLiteral(std::string_view& Text) {
         }
         // The old tokenizer passes over the line break and takes the byte
         // after it as it is.
-        if (S == '\n') {
+        if (IsLineEnd(B, P)) {
           ++FLine;
           FLineStart = P + 1;
         }
@@ -573,7 +596,7 @@ TToken TAnsiTokenizer::ScanLiteral(std::string_view& Text) {
           break;
         }
         const unsigned char T = B[P];
-        if (T == '\n') {
+        if (IsLineEnd(B, P)) {
           ++FLine;
           FLineStart = P + 1;
         }
@@ -608,7 +631,7 @@ void TAnsiTokenizer::ScanBraceComment(std::string_view& Text) {
       if (MoreInToken(P, W)) continue;
       break;
     }
-    if (S == '\n') {
+    if (IsLineEnd(B, P)) {
       ++FLine;
       FLineStart = P + 1;
     }
@@ -634,10 +657,11 @@ void TAnsiTokenizer::ScanParenComment(std::string_view& Text) {
       if (MoreInToken(P, W)) continue;
       break;  // unterminated: the comment ends with the input
     }
+    const bool LineEnd = IsLineEnd(B, P);
     ++P;
     Star = S == '*';
     if (Star) continue;
-    if (S == '\n') {
+    if (LineEnd) {
       ++FLine;
       FLineStart = P;
     }
@@ -653,7 +677,7 @@ void TAnsiTokenizer::ScanSlashComment(std::string_view& Text) {
   FTextStart = P;
   for (;;) {
     const unsigned char S = B[P];
-    if (S == '\n') break;
+    if (S == '\n' || S == '\r') break;
     if (S == 0 && P == FSourceEnd) {
       int64_t W = P;
       if (MoreInToken(P, W)) continue;
@@ -664,9 +688,9 @@ void TAnsiTokenizer::ScanSlashComment(std::string_view& Text) {
   int64_t End = P;
   if (End > FTextStart && B[End - 1] == '\r') --End;
   TakeText(End, Text);
-  if (B[P] == '\n') {
-    // The comment takes its line feed with it.
-    ++P;
+  if (B[P] == '\n' || B[P] == '\r') {
+    // The comment takes its line end (LF, CR LF or a lone CR) with it.
+    P += B[P] == '\r' && B[P + 1] == '\n' ? 2 : 1;
     ++FLine;
     FLineStart = P;
   }

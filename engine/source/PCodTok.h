@@ -113,6 +113,10 @@ class TAnsiTokenizer {
   // Multi-line literals (UTF-8 tokenizer from target 107 on).
   bool FMultiLineLiterals = false;
 
+  // Digit separators ("1_000", "$FF_FF") and binary literals ("%0101"):
+  // UTF-8 tokenizer from Delphi 11 on.
+  bool FDigitSeparators = false;
+
  private:
   // Reads on from the stream (FCurrent is at the end marker); false when the
   // input is exhausted.

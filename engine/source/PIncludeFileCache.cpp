@@ -287,15 +287,13 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
   };
   size_t I = 0;
   if (State == TCommentState::LongString) {
-    // A multi-line literal from an earlier line goes on up to an odd run of
-    // three or more quotes.
-    for (;;) {
-      const size_t J = Line.find('\'', I);
-      if (J == std::string_view::npos) return false;
-      const size_t Run = QuoteRun(J);
-      I = J + Run;
-      if (Run >= 3 && Run % 2 == 1) break;
-    }
+    // A multi-line literal from an earlier line goes on up to a run of three
+    // quotes at the start of a line, after nothing but blanks, as the
+    // tokenizer closes it (the quotes after those three start a literal).
+    size_t J = 0;
+    while (J < N && (Line[J] == ' ' || Line[J] == '\t')) ++J;
+    if (J >= N || QuoteRun(J) < 3) return false;
+    I = J + 3;
     State = TCommentState::None;
   } else if (State != TCommentState::None) {
     // A comment from an earlier line goes on.

@@ -93,6 +93,9 @@ TEST(PreScan, StatusesAndTexts) {
        {"x := 1; // note", "  s: string;"}},
       {"multi-line literal", {"s := '''", "{ text, not a comment }", "'''; // c"}, 107, "", {C, C, PCSl},
        {"s := '''", "{ text, not a comment }", "''';"}},
+      // As the tokenizer reads it: only the opening run at a line's start closes.
+      {"multi-line literal closes at a line's start", {"s := '''", "a ''' { text }", "  '''; { c }"}, 107, "",
+       {C, C, PCC}, {"s := '''", "a ''' { text }", "  ''';  "}},
       {"no multi-line literal before Delphi 12", {"s := '''", "{ a comment }"}, 106, "", {C, CC}, {"s := '''", " "}},
       {"active branch", {"{$IFDEF DEBUG}", "a;", "{$ELSE}", "b;", "{$ENDIF}", "c;"}, 119, "DEBUG",
        {B, C, I, I, B, C}, {" ", "a;", " ", "  ", " ", "c;"}},

@@ -17,6 +17,8 @@ namespace {
 constexpr TCompilerTarget kUtf8Target = 119;   // multi-line literals known
 constexpr TCompilerTarget kUtf8Old = 106;      // UTF-8 tokenizer without them
 constexpr TCompilerTarget kAnsiTarget = 8;
+constexpr TCompilerTarget kDelphi11 = 96;       // digit separators and binary literals known
+constexpr TCompilerTarget kBeforeDelphi11 = 95;
 
 struct TTok {
   TToken Kind;
@@ -169,6 +171,16 @@ const TKindsCase kKindsCases[] = {
      {{toSymbol, "x"}, {toAssignment, ":="}, {toAnsiString, "ab\n  cd\n"}, {toSemicolon, ";"}}},
     {"MultiLineTabIndentedClose", "'''\r\n\tab\r\n\t'''#33", kUtf8Target, {{toAnsiString, "ab!"}}},
     {"MultiLineRunAfterTextIsText", "'''\nab '''\n''' x", kUtf8Target, {{toAnsiString, "ab '''"}, {toSymbol, "x"}}},
+    {"MultiLineLoneCr", "'''\rab\r'''x", kUtf8Target, {{toAnsiString, "ab"}, {toSymbol, "x"}}},
+    // A lone CR ends a line: a "//" comment stops there.
+    {"SlashCommentEndsAtLoneCr", "a// x\rb", kUtf8Target, {{toSymbol, "a"}, {toSlashComment, " x"}, {toSymbol, "b"}}},
+    // Digit separators and binary literals (Delphi 11 and later).
+    {"DigitSeparators", "1_000 $FF_FF 1_0.5e1_0 %01_01", kDelphi11,
+     {{toInteger, "1_000"}, {toInteger, "$FF_FF"}, {toFloat, "1_0.5e1_0"}, {toInteger, "%01_01"}}},
+    {"DigitSeparatorsNeedTheirTarget", "1_000 %01", kBeforeDelphi11,
+     {{toInteger, "1"}, {toSymbol, "_000"}, {toNone, "%"}, {toInteger, "01"}}},
+    {"SeparatorNotAfterPrefix", "$_1 %2 _1", kDelphi11,
+     {{toInteger, "$"}, {toSymbol, "_1"}, {toNone, "%"}, {toInteger, "2"}, {toSymbol, "_1"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tokens, TokenKindsTest, ::testing::ValuesIn(kKindsCases),
@@ -194,6 +206,16 @@ TEST(TokenizerTest, LinesAndColumns) {
   const int32_t Columns[] = {0, 2, 5, 8, 3, 5, 1, 3};
   for (size_t I = 0; I < T.size(); ++I) EXPECT_EQ(T[I].Line, Lines[I]) << I << " " << T[I].Text;
   for (size_t I = 0; I + 1 < T.size(); ++I) EXPECT_EQ(T[I].Column, Columns[I]) << I << " " << T[I].Text;
+}
+
+// Every line end counts once: LF, CR LF and a lone CR, also inside comments
+// and multi-line literals.
+TEST(TokenizerTest, LoneCarriageReturnsEndLines) {
+  const std::vector<TTok> T = Tokenize("a\rb\r\nc\n{x\ry}d(*\r*)e//\rf '''\rg\r'''h", 119);
+  // a, b, c, {x y}, d, (* *), e, //, f, literal, h, end
+  ASSERT_EQ(T.size(), 12u) << Describe(T);
+  const int32_t Lines[] = {0, 1, 2, 4, 4, 5, 5, 6, 6, 8, 8, 8};
+  for (size_t I = 0; I < T.size(); ++I) EXPECT_EQ(T[I].Line, Lines[I]) << I << " " << T[I].Text;
 }
 
 TEST(TokenizerTest, EndOfInputRepeats) {

@@ -74,6 +74,9 @@ TEST(IncludeDirective, FindsTheFirstIncludeOutsideLiteralsAndComments) {
       // A multi-line literal (from target 107 on) with a brace inside.
       {{"s := '''", "{$I no.inc} { text", "''';", "{$I yes.inc}"}, "yes.inc"},
       {{"s := '''", "a '' b ''''", "{$I no.inc}"}, ""},
+      // Only three quotes at a line's start close it, as the tokenizer reads it.
+      {{"s := '''", "a ''' {$I no.inc}"}, ""},
+      {{"s := '''", "  '''; {$I yes.inc}"}, "yes.inc"},
   };
   for (const TSeq& Q : Seqs) {
     kiv::TCommentState State = kiv::TCommentState::None;

@@ -1,0 +1,178 @@
+#pragma once
+// TCodeStructures: what the parser learns about statements across all
+// modules of a run: the six lists of control structures (case, for, if,
+// repeat, try, while), the raise statements, names written in another
+// letter case than declared, literal texts, and the location lists that
+// single checks read (empty blocks, code after Exit, with statements, ...).
+//
+// The run owns one record (TAnalysisGlobals::CodeStructures, shown to the
+// model as TAnalysisGlobals::Structures); the parser, the symbol finder and
+// the reference registration fill it through a pointer. The record owns
+// every structure it made, listed or not; a try structure owns its handlers
+// and a case its labels.
+//
+// After parsing, IndexCodeStructures builds per-module index tables, so that
+// a question "which structure of kind K holds this line" scans only the
+// structures of the line's module. The tables are valid until a structure is
+// added again.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/PCaseStruct.h"
+#include "flow/PStruct.h"
+#include "foundation/Quibrex.AutoStringList.h"
+#include "foundation/Quibrex.List.h"
+#include "model/PCaseLoc.h"
+#include "model/PFlowServices.h"
+#include "model/PLocList.h"
+#include "model/PStrLoc.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+class TAbsSubprog;
+class TBaseExpression;
+class IExprManager;
+
+// One raise statement.
+struct TRaise {
+  std::string Text;  // "re-raise" or the first word after raise
+  TLoc StartLoc;     // the raise keyword
+  TLoc StopLoc;      // where the statement ends
+};
+
+class TCodeStructures : public ICodeStructures {
+ public:
+  // Creates every list (CreateCodeStructures).
+  explicit TCodeStructures(TAnalysisGlobals* AGlobals);
+  ~TCodeStructures() override;
+  TCodeStructures(const TCodeStructures&) = delete;
+  TCodeStructures& operator=(const TCodeStructures&) = delete;
+
+  ILocList AbstractInstanceLocs;  // creations of classes with abstract methods
+  TQbxList AbstractInstanceClasses{64};
+  ILocList AmbiguousUnitRefLocs;  // ambiguous unit references
+  TQbxList AmbiguousUnitRefElements{16};
+  IAutoStringList AmbiguousUnitRefTexts;
+  ILocList WithShadowLocs;  // names a with resolves to a member though a symbol exists
+  TQbxList WithShadowElements{8};
+  ILocList ForwardInInterfaceLocs;
+  ILocList EmptyParameterLists;  // "()" of routine headings
+  IBadCaseElements BadCaseElements;
+  ILocList BadCreationLocs;
+  ILocList BooleanComparisons;      // comparisons with True or False, each once
+  IStringLocArray DeclStringLiterals;  // string literals of declarations
+  IStringLocArray IntegerLiterals;     // integer literals other than "0"
+  IStringLocArray StringLiterals;      // string literals longer than one character
+  ILocList CodeAfterExit;
+  ILocList CodeAfterRaise;
+  ILocList EmptyBlocks;
+  ILocList EmptyExceptBlocks;
+  ILocList EmptyFinallyBlocks;
+  ILocList EmptyForBodies;
+  ILocList EmptyBranches;
+  ILocList EmptyHandlers;
+  ILocList EmptyRepeatBodies;
+  ILocList EmptyWhileBodies;
+  ILocList SeveralObjectsWith;
+  std::vector<TRaise> Raises;  // in parse order
+  ILocList WithStatements;
+  std::vector<TCaseStructure*> CaseStructures;
+  std::vector<int32_t> CaseFirst, CaseLast;
+  std::vector<TForStructure*> ForStructures;
+  std::vector<int32_t> ForFirst, ForLast;
+  std::vector<int32_t> ExitFirst, ExitLast;  // into the reference list of Exit
+  std::vector<TIfStructure*> IfStructures;   // labels are not in it
+  std::vector<int32_t> IfFirst, IfLast;
+  std::vector<TRepeatStructure*> RepeatStructures;
+  std::vector<int32_t> RepeatFirst, RepeatLast;
+  IStringLocArray ResourceStrings;
+  std::vector<TTryStructure*> TryStructures;
+  std::vector<int32_t> TryFirst, TryLast;
+  std::vector<TWhileStructure*> WhileStructures;
+  std::vector<int32_t> WhileFirst, WhileLast;
+
+  // --- making structures ---
+  // A new structure of a statement kind (TStructureKind For .. Case),
+  // owned by the record; appended to the list of its kind when Listed (the
+  // parser lists structures only in the modules the run reports on). Nil
+  // for another kind.
+  TStructure* NewStructure(TStructureKind Kind, const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  TIfStructure* NewIf(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  TForStructure* NewFor(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  TWhileStructure* NewWhile(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  TRepeatStructure* NewRepeat(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  TTryStructure* NewTry(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  TCaseStructure* NewCase(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  // Number of structures the record owns (listed or not).
+  int32_t OwnedCount() const { return static_cast<int32_t>(FOwned.size()); }
+
+  // --- the lists by kind (1..6) ---
+  int32_t StructureCount(int Kind) const;
+  // Nil for an index outside the list or another kind.
+  TStructure* StructureAt(int Kind, int32_t Index) const;
+
+  TStructureContext& Context() { return FContext; }
+  TAnalysisGlobals* Globals() const { return FContext.Globals; }
+
+  // --- ICodeStructures ---
+  int RaiseCount() const override { return static_cast<int>(Raises.size()); }
+  TLoc RaiseLoc(int Index) const override;
+  bool IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const override;
+  bool StructureRange(TModIndex ModIdx, int Kind, int& First, int& Last) const override;
+  bool TryInExceptPart(int Index, const TLoc& Loc) const override;
+  bool TryInFinallyPart(int Index, const TLoc& Loc) const override;
+  bool StructureInBody(int Kind, int Index, const TLoc& Loc) const override;
+
+ private:
+  friend void CreateCodeStructures(TCodeStructures& Rec);
+  friend void FreeCodeStructures(TCodeStructures& Rec);
+
+  template <class T>
+  T* Own(std::unique_ptr<T> Structure);
+
+  TStructureContext FContext;
+  std::vector<std::unique_ptr<TStructure>> FOwned;
+};
+
+// --- life cycle ---
+// Makes every list of the record empty and new; the index tables stay empty.
+void CreateCodeStructures(TCodeStructures& Rec);
+// After parsing: the first and last positions, per module, of every
+// structure list and of the references of Exit.
+void IndexCodeStructures(TCodeStructures& Rec);
+// Frees every structure and the raises and gives every list back empty.
+void FreeCodeStructures(TCodeStructures& Rec);
+// Gives the run its record (Globals.CodeStructures, Globals.Structures).
+TCodeStructures& InstallCodeStructures(TAnalysisGlobals& Globals);
+
+// --- queries (the index tables must be built) ---
+// The positions in the list of Kind (1..7) of the first and last entry of
+// ModIdx; false when the module has none or the tables do not reach it.
+bool StructureRange(const TCodeStructures& Rec, TModIndex ModIdx, int Kind, int32_t& First, int32_t& Last);
+// The innermost structure of one kind (1..6) holding Loc; nil when none.
+TStructure* FindStructureAt(const TLoc& Loc, int Kind, const TCodeStructures& Rec);
+TIfStructure* FindIfStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
+TTryStructure* FindTryStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
+// The innermost for, repeat or while structure holding Loc.
+TStructure* FindLoopStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
+// The innermost structure of any of the six kinds holding Loc.
+TStructure* FindInnermostStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
+// The innermost if structure holding Loc, else the innermost case structure.
+bool FindConditionalStructureAt(const TCodeStructures& Rec, const TLoc& Loc, TCondStructure*& S);
+// The conditional structure around Loc1 also holds Loc2, or no conditional
+// structure holds either.
+bool IsInSameConditional(const TCodeStructures& Rec, const TLoc& Loc1, const TLoc& Loc2);
+// Some if structure of level 0 has Loc in its then branch / does not.
+bool IsInTopLevelIfThenBranch(const TLoc& Loc, const TCodeStructures& Rec);
+bool IsOutsideSomeTopLevelIfThenBranch(const TLoc& Loc, const TCodeStructures& Rec);
+bool IsInLoopStructure(const TLoc& Loc, const TCodeStructures& Rec);
+// The try structures that start inside the routine's body; true when any.
+bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec, std::vector<TTryStructure*>& List);
+// The first expression recorded with the structure, from the run's
+// expression store; nil when none was noted or the store lacks it.
+TBaseExpression* StructureExpression(const TStructure* S, const IExprManager* Manager);
+
+}  // namespace kiv

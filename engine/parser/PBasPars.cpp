@@ -1,0 +1,338 @@
+#include "parser/PBasPars.h"
+
+#include <cassert>
+
+#include "foundation/GString.h"
+#include "foundation/KivErrors.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PContext.h"
+#include "source/PKeyTable.h"
+#include "source/PNamspac.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+// The module parser's syntax error numbers.
+constexpr int seScanOfProgram = 10;
+constexpr int seNotAPackage = 11;
+constexpr int seAsmBeforeMain = 13;
+constexpr int seDottedUsesName = 15;
+constexpr int seUsesItself = 16;
+constexpr int seAfterInFileName = 19;
+constexpr int seInOutsideInterface = 20;
+constexpr int seKeywordAfterUsesName = 21;
+constexpr int seWordAfterUsesName = 22;
+constexpr int seTokenAfterUsesName = 23;
+
+// The first target that knows dotted unit names.
+constexpr TCompilerTarget kDottedNamesTarget = 7;
+
+bool IsFunctionLike(const TAbsSubprog* Routine) {
+  const TElemClass C = Routine->ElemClass();
+  return C == TElemClass::PascalFunction || C == TElemClass::PascalStrucFunction || C == TElemClass::PascalOperator;
+}
+
+}  // namespace
+
+TBaseCodeParser::TBaseCodeParser(TAnalysisGlobals& AGlobals, const TKeywords& AKeywords, TSourceModule* AModule,
+                                 std::string_view AModuleName)
+    : TAbstractParser(AGlobals, AKeywords), Module(AModule) {
+  ModuleName.assign(AModuleName);
+}
+
+TBaseCodeParser::~TBaseCodeParser() = default;
+
+// --- passes ----------------------------------------------------------------------------
+
+void TBaseCodeParser::ScanHeading(bool ProgramFlag, bool PackageFlag) {
+  TParserContext& C = *Context;
+  NextToken();
+  const uint8_t First = C.TokenKind == toSymbol ? C.KeywordId : 0;
+  if (PackageFlag) {
+    if (C.TokenKind != toSymbol || !SameText(C.Text, "package")) SyntaxError(seNotAPackage);
+    IsPackage = true;
+  } else if (!ProgramFlag && First != kwLibrary && First != kwProgram && First != kwUnit) {
+    SyntaxError(seNotAModule);
+  }
+  if (First == kwLibrary || First == kwProgram || First == kwUnit) {
+    IsProgram = First == kwProgram;
+    IsLibrary = First == kwLibrary;
+    IsPackage = false;
+    std::string Name;
+    ReadDottedName(Name);
+    const size_t Dot = Name.rfind('.');
+    if (Dot != std::string::npos) {
+      RequireMinTarget(kDottedNamesTarget);
+      if (First == kwUnit && Globals().NamespaceHandler)
+        Globals().NamespaceHandler->SetUnitNamespace(std::string_view(Name).substr(0, Dot));
+    }
+  }
+}
+
+void TBaseCodeParser::ParseInterface(const TTokenStream& Tokens, bool InterfaceOnly, bool ProgramFlag,
+                                     bool PackageFlag) {
+  TParserContext& C = *Context;
+  if (!InterfaceOnly && (ProgramFlag || PackageFlag)) SyntaxError(seScanOfProgram);
+  C.Reset();
+  C.UsesScanPass = 1;
+  C.ModulePart = InterfaceOnly ? mpInterface : mpImplementation;
+  SetInput(Tokens);
+  ScanHeading(ProgramFlag, PackageFlag);
+  if (!InterfaceOnly) SkipToImplementation();
+  if (InterfaceOnly) AddUsesEntry("System", -1, 0);
+  while (C.TokenKind != toEndOfFile) {
+    if (C.TokenKind == toSymbol) {
+      switch (C.KeywordId) {
+        case kwAsm: {
+          const TCompilerTarget T = Target();
+          if (T == 8 || T == 10 || T == 12 || T == 14) SyntaxError(seAsmBeforeMain);
+          return;
+        }
+        case kwBegin:
+          return;
+        case kwImplementation:
+          if (InterfaceOnly) return;
+          C.SetScope(ModuleGlobal_Scope);
+          C.ModulePart = mpImplementation;
+          break;
+        case kwUses:
+          while (ParseUsesEntry(false)) {
+          }
+          return;
+        default:
+          if (PackageFlag && C.KeywordId == 0 && Keywords().DirectiveIdOf(C.Text) == kwContains) {
+            while (ParseUsesEntry(true)) {
+            }
+            return;
+          }
+          break;
+      }
+    }
+    NextToken();
+  }
+}
+
+void TBaseCodeParser::ParseImplementation(const TTokenStream& Tokens) {
+  TParserContext& C = *Context;
+  C.Reset();
+  C.ModulePart = mpImplementation;
+  ResolveImplementationUses();
+  ImplementationUsesResolved();
+  SetInput(Tokens);
+  NextToken();
+  SkipToImplementation();
+  ImplementationLine = CurrentLoc().Position;
+  ParseTokens(false);
+  CloseSubprogScope(true);
+}
+
+void TBaseCodeParser::SkipToImplementation() {
+  if (Context->KeywordId == kwImplementation && Context->TokenKind == toSymbol) return;
+  if (!StatementBuf->SkipToImplementation()) throw EOwnHandledError("Implementation expected in " + ModuleName);
+  ReloadToken();
+}
+
+void TBaseCodeParser::ReportProgress() {
+  const int32_t Line = Context->CurrentLine;
+  if (Line == LastReportedLine) return;
+  const TProgressHook& Hook = Globals().Callbacks.OnProgress;
+  if (Hook) Hook(Line + 1, Line - (LastReportedLine < 0 ? 0 : LastReportedLine));
+  LastReportedLine = Line;
+}
+
+void TBaseCodeParser::ParseTokens(bool StopAtImplementation) {
+  TParserContext& C = *Context;
+  while (C.TokenKind != toEndOfFile) {
+    const uint64_t Before = TokenCount;
+    C.AdvanceAfterHandler = 1;
+    if (C.TokenKind == toSymbol && IsStructuralKeyword(C.KeywordId)) {
+      if (C.KeywordId == kwClass) HasClassKeyword = true;
+      if (C.KeywordId == kwImplementation && StopAtImplementation) return;
+      ReportProgress();
+      HandleKeyword();
+    }
+    if (C.AdvanceAfterHandler != 0) {
+      NextToken();
+    } else if (TokenCount == Before) {
+      // A handler that neither advanced nor asked for the advance would be
+      // called on the same token for ever.
+      assert(false && "keyword handler left the token loop on the same token");
+      NextToken();
+    }
+  }
+  ReportProgress();
+}
+
+// --- uses clauses ---------------------------------------------------------------------
+
+void TBaseCodeParser::AddUsesEntry(const std::string& Name, int32_t Line, uint8_t Mark) {
+  const uint8_t Part = Context->ModulePart;
+  bool Interface;
+  if (Part == mpProgramBody || Part == mpInterface)
+    Interface = true;
+  else if (Part == mpImplementation)
+    Interface = false;
+  else
+    throw EOwnHandledError("Unexpected error");
+  if (Interface) ++InterfaceUsesCount;
+  if (Module == nullptr) {
+    TOwnUses& Own = Interface ? OwnInterfaceUses : OwnImplementationUses;
+    Own.Uses.push_back(TNamedModule{Name, kNoModule});
+    Own.Lines.push_back(Line);
+    Own.Marks.push_back(Mark);
+    return;
+  }
+  TSourceModule& M = *Module;
+  (Interface ? M.InterfaceUses : M.ImplementationUses).push_back(TNamedModule{Name, kNoModule});
+  (Interface ? M.InterfaceUsePositions : M.ImplementationUsePositions).push_back(TUsePosition{Line, kNoModule});
+  (Interface ? M.InterfaceUseNames : M.ImplementationUseNames).Add(Name);
+  (Interface ? M.InterfaceUseMarks : M.ImplementationUseMarks).push_back(Mark);
+}
+
+bool TBaseCodeParser::ParseUsesEntry(bool Contains) {
+  TParserContext& C = *Context;
+  std::string Name;
+  ReadDottedName(Name);
+  if (Target() < kDottedNamesTarget && Name.find('.') != std::string::npos) SyntaxError(seDottedUsesName);
+  const TRunSettings& S = Globals().Settings;
+  if (S.UnitAliasNames && S.UnitAliasTargets) {
+    const int32_t Alias = S.UnitAliasNames->IndexOf(Name);
+    if (Alias >= 0 && Alias < S.UnitAliasTargets->GetCount()) Name = S.UnitAliasTargets->Get(Alias);
+  }
+  AddUsesEntry(Name, C.CurrentLine, Contains ? 1 : 0);
+  NextToken();
+  const bool IsIn = C.TokenKind == toSymbol && C.KeywordId == kwIn;
+  if (!IsIn && SameText(Name, ModuleName)) SyntaxError(seUsesItself);
+  if (C.TokenKind == toSymbol) {
+    if (!IsIn) SyntaxError(C.KeywordId != 0 ? seKeywordAfterUsesName : seWordAfterUsesName);
+    if (C.ModulePart != mpProgramBody && C.ModulePart != mpInterface) SyntaxError(seInOutsideInterface);
+    NextToken();
+    // The file name may hold any characters, so a Unicode literal counts too.
+    if (C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString) {
+      if (Module != nullptr) {
+        TSourceModuleList& L = Module->Modules();
+        L.UnitPathNames.Add(Name);
+        L.UnitPaths.Add(C.Text);
+      }
+      NextToken();
+    }
+    if (C.TokenKind == toSemicolon) return false;
+    if (C.TokenKind == toComma) return true;
+    SyntaxError(seAfterInFileName);
+  }
+  if (C.TokenKind == toSemicolon) return false;
+  if (C.TokenKind == toComma) return true;
+  SyntaxError(seTokenAfterUsesName);
+}
+
+void TBaseCodeParser::ResolveInterfaceUses() {
+  if (Module == nullptr) return;
+  TSourceModuleList& L = Module->Modules();
+  for (size_t I = 0; I < Module->InterfaceUses.size(); ++I) {
+    const int32_t Index = L.IndexOf(Module->InterfaceUses[I].Name);
+    if (Index < 0) continue;
+    Module->InterfaceUses[I].ModIdx = Index;
+    if (I < Module->InterfaceUsePositions.size()) Module->InterfaceUsePositions[I].ModIdx = Index;
+  }
+}
+
+void TBaseCodeParser::ResolveImplementationUses() {
+  if (Module == nullptr) return;
+  TSourceModuleList& L = Module->Modules();
+  for (size_t I = 0; I < Module->ImplementationUses.size(); ++I) {
+    const int32_t Index = L.IndexOf(Module->ImplementationUses[I].Name);
+    if (Index < 0) continue;
+    Module->ImplementationUses[I].ModIdx = Index;
+    if (I < Module->ImplementationUsePositions.size()) Module->ImplementationUsePositions[I].ModIdx = Index;
+  }
+}
+
+// --- subprogram scopes -----------------------------------------------------------------
+
+void TBaseCodeParser::DeclareParamsAndResult(TAbsSubprog* Element) {
+  TParserContext& C = *Context;
+  if (IsFunctionLike(Element) && Target() != 0 && !C.NextIsExternal()) {
+    TPascalVariable* Result = static_cast<TPascalFunction*>(Element)->ResultVar.get();
+    if (Result != nullptr) C.DeclareSymbol(Result);
+  }
+}
+
+void TBaseCodeParser::OpenSubprogScope(TAbsSubprog* Element, bool WithoutParameters) {
+  TParserContext& C = *Context;
+  if (C.SubprogStack.IsNotEmpty() && Element->SubprogOwner == nullptr) Element->SubprogOwner = C.CurrentSubprog();
+  C.SubprogStack.Push(std::make_unique<TCurrentSubProg>(Element));
+  C.SetScope(Local_Scope);
+  DeclareParamsAndResult(Element);
+  if (!WithoutParameters)
+    for (TPascalParameter* Param : Element->Params) C.DeclareSymbol(Param);
+}
+
+void TBaseCodeParser::RebindSubprogScope(TAbsSubprog* Element) {
+  TParserContext& C = *Context;
+  if (C.SubprogStack.IsNotEmpty()) C.SubprogStack.Peek()->Subprog = Element;
+  for (TPascalParameter* Param : Element->Params) C.DeclareSymbol(Param);
+  DeclareParamsAndResult(Element);
+}
+
+void TBaseCodeParser::CloseSubprogScope(bool DropLocals) {
+  TParserContext& C = *Context;
+  if (C.SubprogStack.IsNotEmpty()) {
+    TAbsSubprog* Routine = C.SubprogStack.Peek()->Subprog;
+    if (Routine != nullptr && !Routine->IsExternal()) {
+      const TLoc Here = CurrentLoc();
+      Routine->CodeEndsLoc = Here;
+      if (Module != nullptr) {
+        // The routine closing is nearly always the last one listed.
+        for (size_t I = Module->Subprogs.size(); I-- > 0;) {
+          if (Module->Subprogs[I] != Routine) continue;
+          if (I < Module->SubprogEnds.size()) Module->SubprogEnds[I] = Here.Position;
+          break;
+        }
+      }
+    }
+    if (DropLocals) C.CloseScope();
+    C.SubprogStack.Pop();
+  }
+  if (C.SubprogStack.Count() == 0) C.SetScope(ModuleGlobal_Scope);
+}
+
+// --- overloads and directives ------------------------------------------------------------
+
+bool TBaseCodeParser::IsOverloadedDeclaration(TAbsSubprog* Element) const {
+  if (Element == nullptr) return false;
+  const bool IsOperator = Element->ElemClass() == TElemClass::PascalOperator;
+  int Count = 0;
+  for (const TAbsSubprog* S : DeclaredSubprogs) {
+    if (S->NameId != Element->NameId || S->Owner != Element->Owner) continue;
+    if ((S->ElemClass() == TElemClass::PascalOperator) != IsOperator) continue;
+    if (++Count > 1) return true;
+  }
+  return false;
+}
+
+void TBaseCodeParser::CollectSameNameSubprogs(TAbsSubprog* Element, std::vector<TAbsSubprog*>& List) const {
+  if (Element == nullptr) return;
+  for (TAbsSubprog* S : DeclaredSubprogs)
+    if (S->NameId == Element->NameId && S->Owner == Element->Owner &&
+        S->IsClassMethod() == Element->IsClassMethod() && !S->IsImplemented())
+      List.push_back(S);
+}
+
+void TBaseCodeParser::SetDirective(TAbsElement* Element, int Directive) {
+  if (Element == nullptr || Directive < 0 || Directive > 63) return;
+  Element->SetDirective(Directive);
+  if (Directive != kOverloadDirective || !Element->IsSubprog()) return;
+  auto* Routine = static_cast<TAbsSubprog*>(Element);
+  for (size_t I = DeclaredSubprogs.size(); I-- > 0;) {
+    TAbsSubprog* Earlier = DeclaredSubprogs[I];
+    if (Earlier == Routine || Earlier->NameId != Routine->NameId || Earlier->Owner != Routine->Owner) continue;
+    Routine->Overloads = Earlier;
+    Earlier->OverloadedBy = Routine;
+    break;
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,700 @@
+// Designators, calls and name lookup.
+//
+// A designator is a name with everything that hangs on it: unit qualifiers,
+// member access with ".", indexes, "^", generic arguments, typecasts, call
+// arguments and a following ":=". The designator rule reads one designator,
+// resolves each name through the symbol finder, registers every resolved
+// element with the reference registrator and keeps the context's current
+// element, steering types and typecasts up to date for the names that
+// follow. The call-tail rule reads what follows a routine name and chooses
+// among overloads.
+//
+// Every push made here is popped before the rule returns, except the steering
+// type a call result leaves for a following ".".
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "flow/PCodeStructures.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
+#include "model/PSubprogHelpers.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PFormatAnalyzer.h"
+#include "parser/POverloa.h"
+#include "parser/PRefRegistrator.h"
+#include "parser/PSymbolFinder.h"
+#include "predefined/PRoutinePredicates.h"
+#include "source/PNamspac.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+// --- filters -------------------------------------------------------------------------
+
+const TCodeParser::TIdKindFilter TCodeParser::NoFilter{};
+const TCodeParser::TIdKindFilter TCodeParser::DefaultFilter = [] {
+  TIdKindFilter F;
+  for (int K = ikClassConstructor; K <= ikVar; ++K)
+    if (K != ikDestructor && K != 14 && K != ikLabel && K != ikModule && K != 21 && K != 25) F.Bits |= uint64_t{1} << K;
+  return F;
+}();
+const TCodeParser::TIdKindFilter TCodeParser::BeforeColonFilter =
+    MakeIdKindFilter({ikClassField, ikClassFunction, ikClassProp, ikDispInterfaceFunc, 13, ikFunction,
+                      ikInterfaceFunc, 18, ikLabel, ikParam, ikRecField, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::BeforeAssignFilter =
+    MakeIdKindFilter({ikClassField, ikClassProp, ikConst, ikParam, ikRecField, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::BeforeCaretFilter =
+    MakeIdKindFilter({ikClassField, ikFunction, ikParam, ikProcedure, ikRecField, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::CaseLabelFilter = MakeIdKindFilter({ikConst});
+const TCodeParser::TIdKindFilter TCodeParser::GotoLabelFilter = MakeIdKindFilter({ikLabel});
+const TCodeParser::TIdKindFilter TCodeParser::OnClauseFilter = MakeIdKindFilter({ikType, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::TypesOnlyFilter = MakeIdKindFilter({ikType});
+const TCodeParser::TIdKindFilter TCodeParser::RecordConstFieldFilter = MakeIdKindFilter({ikConst, ikRecField});
+
+// The state of one designator.
+struct TCodeParser::TDesignatorState {
+  TIdKindFilter CallerFilter;
+  TAbsBaseElement* StartType = nullptr;
+  bool Collect = false;
+  int ArgIndex = -1;
+  TAbsSubprog* Routine = nullptr;
+  bool First = true;          // no name resolved yet
+  bool LookupPending = true;  // names are still to be resolved
+  bool MemberNext = false;    // the previous token was "." after a resolved name
+  bool AfterDot = false;
+  bool GenericArgsDone = false;
+  int QualifierModule = -1;   // module of a unit qualifier
+  TAbsElement* Result = nullptr;
+  TLoc NameLoc = NoLoc;       // where the pending name stands
+  // The filter the next resolution uses: the caller's for the first name,
+  // else the one of the token that ends the name.
+  TIdKindFilter InForce = DefaultFilter;
+};
+
+namespace {
+
+bool IsWordOperator(uint8_t Kw) {
+  return Kw == kwAnd || Kw == kwIn || Kw == kwIs || Kw == kwMod || Kw == kwNot || Kw == kwOr || Kw == kwShl ||
+         Kw == kwShr || Kw == kwXor;
+}
+
+// Adds Loc to a location list unless it is there.
+void AddLocOnce(const ILocList& List, const TLoc& Loc) {
+  if (List && !List->Contains(Loc)) List->Add(Loc);
+}
+
+// The part of a dotted name after its last ".".
+std::string_view LastPart(std::string_view Name) {
+  const size_t Dot = Name.rfind('.');
+  return Dot == std::string_view::npos ? Name : Name.substr(Dot + 1);
+}
+
+}  // namespace
+
+// Designator = [UnitQualifier "."] Name { "." Name | "[" ExprList "]" | "^" | "<" TypeArgs ">"
+//              | "(" Expression ")" } [":=" Expression]
+TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType, bool Collect,
+                                          int ArgIndex, TAbsSubprog* Routine) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  TDesignatorState S;
+  S.CallerFilter = Filter;
+  S.StartType = StartType;
+  S.Collect = Collect;
+  S.ArgIndex = ArgIndex;
+  S.Routine = Routine;
+
+  if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
+  C.QualifierState = -1;
+  C.SetIdentText(C.Text);
+  S.NameLoc = CurrentLoc();
+  NextToken();
+  if (C.TokenKind == toDot) ReadUnitQualifier(S);
+
+  auto Resolve = [&](const TIdKindFilter& Row, bool AsWrite = false, int GenericCount = 0) {
+    S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
+    TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
+    if (E != nullptr) S.Result = E;
+    return E;
+  };
+  auto NamePending = [&] { return S.LookupPending && !C.IdentText.empty(); };
+  auto ResolveIfUnresolved = [&] {
+    if (S.LookupPending && (S.Result == nullptr || C.IsWordPending())) Resolve(DefaultFilter);
+  };
+  auto EndHere = [&] {
+    C.AdvanceAfterHandler = false;
+    return S.Result;
+  };
+
+  while (true) {
+    const bool DotBefore = S.AfterDot;
+    S.AfterDot = false;
+    switch (C.TokenKind) {
+      case toEndOfFile:
+        return EndHere();
+
+      case toSymbol: {
+        const uint8_t Kw = C.KeywordId;
+        if (Kw != 0 && !(DotBefore && Target() >= 8)) {
+          if (C.InTypecast() && IsWordOperator(Kw)) C.MarkTypecastOperand();
+          if (S.LookupPending && S.Result == nullptr) Resolve(DefaultFilter);
+          if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
+          return EndHere();
+        }
+        if (S.First || C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(StoredDeclKind) ||
+            C.InDeclarationKind(WriteAccessorDeclKind)) {
+          uint8_t Directive = 0;
+          const bool NeverDirective =
+              S.First && (C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) &&
+              (SameText(C.Text, "dynamic") || SameText(C.Text, "contains"));
+          if (!NeverDirective && !DotBefore) Directive = Keywords().DirectiveIdOf(C.Text);
+          if (Directive != 0 && C.PeekTokenKind() != toDot) {
+            ResolveIfUnresolved();
+            return EndHere();
+          }
+        }
+        C.SetIdentText(C.Text);
+        S.NameLoc = CurrentLoc();
+        if (DotBefore && S.LookupPending) Resolve(DefaultFilter);
+        break;
+      }
+
+      case toInteger:
+      case toLeftBrack:
+      case toRightBrack:
+      case toSemicolon:
+      case toDoubleDot: {
+        const TToken Kind = C.TokenKind;
+        if (S.Collect && Kind == toInteger) Format.AddToken(toInteger, nullptr);
+        if (Kind == toDoubleDot) C.DeclaredConstants.clear();
+        ResolveIfUnresolved();
+        if (Kind == toLeftBrack) {
+          TAbsBaseElement* Indexed = nullptr;
+          if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+            if (!V->IsArrayType()) {
+              if (TPascalType* T = AsType(V->PasType)) Indexed = AsBase(T->DefaultProperty);
+            } else if (C.InStatementKind(skWithExpression)) {
+              RecordWithObject(V, C.SteeringType(), 0);
+            }
+          } else if (TPascalType* T = AsType(S.Result)) {
+            Indexed = AsBase(T->DefaultProperty);
+          }
+          if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
+            C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
+            if (C.InStatementKind(skWithExpression)) RecordWithObject(Prop, C.SteeringType(), 0);
+          }
+          ParseExpression(2);
+          C.SetIdentText({});
+          break;
+        }
+        if (Kind == toDoubleDot) {
+          NextToken();
+          ParseDesignator(S.CallerFilter, S.StartType, false, S.ArgIndex, S.Routine);
+          return EndHere();
+        }
+        if (Kind == toInteger) {
+          // The caller goes on after the number.
+          C.AdvanceAfterHandler = true;
+          return S.Result;
+        }
+        return EndHere();
+      }
+
+      case toColon:
+        if (NamePending() && S.Result == nullptr)
+          Resolve(BeforeColonFilter, S.CallerFilter == RecordConstFieldFilter);
+        return EndHere();
+
+      case toEquals:
+      case toComma:
+        if (C.TokenKind == toComma && C.InStatementKind(skWithExpression)) {
+          if (++WithObjectIndex >= 2) {
+            if (C.Recording) Structures().SeveralObjectsWith->Add(CurrentLoc());
+            WithObjectIndex = 0;
+          }
+        }
+        if (C.TokenKind == toEquals && C.InTypecast()) C.MarkTypecastOperand();
+        if (NamePending()) Resolve(DefaultFilter);
+        return EndHere();
+
+      case toLeftPar: {
+        if (C.PeekTokenKind() == toRightPar) {
+          NextToken();
+          break;
+        }
+        if (!NamePending()) return EndHere();
+        if (S.Result == nullptr) Resolve(DefaultFilter);
+        TPascalType* T = AsType(S.Result);
+        if (T == nullptr) return EndHere();
+        if (AttributeMode) {
+          if (TAbsSubprog* Ctor = AsSubprog(T->FindConstructorForArgs(StatementBuf->CountCallArguments()))) {
+            Registrator->RegisterRead(CurrentLoc(), Ctor, TRefFlags{}, C.LastElement, Ctor->GetName());
+            ParseCallTail(Ctor);
+          }
+          return EndHere();
+        }
+        // A typecast T(X).
+        const TAbsTypedElement* Last = AsTyped(C.LastElement);
+        const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
+                            Last->PasType != Globals().PredefinedTypeRegister.Method;
+        if (Pushed) {
+          C.PushTypecast(T);
+          if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
+        }
+        ParseExpression(1, S.Routine, false, T, S.ArgIndex);
+        if (Pushed) C.EndTypecast();
+        break;
+      }
+
+      case toRightPar:
+        if (S.Result == nullptr && NamePending()) Resolve(DefaultFilter);
+        return EndHere();
+
+      case toAssignment:
+        if (PendingTypedVar != nullptr) PendingTypedVarAssigned = true;
+        if (NamePending()) Resolve(BeforeAssignFilter, true);
+        ParseExpression(0);
+        return EndHere();
+
+      case toCaret:
+        if (S.Collect) Format.AddToken(toCaret, nullptr);
+        if (NamePending()) {
+          if (TAbsTypedElement* Typed = AsTyped(Resolve(BeforeCaretFilter)))
+            if (Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
+        } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
+          if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+        }
+        break;
+
+      case toDot:
+        if (S.LookupPending) {
+          S.MemberNext = true;
+          S.AfterDot = true;
+          if (!C.IdentText.empty()) {
+            if (SameText(C.IdentText, "System")) C.QualifierState = -2;
+            TAbsElement* E = Resolve(DefaultFilter);
+            if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
+            if (E == nullptr && C.QualifierState < 0) S.LookupPending = false;
+            if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
+          }
+        }
+        break;
+
+      case toLeftChevron: {
+        int32_t Arity = 0;
+        if (StatementBuf->IsGenericArgList(Arity, false)) {
+          TAbsBaseElement* B = AsBase(S.Result);
+          if (B != nullptr && B->NumGenericParams != Arity) {
+            std::string Name = B->GetName();
+            const size_t Lt = Name.find('<');
+            if (Lt != std::string::npos) Name.resize(Lt);
+            Name += "<>";
+            if (Globals().Names->IndexOf(Name) >= 0) {
+              C.SetIdentText(Name);
+              Resolve(DefaultFilter);
+            }
+          } else if (NamePending()) {
+            Resolve(DefaultFilter, false, Arity);
+          }
+          ParseGenericArgs();
+          S.GenericArgsDone = true;
+          if (C.InPropertyDeclaration()) return EndHere();
+          break;
+        }
+        [[fallthrough]];
+      }
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+      case toRightChevron: {
+        const TToken Kind = C.TokenKind;
+        if (S.Collect && (Kind == toDiv || Kind == toMultiply || Kind == toPlus || Kind == toMinus))
+          Format.AddToken(Kind, nullptr);
+        if (C.InTypecast()) C.MarkTypecastOperand();
+        if (S.GenericArgsDone) return EndHere();
+        if (S.LookupPending) {
+          Resolve(DefaultFilter);
+          if (C.PeekTokenKind() == toInteger) {
+            NextToken();
+            break;
+          }
+          return EndHere();
+        }
+        S.MemberNext = false;
+        C.SetLastElement(nullptr);
+        if (C.HasSteeringType()) C.PopSteeringType();
+        return EndHere();
+      }
+
+      default:
+        break;
+    }
+    NextToken();
+  }
+}
+
+// --- name resolution -----------------------------------------------------------------
+
+TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
+  TParserContext& C = *Context;
+  if (C.IdentText.empty()) return nullptr;
+  const std::string Text = C.IdentText;
+  const TLoc Loc = S.NameLoc != NoLoc ? S.NameLoc : CurrentLoc();
+  TAbsElement* E = nullptr;
+
+  if (S.MemberNext && !C.HasSteeringType() && !S.GenericArgsDone) {
+    S.MemberNext = false;
+  } else {
+    std::string Name = Text;
+    if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
+    bool IsSelf = false;
+    const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
+    E = Finder->FindSymbol(Globals().Names->Add(Name), IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule) {
+      std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
+      if (GenericCount > 0) UnitName += "<>";
+      C.SetIdentText(UnitName);
+      E = Finder->FindSymbol(Globals().Names->Add(UnitName), IsSelf, &WithStack, -1, false, false);
+    }
+    C.IsSelf = IsSelf ? 1 : 0;
+  }
+
+  TAbsSubprog* R = S.Routine;
+  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
+
+  if (TAbsBaseElement* B = AsBase(E)) {
+    if (AsWriteTarget || C.InAssignmentLeftSide()) {
+      if (StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
+        Registrator->AddRef(Loc, B, TRefFlags{}, Text);
+      else
+        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      if (C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
+    } else if (R == nullptr && S.ArgIndex == -1) {
+      if (C.InDeclarationKind(WriteAccessorDeclKind) && !B->IsSubprog())
+        Registrator->AddRef(Loc, B, TRefFlags{}, Text);
+      else
+        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      if (C.CodeRegion == 3) NoteFreeCall(B);
+    } else if (R != nullptr) {
+      if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
+        OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
+      AddDesignatorArg(B, S.ArgIndex, nullptr);
+      if (B->IsProperty()) {
+        auto* Prop = static_cast<TPascalProperty*>(B);
+        if (Prop->ReadObj != nullptr)
+          AddDesignatorArg(Prop->ReadObj, S.ArgIndex, nullptr);
+        else if (Prop->WriteObj != nullptr)
+          AddDesignatorArg(Prop->WriteObj, S.ArgIndex, nullptr);
+      }
+      TPascalParameter* P = nullptr;
+      if (IsIntrinsicReadWrite(R))
+        P = R->GetParam(0);
+      else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
+        P = R->GetParam(S.ArgIndex);
+      Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
+      if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
+    } else {
+      Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
+    }
+    C.QualifierState = -1;
+  }
+
+  if (E == nullptr) {
+    C.NoteCreateOrFree(WithStack);
+    if (S.First && C.QualifierState == -1) S.MemberNext = false;
+    if (S.InForce == TypesOnlyFilter && (!S.First || C.QualifierState == -1)) {
+      UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
+      bool IsSelf = false;
+      TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
+      if (Again == nullptr) {
+        TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
+        Globals().PlaceholderTypes.Add(Placeholder);
+        if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
+        if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
+      }
+      S.LookupPending = false;
+    }
+  }
+
+  if (SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
+
+  if (E != nullptr) {
+    uint8_t IsTypeScope = 0;
+    TAbsBaseElement* ScopeType = nullptr;
+    if (C.WithScopeOf(E, IsTypeScope, ScopeType)) RecordWithObject(E, ScopeType, IsTypeScope);
+  }
+
+  // A call through a procedural variable that this routine assigned a
+  // routine to is a call of that routine.
+  if (TAbsPascalVariable* V = AsVariable(E)) {
+    TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
+    const TAbsSubprog* Current = C.CurrentSubprog();
+    if (V->IsProceduralTyped() && C.CodeRegion == 3 && Assigned != nullptr && Current != nullptr &&
+        SameParamLists(Assigned, V->ProcTypeSub != nullptr ? static_cast<TAbsElement*>(V->ProcTypeSub) : V, false)) {
+      TRefList& Refs = V->GetRefs();
+      for (int I = V->RefCount() - 1; I >= 0; --I) {
+        const TRef& Ref = Refs[I];
+        if (!Ref.Flags.Has(TRefFlag::Set) || Ref.Tag4() != Assigned) continue;
+        const TLoc Begin = Current->CodeBeginsLoc;
+        if (Ref.Loc.ModIdx == Begin.ModIdx && Ref.Loc.Position >= Begin.Position) {
+          E = Assigned;
+          Assigned->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read}), Context.get());
+        }
+        break;
+      }
+    }
+  }
+
+  if (TAbsBaseElement* Pending = AsBase(PendingTypedVar))
+    if (Pending->PasType == nullptr && E != nullptr && E->IsType()) Pending->SetPasType(static_cast<TPascalType*>(E));
+
+  C.IdentifierResolved(E, nullptr);
+  S.First = false;
+  return E;
+}
+
+// UnitQualifier = UnitName {"." UnitName}: the longest dotted name that is a
+// unit in reach, unless a part of it is a known symbol.
+int TCodeParser::ReadUnitQualifier(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  std::string Text = C.IdentText;
+  int Found = -1;
+  int Skip = 0;
+  int Consumed = 0;  // tokens after the current "." read so far
+  while (true) {
+    if (Finder->IsInSymbolTable(Globals().Names->IndexOf(Text))) break;
+    const int M = ResolveUnitIndex(Text);
+    if (M >= 0) {
+      Found = M;
+      Skip = Consumed;
+    } else if (std::count(Text.begin(), Text.end(), '.') == 1 && Text.size() > 7 && SameText(Text.substr(0, 7), "System.")) {
+      C.PushStatementKind(skSystemQualified);
+      NextToken();
+      S.QualifierModule = -1;
+      return -1;
+    }
+    TToken Kind = toNone, After = toNone;
+    std::string_view Word, Ignored;
+    StatementBuf->LookAhead(Consumed, Kind, Word);
+    StatementBuf->LookAhead(Consumed + 1, After, Ignored);
+    if (Kind != toSymbol || After != toDot) break;
+    Text += ".";
+    Text += Word;
+    Consumed += 2;
+  }
+  if (Found >= 0) {
+    C.PushStatementKind(skSystemQualified);
+    for (int I = 0; I < Skip; ++I) NextToken();
+  }
+  S.QualifierModule = Found;
+  return Found;
+}
+
+int TCodeParser::ResolveUnitIndex(std::string_view Name) {
+  const std::string_view Rest =
+      Name.size() > 7 && SameText(Name.substr(0, 7), "System.") ? Name.substr(7) : std::string_view{};
+  auto Matches = [&](std::string_view Short, std::string_view Full) {
+    if (SameText(Name, Short)) {
+      if (Full.empty()) return true;
+      const size_t Dot = Full.rfind('.');
+      if (Dot != std::string_view::npos && Globals().NamespaceHandler != nullptr &&
+          Globals().NamespaceHandler->IsNamespace(Full.substr(0, Dot)))
+        return true;
+    }
+    return (!Rest.empty() && SameText(Rest, Short)) || (!Full.empty() && SameText(Name, Full));
+  };
+  const ISourceModules* Modules = Globals().Modules;
+  if (Modules == nullptr) return -1;
+  if (Matches(ModuleName, {})) return ModIdx;
+  for (const bool Implementation : {false, true}) {
+    for (const TModIndex M : Modules->UsedUnits(ModIdx, Implementation)) {
+      if (M < 0) {
+        if (Matches("System", {})) return kSystemModule;
+        continue;
+      }
+      if (!Modules->IsLoaded(M)) continue;
+      const std::string Full = Modules->ModuleNameByIndex(M);
+      if (Matches(LastPart(Full), Full)) return M;
+    }
+  }
+  return SameText(Name, "System") ? kSystemModule : -1;
+}
+
+// --- calls ---------------------------------------------------------------------------
+
+// CallTail = ["(" [Expression {"," Expression}] ")"]
+TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine) {
+  TParserContext& C = *Context;
+  TAbsSubprog* const Named = Routine;
+  C.EndTypecast();
+  C.PushCallee(Routine);
+  C.PushArgIndex(-1);
+  uint8_t IntrinsicKind = 0;
+  if (IsIntrinsicInc(Routine))
+    IntrinsicKind = skIncArgs;
+  else if (IsIntrinsicDec(Routine))
+    IntrinsicKind = skDecArgs;
+  if (IntrinsicKind != 0) C.PushStatementKind(IntrinsicKind);
+  const bool SafeRead = IsSafeReadIntrinsic(Routine);
+  if (SafeRead) C.PushStatementKind(skSafeReadArgs);
+
+  if (TAbsSubprog* Current = C.CurrentSubprog())
+    if (Routine != nullptr && !Routine->IsOverload() && Routine != C.TargetElement) {
+      TAbsSubprog* Callee = Routine;
+      if (Routine->BaseGenericType != nullptr && Routine->BaseGenericType->IsSubprog())
+        Callee = static_cast<TAbsSubprog*>(Routine->BaseGenericType);
+      Current->LinkCall(Callee);
+    }
+
+  // How the tail ended: 0 read arguments or stopped at a keyword or ",",
+  // 1 stopped at a value or an operator, 2 at ":".
+  int Stop = 0;
+  bool Done = false;
+  while (!Done) {
+    C.AdvanceAfterHandler = true;
+    switch (C.TokenKind) {
+      case toSymbol: {
+        const uint8_t Kw = C.KeywordId;
+        switch (Kw) {
+          case kwAnd: case kwOr: case kwXor: case kwAs: case kwDiv: case kwDo: case kwDownto: case kwElse:
+          case kwEnd: case kwExcept: case kwFinalization: case kwFinally: case kwIn: case kwIs: case kwMod:
+          case kwNot: case kwOf: case kwShl: case kwShr: case kwThen: case kwTo: case kwUntil:
+            if (Kw == kwDo) WithObjectIndex = 0;
+            C.AdvanceAfterHandler = false;
+            Done = true;
+            break;
+          case 0: {
+            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+            if (Directive != kwDefault && Directive != kwNodefault) SyntaxError(81);
+            C.AdvanceAfterHandler = false;
+            Done = true;
+            break;
+          }
+          default:
+            SyntaxError(82);
+        }
+        break;
+      }
+      case toCaret:
+        NextToken();
+        break;
+      case toEquals:
+        NoteBooleanComparison();
+        [[fallthrough]];
+      case toInteger:
+      case toRightPar:
+      case toLeftBrack:
+      case toRightBrack:
+      case toSemicolon:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+      case toLeftChevron:
+      case toRightChevron:
+        C.AdvanceAfterHandler = false;
+        Stop = 1;
+        Done = true;
+        break;
+      case toColon:
+        C.AdvanceAfterHandler = false;
+        Stop = 2;
+        Done = true;
+        break;
+      case toLeftPar:
+        ParseArgumentList(Routine);
+        C.AdvanceAfterHandler = true;
+        Done = true;
+        break;
+      case toComma:
+        C.AdvanceAfterHandler = false;
+        Done = true;
+        break;
+      default:
+        SyntaxError(83);
+    }
+  }
+
+  if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending())
+    Routine = ResolveOverloadedCall();
+  if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
+  if (SafeRead) C.PopStatementKind(skSafeReadArgs);
+  C.PopArgIndex();
+  if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr && Named->IsOverload()) {
+    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
+    AddDesignatorArg(C.LastElement, C.CurrentArgIndex(), F != nullptr ? F->ResultType() : nullptr);
+  }
+  C.PopCallee();
+  if (Stop == 0) {
+    if (TPascalFunction* F = AsFunction(Routine))
+      if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);
+  } else if (Stop == 1 && C.HasSteeringType() && C.SteeringKind() == stkResult) {
+    C.PopSteeringType();
+  }
+  return Routine;
+}
+
+// ArgumentList = "(" [Expression {"," Expression}] ")"
+void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  const bool Collect = Format.IsFormatCallToCollect(Routine, CurrentLoc());
+  // A syntax error inside the arguments ends the module: the calls it left
+  // open must not stay on the run's collector.
+  struct TAbandonOnError {
+    TFormatCallCollector& F;
+    bool Active;
+    ~TAbandonOnError() {
+      if (Active && std::uncaught_exceptions() > 0) F.AbandonOpenCalls();
+    }
+  } Guard{Format, Collect};
+  if (Collect) Format.BeginCall(Routine, CurrentLoc());
+  int Index = 0;
+  do {
+    ParseExpression(1, Routine, Collect, nullptr, Index++);
+  } while (Context->TokenKind == toComma);
+  if (Collect) Format.EndCall();
+}
+
+void TCodeParser::NoteBooleanComparison() {
+  TParserContext& C = *Context;
+  if (C.NextIsBooleanLiteral()) AddLocOnce(Structures().BooleanComparisons, CurrentLoc());
+}
+
+// --- with objects and Free -----------------------------------------------------------
+
+void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {
+  TParserContext& C = *Context;
+  if (Type == nullptr && Element != nullptr && Element->IsType()) Type = static_cast<TAbsBaseElement*>(Element);
+  const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
+  if (I < 0)
+    WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc());
+  else if (WithStack.KindAt(I) == 0 && Type != nullptr)
+    WithStack.UpdateEntry(I, Element, Kind, Type);
+}
+
+void TCodeParser::NoteFreeCall(TAbsElement* Element) {
+  TParserContext& C = *Context;
+  if (!IsRoutineSlot(Globals(), Element, rsFree) || C.CodeRegion != 3 || C.InStatementKind(skInheritedCall)) return;
+  if (TAbsPascalVariable* V = AsVariable(C.LastElement); V != nullptr && V->IsObjectTyped()) {
+    V->MarkLastRefFreed();
+    return;
+  }
+  if (TAbsBaseElement* Object = AsBase(WithStack.FirstObjectVariable())) {
+    TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::AlsoMemberAccess, TRefFlag::Freed});
+    if (C.InIfThenBranch())
+      Flags.Include(TRefFlag::InIfMain);
+    else if (C.InIfElseBranch())
+      Flags.Include(TRefFlag::InIfElse);
+    Object->AddReference(CurrentLoc(), Flags, Context.get());
+  }
+}
+
+}  // namespace kiv

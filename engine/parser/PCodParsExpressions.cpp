@@ -1,0 +1,519 @@
+// Expressions: conditions, right sides, arguments and indexes.
+//
+// The expression rule neither evaluates nor builds expressions and knows no
+// precedence: it walks the tokens of one expression, hands every name to the
+// designator rule, and keeps the depth of brackets and parentheses to know
+// where the expression ends. On the way it records literal arguments of
+// pending overloaded calls, feeds the Format-call collector, collects string
+// and number literals for the checks, notes redundant zero initialisations,
+// infers the type of inline variables from their initializer, and reads
+// anonymous methods. The expression recorder sees the same tokens through the
+// context; the rule only suspends it around anonymous methods.
+#include <string>
+#include <string_view>
+
+#include "flow/PCodeStructures.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PFormatAnalyzer.h"
+#include "parser/POverloa.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsLiteralKind(TToken Kind) {
+  return Kind == toAnsiString || Kind == toUnicodeString || Kind == toInteger || Kind == toFloat;
+}
+
+}  // namespace
+
+// Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
+//              | IF Expression THEN Expression ELSE Expression | AnonymousMethod }
+void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
+                                  int ArgIndex) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  C.SetArgIndex(ArgIndex);
+  int ParenDepth = 0;
+  int BracketDepth = 0;
+  // Open conditional expressions (if C then A else B): their then and else
+  // belong to the expression.
+  int CondDepth = 0;
+  bool AfterDesignator = false;
+  TAbsElement* LastDesignated = nullptr;
+  const bool Reporting = C.Recording != 0;
+
+  NextToken();
+  if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
+
+  bool End = false;
+  while (!End && C.TokenKind != toEndOfFile) {
+    C.AdvanceAfterHandler = true;
+    bool Designator = false;
+    switch (C.TokenKind) {
+      case toSymbol:
+        if (C.KeywordId == 0 || C.PrevKind == toDot) {
+          Designator = true;
+          break;
+        }
+        switch (C.KeywordId) {
+          case kwAnd:
+          case kwAs:
+          case kwDiv:
+          case kwFile:
+          case kwIn:
+          case kwInherited:
+          case kwMod:
+          case kwNot:
+          case kwOn:
+          case kwOr:
+          case kwShl:
+          case kwShr:
+          case kwXor:
+            break;
+          case kwIf:
+            ++CondDepth;
+            break;
+          case kwThen:
+            if (CondDepth > 0) break;
+            [[fallthrough]];
+          case kwDo:
+          case kwDownto:
+          case kwOf:
+          case kwTo:
+            if (C.KeywordId == kwDo) WithObjectIndex = 0;
+            C.PopStatementKind(skAtOperand);
+            End = true;
+            break;
+          case kwElse:
+            if (CondDepth > 0) {
+              --CondDepth;
+              break;
+            }
+            [[fallthrough]];
+          case kwEnd:
+          case kwExcept:
+          case kwFinalization:
+          case kwFinally:
+          case kwUntil:
+            C.PopStatementKind(skAtOperand);
+            if (Mode == 0) {
+              C.AdvanceAfterHandler = false;
+              End = true;
+            } else {
+              if (Target() < 2) SyntaxError(115);
+              if (C.KeywordId == kwEnd) {
+                C.AdvanceAfterHandler = false;
+                End = true;
+              } else {
+                Designator = true;
+              }
+            }
+            break;
+          case kwFunction:
+          case kwProcedure:
+            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 116 : 117);
+            ParseAnonymousMethod(C.KeywordId == kwFunction);
+            if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
+              C.AdvanceAfterHandler = true;
+              TLoc BodyEnd;
+              ParseStatementList(BodyEnd);
+              NextToken();
+              C.AdvanceAfterHandler = false;
+            }
+            break;
+          case kwIs:
+            if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118) SyntaxError(301);
+            break;
+          case kwNil:
+            if (OverloadCallPending()) AddLiteralArg(toNone, ArgIndex);
+            break;
+          case kwTry:
+            ParseTryStatement();
+            break;
+          default:
+            Designator = true;
+        }
+        break;
+
+      case toAnsiString:
+      case toUnicodeString: {
+        if (Collect) {
+          if (ArgIndex == 0)
+            Format.AddFormatText(C.TokenKind, nullptr, C.Text);
+          else
+            Format.AddToken(C.TokenKind, nullptr);
+        }
+        if (Reporting) {
+          NoteZeroInitLiteral();
+          const TLoc Loc = CurrentLoc();
+          if (C.Text.size() > 1 && IsLocReported(*Globals().SourceModules, Loc))
+            Structures().StringLiterals->AddWithLoc(C.Text, Loc);
+        }
+        AfterDesignator = false;
+        if (OverloadCallPending()) AddLiteralArg(C.TokenKind, ArgIndex);
+        break;
+      }
+
+      case toInteger:
+      case toFloat:
+      case toEquals:
+      case toDoubleDot:
+      case toDot:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+      case toLeftChevron:
+      case toRightChevron:
+        if (Collect && ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
+          Format.AddToken(C.TokenKind, nullptr);
+        if (Reporting) {
+          if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
+          if (C.TokenKind == toInteger && C.Text != "0") {
+            const TLoc Loc = CurrentLoc();
+            if (IsLocReported(*Globals().SourceModules, Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
+          }
+          if (C.TokenKind == toEquals) NoteBooleanComparison();
+        }
+        AfterDesignator = false;
+        if ((C.TokenKind == toInteger || C.TokenKind == toFloat) && OverloadCallPending())
+          AddLiteralArg(C.TokenKind, ArgIndex);
+        break;
+
+      case toColon:
+      case toBackslash:
+        break;
+
+      case toLeftPar:
+        if (AfterDesignator) {
+          ParseCallTail(nullptr);
+          AfterDesignator = false;
+        } else {
+          ++ParenDepth;
+        }
+        break;
+
+      case toRightPar:
+        C.PopStatementKind(skAtOperand);
+        if (BracketDepth > 0 || ParenDepth > 0 || Mode == 2) {
+          if (ParenDepth > 0) --ParenDepth;
+          break;
+        }
+        C.PopStatementKind(skFreeAndNilArg);
+        End = true;
+        break;
+
+      case toLeftBrack:
+        if (AfterDesignator) {
+          ParseExpression(2, nullptr, false, TypecastType, -1);
+          AfterDesignator = false;
+        } else {
+          ++BracketDepth;
+          if (Collect && ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
+        }
+        break;
+
+      case toRightBrack:
+        C.PopStatementKind(skAtOperand);
+        if (BracketDepth == 0 && ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
+          End = true;
+          break;
+        }
+        if (BracketDepth > 0) --BracketDepth;
+        break;
+
+      case toAssignment:
+      case toSemicolon:
+        if (PendingTypedVar != nullptr) InferInlineVarType(LastDesignated);
+        C.AdvanceAfterHandler = false;
+        End = true;
+        break;
+
+      case toCaret:
+        if (Collect && ArgIndex == 1) Format.AddToken(toCaret, nullptr);
+        AfterDesignator = false;
+        if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
+          if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+        break;
+
+      case toComma:
+        AfterDesignator = false;
+        if (Collect && ArgIndex == 1) Format.AddArg();
+        C.PopStatementKind(skAtOperand);
+        if (Mode == 0 && C.InStatementKind(skWithExpression)) {
+          if (++WithObjectIndex >= 2) {
+            if (Reporting) Structures().SeveralObjectsWith->Add(CurrentLoc());
+            WithObjectIndex = 0;
+          }
+        }
+        if (Mode == 1 && BracketDepth == 0 && ParenDepth == 0) End = true;
+        break;
+
+      case toAt:
+        C.PushStatementKind(skAtOperand);
+        break;
+
+      default:
+        SyntaxError(118);
+    }
+
+    if (Designator) {
+      AfterDesignator = true;
+      const bool AfterAt = C.PrevKind == toAt;
+      const int32_t TokensBefore = Collect ? Format.ArgTokenCount() : 0;
+      LastDesignated = ParseDesignator(NoFilter, nullptr, Collect && ArgIndex == 1, ArgIndex, Routine);
+      C.PopStatementKind(skAtOperand);
+      if (Reporting && LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
+          C.TargetElement->IsField()) {
+        if (LastDesignated->NameId == Globals().Names->IndexOf("false"))
+          NoteZeroInitFalse();
+        else if (SameText(LastDesignated->GetName(), "Unassigned"))
+          NoteZeroInitUnassigned();
+      }
+      if (TAbsSubprog* R = AsSubprog(LastDesignated)) {
+        if (R->IsFunctionOrOperator()) R->SetCalledAsFunc(true);
+        if (!AfterAt) LastDesignated = ParseCallTail(R);
+      }
+      if (Collect) {
+        if (ArgIndex == 0)
+          Format.AddFormatText(toSymbol, LastDesignated, {});
+        else if (ArgIndex == 1)
+          Format.AddToken(toSymbol, LastDesignated, Format.ArgTokenCount() > TokensBefore, TokensBefore);
+      }
+    }
+    if (!End && C.AdvanceAfterHandler) NextToken();
+  }
+  C.PopStatementKind(15);
+}
+
+// --- inline variables ----------------------------------------------------------------
+
+// An inline variable declared without a type takes the type of its
+// initializer, as far as the tokens show it.
+void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
+  TParserContext& C = *Context;
+  TAbsPascalVariable* V = AsVariable(PendingTypedVar);
+  if (V == nullptr) return;
+  if (LastDesignated == nullptr) {
+    if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
+      V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
+    return;
+  }
+  if (LastDesignated->IsConstructor()) {
+    auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
+    if (V->PasType == nullptr) V->SetPasType(Ctor->Owner);
+    if (V->RefCount() == 1) {
+      TRef R = V->GetLastRef();
+      R.Flags.Include(TRefFlag::Created);
+      R.SetTag2(Ctor);
+      V->ReplaceLastRef(R);
+    } else if (V->RefCount() == 0) {
+      V->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Set, TRefFlag::Created}), Context.get());
+      TRef R = V->GetLastRef();
+      R.SetTag2(Ctor);
+      V->ReplaceLastRef(R);
+    }
+    return;
+  }
+  if (TPascalFunction* F = AsFunction(LastDesignated)) {
+    if (F->IsFunctionOrOperator()) {
+      V->SetPasType(F->ResultType());
+      return;
+    }
+  }
+  TAbsBaseElement* Type = nullptr;
+  if (LastDesignated->IsType())
+    Type = static_cast<TAbsBaseElement*>(LastDesignated);
+  else if (TAbsBaseElement* B = AsBase(LastDesignated))
+    Type = B->PasType;
+  if (Type != nullptr && C.PrevKind == toRightBrack)
+    if (TPascalType* T = AsType(Type))
+      if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
+        if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;
+  if (Type != nullptr) V->SetPasType(Type);
+}
+
+// --- zero initialisation -------------------------------------------------------------
+
+// No write to Target before its last reference inside the innermost open
+// routine (or, with UnknownArgs, no pass to an argument of unknown kind).
+bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) {
+  const TAbsSubprog* Routine = Context->CurrentSubprog();
+  const TLoc Begin = Routine != nullptr ? Routine->CodeBeginsLoc : NoLoc;
+  TRefList& Refs = Target->GetRefs();
+  const int N = Target->RefCount();
+  for (int I = 0; I < N - 1; ++I) {
+    const TRef& R = Refs[I];
+    if (!R.Flags.Has(UnknownArgs ? TRefFlag::UnkP : TRefFlag::Set)) continue;
+    if (R.Loc.ModIdx == Begin.ModIdx && R.Loc.Position >= Begin.Position) return false;
+  }
+  return true;
+}
+
+void TCodeParser::NoteZeroInit(TAbsBaseElement* Target, int WithEarlierFlag, int CleanFlag) {
+  if (!HasNoEarlierWrite(Target, false)) return;
+  Target->SetZeroInitKind(WithEarlierFlag);
+  if (HasNoEarlierWrite(Target, true)) Target->SetZeroInitKind(CleanFlag);
+}
+
+void TCodeParser::NoteZeroInitFalse() {
+  TParserContext& C = *Context;
+  TAbsBaseElement* T = AsBase(C.TargetElement);
+  if (T == nullptr || C.InLoop()) return;
+  const TAbsSubprog* Routine = C.CurrentSubprog();
+  if (Routine == nullptr || !Routine->IsConstructor() || Target() == 0) return;
+  if (!IsLocReported(*Globals().SourceModules, CurrentLoc()) || T != C.LastElement) return;
+  NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+}
+
+void TCodeParser::NoteZeroInitUnassigned() {
+  TParserContext& C = *Context;
+  TAbsTypedElement* T = AsTyped(C.TargetElement);
+  if (T == nullptr || C.InLoop()) return;
+  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
+  const TToken Next = C.PeekTokenKind();
+  if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
+  const TAbsSubprog* Routine = C.CurrentSubprog();
+  if (!T->IsField() || T->PasTypeKind != ktVariant || Routine == nullptr || !Routine->IsConstructor() ||
+      Target() == 0)
+    return;
+  NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+}
+
+void TCodeParser::NoteZeroInitLiteral() {
+  TParserContext& C = *Context;
+  TAbsTypedElement* T = AsTyped(C.TargetElement);
+  if (T == nullptr || C.InLoop()) return;
+  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
+  const TToken Next = C.PeekTokenKind();
+  if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
+  const bool IsString = C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString;
+  const uint8_t Kind = T->PasTypeKind;
+  if (Target() >= 2 && IsString && C.Text.empty() && T->IsLocalScope() && T->IsVariable() &&
+      (Kind == ktAnsiString || Kind == ktUnicodeString || Kind == ktWideString)) {
+    NoteZeroInit(T, efProbably_ZeroInitString, efZeroInitString);
+    return;
+  }
+  const TAbsSubprog* Routine = C.CurrentSubprog();
+  if (T->IsField() && Kind != ktVariant && (C.Text.empty() || C.Text == "0.0" || C.Text == "0") &&
+      Routine != nullptr && Routine->IsConstructor() && Target() > 0)
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+}
+
+// --- anonymous methods ---------------------------------------------------------------
+
+// AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
+//                   {Declarations} BEGIN StatementList END
+void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
+  TParserContext& C = *Context;
+  C.PushStatementKind(skAnonMethod);
+  C.SuspendRecording();
+  SetKindOfDeclared(ktProceduralType);
+  TAbsSubprog* Routine = C.CurrentSubprog();
+  C.AdvanceAfterHandler = true;
+  bool End = false;
+  while (!End) {
+    if (C.AdvanceAfterHandler) NextToken();
+    C.AdvanceAfterHandler = true;
+    switch (C.TokenKind) {
+      case toEndOfFile:
+        SyntaxError(260);
+        break;
+      case toSymbol:
+        switch (C.KeywordId) {
+          case kwBegin: {
+            TLoc BodyEnd;
+            ParseStatementList(BodyEnd);
+            break;
+          }
+          case kwConst:
+            ParseConstSection(nullptr);
+            break;
+          case kwLabel:
+            ParseLabelSection();
+            break;
+          case kwType:
+            ParseTypeSection(nullptr);
+            break;
+          case kwVar:
+            ParseVarSection();
+            break;
+          case kwFunction:
+          case kwProcedure:
+            ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
+            if (C.PeekTokenKind() == toSemicolon) NextToken();
+            break;
+          default: {
+            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+            if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) {
+              End = true;
+              break;
+            }
+            int Bit = -1;
+            switch (Directive) {
+              case kwAssembler: Bit = 6; break;
+              case kwCdecl: Bit = 8; break;
+              case kwDeprecated: Bit = 13; break;
+              case kwExperimental: Bit = 16; break;
+              case kwExternal: Bit = 19; break;
+              case kwFar: Bit = 20; break;
+              case kwForward: Bit = 22; break;
+              case kwLibrary: Bit = 28; break;
+              case kwLocal:
+                if (C.Scope == Interfaced_Scope) SyntaxError(71);
+                Bit = 29;
+                break;
+              case kwNoreturn: Bit = 35; break;
+              case kwOverload: Bit = 37; break;
+              case kwPlatform: Bit = 40; break;
+              case kwRegister: Bit = 47; break;
+              case kwSafecall: Bit = 51; break;
+              case kwStdcall: Bit = 54; break;
+              case kwVarargs: Bit = 57; break;
+              default: break;
+            }
+            if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
+            if (Directive == kwDeprecated) {
+              const TToken Next = C.PeekTokenKind();
+              if (Next == toAnsiString || Next == toUnicodeString) NextToken();
+            }
+            break;
+          }
+        }
+        break;
+      case toColon:
+        if (!IsFunction) SyntaxError(258);
+        ParseResultType(Routine);
+        break;
+      case toLeftPar:
+        ParseParamList(nullptr, false);
+        break;
+      case toLeftBrack:
+        ParseAttribute();
+        break;
+      case toRightBrack:
+      case toRightChevron:
+        break;
+      case toEquals:
+      case toRightPar:
+      case toSemicolon:
+      case toComma:
+        End = true;
+        break;
+      default:
+        SyntaxError(259);
+    }
+  }
+  C.AdvanceAfterHandler = false;
+  C.ResumeRecording();
+  C.PopStatementKind(skAnonMethod);
+}
+
+}  // namespace kiv

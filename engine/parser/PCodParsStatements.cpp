@@ -1,0 +1,1008 @@
+// Statements of routine bodies, module blocks and anonymous methods.
+//
+// The statement rules build no syntax tree. While they walk the tokens they
+// resolve every name through the designator and expression rules, build the
+// control-structure model (one structure per if, case, for, while, repeat
+// and try statement, nested through the context's structure stack), fill the
+// location lists the style checks read, count the paths through each routine
+// and its decision points, and keep the statement kinds on the context's
+// stack so that every reference gets its flags.
+//
+// Every rule leaves the context's current structure as it found it, and
+// every token loop either advances or ends.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "flow/PCaseStruct.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PStruct.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PObjectHandler.h"
+#include "parser/POverloa.h"
+#include "parser/PRefRegistrator.h"
+#include "parser/PSymbolFinder.h"
+
+namespace kiv {
+
+namespace {
+
+// The .NET targets, which have no asm statement.
+bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
+
+// Adds Loc to a location list unless it is there.
+void AddLocOnce(const ILocList& List, const TLoc& Loc) {
+  if (List && !List->Contains(Loc)) List->Add(Loc);
+}
+
+}  // namespace
+
+// --- the structure record --------------------------------------------------------
+
+TCodeStructures& TCodeParser::Structures() {
+  if (CodeStructures != nullptr) return *CodeStructures;
+  // A run that keeps no record still needs the structures: the context's
+  // questions (in a loop, in an if branch) are asked of them.
+  if (!FOwnStructures) FOwnStructures = std::make_shared<TCodeStructures>(&Globals());
+  return *FOwnStructures;
+}
+
+bool TCodeParser::OverloadCallPending() const { return OverloadCalls != nullptr && OverloadCalls->IsNotEmpty(); }
+
+// --- nesting guard -------------------------------------------------------------------
+
+TCodeParser::TNestingGuard::TNestingGuard(TCodeParser& P) : FParser(P) {
+  // Deeply nested input would otherwise exhaust the stack; it ends the module
+  // with an engine error instead.
+  if (FParser.FNesting >= kMaxNesting) throw EFixedStackOverflow(kMaxNesting);
+  ++FParser.FNesting;
+}
+
+// --- path counter --------------------------------------------------------------------
+
+void TCodeParser::ResetPathCount() {
+  PathTop = 0;
+  PathCounts[0] = 1;
+}
+
+void TCodeParser::PushPathCount() {
+  // Entries are pushed only for nested statements, never per branch: a
+  // routine nested deeper than the counter holds ends as an engine error.
+  if (PathTop >= kPathCountSlots - 1) throw EFixedStackOverflow(kPathCountSlots - 1);
+  ++PathTop;
+  PathCounts[PathTop] = 1;
+}
+
+void TCodeParser::PopPathCount(bool Alternative) {
+  if (PathTop == 0) return;
+  --PathTop;
+  uint64_t& P = PathCounts[PathTop];
+  uint64_t& C = PathCounts[PathTop + 1];
+  // Counts stop changing once they reach 65535: beyond that only "many" matters.
+  if (P < 0xFFFF && C < 0xFFFF) P = Alternative ? P + C : P + P * C;
+  C = 0;
+}
+
+void TCodeParser::DecrementPathCount() {
+  if (PathCounts[PathTop] != 0) --PathCounts[PathTop];
+}
+
+// --- block scopes --------------------------------------------------------------------
+
+// Inline variables and constants, for-loop variables and exception variables
+// are visible up to the end of the block that declares them. A mark is the
+// number of declarations the innermost routine has made so far.
+int32_t TCodeParser::ScopeMark() const {
+  const auto& Stack = Context->SubprogStack;
+  return Stack.IsNotEmpty() ? Stack.Peek()->DeclCount : -1;
+}
+
+void TCodeParser::LeaveBlockScope(int32_t Mark) {
+  if (Mark < 0) return;
+  auto& Stack = Context->SubprogStack;
+  if (!Stack.IsNotEmpty()) return;
+  TCurrentSubProg& Entry = *Stack.Peek();
+  const int32_t N = Entry.DeclCount - Mark;
+  if (N <= 0) return;
+  Finder->LeaveSubprogScope(N);
+  Entry.DeclCount = Mark;
+}
+
+void TCodeParser::ParseStatementList(TLoc& EndLoc) {
+  const int32_t Mark = ScopeMark();
+  TLoc Loc = NoLoc;
+  while (ParseStatements(Loc)) {
+  }
+  EndLoc = Loc;
+  LeaveBlockScope(Mark);
+}
+
+// --- statement ends ------------------------------------------------------------------
+
+// A raise statement and an inherited call end with their statement, whatever
+// was opened after them.
+void TCodeParser::EndStatementKinds() {
+  Context->StatementKinds.Remove(skRaise);
+  Context->StatementKinds.Remove(skInheritedCall);
+}
+
+void TCodeParser::CloseLastRaise() {
+  auto& Raises = Structures().Raises;
+  if (!Raises.empty()) Raises.back().StopLoc = CurrentLoc();
+}
+
+// --- one statement -------------------------------------------------------------------
+
+// Statement = [Label ":"] ( Designator [":=" Expression] | CompoundStatement
+//           | IfStatement | CaseStatement | ForStatement | WhileStatement
+//           | RepeatStatement | WithStatement | TryStatement | RaiseStatement
+//           | GotoStatement | AsmBlock | InlineDeclaration | )
+bool TCodeParser::ParseStatements(TLoc& EndLoc) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  Globals().Scratch().StatementElements.clear();
+  bool Result = true;
+  EndLoc = NoLoc;
+
+  // Several statements on one line.
+  if (C.Recording && C.CurrentLine == LastStatementLine) {
+    bool Several = false;
+    if (C.TokenKind == toSemicolon) {
+      Several = LastStatementTokenKind == toSemicolon && C.PrevKind != toNone && C.PrevKind != toSemicolon;
+    } else if (C.TokenKind == toSymbol) {
+      const uint8_t K = C.KeywordId;
+      const uint8_t L = LastStatementKeyword;
+      Several = K != kwBegin && K != kwExcept && K != kwFinally && K != kwTry && LastStatementTokenKind == toSymbol &&
+                L != kwBegin && L != kwEnd && L != kwFor && L != kwIf && L != kwRepeat && L != kwThen &&
+                L != kwWhile && L != kwWith;
+    }
+    if (Several) AddLocOnce(Globals().Collected.StatementLocs, CurrentLoc());
+  }
+  if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin) {
+    LastStatementLine = C.CurrentLine;
+    LastStatementTokenKind = C.TokenKind;
+    LastStatementKeyword = C.KeywordId;
+  }
+
+  C.BeginStatement(3);
+  bool RaiseSeen = false;
+  bool HasDesignator = false;
+  bool IsExit = false;
+  TAbsBaseElement* PendingStartType = nullptr;
+  TAbsElement* LastDesignated = nullptr;
+  int32_t HandlerMark = -1;  // scope mark before an exception variable
+
+  if (StatementBuf->IsExhausted()) StatementBuf->Fill();
+  C.SetAssignmentMarker(StatementBuf->AssignmentMarker());
+
+  if (TryStack.GetCount() == 0)
+    if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetFlag(efFlag72, true);
+
+  bool Done = false;
+  while (!Done) {
+    if (C.AdvanceAfterHandler) NextToken();
+    if (C.TokenKind == toEndOfFile) {
+      Result = false;
+      break;
+    }
+    C.AdvanceAfterHandler = true;
+    bool Designator = false;
+
+    switch (C.TokenKind) {
+      case toSymbol:
+        if (C.PrevKind == toDot) {
+          Designator = true;
+          break;
+        }
+        if (C.KeywordId == 0) {
+          if (!RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
+            if (C.Recording) Structures().CodeAfterRaise->Add(PendingRaiseLoc);
+            PendingRaiseLoc = NoLoc;
+          }
+          IsExit = SameText(C.Text, "exit");
+          Designator = true;
+          break;
+        }
+        switch (C.KeywordId) {
+          case kwAnd:
+          case kwDiv:
+          case kwDo:
+          case kwMod:
+          case kwNil:
+          case kwNot:
+          case kwOr:
+          case kwShl:
+          case kwShr:
+          case kwString:
+          case kwThen:
+          case kwXor:
+            break;
+          case kwAs:
+          case kwIn:
+          case kwIs:
+            Designator = C.PeekTokenKind() == toColon;
+            break;
+          case kwOn:
+            if (C.PeekTokenKind() == toColon) {
+              Designator = true;
+            } else {
+              if (HandlerMark < 0) HandlerMark = ScopeMark();
+              ParseOnClause();
+            }
+            break;
+          case kwAsm:
+            if (IsDotNetTarget(Target())) SyntaxError(224);
+            if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
+            SkipAsmBlock();
+            break;
+          case kwBegin:
+            NextToken();
+            if (C.KeywordId == kwEnd) {
+              EndLoc = CurrentLoc();
+              if (C.Recording) Structures().EmptyBlocks->Add(EndLoc);
+            } else {
+              C.AdvanceAfterHandler = false;
+              ParseStatementList(EndLoc);
+            }
+            C.AdvanceAfterHandler = true;
+            break;
+          case kwCase:
+            ParseCaseStatement();
+            break;
+          case kwTry:
+            ParseTryStatement();
+            break;
+          case kwConst:
+          case kwVar:
+            if (Target() >= 76) {
+              const bool IsConst = C.KeywordId == kwConst;
+              const uint8_t Kind = IsConst ? skInlineConst : static_cast<uint8_t>(skInlineVar);
+              NextToken();
+              C.PushStatementKind(Kind);
+              if (IsConst)
+                ParseConstDecl(nullptr, true);
+              else
+                ParseVarDecl();
+              Finder->CommitLocals();
+              C.PopStatementKind(Kind);
+              C.BeginStatement(3);
+            }
+            break;
+          case kwElse:
+            if (RaiseSeen && C.Recording) CloseLastRaise();
+            Done = true;
+            break;
+          case kwEnd:
+            EndLoc = CurrentLoc();
+            if (C.PeekTokenKind() == toAssignment) break;
+            Result = false;
+            if (RaiseSeen && C.Recording) CloseLastRaise();
+            Done = true;
+            break;
+          case kwExcept:
+          case kwFinally:
+            if (TryStack.GetCount() == 0) SyntaxError(222);
+            Result = false;
+            Done = true;
+            break;
+          case kwFinalization:
+            C.AdvanceAfterHandler = false;
+            Result = false;
+            Done = true;
+            break;
+          case kwUntil:
+            Result = false;
+            Done = true;
+            break;
+          case kwFor:
+            ParseForStatement();
+            Done = true;
+            break;
+          case kwIf:
+            ParseIfStatement();
+            Done = true;
+            break;
+          case kwRepeat:
+            ParseRepeatStatement();
+            Done = true;
+            break;
+          case kwWhile:
+            ParseWhileStatement();
+            Done = true;
+            break;
+          case kwWith:
+            ParseWithStatement();
+            Done = true;
+            break;
+          case kwGoto:
+            ParseGoto();
+            Done = true;
+            break;
+          case kwFunction:
+          case kwProcedure:
+            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 226 : 227);
+            ParseAnonymousMethod(C.KeywordId == kwFunction);
+            if (C.KeywordId == kwBegin) {
+              C.AdvanceAfterHandler = true;
+              TLoc BodyEnd;
+              ParseStatementList(BodyEnd);
+              C.AdvanceAfterHandler = true;
+            }
+            break;
+          case kwInherited: {
+            // Without arguments the call passes the routine's parameters on,
+            // whether the statement ends at ";" or at the end of its list.
+            const TToken Next = C.PeekTokenKind();
+            const uint8_t NextKeyword = C.PeekKeywordId();
+            if (Next == toSemicolon || NextKeyword == kwEnd || NextKeyword == kwElse || NextKeyword == kwUntil ||
+                NextKeyword == kwExcept || NextKeyword == kwFinally) {
+              if (TAbsSubprog* Routine = C.CurrentSubprog())
+                for (TPascalParameter* P : Routine->GetParams()) P->SetFlag(efMustKeep, true);
+            }
+            break;
+          }
+          case kwInline:
+            if (Target() > 1) SyntaxError(225);
+            if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drInlineCode);
+            if (C.PeekTokenKind() == toLeftPar) {
+              NextToken();
+              std::string Ignored;
+              ReadParenText(Ignored);
+            }
+            break;
+          case kwRaise: {
+            std::string Text = "re-raise";
+            TToken Next = toNone;
+            std::string_view NextText;
+            StatementBuf->PeekToken(Next, NextText);
+            if (Next != toSemicolon) Text.assign(NextText);
+            if (C.Recording) {
+              const TLoc Loc = CurrentLoc();
+              Structures().Raises.push_back(TRaise{Text, Loc, Loc});
+              PendingRaiseLoc = Loc;
+            }
+            RaiseSeen = true;
+            break;
+          }
+          default:
+            SyntaxError(228);
+        }
+        break;
+
+      case toInteger:
+        if (C.PeekTokenKind() == toColon)
+          Done = true;
+        else
+          ParseExpression(0);
+        break;
+      case toFloat:
+      case toCaret:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+      case toLeftChevron:
+      case toRightChevron:
+        ParseExpression(0);
+        break;
+      case toLeftBrack:
+        ParseExpression(2);
+        break;
+      case toAssignment:
+        if (HasDesignator) ParseExpression(0);
+        break;
+      case toLeftPar:
+        if (TAbsTypedElement* Typed = AsTyped(LastDesignated)) {
+          TAbsSubprog* Signature = Typed->ProcTypeSub;
+          if (Signature == nullptr)
+            if (TAbsTypedElement* Type = AsTyped(Typed->PasType)) Signature = Type->ProcTypeSub;
+          if (Signature != nullptr)
+            ParseArgumentList(Signature);
+          else
+            ParseCallTail(nullptr);
+          LastDesignated = nullptr;
+        }
+        break;
+      case toColon:
+        if (HasDesignator) Done = true;
+        break;
+      case toSemicolon:
+        if (RaiseSeen && C.Recording) CloseLastRaise();
+        Done = true;
+        break;
+      case toDot:
+        PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
+        break;
+      case toAnsiString:
+      case toUnicodeString:
+      case toEquals:
+      case toRightPar:
+      case toRightBrack:
+      case toComma:
+      case toAt:
+        break;
+      default:
+        SyntaxError(230);
+    }
+
+    if (!Designator || Done) continue;
+
+    // A designator statement: an assignment, a call or a label.
+    HasDesignator = true;
+    TAbsElement* E = ParseDesignator(NoFilter, PendingStartType);
+    PendingStartType = nullptr;
+    LastDesignated = E;
+    if (PendingExitLoc != NoLoc) {
+      if (E == nullptr || !E->IsJumpLabel())
+        if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
+      PendingExitLoc = NoLoc;
+    }
+    if (IsExit && (E == nullptr || E->IsPredefined())) {
+      if (Target() >= 15 && C.TokenKind == toLeftPar) {
+        if (C.PeekTokenKind() != toRightPar)
+          if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
+            if (F->IsFunctionOrOperator()) {
+              const TLoc Loc = CurrentLoc();
+              F->AddResultSet(Loc);
+              if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
+            }
+        ParseCallTail(nullptr);
+      }
+      if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
+      IsExit = false;
+    }
+    if (TAbsSubprog* Routine = AsSubprog(E)) {
+      TAbsSubprog* Called = ParseCallTail(Routine);
+      if (TPascalFunction* F = AsFunction(Called))
+        if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
+      LastDesignated = Called;
+    }
+  }
+
+  EndStatementKinds();
+  if (HandlerMark >= 0) LeaveBlockScope(HandlerMark);
+  return Result;
+}
+
+// --- if ------------------------------------------------------------------------------
+
+// IfStatement = IF Expression THEN Statement [ELSE Statement]
+void TCodeParser::ParseIfStatement() {
+  TParserContext& C = *Context;
+  PushPathCount();
+  C.IncDecisionPoints();
+  ParseExpression(0);
+  TIfStructure* S = Structures().NewIf(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
+
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  if (C.Recording && (C.TokenKind == toSemicolon || C.KeywordId == kwElse))
+    Structures().EmptyBranches->Add(CurrentLoc());
+  TLoc Start = CurrentLoc();
+  if (C.KeywordId == kwBegin && !C.IsAloneOnLine() && C.LayoutKind() == 3) ++Start.Position;
+  S->MainBlock->SetStart(Start);
+
+  // A labelled statement goes on after its label.
+  auto ParseBranch = [&] {
+    TLoc EndLoc;
+    while (ParseStatements(EndLoc) && StoppedAtLabel()) {
+    }
+  };
+  ParseBranch();
+
+  bool HasElse = false;
+  if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
+    HasElse = true;
+    PopPathCount(false);
+    DecrementPathCount();
+    PushPathCount();
+    ResetPendingLocs();
+    S->StartElse(CurrentLoc(), C.LayoutKind());
+    NextToken();
+    C.AdvanceAfterHandler = false;
+    if (C.Recording && (C.TokenKind == toSemicolon || C.KeywordId == kwElse))
+      Structures().EmptyBranches->Add(CurrentLoc());
+    ParseBranch();
+  }
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  C.AdvanceAfterHandler = false;
+  C.PushStructure(nullptr);
+  ResetPendingLocs();
+  PopPathCount(HasElse);
+}
+
+// --- case ----------------------------------------------------------------------------
+
+// A case statement's labels and its path entries: one entry for the sum of
+// the branches and one for the open branch, however many branches there are.
+struct TCodeParser::TCaseState {
+  TCaseStructure* Case = nullptr;
+  TCaseLabel* Label = nullptr;    // the label of the branch being read
+  bool LabelOpen = false;         // values of Label are still being read
+  bool BranchOpen = false;        // a branch's path entry is pushed
+  TAbsElement* Value = nullptr;   // the value read last
+  TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
+};
+
+bool TCodeParser::StoppedAtLabel() {
+  return Context->TokenKind == toColon || (Context->TokenKind == toInteger && Context->PeekTokenKind() == toColon);
+}
+
+// CaseStatement = CASE Expression OF CaseBranch {";" CaseBranch} [";"]
+//                 [ELSE StatementList] END
+void TCodeParser::ParseCaseStatement() {
+  TParserContext& C = *Context;
+  C.IncDecisionPoints();
+  ParseExpression(0);
+  const size_t Depth = C.Structures.size();
+  TCaseStructure* S = Structures().NewCase(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
+  if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
+
+  TCaseState State;
+  State.Case = S;
+  TCaseState* const Outer = FCaseState;
+  FCaseState = &State;
+
+  // A case of n one-path branches without else has n + 1 paths: the sum
+  // entry starts at 0, each branch adds its paths, and the pop as a
+  // sequence adds the path that falls through.
+  PushPathCount();
+  DecrementPathCount();
+  if (ParseCaseBranch(true, S))
+    while (ParseCaseBranch(false, S)) {
+    }
+  if (State.BranchOpen) PopPathCount(true);
+  State.BranchOpen = false;
+  if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
+
+  if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
+    ResetPendingLocs();
+    if (S->LabelCount() == 0) SyntaxError(266);
+    S->StartElse(CurrentLoc(), C.LayoutKind());
+    C.DecDecisionPoints();
+    const TLoc ElseLoc = CurrentLoc();
+    NextToken();
+    if (C.Recording) {
+      if (C.TokenKind == toSemicolon)
+        Structures().EmptyBranches->Add(CurrentLoc());
+      else if (C.TokenKind == toSymbol && C.KeywordId == kwEnd)
+        Structures().EmptyBranches->Add(ElseLoc);
+    }
+    // The else part takes the place of the path that falls through.
+    PushPathCount();
+    C.AdvanceAfterHandler = false;
+    TLoc EndLoc;
+    ParseStatementList(EndLoc);
+    PopPathCount(true);
+    DecrementPathCount();
+    C.AdvanceAfterHandler = true;
+  }
+  PopPathCount(false);
+  FCaseState = Outer;
+
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  while (C.Structures.size() > Depth) C.PushStructure(nullptr);
+  ResetPendingLocs();
+}
+
+// CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
+// CaseLabel = ConstExpression [".." ConstExpression]
+bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
+  (void)First;
+  TParserContext& C = *Context;
+  TCaseState& State = *FCaseState;
+  int ParenDepth = 0;
+  bool AfterDesignator = false;
+  bool Advance = true;
+  while (true) {
+    if (Advance) NextToken();
+    Advance = true;
+    if (C.TokenKind == toEndOfFile) SyntaxError(87);
+    switch (C.TokenKind) {
+      case toSymbol: {
+        const uint8_t K = C.KeywordId;
+        if (K == kwElse || K == kwEnd) return false;
+        if (K == kwAnd || K == kwDiv || K == kwMod || K == kwNot || K == kwOr || K == kwShl || K == kwShr || K == kwXor)
+          break;
+        TAbsElement* E = ParseDesignator(CaseLabelFilter);
+        if (K == 0) {
+          State.Value = E;
+          if (C.LastElement != nullptr && C.LastElement != E) State.RangeEnd = C.LastElement;
+          AfterDesignator = C.LastElement != nullptr && C.LastElement != E;
+        } else {
+          AfterDesignator = C.LastElement != nullptr;
+        }
+        // The designator stopped at the token after it.
+        Advance = false;
+        break;
+      }
+      case toAnsiString:
+      case toUnicodeString:
+      case toInteger:
+      case toFloat:
+      case toCaret:
+      case toDoubleDot:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+        break;
+      case toLeftPar:
+        if (AfterDesignator) {
+          ParseCallTail(nullptr);
+          AfterDesignator = false;
+          Advance = !(C.AdvanceAfterHandler == 0);
+        } else {
+          ++ParenDepth;
+        }
+        break;
+      case toRightPar:
+        --ParenDepth;
+        break;
+      case toComma:
+        AddCaseLabelValue(Case);
+        break;
+      case toColon: {
+        if (C.LastElement != nullptr && C.LastElement->IsJumpLabel()) {
+          TLoc EndLoc;
+          ParseStatements(EndLoc);
+          Advance = C.AdvanceAfterHandler != 0;
+          break;
+        }
+        if (ParenDepth > 0) SyntaxError(84);
+        AddCaseLabelValue(Case);
+        State.LabelOpen = false;
+        if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwElse) {
+          NextToken();
+          State.Label->Empty = true;
+          return false;
+        }
+        if (C.PeekTokenKind() == toSemicolon) State.Label->Empty = true;
+        TLoc EndLoc;
+        const int32_t Mark = ScopeMark();
+        bool More = ParseStatements(EndLoc);
+        while (More && StoppedAtLabel()) More = ParseStatements(EndLoc);
+        LeaveBlockScope(Mark);
+        if (!More) return false;
+        if (C.TokenKind == toSymbol && (C.KeywordId == kwElse || C.KeywordId == kwEnd)) return false;
+        ResetPendingLocs();
+        if (C.TokenKind == toSemicolon) return true;
+        Advance = C.AdvanceAfterHandler != 0;
+        break;
+      }
+      case toSemicolon:
+        ResetPendingLocs();
+        return true;
+      default:
+        SyntaxError(86);
+    }
+  }
+}
+
+void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
+  TParserContext& C = *Context;
+  TCaseState& State = *FCaseState;
+  if (!State.LabelOpen) {
+    // The first value of a branch: the branch before it ends as one more
+    // alternative of the case.
+    if (State.BranchOpen) PopPathCount(true);
+    PushPathCount();
+    State.BranchOpen = true;
+    if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
+    State.Label = TCaseLabel::Create(CurrentLoc(), Case);
+    State.LabelOpen = true;
+    C.PushStructure(State.Label);
+  }
+  State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
+  State.Value = nullptr;
+  State.RangeEnd = nullptr;
+  C.IncDecisionPoints();
+}
+
+// --- loops ---------------------------------------------------------------------------
+
+// Where a loop body or a branch starts: one line later when it is a begin
+// that shares its line with what comes before it.
+static TLoc BodyStart(TParserContext& C, const TLoc& Loc) {
+  TLoc Start = Loc;
+  if (C.TokenKind == toSymbol && SameText(C.Text, "begin") && C.LayoutKind() == 3) ++Start.Position;
+  return Start;
+}
+
+// ForStatement = FOR [VAR] Ident [":" Type] (":=" Expression (TO|DOWNTO) Expression | IN Expression)
+//                DO Statement
+void TCodeParser::ParseForStatement() {
+  TParserContext& C = *Context;
+  const int32_t Mark = ScopeMark();
+  TForStructure* S = Structures().NewFor(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  C.PushDeclarationKind(dkSetInKeyword);
+  PushPathCount();
+  C.IncDecisionPoints();
+  NextToken();
+  if (C.TokenKind != toSymbol) SyntaxError(220);
+
+  TAbsElement* LoopVar = nullptr;
+  TAbsPascalVariable* InlineLoopVar = nullptr;
+  if (C.KeywordId == kwVar) {
+    if (Target() < 76) SyntaxError(261);
+    NextToken();
+    C.PushStatementKind(skForVariable);
+    TAbsElement* V = ParseVarDecl();
+    InlineLoopVar = AsVariable(V);
+    if (InlineLoopVar) {
+      TRefFlags Flags = MakeRefFlags({TRefFlag::Set});
+      if (C.InStatementKind(skForLimit))
+        Flags.Include(TRefFlag::ForInit2);
+      else if (C.InStatementKind(skForStart))
+        Flags.Include(TRefFlag::ForInit1);
+      InlineLoopVar->AddReference(CurrentLoc(), Flags, Context.get());
+    }
+    Finder->CommitLocals();
+    C.PopStatementKind(skForVariable);
+    LoopVar = V;
+  } else {
+    LoopVar = ParseDesignator(NoFilter);
+  }
+  if (C.TokenKind == toSymbol && C.KeywordId == kwIn) S->LoopWithIn = true;
+  if (TAbsPascalVariable* V = AsVariable(LoopVar)) {
+    V->SetForLoopVar(true);
+    S->LoopVariable = V;
+  }
+  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) {
+    C.AdvanceAfterHandler = false;
+    ParseExpression(0);
+  }
+  C.PopDeclKindThrough(dkSetInKeyword);
+
+  if (InlineLoopVar && S->LoopWithIn && InlineLoopVar->PasType == nullptr)
+    if (TAbsTypedElement* Collection = AsTyped(C.LastElement))
+      if (TPascalType* T = AsType(Collection->PasType))
+        if (TAbsTypedElement* Prop = AsTyped(T->DefaultProperty))
+          if (Prop->PasTypeKind == ktArrayStat) InlineLoopVar->SetPasType(Prop->GetBaseType());
+
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyForBodies->Add(CurrentLoc());
+  S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
+  TLoc EndLoc;
+  ParseStatements(EndLoc);
+
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  C.AdvanceAfterHandler = false;
+  C.PushStructure(nullptr);
+  PopPathCount(false);
+  if (S->LoopsAtLeastOnce()) DecrementPathCount();
+  LeaveBlockScope(Mark);
+}
+
+// WhileStatement = WHILE Expression DO Statement
+void TCodeParser::ParseWhileStatement() {
+  TParserContext& C = *Context;
+  TWhileStructure* S = Structures().NewWhile(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  PushPathCount();
+  C.IncDecisionPoints();
+  ParseExpression(0);
+  NextToken();
+  S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
+  C.AdvanceAfterHandler = false;
+  if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyWhileBodies->Add(CurrentLoc());
+  TLoc EndLoc;
+  ParseStatements(EndLoc);
+  if (S->StopLoc == NoLoc) S->SetStop(EndLoc != NoLoc ? EndLoc : CurrentLoc());
+  C.PushStructure(nullptr);
+  ResetPendingLocs();
+  PopPathCount(false);
+}
+
+// RepeatStatement = REPEAT StatementList UNTIL Expression
+void TCodeParser::ParseRepeatStatement() {
+  TParserContext& C = *Context;
+  TRepeatStructure* S = Structures().NewRepeat(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  C.IncDecisionPoints();
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  if (C.Recording && C.TokenKind == toSymbol && C.KeywordId == kwUntil)
+    Structures().EmptyRepeatBodies->Add(CurrentLoc());
+  S->MainBlock->SetStart(CurrentLoc());
+  TLoc EndLoc;
+  ParseStatementList(EndLoc);
+  S->MainBlock->SetStop(CurrentLoc());
+  ParseExpression(0);
+  C.AdvanceAfterHandler = C.TokenKind != toSymbol;
+  C.PushStructure(nullptr);
+  S->SetStop(CurrentLoc());
+  ResetPendingLocs();
+}
+
+// WithStatement = WITH Expression {"," Expression} DO Statement
+void TCodeParser::ParseWithStatement() {
+  TParserContext& C = *Context;
+  WithObjectIndex = 1;
+  if (C.Recording) Structures().WithStatements->Add(CurrentLoc());
+  C.PushStatementKind(skWithExpression);
+  ParseExpression(0);
+  C.PopStatementKind(skWithExpression);
+  C.PushStatementKind(skWithBody);
+  WithObjectIndex = 0;
+  TLoc EndLoc;
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  ParseStatements(EndLoc);
+  C.PopStatementKind(skWithBody);
+  C.PopWithSteeringTypes();
+  WithStack.RemoveDepth(C.WithDepth);
+  if (C.WithDepth > 0) --C.WithDepth;
+  C.AdvanceAfterHandler = false;
+}
+
+// --- try -----------------------------------------------------------------------------
+
+// TryStatement = TRY StatementList (EXCEPT [Handlers [ELSE StatementList]] | FINALLY StatementList) END
+void TCodeParser::ParseTryStatement() {
+  TParserContext& C = *Context;
+  TTryStructure* S = Structures().NewTry(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  S->MainBlock->SetStart(CurrentLoc());
+  TryStack.Push(S);
+
+  TLoc EndLoc;
+  ParseStatementList(EndLoc);
+
+  uint8_t PartKind = 0;
+  if (C.TokenKind == toSymbol && (C.KeywordId == kwExcept || C.KeywordId == kwFinally)) {
+    const bool IsExcept = C.KeywordId == kwExcept;
+    PartKind = IsExcept ? static_cast<uint8_t>(skExceptPart) : skFinallyPart;
+    C.PushStatementKind(PartKind);
+    ResetPendingLocs();
+    if (IsExcept)
+      S->ExceptLine = CurrentLoc().Position;
+    else
+      S->FinallyLine = CurrentLoc().Position;
+    if (C.Recording && C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd)
+      (IsExcept ? Structures().EmptyExceptBlocks : Structures().EmptyFinallyBlocks)->Add(CurrentLoc());
+    ParseStatementList(EndLoc);
+
+    if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
+      if (TExceptionHandler* Last = S->LastHandler()) {
+        TLoc Stop = CurrentLoc();
+        if (C.StartsLine()) --Stop.Position;
+        Last->SetStop(Stop);
+      }
+      S->StartElse(CurrentLoc(), C.LayoutKind());
+      NextToken();
+      C.AdvanceAfterHandler = false;
+      if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyBranches->Add(CurrentLoc());
+      ParseStatementList(EndLoc);
+      C.AdvanceAfterHandler = true;
+    }
+  }
+
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  if (TExceptionHandler* Last = S->LastHandler()) Last->SetStop(CurrentLoc());
+  TryStack.Pop();
+  C.AdvanceAfterHandler = true;
+  C.PushStructure(nullptr);
+  // The handler part was entered below everything else; only its own entry goes.
+  if (PartKind != 0) C.PopStatementKind(PartKind);
+  ResetPendingLocs();
+}
+
+// OnClause = ON [Ident ":"] TypeName DO Statement
+bool TCodeParser::ParseOnClause() {
+  TParserContext& C = *Context;
+  const TLoc OnLoc = CurrentLoc();
+  const bool OnStartsLine = C.StartsLine();
+  C.PushStatementKind(skOnHandlerHeader);
+  NextToken();
+  if (C.TokenKind != toSymbol) SyntaxError(165);
+  std::string ClassName(C.Text);
+  TTryStructure* Try = TryStack.GetCount() > 0 ? TryStack.Top() : nullptr;
+  if (TExceptionHandler* Last = Try != nullptr ? Try->LastHandler() : nullptr) {
+    TLoc Stop = OnLoc;
+    if (OnStartsLine) --Stop.Position;
+    Last->SetStop(Stop);
+  }
+
+  TAbsPascalVariable* ExceptVar = nullptr;
+  if (C.PeekTokenKind() == toColon) {
+    ExceptVar = Handler->AddVariable(CurrentLoc());
+    if (ExceptVar) {
+      ExceptVar->SetExceptionVar(true);
+      Registrator->AddRef(CurrentLoc(), ExceptVar, TRefFlags{}, C.Text);
+      C.DeclareSymbol(ExceptVar);
+      Finder->CommitLocals();
+    }
+    NextToken();
+    NextToken();
+    ClassName = C.Text;
+  }
+  TPascalType* Class = AsType(ParseDesignator(OnClauseFilter));
+  if (ExceptVar) ExceptVar->SetPasType(Class);
+
+  auto CatchesAll = [&](const std::string& Name) {
+    if (SameText(Name, "exception")) return true;
+    if (Class == nullptr) return false;
+    for (TPascalType* A = Class->Ancestor(); A != nullptr; A = A->Ancestor())
+      if (A->NameId == Globals().WellKnown.Exception) return false;
+    return true;
+  };
+  TExceptionHandler* H = nullptr;
+  auto AddHandler = [&](const std::string& Name) {
+    if (Try == nullptr) return;
+    H = Try->AddHandler(OnLoc, CatchesAll(Name), Name);
+  };
+  if (C.TokenKind != toColon) AddHandler(ClassName);
+  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) SyntaxError(164);
+  if (H == nullptr && Try != nullptr && Class != nullptr) AddHandler(Class->GetName());
+  C.PopStatementKind(skOnHandlerHeader);
+  NextToken();
+  if (H) H->MainBlock->SetStart(CurrentLoc());
+  if (C.TokenKind == toSemicolon) {
+    if (C.Recording) Structures().EmptyHandlers->Add(OnLoc);
+    if (H) H->SetStop(CurrentLoc());
+  }
+  C.AdvanceAfterHandler = false;
+  return ExceptVar != nullptr;
+}
+
+// --- goto and asm --------------------------------------------------------------------
+
+// GotoStatement = GOTO Label
+void TCodeParser::ParseGoto() {
+  TParserContext& C = *Context;
+  NextToken();
+  if (C.TokenKind == toSymbol && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId)) SyntaxError(140);
+  if (C.TokenKind != toSymbol && C.TokenKind != toInteger) SyntaxError(141);
+  ParseDesignator(GotoLabelFilter);
+}
+
+// AsmBlock = ASM {instruction} END
+//
+// The instructions are read straight from the statement buffer: they are no
+// Pascal, so none of the token hooks (decision points, statement kinds,
+// expression recording) may see them. Names of known elements get a read.
+void TCodeParser::SkipAsmBlock() {
+  TParserContext& C = *Context;
+  TToken Kind = toNone;
+  uint8_t KeywordId = 0;
+  std::string_view Text;
+  int32_t Line = 0;
+  std::string Prev;
+  while (true) {
+    StatementBuf->NextToken(Kind, KeywordId, Text, Line);
+    if (Kind == toEndOfFile) {
+      ReloadToken();
+      SyntaxError(80);
+    }
+    if (Kind == toSymbol && KeywordId == kwEnd) {
+      TToken Next = toNone;
+      std::string_view NextText;
+      StatementBuf->PeekToken(Next, NextText);
+      if (!(Prev == "@" && Next != toSemicolon)) break;
+    }
+    if (Kind == toSymbol && KeywordId == 0) {
+      const int32_t NameId = Globals().Names->IndexOf(Text);
+      if (NameId >= 0) {
+        bool IsSelf = false;
+        TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, nullptr, -1, false, false);
+        if (TAbsBaseElement* B = AsBase(E)) Registrator->RegisterPlainRead(TLoc{ModIdx, Line}, B, true, true);
+      }
+    }
+    Prev.assign(Text);
+  }
+  ReloadToken();
+  (void)C;
+}
+
+}  // namespace kiv

@@ -1,0 +1,260 @@
+#pragma once
+// TParserContext: the state every grammar routine of a parser reads and
+// writes: the current token and the two before it, the open statement and
+// declaration constructs, the open calls, routines, structures and
+// typecasts, the types that steer the next identifier lookup, and the
+// elements just resolved. Each parser owns one.
+//
+// The token hooks (SetCurrentLine, SetTokenKind, SetKeywordId) run on every
+// token and keep the kind stacks and the expression recorder in step with
+// keywords and punctuation. The element model sees the context through
+// TParserContextBase; where the model's base already names a field
+// (CurrentScope, CurrentParam, LastSymbolLoc, AssignTargetElement) the
+// context's own name is a reference to it (Scope, CurrentParameter,
+// LastIdentLoc, TargetElement).
+//
+// Used by the single parsing thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/PFlowServices.h"
+#include "model/PParserServices.h"
+#include "model/PSrcLoc.h"
+#include "parser/PStacks.h"
+#include "source/PCodTok.h"
+#include "source/PTokBuf.h"
+
+namespace kiv {
+
+class TAbstractParser;
+class TAbsElement;
+class TAbsBaseElement;
+class TAbsSubprog;
+class TPascalType;
+class TSymbolFinder;
+class TExprRecorder;
+class TStructure;
+class TWithStack;
+
+// Expression context kinds: TExprContext (model/PFlowServices.h).
+
+// Code regions.
+inline constexpr uint8_t crNone = 0;
+inline constexpr uint8_t crDeclarations = 1;
+inline constexpr uint8_t crRoutineHeading = 2;
+inline constexpr uint8_t crRoutineBody = 3;
+
+class TParserContext : public TParserContextBase {
+ public:
+  TParserContext(TAbstractParser& AParser, TStatementBuf* AStatementBuf);
+  ~TParserContext() override;
+  TParserContext(const TParserContext&) = delete;
+  TParserContext& operator=(const TParserContext&) = delete;
+
+  // --- fields ---
+  TGrowableStack<TAbsSubprog*> CalleeStack;  // routines whose argument lists are open (nil allowed)
+  TGrowableStack<int32_t> ArgIndexStack;     // per open call, the argument being parsed (-1 before the first)
+  TAbsElement* DeclaringType = nullptr;      // class or record whose body is being read
+  TLoc LastJumpLoc = NoLoc;                  // last Exit, Halt, Break or Continue
+  uint8_t KeywordId = 0;                     // of the current token (0 for a plain identifier)
+  int32_t CurrentLine = 0;
+  int32_t QualifierState = 0;                // -1 after a lookup, -2 after the qualifier System
+  TPascalParameter*& CurrentParameter = CurrentParam;
+  TAbsElement* DeclaringProperty = nullptr;
+  uint8_t& Scope = CurrentScope;             // 26 interfaced, 27 module-global, 28 local
+  uint8_t ModulePart = 0;                    // 1 body, 2 interface, 3 implementation, 4 init, 5 final
+  int32_t NameId = -1;                       // interned id of the current word; -1 otherwise
+  std::string IdentText;                     // identifier being resolved
+  TToken TokenKind = toNone;
+  std::string Text;                          // current token (string literals without quotes)
+  std::unique_ptr<TExprRecorder> Recorder;   // bound to this context
+  std::vector<TAbsElement*>* InterfaceElements = nullptr;  // the module's interface-level elements
+  TAbsElement*& TargetElement = AssignTargetElement;
+  TAbsElement* LastElement = nullptr;
+  uint8_t IsSelf = 0;
+  TLoc& LastIdentLoc = LastSymbolLoc;
+  uint8_t CodeRegion = crNone;
+  TMinorCodeTypeStack StatementKinds;
+  TMinorDeclTypeStack DeclarationKinds;
+  TModIndex ModIdx = 0;
+  int32_t AnonymousTypeCount = 0;
+  int32_t WithDepth = 0;
+  int32_t WordPending = 0;
+  int32_t BracketDepth = 0;
+  int32_t ParenDepth = 0;
+  TAbstractParser* Parser;
+  std::vector<TAbsElement*> DeclaredConstants;  // names declared together in one declaration
+  uint8_t PrevKeywordId = 0;
+  // PrevElement: in the base.
+  TToken PrevKind = toNone;       // kind of the previous token (the model reads it as PrevTokenKind())
+  std::string PrevText;
+  TToken PrevPrevKind = toNone;   // kind of the token before the previous one
+  uint8_t AdvanceAfterHandler = 0;
+  uint8_t Recording = 0;
+  uint8_t UsesScanPass = 0;
+  TStatementBuf* StatementBuf;    // not owned
+  // StatSeqNo: in the base.
+  TSteerTypeStack SteeringTypes;
+  std::vector<TStructure*> Structures;  // open control structures, innermost last (not owned)
+  TSubprogStack SubprogStack;
+  TSymbolFinder* Finder = nullptr;
+  TTypecastStack Typecasts;
+  uint8_t AssignmentMarker = 0;
+
+  // --- token hooks ---
+  void SetCurrentLine(int32_t Line) { CurrentLine = Line; }
+  // IncomingKeywordId: the keyword id the token will get (the parser knows
+  // it); -1 looks the text up in the reserved words.
+  void SetTokenKind(TToken Kind, int IncomingKeywordId = -1);
+  void SetKeywordId(uint8_t Id);
+  void OverrideTokenKind(TToken Kind) { TokenKind = Kind; }
+
+  // --- statement and pass control ---
+  void Reset();
+  void BeginStatement(uint8_t Region);
+  void SetAssignmentMarker(uint8_t Value) { AssignmentMarker = Value; }
+  void SetScope(uint8_t AScope) { CurrentScope = AScope; }
+  void DeclareSymbol(TAbsBaseElement* Element);
+  void CloseScope();
+
+  // --- kind stacks ---
+  void PushStatementKind(uint8_t Kind) { StatementKinds.Push(Kind); }
+  void PopStatementKind(uint8_t Kind) { StatementKinds.Pop(Kind); }
+  void ClearStatementKinds() { StatementKinds.Clear(); }
+  bool InStatementKind(uint8_t Kind) const override { return StatementKinds.Contains(Kind); }
+  void PushDeclarationKind(uint8_t Kind);
+  void PopDeclKindThrough(uint8_t Kind) { DeclarationKinds.PopThrough(Kind); }
+  int32_t RemoveDeclarationKind(uint8_t Kind) { return DeclarationKinds.Remove(Kind); }
+  bool InDeclarationKind(uint8_t Kind) const override { return DeclarationKinds.Contains(Kind); }
+
+  // --- steering types ---
+  void PushSteeringType(TAbsBaseElement* Type, uint8_t Kind);
+  TAbsBaseElement* SteeringType() const { return SteeringTypes.TopType(); }
+  uint8_t SteeringKind() const { return SteeringTypes.Peek().Kind; }
+  uint8_t SteeringKindOrZero() const { return SteeringTypes.TopKind(); }
+  bool HasSteeringType() const override { return SteeringTypes.IsNotEmpty(); }
+  void PopSteeringType();
+  void PopWithSteeringTypes();
+  void ReplaceSteeringType(TAbsBaseElement* Type);
+  void ClearSteeringTypes(bool KeepWithScopes) { SteeringTypes.Clear(KeepWithScopes); }
+
+  // --- calls and arguments ---
+  void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }
+  TAbsSubprog* PopCallee() { return CalleeStack.Pop(); }
+  void PushArgIndex(int32_t Index) { ArgIndexStack.Push(Index); }
+  int32_t PopArgIndex() { return ArgIndexStack.Pop(); }
+  void SetArgIndex(int32_t Index);
+  int32_t CurrentArgIndex() const;
+  int OpenSubprogCount() const override { return CalleeStack.Count(); }
+
+  // --- typecasts ---
+  void PushTypecast(TAbsBaseElement* Type) { Typecasts.Push(TTypecast{Type, 0, 0}); }
+  void MarkTypecastOperand();
+  void ClearTypecasts() { Typecasts.Clear(); }
+  bool InTypecast() const { return Typecasts.IsNotEmpty(); }
+  TAbsElement* OutermostTypecastType() const override;
+
+  // --- structures and routines ---
+  // Nil pops the last structure.
+  void PushStructure(TStructure* Structure);
+  TStructure* CurrentStructure() const { return Structures.empty() ? nullptr : Structures.back(); }
+  TAbsSubprog* CurrentSubprog() const override;
+  TCurrentSubProg* OutermostSubprogEntry() const;
+  TCurrentSubProg* InnermostSubprogEntry() const;
+  void IncDecisionPoints();
+  void DecDecisionPoints();
+  int SubprogStackCount() const override { return SubprogStack.Count(); }
+  TAbsSubprog* InnermostSubprog() const override { return CurrentSubprog(); }
+
+  // --- elements ---
+  void SetIdentText(std::string_view AText) { IdentText.assign(AText); }
+  void SetLastElement(TAbsElement* Element) {
+    if (Element != LastElement) {
+      PrevElement = LastElement;
+      LastElement = Element;
+    }
+  }
+  // needed by symbols: defined with the identifier resolution hooks.
+  void SetTargetElement(TAbsElement* Element);
+  void ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New);
+
+  // --- expression recording ---
+  void StartExpression(uint8_t Kind);
+  void EndExpression();
+  void SuspendRecording();
+  void ResumeRecording();
+  TBaseExpression* RecordedExpression() const;
+
+  // --- look-ahead and layout ---
+  TToken PeekTokenKind() const;  // the parser's kind of the next token (the model's PeekKind maps it)
+  uint8_t PeekKeywordId() const;
+  TToken LookAheadToken(int N, std::string_view& AText) const;
+  TToken LookAheadKind(int N) const;
+  bool NextIsLeftParen() const { return PeekTokenKind() == toLeftPar; }
+  bool NextIsExternal() const;
+  bool IsGenericArgListAhead(int32_t& Arity) const;
+  int32_t CountGenericParams() const;
+  bool FindGenericCloseBeforeDot(int32_t& Index) const;
+  int32_t CountCallArguments() const;
+  bool FollowsCloseParen() const;
+  void SkipTo(int32_t Index);
+  TLoc GetCurrentLoc() const;
+  std::string NextAnonymousTypeNumber();
+  bool InAttribute() const;
+  bool StartsLine() const;
+  bool EndsLine() const;
+  bool IsAloneOnLine() const;
+  uint8_t LayoutKind() const;
+
+  // --- structure and statement predicates ---
+  bool InLoop() const override;
+  bool InConditionalCode() const override;
+  bool InIfThenBranch() const override;
+  bool InIfElseBranch() const override;
+  bool InAssignmentLeftSide() const override;
+  bool InAssignmentRightSide() const override;
+  bool InPropertyReadSpec() const { return InDeclarationKind(dkProperty8); }
+  bool InPropertyWriteSpec() const { return InDeclarationKind(dkProperty10); }
+  bool IsWordPending() const { return WordPending != 0; }
+
+  // --- the model's view (TParserContextBase) ---
+  TCtxToken CurrentTokenKind() const override;
+  TCtxToken PrevTokenKind() const override;
+  TCtxToken PeekKind() const override;
+  TCtxToken LookAheadToken(int N, std::string& AText) const override;
+  int CurrentKeywordId() const override { return KeywordId; }
+  bool NextIsBooleanLiteral() const override;
+
+  // ==== [symbols-hooks] identifier resolution hooks ====
+  // The context's reaction to each identifier the designator parser
+  // resolves (Element may be nil; Type is the type the caller already
+  // knows, nil when none), with the token after the identifier current.
+  void IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type);
+  // The steering step of IdentifierResolved when no type is handed in.
+  void SteerFromIdentifier(TAbsElement* Element);
+  // What a constructor, a class or a routine assigned to the target sets.
+  void NoteAssignedElement(TAbsElement* Element);
+  // Creations and releases by name (Create, Free, Release) of an
+  // unresolved name.
+  void NoteCreateOrFree(const TWithStack& WithStack);
+  // The scope a with header's element opens; false outside a with header.
+  bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
+  // A typecast's closing parenthesis: the flags of the cast element's last
+  // reference and the cast type as steering type.
+  void EndTypecast();
+  // The argument count that overload lookups filter by; -1 for none.
+  int32_t ExpectedArgCount() const;
+  // ==== end [symbols-hooks] ====
+
+
+  // ==== [exprmodel] ====
+  // ==== end [exprmodel] ====
+};
+
+// The model's token kind of a parser token kind.
+TCtxToken CtxTokenOf(TToken Kind);
+
+}  // namespace kiv

@@ -1,0 +1,310 @@
+// The parser context's reaction to each resolved identifier: the steering
+// types for the next name, the last and target elements, the references of
+// jump routines, allocations, "is" tests, created and freed objects, what a
+// variable was last set to, the typecast flags, and the argument count that
+// overload lookups filter by.
+#include <string_view>
+
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
+#include "model/PTypeHelpers.h"
+#include "parser/PAbsPars.h"
+#include "parser/PCloneCodeManager.h"
+#include "parser/PContext.h"
+#include "parser/PStacks.h"
+#include "source/PKeyword.h"
+
+namespace kiv {
+
+namespace {
+
+bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char X = A[I], Y = B[I];
+    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
+    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+bool ContainsIgnoringCase(std::string_view Text, std::string_view Part) {
+  if (Part.size() > Text.size()) return false;
+  for (size_t I = 0; I + Part.size() <= Text.size(); ++I)
+    if (SameTextIgnoringCase(Text.substr(I, Part.size()), Part)) return true;
+  return false;
+}
+
+bool IsJumpRoutine(const TAnalysisGlobals& G, const TAbsElement* E) {
+  return IsRoutineSlot(G, E, rsExit) || IsRoutineSlot(G, E, rsBreak) || IsRoutineSlot(G, E, rsContinue) ||
+         IsRoutineSlot(G, E, rsHalt);
+}
+
+bool IsArrayKind(uint8_t Kind) { return Kind == ktArrayDyn || Kind == ktArrayStat; }
+
+TAbsBaseElement* SteeringTypeOf(const TAbsElement* E) {
+  const TAbsBaseElement* B = AsBase(E);
+  return B != nullptr ? B->GetSteeringType() : nullptr;
+}
+
+// A variable in the sense of the typecast and assignment rules: variables,
+// fields and their instances, parameters; not constants.
+bool IsVariableLike(const TAbsElement* E) { return E != nullptr && E->IsPascalVariable() && !E->IsConstant(); }
+
+}  // namespace
+
+void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type) {
+  TAnalysisGlobals& G = Parser->Globals();
+  // The clone tokens name what the identifier stands for.
+  if (CodeRegion == crRoutineBody && Element != nullptr && Recording != 0 && CurrentSubprog() != nullptr &&
+      G.CloneCodeManager)
+    G.CloneCodeManager->ReplaceIdentifierCode(Element);
+
+  if (Recording != 0 && Element != nullptr) {
+    if (IsJumpRoutine(G, Element)) {
+      if (TAbsBaseElement* B = AsBase(Element))
+        B->GetRefs().Add(B, this, LastJumpLoc.ModIdx != kNoModule ? LastJumpLoc : GetCurrentLoc(), TRefFlags{}, 0,
+                         nullptr, nullptr, nullptr, nullptr);
+    } else if (Element->NameId != 0 && TokenKind == toLeftPar) {
+      // An allocation of SysUtils assigned to a variable creates it.
+      const std::string Name = Element->GetDisplayName();
+      if ((SameTextIgnoringCase(Name, "StrAlloc") || SameTextIgnoringCase(Name, "AnsiStrAlloc") ||
+           SameTextIgnoringCase(Name, "WideStrAlloc")) &&
+          ContainsIgnoringCase(Element->GetDeclModuleName(), "SysUtils"))
+        if (TAbsBaseElement* Last = AsBase(LastElement); Last != nullptr && HasRefs(Last)) {
+          TRef R = Last->GetLastRef();
+          if (R.Has(TRefFlag::AssignTarget) && R.Has(TRefFlag::InAssignLeftSide)) {
+            R.Flags.Include(TRefFlag::Created);
+            Last->ReplaceLastRef(R);
+          }
+        }
+    }
+  }
+
+  // An "is" test reads its operand safely and names the type it tests.
+  if (Element != nullptr && TokenKind == toSymbol && SameTextIgnoringCase(Text, "is") && HasRefs(Element)) {
+    TAbsBaseElement* B = AsBase(Element);
+    TRef R = B->GetLastRef();
+    R.Flags.Include(TRefFlag::Is);
+    R.Flags.Include(TRefFlag::SafeRead);
+    B->ReplaceLastRef(R);
+  }
+  if (Element != nullptr && Element->IsType() && HasRefs(LastElement)) {
+    TAbsBaseElement* Last = AsBase(LastElement);
+    TRef R = Last->GetLastRef();
+    if (R.Has(TRefFlag::Is)) {
+      R.SetTag1(Element);
+      Last->ReplaceLastRef(R);
+    }
+  }
+
+  WordPending = 0;
+  StatementKinds.Remove(skSystemQualified);
+
+  switch (TokenKind) {
+    case toLeftPar: StatementKinds.PurgeKind(skInheritedCall); break;
+    case toRightPar:
+      if (InStatementKind(skAsCast) && Element != nullptr) {
+        PushSteeringType(SteeringTypeOf(Element), stkAsCast);
+        StatementKinds.Pop(skAsCast);
+      }
+      break;
+    case toLeftBrack:
+      if (Element != nullptr)
+        PushSteeringType(SteeringTypeOf(Element), stkBracket);
+      else
+        PushSteeringType(nullptr, stkBracketNil);
+      break;
+    case toRightBrack:
+      if (HasSteeringType() && SteeringKindOrZero() == stkBracket) {
+        const TAbsTypedElement* Array = AsTyped(SteeringType());
+        if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
+      }
+      if (InStatementKind(skAsCast) && Element != nullptr) {
+        PushSteeringType(SteeringTypeOf(Element), stkIndexed);
+        StatementKinds.Pop(skAsCast);
+      }
+      break;
+    case toAssignment:
+      ClearSteeringTypes(true);
+      ClearTypecasts();
+      SetLastElement(nullptr);
+      AssignmentMarker = 1;
+      break;
+    case toSemicolon:
+      ClearSteeringTypes(true);
+      ClearTypecasts();
+      PopDeclKindThrough(dkResourceString);
+      StatementKinds.PurgeKind(skRaise);
+      StatementKinds.PurgeKind(skInheritedCall);
+      EndExpression();
+      SetLastElement(nullptr);
+      break;
+    default:
+      if (InStatementKind(skInheritedCall) && TokenKind == toSymbol && KeywordId != 0)
+        StatementKinds.Pop(skInheritedCall);
+      if (Type == nullptr) SteerFromIdentifier(Element);
+      break;
+  }
+
+  if (Type != nullptr) PushSteeringType(Type, stkResult);
+  IdentText.clear();
+  if (Element != nullptr && Element != LastElement && TokenKind != toSemicolon &&
+      !(TokenKind == toRightPar && LastElement != nullptr && Element->IsType()))
+    SetLastElement(Element);
+  // The loop variable of a for-in loop is resolved: the collection follows.
+  if (KeywordId == kwIn && InStatementKind(skForStart)) {
+    StatementKinds.Pop(skForStart);
+    StatementKinds.Push(skForLimit);
+  }
+  NoteAssignedElement(Element);
+}
+
+void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
+  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) PopSteeringType();
+  if (Element == nullptr) return;
+  const TToken Next = PeekTokenKind();
+  if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
+
+  if (const TAbsTypedElement* Typed = AsTyped(Element)) {
+    if (Typed->PasType != nullptr && Typed->PasType->IsGeneric()) {
+      PushSteeringType(Typed->PasType, stkIdentifier);
+    } else if (TokenKind != toRightChevron && !IsStrictAncestorOf(Typed->GetSteeringType(), SteeringType())) {
+      const TAbsElement* Source = Element;
+      if (Element->IsProperty()) {
+        const TPascalProperty* P = static_cast<const TPascalProperty*>(Element);
+        if (P->ReadObj != nullptr) Source = P->ReadObj;
+      }
+      if (TAbsBaseElement* T = SteeringTypeOf(Source)) {
+        const TAbsTypedElement* TT = AsTyped(T);
+        if (TT != nullptr && TT->PasTypeKind == ktClassRef) {
+          if (T->Owner != nullptr) PushSteeringType(T->Owner, stkIdentifier);
+        } else {
+          PushSteeringType(T, stkIdentifier);
+        }
+      }
+    }
+  }
+  if (Element->IsFunctionOrDescendant() || Element->IsProperty())
+    if (TAbsBaseElement* T = SteeringTypeOf(Element)) PushSteeringType(T, stkResult);
+}
+
+void TParserContext::NoteAssignedElement(TAbsElement* Element) {
+  if (CodeRegion != crRoutineBody || InStatementKind(skInheritedCall) || Element == nullptr ||
+      TargetElement == nullptr)
+    return;
+  TAbsElement* Target = TargetElement;
+  const bool TargetIsVariable = Target->IsVariableOrDescendant();
+  const bool InRaise = InStatementKind(skRaise);
+  if (Element->IsConstructor()) {
+    if (InRaise || !TargetIsVariable) return;
+    TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
+    V->LastSetAs = SteeringType();
+    const uint8_t Kind = V->PasTypeKind;
+    if (Kind == ktClass || Kind == ktOldObject || Kind == ktInterface)
+      V->MarkLastRefCreated(static_cast<TAbsSubprog*>(Element), AsType(PrevElement));
+    return;
+  }
+  if (!TargetIsVariable) return;
+  TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
+  if (Element->IsClassOrObjectTypeDecl() && V->PasTypeKind == ktClassRef && !InRaise)
+    V->LastSetAs = AsBase(Element);
+  else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType)
+    V->LastSetAs = AsBase(Element);
+}
+
+void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
+  if (SameTextIgnoringCase(IdentText, "Create")) {
+    if (IsObjectTypedVariable(TargetElement)) AsBase(TargetElement)->MarkLastRefCreated(nullptr, nullptr);
+    return;
+  }
+  if (!(SameTextIgnoringCase(IdentText, "Free") || SameTextIgnoringCase(IdentText, "Release")) ||
+      CodeRegion != crRoutineBody || InStatementKind(skInheritedCall))
+    return;
+  if (IsObjectTypedVariable(LastElement))
+    AsBase(LastElement)->MarkLastRefFreed();
+  else if (TAbsBaseElement* W = AsBase(WithStack.FirstObjectVariable()))
+    W->MarkLastRefFreed();
+}
+
+bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
+  if (Element == nullptr || InAssignmentRightSide() || !InStatementKind(skWithExpression)) return false;
+  const TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr || (B->PasType == nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()))
+    return false;
+  IsTypeScope = 0;
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  const bool RecordTyped = Typed != nullptr && Typed->PasTypeKind == ktRecord;
+  if (RecordTyped || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) || Element->IsProperty()) {
+    if (ScopeType == nullptr)
+      ScopeType = B->PasType;
+    else
+      IsTypeScope = 1;
+  } else if (!Element->IsFunctionOrDescendant()) {
+    ScopeType = nullptr;
+  } else if (ScopeType == nullptr) {
+    const TPascalFunction* F = static_cast<const TPascalFunction*>(Element);
+    ScopeType = F->ResultVar ? F->ResultVar->PasType : nullptr;
+    if (Element->IsConstructor()) IsTypeScope = 1;
+  } else {
+    IsTypeScope = 1;
+  }
+  return true;
+}
+
+void TParserContext::SetTargetElement(TAbsElement* Element) {
+  if (Element == TargetElement) return;
+  // In A[I] the index's name is read; the target stays the array.
+  const TAbsTypedElement* Last = AsTyped(LastElement);
+  if (TokenKind == toRightBrack && Last != nullptr && IsArrayKind(Last->PasTypeKind))
+    TargetElement = LastElement;
+  else
+    TargetElement = Element;
+}
+
+void TParserContext::EndTypecast() {
+  if (!Typecasts.IsNotEmpty()) return;
+  const TTypecast Top = Typecasts.Peek();
+  TAbsBaseElement* Last = AsBase(LastElement);
+  if (IsVariableLike(LastElement) && HasRefs(Last) && !LastElement->IsPredefined() && PrevKind != toRightBrack) {
+    TRef R = Last->GetLastRef();
+    if (!R.Has(TRefFlag::InTypecast) && !R.Has(TRefFlag::Typecasted)) {
+      if (Top.Operand != 0) {
+        R.Flags.Include(TRefFlag::InTypecast);
+      } else {
+        if (!R.Has(TRefFlag::Dereferenced)) R.Flags.Include(TRefFlag::Typecasted);
+        if (Top.AddressOf != 0) R.Flags.Include(TRefFlag::AfterAt);
+      }
+    }
+    R.SetTag1(Top.Type);
+    Last->ReplaceLastRef(R);
+  }
+  TAbsBaseElement* T = Top.Type;
+  if (const TAbsTypedElement* Typed = AsTyped(T); Typed != nullptr && IsPointerLikeKind(Typed->PasTypeKind)) {
+    TAbsBaseElement* Base = Typed->BaseType;
+    if (Base == nullptr)
+      if (const TAbsTypedElement* Bottom = AsTyped(Typed->GetBottomType())) Base = Bottom->BaseType;
+    T = Base;
+  }
+  if (T != nullptr && PeekTokenKind() != toRightBrack) PushSteeringType(T, stkTypecast);
+  Typecasts.Pop();
+}
+
+int32_t TParserContext::ExpectedArgCount() const {
+  if (InAssignmentRightSide() || InDeclarationKind(dkConstSection)) return -1;
+  if (CalleeStack.IsNotEmpty() && ArgIndexStack.IsNotEmpty()) {
+    const TAbsSubprog* Callee = CalleeStack.Peek();
+    const int32_t Index = ArgIndexStack.Peek();
+    if (Callee != nullptr && Index >= 0)
+      if (const TAbsTypedElement* P = Callee->GetParam(Index); P && P->PasTypeKind == ktProceduralType) return -1;
+  }
+  const TAbsTypedElement* Prop = AsTyped(DeclaringProperty);
+  const int32_t ArrayIndex = Prop != nullptr && IsArrayKind(Prop->PasTypeKind) ? 1 : 0;
+  if (InPropertyReadSpec()) return ArrayIndex;
+  if (InPropertyWriteSpec()) return 1 + ArrayIndex;
+  return CountCallArguments();
+}
+
+}  // namespace kiv

@@ -1,0 +1,346 @@
+#include "parser/POverloa.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "flow/Quibrex.NumEvaluator.h"
+#include "model/PCodElem.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+// An integer literal as the tokenizer gives it: decimal, "$" hexadecimal or
+// "%" binary, digit separators "_" allowed. False on overflow or any other
+// character.
+bool ParseIntegerLiteral(std::string_view Text, int64_t& Value) {
+  int Base = 10;
+  size_t I = 0;
+  if (!Text.empty() && Text[0] == '$') {
+    Base = 16;
+    I = 1;
+  } else if (!Text.empty() && Text[0] == '%') {
+    Base = 2;
+    I = 1;
+  }
+  uint64_t V = 0;
+  bool AnyDigit = false;
+  for (; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C == '_') continue;
+    int D;
+    if (C >= '0' && C <= '9') D = C - '0';
+    else if (C >= 'a' && C <= 'f') D = C - 'a' + 10;
+    else if (C >= 'A' && C <= 'F') D = C - 'A' + 10;
+    else return false;
+    if (D >= Base) return false;
+    if (V > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(D)) / static_cast<uint64_t>(Base))
+      return false;
+    V = V * static_cast<uint64_t>(Base) + static_cast<uint64_t>(D);
+    AnyDigit = true;
+  }
+  if (!AnyDigit) return false;
+  // A decimal literal beyond Int64 is no Int64; a hexadecimal one keeps its
+  // bit pattern, as the compiler reads $FFFFFFFFFFFFFFFF as -1.
+  if (Base == 10 && V > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+  Value = static_cast<int64_t>(V);
+  return true;
+}
+
+bool ParseRealLiteral(std::string_view Text, long double& Value) {
+  std::string Clean;
+  Clean.reserve(Text.size());
+  for (char C : Text)
+    if (C != '_') Clean += C;
+  double D = 0;
+  const char* End = Clean.data() + Clean.size();
+  auto [Ptr, Ec] = std::from_chars(Clean.data(), End, D);
+  if (Ec != std::errc() || Ptr != End) return false;
+  Value = D;
+  return true;
+}
+
+}  // namespace
+
+void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
+  Elements.push_back(Element);
+  RefCounts.push_back(Count);
+}
+
+void TOverloadCallParam::SetValueText(std::string_view Text) {
+  bool Failed = false;
+  if (ArgKind == oakInteger) {
+    int64_t V = 0;
+    if (!ParseIntegerLiteral(Text, V)) {
+      V = EvaluateConstInt64(Text, Failed);
+      if (Failed) V = 0;
+    }
+    IntValue = V;
+  } else if (ArgKind == oakReal) {
+    long double V = 0;
+    if (!ParseRealLiteral(Text, V)) {
+      V = EvaluateConstFloat(Text, Failed);
+      if (Failed) V = 0;
+    }
+    FloatValue = V;
+  }
+}
+
+void TOverloadCallParam::Negate() {
+  // The lowest Int64 has no positive counterpart: it stays as it is.
+  if (IntValue != std::numeric_limits<int64_t>::min()) IntValue = -IntValue;
+  FloatValue = -FloatValue;
+}
+
+void SetConstantValue(TOverloadCallParam& Param, std::string_view Text) { Param.SetValueText(Text); }
+
+std::unique_ptr<TOverloadCall> TOverloadCallsStack::Pop() {
+  if (FCalls.empty()) return nullptr;
+  std::unique_ptr<TOverloadCall> Top = std::move(FCalls.back());
+  FCalls.pop_back();
+  return Top;
+}
+
+namespace {
+
+// The candidate list of one choice: a dropped candidate becomes nil until
+// the list is packed. A guarded drop happens only while at least two
+// candidates remain, so the guarded filters never empty the list.
+class TCandidates {
+ public:
+  std::vector<TAbsSubprog*> Items;
+
+  int32_t Alive() const {
+    return static_cast<int32_t>(std::count_if(Items.begin(), Items.end(), [](auto* C) { return C != nullptr; }));
+  }
+  bool DropGuarded(size_t I) {
+    if (Alive() < 2) return false;
+    Items[I] = nullptr;
+    return true;
+  }
+  void Drop(size_t I) { Items[I] = nullptr; }
+  void Pack() { Items.erase(std::remove(Items.begin(), Items.end(), nullptr), Items.end()); }
+};
+
+bool IsCharOrStringKind(int K) {
+  return K == ktAnsiChar || K == ktAnsiString || K == ktPAnsiChar || K == ktPWideChar || K == ktShortString ||
+         K == ktUnicodeString || K == ktWideChar || K == ktWideString;
+}
+
+bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
+
+int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
+
+// The parameter's kind: its type's when it has a type, else its own.
+int ParamTypeKind(const TPascalParameter* P) {
+  if (const TAbsTypedElement* T = AsTyped(P->PasType); T != nullptr && T->PasTypeKind != ktUnknown)
+    return T->PasTypeKind;
+  return P->PasTypeKind;
+}
+
+bool IsArrayKindOf(int K) { return K == ktArrayDyn || K == ktArrayStat; }
+
+// The element type of an array-typed element or type; nil when unknown.
+const TAbsBaseElement* ArrayElementType(const TAbsTypedElement* E) {
+  if (E == nullptr || !IsArrayKindOf(E->PasTypeKind)) return nullptr;
+  if (E->BaseType != nullptr && E->BaseType != E) return E->BaseType;
+  const TAbsTypedElement* T = AsTyped(E->PasType);
+  return T != nullptr && T != E && IsArrayKindOf(T->PasTypeKind) ? T->BaseType : nullptr;
+}
+
+// Two arrays whose element types are known: 1 when the element types are
+// alike, -1 when they differ in kind, 0 when either is unknown.
+int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* Arg) {
+  const TAbsBaseElement* A = ArrayElementType(Param);
+  const TAbsBaseElement* B = ArrayElementType(Arg);
+  if (A == nullptr || B == nullptr) return 0;
+  if (A == B || SameBottomType(A, B)) return 1;
+  const int KA = TypeKindOf(A->GetBottomType() ? A->GetBottomType() : A);
+  const int KB = TypeKindOf(B->GetBottomType() ? B->GetBottomType() : B);
+  if (KA == ktUnknown || KB == ktUnknown) return 0;
+  return KA == KB ? 1 : -1;
+}
+
+bool SameIntegerWidth(int A, int B, uint8_t Target) {
+  return IsIntegerKind(A) && IsIntegerKind(B) && TypeKindSize(A, Target) == TypeKindSize(B, Target);
+}
+
+}  // namespace
+
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided) {
+  Decided = false;
+  TAbsSubprog* Named = AsSubprog(Call.Element);
+  if (Named == nullptr) return nullptr;
+  const int32_t N = Call.ParamCount();
+  TCandidates C;
+  CollectCallCandidatesTyped(Named, Named->GenericArgCount(), N, C.Items);
+  C.Items.erase(std::remove(C.Items.begin(), C.Items.end(), nullptr), C.Items.end());
+  if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
+    C.Items.push_back(Named);
+  if (C.Items.size() == 1) {
+    Decided = true;
+    return C.Items.front();
+  }
+  auto Arg = [&](int32_t I) -> const TOverloadCallParam* {
+    return I >= 0 && I < N ? Call.Params[static_cast<size_t>(I)].get() : nullptr;
+  };
+
+  // var and out parameters take variables only.
+  for (size_t I = 0; I < C.Items.size(); ++I) {
+    const TAbsSubprog* S = C.Items[I];
+    for (int J = 0; S != nullptr && J < S->RequiredParamCount() && J < N; ++J) {
+      const TPascalParameter* P = S->GetParam(J);
+      if (P == nullptr || !P->IsVarOrOutParam()) continue;
+      const TOverloadCallParam* A = Arg(J);
+      if (A == nullptr || A->ArgKind != oakDesignator) {
+        C.DropGuarded(I);
+        break;
+      }
+    }
+  }
+  C.Pack();
+
+  // Literal values.
+  if (C.Alive() > 1) {
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TAbsSubprog* S = C.Items[I];
+      for (int J = 0; S != nullptr && J < S->ParamCount() && J < N; ++J) {
+        const TPascalParameter* P = S->GetParam(J);
+        const TOverloadCallParam* A = Arg(J);
+        if (P == nullptr || A == nullptr) continue;
+        const int Kind = ParamTypeKind(P);
+        bool Stop = false;
+        switch (A->ArgKind) {
+          case oakInteger: {
+            if (P->IsUntypedParam() || Kind == ktUnknown || IsRealKind(Kind) || IsVariantKind(Kind)) break;
+            const int IntKind = IsArrayKindOf(OwnKind(P)) ? P->BaseTypeKind : Kind;
+            Stop = true;
+            // A value outside an integer parameter's range can never be
+            // passed: the overload goes even when it is the last one.
+            if (!IsIntegerKind(IntKind))
+              C.DropGuarded(I);
+            else if (IsOutOfKindRange(IntKind, A->IntValue))
+              C.Drop(I);
+            else
+              Stop = false;
+            break;
+          }
+          case oakReal:
+            if (!P->IsUntypedParam() && Kind != ktUnknown && !IsRealKind(Kind) && !IsVariantKind(Kind)) {
+              Stop = true;
+              C.DropGuarded(I);
+            }
+            break;
+          case oakAnsiString:
+          case oakUnicodeString:
+            if (!P->IsUntypedParam() && !IsCharOrStringKind(OwnKind(P)) && !IsCharOrStringKind(Kind) &&
+                !IsVariantKind(Kind)) {
+              Stop = true;
+              C.DropGuarded(I);
+            }
+            break;
+          default: break;
+        }
+        if (Stop) break;
+      }
+    }
+    C.Pack();
+  }
+
+  // Type kinds; an exact match of every designator argument decides at once.
+  std::vector<int64_t> Scores(C.Items.size(), 0);
+  if (C.Alive() > 1) {
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      TAbsSubprog* S = C.Items[I];
+      if (S == nullptr) continue;
+      bool Exact = true;
+      bool Dropped = false;
+      int K = ktUnknown;
+      for (int J = 0; J < S->ParamCount() && J < N; ++J) {
+        TPascalParameter* P = S->GetParam(J);
+        if (P == nullptr) continue;
+        P->SetFlag2(false);
+        const TOverloadCallParam* A = Arg(J);
+        if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
+        const TAbsBaseElement* First = A->Elements.front();
+        if (A->ArgType != nullptr)
+          K = A->ArgType->PasTypeKind;
+        else if (const TAbsTypedElement* T = AsTyped(First))
+          K = T->PasTypeKind;
+        else if (First != nullptr && First->IsSubprog())
+          K = ktUnknown;
+        const int PK = P->PasTypeKind;
+        const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(First);
+        const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
+        if (A->ArgType != nullptr || K != ktUnknown) {
+          Scores[I] += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
+          const bool Assignable = (AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK)) && ArrayMatch >= 0;
+          if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
+            if (C.DropGuarded(I)) {
+              Dropped = true;
+              break;
+            }
+          }
+        }
+        if ((A->ArgType != nullptr && A->ArgType == P->PasType) || ArrayMatch > 0) continue;
+        if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
+        Exact = false;
+      }
+      if (!Dropped && Exact) {
+        Decided = true;
+        return S;
+      }
+    }
+    // Keep the scores with their candidates.
+    std::vector<int64_t> Kept;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
+    C.Pack();
+    Scores = std::move(Kept);
+  }
+
+  // Near matches: an integer of the argument's width wins over another width.
+  if (C.Alive() > 1) {
+    for (int32_t J = 0; J < N; ++J) {
+      bool Any = false;
+      for (const TAbsSubprog* S : C.Items)
+        if (const TPascalParameter* P = S != nullptr ? S->GetParam(J) : nullptr; P && P->IsFlag2()) Any = true;
+      if (!Any) continue;
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->GetParam(J) : nullptr;
+            P != nullptr && !P->IsFlag2())
+          C.DropGuarded(I);
+    }
+    std::vector<int64_t> Kept;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
+    C.Pack();
+    Scores = std::move(Kept);
+  }
+
+  // The smallest size distance; the first of equals.
+  if (C.Alive() > 1) {
+    size_t Best = 0;
+    for (size_t I = 1; I < C.Items.size(); ++I)
+      if (Scores[I] < Scores[Best]) Best = I;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (I != Best) C.DropGuarded(I);
+    C.Pack();
+  }
+  return C.Items.empty() ? nullptr : C.Items.front();
+}
+
+bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
+                           const TAbsSubprog* SubprogContext) {
+  for (const auto& Call : Stack.Items())
+    if (Call->Element == Element && Call->SubprogContext == SubprogContext)
+      return true;
+  return false;
+}
+
+}  // namespace kiv

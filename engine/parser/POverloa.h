@@ -1,0 +1,116 @@
+#pragma once
+// Pending calls of overloaded routines.
+//
+// At the name of a routine declared `overload` the parser cannot yet tell
+// which routine of that name is meant. It keeps a pending call
+// (TOverloadCall) on its stack (TOverloadCallsStack) and records, for every
+// argument, what kind of expression it is: a literal with its value, or a
+// designator with the elements it resolved to and its type
+// (TOverloadCallParam). When the argument list closes, the code parser
+// chooses one routine from these records and binds the call to it.
+//
+// Invariants:
+// - One stack per code parser, used by its thread only; nested overloaded
+//   calls stack up, innermost on top.
+// - A call owns its argument records; the stack owns its calls.
+// - Elements are the run's (pool-owned); the records only point at them.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TAbsBaseElement;
+class TAbsTypedElement;
+class TAbsSubprog;
+class TAbsElement;
+
+// What an argument of a pending call is.
+enum TOverloadArgKind : uint8_t {
+  oakNone = 0,            // no argument seen at this position (filler), or a literal such as nil
+  oakSetConstructor = 1,  // "[" ...
+  oakDesignator = 2,
+  oakInteger = 3,
+  oakReal = 4,
+  oakAnsiString = 5,
+  oakUnicodeString = 6,
+};
+
+// One argument of a pending call.
+class TOverloadCallParam {
+ public:
+  explicit TOverloadCallParam(const TLoc& ALoc) : Loc(ALoc) {}
+
+  // Appends an element the argument's designator resolved to, with the
+  // element's reference count at that moment.
+  void AddElement(TAbsBaseElement* Element, int32_t Count);
+  // The literal's value from its text: for an integer literal a decimal or
+  // "$" hexadecimal Int64, else the constant evaluator's integer result; for
+  // a real literal the text read with "." as decimal separator, else the
+  // evaluator's float result. A text that cannot be evaluated leaves 0.
+  // Other kinds: nothing.
+  void SetValueText(std::string_view Text);
+  // Turns the literal's value to its negative (a unary minus before it).
+  void Negate();
+
+  uint8_t ArgKind = oakNone;
+  long double FloatValue = 0;
+  int64_t IntValue = 0;
+  TLoc Loc;
+  std::vector<TAbsBaseElement*> Elements;
+  std::vector<int32_t> RefCounts;  // parallel to Elements
+  TAbsTypedElement* ArgType = nullptr;
+};
+
+// Stores the value of a constant argument of a pending call (the checks'
+// entry point): SetValueText of the argument record.
+void SetConstantValue(TOverloadCallParam& Param, std::string_view Text);
+
+// A call of an overloaded routine whose argument list is being read.
+class TOverloadCall {
+ public:
+  TOverloadCall(TAbsBaseElement* AElement, TAbsSubprog* ASubprogContext)
+      : SubprogContext(ASubprogContext), Element(AElement) {}
+
+  int32_t ParamCount() const { return static_cast<int32_t>(Params.size()); }
+
+  TAbsSubprog* SubprogContext;  // innermost open routine when the call opened, or nil
+  TAbsBaseElement* Element;     // the overloaded routine as found by name
+  std::vector<std::unique_ptr<TOverloadCallParam>> Params;
+};
+
+// The pending calls of one code parser, innermost on top.
+class TOverloadCallsStack {
+ public:
+  void Push(std::unique_ptr<TOverloadCall> Call) { FCalls.push_back(std::move(Call)); }
+  // The top call handed over to the caller; nil when the stack is empty.
+  std::unique_ptr<TOverloadCall> Pop();
+  // The top call; nil when the stack is empty.
+  TOverloadCall* Peek() const { return FCalls.empty() ? nullptr : FCalls.back().get(); }
+  int32_t Count() const { return static_cast<int32_t>(FCalls.size()); }
+  bool IsNotEmpty() const { return !FCalls.empty(); }
+  void Clear() { FCalls.clear(); }
+  // The calls, bottom first.
+  const std::vector<std::unique_ptr<TOverloadCall>>& Items() const { return FCalls; }
+
+ private:
+  std::vector<std::unique_ptr<TOverloadCall>> FCalls;
+};
+
+// The routine a pending call means, among the overloads of its name that
+// accept its number of arguments: filters by var and out arguments, by
+// literal values, by type kinds with an early choice of an exact match, by
+// near matches of integer width, and by the smallest size distance; the
+// first survivor. Nil when none survives. Decided is set when the choice was
+// made before the last filter (a single candidate or an exact match).
+// Target sizes the type kinds.
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided);
+
+// Some call on the stack is for Element and was opened in SubprogContext.
+bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
+                           const TAbsSubprog* SubprogContext);
+
+}  // namespace kiv

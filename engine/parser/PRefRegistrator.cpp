@@ -1,0 +1,334 @@
+#include "parser/PRefRegistrator.h"
+
+#include "flow/PBufferFuncs.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCaseLoc.h"
+#include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
+#include "parser/POverloa.h"
+#include "parser/PStacks.h"
+#include "predefined/PRoutinePredicates.h"
+#include "source/PKeyword.h"
+
+namespace kiv {
+
+namespace {
+
+// The keywords that are operators between two operands.
+bool IsWordOperator(uint8_t KeywordId) {
+  switch (KeywordId) {
+    case kwAnd:
+    case kwIn:
+    case kwIs:
+    case kwMod:
+    case kwNot:
+    case kwOr:
+    case kwShl:
+    case kwShr:
+    case kwXor: return true;
+    default: return false;
+  }
+}
+
+bool IsVariableOrParameter(const TAbsElement* E) {
+  return E != nullptr && (E->IsVariableOrDescendant() || E->IsParameter());
+}
+
+// Predefined elements get no references, except the variable Self, which
+// stands for the method's object.
+bool GetsReference(const TAbsElement* E, const TAnalysisGlobals& G) {
+  return E != nullptr && (!E->IsPredefined() || E == G.PredefinedTypeRegister.Self);
+}
+
+bool IsClassRefTyped(const TAbsElement* E) {
+  const TAbsTypedElement* T = AsTyped(E);
+  return T != nullptr && T->PasTypeKind == ktClassRef;
+}
+
+// The declared member a member element stands for (an instance's field or property).
+TAbsElement* DeclaredMember(TAbsElement* Member) {
+  if (Member->IsPropertyInstance()) {
+    TAbsElement* P = static_cast<TPascalPropertyInstance*>(Member)->Prop;
+    return P != nullptr ? P : Member;
+  }
+  if (Member->IsFieldInstance()) {
+    TAbsElement* F = static_cast<TPascalFieldInstance*>(Member)->StrucField;
+    return F != nullptr ? F : Member;
+  }
+  return Member;
+}
+
+// A mark array entry, grown when the array is shorter.
+uint8_t& MarkAt(TUseMarkArray& Marks, size_t Index) {
+  if (Index >= Marks.size()) Marks.resize(Index + 1, 0);
+  return Marks[Index];
+}
+
+// Index of the uses entry of module ModIdx; -1 when none.
+int32_t UsesIndexOf(const std::vector<TNamedModule>* Uses, TModIndex ModIdx) {
+  if (Uses == nullptr) return -1;
+  for (size_t I = 0; I < Uses->size(); ++I)
+    if ((*Uses)[I].ModIdx == ModIdx) return static_cast<int32_t>(I);
+  return -1;
+}
+
+}  // namespace
+
+TRefRegistrator::TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TModuleUses AUses,
+                                 TLookupRecords ARecords, TModIndex AModIdx, TOverloadCallsStack& AOverloadCalls)
+    : FContext(&AContext),
+      FGlobals(&AGlobals),
+      FUses(AUses),
+      FRecords(ARecords),
+      FModIdx(AModIdx),
+      FOverloadCalls(&AOverloadCalls) {}
+
+TRefRegistrator::~TRefRegistrator() = default;
+
+void TRefRegistrator::RegisterDeclaration(const TLoc& Loc, TAbsElement* Element) {
+  if (Element != nullptr) Element->SetDeclLoc(Loc);
+}
+
+void TRefRegistrator::MarkImplemented(const TLoc& Loc, TAbsSubprog* Subprog) {
+  if (Subprog == nullptr) return;
+  Subprog->SetImplemented(true);
+  Subprog->ImplementationBeginsLoc = Loc;
+  Subprog->CodeBeginsLoc = Loc;
+}
+
+void TRefRegistrator::MarkClassRefTarget(const TAbsElement* Element) {
+  TAbsElement* Target = FContext->TargetElement();
+  if (!FContext->InAssignmentRightSide() || Target == nullptr || Target == Element) return;
+  if (!Target->IsVariableOrDescendant()) return;
+  static_cast<TAbsPascalVariable*>(Target)->AddFlagToLastSetRef(static_cast<int>(TRefFlag::CRef));
+}
+
+void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, TAbsElement* Qualifier,
+                                   std::string_view Text) {
+  if (Element == nullptr) return;
+  // Which routine of an overloaded name is meant is known only when its
+  // argument list closes: the call is referenced then.
+  if (Element->IsOverload() && Element->IsBaseElement()) {
+    TAbsSubprog* Context = FContext->InnermostSubprog();
+    if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
+      FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));
+    return;
+  }
+  Flags.Include(TRefFlag::Read);
+  if (IsClassRefTyped(Qualifier)) {
+    Flags.Include(TRefFlag::CRef);
+    MarkClassRefTarget(Element);
+  }
+  if (FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack)
+    ApplyTypecastFlags(Element, Flags, true);
+  if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, Text, Flags);
+  LinkMemberAccess(Element);
+  if (IsClassRefTyped(Element)) MarkClassRefTarget(Element);
+  MarkUnitUsed(Element->GetModIdx());
+}
+
+void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, std::string_view Text) {
+  if (Element == nullptr) return;
+  if (GetsReference(Element, *FGlobals)) {
+    TPascalFunction* F = AsFunction(Element);
+    if (F != nullptr && Element->IsFunctionOrOperator() &&
+        (FContext->TokenKind() == toAssignment || FContext->InAssignmentLeftSide())) {
+      // The function's name assigned inside its body sets its result.
+      if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), FContext->RefContext());
+      F->SetNameAsResult(true);
+    } else {
+      if (FContext->Typecasts().IsNotEmpty() && (IsVariableOrParameter(Element) || FContext->IsSelf()))
+        ApplyTypecastFlags(Element, Flags, false);
+      Flags.Include(TRefFlag::Set);
+      if (TAbsBaseElement* B = AsBase(Element)) {
+        B->AddReference(Loc, Flags, FContext->RefContext());
+        RecordSideEffects(Loc, B, Text, Flags);
+      }
+      MarkUnitUsed(Element->GetModIdx());
+    }
+  }
+  LinkMemberAccess(Element);
+}
+
+void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex,
+                                       std::string_view Text, TAbsElement* FormalParameter) {
+  if (Element == nullptr) return;
+  FContext->SetCurrentParameter(FormalParameter);
+  TRefFlags Flags;
+  TRefFlags Second;
+  if (FormalParameter != nullptr) {
+    const TAbsSubprog* Routine = AsBase(FormalParameter) ? AsBase(FormalParameter)->SubprogOwner : nullptr;
+    bool WinApiInfo = false;
+    const bool Writes =
+        FBufferNames != nullptr && WritesBufferArgument(*FBufferNames, Routine, ArgIndex, WinApiInfo);
+    const int Kind = FormalParameter->ParamKind();
+    if (Writes) {
+      Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});
+    } else if (Kind == efVarParam || Kind == efUntypedVarParam) {
+      Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::VarP});
+      uint16_t Access = 0;
+      if (GetIntrinsicArgumentAccess(Routine, ArgIndex, Access)) {
+        const bool Reads = (Access & 0x0400) != 0, Written = (Access & 0x0040) != 0;
+        if ((Access & 0x0800) != 0 && Written) {
+          Flags.Include(TRefFlag::Handled);
+          Flags.Include(TRefFlag::AssignSource);
+          Flags.Exclude(TRefFlag::Set);
+          Flags.Include(TRefFlag::Read);
+          Second = MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::VarP, TRefFlag::Handled});
+        } else if (Reads && !Written) {
+          Flags.Include(TRefFlag::Handled);
+          Flags.Exclude(TRefFlag::Set);
+          Flags.Include(TRefFlag::Read);
+        } else if (Written && !Reads) {
+          Flags.Include(TRefFlag::Handled);
+        }
+      }
+    } else if (Kind == efOutParam || Kind == efUntypedOutParam) {
+      Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});
+    } else if (Kind == efConstParam || Kind == efUntypedConstParam) {
+      Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::ConstP});
+    } else if (Kind == efValParam) {
+      Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::ValP});
+    } else {
+      Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
+    }
+    if (WinApiInfo) Flags.Include(TRefFlag::ParamWinApiInfo);
+  } else {
+    Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
+  }
+
+  if (Flags.Has(TRefFlag::Read) || Flags.Has(TRefFlag::ValP) || Flags.Has(TRefFlag::ConstP) ||
+      Flags.Has(TRefFlag::UnkP))
+    RegisterRead(Loc, Element, Flags, FContext->LastElement(), Text);
+  else if (Flags.Has(TRefFlag::Set))
+    AddRef(Loc, Element, Flags, Text);
+  if (!Second.Empty()) AddRef(Loc, Element, Second, Text);
+  MarkUnitUsed(Element->GetModIdx());
+}
+
+void TRefRegistrator::RegisterPlainRead(const TLoc& Loc, TAbsElement* Element, bool SafeRead, bool InAsm) {
+  if (Element == nullptr) return;
+  TRefFlags Flags = MakeRefFlags({TRefFlag::Read});
+  if (SafeRead) Flags.Include(TRefFlag::SafeRead);
+  if (InAsm) Flags.Include(TRefFlag::AsmCode);
+  // Written under its own name: no letter-case record.
+  if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, {}, Flags);
+  MarkUnitUsed(Element->GetModIdx());
+}
+
+void TRefRegistrator::RecordReference(const TLoc& Loc, TAbsElement* Element, std::string_view Text,
+                                      const TRefFlags& Flags) {
+  TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr) return;
+  B->AddReference(Loc, Flags, FContext->RefContext());
+  RecordSideEffects(Loc, B, Text, Flags);
+}
+
+void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text,
+                                        const TRefFlags& Flags) {
+  const bool Member = Element->IsMemberKind();
+  TAbsBaseElement* Owner = Element->Owner;
+  // The owner's last reference names the member reached through it.
+  if (Member && HasRefs(Owner)) {
+    TRef R = Owner->GetLastRef();
+    R.SetTag2(DeclaredMember(Element));
+    Owner->ReplaceLastRef(R);
+  }
+  if (!Text.empty() && FContext->Recording() && FRecords.BadCaseElements != nullptr &&
+      Element->DiffersOnlyInCase(Text))
+    FRecords.BadCaseElements->Add(std::string(Text), Loc, BadCaseIdOf(Element));
+  // In a with body a member of the with object reads that object
+  // implicitly, once per place. A type opened by a with is no object.
+  if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody) &&
+      !Owner->HasRefAt(Loc)) {
+    TRefFlags Implicit = Flags;
+    if (Implicit.Has(TRefFlag::Set)) {
+      Implicit.Exclude(TRefFlag::Set);
+      Implicit.Include(TRefFlag::Read);
+    }
+    Implicit.Include(TRefFlag::Implicit);
+    Implicit.Include(TRefFlag::AlsoMemberAccess);
+    Owner->AddReference(Loc, Implicit, FContext->RefContext());
+  }
+}
+
+void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags, bool /*CheckPrevToken*/) {
+  TTypecastStack& Casts = FContext->Typecasts();
+  if (!Casts.IsNotEmpty() || !(IsVariableOrParameter(Element) || FContext->IsSelf())) return;
+  const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;
+  if (const TAbsBaseElement* B = AsBase(Element); MethodType != nullptr && B && B->PasType == MethodType) {
+    Casts.Clear();
+    return;
+  }
+  if (FContext->IsSelf() && FGlobals->PredefinedTypeRegister.Self != nullptr) {
+    Element = FGlobals->PredefinedTypeRegister.Self;
+    FContext->SetLastElement(Element);
+  }
+  if (Flags.Has(TRefFlag::AlsoMemberAccess)) return;
+  const bool OperatorNext = FContext->TokenKind() != toRightPar &&
+                            (IsOperatorToken(FContext->PeekKind()) || IsWordOperator(FContext->PeekKeywordId()));
+  if (Casts.TopOperand() || OperatorNext) {
+    Flags.Include(TRefFlag::InTypecast);
+  } else {
+    Flags.Include(TRefFlag::Typecasted);
+    if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
+  }
+  Flags.Exclude(TRefFlag::UnkP);
+}
+
+void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsMemberKindNoPropInstance()) return;
+  TAbsBaseElement* Last = AsBase(FContext->LastElement());
+  const TAbsBaseElement* Member = AsBase(Element);
+  if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return;
+  const TAbsTypedElement* LastTyped = AsTyped(Last);
+  const bool PointerTyped = LastTyped != nullptr && LastTyped->IsPointerType();
+  if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped)) return;
+
+  TRef R = Last->GetLastRef();
+  const TRef E = Member->GetLastRef();
+  if (!RefsCompatible(R, E)) return;
+  if (!R.Has(TRefFlag::Is)) {
+    R.Flags.Include(TRefFlag::AlsoMemberAccess);
+    if (!FContext->FollowsCloseParen()) {
+      R.Flags.Exclude(TRefFlag::InTypecast);
+      R.Flags.Exclude(TRefFlag::Typecasted);
+    }
+  }
+  R.SetTag2(Element);
+  // An assignment link through the qualifier now runs through the member.
+  if (TAbsBaseElement* X = AsBase(R.Tag4()); X != nullptr && X != Last && HasRefs(X)) {
+    TRef XR = X->GetLastRef();
+    if (XR.Tag4() == Last) {
+      XR.SetTag4(Element);
+      X->ReplaceLastRef(XR);
+    }
+  }
+  if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
+  Last->ReplaceLastRef(R);
+}
+
+void TRefRegistrator::MarkUnitUsed(TModIndex ModIdx) {
+  if (ModIdx == kNoModule || ModIdx == FModIdx) return;
+  const uint8_t Part = FContext->ModulePart();
+  if (Part == 1 || Part == 2) {
+    const int32_t I = UsesIndexOf(FUses.InterfaceUses, ModIdx);
+    if (I >= 0 && FUses.InterfaceUsesMarks != nullptr) MarkAt(*FUses.InterfaceUsesMarks, static_cast<size_t>(I)) = 1;
+  } else if (Part >= 3 && Part <= 5) {
+    const int32_t I = UsesIndexOf(FUses.ImplementationUses, ModIdx);
+    if (I >= 0) {
+      if (FUses.ImplementationUsesMarks != nullptr) {
+        uint8_t& M = MarkAt(*FUses.ImplementationUsesMarks, static_cast<size_t>(I));
+        if (M == 0) M = 2;
+      }
+      return;
+    }
+    const int32_t J = UsesIndexOf(FUses.InterfaceUses, ModIdx);
+    if (J >= 0 && FUses.InterfaceUsesMarks != nullptr) {
+      uint8_t& M = MarkAt(*FUses.InterfaceUsesMarks, static_cast<size_t>(J));
+      if (M != 1) M = 2;
+    }
+  }
+}
+
+}  // namespace kiv

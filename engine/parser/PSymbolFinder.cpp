@@ -1,0 +1,428 @@
+#include "parser/PSymbolFinder.h"
+
+#include <string>
+
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PLocList.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+#include "parser/PStacks.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr uint8_t kTypecastSteering = stkTypecast;
+
+bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
+
+bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
+
+bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char X = A[I], Y = B[I];
+    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
+    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
+    if (X != Y) return false;
+  }
+  return true;
+}
+
+bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
+  return Text.size() >= Suffix.size() && SameTextIgnoringCase(Text.substr(Text.size() - Suffix.size()), Suffix);
+}
+
+// The variable a member is reached through: its type, its base type or its
+// type's base type is InType.
+bool VariableReachesType(const TAbsElement* Variable, const TAbsBaseElement* InType) {
+  const TAbsPascalVariable* V = AsVariable(Variable);
+  if (V == nullptr || V->IsConstant()) return false;
+  if (V->PasType == InType || V->BaseType == InType) return true;
+  const TAbsTypedElement* T = AsTyped(V->PasType);
+  return T != nullptr && T->BaseType == InType;
+}
+
+}  // namespace
+
+TSymbolFinder::TSymbolFinder(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TRefRegistrator* ARegistrator,
+                             TLookupRecords ARecords)
+    : FContext(&AContext),
+      FGlobals(&AGlobals),
+      FRegistrator(ARegistrator),
+      FRecords(ARecords),
+      FSymbolTable(std::make_unique<TSymbolTable>(AGlobals)) {}
+
+TSymbolFinder::~TSymbolFinder() = default;
+
+// --- set-up and bindings -------------------------------------------------------------
+
+void TSymbolFinder::AddUsedModules(const std::vector<TNamedModule>& Uses) {
+  FSymbolTable->AddUsedModules(Uses);
+  for (const TNamedModule& U : Uses)
+    if (U.ModIdx != kNoModule) FUsedModules.push_back(U.ModIdx);
+}
+
+void TSymbolFinder::CommitLocals() {
+  if (FContext->Scope() != efLocal_Scope) return;
+  TCurrentSubProg* Entry = FContext->InnermostSubprogEntry();
+  if (Entry == nullptr || !Entry->Elements.IsNotEmpty()) return;
+  for (int32_t I = 0; I < Entry->Elements.GetCount(); ++I) FSymbolTable->DeclareScoped(Entry->Elements.GetItem(I));
+  Entry->Elements.Clear();
+}
+
+void TSymbolFinder::LeaveSubprogScope(int32_t N) {
+  CommitLocals();
+  FSymbolTable->Undo(N);
+}
+
+// --- helpers ---------------------------------------------------------------------------
+
+int32_t TSymbolFinder::SuffixedNameId(int32_t NameId, std::string_view Suffix) const {
+  if (NameId < 0 || !FGlobals->Names || NameId >= FGlobals->Names->GetCount()) return -1;
+  std::string Text = FGlobals->NameText(NameId);
+  Text += Suffix;
+  return FGlobals->LookupName(Text);
+}
+
+int32_t TSymbolFinder::MemberArgCount() const {
+  return FContext->TokenKind() == toAssignment ? 0 : FContext->ExpectedArgCount();
+}
+
+TAbsBaseElement* TSymbolFinder::MemberWithHelpers(int32_t NameId, const TAbsSubprog* Method,
+                                                  const TAbsBaseElement* InType, int32_t ArgCount) const {
+  const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(InType));
+  if (T == nullptr) return nullptr;
+  return T->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, ArgCount,
+                                  FContext->SteeringKindOrZero() == kTypecastSteering);
+}
+
+// --- FindSymbol ------------------------------------------------------------------------
+
+TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWithStack* WithStack, TModIndex ModIdx,
+                                       bool ConsultTableAfterDot, bool TypeExpected) {
+  if (NameId < 0) return nullptr;
+  IsSelf = false;
+
+  // An attribute is named without its "Attribute" suffix.
+  if (FContext->InAttribute() && NameId < FGlobals->Names->GetCount() &&
+      !EndsWithIgnoringCase(FGlobals->NameText(NameId), "attribute")) {
+    const int32_t Retry = SuffixedNameId(NameId, "attribute");
+    if (Retry >= 0)
+      if (TAbsElement* R = FindSymbol(Retry, IsSelf, WithStack, ModIdx, ConsultTableAfterDot, TypeExpected))
+        return FinishLookup(Retry, R, WithStack);
+  }
+
+  // A unit-qualified name sees only that unit's globals.
+  if (ModIdx != kNoModule && !FContext->HasSteeringType())
+    return FinishLookup(NameId, FindGlobalInModule(NameId, ModIdx), WithStack);
+
+  // Inside a type declaration, the types nested in it and around it.
+  if (FContext->InDeclarationKind(TypeSectionDeclKind))
+    if (const TAbsBaseElement* Declaring = FContext->DeclaringType()) {
+      if (const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(Declaring))) {
+        TAbsBaseElement* M = T->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
+        if (M != nullptr && M->IsType()) return FinishLookup(NameId, M, WithStack);
+      }
+      if (const TAbsTypedElement* D = AsTyped(const_cast<TAbsBaseElement*>(Declaring)))
+        if (TPascalType* Nested = FindNestedType(NameId, D->NestedOuter)) return FinishLookup(NameId, Nested, WithStack);
+    }
+
+  TAbsSubprog* Method = FContext->OutermostSubprog();
+  TAbsBaseElement* Steering = FContext->SteeringType();
+  bool Stop = false;
+  TAbsElement* R = nullptr;
+
+  const bool MemberContext = FContext->TokenKind() == toDot || FContext->PrevTokenKind() == toDot ||
+                             FContext->PrevPrevTokenKind() == toDot || FContext->InPropertyDeclaration();
+  if (MemberContext) {
+    R = FindMember(NameId, Method, Stop, WithStack, Steering);
+    if (R == nullptr && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
+    if (Stop) return FinishLookup(NameId, R, WithStack);
+    // A name after "." in a type that was never resolved is unknown.
+    if (R == nullptr && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
+      return FinishLookup(NameId, nullptr, WithStack);
+    if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
+    if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+  } else {
+    R = FSymbolTable->Lookup(NameId);
+    if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    if (R != nullptr && Steering != nullptr) {
+      if (TAbsElement* M = FindMember(NameId, Method, Stop, WithStack, Steering))
+        return FinishLookup(NameId, M, WithStack);
+    }
+    if (R == nullptr) {
+      R = FindMember(NameId, Method, Stop, WithStack, Steering);
+      if (R == nullptr && !Stop && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
+      if (Stop) return FinishLookup(NameId, R, WithStack);
+    }
+  }
+
+  if (Method != nullptr && !(TypeExpected && R != nullptr && R->IsType()))
+    R = FindInMethodClass(NameId, Method, R, IsSelf);
+  return FinishLookup(NameId, R, WithStack);
+}
+
+TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
+  TPascalType* C = AsType(Method->Owner);
+  if (C != nullptr && NameId == FGlobals->LookupName("self")) {
+    IsSelf = true;
+    return C;
+  }
+  // An inherited call names a member of the ancestor.
+  if (C != nullptr && FContext->InStatementKind(skInheritedCall)) C = AsType(C->Owner);
+  if (C == nullptr) return R;
+  TAbsBaseElement* M = MemberWithHelpers(NameId, Method, C, MemberArgCount());
+  if (M == nullptr) return R;
+  if (M->IsSubprog() && M->IsOverload()) {
+    const int32_t Args = FContext->CountCallArguments();
+    if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
+    std::vector<TAbsElement*> Candidates;
+    CollectCallCandidates(M, M->GenericArgCount(), Args, Candidates);
+    return Candidates.empty() ? R : Candidates.front();
+  }
+  return M;
+}
+
+TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
+  // A method of an interface that one class alone implements stands for
+  // that class's routine.
+  if (R != nullptr && R->IsMethod()) {
+    const TAbsBaseElement* B = AsBase(R);
+    if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType()) {
+      TAbsSubprog* Implementor = nullptr;
+      if (FindSoleImplementorMember(R, Implementor) && Implementor != nullptr) R = Implementor;
+    }
+  }
+  if (R == nullptr && SameTextIgnoringCase(FContext->IdentText(), "string"))
+    R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
+
+  // A member reached through a with statement hides a declaration of the
+  // same name: the checks report such places.
+  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() &&
+      FRecords.WithShadowLocs != nullptr && FRecords.WithShadowElements != nullptr && IsInSymbolTable(NameId)) {
+    const TAbsElement* Owner = AsBase(R)->Owner;
+    if (Owner != nullptr && WithStack->ContainsElement(Owner)) {
+      FRecords.WithShadowElements->Add(R);
+      FRecords.WithShadowLocs->Add(FContext->CurrentLoc());
+    }
+  }
+  return R;
+}
+
+// --- members ---------------------------------------------------------------------------
+
+TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool& Stop, const TWithStack* WithStack,
+                                       TAbsBaseElement* InType) {
+  Stop = false;
+  if (NameId < 0 || !IsDeclaredOrPredefinedType(InType)) return nullptr;
+  if (!InType->IsType()) {
+    // A declared element that is no type has no members to search.
+    Stop = FContext->TokenKind() != toRightPar;
+    return nullptr;
+  }
+  TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
+  if (M == nullptr) {
+    // A generic member named without its arity: TFoo<T> is filed as "tfoo<1>".
+    int32_t Arity = 0;
+    if (FFormFileMode != 0 || NameId >= FGlobals->Names->GetCount() ||
+        FGlobals->NameText(NameId).find('<') != std::string::npos)
+      return nullptr;
+    if (!(FContext->TokenKind() == toLeftChevron || FContext->PeekKind() == toLeftChevron) ||
+        !FContext->IsGenericArgListAhead(Arity) || Arity <= 0)
+      return nullptr;
+    const int32_t Retry = SuffixedNameId(NameId, "<" + std::to_string(Arity) + ">");
+    return Retry >= 0 ? FindMember(Retry, Method, Stop, WithStack, InType) : nullptr;
+  }
+  return ReachMember(M, InType, Stop, WithStack);
+}
+
+TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,
+                                        const TWithStack* WithStack) {
+  Stop = true;
+  if (M->IsNestedType() || M->IsNestedConstant() || M->IsClassVar()) return M;
+  if (M->IsSubprog() || M->IsConstant() || FContext->InPropertyDeclaration()) return M;
+
+  const TAbsTypedElement* TypedIn = AsTyped(InType);
+  TAbsElement* Last = FContext->LastElement();
+  if (TypedIn != nullptr && TypedIn->IsStructuredType() && VariableReachesType(Last, InType)) {
+    TAbsPascalVariable* Var = AsVariable(Last);
+    if (M->IsField()) {
+      if (Last->IsField()) return M;
+      if (TPascalFieldInstance* I = Var->FindInstanceByName(M->NameId)) return I;
+      return static_cast<TPascalField*>(M)->GetInstance(Var);
+    }
+    if (M->IsProperty()) {
+      if (Last->IsProperty()) return M;
+      if (TPascalPropertyInstance* I = Var->FindPropertyInstanceByName(M->NameId)) return I;
+      return CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
+    }
+    return M;
+  }
+
+  if (WithStack != nullptr && WithStack->Count() > 0) {
+    // The innermost with object that holds the member wins, so the entries
+    // are read from the top; each entry's kind and candidate come from that
+    // same entry.
+    const int32_t TValueHelperId = FGlobals->LookupName("tvaluehelper");
+    const int32_t TValueDataId = FGlobals->LookupName("tvaluedata");
+    TAbsElement* Result = nullptr;
+    for (int32_t I = WithStack->Count() - 1; I >= 0; --I) {
+      TAbsElement* Candidate = WithStack->MemberCandidate(I);
+      TAbsElement* EntryElement = WithStack->ElementAt(I);
+      if (Candidate == nullptr) continue;
+      if (WithStack->KindAt(I) == 0) {
+        TAbsPascalVariable* Var = AsVariable(Candidate);
+        if (Var == nullptr) {
+          Result = M;
+          continue;
+        }
+        const TAbsBaseElement* Bottom = Var->GetBottomType();
+        if ((M->IsField() || M->IsProperty()) && M->Owner != nullptr && M->Owner == Bottom) {
+          if (M->IsField()) return static_cast<TPascalField*>(M)->GetInstance(Var);
+          return CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
+        }
+        Result = M;
+      } else {
+        if (EntryElement != nullptr && TValueHelperId >= 0 && EntryElement->NameId == TValueHelperId &&
+            Candidate->NameId == TValueDataId) {
+          Stop = true;
+          return nullptr;
+        }
+        if (M->IsField() && M->Owner == Candidate) {
+          if (TAbsPascalVariable* Var = AsVariable(EntryElement); Var && !Var->IsConstant())
+            return static_cast<TPascalField*>(M)->GetInstance(Var);
+          return M;
+        }
+      }
+    }
+    return Result;
+  }
+  return M;
+}
+
+TAbsElement* TSymbolFinder::FindMemberInWithTypes(int32_t NameId, TAbsSubprog* Method, bool& Stop,
+                                                  const TWithStack* WithStack) {
+  Stop = false;
+  if (WithStack == nullptr) return nullptr;
+  bool AnyStop = false;
+  for (int32_t I = WithStack->Count() - 1; I >= 0; --I) {
+    TAbsBaseElement* T = WithStack->ScopeTypeAt(I);
+    if (T == nullptr || !T->IsType()) continue;
+    bool EntryStop = false;
+    if (TAbsElement* R = FindMember(NameId, Method, EntryStop, WithStack, T)) {
+      Stop = EntryStop;
+      return R;
+    }
+    AnyStop = AnyStop || EntryStop;
+  }
+  Stop = AnyStop;
+  return nullptr;
+}
+
+// --- other lookups ---------------------------------------------------------------------
+
+TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx) const {
+  if (NameId < 0 || ModIdx == kNoModule) return nullptr;
+  static constexpr TSymbolList kAll[] = {slConstants, slTypes, slVariables, slFunctions, slProcedures};
+  static constexpr TSymbolList kTypes[] = {slTypes};
+  const bool TypesOnly = FContext->InDeclarationKind(TypeDeclKind);
+  const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
+  const size_t N = TypesOnly ? 1 : 5;
+  for (size_t L = 0; L < N; ++L) {
+    const TIdList* List = FGlobals->SymbolLists.Get(Lists[L]);
+    if (List == nullptr) continue;
+    for (TAbsElement* E : List->Items)
+      if (E != nullptr && E->NameId == NameId && E->GetModIdx() == ModIdx) return E;
+  }
+  return nullptr;
+}
+
+TPascalType* TSymbolFinder::FindTypeByNameId(int32_t NameId) const { return AsType(FSymbolTable->Lookup(NameId)); }
+
+TPascalType* TSymbolFinder::FindNestedType(int32_t NameId, const TAbsBaseElement* Type) const {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* T = Type; T != nullptr && Guard.Next(T);) {
+    if (const TPascalType* PT = AsType(const_cast<TAbsBaseElement*>(T))) {
+      TAbsBaseElement* M = PT->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
+      if (TPascalType* Found = AsType(M)) return Found;
+    }
+    const TAbsTypedElement* Typed = AsTyped(const_cast<TAbsBaseElement*>(T));
+    T = Typed != nullptr ? Typed->NestedOuter : nullptr;
+  }
+  return nullptr;
+}
+
+TAbsElement* TSymbolFinder::FindGenericInstance(const TAbsElement* Generic,
+                                                const std::vector<TPascalType*>& TypeArgs) const {
+  if (Generic == nullptr) return nullptr;
+  const int32_t Id = FGlobals->LookupName(GenericInstanceName(Generic, TypeArgs));
+  return Id >= 0 ? FSymbolTable->Lookup(Id) : nullptr;
+}
+
+TAbsBaseElement* TSymbolFinder::FindMethodDecl(int32_t NameId, uint8_t IdentKind, bool ClassOnly,
+                                               int32_t GenericArity, const TPascalType* Type) const {
+  if (Type == nullptr) return nullptr;
+  int32_t Id = NameId;
+  if (GenericArity > 0) Id = SuffixedNameId(NameId, "<" + std::to_string(GenericArity) + ">");
+  if (Id < 0) return nullptr;
+  if (TAbsBaseElement* M = Type->FindMemberOfKind(Id, IdentKind, ClassOnly)) return M;
+  // A class declared twice under one name (an alias step): the other
+  // declaration holds the method.
+  if (const TIdList* Types = FGlobals->SymbolLists.Get(slTypes))
+    for (TAbsElement* E : Types->Items)
+      if (const TPascalType* Other = AsType(E); Other && Other != Type && Type->IsSameTypeAs(Other))
+        return Other->FindMemberOfKind(Id, IdentKind, ClassOnly);
+  return nullptr;
+}
+
+TAbsSubprog* TSymbolFinder::FindRoutineDecl(int32_t NameId, TModIndex ModIdx) {
+  bool IsSelf = false;
+  TAbsSubprog* R = AsSubprog(FindSymbol(NameId, IsSelf, nullptr, kNoModule, false, false));
+  if (R == nullptr || R->GetModIdx() != ModIdx) return nullptr;
+  if (R->IsImplemented() && !R->IsInterfacedScope()) return nullptr;
+  return R;
+}
+
+namespace {
+
+TAbsSubprog* FindForwardNested(const TAnalysisGlobals& Globals, TSymbolList ListIndex, std::string_view Name,
+                               const TAbsSubprog* Owner) {
+  const TIdList* List = Globals.SymbolLists.Get(ListIndex);
+  if (List == nullptr || Owner == nullptr) return nullptr;
+  const TModIndex Module = Owner->GetModIdx();
+  for (int32_t I = List->Count() - 1; I >= 0; --I) {
+    TAbsSubprog* S = AsSubprog((*List)[I]);
+    if (S == nullptr) continue;
+    if (S->GetModIdx() != Module) break;
+    if (S->IsForward() && S->SubprogOwner == Owner && SameTextIgnoringCase(S->GetDisplayName(), Name)) return S;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TAbsSubprog* TSymbolFinder::FindForwardNestedFunction(std::string_view Name, const TAbsSubprog* Owner) const {
+  return FindForwardNested(*FGlobals, slFunctions, Name, Owner);
+}
+
+TAbsSubprog* TSymbolFinder::FindForwardNestedProcedure(std::string_view Name, const TAbsSubprog* Owner) const {
+  return FindForwardNested(*FGlobals, slProcedures, Name, Owner);
+}
+
+void TSymbolFinder::SetResultType(TAbsBaseElement* Type) {
+  bool IsSelf = false;
+  if (TAbsBaseElement* R = AsBase(FindSymbol(FGlobals->LookupName("result"), IsSelf, nullptr, kNoModule, false, false)))
+    R->SetPasType(Type);
+}
+
+TPascalPropertyInstance* TSymbolFinder::CreatePropertyInstance(TPascalProperty* Property, TAbsPascalVariable* Owner) {
+  if (Property == nullptr || Owner == nullptr) return nullptr;
+  TPascalPropertyInstance* I = Property->GetInstance(Owner);
+  if (I != nullptr)
+    if (TIdList* L = FGlobals->SymbolLists.Get(slPropertyInstances)) L->Add(I);
+  return I;
+}
+
+}  // namespace kiv
