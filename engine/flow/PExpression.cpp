@@ -464,6 +464,12 @@ std::string TExpression::DebugText() const {
 
 // --- queries -------------------------------------------------------------------------
 
+bool TExpression::EvaluatedInt64(int64_t& Value) const {
+  if (!HasFlag(efEvaluated) || ExprValue.ValueKind != vkInt64) return false;
+  Value = ExprValue.Value.AsInt64;
+  return true;
+}
+
 bool TExpression::ContainsSymbol() const {
   for (TExprToken K : RToks)
     if (K == etSymbol) return true;

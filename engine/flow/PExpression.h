@@ -122,6 +122,7 @@ class TExpression final : public TBaseExpression {
   int32_t ValueId() const override { return ExprValue.ValueId; }
   uint8_t TokenKind() const override { return ValueKindToken(ExprValue.ValueKind); }
   uint8_t ValueKind() const override { return ExprValue.ValueKind; }
+  bool EvaluatedInt64(int64_t& Value) const override;
   bool HasSubExpressions() const { return !SubExpressions.empty(); }
   bool HasParent() const { return Parent != nullptr; }
   // Index plus the parent positions of every enclosing expression that has

@@ -6,6 +6,7 @@
 
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
+#include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 
@@ -156,6 +157,7 @@ bool TExprRecorder::MakeExpression(int16_t ParamIndex, TAbsElement* ObjBefore) {
   }
   LastExprIndex = S->ExpressionCount() - 1;
   LastExpr->Structure = FHost.CurrentStructure();
+  if (LastExpr->Structure != nullptr) LastExpr->Structure->NoteExpression(LastExprIndex);
   if (IsCompositeExpression(LastExpr)) {
     // Each element once: a name written twice has a reference per spelling,
     // and both lie at the expression's location.

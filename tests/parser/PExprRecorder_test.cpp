@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "flow/PExprManager.h"
+#include "flow/PStruct.h"
 #include "support/ModelDoubles.h"
 
 namespace kiv {
@@ -274,6 +275,32 @@ TEST(ExprRecorder, ANameResolvedAfterTheNextExpressionStarted) {
   EXPECT_EQ(R.RefOf(N).ExprIndex1(), 2);
   EXPECT_EQ(R.RefOf(I).ExprIndex1(), 1);
   EXPECT_EQ(R.RefOf(I).ExprIndex2(), 2);
+}
+
+TEST(ExprRecorder, ConditionsAreFoundFromTheirStructure) {
+  TRecorderRun R;
+  TStructureContext Ctx(&R.G);
+  // A program's main block: a module without an implementation part.
+  TWhileStructure Loop(TLoc{0, 3}, nullptr, Ctx);
+  TIfStructure If(TLoc{0, 4}, &Loop, Ctx);
+  R.Host.Structure = &Loop;
+  R.Host.Loc = TLoc{0, 3};
+  R.Rec.Start(ecWhileCond);
+  R.Toks({"a", "<", "10", "do"});
+  R.Rec.Stop();
+  R.Host.Structure = &If;
+  R.Host.Loc = TLoc{0, 4};
+  R.Rec.Start(ecIfCond);
+  R.Toks({"a", ">", "5", "then"});
+  R.Rec.Stop();
+  R.Rec.Start(ecAss);
+  R.Toks({"a", "+", "1", ";"});
+  R.Rec.Stop();
+  EXPECT_EQ(R.Expr(1)->Structure, &Loop);
+  EXPECT_EQ(R.Expr(3)->Structure, &If);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Loop), R.Expr(1));
+  EXPECT_EQ(R.Store.FindStructureExpression(&If), R.Expr(2));
+  EXPECT_NE(R.Expr(2)->DebugText().find(" Struc=" + std::to_string(If.BlockId())), std::string::npos);
 }
 
 TEST(ExprRecorder, StartIsRefusedWhileRecordingSuspendedOrOff) {
