@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flow/PExprManager.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
@@ -367,11 +368,10 @@ bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec
   return added;
 }
 
-TBaseExpression* StructureExpression(const TStructure* S, const IExprManager* Manager) {
-  if (S == nullptr || Manager == nullptr) return nullptr;
-  const int32_t index = S->FirstExprIndex();
-  if (index <= 0 || index >= Manager->ExpressionCount()) return nullptr;
-  return Manager->Expression(index);
+TBaseExpression* StructureExpression(const TStructure* S) {
+  if (S == nullptr || S->Context().Globals == nullptr) return nullptr;
+  const TExprManager* manager = RunExprManager(*S->Context().Globals);
+  return manager != nullptr ? manager->FindStructureExpression(S, S->StartLoc.ModIdx) : nullptr;
 }
 
 }  // namespace kiv

@@ -34,7 +34,6 @@ namespace kiv {
 class TAnalysisGlobals;
 class TAbsSubprog;
 class TBaseExpression;
-class IExprManager;
 
 // One raise statement.
 struct TRaise {
@@ -171,8 +170,10 @@ bool IsOutsideSomeTopLevelIfThenBranch(const TLoc& Loc, const TCodeStructures& R
 bool IsInLoopStructure(const TLoc& Loc, const TCodeStructures& Rec);
 // The try structures that start inside the routine's body; true when any.
 bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec, std::vector<TTryStructure*>& List);
-// The first expression recorded with the structure, from the run's
-// expression store; nil when none was noted or the store lacks it.
-TBaseExpression* StructureExpression(const TStructure* S, const IExprManager* Manager);
+// The first expression recorded inside the structure (the condition of an
+// if or a while, the start value of a for), wherever in its module the
+// structure stands: a routine, a unit's initialization or a program's main
+// block. Nil when the run keeps no expressions or none was recorded there.
+TBaseExpression* StructureExpression(const TStructure* S);
 
 }  // namespace kiv
