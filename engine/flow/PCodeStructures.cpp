@@ -231,6 +231,8 @@ TCodeStructures& InstallCodeStructures(TAnalysisGlobals& Globals) {
   return *Globals.CodeStructures;
 }
 
+TCodeStructures* RunCodeStructures(const TAnalysisGlobals& Globals) { return Globals.CodeStructures.get(); }
+
 // --- queries ----------------------------------------------------------------------------------
 
 bool StructureRange(const TCodeStructures& Rec, TModIndex ModIdx, int Kind, int32_t& First, int32_t& Last) {

@@ -146,6 +146,8 @@ void IndexCodeStructures(TCodeStructures& Rec);
 void FreeCodeStructures(TCodeStructures& Rec);
 // Gives the run its record (Globals.CodeStructures, Globals.Structures).
 TCodeStructures& InstallCodeStructures(TAnalysisGlobals& Globals);
+// The run's record; nil before InstallCodeStructures.
+TCodeStructures* RunCodeStructures(const TAnalysisGlobals& Globals);
 
 // --- queries (the index tables must be built) ---
 // The positions in the list of Kind (1..7) of the first and last entry of

@@ -167,6 +167,7 @@ TEST(CodeStructures, TryStructuresOfARoutineAndTheModelsView) {
   list.clear();
   EXPECT_FALSE(CollectTryStructures(body, R.Rec, list));
 
+  EXPECT_EQ(RunCodeStructures(R.G), &R.Rec);
   const ICodeStructures& view = *R.G.Structures;
   int first = 0, last = 0;
   ASSERT_TRUE(view.StructureRange(0, skTry, first, last));
