@@ -168,10 +168,18 @@ void CreateCodeStructures(TCodeStructures& Rec) {
 
 namespace {
 
+// Module indexes from here on name no module of a run: an entry that
+// carries one belongs to no range rather than growing the tables.
+constexpr TModIndex kModuleLimit = 1 << 20;
+
 // Builds the first/last tables of one list whose entry I lies in the module
 // ModuleOf(I).
 template <class F>
-void BuildIndex(int32_t Count, F ModuleOf, std::vector<int32_t>& First, std::vector<int32_t>& Last) {
+void BuildIndex(int32_t Count, F AModuleOf, std::vector<int32_t>& First, std::vector<int32_t>& Last) {
+  const auto ModuleOf = [&AModuleOf](int32_t I) {
+    const TModIndex m = AModuleOf(I);
+    return m < kModuleLimit ? m : TModIndex{-1};
+  };
   TModIndex highest = -1;
   for (int32_t l = 0; l < Count; ++l) highest = std::max(highest, ModuleOf(l));
   First.assign(static_cast<size_t>(highest + 1), -1);

@@ -27,7 +27,7 @@ TEST(CodeStructures, IndexTablesGiveEachModuleItsRange) {
       {"two runs", {2, 2, 0}, {{2, true, 0, 1}, {0, true, 2, 2}, {1, false, -1, -1}}},
       // An include file's structures between two runs of one module.
       {"spanning", {0, 2, 2, 0}, {{0, true, 0, 3}, {2, true, 1, 2}}},
-      {"negative module", {0, -1, 0}, {{0, true, 0, 2}, {-1, false, -1, -1}}},
+      {"no module", {0, -1, 0, 1 << 30}, {{0, true, 0, 2}, {-1, false, -1, -1}, {1 << 30, false, -1, -1}}},
   };
   for (const TCase& c : cases) {
     TStructRun R;
