@@ -39,19 +39,7 @@ class TExprRecorder;
 class TStructure;
 class TWithStack;
 
-// Expression context kinds of the recorder.
-inline constexpr uint8_t ecArrHiDec = 1;
-inline constexpr uint8_t ecArrLoDec = 2;
-inline constexpr uint8_t ecAss = 3;
-inline constexpr uint8_t ecAssFor = 4;
-inline constexpr uint8_t ecConDec = 5;
-inline constexpr uint8_t ecDefParam = 6;
-inline constexpr uint8_t ecIfCond = 7;
-inline constexpr uint8_t ecIdx = 8;
-inline constexpr uint8_t ecParam = 9;
-inline constexpr uint8_t ecToCond = 10;
-inline constexpr uint8_t ecUntilCond = 11;
-inline constexpr uint8_t ecWhileCond = 12;
+// Expression context kinds: TExprContext (model/PFlowServices.h).
 
 // Code regions.
 inline constexpr uint8_t crNone = 0;
