@@ -151,9 +151,10 @@ class TExprManager final : public IExprManager {
   int32_t ExpressionCount() const override { return FExpressions.Count(); }
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
-  // The first expression of a module recorded inside Structure; nil when
-  // none. Valid once parsing has ended.
-  TBaseExpression* FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const;
+  // The first expression recorded inside Structure (the condition of an if
+  // or while, a for loop's start value), in any part of its module; nil
+  // when none.
+  TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
 
   // --- comments ---
   // The seven lists, shared with the store.
@@ -181,9 +182,6 @@ class TExprManager final : public IExprManager {
   TExprValueIds FValueIds;
   TEvaluatorFunctionNames FFunctionNames;
   TBufferRoutineNames FBufferRoutines;
-  // First and last list index of each module's expressions (by module
-  // index; -1 when none), kept as they are appended.
-  std::vector<int32_t> FModuleFirst, FModuleLast;
 };
 
 // Makes the run's expression store (Globals.Expressions, shown to the model
