@@ -177,8 +177,17 @@ TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKin
     }
   }
   E->Id = static_cast<uint32_t>(FExpressions.Count());
+  const TModIndex M = Loc.ModIdx;
   TBaseExpression* Made = E.get();
-  FExpressions.Add(std::move(E));
+  const int32_t Index = FExpressions.Add(std::move(E));
+  if (M >= 0 && M < (1 << 20)) {
+    if (static_cast<size_t>(M) >= FModuleFirst.size()) {
+      FModuleFirst.resize(static_cast<size_t>(M) + 1, -1);
+      FModuleLast.resize(static_cast<size_t>(M) + 1, -1);
+    }
+    if (FModuleFirst[static_cast<size_t>(M)] < 0) FModuleFirst[static_cast<size_t>(M)] = Index;
+    FModuleLast[static_cast<size_t>(M)] = Index;
+  }
   FRecordedTokens.Clear();
   return Made;
 }
@@ -188,10 +197,17 @@ TBaseExpression* TExprManager::Expression(int32_t Index) const {
   return FExpressions.Get(Index);
 }
 
-TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure) const {
-  // The recorder notes each structure's first expression as it files it.
-  const int32_t Index = Structure != nullptr ? Structure->FirstExprIndex() : 0;
-  return Index > 0 && Index < FExpressions.Count() ? FExpressions.Get(Index) : nullptr;
+TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const {
+  if (Structure == nullptr || ModIdx < 0 || static_cast<size_t>(ModIdx) >= FModuleFirst.size()) return nullptr;
+  // The whole module: interface, implementation, and a program's main block.
+  const int32_t First = FModuleFirst[static_cast<size_t>(ModIdx)];
+  const int32_t Last = FModuleLast[static_cast<size_t>(ModIdx)];
+  if (First < 0) return nullptr;
+  for (int32_t I = First; I <= Last; ++I) {
+    TBaseExpression* E = FExpressions.Get(I);
+    if (E->Structure == Structure && E->Loc.ModIdx == ModIdx) return E;
+  }
+  return nullptr;
 }
 
 TExprManager& InstallExprManager(TAnalysisGlobals& Globals) {

@@ -152,9 +152,9 @@ class TExprManager final : public IExprManager {
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
   // The first expression recorded inside Structure (the condition of an if
-  // or while, a for loop's start value), in any part of its module; nil
-  // when none.
-  TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
+  // or while, a for loop's start value), in any part of module ModIdx
+  // (a program's main block too); nil when none.
+  TBaseExpression* FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const;
 
   // --- comments ---
   // The seven lists, shared with the store.
@@ -182,6 +182,9 @@ class TExprManager final : public IExprManager {
   TExprValueIds FValueIds;
   TEvaluatorFunctionNames FFunctionNames;
   TBufferRoutineNames FBufferRoutines;
+  // First and last list index of each module's expressions (by module
+  // index; -1 when none), kept as they are appended.
+  std::vector<int32_t> FModuleFirst, FModuleLast;
 };
 
 // Makes the run's expression store (Globals.Expressions, shown to the model

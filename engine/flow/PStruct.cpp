@@ -187,9 +187,7 @@ const IExprManager* ExprManagerOf(const TStructureContext& Context, const TAbsBa
 bool EvaluatedBound(const IExprManager& Manager, int32_t Index, int64_t& Value) {
   if (Index <= 0 || Index >= Manager.ExpressionCount()) return false;
   const TBaseExpression* e = Manager.Expression(Index);
-  if (e == nullptr || !e->HasFlag(efEvaluated) || e->ValueKind() != vkInt64) return false;
-  Value = e->AsInt64();
-  return true;
+  return e != nullptr && e->EvaluatedInt64(Value);
 }
 
 }  // namespace

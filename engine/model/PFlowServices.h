@@ -133,6 +133,9 @@ class TBaseExpression {
   // by "<>" (either operand order). Literal values answer false.
   virtual bool TestsEqualNil(const TAbsElement* /*Element*/) const { return false; }
   virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
+  // The expression's value is known as a 64-bit integer (a literal, or an
+  // evaluated expression of that kind): it is given in Value.
+  virtual bool EvaluatedInt64(int64_t& /*Value*/) const { return false; }
 
  private:
   std::atomic<uint16_t> FFlags{0};

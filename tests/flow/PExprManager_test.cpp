@@ -135,19 +135,23 @@ TEST(ExprStore, ArgumentsInheritTheirRoutine) {
   EXPECT_EQ(R.Record({"c"}, ecParam, 0)->ObjBefore, nullptr);
 }
 
-TEST(ExprStore, StructureExpressionIsTheFirstFiledUnderIt) {
+TEST(ExprStore, StructureExpressionOfEveryModulePart) {
   TExprRun R;
   TStructureContext Ctx(&R.G);
   TIfStructure Outer(TLoc{0, 10}, nullptr, Ctx);
   TIfStructure Empty(TLoc{0, 20}, nullptr, Ctx);
-  EXPECT_EQ(R.Store.FindStructureExpression(&Outer), nullptr);
-  EXPECT_EQ(R.Store.FindStructureExpression(nullptr), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 0), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(nullptr, 0), nullptr);
   R.Record({"a"}, ecAss, -1, nullptr, TLoc{2, 3});
   TBaseExpression* Cond = R.Record({"a", "=", "1"}, ecIfCond, -1, nullptr, TLoc{0, 10});
-  Outer.NoteExpression(static_cast<int32_t>(Cond->Id));
-  Outer.NoteExpression(static_cast<int32_t>(R.Record({"b", "<", "2"}, ecAss, -1, nullptr, TLoc{0, 11})->Id));
-  EXPECT_EQ(R.Store.FindStructureExpression(&Outer), Cond);
-  EXPECT_EQ(R.Store.FindStructureExpression(&Empty), nullptr);
+  Cond->Structure = &Outer;
+  R.Record({"b", "<", "2"}, ecAss, -1, nullptr, TLoc{0, 11})->Structure = &Outer;
+  // A program's main block is searched like any other part of its module.
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 0), Cond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Empty, 0), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 2), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 7), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, -1), nullptr);
 }
 
 // The parser appends while a reader follows the list and reads the texts of

@@ -21,6 +21,11 @@ class TIntExpression : public TFakeExpression {
  public:
   int64_t Value = 0;
   int64_t AsInt64() const override { return Value; }
+  bool EvaluatedInt64(int64_t& AValue) const override {
+    if (!HasFlag(efEvaluated) || ValueKind() != vkInt64) return false;
+    AValue = Value;
+    return true;
+  }
 };
 
 struct TStructRun : TRefsRun {
