@@ -47,7 +47,7 @@ void TModuleCodeParser::FreeStatementBuf() {
   FParser->FreeStatementBuf();
   // After the module's last pass its copy of the symbol table goes too, so
   // that memory does not grow with modules times names.
-  if (FLastPassDone && FParser->Finder != nullptr) FParser->Finder->ReleaseSymbolTable();
+  if (FLastPassDone) FParser->ReleasePassState();
 }
 
 bool TModuleCodeParser::IsProgram() const { return FParser->IsProgram; }
