@@ -110,9 +110,9 @@ class TCodeParser : public TBaseCodeParser {
 
   // Path counter of the routine body being parsed: entry 0 is the routine's
   // count; PathTop indexes the top entry (bounded by kPathCountSlots - 1).
-  // Its kPathCountSlots entries exist from the start of each pass to the
-  // module's last pass.
-  std::vector<uint64_t> PathCounts = std::vector<uint64_t>(kPathCountSlots);
+  // Its kPathCountSlots entries exist from the start of each full pass to
+  // the module's last pass.
+  std::vector<uint64_t> PathCounts;
   uint16_t PathTop = 0;
   // The last Exit and raise statements not yet followed by another
   // statement; NoLoc when unset, reset at every routine heading.
