@@ -76,6 +76,7 @@ void TAbstractParser::TakeToken(TToken Kind, uint8_t KeywordId, std::string_view
   TParserContext& C = *Context;
   TokenLine = Line;
   C.Text.assign(Text);
+  C.NoteAssignmentSide();
   C.SetCurrentLine(Line);
   C.SetTokenKind(Kind, KeywordId);
   C.SetKeywordId(KeywordId);
@@ -136,6 +137,7 @@ void TAbstractParser::ReloadToken() {
   C.CurrentLine = Line;
   C.TokenKind = Kind;
   C.KeywordId = KeywordId;
+  C.NoteAssignmentSide();
   C.NameId = Kind == toSymbol && !IsStructuralKeyword(KeywordId) ? InternWord(Text) : -1;
 }
 

@@ -488,7 +488,10 @@ int32_t TParserContext::CountCallArguments() const { return StatementBuf->CountC
 
 bool TParserContext::FollowsCloseParen() const { return StatementBuf->FollowsCloseParen(); }
 
-void TParserContext::SkipTo(int32_t Index) { StatementBuf->SkipTo(Index); }
+void TParserContext::SkipTo(int32_t Index) {
+  StatementBuf->SkipTo(Index);
+  NoteAssignmentSide();
+}
 
 TLoc TParserContext::GetCurrentLoc() const { return Parser->CurrentLoc(); }
 
@@ -534,13 +537,16 @@ bool TParserContext::InIfElseBranch() const {
   return S != nullptr && S->IsIfStructure() && S->HasElse();
 }
 
-bool TParserContext::InAssignmentLeftSide() const {
-  return StatementBuf != nullptr && StatementBuf->IsBeforeAssignment();
+void TParserContext::NoteAssignmentSide() {
+  AssignmentSide = StatementBuf == nullptr                 ? 0
+                   : StatementBuf->IsBeforeAssignment()   ? 1
+                   : StatementBuf->IsAfterAssignment()    ? 2
+                                                          : 0;
 }
 
-bool TParserContext::InAssignmentRightSide() const {
-  return StatementBuf != nullptr && StatementBuf->IsAfterAssignment();
-}
+bool TParserContext::InAssignmentLeftSide() const { return AssignmentSide == 1; }
+
+bool TParserContext::InAssignmentRightSide() const { return AssignmentSide == 2; }
 
 // --- the model's view -----------------------------------------------------------------
 

@@ -103,6 +103,11 @@ class TParserContext : public TParserContextBase {
   TSymbolFinder* Finder = nullptr;
   TTypecastStack Typecasts;
   uint8_t AssignmentMarker = 0;
+  // Where the current token stands to the ":=" of its statement (0 none or
+  // at it, 1 before, 2 after), noted when the token is delivered: a later
+  // look-ahead may refill the statement buffer with the next statement.
+  uint8_t AssignmentSide = 0;
+  void NoteAssignmentSide();
 
   // --- token hooks ---
   void SetCurrentLine(int32_t Line) { CurrentLine = Line; }
