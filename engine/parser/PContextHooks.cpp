@@ -283,7 +283,7 @@ int32_t TParserContext::ExpectedArgCount() const {
     const TAbsSubprog* Callee = CalleeStack.Peek();
     const int32_t Index = ArgIndexStack.Peek();
     if (Callee != nullptr && Index >= 0)
-      if (const TAbsTypedElement* P = Callee->GetParam(Index); P && P->PasTypeKind == ktProceduralType) return -1;
+      if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && P->PasTypeKind == ktProceduralType) return -1;
   }
   const TAbsTypedElement* Prop = AsTyped(DeclaringProperty);
   const int32_t ArrayIndex = Prop != nullptr && IsArrayKind(Prop->PasTypeKind) ? 1 : 0;
