@@ -744,8 +744,8 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
   }
 
   for (;;) {
-    if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return;
     C.AdvanceAfterHandler = 1;
+    if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return;
     if (C.TokenKind == toSymbol) {
       if (IsStructuralKeyword(C.KeywordId)) {
         C.AdvanceAfterHandler = 0;
