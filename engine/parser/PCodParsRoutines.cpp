@@ -354,7 +354,7 @@ TAbsSubprog* TCodeParser::MatchOverload(TAbsSubprog* Candidate) {
       continue;
     bool Same = true;
     for (int i = 0; Same && i < S->ParamCount(); ++i)
-      Same = S->GetParam(i) != nullptr && S->GetParam(i)->SameParameterAs(CollectedParams[static_cast<size_t>(i)]);
+      Same = S->ParamOrNil(i) != nullptr && S->ParamOrNil(i)->SameParameterAs(CollectedParams[static_cast<size_t>(i)]);
     if (Same) return S;
   }
   return nullptr;
