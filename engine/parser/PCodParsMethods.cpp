@@ -117,6 +117,7 @@ TAbsSubprog* TCodeParser::MakeMember(uint8_t MemberKind, TPascalType* Owner, con
       break;
   }
   Member->SetOwner(Owner);
+  if (Visibility == efAutomated) SetDirective(Member, drAutomated);
   return Member;
 }
 
