@@ -94,6 +94,11 @@ class TDeclaredSnippet {
   std::unique_ptr<TParseRun> FRun;
 };
 
+// A program of the given declarations and an empty main block.
+inline std::string Program(const std::string& Declarations) {
+  return "program P;\n" + Declarations + "\nbegin\nend.\n";
+}
+
 // A reference of E lies on the line where Place is declared.
 inline bool HasRefAtLineOf(const TAbsBaseElement* E, const TAbsElement* Place) {
   if (E == nullptr || Place == nullptr || !E->Refs) return false;

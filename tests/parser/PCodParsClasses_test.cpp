@@ -10,10 +10,6 @@
 namespace kivtest {
 namespace {
 
-std::string Program(const std::string& Declarations) {
-  return "program P;\n" + Declarations + "\nbegin\nend.\n";
-}
-
 TEST(ClassTypes, AncestorsAndForwardForms) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  TBase = class\n  end;\n  TA = class\n  end;\n  TB = class(TBase)\n  end;\n"

@@ -11,10 +11,6 @@
 namespace kivtest {
 namespace {
 
-std::string Program(const std::string& Declarations) {
-  return "program P;\n" + Declarations + "\nbegin\nend.\n";
-}
-
 TEST(MemberHeadings, DirectiveBits) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  TBase = class\n    procedure A; virtual; abstract;\n    procedure B; dynamic;\n"

@@ -10,10 +10,6 @@
 namespace kivtest {
 namespace {
 
-std::string Program(const std::string& Declarations) {
-  return "program P;\n" + Declarations + "\nbegin\nend.\n";
-}
-
 const char* const kClasses =
     "type\n"
     "  TItem = class\n  end;\n"

@@ -10,10 +10,6 @@
 namespace kivtest {
 namespace {
 
-std::string Program(const std::string& Declarations) {
-  return "program P;\n" + Declarations + "\nbegin\nend.\n";
-}
-
 TEST(TypeReader, PointerTypeTakesTargetDeclaredLater) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  PFoo = ^TFoo;\n  TFoo = record\n    X: Integer;\n  end;"))) << S.Error;
