@@ -387,10 +387,10 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
       ParseArrayType(false);
       return true;
     case kwClass: {
-      if (State.Data == nullptr) SyntaxError(235);
       if (DataType == nullptr) {
-        // A variable or field of a class type written in place
-        // (C: class of TFoo) gets a type of its own.
+        // A class reference written in place of a variable's or field's
+        // type (C: class of TFoo) gets a type of its own.
+        if (State.Data == nullptr && Context->PeekKeywordId() != kwOf) SyntaxError(235);
         TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
         ParseClassType(Anonymous);
         ApplyTypeToDeclared(Anonymous);

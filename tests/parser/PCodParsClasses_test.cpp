@@ -50,6 +50,19 @@ TEST(ClassTypes, VisibilityAndClassVariables) {
   }
 }
 
+// A nested type's own sections leave the enclosing body's visibility.
+TEST(ClassTypes, NestedTypeKeepsEnclosingVisibility) {
+  TDeclaredSnippet S;
+  ASSERT_TRUE(S.Parse(Program("type\n  TOuter = class\n  private\n  type\n    TInner = class\n    public\n"
+                              "      X: Integer;\n    end;\n  var\n    F: Integer;\n  end;")))
+      << S.Error;
+  const TAbsBaseElement* F = S.Member(S.Type("TOuter"), "F");
+  const TAbsBaseElement* Inner = S.Member(S.Type("TOuter"), "TInner");
+  ASSERT_TRUE(F != nullptr && Inner != nullptr);
+  EXPECT_EQ(F->GetVisibility(), efPrivate);
+  EXPECT_EQ(Inner->GetVisibility(), efPrivate);
+}
+
 TEST(ClassTypes, HelpersForGenericInstancesAndQualifiedNames) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  TList<T> = class\n  end;\n  TIntHelper = class helper for TList<Integer>\n"

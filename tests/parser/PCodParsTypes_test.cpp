@@ -80,6 +80,35 @@ TEST(TypeReader, GenericDeclarationsAreNamedByArity) {
   EXPECT_EQ(Node->NestedOuter, S.Type("TOuter"));
 }
 
+// Methods of generic classes and of nested generic types are found by
+// their implementation headings.
+TEST(TypeReader, GenericMethodsAreImplemented) {
+  TDeclaredSnippet S;
+  ASSERT_TRUE(S.Parse("unit U;\ninterface\ntype\n  TBox<T> = class\n    procedure Put(const V: T);\n  end;\n"
+                      "  TOuter = class\n  type\n    TNode<T> = class\n      procedure Foo;\n    end;\n  end;\n"
+                      "implementation\nprocedure TBox<T>.Put(const V: T);\nbegin\nend;\n"
+                      "procedure TOuter.TNode<T>.Foo;\nbegin\nend;\nend.\n",
+                      "U.pas"))
+      << S.Error;
+  const TAbsBaseElement* Put = S.Member(S.Interned(slTypes, "tbox<1>"), "Put");
+  const TAbsBaseElement* Foo = S.Member(S.Interned(slTypes, "tnode<1>"), "Foo");
+  ASSERT_TRUE(Put != nullptr && Foo != nullptr);
+  EXPECT_TRUE(Put->IsImplemented());
+  EXPECT_TRUE(Foo->IsImplemented());
+}
+
+// A class type written in place of a variable's type (C: class of TObject)
+// gets a type of its own.
+TEST(TypeReader, ClassReferenceTypeOfVariable) {
+  TDeclaredSnippet S;
+  ASSERT_TRUE(S.Parse(Program("var\n  C: class of TObject;"))) << S.Error;
+  const TAbsTypedElement* C = AsTyped(S.Declared(slVariables, "C"));
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(C->PasTypeKind, ktClassRef);
+  ASSERT_NE(C->PasType, nullptr);
+  EXPECT_EQ(C->PasType->Owner, S.Predefined("TObject"));
+}
+
 TEST(TypeReader, StringTypeFollowsTarget) {
   struct TCase {
     int Target;
