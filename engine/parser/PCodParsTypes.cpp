@@ -326,6 +326,9 @@ void TCodeParser::NoteWellKnownType(TPascalType* Type) {
 
 // Type = [PACKED] ( ClassType | RecordType | ArrayType | ... | TypeName | Subrange )
 TAbsBaseElement* TCodeParser::ParseType(TAbsBaseElement* Data, bool NoTypeRef, bool EnumOfSet) {
+  // Types nest in types (nested classes, records in records, arrays of
+  // records): the depth is bounded like that of expressions.
+  TNestingGuard Guard(*this);
   Context->PushDeclarationKind(TypeDeclKind);
   TTypeStepState State{Data, NoTypeRef, EnumOfSet};
   while (!ParseTypeStep(State)) {

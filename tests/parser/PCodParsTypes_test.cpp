@@ -109,6 +109,38 @@ TEST(TypeReader, ClassReferenceTypeOfVariable) {
   EXPECT_EQ(C->PasType->Owner, S.Predefined("TObject"));
 }
 
+// Types nested 100,000 deep end the module with an engine error, never
+// with a stack overflow; a long chain of pointer marks is read in a loop.
+TEST(TypeReader, DeepNestingEndsWithAnEngineError) {
+  const int N = 100000;
+  std::string Classes, Records, Arrays, Pointers;
+  for (int I = 0; I < N; ++I) {
+    Classes += "T" + std::to_string(I) + " = class type\n";
+    Records += "record A:\n";
+    Arrays += "array of\n";
+    Pointers += "^\n";
+  }
+  for (int I = 0; I < N; ++I) {
+    Classes += "end;\n";
+    Records += "Integer; end;\n";
+  }
+  struct TCase {
+    std::string Declarations;
+    bool Ok;
+  };
+  const TCase Cases[] = {{"type\n" + Classes, false},
+                         {"type\nT = " + Records, false},
+                         {"type\nT = " + Arrays + "Integer;", false},
+                         {"type\nT = " + Pointers + "Integer;", true}};
+  for (const TCase& C : Cases) {
+    TDeclaredSnippet S;
+    EXPECT_EQ(S.Parse(Program(C.Declarations)), C.Ok) << S.Error;
+    if (!C.Ok) {
+      EXPECT_NE(S.Error.find("Nesting too deep"), std::string::npos) << S.Error;
+    }
+  }
+}
+
 TEST(TypeReader, StringTypeFollowsTarget) {
   struct TCase {
     int Target;
