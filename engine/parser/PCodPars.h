@@ -350,7 +350,7 @@ class TCodeParser : public TBaseCodeParser {
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);
   TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
-  void RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
+  void RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
   void ResolvePendingPointerTargets(TPascalType* Type);
   void NoteWellKnownType(TPascalType* Type);
   bool ParseTypeStep(TTypeStepState& State);

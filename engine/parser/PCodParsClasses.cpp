@@ -288,9 +288,9 @@ void TCodeParser::ParseClassHelper(TPascalType* Type) {
 TPascalType* TCodeParser::FindHelpedType() {
   bool IsSelf = false;
   if (Context->PeekTokenKind() != toLeftChevron)
-    return AsType(Finder->FindSymbol(Context->NameId, IsSelf, nullptr, kNoModule, false, true));
+    return AsType(Finder->FindSymbol(Context->NameId, IsSelf, nullptr, kNoModule, true, true));
   const int32_t GenericId = GenericNameId(Context->NameId, Context->CountGenericParams());
-  TAbsBaseElement* Helped = AsType(Finder->FindSymbol(GenericId, IsSelf, nullptr, kNoModule, false, true));
+  TAbsBaseElement* Helped = AsType(Finder->FindSymbol(GenericId, IsSelf, nullptr, kNoModule, true, true));
   NextToken();
   ParseGenericArgs(Helped);
   return AsType(Helped);
