@@ -437,7 +437,7 @@ class TCodeParser : public TBaseCodeParser {
   // A field named after the current token, owned by Owner, under declaration.
   class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
   // Kind and text of the next token.
-  TToken NextTokenText(std::string& Text) const;
+  TToken NextTokenText(std::string& Text);
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
