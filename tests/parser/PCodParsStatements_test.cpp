@@ -180,10 +180,8 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
                         "  O := TObject.Create;\nend;\n"
                         "procedure TC.Foo(A: Integer);\nbegin\n  inherited\nend;");
   ASSERT_EQ(Error, "");
-  // No raise statement is open any more when O is assigned.
-  kiv::TAbsPascalVariable* O = kiv::AsVariable(Run.Find(kiv::slVariables, "O"));
-  ASSERT_NE(O, nullptr);
-  EXPECT_NE(O->LastSetAs, nullptr);
+  // No raise statement is open any more when O is assigned: its creation is noted.
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Created), 1);
   // inherited without ";" passes the parameters on as with it.
   int Kept = 0;
   for (int32_t I = 0; I < Run.Globals().SymbolLists[kiv::slParameters].Count(); ++I) {
@@ -201,11 +199,11 @@ TEST(Statements, DeepNestingEndsWithAnEngineError) {
     const char* What;
     std::string Body;
   } Cases[] = {
-      {"parentheses", "J := " + Repeat("(", N) + "1" + Repeat(")", N) + ";"},
-      {"calls", "J := " + Repeat("Abs(", N) + "1" + Repeat(")", N) + ";"},
-      {"begin blocks", Repeat("begin ", N) + Repeat("end; ", N)},
-      {"try blocks", Repeat("try ", N) + Repeat("finally end; ", N)},
-      {"if statements", Repeat("if B then ", N) + "J := 1;"},
+      {"parentheses", "J := " + Repeat("(\n", N) + "1" + Repeat(")\n", N) + ";"},
+      {"calls", "J := " + Repeat("Abs(\n", N) + "1" + Repeat(")\n", N) + ";"},
+      {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N)},
+      {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N)},
+      {"if statements", Repeat("if B then\n", N) + "J := 1;"},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
@@ -315,7 +313,7 @@ TEST(Statements, SyntaxErrorsNameTheirRuleAndLine) {
 TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
   TSnippetRun Run;
   const std::string Error =
-      Run.ParseUnit("uses SysUtils;", "var S: string;\nprocedure P;\nbegin\n  S := Format('%d', [1, except]);\nend;");
+      Run.ParseUnit("uses SysUtils;", "var S: string;\nprocedure P;\nbegin\n  S := Format('%d', [1 ! 2]);\nend;");
   EXPECT_NE(Error.find("Syntax error"), std::string::npos);
   EXPECT_FALSE(kiv::FormatCallsOf(Run.Globals()).HasOpenCalls());
 }
