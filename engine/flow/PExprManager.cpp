@@ -3,6 +3,7 @@
 #include <bit>
 #include <stdexcept>
 
+#include "flow/PStruct.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"

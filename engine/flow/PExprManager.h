@@ -151,8 +151,9 @@ class TExprManager final : public IExprManager {
   int32_t ExpressionCount() const override { return FExpressions.Count(); }
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
-  // The first expression of a module recorded inside Structure; nil when
-  // none. Valid once parsing has ended.
+  // The first expression recorded inside Structure (the condition of an if
+  // or while, a for loop's start value), in any part of module ModIdx
+  // (a program's main block too); nil when none.
   TBaseExpression* FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const;
 
   // --- comments ---

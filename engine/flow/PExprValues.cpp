@@ -5,6 +5,7 @@
 
 #include "flow/PExprManager.h"
 #include "flow/PExpressionToken.h"
+#include "flow/PStruct.h"
 #include "flow/Quibrex.NumEvaluator.h"
 #include "foundation/GString.h"
 #include "foundation/KivErrors.h"
@@ -97,7 +98,7 @@ std::string BaseDebugText(const TBaseExpression& E, std::string_view ClassTag, s
   }
   if (E.ContextKind == ecDefParam || E.ContextKind == ecParam)
     S += " PI=" + std::to_string(E.ParamIndex) + " HiP=" + (E.HasFlag(efLastParam) ? "1" : "0");
-  if (E.Structure != nullptr) S += " Struc";
+  if (E.Structure != nullptr) S += " Struc=" + std::to_string(E.Structure->BlockId());
   if (E.ObjBefore != nullptr) S += " ObjBefore=" + ElementDebugName(E.ObjBefore);
   return S;
 }
@@ -224,7 +225,7 @@ std::unique_ptr<TBaseExpression> CreateLiteralExpression(TAnalysisGlobals* Globa
   if (TryTextToFloat(Text, F)) return Make(std::type_identity<TFloatExpression>(), F);
   if (SameText(Text, "nil")) return Make(std::type_identity<TNilExpression>());
   if (!Text.empty() && Text.front() == '\'' && Text.back() == '\'') {
-    const std::string_view Inner = Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : std::string_view();
+    const std::string_view Inner = Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : Text.substr(0, 0);
     return Make(std::type_identity<TLiteralStringExpression>(), Inner);
   }
   if (Text == "[]") return Make(std::type_identity<TEmptySetExpression>());

@@ -121,6 +121,10 @@ class TInt64Expression final : public TLiteralExpression {
   const int64_t Value;
   uint8_t ValueKind() const override { return vkInt64; }
   int64_t AsInt64() const override { return Value; }
+  bool EvaluatedInt64(int64_t& AValue) const override {
+    AValue = Value;
+    return true;
+  }
   int32_t ValueId() const override;
 
  protected:

@@ -346,16 +346,17 @@ void TExpression::SplitInto(TBaseExpressionArray& Into) {
   }
 }
 
-void TExpression::BindElement(TAbsElement* Element) {
-  if (Element == nullptr) return;
+bool TExpression::BindElement(TAbsElement* Element) {
+  if (Element == nullptr) return false;
   for (int32_t K = RawCount() - 1; K >= 0; --K) {
     const size_t U = static_cast<size_t>(K);
     if (RObjs[U] != nullptr || !SpellsName(Globals, ValueText(RStrs[U]), Element)) continue;
     RObjs[U] = Element;
     RToks[U] = ElementExprToken(Element);
     if (U < PToks.size()) PToks[U] = RToks[U];
-    return;
+    return true;
   }
+  return false;
 }
 
 // --- texts ---------------------------------------------------------------------------
@@ -462,6 +463,12 @@ std::string TExpression::DebugText() const {
 }
 
 // --- queries -------------------------------------------------------------------------
+
+bool TExpression::EvaluatedInt64(int64_t& Value) const {
+  if (!HasFlag(efEvaluated) || ExprValue.ValueKind != vkInt64) return false;
+  Value = ExprValue.Value.AsInt64;
+  return true;
+}
 
 bool TExpression::ContainsSymbol() const {
   for (TExprToken K : RToks)

@@ -102,8 +102,8 @@ class TExpression final : public TBaseExpression {
   void SetFlagsFromRawTokens();
   // The element of a token learnt after the expression was made: from the
   // last raw position back, the first unbound one spelling its name gets it
-  // with its token kind (raw and processed).
-  void BindElement(TAbsElement* Element);
+  // with its token kind (raw and processed). False when none spells it.
+  bool BindElement(TAbsElement* Element);
 
   // --- texts ---
   std::string SourceText() const override;
@@ -122,6 +122,7 @@ class TExpression final : public TBaseExpression {
   int32_t ValueId() const override { return ExprValue.ValueId; }
   uint8_t TokenKind() const override { return ValueKindToken(ExprValue.ValueKind); }
   uint8_t ValueKind() const override { return ExprValue.ValueKind; }
+  bool EvaluatedInt64(int64_t& Value) const override;
   bool HasSubExpressions() const { return !SubExpressions.empty(); }
   bool HasParent() const { return Parent != nullptr; }
   // Index plus the parent positions of every enclosing expression that has

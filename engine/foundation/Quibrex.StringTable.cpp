@@ -28,7 +28,7 @@ uint64_t TStringTable::HashOf(std::string_view S) const {
 
 bool TStringTable::Matches(int32_t Id, std::string_view S) const {
   const std::string& T = GetString(Id);
-  if (FCaseSensitive) return T.size() == S.size() && std::memcmp(T.data(), S.data(), S.size()) == 0;
+  if (FCaseSensitive) return T.size() == S.size() && (S.empty() || std::memcmp(T.data(), S.data(), S.size()) == 0);
   return SameTextAscii(T, S);
 }
 

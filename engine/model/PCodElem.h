@@ -896,6 +896,11 @@ class TAbsSubprog : public TAbsBaseElement {
   TLazyVector<TPascalParameter*>& GetParams() { return Params; }
   int ParamCount() const { return static_cast<int>(Params.size()); }
   TPascalParameter* GetParam(int Index) const;
+  // The parameter at Index; nil outside the list (an argument beyond the
+  // routine's parameters, in code the parser reads as it stands).
+  TPascalParameter* ParamOrNil(int Index) const {
+    return Index >= 0 && Index < ParamCount() ? Params[static_cast<size_t>(Index)] : nullptr;
+  }
   int RequiredParamCount() const;
   int FirstDefaultParamIndex() const;
   int TrailingDefaultParamCount() const;

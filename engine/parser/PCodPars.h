@@ -90,6 +90,9 @@ class TCodeParser : public TBaseCodeParser {
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
+  // The side records the finder and the registrator share with the run's
+  // control-structure record (empty without one).
+  TLookupRecords LookupRecords();
   // The module element made by the heading (nil before it).
   TAbsElement* ModuleElement() const { return FModuleElement; }
 
@@ -127,9 +130,6 @@ class TCodeParser : public TBaseCodeParser {
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
   void ImplementationUsesResolved() override;
-  // The side records the finder and the registrator share with the run's
-  // control-structure record.
-  TLookupRecords LookupRecords();
   std::vector<TAbsElement*> FOwnInterfaceElements;
   TAbsElement* FModuleElement = nullptr;
   // ==== end [frame] ====
@@ -186,6 +186,9 @@ class TCodeParser : public TBaseCodeParser {
   TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine);
   // The body, asm block or inline code begins: the routine is implemented here.
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
+  // The declaration sections that may follow a routine heading (const,
+  // resourcestring, label, type, var) at their keyword; false for another word.
+  bool ParseLocalSection();
   // Fills the run's slots of the well-known library functions.
   void NoteWellKnownFunction(TAbsSubprog* Routine);
 
@@ -238,6 +241,8 @@ class TCodeParser : public TBaseCodeParser {
     bool operator==(const TTokenMark&) const = default;
   };
   TTokenMark TokenMark() const;
+  // The text with its ASCII letters in lower case, as names are interned.
+  static std::string LowerName(std::string_view Text);
   // A hint directive (deprecated, experimental, platform, ...) on every
   // name of the declaration being read; false when the word is none.
   bool ApplyDeclarationHint(uint8_t DirectiveId);
@@ -337,8 +342,10 @@ class TCodeParser : public TBaseCodeParser {
     TAbsBaseElement* TypeRead = nullptr;
     bool IndexMark = false;
   };
+  void FinishLoopRound(uint64_t Before);
   bool EndsNestedTypeSection();
   void ReadStrictVisibility(int ErrorCode);
+  int32_t GenericNameId(int32_t NameId, int32_t Arity) const;
   void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);

@@ -403,9 +403,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
       }
       TPascalParameter* P = nullptr;
       if (IsIntrinsicReadWrite(R))
-        P = R->GetParam(0);
+        P = R->ParamOrNil(0);
       else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
-        P = R->GetParam(S.ArgIndex);
+        P = R->ParamOrNil(S.ArgIndex);
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
     } else {

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "flow/PStruct.h"
 #include "support/ModelDoubles.h"
 
 namespace kiv {
@@ -134,22 +135,23 @@ TEST(ExprStore, ArgumentsInheritTheirRoutine) {
   EXPECT_EQ(R.Record({"c"}, ecParam, 0)->ObjBefore, nullptr);
 }
 
-TEST(ExprStore, StructureExpressionsOfEveryModulePart) {
+TEST(ExprStore, StructureExpressionOfEveryModulePart) {
   TExprRun R;
-  // Any distinct addresses serve as structures here.
-  int Tags[2];
-  auto* S1 = reinterpret_cast<TStructure*>(&Tags[0]);
-  auto* S2 = reinterpret_cast<TStructure*>(&Tags[1]);
+  TStructureContext Ctx(&R.G);
+  TIfStructure Outer(TLoc{0, 10}, nullptr, Ctx);
+  TIfStructure Empty(TLoc{0, 20}, nullptr, Ctx);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 0), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(nullptr, 0), nullptr);
   R.Record({"a"}, ecAss, -1, nullptr, TLoc{2, 3});
   TBaseExpression* Cond = R.Record({"a", "=", "1"}, ecIfCond, -1, nullptr, TLoc{0, 10});
-  Cond->Structure = S1;
-  R.Record({"b", "<", "2"}, ecIfCond, -1, nullptr, TLoc{0, 12})->Structure = S1;
+  Cond->Structure = &Outer;
+  R.Record({"b", "<", "2"}, ecAss, -1, nullptr, TLoc{0, 11})->Structure = &Outer;
   // A program's main block is searched like any other part of its module.
-  EXPECT_EQ(R.Store.FindStructureExpression(S1, 0), Cond);
-  EXPECT_EQ(R.Store.FindStructureExpression(S2, 0), nullptr);
-  EXPECT_EQ(R.Store.FindStructureExpression(S1, 2), nullptr);
-  EXPECT_EQ(R.Store.FindStructureExpression(S1, 7), nullptr);
-  EXPECT_EQ(R.Store.FindStructureExpression(S1, -1), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 0), Cond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Empty, 0), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 2), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 7), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, -1), nullptr);
 }
 
 // The parser appends while a reader follows the list and reads the texts of
