@@ -484,7 +484,12 @@ bool TParserContext::FindGenericCloseBeforeDot(int32_t& Index) const {
   return StatementBuf->FindGenericCloseBeforeDot(Index);
 }
 
-int32_t TParserContext::CountCallArguments() const { return StatementBuf->CountCallArguments(); }
+int32_t TParserContext::CountCallArguments() const {
+  // needed by stmts: after a look-ahead refilled the buffer, the current
+  // token lies in the window before and no call follows it; the buffer would
+  // otherwise take the next statement's first token as delivered and lose it.
+  return StatementBuf->GetCurrent() < 0 ? 0 : StatementBuf->CountCallArguments();
+}
 
 bool TParserContext::FollowsCloseParen() const { return StatementBuf->FollowsCloseParen(); }
 
