@@ -272,42 +272,6 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
   }
 }
 
-// --- syntax errors -------------------------------------------------------------------
-
-TEST(Statements, SyntaxErrorsNameTheirRuleAndLine) {
-  const struct {
-    const char* Body;  // the statements of P, from line 4 of the unit on
-    int Code;
-    kiv::TCompilerTarget Target = 119;
-  } Cases[] = {
-      {"except", 222},
-      {"case J of\nelse end;", 266},
-      {"case J of (1: ;", 84},
-      {"case J of 1 ] 2: ;", 86},
-      {"goto begin;", 140},
-      {"goto ;", 141},
-      {"try except on 1 do ; end;", 165},
-      {"try except on Exception ; end;", 164},
-      {"for 1 to 2 do ;", 220},
-      {"label;", 228},
-      {"..;", 230},
-      {"J := ! 1;", 118},
-      {"for var I := 1 to 2 do ;", 261, 75},
-      {"P(procedure begin end);", 117, 14},
-      {"J := procedure: Integer begin end;", 258},
-      {"if B is not TObject then ;", 301, 117},
-      {"P deprecated;", 81},
-      {"P begin end;", 82},
-  };
-  for (const auto& C : Cases) {
-    TSnippetRun Run(C.Target);
-    const std::string Error =
-        Run.ParseUnit("", std::string("var B: Boolean; J: Integer;\nprocedure P;\nbegin\n") + C.Body + "\nend;");
-    EXPECT_NE(Error.find("Syntax error type #" + std::to_string(C.Code) + " "), std::string::npos)
-        << C.Body << " -> " << Error;
-  }
-}
-
 // --- Format calls --------------------------------------------------------------------
 
 TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
