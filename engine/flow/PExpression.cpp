@@ -1,6 +1,11 @@
 #include "flow/PExpression.h"
 
+#include <algorithm>
 #include <typeinfo>
+
+#include "flow/PExprManager.h"
+#include "flow/Quibrex.BoolEvaluator.h"
+#include "flow/Quibrex.NumEvaluator.h"
 
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
@@ -357,6 +362,248 @@ bool TExpression::BindElement(TAbsElement* Element) {
     return true;
   }
   return false;
+}
+
+// --- evaluation ----------------------------------------------------------------------
+
+namespace {
+
+bool NamesSomething(TExprToken K) {
+  return K == etSymbol || K == etConstSymbol || K == etSubCall || K == etType || K == etVar || IsIntrinsicKind(K);
+}
+
+bool IsQuoted(std::string_view S) { return S.size() >= 2 && S.front() == '\'' && S.back() == '\''; }
+
+// Only the words True, False, not, and, or, xor and parentheses.
+bool IsBooleanText(std::string_view S) {
+  bool Any = false;
+  size_t Pos = 0;
+  while (Pos < S.size()) {
+    size_t Blank = S.find(' ', Pos);
+    if (Blank == std::string_view::npos) Blank = S.size();
+    const std::string_view W = S.substr(Pos, Blank - Pos);
+    Pos = Blank + 1;
+    if (W.empty()) continue;
+    const bool Value = SameText(W, "True") || SameText(W, "False");
+    if (!Value && !SameText(W, "not") && !SameText(W, "and") && !SameText(W, "or") && !SameText(W, "xor") &&
+        W != "(" && W != ")")
+      return false;
+    Any = Any || Value;
+  }
+  return Any;
+}
+
+// The built-ins of the numeric evaluator whose result is a real.
+bool IsRealFunction(std::string_view Name) {
+  for (std::string_view F : {"arctan", "cos", "exp", "frac", "int", "ln", "pi", "sin", "sqrt"})
+    if (SameText(Name, F)) return true;
+  return false;
+}
+
+bool IsNonFinite(std::string_view S) {
+  return SameText(S, "INF") || SameText(S, "-INF") || SameText(S, "NAN") || SameText(S, "-NAN");
+}
+
+template <class T>
+bool Compare(TExprToken Op, const T& L, const T& R) {
+  switch (Op) {
+    case etEqual: return L == R;
+    case etNotEqual: return L != R;
+    case etLess: return L < R;
+    case etLessOrEqual: return L <= R;
+    case etGreater: return L > R;
+    case etGreaterOrEqual: return L >= R;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result) {
+  const std::string_view L = TrimView(Left), R = TrimView(Right);
+  if (IsQuoted(L) || IsQuoted(R)) {
+    // Strings compare by their characters, letter case included.
+    if (!IsQuoted(L) || !IsQuoted(R)) return false;
+    Result = Compare(Op, L.substr(1, L.size() - 2), R.substr(1, R.size() - 2));
+    return true;
+  }
+  if (Op == etEqual && SameText(L, R) && !L.empty()) {
+    Result = true;
+    return true;
+  }
+  bool BL = false, BR = false;
+  if (IsBooleanText(L) && IsBooleanText(R)) {
+    if (!EvaluateBoolWordsGrouped(L, BL) || !EvaluateBoolWordsGrouped(R, BR)) return false;
+    Result = Compare(Op, int{BL}, int{BR});  // False < True
+    return true;
+  }
+  bool FailedL = true, FailedR = true;
+  std::string VL, VR;
+  EvaluateConstText(L, FailedL, VL);
+  EvaluateConstText(R, FailedR, VR);
+  if (FailedL || FailedR || VL.empty() || VR.empty()) return false;
+  int64_t IL = 0, IR = 0;
+  double FL = 0, FR = 0;
+  if (TryTextToInt64(VL, IL) && TryTextToInt64(VR, IR)) {
+    Result = Compare(Op, IL, IR);
+  } else if (TryTextToFloat(VL, FL) && TryTextToFloat(VR, FR)) {
+    Result = Compare(Op, FL, FR);
+  } else if (Op == etEqual || Op == etNotEqual) {
+    Result = SameText(VL, VR) == (Op == etEqual);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool EvaluateBoolWordsGrouped(std::string_view Text, bool& Value) {
+  // Words of the open groups, innermost last; each closed group is reduced
+  // to one word, so every word is reduced once.
+  std::vector<std::string> Words;
+  std::vector<size_t> Opens;
+  const auto Reduce = [&Words](size_t From, bool& Out) {
+    std::string Group;
+    for (size_t I = From; I < Words.size(); ++I) Group += Words[I] + " ";
+    Words.resize(From);
+    return EvaluateBoolWords(Group, Out);
+  };
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    const size_t Blank = Text.find(' ', Pos);
+    const std::string_view W = Text.substr(Pos, (Blank == std::string_view::npos ? Text.size() : Blank) - Pos);
+    Pos = Blank == std::string_view::npos ? Text.size() : Blank + 1;
+    if (W.empty()) continue;
+    if (W == "(") {
+      Opens.push_back(Words.size());
+    } else if (W == ")") {
+      bool Inner = false;
+      if (Opens.empty() || !Reduce(Opens.back(), Inner)) return false;
+      Opens.pop_back();
+      Words.emplace_back(Inner ? "True" : "False");
+    } else {
+      Words.emplace_back(W);
+    }
+  }
+  return Opens.empty() && Reduce(0, Value);
+}
+
+std::string TExpression::ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const {
+  std::string S;
+  for (int32_t K = std::max(First, 0); K <= Last && K < static_cast<int32_t>(PToks.size()); ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (PToks[U] == etNone && PStrs[U] == 0) continue;  // erased
+    if (!S.empty()) S += ' ';
+    if (QuoteStrings && PToks[U] == etConstString) {
+      S += '\'';
+      S += ValueText(PStrs[U]);
+      S += '\'';
+    } else {
+      S += ValueText(PStrs[U]);
+    }
+  }
+  return S;
+}
+
+bool TExpression::EvaluateValue(TExprValue& V) const {
+  if (HasFlag(efHasComma)) return false;
+  for (TExprToken K : PToks)
+    if (NamesSomething(K)) return false;
+  const int32_t N = static_cast<int32_t>(PToks.size());
+  const std::string Text = ProcessedText(0, N - 1, false);
+  if (Text.empty() || Text == "[ ]") return false;
+  const TExprTokenArray Plain = TokensWithoutParens();
+  int32_t Strings = 0, Comparisons = 0, Open = 0, Pos = -1;
+  bool BooleanOnly = true, Float = false;
+  for (int32_t K = 0; K < N; ++K) {
+    const TExprToken T = PToks[static_cast<size_t>(K)];
+    if (T == etLeftParen) ++Open;
+    if (T == etRightParen) --Open;
+    Strings += T == etConstString ? 1 : 0;
+    Float = Float || T == etConstFloat || T == etDiv ||
+            (T == etMathFunc && IsRealFunction(ValueText(PStrs[static_cast<size_t>(K)])));
+    if (IsComparisonExprToken(T)) {
+      ++Comparisons;
+      if (Pos < 0 && Open == 0) Pos = K;
+    }
+    if (!IsLogicalExprToken(T) && T != etConstBoolean && T != etLeftParen && T != etRightParen) BooleanOnly = false;
+  }
+  TAnalysisGlobals& G = *Globals;
+  const auto SetBoolean = [&](bool B) {
+    V.ValueKind = vkBoolean;
+    V.ValueId = G.Values->Add(B ? "True" : "False");
+    V.Value.AsBoolean = B;
+    return true;
+  };
+  if (Plain.size() == 1 && Plain[0] == etNil) {
+    V.ValueKind = vkNil;
+    V.ValueId = G.Values->Add("nil");
+    return true;
+  }
+  if (Comparisons > 0) {
+    // Only a comparison outside parentheses splits the text; a nested one is
+    // decided by the sub-expression around it.
+    bool B = false;
+    if (Pos < 0 ||
+        !EvaluateComparison(PToks[static_cast<size_t>(Pos)], ProcessedText(0, Pos - 1, true),
+                            ProcessedText(Pos + 1, N - 1, true), B))
+      return false;
+    return SetBoolean(B);
+  }
+  if (BooleanOnly) {
+    bool B = false;
+    return EvaluateBoolWordsGrouped(Text, B) && SetBoolean(B);
+  }
+  if (Plain.size() == 1 && Plain[0] == etConstString) {
+    for (int32_t K = 0; K < N; ++K)
+      if (PToks[static_cast<size_t>(K)] == etConstString) V.ValueId = PStrs[static_cast<size_t>(K)];
+    V.ValueKind = vkString;
+    return true;
+  }
+  if (Strings > 0) return false;
+  bool Failed = true;
+  std::string Result;
+  EvaluateConstText(Text, Failed, Result);
+  if (Failed || Result.empty() || IsNonFinite(Result)) return false;
+  int64_t I = 0;
+  double F = 0;
+  // "/" divides as reals in Delphi: 3/2 is 1.5 and 4/2 the real 2.
+  if (!Float && TryTextToInt64(Result, I)) {
+    V.ValueKind = vkInt64;
+    V.Value.AsInt64 = I;
+  } else if (TryTextToFloat(Result, F)) {
+    V.ValueKind = vkFloat;
+    V.Value.AsFloat = F;
+  } else {
+    return false;
+  }
+  V.ValueId = G.Values->Add(Result);
+  return true;
+}
+
+bool TExpression::Evaluate() {
+  SetFlag(efEvaluated);
+  TExprValue V;
+  const bool Found = RawCount() > 0 && Globals != nullptr && EvaluateValue(V);
+  if (!Found) {
+    V = TExprValue();
+    V.ValueKind = vkUnknown;
+    V.ValueId = Globals != nullptr ? Globals->Values->Add("??") : 0;
+  }
+  ExprValue = V;
+  if (Found && Parent != nullptr) {
+    // The parent, evaluated after its parts, sees the value in their place.
+    TExpression& P = *Parent;
+    const int32_t First = FirstIndexInParent, Last = LastIndexInParent;
+    if (First >= 0 && First <= Last && Last < static_cast<int32_t>(P.PToks.size())) {
+      P.PStrs[static_cast<size_t>(First)] = ExprValue.ValueId;
+      P.PToks[static_cast<size_t>(First)] = static_cast<TExprToken>(TokenKind());
+      for (int32_t K = First + 1; K <= Last; ++K) {
+        P.PStrs[static_cast<size_t>(K)] = 0;
+        P.PToks[static_cast<size_t>(K)] = etNone;
+      }
+    }
+  }
+  return Found;
 }
 
 // --- texts ---------------------------------------------------------------------------

@@ -30,6 +30,17 @@ namespace kiv {
 
 class TKeywords;
 
+// Decides a comparison Op (=, <>, <, <=, >, >=) between the texts of its two
+// sides, each evaluated first: numbers compare as numbers (as Int64 when
+// both are integers, signs included, else as reals), quoted strings by
+// their characters with letter case, other texts only for = and <> and
+// ignoring case. False when a side does not evaluate (nothing decided).
+bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result);
+
+// Reduces Boolean words with parentheses ("not ( True and False )") group
+// by group; false when the text is no such expression.
+bool EvaluateBoolWordsGrouped(std::string_view Text, bool& Value);
+
 // The tokens of the expression being recorded: texts (kept in one buffer)
 // with the element the parser bound to each, or nil.
 class TRecordedTokens {
@@ -105,6 +116,17 @@ class TExpression final : public TBaseExpression {
   // with its token kind (raw and processed). False when none spells it.
   bool BindElement(TAbsElement* Element);
 
+  // --- evaluation ---
+  // Evaluates the processed tokens when none of them names something (no
+  // symbol, variable, constant, routine or type, no comma, no intrinsic
+  // call): nil alone, a comparison, Boolean words, one string, or a
+  // numeric expression. Sets efEvaluated; the value goes to ExprValue (an
+  // unknown value when none was found) and, for a sub-expression, into its
+  // parent's processed tokens in place of its own. True when a value was
+  // found. Results are Delphi's: parentheses group, signs count, "/"
+  // divides as reals.
+  bool Evaluate();
+
   // --- texts ---
   std::string SourceText() const override;
   std::string SubText(int32_t First, int32_t Last) const;
@@ -145,6 +167,10 @@ class TExpression final : public TBaseExpression {
   void SplitInto(TBaseExpressionArray& Into);
   int32_t Intern(std::string_view Text) const;
   std::string JoinedText(int32_t First, int32_t Last) const;
+  // The processed texts of positions First..Last, blank-separated, erased
+  // positions skipped.
+  std::string ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const;
+  bool EvaluateValue(TExprValue& Value) const;
 
   const TKeywords* FKeywords;
 };
