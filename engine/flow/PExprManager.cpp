@@ -194,6 +194,16 @@ TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structu
   return Index > 0 && Index < FExpressions.Count() ? FExpressions.Get(Index) : nullptr;
 }
 
+bool PublishConstantValue(const TBaseExpression& Expression) {
+  if (Expression.ContextKind != ecConDec || Expression.ObjBefore == nullptr ||
+      !Expression.ObjBefore->IsConstant() || Expression.ValueKind() == vkUnknown)
+    return false;
+  const int32_t Id = Expression.ValueId();
+  if (Id < 0) return false;
+  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id, std::memory_order_relaxed);
+  return true;
+}
+
 TExprManager& InstallExprManager(TAnalysisGlobals& Globals) {
   Globals.ExprManager = nullptr;
   Globals.Expressions = MakeRunOwned<TExprManager>(Globals);

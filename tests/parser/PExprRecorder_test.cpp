@@ -173,6 +173,7 @@ TEST(ExprRecorder, DeclarationsFileTheirExpressions) {
   ASSERT_EQ(C->Expressions().size(), 1u);
   EXPECT_EQ(C->Expressions()[0]->AsInt64(), 5);
   EXPECT_EQ(C->Expressions()[0]->ContextKind, ecConDec);
+  EXPECT_EQ(C->Expressions()[0]->ObjBefore, C);  // its evaluation gives C the value
   // type T = array[1..N + 1] of Byte;
   TPascalType* T = R.Type("T", ktArrayStat);
   R.Host.Declared = {T};
