@@ -3,7 +3,6 @@
 #include <bit>
 #include <stdexcept>
 
-#include "flow/PStruct.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -189,9 +188,17 @@ TBaseExpression* TExprManager::Expression(int32_t Index) const {
 }
 
 TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure) const {
-  // The recorder notes each structure's first expression as it files it.
-  const int32_t Index = Structure != nullptr ? Structure->FirstExprIndex() : 0;
-  return Index > 0 && Index < FExpressions.Count() ? FExpressions.Get(Index) : nullptr;
+  if (Structure == nullptr) return nullptr;
+  // The parser files an expression under a structure when it records it,
+  // or (a condition read before its statement's structure exists) right
+  // after; the list order makes the first one found the first filed.
+  std::call_once(FStructureIndexOnce, [this] {
+    const int32_t Count = FExpressions.Count();
+    for (int32_t I = 1; I < Count; ++I)
+      if (const TStructure* S = FExpressions.Get(I)->Structure) FStructureIndex.emplace(S, I);
+  });
+  const auto It = FStructureIndex.find(Structure);
+  return It == FStructureIndex.end() ? nullptr : FExpressions.Get(It->second);
 }
 
 bool PublishConstantValue(const TBaseExpression& Expression) {

@@ -33,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "flow/PBufferFuncs.h"
@@ -151,9 +152,10 @@ class TExprManager final : public IExprManager {
   int32_t ExpressionCount() const override { return FExpressions.Count(); }
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
-  // The first expression recorded inside Structure (the condition of an if
-  // or while, a for loop's start value), in any part of its module; nil
-  // when none.
+  // The first expression of the list filed under Structure (the condition
+  // of an if or while, a for loop's start value), in any part of its module
+  // (a program's main block too); nil when none. The first call, once
+  // parsing has ended, indexes the list; any thread may ask.
   TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
 
   // --- comments ---
@@ -182,6 +184,9 @@ class TExprManager final : public IExprManager {
   TExprValueIds FValueIds;
   TEvaluatorFunctionNames FFunctionNames;
   TBufferRoutineNames FBufferRoutines;
+  // Each structure's first expression, by FindStructureExpression's first call.
+  mutable std::once_flag FStructureIndexOnce;
+  mutable std::unordered_map<const TStructure*, int32_t> FStructureIndex;
 };
 
 // Gives a constant the value its declaration's expression evaluated to: the

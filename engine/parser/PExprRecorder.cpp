@@ -163,7 +163,6 @@ bool TExprRecorder::MakeExpression(int16_t ParamIndex, TAbsElement* ObjBefore) {
   }
   LastExprIndex = S->ExpressionCount() - 1;
   LastExpr->Structure = FHost.CurrentStructure();
-  if (LastExpr->Structure != nullptr) LastExpr->Structure->NoteExpression(LastExprIndex);
   if (IsCompositeExpression(LastExpr)) {
     // Each element once: a name written twice has a reference per spelling,
     // and both lie at the expression's location.

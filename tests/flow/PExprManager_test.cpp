@@ -139,15 +139,21 @@ TEST(ExprStore, StructureExpressionIsTheFirstFiledUnderIt) {
   TExprRun R;
   TStructureContext Ctx(&R.G);
   TIfStructure Outer(TLoc{0, 10}, nullptr, Ctx);
+  TIfStructure Inner(TLoc{0, 11}, &Outer, Ctx);
   TIfStructure Empty(TLoc{0, 20}, nullptr, Ctx);
-  EXPECT_EQ(R.Store.FindStructureExpression(&Outer), nullptr);
-  EXPECT_EQ(R.Store.FindStructureExpression(nullptr), nullptr);
   R.Record({"a"}, ecAss, -1, nullptr, TLoc{2, 3});
+  // The condition is filed under its structure after it was recorded, the
+  // body's expressions as they are recorded.
   TBaseExpression* Cond = R.Record({"a", "=", "1"}, ecIfCond, -1, nullptr, TLoc{0, 10});
-  Outer.NoteExpression(static_cast<int32_t>(Cond->Id));
-  Outer.NoteExpression(static_cast<int32_t>(R.Record({"b", "<", "2"}, ecAss, -1, nullptr, TLoc{0, 11})->Id));
+  TBaseExpression* Body = R.Record({"b", "+", "2"}, ecAss, -1, nullptr, TLoc{0, 11});
+  TBaseExpression* InnerCond = R.Record({"b", ">", "2"}, ecIfCond, -1, nullptr, TLoc{0, 11});
+  Body->Structure = &Outer;
+  Cond->Structure = &Outer;
+  InnerCond->Structure = &Inner;
   EXPECT_EQ(R.Store.FindStructureExpression(&Outer), Cond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Inner), InnerCond);
   EXPECT_EQ(R.Store.FindStructureExpression(&Empty), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(nullptr), nullptr);
 }
 
 // The parser appends while a reader follows the list and reads the texts of
