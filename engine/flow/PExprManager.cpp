@@ -1,6 +1,8 @@
 #include "flow/PExprManager.h"
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 #include <stdexcept>
 
 #include "foundation/GString.h"
@@ -20,6 +22,10 @@ class TPlaceholderExpression final : public TBaseExpression {
   std::string DebugText() const override { return BaseDebugText(*this, "XXX", std::string_view()); }
   std::string Description() const override { return BaseDescription(*this); }
 };
+
+// How far back an argument looks for the one before it (nested calls and
+// their arguments lie between the two).
+constexpr int32_t kArgumentSearchDepth = 4096;
 
 }  // namespace
 
@@ -166,8 +172,11 @@ TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKin
   E->ObjBefore = ObjBefore;
   E->ParamIndex = ParamIndex;
   if (ObjBefore == nullptr && ParamIndex > 0) {
-    // The argument before this one names the called routine.
-    for (int32_t I = FExpressions.Count() - 1; I >= 1; --I) {
+    // The argument before this one names the called routine. It lies close
+    // behind; the search is bounded so that calls whose earlier arguments
+    // were never recorded cannot make appending quadratic.
+    const int32_t Stop = std::max(1, FExpressions.Count() - kArgumentSearchDepth);
+    for (int32_t I = FExpressions.Count() - 1; I >= Stop; --I) {
       const TBaseExpression* Prev = FExpressions.Get(I);
       if (Prev->ParamIndex == ParamIndex - 1) {
         E->ObjBefore = Prev->ObjBefore;
