@@ -493,13 +493,10 @@ std::string TExpression::ProcessedText(int32_t First, int32_t Last, bool QuoteSt
     const size_t U = static_cast<size_t>(K);
     if (PToks[U] == etNone && PStrs[U] == 0) continue;  // erased
     if (!S.empty()) S += ' ';
-    if (QuoteStrings && PToks[U] == etConstString) {
-      S += '\'';
-      S += ValueText(PStrs[U]);
-      S += '\'';
-    } else {
-      S += ValueText(PStrs[U]);
-    }
+    const bool Quoted = QuoteStrings && PToks[U] == etConstString;
+    if (Quoted) S += '\'';
+    S += ValueText(PStrs[U]);
+    if (Quoted) S += '\'';
   }
   return S;
 }
@@ -608,18 +605,19 @@ bool TExpression::Evaluate() {
 
 // --- texts ---------------------------------------------------------------------------
 
+void TExpression::AppendRawText(std::string& S, size_t Position) const {
+  // A string literal keeps its quotes, so that 'a' and a never read alike.
+  const bool Quoted = RToks[Position] == etConstString;
+  if (Quoted) S += '\'';
+  S += ValueText(RStrs[Position]);
+  if (Quoted) S += '\'';
+}
+
 std::string TExpression::JoinedText(int32_t First, int32_t Last) const {
   std::string S;
   for (int32_t K = First; K <= Last; ++K) {
     const size_t U = static_cast<size_t>(K);
-    // A string literal keeps its quotes, so that 'a' and a never read alike.
-    if (RToks[U] == etConstString) {
-      S += '\'';
-      S += ValueText(RStrs[U]);
-      S += '\'';
-    } else {
-      S += ValueText(RStrs[U]);
-    }
+    AppendRawText(S, U);
     const TExprToken Next = K + 1 < RawCount() ? RToks[U + 1] : TExprToken{etNone};
     if (NeedsBlankBetweenTokens(RToks[U], Next)) S += ' ';
   }
@@ -638,32 +636,18 @@ std::string TExpression::SubText(int32_t First, int32_t Last) const {
   return First > Last ? std::string() : JoinedText(First, Last);
 }
 
-std::string TExpression::RawTextBefore(int32_t Pos) const {
+std::string TExpression::RawTextBetween(int32_t First, int32_t Last) const {
   std::string S;
-  for (int32_t K = 0; K < Pos && K < RawCount(); ++K) {
+  for (int32_t K = std::max(First, 0); K <= Last && K < RawCount(); ++K) {
     const size_t U = static_cast<size_t>(K);
-    if (RToks[U] == etLeftParen || RToks[U] == etRightParen) continue;
-    if (RToks[U] == etConstString)
-      S += "'" + std::string(ValueText(RStrs[U])) + "'";
-    else
-      S += ValueText(RStrs[U]);
+    if (RToks[U] != etLeftParen && RToks[U] != etRightParen) AppendRawText(S, U);
   }
   return S;
 }
 
-std::string TExpression::RawTextAfter(int32_t Pos) const {
-  std::string S;
-  for (int32_t K = Pos + 1; K < RawCount(); ++K) {
-    if (K < 0) continue;
-    const size_t U = static_cast<size_t>(K);
-    if (RToks[U] == etLeftParen || RToks[U] == etRightParen) continue;
-    if (RToks[U] == etConstString)
-      S += "'" + std::string(ValueText(RStrs[U])) + "'";
-    else
-      S += ValueText(RStrs[U]);
-  }
-  return S;
-}
+std::string TExpression::RawTextBefore(int32_t Pos) const { return RawTextBetween(0, Pos - 1); }
+
+std::string TExpression::RawTextAfter(int32_t Pos) const { return RawTextBetween(Pos + 1, RawCount() - 1); }
 
 std::string TExpression::Description() const {
   std::string S = BaseDescription(*this) + " \"" + SourceText() + "\" => ";

@@ -167,6 +167,8 @@ class TExpression final : public TBaseExpression {
   void SplitInto(TBaseExpressionArray& Into);
   int32_t Intern(std::string_view Text) const;
   std::string JoinedText(int32_t First, int32_t Last) const;
+  std::string RawTextBetween(int32_t First, int32_t Last) const;
+  void AppendRawText(std::string& S, size_t Position) const;
   // The processed texts of positions First..Last, blank-separated, erased
   // positions skipped.
   std::string ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const;
