@@ -30,11 +30,6 @@ bool SpellsName(const TAnalysisGlobals* Globals, std::string_view Text, const TA
   return Globals->Names->IndexOf(Text) == Element->NameId;
 }
 
-template <class T>
-std::vector<T> Slice(const std::vector<T>& V, int32_t First, int32_t Last) {
-  return std::vector<T>(V.begin() + First, V.begin() + Last + 1);
-}
-
 }  // namespace
 
 // --- TRecordedTokens ---------------------------------------------------------------
@@ -91,10 +86,26 @@ bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* Ne
 TExpression::TExpression(TAnalysisGlobals* AGlobals, const TKeywords* Keywords, TExpression* AParent,
                          const TLoc& ALoc, bool InReportedModule, uint8_t AContextKind, int16_t AFirstIndexInParent,
                          int16_t ALastIndexInParent, const TRecordedTokens* Tokens)
-    : TBaseExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent),
-      FKeywords(Keywords) {
+    : TBaseExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent) {
   Parent = AParent;
-  if (Tokens != nullptr) BuildFromTokens(*Tokens);
+  if (Tokens != nullptr && Keywords != nullptr) BuildFromTokens(*Tokens, *Keywords);
+}
+
+void TExpression::AllocateTokens(size_t Count) {
+  // Pointers first, then the 32-bit ids, then the kind bytes: each part
+  // stays aligned.
+  const size_t Bytes = Count * (sizeof(TAbsElement*) + 2 * sizeof(int32_t) + 2 * sizeof(TExprToken));
+  FTokenBlock = Count > 0 ? std::make_unique<std::byte[]>(Bytes) : nullptr;
+  std::byte* P = FTokenBlock.get();
+  const auto Take = [&P, Count]<class T>(TExprSpan<T>& Span) {
+    Span.Bind(reinterpret_cast<T*>(P), Count);
+    P += Count * sizeof(T);
+  };
+  Take(RObjs);
+  Take(RStrs);
+  Take(PStrs);
+  Take(RToks);
+  Take(PToks);
 }
 
 TExpression::~TExpression() {
@@ -110,17 +121,18 @@ std::unique_ptr<TExpression> TExpression::CreateFromTokens(TAnalysisGlobals* AGl
 }
 
 std::unique_ptr<TExpression> TExpression::CreateCopy(const TExpression& Source) {
-  auto Copy = std::make_unique<TExpression>(Source.Globals, Source.FKeywords, nullptr, Source.Loc,
+  auto Copy = std::make_unique<TExpression>(Source.Globals, nullptr, nullptr, Source.Loc,
                                             Source.HasFlag(efInReportedModule), Source.ContextKind, 0, 0, nullptr);
   Copy->Id = Source.Id;
   Copy->SetFlags(Source.Flags());
   Copy->ObjBefore = Source.ObjBefore;
   Copy->Structure = Source.Structure;
-  Copy->PStrs = Source.PStrs;
-  Copy->PToks = Source.PToks;
-  Copy->RObjs = Source.RObjs;
-  Copy->RStrs = Source.RStrs;
-  Copy->RToks = Source.RToks;
+  Copy->AllocateTokens(Source.RToks.size());
+  Copy->PStrs.Assign(Source.PStrs.View());
+  Copy->PToks.Assign(Source.PToks.View());
+  Copy->RObjs.Assign(Source.RObjs.View());
+  Copy->RStrs.Assign(Source.RStrs.View());
+  Copy->RToks.Assign(Source.RToks.View());
   return Copy;
 }
 
@@ -131,35 +143,33 @@ std::string_view TExpression::ValueText(int32_t TextId) const {
   return Globals->Values->GetString(TextId);
 }
 
-void TExpression::BuildFromTokens(const TRecordedTokens& Tokens) {
-  const size_t N = static_cast<size_t>(Tokens.Count());
-  RStrs.resize(N);
-  RObjs.resize(N);
-  RToks.assign(N, etNone);
-  for (size_t K = 0; K < N; ++K) {
+void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords) {
+  const size_t N0 = static_cast<size_t>(Tokens.Count());
+  std::vector<int32_t> Strs(N0);
+  std::vector<TAbsElement*> Objs(N0, nullptr);
+  TExprTokenArray Toks(N0, etNone);
+  for (size_t K = 0; K < N0; ++K) {
     std::string_view Text = Tokens.Text(static_cast<int32_t>(K));
     if (Text.size() > 1 && Text.front() == '\'' && Text.back() == '\'') {
       Text = Text.substr(1, Text.size() - 2);
-      RToks[K] = etConstString;
+      Toks[K] = etConstString;
     } else {
-      RObjs[K] = Tokens.Element(static_cast<int32_t>(K));
+      Objs[K] = Tokens.Element(static_cast<int32_t>(K));
     }
-    RStrs[K] = Intern(Text);
+    Strs[K] = Intern(Text);
   }
-  Classify();
-}
 
-void TExpression::Classify() {
-  const int32_t N = RawCount();
+  // Classification.
+  const int32_t N = static_cast<int32_t>(N0);
   // Positions merged into the one before them, or joined into an empty set.
-  std::vector<bool> Dropped(static_cast<size_t>(N), false);
+  std::vector<bool> Dropped(N0, false);
   std::vector<TExprToken> Open;  // kinds of the open parentheses
   TExprToken Prev = etNone;
-  const auto TextAt = [&](int32_t K) { return ValueText(RStrs[static_cast<size_t>(K)]); };
+  const auto TextAt = [&](int32_t K) { return ValueText(Strs[static_cast<size_t>(K)]); };
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
-    TExprToken Kind = RToks[U];
-    if (Kind != etConstString) Kind = TextToExprToken(TextAt(K), *Globals->Names, *FKeywords);
+    TExprToken Kind = Toks[U];
+    if (Kind != etConstString) Kind = TextToExprToken(TextAt(K), *Globals->Names, Keywords);
     bool Merged = false;
     switch (Kind) {
       case etUnkLeftParen:
@@ -188,25 +198,25 @@ void TExpression::Classify() {
           const std::string_view Next = TextAt(K + 1);
           if (Next == "=") {
             Kind = Left ? etLessOrEqual : etGreaterOrEqual;
-            RStrs[U] = Intern(Left ? "<=" : ">=");
+            Strs[U] = Intern(Left ? "<=" : ">=");
             Merged = true;
           } else if (Left && Next == ">") {
             Kind = etNotEqual;
-            RStrs[U] = Intern("<>");
+            Strs[U] = Intern("<>");
             Merged = true;
           }
         }
         break;
       }
       case etSymbol:
-        Kind = ElementExprToken(RObjs[U]);
+        Kind = ElementExprToken(Objs[U]);
         if (IsIntrinsicKind(Kind)) SetFlag(efHasIntrinsic);
         break;
       case etComma: SetFlag(efHasComma); break;
       case etLeftBracket: SetFlag(efHasBracket); break;
       case etConstHexInteger: {
         int64_t V = 0;
-        if (TryTextToInt64(TextAt(K), V)) RStrs[U] = Intern(std::to_string(V));
+        if (TryTextToInt64(TextAt(K), V)) Strs[U] = Intern(std::to_string(V));
         Kind = etConstInteger;
         break;
       }
@@ -215,7 +225,7 @@ void TExpression::Classify() {
         break;
       default: break;
     }
-    RToks[U] = Kind;
+    Toks[U] = Kind;
     if (Merged) {
       // The pair is one token; the kind before it stays the previous kind.
       Dropped[U + 1] = true;
@@ -229,9 +239,9 @@ void TExpression::Classify() {
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
     if (Dropped[U]) continue;
-    if (Before >= 0 && RToks[static_cast<size_t>(Before)] == etLeftBracket && RToks[U] == etRightBracket) {
-      RToks[static_cast<size_t>(Before)] = etEmptySet;
-      RStrs[static_cast<size_t>(Before)] = Intern("[]");
+    if (Before >= 0 && Toks[static_cast<size_t>(Before)] == etLeftBracket && Toks[U] == etRightBracket) {
+      Toks[static_cast<size_t>(Before)] = etEmptySet;
+      Strs[static_cast<size_t>(Before)] = Intern("[]");
       Dropped[U] = true;
       Before = -1;
       continue;
@@ -239,18 +249,16 @@ void TExpression::Classify() {
     Before = K;
   }
   size_t Kept = 0;
-  for (size_t U = 0; U < static_cast<size_t>(N); ++U) {
+  for (size_t U = 0; U < N0; ++U) Kept += Dropped[U] ? 0 : 1;
+  AllocateTokens(Kept);
+  size_t At = 0;
+  for (size_t U = 0; U < N0; ++U) {
     if (Dropped[U]) continue;
-    RStrs[Kept] = RStrs[U];
-    RObjs[Kept] = RObjs[U];
-    RToks[Kept] = RToks[U];
-    ++Kept;
+    RStrs[At] = PStrs[At] = Strs[U];
+    RObjs[At] = Objs[U];
+    RToks[At] = PToks[At] = Toks[U];
+    ++At;
   }
-  RStrs.resize(Kept);
-  RObjs.resize(Kept);
-  RToks.resize(Kept);
-  PStrs = RStrs;
-  PToks = RToks;
 }
 
 // --- sub-expressions ---------------------------------------------------------------
@@ -276,14 +284,16 @@ std::unique_ptr<TBaseExpression> TExpression::CreateSubExpression(TAbsElement* S
     if (Sub) Sub->Parent = this;
   }
   if (!Sub) {
-    auto E = std::make_unique<TExpression>(Globals, FKeywords, this, Loc, HasFlag(efInReportedModule),
+    auto E = std::make_unique<TExpression>(Globals, nullptr, this, Loc, HasFlag(efInReportedModule),
                                            AContextKind, static_cast<int16_t>(First), static_cast<int16_t>(Last),
                                            nullptr);
-    E->PStrs = Slice(PStrs, First, Last);
-    E->PToks = Slice(PToks, First, Last);
-    E->RObjs = Slice(RObjs, First, Last);
-    E->RStrs = Slice(RStrs, First, Last);
-    E->RToks = Slice(RToks, First, Last);
+    const size_t From = static_cast<size_t>(First), Count = static_cast<size_t>(Last - First + 1);
+    E->AllocateTokens(Count);
+    E->PStrs.Assign(PStrs.View().subspan(From, Count));
+    E->PToks.Assign(PToks.View().subspan(From, Count));
+    E->RObjs.Assign(RObjs.View().subspan(From, Count));
+    E->RStrs.Assign(RStrs.View().subspan(From, Count));
+    E->RToks.Assign(RToks.View().subspan(From, Count));
     E->SetFlagsFromRawTokens();
     Sub = std::move(E);
   }
@@ -321,7 +331,7 @@ void TExpression::SplitSubExpressions() {
 }
 
 void TExpression::SplitInto(TBaseExpressionArray& Into) {
-  const std::span<const TExprToken> Toks(RToks);
+  const std::span<const TExprToken> Toks = RToks.View();
   const auto Append = [&](std::unique_ptr<TBaseExpression> Sub) {
     if (Sub) Into.push_back(std::move(Sub));
   };
