@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
@@ -216,6 +218,81 @@ TEST(CodeStructuresParse, HugeFlatCaseAndDeepNestingStayBounded) {
     for (int i = 1; i < R.StructureCount(skIf); ++i)
       EXPECT_EQ(R.IfStructures[static_cast<size_t>(i)]->Parent, R.IfStructures[static_cast<size_t>(i - 1)]);
   }
+}
+
+// The corpus folder: $KIV_CORPUS, else "shared/corpus" beside a parent
+// folder of the sources; empty when there is none.
+std::filesystem::path CorpusFolder() {
+  if (const char* Env = std::getenv("KIV_CORPUS")) return Env;
+  for (std::filesystem::path P = KIV_FIXTURES; P.has_relative_path(); P = P.parent_path())
+    if (std::filesystem::is_directory(P / "shared" / "corpus")) return P / "shared" / "corpus";
+  return {};
+}
+
+// What every structure of parsed code must satisfy; the first breach, or
+// an empty text.
+std::string Breach(const TStructure& S) {
+  const auto inside = [](const TLoc& Loc, const TLoc& From, const TLoc& To) {
+    return Loc.ModIdx == From.ModIdx && Loc.ModIdx == To.ModIdx && From.Position <= Loc.Position &&
+           Loc.Position <= To.Position;
+  };
+  if (!IsLocDefined(S.StartLoc) || !IsLocDefined(S.StopLoc)) return "an undefined end";
+  if (!inside(S.StartLoc, S.StartLoc, S.StopLoc)) return "a stop before the start";
+  const TStrucBlock& main = *S.MainBlock;
+  if (!IsLocDefined(main.StartLoc) || !IsLocDefined(main.StopLoc) || main.StartLoc.Position > main.StopLoc.Position)
+    return "a main block without a span";
+  if (!inside(main.StopLoc, S.StartLoc, S.StopLoc)) return "a main block beyond the statement";
+  if (const auto* c = dynamic_cast<const TCondStructure*>(&S); c != nullptr && c->ElseBlock != nullptr)
+    if (!inside(c->ElseBlock->StopLoc, S.StartLoc, S.StopLoc)) return "an else block beyond the statement";
+  if (S.Parent != nullptr && !S.IsCaseLabel()) {
+    // A case label's span ends on the line before the case's end, where a
+    // branch without ";" may end: the case bounds what its labels hold.
+    const TStructure& outer = S.Parent->IsCaseLabel() ? *S.Parent->Parent : *S.Parent;
+    if (!inside(S.StartLoc, outer.StartLoc, outer.StopLoc) || !inside(S.StopLoc, outer.StartLoc, outer.StopLoc))
+      return "a structure outside its parent";
+    if (S.Level != std::min(S.Parent->Level + 1, int{kMaxStructureLevel})) return "a level out of the chain";
+  }
+  return std::string();
+}
+
+// Real code gives well-formed structures, and the index finds each of them.
+TEST(CodeStructuresParse, CorpusStructuresAreWellFormed) {
+  const std::filesystem::path corpus = CorpusFolder();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  int files = 0, structures = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".pas" && ext != ".dpr") continue;
+    TParseRunOptions options;
+    options.Quick = true;
+    TParseRun run(options);
+    if (!run.Parse(entry.path().string()).Ok()) continue;  // the corpus acceptance reports those
+    TCodeStructures& rec = *RunCodeStructures(run.Globals());
+    IndexCodeStructures(rec);
+    ++files;
+    const std::string file = entry.path().filename().string();
+    for (int kind = skCase; kind <= skWhile; ++kind) {
+      for (int32_t i = 0; i < rec.StructureCount(kind); ++i) {
+        const TStructure* s = rec.StructureAt(kind, i);
+        ++structures;
+        std::vector<const TStructure*> parts{s};
+        if (const auto* c = dynamic_cast<const TCaseStructure*>(s))
+          for (const auto& label : c->Labels) parts.push_back(label.get());
+        if (const auto* t = dynamic_cast<const TTryStructure*>(s))
+          for (const auto& handler : t->ExceptionHandlers) parts.push_back(handler.get());
+        for (const TStructure* part : parts) {
+          const std::string breach = Breach(*part);
+          EXPECT_TRUE(breach.empty()) << file << ": " << part->ClassName() << " at " << part->StartLoc.Position + 1
+                                      << " has " << breach;
+        }
+        const TStructure* found = FindStructureAt(s->StartLoc, kind, rec);
+        EXPECT_TRUE(found == s || (found != nullptr && StructureContains(s, found->StartLoc)))
+            << file << ": " << s->ClassName() << " at " << s->StartLoc.Position + 1 << " not found by its line";
+      }
+    }
+  }
+  EXPECT_GT(files, 100);
+  EXPECT_GT(structures, 1000);
 }
 
 }  // namespace
