@@ -124,7 +124,7 @@ TEST(ParserFrame, PreviousTokenAndLastIdentifier) {
 }
 
 TEST(ParserFrame, TargetGates) {
-  const TTargetSet Operators = TargetSetOf({8}, {{10, 127}});
+  const TTargetBits Operators = TargetSetOf({8}, {{10, 127}});
   for (int Target = 0; Target < 128; ++Target) {
     TFrame F("x", static_cast<TCompilerTarget>(Target));
     const bool Allowed = Target == 8 || Target >= 10;
