@@ -207,8 +207,10 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
       M.Ok = false;
       M.Error = Error;
       ErrorPlaced = true;
-    } else if (!Done) {
-      continue;  // a module whose parse the error cut short
+    } else if (!Done && (!Error.empty() || I != FMain->ModIdx)) {
+      // A module whose parse the error cut short. (The main module is
+      // listed even when the engine parsed nothing of it, an empty file.)
+      continue;
     }
     Result.TotalLines += M.Lines;
     Result.Modules.push_back(M);

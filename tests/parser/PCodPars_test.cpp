@@ -136,10 +136,12 @@ TEST(ModuleStructure, TruncatedModules) {
       {"P.dpr", "program P", "Syntax error type #177 ();1;"},
       {"Q.dpk", "package Q;\r\ncontains", "Syntax error type #23 ();2;"},
       {"E.dpk", "", ""},
+      {"E.pas", "", ""},
       {"U.pas", "unit U;\ninterface\nuses", "Syntax error type #23 ();3;"},
   };
   for (const TCase& Case : Cases) {
     const TProject P(TProject::TFiles{{Case.File, Case.Source}});
+    ASSERT_EQ(P.Result.Modules.size(), 1u) << Case.Source;  // the main module is always listed
     if (*Case.Error == 0) {
       EXPECT_EQ(P.Errors(), "") << Case.Source;
     } else {
