@@ -80,6 +80,7 @@ void TBaseCodeParser::ParseInterface(const TTokenStream& Tokens, bool InterfaceO
   C.UsesScanPass = 1;
   C.ModulePart = InterfaceOnly ? mpInterface : mpImplementation;
   SetInput(Tokens);
+  DetectDuplicates(false);
   ScanHeading(ProgramFlag, PackageFlag);
   if (!InterfaceOnly) SkipToImplementation();
   if (InterfaceOnly) AddUsesEntry("System", -1, 0);
@@ -122,8 +123,10 @@ void TBaseCodeParser::ParseImplementation(const TTokenStream& Tokens) {
   ResolveImplementationUses();
   BeginImplementationPass();
   SetInput(Tokens);
+  DetectDuplicates(false);
   NextToken();
   SkipToImplementation();
+  DetectDuplicates(true);
   ImplementationLine = CurrentLoc().Position;
   ParseTokens(false);
   CloseSubprogScope(true);
@@ -133,6 +136,12 @@ void TBaseCodeParser::SkipToImplementation() {
   if (Context->KeywordId == kwImplementation && Context->TokenKind == toSymbol) return;
   if (!StatementBuf->SkipToImplementation()) throw EOwnHandledError("Implementation expected in " + ModuleName);
   ReloadToken();
+}
+
+void TBaseCodeParser::DetectDuplicates(bool On) {
+  if (!StatementBuf) return;
+  StatementBuf->CheckDuplicates = On && FDuplicatesWanted && Module != nullptr;
+  StatementBuf->Module = StatementBuf->CheckDuplicates ? Module : nullptr;
 }
 
 void TBaseCodeParser::ReportProgress() {

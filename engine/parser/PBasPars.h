@@ -119,6 +119,12 @@ class TBaseCodeParser : public TAbstractParser {
   void AddUsesEntry(const std::string& Name, int32_t Line, uint8_t Mark);
   // Progress report of the token loop at the current line.
   void ReportProgress();
+  // Duplicate-statement detection of the statement buffer: on while a full
+  // pass reads the statements of a recorded module (each statement once:
+  // not in the quick scans, not while skipping to the implementation).
+  void DetectDuplicates(bool On);
+  // The module's statements are compared for duplicates (its recording).
+  bool FDuplicatesWanted = false;
   // Reads the first token and sets the kind flags of a quick scan.
   void ScanHeading(bool ProgramFlag, bool PackageFlag);
   // Declares the Result variable of a function or operator being opened.

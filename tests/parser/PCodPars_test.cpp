@@ -160,6 +160,19 @@ TEST(ModuleStructure, IfExpressionIsRecordedWhole) {
   EXPECT_TRUE(Found);
 }
 
+// A recorded module's repeated statements are found once each: not again by
+// the quick scans or by the skip to the implementation part.
+TEST(ModuleStructure, RepeatedStatementsOnce) {
+  const TProject P(TProject::TFiles{
+      {"U.pas",
+       "unit U;\ninterface\nvar X: Integer;\nimplementation\nprocedure P;\nbegin\n  X := X + 1;\n  X := X + 1;\nend;\n"
+       "end.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  std::vector<int32_t> Lines;
+  for (const TDuplicateLine& D : P.Globals().Collected.DuplicateLines) Lines.push_back(D.Line);
+  EXPECT_EQ(Lines, (std::vector<int32_t>{7}));
+}
+
 TEST(ModuleStructure, UnitHintDirectivesAndAUsedUnit) {
   const TProject P({{"U.pas", "unit U deprecated 'use V';\ninterface\nuses V;\nimplementation\nend.\n"},
                     {"V.pas", "unit V platform;\ninterface\nimplementation\nend.\n"}});
