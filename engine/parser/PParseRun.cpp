@@ -103,7 +103,8 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   std::string Defines;
   for (const std::string& D : FOptions.Defines) Defines = JoinList(Defines, D);
   std::string SearchPath;
-  for (const std::string& D : FOptions.SearchDirs) SearchPath = JoinList(SearchPath, D);
+  for (const std::string& D : FOptions.SearchDirs)
+    SearchPath = JoinList(SearchPath, IsRelativePath(D) ? CanonicalPath(plat::CurrentDirectory(), D) : D);
   std::string Aliases = Options.UnitAliases;
   std::string NsPrefixes = Options.NamespacePrefixes;
   std::string DefaultNs = Options.DefaultNamespaces;
