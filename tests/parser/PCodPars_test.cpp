@@ -32,7 +32,10 @@ class TProject {
     static int Serial = 0;
     FDir = fs::temp_directory_path() / ("kiv_frame_" + std::to_string(::getpid()) + "_" + std::to_string(++Serial));
     fs::create_directories(FDir);
-    for (const auto& [Name, Text] : Files) std::ofstream(FDir / Name, std::ios::binary) << Text;
+    for (const auto& [Name, Text] : Files) {
+      fs::create_directories((FDir / Name).parent_path());
+      std::ofstream(FDir / Name, std::ios::binary) << Text;
+    }
     FRun = std::make_unique<TParseRun>(TParseRunOptions{});
     Result = FRun->Parse((FDir / Files.front().first).string());
   }
@@ -171,6 +174,16 @@ TEST(ModuleStructure, RepeatedStatementsOnce) {
   std::vector<int32_t> Lines;
   for (const TDuplicateLine& D : P.Globals().Collected.DuplicateLines) Lines.push_back(D.Line);
   EXPECT_EQ(Lines, (std::vector<int32_t>{7}));
+}
+
+// A file name after "in" with non-ASCII characters (a Unicode literal) is
+// where the unit is read from.
+TEST(ModuleStructure, UsesInPathWithNonAsciiCharacters) {
+  const TProject P(TProject::TFiles{{"P.dpr", "program P;\nuses\n  U in 'D\xC3\xBCr/U.pas';\nbegin\nend.\n"},
+                                    {"D\xC3\xBCr/U.pas", "unit U;\ninterface\nimplementation\nend.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  ASSERT_EQ(P.Result.Modules.size(), 2u);
+  EXPECT_NE(P.Result.Modules[1].FileName.find("U.pas"), std::string::npos);
 }
 
 TEST(ModuleStructure, UnitHintDirectivesAndAUsedUnit) {
