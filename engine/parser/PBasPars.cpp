@@ -4,6 +4,7 @@
 
 #include "foundation/GString.h"
 #include "foundation/KivErrors.h"
+#include "foundation/Quibrex.Stacks.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PContext.h"
@@ -271,6 +272,9 @@ void TBaseCodeParser::DeclareParamsAndResult(TAbsSubprog* Element) {
 
 void TBaseCodeParser::OpenSubprogScope(TAbsSubprog* Element, bool WithoutParameters) {
   TParserContext& C = *Context;
+  // Routines nested deeper than any real code does end the module, as the
+  // other nesting stacks do: each level costs its lookups.
+  if (C.SubprogStack.Count() >= kMaxOpenSubprogs) throw EFixedStackOverflow(kMaxOpenSubprogs);
   if (C.SubprogStack.IsNotEmpty() && Element->SubprogOwner == nullptr) Element->SubprogOwner = C.CurrentSubprog();
   C.SubprogStack.Push(std::make_unique<TCurrentSubProg>(Element));
   C.SetScope(Local_Scope);

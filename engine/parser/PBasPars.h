@@ -42,6 +42,9 @@ inline constexpr uint8_t mpImplementation = 3;
 inline constexpr uint8_t mpInitialization = 4;
 inline constexpr uint8_t mpFinalization = 5;
 
+// Open routines (nested routines, a module block) at most.
+inline constexpr int32_t kMaxOpenSubprogs = 256;
+
 // Directive number of `overload` in an element's directive set.
 inline constexpr int kOverloadDirective = 37;
 

@@ -186,6 +186,17 @@ TEST(ModuleStructure, UsesInPathWithNonAsciiCharacters) {
   EXPECT_NE(P.Result.Modules[1].FileName.find("U.pas"), std::string::npos);
 }
 
+// Routines nested far deeper than real code end with the engine's message,
+// at once.
+TEST(ModuleStructure, DeeplyNestedRoutines) {
+  std::string Source = "unit U;\ninterface\nimplementation\n";
+  for (int I = 0; I < 100000; ++I) Source += "procedure P;\n";
+  for (int I = 0; I < 100000; ++I) Source += "begin end;\n";
+  Source += "end.\n";
+  const TProject P(TProject::TFiles{{"U.pas", Source}});
+  EXPECT_NE(P.Errors().find("Nesting too deep (more than 256 levels)"), std::string::npos) << P.Errors();
+}
+
 TEST(ModuleStructure, UnitHintDirectivesAndAUsedUnit) {
   const TProject P({{"U.pas", "unit U deprecated 'use V';\ninterface\nuses V;\nimplementation\nend.\n"},
                     {"V.pas", "unit V platform;\ninterface\nimplementation\nend.\n"}});
