@@ -10,6 +10,7 @@
 #include "model/PDfmObject.h"
 #include "model/PIdList.h"
 #include "parser/PCodPars.h"
+#include "parser/PCodeParserFactory.h"
 #include "parser/PContext.h"
 #include "parser/PSymbolFinder.h"
 #include "source/PTokBuf.h"
@@ -421,8 +422,9 @@ void TDfmParser::RaiseSyntaxError(int Code) {
 
 void TFormFileReader::LoadAndParseForm(TSourceModule& Module) {
   Module.LoadForm(Module.FormFile);
-  auto* Parser = dynamic_cast<TCodeParser*>(Module.Parser());
-  if (Parser == nullptr || Parser->Finder == nullptr) return;
+  auto* ModuleParser = dynamic_cast<TModuleCodeParser*>(Module.Parser());
+  if (ModuleParser == nullptr || ModuleParser->Parser().Finder == nullptr) return;
+  TCodeParser* Parser = &ModuleParser->Parser();
   TAnalysisGlobals& G = Module.Globals();
   if (G.Callbacks.OnMessage) G.Callbacks.OnMessage(G.Callbacks.MessageUserData, "Parsing form file: ", Module.FormFileName());
   std::string Text;
@@ -431,8 +433,11 @@ void TFormFileReader::LoadAndParseForm(TSourceModule& Module) {
     TDfmParser Form(G, Parser->Keywords(), *Parser->Finder, Module);
     Form.Parse(Text, Module.ModIdx);
   } catch (const EParserError& E) {
+    Parser->Finder->ReleaseSymbolTable();
     throw EParserError(std::string(E.what()) + " in " + Module.ModuleName);
   }
+  // The form was the module's last use of its symbol table.
+  Parser->Finder->ReleaseSymbolTable();
   Module.FormLoaded = true;
 }
 

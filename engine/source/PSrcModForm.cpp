@@ -37,7 +37,7 @@ bool IsTextForm(std::string_view Text) {
   while (J < Text.size() && ((Text[J] | 0x20) >= 'a' && (Text[J] | 0x20) <= 'z')) ++J;
   std::string Word(Text.substr(I, J - I));
   for (char& C : Word) C = static_cast<char>(C | 0x20);
-  return J < Text.size() && (Word == "object" || Word == "inherited" || Word == "inline");
+  return Word == "object" || Word == "inherited" || Word == "inline";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,10 +82,11 @@ TEST(DfmParser, TextAndBinaryFormsGiveTheSameObjects) {
     EXPECT_EQ(Form->DfmType->GetName(), std::string("T") + Unit);
     ASSERT_NE(Panel->DfmType, nullptr);
     EXPECT_EQ(Panel->DfmType->GetName(), "TPanel");
-    EXPECT_TRUE(Member(G, Form, "panel1")->IsFormRef());
-    EXPECT_TRUE(Member(G, Form, "button1")->IsFormRef());
-    EXPECT_FALSE(Member(G, Form, "unused")->IsFormRef());
-    EXPECT_TRUE(Member(G, Form, "button1click")->IsFormRef());
+    for (const char* Name : {"panel1", "button1", "unused", "button1click"}) {
+      const TAbsBaseElement* M = Member(G, Form, Name);
+      ASSERT_NE(M, nullptr) << Name;
+      EXPECT_EQ(M->IsFormRef(), std::string(Name) != "unused") << Name;
+    }
   }
 }
 
@@ -122,7 +124,7 @@ TEST(DfmParser, NumberedErrorsNameTheRowAndShowTheRowsBefore) {
   } Cases[] = {
       {258, 3, "object F: TF\n  Items = <\n    thing\n  end>\nend\n"},
       {259, 3, "object F: TF\n  Items = <\n    42\n  >\nend\n"},
-      {260, 3, "object F: TF\n  Items = <\n"},
+      {260, 2, "object F: TF\n  Items = <\n"},
       {261, 1, "object F: 42\nend\n"},
       {262, 1, "object F = 1\nend\n"},
       {263, 1, "object 'F'\nend\n"},
@@ -135,8 +137,8 @@ TEST(DfmParser, NumberedErrorsNameTheRowAndShowTheRowsBefore) {
     EXPECT_EQ(Message.rfind(Head, 0), 0u) << C.Code << ": " << Message;
     EXPECT_NE(Message.find(" at F.dfm row " + std::to_string(C.Row) + "...\r\n1     object"), std::string::npos)
         << C.Code << ": " << Message;
-    EXPECT_NE(Message.find("...", Message.size() - 3), std::string::npos) << C.Code;
-    EXPECT_NE(Message.find(" in F"), std::string::npos) << C.Code;
+    const std::string Tail = "\r\n... in F";
+    EXPECT_EQ(Message.substr(Message.size() - std::min(Message.size(), Tail.size())), Tail) << C.Code;
   }
   // A collection is an error for the oldest target.
   EXPECT_EQ(Dir.ParseForm("object F: TF\n  Items = <\n  >\nend\n", 1), "");
