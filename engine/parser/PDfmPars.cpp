@@ -54,6 +54,26 @@ class TFormFileMode {
 constexpr int kMaxFormDepth = 1000;
 constexpr int seFormTooDeep = 264;
 
+// Binary property data stands in braces ("Picture.Data = {0A0B...}"), which
+// the Pascal tokenizer would take for a comment, so that the word after it
+// became the property's value. Outside string literals the braces become
+// parentheses, one character for one, so the data reads as a group like a
+// list value and every line keeps its place.
+void BinaryValuesAsGroups(std::string& Text) {
+  bool InString = false;
+  for (char& C : Text) {
+    if (C == '\'') {
+      InString = !InString;
+    } else if (C == '\n' || C == '\r') {
+      InString = false;
+    } else if (!InString && C == '{') {
+      C = '(';
+    } else if (!InString && C == '}') {
+      C = ')';
+    }
+  }
+}
+
 }  // namespace
 
 TDfmParser::TDfmParser(TAnalysisGlobals& AGlobals, const TKeywords& AKeywords, TSymbolFinder& AFinder,
@@ -429,6 +449,7 @@ void TFormFileReader::LoadAndParseForm(TSourceModule& Module) {
   if (G.Callbacks.OnMessage) G.Callbacks.OnMessage(G.Callbacks.MessageUserData, "Parsing form file: ", Module.FormFileName());
   std::string Text;
   Module.FormLines.SaveToStream(Text);
+  BinaryValuesAsGroups(Text);
   try {
     TDfmParser Form(G, Parser->Keywords(), *Parser->Finder, Module);
     Form.Parse(Text, Module.ModIdx);

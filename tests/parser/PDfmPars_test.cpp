@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -147,6 +148,8 @@ TEST(DfmParser, NumberedErrorsNameTheRowAndShowTheRowsBefore) {
 TEST(DfmParser, EdgeCasesAndDamagedFiles) {
   const TScratch Dir;
   EXPECT_EQ(Dir.ParseForm("object F: TF\n  object TLabel\n    Left = 1\n  end\nend\n"), "");
+  // Binary data in braces is a value, not a comment that would swallow the next word.
+  EXPECT_EQ(Dir.ParseForm("object F: TF\n  Data = {\n    0A0B\n    0C}\n  object B: TB\n  end\nend\n"), "");
   EXPECT_EQ(Dir.ParseForm("inherited F: TF\n  inline Frame1: TFrame1\n  end\nend\n"), "");
   // A form that never closes its entry, nesting deeper than any form, a binary form cut short,
   // and a file of no form format each end with an error.
@@ -156,6 +159,27 @@ TEST(DfmParser, EdgeCasesAndDamagedFiles) {
   EXPECT_NE(Dir.ParseForm(Deep), "");
   EXPECT_EQ(Dir.ParseForm(std::string("TPF0\x02TF\x01", 8)).rfind("Error loading ", 0), 0u);
   EXPECT_EQ(Dir.ParseForm("just text\n").rfind("Error loading ", 0), 0u);
+}
+
+// The text form cut after every token, and the binary form cut at every
+// byte, end with ok or an engine error.
+TEST(DfmParser, CutFormsEndCleanly) {
+  const TScratch Dir;
+  std::ifstream In(kForms / "MainForm.dfm", std::ios::binary);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  for (size_t End = 0; End <= Text.size(); ++End) {
+    const bool TokenEnd = End == Text.size() || Text[End] == ' ' || Text[End] == '\r';
+    if (!TokenEnd) continue;
+    const std::string Message = Dir.ParseForm(Text.substr(0, End));
+    EXPECT_TRUE(Message.empty() || Message.rfind("DFM Syntax error #", 0) == 0 || Message.rfind("Error loading", 0) == 0)
+        << End << ": " << Message;
+  }
+  std::ifstream Bin(kForms / "BinaryForm.dfm", std::ios::binary);
+  const std::string Bytes((std::istreambuf_iterator<char>(Bin)), std::istreambuf_iterator<char>());
+  for (size_t End = 0; End < Bytes.size(); ++End) {
+    const std::string Message = Dir.ParseForm(Bytes.substr(0, End));
+    EXPECT_EQ(Message.rfind("Error loading", 0), 0u) << End << ": " << Message;
+  }
 }
 
 }  // namespace
