@@ -91,6 +91,19 @@ TEST(DfmParser, TextAndBinaryFormsGiveTheSameObjects) {
   }
 }
 
+// A dotted value whose first part is declared in a used unit marks that
+// unit's entry of the uses list as used by the form.
+TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
+  TParseRun Run(TParseRunOptions{});
+  const TParseRunResult R = Run.Parse((kForms / "UsesForm.pas").string());
+  ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
+  const TSourceModule& M = *Run.MainModule();
+  ASSERT_EQ(M.InterfaceUses.size(), 2u);  // System, FormData
+  ASSERT_GE(M.InterfaceUseMarks.size(), 2u);
+  EXPECT_EQ(M.InterfaceUses[1].Name, "FormData");
+  EXPECT_EQ(M.InterfaceUseMarks[1], 1);
+}
+
 class TScratch {
  public:
   TScratch() : FDir(fs::temp_directory_path() / ("kiv_dfm_" + std::to_string(::getpid()))) {
