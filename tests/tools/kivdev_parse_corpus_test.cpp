@@ -20,7 +20,6 @@ namespace fs = std::filesystem;
 using TRun = kivtest::TKivdevRun;
 
 const fs::path kCorpus = KIV_CORPUS;
-const fs::path kGolden = KIV_FIXTURES "/parser/golden";  // small units of every kind of declaration
 
 std::string LowerExt(const fs::path& Path) {
   std::string Ext = Path.extension().string();
