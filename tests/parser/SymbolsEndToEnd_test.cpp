@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/GString.h"
+#include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PParseRun.h"
@@ -49,6 +50,8 @@ class TUnitRun {
   }
 
   TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+  TSourceModule& Main() const { return *FRun->MainModule(); }
+  TCodeStructures& Structures() const { return *Globals().CodeStructures; }
   // The elements of a list with the name, in list order.
   std::vector<TAbsBaseElement*> All(TSymbolList List, std::string_view Name) const {
     std::vector<TAbsBaseElement*> Out;
@@ -108,6 +111,42 @@ TEST(SymbolsEndToEnd, OverloadedCallsBindByArguments) {
   EXPECT_EQ(TUnitRun::Lines(Foos[1]), TLines{17}) << "a ShortInt never takes 200";
   EXPECT_EQ(TUnitRun::Lines(Bars[0]), TLines{});
   EXPECT_EQ(TUnitRun::Lines(Bars[1]), TLines{18}) << "an array of string is no array of Integer";
+}
+
+TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
+  TUnitRun Run;
+  Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
+  Run.Write("CodeUnit.pas", "unit CodeUnit;\ninterface\nprocedure Work;\nimplementation\n"
+                            "procedure Work; begin end;\nend.\n");
+  Run.Write("IdleUnit.pas", "unit IdleUnit;\ninterface\nimplementation\nend.\n");
+  Run.Write("ImplUnit.pas", "unit ImplUnit;\ninterface\nconst Limit = 3;\nimplementation\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses TypesUnit, CodeUnit, IdleUnit;\n"
+                      "var V: TThing;\n"
+                      "implementation\nuses ImplUnit;\n"
+                      "procedure P;\nbegin\n  Work;\n  V := Limit;\nend;\nend.\n"),
+            "");
+  const TSourceModule& M = Run.Main();
+  ASSERT_EQ(M.InterfaceUses.size(), 4u);  // System first
+  std::vector<uint8_t> Intf = M.InterfaceUseMarks;
+  Intf.resize(4);
+  EXPECT_EQ((std::vector<uint8_t>{Intf[1], Intf[2], Intf[3]}), (std::vector<uint8_t>{1, 2, 0}))
+      << "a type of the interface marks 1, code of the implementation 2, nothing 0";
+  std::vector<uint8_t> Impl = M.ImplementationUseMarks;
+  Impl.resize(1);
+  EXPECT_EQ(Impl[0], 2);
+}
+
+TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
+                      "procedure P;\nvar Value: Integer;\nbegin\n  VALUE := 1;\n  Value := 2;\nend;\nend.\n"),
+            "");
+  ASSERT_TRUE(Run.Structures().BadCaseElements);
+  ASSERT_EQ(Run.Structures().BadCaseElements->Count(), 1);
+  const TBadCaseElement& E = Run.Structures().BadCaseElements->GetElement(0);
+  ASSERT_EQ(E.Locations.size(), 1u);
+  EXPECT_EQ(E.Locations[0].Text, "VALUE");
+  EXPECT_EQ(E.Locations[0].Loc.Position + 1, 7);
 }
 
 }  // namespace
