@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -134,6 +135,47 @@ TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
   std::vector<uint8_t> Impl = M.ImplementationUseMarks;
   Impl.resize(1);
   EXPECT_EQ(Impl[0], 2);
+}
+
+TEST(SymbolsEndToEnd, CallThatNoOverloadTakesKeepsItsArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "procedure Baz(X: Integer; B: Byte); overload;\n"
+                      "procedure Baz(X: Integer; S: ShortInt); overload;\n"
+                      "implementation\n"
+                      "procedure Baz(X: Integer; B: Byte); begin end;\n"
+                      "procedure Baz(X: Integer; S: ShortInt); begin end;\n"
+                      "procedure P;\nvar V: Integer;\nbegin\n  V := 0;\n  Baz(V, 300);\nend;\nend.\n"),  // 12
+            "");
+  for (TAbsBaseElement* B : Run.All(slProcedures, "Baz")) EXPECT_EQ(TUnitRun::Lines(B), TLines{});
+  TAbsBaseElement* V = Run.One(slVariables, "V");
+  ASSERT_NE(V, nullptr);
+  ASSERT_EQ(TUnitRun::Lines(V), (TLines{11, 12}));
+  EXPECT_TRUE(V->GetLastRef().Has(TRefFlag::Read)) << "the argument is still read";
+}
+
+TEST(SymbolsEndToEnd, InnermostWithObjectOwnsTheField) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                   // 1-2
+                      "type TRec = record X: Integer; end;\n"      // 3
+                      "var A, B: TRec;\n"                          // 4
+                      "implementation\n"                           // 5
+                      "procedure P;\nbegin\n"                     // 6-7
+                      "  with A do\n    with B do\n      X := 1;\n"  // 8-10
+                      "end;\nend.\n"),
+            "");
+  TAbsPascalVariable* A = AsVariable(Run.One(slVariables, "A"));
+  TAbsPascalVariable* B = AsVariable(Run.One(slVariables, "B"));
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(A->FindInstanceByName(Run.Globals().LookupName("x")), nullptr);
+  TPascalFieldInstance* BX = B->FindInstanceByName(Run.Globals().LookupName("x"));
+  ASSERT_NE(BX, nullptr);
+  ASSERT_EQ(BX->RefCount(), 1);
+  EXPECT_TRUE(BX->GetLastRef().Has(TRefFlag::Set));
+  // B is read where the with statement names it and, implicitly, where X is written.
+  const TLines BLines = TUnitRun::Lines(B);
+  EXPECT_NE(std::find(BLines.begin(), BLines.end(), 10), BLines.end());
 }
 
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
