@@ -178,6 +178,41 @@ TEST(SymbolsEndToEnd, InnermostWithObjectOwnsTheField) {
   EXPECT_NE(std::find(BLines.begin(), BLines.end(), 10), BLines.end());
 }
 
+// What the context notes as names are resolved: "is" tests, for-in
+// collections, allocations of SysUtils.
+TEST(SymbolsEndToEnd, ResolvedNamesMarkTheirReferences) {
+  TUnitRun Run;
+  Run.Write("SysUtils.pas", "unit SysUtils;\ninterface\nfunction StrAlloc(Size: Cardinal): PChar;\n"
+                            "implementation\nfunction StrAlloc(Size: Cardinal): PChar; begin Result := nil; end;\nend.\n");
+  Run.Write("Other.pas", "unit Other;\ninterface\nfunction WideStrAlloc(Size: Cardinal): PChar;\n"
+                         "implementation\nfunction WideStrAlloc(Size: Cardinal): PChar; begin Result := nil; end;\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses SysUtils;\n"                                 // 1-3
+                      "type TFoo = class end;\n"                                                 // 4
+                      "implementation\nuses Other;\n"                                            // 5-6
+                      "procedure P;\n"                                                            // 7
+                      "var O: TObject; A, B: PChar; L: array of array of Integer; I: Integer;\n" // 8
+                      "begin\n"                                                                   // 9
+                      "  if O is TFoo then ;\n"                                                   // 10
+                      "  for I in L[0] do ;\n"                                                    // 11
+                      "  A := StrAlloc(1);\n"                                                     // 12
+                      "  B := WideStrAlloc(1);\n"                                                 // 13
+                      "end;\nend.\n"),
+            "");
+  TAbsBaseElement* O = Run.One(slVariables, "O");
+  TAbsBaseElement* L = Run.One(slVariables, "L");
+  TAbsBaseElement* A = Run.One(slVariables, "A");
+  TAbsBaseElement* B = Run.One(slVariables, "B");
+  ASSERT_TRUE(O && L && A && B);
+  ASSERT_GE(O->RefCount(), 1);
+  const TRef IsTest = (*O->Refs)[0];
+  EXPECT_TRUE(IsTest.Has(TRefFlag::Is) && IsTest.Has(TRefFlag::SafeRead));
+  EXPECT_EQ(IsTest.Tag1(), Run.One(slTypes, "TFoo")) << "the type tested";
+  ASSERT_EQ(L->RefCount(), 1);
+  EXPECT_TRUE(L->GetLastRef().Has(TRefFlag::ForInit2)) << "the collection of a for-in loop";
+  EXPECT_TRUE(A->GetLastRef().Has(TRefFlag::Created));
+  EXPECT_FALSE(B->GetLastRef().Has(TRefFlag::Created)) << "only SysUtils allocates";
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
