@@ -213,6 +213,21 @@ TEST(SymbolsEndToEnd, ResolvedNamesMarkTheirReferences) {
   EXPECT_FALSE(B->GetLastRef().Has(TRefFlag::Created)) << "only SysUtils allocates";
 }
 
+TEST(SymbolsEndToEnd, WithMemberHidingAGlobalIsRecorded) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TRec = record Name: string; Size: Integer; end;\n"
+                      "var Name: string; R: TRec;\n"
+                      "implementation\n"
+                      "procedure P;\nbegin\n  with R do\n  begin\n    Name := 'x';\n    Size := 1;\n  end;\nend;\nend.\n"),
+            "");
+  TCodeStructures& S = Run.Structures();
+  ASSERT_TRUE(S.WithShadowLocs);
+  ASSERT_EQ(S.WithShadowLocs->Count(), 1) << "Name hides the global; Size hides nothing";
+  EXPECT_EQ((*S.WithShadowLocs)[0].Position + 1, 10);
+  EXPECT_EQ(Run.One(slVariables, "Name")->RefCount(), 0);
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
