@@ -228,6 +228,32 @@ TEST(SymbolsEndToEnd, WithMemberHidingAGlobalIsRecorded) {
   EXPECT_EQ(Run.One(slVariables, "Name")->RefCount(), 0);
 }
 
+// The accessors of properties, chosen among overloads by the arguments a
+// read specifier passes.
+TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TFoo = class\n"                               // 3
+                      "  function GetA: Integer; overload;\n"            // 4
+                      "  function GetA(I: Integer): Integer; overload;\n"  // 5
+                      "  property A: Integer read GetA;\n"               // 6
+                      "  property B[I: Integer]: Integer read GetA;\n"   // 7
+                      "end;\n"
+                      "implementation\n"
+                      "function TFoo.GetA: Integer; begin Result := 0; end;\n"
+                      "function TFoo.GetA(I: Integer): Integer; begin Result := I; end;\n"
+                      "end.\n"),
+            "");
+  const auto Getters = Run.All(slMethodFunctions, "GetA");
+  ASSERT_GE(Getters.size(), 2u);
+  auto ReadObj = [&](const char* Name) {
+    const TAbsBaseElement* P = Run.One(slProperties, Name);
+    return P != nullptr && P->IsProperty() ? static_cast<const TPascalProperty*>(P)->ReadObj : nullptr;
+  };
+  EXPECT_EQ(ReadObj("A"), Getters[0]) << "a plain property reads through the getter without arguments";
+  EXPECT_EQ(ReadObj("B"), Getters[1]) << "an indexed property through the getter of one argument";
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
