@@ -254,6 +254,26 @@ TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
   EXPECT_EQ(ReadObj("B"), Getters[1]) << "an indexed property through the getter of one argument";
 }
 
+TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TFoo = class procedure Run; end;\n"
+                      "implementation\n"
+                      "procedure TFoo.Run; begin end;\n"
+                      "procedure P;\nvar Q: TFoo;\nbegin\n"
+                      "  Q := TFoo.Create;\n"   // 9
+                      "  Q.Run;\n"              // 10
+                      "end;\nend.\n"),
+            "");
+  TAbsPascalVariable* Q = AsVariable(Run.One(slVariables, "Q"));
+  ASSERT_NE(Q, nullptr);
+  EXPECT_EQ(Q->LastSetAs, Run.One(slTypes, "TFoo")) << "the class that steered the constructor";
+  ASSERT_EQ(TUnitRun::Lines(Q), (TLines{9, 10}));
+  const TRef Call = Q->GetLastRef();
+  EXPECT_TRUE(Call.Has(TRefFlag::AlsoMemberAccess));
+  EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
