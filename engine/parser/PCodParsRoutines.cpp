@@ -533,6 +533,12 @@ void TCodeParser::ParseParamGroup(bool Create, bool CollectOnly, int& Counter, i
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol: {
+        if (IsStructuralKeyword(C.KeywordId)) {
+          // The list ends without its ")": the list reader decides.
+          if (!Typed) ApplyUntypedParamKind(ParamKind);
+          C.AdvanceAfterHandler = 0;
+          return;
+        }
         if (AfterName) SyntaxError(166);
         TPascalParameter* P = nullptr;
         if (Create) {

@@ -180,9 +180,9 @@ void TCodeParser::ParseConstSection(TAbsBaseElement* Owner) {
           }
           if (Ends) break;
         }
-        if (Id == kwDeprecated || Id == kwExperimental) {
-          // A hint after a constant is not recorded.
-          const TToken Next = C.PeekTokenKind();
+        const TToken Next = C.PeekTokenKind();
+        if ((Id == kwDeprecated || Id == kwExperimental) && Next != toEquals && Next != toColon) {
+          // A hint after a constant is not recorded (a constant of that name is declared).
           if (Next == toSymbol || IsStringToken(Next)) NextToken();
         } else {
           OpenSection();
@@ -329,6 +329,11 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
           End(Ends);
           break;
         }
+        // A name right after a complete operand begins what follows the value.
+        if (!ExpectOperand && Depth == 0) {
+          End(Ends);
+          break;
+        }
         // A name: what it denotes stands in the value.
         const std::string Word = C.Text;
         const uint64_t Before = TokenCount;
@@ -367,11 +372,13 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         break;
       }
       case toInteger:
-        SetKindIfUnknown(TypeOfIntegerLiteral(C.Text));
-        Operand(C.Text);
-        break;
       case toFloat:
-        SetKindIfUnknown(ktFloat);
+        // A number right after a complete operand is not part of the value.
+        if (!ExpectOperand && Depth == 0) {
+          End(Ends);
+          break;
+        }
+        SetKindIfUnknown(C.TokenKind == toInteger ? TypeOfIntegerLiteral(C.Text) : static_cast<uint8_t>(ktFloat));
         Operand(C.Text);
         break;
       case toColon:
