@@ -615,6 +615,8 @@ void TCodeParser::ParseParamType() {
   switch (C.KeywordId) {
     case kwArray:
       ParseArrayType(true);
+      // array of const: the type reader leaves the word const to its caller.
+      if (C.TokenKind == toSymbol && C.KeywordId == kwConst && C.PrevKeywordId == kwOf) C.AdvanceAfterHandler = 1;
       break;
     case kwFile:
       ParseFileType();

@@ -93,11 +93,14 @@ TEST(RoutineHeadings, HeadingsOfEveryFormParse) {
       {"procedure Ext; external 'lib.dll' name 'Ext' delayed;", ""},
       {"", "procedure Outer; procedure Inner; forward; procedure Inner; begin end; begin Inner; end;"},
       {"", "procedure Local(var X; out Y); label 1; type T = Integer; begin 1: end;"},
+      {"function Fmt(const S: string; const A: array of const): string;",
+       "function Fmt(const S: string; const A: array of const): string; begin Result := S; end;"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string(C[0]) + " | " + C[1]);
     TUnitParse P(Unit(C[0], C[1]));
     EXPECT_TRUE(P.Ok()) << P.Error;
+    EXPECT_EQ(P.Count(slParameters, "const"), 0);
   }
 }
 
