@@ -283,5 +283,24 @@ TEST(RoutineBodies, InheritedWithoutSemicolonKeepsTheParameters) {
   EXPECT_FALSE(AsSubprog(P.Find(slMethodProcedures, "Run", 1))->GetParam(0)->HasFlag(efMustKeep));
 }
 
+// An anonymous method's Result and parameters are its own: writing them
+// inside its body writes nothing of the enclosing routine.
+TEST(RoutineBodies, AnonymousMethodsKeepTheirOwnResultAndParameters) {
+  TUnitParse P(Unit("type TIntFunc = reference to function(S: string): Integer;\n"
+                    "function F(S: string): Integer;",
+                    "function F(S: string): Integer;\n"
+                    "var G: TIntFunc;\n"
+                    "begin\n"
+                    "  G := function(S: string): Integer begin S := ''; Result := 1; end;\n"  // line 9
+                    "  Result := G(S);\n"                                                     // line 10
+                    "end;"));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  const TPascalFunction* F = AsFunction(P.Find(slFunctions, "F"));
+  ASSERT_TRUE(F != nullptr && F->ParamCount() == 1);
+  EXPECT_EQ(P.RefLines(F->ResultVar.get(), true), std::vector<int32_t>{10});
+  EXPECT_TRUE(P.RefLines(F->GetParam(0), true).empty());
+  EXPECT_EQ(P.RefLines(F->GetParam(0), false), std::vector<int32_t>{10});
+}
+
 }  // namespace
 }  // namespace kiv
