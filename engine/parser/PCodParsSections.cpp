@@ -366,7 +366,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
             if (C.InDeclarationKind(dkResourceString))
               CodeStructures->ResourceStrings->AddWithLoc(C.Text, Loc);
             else if (C.Text.size() >= 2)
-              CodeStructures->StringLiterals->AddWithLoc(C.Text, Loc);
+              CodeStructures->DeclStringLiterals->AddWithLoc(C.Text, Loc);
           }
         }
         break;

@@ -14,7 +14,9 @@
 #include <fstream>
 
 #include "foundation/GString.h"
+#include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PStrLoc.h"
 #include "model/PRoutineSlots.h"
 #include "parser/PParseRun.h"
 #include "source/PSrcMod.h"
@@ -267,6 +269,29 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("N"), -1);
   EXPECT_EQ(Key("O"), -1);
   EXPECT_EQ(P.G().Values->GetString(Key("E")), "abcd");
+}
+
+// String literals of declarations and resource strings go to their lists
+// of the run's structure record; a GUID in a type section also to the GUID
+// list.
+TEST(Sections, LiteralsOfDeclarationsAreListed) {
+  TUnitParse P(Unit("type IFoo = interface ['{00000000-0000-0000-C000-000000000046}'] end;\n"
+                    "const S = 'hello'; C = 'x'; G = '{00000000-0000-0000-C000-000000000046}';\n"
+                    "resourcestring R = 'text';",
+                    ""));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  const TCodeStructures& Rec = *P.G().CodeStructures;
+  auto Texts = [](const IStringLocArray& L) {
+    std::vector<std::string> T;
+    for (const TStringLoc& E : L->Strings()) T.push_back(E.Text);
+    return T;
+  };
+  const std::string Guid = "{00000000-0000-0000-C000-000000000046}";
+  EXPECT_EQ(Texts(Rec.DeclStringLiterals), (std::vector<std::string>{Guid, "hello", Guid}));
+  EXPECT_EQ(Texts(Rec.ResourceStrings), std::vector<std::string>{"text"});
+  ASSERT_EQ(P.G().Collected.GuidObjects.size(), 1u);
+  EXPECT_EQ(P.G().Collected.GuidObjects[0].Guid.D4[0], 0xC0);
+  EXPECT_EQ(P.G().Modules->LineNumberOfLoc(P.G().Collected.GuidObjects[0].Location), 3);
 }
 
 // `inherited` passes the routine's parameters on, also where no ";"
