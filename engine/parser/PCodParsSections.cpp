@@ -52,11 +52,12 @@ TGuid GuidOfText(std::string_view S) {
 }
 
 
-// The word operators a value keeps in its text.
+// The word operators a value keeps in its text (set membership included).
 bool IsValueKeyword(uint8_t Id) {
   switch (Id) {
     case kwAnd:
     case kwDiv:
+    case kwIn:
     case kwMod:
     case kwNil:
     case kwNot:
