@@ -19,6 +19,7 @@ TEST(SyntaxErrorsDecls, EachNumberAtItsLine) {
     std::string Text;
     int Number;
     int Line;
+    int Target = 119;
   };
   auto Intf = [](const char* Text) { return Unit(Text, ""); };        // the declarations on line 3
   auto Impl = [](const char* Text) { return Unit("", Text); };        // on line 5
@@ -67,10 +68,15 @@ TEST(SyntaxErrorsDecls, EachNumberAtItsLine) {
       {Intf("procedure P; external 5;"), 127, 3},
       {Intf("procedure P; external 'a' other;"), 28, 3},
       {Intf("procedure P; external 'a' name 'b' 5"), 128, 3},
+      {Impl("procedure P; inline; begin end;"), 182, 5, 5},
+      {Intf("procedure P; inline;"), 188, 3, 5},
+      {Impl("procedure P; inline 5;"), 149, 5, 1},
+      {"unit U; interface implementation procedure P; inline ($90", 150, 1, 1},
+      {Intf("procedure P(A: Integer = 1);"), 4, 3, 3},
   };
   for (const TCase& K : Cases) {
     SCOPED_TRACE(K.Text);
-    const TSnippetResult R = ParseSnippet(K.Text, 119, K.Text.rfind("library", 0) == 0 ? "L.dpr" : "Unit1.pas");
+    const TSnippetResult R = ParseSnippet(K.Text, K.Target, K.Text.rfind("library", 0) == 0 ? "L.dpr" : "Unit1.pas");
     EXPECT_EQ(R.ErrorCode, K.Number) << R.Message;
     EXPECT_EQ(R.ErrorLine, K.Line) << R.Message;
   }
