@@ -73,6 +73,10 @@ TEST(SyntaxErrorsDecls, EachNumberAtItsLine) {
       {Impl("procedure P; inline 5;"), 149, 5, 1},
       {"unit U; interface implementation procedure P; inline ($90", 150, 1, 1},
       {Intf("procedure P(A: Integer = 1);"), 4, 3, 3},
+      {Impl("procedure P 5;"), 147, 5},
+      {Unit("type TFoo = class end;", "procedure TFoo.begin;"), 8, 5},
+      {Unit("type TFoo = class end;", "procedure TFoo.5;"), 9, 5},
+      {Intf("type TFoo = class const A = 1; strict other end;"), 50, 3},
   };
   for (const TCase& K : Cases) {
     SCOPED_TRACE(K.Text);
