@@ -111,15 +111,25 @@ TEST(RoutineHeadings, HeadingsOfEveryFormParse) {
 TEST(RoutineHeadings, MethodsOfGenericTypesFindTheirDeclaration) {
   TUnitParse P(Unit("type\n"
                     "  TList<T> = class procedure Add(const Item: T); end;\n"
-                    "  TOuter = class type TNode<T> = class procedure Foo; end; end;",
+                    "  TOuter = class type TNode<T> = class procedure Foo; end; end;\n"
+                    "  TBox = class procedure Put<T>(const X: T); end;",
                     "procedure TList<T>.Add(const Item: T); begin end;\n"
-                    "procedure TOuter.TNode<T>.Foo; begin end;"));
+                    "procedure TOuter.TNode<T>.Foo; begin end;\n"
+                    "procedure TBox.Put<T>(const X: T); begin end;"));
   ASSERT_TRUE(P.Ok()) << P.Error;
   const TAbsElement* Add = P.Find(slMethodProcedures, "Add");
   const TAbsElement* Foo = P.Find(slMethodProcedures, "Foo");
   ASSERT_TRUE(Add && Foo);
   EXPECT_TRUE(Add->IsImplemented());
   EXPECT_TRUE(Foo->IsImplemented());
+  int Puts = 0;
+  for (const TAbsElement* E : P.G().List(slMethodProcedures).Items)
+    if (E->ModIdx == P.ModIdx && P.G().NameText(E->NameId).rfind("put", 0) == 0) {
+      ++Puts;
+      EXPECT_TRUE(E->IsImplemented()) << E->GetName();
+    }
+  EXPECT_EQ(Puts, 1);
+  EXPECT_EQ(P.Count(slProcedures, "TBox"), 0);
   EXPECT_EQ(P.Count(slProcedures, "TList"), 0);  // no free routine made in their place
   EXPECT_EQ(P.Count(slProcedures, "TOuter"), 0);
 }
