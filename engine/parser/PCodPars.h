@@ -350,7 +350,7 @@ class TCodeParser : public TBaseCodeParser {
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);
   TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
-  void RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
+  void RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
   void ResolvePendingPointerTargets(TPascalType* Type);
   void NoteWellKnownType(TPascalType* Type);
   bool ParseTypeStep(TTypeStepState& State);
@@ -437,7 +437,7 @@ class TCodeParser : public TBaseCodeParser {
   // A field named after the current token, owned by Owner, under declaration.
   class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
   // Kind and text of the next token.
-  TToken NextTokenText(std::string& Text) const;
+  TToken NextTokenText(std::string& Text);
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);

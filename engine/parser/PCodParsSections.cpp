@@ -343,7 +343,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         const TPascalConstant* Source =
             Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
         if (Source != nullptr && Source->ValueKey != -1) {
-          if (Constant != nullptr) Constant->ValueKey = Source->ValueKey;
+          if (Constant != nullptr) Constant->ValueKey = Source->ValueKey.load();
           Operand(Globals().Values->GetString(Source->ValueKey));
         } else if (Source != nullptr && Source->IsEnumerated()) {
           Operand(LowerName(Word));
