@@ -342,9 +342,10 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         C.AdvanceAfterHandler = TokenCount == Before;
         const TPascalConstant* Source =
             Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
-        if (Source != nullptr && Source->ValueKey != -1) {
-          if (Constant != nullptr) Constant->ValueKey = Source->ValueKey.load();
-          Operand(Globals().Values->GetString(Source->ValueKey));
+        const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
+        if (SourceKey != -1) {
+          if (Constant != nullptr) Constant->ValueKey = SourceKey;
+          Operand(Globals().Values->GetString(SourceKey));
         } else if (Source != nullptr && Source->IsEnumerated()) {
           Operand(LowerName(Word));
         } else {

@@ -165,6 +165,31 @@ TEST(RoutineHeadings, UnmatchedOverloadStillDeclaresItsParameters) {
   EXPECT_TRUE(P.RefLines(P.Find(slVariables, "B"), true).empty());
 }
 
+// A nested routine declared forward is implemented by its later heading
+// (one element); nesting beyond the parser's bound ends the module with an
+// engine error, and many nested routines side by side parse.
+TEST(RoutineHeadings, NestedRoutinesForwardAndDeep) {
+  TUnitParse P(Unit("", "procedure Outer; procedure Inner; forward; procedure Other; begin Inner; end;\n"
+                        "procedure Inner; begin end; begin Inner; end;"));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  EXPECT_EQ(P.Count(slProcedures, "Inner"), 1);
+  EXPECT_TRUE(P.Find(slProcedures, "Inner")->IsImplemented());
+  EXPECT_EQ(AsSubprog(P.Find(slProcedures, "Inner"))->SubprogOwner, P.Find(slProcedures, "Outer"));
+  EXPECT_EQ(AsSubprog(P.Find(slProcedures, "Outer"))->NumLocalSubprogs, 2);
+
+  std::string Deep, Wide;
+  for (int i = 0; i < 2000; ++i) Deep += "procedure P;\n";
+  for (int i = 0; i < 2000; ++i) Deep += "begin end;\n";
+  TUnitParse D(Unit("", Deep.c_str()));
+  EXPECT_NE(D.Error.find("Nesting too deep"), std::string::npos) << D.Error;
+
+  Wide = "procedure Outer;\n";
+  for (int i = 0; i < 2000; ++i) Wide += "procedure P" + std::to_string(i) + "; begin end;\n";
+  Wide += "begin end;";
+  TUnitParse W(Unit("", Wide.c_str()));
+  EXPECT_TRUE(W.Ok()) << W.Error;
+}
+
 // The well-known library routines fill the run's slots, two Format
 // functions at most; another run starts with empty slots.
 TEST(RoutineHeadings, WellKnownRoutinesFillTheRunsSlots) {
@@ -266,7 +291,7 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   ASSERT_TRUE(P.Ok()) << P.Error;
   auto Key = [&](const char* Name) {
     const TAbsElement* E = P.Find(slConstants, Name);
-    return E != nullptr && E->IsConstant() ? static_cast<const TPascalConstant*>(E)->ValueKey : -2;
+    return E != nullptr && E->IsConstant() ? static_cast<const TPascalConstant*>(E)->ValueKey.load() : -2;
   };
   EXPECT_NE(Key("A"), Key("B"));
   EXPECT_NE(Key("C"), Key("D"));
