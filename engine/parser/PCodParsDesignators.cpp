@@ -274,8 +274,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toDot:
         if (S.LookupPending) {
-          S.MemberNext = true;
-          S.AfterDot = true;
+          // The name before the dot is looked up as it stands; the word
+          // after it is a member.
           if (!C.IdentText.empty()) {
             if (SameText(C.IdentText, "System")) C.QualifierState = -2;
             TAbsElement* E = Resolve(DefaultFilter);
@@ -283,6 +283,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             if (E == nullptr && C.QualifierState < 0) S.LookupPending = false;
             if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
           }
+          S.MemberNext = true;
+          S.AfterDot = true;
         }
         break;
 
@@ -401,9 +403,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
       }
       TPascalParameter* P = nullptr;
       if (IsIntrinsicReadWrite(R))
-        P = R->GetParam(0);
+        P = R->ParamOrNil(0);
       else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
-        P = R->GetParam(S.ArgIndex);
+        P = R->ParamOrNil(S.ArgIndex);
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
     } else {

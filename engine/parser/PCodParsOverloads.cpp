@@ -160,7 +160,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
 
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
                                         int32_t ArgIndex) {
-  TPascalParameter* P = Chosen->GetParam(ArgIndex);
+  TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
   if (P == nullptr || !Element->Refs) return;
   TRef R = (*Element->Refs)[RefIndex];
   for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
