@@ -484,7 +484,13 @@ bool TParserContext::FindGenericCloseBeforeDot(int32_t& Index) const {
   return StatementBuf->FindGenericCloseBeforeDot(Index);
 }
 
-int32_t TParserContext::CountCallArguments() const { return StatementBuf->CountCallArguments(); }
+int32_t TParserContext::CountCallArguments() const {
+  // A look-ahead may have read the next statement while the current token
+  // still ends the previous one: no call begins here, and counting would
+  // take the next statement's first token as delivered.
+  if (StatementBuf->GetCurrent() < 0) return 0;
+  return StatementBuf->CountCallArguments();
+}
 
 bool TParserContext::FollowsCloseParen() const { return StatementBuf->FollowsCloseParen(); }
 
