@@ -119,6 +119,7 @@ TPascalType* TCodeParser::StringTypeArgument() const {
 // GenericArgs = "<" Type { "," Type } ">"; Element is the generic and gets
 // the instance.
 void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
+  TNestingGuard Guard(*this);
   if (!GenericsAllowed(Target())) SyntaxError(5);
   // Local to this list: a nested list (TList<TList<Integer>>) has its own.
   std::vector<TPascalType*> Args;

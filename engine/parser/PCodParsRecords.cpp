@@ -347,6 +347,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
 
 // VariantPart = CASE [ Tag ":" ] TagType OF Branch { ";" Branch }
 void TCodeParser::ParseVariantPart(TPascalType* Rec) {
+  TNestingGuard Guard(*this);
   NextToken();
   const std::string TagText = Context->Text;
   // A tag name is not looked up: it names the new tag field, and resolving

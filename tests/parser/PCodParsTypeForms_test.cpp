@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ParseSnippet.h"
 #include "ParsedUnits.h"
 
 namespace kiv {
@@ -117,6 +118,30 @@ TEST(TypeForms, AbsoluteClauses) {
   EXPECT_TRUE(R.Var("Y")->HasAbsoluteDirective());
   EXPECT_FALSE(R.Var("Z")->HasAbsoluteDirective());
   EXPECT_EQ(R.Var("Z")->PasTypeKind, ktInt32);
+}
+
+// Type denoters nested 100,000 deep end the module with an engine error
+// (or parse), never with a stack overflow.
+TEST(TypeForms, DeepNestingEndsCleanly) {
+  const int N = 100000;
+  auto Repeat = [N](const std::string& Part) {
+    std::string R;
+    for (int i = 0; i < N; ++i) R += Part + "\r\n";
+    return R;
+  };
+  const std::string Cases[] = {
+      "type T = " + Repeat("record A: ") + "Integer" + Repeat("; end") + ";",
+      "var X: " + Repeat("TList<") + "Integer" + Repeat(">") + ";",
+      "var X: TList" + Repeat("<") + ";",
+      "type T = record " + Repeat("case Integer of 0: (") + "A: Integer" + Repeat(")") + " end;",
+      "type T = " + Repeat("array of ") + "Integer;",
+      "type T<" + Repeat("A: I<") + "B" + Repeat(">") + "> = class end;",
+  };
+  for (const std::string& Declarations : Cases) {
+    const kivtest::TSnippetResult R =
+        kivtest::ParseSnippet("unit M;\r\ninterface\r\n" + Declarations + "\r\nimplementation\r\nend.\r\n");
+    EXPECT_TRUE(R.Ok || !R.Message.empty()) << Declarations.substr(0, 40);
+  }
 }
 
 }  // namespace
