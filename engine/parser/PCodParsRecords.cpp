@@ -8,6 +8,7 @@
 // current token still has to be looked at (false) or is the last one of the
 // construct (true).
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
     bool ClassVarMode = false;
     bool Done = false;
     while (!Done && Context->TokenKind != toEndOfFile) {
+      const uint64_t Before = TokenCount;
       Context->AdvanceAfterHandler = true;
       switch (Context->TokenKind) {
         case toColon:
@@ -87,10 +89,22 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
         default:
           SyntaxError(219);
       }
-      if (!Done && Context->AdvanceAfterHandler) NextToken();
+      if (!Done) EndLoopStep(Before);
     }
   }
   if (Rec != nullptr) Rec->UpdateManagedFlags();
+}
+
+// The end of one step of a token loop: the advance the step asks for. A
+// step that neither advanced nor asked for it would meet the same token for
+// ever.
+void TCodeParser::EndLoopStep(uint64_t Before) {
+  if (Context->AdvanceAfterHandler) {
+    NextToken();
+  } else if (TokenCount == Before) {
+    assert(false && "a token loop step neither advanced nor asked to");
+    NextToken();
+  }
 }
 
 // Reads on into the next statement when the current token ends one.
@@ -302,6 +316,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
   TPascalField* Last = nullptr;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(131);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
@@ -318,7 +333,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
     } else if (Context->TokenKind != toComma) {
       SyntaxError(130);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 
   // An enumeration or a set written inline gets an anonymous type of its
@@ -398,6 +413,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
   int Branch = 1;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(204);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -443,7 +459,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
       default:
         SyntaxError(203);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -451,6 +467,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
 void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(135);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
@@ -473,7 +490,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
     } else {
       SyntaxError(134);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -482,6 +499,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
 bool TCodeParser::ParseVariantFieldType() {
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(133);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -511,7 +529,7 @@ bool TCodeParser::ParseVariantFieldType() {
       default:
         SyntaxError(132);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 

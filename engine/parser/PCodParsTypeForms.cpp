@@ -69,6 +69,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
   bool BoundsSeen = false;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(79);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -108,7 +109,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
       default:
         SyntaxError(78);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -129,6 +130,7 @@ void TCodeParser::ParseFileType() {
   };
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(139);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -159,7 +161,7 @@ void TCodeParser::ParseFileType() {
       default:
         SyntaxError(138);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -172,6 +174,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   int Depth = 1;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(114);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -209,7 +212,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
       default:
         SyntaxError(113);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -235,6 +238,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
   bool Ends = false;
   while (!Ends) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(173);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -297,7 +301,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
       default:
         SyntaxError(172);
     }
-    if (!Ends && Context->AdvanceAfterHandler) NextToken();
+    if (!Ends) EndLoopStep(Before);
   }
 
   for (TAbsElement* E : Declared) {
