@@ -485,9 +485,10 @@ bool TParserContext::FindGenericCloseBeforeDot(int32_t& Index) const {
 }
 
 int32_t TParserContext::CountCallArguments() const {
-  // A look-ahead may have read the next statement while the current token
-  // still ends the previous one: no call begins here, and counting would
-  // take the next statement's first token as delivered.
+  // After a look-ahead past the statement's end the buffer holds the next
+  // statement, but the current token is still the previous one's last: no
+  // call begins there, and the buffer must not take the next statement's
+  // first token as delivered.
   if (StatementBuf->GetCurrent() < 0) return 0;
   return StatementBuf->CountCallArguments();
 }
