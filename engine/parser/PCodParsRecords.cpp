@@ -32,7 +32,19 @@ bool RecordMembersAllowed(TCompilerTarget Target, int Scope) {
 
 // Nested sections (const, type, var) in records: the same targets, local
 // records included.
-bool RecordSectionsAllowed(TCompilerTarget Target) { return Target == 8 || (Target >= 10 && Target <= 127); }
+const TTargetBits& RecordSectionTargets() {
+  static const TTargetBits Set = TargetSetOf({8}, {{10, 127}});
+  return Set;
+}
+// Forward record declarations: the .NET targets of Delphi 8 to 2007.
+const TTargetBits& ForwardRecordTargets() {
+  static const TTargetBits Set = TargetSetOf({10, 12, 14});
+  return Set;
+}
+const TTargetBits& RecordOperatorTargets() {
+  static const TTargetBits Set = TargetSetOf({}, {{10, 127}});
+  return Set;
+}
 
 }  // namespace
 
@@ -65,7 +77,7 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
 
   const TCompilerTarget Target = this->Target();
   if (Context->TokenKind == toSemicolon) {
-    if (Target != 10 && Target != 12 && Target != 14) SyntaxError(5);
+    RequireTargetIn(ForwardRecordTargets());
     Context->AdvanceAfterHandler = false;
   } else {
     bool ClassVarMode = false;
@@ -122,9 +134,7 @@ TToken TCodeParser::NextTokenText(std::string& Text) {
 bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
   const TCompilerTarget Target = this->Target();
   const bool MembersAllowed = RecordMembersAllowed(Target, Context->Scope);
-  auto RequireSections = [&] {
-    if (!RecordSectionsAllowed(Target)) SyntaxError(5);
-  };
+  auto RequireSections = [&] { RequireTargetIn(RecordSectionTargets()); };
   switch (Context->KeywordId) {
     case kwNone:
       break;
@@ -143,7 +153,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
         ClassVarMode = true;
         NextToken();
       } else if (SameText(Next, "operator")) {
-        if (!(Target >= 10 && Target <= 127)) SyntaxError(5);
+        RequireTargetIn(RecordOperatorTargets());
         ClassVarMode = false;
         NextToken();
         ParseMemberHeading(ikRecordOperator, Rec);

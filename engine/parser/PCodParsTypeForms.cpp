@@ -60,6 +60,12 @@ bool EndsProceduralType(uint8_t DirectiveId) {
 
 bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
 
+// array[,] of T: the .NET targets of Delphi 2005 to 2007.
+const TTargetBits& MultiDimensionalDynArrayTargets() {
+  static const TTargetBits Set = TargetSetOf({10, 12, 14});
+  return Set;
+}
+
 }  // namespace
 
 // ArrayType = ARRAY [ "[" IndexRanges "]" ] OF Type      (no bounds: dynamic)
@@ -95,8 +101,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
       case toLeftBrack:
         if (InParameter) SyntaxError(77);
         if (Context->PeekTokenKind() == toComma) {
-          const TCompilerTarget Target = this->Target();
-          if (Target != 10 && Target != 12 && Target != 14) SyntaxError(5);
+          RequireTargetIn(MultiDimensionalDynArrayTargets());
           SetKindOfDeclared(ktArrayDyn);
         } else {
           SetKindOfDeclared(ktArrayStat);
