@@ -95,16 +95,20 @@ TEST(GenericInstances, ElementTypeOnlyForInstancesThatHoldValues) {
       "var\r\n"
       "  Bytes: TArray<Byte>;\r\n"
       "  P: TPair<Integer>;",
-      ""));
+      "procedure Use; begin P.Value := 1; end;"));
   ASSERT_EQ(R.Error, "");
   TPascalType* Bytes = R.TypeOfVar("Bytes");
   ASSERT_NE(Bytes, nullptr);
   EXPECT_EQ(Bytes->BaseType, R.Type("Byte"));
-  // A record instance steers member lookups by its own members.
+  // A record instance steers member lookups by its own members: P.Value
+  // is the instance's field, reached through P.
   TPascalType* Pair = R.TypeOfVar("P");
   ASSERT_NE(Pair, nullptr);
   EXPECT_EQ(Pair->BaseType, nullptr);
-  EXPECT_EQ(R.Var("P")->GetSteeringType(), Pair);
+  TPascalVariable* P = R.Var("P");
+  EXPECT_EQ(P->GetSteeringType(), Pair);
+  ASSERT_EQ(P->FieldInstances.size(), 1u);
+  EXPECT_EQ(P->FieldInstances[0]->StrucField, TParsedUnits::Field(Pair, "Value"));
 }
 
 TEST(GenericInstances, MethodReturningAnInstanceKeepsItsLocalDeclarations) {
