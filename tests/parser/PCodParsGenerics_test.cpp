@@ -65,11 +65,13 @@ TEST(GenericInstances, NestedArgumentsKeepTheNestedInstance) {
   EXPECT_EQ(R.TypeOfVar("Deep")->GetDisplayName(), "TBox<TBox<TBox<Byte>>>");
 }
 
-TEST(GenericInstances, SameNamedArgumentsOfTwoUnitsGiveTwoInstances) {
+TEST(GenericInstances, ArgumentsThatOnlyPrintAlikeGiveTwoInstances) {
   TParsedUnits R({{"Main",
                   "unit Main;\r\ninterface\r\nuses Boxes, Items;\r\n"
                   "type TItem = record Name: string; end;\r\n"
-                  "var Mine: TBox<TItem>;\r\nimplementation\r\nend.\r\n"},
+                  "var Mine: TBox<TItem>;\r\nimplementation\r\n"
+                  "procedure Local;\r\ntype TItem = record Flag: Boolean; end;\r\nvar Inner: TBox<TItem>;\r\n"
+                  "begin end;\r\nend.\r\n"},
                  {"Boxes", std::string("unit Boxes;\r\ninterface\r\n") + kBox + "implementation\r\nend.\r\n"},
                  {"Items",
                   "unit Items;\r\ninterface\r\nuses Boxes;\r\n"
@@ -86,6 +88,12 @@ TEST(GenericInstances, SameNamedArgumentsOfTwoUnitsGiveTwoInstances) {
   ASSERT_NE(MyItem, nullptr);
   EXPECT_NE(TParsedUnits::Field(MyItem, "Name"), nullptr);
   EXPECT_EQ(TParsedUnits::Field(Mine, "Value")->PasType, MyItem);
+  // A local TItem of a routine is another argument again.
+  TPascalType* Inner = R.TypeOfVar("Inner");
+  ASSERT_NE(Inner, nullptr);
+  EXPECT_NE(Inner, Mine);
+  ASSERT_EQ(Inner->GenericArgCount(), 1);
+  EXPECT_NE(TParsedUnits::Field((*Inner->GenericArgs)[0], "Flag"), nullptr);
 }
 
 TEST(GenericInstances, ElementTypeOnlyForInstancesThatHoldValues) {
