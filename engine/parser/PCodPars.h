@@ -443,6 +443,8 @@ class TCodeParser : public TBaseCodeParser {
   class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
   // Kind and text of the next token.
   TToken NextTokenText(std::string& Text);
+  // Ends a token loop's step that began at TokenCount Before.
+  void EndLoopStep(uint64_t Before);
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
