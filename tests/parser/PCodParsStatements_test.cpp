@@ -272,6 +272,31 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
   }
 }
 
+// --- inline variables take their initializer's type --------------------------------
+
+TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
+  const struct {
+    const char* Statement;  // declares V
+    const char* Type;
+  } Cases[] = {
+      {"var V := 'abc';", "UnicodeString"},
+      {"var V := F(1);", "Integer"},
+      {"var V := TObject.Create;", "TObject"},
+      {"for var V in L do ;", "Integer"},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", std::string("function F(X: Integer): Integer;\nvar L: array of Integer;\nbegin\n") +
+                              C.Statement + "\nend;");
+    ASSERT_EQ(Error, "") << C.Statement;
+    kiv::TAbsBaseElement* V = Run.Find(kiv::slVariables, "V");
+    ASSERT_NE(V, nullptr) << C.Statement;
+    ASSERT_NE(V->PasType, nullptr) << C.Statement;
+    EXPECT_EQ(V->PasType->GetName(), C.Type) << C.Statement;
+  }
+}
+
 // --- Format calls --------------------------------------------------------------------
 
 TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
