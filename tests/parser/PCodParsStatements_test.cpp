@@ -188,7 +188,7 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
     const kiv::TAbsElement* A = Run.Globals().SymbolLists[kiv::slParameters][I];
     if (A->IsParameter() && A->HasFlag(kiv::efMustKeep)) ++Kept;
   }
-  EXPECT_GE(Kept, 1);
+  EXPECT_EQ(Kept, 1);
 }
 
 // --- nesting -------------------------------------------------------------------------
