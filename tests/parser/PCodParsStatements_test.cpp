@@ -194,24 +194,27 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
 // --- nesting -------------------------------------------------------------------------
 
 TEST(Statements, DeepNestingEndsWithAnEngineError) {
+  // Parentheses are only counted; what nests in the parser ends with the
+  // engine's message, never with an exhausted stack.
   const int N = 100000;
   const struct {
     const char* What;
     std::string Body;
+    bool Ok;
   } Cases[] = {
-      {"parentheses", "J := " + Repeat("(\n", N) + "1" + Repeat(")\n", N) + ";"},
-      {"calls", "J := " + Repeat("Abs(\n", N) + "1" + Repeat(")\n", N) + ";"},
-      {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N)},
-      {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N)},
-      {"if statements", Repeat("if B then\n", N) + "J := 1;"},
+      {"parentheses", "J := " + Repeat("(\n", N) + "1" + Repeat(")\n", N) + ";", true},
+      {"calls", "J := " + Repeat("Abs(\n", N) + "1" + Repeat(")\n", N) + ";", false},
+      {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N), false},
+      {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N), false},
+      {"if statements", Repeat("if B then\n", N) + "J := 1;", false},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
     const std::string Error =
         Run.ParseUnit("", "var B: Boolean; J: Integer;\nprocedure P;\nbegin\n" + C.Body + "\nend;");
-    // Parentheses are only counted; everything that nests in the parser
-    // ends with the engine's message.
-    if (!Error.empty()) {
+    if (C.Ok) {
+      EXPECT_EQ(Error, "") << C.What;
+    } else {
       EXPECT_NE(Error.find("Nesting too deep"), std::string::npos) << C.What << ": " << Error;
     }
   }
