@@ -139,6 +139,48 @@ TEST(Statements, PathCountsMultiplySequencesAndAddBranches) {
   }
 }
 
+// --- what the style checks read ------------------------------------------------------
+
+TEST(Statements, LocationListsOfTheStyleChecks) {
+  using TList = kiv::ILocList kiv::TCodeStructures::*;
+  const struct {
+    const char* Body;
+    TList List;
+    int32_t Count;
+  } Cases[] = {
+      {"begin end;", &kiv::TCodeStructures::EmptyBlocks, 1},
+      {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
+      {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
+      {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
+      {"if B then ; else J := 1;", &kiv::TCodeStructures::EmptyBranches, 1},
+      {"case J of 1: ; 2: J := 1; end;", &kiv::TCodeStructures::EmptyBranches, 0},
+      {"try J := 1; except end;", &kiv::TCodeStructures::EmptyExceptBlocks, 1},
+      {"try J := 1; finally end;", &kiv::TCodeStructures::EmptyFinallyBlocks, 1},
+      {"try J := 1; except on E: Exception do ; end;", &kiv::TCodeStructures::EmptyHandlers, 1},
+      {"while B do ;", &kiv::TCodeStructures::EmptyWhileBodies, 1},
+      {"for J := 1 to 2 do ;", &kiv::TCodeStructures::EmptyForBodies, 1},
+      {"repeat until B;", &kiv::TCodeStructures::EmptyRepeatBodies, 1},
+      {"if B = True then J := 1;", &kiv::TCodeStructures::BooleanComparisons, 1},
+      {"with R do J := A;", &kiv::TCodeStructures::WithStatements, 1},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("type TR = record A: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\n"
+                                      "procedure P;\nlabel L;\nbegin\n") +
+                              C.Body + "\nend;");
+    ASSERT_EQ(Error, "") << C.Body;
+    // The main module's entries (the small SysUtils has empty blocks of its own).
+    int32_t Count = 0;
+    for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
+    EXPECT_EQ(Count, C.Count) << C.Body;
+  }
+  // Two statements on one line: the second one's line is noted once.
+  TSnippetRun Run;
+  ASSERT_EQ(Run.ParseUnit("", "var J: Integer;\nprocedure P;\nbegin\n  J := 1; J := 2; J := 3;\nend;"), "");
+  EXPECT_EQ(Run.Globals().Collected.StatementLocs->Count(), 1);
+}
+
 // --- statement kinds -----------------------------------------------------------------
 
 TEST(Statements, HandlerPartsEndAloneAndKeepWhatIsOpenAroundThem) {
