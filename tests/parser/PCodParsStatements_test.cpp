@@ -342,6 +342,25 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
   }
 }
 
+// --- unit qualifiers ----------------------------------------------------------------
+
+TEST(Designators, UnitQualifierNamesWhereTheNameIsUnlessALocalOfThatNameExists) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "uses SysUtils;\ntype TR = record Format: Integer; end;",
+      "procedure P;\nvar S: string;\nbegin\n  S := SysUtils.Format('a', []);\nend;\n"
+      "procedure Q;\nvar SysUtils: TR;\nbegin\n  SysUtils.Format := 1;\nend;");
+  ASSERT_EQ(Error, "");
+  kiv::TAbsSubprog* P = Run.Routine("P");
+  kiv::TAbsSubprog* Q = Run.Routine("Q");
+  ASSERT_NE(P, nullptr);
+  ASSERT_NE(Q, nullptr);
+  ASSERT_EQ(P->CallsCount(), 1);
+  EXPECT_EQ(P->Calls[0]->GetName(), "Format");
+  EXPECT_EQ(Q->CallsCount(), 0);
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("SysUtils", true), TRefFlag::AlsoMemberAccess), 1);
+}
+
 // --- Format calls --------------------------------------------------------------------
 
 TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
