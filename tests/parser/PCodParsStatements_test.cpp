@@ -342,6 +342,28 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
   }
 }
 
+// --- anonymous methods --------------------------------------------------------------
+
+TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
+  // The anonymous function's X and Result are its own, and only inside it:
+  // the enclosing function's parameter is not read and its result not set
+  // there, but after it they are F's again.
+  TSnippetRun Run;
+  const std::string Error =
+      Run.ParseUnit("type TIntFunc = reference to function(X: Integer): Integer;",
+                    "function F(X: Integer): Integer;\nvar G: TIntFunc;\nbegin\n"
+                    "  G := function(X: Integer): Integer\n    begin\n      Result := X;\n    end;\n"
+                    "  Result := X;\nend;");
+  ASSERT_EQ(Error, "");
+  auto* F = static_cast<kiv::TPascalFunction*>(Run.Routine("F"));
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->ParamCount(), 1);
+  ASSERT_NE(F->ResultVar, nullptr);
+  // Only the statement after the method reads F's X and sets F's result.
+  EXPECT_EQ(F->GetParam(0)->RefCount(), 1);
+  EXPECT_EQ(F->ResultVar->RefCount(), 1);
+}
+
 // --- unit qualifiers ----------------------------------------------------------------
 
 TEST(Designators, UnitQualifierNamesWhereTheNameIsUnlessALocalOfThatNameExists) {
