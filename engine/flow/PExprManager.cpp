@@ -1,9 +1,10 @@
 #include "flow/PExprManager.h"
 
+#include <algorithm>
 #include <bit>
+#include <limits>
 #include <stdexcept>
 
-#include "flow/PStruct.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -21,6 +22,10 @@ class TPlaceholderExpression final : public TBaseExpression {
   std::string DebugText() const override { return BaseDebugText(*this, "XXX", std::string_view()); }
   std::string Description() const override { return BaseDescription(*this); }
 };
+
+// How far back an argument looks for the one before it (nested calls and
+// their arguments lie between the two).
+constexpr int32_t kArgumentSearchDepth = 4096;
 
 }  // namespace
 
@@ -167,8 +172,11 @@ TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKin
   E->ObjBefore = ObjBefore;
   E->ParamIndex = ParamIndex;
   if (ObjBefore == nullptr && ParamIndex > 0) {
-    // The argument before this one names the called routine.
-    for (int32_t I = FExpressions.Count() - 1; I >= 1; --I) {
+    // The argument before this one names the called routine. It lies close
+    // behind; the search is bounded so that calls whose earlier arguments
+    // were never recorded cannot make appending quadratic.
+    const int32_t Stop = std::max(1, FExpressions.Count() - kArgumentSearchDepth);
+    for (int32_t I = FExpressions.Count() - 1; I >= Stop; --I) {
       const TBaseExpression* Prev = FExpressions.Get(I);
       if (Prev->ParamIndex == ParamIndex - 1) {
         E->ObjBefore = Prev->ObjBefore;
@@ -177,17 +185,8 @@ TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKin
     }
   }
   E->Id = static_cast<uint32_t>(FExpressions.Count());
-  const TModIndex M = Loc.ModIdx;
   TBaseExpression* Made = E.get();
-  const int32_t Index = FExpressions.Add(std::move(E));
-  if (M >= 0 && M < (1 << 20)) {
-    if (static_cast<size_t>(M) >= FModuleFirst.size()) {
-      FModuleFirst.resize(static_cast<size_t>(M) + 1, -1);
-      FModuleLast.resize(static_cast<size_t>(M) + 1, -1);
-    }
-    if (FModuleFirst[static_cast<size_t>(M)] < 0) FModuleFirst[static_cast<size_t>(M)] = Index;
-    FModuleLast[static_cast<size_t>(M)] = Index;
-  }
+  FExpressions.Add(std::move(E));
   FRecordedTokens.Clear();
   return Made;
 }
@@ -197,17 +196,28 @@ TBaseExpression* TExprManager::Expression(int32_t Index) const {
   return FExpressions.Get(Index);
 }
 
-TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const {
-  if (Structure == nullptr || ModIdx < 0 || static_cast<size_t>(ModIdx) >= FModuleFirst.size()) return nullptr;
-  // The whole module: interface, implementation, and a program's main block.
-  const int32_t First = FModuleFirst[static_cast<size_t>(ModIdx)];
-  const int32_t Last = FModuleLast[static_cast<size_t>(ModIdx)];
-  if (First < 0) return nullptr;
-  for (int32_t I = First; I <= Last; ++I) {
-    TBaseExpression* E = FExpressions.Get(I);
-    if (E->Structure == Structure && E->Loc.ModIdx == ModIdx) return E;
-  }
-  return nullptr;
+TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure) const {
+  if (Structure == nullptr) return nullptr;
+  // The parser files an expression under a structure when it records it,
+  // or (a condition read before its statement's structure exists) right
+  // after; the list order makes the first one found the first filed.
+  std::call_once(FStructureIndexOnce, [this] {
+    const int32_t Count = FExpressions.Count();
+    for (int32_t I = 1; I < Count; ++I)
+      if (const TStructure* S = FExpressions.Get(I)->Structure) FStructureIndex.emplace(S, I);
+  });
+  const auto It = FStructureIndex.find(Structure);
+  return It == FStructureIndex.end() ? nullptr : FExpressions.Get(It->second);
+}
+
+bool PublishConstantValue(const TBaseExpression& Expression) {
+  if (Expression.ContextKind != ecConDec || Expression.ObjBefore == nullptr ||
+      !Expression.ObjBefore->IsConstant() || Expression.ValueKind() == vkUnknown)
+    return false;
+  const int32_t Id = Expression.ValueId();
+  if (Id < 0) return false;
+  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id, std::memory_order_relaxed);
+  return true;
 }
 
 TExprManager& InstallExprManager(TAnalysisGlobals& Globals) {

@@ -33,6 +33,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "flow/PBufferFuncs.h"
@@ -151,10 +152,11 @@ class TExprManager final : public IExprManager {
   int32_t ExpressionCount() const override { return FExpressions.Count(); }
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
-  // The first expression recorded inside Structure (the condition of an if
-  // or while, a for loop's start value), in any part of module ModIdx
-  // (a program's main block too); nil when none.
-  TBaseExpression* FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const;
+  // The first expression of the list filed under Structure (the condition
+  // of an if or while, a for loop's start value), in any part of its module
+  // (a program's main block too); nil when none. The first call, once
+  // parsing has ended, indexes the list; any thread may ask.
+  TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
 
   // --- comments ---
   // The seven lists, shared with the store.
@@ -182,10 +184,17 @@ class TExprManager final : public IExprManager {
   TExprValueIds FValueIds;
   TEvaluatorFunctionNames FFunctionNames;
   TBufferRoutineNames FBufferRoutines;
-  // First and last list index of each module's expressions (by module
-  // index; -1 when none), kept as they are appended.
-  std::vector<int32_t> FModuleFirst, FModuleLast;
+  // Each structure's first expression, by FindStructureExpression's first call.
+  mutable std::once_flag FStructureIndexOnce;
+  mutable std::unordered_map<const TStructure*, int32_t> FStructureIndex;
 };
+
+// Gives a constant the value its declaration's expression evaluated to: the
+// expression of a constant declaration (ecConDec) names its constant as
+// ObjBefore, and a known value's id becomes the constant's ValueKey. The
+// thread that evaluates the expression is the one writer of the key after
+// the declaration; false when nothing was published.
+bool PublishConstantValue(const TBaseExpression& Expression);
 
 // Makes the run's expression store (Globals.Expressions, shown to the model
 // as Globals.ExprManager) and gives it. The run's name and value tables and

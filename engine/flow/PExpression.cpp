@@ -1,6 +1,11 @@
 #include "flow/PExpression.h"
 
+#include <algorithm>
 #include <typeinfo>
+
+#include "flow/PExprManager.h"
+#include "flow/Quibrex.BoolEvaluator.h"
+#include "flow/Quibrex.NumEvaluator.h"
 
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
@@ -23,11 +28,6 @@ bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; 
 bool SpellsName(const TAnalysisGlobals* Globals, std::string_view Text, const TAbsElement* Element) {
   if (Globals == nullptr || Element == nullptr || Element->NameId == 0) return false;
   return Globals->Names->IndexOf(Text) == Element->NameId;
-}
-
-template <class T>
-std::vector<T> Slice(const std::vector<T>& V, int32_t First, int32_t Last) {
-  return std::vector<T>(V.begin() + First, V.begin() + Last + 1);
 }
 
 }  // namespace
@@ -86,10 +86,26 @@ bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* Ne
 TExpression::TExpression(TAnalysisGlobals* AGlobals, const TKeywords* Keywords, TExpression* AParent,
                          const TLoc& ALoc, bool InReportedModule, uint8_t AContextKind, int16_t AFirstIndexInParent,
                          int16_t ALastIndexInParent, const TRecordedTokens* Tokens)
-    : TBaseExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent),
-      FKeywords(Keywords) {
+    : TBaseExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent) {
   Parent = AParent;
-  if (Tokens != nullptr) BuildFromTokens(*Tokens);
+  if (Tokens != nullptr && Keywords != nullptr) BuildFromTokens(*Tokens, *Keywords);
+}
+
+void TExpression::AllocateTokens(size_t Count) {
+  // Pointers first, then the 32-bit ids, then the kind bytes: each part
+  // stays aligned.
+  const size_t Bytes = Count * (sizeof(TAbsElement*) + 2 * sizeof(int32_t) + 2 * sizeof(TExprToken));
+  FTokenBlock = Count > 0 ? std::make_unique<std::byte[]>(Bytes) : nullptr;
+  std::byte* P = FTokenBlock.get();
+  const auto Take = [&P, Count]<class T>(TExprSpan<T>& Span) {
+    Span.Bind(reinterpret_cast<T*>(P), Count);
+    P += Count * sizeof(T);
+  };
+  Take(RObjs);
+  Take(RStrs);
+  Take(PStrs);
+  Take(RToks);
+  Take(PToks);
 }
 
 TExpression::~TExpression() {
@@ -105,17 +121,18 @@ std::unique_ptr<TExpression> TExpression::CreateFromTokens(TAnalysisGlobals* AGl
 }
 
 std::unique_ptr<TExpression> TExpression::CreateCopy(const TExpression& Source) {
-  auto Copy = std::make_unique<TExpression>(Source.Globals, Source.FKeywords, nullptr, Source.Loc,
+  auto Copy = std::make_unique<TExpression>(Source.Globals, nullptr, nullptr, Source.Loc,
                                             Source.HasFlag(efInReportedModule), Source.ContextKind, 0, 0, nullptr);
   Copy->Id = Source.Id;
   Copy->SetFlags(Source.Flags());
   Copy->ObjBefore = Source.ObjBefore;
   Copy->Structure = Source.Structure;
-  Copy->PStrs = Source.PStrs;
-  Copy->PToks = Source.PToks;
-  Copy->RObjs = Source.RObjs;
-  Copy->RStrs = Source.RStrs;
-  Copy->RToks = Source.RToks;
+  Copy->AllocateTokens(Source.RToks.size());
+  Copy->PStrs.Assign(Source.PStrs.View());
+  Copy->PToks.Assign(Source.PToks.View());
+  Copy->RObjs.Assign(Source.RObjs.View());
+  Copy->RStrs.Assign(Source.RStrs.View());
+  Copy->RToks.Assign(Source.RToks.View());
   return Copy;
 }
 
@@ -126,35 +143,33 @@ std::string_view TExpression::ValueText(int32_t TextId) const {
   return Globals->Values->GetString(TextId);
 }
 
-void TExpression::BuildFromTokens(const TRecordedTokens& Tokens) {
-  const size_t N = static_cast<size_t>(Tokens.Count());
-  RStrs.resize(N);
-  RObjs.resize(N);
-  RToks.assign(N, etNone);
-  for (size_t K = 0; K < N; ++K) {
+void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords) {
+  const size_t N0 = static_cast<size_t>(Tokens.Count());
+  std::vector<int32_t> Strs(N0);
+  std::vector<TAbsElement*> Objs(N0, nullptr);
+  TExprTokenArray Toks(N0, etNone);
+  for (size_t K = 0; K < N0; ++K) {
     std::string_view Text = Tokens.Text(static_cast<int32_t>(K));
     if (Text.size() > 1 && Text.front() == '\'' && Text.back() == '\'') {
       Text = Text.substr(1, Text.size() - 2);
-      RToks[K] = etConstString;
+      Toks[K] = etConstString;
     } else {
-      RObjs[K] = Tokens.Element(static_cast<int32_t>(K));
+      Objs[K] = Tokens.Element(static_cast<int32_t>(K));
     }
-    RStrs[K] = Intern(Text);
+    Strs[K] = Intern(Text);
   }
-  Classify();
-}
 
-void TExpression::Classify() {
-  const int32_t N = RawCount();
+  // Classification.
+  const int32_t N = static_cast<int32_t>(N0);
   // Positions merged into the one before them, or joined into an empty set.
-  std::vector<bool> Dropped(static_cast<size_t>(N), false);
+  std::vector<bool> Dropped(N0, false);
   std::vector<TExprToken> Open;  // kinds of the open parentheses
   TExprToken Prev = etNone;
-  const auto TextAt = [&](int32_t K) { return ValueText(RStrs[static_cast<size_t>(K)]); };
+  const auto TextAt = [&](int32_t K) { return ValueText(Strs[static_cast<size_t>(K)]); };
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
-    TExprToken Kind = RToks[U];
-    if (Kind != etConstString) Kind = TextToExprToken(TextAt(K), *Globals->Names, *FKeywords);
+    TExprToken Kind = Toks[U];
+    if (Kind != etConstString) Kind = TextToExprToken(TextAt(K), *Globals->Names, Keywords);
     bool Merged = false;
     switch (Kind) {
       case etUnkLeftParen:
@@ -183,25 +198,25 @@ void TExpression::Classify() {
           const std::string_view Next = TextAt(K + 1);
           if (Next == "=") {
             Kind = Left ? etLessOrEqual : etGreaterOrEqual;
-            RStrs[U] = Intern(Left ? "<=" : ">=");
+            Strs[U] = Intern(Left ? "<=" : ">=");
             Merged = true;
           } else if (Left && Next == ">") {
             Kind = etNotEqual;
-            RStrs[U] = Intern("<>");
+            Strs[U] = Intern("<>");
             Merged = true;
           }
         }
         break;
       }
       case etSymbol:
-        Kind = ElementExprToken(RObjs[U]);
+        Kind = ElementExprToken(Objs[U]);
         if (IsIntrinsicKind(Kind)) SetFlag(efHasIntrinsic);
         break;
       case etComma: SetFlag(efHasComma); break;
       case etLeftBracket: SetFlag(efHasBracket); break;
       case etConstHexInteger: {
         int64_t V = 0;
-        if (TryTextToInt64(TextAt(K), V)) RStrs[U] = Intern(std::to_string(V));
+        if (TryTextToInt64(TextAt(K), V)) Strs[U] = Intern(std::to_string(V));
         Kind = etConstInteger;
         break;
       }
@@ -210,7 +225,7 @@ void TExpression::Classify() {
         break;
       default: break;
     }
-    RToks[U] = Kind;
+    Toks[U] = Kind;
     if (Merged) {
       // The pair is one token; the kind before it stays the previous kind.
       Dropped[U + 1] = true;
@@ -224,9 +239,9 @@ void TExpression::Classify() {
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
     if (Dropped[U]) continue;
-    if (Before >= 0 && RToks[static_cast<size_t>(Before)] == etLeftBracket && RToks[U] == etRightBracket) {
-      RToks[static_cast<size_t>(Before)] = etEmptySet;
-      RStrs[static_cast<size_t>(Before)] = Intern("[]");
+    if (Before >= 0 && Toks[static_cast<size_t>(Before)] == etLeftBracket && Toks[U] == etRightBracket) {
+      Toks[static_cast<size_t>(Before)] = etEmptySet;
+      Strs[static_cast<size_t>(Before)] = Intern("[]");
       Dropped[U] = true;
       Before = -1;
       continue;
@@ -234,18 +249,16 @@ void TExpression::Classify() {
     Before = K;
   }
   size_t Kept = 0;
-  for (size_t U = 0; U < static_cast<size_t>(N); ++U) {
+  for (size_t U = 0; U < N0; ++U) Kept += Dropped[U] ? 0 : 1;
+  AllocateTokens(Kept);
+  size_t At = 0;
+  for (size_t U = 0; U < N0; ++U) {
     if (Dropped[U]) continue;
-    RStrs[Kept] = RStrs[U];
-    RObjs[Kept] = RObjs[U];
-    RToks[Kept] = RToks[U];
-    ++Kept;
+    RStrs[At] = PStrs[At] = Strs[U];
+    RObjs[At] = Objs[U];
+    RToks[At] = PToks[At] = Toks[U];
+    ++At;
   }
-  RStrs.resize(Kept);
-  RObjs.resize(Kept);
-  RToks.resize(Kept);
-  PStrs = RStrs;
-  PToks = RToks;
 }
 
 // --- sub-expressions ---------------------------------------------------------------
@@ -271,14 +284,16 @@ std::unique_ptr<TBaseExpression> TExpression::CreateSubExpression(TAbsElement* S
     if (Sub) Sub->Parent = this;
   }
   if (!Sub) {
-    auto E = std::make_unique<TExpression>(Globals, FKeywords, this, Loc, HasFlag(efInReportedModule),
+    auto E = std::make_unique<TExpression>(Globals, nullptr, this, Loc, HasFlag(efInReportedModule),
                                            AContextKind, static_cast<int16_t>(First), static_cast<int16_t>(Last),
                                            nullptr);
-    E->PStrs = Slice(PStrs, First, Last);
-    E->PToks = Slice(PToks, First, Last);
-    E->RObjs = Slice(RObjs, First, Last);
-    E->RStrs = Slice(RStrs, First, Last);
-    E->RToks = Slice(RToks, First, Last);
+    const size_t From = static_cast<size_t>(First), Count = static_cast<size_t>(Last - First + 1);
+    E->AllocateTokens(Count);
+    E->PStrs.Assign(PStrs.View().subspan(From, Count));
+    E->PToks.Assign(PToks.View().subspan(From, Count));
+    E->RObjs.Assign(RObjs.View().subspan(From, Count));
+    E->RStrs.Assign(RStrs.View().subspan(From, Count));
+    E->RToks.Assign(RToks.View().subspan(From, Count));
     E->SetFlagsFromRawTokens();
     Sub = std::move(E);
   }
@@ -316,7 +331,7 @@ void TExpression::SplitSubExpressions() {
 }
 
 void TExpression::SplitInto(TBaseExpressionArray& Into) {
-  const std::span<const TExprToken> Toks(RToks);
+  const std::span<const TExprToken> Toks = RToks.View();
   const auto Append = [&](std::unique_ptr<TBaseExpression> Sub) {
     if (Sub) Into.push_back(std::move(Sub));
   };
@@ -359,20 +374,260 @@ bool TExpression::BindElement(TAbsElement* Element) {
   return false;
 }
 
+// --- evaluation ----------------------------------------------------------------------
+
+namespace {
+
+bool NamesSomething(TExprToken K) {
+  return K == etSymbol || K == etConstSymbol || K == etSubCall || K == etType || K == etVar || IsIntrinsicKind(K);
+}
+
+bool IsQuoted(std::string_view S) { return S.size() >= 2 && S.front() == '\'' && S.back() == '\''; }
+
+// Only the words True, False, not, and, or, xor and parentheses.
+bool IsBooleanText(std::string_view S) {
+  bool Any = false;
+  size_t Pos = 0;
+  while (Pos < S.size()) {
+    size_t Blank = S.find(' ', Pos);
+    if (Blank == std::string_view::npos) Blank = S.size();
+    const std::string_view W = S.substr(Pos, Blank - Pos);
+    Pos = Blank + 1;
+    if (W.empty()) continue;
+    const bool Value = SameText(W, "True") || SameText(W, "False");
+    if (!Value && !SameText(W, "not") && !SameText(W, "and") && !SameText(W, "or") && !SameText(W, "xor") &&
+        W != "(" && W != ")")
+      return false;
+    Any = Any || Value;
+  }
+  return Any;
+}
+
+// The built-ins of the numeric evaluator whose result is a real.
+bool IsRealFunction(std::string_view Name) {
+  for (std::string_view F : {"arctan", "cos", "exp", "frac", "int", "ln", "pi", "sin", "sqrt"})
+    if (SameText(Name, F)) return true;
+  return false;
+}
+
+bool IsNonFinite(std::string_view S) {
+  return SameText(S, "INF") || SameText(S, "-INF") || SameText(S, "NAN") || SameText(S, "-NAN");
+}
+
+template <class T>
+bool Compare(TExprToken Op, const T& L, const T& R) {
+  switch (Op) {
+    case etEqual: return L == R;
+    case etNotEqual: return L != R;
+    case etLess: return L < R;
+    case etLessOrEqual: return L <= R;
+    case etGreater: return L > R;
+    case etGreaterOrEqual: return L >= R;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result) {
+  const std::string_view L = TrimView(Left), R = TrimView(Right);
+  if (IsQuoted(L) || IsQuoted(R)) {
+    // Strings compare by their characters, letter case included.
+    if (!IsQuoted(L) || !IsQuoted(R)) return false;
+    Result = Compare(Op, L.substr(1, L.size() - 2), R.substr(1, R.size() - 2));
+    return true;
+  }
+  if (Op == etEqual && SameText(L, R) && !L.empty()) {
+    Result = true;
+    return true;
+  }
+  bool BL = false, BR = false;
+  if (IsBooleanText(L) && IsBooleanText(R)) {
+    if (!EvaluateBoolWordsGrouped(L, BL) || !EvaluateBoolWordsGrouped(R, BR)) return false;
+    Result = Compare(Op, int{BL}, int{BR});  // False < True
+    return true;
+  }
+  bool FailedL = true, FailedR = true;
+  std::string VL, VR;
+  EvaluateConstText(L, FailedL, VL);
+  EvaluateConstText(R, FailedR, VR);
+  if (FailedL || FailedR || VL.empty() || VR.empty()) return false;
+  int64_t IL = 0, IR = 0;
+  double FL = 0, FR = 0;
+  if (TryTextToInt64(VL, IL) && TryTextToInt64(VR, IR)) {
+    Result = Compare(Op, IL, IR);
+  } else if (TryTextToFloat(VL, FL) && TryTextToFloat(VR, FR)) {
+    Result = Compare(Op, FL, FR);
+  } else if (Op == etEqual || Op == etNotEqual) {
+    Result = SameText(VL, VR) == (Op == etEqual);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool EvaluateBoolWordsGrouped(std::string_view Text, bool& Value) {
+  // Words of the open groups, innermost last; each closed group is reduced
+  // to one word, so every word is reduced once.
+  std::vector<std::string> Words;
+  std::vector<size_t> Opens;
+  const auto Reduce = [&Words](size_t From, bool& Out) {
+    std::string Group;
+    for (size_t I = From; I < Words.size(); ++I) Group += Words[I] + " ";
+    Words.resize(From);
+    return EvaluateBoolWords(Group, Out);
+  };
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    const size_t Blank = Text.find(' ', Pos);
+    const std::string_view W = Text.substr(Pos, (Blank == std::string_view::npos ? Text.size() : Blank) - Pos);
+    Pos = Blank == std::string_view::npos ? Text.size() : Blank + 1;
+    if (W.empty()) continue;
+    if (W == "(") {
+      Opens.push_back(Words.size());
+    } else if (W == ")") {
+      bool Inner = false;
+      if (Opens.empty() || !Reduce(Opens.back(), Inner)) return false;
+      Opens.pop_back();
+      Words.emplace_back(Inner ? "True" : "False");
+    } else {
+      Words.emplace_back(W);
+    }
+  }
+  return Opens.empty() && Reduce(0, Value);
+}
+
+std::string TExpression::ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const {
+  std::string S;
+  for (int32_t K = std::max(First, 0); K <= Last && K < static_cast<int32_t>(PToks.size()); ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (PToks[U] == etNone && PStrs[U] == 0) continue;  // erased
+    if (!S.empty()) S += ' ';
+    const bool Quoted = QuoteStrings && PToks[U] == etConstString;
+    if (Quoted) S += '\'';
+    S += ValueText(PStrs[U]);
+    if (Quoted) S += '\'';
+  }
+  return S;
+}
+
+bool TExpression::EvaluateValue(TExprValue& V) const {
+  if (HasFlag(efHasComma)) return false;
+  for (TExprToken K : PToks)
+    if (NamesSomething(K)) return false;
+  const int32_t N = static_cast<int32_t>(PToks.size());
+  const std::string Text = ProcessedText(0, N - 1, false);
+  if (Text.empty() || Text == "[ ]") return false;
+  const TExprTokenArray Plain = TokensWithoutParens();
+  int32_t Strings = 0, Comparisons = 0, Open = 0, Pos = -1;
+  bool BooleanOnly = true, Float = false;
+  for (int32_t K = 0; K < N; ++K) {
+    const TExprToken T = PToks[static_cast<size_t>(K)];
+    if (T == etLeftParen) ++Open;
+    if (T == etRightParen) --Open;
+    Strings += T == etConstString ? 1 : 0;
+    Float = Float || T == etConstFloat || T == etDiv ||
+            (T == etMathFunc && IsRealFunction(ValueText(PStrs[static_cast<size_t>(K)])));
+    if (IsComparisonExprToken(T)) {
+      ++Comparisons;
+      if (Pos < 0 && Open == 0) Pos = K;
+    }
+    if (!IsLogicalExprToken(T) && T != etConstBoolean && T != etLeftParen && T != etRightParen) BooleanOnly = false;
+  }
+  TAnalysisGlobals& G = *Globals;
+  const auto SetBoolean = [&](bool B) {
+    V.ValueKind = vkBoolean;
+    V.ValueId = G.Values->Add(B ? "True" : "False");
+    V.Value.AsBoolean = B;
+    return true;
+  };
+  if (Plain.size() == 1 && Plain[0] == etNil) {
+    V.ValueKind = vkNil;
+    V.ValueId = G.Values->Add("nil");
+    return true;
+  }
+  if (Comparisons > 0) {
+    // Only a comparison outside parentheses splits the text; a nested one is
+    // decided by the sub-expression around it.
+    bool B = false;
+    if (Pos < 0 ||
+        !EvaluateComparison(PToks[static_cast<size_t>(Pos)], ProcessedText(0, Pos - 1, true),
+                            ProcessedText(Pos + 1, N - 1, true), B))
+      return false;
+    return SetBoolean(B);
+  }
+  if (BooleanOnly) {
+    bool B = false;
+    return EvaluateBoolWordsGrouped(Text, B) && SetBoolean(B);
+  }
+  if (Plain.size() == 1 && Plain[0] == etConstString) {
+    for (int32_t K = 0; K < N; ++K)
+      if (PToks[static_cast<size_t>(K)] == etConstString) V.ValueId = PStrs[static_cast<size_t>(K)];
+    V.ValueKind = vkString;
+    return true;
+  }
+  if (Strings > 0) return false;
+  bool Failed = true;
+  std::string Result;
+  EvaluateConstText(Text, Failed, Result);
+  if (Failed || Result.empty() || IsNonFinite(Result)) return false;
+  int64_t I = 0;
+  double F = 0;
+  // "/" divides as reals in Delphi: 3/2 is 1.5 and 4/2 the real 2.
+  if (!Float && TryTextToInt64(Result, I)) {
+    V.ValueKind = vkInt64;
+    V.Value.AsInt64 = I;
+  } else if (TryTextToFloat(Result, F)) {
+    V.ValueKind = vkFloat;
+    V.Value.AsFloat = F;
+  } else {
+    return false;
+  }
+  V.ValueId = G.Values->Add(Result);
+  return true;
+}
+
+bool TExpression::Evaluate() {
+  SetFlag(efEvaluated);
+  TExprValue V;
+  const bool Found = RawCount() > 0 && Globals != nullptr && EvaluateValue(V);
+  if (!Found) {
+    V = TExprValue();
+    V.ValueKind = vkUnknown;
+    V.ValueId = Globals != nullptr ? Globals->Values->Add("??") : 0;
+  }
+  ExprValue = V;
+  if (Found && Parent != nullptr) {
+    // The parent, evaluated after its parts, sees the value in their place.
+    TExpression& P = *Parent;
+    const int32_t First = FirstIndexInParent, Last = LastIndexInParent;
+    if (First >= 0 && First <= Last && Last < static_cast<int32_t>(P.PToks.size())) {
+      P.PStrs[static_cast<size_t>(First)] = ExprValue.ValueId;
+      P.PToks[static_cast<size_t>(First)] = static_cast<TExprToken>(TokenKind());
+      for (int32_t K = First + 1; K <= Last; ++K) {
+        P.PStrs[static_cast<size_t>(K)] = 0;
+        P.PToks[static_cast<size_t>(K)] = etNone;
+      }
+    }
+  }
+  return Found;
+}
+
 // --- texts ---------------------------------------------------------------------------
+
+void TExpression::AppendRawText(std::string& S, size_t Position) const {
+  // A string literal keeps its quotes, so that 'a' and a never read alike.
+  const bool Quoted = RToks[Position] == etConstString;
+  if (Quoted) S += '\'';
+  S += ValueText(RStrs[Position]);
+  if (Quoted) S += '\'';
+}
 
 std::string TExpression::JoinedText(int32_t First, int32_t Last) const {
   std::string S;
   for (int32_t K = First; K <= Last; ++K) {
     const size_t U = static_cast<size_t>(K);
-    // A string literal keeps its quotes, so that 'a' and a never read alike.
-    if (RToks[U] == etConstString) {
-      S += '\'';
-      S += ValueText(RStrs[U]);
-      S += '\'';
-    } else {
-      S += ValueText(RStrs[U]);
-    }
+    AppendRawText(S, U);
     const TExprToken Next = K + 1 < RawCount() ? RToks[U + 1] : TExprToken{etNone};
     if (NeedsBlankBetweenTokens(RToks[U], Next)) S += ' ';
   }
@@ -391,32 +646,18 @@ std::string TExpression::SubText(int32_t First, int32_t Last) const {
   return First > Last ? std::string() : JoinedText(First, Last);
 }
 
-std::string TExpression::RawTextBefore(int32_t Pos) const {
+std::string TExpression::RawTextBetween(int32_t First, int32_t Last) const {
   std::string S;
-  for (int32_t K = 0; K < Pos && K < RawCount(); ++K) {
+  for (int32_t K = std::max(First, 0); K <= Last && K < RawCount(); ++K) {
     const size_t U = static_cast<size_t>(K);
-    if (RToks[U] == etLeftParen || RToks[U] == etRightParen) continue;
-    if (RToks[U] == etConstString)
-      S += "'" + std::string(ValueText(RStrs[U])) + "'";
-    else
-      S += ValueText(RStrs[U]);
+    if (RToks[U] != etLeftParen && RToks[U] != etRightParen) AppendRawText(S, U);
   }
   return S;
 }
 
-std::string TExpression::RawTextAfter(int32_t Pos) const {
-  std::string S;
-  for (int32_t K = Pos + 1; K < RawCount(); ++K) {
-    if (K < 0) continue;
-    const size_t U = static_cast<size_t>(K);
-    if (RToks[U] == etLeftParen || RToks[U] == etRightParen) continue;
-    if (RToks[U] == etConstString)
-      S += "'" + std::string(ValueText(RStrs[U])) + "'";
-    else
-      S += ValueText(RStrs[U]);
-  }
-  return S;
-}
+std::string TExpression::RawTextBefore(int32_t Pos) const { return RawTextBetween(0, Pos - 1); }
+
+std::string TExpression::RawTextAfter(int32_t Pos) const { return RawTextBetween(Pos + 1, RawCount() - 1); }
 
 std::string TExpression::Description() const {
   std::string S = BaseDescription(*this) + " \"" + SourceText() + "\" => ";

@@ -16,6 +16,8 @@
 // thread or the one analysis worker that owns its group). A sub-expression
 // writes only into its own parent. Texts go to and come from the run's value
 // table, which is safe from any thread.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -29,6 +31,17 @@
 namespace kiv {
 
 class TKeywords;
+
+// Decides a comparison Op (=, <>, <, <=, >, >=) between the texts of its two
+// sides, each evaluated first: numbers compare as numbers (as Int64 when
+// both are integers, signs included, else as reals), quoted strings by
+// their characters with letter case, other texts only for = and <> and
+// ignoring case. False when a side does not evaluate (nothing decided).
+bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result);
+
+// Reduces Boolean words with parentheses ("not ( True and False )") group
+// by group; false when the text is no such expression.
+bool EvaluateBoolWordsGrouped(std::string_view Text, bool& Value);
 
 // The tokens of the expression being recorded: texts (kept in one buffer)
 // with the element the parser bound to each, or nil.
@@ -61,6 +74,49 @@ class TRecordedTokens {
   std::vector<TToken> FTokens;
 };
 
+// A fixed-length array of one expression's token data, a view into the
+// expression's one token block. Elements may be rewritten in place; the
+// view itself is never re-seated by assignment (Assign copies contents).
+template <class T>
+class TExprSpan {
+ public:
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+
+  TExprSpan() = default;
+  TExprSpan(const TExprSpan&) = delete;
+  TExprSpan& operator=(const TExprSpan&) = delete;
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  T& operator[](size_t Index) { return FData[Index]; }
+  const T& operator[](size_t Index) const { return FData[Index]; }
+  T* begin() { return FData; }
+  T* end() { return FData + FSize; }
+  const T* begin() const { return FData; }
+  const T* end() const { return FData + FSize; }
+  const T& front() const { return FData[0]; }
+  const T& back() const { return FData[FSize - 1]; }
+  std::span<const T> View() const { return std::span<const T>(FData, FSize); }
+  // Copies Source's elements (as many as both hold).
+  void Assign(std::span<const T> Source) {
+    for (size_t I = 0; I < FSize && I < Source.size(); ++I) FData[I] = Source[I];
+  }
+
+  friend bool operator==(const TExprSpan& A, const TExprSpan& B) { return std::ranges::equal(A, B); }
+  friend bool operator==(const TExprSpan& A, const std::vector<T>& B) { return std::ranges::equal(A, B); }
+
+ private:
+  friend class TExpression;
+  void Bind(T* Data, size_t Size) {
+    FData = Data;
+    FSize = static_cast<uint32_t>(Size);
+  }
+  T* FData = nullptr;
+  uint32_t FSize = 0;
+};
+
 class TExpression final : public TBaseExpression {
  public:
   // Without Tokens the arrays stay empty; with them the arrays are built and
@@ -80,11 +136,12 @@ class TExpression final : public TBaseExpression {
 
   TBaseExpressionArray SubExpressions;  // owned: TExpression or literal objects
   TExprValue ExprValue;                 // kind vkUnknown and id 0 until evaluated
-  std::vector<int32_t> PStrs;           // processed token texts (value-table ids)
-  TExprTokenArray PToks;                // processed token kinds
-  std::vector<TAbsElement*> RObjs;      // the element bound to each raw token
-  std::vector<int32_t> RStrs;           // raw token texts (value-table ids)
-  TExprTokenArray RToks;                // raw token kinds
+  // The token arrays, all of one length, in one block the expression owns.
+  TExprSpan<int32_t> PStrs;             // processed token texts (value-table ids)
+  TExprSpan<TExprToken> PToks;          // processed token kinds
+  TExprSpan<TAbsElement*> RObjs;        // the element bound to each raw token
+  TExprSpan<int32_t> RStrs;             // raw token texts (value-table ids)
+  TExprSpan<TExprToken> RToks;          // raw token kinds
 
   int32_t RawCount() const { return static_cast<int32_t>(RToks.size()); }
 
@@ -104,6 +161,17 @@ class TExpression final : public TBaseExpression {
   // last raw position back, the first unbound one spelling its name gets it
   // with its token kind (raw and processed). False when none spells it.
   bool BindElement(TAbsElement* Element);
+
+  // --- evaluation ---
+  // Evaluates the processed tokens when none of them names something (no
+  // symbol, variable, constant, routine or type, no comma, no intrinsic
+  // call): nil alone, a comparison, Boolean words, one string, or a
+  // numeric expression. Sets efEvaluated; the value goes to ExprValue (an
+  // unknown value when none was found) and, for a sub-expression, into its
+  // parent's processed tokens in place of its own. True when a value was
+  // found. Results are Delphi's: parentheses group, signs count, "/"
+  // divides as reals.
+  bool Evaluate();
 
   // --- texts ---
   std::string SourceText() const override;
@@ -139,14 +207,21 @@ class TExpression final : public TBaseExpression {
   bool TestsNotNil(const TAbsElement* Element) const override;
 
  private:
-  void BuildFromTokens(const TRecordedTokens& Tokens);
-  void Classify();
+  void BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords);
+  // Makes the token block for Count tokens; the arrays are then filled.
+  void AllocateTokens(size_t Count);
   bool TestsNil(const TAbsElement* Element, TExprToken Op) const;
   void SplitInto(TBaseExpressionArray& Into);
   int32_t Intern(std::string_view Text) const;
   std::string JoinedText(int32_t First, int32_t Last) const;
+  std::string RawTextBetween(int32_t First, int32_t Last) const;
+  void AppendRawText(std::string& S, size_t Position) const;
+  // The processed texts of positions First..Last, blank-separated, erased
+  // positions skipped.
+  std::string ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const;
+  bool EvaluateValue(TExprValue& Value) const;
 
-  const TKeywords* FKeywords;
+  std::unique_ptr<std::byte[]> FTokenBlock;
 };
 
 }  // namespace kiv

@@ -39,7 +39,9 @@
 //   parser's scratch state.
 // - A reader writes only its own results: the state of the expression it
 //   processes, value texts (Values), comments under their list's lock, the
-//   reference-list cache (its own lock).
+//   reference-list cache (its own lock), and the value key of the constant
+//   whose declaration's expression it evaluated (an atomic word that the
+//   parser sets once, at the declaration, before that expression exists).
 // - Safe from any thread at any time: the name, value and display-name
 //   tables (lookups lock-free, adds serialised inside the table, a string
 //   never moves); display and qualified names (an element's cache is filled

@@ -846,7 +846,11 @@ class TPascalConstant : public TAbsPascalVariable {
   explicit TPascalConstant(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalConstant) {}
 
   uint16_t EnumOrdinal = 0;  // ordinal of an enumeration value
-  int32_t ValueKey = -1;     // id of the value text in the run's value table
+  // Id of the value text in the run's value table; -1 for none. The parser
+  // sets it at the declaration; afterwards the thread that evaluates the
+  // constant's expression is its one writer while the parser may read it,
+  // so it is an atomic word.
+  std::atomic<int32_t> ValueKey{-1};
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;

@@ -485,10 +485,12 @@ bool TParserContext::FindGenericCloseBeforeDot(int32_t& Index) const {
 }
 
 int32_t TParserContext::CountCallArguments() const {
-  // needed by stmts: after a look-ahead refilled the buffer, the current
-  // token lies in the window before and no call follows it; the buffer would
-  // otherwise take the next statement's first token as delivered and lose it.
-  return StatementBuf->GetCurrent() < 0 ? 0 : StatementBuf->CountCallArguments();
+  // After a look-ahead past the statement's end the buffer holds the next
+  // statement, but the current token is still the previous one's last: no
+  // call begins there, and the buffer must not take the next statement's
+  // first token as delivered.
+  if (StatementBuf->GetCurrent() < 0) return 0;
+  return StatementBuf->CountCallArguments();
 }
 
 bool TParserContext::FollowsCloseParen() const { return StatementBuf->FollowsCloseParen(); }

@@ -131,8 +131,13 @@ void TExprRecorder::Stop() {
       }
       break;
     }
-    default:
-      if (MakeExpression(0, FirstElement)) {
+    default: {
+      // A constant's value names its constant, so that its evaluation can
+      // give the constant the value.
+      TAbsElement* Before = FirstElement;
+      if (Before == nullptr && Kind == ecConDec && FHost.DeclaredConstantCount() > 0)
+        Before = FHost.DeclaredConstant(0);
+      if (MakeExpression(0, Before)) {
         for (int I = 0; I < FHost.DeclaredConstantCount(); ++I) {
           TAbsTypedElement* Typed = AsTyped(FHost.DeclaredConstant(I));
           if (Typed == nullptr) continue;
@@ -145,6 +150,7 @@ void TExprRecorder::Stop() {
         }
       }
       break;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -253,6 +254,122 @@ TEST(CompositeExpressions, CopiesAreIndependent) {
   C->PToks[0] = etConstInteger;
   EXPECT_EQ(E.PToks[0], etVar);
   EXPECT_EQ(C->SourceText(), E.SourceText());  // the raw arrays are the source
+}
+
+// Splits, evaluates the parts from the last to the first (each before its
+// parent), then the expression, as the evaluation pass does.
+bool EvaluateTree(TExpression& E) {
+  E.SplitSubExpressions();
+  std::vector<TExpression*> Order;
+  std::vector<TExpression*> Work{&E};
+  while (!Work.empty()) {
+    TExpression* X = Work.back();
+    Work.pop_back();
+    Order.push_back(X);
+    for (const auto& Sub : X->SubExpressions)
+      if (IsCompositeExpression(Sub.get())) Work.push_back(static_cast<TExpression*>(Sub.get()));
+  }
+  for (size_t I = Order.size(); I > 1; --I) Order[I - 1]->Evaluate();
+  return E.Evaluate();
+}
+
+TEST(ExpressionValues, ResultsAreDelphis) {
+  TExprRun R;
+  struct TCase {
+    std::initializer_list<std::string_view> Tokens;
+    uint8_t Kind;
+    std::string_view Value;  // the value's text; unchecked for vkUnknown
+  } Cases[] = {
+      // Precedence and parentheses.
+      {{"(", "1", "+", "2", ")", "*", "3"}, vkInt64, "9"},
+      {{"1", "+", "2", "*", "3"}, vkInt64, "7"},
+      {{"(", "(", "2", ")", ")", "*", "(", "3", "+", "1", ")"}, vkInt64, "8"},
+      {{"sqrt", "(", "16", ")"}, vkFloat, "4"},
+      // Real division.
+      {{"3", "/", "2"}, vkFloat, "1.5"},
+      {{"4", "/", "2"}, vkFloat, "2"},
+      {{"7", "div", "2"}, vkInt64, "3"},
+      {{"-", "7", "mod", "2"}, vkInt64, "-1"},
+      {{"1", "shl", "65"}, vkInt64, "2"},
+      // Signs in comparisons.
+      {{"-", "1", "<", "0"}, vkBoolean, "True"},
+      {{"-", "5", ">", "-", "10"}, vkBoolean, "True"},
+      {{"3", ">", "10"}, vkBoolean, "False"},
+      {{"1.0", "=", "1"}, vkBoolean, "True"},
+      {{"1E20", ">", "9223372036854775807"}, vkBoolean, "True"},
+      {{"(", "1", "<", "2", ")", "and", "(", "3", ">", "4", ")"}, vkBoolean, "False"},
+      // Booleans, parentheses kept.
+      {{"not", "(", "True", "and", "False", ")"}, vkBoolean, "True"},
+      {{"not", "True", "and", "False"}, vkBoolean, "False"},
+      {{"True", "<", ">", "False"}, vkBoolean, "True"},
+      {{"False", "<", "True"}, vkBoolean, "True"},
+      // Strings compare with letter case.
+      {{"'a'", "=", "'A'"}, vkBoolean, "False"},
+      {{"'a'", "<", "'b'"}, vkBoolean, "True"},
+      {{"(", "'x'", ")"}, vkString, "x"},
+      {{"(", "nil", ")"}, vkNil, "nil"},
+      // No value: faults of 64-bit arithmetic, names, lists, sides that do not evaluate.
+      {{"1", "div", "0"}, vkUnknown, ""},
+      {{"1", "mod", "0"}, vkUnknown, ""},
+      {{"1", "/", "0"}, vkUnknown, ""},
+      {{"-", "9223372036854775808", "div", "-", "1"}, vkUnknown, ""},
+      {{"1e308", "*", "10"}, vkUnknown, ""},
+      {{"round", "(", "1e20", ")"}, vkUnknown, ""},
+      {{"1", "+", "x"}, vkUnknown, ""},
+      {{"[", "1", ",", "2", "]"}, vkUnknown, ""},
+      {{"1", "<", "(", "2"}, vkUnknown, ""},
+      {{"1", "=", "2", "=", "3"}, vkUnknown, ""},
+  };
+  for (const TCase& C : Cases) {
+    TExpression& E = R.Composite(C.Tokens, ecIfCond);
+    const std::string Text = E.SourceText();
+    EXPECT_EQ(EvaluateTree(E), C.Kind != vkUnknown) << Text;
+    EXPECT_TRUE(E.HasFlag(efEvaluated));
+    EXPECT_EQ(E.ValueKind(), C.Kind) << Text;
+    const std::string_view Expected = C.Kind != vkUnknown ? C.Value : "??";
+    EXPECT_EQ(R.G.Values->GetString(E.ValueId()), Expected) << Text;
+  }
+}
+
+TEST(ExpressionValues, PartsGiveTheirValuesToTheirParent) {
+  TExprRun R;
+  TExpression& E = R.Composite({"(", "1", "+", "2", ")", "*", "3"});
+  E.SplitSubExpressions();
+  auto& Part = static_cast<TExpression&>(*E.SubExpressions[0]);
+  ASSERT_TRUE(Part.Evaluate());
+  EXPECT_EQ(Part.AsInt64(), 3);
+  EXPECT_EQ(E.PToks, (TKinds{etLeftParen, etConstInteger, etNone, etNone, etRightParen, etMultiply, etConstInteger}));
+  EXPECT_EQ(R.G.Values->GetString(E.PStrs[1]), "3");
+  EXPECT_EQ(E.RToks[2], etPlus);  // the raw tokens stay as recorded
+  ASSERT_TRUE(E.Evaluate());
+  int64_t V = 0;
+  EXPECT_TRUE(E.EvaluatedInt64(V));
+  EXPECT_EQ(V, 9);
+  EXPECT_EQ(E.Description(), "Ass ID=" + std::to_string(E.Id) + " Unit1.pas(10) \"(1+2)*3\" => 9");
+}
+
+TEST(ExpressionValues, ComparisonOfEvaluatedTexts) {
+  struct TCase {
+    TExprToken Op;
+    std::string_view L, R;
+    std::optional<bool> Result;
+  } Cases[] = {
+      {etLess, "-1", "0", true},
+      {etGreaterOrEqual, "2.5", "2.50", true},
+      {etLessOrEqual, "1E3", "999", false},
+      {etEqual, "abc", "ABC", true},  // equal texts ignoring case, unevaluated
+      {etNotEqual, "'abc'", "'ABC'", true},
+      {etLess, "'abc'", "1", std::nullopt},
+      {etLess, "1 +", "2", std::nullopt},
+      {etEqual, "True", "not False", true},
+  };
+  for (const TCase& C : Cases) {
+    bool Result = false;
+    EXPECT_EQ(EvaluateComparison(C.Op, C.L, C.R, Result), C.Result.has_value()) << C.L << " " << C.R;
+    if (C.Result) {
+      EXPECT_EQ(Result, *C.Result) << C.L << " " << C.R;
+    }
+  }
 }
 
 TEST(CompositeExpressions, HugeAndDeepExpressionsStayBounded) {

@@ -173,6 +173,7 @@ TEST(ExprRecorder, DeclarationsFileTheirExpressions) {
   ASSERT_EQ(C->Expressions().size(), 1u);
   EXPECT_EQ(C->Expressions()[0]->AsInt64(), 5);
   EXPECT_EQ(C->Expressions()[0]->ContextKind, ecConDec);
+  EXPECT_EQ(C->Expressions()[0]->ObjBefore, C);  // its evaluation gives C the value
   // type T = array[1..N + 1] of Byte;
   TPascalType* T = R.Type("T", ktArrayStat);
   R.Host.Declared = {T};
@@ -298,8 +299,9 @@ TEST(ExprRecorder, ConditionsAreFoundFromTheirStructure) {
   R.Rec.Stop();
   EXPECT_EQ(R.Expr(1)->Structure, &Loop);
   EXPECT_EQ(R.Expr(3)->Structure, &If);
-  EXPECT_EQ(R.Store.FindStructureExpression(&Loop, 0), R.Expr(1));
-  EXPECT_EQ(R.Store.FindStructureExpression(&If, 0), R.Expr(2));
+  // A program's main block is searched like any other part.
+  EXPECT_EQ(R.Store.FindStructureExpression(&Loop), R.Expr(1));
+  EXPECT_EQ(R.Store.FindStructureExpression(&If), R.Expr(2));
   EXPECT_NE(R.Expr(2)->DebugText().find(" Struc=" + std::to_string(If.BlockId())), std::string::npos);
 }
 
