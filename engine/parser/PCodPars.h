@@ -561,7 +561,8 @@ class TCodeParser : public TBaseCodeParser {
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
-  void InferInlineVarType(TAbsElement* LastDesignated);
+  class TAbsPascalVariable* InlineVarTarget() const;
+  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);
