@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flow/PExprManager.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
@@ -167,10 +168,18 @@ void CreateCodeStructures(TCodeStructures& Rec) {
 
 namespace {
 
+// Module indexes from here on name no module of a run: an entry that
+// carries one belongs to no range rather than growing the tables.
+constexpr TModIndex kModuleLimit = 1 << 20;
+
 // Builds the first/last tables of one list whose entry I lies in the module
 // ModuleOf(I).
 template <class F>
-void BuildIndex(int32_t Count, F ModuleOf, std::vector<int32_t>& First, std::vector<int32_t>& Last) {
+void BuildIndex(int32_t Count, F AModuleOf, std::vector<int32_t>& First, std::vector<int32_t>& Last) {
+  const auto ModuleOf = [&AModuleOf](int32_t I) {
+    const TModIndex m = AModuleOf(I);
+    return m < kModuleLimit ? m : TModIndex{-1};
+  };
   TModIndex highest = -1;
   for (int32_t l = 0; l < Count; ++l) highest = std::max(highest, ModuleOf(l));
   First.assign(static_cast<size_t>(highest + 1), -1);
@@ -229,6 +238,8 @@ TCodeStructures& InstallCodeStructures(TAnalysisGlobals& Globals) {
   Globals.Structures = Globals.CodeStructures.get();
   return *Globals.CodeStructures;
 }
+
+TCodeStructures* RunCodeStructures(const TAnalysisGlobals& Globals) { return Globals.CodeStructures.get(); }
 
 // --- queries ----------------------------------------------------------------------------------
 
@@ -367,11 +378,10 @@ bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec
   return added;
 }
 
-TBaseExpression* StructureExpression(const TStructure* S, const IExprManager* Manager) {
-  if (S == nullptr || Manager == nullptr) return nullptr;
-  const int32_t index = S->FirstExprIndex();
-  if (index <= 0 || index >= Manager->ExpressionCount()) return nullptr;
-  return Manager->Expression(index);
+TBaseExpression* StructureExpression(const TStructure* S) {
+  if (S == nullptr || S->Context().Globals == nullptr) return nullptr;
+  const TExprManager* manager = RunExprManager(*S->Context().Globals);
+  return manager != nullptr ? manager->FindStructureExpression(S, S->StartLoc.ModIdx) : nullptr;
 }
 
 }  // namespace kiv

@@ -34,7 +34,6 @@ namespace kiv {
 class TAnalysisGlobals;
 class TAbsSubprog;
 class TBaseExpression;
-class IExprManager;
 
 // One raise statement.
 struct TRaise {
@@ -147,6 +146,8 @@ void IndexCodeStructures(TCodeStructures& Rec);
 void FreeCodeStructures(TCodeStructures& Rec);
 // Gives the run its record (Globals.CodeStructures, Globals.Structures).
 TCodeStructures& InstallCodeStructures(TAnalysisGlobals& Globals);
+// The run's record; nil before InstallCodeStructures.
+TCodeStructures* RunCodeStructures(const TAnalysisGlobals& Globals);
 
 // --- queries (the index tables must be built) ---
 // The positions in the list of Kind (1..7) of the first and last entry of
@@ -171,8 +172,10 @@ bool IsOutsideSomeTopLevelIfThenBranch(const TLoc& Loc, const TCodeStructures& R
 bool IsInLoopStructure(const TLoc& Loc, const TCodeStructures& Rec);
 // The try structures that start inside the routine's body; true when any.
 bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec, std::vector<TTryStructure*>& List);
-// The first expression recorded with the structure, from the run's
-// expression store; nil when none was noted or the store lacks it.
-TBaseExpression* StructureExpression(const TStructure* S, const IExprManager* Manager);
+// The first expression recorded inside the structure (the condition of an
+// if or a while, the start value of a for), wherever in its module the
+// structure stands: a routine, a unit's initialization or a program's main
+// block. Nil when the run keeps no expressions or none was recorded there.
+TBaseExpression* StructureExpression(const TStructure* S);
 
 }  // namespace kiv

@@ -196,18 +196,31 @@ TBaseExpression* TExprManager::Expression(int32_t Index) const {
   return FExpressions.Get(Index);
 }
 
-TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure) const {
+TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const {
   if (Structure == nullptr) return nullptr;
   // The parser files an expression under a structure when it records it,
   // or (a condition read before its statement's structure exists) right
-  // after; the list order makes the first one found the first filed.
-  std::call_once(FStructureIndexOnce, [this] {
-    const int32_t Count = FExpressions.Count();
-    for (int32_t I = 1; I < Count; ++I)
-      if (const TStructure* S = FExpressions.Get(I)->Structure) FStructureIndex.emplace(S, I);
-  });
+  // after, while it is still the newest entry; the list order makes the
+  // first one found the first filed.
+  std::lock_guard<std::mutex> Lock(FStructureLock);
+  if (FIndexed > 1) {
+    const int32_t Newest = FIndexed - 1;
+    const TStructure* Now = FExpressions.Get(Newest)->Structure;
+    if (Now != FNewestIndexedStructure) {
+      const auto Old = FStructureIndex.find(FNewestIndexedStructure);
+      if (Old != FStructureIndex.end() && Old->second == Newest) FStructureIndex.erase(Old);
+      if (Now != nullptr) FStructureIndex.emplace(Now, Newest);
+    }
+  }
+  const int32_t Count = FExpressions.Count();
+  for (int32_t I = FIndexed; I < Count; ++I)
+    if (const TStructure* S = FExpressions.Get(I)->Structure) FStructureIndex.emplace(S, I);
+  FIndexed = std::max(FIndexed, Count);
+  FNewestIndexedStructure = FIndexed > 1 ? FExpressions.Get(FIndexed - 1)->Structure : nullptr;
   const auto It = FStructureIndex.find(Structure);
-  return It == FStructureIndex.end() ? nullptr : FExpressions.Get(It->second);
+  if (It == FStructureIndex.end()) return nullptr;
+  TBaseExpression* E = FExpressions.Get(It->second);
+  return E->Loc.ModIdx == ModIdx ? E : nullptr;
 }
 
 bool PublishConstantValue(const TBaseExpression& Expression) {
@@ -216,7 +229,7 @@ bool PublishConstantValue(const TBaseExpression& Expression) {
     return false;
   const int32_t Id = Expression.ValueId();
   if (Id < 0) return false;
-  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id, std::memory_order_relaxed);
+  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id);
   return true;
 }
 

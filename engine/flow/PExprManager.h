@@ -153,10 +153,10 @@ class TExprManager final : public IExprManager {
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
   // The first expression of the list filed under Structure (the condition
-  // of an if or while, a for loop's start value), in any part of its module
-  // (a program's main block too); nil when none. The first call, once
-  // parsing has ended, indexes the list; any thread may ask.
-  TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
+  // of an if or while, a for loop's start value), in any part of module
+  // ModIdx (a program's main block too); nil when none. Each call indexes
+  // what was appended since the one before; any thread may ask.
+  TBaseExpression* FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const;
 
   // --- comments ---
   // The seven lists, shared with the store.
@@ -184,9 +184,13 @@ class TExprManager final : public IExprManager {
   TExprValueIds FValueIds;
   TEvaluatorFunctionNames FFunctionNames;
   TBufferRoutineNames FBufferRoutines;
-  // Each structure's first expression, by FindStructureExpression's first call.
-  mutable std::once_flag FStructureIndexOnce;
+  // Each structure's first expression, indexed as FindStructureExpression
+  // is asked: the entries below FIndexed are in, and the structure the
+  // newest of them had then (the parser may still file it elsewhere).
+  mutable std::mutex FStructureLock;
   mutable std::unordered_map<const TStructure*, int32_t> FStructureIndex;
+  mutable int32_t FIndexed = 1;
+  mutable const TStructure* FNewestIndexedStructure = nullptr;
 };
 
 // Gives a constant the value its declaration's expression evaluated to: the

@@ -134,17 +134,6 @@ class TStructure {
   // The class name the dumps print.
   const char* ClassName() const;
 
-  // The expressions recorded with this structure: the first one's index in
-  // the run's expression list (the condition of an if or while, the start
-  // value of a for), 0 while none. Whoever files an expression under the
-  // structure notes it here, so that the structure's first expression is
-  // found in any part of a module (a program's main block as well as a
-  // routine of an implementation part) without a search.
-  void NoteExpression(int32_t ExprIndex) {
-    if (FFirstExprIndex == 0 && ExprIndex > 0) FFirstExprIndex = ExprIndex;
-  }
-  int32_t FirstExprIndex() const { return FFirstExprIndex; }
-
   TStructureContext& Context() const { return *FContext; }
 
  protected:
@@ -153,7 +142,6 @@ class TStructure {
   void DumpStructure(std::vector<std::string>& Lines, int Indent) const;
 
   TStructureContext* FContext;
-  int32_t FFirstExprIndex = 0;
 };
 
 class TCondStructure : public TStructure {

@@ -133,8 +133,8 @@ class TBaseExpression {
   // by "<>" (either operand order). Literal values answer false.
   virtual bool TestsEqualNil(const TAbsElement* /*Element*/) const { return false; }
   virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
-  // needed by structs: the expression has been evaluated to a 64-bit
-  // integer, given in Value (for-loop bounds decide whether a loop runs).
+  // The expression's value is known as a 64-bit integer (a literal, or an
+  // evaluated expression of that kind): it is given in Value.
   virtual bool EvaluatedInt64(int64_t& /*Value*/) const { return false; }
 
  private:

@@ -90,6 +90,9 @@ class TCodeParser : public TBaseCodeParser {
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
+  // The side records the finder and the registrator share with the run's
+  // control-structure record (empty without one).
+  TLookupRecords LookupRecords();
   // The module element made by the heading (nil before it).
   TAbsElement* ModuleElement() const { return FModuleElement; }
 
@@ -127,9 +130,6 @@ class TCodeParser : public TBaseCodeParser {
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
   void ImplementationUsesResolved() override;
-  // The side records the finder and the registrator share with the run's
-  // control-structure record.
-  TLookupRecords LookupRecords();
   std::vector<TAbsElement*> FOwnInterfaceElements;
   TAbsElement* FModuleElement = nullptr;
   // ==== end [frame] ====
@@ -186,6 +186,9 @@ class TCodeParser : public TBaseCodeParser {
   TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine);
   // The body, asm block or inline code begins: the routine is implemented here.
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
+  // The declaration sections that may follow a routine heading (const,
+  // resourcestring, label, type, var) at their keyword; false for another word.
+  bool ParseLocalSection();
   // Fills the run's slots of the well-known library functions.
   void NoteWellKnownFunction(TAbsSubprog* Routine);
 
@@ -238,6 +241,8 @@ class TCodeParser : public TBaseCodeParser {
     bool operator==(const TTokenMark&) const = default;
   };
   TTokenMark TokenMark() const;
+  // The text with its ASCII letters in lower case, as names are interned.
+  static std::string LowerName(std::string_view Text);
   // A hint directive (deprecated, experimental, platform, ...) on every
   // name of the declaration being read; false when the word is none.
   bool ApplyDeclarationHint(uint8_t DirectiveId);
@@ -337,8 +342,10 @@ class TCodeParser : public TBaseCodeParser {
     TAbsBaseElement* TypeRead = nullptr;
     bool IndexMark = false;
   };
+  void FinishLoopRound(uint64_t Before);
   bool EndsNestedTypeSection();
   void ReadStrictVisibility(int ErrorCode);
+  int32_t GenericNameId(int32_t NameId, int32_t Arity) const;
   void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);
@@ -472,9 +479,10 @@ class TCodeParser : public TBaseCodeParser {
   // input). EndLoc: the location of the end that closed the list or an
   // empty begin-end block, else NoLoc.
   bool ParseStatements(TLoc& EndLoc);
-  // Statements until the list ends; inline declarations made in the list are
-  // visible up to its end only.
-  void ParseStatementList(TLoc& EndLoc);
+  // Statements until the list ends (with StopAtElse also at an else that
+  // follows a statement); inline declarations made in the list are visible
+  // up to its end only.
+  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false);
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
@@ -539,11 +547,20 @@ class TCodeParser : public TBaseCodeParser {
  private:
   struct TDesignatorState;
   struct TCaseState;
+  struct TStatementState;
+  void ParseDesignatorStatement(TStatementState& State);
+  // A loop step that leaves the current token to be looked at again must
+  // have moved on; debug builds assert it, others step over the token.
+  void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   void InferInlineVarType(TAbsElement* LastDesignated);
-  bool HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs);
-  void NoteZeroInit(TAbsBaseElement* Target, int WithEarlierFlag, int CleanFlag);
+  bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
+  void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
+  TAbsTypedElement* ZeroInitTarget(bool WholeValue);
+  bool IsReported(const TLoc& Loc) const;
+  bool InConstructorBody() const;
+  void ParseAnonymousMethodAt(int FunctionError, int ProcedureError);
   void ResetPendingLocs() {
     PendingExitLoc = NoLoc;
     PendingRaiseLoc = NoLoc;

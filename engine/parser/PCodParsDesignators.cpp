@@ -72,6 +72,7 @@ struct TCodeParser::TDesignatorState {
   int QualifierModule = -1;   // module of a unit qualifier
   TAbsElement* Result = nullptr;
   TLoc NameLoc = NoLoc;       // where the pending name stands
+  int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
   // else the one of the token that ends the name.
   TIdKindFilter InForce = DefaultFilter;
@@ -115,6 +116,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   C.QualifierState = -1;
   C.SetIdentText(C.Text);
   S.NameLoc = CurrentLoc();
+  S.NameId = C.NameId;
   NextToken();
   if (C.TokenKind == toDot) ReadUnitQualifier(S);
 
@@ -162,6 +164,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         }
         C.SetIdentText(C.Text);
         S.NameLoc = CurrentLoc();
+        S.NameId = C.NameId;
         if (DotBefore && S.LookupPending) Resolve(DefaultFilter);
         break;
       }
@@ -214,12 +217,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toEquals:
       case toComma:
-        if (C.TokenKind == toComma && C.InStatementKind(skWithExpression)) {
-          if (++WithObjectIndex >= 2) {
-            if (C.Recording) Structures().SeveralObjectsWith->Add(CurrentLoc());
-            WithObjectIndex = 0;
-          }
-        }
+        // A comma of a with header is counted by the expression around the
+        // designator, which sees it next.
         if (C.TokenKind == toEquals && C.InTypecast()) C.MarkTypecastOperand();
         if (NamePending()) Resolve(DefaultFilter);
         return EndHere();
@@ -298,12 +297,13 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             Name += "<>";
             if (Globals().Names->IndexOf(Name) >= 0) {
               C.SetIdentText(Name);
+              S.NameId = -1;
               Resolve(DefaultFilter);
             }
           } else if (NamePending()) {
             Resolve(DefaultFilter, false, Arity);
           }
-          ParseGenericArgs();
+          ParseGenericArgs(S.Result);
           S.GenericArgsDone = true;
           if (C.InPropertyDeclaration()) return EndHere();
           break;
@@ -353,11 +353,16 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (S.MemberNext && !C.HasSteeringType() && !S.GenericArgsDone) {
     S.MemberNext = false;
   } else {
-    std::string Name = Text;
-    if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
+    // The word's id as the token gave it, unless the name was made here.
+    int32_t NameId = S.NameId;
+    if (GenericCount > 0 || NameId < 0) {
+      std::string Name = Text;
+      if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
+      NameId = Globals().Names->Add(Name);
+    }
     bool IsSelf = false;
     const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
-    E = Finder->FindSymbol(Globals().Names->Add(Name), IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+    E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
     if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule) {
       std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
       if (GenericCount > 0) UnitName += "<>";
@@ -396,9 +401,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
       }
       TPascalParameter* P = nullptr;
       if (IsIntrinsicReadWrite(R))
-        P = R->GetParam(0);
+        P = R->ParamOrNil(0);
       else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
-        P = R->GetParam(S.ArgIndex);
+        P = R->ParamOrNil(S.ArgIndex);
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
     } else {
@@ -437,8 +442,11 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (TAbsPascalVariable* V = AsVariable(E)) {
     TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
     const TAbsSubprog* Current = C.CurrentSubprog();
+    const TAbsSubprog* Signature = V->ProcTypeSub;
+    if (Signature == nullptr)
+      if (const TAbsTypedElement* Type = AsTyped(V->PasType)) Signature = Type->ProcTypeSub;
     if (V->IsProceduralTyped() && C.CodeRegion == 3 && Assigned != nullptr && Current != nullptr &&
-        SameParamLists(Assigned, V->ProcTypeSub != nullptr ? static_cast<TAbsElement*>(V->ProcTypeSub) : V, false)) {
+        Signature != nullptr && SameParamLists(Assigned, Signature, false)) {
       TRefList& Refs = V->GetRefs();
       for (int I = V->RefCount() - 1; I >= 0; --I) {
         const TRef& Ref = Refs[I];
@@ -470,7 +478,8 @@ int TCodeParser::ReadUnitQualifier(TDesignatorState& S) {
   int Skip = 0;
   int Consumed = 0;  // tokens after the current "." read so far
   while (true) {
-    if (Finder->IsInSymbolTable(Globals().Names->IndexOf(Text))) break;
+    const int32_t NameId = Globals().Names->IndexOf(Text);
+    if (NameId >= 0 && Finder->IsInSymbolTable(NameId)) break;
     const int M = ResolveUnitIndex(Text);
     if (M >= 0) {
       Found = M;

@@ -56,6 +56,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
   while (!End && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = true;
     bool Designator = false;
+    const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == 0 || C.PrevKind == toDot) {
@@ -76,9 +77,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           case kwShl:
           case kwShr:
           case kwXor:
+            // An operator stands between: a "[" or "(" after it is no index
+            // or call of the operand before it.
+            AfterDesignator = false;
             break;
           case kwIf:
             ++CondDepth;
+            AfterDesignator = false;
             break;
           case kwThen:
             if (CondDepth > 0) break;
@@ -118,15 +123,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             break;
           case kwFunction:
           case kwProcedure:
-            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 116 : 117);
-            ParseAnonymousMethod(C.KeywordId == kwFunction);
-            if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
-              C.AdvanceAfterHandler = true;
-              TLoc BodyEnd;
-              ParseStatementList(BodyEnd);
-              NextToken();
-              C.AdvanceAfterHandler = false;
-            }
+            ParseAnonymousMethodAt(116, 117);
             break;
           case kwIs:
             if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118) SyntaxError(301);
@@ -153,7 +150,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         if (Reporting) {
           NoteZeroInitLiteral();
           const TLoc Loc = CurrentLoc();
-          if (C.Text.size() > 1 && IsLocReported(*Globals().SourceModules, Loc))
+          if (C.Text.size() > 1 && IsReported(Loc))
             Structures().StringLiterals->AddWithLoc(C.Text, Loc);
         }
         AfterDesignator = false;
@@ -178,7 +175,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
           if (C.TokenKind == toInteger && C.Text != "0") {
             const TLoc Loc = CurrentLoc();
-            if (IsLocReported(*Globals().SourceModules, Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
+            if (IsReported(Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
           }
           if (C.TokenKind == toEquals) NoteBooleanComparison();
         }
@@ -247,11 +244,10 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         AfterDesignator = false;
         if (Collect && ArgIndex == 1) Format.AddArg();
         C.PopStatementKind(skAtOperand);
-        if (Mode == 0 && C.InStatementKind(skWithExpression)) {
-          if (++WithObjectIndex >= 2) {
-            if (Reporting) Structures().SeveralObjectsWith->Add(CurrentLoc());
-            WithObjectIndex = 0;
-          }
+        // The objects of a with header are numbered 1, 2, ... in order; the
+        // statement names several objects once its second one begins.
+        if (Mode == 0 && ParenDepth == 0 && BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
+          if (++WithObjectIndex == 2 && Reporting) Structures().SeveralObjectsWith->Add(CurrentLoc());
         }
         if (Mode == 1 && BracketDepth == 0 && ParenDepth == 0) End = true;
         break;
@@ -288,9 +284,19 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           Format.AddToken(toSymbol, LastDesignated, Format.ArgTokenCount() > TokensBefore, TokensBefore);
       }
     }
-    if (!End && C.AdvanceAfterHandler) NextToken();
+    if (End) break;
+    if (C.AdvanceAfterHandler)
+      NextToken();
+    else
+      EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
+}
+
+// The location lies in a module the run reports on (a parser without the
+// run's module list reports nothing).
+bool TCodeParser::IsReported(const TLoc& Loc) const {
+  return Globals().SourceModules != nullptr && IsLocReported(*Globals().SourceModules, Loc);
 }
 
 // --- inline variables ----------------------------------------------------------------
@@ -344,11 +350,11 @@ void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
 
 // No write to Target before its last reference inside the innermost open
 // routine (or, with UnknownArgs, no pass to an argument of unknown kind).
-bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) {
+bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs) {
   const TAbsSubprog* Routine = Context->CurrentSubprog();
   const TLoc Begin = Routine != nullptr ? Routine->CodeBeginsLoc : NoLoc;
-  TRefList& Refs = Target->GetRefs();
-  const int N = Target->RefCount();
+  TRefList& Refs = Element->GetRefs();
+  const int N = Element->RefCount();
   for (int I = 0; I < N - 1; ++I) {
     const TRef& R = Refs[I];
     if (!R.Flags.Has(UnknownArgs ? TRefFlag::UnkP : TRefFlag::Set)) continue;
@@ -357,43 +363,47 @@ bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Target, bool UnknownArgs) {
   return true;
 }
 
-void TCodeParser::NoteZeroInit(TAbsBaseElement* Target, int WithEarlierFlag, int CleanFlag) {
-  if (!HasNoEarlierWrite(Target, false)) return;
-  Target->SetZeroInitKind(WithEarlierFlag);
-  if (HasNoEarlierWrite(Target, true)) Target->SetZeroInitKind(CleanFlag);
+void TCodeParser::NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag) {
+  if (!HasNoEarlierWrite(Element, false)) return;
+  Element->SetZeroInitKind(WithEarlierFlag);
+  if (HasNoEarlierWrite(Element, true)) Element->SetZeroInitKind(CleanFlag);
+}
+
+// The assignment's target when a literal or a name right here may be its
+// redundant zero initialisation: not inside a loop, at a reported location,
+// and (WholeValue) not just a part of a larger expression.
+TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
+  TParserContext& C = *Context;
+  TAbsTypedElement* T = AsTyped(C.TargetElement);
+  if (T == nullptr || C.InLoop() || !IsReported(CurrentLoc())) return nullptr;
+  if (WholeValue) {
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toRightPar || Next == toRightBrack || Next == toComma) return nullptr;
+  }
+  return T;
+}
+
+bool TCodeParser::InConstructorBody() const {
+  const TAbsSubprog* Routine = Context->CurrentSubprog();
+  return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
 }
 
 void TCodeParser::NoteZeroInitFalse() {
-  TParserContext& C = *Context;
-  TAbsBaseElement* T = AsBase(C.TargetElement);
-  if (T == nullptr || C.InLoop()) return;
-  const TAbsSubprog* Routine = C.CurrentSubprog();
-  if (Routine == nullptr || !Routine->IsConstructor() || Target() == 0) return;
-  if (!IsLocReported(*Globals().SourceModules, CurrentLoc()) || T != C.LastElement) return;
-  NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+  TAbsTypedElement* T = ZeroInitTarget(false);
+  if (T != nullptr && InConstructorBody() && T == Context->LastElement)
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 void TCodeParser::NoteZeroInitUnassigned() {
-  TParserContext& C = *Context;
-  TAbsTypedElement* T = AsTyped(C.TargetElement);
-  if (T == nullptr || C.InLoop()) return;
-  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
-  const TToken Next = C.PeekTokenKind();
-  if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
-  const TAbsSubprog* Routine = C.CurrentSubprog();
-  if (!T->IsField() || T->PasTypeKind != ktVariant || Routine == nullptr || !Routine->IsConstructor() ||
-      Target() == 0)
-    return;
-  NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+  TAbsTypedElement* T = ZeroInitTarget(true);
+  if (T != nullptr && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody())
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 void TCodeParser::NoteZeroInitLiteral() {
   TParserContext& C = *Context;
-  TAbsTypedElement* T = AsTyped(C.TargetElement);
-  if (T == nullptr || C.InLoop()) return;
-  if (!IsLocReported(*Globals().SourceModules, CurrentLoc())) return;
-  const TToken Next = C.PeekTokenKind();
-  if (Next == toRightPar || Next == toRightBrack || Next == toComma) return;
+  TAbsTypedElement* T = ZeroInitTarget(true);
+  if (T == nullptr) return;
   const bool IsString = C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString;
   const uint8_t Kind = T->PasTypeKind;
   if (Target() >= 2 && IsString && C.Text.empty() && T->IsLocalScope() && T->IsVariable() &&
@@ -401,13 +411,28 @@ void TCodeParser::NoteZeroInitLiteral() {
     NoteZeroInit(T, efProbably_ZeroInitString, efZeroInitString);
     return;
   }
-  const TAbsSubprog* Routine = C.CurrentSubprog();
   if (T->IsField() && Kind != ktVariant && (C.Text.empty() || C.Text == "0.0" || C.Text == "0") &&
-      Routine != nullptr && Routine->IsConstructor() && Target() > 0)
+      InConstructorBody())
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
 // --- anonymous methods ---------------------------------------------------------------
+
+// An anonymous method at the current function or procedure, in a statement or
+// an expression; before Delphi 2009 the word raises FunctionError or
+// ProcedureError.
+void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError) {
+  TParserContext& C = *Context;
+  if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? FunctionError : ProcedureError);
+  ParseAnonymousMethod(C.KeywordId == kwFunction);
+  if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
+    C.AdvanceAfterHandler = true;
+    TLoc BodyEnd;
+    ParseStatementList(BodyEnd);
+    NextToken();
+    C.AdvanceAfterHandler = false;
+  }
+}
 
 // AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
 //                   {Declarations} BEGIN StatementList END
@@ -417,11 +442,16 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
   C.SuspendRecording();
   SetKindOfDeclared(ktProceduralType);
   TAbsSubprog* Routine = C.CurrentSubprog();
+  // The method's own parameters are collected, and declared at its body;
+  // they and its local declarations are visible up to its end only.
+  CollectedParams.clear();
+  const int32_t Mark = ScopeMark();
   C.AdvanceAfterHandler = true;
   bool End = false;
   while (!End) {
     if (C.AdvanceAfterHandler) NextToken();
     C.AdvanceAfterHandler = true;
+    const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toEndOfFile:
         SyntaxError(260);
@@ -429,6 +459,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
       case toSymbol:
         switch (C.KeywordId) {
           case kwBegin: {
+            DeclareAnonymousMethodNames(IsFunction);
             TLoc BodyEnd;
             ParseStatementList(BodyEnd);
             break;
@@ -490,10 +521,12 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
         break;
       case toColon:
         if (!IsFunction) SyntaxError(258);
-        ParseResultType(Routine);
+        // The result type belongs to the anonymous method, not to the
+        // routine around it.
+        ParseResultType(nullptr);
         break;
       case toLeftPar:
-        ParseParamList(nullptr, false);
+        ParseParamList(nullptr, true);
         break;
       case toLeftBrack:
         ParseAttribute();
@@ -510,7 +543,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
       default:
         SyntaxError(259);
     }
+    if (!End) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }
+  LeaveBlockScope(Mark);
   C.AdvanceAfterHandler = false;
   C.ResumeRecording();
   C.PopStatementKind(skAnonMethod);

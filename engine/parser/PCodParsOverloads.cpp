@@ -108,13 +108,14 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
 
   // The name as written is the routine found by name; the chosen overload
   // may be declared in another letter case.
+  TBadCaseElements* BadCase = Registrator ? Registrator->Records().BadCaseElements : nullptr;
   if (C.Recording != 0 && Call.Element != nullptr && Chosen->NameId != 0 && Chosen->NameId == Call.Element->NameId &&
-      Registrator && Registrator->Records().BadCaseElements != nullptr) {
+      BadCase != nullptr) {
     const std::string Written = Call.Element->GetDisplayName();
     const bool Suppressed = G.Settings.SuppressionEnabled && Module != nullptr && Loc.ModIdx == Module->ModIdx &&
                             Module->IsReportSuppressed(Loc.Position, 9, 1);
     if (Written != Chosen->GetDisplayName() && !Suppressed)
-      Registrator->Records().BadCaseElements->Add(Written, Loc, BadCaseIdOf(Chosen));
+      BadCase->Add(Written, Loc, BadCaseIdOf(Chosen));
   }
 
   const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Chosen->ParamCount()));
@@ -159,7 +160,7 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
 
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
                                         int32_t ArgIndex) {
-  TPascalParameter* P = Chosen->GetParam(ArgIndex);
+  TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
   if (P == nullptr || !Element->Refs) return;
   TRef R = (*Element->Refs)[RefIndex];
   for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})

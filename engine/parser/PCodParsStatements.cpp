@@ -10,6 +10,7 @@
 //
 // Every rule leaves the context's current structure as it found it, and
 // every token loop either advances or ends.
+#include <cassert>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -112,16 +113,34 @@ void TCodeParser::LeaveBlockScope(int32_t Mark) {
   Entry.DeclCount = Mark;
 }
 
-void TCodeParser::ParseStatementList(TLoc& EndLoc) {
+void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse) {
   const int32_t Mark = ScopeMark();
   TLoc Loc = NoLoc;
   while (ParseStatements(Loc)) {
+    if (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse) break;
   }
   EndLoc = Loc;
   LeaveBlockScope(Mark);
 }
 
-// --- statement ends ------------------------------------------------------------------
+// --- statement state and ends ------------------------------------------------------
+
+// What one statement has seen so far.
+struct TCodeParser::TStatementState {
+  bool RaiseSeen = false;       // a raise statement
+  bool HasDesignator = false;   // a designator was read
+  bool IsExit = false;          // the designator being read is named Exit
+  TAbsBaseElement* PendingStartType = nullptr;  // steers the name after a "."
+  TAbsElement* LastDesignated = nullptr;
+  int32_t HandlerMark = -1;     // scope mark before an exception variable
+};
+
+void TCodeParser::EnsureProgress(const TTokenMark& Step, bool WillAdvance) {
+  if (WillAdvance || !(TokenMark() == Step)) return;
+  // A step that neither moved on nor ended its rule would spin.
+  assert(!"statement token loop made no progress");
+  NextToken();
+}
 
 // A raise statement and an inherited call end with their statement, whatever
 // was opened after them.
@@ -169,12 +188,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   }
 
   C.BeginStatement(3);
-  bool RaiseSeen = false;
-  bool HasDesignator = false;
-  bool IsExit = false;
-  TAbsBaseElement* PendingStartType = nullptr;
-  TAbsElement* LastDesignated = nullptr;
-  int32_t HandlerMark = -1;  // scope mark before an exception variable
+  TStatementState State;
 
   if (StatementBuf->IsExhausted()) StatementBuf->Fill();
   C.SetAssignmentMarker(StatementBuf->AssignmentMarker());
@@ -191,6 +205,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     }
     C.AdvanceAfterHandler = true;
     bool Designator = false;
+    const TTokenMark Step = TokenMark();
 
     switch (C.TokenKind) {
       case toSymbol:
@@ -199,11 +214,11 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
           break;
         }
         if (C.KeywordId == 0) {
-          if (!RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
+          if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
             if (C.Recording) Structures().CodeAfterRaise->Add(PendingRaiseLoc);
             PendingRaiseLoc = NoLoc;
           }
-          IsExit = SameText(C.Text, "exit");
+          State.IsExit = SameText(C.Text, "exit");
           Designator = true;
           break;
         }
@@ -230,7 +245,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             if (C.PeekTokenKind() == toColon) {
               Designator = true;
             } else {
-              if (HandlerMark < 0) HandlerMark = ScopeMark();
+              if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
               ParseOnClause();
             }
             break;
@@ -273,14 +288,14 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             }
             break;
           case kwElse:
-            if (RaiseSeen && C.Recording) CloseLastRaise();
+            if (State.RaiseSeen && C.Recording) CloseLastRaise();
             Done = true;
             break;
           case kwEnd:
             EndLoc = CurrentLoc();
             if (C.PeekTokenKind() == toAssignment) break;
             Result = false;
-            if (RaiseSeen && C.Recording) CloseLastRaise();
+            if (State.RaiseSeen && C.Recording) CloseLastRaise();
             Done = true;
             break;
           case kwExcept:
@@ -324,14 +339,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwFunction:
           case kwProcedure:
-            if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? 226 : 227);
-            ParseAnonymousMethod(C.KeywordId == kwFunction);
-            if (C.KeywordId == kwBegin) {
-              C.AdvanceAfterHandler = true;
-              TLoc BodyEnd;
-              ParseStatementList(BodyEnd);
-              C.AdvanceAfterHandler = true;
-            }
+            ParseAnonymousMethodAt(226, 227);
             break;
           case kwInherited: {
             // Without arguments the call passes the routine's parameters on,
@@ -365,7 +373,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
               Structures().Raises.push_back(TRaise{Text, Loc, Loc});
               PendingRaiseLoc = Loc;
             }
-            RaiseSeen = true;
+            State.RaiseSeen = true;
             break;
           }
           default:
@@ -393,10 +401,10 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         ParseExpression(2);
         break;
       case toAssignment:
-        if (HasDesignator) ParseExpression(0);
+        if (State.HasDesignator) ParseExpression(0);
         break;
       case toLeftPar:
-        if (TAbsTypedElement* Typed = AsTyped(LastDesignated)) {
+        if (TAbsTypedElement* Typed = AsTyped(State.LastDesignated)) {
           TAbsSubprog* Signature = Typed->ProcTypeSub;
           if (Signature == nullptr)
             if (TAbsTypedElement* Type = AsTyped(Typed->PasType)) Signature = Type->ProcTypeSub;
@@ -404,18 +412,18 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             ParseArgumentList(Signature);
           else
             ParseCallTail(nullptr);
-          LastDesignated = nullptr;
+          State.LastDesignated = nullptr;
         }
         break;
       case toColon:
-        if (HasDesignator) Done = true;
+        if (State.HasDesignator) Done = true;
         break;
       case toSemicolon:
-        if (RaiseSeen && C.Recording) CloseLastRaise();
+        if (State.RaiseSeen && C.Recording) CloseLastRaise();
         Done = true;
         break;
       case toDot:
-        PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
+        State.PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
         break;
       case toAnsiString:
       case toUnicodeString:
@@ -429,43 +437,48 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         SyntaxError(230);
     }
 
-    if (!Designator || Done) continue;
-
-    // A designator statement: an assignment, a call or a label.
-    HasDesignator = true;
-    TAbsElement* E = ParseDesignator(NoFilter, PendingStartType);
-    PendingStartType = nullptr;
-    LastDesignated = E;
-    if (PendingExitLoc != NoLoc) {
-      if (E == nullptr || !E->IsJumpLabel())
-        if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
-      PendingExitLoc = NoLoc;
-    }
-    if (IsExit && (E == nullptr || E->IsPredefined())) {
-      if (Target() >= 15 && C.TokenKind == toLeftPar) {
-        if (C.PeekTokenKind() != toRightPar)
-          if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
-            if (F->IsFunctionOrOperator()) {
-              const TLoc Loc = CurrentLoc();
-              F->AddResultSet(Loc);
-              if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
-            }
-        ParseCallTail(nullptr);
-      }
-      if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
-      IsExit = false;
-    }
-    if (TAbsSubprog* Routine = AsSubprog(E)) {
-      TAbsSubprog* Called = ParseCallTail(Routine);
-      if (TPascalFunction* F = AsFunction(Called))
-        if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
-      LastDesignated = Called;
-    }
+    if (Designator && !Done) ParseDesignatorStatement(State);
+    if (!Done) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }
 
   EndStatementKinds();
-  if (HandlerMark >= 0) LeaveBlockScope(HandlerMark);
+  if (State.HandlerMark >= 0) LeaveBlockScope(State.HandlerMark);
   return Result;
+}
+
+// A statement that starts with a designator: an assignment, a call or a
+// label (the designator rule reads an assignment's right side).
+void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
+  TParserContext& C = *Context;
+  State.HasDesignator = true;
+  TAbsElement* E = ParseDesignator(NoFilter, State.PendingStartType);
+  State.PendingStartType = nullptr;
+  State.LastDesignated = E;
+  if (PendingExitLoc != NoLoc) {
+    if (E == nullptr || !E->IsJumpLabel())
+      if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
+    PendingExitLoc = NoLoc;
+  }
+  if (State.IsExit && (E == nullptr || E->IsPredefined())) {
+    if (Target() >= 15 && C.TokenKind == toLeftPar) {
+      if (C.PeekTokenKind() != toRightPar)
+        if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
+          if (F->IsFunctionOrOperator()) {
+            const TLoc Loc = CurrentLoc();
+            F->AddResultSet(Loc);
+            if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
+          }
+      ParseCallTail(nullptr);
+    }
+    if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
+    State.IsExit = false;
+  }
+  if (TAbsSubprog* Routine = AsSubprog(E)) {
+    TAbsSubprog* Called = ParseCallTail(Routine);
+    if (TPascalFunction* F = AsFunction(Called))
+      if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
+    State.LastDesignated = Called;
+  }
 }
 
 // --- if ------------------------------------------------------------------------------
@@ -591,6 +604,8 @@ void TCodeParser::ParseCaseStatement() {
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
   while (C.Structures.size() > Depth) C.PushStructure(nullptr);
   ResetPendingLocs();
+  // The case ends at its end, which is consumed.
+  C.AdvanceAfterHandler = true;
 }
 
 // CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
@@ -606,6 +621,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
     if (Advance) NextToken();
     Advance = true;
     if (C.TokenKind == toEndOfFile) SyntaxError(87);
+    const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toSymbol: {
         const uint8_t K = C.KeywordId;
@@ -621,7 +637,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
           AfterDesignator = C.LastElement != nullptr;
         }
         // The designator stopped at the token after it.
-        Advance = false;
+        Advance = C.AdvanceAfterHandler != 0;
         break;
       }
       case toAnsiString:
@@ -639,7 +655,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         if (AfterDesignator) {
           ParseCallTail(nullptr);
           AfterDesignator = false;
-          Advance = !(C.AdvanceAfterHandler == 0);
+          Advance = C.AdvanceAfterHandler != 0;
         } else {
           ++ParenDepth;
         }
@@ -666,6 +682,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
           return false;
         }
         if (C.PeekTokenKind() == toSemicolon) State.Label->Empty = true;
+        C.AdvanceAfterHandler = true;
         TLoc EndLoc;
         const int32_t Mark = ScopeMark();
         bool More = ParseStatements(EndLoc);
@@ -684,6 +701,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
       default:
         SyntaxError(86);
     }
+    if (!Advance) EnsureProgress(Step, false);
   }
 }
 
@@ -738,7 +756,8 @@ void TCodeParser::ParseForStatement() {
     C.PushStatementKind(skForVariable);
     TAbsElement* V = ParseVarDecl();
     InlineLoopVar = AsVariable(V);
-    if (InlineLoopVar) {
+    // An initializer has given the variable its write already.
+    if (InlineLoopVar != nullptr && InlineLoopVar->RefCount() == 0) {
       TRefFlags Flags = MakeRefFlags({TRefFlag::Set});
       if (C.InStatementKind(skForLimit))
         Flags.Include(TRefFlag::ForInit2);
@@ -753,14 +772,12 @@ void TCodeParser::ParseForStatement() {
     LoopVar = ParseDesignator(NoFilter);
   }
   if (C.TokenKind == toSymbol && C.KeywordId == kwIn) S->LoopWithIn = true;
+  if (C.TokenKind == toSymbol && C.KeywordId == kwDownto) S->DownTo = true;
   if (TAbsPascalVariable* V = AsVariable(LoopVar)) {
     V->SetForLoopVar(true);
     S->LoopVariable = V;
   }
-  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) {
-    C.AdvanceAfterHandler = false;
-    ParseExpression(0);
-  }
+  ParseExpression(0);
   C.PopDeclKindThrough(dkSetInKeyword);
 
   if (InlineLoopVar && S->LoopWithIn && InlineLoopVar->PasType == nullptr)
@@ -871,7 +888,8 @@ void TCodeParser::ParseTryStatement() {
       S->FinallyLine = CurrentLoc().Position;
     if (C.Recording && C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd)
       (IsExcept ? Structures().EmptyExceptBlocks : Structures().EmptyFinallyBlocks)->Add(CurrentLoc());
-    ParseStatementList(EndLoc);
+    // The handlers of an except part may be followed by else.
+    ParseStatementList(EndLoc, IsExcept);
 
     if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
       if (TExceptionHandler* Last = S->LastHandler()) {

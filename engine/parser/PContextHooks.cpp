@@ -3,8 +3,8 @@
 // jump routines, allocations, "is" tests, created and freed objects, what a
 // variable was last set to, the typecast flags, and the argument count that
 // overload lookups filter by.
-#include <string_view>
-
+#include "foundation/GString.h"
+#include "foundation/Quibrex.TextHash.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
@@ -12,30 +12,13 @@
 #include "parser/PAbsPars.h"
 #include "parser/PCloneCodeManager.h"
 #include "parser/PContext.h"
+#include "parser/PExprRecorder.h"
 #include "parser/PStacks.h"
 #include "source/PKeyword.h"
 
 namespace kiv {
 
 namespace {
-
-bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-    if (X != Y) return false;
-  }
-  return true;
-}
-
-bool ContainsIgnoringCase(std::string_view Text, std::string_view Part) {
-  if (Part.size() > Text.size()) return false;
-  for (size_t I = 0; I + Part.size() <= Text.size(); ++I)
-    if (SameTextIgnoringCase(Text.substr(I, Part.size()), Part)) return true;
-  return false;
-}
 
 bool IsJumpRoutine(const TAnalysisGlobals& G, const TAbsElement* E) {
   return IsRoutineSlot(G, E, rsExit) || IsRoutineSlot(G, E, rsBreak) || IsRoutineSlot(G, E, rsContinue) ||
@@ -70,9 +53,9 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
     } else if (Element->NameId != 0 && TokenKind == toLeftPar) {
       // An allocation of SysUtils assigned to a variable creates it.
       const std::string Name = Element->GetDisplayName();
-      if ((SameTextIgnoringCase(Name, "StrAlloc") || SameTextIgnoringCase(Name, "AnsiStrAlloc") ||
-           SameTextIgnoringCase(Name, "WideStrAlloc")) &&
-          ContainsIgnoringCase(Element->GetDeclModuleName(), "SysUtils"))
+      if ((SameTextAscii(Name, "StrAlloc") || SameTextAscii(Name, "AnsiStrAlloc") ||
+           SameTextAscii(Name, "WideStrAlloc")) &&
+          PosText("SysUtils", Element->GetDeclModuleName()) > 0)
         if (TAbsBaseElement* Last = AsBase(LastElement); Last != nullptr && HasRefs(Last)) {
           TRef R = Last->GetLastRef();
           if (R.Has(TRefFlag::AssignTarget) && R.Has(TRefFlag::InAssignLeftSide)) {
@@ -83,8 +66,10 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
     }
   }
 
+  if (Element != nullptr && Recorder) Recorder->NoteElement(Element);
+
   // An "is" test reads its operand safely and names the type it tests.
-  if (Element != nullptr && TokenKind == toSymbol && SameTextIgnoringCase(Text, "is") && HasRefs(Element)) {
+  if (Element != nullptr && TokenKind == toSymbol && SameTextAscii(Text, "is") && HasRefs(Element)) {
     TAbsBaseElement* B = AsBase(Element);
     TRef R = B->GetLastRef();
     R.Flags.Include(TRefFlag::Is);
@@ -216,11 +201,11 @@ void TParserContext::NoteAssignedElement(TAbsElement* Element) {
 }
 
 void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
-  if (SameTextIgnoringCase(IdentText, "Create")) {
+  if (SameTextAscii(IdentText, "Create")) {
     if (IsObjectTypedVariable(TargetElement)) AsBase(TargetElement)->MarkLastRefCreated(nullptr, nullptr);
     return;
   }
-  if (!(SameTextIgnoringCase(IdentText, "Free") || SameTextIgnoringCase(IdentText, "Release")) ||
+  if (!(SameTextAscii(IdentText, "Free") || SameTextAscii(IdentText, "Release")) ||
       CodeRegion != crRoutineBody || InStatementKind(skInheritedCall))
     return;
   if (IsObjectTypedVariable(LastElement))
@@ -298,7 +283,7 @@ int32_t TParserContext::ExpectedArgCount() const {
     const TAbsSubprog* Callee = CalleeStack.Peek();
     const int32_t Index = ArgIndexStack.Peek();
     if (Callee != nullptr && Index >= 0)
-      if (const TAbsTypedElement* P = Callee->GetParam(Index); P && P->PasTypeKind == ktProceduralType) return -1;
+      if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && P->PasTypeKind == ktProceduralType) return -1;
   }
   const TAbsTypedElement* Prop = AsTyped(DeclaringProperty);
   const int32_t ArrayIndex = Prop != nullptr && IsArrayKind(Prop->PasTypeKind) ? 1 : 0;

@@ -2,6 +2,8 @@
 // registrator (ILookupContext), and their construction from a code parser.
 #include <memory>
 
+#include "flow/PBufferFuncs.h"
+#include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PCodPars.h"
@@ -69,7 +71,11 @@ class TParserLookupContext final : public ILookupContext {
 
 // The side lists of the run's control-structure record; none while the
 // run keeps no record.
-TLookupRecords RecordsOf(const TCodeParser& /*CodeParser*/) { return TLookupRecords{}; }
+TLookupRecords RecordsOf(const TCodeParser& CodeParser) {
+  TCodeStructures* S = CodeParser.CodeStructures;
+  if (S == nullptr) return TLookupRecords{};
+  return TLookupRecords{S->WithShadowLocs.get(), &S->WithShadowElements, S->BadCaseElements.get()};
+}
 
 TModuleUses UsesOf(TCodeParser& CodeParser) {
   TSourceModule* M = CodeParser.Module;
@@ -94,6 +100,8 @@ TSymbolFinder::TSymbolFinder(TCodeParser& CodeParser)
       FGlobals(&CodeParser.Globals()),
       FRegistrator(CodeParser.Registrator.get()),
       FRecords(RecordsOf(CodeParser)),
+      FCodeParser(&CodeParser),
+      FRecordsOf(&RecordsOf),
       FSymbolTable(std::make_unique<TSymbolTable>(CodeParser.Globals())) {}
 
 TRefRegistrator::TRefRegistrator(TCodeParser& CodeParser)
@@ -102,6 +110,8 @@ TRefRegistrator::TRefRegistrator(TCodeParser& CodeParser)
       FGlobals(&CodeParser.Globals()),
       FUses(UsesOf(CodeParser)),
       FRecords(RecordsOf(CodeParser)),
+      FCodeParser(&CodeParser),
+      FRecordsOf(&RecordsOf),
       FModIdx(CodeParser.ModIdx),
       FOverloadCalls(&OverloadCallsOf(CodeParser)) {}
 

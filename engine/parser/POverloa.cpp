@@ -194,7 +194,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   for (size_t I = 0; I < C.Items.size(); ++I) {
     const TAbsSubprog* S = C.Items[I];
     for (int J = 0; S != nullptr && J < S->RequiredParamCount() && J < N; ++J) {
-      const TPascalParameter* P = S->GetParam(J);
+      const TPascalParameter* P = S->ParamOrNil(J);
       if (P == nullptr || !P->IsVarOrOutParam()) continue;
       const TOverloadCallParam* A = Arg(J);
       if (A == nullptr || A->ArgKind != oakDesignator) {
@@ -210,7 +210,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
     for (size_t I = 0; I < C.Items.size(); ++I) {
       const TAbsSubprog* S = C.Items[I];
       for (int J = 0; S != nullptr && J < S->ParamCount() && J < N; ++J) {
-        const TPascalParameter* P = S->GetParam(J);
+        const TPascalParameter* P = S->ParamOrNil(J);
         const TOverloadCallParam* A = Arg(J);
         if (P == nullptr || A == nullptr) continue;
         const int Kind = ParamTypeKind(P);
@@ -262,7 +262,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
       bool Dropped = false;
       int K = ktUnknown;
       for (int J = 0; J < S->ParamCount() && J < N; ++J) {
-        TPascalParameter* P = S->GetParam(J);
+        TPascalParameter* P = S->ParamOrNil(J);
         if (P == nullptr) continue;
         P->SetFlag2(false);
         const TOverloadCallParam* A = Arg(J);
@@ -309,10 +309,10 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
     for (int32_t J = 0; J < N; ++J) {
       bool Any = false;
       for (const TAbsSubprog* S : C.Items)
-        if (const TPascalParameter* P = S != nullptr ? S->GetParam(J) : nullptr; P && P->IsFlag2()) Any = true;
+        if (const TPascalParameter* P = S != nullptr ? S->ParamOrNil(J) : nullptr; P && P->IsFlag2()) Any = true;
       if (!Any) continue;
       for (size_t I = 0; I < C.Items.size(); ++I)
-        if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->GetParam(J) : nullptr;
+        if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->ParamOrNil(J) : nullptr;
             P != nullptr && !P->IsFlag2())
           C.DropGuarded(I);
     }

@@ -85,6 +85,14 @@ TRefRegistrator::TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGl
 
 TRefRegistrator::~TRefRegistrator() = default;
 
+const TBufferRoutineNames* TRefRegistrator::BufferRoutineNames() {
+  if (FBufferNames == nullptr && FGlobals->Names) {
+    FOwnedBufferNames = std::make_unique<TBufferRoutineNames>(InternBufferRoutineNames(*FGlobals->Names));
+    FBufferNames = FOwnedBufferNames.get();
+  }
+  return FBufferNames;
+}
+
 void TRefRegistrator::RegisterDeclaration(const TLoc& Loc, TAbsElement* Element) {
   if (Element != nullptr) Element->SetDeclLoc(Loc);
 }
@@ -120,7 +128,7 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     MarkClassRefTarget(Element);
   }
   if (FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack)
-    ApplyTypecastFlags(Element, Flags, true);
+    ApplyTypecastFlags(Element, Flags);
   if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, Text, Flags);
   LinkMemberAccess(Element);
   if (IsClassRefTyped(Element)) MarkClassRefTarget(Element);
@@ -138,7 +146,7 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
       F->SetNameAsResult(true);
     } else {
       if (FContext->Typecasts().IsNotEmpty() && (IsVariableOrParameter(Element) || FContext->IsSelf()))
-        ApplyTypecastFlags(Element, Flags, false);
+        ApplyTypecastFlags(Element, Flags);
       Flags.Include(TRefFlag::Set);
       if (TAbsBaseElement* B = AsBase(Element)) {
         B->AddReference(Loc, Flags, FContext->RefContext());
@@ -159,8 +167,8 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
   if (FormalParameter != nullptr) {
     const TAbsSubprog* Routine = AsBase(FormalParameter) ? AsBase(FormalParameter)->SubprogOwner : nullptr;
     bool WinApiInfo = false;
-    const bool Writes =
-        FBufferNames != nullptr && WritesBufferArgument(*FBufferNames, Routine, ArgIndex, WinApiInfo);
+    const TBufferRoutineNames* Names = BufferRoutineNames();
+    const bool Writes = Names != nullptr && WritesBufferArgument(*Names, Routine, ArgIndex, WinApiInfo);
     const int Kind = FormalParameter->ParamKind();
     if (Writes) {
       Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});
@@ -234,9 +242,9 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     R.SetTag2(DeclaredMember(Element));
     Owner->ReplaceLastRef(R);
   }
-  if (!Text.empty() && FContext->Recording() && FRecords.BadCaseElements != nullptr &&
-      Element->DiffersOnlyInCase(Text))
-    FRecords.BadCaseElements->Add(std::string(Text), Loc, BadCaseIdOf(Element));
+  if (!Text.empty() && FContext->Recording() && Element->DiffersOnlyInCase(Text))
+    if (TBadCaseElements* BadCase = CurrentRecords().BadCaseElements)
+      BadCase->Add(std::string(Text), Loc, BadCaseIdOf(Element));
   // In a with body a member of the with object reads that object
   // implicitly, once per place. A type opened by a with is no object.
   if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody) &&
@@ -252,7 +260,7 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
   }
 }
 
-void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags, bool /*CheckPrevToken*/) {
+void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags) {
   TTypecastStack& Casts = FContext->Typecasts();
   if (!Casts.IsNotEmpty() || !(IsVariableOrParameter(Element) || FContext->IsSelf())) return;
   const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;

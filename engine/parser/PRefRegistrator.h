@@ -57,8 +57,9 @@ class TRefRegistrator {
 
   void SetModIdx(TModIndex AModIdx) { FModIdx = AModIdx; }
   TModIndex ModIdx() const { return FModIdx; }
-  // The names of the routines that write into buffer arguments (the run's);
-  // without them no argument is known to be written by a library routine.
+  // The names of the routines that write into buffer arguments: the run's
+  // when it hands them over; otherwise the registrator interns its own on
+  // first use.
   void SetBufferRoutineNames(const TBufferRoutineNames* Names) { FBufferNames = Names; }
 
   // The element's declaration location (marks it Declared unless the
@@ -86,13 +87,13 @@ class TRefRegistrator {
 
   ILookupContext& Context() const { return *FContext; }
   TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
-  const TLookupRecords& Records() const { return FRecords; }
-  const TBufferRoutineNames* BufferRoutineNames() const { return FBufferNames; }
+  TLookupRecords Records() const { return CurrentRecords(); }
+  const TBufferRoutineNames* BufferRoutineNames();
 
  private:
   // The typecast flags of an element read or written inside a typecast;
   // Element may become the predefined Self.
-  void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags, bool CheckPrevToken);
+  void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags);
   // The element reached through the context's last element (Q.M).
   void LinkMemberAccess(TAbsElement* Element);
   // The assignment target, when it is another variable, gets CRef on its last Set.
@@ -105,9 +106,15 @@ class TRefRegistrator {
   TAnalysisGlobals* FGlobals;
   TModuleUses FUses;
   TLookupRecords FRecords;
+  // A parser's finder or registrator reads the records from the parser
+  // each time, so that the parser may attach its record after making them.
+  const TCodeParser* FCodeParser = nullptr;
+  TLookupRecords (*FRecordsOf)(const TCodeParser&) = nullptr;
+  TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
   TModIndex FModIdx;
   TOverloadCallsStack* FOverloadCalls;
   const TBufferRoutineNames* FBufferNames = nullptr;
+  std::unique_ptr<TBufferRoutineNames> FOwnedBufferNames;
 };
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/Quibrex.TextHash.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PLocList.h"
@@ -19,19 +20,8 @@ bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
 
-bool SameTextIgnoringCase(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char X = A[I], Y = B[I];
-    if (X >= 'A' && X <= 'Z') X = static_cast<char>(X - 'A' + 'a');
-    if (Y >= 'A' && Y <= 'Z') Y = static_cast<char>(Y - 'A' + 'a');
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
-  return Text.size() >= Suffix.size() && SameTextIgnoringCase(Text.substr(Text.size() - Suffix.size()), Suffix);
+  return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
 
 // The variable a member is reached through: its type, its base type or its
@@ -166,7 +156,8 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
 
 TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
   TPascalType* C = AsType(Method->Owner);
-  if (C != nullptr && NameId == FGlobals->LookupName("self")) {
+  if (FSelfId < 0) FSelfId = FGlobals->LookupName("self");
+  if (C != nullptr && NameId == FSelfId && FSelfId >= 0) {
     IsSelf = true;
     return C;
   }
@@ -195,17 +186,18 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
       if (FindSoleImplementorMember(R, Implementor) && Implementor != nullptr) R = Implementor;
     }
   }
-  if (R == nullptr && SameTextIgnoringCase(FContext->IdentText(), "string"))
+  if (R == nullptr && SameTextAscii(FContext->IdentText(), "string"))
     R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
 
   // A member reached through a with statement hides a declaration of the
   // same name: the checks report such places.
-  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() &&
-      FRecords.WithShadowLocs != nullptr && FRecords.WithShadowElements != nullptr && IsInSymbolTable(NameId)) {
+  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() && IsInSymbolTable(NameId)) {
     const TAbsElement* Owner = AsBase(R)->Owner;
-    if (Owner != nullptr && WithStack->ContainsElement(Owner)) {
-      FRecords.WithShadowElements->Add(R);
-      FRecords.WithShadowLocs->Add(FContext->CurrentLoc());
+    const TLookupRecords Records = CurrentRecords();
+    if (Owner != nullptr && WithStack->ContainsElement(Owner) && Records.WithShadowLocs != nullptr &&
+        Records.WithShadowElements != nullptr) {
+      Records.WithShadowElements->Add(R);
+      Records.WithShadowLocs->Add(FContext->CurrentLoc());
     }
   }
   return R;
@@ -396,7 +388,7 @@ TAbsSubprog* FindForwardNested(const TAnalysisGlobals& Globals, TSymbolList List
     TAbsSubprog* S = AsSubprog((*List)[I]);
     if (S == nullptr) continue;
     if (S->GetModIdx() != Module) break;
-    if (S->IsForward() && S->SubprogOwner == Owner && SameTextIgnoringCase(S->GetDisplayName(), Name)) return S;
+    if (S->IsForward() && S->SubprogOwner == Owner && SameTextAscii(S->GetDisplayName(), Name)) return S;
   }
   return nullptr;
 }

@@ -211,8 +211,15 @@ class TSymbolFinder {
   uint8_t FFormFileMode = 0;
   TRefRegistrator* FRegistrator;
   TLookupRecords FRecords;
+  // A parser's finder or registrator reads the records from the parser
+  // each time, so that the parser may attach its record after making them.
+  const TCodeParser* FCodeParser = nullptr;
+  TLookupRecords (*FRecordsOf)(const TCodeParser&) = nullptr;
+  TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
   std::unique_ptr<TSymbolTable> FSymbolTable;
   std::vector<TModIndex> FUsedModules;
+  // The atom of "self" once the run has interned it (every method asks).
+  mutable int32_t FSelfId = -1;
 };
 
 // The parser context seen as a lookup context (the adapter the parser's

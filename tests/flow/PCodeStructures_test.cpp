@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/PExprManager.h"
 #include "flow/StructDoubles.h"
 #include "model/PSubprogHelpers.h"
 
@@ -26,7 +27,7 @@ TEST(CodeStructures, IndexTablesGiveEachModuleItsRange) {
       {"two runs", {2, 2, 0}, {{2, true, 0, 1}, {0, true, 2, 2}, {1, false, -1, -1}}},
       // An include file's structures between two runs of one module.
       {"spanning", {0, 2, 2, 0}, {{0, true, 0, 3}, {2, true, 1, 2}}},
-      {"negative module", {0, -1, 0}, {{0, true, 0, 2}, {-1, false, -1, -1}}},
+      {"no module", {0, -1, 0, 1 << 30}, {{0, true, 0, 2}, {-1, false, -1, -1}, {1 << 30, false, -1, -1}}},
   };
   for (const TCase& c : cases) {
     TStructRun R;
@@ -166,6 +167,7 @@ TEST(CodeStructures, TryStructuresOfARoutineAndTheModelsView) {
   list.clear();
   EXPECT_FALSE(CollectTryStructures(body, R.Rec, list));
 
+  EXPECT_EQ(RunCodeStructures(R.G), &R.Rec);
   const ICodeStructures& view = *R.G.Structures;
   int first = 0, last = 0;
   ASSERT_TRUE(view.StructureRange(0, skTry, first, last));
@@ -188,24 +190,28 @@ TEST(CodeStructures, TryStructuresOfARoutineAndTheModelsView) {
 }
 
 // A structure finds its first expression wherever it stands: in a program's
-// main block as well as in a routine of a unit's implementation.
+// main block (a module without an implementation part) as well as in a
+// routine of another unit.
 TEST(CodeStructures, StructureExpressionIsFoundInAnyModulePart) {
   TStructRun R;
-  TModuleBlock* mainBlock = R.Block(L(5), efMain_Block);
-  mainBlock->CodeBeginsLoc = L(5);
-  mainBlock->CodeEndsLoc = L(20);
-  const int32_t condition = R.IntExpr(1);
-  const int32_t later = R.IntExpr(2);
+  TExprManager& store = InstallExprManager(R.G);
+  const auto record = [&store](TLoc Loc, TStructure* S, std::initializer_list<std::string_view> Tokens) {
+    for (std::string_view t : Tokens) store.RecordToken(t);
+    TBaseExpression* e = store.AddExpression(Loc, ecWhileCond, -1, nullptr, true);
+    e->Structure = S;
+    return e;
+  };
   TWhileStructure* w = R.Rec.NewWhile(L(6), nullptr);
-  EXPECT_EQ(StructureExpression(w, R.G.ExprManager), nullptr);
-  w->NoteExpression(condition);
-  w->NoteExpression(later);  // the first one stays
-  EXPECT_EQ(w->FirstExprIndex(), condition);
-  EXPECT_EQ(StructureExpression(w, R.G.ExprManager), R.Exprs->List[static_cast<size_t>(condition)].get());
-  TIfStructure* s = R.Rec.NewIf(L(8), nullptr);
-  s->NoteExpression(1000);  // beyond the store
-  EXPECT_EQ(StructureExpression(s, R.G.ExprManager), nullptr);
-  EXPECT_EQ(StructureExpression(w, nullptr), nullptr);
+  EXPECT_EQ(StructureExpression(w), nullptr);
+  record(L(3), nullptr, {"X", "+", "1"});
+  TBaseExpression* condition = record(L(6), w, {"I", "<", "N"});
+  record(L(7), w, {"I", "+", "1"});
+  EXPECT_EQ(StructureExpression(w), condition);
+
+  TIfStructure* s = R.Rec.NewIf(L(40, 2), nullptr);
+  TBaseExpression* other = record(L(40, 2), s, {"A", "and", "B"});
+  EXPECT_EQ(StructureExpression(s), other);
+  EXPECT_EQ(StructureExpression(nullptr), nullptr);
 }
 
 TEST(CodeStructures, LifeCycleOwnsEveryStructureAndStartsAfresh) {

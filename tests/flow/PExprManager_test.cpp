@@ -135,7 +135,7 @@ TEST(ExprStore, ArgumentsInheritTheirRoutine) {
   EXPECT_EQ(R.Record({"c"}, ecParam, 0)->ObjBefore, nullptr);
 }
 
-TEST(ExprStore, StructureExpressionIsTheFirstFiledUnderIt) {
+TEST(ExprStore, StructureExpressionOfEveryModulePart) {
   TExprRun R;
   TStructureContext Ctx(&R.G);
   TIfStructure Outer(TLoc{0, 10}, nullptr, Ctx);
@@ -150,10 +150,20 @@ TEST(ExprStore, StructureExpressionIsTheFirstFiledUnderIt) {
   Body->Structure = &Outer;
   Cond->Structure = &Outer;
   InnerCond->Structure = &Inner;
-  EXPECT_EQ(R.Store.FindStructureExpression(&Outer), Cond);
-  EXPECT_EQ(R.Store.FindStructureExpression(&Inner), InnerCond);
-  EXPECT_EQ(R.Store.FindStructureExpression(&Empty), nullptr);
-  EXPECT_EQ(R.Store.FindStructureExpression(nullptr), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 0), Cond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Inner, 0), InnerCond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Empty, 0), nullptr);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Outer, 2), nullptr);  // of another module
+  EXPECT_EQ(R.Store.FindStructureExpression(nullptr, 0), nullptr);
+  // Asked while the parser goes on: the newest condition is filed under its
+  // structure after it was appended.
+  TIfStructure Later(TLoc{0, 30}, nullptr, Ctx);
+  TBaseExpression* LaterCond = R.Record({"c", ">", "3"}, ecIfCond, -1, nullptr, TLoc{0, 30});
+  LaterCond->Structure = &Inner;
+  EXPECT_EQ(R.Store.FindStructureExpression(&Later, 0), nullptr);
+  LaterCond->Structure = &Later;
+  EXPECT_EQ(R.Store.FindStructureExpression(&Later, 0), LaterCond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Inner, 0), InnerCond);
 }
 
 // The parser appends while a reader follows the list and reads the texts of

@@ -202,6 +202,16 @@ TEST(ForLoops, RunAtLeastOnceOnlyWhenTheEvaluatedBoundsSaySo) {
     f->SetStop(L(12));
     EXPECT_EQ(f->LoopsAtLeastOnce(), c.Expected) << c.Name;
   }
+  // An evaluation that gave no integer decides nothing either.
+  {
+    TStructRun R;
+    TPascalVariable* i = R.Var("I");
+    TStructRun::Ref(i, L(10), {TRefFlag::Set, TRefFlag::ForInit1}, R.IntExpr(0), R.IntExpr(9, true, vkUnknown));
+    TForStructure* f = R.Rec.NewFor(L(10), nullptr);
+    f->LoopVariable = i;
+    f->SetStop(L(12));
+    EXPECT_FALSE(f->LoopsAtLeastOnce());
+  }
   // The initialising reference must lie in the statement itself.
   TStructRun R;
   TPascalVariable* i = R.Var("I");

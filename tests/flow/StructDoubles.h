@@ -16,14 +16,15 @@ namespace kivtest {
 
 using namespace kiv;
 
-// An expression whose value is an evaluated (or not yet evaluated) integer.
+// An expression whose value is an integer, evaluated or not yet.
 class TIntExpression : public TFakeExpression {
  public:
   int64_t Value = 0;
-  bool Evaluated = true;
-  bool EvaluatedInt64(int64_t& V) const override {
-    if (Evaluated) V = Value;
-    return Evaluated;
+  int64_t AsInt64() const override { return Value; }
+  bool EvaluatedInt64(int64_t& AValue) const override {
+    if (!HasFlag(efEvaluated) || ValueKind() != vkInt64) return false;
+    AValue = Value;
+    return true;
   }
 };
 
@@ -32,11 +33,11 @@ struct TStructRun : TRefsRun {
   TStructureContext& Ctx = Rec.Context();
 
   // Appends an integer expression to the run's list; gives its index.
-  int32_t IntExpr(int64_t Value, bool Evaluated = true) {
+  int32_t IntExpr(int64_t Value, bool Evaluated = true, uint8_t Kind = vkInt64) {
     auto E = std::make_unique<TIntExpression>();
-    E->Kind = 4;
+    E->Kind = Kind;
     E->Value = Value;
-    E->Evaluated = Evaluated;
+    E->SetFlag(efEvaluated, Evaluated);
     Exprs->List.push_back(std::move(E));
     return static_cast<int32_t>(Exprs->List.size() - 1);
   }

@@ -310,6 +310,17 @@ TEST(SymbolFinder, OddInputGivesNilNotACrash) {
   EXPECT_EQ(T.F.FindMember(V->NameId, nullptr, IsSelf, nullptr, nullptr), nullptr);
 }
 
+TEST(SymbolFinder, ReleasedTableHoldsNoMemoryAndFindsNothing) {
+  TFinderRun T;
+  TAbsElement* V = T.R.Var("v");
+  T.F.AddSymbol(V);
+  EXPECT_EQ(T.Find("v"), V);
+  EXPECT_GT(T.F.SymbolTable().AllocatedBytes(), 0u);
+  T.F.ReleaseSymbolTable();
+  EXPECT_EQ(T.F.SymbolTable().AllocatedBytes(), 0u);
+  EXPECT_EQ(T.Find("v"), nullptr);
+}
+
 TEST(SymbolFinder, RoutineImplementations) {
   TFinderRun T;
   TPascalFunction* Both = T.R.Function("Both");

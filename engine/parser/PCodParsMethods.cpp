@@ -1,0 +1,316 @@
+// TCodeParser: method headings inside class, object, interface and record
+// bodies, with the directives that may follow them.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PObjectHandler.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsFunctionKind(uint8_t Kind) {
+  return Kind == ikClassFunction || Kind == ikClassOperator || Kind == ikDispInterfaceFunc ||
+         Kind == ikInterfaceFunc || Kind == ikRecordFunction || Kind == ikRecordOperator;
+}
+
+bool IsClassLikeKind(uint8_t Kind) { return Kind == ktClass || Kind == ktOldObject || Kind == ktRecord; }
+
+}  // namespace
+
+// MemberHeading = Name [ "<" GenericParams ">" ] [ "(" Params ")" ] [ ":" ResultType ] ";" { Directive }
+//               | InterfaceName "." MethodName "=" ImplementingName ";"
+TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Owner) {
+  Context->DeclaredConstants.clear();
+  NextTokenExpectIdentifier();
+  std::string Name(Context->Text);
+  const TLoc NameLoc = CurrentLoc();
+  if (Context->PeekTokenKind() == toLeftChevron) {
+    Name += "<>";
+    int32_t Close = -1;
+    if (Context->FindGenericCloseBeforeDot(Close)) {
+      Context->SkipTo(Close);
+      ReloadToken();
+    }
+  }
+  NextToken();
+  if (Context->TokenKind == toDot) {
+    ParseMethodResolution(Owner, MemberKind, Name);
+    return nullptr;
+  }
+
+  TAbsSubprog* Member = MakeMember(MemberKind, Owner, Name, NameLoc);
+  bool Ended = false;
+  while (!Ended && Context->TokenKind != toEndOfFile) {
+    const uint64_t Before = TokenCount;
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwString) break;
+        if (Context->KeywordId != 0) SyntaxError(95);
+        Context->AdvanceAfterHandler = false;
+        Ended = !ParseMemberDirective(Member, Owner);
+        break;
+      case toColon:
+        if (!IsFunctionKind(MemberKind)) SyntaxError(92);
+        ParseResultType(Member);
+        break;
+      case toLeftPar:
+        ParseParamList(Member, false);
+        break;
+      case toLeftChevron:
+        ParseGenericParams(Member);
+        break;
+      case toSemicolon:
+        ParseMemberDirectiveList(Member, Owner);
+        Ended = true;
+        break;
+      default:
+        SyntaxError(96);
+    }
+    if (!Ended) FinishLoopRound(Before);
+  }
+  Context->AdvanceAfterHandler = false;
+  Context->DeclaredConstants.clear();
+  LinkImplementedInterfaceMethod(Member, Owner);
+  return Member;
+}
+
+// The member element of a heading, filed under its owner.
+TAbsSubprog* TCodeParser::MakeMember(uint8_t MemberKind, TPascalType* Owner, const std::string& Name,
+                                     const TLoc& Loc) {
+  TAbsSubprog* Member = nullptr;
+  switch (MemberKind) {
+    case ikClassConstructor:
+    case ikRecordConstructor: {
+      TPascalConstructor* C = Handler->AddConstructor(Name, Loc, Visibility);
+      if (C->ResultVar) C->ResultVar->SetPasType(Owner);
+      Member = C;
+      break;
+    }
+    case ikClassDestructor:
+    case ikRecordDestructor:
+      Member = Handler->AddDestructor(Name, Loc, Visibility);
+      break;
+    case ikClassFunction:
+    case ikDispInterfaceFunc:
+    case ikInterfaceFunc:
+    case ikRecordFunction:
+      Member = Handler->AddMethodFunction(Name, Loc, Visibility,
+                                          MemberKind == ikDispInterfaceFunc || MemberKind == ikInterfaceFunc);
+      break;
+    case ikClassOperator:
+    case ikRecordOperator:
+      Member = Handler->AddOperator(Name, Loc, &DeclaredSubprogs, Owner, Visibility);
+      break;
+    default:
+      Member = Handler->AddMethodProcedure(Name, Loc, Visibility);
+      break;
+  }
+  Member->SetOwner(Owner);
+  return Member;
+}
+
+// procedure IFoo.Bar = MyBar; (the current token is the ".")
+void TCodeParser::ParseMethodResolution(TPascalType* Owner, uint8_t MemberKind, const std::string& InterfaceName) {
+  if (!Owner->HasInterfaces() || (MemberKind != ikClassFunction && MemberKind != ikClassProcedure))
+    SyntaxError(91);
+  NextTokenExpectIdentifier();
+  const std::string MethodName(Context->Text);
+  NextTokenExpectKind(toEquals);
+  NextTokenExpectIdentifier();
+  const std::string ImplementingName(Context->Text);
+  RecordMethodResolution(Owner, InterfaceName, MemberKind, ImplementingName, MethodName);
+  NextTokenExpectSemicolon();
+  Context->AdvanceAfterHandler = true;
+}
+
+// ";" { Directive | INLINE ";" | Attributes }: the current token is the ";"
+// that ends the heading; stops at the first other word.
+void TCodeParser::ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner) {
+  for (;;) {
+    NextToken();
+    if (Context->TokenKind == toLeftBrack) {
+      ParseAttribute();
+      continue;
+    }
+    if (Context->TokenKind != toSymbol) SyntaxError(94);
+    if (Context->KeywordId == kwInline || Keywords().DirectiveIdOf(Context->Text) == kwInline) {
+      if (Target() < 9) SyntaxError(93);
+      SetDirective(Member, drInline);
+      NextTokenExpectSemicolon();
+      continue;
+    }
+    if (!ParseMemberDirective(Member, Owner)) return;
+  }
+}
+
+// One directive of a method heading at the current word; false (nothing
+// read) for a word that is no directive of a member. Leaves the directive's
+// ";" (or its value's last token) current.
+bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) {
+  const uint8_t OwnerKind = Owner->PasTypeKind;
+  const bool Disp = OwnerKind == ktDispInterface;
+  const bool ClassLike = IsClassLikeKind(OwnerKind);
+  const bool Special = Member->IsConstructor() || Member->IsDestructor() || Member->IsAutomated();
+  const auto Check = [this](bool Holds, int Code) {
+    if (!Holds) SyntaxError(Code);
+  };
+  const auto Flag = [this, Member](int Directive) {
+    SetDirective(Member, Directive);
+    NextTokenExpectSemicolon();
+  };
+  switch (Keywords().DirectiveIdOf(Context->Text)) {
+    case kwAbstract:
+      Check(ClassLike, 43);
+      Check(Member->IsVirtualOrDynamic() || Member->HasDirective(drOverride), 42);
+      Flag(drAbstract);
+      return true;
+    case kwCdecl:
+      Check(!Disp, 30);
+      Check(!Special, 29);
+      Flag(drCdecl);
+      return true;
+    case kwDeprecated: {
+      SetDirective(Member, drDeprecated);
+      const TToken Next = Context->PeekTokenKind();
+      if (Next == toSymbol || Next == toAnsiString || Next == toUnicodeString) NextToken();
+      NextTokenExpectSemicolon();
+      return true;
+    }
+    case kwDispid:
+      Check(Disp || OwnerKind == ktInterface, 31);
+      SetDirective(Member, drDispId);
+      ParseConstValue(nullptr, nullptr, false, false, false);
+      return true;
+    case kwDynamic:
+      Check(OwnerKind == ktClass, 33);
+      Check(!Member->IsAutomated(), 32);
+      Flag(drDynamic);
+      return true;
+    case kwExperimental:
+      Flag(drExperimental);
+      return true;
+    case kwExport:
+      Flag(drExport);
+      return true;
+    case kwFinal:
+      Flag(drFinal);
+      return true;
+    case kwLibrary:
+      Flag(drLibrary);
+      return true;
+    case kwLocal:
+      Check(Context->Scope != Interfaced_Scope, 49);
+      Flag(drLocal);
+      return true;
+    case kwMessage:
+      Check(!Disp, 34);
+      SetDirective(Member, drMessage);
+      ParseConstValue(nullptr, nullptr, false, false, false);
+      return true;
+    case kwNoreturn:
+      if (Target() < 118) return false;
+      NextTokenExpectSemicolon();
+      return true;
+    case kwOverload:
+      Check(!Disp, 35);
+      SetDirective(Member, drOverload);
+      if (std::find(DeclaredSubprogs.begin(), DeclaredSubprogs.end(), Member) == DeclaredSubprogs.end())
+        DeclaredSubprogs.push_back(Member);
+      NextTokenExpectSemicolon();
+      return true;
+    case kwOverride:
+      Check(ClassLike, 36);
+      SetDirective(Member, drOverride);
+      if (Member->OverridesOverloadedMethod()) SetDirective(Member, drOverload);
+      NextTokenExpectSemicolon();
+      ReadFinalAfterVirtual(Member);
+      return true;
+    case kwPascal:
+      Check(!Disp, 38);
+      Check(!Special, 37);
+      Flag(drPascal);
+      return true;
+    case kwPlatform:
+      Flag(drPlatform);
+      return true;
+    case kwRegister:
+      Check(!Disp, 39);
+      Flag(drRegister);
+      return true;
+    case kwReintroduce:
+      Check(ClassLike, 41);
+      Check(!Member->IsVirtualOrDynamic(), 40);
+      Flag(drReintroduce);
+      return true;
+    case kwSafecall:
+      Check(!Disp, 45);
+      Check(!Special, 44);
+      Flag(drSafecall);
+      return true;
+    case kwStatic:
+      Flag(drStatic);
+      return true;
+    case kwStdcall:
+    case kwWinapi:
+      Check(!Disp, 47);
+      Check(!Special, 46);
+      Flag(drStdcall);
+      return true;
+    case kwUnsafe:
+      NextTokenExpectSemicolon();
+      return true;
+    case kwVarargs:
+      Flag(drVarargs);
+      return true;
+    case kwVirtual:
+      Check(ClassLike, 48);
+      SetDirective(Member, drVirtual);
+      if (OwnerKind == ktClass) {
+        NextTokenExpectSemicolon();
+        ReadFinalAfterVirtual(Member);
+      } else if (Context->PeekTokenKind() == toSemicolon) {
+        NextToken();
+      } else {
+        // An object's dynamic method index.
+        ParseConstValue(nullptr, nullptr, false, false, false);
+        Context->AdvanceAfterHandler = true;
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// virtual; final; / override; final; (from Delphi 8 on): the current token
+// is the ";" after virtual or override.
+void TCodeParser::ReadFinalAfterVirtual(TAbsSubprog* Member) {
+  if (Target() < 8) return;
+  std::string_view Next;
+  if (Context->LookAheadToken(0, Next) != toSymbol || !SameText(Next, "final")) return;
+  NextToken();
+  SetDirective(Member, drFinal);
+  NextTokenExpectSemicolon();
+}
+
+// A method of a class that implements interfaces names the interface
+// method it implements.
+void TCodeParser::LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner) {
+  if (!Owner->HasInterfaces()) return;
+  TAbsSubprog* Implemented = AsSubprog(FindImplementedInterfaceMethod(Member, Owner));
+  if (Implemented == nullptr) return;
+  if (Member->IsStrucProcedure())
+    static_cast<TPascalStrucProcedure*>(Member)->ImplInterfaceProcedure = Implemented;
+  else if (Member->IsStrucFunction())
+    static_cast<TPascalStrucFunction*>(Member)->ImplInterfaceFunction = Implemented;
+}
+
+}  // namespace kiv

@@ -1,0 +1,515 @@
+// Record types: the record body with its fields, its variant part, visibility
+// sections, methods, operators, properties, nested constants and types, class
+// variables and the record-helper form; and the field declarations that
+// class and object bodies share with records.
+//
+// Every reader here is entered with the token that selected it current and
+// leaves the context's AdvanceAfterHandler telling the caller whether the
+// current token still has to be looked at (false) or is the last one of the
+// construct (true).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PObjectHandler.h"
+#include "parser/PRefRegistrator.h"
+
+namespace kiv {
+
+namespace {
+
+// Methods, properties, interfaces and class members exist in records from
+// Delphi 2006 on and on the first .NET target, never in Delphi 2005 for
+// Win32 nor before; and never in a record type local to a routine.
+bool RecordMembersAllowed(TCompilerTarget Target, int Scope) {
+  return Scope != efLocal_Scope && (Target == 8 || (Target >= 10 && Target <= 127));
+}
+
+// Nested sections (const, type, var) in records: the same targets, local
+// records included.
+bool RecordSectionsAllowed(TCompilerTarget Target) { return Target == 8 || (Target >= 10 && Target <= 127); }
+
+}  // namespace
+
+// RecordType = RECORD ";"                                   (forward, .NET)
+//            | RECORD [ "(" Interfaces ")" ] { Member } END [ ALIGN Expr ] [ Hints ]
+//            | RECORD HELPER [ "(" Ancestor ")" ] FOR Type { Member } END
+void TCodeParser::ParseRecordType(TPascalType* Rec) {
+  // A record inside a record (a field of an anonymous record type) must not
+  // leave the outer body with the inner record's state.
+  TAbsElement* const OuterDeclaring = Context->DeclaringType;
+  const uint8_t OuterVisibility = Visibility;
+  struct TRestore {
+    TParserContext* Ctx;
+    TAbsElement* Declaring;
+    uint8_t& VisibilityRef;
+    uint8_t SavedVisibility;
+    ~TRestore() {
+      Ctx->DeclaringType = Declaring;
+      VisibilityRef = SavedVisibility;
+    }
+  } Restore{Context.get(), OuterDeclaring, Visibility, OuterVisibility};
+
+  Context->DeclaringType = Rec;
+  SetKindOfDeclared(ktRecord);
+  if (Rec != nullptr && Rec->PasTypeKind == ktUnknown) Rec->SetPasTypeKind(ktRecord);
+  Visibility = efPublic;
+  if (Rec != nullptr) ResolveEarlierPointerTypes(Rec);
+  Context->DeclaredConstants.clear();
+  NextToken();
+
+  const TCompilerTarget Target = this->Target();
+  if (Context->TokenKind == toSemicolon) {
+    if (Target != 10 && Target != 12 && Target != 14) SyntaxError(5);
+    Context->AdvanceAfterHandler = false;
+  } else {
+    bool ClassVarMode = false;
+    bool Done = false;
+    while (!Done && Context->TokenKind != toEndOfFile) {
+      Context->AdvanceAfterHandler = true;
+      switch (Context->TokenKind) {
+        case toColon:
+          break;
+        case toLeftPar:
+          if (!RecordMembersAllowed(Target, Context->Scope)) SyntaxError(218);
+          ParseHeritage(true, Rec);
+          break;
+        case toLeftBrack:
+          ParseAttribute();
+          break;
+        case toSymbol:
+          Done = ParseRecordWord(Rec, ClassVarMode);
+          break;
+        default:
+          SyntaxError(219);
+      }
+      if (!Done && Context->AdvanceAfterHandler) NextToken();
+    }
+  }
+  if (Rec != nullptr) Rec->UpdateManagedFlags();
+}
+
+TToken TCodeParser::NextTokenText(std::string& Text) const {
+  std::string_view View;
+  const TToken Kind = Context->LookAheadToken(0, View);
+  Text.assign(View);
+  return Kind;
+}
+
+// One word of a record body: a member keyword, a visibility word, the
+// helper heading, `end`, or the first name of a field declaration. True
+// when the body is done.
+bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
+  const TCompilerTarget Target = this->Target();
+  const bool MembersAllowed = RecordMembersAllowed(Target, Context->Scope);
+  auto RequireSections = [&] {
+    if (!RecordSectionsAllowed(Target)) SyntaxError(5);
+  };
+  switch (Context->KeywordId) {
+    case kwNone:
+      break;
+    case kwCase:
+      ParseVariantPart(Rec);
+      return false;
+    case kwClass: {
+      if (!MembersAllowed) SyntaxError(209);
+      std::string Next;
+      NextTokenText(Next);
+      if (SameText(Next, "var")) {
+        ClassVarMode = true;
+        NextToken();
+      } else if (SameText(Next, "threadvar")) {
+        RequireMinTarget(16);
+        ClassVarMode = true;
+        NextToken();
+      } else if (SameText(Next, "operator")) {
+        if (!(Target >= 10 && Target <= 127)) SyntaxError(5);
+        ClassVarMode = false;
+        NextToken();
+        ParseMemberHeading(ikRecordOperator, Rec);
+      } else {
+        // The member that follows is a class method, or a class property,
+        // which keeps its class-property mark as in a class body.
+        ClassVarMode = false;
+        Context->PushDeclarationKind(ClassMemberDeclKind);
+      }
+      return false;
+    }
+    case kwConst:
+      RequireSections();
+      ClassVarMode = false;
+      if (Rec != nullptr) Rec->SetHasNestedConstants(true);
+      ParseConstSection(Rec);
+      return false;
+    case kwConstructor:
+    case kwDestructor:
+    case kwFunction:
+    case kwProcedure: {
+      static constexpr struct {
+        uint8_t Keyword;
+        uint8_t Kind;
+        int Error;
+      } kMethods[] = {{kwConstructor, ikRecordConstructor, 212},
+                      {kwDestructor, ikRecordDestructor, 213},
+                      {kwFunction, ikRecordFunction, 211},
+                      {kwProcedure, ikRecordProcedure, 210}};
+      for (const auto& M : kMethods)
+        if (M.Keyword == Context->KeywordId) {
+          if (!MembersAllowed) SyntaxError(M.Error);
+          ClassVarMode = false;
+          ParseMemberHeading(M.Kind, Rec);
+        }
+      return false;
+    }
+    case kwProperty:
+      if (!MembersAllowed) SyntaxError(214);
+      ClassVarMode = false;
+      ParseProperty(ktRecord, Rec);
+      return false;
+    case kwType:
+      RequireSections();
+      ClassVarMode = false;
+      if (Rec != nullptr) Rec->SetHasNestedTypes(true);
+      ParseTypeSection(Rec);
+      return false;
+    case kwVar:
+      RequireSections();
+      ClassVarMode = false;
+      return false;
+    case kwOn:
+      // A field named "on": the word is a name here.
+      Context->KeywordId = kwNone;
+      break;
+    case kwEnd:
+      ParseRecordEnd(Rec);
+      return true;
+    default:
+      SyntaxError(217);
+  }
+
+  // A plain word: a visibility word (from target 8 on), the helper heading,
+  // or a field declaration.
+  if (Target >= 8) {
+    int NewVisibility = 0;
+    const bool AfterStrict = SameText(Context->PrevText, "strict");
+    if (SameText(Context->Text, "private") && !AfterStrict)
+      NewVisibility = efPrivate;
+    else if (SameText(Context->Text, "protected") && !AfterStrict)
+      NewVisibility = efProtected;
+    else if (SameText(Context->Text, "public"))
+      NewVisibility = efPublic;
+    else if (SameText(Context->Text, "published"))
+      NewVisibility = efPublished;
+    else if (SameText(Context->Text, "strict")) {
+      NextToken();
+      if (SameText(Context->Text, "private"))
+        NewVisibility = efStrictPrivate;
+      else if (SameText(Context->Text, "protected"))
+        NewVisibility = efStrictProtected;
+      else
+        SyntaxError(53);
+    }
+    if (NewVisibility != 0) {
+      Visibility = static_cast<uint8_t>(NewVisibility);
+      ClassVarMode = false;
+      return false;
+    }
+  }
+
+  if (SameText(Context->Text, "helper")) {
+    std::string Next;
+    const TToken NextKind = NextTokenText(Next);
+    if ((NextKind == toSymbol && SameText(Next, "for")) || NextKind == toLeftPar) {
+      ParseRecordHelperHeading(Rec);
+      return false;
+    }
+  }
+  if (Rec != nullptr && Rec->Helps != nullptr && !ClassVarMode) SyntaxError(208);
+  ParseFieldList(false, Rec, ClassVarMode);
+  return false;
+}
+
+// RecordHelper = HELPER [ "(" Ancestor ")" ] FOR Type; entered at "helper".
+void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
+  if (Target() < 9) SyntaxError(205);
+  NextToken();
+  if (Context->TokenKind == toLeftPar) {
+    ParseHeritage(true, Rec);
+    NextToken();
+  }
+  if (Context->KeywordId != kwFor) SyntaxError(206);
+  TPascalType* HelpedType = AsType(ParseType(nullptr, false, false));
+  if (Rec != nullptr && HelpedType != nullptr) {
+    Rec->Helps = HelpedType;
+    HelpedType->AddHelper(Rec);
+    // The type reader has referenced a named type already.
+    const TLoc Loc = CurrentLoc();
+    if (!HelpedType->HasRefAt(Loc)) Registrator->RegisterPlainRead(Loc, HelpedType, false, false);
+  }
+}
+
+// END [ ALIGN Expr ] then ";", "=", ")" or "." (or the END of an enclosing
+// record, or an absolute clause after an anonymous record variable).
+void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
+  NextToken();
+  if (Context->TokenKind == toSymbol && Context->KeywordId == kwNone && SameText(Context->Text, "align")) {
+    RequireMinTarget(18);
+    ParseExpression(0);
+  }
+  if (Context->KeywordId == kwEnd) {
+    Context->DeclaredConstants.clear();
+    Context->AdvanceAfterHandler = false;
+    return;
+  }
+  if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute) {
+    ParseAbsoluteClause();
+    return;
+  }
+  ParseHintDirectives(Rec);
+  switch (Context->TokenKind) {
+    case toEquals:
+    case toRightPar:
+    case toSemicolon:
+    case toDot:
+      break;
+    default:
+      SyntaxError(216);
+  }
+  Context->DeclaredConstants.clear();
+  Context->AdvanceAfterHandler = false;
+}
+
+// Makes one field of the declaration being read, named with the current
+// token, owned by Owner, and files it among the elements under declaration.
+TPascalField* TCodeParser::AddDeclaredField(TPascalType* Owner, bool ClassVar) {
+  TPascalField* Field = Handler->AddField(CurrentLoc(), Context->Text, Visibility, ClassVar);
+  if (Field == nullptr) return nullptr;
+  Field->SetOwner(Owner);
+  if (Owner != nullptr) Owner->SetHasField(true);
+  Context->DeclaredConstants.push_back(Field);
+  return Field;
+}
+
+// FieldDecl = Name { "," Name } ":" Type [ Hints ]
+void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool ClassVar) {
+  Context->DeclaredConstants.clear();
+  TPascalField* Last = nullptr;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(131);
+    Context->AdvanceAfterHandler = true;
+    if (Context->TokenKind == toSymbol) {
+      if (Context->KeywordId == kwCase) {
+        if (NoVariantPart) SyntaxError(129);
+        ParseVariantPart(Owner);
+        Context->AdvanceAfterHandler = false;
+        return;
+      }
+      if (TPascalField* F = AddDeclaredField(Owner, ClassVar)) Last = F;
+    } else if (Context->TokenKind == toColon) {
+      break;
+    } else if (Context->TokenKind == toRightPar) {
+      return;
+    } else if (Context->TokenKind != toComma) {
+      SyntaxError(130);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+
+  // An enumeration or a set written inline gets an anonymous type of its
+  // own, which every field of the declaration shares. The type is read
+  // under declaration with the fields, so that it takes the set kind and
+  // the element type too.
+  std::string NextText;
+  const TToken NextKind = NextTokenText(NextText);
+  if (NextKind == toLeftPar || (NextKind == toSymbol && SameText(NextText, "set"))) {
+    TPascalType* Anon = Handler->AddAnonymousType(CurrentLoc());
+    Context->DeclaredConstants.push_back(Anon);
+    ParseType(Anon, false, false);
+    std::erase(Context->DeclaredConstants, static_cast<TAbsElement*>(Anon));
+    CopyTypeToDeclared(Anon);
+  } else {
+    ParseType(nullptr, false, false);
+  }
+
+  Context->DeclaredConstants.clear();
+  if (Context->TokenKind == toInteger && !Context->AdvanceAfterHandler) NextToken();
+  if (Context->KeywordId == kwEnd) Context->AdvanceAfterHandler = false;
+  if (Context->TokenKind == toSemicolon) Context->AdvanceAfterHandler = true;
+  ParseHintDirectives(Last);
+  if (Context->TokenKind == toSemicolon) Context->AdvanceAfterHandler = true;
+}
+
+// VariantPart = CASE [ Tag ":" ] TagType OF Branch { ";" Branch }
+void TCodeParser::ParseVariantPart(TPascalType* Rec) {
+  NextToken();
+  const std::string TagText = Context->Text;
+  // A tag name is not looked up: it names the new tag field, and resolving
+  // it would give a global of the same name a false reference. A tag type
+  // alone is read (and referenced) by the designator.
+  if (Context->TokenKind == toSymbol && Context->PeekTokenKind() == toColon)
+    NextToken();
+  else
+    ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
+
+  switch (Context->TokenKind) {
+    case toEndOfFile:
+      SyntaxError(201);
+      break;
+    case toSymbol:
+      if (Context->KeywordId != kwOf) SyntaxError(198);
+      break;
+    case toColon: {
+      // The tag is an ordinary field of the record, not a variant one.
+      TPascalField* Tag = Handler->AddField(CurrentLoc(), TagText, Visibility, false);
+      if (Tag != nullptr) {
+        Tag->SetOwner(Rec);
+        if (Rec != nullptr) Rec->SetHasField(true);
+      }
+      NextToken();
+      if (Context->TokenKind == toSymbol) {
+        TAbsElement* TagType = ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
+        if (Tag != nullptr && AsType(TagType) != nullptr) Tag->SetPasType(AsType(TagType));
+        if (Context->KeywordId != kwOf) SyntaxError(199);
+      } else if (Context->TokenKind == toLeftPar) {
+        ParseEnumType(nullptr, false);
+      } else {
+        SyntaxError(200);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  while (ParseVariantBranches(Rec)) {
+  }
+}
+
+// Branch = Label { "," Label } ":" "(" VariantFields ")"; the branches of
+// one variant part are numbered from 1 in source order.
+bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
+  ParseConstValue(nullptr, nullptr, false, true, false, 0);
+  int Branch = 1;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(204);
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        switch (Context->KeywordId) {
+          case kwAnd:
+          case kwDiv:
+          case kwMod:
+          case kwNil:
+          case kwNot:
+          case kwOr:
+          case kwShl:
+          case kwXor:
+            break;
+          case kwEnd:
+            Context->AdvanceAfterHandler = false;
+            return false;
+          case kwNone:
+            if (Context->PeekTokenKind() == toLeftPar)
+              ParseExpression(0);
+            else
+              ParseDesignator(CaseLabelFilter, nullptr, false, -1, nullptr);
+            break;
+          default:
+            SyntaxError(202);
+        }
+        break;
+      case toAnsiString:
+      case toUnicodeString:
+      case toInteger:
+      case toColon:
+      case toRightPar:
+      case toSemicolon:
+      case toComma:
+      case toMinus:
+        break;
+      case toLeftPar:
+        NextToken();
+        ParseVariantFieldList(Rec, Branch);
+        if (Context->TokenKind == toSemicolon) NextToken();
+        ++Branch;
+        if (Context->KeywordId == kwEnd) Context->AdvanceAfterHandler = false;
+        break;
+      default:
+        SyntaxError(203);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+}
+
+// VariantFields = [ FieldDecl { ";" FieldDecl } [ ";" ] ] [ VariantPart ]
+void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(135);
+    Context->AdvanceAfterHandler = true;
+    if (Context->TokenKind == toSymbol) {
+      if (Context->KeywordId == kwCase) {
+        ParseVariantPart(Rec);
+        Context->AdvanceAfterHandler = false;
+      } else if (Context->KeywordId == kwEnd) {
+        Context->AdvanceAfterHandler = false;
+        return;
+      } else {
+        if (TPascalField* F = AddDeclaredField(Rec, false)) {
+          F->CaseBranchIndex = static_cast<int16_t>(std::min(Branch, 32767));
+          F->SetVariantField(true);
+        }
+        if (!ParseVariantFieldType()) return;
+      }
+    } else if (Context->TokenKind == toRightPar) {
+      return;
+    } else if (Context->TokenKind == toLeftBrack) {
+      ParseAttribute();
+    } else {
+      SyntaxError(134);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+}
+
+// After a variant field's name: more names, or ":" Type. False when the
+// branch's field list ends here.
+bool TCodeParser::ParseVariantFieldType() {
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(133);
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwEnd) {
+          Context->AdvanceAfterHandler = false;
+          return true;
+        }
+        break;
+      case toColon: {
+        ParseType(nullptr, false, false);
+        Context->DeclaredConstants.clear();
+        if (Context->TokenKind == toRightPar) {
+          Context->AdvanceAfterHandler = false;
+          return false;
+        }
+        if (Context->TokenKind == toSemicolon) {
+          Context->AdvanceAfterHandler = true;
+          return Context->PrevKind != toRightPar;
+        }
+        return true;
+      }
+      case toRightPar:
+        return true;
+      case toComma:
+        Context->AdvanceAfterHandler = true;
+        return true;
+      default:
+        SyntaxError(132);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+}
+
+}  // namespace kiv

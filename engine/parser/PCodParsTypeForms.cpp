@@ -1,0 +1,326 @@
+// The type forms that the type reader hands on: arrays (static, dynamic,
+// multi-dimensional, open array parameters), sets, files, enumerations and
+// procedural types, and the absolute clause of variables.
+//
+// They act on the elements under declaration (the context's list of the
+// names the declaration introduces): each sets their kind, and the element
+// type read afterwards becomes their base type. Every reader is entered with
+// the introducing token current and leaves AdvanceAfterHandler telling the
+// caller whether the current token is already the next one (false) or the
+// last token of the type (true).
+#include <vector>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PObjectHandler.h"
+
+namespace kiv {
+
+namespace {
+
+// The calling conventions: the only words that continue a procedural type
+// after a ";" (procedure; stdcall;). Any other word there begins the next
+// declaration, even one named like a directive (Run: procedure; Name: string).
+bool IsCallingConvention(uint8_t DirectiveId) {
+  switch (DirectiveId) {
+    case kwCdecl:
+    case kwExport:
+    case kwFar:
+    case kwNear:
+    case kwPascal:
+    case kwRegister:
+    case kwSafecall:
+    case kwStdcall:
+    case kwWinapi:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Directive words that end a procedural type where they stand: the
+// visibility words and the property accessors that follow a field's type.
+bool EndsProceduralType(uint8_t DirectiveId) {
+  switch (DirectiveId) {
+    case kwNone:
+    case kwPrivate:
+    case kwProtected:
+    case kwPublic:
+    case kwPublished:
+    case kwRead:
+    case kwStrict:
+    case kwWrite:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
+
+}  // namespace
+
+// ArrayType = ARRAY [ "[" IndexRanges "]" ] OF Type      (no bounds: dynamic)
+//           | ARRAY "[" "," ... "]" OF Type              (.NET multi-dimensional dynamic)
+void TCodeParser::ParseArrayType(bool InParameter) {
+  NextToken();
+  bool BoundsSeen = false;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(79);
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwOf) {
+          if (!BoundsSeen) SetKindOfDeclared(ktArrayDyn);
+          ParseType(nullptr, false, false);
+          return;
+        }
+        if (Context->KeywordId == kwEnd) return;
+        if (Context->KeywordId != kwNone) SyntaxError(76);
+        if (Keywords().DirectiveIdOf(Context->Text) == kwAbsolute)
+          ParseAbsoluteClause();
+        else
+          Context->AdvanceAfterHandler = false;
+        return;
+      case toEquals:
+      case toRightPar:
+      case toRightBrack:
+      case toSemicolon:
+        Context->DeclaredConstants.clear();
+        Context->AdvanceAfterHandler = false;
+        return;
+      case toLeftBrack:
+        if (InParameter) SyntaxError(77);
+        if (Context->PeekTokenKind() == toComma) {
+          const TCompilerTarget Target = this->Target();
+          if (Target != 10 && Target != 12 && Target != 14) SyntaxError(5);
+          SetKindOfDeclared(ktArrayDyn);
+        } else {
+          SetKindOfDeclared(ktArrayStat);
+        }
+        ParseExpression(2);
+        BoundsSeen = true;
+        break;
+      case toRightChevron:
+        return;
+      default:
+        SyntaxError(78);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+}
+
+// SetType = SET OF Type; an enumeration written inline belongs to the set.
+void TCodeParser::ParseSetType(TAbsBaseElement* Data) {
+  SetKindOfDeclared(ktSet);
+  NextTokenExpectKeyword(kwOf);
+  ParseType(Data, false, true);
+}
+
+// FileType = FILE [ OF Type ]
+void TCodeParser::ParseFileType() {
+  NextToken();
+  auto EndUntyped = [this] {
+    SetKindOfDeclared(ktFileUntyped);
+    Context->DeclaredConstants.clear();
+    Context->AdvanceAfterHandler = false;
+  };
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(139);
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwOf) {
+          if (IsDotNetTarget(Target())) SyntaxError(136);
+          SetKindOfDeclared(ktFileTyped);
+          ParseType(nullptr, false, false);
+          Context->DeclaredConstants.clear();
+          if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute) ParseAbsoluteClause();
+          // A typed file field may also close a variant branch or, as the
+          // last field, its record.
+          if (Context->TokenKind != toSemicolon && Context->TokenKind != toRightPar && Context->KeywordId != kwEnd)
+            SyntaxError(137);
+          Context->AdvanceAfterHandler = false;
+          return;
+        }
+        // An untyped file as the last field of a record stands before `end`
+        // (or any other keyword that ends the declaration).
+        if (IsStructuralKeyword(Context->KeywordId)) {
+          EndUntyped();
+          return;
+        }
+        break;
+      case toRightPar:
+      case toSemicolon:
+        EndUntyped();
+        return;
+      default:
+        SyntaxError(138);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+}
+
+// EnumType = "(" Name [ "=" ConstExpr ] { "," Name [ "=" ConstExpr ] } ")"
+void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
+  const uint8_t Kind = OfSet ? ktSet : ktEnum;
+  SetKindOfDeclared(Kind);
+  if (TAbsTypedElement* Typed = AsTyped(Data)) Typed->SetPasTypeKind(Kind);
+  NextToken();
+  int Depth = 1;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(114);
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(112);
+        Handler->AddEnumValue(CurrentLoc(), Data);
+        break;
+      case toAnsiString:
+      case toUnicodeString:
+      case toInteger:
+      case toFloat:
+      case toSemicolon:
+      case toComma:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+      case toLeftChevron:
+      case toRightChevron:
+        break;
+      case toEquals:
+        RequireMinTarget(6);
+        ParseConstValue(nullptr, nullptr, false, false, true, 0);
+        Context->AdvanceAfterHandler = false;
+        break;
+      case toLeftPar:
+        ++Depth;
+        break;
+      case toRightPar:
+        if (Depth == 1) {
+          NextToken();
+          return;
+        }
+        --Depth;
+        break;
+      default:
+        SyntaxError(113);
+    }
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+}
+
+// ProceduralType = ( PROCEDURE [ Params ] | FUNCTION [ Params ] ":" Type )
+//                  [ OF OBJECT ] { [ ";" ] CallingConvention }
+void TCodeParser::ParseProceduralType(bool IsFunction) {
+  SetKindOfDeclared(ktProceduralType);
+  const TLoc Loc = CurrentLoc();
+  TAbsSubprog* Signature = nullptr;
+  if (IsFunction) {
+    Signature = Globals().Pools.TakePascalFunction("", Loc, Context->Scope, 0);
+    Globals().List(slFunctions).Add(Signature);
+  } else {
+    Signature = Globals().Pools.TakePascalProcedure("", Loc, Context->Scope, 0);
+    Globals().List(slProcedures).Add(Signature);
+  }
+  Signature->SetProcTypeSub(true);
+  // The parameter list reuses the list of elements under declaration.
+  std::vector<TAbsElement*> Declared;
+  for (TAbsElement* E : Context->DeclaredConstants) Declared.push_back(E);
+
+  NextToken();
+  bool AfterSemicolon = false;
+  bool Ends = false;
+  while (!Ends) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(173);
+    Context->AdvanceAfterHandler = true;
+    const bool SemicolonBefore = AfterSemicolon;
+    AfterSemicolon = false;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwNone) {
+          const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
+          if (IsCallingConvention(Directive)) {
+            if (Directive == kwStdcall) {
+              std::string Next;
+              if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {
+                NextToken();
+                NextToken();
+              }
+            }
+            // The value scan stops at a token outside the value: look at it.
+            ParseConstValue(nullptr, nullptr, true, false, false, 0);
+            Context->AdvanceAfterHandler = false;
+          } else if (SemicolonBefore || EndsProceduralType(Directive)) {
+            Context->AdvanceAfterHandler = false;
+            Ends = true;
+          } else {
+            ParseConstValue(nullptr, nullptr, true, false, false, 0);
+            Context->AdvanceAfterHandler = false;
+            Ends = true;
+          }
+        } else if (Context->KeywordId == kwOf) {
+          RequireMinTarget(1);
+          NextTokenExpectKeyword(kwObject);
+        } else {
+          Context->AdvanceAfterHandler = false;
+          Ends = true;
+        }
+        break;
+      case toColon:
+        if (!IsFunction) SyntaxError(171);
+        ParseResultType(Signature);
+        break;
+      case toEquals:
+        Context->AdvanceAfterHandler = false;
+        Ends = true;
+        break;
+      case toRightPar:
+        Ends = true;
+        break;
+      case toLeftPar:
+        ParseParamList(Signature, false);
+        break;
+      case toLeftBrack:
+        ParseAttribute();
+        break;
+      case toSemicolon:
+        AfterSemicolon = true;
+        break;
+      default:
+        SyntaxError(172);
+    }
+    if (!Ends && Context->AdvanceAfterHandler) NextToken();
+  }
+
+  for (TAbsElement* E : Declared) {
+    if (TAbsTypedElement* Typed = AsTyped(E)) Typed->ProcTypeSub = Signature;
+    if (E != nullptr && E->IsType()) Signature->SetPasType(static_cast<TPascalType*>(E));
+  }
+}
+
+// AbsoluteClause = ABSOLUTE ( Address [ ":" Offset ] | Variable )
+void TCodeParser::ParseAbsoluteClause() {
+  for (TAbsElement* E : Context->DeclaredConstants) E->SetDirective(drAbsolute);
+  Context->DeclaredConstants.clear();
+  NextToken();
+  if (Context->TokenKind == toInteger) {
+    NextToken();
+    if (Context->TokenKind == toColon) {
+      NextToken();
+      NextToken();
+    }
+  } else if (Context->TokenKind == toSymbol) {
+    TAbsElement* Source = ParseDesignator(MakeIdKindFilter({ikClassField, ikParam, ikRecField, ikVar}), nullptr, false, -1,
+                                          nullptr);
+    if (Source != nullptr) Source->SetAbsoluteSource(true);
+  } else {
+    SyntaxError(74);
+  }
+  Context->AdvanceAfterHandler = false;
+}
+
+}  // namespace kiv

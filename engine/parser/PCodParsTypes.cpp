@@ -1,0 +1,695 @@
+// TCodeParser: type sections, type declarations and the type reader.
+//
+// A type reader never looks at the left side of a declaration: the names a
+// declaration introduces sit in the context's list of elements under
+// declaration, and the operations at the end of this file apply a type, or
+// a kind, to every element of that list.
+#include <cassert>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
+#include "parser/PCodPars.h"
+#include "parser/PContext.h"
+#include "parser/PObjectHandler.h"
+#include "parser/PRefRegistrator.h"
+#include "parser/PSymbolFinder.h"
+
+namespace kiv {
+
+namespace {
+
+// Kinds that keep a later kind in their BaseTypeKind.
+bool TakesKindAsBaseKind(uint8_t Kind) {
+  switch (Kind) {
+    case ktArrayDyn:
+    case ktArrayStat:
+    case ktFileTyped:
+    case ktPAnsiChar:
+    case ktPointer:
+    case ktPWideChar:
+    case ktSet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Kinds whose element type, not the element itself, takes a type applied
+// to the element (array and file elements, pointer targets, set members,
+// and the char kinds).
+bool TakesTypeAsBaseType(uint8_t Kind) {
+  return TakesKindAsBaseKind(Kind) || Kind == ktAnsiChar || Kind == ktWideChar;
+}
+
+// The kind a forward kind takes when its declaration is completed.
+uint8_t CompletedKind(uint8_t Kind) {
+  switch (Kind) {
+    case ktClassUndefined:
+      return ktClass;
+    case ktDispInterfaceUndefined:
+      return ktDispInterface;
+    case ktInterfaceUndefined:
+      return ktInterface;
+    default:
+      return Kind;
+  }
+}
+
+// The display name of a generic declaration cut before its parameter list.
+std::string NameBeforeChevron(const std::string& Name) {
+  const size_t P = Name.find('<');
+  return P == std::string::npos ? Name : Name.substr(0, P);
+}
+
+}  // namespace
+
+// TypeSection = TYPE { [Attributes] TypeDecl }
+// Inside a structured type a visibility word ends the section; the body
+// reader then sees it again.
+void TCodeParser::ParseTypeSection(TPascalType* Outer) {
+  Context->CodeRegion = crDeclarations;
+  Context->PushDeclarationKind(TypeSectionDeclKind);
+  if (Outer == nullptr) PendingForwardTypes.clear();
+  NextToken();
+  if (Context->TokenKind == toSymbol && IsStructuralKeyword(Context->KeywordId)) SyntaxError(246);
+  bool Ended = false;
+  while (!Ended) {
+    if (Context->TokenKind == toEndOfFile) return;
+    const uint64_t Before = TokenCount;
+    Context->AdvanceAfterHandler = true;
+    if (Context->TokenKind == toSymbol) {
+      if (IsStructuralKeyword(Context->KeywordId)) break;
+      if (Outer != nullptr && EndsNestedTypeSection()) break;
+      ParseTypeDeclaration(Outer);
+    } else if (Context->TokenKind == toLeftBrack) {
+      ParseAttribute();
+    }
+    FinishLoopRound(Before);
+  }
+  Context->AdvanceAfterHandler = false;
+  Context->PopDeclKindThrough(TypeSectionDeclKind);
+}
+
+// The end of one round of a token loop: advances when the round asked for
+// it. A round that neither advanced nor asked would see the same token for
+// ever: that token is stepped over (a fault of the rules, caught in debug
+// builds).
+void TCodeParser::FinishLoopRound(uint64_t Before) {
+  if (Context->AdvanceAfterHandler) {
+    NextToken();
+  } else if (TokenCount == Before) {
+    assert(false && "a token loop round neither advanced nor asked to");
+    NextToken();
+  }
+}
+
+// A visibility word (or automated, strict ..., noreturn) inside a nested
+// type section: sets the visibility it names and answers that the section
+// ends. `export` stays a declaration name.
+bool TCodeParser::EndsNestedTypeSection() {
+  const bool AfterStrict = SameText(Context->PrevText, "strict");
+  switch (Keywords().DirectiveIdOf(Context->Text)) {
+    case kwAutomated:
+      Visibility = efAutomated;
+      return true;
+    case kwPrivate:
+      if (!AfterStrict) Visibility = efPrivate;
+      return true;
+    case kwProtected:
+      if (!AfterStrict) Visibility = efProtected;
+      return true;
+    case kwPublic:
+      Visibility = efPublic;
+      return true;
+    case kwPublished:
+      Visibility = efPublished;
+      return true;
+    case kwStrict:
+      if (Target() < 8) return false;
+      ReadStrictVisibility(50);
+      return true;
+    case kwNoreturn:
+      return Target() >= 118;
+    default:
+      return false;
+  }
+}
+
+// strict private / strict protected: advances onto the second word.
+void TCodeParser::ReadStrictVisibility(int ErrorCode) {
+  NextToken();
+  const uint8_t Id = Context->TokenKind == toSymbol ? Keywords().DirectiveIdOf(Context->Text) : 0;
+  if (Id == kwPrivate)
+    Visibility = efStrictPrivate;
+  else if (Id == kwProtected)
+    Visibility = efStrictProtected;
+  else
+    SyntaxError(ErrorCode);
+}
+
+// TypeDecl = Ident [ "<" GenericParams ">" ] "=" Type
+void TCodeParser::ParseTypeDeclaration(TPascalType* Outer) {
+  Context->BeginStatement(1);
+  Context->DeclaredConstants.clear();
+  const TLoc Loc = CurrentLoc();
+  const std::string Name(Context->Text);
+
+  int32_t GenericCount = 0;
+  if (Context->PeekTokenKind() == toLeftChevron) GenericCount = Context->CountGenericParams();
+  const int32_t LookupId = GenericCount > 0 ? GenericNameId(Context->NameId, GenericCount) : Context->NameId;
+
+  TPascalType* Type = TakePendingForwardType(LookupId, Outer);
+  if (Type == nullptr) {
+    Type = Handler->AddType(GenericCount > 0 ? Name + "<>" : Name, Outer, Loc);
+    NoteWellKnownType(Type);
+  }
+  ResolvePendingPointerTargets(Type);
+
+  if (Outer != nullptr) {
+    Type->SetOwner(Outer);
+    Type->SetNestedType(true);
+    Type->SetNestedOuter(Outer);
+    Type->SetVisibility(Visibility);
+  }
+  Context->DeclaredConstants.push_back(Type);
+  Context->DeclareSymbol(Type);
+
+  NextToken();
+  if (Context->TokenKind == toLeftChevron) {
+    ParseGenericParams(Type);
+    if (Context->AdvanceAfterHandler) NextToken();
+  }
+  NameGenericDeclaration(Type, Outer);
+
+  if (Outer != nullptr) {
+    // The body of a nested type has a visibility and resolution clauses
+    // of its own; the enclosing body goes on with its own afterwards.
+    const uint8_t OuterVisibility = Visibility;
+    std::vector<TMethodResolution> OuterResolutions;
+    OuterResolutions.swap(MethodResolutions);
+    ParseType(Type, false, false);
+    Visibility = OuterVisibility;
+    MethodResolutions.swap(OuterResolutions);
+    Context->DeclaringType = Outer;
+  } else {
+    ParseType(Type, false, false);
+  }
+  Finder->CommitLocals();
+  GenericParamNames.clear();
+}
+
+// The id of a name followed by "<Arity>" ("tlist<1>"); -1 when that name
+// was never interned (no generic of that arity exists).
+int32_t TCodeParser::GenericNameId(int32_t NameId, int32_t Arity) const {
+  if (NameId < 0) return -1;
+  return Globals().LookupName(Globals().NameText(NameId) + "<" + std::to_string(Arity) + ">");
+}
+
+// A generic declaration is bound as "TList<1>", so that "TList<2>" and a
+// plain "TList" stay apart; a nested or local one takes the same name, so
+// that member lookups and implementation headings (TOuter.TNode<T>.Foo)
+// find it by the name they build.
+void TCodeParser::NameGenericDeclaration(TPascalType* Type, TPascalType* Outer) {
+  const bool Bound = Outer == nullptr && Context->Scope != Local_Scope;
+  const std::string& Interned = Globals().NameText(Type->NameId);
+  const bool Unnamed = Interned.size() >= 2 && Interned.compare(Interned.size() - 2, 2, "<>") == 0;
+  if (Unnamed && Type->NumGenericParams > 0) {
+    if (Bound) Finder->RemoveSymbol(Type);
+    Type->SetName(NameBeforeChevron(Type->GetDisplayName()) + "<" + std::to_string(Type->NumGenericParams) + ">");
+  }
+  if (Bound) Finder->AddSymbol(Type);
+}
+
+// Forward completion: the type a forward declaration or a placeholder of
+// this module made for the name completes it. A library type of the same
+// name (TEdit = class(Vcl.StdCtrls.TEdit)) is never taken over.
+TPascalType* TCodeParser::TakePendingForwardType(int32_t NameId, TPascalType* Outer) {
+  if (NameId < 0) return nullptr;
+  for (size_t I = 0; I < PendingForwardTypes.size(); ++I) {
+    TPascalType* Pending = PendingForwardTypes[I];
+    if (Pending->NameId != NameId) continue;
+    const bool Own = Pending->ModIdx == ModIdx && Pending->IsDeclared();
+    const bool Placeholder = !Pending->IsDeclared() && !Pending->IsPredefined();
+    if (!Own && !Placeholder) continue;
+    PendingForwardTypes.erase(PendingForwardTypes.begin() + static_cast<std::ptrdiff_t>(I));
+    TPascalType* Type = Own ? Pending : ReplacePlaceholder(Pending, Outer);
+    if (Own) CompleteForwardAliases(Pending);
+    Registrator->RegisterDeclaration(CurrentLoc(), Type);
+    return Type;
+  }
+  return nullptr;
+}
+
+// Aliases of a forward type declared in its section (TFoo2 = TFoo) take the
+// completed kind. They follow the forward type in the run's type list, and
+// no other module declares types while a section is read.
+void TCodeParser::CompleteForwardAliases(TPascalType* Forward) {
+  TIdList& Types = Globals().List(slTypes);
+  for (int32_t I = Types.Count() - 1; I >= 0; --I) {
+    TAbsElement* E = Types[I];
+    if (E == Forward) break;
+    TPascalType* T = AsType(E);
+    if (T != nullptr && T->ModIdx == ModIdx && T->PasType == Forward) T->SetPasTypeKind(CompletedKind(T->PasTypeKind));
+  }
+}
+
+// A placeholder made for a name used before its declaration: the declared
+// type is a new element, and every reference of the placeholder moves to it
+// (the types declared at a reference's place of this module are repointed).
+TPascalType* TCodeParser::ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer) {
+  TPascalType* Type = Handler->AddType(Placeholder->GetDisplayName(), Outer, CurrentLoc());
+  NoteWellKnownType(Type);
+  if (!Placeholder->Refs) return Type;
+  TRefList& Old = *Placeholder->Refs;
+  std::vector<TLoc> OwnPlaces;
+  for (int32_t I = Old.Count() - 1; I >= 0; --I) {
+    TRef Ref;
+    Old.GetRef(I, Ref);
+    if (Ref.Loc.ModIdx == ModIdx) OwnPlaces.push_back(Ref.Loc);
+    Type->GetRefs().Add(Type, Context.get(), Ref.Loc, Ref.Flags, 0, nullptr, nullptr, nullptr, nullptr);
+    Old.Delete(I);
+  }
+  if (!OwnPlaces.empty()) RepointTypesDeclaredAt(OwnPlaces, Placeholder, Type);
+  return Type;
+}
+
+// The types declared at one of Places that name Old take New instead.
+void TCodeParser::RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New) {
+  const TIdList& Types = Globals().List(slTypes);
+  for (int32_t I = 0; I < Types.Count(); ++I) {
+    TPascalType* T = AsType(Types[I]);
+    if (T == nullptr || (T->PasType != Old && T->BaseType != Old && T->Owner != Old)) continue;
+    bool At = false;
+    for (const TLoc& P : Places) At = At || (T->ModIdx == P.ModIdx && T->DeclBegins == P.Position);
+    if (!At) continue;
+    if (T->PasType == Old) {
+      T->PasType = New;
+      T->PasTypeKind = Old->PasTypeKind;
+    }
+    if (T->BaseType == Old) {
+      T->BaseType = New;
+      T->BaseTypeKind = Old->PasTypeKind;
+    }
+    // A class reference written before its class (TFooClass = class of TFoo).
+    if (T->PasTypeKind == ktClassRef && T->Owner == Old) T->SetOwner(New);
+  }
+}
+
+// Pointer types written before their target (PFoo = ^TFoo; TFoo = ...).
+void TCodeParser::ResolvePendingPointerTargets(TPascalType* Type) {
+  const std::string Name = Type->GetDisplayName();
+  for (size_t I = PendingPointerTargets.size(); I-- > 0;) {
+    if (!SameText(PendingPointerTargets[I].first, Name)) continue;
+    TPascalType* Pointer = AsType(PendingPointerTargets[I].second);
+    if (Pointer == nullptr) continue;
+    Pointer->BaseType = Type;
+    PendingPointerTargets.erase(PendingPointerTargets.begin() + static_cast<std::ptrdiff_t>(I));
+    Registrator->RecordReference(Pointer->GetDeclBegin(), Type, "", MakeRefFlags({TRefFlag::Read}));
+  }
+}
+
+// The run keeps the class library's TControl (declared in Controls or
+// Vcl.Controls) for the checks that exclude controls.
+void TCodeParser::NoteWellKnownType(TPascalType* Type) {
+  if (Type->NameId != Globals().WellKnown.TControl) return;
+  if (SameText(ModuleName, "Controls") || SameText(ModuleName, "Vcl.Controls"))
+    Globals().PredefinedTypeRegister.ControlClass = Type;
+}
+
+// Type = [PACKED] ( ClassType | RecordType | ArrayType | ... | TypeName | Subrange )
+TAbsBaseElement* TCodeParser::ParseType(TAbsBaseElement* Data, bool NoTypeRef, bool EnumOfSet) {
+  Context->PushDeclarationKind(TypeDeclKind);
+  TTypeStepState State{Data, NoTypeRef, EnumOfSet};
+  while (!ParseTypeStep(State)) {
+  }
+  if (State.Result != nullptr) {
+    if (Data != nullptr)
+      Data->DeclEnds = Context->CurrentLine;
+    else
+      SetDeclEndOfDeclared();
+  }
+  Context->PopDeclKindThrough(TypeDeclKind);
+  return State.Result;
+}
+
+// One token of a type denoter; true when the type is complete. Every step
+// advances, so the loop of ParseType ends at the latest at the end of file
+// (syntax error 240).
+bool TCodeParser::ParseTypeStep(TTypeStepState& State) {
+  NextToken();
+  const TToken Kind = Context->TokenKind;
+  if (Kind == toSymbol && IsStructuralKeyword(Context->KeywordId)) return ParseTypeKeyword(State);
+  switch (Kind) {
+    case toSymbol:
+      return ParseNamedType(State);
+    case toAnsiString:
+    case toUnicodeString:
+    case toInteger:
+    case toFloat:
+      ParseExpression(2);
+      return true;
+    case toLeftPar:
+      ParseEnumType(State.Data, State.EnumOfSet);
+      return true;
+    case toCaret:
+      SetKindOfDeclared(ktPointer);
+      State.PointerMark = true;
+      return false;
+    case toLeftChevron:
+      ParseGenericArgs(State.Result);
+      return true;
+    case toComma:
+      return true;
+    case toDiv:
+    case toMultiply:
+    case toPlus:
+    case toMinus:
+    case toRightChevron:
+      return false;
+    default:
+      SyntaxError(240);
+      return true;
+  }
+}
+
+bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
+  TPascalType* DataType = AsType(State.Data);
+  switch (Context->KeywordId) {
+    case kwArray:
+      ParseArrayType(false);
+      return true;
+    case kwClass: {
+      if (State.Data == nullptr) SyntaxError(235);
+      if (DataType == nullptr) {
+        // A variable or field of a class type written in place
+        // (C: class of TFoo) gets a type of its own.
+        TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
+        ParseClassType(Anonymous);
+        ApplyTypeToDeclared(Anonymous);
+        return true;
+      }
+      ParseClassType(DataType);
+      ReferenceEarlierUses(DataType);
+      return true;
+    }
+    case kwDispinterface:
+    case kwInterface: {
+      const bool Disp = Context->KeywordId == kwDispinterface;
+      if (DataType == nullptr) SyntaxError(Disp ? 236 : 237);
+      ParseInterfaceType(DataType, Disp);
+      return true;
+    }
+    case kwFile:
+      ParseFileType();
+      return true;
+    case kwFunction:
+    case kwProcedure:
+      ParseProceduralType(Context->KeywordId == kwFunction);
+      return true;
+    case kwObject: {
+      if (DataType == nullptr) SyntaxError(239);
+      const uint8_t T = Target();
+      if (T == 8 || T == 10 || T == 12 || T == 14) SyntaxError(238);
+      ParseObjectType(DataType);
+      return true;
+    }
+    case kwPacked:
+      return false;
+    case kwRecord: {
+      if (DataType != nullptr) {
+        ParseRecordType(DataType);
+        return true;
+      }
+      TPascalType* Anonymous = Handler->AddType("@T" + Context->NextAnonymousTypeNumber(), nullptr, CurrentLoc());
+      Anonymous->SetPasTypeKind(ktRecord);
+      ApplyTypeToDeclared(Anonymous);
+      ParseRecordType(Anonymous);
+      State.Result = Anonymous;
+      return true;
+    }
+    case kwSet:
+      ParseSetType(State.Data);
+      return true;
+    case kwString:
+      State.Result = ParseStringType(State.NoTypeRef);
+      return true;
+    case kwType:
+      if (Context->PeekKeywordId() == kwOf) {
+        NextToken();
+        ParseTypeOf();
+        return true;
+      }
+      return false;  // a strong alias (type T) reads as T
+    default:
+      // No type begins with this keyword: it is left to the caller.
+      Context->AdvanceAfterHandler = false;
+      return true;
+  }
+}
+
+// The first use of a class name before its declaration (recorded by the
+// type-name reader) becomes a reference of the class.
+void TCodeParser::ReferenceEarlierUses(TPascalType* Class) {
+  const std::string Name = Class->GetDisplayName();
+  for (auto It = UnresolvedTypeNames.begin(); It != UnresolvedTypeNames.end(); ++It) {
+    if (!SameText(It->Text, Name)) continue;
+    Class->AddReference(It->Loc, MakeRefFlags({TRefFlag::Read}), Context.get());
+    UnresolvedTypeNames.erase(It);
+    return;
+  }
+}
+
+// TypeName [ "<" TypeArgs ">" ] | Subrange | REFERENCE TO ProcType
+bool TCodeParser::ParseNamedType(TTypeStepState& State) {
+  if (Target() >= 15 && SameText(Context->Text, "reference")) {
+    std::string_view Next;
+    if (Context->LookAheadToken(0, Next) == toSymbol && SameText(Next, "to")) {
+      NextToken();
+      return false;
+    }
+  }
+  const std::string Name(Context->Text);
+  TAbsElement* Found = ParseDesignator(MakeIdKindFilter({ikConst, ikType}));
+  State.Result = Found != nullptr && (Found->IsType() || Found->IsConstant()) ? static_cast<TAbsBaseElement*>(Found)
+                                                                              : nullptr;
+  if (State.PointerMark && State.Result == nullptr) PendingPointerTargets.emplace_back(Name, State.Data);
+  if (Context->TokenKind == toSymbol && Context->KeywordId == kwString) {
+    State.Result = ParseStringType(State.NoTypeRef);
+    return true;
+  }
+  if (Context->TokenKind == toLeftChevron) {
+    ParseGenericArgs(State.Result);
+    if (Context->PeekTokenKind() == toSemicolon) {
+      NextTokenNoteSemicolon();
+      Context->AdvanceAfterHandler = false;
+    }
+  }
+  if (Context->TokenKind == toLeftPar) {
+    ParseExpression(1);
+    NextToken();
+    if (Context->TokenKind == toDoubleDot) return false;
+  } else if (State.Result != nullptr && State.Result->IsType()) {
+    ApplyTypeToDeclared(State.Result);
+  }
+  switch (Context->TokenKind) {
+    case toDiv:
+    case toMultiply:
+    case toPlus:
+    case toMinus:
+      return false;
+    case toRightChevron:
+      NextToken();
+      break;
+    default:
+      break;
+  }
+  ParseHintDirectives(nullptr);
+  Context->AdvanceAfterHandler = false;
+  return true;
+}
+
+// StringType = STRING [ "[" Length "]" ] [ ":=" InitialValue ]
+TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
+  const uint8_t T = Target();
+  TPascalType* Result = PredefinedType(Globals(), T >= 15 ? "unicodestring" : T < 2 ? "shortstring" : "ansistring");
+  const auto Finish = [&] {
+    Context->AdvanceAfterHandler = false;
+    if (!NoTypeRef) ApplyTypeToDeclared(Result);
+    return Result;
+  };
+  bool Advance = true;
+  for (;;) {
+    if (Advance) NextToken();
+    if (Context->TokenKind == toEndOfFile) SyntaxError(232);
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwOf) break;
+        switch (Keywords().DirectiveIdOf(Context->Text)) {
+          case kwAbsolute:
+            ParseAbsoluteClause();
+            ParseHintDirectives(nullptr);
+            break;
+          case kwIndex:
+          case kwRead:
+          case kwWrite:
+            Context->AdvanceAfterHandler = false;
+            ParseHintDirectives(nullptr);
+            break;
+          default:
+            ParseHintDirectives(nullptr);
+            break;
+        }
+        return Finish();
+      case toInteger:
+      case toRightChevron:
+        break;
+      case toEquals:
+      case toRightPar:
+      case toRightBrack:
+      case toSemicolon:
+        return Finish();
+      case toLeftBrack:
+        Result = PredefinedType(Globals(), "shortstring");
+        ParseExpression(2);
+        // The length's closing bracket still belongs to the type.
+        if (Context->TokenKind == toRightBrack) Context->AdvanceAfterHandler = true;
+        break;
+      case toAssignment:
+        if (T < 76) SyntaxError(231);
+        ParseExpression(0);
+        if (PendingTypedVar != nullptr) {
+          TRef Ref;
+          Ref.Loc = CurrentLoc();
+          Ref.Flags = MakeRefFlags({TRefFlag::Set});
+          PendingTypedVar->GetRefs().Append(Ref);
+        }
+        // The value reader moves on; should it not, the ":=" is stepped over.
+        Context->AdvanceAfterHandler = Context->TokenKind == toAssignment;
+        break;
+      default:
+        SyntaxError(231);
+    }
+    Advance = Context->AdvanceAfterHandler;
+  }
+}
+
+// ResultType = STRING | TypeName [ "<" TypeArgs ">" ]
+void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
+  Context->PushDeclarationKind(TypeDeclKind);
+  Finder->CommitLocals();
+  NextToken();
+  TPascalFunction* Func = AsFunction(Function);
+  TPascalVariable* ResultVar = Func != nullptr ? Func->ResultVar.get() : nullptr;
+  const bool Untyped = ResultVar != nullptr && ResultVar->PasType == nullptr;
+  TAbsBaseElement* Found = nullptr;
+  if (Context->TokenKind != toSymbol) SyntaxError(242);
+  if (Context->KeywordId == kwString) {
+    ParseStringType(true);
+    if (Untyped) {
+      const uint8_t T = Target();
+      ResultVar->SetPasTypeKind(T >= 15 ? ktUnicodeString : T < 2 ? ktShortString : ktAnsiString);
+    }
+  } else if (Context->KeywordId != 0) {
+    SyntaxError(241);
+  } else {
+    Found = AsBase(ParseDesignator(TypesOnlyFilter));
+    if (Untyped && Found != nullptr && Found->IsType()) {
+      ResultVar->SetPasType(Found);
+      ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);
+    }
+  }
+  if (Context->AdvanceAfterHandler) NextToken();
+  if (Context->TokenKind == toLeftChevron) {
+    TAbsBaseElement* Generic = Found;
+    ParseGenericArgs(Found);
+    // The result is of the instance the arguments name.
+    if (Untyped && Found != Generic && Found != nullptr && ResultVar->PasType == Generic && Found->IsType()) {
+      ResultVar->SetPasType(Found);
+      ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);
+    }
+  } else {
+    Context->AdvanceAfterHandler = false;
+  }
+  Context->PopDeclKindThrough(TypeDeclKind);
+}
+
+// TypeOf = TYPE OF ( TypeName | INTERFACE ";" )
+void TCodeParser::ParseTypeOf() {
+  NextToken();
+  if (Context->TokenKind != toSymbol) SyntaxError(234);
+  if (Context->KeywordId == 0)
+    ParseDesignator(TypesOnlyFilter);
+  else if (Context->KeywordId == kwInterface)
+    NextTokenExpectSemicolon();
+  else
+    SyntaxError(233);
+}
+
+// --- The elements under declaration ------------------------------------------
+
+void TCodeParser::SetKindOfDeclared(uint8_t Kind) {
+  for (TAbsElement* Declared : Context->DeclaredConstants) {
+    TAbsTypedElement* E = AsTyped(Declared);
+    if (E == nullptr) continue;
+    const bool Open = E->PasType == nullptr || E->PasType->IsDeclared();
+    if (E->PasTypeKind == ktUnknown && Open)
+      E->SetPasTypeKind(Kind);
+    else if (TakesKindAsBaseKind(E->PasTypeKind))
+      E->BaseTypeKind = Kind;
+  }
+}
+
+void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
+  if (Type == nullptr) return;
+  const uint8_t TypeKind = TypeKindOf(Type);
+  const TAbsTypedElement* Typed = AsTyped(Type);
+  for (TAbsElement* Declared : Context->DeclaredConstants) {
+    TAbsTypedElement* E = AsTyped(Declared);
+    if (E == nullptr) continue;
+    if (TakesTypeAsBaseType(E->PasTypeKind)) {
+      E->BaseType = Type;
+      E->BaseTypeKind = TypeKind;
+    } else if (E->PasType == nullptr && E->PasTypeKind == ktUnknown) {
+      E->SetPasType(Type);
+      E->SetPasTypeKind(TypeKind);
+      if (Typed != nullptr) {
+        E->BaseType = Typed->BaseType;
+        E->BaseTypeKind = Typed->BaseTypeKind;
+      }
+      if (E->IsType() && Type->IsType())
+        static_cast<TPascalType*>(E)->DefaultProperty = static_cast<TPascalType*>(Type)->DefaultProperty;
+    }
+  }
+  // A typed inline variable with an initial value is written where it is
+  // declared.
+  TAbsBaseElement* Inline = PendingTypedVar;
+  if (Inline != nullptr && Inline->RefCount() == 0 && PendingTypedVarAssigned) {
+    Registrator->AddRef(CurrentLoc(), Inline, TRefFlags{}, "");
+    PendingTypedVarAssigned = false;
+  }
+}
+
+void TCodeParser::CopyTypeToDeclared(TAbsBaseElement* Type) {
+  const TAbsTypedElement* Typed = AsTyped(Type);
+  for (TAbsElement* Declared : Context->DeclaredConstants) {
+    TAbsTypedElement* E = AsTyped(Declared);
+    if (E == nullptr) continue;
+    E->SetPasType(Type);
+    E->SetPasTypeKind(TypeKindOf(Type));
+    E->BaseType = Typed != nullptr ? Typed->BaseType : nullptr;
+    E->BaseTypeKind = Typed != nullptr ? Typed->BaseTypeKind : uint8_t{ktUnknown};
+  }
+}
+
+void TCodeParser::SetDeclEndOfDeclared() {
+  for (TAbsElement* E : Context->DeclaredConstants)
+    if (E != nullptr) E->DeclEnds = Context->CurrentLine;
+}
+
+}  // namespace kiv

@@ -1,0 +1,57 @@
+#include "parser/PCodeParserFactory.h"
+
+#include "model/PAnalysisGlobals.h"
+#include "parser/PCodPars.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+TModuleCodeParser::TModuleCodeParser(TAnalysisGlobals& Globals, const TKeywords& Keywords, TSourceModule& AModule,
+                                     TSourceObjectEntry* SourceObjectEntry)
+    : FModule(AModule),
+      FParser(std::make_unique<TCodeParser>(Globals, Keywords, &AModule, SourceObjectEntry, AModule.ModuleName)) {}
+
+TModuleCodeParser::~TModuleCodeParser() = default;
+
+void TModuleCodeParser::SetRecording(bool On) { FParser->SetRecording(On); }
+
+// Each pass replays the module's tokens, recorded once from its pre-scanned
+// text (the text handed in is that same text).
+void TModuleCodeParser::ParseInterface(std::string_view, bool HeadingOnly, bool IsPackage, bool IsProgram) {
+  FParser->ParseInterface(FModule.Tokens(), HeadingOnly, IsProgram, IsPackage);
+}
+
+void TModuleCodeParser::ParseProjectHeading(std::string_view, TModIndex ModIdx, bool IsPackage, bool IsProgram) {
+  FParser->ParseProjectHeading(FModule.Tokens(), ModIdx, IsProgram, IsPackage);
+  FLastPassDone = FParser->IsProgram || FParser->IsLibrary || FParser->IsPackage;
+}
+
+void TModuleCodeParser::ParseImplementation(std::string_view) {
+  FParser->ParseImplementation(FModule.Tokens());
+  FLastPassDone = true;
+}
+
+int32_t TModuleCodeParser::ImplementationPos() const { return FParser->ImplementationLine; }
+
+void TModuleCodeParser::FreeStatementBuf() {
+  FParser->FreeStatementBuf();
+  // After the module's last pass its copy of the symbol table goes too, so
+  // that memory does not grow with modules times names.
+  if (FLastPassDone && FParser->Finder != nullptr) FParser->Finder->ReleaseSymbolTable();
+}
+
+bool TModuleCodeParser::IsProgram() const { return FParser->IsProgram; }
+bool TModuleCodeParser::IsLibrary() const { return FParser->IsLibrary; }
+bool TModuleCodeParser::IsPackage() const { return FParser->IsPackage; }
+
+TCodeParserFactory::TCodeParserFactory(TAnalysisGlobals& AGlobals)
+    : FGlobals(AGlobals), FKeywords(AGlobals.Settings.Target) {}
+
+TCodeParserFactory::~TCodeParserFactory() = default;
+
+std::unique_ptr<IModuleParser> TCodeParserFactory::CreateParser(TSourceModule& Module,
+                                                                TSourceObjectEntry* SourceObjectEntry) {
+  return std::make_unique<TModuleCodeParser>(FGlobals, FKeywords, Module, SourceObjectEntry);
+}
+
+}  // namespace kiv

@@ -1,0 +1,78 @@
+#pragma once
+// TParseRun: one analysis run reduced to its parse, as the developer tool,
+// the acceptance tests and the parse benchmark use it. It owns the run's
+// globals (and through them the module list, the symbol tables, the
+// counters and stacks the parse keeps run-wide), the directive handler and
+// the parser factory with the run's keyword tables. Parse predeclares the
+// compiler's declarations, then loads and parses a main file with every unit
+// it uses (or, quick, the main module alone) on a thread with a large stack.
+//
+// One TParseRun parses one main file; make a new one for the next (a run's
+// state is never shared or reused).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/Quibrex.DelphiUtils.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+class TDirectiveHandler;
+class TCodeParserFactory;
+class TSourceModule;
+
+struct TParseRunOptions {
+  TCompilerTarget Target = 119;
+  std::vector<std::string> Defines;
+  std::vector<std::string> SearchDirs;
+  // The main module alone, without the units it uses.
+  bool Quick = false;
+  // The build configuration read from a project's option file (empty: its default).
+  std::string Configuration;
+};
+
+// One module the run parsed (or stopped in).
+struct TParsedModule {
+  std::string FileName;
+  int32_t Lines = 0;  // source lines of the module's own file and its include files
+  bool Ok = true;
+  std::string Error;  // the engine's message when not Ok
+};
+
+struct TParseRunResult {
+  std::vector<TParsedModule> Modules;  // in load order, the main module first
+  int64_t TotalLines = 0;
+  double Seconds = 0;
+  // Every module parsed.
+  bool Ok() const;
+};
+
+class TParseRun {
+ public:
+  explicit TParseRun(const TParseRunOptions& Options);
+  ~TParseRun();
+  TParseRun(const TParseRun&) = delete;
+  TParseRun& operator=(const TParseRun&) = delete;
+
+  // Parses FileName: a .dpr, .dpk or .pas main file, or a .dproj whose main
+  // source and options apply. Errors of the input never leave it: they
+  // become the result of the module they stopped.
+  TParseRunResult Parse(const std::string& FileName);
+
+  TAnalysisGlobals& Globals() const { return *FGlobals; }
+  // The main module after Parse (nil before, or when the file was not found).
+  TSourceModule* MainModule() const { return FMain; }
+  // The dump lines of the main module's elements, with their references.
+  std::vector<std::string> DumpMainModule() const;
+
+ private:
+  TParseRunOptions FOptions;
+  std::unique_ptr<TAnalysisGlobals> FGlobals;
+  std::unique_ptr<TDirectiveHandler> FDirectives;
+  std::unique_ptr<TCodeParserFactory> FFactory;
+  TSourceModule* FMain = nullptr;
+};
+
+}  // namespace kiv

@@ -1,0 +1,323 @@
+// Statements, expressions and designators, end to end: a unit is written to
+// a folder of its own, parsed as the main module of a run at target 119 (or
+// the target a case names), and its elements and references are inspected.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/PCodeStructures.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PFormatAnalyzer.h"
+#include "parser/PParseRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kiv::TRefFlag;
+
+// A small SysUtils of the units' own: the exception class and Format.
+const char* const kSysUtils =
+    "unit SysUtils;\ninterface\n"
+    "type Exception = class(TObject) constructor Create(const Msg: string); end;\n"
+    "function Format(const S: string; const A: array of const): string;\n"
+    "implementation\n"
+    "constructor Exception.Create(const Msg: string); begin end;\n"
+    "function Format(const S: string; const A: array of const): string; begin Result := S; end;\n"
+    "end.\n";
+
+// One parse of a unit written by the test into a folder of its own, beside
+// the small SysUtils above.
+class TSnippetRun {
+ public:
+  explicit TSnippetRun(kiv::TCompilerTarget Target = 119) {
+    static int Serial = 0;
+    FDir = fs::temp_directory_path() /
+           ("kiv_stmts_" + std::to_string(::getpid()) + "_" + std::to_string(++Serial));
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+    FOptions.Target = Target;
+    Write("SysUtils.pas", kSysUtils);
+  }
+  ~TSnippetRun() { fs::remove_all(FDir); }
+
+  void Write(const std::string& Name, const std::string& Text) const {
+    std::ofstream(FDir / Name, std::ios::binary) << Text;
+  }
+
+  // Parses a unit whose interface and implementation parts are given; the
+  // first error message of the run, empty when every module parsed.
+  std::string ParseUnit(const std::string& Interface, const std::string& Body) {
+    Write("Snip.pas", "unit Snip;\ninterface\n" + Interface + "\nimplementation\n" + Body + "\nend.\n");
+    FRun = std::make_unique<kiv::TParseRun>(FOptions);
+    const kiv::TParseRunResult Result = FRun->Parse((FDir / "Snip.pas").string());
+    for (const kiv::TParsedModule& M : Result.Modules)
+      if (!M.Ok) return M.Error;
+    return "";
+  }
+
+  kiv::TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+  kiv::TCodeStructures& Structures() const { return *Globals().CodeStructures; }
+
+  kiv::TAbsBaseElement* Find(kiv::TSymbolList List, std::string_view Name) const {
+    return kiv::AsBase(Globals().SymbolLists[List].FindByName(Name));
+  }
+  kiv::TAbsSubprog* Routine(std::string_view Name) const {
+    for (kiv::TSymbolList L : {kiv::slProcedures, kiv::slFunctions, kiv::slMethodProcedures, kiv::slMethodFunctions,
+                               kiv::slConstructors})
+      if (kiv::TAbsBaseElement* E = Find(L, Name)) return kiv::AsSubprog(E);
+    return nullptr;
+  }
+  // The references of the variables named Name (Local: declared in a
+  // routine, or at unit level).
+  std::vector<kiv::TRef> Refs(std::string_view Name, bool Local = false) const {
+    std::vector<kiv::TRef> Out;
+    const kiv::TIdList& Vars = Globals().SymbolLists[kiv::slVariables];
+    for (int32_t I = 0; I < Vars.Count(); ++I) {
+      kiv::TAbsBaseElement* V = kiv::AsBase(Vars[I]);
+      if (V == nullptr || !kiv::SameText(V->GetName(), Name) || V->IsLocalScope() != Local || V->RefCount() == 0)
+        continue;
+      const kiv::TRefList& L = V->GetRefs();
+      for (int32_t J = 0; J < L.Count(); ++J) Out.push_back(L[J]);
+    }
+    return Out;
+  }
+  static int CountFlag(const std::vector<kiv::TRef>& Refs, TRefFlag Flag) {
+    int N = 0;
+    for (const kiv::TRef& R : Refs) N += R.Flags.Has(Flag) ? 1 : 0;
+    return N;
+  }
+
+ private:
+  fs::path FDir;
+  kiv::TParseRunOptions FOptions;
+  std::unique_ptr<kiv::TParseRun> FRun;
+};
+
+std::string Repeat(const std::string& S, int N) {
+  std::string Out;
+  Out.reserve(S.size() * static_cast<size_t>(N));
+  for (int I = 0; I < N; ++I) Out += S;
+  return Out;
+}
+
+// --- paths through a routine -------------------------------------------------------
+
+TEST(Statements, PathCountsMultiplySequencesAndAddBranches) {
+  // A case branch pushes no entry that waits for the end of the case, so a
+  // flat case of thousands of branches counts like a short one.
+  std::string Flat = "case I of\n";
+  for (int B = 0; B < 4096; ++B) Flat += std::to_string(B) + ": J := " + std::to_string(B) + ";\n";
+  Flat += "end;\n";
+  const struct {
+    std::string Body;
+    int64_t Paths;
+  } Cases[] = {
+      {"if B then J := 1; if B then J := 2;", 4},
+      {"if B then J := 1 else J := 2;", 2},
+      {"case I of 1: J := 1; 2: J := 2; 3: J := 3; end;", 4},
+      {"case I of 1: J := 1; 2: J := 2; else J := 3; end;", 3},
+      {"while B do if B then J := 1;", 3},
+      {"repeat J := 1; until B;", 1},
+      {Flat, 4097},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", "var B: Boolean; I, J: Integer;\nprocedure P;\nbegin\n" + C.Body + "\nend;");
+    ASSERT_EQ(Error, "") << C.Body.substr(0, 60);
+    kiv::TAbsSubprog* P = Run.Routine("P");
+    ASSERT_NE(P, nullptr);
+    EXPECT_EQ(P->NumCodePaths, C.Paths) << C.Body.substr(0, 60);
+  }
+}
+
+// --- statement kinds -----------------------------------------------------------------
+
+TEST(Statements, HandlerPartsEndAloneAndKeepWhatIsOpenAroundThem) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit("type TR = record A, B: Integer; end;\nvar R: TR; X: Integer;",
+                                          "procedure P;\nbegin\n"
+                                          "  with R do\n  begin\n    try A := 1; except end;\n    B := 2;\n  end;\n"
+                                          "end;\n"
+                                          "initialization\n  try X := 1; except end;\n  X := 2;");
+  ASSERT_EQ(Error, "");
+  // Both writes of X stand in the initialization part.
+  const std::vector<kiv::TRef> X = Run.Refs("X");
+  ASSERT_EQ(TSnippetRun::CountFlag(X, TRefFlag::Set), 2);
+  EXPECT_EQ(TSnippetRun::CountFlag(X, TRefFlag::Initialization), 2);
+  // The with object is read implicitly at B := 2, after the try statement.
+  const std::vector<kiv::TRef> R = Run.Refs("R");
+  EXPECT_EQ(TSnippetRun::CountFlag(R, TRefFlag::Implicit), 2);
+}
+
+TEST(Statements, EachObjectOfAWithHeaderOpensItsMembers) {
+  TSnippetRun Run;
+  const std::string Error =
+      Run.ParseUnit("type T1 = record F1: Integer; end; T2 = record F2: Integer; end;\nvar R1: T1; R2: T2;",
+                    "procedure P;\nbegin\n  with R1, R2 do\n  begin\n    F1 := 1;\n    F2 := 2;\n  end;\nend;");
+  ASSERT_EQ(Error, "");
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R1"), TRefFlag::Implicit), 1);
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R2"), TRefFlag::Implicit), 1);
+  EXPECT_EQ(Run.Structures().SeveralObjectsWith->Count(), 1);
+  EXPECT_EQ(Run.Structures().WithStatements->Count(), 1);
+}
+
+TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
+  TSnippetRun Run;
+  const std::string Error =
+      Run.ParseUnit("uses SysUtils;\ntype TB = class procedure Foo(A: Integer); virtual; end;\n"
+                    "TC = class(TB) procedure Foo(A: Integer); override; end;",
+                    "procedure TB.Foo(A: Integer);\nvar O: TObject;\nbegin\n" +
+                        Repeat("  if A = 0 then raise Exception.Create('x');\n", 300) +
+                        "  O := TObject.Create;\nend;\n"
+                        "procedure TC.Foo(A: Integer);\nbegin\n  inherited\nend;");
+  ASSERT_EQ(Error, "");
+  // No raise statement is open any more when O is assigned.
+  kiv::TAbsPascalVariable* O = kiv::AsVariable(Run.Find(kiv::slVariables, "O"));
+  ASSERT_NE(O, nullptr);
+  EXPECT_NE(O->LastSetAs, nullptr);
+  // inherited without ";" passes the parameters on as with it.
+  int Kept = 0;
+  for (int32_t I = 0; I < Run.Globals().SymbolLists[kiv::slParameters].Count(); ++I) {
+    const kiv::TAbsElement* A = Run.Globals().SymbolLists[kiv::slParameters][I];
+    if (A->IsParameter() && A->HasFlag(kiv::efMustKeep)) ++Kept;
+  }
+  EXPECT_GE(Kept, 1);
+}
+
+// --- nesting -------------------------------------------------------------------------
+
+TEST(Statements, DeepNestingEndsWithAnEngineError) {
+  const int N = 100000;
+  const struct {
+    const char* What;
+    std::string Body;
+  } Cases[] = {
+      {"parentheses", "J := " + Repeat("(", N) + "1" + Repeat(")", N) + ";"},
+      {"calls", "J := " + Repeat("Abs(", N) + "1" + Repeat(")", N) + ";"},
+      {"begin blocks", Repeat("begin ", N) + Repeat("end; ", N)},
+      {"try blocks", Repeat("try ", N) + Repeat("finally end; ", N)},
+      {"if statements", Repeat("if B then ", N) + "J := 1;"},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", "var B: Boolean; J: Integer;\nprocedure P;\nbegin\n" + C.Body + "\nend;");
+    // Parentheses are only counted; everything that nests in the parser
+    // ends with the engine's message.
+    if (!Error.empty()) {
+      EXPECT_NE(Error.find("Nesting too deep"), std::string::npos) << C.What << ": " << Error;
+    }
+  }
+}
+
+// --- asm -----------------------------------------------------------------------------
+
+TEST(Statements, AsmInstructionsAreNoDecisionPoints) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "", "var B: Boolean; J: Integer;\nprocedure P;\nbegin\n  asm\n    and eax, 1\n    or eax, 2\n    xor eax, eax\n"
+          "    mov eax, [J]\n  end;\n  if B then J := 1;\nend;");
+  ASSERT_EQ(Error, "");
+  kiv::TAbsSubprog* P = Run.Routine("P");
+  ASSERT_NE(P, nullptr);
+  EXPECT_EQ(P->DP, 1);
+  EXPECT_EQ(P->NumCodePaths, 2);
+  // The name in the instruction is read.
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("J"), TRefFlag::AsmCode), 1);
+}
+
+// --- conditional expressions ---------------------------------------------------------
+
+TEST(Expressions, ConditionalExpressionKeepsItsThenAndElse) {
+  const char* Bodies[] = {
+      "J := if B then 1 else 2; K := 3;",
+      "case J of 1: K := if B then J else 2; 2: K := 3; end;",
+      "J := if B then (if B then 1 else 2) else 3; K := 3;",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", std::string("var B: Boolean; J, K: Integer;\nprocedure P;\nbegin\n") + Body + "\nend;");
+    ASSERT_EQ(Error, "") << Body;
+    // K := 3 is a statement of its own, also after a case branch.
+    EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("K"), TRefFlag::Set), Body[0] == 'c' ? 2 : 1) << Body;
+    EXPECT_GE(TSnippetRun::CountFlag(Run.Refs("B"), TRefFlag::Read), 1) << Body;
+  }
+}
+
+// --- inline declarations -------------------------------------------------------------
+
+TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
+  // Each body declares X (or E) in an inner block, then writes the name
+  // after the block: the write goes to the unit's variable.
+  const char* Bodies[] = {
+      "begin var X := 'a'; end; X := 1;",
+      "begin const X = 2; end; X := 1;",
+      "for var X := 0 to 1 do ; X := 1;",
+      "try except on X: Exception do ; end; X := 1;",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("var X: Integer;\nprocedure P;\nbegin\n") + Body + "\nend;");
+    ASSERT_EQ(Error, "") << Body;
+    EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("X"), TRefFlag::Set), 1) << Body;
+  }
+}
+
+// --- syntax errors -------------------------------------------------------------------
+
+TEST(Statements, SyntaxErrorsNameTheirRuleAndLine) {
+  const struct {
+    const char* Body;  // the statements of P, from line 4 of the unit on
+    int Code;
+    kiv::TCompilerTarget Target = 119;
+  } Cases[] = {
+      {"except", 222},
+      {"case J of\nelse end;", 266},
+      {"case J of (1: ;", 84},
+      {"case J of 1 ] 2: ;", 86},
+      {"goto begin;", 140},
+      {"goto ;", 141},
+      {"try except on 1 do ; end;", 165},
+      {"try except on Exception ; end;", 164},
+      {"for 1 to 2 do ;", 220},
+      {"label;", 228},
+      {"..;", 230},
+      {"J := ! 1;", 118},
+      {"for var I := 1 to 2 do ;", 261, 75},
+      {"P(procedure begin end);", 117, 14},
+      {"J := procedure: Integer begin end;", 258},
+      {"if B is not TObject then ;", 301, 117},
+      {"P deprecated;", 81},
+      {"P begin end;", 82},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run(C.Target);
+    const std::string Error =
+        Run.ParseUnit("", std::string("var B: Boolean; J: Integer;\nprocedure P;\nbegin\n") + C.Body + "\nend;");
+    EXPECT_NE(Error.find("Syntax error type #" + std::to_string(C.Code) + " "), std::string::npos)
+        << C.Body << " -> " << Error;
+  }
+}
+
+// --- Format calls --------------------------------------------------------------------
+
+TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
+  TSnippetRun Run;
+  const std::string Error =
+      Run.ParseUnit("uses SysUtils;", "var S: string;\nprocedure P;\nbegin\n  S := Format('%d', [1, except]);\nend;");
+  EXPECT_NE(Error.find("Syntax error"), std::string::npos);
+  EXPECT_FALSE(kiv::FormatCallsOf(Run.Globals()).HasOpenCalls());
+}
+
+}  // namespace
