@@ -107,6 +107,9 @@ TEST(CompositeExpressions, SourceTexts) {
       {{"a", "and", "b"}, "a and b"},
       {{"s", "=", "'x y'"}, "s='x y'"},
       {{"a", "<", ">", "b"}, "a<>b"},
+      {{"x", "in", "[", "a", "]"}, "x in [a]"},
+      {{"p", "is", "TFoo"}, "p is TFoo"},
+      {{"a", "mod", "2", "+", "b", "div", "3"}, "a mod 2+b div 3"},
   };
   for (const TCase& C : Cases) EXPECT_EQ(R.Composite(C.Tokens).SourceText(), C.Text);
   TExpression& E = R.Composite({"(", "a", "+", "b", ")", "*", "c"});
