@@ -186,5 +186,66 @@ TEST(ExprRecording, ReferencesNameTheirExpressions) {
   EXPECT_EQ(P.Store().Expression(Ref.ExprIndex1())->ContextKind, ecIdx);
 }
 
+TEST(ExprRecording, IndexesCallsAndStrings) {
+  TParsedProgram P(
+      "program P;\n"
+      "var\n"
+      "  A: array[1..3, 1..4] of Integer;\n"
+      "  I, J: Integer;\n"
+      "  S: string;\n"
+      "function Bar(X, Y: Integer): Integer;\n"
+      "begin\n"
+      "  Result := X;\n"
+      "end;\n"
+      "procedure Foo(X, Y: Integer);\n"
+      "begin\n"
+      "end;\n"
+      "begin\n"
+      "  A[I, J + 1] := 2;\n"
+      "  Foo(Bar(I, 2), J);\n"
+      "  if S = 'abc' then\n"
+      "    S := S + 'x';\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  EXPECT_TRUE(InOrder(P.Recorded(), {
+                                        {ecArrLoDec, "1"},
+                                        {ecArrHiDec, "3"},
+                                        {ecArrLoDec, "1"},
+                                        {ecArrHiDec, "4"},
+                                        {ecAss, "X"},
+                                        {ecIdx, "I"},
+                                        {ecIdx, "J+1"},
+                                        {ecAss, "2"},
+                                        {ecParam, "Bar(I,2)"},  // a nested call is part of its argument
+                                        {ecParam, "J"},
+                                        {ecIfCond, "S='abc'"},
+                                        {ecAss, "S+'x'"},
+                                    }));
+  // Both indexes of one element reach its reference in order.
+  TRef Ref;
+  ASSERT_TRUE(P.RefWith(P.Find(slVariables, "a"), TRefFlag::ElementFollows, Ref));
+  EXPECT_EQ(P.TextAt(Ref.ExprIndex1()), "I");
+  EXPECT_EQ(P.TextAt(Ref.ExprIndex2()), "J+1");
+  // The arguments name their routine; the nested call's arguments name
+  // theirs once the argument is split.
+  TAbsBaseElement* Foo = P.Find(slProcedures, "foo");
+  TAbsBaseElement* Bar = P.Find(slFunctions, "bar");
+  TExpression* Outer = nullptr;
+  for (int32_t I = 1; I < P.Store().ExpressionCount(); ++I) {
+    TBaseExpression* E = P.Store().Expression(I);
+    if (E->ContextKind != ecParam || E->Loc.ModIdx != kMainModule) continue;
+    EXPECT_EQ(E->ObjBefore, Foo) << P.Text(E);
+    if (E->ParamIndex == 0 && IsCompositeExpression(E)) Outer = static_cast<TExpression*>(E);
+  }
+  ASSERT_NE(Outer, nullptr);
+  Outer->SplitSubExpressions();
+  ASSERT_EQ(Outer->SubExpressions.size(), 2u);
+  for (const auto& Arg : Outer->SubExpressions) {
+    EXPECT_EQ(Arg->ContextKind, ecParam);
+    EXPECT_EQ(Arg->ObjBefore, Bar);
+  }
+  EXPECT_TRUE(Outer->SubExpressions[1]->HasFlag(efLastParam));
+}
+
 }  // namespace
 }  // namespace kiv
