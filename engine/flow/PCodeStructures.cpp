@@ -381,7 +381,7 @@ bool CollectTryStructures(const TAbsSubprog* Subprog, const TCodeStructures& Rec
 TBaseExpression* StructureExpression(const TStructure* S) {
   if (S == nullptr || S->Context().Globals == nullptr) return nullptr;
   const TExprManager* manager = RunExprManager(*S->Context().Globals);
-  return manager != nullptr ? manager->FindStructureExpression(S, S->StartLoc.ModIdx) : nullptr;
+  return manager != nullptr ? manager->FindStructureExpression(S) : nullptr;
 }
 
 }  // namespace kiv

@@ -196,7 +196,7 @@ TBaseExpression* TExprManager::Expression(int32_t Index) const {
   return FExpressions.Get(Index);
 }
 
-TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const {
+TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structure) const {
   if (Structure == nullptr) return nullptr;
   // The parser files an expression under a structure when it records it,
   // or (a condition read before its statement's structure exists) right
@@ -218,9 +218,7 @@ TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structu
   FIndexed = std::max(FIndexed, Count);
   FNewestIndexedStructure = FIndexed > 1 ? FExpressions.Get(FIndexed - 1)->Structure : nullptr;
   const auto It = FStructureIndex.find(Structure);
-  if (It == FStructureIndex.end()) return nullptr;
-  TBaseExpression* E = FExpressions.Get(It->second);
-  return E->Loc.ModIdx == ModIdx ? E : nullptr;
+  return It == FStructureIndex.end() ? nullptr : FExpressions.Get(It->second);
 }
 
 bool PublishConstantValue(const TBaseExpression& Expression) {

@@ -153,10 +153,10 @@ class TExprManager final : public IExprManager {
   // Raises std::out_of_range for an index outside the list.
   TBaseExpression* Expression(int32_t Index) const override;
   // The first expression of the list filed under Structure (the condition
-  // of an if or while, a for loop's start value), in any part of module
-  // ModIdx (a program's main block too); nil when none. Each call indexes
-  // what was appended since the one before; any thread may ask.
-  TBaseExpression* FindStructureExpression(const TStructure* Structure, TModIndex ModIdx) const;
+  // of an if or while, a for loop's start value), in any part of its module
+  // (a program's main block too); nil when none. Each call indexes what was
+  // appended since the one before; any thread may ask.
+  TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
 
   // --- comments ---
   // The seven lists, shared with the store.

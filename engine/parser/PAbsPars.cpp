@@ -14,8 +14,8 @@
 
 namespace kiv {
 
-TTargetSet TargetSetOf(std::initializer_list<int> Singles, std::initializer_list<std::pair<int, int>> Ranges) {
-  TTargetSet Set;
+TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_list<std::pair<int, int>> Ranges) {
+  TTargetBits Set;
   for (int T : Singles)
     if (T >= 0 && T < 128) Set.set(static_cast<size_t>(T));
   for (const auto& [First, Last] : Ranges)
@@ -215,7 +215,7 @@ void TAbstractParser::RequireMinTarget(TCompilerTarget MinTarget) {
   if (FTarget < MinTarget) SyntaxError(seTargetTooLow);
 }
 
-void TAbstractParser::RequireTargetIn(const TTargetSet& Targets) {
+void TAbstractParser::RequireTargetIn(const TTargetBits& Targets) {
   if (FTarget >= 128 || !Targets.test(FTarget)) SyntaxError(seTargetNotAllowed);
 }
 

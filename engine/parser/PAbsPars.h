@@ -34,10 +34,10 @@ class TSourceModuleList;
 
 // A set of compiler targets: target n is bit n; a target of 128 or more is in
 // no set.
-using TTargetSet = std::bitset<128>;
+using TTargetBits = std::bitset<128>;
 
 // The targets of the listed single targets and inclusive ranges {First, Last}.
-TTargetSet TargetSetOf(std::initializer_list<int> Singles, std::initializer_list<std::pair<int, int>> Ranges = {});
+TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_list<std::pair<int, int>> Ranges = {});
 
 // The frame's syntax error numbers.
 inline constexpr int seBracketTextEof = 1;
@@ -109,7 +109,7 @@ class TAbstractParser {
   TLoc CurrentLoc() const;
   TCompilerTarget Target() const { return FTarget; }
   void RequireMinTarget(TCompilerTarget MinTarget);
-  void RequireTargetIn(const TTargetSet& Targets);
+  void RequireTargetIn(const TTargetBits& Targets);
 
   TAnalysisGlobals& Globals() const { return *FGlobals; }
   const TKeywords& Keywords() const { return *FKeywords; }

@@ -270,7 +270,7 @@ void TCodeParser::HandleKeyword() {
       std::string_view NextText;
       StatementBuf->PeekToken(Next, NextText);
       if (Next == toSymbol && SameText(NextText, "operator")) {
-        static const TTargetSet OperatorTargets = TargetSetOf({8}, {{10, 127}});
+        static const TTargetBits OperatorTargets = TargetSetOf({8}, {{10, 127}});
         RequireTargetIn(OperatorTargets);
         NextToken();
         ParseRoutine(ikOperator, false);

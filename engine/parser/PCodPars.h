@@ -233,14 +233,14 @@ class TCodeParser : public TBaseCodeParser {
                       bool StopAtComma, uint8_t Stops);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
-  // Where the parser stands in its tokens: a step of a token loop that
-  // leaves the current token to be looked at again must have moved on.
+  // Where the parser stands in its tokens (the tokens it has advanced
+  // over): a step of a token loop that leaves the current token to be
+  // looked at again must have moved on.
   struct TTokenMark {
-    const void* Buffer;
-    int32_t Current, Remaining, Line;
+    uint64_t Count;
     bool operator==(const TTokenMark&) const = default;
   };
-  TTokenMark TokenMark() const;
+  TTokenMark TokenMark() const { return TTokenMark{TokenCount}; }
   // The text with its ASCII letters in lower case, as names are interned.
   static std::string LowerName(std::string_view Text);
   // A hint directive (deprecated, experimental, platform, ...) on every
@@ -350,7 +350,7 @@ class TCodeParser : public TBaseCodeParser {
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);
   TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
-  void RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
+  void RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
   void ResolvePendingPointerTargets(TPascalType* Type);
   void NoteWellKnownType(TPascalType* Type);
   bool ParseTypeStep(TTypeStepState& State);
@@ -437,7 +437,7 @@ class TCodeParser : public TBaseCodeParser {
   // A field named after the current token, owned by Owner, under declaration.
   class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
   // Kind and text of the next token.
-  TToken NextTokenText(std::string& Text) const;
+  TToken NextTokenText(std::string& Text);
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);

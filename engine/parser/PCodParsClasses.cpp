@@ -19,17 +19,17 @@ namespace kiv {
 namespace {
 
 // The targets of `class var`, `class property` and a `var` section in a class.
-const TTargetSet& ClassVarTargets() {
-  static const TTargetSet Set = TargetSetOf({}, {{8, 127}});
+const TTargetBits& ClassVarTargets() {
+  static const TTargetBits Set = TargetSetOf({}, {{8, 127}});
   return Set;
 }
 // The .NET targets, the only ones with `class operator` in a class.
-const TTargetSet& DotNetTargets() {
-  static const TTargetSet Set = TargetSetOf({8, 10, 12, 14});
+const TTargetBits& DotNetTargets() {
+  static const TTargetBits Set = TargetSetOf({8, 10, 12, 14});
   return Set;
 }
-const TTargetSet& ClassConstructorTargets() {
-  static const TTargetSet Set = TargetSetOf({8, 10, 12, 14}, {{16, 127}});
+const TTargetBits& ClassConstructorTargets() {
+  static const TTargetBits Set = TargetSetOf({8, 10, 12, 14}, {{16, 127}});
   return Set;
 }
 
@@ -288,9 +288,9 @@ void TCodeParser::ParseClassHelper(TPascalType* Type) {
 TPascalType* TCodeParser::FindHelpedType() {
   bool IsSelf = false;
   if (Context->PeekTokenKind() != toLeftChevron)
-    return AsType(Finder->FindSymbol(Context->NameId, IsSelf, nullptr, kNoModule, false, true));
+    return AsType(Finder->FindSymbol(Context->NameId, IsSelf, nullptr, kNoModule, true, true));
   const int32_t GenericId = GenericNameId(Context->NameId, Context->CountGenericParams());
-  TAbsBaseElement* Helped = AsType(Finder->FindSymbol(GenericId, IsSelf, nullptr, kNoModule, false, true));
+  TAbsBaseElement* Helped = AsType(Finder->FindSymbol(GenericId, IsSelf, nullptr, kNoModule, true, true));
   NextToken();
   ParseGenericArgs(Helped);
   return AsType(Helped);

@@ -274,8 +274,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toDot:
         if (S.LookupPending) {
-          S.MemberNext = true;
-          S.AfterDot = true;
+          // The name before the dot is looked up as it stands; the word
+          // after it is a member.
           if (!C.IdentText.empty()) {
             if (SameText(C.IdentText, "System")) C.QualifierState = -2;
             TAbsElement* E = Resolve(DefaultFilter);
@@ -283,6 +283,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             if (E == nullptr && C.QualifierState < 0) S.LookupPending = false;
             if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
           }
+          S.MemberNext = true;
+          S.AfterDot = true;
         }
         break;
 

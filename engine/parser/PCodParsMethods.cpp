@@ -32,15 +32,17 @@ TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Ow
   NextTokenExpectIdentifier();
   std::string Name(Context->Text);
   const TLoc NameLoc = CurrentLoc();
-  if (Context->PeekTokenKind() == toLeftChevron) {
+  NextToken();
+  if (Context->TokenKind == toLeftChevron) {
     Name += "<>";
+    // IFoo<T>.Bar = ...: the interface's arguments are skipped up to the ".".
     int32_t Close = -1;
     if (Context->FindGenericCloseBeforeDot(Close)) {
       Context->SkipTo(Close);
       ReloadToken();
+      NextToken();
     }
   }
-  NextToken();
   if (Context->TokenKind == toDot) {
     ParseMethodResolution(Owner, MemberKind, Name);
     return nullptr;
@@ -115,6 +117,7 @@ TAbsSubprog* TCodeParser::MakeMember(uint8_t MemberKind, TPascalType* Owner, con
       break;
   }
   Member->SetOwner(Owner);
+  if (Visibility == efAutomated) SetDirective(Member, drAutomated);
   return Member;
 }
 

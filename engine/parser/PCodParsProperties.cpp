@@ -43,6 +43,7 @@ TPascalProperty* TCodeParser::ParseProperty(uint8_t OwnerKind, TPascalType* Owne
   Context->RemoveDeclarationKind(ClassMemberDeclKind);
   G.List(slProperties).Add(Prop);
   if (Owner != nullptr) Prop->SetOwner(Owner);
+  if (Visibility == efAutomated) SetDirective(Prop, drAutomated);
   Context->DeclaredConstants.clear();
   Context->DeclaredConstants.push_back(Prop);
 
@@ -78,7 +79,7 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
         if (Prop->PasTypeKind == ktArrayStat && State.TypeRead != nullptr) Prop->BaseType = State.TypeRead;
         if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwIndex) {
           if (State.OwnerKind == ktDispInterface) SyntaxError(193);
-          ParseConstValue(nullptr, nullptr, false, false, false);
+          ParseConstValue(nullptr, nullptr, true, false, false);
           State.IndexMark = true;
         }
         return true;
@@ -136,12 +137,12 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       Check(Kind == ktClass, 55);
       Check(!Automated, 54);
       SetDirective(Prop, drDefaultValue);
-      ParseConstValue(nullptr, nullptr, false, false, false);
+      ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwDispid:
       Check(Kind == ktDispInterface, 59);
       SetDirective(Prop, drDispId);
-      ParseConstValue(nullptr, nullptr, false, false, false);
+      ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwImplements:
       Check(Kind == ktClass && State.Owner != nullptr && State.Owner->HasInterfaces(), 58);
@@ -160,11 +161,11 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       Check(Kind == ktClass, 57);
       Check(!Automated, 56);
       SetDirective(Prop, drIndex);
-      ParseConstValue(nullptr, nullptr, false, false, false);
+      ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwMessage:
       Check(Kind == ktClass, 60);
-      ParseConstValue(nullptr, nullptr, false, false, false);
+      ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwNodefault:
       Check(Kind == ktClass, 62);
@@ -186,8 +187,16 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       SetDirective(Prop, drStored);
       Context->PushDeclarationKind(StoredDeclKind);
       Context->PopSteeringType();
-      ParseExpression(0);
+      // A name (stored IsStored default 0) ends at the next specifier word,
+      // which an expression would read on as an operand.
+      if (Context->PeekTokenKind() == toSymbol && Context->PeekKeywordId() == 0) {
+        NextToken();
+        ParseDesignator(NoFilter);
+      } else {
+        ParseExpression(0);
+      }
       Context->PopDeclKindThrough(StoredDeclKind);
+      Context->AdvanceAfterHandler = false;  // the token after the expression
       break;
     case kwWrite:
       Check(Kind != ktDispInterface, 66);
@@ -218,6 +227,9 @@ TAbsBaseElement* TCodeParser::ParseAccessor(TPropertyState& State, bool Read) {
     Filter = MakeIdKindFilter({Read ? ikClassFunction : ikClassProcedure});
   NextToken();
   TAbsBaseElement* Accessor = AsBase(ParseDesignator(Filter, State.Owner, false, -1, nullptr));
+  // Only a method serves a property with an index (or of an automated
+  // section): it takes the index as its argument.
+  if (Accessor != nullptr && !FieldsAllowed && !Accessor->IsSubprog()) Accessor = nullptr;
   if (Accessor != nullptr) {
     if (Accessor->RefCount() > 0) {
       TRef Last = Accessor->GetLastRef();

@@ -93,9 +93,11 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
   if (Rec != nullptr) Rec->UpdateManagedFlags();
 }
 
-TToken TCodeParser::NextTokenText(std::string& Text) const {
+// Reads on into the next statement when the current token ends one.
+TToken TCodeParser::NextTokenText(std::string& Text) {
+  TToken Kind = toNone;
   std::string_view View;
-  const TToken Kind = Context->LookAheadToken(0, View);
+  StatementBuf->PeekToken(Kind, View);
   Text.assign(View);
   return Kind;
 }

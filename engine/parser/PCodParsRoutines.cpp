@@ -101,7 +101,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
 
   while (!Done && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = 1;
-    const TTokenMark Step = TokenMark();
+    const uint64_t Step = TokenCount;
     if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) {
       switch (C.KeywordId) {
         case kwAsm:
@@ -179,7 +179,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
     if (Done) break;
     if (C.AdvanceAfterHandler)
       NextToken();
-    else if (TokenMark() == Step) {
+    else if (TokenCount == Step) {
       // A step that neither moved on nor ended the heading would spin.
       assert(!"routine heading loop made no progress");
       NextToken();
@@ -378,7 +378,7 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
 
   while (C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = 1;
-    const TTokenMark Step = TokenMark();
+    const uint64_t Step = TokenCount;
     if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) {
       switch (C.KeywordId) {
         case kwLibrary:
@@ -429,7 +429,7 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
     }
     if (C.AdvanceAfterHandler)
       NextToken();
-    else if (TokenMark() == Step) {
+    else if (TokenCount == Step) {
       assert(!"interface heading loop made no progress");
       NextToken();
     }
@@ -744,8 +744,8 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
   }
 
   for (;;) {
-    if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return;
     C.AdvanceAfterHandler = 1;
+    if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return;
     if (C.TokenKind == toSymbol) {
       if (IsStructuralKeyword(C.KeywordId)) {
         C.AdvanceAfterHandler = 0;

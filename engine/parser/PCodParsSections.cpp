@@ -94,13 +94,6 @@ std::string TCodeParser::LowerName(std::string_view Text) {
   return R;
 }
 
-// --- Progress --------------------------------------------------------------------
-
-TCodeParser::TTokenMark TCodeParser::TokenMark() const {
-  const TStatementBuf* B = StatementBuf.get();
-  return TTokenMark{B, B != nullptr ? B->GetCurrent() : 0, B != nullptr ? B->GetRemaining() : 0,
-                    Context->CurrentLine};
-}
 
 // --- Hints -----------------------------------------------------------------------
 
@@ -338,13 +331,13 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         }
         // A name: what it denotes stands in the value.
         const std::string Word = C.Text;
-        const TTokenMark Before = TokenMark();
+        const uint64_t Before = TokenCount;
         TAbsElement* Named = ParseDesignator(NoFilter, Steering, false, -1, nullptr);
-        C.AdvanceAfterHandler = TokenMark() == Before;
+        C.AdvanceAfterHandler = TokenCount == Before;
         const TPascalConstant* Source =
             Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
         if (Source != nullptr && Source->ValueKey != -1) {
-          if (Constant != nullptr) Constant->ValueKey = Source->ValueKey;
+          if (Constant != nullptr) Constant->ValueKey = Source->ValueKey.load();
           Operand(Globals().Values->GetString(Source->ValueKey));
         } else if (Source != nullptr && Source->IsEnumerated()) {
           Operand(LowerName(Word));

@@ -196,6 +196,12 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   if (TryStack.GetCount() == 0)
     if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetFlag(efFlag72, true);
 
+  // A section's statements may be asked for at its own keyword: no
+  // statement starts with initialization or finalization.
+  if (!C.AdvanceAfterHandler && C.TokenKind == toSymbol &&
+      (C.KeywordId == kwInitialization || C.KeywordId == kwFinalization))
+    C.AdvanceAfterHandler = true;
+
   bool Done = false;
   while (!Done) {
     if (C.AdvanceAfterHandler) NextToken();

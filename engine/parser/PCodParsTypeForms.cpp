@@ -232,13 +232,10 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
   for (TAbsElement* E : Context->DeclaredConstants) Declared.push_back(E);
 
   NextToken();
-  bool AfterSemicolon = false;
   bool Ends = false;
   while (!Ends) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(173);
     Context->AdvanceAfterHandler = true;
-    const bool SemicolonBefore = AfterSemicolon;
-    AfterSemicolon = false;
     switch (Context->TokenKind) {
       case toSymbol:
         if (Context->KeywordId == kwNone) {
@@ -254,7 +251,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
             // The value scan stops at a token outside the value: look at it.
             ParseConstValue(nullptr, nullptr, true, false, false, 0);
             Context->AdvanceAfterHandler = false;
-          } else if (SemicolonBefore || EndsProceduralType(Directive)) {
+          } else if (EndsProceduralType(Directive)) {
             Context->AdvanceAfterHandler = false;
             Ends = true;
           } else {
@@ -287,9 +284,16 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
       case toLeftBrack:
         ParseAttribute();
         break;
-      case toSemicolon:
-        AfterSemicolon = true;
+      case toSemicolon: {
+        // Only a calling convention continues the type after ";"; any other
+        // word begins the next declaration, and the ";" stays for it.
+        std::string Next;
+        if (NextTokenText(Next) != toSymbol || !IsCallingConvention(Keywords().DirectiveIdOf(Next))) {
+          Context->AdvanceAfterHandler = false;
+          Ends = true;
+        }
         break;
+      }
       default:
         SyntaxError(172);
     }

@@ -264,28 +264,33 @@ void TCodeParser::CompleteForwardAliases(TPascalType* Forward) {
 TPascalType* TCodeParser::ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer) {
   TPascalType* Type = Handler->AddType(Placeholder->GetDisplayName(), Outer, CurrentLoc());
   NoteWellKnownType(Type);
-  if (!Placeholder->Refs) return Type;
-  TRefList& Old = *Placeholder->Refs;
   std::vector<TLoc> OwnPlaces;
-  for (int32_t I = Old.Count() - 1; I >= 0; --I) {
-    TRef Ref;
-    Old.GetRef(I, Ref);
-    if (Ref.Loc.ModIdx == ModIdx) OwnPlaces.push_back(Ref.Loc);
-    Type->GetRefs().Add(Type, Context.get(), Ref.Loc, Ref.Flags, 0, nullptr, nullptr, nullptr, nullptr);
-    Old.Delete(I);
+  if (Placeholder->Refs) {
+    TRefList& Old = *Placeholder->Refs;
+    for (int32_t I = Old.Count() - 1; I >= 0; --I) {
+      TRef Ref;
+      Old.GetRef(I, Ref);
+      if (Ref.Loc.ModIdx == ModIdx) OwnPlaces.push_back(Ref.Loc);
+      Type->GetRefs().Add(Type, Context.get(), Ref.Loc, Ref.Flags, 0, nullptr, nullptr, nullptr, nullptr);
+      Old.Delete(I);
+    }
   }
-  if (!OwnPlaces.empty()) RepointTypesDeclaredAt(OwnPlaces, Placeholder, Type);
+  RepointTypes(OwnPlaces, Placeholder, Type);
   return Type;
 }
 
-// The types declared at one of Places that name Old take New instead.
-void TCodeParser::RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New) {
+// The types of this module declared at one of Places that name Old as
+// their type or element type take New instead, and so do the class
+// references to Old (TFooClass = class of TFoo, written before TFoo).
+void TCodeParser::RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New) {
   const TIdList& Types = Globals().List(slTypes);
   for (int32_t I = 0; I < Types.Count(); ++I) {
     TPascalType* T = AsType(Types[I]);
-    if (T == nullptr || (T->PasType != Old && T->BaseType != Old && T->Owner != Old)) continue;
+    if (T == nullptr || T->ModIdx != ModIdx) continue;
+    if (T->PasTypeKind == ktClassRef && T->Owner == Old) T->SetOwner(New);
+    if (T->PasType != Old && T->BaseType != Old) continue;
     bool At = false;
-    for (const TLoc& P : Places) At = At || (T->ModIdx == P.ModIdx && T->DeclBegins == P.Position);
+    for (const TLoc& P : Places) At = At || T->DeclBegins == P.Position;
     if (!At) continue;
     if (T->PasType == Old) {
       T->PasType = New;
@@ -295,8 +300,6 @@ void TCodeParser::RepointTypesDeclaredAt(const std::vector<TLoc>& Places, TPasca
       T->BaseType = New;
       T->BaseTypeKind = Old->PasTypeKind;
     }
-    // A class reference written before its class (TFooClass = class of TFoo).
-    if (T->PasTypeKind == ktClassRef && T->Owner == Old) T->SetOwner(New);
   }
 }
 
@@ -316,13 +319,16 @@ void TCodeParser::ResolvePendingPointerTargets(TPascalType* Type) {
 // The run keeps the class library's TControl (declared in Controls or
 // Vcl.Controls) for the checks that exclude controls.
 void TCodeParser::NoteWellKnownType(TPascalType* Type) {
-  if (Type->NameId != Globals().WellKnown.TControl) return;
-  if (SameText(ModuleName, "Controls") || SameText(ModuleName, "Vcl.Controls"))
+  if (!SameText(ModuleName, "Controls") && !SameText(ModuleName, "Vcl.Controls")) return;
+  if (Type->NameId >= 0 && Globals().NameText(Type->NameId) == "tcontrol")
     Globals().PredefinedTypeRegister.ControlClass = Type;
 }
 
 // Type = [PACKED] ( ClassType | RecordType | ArrayType | ... | TypeName | Subrange )
 TAbsBaseElement* TCodeParser::ParseType(TAbsBaseElement* Data, bool NoTypeRef, bool EnumOfSet) {
+  // Types nest in types (nested classes, records in records, arrays of
+  // records): the depth is bounded like that of expressions.
+  TNestingGuard Guard(*this);
   Context->PushDeclarationKind(TypeDeclKind);
   TTypeStepState State{Data, NoTypeRef, EnumOfSet};
   while (!ParseTypeStep(State)) {
@@ -384,10 +390,10 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
       ParseArrayType(false);
       return true;
     case kwClass: {
-      if (State.Data == nullptr) SyntaxError(235);
       if (DataType == nullptr) {
-        // A variable or field of a class type written in place
-        // (C: class of TFoo) gets a type of its own.
+        // A class reference written in place of a variable's or field's
+        // type (C: class of TFoo) gets a type of its own.
+        if (State.Data == nullptr && Context->PeekKeywordId() != kwOf) SyntaxError(235);
         TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
         ParseClassType(Anonymous);
         ApplyTypeToDeclared(Anonymous);

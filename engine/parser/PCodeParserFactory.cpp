@@ -15,19 +15,29 @@ TModuleCodeParser::~TModuleCodeParser() = default;
 
 void TModuleCodeParser::SetRecording(bool On) { FParser->SetRecording(On); }
 
+template <class F>
+void TModuleCodeParser::Pass(F&& Body) {
+  try {
+    Body();
+  } catch (...) {
+    FStopped = true;
+    throw;
+  }
+}
+
 // Each pass replays the module's tokens, recorded once from its pre-scanned
 // text (the text handed in is that same text).
 void TModuleCodeParser::ParseInterface(std::string_view, bool HeadingOnly, bool IsPackage, bool IsProgram) {
-  FParser->ParseInterface(FModule.Tokens(), HeadingOnly, IsProgram, IsPackage);
+  Pass([&] { FParser->ParseInterface(FModule.Tokens(), HeadingOnly, IsProgram, IsPackage); });
 }
 
 void TModuleCodeParser::ParseProjectHeading(std::string_view, TModIndex ModIdx, bool IsPackage, bool IsProgram) {
-  FParser->ParseProjectHeading(FModule.Tokens(), ModIdx, IsProgram, IsPackage);
+  Pass([&] { FParser->ParseProjectHeading(FModule.Tokens(), ModIdx, IsProgram, IsPackage); });
   FLastPassDone = FParser->IsProgram || FParser->IsLibrary || FParser->IsPackage;
 }
 
 void TModuleCodeParser::ParseImplementation(std::string_view) {
-  FParser->ParseImplementation(FModule.Tokens());
+  Pass([&] { FParser->ParseImplementation(FModule.Tokens()); });
   FLastPassDone = true;
 }
 

@@ -34,11 +34,19 @@ class TModuleCodeParser : public IModuleParser {
   bool IsPackage() const override;
 
   TCodeParser& Parser() const { return *FParser; }
+  // A pass of this parser ended with an exception (the module's parse
+  // stopped here, not in a unit it uses).
+  bool Stopped() const { return FStopped; }
 
  private:
   TSourceModule& FModule;
+  // Runs a pass, noting when it ends with an exception.
+  template <class F>
+  void Pass(F&& Body);
+
   std::unique_ptr<TCodeParser> FParser;
   bool FLastPassDone = false;
+  bool FStopped = false;
 };
 
 class TCodeParserFactory : public IModuleParserFactory {

@@ -484,7 +484,14 @@ bool TParserContext::FindGenericCloseBeforeDot(int32_t& Index) const {
   return StatementBuf->FindGenericCloseBeforeDot(Index);
 }
 
-int32_t TParserContext::CountCallArguments() const { return StatementBuf->CountCallArguments(); }
+int32_t TParserContext::CountCallArguments() const {
+  // After a look-ahead past the statement's end the buffer holds the next
+  // statement, but the current token is still the previous one's last: no
+  // call begins there, and the buffer must not take the next statement's
+  // first token as delivered.
+  if (StatementBuf->GetCurrent() < 0) return 0;
+  return StatementBuf->CountCallArguments();
+}
 
 bool TParserContext::FollowsCloseParen() const { return StatementBuf->FollowsCloseParen(); }
 

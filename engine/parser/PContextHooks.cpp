@@ -36,10 +36,15 @@ TAbsBaseElement* SteeringTypeOf(const TAbsElement* E) {
 // fields and their instances, parameters; not constants.
 bool IsVariableLike(const TAbsElement* E) { return E != nullptr && E->IsPascalVariable() && !E->IsConstant(); }
 
+void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering);
+
 }  // namespace
 
 void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type) {
   TAnalysisGlobals& G = Parser->Globals();
+  // The type that steered this name: the token after it may clear it below,
+  // and an assignment of a constructor records it.
+  TAbsBaseElement* Steering = SteeringType();
   // The clone tokens name what the identifier stands for.
   if (CodeRegion == crRoutineBody && Element != nullptr && Recording != 0 && CurrentSubprog() != nullptr &&
       G.CloneCodeManager)
@@ -144,7 +149,7 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
     StatementKinds.Pop(skForStart);
     StatementKinds.Push(skForLimit);
   }
-  NoteAssignedElement(Element);
+  NoteAssigned(*this, Element, Steering);
 }
 
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
@@ -176,20 +181,24 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     if (TAbsBaseElement* T = SteeringTypeOf(Element)) PushSteeringType(T, stkResult);
 }
 
-void TParserContext::NoteAssignedElement(TAbsElement* Element) {
-  if (CodeRegion != crRoutineBody || InStatementKind(skInheritedCall) || Element == nullptr ||
-      TargetElement == nullptr)
+void TParserContext::NoteAssignedElement(TAbsElement* Element) { NoteAssigned(*this, Element, SteeringType()); }
+
+namespace {
+
+void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering) {
+  if (C.CodeRegion != crRoutineBody || C.InStatementKind(skInheritedCall) || Element == nullptr ||
+      C.TargetElement == nullptr)
     return;
-  TAbsElement* Target = TargetElement;
+  TAbsElement* Target = C.TargetElement;
   const bool TargetIsVariable = Target->IsVariableOrDescendant();
-  const bool InRaise = InStatementKind(skRaise);
+  const bool InRaise = C.InStatementKind(skRaise);
   if (Element->IsConstructor()) {
     if (InRaise || !TargetIsVariable) return;
     TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
-    V->LastSetAs = SteeringType();
+    V->LastSetAs = Steering;
     const uint8_t Kind = V->PasTypeKind;
     if (Kind == ktClass || Kind == ktOldObject || Kind == ktInterface)
-      V->MarkLastRefCreated(static_cast<TAbsSubprog*>(Element), AsType(PrevElement));
+      V->MarkLastRefCreated(static_cast<TAbsSubprog*>(Element), AsType(C.PrevElement));
     return;
   }
   if (!TargetIsVariable) return;
@@ -199,6 +208,8 @@ void TParserContext::NoteAssignedElement(TAbsElement* Element) {
   else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType)
     V->LastSetAs = AsBase(Element);
 }
+
+}  // namespace
 
 void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
   if (SameTextAscii(IdentText, "Create")) {

@@ -179,22 +179,31 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
     Result.Modules.push_back(M);
     return Result;
   }
-  // The error names the module it stopped in last (" in <module>").
-  std::string ErrorModule;
-  const size_t In = Error.rfind(" in ");
-  if (In != std::string::npos) ErrorModule = Error.substr(In + 4);
   bool ErrorPlaced = Error.empty();
+  // The error is the module's whose own pass it stopped; failing that, the
+  // module it names last (" in <module>"), else the main module's.
+  TModIndex ErrorModule = -1;
+  for (int32_t I = 0; I < Modules.Count() && !ErrorPlaced; ++I) {
+    const auto* Own = dynamic_cast<const TModuleCodeParser*>(Modules.Module(I).Parser());
+    if (Own != nullptr && Own->Stopped()) ErrorModule = I;
+  }
+  const size_t In = Error.rfind(" in ");
+  for (int32_t I = 0; I < Modules.Count() && !ErrorPlaced && ErrorModule < 0 && In != std::string::npos; ++I) {
+    const TSourceModule& Module = Modules.Module(I);
+    const std::string_view Named = std::string_view(Error).substr(In + 4);
+    if (SameText(Named, Module.ModuleName) || SameText(Named, Module.QualifiedName)) ErrorModule = I;
+  }
+  if (!ErrorPlaced && ErrorModule < 0) ErrorModule = FMain->ModIdx;
   for (int32_t I = 0; I < Modules.Count(); ++I) {
     TSourceModule& Module = Modules.Module(I);
     if (Module.IsSystem || !Module.Loaded || Module.FileList.GetCount() == 0) continue;
     TParsedModule M;
     M.FileName = Module.FileList.Get(0);
     M.Lines = SourceLineCount(Module);
+    const IModuleParser* Parser = Module.Parser();
     const bool Done = Module.ImplementationParsed ||
-                      (Module.InterfaceParsed && Module.Parser() != nullptr && Module.Parser()->IsProgramLibraryOrPackage());
-    const bool IsErrorModule =
-        !ErrorPlaced && (SameText(ErrorModule, Module.ModuleName) || SameText(ErrorModule, Module.QualifiedName));
-    if (IsErrorModule) {
+                      (Module.InterfaceParsed && Parser != nullptr && Parser->IsProgramLibraryOrPackage());
+    if (!ErrorPlaced && I == ErrorModule) {
       M.Ok = false;
       M.Error = Error;
       ErrorPlaced = true;
@@ -205,12 +214,12 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
     Result.Modules.push_back(M);
   }
   if (!ErrorPlaced) {
-    // An error without a module name belongs to the main module.
     TParsedModule M;
     M.FileName = FMain->FileList.Get(0);
     M.Lines = SourceLineCount(*FMain);
     M.Ok = false;
     M.Error = Error;
+    Result.TotalLines += M.Lines;
     Result.Modules.insert(Result.Modules.begin(), M);
   }
   return Result;

@@ -9,6 +9,7 @@
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
 #include "parser/PStacks.h"
+#include "source/PSrcMod.h"
 
 namespace kiv {
 
@@ -315,11 +316,46 @@ TAbsElement* TSymbolFinder::FindMemberInWithTypes(int32_t NameId, TAbsSubprog* M
 
 // --- other lookups ---------------------------------------------------------------------
 
+namespace {
+
+// Which symbol list a unit's global of this class is filed in, as the order
+// of the unit-qualified search ranks them; -1 for other classes.
+int GlobalRank(const TAbsElement* E, bool TypesOnly) {
+  if (E->IsType()) return 1;
+  if (TypesOnly) return -1;
+  if (E->IsConstant()) return 0;
+  if (E->IsVariable()) return 2;
+  if (E->IsFunction()) return 3;
+  if (E->IsProcedure()) return 4;
+  return -1;
+}
+
+}  // namespace
+
 TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx) const {
   if (NameId < 0 || ModIdx == kNoModule) return nullptr;
+  const bool TypesOnly = FContext->InDeclarationKind(TypeDeclKind);
+  // The short ways: System's declarations by name, a used unit's interface
+  // declarations; the run's whole symbol lists only when these miss.
+  if (ModIdx == kSystemModule) {
+    auto It = FGlobals->PredefinedElements.find(NameId);
+    if (It != FGlobals->PredefinedElements.end() && GlobalRank(It->second, TypesOnly) >= 0) return It->second;
+  } else if (FGlobals->SourceModules && ModIdx != FSymbolTable->ModIdx() && ModIdx >= 0 &&
+             ModIdx < FGlobals->SourceModules->Count()) {
+    TAbsElement* Best = nullptr;
+    int BestRank = 5;
+    for (TAbsElement* E : FGlobals->SourceModules->Module(ModIdx).ContextItems) {
+      if (E == nullptr || E->NameId != NameId || E->GetModIdx() != ModIdx) continue;
+      const int Rank = GlobalRank(E, TypesOnly);
+      if (Rank >= 0 && Rank < BestRank) {
+        Best = E;
+        BestRank = Rank;
+      }
+    }
+    if (Best != nullptr) return Best;
+  }
   static constexpr TSymbolList kAll[] = {slConstants, slTypes, slVariables, slFunctions, slProcedures};
   static constexpr TSymbolList kTypes[] = {slTypes};
-  const bool TypesOnly = FContext->InDeclarationKind(TypeDeclKind);
   const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
   const size_t N = TypesOnly ? 1 : 5;
   for (size_t L = 0; L < N; ++L) {

@@ -326,14 +326,14 @@ void TAnsiTokenizer::Scan(TToken& Kind, uint8_t& KeywordId, std::string_view& Te
       return;
     case '$': {
       int64_t Q = P + 1;
-      while ((kClass[B[Q]] & cHex) != 0 || (FDigitSeparators && B[Q] == '_' && Q > P + 1)) ++Q;
+      while ((kClass[B[Q]] & cHex) != 0 || (FDigitSeparators && B[Q] == '_')) ++Q;
       Kind = toInteger;
       Length = Q - P;
       break;
     }
     case '%':
       // A binary literal (with the digit separators of the same releases).
-      if (FDigitSeparators && (B[P + 1] == '0' || B[P + 1] == '1')) {
+      if (FDigitSeparators && (B[P + 1] == '0' || B[P + 1] == '1' || B[P + 1] == '_')) {
         int64_t Q = P + 1;
         while (B[Q] == '0' || B[Q] == '1' || B[Q] == '_') ++Q;
         Kind = toInteger;
@@ -419,7 +419,8 @@ TToken TAnsiTokenizer::ScanNumber() {
   TToken Kind = toInteger;
   for (;;) {
     const unsigned char C = B[P];
-    if (IsDigit(C) || (FDigitSeparators && C == '_' && IsDigit(B[P - 1]))) {
+    // Separators may stand anywhere after the first digit, also doubled or last.
+    if (IsDigit(C) || (FDigitSeparators && C == '_')) {
       ++P;
     } else if (C == '.') {
       // ".." (a range) and ".)" (a closing bracket) end the number before them.

@@ -201,16 +201,17 @@ TEST(CodeStructures, StructureExpressionIsFoundInAnyModulePart) {
     e->Structure = S;
     return e;
   };
+  // The store is asked once parsing has ended: every expression is filed by then.
   TWhileStructure* w = R.Rec.NewWhile(L(6), nullptr);
-  EXPECT_EQ(StructureExpression(w), nullptr);
+  TWhileStructure* none = R.Rec.NewWhile(L(9), nullptr);
   record(L(3), nullptr, {"X", "+", "1"});
   TBaseExpression* condition = record(L(6), w, {"I", "<", "N"});
   record(L(7), w, {"I", "+", "1"});
-  EXPECT_EQ(StructureExpression(w), condition);
-
   TIfStructure* s = R.Rec.NewIf(L(40, 2), nullptr);
   TBaseExpression* other = record(L(40, 2), s, {"A", "and", "B"});
+  EXPECT_EQ(StructureExpression(w), condition);
   EXPECT_EQ(StructureExpression(s), other);
+  EXPECT_EQ(StructureExpression(none), nullptr);
   EXPECT_EQ(StructureExpression(nullptr), nullptr);
 }
 

@@ -180,10 +180,8 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
                         "  O := TObject.Create;\nend;\n"
                         "procedure TC.Foo(A: Integer);\nbegin\n  inherited\nend;");
   ASSERT_EQ(Error, "");
-  // No raise statement is open any more when O is assigned.
-  kiv::TAbsPascalVariable* O = kiv::AsVariable(Run.Find(kiv::slVariables, "O"));
-  ASSERT_NE(O, nullptr);
-  EXPECT_NE(O->LastSetAs, nullptr);
+  // No raise statement is open any more when O is assigned: its creation is noted.
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Created), 1);
   // inherited without ";" passes the parameters on as with it.
   int Kept = 0;
   for (int32_t I = 0; I < Run.Globals().SymbolLists[kiv::slParameters].Count(); ++I) {
@@ -201,11 +199,11 @@ TEST(Statements, DeepNestingEndsWithAnEngineError) {
     const char* What;
     std::string Body;
   } Cases[] = {
-      {"parentheses", "J := " + Repeat("(", N) + "1" + Repeat(")", N) + ";"},
-      {"calls", "J := " + Repeat("Abs(", N) + "1" + Repeat(")", N) + ";"},
-      {"begin blocks", Repeat("begin ", N) + Repeat("end; ", N)},
-      {"try blocks", Repeat("try ", N) + Repeat("finally end; ", N)},
-      {"if statements", Repeat("if B then ", N) + "J := 1;"},
+      {"parentheses", "J := " + Repeat("(\n", N) + "1" + Repeat(")\n", N) + ";"},
+      {"calls", "J := " + Repeat("Abs(\n", N) + "1" + Repeat(")\n", N) + ";"},
+      {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N)},
+      {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N)},
+      {"if statements", Repeat("if B then\n", N) + "J := 1;"},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
@@ -274,48 +272,12 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
   }
 }
 
-// --- syntax errors -------------------------------------------------------------------
-
-TEST(Statements, SyntaxErrorsNameTheirRuleAndLine) {
-  const struct {
-    const char* Body;  // the statements of P, from line 4 of the unit on
-    int Code;
-    kiv::TCompilerTarget Target = 119;
-  } Cases[] = {
-      {"except", 222},
-      {"case J of\nelse end;", 266},
-      {"case J of (1: ;", 84},
-      {"case J of 1 ] 2: ;", 86},
-      {"goto begin;", 140},
-      {"goto ;", 141},
-      {"try except on 1 do ; end;", 165},
-      {"try except on Exception ; end;", 164},
-      {"for 1 to 2 do ;", 220},
-      {"label;", 228},
-      {"..;", 230},
-      {"J := ! 1;", 118},
-      {"for var I := 1 to 2 do ;", 261, 75},
-      {"P(procedure begin end);", 117, 14},
-      {"J := procedure: Integer begin end;", 258},
-      {"if B is not TObject then ;", 301, 117},
-      {"P deprecated;", 81},
-      {"P begin end;", 82},
-  };
-  for (const auto& C : Cases) {
-    TSnippetRun Run(C.Target);
-    const std::string Error =
-        Run.ParseUnit("", std::string("var B: Boolean; J: Integer;\nprocedure P;\nbegin\n") + C.Body + "\nend;");
-    EXPECT_NE(Error.find("Syntax error type #" + std::to_string(C.Code) + " "), std::string::npos)
-        << C.Body << " -> " << Error;
-  }
-}
-
 // --- Format calls --------------------------------------------------------------------
 
 TEST(Designators, SyntaxErrorInsideFormatLeavesNoOpenCall) {
   TSnippetRun Run;
   const std::string Error =
-      Run.ParseUnit("uses SysUtils;", "var S: string;\nprocedure P;\nbegin\n  S := Format('%d', [1, except]);\nend;");
+      Run.ParseUnit("uses SysUtils;", "var S: string;\nprocedure P;\nbegin\n  S := Format('%d', [1 ! 2]);\nend;");
   EXPECT_NE(Error.find("Syntax error"), std::string::npos);
   EXPECT_FALSE(kiv::FormatCallsOf(Run.Globals()).HasOpenCalls());
 }

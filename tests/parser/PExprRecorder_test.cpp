@@ -300,8 +300,8 @@ TEST(ExprRecorder, ConditionsAreFoundFromTheirStructure) {
   EXPECT_EQ(R.Expr(1)->Structure, &Loop);
   EXPECT_EQ(R.Expr(3)->Structure, &If);
   // A program's main block is searched like any other part.
-  EXPECT_EQ(R.Store.FindStructureExpression(&Loop, 0), R.Expr(1));
-  EXPECT_EQ(R.Store.FindStructureExpression(&If, 0), R.Expr(2));
+  EXPECT_EQ(R.Store.FindStructureExpression(&Loop), R.Expr(1));
+  EXPECT_EQ(R.Store.FindStructureExpression(&If), R.Expr(2));
   EXPECT_NE(R.Expr(2)->DebugText().find(" Struc=" + std::to_string(If.BlockId())), std::string::npos);
 }
 

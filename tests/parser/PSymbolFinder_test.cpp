@@ -9,6 +9,7 @@
 #include "model/PCodElem.h"
 #include "parser/LookupDoubles.h"
 #include "parser/PStacks.h"
+#include "source/PSrcMod.h"
 
 namespace kiv {
 namespace {
@@ -267,6 +268,29 @@ TEST(SymbolFinder, UnitQualifiedNamesSeeOnlyThatUnit) {
   T.L.DeclarationKinds = {TypeDeclKind};
   EXPECT_EQ(T.Find("x", nullptr, 2), TypeX) << "a type denoter searches types only";
   EXPECT_EQ(T.Find("x", nullptr, 7), nullptr);
+}
+
+TEST(SymbolFinder, UnitQualifiedNamesThroughTheUnitsInterface) {
+  TFinderRun T;
+  TSourceModuleList& Modules = InstallSourceModules(T.R.G);
+  TModIndex Lib = kNoModule;
+  for (const char* Name : {"Main", "System", "Lib"})
+    Lib = TSourceModule::Create(Modules, 0, nullptr, nullptr, "C:\\src", std::string("C:\\src\\") + Name + ".pas",
+                                Name, nullptr, mkUnit)
+              .ModIdx;
+  ASSERT_GT(Lib, kSystemModule);
+  TAbsElement* TypeX = T.R.Type("X", ktRecord, TLoc{Lib, 1});
+  TAbsElement* ConstX = T.R.G.Pools.TakePascalConstant("X", TLoc{Lib, 2}, efInterfaced_Scope, ktInt32);
+  TAbsElement* Other = T.R.Var("X", nullptr, TLoc{0, 1});
+  Modules.Module(Lib).ContextItems = {Other, TypeX, ConstX};
+  EXPECT_EQ(T.Find("x", nullptr, Lib), ConstX) << "constants before types, whatever the declaration order";
+  T.L.DeclarationKinds = {TypeDeclKind};
+  EXPECT_EQ(T.Find("x", nullptr, Lib), TypeX);
+  T.L.DeclarationKinds.clear();
+  TAbsElement* Move = T.R.G.Pools.TakePascalProcedure("Move", TLoc{1, 0}, efInterfaced_Scope, 0);
+  Move->SetPredefined(true);
+  T.R.G.PredefinedElements[Move->NameId] = Move;
+  EXPECT_EQ(T.Find("move", nullptr, kSystemModule), Move);
 }
 
 TEST(SymbolFinder, AttributeNamesAndTheWordString) {

@@ -179,8 +179,10 @@ const TKindsCase kKindsCases[] = {
      {{toInteger, "1_000"}, {toInteger, "$FF_FF"}, {toFloat, "1_0.5e1_0"}, {toInteger, "%01_01"}}},
     {"DigitSeparatorsNeedTheirTarget", "1_000 %01", kBeforeDelphi11,
      {{toInteger, "1"}, {toSymbol, "_000"}, {toNone, "%"}, {toInteger, "01"}}},
-    {"SeparatorNotAfterPrefix", "$_1 %2 _1", kDelphi11,
-     {{toInteger, "$"}, {toSymbol, "_1"}, {toNone, "%"}, {toInteger, "2"}, {toSymbol, "_1"}}},
+    // Anywhere after the first digit or the prefix, doubled or last.
+    {"SeparatorsAnywhereAfterTheFirstDigit", "123_ $_1_ %_01 12_3_.1_ 1__2", kDelphi11,
+     {{toInteger, "123_"}, {toInteger, "$_1_"}, {toInteger, "%_01"}, {toFloat, "12_3_.1_"}, {toInteger, "1__2"}}},
+    {"NoBinaryLiteralWithoutDigits", "%2 _1", kDelphi11, {{toNone, "%"}, {toInteger, "2"}, {toSymbol, "_1"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Tokens, TokenKindsTest, ::testing::ValuesIn(kKindsCases),

@@ -1,0 +1,298 @@
+// The control structures the parser records for real snippets: kinds,
+// branches, loop bounds, try parts, case labels, a program's main block, and
+// input far beyond real code (a huge flat case, deep nesting).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/PCaseStruct.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PExprManager.h"
+#include "model/PAnalysisGlobals.h"
+#include "parser/PParseRun.h"
+
+using namespace kiv;
+
+namespace {
+
+// One snippet parsed alone in a run that stays open for the questions.
+struct TParsedSnippet {
+  std::filesystem::path Dir;
+  std::unique_ptr<TParseRun> Run;
+  TParseRunResult Result;
+
+  TParsedSnippet(const std::string& Text, const std::string& FileName) {
+    static std::atomic<int> Counter{0};
+    Dir = std::filesystem::temp_directory_path() /
+          ("kiv_structs_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir / FileName, std::ios::binary) << Text;
+    TParseRunOptions Options;
+    Options.Quick = true;
+    Run = std::make_unique<TParseRun>(Options);
+    Result = Run->Parse((Dir / FileName).string());
+    if (TCodeStructures* Rec = RunCodeStructures(Run->Globals())) IndexCodeStructures(*Rec);
+  }
+  ~TParsedSnippet() {
+    Run.reset();
+    std::error_code Ec;
+    std::filesystem::remove_all(Dir, Ec);
+  }
+  bool Ok() const { return Result.Ok(); }
+  std::string Error() const { return Result.Modules.empty() ? std::string() : Result.Modules[0].Error; }
+  TCodeStructures& Rec() const { return *RunCodeStructures(Run->Globals()); }
+};
+
+TLoc Line(int32_t OneBased) { return TLoc{0, OneBased - 1}; }
+
+const char* const kUnit =
+    "unit Snip;\n"                    // 1
+    "interface\n"                     // 2
+    "implementation\n"                // 3
+    "procedure P(A: Integer);\n"      // 4
+    "var\n"                           // 5
+    "  I, X: Integer;\n"              // 6
+    "begin\n"                         // 7
+    "  if A > 0 then\n"               // 8
+    "    X := 1\n"                    // 9
+    "  else\n"                        // 10
+    "    X := 2;\n"                   // 11
+    "  for I := 0 to 9 do\n"          // 12
+    "    X := X + I;\n"               // 13
+    "  for I := 1 to 0 do\n"          // 14
+    "    X := 0;\n"                   // 15
+    "  while A > 0 do\n"              // 16
+    "    Dec(A);\n"                   // 17
+    "  repeat\n"                      // 18
+    "    Inc(A);\n"                   // 19
+    "  until A > 5;\n"                // 20
+    "  try\n"                         // 21
+    "    X := 1;\n"                   // 22
+    "  except\n"                      // 23
+    "    on E: Exception do\n"        // 24
+    "      X := 2;\n"                 // 25
+    "  end;\n"                        // 26
+    "  case A of\n"                   // 27
+    "    1: X := 1;\n"                // 28
+    "    2: ;\n"                      // 29
+    "  else\n"                        // 30
+    "    X := 3;\n"                   // 31
+    "  end;\n"                        // 32
+    "  if A = 1 then X := 1 else X := 1;\n"  // 33
+    "  try\n"                         // 34
+    "    X := 4;\n"                   // 35
+    "  finally\n"                     // 36
+    "    X := 5;\n"                   // 37
+    "  end;\n"                        // 38
+    "end;\n"                          // 39
+    "end.\n";                         // 40
+
+TEST(CodeStructuresParse, EveryStatementKindGetsItsStructure) {
+  TParsedSnippet S(kUnit, "Snip.pas");
+  ASSERT_TRUE(S.Ok()) << S.Error();
+  TCodeStructures& R = S.Rec();
+  EXPECT_EQ(R.StructureCount(skIf), 2);
+  EXPECT_EQ(R.StructureCount(skFor), 2);
+  EXPECT_EQ(R.StructureCount(skWhile), 1);
+  EXPECT_EQ(R.StructureCount(skRepeat), 1);
+  EXPECT_EQ(R.StructureCount(skTry), 2);
+  EXPECT_EQ(R.StructureCount(skCase), 1);
+
+  TIfStructure* s = R.IfStructures[0];
+  EXPECT_EQ(s->StartLoc, Line(8));
+  EXPECT_TRUE(s->HasElse());
+  EXPECT_EQ(s->MainBlock->StartLoc, Line(9));
+  EXPECT_EQ(s->MainBlock->StopLoc, Line(9));
+  EXPECT_EQ(s->ElseBlock->StartLoc, Line(11));
+  EXPECT_TRUE(s->IsTopLevel());
+  EXPECT_EQ(FindIfStructureAt(Line(11), R), s);
+  EXPECT_EQ(FindInnermostStructureAt(Line(13), R), R.ForStructures[0]);
+  EXPECT_EQ(FindLoopStructureAt(Line(19), R), R.RepeatStructures[0]);
+
+  TTryStructure* t = R.TryStructures[0];
+  EXPECT_EQ(t->ExceptLine, Line(23).Position);
+  EXPECT_TRUE(t->InExceptPart(Line(25)));
+  EXPECT_FALSE(t->InExceptPart(Line(22)));
+  ASSERT_EQ(t->ExceptionHandlers.size(), 1u);
+  EXPECT_TRUE(t->ExceptionHandlers[0]->CatchesAll);
+
+  // The one-line if with equal branches, read from the module's own lines.
+  EXPECT_FALSE(BranchesIdentical(s));
+  TIfStructure* oneLine = R.IfStructures[1];
+  EXPECT_EQ(oneLine->StartLoc, Line(33));
+  EXPECT_EQ(oneLine->ElseBlock->StartLoc, Line(33));
+  EXPECT_TRUE(BranchesIdentical(oneLine));
+  TTryStructure* f = R.TryStructures[1];
+  EXPECT_EQ(f->FinallyLine, Line(36).Position);
+  EXPECT_TRUE(f->InFinallyPart(Line(37)));
+  EXPECT_FALSE(f->InExceptPart(Line(37)));
+
+  TCaseStructure* c = R.CaseStructures[0];
+  ASSERT_EQ(c->LabelCount(), 2);
+  EXPECT_FALSE(c->Label(0)->Empty);
+  EXPECT_TRUE(c->Label(1)->Empty);
+  EXPECT_TRUE(c->HasElse());
+  EXPECT_EQ(c->Label(1)->StartLoc, Line(29));
+}
+
+// Whether a for loop runs at least once is read from its evaluated bounds.
+TEST(CodeStructuresParse, ForLoopsRunAtLeastOnceByTheirBounds) {
+  TParsedSnippet S(kUnit, "Snip.pas");
+  ASSERT_TRUE(S.Ok()) << S.Error();
+  TCodeStructures& R = S.Rec();
+  ASSERT_EQ(R.ForStructures.size(), 2u);
+  EXPECT_NE(R.ForStructures[0]->LoopVariable, nullptr);
+  EXPECT_TRUE(R.ForStructures[0]->LoopsAtLeastOnce());   // 0 to 9
+  EXPECT_FALSE(R.ForStructures[1]->LoopsAtLeastOnce());  // 1 to 0
+  EXPECT_TRUE(R.ForStructures[0]->LoopVariableUsed());
+  EXPECT_FALSE(R.ForStructures[1]->LoopVariableUsed());
+}
+
+// A program's main block holds structures like a routine: each finds its
+// condition in the run's expression store.
+TEST(CodeStructuresParse, ProgramMainBlockStructuresFindTheirExpressions) {
+  TParsedSnippet S(
+      "program Prog;\n"
+      "var A: Integer;\n"
+      "begin\n"
+      "  A := 0;\n"
+      "  while A < 10 do\n"
+      "    Inc(A);\n"
+      "  if A = 10 then\n"
+      "    A := 1;\n"
+      "end.\n",
+      "Prog.dpr");
+  ASSERT_TRUE(S.Ok()) << S.Error();
+  TCodeStructures& R = S.Rec();
+  ASSERT_EQ(R.StructureCount(skWhile), 1);
+  ASSERT_EQ(R.StructureCount(skIf), 1);
+  const TBaseExpression* condition = StructureExpression(R.WhileStructures[0]);
+  ASSERT_NE(condition, nullptr);
+  EXPECT_EQ(condition->ContextKind, ecWhileCond);
+  EXPECT_EQ(condition->Loc, Line(5));
+  const TBaseExpression* test = StructureExpression(R.IfStructures[0]);
+  ASSERT_NE(test, nullptr);
+  EXPECT_EQ(test->ContextKind, ecIfCond);
+}
+
+// Far beyond real code: the parse ends (with or without an engine error)
+// and the structures it made stay consistent.
+TEST(CodeStructuresParse, HugeFlatCaseAndDeepNestingStayBounded) {
+  std::string flat = "unit Flat;\ninterface\nimplementation\nprocedure P(A: Integer);\nvar X: Integer;\nbegin\n"
+                     "  case A of\n";
+  for (int i = 0; i < 4096; ++i) flat += "    " + std::to_string(i) + ": X := " + std::to_string(i) + ";\n";
+  flat += "  end;\nend;\nend.\n";
+  {
+    TParsedSnippet S(flat, "Flat.pas");
+    ASSERT_TRUE(S.Ok()) << S.Error();
+    ASSERT_EQ(S.Rec().StructureCount(skCase), 1);
+    const TCaseStructure* c = S.Rec().CaseStructures[0];
+    EXPECT_EQ(c->LabelCount(), 4096);
+    EXPECT_EQ(c->Label(4095)->StopLoc, c->Label(0)->StopLoc);
+  }
+  // Nesting within the parser's limit gives one level per if; beyond it the
+  // module ends with an engine error and keeps what it made.
+  for (int depth : {400, 3000}) {
+    std::string deep = "unit Deep;\ninterface\nimplementation\nprocedure P(A: Integer);\nbegin\n";
+    for (int i = 0; i < depth; ++i) deep += "if A > 0 then\n";
+    deep += "A := 0;\nend;\nend.\n";
+    TParsedSnippet S(deep, "Deep.pas");
+    const TCodeStructures& R = S.Rec();
+    if (depth == 400) {
+      ASSERT_TRUE(S.Ok()) << S.Error();
+      ASSERT_EQ(R.StructureCount(skIf), depth);
+      EXPECT_EQ(R.IfStructures.back()->Level, depth - 1);
+      EXPECT_EQ(R.IfStructures.back()->EnclosingBlock(), R.IfStructures[depth - 2]->MainBlock.get());
+    } else {
+      EXPECT_FALSE(S.Ok());
+      EXPECT_LT(R.StructureCount(skIf), depth);
+    }
+    for (int i = 1; i < R.StructureCount(skIf); ++i)
+      EXPECT_EQ(R.IfStructures[static_cast<size_t>(i)]->Parent, R.IfStructures[static_cast<size_t>(i - 1)]);
+  }
+}
+
+// The corpus folder: $KIV_CORPUS, else "shared/corpus" beside a parent
+// folder of the sources; empty when there is none.
+std::filesystem::path CorpusFolder() {
+  if (const char* Env = std::getenv("KIV_CORPUS")) return Env;
+  for (std::filesystem::path P = KIV_FIXTURES; P.has_relative_path(); P = P.parent_path())
+    if (std::filesystem::is_directory(P / "shared" / "corpus")) return P / "shared" / "corpus";
+  return {};
+}
+
+// What every structure of parsed code must satisfy; the first breach, or
+// an empty text.
+std::string Breach(const TStructure& S) {
+  const auto inside = [](const TLoc& Loc, const TLoc& From, const TLoc& To) {
+    return Loc.ModIdx == From.ModIdx && Loc.ModIdx == To.ModIdx && From.Position <= Loc.Position &&
+           Loc.Position <= To.Position;
+  };
+  if (!IsLocDefined(S.StartLoc) || !IsLocDefined(S.StopLoc)) return "an undefined end";
+  if (!inside(S.StartLoc, S.StartLoc, S.StopLoc)) return "a stop before the start";
+  const TStrucBlock& main = *S.MainBlock;
+  if (!IsLocDefined(main.StartLoc) || !IsLocDefined(main.StopLoc) || main.StartLoc.Position > main.StopLoc.Position)
+    return "a main block without a span";
+  if (!inside(main.StopLoc, S.StartLoc, S.StopLoc)) return "a main block beyond the statement";
+  if (const auto* c = dynamic_cast<const TCondStructure*>(&S); c != nullptr && c->ElseBlock != nullptr)
+    if (!inside(c->ElseBlock->StopLoc, S.StartLoc, S.StopLoc)) return "an else block beyond the statement";
+  if (S.Parent != nullptr && !S.IsCaseLabel()) {
+    // A case label's span ends on the line before the case's end, where a
+    // branch without ";" may end: the case bounds what its labels hold.
+    const TStructure& outer = S.Parent->IsCaseLabel() ? *S.Parent->Parent : *S.Parent;
+    if (!inside(S.StartLoc, outer.StartLoc, outer.StopLoc) || !inside(S.StopLoc, outer.StartLoc, outer.StopLoc))
+      return "a structure outside its parent";
+    if (S.Level != std::min(S.Parent->Level + 1, int{kMaxStructureLevel})) return "a level out of the chain";
+  }
+  return std::string();
+}
+
+// Real code gives well-formed structures, and the index finds each of them.
+TEST(CodeStructuresParse, CorpusStructuresAreWellFormed) {
+  const std::filesystem::path corpus = CorpusFolder();
+  if (corpus.empty()) GTEST_SKIP() << "no corpus";
+  int files = 0, structures = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".pas" && ext != ".dpr") continue;
+    TParseRunOptions options;
+    options.Quick = true;
+    TParseRun run(options);
+    if (!run.Parse(entry.path().string()).Ok()) continue;  // the corpus acceptance reports those
+    TCodeStructures& rec = *RunCodeStructures(run.Globals());
+    IndexCodeStructures(rec);
+    ++files;
+    const std::string file = entry.path().filename().string();
+    for (int kind = skCase; kind <= skWhile; ++kind) {
+      for (int32_t i = 0; i < rec.StructureCount(kind); ++i) {
+        const TStructure* s = rec.StructureAt(kind, i);
+        ++structures;
+        std::vector<const TStructure*> parts{s};
+        if (const auto* c = dynamic_cast<const TCaseStructure*>(s))
+          for (const auto& label : c->Labels) parts.push_back(label.get());
+        if (const auto* t = dynamic_cast<const TTryStructure*>(s))
+          for (const auto& handler : t->ExceptionHandlers) parts.push_back(handler.get());
+        for (const TStructure* part : parts) {
+          const std::string breach = Breach(*part);
+          EXPECT_TRUE(breach.empty()) << file << ": " << part->ClassName() << " at " << part->StartLoc.Position + 1
+                                      << " has " << breach;
+        }
+        const TStructure* found = FindStructureAt(s->StartLoc, kind, rec);
+        EXPECT_TRUE(found == s || (found != nullptr && StructureContains(s, found->StartLoc)))
+            << file << ": " << s->ClassName() << " at " << s->StartLoc.Position + 1 << " not found by its line";
+      }
+    }
+  }
+  EXPECT_GT(files, 100);
+  EXPECT_GT(structures, 1000);
+}
+
+}  // namespace

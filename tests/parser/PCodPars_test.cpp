@@ -1,0 +1,197 @@
+// The code parser's module structure: module blocks and their kinds, the
+// empty-interface and empty-block records, the overload chain of
+// directives, and hint directives on a unit.
+#include "parser/PCodPars.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "flow/PCodeStructures.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PContext.h"
+#include "parser/PParseRun.h"
+#include "source/PSrcMod.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kiv;
+
+// Source files in a fresh folder, the first one parsed by a run of its own.
+class TProject {
+ public:
+  using TFiles = std::vector<std::pair<std::string, std::string>>;
+  explicit TProject(const TFiles& Files) {
+    static int Serial = 0;
+    FDir = fs::temp_directory_path() / ("kiv_frame_" + std::to_string(::getpid()) + "_" + std::to_string(++Serial));
+    fs::create_directories(FDir);
+    for (const auto& [Name, Text] : Files) std::ofstream(FDir / Name, std::ios::binary) << Text;
+    FRun = std::make_unique<TParseRun>(TParseRunOptions{});
+    Result = FRun->Parse((FDir / Files.front().first).string());
+  }
+  ~TProject() {
+    FRun.reset();
+    std::error_code Ignored;
+    fs::remove_all(FDir, Ignored);
+  }
+  TSourceModule& Main() const { return *FRun->MainModule(); }
+  TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+  std::string Errors() const {
+    std::string S;
+    for (const TParsedModule& M : Result.Modules)
+      if (!M.Ok) S += M.Error + "\n";
+    return S;
+  }
+  // The kinds of the main module's module blocks, in order.
+  std::vector<int> BlockKinds() const {
+    std::vector<int> Kinds;
+    for (const TAbsSubprog* S : Main().Subprogs)
+      if (S->ElemClass() == TElemClass::ModuleBlock) Kinds.push_back(static_cast<const TModuleBlock*>(S)->BlockKind());
+    return Kinds;
+  }
+  int32_t EmptyBlocks() const {
+    const TCodeStructures* R = Globals().CodeStructures.get();
+    return R != nullptr && R->EmptyBlocks ? R->EmptyBlocks->Count() : -1;
+  }
+
+  TParseRunResult Result;
+
+ private:
+  fs::path FDir;
+  std::unique_ptr<TParseRun> FRun;
+};
+
+TEST(ModuleBlocks, KindsAndEmptyBlocks) {
+  struct TCase {
+    const char* File;
+    const char* Source;
+    std::vector<int> Kinds;
+    int32_t EmptyBlocks;
+  } const Cases[] = {
+      {"P.dpr", "program P;\nbegin\nend.\n", {efMain_Block}, 1},
+      {"P.dpr", "program P;\nvar X: Integer;\nbegin\n  X := 1;\nend.\n", {efMain_Block}, 0},
+      // A library's main block runs when it is loaded: never reported empty.
+      {"L.dpr", "library L;\nbegin\nend.\n", {efInit_Block}, 0},
+      // A unit's begin part is its initialization.
+      {"U.pas", "unit U;\ninterface\nimplementation\nvar X: Integer;\nbegin\n  X := 1;\nend.\n", {efInit_Block}, 0},
+      {"U.pas", "unit U;\ninterface\nimplementation\nvar X: Integer;\ninitialization\n  X := 1;\nfinalization\n  X := 2;\nend.\n",
+       {efInit_Block, efFinal_Block}, 0},
+      {"U.pas", "unit U;\ninterface\nimplementation\nend.\n", {}, 0},
+  };
+  for (const TCase& Case : Cases) {
+    const TProject P(TProject::TFiles{{Case.File, Case.Source}});
+    ASSERT_EQ(P.Errors(), "") << Case.Source;
+    EXPECT_EQ(P.BlockKinds(), Case.Kinds) << Case.Source;
+    EXPECT_EQ(P.EmptyBlocks(), Case.EmptyBlocks) << Case.Source;
+  }
+}
+
+TEST(ModuleBlocks, InitializationAndFinalizationCloseInTurn) {
+  const TProject P(TProject::TFiles{{"U.pas",
+                     "unit U;\ninterface\nimplementation\nvar X: Integer;\ninitialization\n  X := 1;\n\nfinalization\n"
+                     "  X := 2;\nend.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  const TSourceModule& M = P.Main();
+  ASSERT_EQ(M.Subprogs.size(), 2u);
+  // Positions are the lines of the pre-scanned text, from 0.
+  EXPECT_EQ(M.SubprogStarts, (std::vector<int32_t>{4, 7}));
+  EXPECT_EQ(M.SubprogEnds, (std::vector<int32_t>{7, 9}));
+  EXPECT_EQ(M.Subprogs[0]->CodeBeginsLoc.Position, 4);
+}
+
+TEST(ModuleStructure, EmptyInterface) {
+  struct TCase {
+    const char* Source;
+    bool Empty;
+  } const Cases[] = {
+      {"unit U;\ninterface\nimplementation\nend.\n", true},
+      {"unit U;\ninterface\n\n  IMPLEMENTATION\nend.\n", true},
+      {"unit U;\ninterface\nconst C = 1;\nimplementation\nend.\n", false},
+      {"unit U;\ninterface\nuses SysUtils;\nimplementation\nend.\n", false},
+  };
+  for (const TCase& Case : Cases) {
+    const TProject P({{"U.pas", Case.Source}, {"SysUtils.pas", "unit SysUtils; interface implementation end."}});
+    ASSERT_EQ(P.Errors(), "") << Case.Source;
+    EXPECT_EQ(P.Main().EmptyInterface, Case.Empty) << Case.Source;
+  }
+}
+
+// Modules cut short end with an engine error at their last line (or, an
+// empty package, parse to nothing), never worse.
+TEST(ModuleStructure, TruncatedModules) {
+  struct TCase {
+    const char* File;
+    const char* Source;
+    const char* Error;  // the message up to the target's name; empty: none
+  } const Cases[] = {
+      {"Foo.pas", "unit Foo", "Syntax error type #249 ();1;"},
+      {"P.dpr", "program P", "Syntax error type #177 ();1;"},
+      {"Q.dpk", "package Q;\r\ncontains", "Syntax error type #23 ();2;"},
+      {"E.dpk", "", ""},
+      {"U.pas", "unit U;\ninterface\nuses", "Syntax error type #23 ();3;"},
+  };
+  for (const TCase& Case : Cases) {
+    const TProject P(TProject::TFiles{{Case.File, Case.Source}});
+    if (*Case.Error == 0) {
+      EXPECT_EQ(P.Errors(), "") << Case.Source;
+    } else {
+      EXPECT_NE(P.Errors().find(Case.Error), std::string::npos) << Case.Source << ": " << P.Errors();
+    }
+  }
+}
+
+TEST(ModuleStructure, UnitHintDirectivesAndAUsedUnit) {
+  const TProject P({{"U.pas", "unit U deprecated 'use V';\ninterface\nuses V;\nimplementation\nend.\n"},
+                    {"V.pas", "unit V platform;\ninterface\nimplementation\nend.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  ASSERT_EQ(P.Result.Modules.size(), 2u);
+  EXPECT_TRUE(P.Result.Ok());
+  ASSERT_EQ(P.Main().InterfaceUses.size(), 2u);
+  EXPECT_EQ(P.Main().InterfaceUses[1].Name, "V");
+  EXPECT_GE(P.Main().InterfaceUses[1].ModIdx, 0);
+}
+
+// Routines declared with "overload" link each to the nearest earlier one
+// of the same name and owner.
+TEST(Directives, OverloadChain) {
+  TAnalysisGlobals Globals;
+  Globals.Settings.Target = 119;
+  TKeywords Keywords(119);
+  TCodeParser Parser(Globals, Keywords, nullptr, nullptr, "U");
+  const TLoc Loc{0, 0};
+  std::vector<TAbsSubprog*> Routines;
+  for (const char* Name : {"Run", "Other", "Run", "Run"}) {
+    TAbsSubprog* S = Globals.Pools.TakePascalProcedure(Name, Loc, Interfaced_Scope, 0);
+    Parser.DeclaredSubprogs.push_back(S);
+    Parser.SetDirective(S, kOverloadDirective);
+    Routines.push_back(S);
+  }
+  EXPECT_EQ(Routines[0]->Overloads, nullptr);
+  EXPECT_EQ(Routines[1]->Overloads, nullptr);
+  EXPECT_EQ(Routines[2]->Overloads, Routines[0]);
+  EXPECT_EQ(Routines[3]->Overloads, Routines[2]);
+  EXPECT_EQ(Routines[0]->OverloadedBy, Routines[2]);
+  EXPECT_EQ(Routines[2]->OverloadedBy, Routines[3]);
+  EXPECT_TRUE(Routines[0]->IsOverload());
+  EXPECT_TRUE(Parser.IsOverloadedDeclaration(Routines[3]));
+  EXPECT_FALSE(Parser.IsOverloadedDeclaration(Routines[1]));
+  std::vector<TAbsSubprog*> Same;
+  Routines[2]->SetImplemented(true);
+  Parser.CollectSameNameSubprogs(Routines[0], Same);
+  EXPECT_EQ(Same, (std::vector<TAbsSubprog*>{Routines[0], Routines[3]}));
+  // Numbers beyond the set and nil elements change nothing.
+  TAbsSubprog* Fresh = Globals.Pools.TakePascalProcedure("Fresh", Loc, Interfaced_Scope, 0);
+  Parser.SetDirective(Fresh, 64);
+  Parser.SetDirective(Fresh, -1);
+  Parser.SetDirective(nullptr, kOverloadDirective);
+  for (int D = 0; D < 64; ++D) EXPECT_FALSE(Fresh->HasDirective(D)) << D;
+}
+
+}  // namespace

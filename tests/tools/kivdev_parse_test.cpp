@@ -1,0 +1,63 @@
+// kivdev parse: one line per module parsed, the statistics line, and the
+// exit statuses the scripts read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/KivdevRun.h"
+
+namespace {
+
+using TRun = kivtest::TKivdevRun;
+
+const std::string kDir = KIV_FIXTURES "/parser/frame/";
+
+TRun RunParse(std::vector<std::string> Args) {
+  Args.insert(Args.begin(), "parse");
+  return kivtest::RunKivdev(Args);
+}
+
+// The module lines without the folder, and whether the statistics line ends the output.
+std::vector<std::string> ModuleLines(const TRun& Run, bool& StatsLast) {
+  std::vector<std::string> Lines;
+  StatsLast = !Run.Lines.empty() && Run.Lines.back().rfind("Parsed ", 0) == 0 &&
+              Run.Lines.back().find(" lines/sec)") != std::string::npos;
+  for (size_t I = 0; I + 1 < Run.Lines.size(); ++I) {
+    const std::string& L = Run.Lines[I];
+    Lines.push_back(L.rfind(kDir, 0) == 0 ? L.substr(kDir.size()) : L);
+  }
+  return Lines;
+}
+
+TEST(KivdevParse, AProjectWithItsUnitsAndQuickTheMainModuleAlone) {
+  bool StatsLast = false;
+  TRun Run = RunParse({kDir + "Prog.dpr"});
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(ModuleLines(Run, StatsLast),
+            (std::vector<std::string>{"Prog.dpr\t8\tok", "UnitA.pas\t17\tok", "UnitB.pas\t16\tok"}));
+  EXPECT_TRUE(StatsLast);
+  EXPECT_EQ(Run.Lines.back().rfind("Parsed 41 lines in ", 0), 0u) << Run.Lines.back();
+
+  Run = RunParse({"--quick", kDir + "Prog.dpr"});
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(ModuleLines(Run, StatsLast), (std::vector<std::string>{"Prog.dpr\t8\tok"}));
+}
+
+TEST(KivdevParse, ErrorsAndExitStatuses) {
+  bool StatsLast = false;
+  // The second file fails; the first still parses; the run's status is 1.
+  const TRun Run = RunParse({"--quick", kDir + "UnitB.pas", kDir + "Broken.pas"});
+  EXPECT_EQ(Run.ExitCode, 1);
+  const std::vector<std::string> Lines = ModuleLines(Run, StatsLast);
+  ASSERT_EQ(Lines.size(), 3u);
+  EXPECT_EQ(Lines[0], "UnitB.pas\t16\tok");
+  EXPECT_EQ(Lines[2], "Broken.pas\t10\terror\t@0;;" + kDir +
+                          "Broken.pas;;Syntax error type #20 (in);8;0 for Delphi 13 (Win64) in Broken");
+  EXPECT_EQ(RunParse({kDir + "NoSuch.pas"}).ExitCode, 1);
+  EXPECT_EQ(RunParse({}).ExitCode, 2);
+  EXPECT_EQ(RunParse({"--target", "300", kDir + "UnitB.pas"}).ExitCode, 2);
+  EXPECT_EQ(RunParse({"--bogus", kDir + "UnitB.pas"}).ExitCode, 2);
+}
+
+}  // namespace
