@@ -126,6 +126,7 @@ const char* const kProgram =
     "    Foo(X, 7);\n"
     "  while I < 10 do\n"
     "    I := I + 1;\n"
+    "  Buf[N - 1] := 1;\n"
     "end.\n";
 
 TEST(ExprRecording, ProgramExpressionsByContext) {
@@ -147,7 +148,13 @@ TEST(ExprRecording, ProgramExpressionsByContext) {
                                         {ecParam, "7"},
                                         {ecWhileCond, "I<10"},
                                         {ecAss, "I+1"},
+                                        {ecIdx, "N-1"},
+                                        {ecAss, "1"},
                                     }));
+  // An index of constants is no condition: no condition reads N-1.
+  for (const auto& [Kind, Text] : P.Recorded()) {
+    EXPECT_TRUE(Text != "N-1" || Kind == ecIdx || Kind == ecArrHiDec) << int(Kind);
+  }
 }
 
 TEST(ExprRecording, DeclarationsHoldTheirExpressions) {
