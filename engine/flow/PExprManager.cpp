@@ -26,6 +26,8 @@ class TPlaceholderExpression final : public TBaseExpression {
 // How far back an argument looks for the one before it (nested calls and
 // their arguments lie between the two).
 constexpr int32_t kArgumentSearchDepth = 4096;
+// How far back a resolved name looks for its token.
+constexpr int32_t kBindSearchDepth = 1024;
 
 }  // namespace
 
@@ -146,7 +148,10 @@ void TExprManager::DropLastToken() { FRecordedTokens.DropLast(); }
 
 void TExprManager::BindRecordedToken(TAbsElement* Element) {
   if (Element == nullptr || Element->NameId == 0) return;
-  for (int32_t I = FRecordedTokens.Count() - 1; I >= 0; --I)
+  // A name is resolved a few tokens after it is read at most; the bound keeps
+  // a huge expression whose resolved names match no token linear.
+  const int32_t Stop = std::max(0, FRecordedTokens.Count() - kBindSearchDepth);
+  for (int32_t I = FRecordedTokens.Count() - 1; I >= Stop; --I)
     if (FGlobals.Names->IndexOf(FRecordedTokens.Text(I)) == Element->NameId) {
       FRecordedTokens.SetElement(I, Element);
       return;

@@ -133,8 +133,8 @@ class TExprManager final : public IExprManager {
   // --- recording (the parser's thread) ---
   void RecordToken(std::string_view Text) override;
   void DropLastToken();
-  // From the last recorded token back, the first spelling the element's name
-  // (letter case ignored) is bound to it.
+  // From the last recorded token back (the last 1024 at most), the first
+  // spelling the element's name (letter case ignored) is bound to it.
   void BindRecordedToken(TAbsElement* Element);
   // From the last recorded token back, the first bound to Old gets New.
   void ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New);
