@@ -532,8 +532,11 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
     if (T == etLeftParen) ++Open;
     if (T == etRightParen) --Open;
     Strings += T == etConstString ? 1 : 0;
-    Float = Float || T == etConstFloat || T == etDiv ||
-            (T == etMathFunc && IsRealFunction(ValueText(PStrs[static_cast<size_t>(K)])));
+    const std::string_view TokenText = ValueText(PStrs[static_cast<size_t>(K)]);
+    // A number with an exponent (1E5, which classifies as an integer text)
+    // is a real in Delphi, as are the quotient of "/" and the real functions.
+    Float = Float || T == etConstFloat || T == etDiv || (T == etMathFunc && IsRealFunction(TokenText)) ||
+            (T == etConstInteger && TokenText.find_first_of("eE") != std::string_view::npos);
     if (IsComparisonExprToken(T)) {
       ++Comparisons;
       if (Pos < 0 && Open == 0) Pos = K;

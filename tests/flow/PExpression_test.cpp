@@ -292,6 +292,7 @@ TEST(ExpressionValues, ResultsAreDelphis) {
       {{"3", "/", "2"}, vkFloat, "1.5"},
       {{"4", "/", "2"}, vkFloat, "2"},
       {{"7", "div", "2"}, vkInt64, "3"},
+      {{"1E5", "+", "1"}, vkFloat, "100001"},
       {{"-", "7", "mod", "2"}, vkInt64, "-1"},
       {{"1", "shl", "65"}, vkInt64, "2"},
       // Signs in comparisons.
