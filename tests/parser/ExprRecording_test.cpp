@@ -12,7 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
+#include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PParseRun.h"
@@ -252,6 +254,33 @@ TEST(ExprRecording, IndexesCallsAndStrings) {
     EXPECT_EQ(Arg->ObjBefore, Bar);
   }
   EXPECT_TRUE(Outer->SubExpressions[1]->HasFlag(efLastParam));
+}
+
+TEST(ExprRecording, ConditionsAreFoundFromTheirStatements) {
+  // Conditions that end in a name (resolved after the keyword that ends
+  // them) and in a literal, in a program's main block and in a routine.
+  TParsedProgram P(
+      "program P;\n"
+      "var A, B: Integer;\n"
+      "procedure Q;\n"
+      "begin\n"
+      "  while A < B do\n"
+      "    if B = A then\n"
+      "      A := 1;\n"
+      "end;\n"
+      "begin\n"
+      "  if A = B then\n"
+      "    if A > 1 then\n"
+      "      B := A;\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  const TCodeStructures* Rec = RunCodeStructures(P.G());
+  ASSERT_NE(Rec, nullptr);
+  std::vector<std::string> Conditions;
+  for (const TIfStructure* S : Rec->IfStructures) Conditions.push_back(P.Text(P.Store().FindStructureExpression(S)));
+  for (const TWhileStructure* S : Rec->WhileStructures)
+    Conditions.push_back(P.Text(P.Store().FindStructureExpression(S)));
+  EXPECT_EQ(Conditions, (std::vector<std::string>{"B=A", "A=B", "A>1", "A<B"}));
 }
 
 }  // namespace
