@@ -113,10 +113,10 @@ void TCodeParser::BeginImplementationPass() {
   if (Module != nullptr) Finder->AddUsedModules(Module->ImplementationUses);
 }
 
-void TCodeParser::ReleasePassState() {
+void TCodeParser::ReleasePassState(bool KeepSymbols) {
   std::vector<uint64_t>().swap(PathCounts);
   PathTop = 0;
-  if (Finder != nullptr) Finder->ReleaseSymbolTable();
+  if (Finder != nullptr && !KeepSymbols) Finder->ReleaseSymbolTable();
 }
 
 // ProjectHeading = [ProgramHeading | LibraryHeading | UnitHeading | PackageHeading] ...

@@ -88,7 +88,8 @@ class TCodeParser : public TBaseCodeParser {
 
   // Gives back what only the passes use (the path counter, the symbol
   // table) once the module's last pass is done.
-  void ReleasePassState();
+  // KeepSymbols: the symbol table stays for a later pass (the form file's).
+  void ReleasePassState(bool KeepSymbols = false);
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
@@ -442,6 +443,8 @@ class TCodeParser : public TBaseCodeParser {
   class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
   // Kind and text of the next token.
   TToken NextTokenText(std::string& Text);
+  // Ends a token loop's step that began at TokenCount Before.
+  void EndLoopStep(uint64_t Before);
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
@@ -558,7 +561,8 @@ class TCodeParser : public TBaseCodeParser {
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
-  void InferInlineVarType(TAbsElement* LastDesignated);
+  class TAbsPascalVariable* InlineVarTarget() const;
+  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);
