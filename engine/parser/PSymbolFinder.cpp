@@ -1,5 +1,6 @@
 #include "parser/PSymbolFinder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/Quibrex.TextHash.h"
@@ -51,8 +52,11 @@ TSymbolFinder::~TSymbolFinder() = default;
 
 void TSymbolFinder::AddUsedModules(const std::vector<TNamedModule>& Uses) {
   FSymbolTable->AddUsedModules(Uses);
+  // A module named again (both uses clauses, or a later pass) keeps its
+  // first place.
   for (const TNamedModule& U : Uses)
-    if (U.ModIdx != kNoModule) FUsedModules.push_back(U.ModIdx);
+    if (U.ModIdx != kNoModule && std::find(FUsedModules.begin(), FUsedModules.end(), U.ModIdx) == FUsedModules.end())
+      FUsedModules.push_back(U.ModIdx);
 }
 
 void TSymbolFinder::CommitLocals() {

@@ -324,6 +324,7 @@ TEST(SymbolFinder, OddInputGivesNilNotACrash) {
   TAbsElement* V = T.R.Var("v");
   T.F.AddSymbol(V);
   T.F.AddUsedModules({{"Gone", kNoModule}, {"Unit2", 2}});
+  T.F.AddUsedModules({{"Unit2", 2}});
   EXPECT_EQ(T.F.UsedModules(), std::vector<TModIndex>{2}) << "a unit that was not loaded is no helper source";
   EXPECT_EQ(T.F.FindTypeByNameId(V->NameId), nullptr) << "a name bound to a non-type is no type";
   EXPECT_EQ(T.F.FindTypeByNameId(-1), nullptr);
