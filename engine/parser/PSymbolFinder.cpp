@@ -186,10 +186,8 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   // that class's routine.
   if (R != nullptr && R->IsMethod()) {
     const TAbsBaseElement* B = AsBase(R);
-    if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType()) {
-      TAbsSubprog* Implementor = nullptr;
-      if (FindSoleImplementorMember(R, Implementor) && Implementor != nullptr) R = Implementor;
-    }
+    if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType())
+      if (TAbsSubprog* Implementor = SoleImplementorMember(R)) R = Implementor;
   }
   if (R == nullptr && SameTextAscii(FContext->IdentText(), "string"))
     R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
@@ -206,6 +204,25 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
     }
   }
   return R;
+}
+
+TAbsSubprog* TSymbolFinder::SoleImplementorMember(const TAbsElement* Method) {
+  const TAbsBaseElement* B = AsBase(Method);
+  const TIdList* Types = FGlobals->SymbolLists.Get(slTypes);
+  if (B == nullptr || B->Owner == nullptr || Types == nullptr) return nullptr;
+  TImplementorScan& Scan = FImplementorScans[B->Owner];
+  if (Scan.Next > Types->Count()) Scan = TImplementorScan{};  // the list was packed
+  for (; Scan.Next < Types->Count(); ++Scan.Next) {
+    const TPascalType* T = AsType((*Types)[Scan.Next]);
+    if (T == nullptr) continue;
+    for (const TPascalType* Intf : T->Interfaces)
+      if (Intf == B->Owner) {
+        if (++Scan.Count == 1) Scan.Sole = T;
+        break;
+      }
+  }
+  if (Scan.Count != 1) return nullptr;
+  return AsSubprog(Scan.Sole->FindMemberWithHelpers(B->NameId, nullptr, nullptr, false, -1, false));
 }
 
 // --- members ---------------------------------------------------------------------------

@@ -374,6 +374,22 @@ TEST(SymbolFinder, RoutineImplementations) {
   EXPECT_EQ(T.F.FindForwardNestedFunction("Nested", Outer), nullptr);
 }
 
+TEST(SymbolFinder, InterfaceMethodOfASoleImplementor) {
+  TFinderRun T;
+  TPascalType* Intf = T.R.Type("IFoo", ktInterface);
+  TPascalStrucProcedure* Declared = T.R.Method("Run", Intf);
+  TPascalType* A = T.Class("TA");
+  A->AddInterface(Intf);
+  TPascalStrucProcedure* Implemented = T.R.Method("Run", A);
+  T.L.Steer(Intf);
+  T.L.Token = toSemicolon;
+  T.L.Prev = toSymbol;
+  T.L.PrevPrev = toDot;
+  EXPECT_EQ(T.Find("run"), Implemented) << "one class implements the interface";
+  T.Class("TB")->AddInterface(Intf);
+  EXPECT_EQ(T.Find("run"), Declared) << "a second implementor declared later is seen too";
+}
+
 TEST(SymbolFinder, OverloadedMethodByArgumentCount) {
   TFinderRun T;
   TPascalType* Foo = T.Class("TFoo");
