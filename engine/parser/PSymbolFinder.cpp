@@ -9,6 +9,8 @@
 #include "model/PLocList.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
+#include "parser/POverloa.h"
+#include "parser/PRefRegistrator.h"
 #include "parser/PStacks.h"
 #include "source/PSrcMod.h"
 
@@ -174,8 +176,14 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   if (M->IsSubprog() && M->IsOverload()) {
     const int32_t Args = FContext->CountCallArguments();
     if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
-    std::vector<TAbsElement*> Candidates;
-    CollectCallCandidates(M, M->GenericArgCount(), Args, Candidates);
+    TAbsSubprog* Named = static_cast<TAbsSubprog*>(M);
+    if (FRegistrator != nullptr) {
+      const std::vector<TAbsSubprog*>& Remembered =
+          FRegistrator->OverloadCalls().Candidates.Collect(Named, M->GenericArgCount(), Args);
+      return Remembered.empty() ? R : Remembered.front();
+    }
+    std::vector<TAbsSubprog*> Candidates;
+    CollectCallCandidatesTyped(Named, M->GenericArgCount(), Args, Candidates);
     return Candidates.empty() ? R : Candidates.front();
   }
   return M;
