@@ -466,15 +466,19 @@ void TCodeParser::ParseVarSection() {
     if (C.TokenKind == toEndOfFile) SyntaxError(256);
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
-      case toSymbol:
+      case toSymbol: {
         if (IsStructuralKeyword(C.KeywordId)) {
           C.AdvanceAfterHandler = 0;
           C.PopDeclKindThrough(dkThreadVar);
           return;
         }
+        const uint64_t Before = TokenCount;
         ParseVarDecl();
         if (C.InStatementKind(skInlineVar)) return;
+        // A declaration always reads its name: anything else would be read again for ever.
+        if (TokenCount == Before) SyntaxError(255);
         break;
+      }
       case toLeftBrack:
         ParseAttribute();
         break;
@@ -516,7 +520,7 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol:
-        if (C.KeywordId == kwIn) {  // for var X in ...
+        if (C.KeywordId == kwIn && ForVar) {  // for var X in ...
           C.AdvanceAfterHandler = 0;
           Ends = true;
           break;

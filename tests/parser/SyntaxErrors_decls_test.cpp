@@ -53,6 +53,7 @@ TEST(SyntaxErrorsDecls, EachNumberAtItsLine) {
       {Impl("procedure P; var A: Integer = 1; begin end;"), 251, 5},
       {Intf("threadvar T: Integer absolute X;"), 252, 3},
       {"unit U; interface var A", 253, 1},
+      {"unit U; interface var in", 253, 1},
       {"unit U;\ninterface\nvar\ntype", 254, 4},
       {Intf("var 5"), 255, 3},
       {"unit U; interface var A: Integer;", 256, 1},
