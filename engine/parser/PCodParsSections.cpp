@@ -52,12 +52,16 @@ TGuid GuidOfText(std::string_view S) {
 }
 
 
-// The word operators a value keeps in its text (set membership included).
+// The word operators a value keeps in its text (set membership and the
+// words of a conditional expression included).
 bool IsValueKeyword(uint8_t Id) {
   switch (Id) {
     case kwAnd:
     case kwDiv:
+    case kwElse:
+    case kwIf:
     case kwIn:
+    case kwThen:
     case kwMod:
     case kwNil:
     case kwNot:
@@ -225,8 +229,14 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
   }
   C.DeclaredConstants.push_back(E);
   NextToken();
+  // A value ends at the declaration's ";": stopping anywhere else would let
+  // the declarations after it go unread.
+  auto ValueEnds = [&] {
+    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile) SyntaxError(111);
+  };
   if (C.TokenKind == toEquals) {
     ParseConstValue(E, nullptr, true, false, false, 0);
+    ValueEnds();
     E->DeclEnds = CurrentLoc().Position;
   } else if (C.TokenKind == toColon) {
     if (Resource) SyntaxError(106);
@@ -237,6 +247,7 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
       C.PushDeclarationKind(dkInitialValue);
       TAbsBaseElement* Expected = E->PasType != nullptr ? E->PasType : E->GetBaseType();
       ParseConstValue(E, Expected, true, false, false, 0);
+      ValueEnds();
       E->DeclEnds = CurrentLoc().Position;
       C.PopDeclKindThrough(dkInitialValue);
     }

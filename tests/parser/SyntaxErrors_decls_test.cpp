@@ -50,6 +50,8 @@ TEST(SyntaxErrorsDecls, EachNumberAtItsLine) {
       {"unit U; interface const A = 1;", 109, 1},
       {"unit U; interface const A = ^", 110, 1},
       {Intf("const A = 1 := 2;"), 111, 3},
+      {Intf("const A = 1 2;"), 111, 3},
+      {Intf("const A = (1));"), 111, 3},
       {Impl("procedure P; var A: Integer = 1; begin end;"), 251, 5},
       {Intf("threadvar T: Integer absolute X;"), 252, 3},
       {"unit U; interface var A", 253, 1},
