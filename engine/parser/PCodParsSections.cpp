@@ -232,7 +232,9 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
   // A value ends at the declaration's ";": stopping anywhere else would let
   // the declarations after it go unread.
   auto ValueEnds = [&] {
-    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile) SyntaxError(111);
+    // An inline constant is a statement: the last of a list may end at the list's end word.
+    const bool ListEnd = Inline && C.TokenKind == toSymbol && C.KeywordId != 0;
+    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile && !ListEnd) SyntaxError(111);
   };
   if (C.TokenKind == toEquals) {
     ParseConstValue(E, nullptr, true, false, false, 0);

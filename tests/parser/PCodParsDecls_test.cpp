@@ -95,6 +95,7 @@ TEST(RoutineHeadings, HeadingsOfEveryFormParse) {
       {"procedure Ext; external 'lib.dll' name 'Ext' delayed;", ""},
       {"", "procedure Outer; procedure Inner; forward; procedure Inner; begin end; begin Inner; end;"},
       {"", "procedure Local(var X; out Y); label 1; type T = Integer; begin 1: end;"},
+      {"", "procedure Last; begin const C = 1 end;"},
       {"function Fmt(const S: string; const A: array of const): string;",
        "function Fmt(const S: string; const A: array of const): string; begin Result := S; end;"},
   };
