@@ -13,7 +13,7 @@ namespace {
 
 struct TErrorCase {
   int Number;
-  const char* Declaration;  // written on line 4 of a unit, in its implementation part,
+  const char* Declaration;  // written on line 4 of a unit, in its implementation part
   int Target = 119;
   bool AtEnd = false;       // the declaration ends the text (no "end." follows)
   bool InInterface = false; // written on line 3, in the interface part
