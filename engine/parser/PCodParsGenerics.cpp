@@ -22,7 +22,11 @@ namespace kiv {
 
 namespace {
 
-bool GenericsAllowed(TCompilerTarget Target) { return Target >= 14 && Target <= 127; }
+// Generics exist from Delphi 2007 for .NET on.
+const TTargetBits& GenericTargets() {
+  static const TTargetBits Set = TargetSetOf({}, {{14, 127}});
+  return Set;
+}
 
 bool HoldsElementType(int Kind) {
   return Kind == ktArrayDyn || Kind == ktArrayStat || Kind == ktSet || Kind == ktPointer || Kind == ktFileTyped;
@@ -45,7 +49,7 @@ bool IsInstanceOf(const TAbsBaseElement* Instance, const TAbsBaseElement* Generi
 //                 { ";" ... } ">"
 int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
   Context->PushStatementKind(GenericParamsCodeKind);
-  if (!GenericsAllowed(Target())) SyntaxError(5);
+  RequireTargetIn(GenericTargets());
   int Count = 0;
   bool ConstraintMode = false;
   TAbsBaseElement* LastType = nullptr;
@@ -119,7 +123,8 @@ TPascalType* TCodeParser::StringTypeArgument() const {
 // GenericArgs = "<" Type { "," Type } ">"; Element is the generic and gets
 // the instance.
 void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
-  if (!GenericsAllowed(Target())) SyntaxError(5);
+  TNestingGuard Guard(*this);
+  RequireTargetIn(GenericTargets());
   // Local to this list: a nested list (TList<TList<Integer>>) has its own.
   std::vector<TPascalType*> Args;
   int LastArg = -1;

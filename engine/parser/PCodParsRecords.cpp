@@ -8,6 +8,7 @@
 // current token still has to be looked at (false) or is the last one of the
 // construct (true).
 #include <algorithm>
+#include <cassert>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,19 @@ bool RecordMembersAllowed(TCompilerTarget Target, int Scope) {
 
 // Nested sections (const, type, var) in records: the same targets, local
 // records included.
-bool RecordSectionsAllowed(TCompilerTarget Target) { return Target == 8 || (Target >= 10 && Target <= 127); }
+const TTargetBits& RecordSectionTargets() {
+  static const TTargetBits Set = TargetSetOf({8}, {{10, 127}});
+  return Set;
+}
+// Forward record declarations: the .NET targets of Delphi 8 to 2007.
+const TTargetBits& ForwardRecordTargets() {
+  static const TTargetBits Set = TargetSetOf({10, 12, 14});
+  return Set;
+}
+const TTargetBits& RecordOperatorTargets() {
+  static const TTargetBits Set = TargetSetOf({}, {{10, 127}});
+  return Set;
+}
 
 }  // namespace
 
@@ -64,12 +77,13 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
 
   const TCompilerTarget Target = this->Target();
   if (Context->TokenKind == toSemicolon) {
-    if (Target != 10 && Target != 12 && Target != 14) SyntaxError(5);
+    RequireTargetIn(ForwardRecordTargets());
     Context->AdvanceAfterHandler = false;
   } else {
     bool ClassVarMode = false;
     bool Done = false;
     while (!Done && Context->TokenKind != toEndOfFile) {
+      const uint64_t Before = TokenCount;
       Context->AdvanceAfterHandler = true;
       switch (Context->TokenKind) {
         case toColon:
@@ -87,10 +101,22 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
         default:
           SyntaxError(219);
       }
-      if (!Done && Context->AdvanceAfterHandler) NextToken();
+      if (!Done) EndLoopStep(Before);
     }
   }
   if (Rec != nullptr) Rec->UpdateManagedFlags();
+}
+
+// The end of one step of a token loop: the advance the step asks for. A
+// step that neither advanced nor asked for it would meet the same token for
+// ever.
+void TCodeParser::EndLoopStep(uint64_t Before) {
+  if (Context->AdvanceAfterHandler) {
+    NextToken();
+  } else if (TokenCount == Before) {
+    assert(false && "a token loop step neither advanced nor asked to");
+    NextToken();
+  }
 }
 
 // Reads on into the next statement when the current token ends one.
@@ -108,9 +134,7 @@ TToken TCodeParser::NextTokenText(std::string& Text) {
 bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
   const TCompilerTarget Target = this->Target();
   const bool MembersAllowed = RecordMembersAllowed(Target, Context->Scope);
-  auto RequireSections = [&] {
-    if (!RecordSectionsAllowed(Target)) SyntaxError(5);
-  };
+  auto RequireSections = [&] { RequireTargetIn(RecordSectionTargets()); };
   switch (Context->KeywordId) {
     case kwNone:
       break;
@@ -129,7 +153,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
         ClassVarMode = true;
         NextToken();
       } else if (SameText(Next, "operator")) {
-        if (!(Target >= 10 && Target <= 127)) SyntaxError(5);
+        RequireTargetIn(RecordOperatorTargets());
         ClassVarMode = false;
         NextToken();
         ParseMemberHeading(ikRecordOperator, Rec);
@@ -302,6 +326,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
   TPascalField* Last = nullptr;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(131);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
@@ -318,7 +343,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
     } else if (Context->TokenKind != toComma) {
       SyntaxError(130);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 
   // An enumeration or a set written inline gets an anonymous type of its
@@ -347,6 +372,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
 
 // VariantPart = CASE [ Tag ":" ] TagType OF Branch { ";" Branch }
 void TCodeParser::ParseVariantPart(TPascalType* Rec) {
+  TNestingGuard Guard(*this);
   NextToken();
   const std::string TagText = Context->Text;
   // A tag name is not looked up: it names the new tag field, and resolving
@@ -397,6 +423,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
   int Branch = 1;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(204);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -442,7 +469,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
       default:
         SyntaxError(203);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -450,6 +477,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
 void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(135);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
@@ -472,7 +500,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
     } else {
       SyntaxError(134);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -481,6 +509,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
 bool TCodeParser::ParseVariantFieldType() {
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(133);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -510,7 +539,7 @@ bool TCodeParser::ParseVariantFieldType() {
       default:
         SyntaxError(132);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 

@@ -60,6 +60,12 @@ bool EndsProceduralType(uint8_t DirectiveId) {
 
 bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
 
+// array[,] of T: the .NET targets of Delphi 2005 to 2007.
+const TTargetBits& MultiDimensionalDynArrayTargets() {
+  static const TTargetBits Set = TargetSetOf({10, 12, 14});
+  return Set;
+}
+
 }  // namespace
 
 // ArrayType = ARRAY [ "[" IndexRanges "]" ] OF Type      (no bounds: dynamic)
@@ -69,6 +75,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
   bool BoundsSeen = false;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(79);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -94,8 +101,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
       case toLeftBrack:
         if (InParameter) SyntaxError(77);
         if (Context->PeekTokenKind() == toComma) {
-          const TCompilerTarget Target = this->Target();
-          if (Target != 10 && Target != 12 && Target != 14) SyntaxError(5);
+          RequireTargetIn(MultiDimensionalDynArrayTargets());
           SetKindOfDeclared(ktArrayDyn);
         } else {
           SetKindOfDeclared(ktArrayStat);
@@ -108,7 +114,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
       default:
         SyntaxError(78);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -129,6 +135,7 @@ void TCodeParser::ParseFileType() {
   };
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(139);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -159,7 +166,7 @@ void TCodeParser::ParseFileType() {
       default:
         SyntaxError(138);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -172,6 +179,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   int Depth = 1;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(114);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -209,7 +217,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
       default:
         SyntaxError(113);
     }
-    if (Context->AdvanceAfterHandler) NextToken();
+    EndLoopStep(Before);
   }
 }
 
@@ -235,6 +243,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
   bool Ends = false;
   while (!Ends) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(173);
+    const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -297,7 +306,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
       default:
         SyntaxError(172);
     }
-    if (!Ends && Context->AdvanceAfterHandler) NextToken();
+    if (!Ends) EndLoopStep(Before);
   }
 
   for (TAbsElement* E : Declared) {

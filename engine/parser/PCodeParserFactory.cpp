@@ -48,7 +48,7 @@ void TModuleCodeParser::FreeStatementBuf() {
   // After the module's last pass its copy of the symbol table goes too, so
   // that memory does not grow with modules times names; a module with a form
   // keeps it for the form's pass, which releases it.
-  if (FLastPassDone && !FModule.HasForm && FParser->Finder != nullptr) FParser->Finder->ReleaseSymbolTable();
+  if (FLastPassDone) FParser->ReleasePassState(FModule.HasForm);
 }
 
 bool TModuleCodeParser::IsProgram() const { return FParser->IsProgram; }

@@ -52,7 +52,6 @@ class TFormFileMode {
 // Entries nested deeper than this end the parse with an error: the parser
 // recurses once per level.
 constexpr int kMaxFormDepth = 1000;
-constexpr int seFormTooDeep = 264;
 
 // Binary property data stands in braces ("Picture.Data = {0A0B...}"), which
 // the Pascal tokenizer would take for a comment, so that the word after it
@@ -135,7 +134,7 @@ void TDfmParser::Parse(std::string_view Text, TModIndex AModIdx) {
 }
 
 void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
-  if (Depth > kMaxFormDepth) SyntaxError(seFormTooDeep);
+  if (Depth > kMaxFormDepth) TooDeep();
   if (Parent != nullptr) Parent->SetDfmParent(true);
   NextToken();
   if (Context->TokenKind == toEndOfFile) SyntaxError(264);
@@ -352,7 +351,7 @@ void TDfmParser::ReadCollection(TDfmObject* Owner) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(260);
     if (Context->TokenKind != toSymbol) SyntaxError(259);
     if (Lower(Context->Text) != "item") SyntaxError(258);
-    if (Depth >= kMaxFormDepth) SyntaxError(seFormTooDeep);
+    if (Depth >= kMaxFormDepth) TooDeep();
     ++Depth;
     TDfmObject* Item = Globals().Pools.TakeDfmObject("", CurrentLoc());
     Item->Parent = Owner->Parent;
@@ -418,6 +417,12 @@ void TDfmParser::LinkInheritedForms() {
       }
     }
   }
+}
+
+void TDfmParser::TooDeep() {
+  const TLoc Loc = CurrentLoc();
+  throw EParserError("DFM nesting too deep (more than " + std::to_string(kMaxFormDepth) + " levels) at " +
+                     FModule->FormFileName() + " row " + std::to_string(FormLineNumberOfLoc(FModule->Modules(), Loc)));
 }
 
 void TDfmParser::RaiseSyntaxError(int Code) {

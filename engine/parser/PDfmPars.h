@@ -49,6 +49,8 @@ class TDfmParser : public TAbstractParser {
   void MarkUsedBy(const TAbsElement* Element);
   void LinkInheritedForms();
   void ReportLines();
+  // Entries and collection items nest deeper than the parser follows.
+  [[noreturn]] void TooDeep();
   // The entry keyword of the current word: 1 object, 2 inherited, 3 inline,
   // 0 none (inherited and inline only for the targets that have them).
   int EntryKeyword() const;

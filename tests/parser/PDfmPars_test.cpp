@@ -169,7 +169,7 @@ TEST(DfmParser, EdgeCasesAndDamagedFiles) {
   EXPECT_NE(Dir.ParseForm("object F: TF\n  Left = 1\n"), "");
   std::string Deep;
   for (int I = 0; I < 100000; ++I) Deep += "object A: TA\n";
-  EXPECT_NE(Dir.ParseForm(Deep), "");
+  EXPECT_EQ(Dir.ParseForm(Deep).rfind("DFM nesting too deep (more than 1000 levels) at F.dfm row 1001", 0), 0u);
   EXPECT_EQ(Dir.ParseForm(std::string("TPF0\x02TF\x01", 8)).rfind("Error loading ", 0), 0u);
   EXPECT_EQ(Dir.ParseForm("just text\n").rfind("Error loading ", 0), 0u);
 }

@@ -1,0 +1,189 @@
+// Generic parameter lists and the instances that argument lists find or
+// make: one instance per generic and argument elements, nested arguments,
+// element types, lists that name the generic itself, constraints.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParsedUnits.h"
+
+namespace kiv {
+namespace {
+
+using kivtest::TParsedUnits;
+
+const char* const kBox =
+    "type\r\n"
+    "  TBox<T> = class\r\n"
+    "    Value: T;\r\n"
+    "    function Get: T;\r\n"
+    "  end;\r\n";
+
+TEST(GenericInstances, OneInstancePerArgumentsWithMembersRetyped) {
+  TParsedUnits R(TParsedUnits::Unit(std::string(kBox) +
+                                  "var\r\n"
+                                  "  A: TBox<Integer>;\r\n"
+                                  "  B: TBox<Integer>;\r\n"
+                                  "  C: TBox<string>;"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* A = R.TypeOfVar("A");
+  TPascalType* C = R.TypeOfVar("C");
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(C, nullptr);
+  EXPECT_EQ(R.TypeOfVar("B"), A);
+  EXPECT_NE(C, A);
+  EXPECT_EQ(A->GetDisplayName(), "TBox<Integer>");
+  EXPECT_FALSE(A->IsGeneric());
+  ASSERT_EQ(A->GenericArgCount(), 1);
+  EXPECT_EQ((*A->GenericArgs)[0], R.Type("Integer"));
+  EXPECT_EQ(TParsedUnits::Field(A, "Value")->PasType, R.Type("Integer"));
+  EXPECT_EQ(TParsedUnits::Field(C, "Value")->PasType, R.Type("UnicodeString"));
+  TPascalFunction* Get = AsFunction(TParsedUnits::Member(A, "Get"));
+  ASSERT_NE(Get, nullptr);
+  EXPECT_EQ(Get->ResultType(), R.Type("Integer"));
+  // A class instance has no element type.
+  EXPECT_EQ(A->BaseType, nullptr);
+}
+
+TEST(GenericInstances, NestedArgumentsKeepTheNestedInstance) {
+  TParsedUnits R(TParsedUnits::Unit(std::string(kBox) +
+                                  "var\r\n"
+                                  "  Inner: TBox<Integer>;\r\n"
+                                  "  Outer: TBox<TBox<Integer>>;\r\n"
+                                  "  Deep: TBox<TBox<TBox<Byte>>>;\r\n"
+                                  "  Twice: TBox<TBox<Integer>>;"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Inner = R.TypeOfVar("Inner");
+  TPascalType* Outer = R.TypeOfVar("Outer");
+  ASSERT_NE(Outer, nullptr);
+  EXPECT_EQ(Outer->GetDisplayName(), "TBox<TBox<Integer>>");
+  ASSERT_EQ(Outer->GenericArgCount(), 1);
+  EXPECT_EQ((*Outer->GenericArgs)[0], Inner);
+  EXPECT_EQ(TParsedUnits::Field(Outer, "Value")->PasType, Inner);
+  EXPECT_EQ(R.TypeOfVar("Twice"), Outer);
+  ASSERT_NE(R.TypeOfVar("Deep"), nullptr);
+  EXPECT_EQ(R.TypeOfVar("Deep")->GetDisplayName(), "TBox<TBox<TBox<Byte>>>");
+}
+
+TEST(GenericInstances, ArgumentsThatOnlyPrintAlikeGiveTwoInstances) {
+  TParsedUnits R({{"Main",
+                  "unit Main;\r\ninterface\r\nuses Boxes, Items;\r\n"
+                  "type TItem = record Name: string; end;\r\n"
+                  "var Mine: TBox<TItem>;\r\nimplementation\r\n"
+                  "procedure Local;\r\ntype TItem = record Flag: Boolean; end;\r\nvar Inner: TBox<TItem>;\r\n"
+                  "begin end;\r\nend.\r\n"},
+                 {"Boxes", std::string("unit Boxes;\r\ninterface\r\n") + kBox + "implementation\r\nend.\r\n"},
+                 {"Items",
+                  "unit Items;\r\ninterface\r\nuses Boxes;\r\n"
+                  "type TItem = record Size: Integer; end;\r\n"
+                  "var Theirs: TBox<TItem>;\r\nimplementation\r\nend.\r\n"}});
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Mine = R.TypeOfVar("Mine");
+  TPascalType* Theirs = R.TypeOfVar("Theirs");
+  ASSERT_NE(Mine, nullptr);
+  ASSERT_NE(Theirs, nullptr);
+  EXPECT_NE(Mine, Theirs);
+  ASSERT_EQ(Mine->GenericArgCount(), 1);
+  TPascalType* MyItem = (*Mine->GenericArgs)[0];
+  ASSERT_NE(MyItem, nullptr);
+  EXPECT_NE(TParsedUnits::Field(MyItem, "Name"), nullptr);
+  EXPECT_EQ(TParsedUnits::Field(Mine, "Value")->PasType, MyItem);
+  // A local TItem of a routine is another argument again.
+  TPascalType* Inner = R.TypeOfVar("Inner");
+  ASSERT_NE(Inner, nullptr);
+  EXPECT_NE(Inner, Mine);
+  ASSERT_EQ(Inner->GenericArgCount(), 1);
+  EXPECT_NE(TParsedUnits::Field((*Inner->GenericArgs)[0], "Flag"), nullptr);
+}
+
+TEST(GenericInstances, ElementTypeOnlyForInstancesThatHoldValues) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TPair<T> = record Value: T; end;\r\n"
+      "var\r\n"
+      "  Bytes: TArray<Byte>;\r\n"
+      "  P: TPair<Integer>;",
+      "procedure Use; begin P.Value := 1; end;"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Bytes = R.TypeOfVar("Bytes");
+  ASSERT_NE(Bytes, nullptr);
+  EXPECT_EQ(Bytes->BaseType, R.Type("Byte"));
+  // A record instance steers member lookups by its own members: P.Value
+  // is the instance's field, reached through P.
+  TPascalType* Pair = R.TypeOfVar("P");
+  ASSERT_NE(Pair, nullptr);
+  EXPECT_EQ(Pair->BaseType, nullptr);
+  TPascalVariable* P = R.Var("P");
+  EXPECT_EQ(P->GetSteeringType(), Pair);
+  ASSERT_EQ(P->FieldInstances.size(), 1u);
+  EXPECT_EQ(P->FieldInstances[0]->StrucField, TParsedUnits::Field(Pair, "Value"));
+}
+
+TEST(GenericInstances, MethodReturningAnInstanceKeepsItsLocalDeclarations) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TParser = class\r\n"
+      "    class function Parse(const Arg: string): TArray<string>;\r\n"
+      "  end;",
+      "class function TParser.Parse(const Arg: string): TArray<string>;\r\n"
+      "var\r\n"
+      "  List: TArray<Integer>;\r\n"
+      "  Count: Integer;\r\n"
+      "  Name: string;\r\n"
+      "begin\r\n"
+      "end;"));
+  ASSERT_EQ(R.Error, "");
+  TPascalFunction* Parse = AsFunction(TParsedUnits::Member(R.Type("TParser"), "Parse"));
+  ASSERT_NE(Parse, nullptr);
+  TPascalType* Strings = AsType(Parse->ResultType());
+  ASSERT_NE(Strings, nullptr);
+  EXPECT_EQ(Strings->GetDisplayName(), "TArray<UnicodeString>");
+  EXPECT_EQ(Strings->BaseType, R.Type("UnicodeString"));
+  for (const char* Name : {"List", "Count", "Name"}) EXPECT_NE(R.Find(slVariables, Name), nullptr) << Name;
+}
+
+TEST(GenericInstances, ListsThatNameTheGenericItselfMakeNoInstance) {
+  TParsedUnits R(TParsedUnits::Unit(std::string(kBox) +
+                                  "  TNode<T> = class\r\n"
+                                  "    Next: TNode<T>;\r\n"
+                                  "    Box: TBox<T>;\r\n"
+                                  "  end;\r\n"
+                                  "  TStack<T> = class(TBox<T>)\r\n"
+                                  "  end;\r\n"
+                                  "  TSorted = class(TBox<Integer>)\r\n"
+                                  "  end;"));
+  ASSERT_EQ(R.Error, "");
+  for (TAbsElement* E : R.Globals().List(slTypes).Items)
+    if (E != nullptr && E->IsGenericInstance()) ADD_FAILURE() << "instance " << E->GetDisplayName();
+  TPascalType* Node = R.Type("TNode<1>");
+  ASSERT_NE(Node, nullptr);
+  EXPECT_EQ(TParsedUnits::Field(Node, "Next")->PasType, Node);
+  EXPECT_EQ(R.Type("TStack<1>")->Owner, R.Type("TBox<1>"));
+}
+
+TEST(GenericParameters, CountsParametersAndRepresentsConstraints) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TPair<K, V: class> = record Key: K; end;\r\n"
+      "  TOrdered<T: IInterface> = class end;\r\n"
+      "  TCompared<T: IComparable<T>> = class end;\r\n"
+      "  TMixed<A; B: class, constructor; C> = class end;"));
+  ASSERT_EQ(R.Error, "");
+  const struct {
+    const char* Name;
+    int Count;
+  } Types[] = {{"TPair<2>", 2}, {"TOrdered<1>", 1}, {"TCompared<1>", 1}, {"TMixed<3>", 3}};
+  for (const auto& T : Types) {
+    TPascalType* Type = R.Type(T.Name);
+    ASSERT_NE(Type, nullptr) << T.Name;
+    EXPECT_EQ(Type->NumGenericParams, T.Count) << T.Name;
+  }
+  // A parameter constrained by a type is represented by that type.
+  TPascalType* Ordered = R.Type("TOrdered<1>");
+  ASSERT_TRUE(Ordered->IsGeneric());
+  ASSERT_EQ(Ordered->GenericParams->size(), 1u);
+  EXPECT_EQ((*Ordered->GenericParams)[0], R.Type("IInterface"));
+}
+
+}  // namespace
+}  // namespace kiv

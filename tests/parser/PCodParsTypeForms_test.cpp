@@ -1,0 +1,148 @@
+// Arrays, sets, files, enumerations, procedural types and absolute clauses
+// parsed from source.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ParseSnippet.h"
+#include "ParsedUnits.h"
+
+namespace kiv {
+namespace {
+
+using kivtest::TParsedUnits;
+
+TEST(TypeForms, KindsAndElementTypes) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TRec = record A: Integer; end;\r\n"
+      "  TArr = array[0..9] of Integer;\r\n"
+      "  TDyn = array of Byte;\r\n"
+      "  TMat = array[0..1, 0..2] of Char;\r\n"
+      "  TNest = array of array of Word;\r\n"
+      "  TBytes = set of Byte;\r\n"
+      "  TRecFile = file of TRec;\r\n"
+      "  TRaw = file;\r\n"
+      "  TProcType = procedure;"));
+  ASSERT_EQ(R.Error, "");
+  const struct {
+    const char* Name;
+    uint8_t Kind;
+    const char* Base;
+  } Types[] = {
+      {"TArr", ktArrayStat, "Integer"}, {"TDyn", ktArrayDyn, "Byte"},    {"TMat", ktArrayStat, "Char"},
+      {"TNest", ktArrayDyn, nullptr},    {"TBytes", ktSet, "Byte"},       {"TRecFile", ktFileTyped, "TRec"},
+      {"TRaw", ktFileUntyped, nullptr},  {"TProcType", ktProceduralType, nullptr},
+  };
+  for (const auto& T : Types) {
+    TPascalType* Type = R.Type(T.Name);
+    ASSERT_NE(Type, nullptr) << T.Name;
+    EXPECT_EQ(Type->PasTypeKind, T.Kind) << T.Name;
+    if (T.Base != nullptr) {
+      ASSERT_NE(Type->BaseType, nullptr) << T.Name;
+      EXPECT_EQ(Type->BaseType->GetDisplayName(), T.Base) << T.Name;
+    }
+  }
+  EXPECT_EQ(R.Type("TArr")->BaseTypeKind, ktInt32);
+}
+
+TEST(TypeForms, EnumerationMembersBelongToTheirType) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TColor = (clRed, clGreen = 5, clBlue);\r\n"
+      "  TFlags = set of (fA, fB);\r\n"
+      "var\r\n"
+      "  Mode: (mOff, mOn);"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Color = R.Type("TColor");
+  ASSERT_NE(Color, nullptr);
+  EXPECT_EQ(Color->PasTypeKind, ktEnum);
+  ASSERT_EQ(Color->Members.Count(), 3);
+  const char* const Names[] = {"clRed", "clGreen", "clBlue"};
+  for (int i = 0; i < 3; ++i) {
+    TAbsBaseElement* M = Color->Members[i];
+    EXPECT_EQ(M->GetDisplayName(), Names[i]);
+    ASSERT_TRUE(M->IsConstant());
+    EXPECT_EQ(static_cast<TPascalConstant*>(M)->EnumOrdinal, i);
+    EXPECT_TRUE(M->IsEnumerated());
+  }
+  TPascalType* Flags = R.Type("TFlags");
+  ASSERT_NE(Flags, nullptr);
+  EXPECT_EQ(Flags->PasTypeKind, ktSet);
+  TAbsBaseElement* FA = AsBase(R.Find(slConstants, "fA"));
+  ASSERT_NE(FA, nullptr);
+  EXPECT_EQ(FA->Owner, Flags);
+  EXPECT_EQ(R.Var("Mode")->PasTypeKind, ktEnum);
+  // The members of an enumeration written in a variable's declaration
+  // belong to the variable's type.
+  EXPECT_EQ(AsBase(R.Find(slConstants, "mOn"))->Owner, R.Var("Mode")->PasType);
+}
+
+TEST(TypeForms, ProceduralTypesHaveASignature) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TNotify = procedure(Sender: TObject; X: Integer) of object; stdcall;\r\n"
+      "  TFunc = function: Integer;\r\n"
+      "  TRef = reference to function(const S: string): Boolean;\r\n"
+      "  TAfter = Integer;"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Notify = R.Type("TNotify");
+  ASSERT_NE(Notify, nullptr);
+  EXPECT_EQ(Notify->PasTypeKind, ktProceduralType);
+  TAbsSubprog* Sig = Notify->ProcTypeSub;
+  ASSERT_NE(Sig, nullptr);
+  EXPECT_TRUE(Sig->IsProcTypeSub());
+  EXPECT_TRUE(Sig->IsProcedure());
+  EXPECT_EQ(Sig->PasType, Notify);
+  ASSERT_EQ(Sig->ParamCount(), 2);
+  EXPECT_EQ(Sig->GetParam(1)->GetName(), "X");
+  TPascalFunction* Func = AsFunction(R.Type("TFunc")->ProcTypeSub);
+  ASSERT_NE(Func, nullptr);
+  EXPECT_EQ(Func->ResultType(), R.Type("Integer"));
+  ASSERT_NE(R.Type("TRef"), nullptr);
+  EXPECT_EQ(R.Type("TRef")->PasTypeKind, ktProceduralType);
+  // The calling convention after ";" belongs to the type, the next name does not.
+  ASSERT_NE(R.Type("TAfter"), nullptr);
+}
+
+TEST(TypeForms, AbsoluteClauses) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "var\r\n"
+      "  X: Word;\r\n"
+      "  B: Byte absolute X;\r\n"
+      "  Y: Word absolute $0040:$0017;\r\n"
+      "  Z: Integer;"));
+  ASSERT_EQ(R.Error, "");
+  EXPECT_TRUE(R.Var("B")->HasAbsoluteDirective());
+  EXPECT_TRUE(R.Var("X")->IsAbsoluteSource());
+  EXPECT_TRUE(R.Var("Y")->HasAbsoluteDirective());
+  EXPECT_FALSE(R.Var("Z")->HasAbsoluteDirective());
+  EXPECT_EQ(R.Var("Z")->PasTypeKind, ktInt32);
+}
+
+// Type denoters nested 100,000 deep end the module with an engine error
+// (or parse), never with a stack overflow.
+TEST(TypeForms, DeepNestingEndsCleanly) {
+  const int N = 100000;
+  auto Repeat = [N](const std::string& Part) {
+    std::string R;
+    for (int i = 0; i < N; ++i) R += Part + "\r\n";
+    return R;
+  };
+  const std::string Cases[] = {
+      "type T = " + Repeat("record A: ") + "Integer" + Repeat("; end") + ";",
+      "var X: " + Repeat("TList<") + "Integer" + Repeat(">") + ";",
+      "var X: TList" + Repeat("<") + ";",
+      "type T = record " + Repeat("case Integer of 0: (") + "A: Integer" + Repeat(")") + " end;",
+      "type T = " + Repeat("array of ") + "Integer;",
+      "type T<" + Repeat("A: I<") + "B" + Repeat(">") + "> = class end;",
+  };
+  for (const std::string& Declarations : Cases) {
+    const kivtest::TSnippetResult R =
+        kivtest::ParseSnippet("unit M;\r\ninterface\r\n" + Declarations + "\r\nimplementation\r\nend.\r\n");
+    EXPECT_TRUE(R.Ok || !R.Message.empty()) << Declarations.substr(0, 40);
+  }
+}
+
+}  // namespace
+}  // namespace kiv
