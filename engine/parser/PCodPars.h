@@ -385,6 +385,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParsePropertySpecifiers(TPropertyState& State);
   void ParsePropertySpecifier(TPropertyState& State);
   TAbsBaseElement* ParseAccessor(TPropertyState& State, bool Read);
+  TAbsBaseElement* FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc, const std::string& Text);
 
  public:
   // ==== end [types] ====
