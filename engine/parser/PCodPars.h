@@ -440,6 +440,8 @@ class TCodeParser : public TBaseCodeParser {
   TToken NextTokenText(std::string& Text);
   // Ends a token loop's step that began at TokenCount Before.
   void EndLoopStep(uint64_t Before);
+  // Some placeholder type of that name is still waiting for its declaration.
+  bool HasPlaceholderNamed(int32_t NameId) const;
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
