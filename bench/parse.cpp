@@ -32,15 +32,10 @@ std::string LowerExt(const fs::path& Path) {
   return Ext;
 }
 
+// The corpus lies beside the repository.
 fs::path CorpusRoot() {
-  // The bench runs from the build folder or the repository; the corpus lies beside the repository.
-  for (fs::path Dir = fs::current_path(); !Dir.empty(); Dir = Dir.parent_path()) {
-    std::error_code Ec;
-    if (fs::is_directory(Dir / "shared" / "corpus", Ec)) return Dir / "shared" / "corpus";
-    if (fs::is_directory(Dir / ".." / "shared" / "corpus", Ec)) return Dir / ".." / "shared" / "corpus";
-    if (Dir == Dir.parent_path()) break;
-  }
-  return {};
+  std::error_code Ec;
+  return fs::is_directory(KIV_CORPUS, Ec) ? fs::path(KIV_CORPUS) : fs::path();
 }
 
 std::vector<std::string> CorpusFiles(const std::vector<std::string>& Exts) {
@@ -143,8 +138,8 @@ void BM_ParseHeap(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseCorpusProjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ParseFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ParseCorpusProjects)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ParseFpcSource)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ParseHeap)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -25,7 +25,8 @@ function(kiv_tests dir)
     add_executable(${t} ${src})
     target_include_directories(${t} PRIVATE ${KIV_ROOT}/tests)
     target_compile_definitions(${t} PRIVATE KIV_FIXTURES="${KIV_ROOT}/tests/fixtures"
-      KIV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      KIV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      KIV_CORPUS="${KIV_ROOT}/../shared/corpus")
     target_link_libraries(${t} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
     # Tests never read the developer's own registry export.
     gtest_discover_tests(${t} DISCOVERY_TIMEOUT 60

@@ -26,6 +26,8 @@ class TPlaceholderExpression final : public TBaseExpression {
 // How far back an argument looks for the one before it (nested calls and
 // their arguments lie between the two).
 constexpr int32_t kArgumentSearchDepth = 4096;
+// How far back a resolved name looks for its token.
+constexpr int32_t kBindSearchDepth = 1024;
 
 }  // namespace
 
@@ -146,7 +148,10 @@ void TExprManager::DropLastToken() { FRecordedTokens.DropLast(); }
 
 void TExprManager::BindRecordedToken(TAbsElement* Element) {
   if (Element == nullptr || Element->NameId == 0) return;
-  for (int32_t I = FRecordedTokens.Count() - 1; I >= 0; --I)
+  // A name is resolved a few tokens after it is read at most; the bound keeps
+  // a huge expression whose resolved names match no token linear.
+  const int32_t Stop = std::max(0, FRecordedTokens.Count() - kBindSearchDepth);
+  for (int32_t I = FRecordedTokens.Count() - 1; I >= Stop; --I)
     if (FGlobals.Names->IndexOf(FRecordedTokens.Text(I)) == Element->NameId) {
       FRecordedTokens.SetElement(I, Element);
       return;
@@ -200,12 +205,23 @@ TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structu
   if (Structure == nullptr) return nullptr;
   // The parser files an expression under a structure when it records it,
   // or (a condition read before its statement's structure exists) right
-  // after; the list order makes the first one found the first filed.
-  std::call_once(FStructureIndexOnce, [this] {
-    const int32_t Count = FExpressions.Count();
-    for (int32_t I = 1; I < Count; ++I)
-      if (const TStructure* S = FExpressions.Get(I)->Structure) FStructureIndex.emplace(S, I);
-  });
+  // after, while it is still the newest entry; the list order makes the
+  // first one found the first filed.
+  std::lock_guard<std::mutex> Lock(FStructureLock);
+  if (FIndexed > 1) {
+    const int32_t Newest = FIndexed - 1;
+    const TStructure* Now = FExpressions.Get(Newest)->Structure;
+    if (Now != FNewestIndexedStructure) {
+      const auto Old = FStructureIndex.find(FNewestIndexedStructure);
+      if (Old != FStructureIndex.end() && Old->second == Newest) FStructureIndex.erase(Old);
+      if (Now != nullptr) FStructureIndex.emplace(Now, Newest);
+    }
+  }
+  const int32_t Count = FExpressions.Count();
+  for (int32_t I = FIndexed; I < Count; ++I)
+    if (const TStructure* S = FExpressions.Get(I)->Structure) FStructureIndex.emplace(S, I);
+  FIndexed = std::max(FIndexed, Count);
+  FNewestIndexedStructure = FIndexed > 1 ? FExpressions.Get(FIndexed - 1)->Structure : nullptr;
   const auto It = FStructureIndex.find(Structure);
   return It == FStructureIndex.end() ? nullptr : FExpressions.Get(It->second);
 }
@@ -216,7 +232,7 @@ bool PublishConstantValue(const TBaseExpression& Expression) {
     return false;
   const int32_t Id = Expression.ValueId();
   if (Id < 0) return false;
-  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id, std::memory_order_relaxed);
+  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id);
   return true;
 }
 

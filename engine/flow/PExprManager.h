@@ -133,8 +133,8 @@ class TExprManager final : public IExprManager {
   // --- recording (the parser's thread) ---
   void RecordToken(std::string_view Text) override;
   void DropLastToken();
-  // From the last recorded token back, the first spelling the element's name
-  // (letter case ignored) is bound to it.
+  // From the last recorded token back (the last 1024 at most), the first
+  // spelling the element's name (letter case ignored) is bound to it.
   void BindRecordedToken(TAbsElement* Element);
   // From the last recorded token back, the first bound to Old gets New.
   void ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New);
@@ -154,8 +154,8 @@ class TExprManager final : public IExprManager {
   TBaseExpression* Expression(int32_t Index) const override;
   // The first expression of the list filed under Structure (the condition
   // of an if or while, a for loop's start value), in any part of its module
-  // (a program's main block too); nil when none. The first call, once
-  // parsing has ended, indexes the list; any thread may ask.
+  // (a program's main block too); nil when none. Each call indexes what was
+  // appended since the one before; any thread may ask.
   TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
 
   // --- comments ---
@@ -184,9 +184,13 @@ class TExprManager final : public IExprManager {
   TExprValueIds FValueIds;
   TEvaluatorFunctionNames FFunctionNames;
   TBufferRoutineNames FBufferRoutines;
-  // Each structure's first expression, by FindStructureExpression's first call.
-  mutable std::once_flag FStructureIndexOnce;
+  // Each structure's first expression, indexed as FindStructureExpression
+  // is asked: the entries below FIndexed are in, and the structure the
+  // newest of them had then (the parser may still file it elsewhere).
+  mutable std::mutex FStructureLock;
   mutable std::unordered_map<const TStructure*, int32_t> FStructureIndex;
+  mutable int32_t FIndexed = 1;
+  mutable const TStructure* FNewestIndexedStructure = nullptr;
 };
 
 // Gives a constant the value its declaration's expression evaluated to: the

@@ -209,9 +209,14 @@ std::unique_ptr<TBaseExpression> CreateLiteralExpression(TAnalysisGlobals* Globa
   };
   int64_t I = 0;
   double F = 0;
+  // A number is written with a digit or "$" first: a name such as x10 or E5
+  // is no number, although a text conversion would read it as one.
+  const auto IsNumberText = [](std::string_view T) {
+    return !T.empty() && ((T[0] >= '0' && T[0] <= '9') || T[0] == '$' || T[0] == '.');
+  };
   if (!NextText.empty()) {
     if (Text == "[" && NextText == "]") return Make(std::type_identity<TEmptySetExpression>());
-    if (Text != "-") return nullptr;
+    if (Text != "-" || !IsNumberText(NextText)) return nullptr;
     // The sign belongs to the number: "-" "1" is the Int64 -1, and "-"
     // "9223372036854775808" the lowest Int64.
     const std::string Joined = "-" + std::string(NextText);
@@ -221,8 +226,8 @@ std::unique_ptr<TBaseExpression> CreateLiteralExpression(TAnalysisGlobals* Globa
   }
   if (SameText(Text, "True") || SameText(Text, "False"))
     return Make(std::type_identity<TBooleanExpression>(), SameText(Text, "True"));
-  if (TryTextToInt64(Text, I)) return Make(std::type_identity<TInt64Expression>(), I);
-  if (TryTextToFloat(Text, F)) return Make(std::type_identity<TFloatExpression>(), F);
+  if (IsNumberText(Text) && TryTextToInt64(Text, I)) return Make(std::type_identity<TInt64Expression>(), I);
+  if (IsNumberText(Text) && TryTextToFloat(Text, F)) return Make(std::type_identity<TFloatExpression>(), F);
   if (SameText(Text, "nil")) return Make(std::type_identity<TNilExpression>());
   if (!Text.empty() && Text.front() == '\'' && Text.back() == '\'') {
     const std::string_view Inner = Text.size() >= 2 ? Text.substr(1, Text.size() - 2) : Text.substr(0, 0);

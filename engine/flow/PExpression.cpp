@@ -24,6 +24,12 @@ constexpr int kMaxSplitDepth = 64;
 
 bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; }
 
+// Operators written as words (mod and as classify as keywords).
+bool IsWordToken(TExprToken K) {
+  return K == etIn || K == etIs || K == etAs || K == etIntegerDiv || K == etModulus || K == etShl || K == etShr ||
+         K == etKeyword;
+}
+
 // The token's atom in the run's name table names the element.
 bool SpellsName(const TAnalysisGlobals* Globals, std::string_view Text, const TAbsElement* Element) {
   if (Globals == nullptr || Element == nullptr || Element->NameId == 0) return false;
@@ -526,8 +532,11 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
     if (T == etLeftParen) ++Open;
     if (T == etRightParen) --Open;
     Strings += T == etConstString ? 1 : 0;
-    Float = Float || T == etConstFloat || T == etDiv ||
-            (T == etMathFunc && IsRealFunction(ValueText(PStrs[static_cast<size_t>(K)])));
+    const std::string_view TokenText = ValueText(PStrs[static_cast<size_t>(K)]);
+    // A number with an exponent (1E5, which classifies as an integer text)
+    // is a real in Delphi, as are the quotient of "/" and the real functions.
+    Float = Float || T == etConstFloat || T == etDiv || (T == etMathFunc && IsRealFunction(TokenText)) ||
+            (T == etConstInteger && TokenText.find_first_of("eE") != std::string_view::npos);
     if (IsComparisonExprToken(T)) {
       ++Comparisons;
       if (Pos < 0 && Open == 0) Pos = K;
@@ -629,7 +638,10 @@ std::string TExpression::JoinedText(int32_t First, int32_t Last) const {
     const size_t U = static_cast<size_t>(K);
     AppendRawText(S, U);
     const TExprToken Next = K + 1 < RawCount() ? RToks[U + 1] : TExprToken{etNone};
-    if (NeedsBlankBetweenTokens(RToks[U], Next)) S += ' ';
+    // Word operators keep their blanks: "X in [A]" never reads as "Xin[A]",
+    // an index of another name.
+    if (NeedsBlankBetweenTokens(RToks[U], Next) || IsWordToken(RToks[U]) || (K + 1 < RawCount() && IsWordToken(Next)))
+      S += ' ';
   }
   return Trim(S);
 }

@@ -15,7 +15,9 @@
 // thread; afterwards one thread at a time processes it (the background
 // thread or the one analysis worker that owns its group). A sub-expression
 // writes only into its own parent. Texts go to and come from the run's value
-// table, which is safe from any thread.
+// table, which is safe from any thread. A value (ExprValue) is read by other
+// threads only after the thread that evaluated it has handed over (the
+// background thread's end, the analysis pass's join).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -841,6 +841,29 @@ class TPascalParameter : public TAbsPascalVariable {
   int ParamIndex() const;
 };
 
+// A 32-bit word that one thread may write while others read it: relaxed
+// atomic loads and stores behind the syntax of a plain int32_t (copying one
+// copies its value).
+class TSharedInt32 {
+ public:
+  constexpr TSharedInt32(int32_t Value = 0) : FValue(Value) {}
+  TSharedInt32(const TSharedInt32& Other) : FValue(Other.load()) {}
+  TSharedInt32& operator=(const TSharedInt32& Other) {
+    store(Other.load());
+    return *this;
+  }
+  TSharedInt32& operator=(int32_t Value) {
+    store(Value);
+    return *this;
+  }
+  operator int32_t() const { return load(); }
+  int32_t load() const { return FValue.load(std::memory_order_relaxed); }
+  void store(int32_t Value) { FValue.store(Value, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int32_t> FValue;
+};
+
 class TPascalConstant : public TAbsPascalVariable {
  public:
   explicit TPascalConstant(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalConstant) {}
@@ -849,8 +872,8 @@ class TPascalConstant : public TAbsPascalVariable {
   // Id of the value text in the run's value table; -1 for none. The parser
   // sets it at the declaration; afterwards the thread that evaluates the
   // constant's expression is its one writer while the parser may read it,
-  // so it is an atomic word.
-  std::atomic<int32_t> ValueKey{-1};
+  // so it is a shared word.
+  TSharedInt32 ValueKey{-1};
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;

@@ -1184,7 +1184,7 @@ void TPascalConstant::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   if (Source == nullptr || !Source->IsConstant()) throw EInvalidCast();
   TAbsPascalVariable::Assign(Source, Handler, Loc, Context);
   EnumOrdinal = static_cast<TPascalConstant*>(Source)->EnumOrdinal;
-  ValueKey = static_cast<TPascalConstant*>(Source)->ValueKey.load();
+  ValueKey = static_cast<TPascalConstant*>(Source)->ValueKey;
 }
 
 void TPascalConstant::CreateInScope(std::string_view Name, const TLoc& Loc, int Scope) {

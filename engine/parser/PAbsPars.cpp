@@ -40,9 +40,10 @@ std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_
 
 TAbstractParser::TAbstractParser(TAnalysisGlobals& AGlobals, const TKeywords& AKeywords)
     : FGlobals(&AGlobals), FKeywords(&AKeywords), FTarget(AGlobals.Settings.Target) {
-  Tokenizer = CreateTokenizer(FTarget, AKeywords);
-  StatementBuf = std::make_unique<TStatementBuf>(*Tokenizer, *AGlobals.Names);
-  Context = std::make_unique<TParserContext>(*this, StatementBuf.get());
+  // The tokenizer and the statement buffer are made by SetInput: a module's
+  // passes replay its recorded tokens, and no parser keeps either after
+  // its module's last pass.
+  Context = std::make_unique<TParserContext>(*this, nullptr);
 }
 
 TAbstractParser::~TAbstractParser() {
@@ -52,27 +53,30 @@ TAbstractParser::~TAbstractParser() {
 }
 
 void TAbstractParser::SetInput(std::string_view Text) {
-  if (!StatementBuf) StatementBuf = std::make_unique<TStatementBuf>(*Tokenizer, *FGlobals->Names);
+  if (!Tokenizer) Tokenizer = CreateTokenizer(FTarget, *FKeywords);
+  if (!StatementBuf) StatementBuf = std::make_unique<TStatementBuf>(*FGlobals->Names);
   Context->StatementBuf = StatementBuf.get();
   Tokenizer->SetSource(Text);
   StatementBuf->Attach(*Tokenizer);
 }
 
 void TAbstractParser::SetInput(const TTokenStream& Stream) {
-  if (!StatementBuf) StatementBuf = std::make_unique<TStatementBuf>(*Tokenizer, *FGlobals->Names);
+  if (!StatementBuf) StatementBuf = std::make_unique<TStatementBuf>(*FGlobals->Names);
   Context->StatementBuf = StatementBuf.get();
   StatementBuf->Attach(Stream);
 }
 
 void TAbstractParser::FreeStatementBuf() {
-  StatementBuf.reset();
   Context->StatementBuf = nullptr;
+  StatementBuf.reset();
+  Tokenizer.reset();
 }
 
 void TAbstractParser::TakeToken(TToken Kind, uint8_t KeywordId, std::string_view Text, int32_t Line) {
   TParserContext& C = *Context;
   TokenLine = Line;
   C.Text.assign(Text);
+  C.NoteAssignmentSide();
   C.SetCurrentLine(Line);
   C.SetTokenKind(Kind, KeywordId);
   C.SetKeywordId(KeywordId);
@@ -133,6 +137,7 @@ void TAbstractParser::ReloadToken() {
   C.CurrentLine = Line;
   C.TokenKind = Kind;
   C.KeywordId = KeywordId;
+  C.NoteAssignmentSide();
   C.NameId = Kind == toSymbol && !IsStructuralKeyword(KeywordId) ? InternWord(Text) : -1;
 }
 

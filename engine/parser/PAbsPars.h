@@ -59,8 +59,8 @@ std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_
 class TAbstractParser {
  public:
   // Keywords are the run's tables for its target; they must outlive the
-  // parser. Creates the tokenizer of the run's target, a statement buffer
-  // over it and the context bound to this parser and that buffer.
+  // parser. Creates the context bound to this parser; SetInput makes the
+  // statement buffer (and, for a text, the tokenizer of the run's target).
   TAbstractParser(TAnalysisGlobals& AGlobals, const TKeywords& AKeywords);
   virtual ~TAbstractParser();
   TAbstractParser(const TAbstractParser&) = delete;
@@ -79,7 +79,8 @@ class TAbstractParser {
   void SetInput(std::string_view Text);
   // Replays a module's recorded tokens (not copied; it must outlive the pass).
   void SetInput(const TTokenStream& Stream);
-  // Frees the statement buffer once the module is parsed.
+  // Frees the statement buffer and the tokenizer once the module is parsed
+  // (a later SetInput makes them again).
   void FreeStatementBuf();
 
   // --- stepping ---
@@ -120,8 +121,8 @@ class TAbstractParser {
   std::string ModuleName;
   TModIndex ModIdx = 0;
   int32_t LastReportedLine = -1;
-  std::unique_ptr<TStatementBuf> StatementBuf;  // owned; nil after FreeStatementBuf
-  std::unique_ptr<TAnsiTokenizer> Tokenizer;    // owned
+  std::unique_ptr<TStatementBuf> StatementBuf;  // owned; nil before SetInput and after FreeStatementBuf
+  std::unique_ptr<TAnsiTokenizer> Tokenizer;    // owned; made for a text input only
   int32_t TokenLine = -1;
   // Tokens delivered so far (token loops test that they advance).
   uint64_t TokenCount = 0;

@@ -120,7 +120,7 @@ void TBaseCodeParser::ParseImplementation(const TTokenStream& Tokens) {
   C.Reset();
   C.ModulePart = mpImplementation;
   ResolveImplementationUses();
-  ImplementationUsesResolved();
+  BeginImplementationPass();
   SetInput(Tokens);
   NextToken();
   SkipToImplementation();

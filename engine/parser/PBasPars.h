@@ -123,9 +123,9 @@ class TBaseCodeParser : public TAbstractParser {
   void ScanHeading(bool ProgramFlag, bool PackageFlag);
   // Declares the Result variable of a function or operator being opened.
   void DeclareParamsAndResult(TAbsSubprog* Element);
-  // The implementation pass has resolved the implementation uses: the code
-  // parser makes their declarations visible.
-  virtual void ImplementationUsesResolved() {}
+  // The implementation pass starts, its uses resolved: the code parser
+  // makes their declarations visible and readies its pass state.
+  virtual void BeginImplementationPass() {}
 };
 
 }  // namespace kiv

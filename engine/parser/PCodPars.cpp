@@ -109,8 +109,15 @@ bool TCodeParser::InAttribute() const { return AttributeMode; }
 
 // --- passes ---------------------------------------------------------------------------
 
-void TCodeParser::ImplementationUsesResolved() {
+void TCodeParser::BeginImplementationPass() {
+  if (PathCounts.size() != kPathCountSlots) PathCounts.assign(kPathCountSlots, 0);
   if (Module != nullptr) Finder->AddUsedModules(Module->ImplementationUses);
+}
+
+void TCodeParser::ReleasePassState(bool KeepSymbols) {
+  std::vector<uint64_t>().swap(PathCounts);
+  PathTop = 0;
+  if (Finder != nullptr && !KeepSymbols) Finder->ReleaseSymbolTable();
 }
 
 // ProjectHeading = [ProgramHeading | LibraryHeading | UnitHeading | PackageHeading] ...
@@ -119,6 +126,7 @@ void TCodeParser::ParseProjectHeading(const TTokenStream& Tokens, TModIndex AMod
   TParserContext& C = *Context;
   C.Reset();
   C.ModulePart = mpInterface;
+  if (PathCounts.size() != kPathCountSlots) PathCounts.assign(kPathCountSlots, 0);
   ResolveInterfaceUses();
   ModIdx = AModIdx;
   C.ModIdx = AModIdx;

@@ -17,7 +17,6 @@
 //
 // The class body is divided into one region per concern; each region's
 // declarations belong to the file group above that implements them.
-#include <array>
 #include <initializer_list>
 #include <cstdint>
 #include <memory>
@@ -87,6 +86,10 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseAttribute();
   bool InAttribute() const override;
 
+  // Gives back what only the passes use (the path counter, the symbol
+  // table) once the module's last pass is done.
+  // KeepSymbols: the symbol table stays for a later pass (the form file's).
+  void ReleasePassState(bool KeepSymbols = false);
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
@@ -108,7 +111,9 @@ class TCodeParser : public TBaseCodeParser {
 
   // Path counter of the routine body being parsed: entry 0 is the routine's
   // count; PathTop indexes the top entry (bounded by kPathCountSlots - 1).
-  std::array<uint64_t, kPathCountSlots> PathCounts{};
+  // Its kPathCountSlots entries exist from the start of each full pass to
+  // the module's last pass.
+  std::vector<uint64_t> PathCounts;
   uint16_t PathTop = 0;
   // The last Exit and raise statements not yet followed by another
   // statement; NoLoc when unset, reset at every routine heading.
@@ -129,7 +134,7 @@ class TCodeParser : public TBaseCodeParser {
  private:
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
-  void ImplementationUsesResolved() override;
+  void BeginImplementationPass() override;
   std::vector<TAbsElement*> FOwnInterfaceElements;
   TAbsElement* FModuleElement = nullptr;
   // ==== end [frame] ====
@@ -558,7 +563,8 @@ class TCodeParser : public TBaseCodeParser {
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
-  void InferInlineVarType(TAbsElement* LastDesignated);
+  class TAbsPascalVariable* InlineVarTarget() const;
+  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
   void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);

@@ -460,8 +460,8 @@ void TCodeParser::ParseInterfaceGuid(TPascalType* Type) {
       Context->LastElement != nullptr && Context->LastElement->IsConstant()
           ? static_cast<const TPascalConstant*>(Context->LastElement)
           : nullptr;
-  if (Constant != nullptr && Constant->ValueKey >= 0 && IsGuidText(Globals().Values->GetString(Constant->ValueKey)))
-    Type->SetHasGUID(true);
+  const int32_t Key = Constant != nullptr ? Constant->ValueKey.load() : -1;
+  if (Key >= 0 && IsGuidText(Globals().Values->GetString(Key))) Type->SetHasGUID(true);
 }
 
 // Heritage = Ancestor { "," Interface } ")"

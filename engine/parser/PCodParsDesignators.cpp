@@ -280,7 +280,9 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             if (SameText(C.IdentText, "System")) C.QualifierState = -2;
             TAbsElement* E = Resolve(DefaultFilter);
             if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
-            if (E == nullptr && C.QualifierState < 0) S.LookupPending = false;
+            // Nothing found and no unit names where the member is: nothing
+            // further of the designator can be resolved.
+            if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
             if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
           }
           S.MemberNext = true;
@@ -352,7 +354,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   const TLoc Loc = S.NameLoc != NoLoc ? S.NameLoc : CurrentLoc();
   TAbsElement* E = nullptr;
 
-  if (S.MemberNext && !C.HasSteeringType() && !S.GenericArgsDone) {
+  // A member with nothing to look it up in is left alone, unless a unit
+  // qualifier names where it is.
+  if (S.MemberNext && !C.HasSteeringType() && !S.GenericArgsDone && S.QualifierModule < 0) {
     S.MemberNext = false;
   } else {
     // The word's id as the token gave it, unless the name was made here.
@@ -480,8 +484,11 @@ int TCodeParser::ReadUnitQualifier(TDesignatorState& S) {
   int Skip = 0;
   int Consumed = 0;  // tokens after the current "." read so far
   while (true) {
+    // A name the module declares or uses stops the search (a local named
+    // like a unit wins); the units themselves do not.
     const int32_t NameId = Globals().Names->IndexOf(Text);
-    if (NameId >= 0 && Finder->IsInSymbolTable(NameId)) break;
+    const TAbsElement* Known = NameId >= 0 ? Finder->SymbolTable().Lookup(NameId) : nullptr;
+    if (Known != nullptr && !Known->IsModule()) break;
     const int M = ResolveUnitIndex(Text);
     if (M >= 0) {
       Found = M;

@@ -228,7 +228,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
 
       case toAssignment:
       case toSemicolon:
-        if (PendingTypedVar != nullptr) InferInlineVarType(LastDesignated);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, LastDesignated);
         C.AdvanceAfterHandler = false;
         End = true;
         break;
@@ -303,10 +303,19 @@ bool TCodeParser::IsReported(const TLoc& Loc) const {
 
 // An inline variable declared without a type takes the type of its
 // initializer, as far as the tokens show it.
-void TCodeParser::InferInlineVarType(TAbsElement* LastDesignated) {
+// The inline variable whose initializer is being read and whose type the
+// initializer decides: the declaration's pending variable, or the target of
+// an inline var statement that was declared without a type.
+TAbsPascalVariable* TCodeParser::InlineVarTarget() const {
+  if (PendingTypedVar != nullptr) return PendingTypedVar;
+  const TParserContext& C = *Context;
+  TAbsPascalVariable* V = AsVariable(C.TargetElement);
+  if (V == nullptr || !V->IsInlineVar() || V->PasType != nullptr || !C.InStatementKind(skInlineVar)) return nullptr;
+  return V;
+}
+
+void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
   TParserContext& C = *Context;
-  TAbsPascalVariable* V = AsVariable(PendingTypedVar);
-  if (V == nullptr) return;
   if (LastDesignated == nullptr) {
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
       V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));

@@ -54,6 +54,9 @@ bool HasVisibility(const TAbsBaseElement* E) { return E->GetVisibility() != 0; }
 //           [ "(" Params ")" ] [ ":" Type ] ";" { Directive ";" }
 //           ( { LocalDeclaration } Body | FORWARD ";" | EXTERNAL ... )
 void TCodeParser::ParseRoutine(int Kind, bool Nested) {
+  // Nested routines nest the parser's own calls: deep nesting ends the
+  // module with an engine error.
+  const TNestingGuard Guard(*this);
   TParserContext& C = *Context;
   PendingExitLoc = NoLoc;
   PendingRaiseLoc = NoLoc;
@@ -69,9 +72,12 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
 
   TAbsSubprog* Routine = nullptr;
   if (Nested) {
-    TAbsSubprog* Owner = C.CurrentSubprog();
-    Routine = Kind == ikFunction ? Finder->FindForwardNestedFunction(Name, Owner)
-                                 : Finder->FindForwardNestedProcedure(Name, Owner);
+    // A nested routine declared forward is bound in its owner's scope: the
+    // name's binding finds it without a search through the module's routines.
+    TAbsSubprog* Bound = AsSubprog(Finder->SymbolTable().Lookup(C.NameId));
+    if (Bound != nullptr && Bound->IsForward() && !Bound->IsImplemented() && Bound->SubprogOwner == C.CurrentSubprog() &&
+        Bound->ElemClass() == (Kind == ikFunction ? TElemClass::PascalFunction : TElemClass::PascalProcedure))
+      Routine = Bound;
     NextToken();
   } else {
     Routine = FindMethodImpl(Kind);
@@ -533,6 +539,12 @@ void TCodeParser::ParseParamGroup(bool Create, bool CollectOnly, int& Counter, i
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol: {
+        if (IsStructuralKeyword(C.KeywordId)) {
+          // The list ends without its ")": the list reader decides.
+          if (!Typed) ApplyUntypedParamKind(ParamKind);
+          C.AdvanceAfterHandler = 0;
+          return;
+        }
         if (AfterName) SyntaxError(166);
         TPascalParameter* P = nullptr;
         if (Create) {
@@ -609,6 +621,8 @@ void TCodeParser::ParseParamType() {
   switch (C.KeywordId) {
     case kwArray:
       ParseArrayType(true);
+      // array of const: the type reader leaves the word const to its caller.
+      if (C.TokenKind == toSymbol && C.KeywordId == kwConst && C.PrevKeywordId == kwOf) C.AdvanceAfterHandler = 1;
       break;
     case kwFile:
       ParseFileType();

@@ -52,11 +52,12 @@ TGuid GuidOfText(std::string_view S) {
 }
 
 
-// The word operators a value keeps in its text.
+// The word operators a value keeps in its text (set membership included).
 bool IsValueKeyword(uint8_t Id) {
   switch (Id) {
     case kwAnd:
     case kwDiv:
+    case kwIn:
     case kwMod:
     case kwNil:
     case kwNot:
@@ -180,9 +181,9 @@ void TCodeParser::ParseConstSection(TAbsBaseElement* Owner) {
           }
           if (Ends) break;
         }
-        if (Id == kwDeprecated || Id == kwExperimental) {
-          // A hint after a constant is not recorded.
-          const TToken Next = C.PeekTokenKind();
+        const TToken Next = C.PeekTokenKind();
+        if ((Id == kwDeprecated || Id == kwExperimental) && Next != toEquals && Next != toColon) {
+          // A hint after a constant is not recorded (a constant of that name is declared).
           if (Next == toSymbol || IsStringToken(Next)) NextToken();
         } else {
           OpenSection();
@@ -329,6 +330,11 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
           End(Ends);
           break;
         }
+        // A name right after a complete operand begins what follows the value.
+        if (!ExpectOperand && Depth == 0) {
+          End(Ends);
+          break;
+        }
         // A name: what it denotes stands in the value.
         const std::string Word = C.Text;
         const uint64_t Before = TokenCount;
@@ -336,9 +342,10 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         C.AdvanceAfterHandler = TokenCount == Before;
         const TPascalConstant* Source =
             Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
-        if (Source != nullptr && Source->ValueKey != -1) {
-          if (Constant != nullptr) Constant->ValueKey = Source->ValueKey.load();
-          Operand(Globals().Values->GetString(Source->ValueKey));
+        const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
+        if (SourceKey != -1) {
+          if (Constant != nullptr) Constant->ValueKey = SourceKey;
+          Operand(Globals().Values->GetString(SourceKey));
         } else if (Source != nullptr && Source->IsEnumerated()) {
           Operand(LowerName(Word));
         } else {
@@ -361,17 +368,19 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
             if (C.InDeclarationKind(dkResourceString))
               CodeStructures->ResourceStrings->AddWithLoc(C.Text, Loc);
             else if (C.Text.size() >= 2)
-              CodeStructures->StringLiterals->AddWithLoc(C.Text, Loc);
+              CodeStructures->DeclStringLiterals->AddWithLoc(C.Text, Loc);
           }
         }
         break;
       }
       case toInteger:
-        SetKindIfUnknown(TypeOfIntegerLiteral(C.Text));
-        Operand(C.Text);
-        break;
       case toFloat:
-        SetKindIfUnknown(ktFloat);
+        // A number right after a complete operand is not part of the value.
+        if (!ExpectOperand && Depth == 0) {
+          End(Ends);
+          break;
+        }
+        SetKindIfUnknown(C.TokenKind == toInteger ? TypeOfIntegerLiteral(C.Text) : static_cast<uint8_t>(ktFloat));
         Operand(C.Text);
         break;
       case toColon:

@@ -786,11 +786,18 @@ void TCodeParser::ParseForStatement() {
   ParseExpression(0);
   C.PopDeclKindThrough(dkSetInKeyword);
 
+  // An inline variable of a for-in loop without a type takes the element
+  // type of the collection: of an array, or of its type's default array
+  // property.
   if (InlineLoopVar && S->LoopWithIn && InlineLoopVar->PasType == nullptr)
-    if (TAbsTypedElement* Collection = AsTyped(C.LastElement))
-      if (TPascalType* T = AsType(Collection->PasType))
+    if (TAbsTypedElement* Collection = AsTyped(C.LastElement)) {
+      if (Collection->IsArrayType()) {
+        InlineLoopVar->SetPasType(Collection->GetBaseType());
+      } else if (TPascalType* T = AsType(Collection->PasType)) {
         if (TAbsTypedElement* Prop = AsTyped(T->DefaultProperty))
           if (Prop->PasTypeKind == ktArrayStat) InlineLoopVar->SetPasType(Prop->GetBaseType());
+      }
+    }
 
   NextToken();
   C.AdvanceAfterHandler = false;

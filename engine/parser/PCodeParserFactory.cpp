@@ -46,8 +46,9 @@ int32_t TModuleCodeParser::ImplementationPos() const { return FParser->Implement
 void TModuleCodeParser::FreeStatementBuf() {
   FParser->FreeStatementBuf();
   // After the module's last pass its copy of the symbol table goes too, so
-  // that memory does not grow with modules times names.
-  if (FLastPassDone && FParser->Finder != nullptr) FParser->Finder->ReleaseSymbolTable();
+  // that memory does not grow with modules times names; a module with a form
+  // keeps it for the form's pass, which releases it.
+  if (FLastPassDone) FParser->ReleasePassState(FModule.HasForm);
 }
 
 bool TModuleCodeParser::IsProgram() const { return FParser->IsProgram; }

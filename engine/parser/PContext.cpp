@@ -189,6 +189,12 @@ void TParserContext::SetKeywordId(uint8_t Id) {
       }
       break;
     case kwElse:
+      if (!FIfExpressions.empty() && FIfExpressions.back()) {
+        FIfExpressions.pop_back();
+        FElseOfIfExpression = true;
+        break;
+      }
+      FElseOfIfExpression = false;
       EndExpression();
       break;
     case kwFor:
@@ -196,6 +202,10 @@ void TParserContext::SetKeywordId(uint8_t Id) {
       break;
     case kwIf:
       PushStatementKind(skIfCondition);
+      if (IsIfExpressionStart()) {
+        FIfExpressions.push_back(false);
+        break;
+      }
       StartExpression(ecIfCond);
       break;
     case kwInherited: {
@@ -221,7 +231,11 @@ void TParserContext::SetKeywordId(uint8_t Id) {
       PushDeclarationKind(dkResourceString);
       break;
     case kwThen:
-      EndExpression();
+      if (!FIfExpressions.empty() && !FIfExpressions.back()) {
+        FIfExpressions.back() = true;
+      } else {
+        EndExpression();
+      }
       StatementKinds.Remove(skIfCondition);
       break;
     case kwThreadvar:
@@ -240,6 +254,45 @@ void TParserContext::SetKeywordId(uint8_t Id) {
       break;
     default:
       break;
+  }
+}
+
+bool TParserContext::IsIfExpressionStart() const {
+  switch (PrevKind) {
+    case toAssignment:
+    case toLeftPar:
+    case toComma:
+    case toLeftBrack:
+    case toEquals:
+    case toPlus:
+    case toMinus:
+    case toMultiply:
+    case toDiv:
+    case toLeftChevron:
+    case toRightChevron:
+      return true;
+    default:
+      break;
+  }
+  switch (PrevKeywordId) {
+    case kwAnd:
+    case kwOr:
+    case kwXor:
+    case kwNot:
+    case kwDiv:
+    case kwMod:
+    case kwShl:
+    case kwShr:
+    case kwIn:
+    case kwIs:
+    case kwAs:
+      return true;
+    case kwThen:
+      return !FIfExpressions.empty() && FIfExpressions.back();
+    case kwElse:
+      return FElseOfIfExpression;
+    default:
+      return false;
   }
 }
 
@@ -278,6 +331,8 @@ void TParserContext::Reset() {
   Structures.clear();
   Typecasts.Clear();
   DeclaredConstants.clear();
+  FIfExpressions.clear();
+  FElseOfIfExpression = false;
   EndExpression();
 }
 
@@ -301,6 +356,8 @@ void TParserContext::BeginStatement(uint8_t Region) {
   AssignTargetElement = nullptr;
   IsSelf = 0;
   CodeRegion = Region;
+  FIfExpressions.clear();
+  FElseOfIfExpression = false;
   WordPending = 0;
   PrevKind = toNone;
   PrevPrevKind = toNone;
@@ -495,7 +552,10 @@ int32_t TParserContext::CountCallArguments() const {
 
 bool TParserContext::FollowsCloseParen() const { return StatementBuf->FollowsCloseParen(); }
 
-void TParserContext::SkipTo(int32_t Index) { StatementBuf->SkipTo(Index); }
+void TParserContext::SkipTo(int32_t Index) {
+  StatementBuf->SkipTo(Index);
+  NoteAssignmentSide();
+}
 
 TLoc TParserContext::GetCurrentLoc() const { return Parser->CurrentLoc(); }
 
@@ -541,13 +601,16 @@ bool TParserContext::InIfElseBranch() const {
   return S != nullptr && S->IsIfStructure() && S->HasElse();
 }
 
-bool TParserContext::InAssignmentLeftSide() const {
-  return StatementBuf != nullptr && StatementBuf->IsBeforeAssignment();
+void TParserContext::NoteAssignmentSide() {
+  AssignmentSide = StatementBuf == nullptr                 ? 0
+                   : StatementBuf->IsBeforeAssignment()   ? 1
+                   : StatementBuf->IsAfterAssignment()    ? 2
+                                                          : 0;
 }
 
-bool TParserContext::InAssignmentRightSide() const {
-  return StatementBuf != nullptr && StatementBuf->IsAfterAssignment();
-}
+bool TParserContext::InAssignmentLeftSide() const { return AssignmentSide == 1; }
+
+bool TParserContext::InAssignmentRightSide() const { return AssignmentSide == 2; }
 
 // --- the model's view -----------------------------------------------------------------
 

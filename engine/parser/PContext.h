@@ -103,6 +103,11 @@ class TParserContext : public TParserContextBase {
   TSymbolFinder* Finder = nullptr;
   TTypecastStack Typecasts;
   uint8_t AssignmentMarker = 0;
+  // Where the current token stands to the ":=" of its statement (0 none or
+  // at it, 1 before, 2 after), noted when the token is delivered: a later
+  // look-ahead may refill the statement buffer with the next statement.
+  uint8_t AssignmentSide = 0;
+  void NoteAssignmentSide();
 
   // --- token hooks ---
   void SetCurrentLine(int32_t Line) { CurrentLine = Line; }
@@ -228,6 +233,19 @@ class TParserContext : public TParserContextBase {
   int CurrentKeywordId() const override { return KeywordId; }
   bool NextIsBooleanLiteral() const override;
 
+  // An if at the current token stands where an operand is expected: an if
+  // expression (X := if C then A else B), not an if statement.
+  bool IsIfExpressionStart() const;
+
+ private:
+  // The if expressions open at the current token, innermost last: true once
+  // the then part began. An if expression records no condition of its own
+  // and does not end the expression it stands in at its then and else.
+  std::vector<bool> FIfExpressions;
+  // The last else ended the then part of an if expression.
+  bool FElseOfIfExpression = false;
+
+ public:
   // ==== [symbols-hooks] identifier resolution hooks ====
   // The context's reaction to each identifier the designator parser
   // resolves (Element may be nil; Type is the type the caller already

@@ -78,12 +78,12 @@ void TExprRecorder::NoteElement(TAbsElement* Element) {
     }
   }
   if (Kind == ecAssFor) Holder = Element;
-  if (IsCompositeExpression(LastExpr)) {
+  if (!FLastCompleted && IsCompositeExpression(LastExpr)) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished
     // expression does not name (one of the next index) is not linked to it.
     if (static_cast<TExpression*>(LastExpr)->BindElement(Element)) LinkAtLocation(Element);
-    LastExpr = nullptr;
+    FLastCompleted = true;
     LastExprIndex = 0;
   }
 }
@@ -157,6 +157,7 @@ void TExprRecorder::Stop() {
 bool TExprRecorder::MakeExpression(int16_t ParamIndex, TAbsElement* ObjBefore) {
   TExprManager* S = Store();
   LastExpr = S->AddExpression(StartLoc, Kind, ParamIndex, ObjBefore, FHost.IsRecording());
+  FLastCompleted = false;
   if (LastExpr == nullptr) {
     LastExprIndex = 0;
     return false;

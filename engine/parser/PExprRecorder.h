@@ -89,8 +89,10 @@ class TExprRecorder {
   TLoc StartLoc = NoLoc;                // becomes the expression's location
   uint8_t Kind = 0;                     // context kind being recorded
   bool Active = false;
-  TBaseExpression* LastExpr = nullptr;  // the expression made last; nil when none or completed
-  int32_t LastExprIndex = 0;            // its index in the store's list; 0 when none
+  // The expression made last (nil when none), kept for the statement that
+  // files it under its structure also once a late name has completed it.
+  TBaseExpression* LastExpr = nullptr;
+  int32_t LastExprIndex = 0;            // its index in the store's list; 0 when none or completed
   bool Suspended = false;
 
  private:
@@ -105,6 +107,8 @@ class TExprRecorder {
 
   std::unique_ptr<TExprRecorderHost> FOwnedHost;
   TExprRecorderHost& FHost;
+  // LastExpr has had its late name: it takes no further one.
+  bool FLastCompleted = false;
 };
 
 }  // namespace kiv

@@ -12,6 +12,7 @@
 #include "flow/PExprManager.h"
 #include "parser/PCloneCodeManager.h"
 #include "parser/PCodeParserFactory.h"
+#include "parser/PDfmPars.h"
 #include "parser/PFormatAnalyzer.h"
 #include "platform/BigStackThread.h"
 #include "platform/Paths.h"
@@ -139,6 +140,8 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   FDirectives = std::make_unique<TDirectiveHandler>(Defines, Options.Switches, Options.IFExpressions, T, FGlobals.get());
   FFactory = std::make_unique<TCodeParserFactory>(G);
   Modules.ParserFactory = FFactory.get();
+  FFormReader = std::make_unique<TFormFileReader>();
+  Modules.FormReader = FFormReader.get();
   // The services the parse fills: clone tokens, Format calls, the
   // expression store (recording every expression) and the structures.
   G.CloneCodeManager = MakeRunOwned<TCloneCodeManager>();

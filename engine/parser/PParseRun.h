@@ -21,6 +21,7 @@ namespace kiv {
 class TAnalysisGlobals;
 class TDirectiveHandler;
 class TCodeParserFactory;
+class TFormFileReader;
 class TSourceModule;
 
 struct TParseRunOptions {
@@ -72,6 +73,7 @@ class TParseRun {
   std::unique_ptr<TAnalysisGlobals> FGlobals;
   std::unique_ptr<TDirectiveHandler> FDirectives;
   std::unique_ptr<TCodeParserFactory> FFactory;
+  std::unique_ptr<TFormFileReader> FFormReader;
   TSourceModule* FMain = nullptr;
 };
 

@@ -115,8 +115,9 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
                                    std::string_view Text) {
   if (Element == nullptr) return;
   // Which routine of an overloaded name is meant is known only when its
-  // argument list closes: the call is referenced then.
-  if (Element->IsOverload() && Element->IsBaseElement()) {
+  // argument list closes: the call is referenced then. A property's accessor
+  // is no call: the lookup has chosen it by its argument count already.
+  if (Element->IsOverload() && Element->IsBaseElement() && !FContext->InPropertyDeclaration()) {
     TAbsSubprog* Context = FContext->InnermostSubprog();
     if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
       FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));

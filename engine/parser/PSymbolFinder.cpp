@@ -125,8 +125,11 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   bool Stop = false;
   TAbsElement* R = nullptr;
 
-  const bool MemberContext = FContext->TokenKind() == toDot || FContext->PrevTokenKind() == toDot ||
-                             FContext->PrevPrevTokenKind() == toDot || FContext->InPropertyDeclaration();
+  // A form file's names are never members: the code parser's tokens, which
+  // the context still holds, say nothing about them.
+  const bool MemberContext =
+      FFormFileMode == 0 && (FContext->TokenKind() == toDot || FContext->PrevTokenKind() == toDot ||
+                             FContext->PrevPrevTokenKind() == toDot || FContext->InPropertyDeclaration());
   if (MemberContext) {
     R = FindMember(NameId, Method, Stop, WithStack, Steering);
     if (R == nullptr && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);

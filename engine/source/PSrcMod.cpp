@@ -183,6 +183,7 @@ const TTokenStream& TSourceModule::Tokens() {
   if (!FTokens) {
     auto Stream = std::make_unique<TTokenStream>();
     TAnsiTokenizer& Tokenizer = FModules->Tokenizer();
+    Tokenizer.SourceName = ModuleName;  // named in its "Line too long" message
     Tokenizer.SetSource(ParserText());
     Stream->Record(Tokenizer);
     Tokenizer.SetSource(std::string_view());

@@ -89,6 +89,11 @@ class TSourceModule : public IRecordedModule {
   void LoadAndParse();
   // Appends the lines of one file, and of the include files it names, to Lines.
   void LoadSource(const std::string& FileName, bool IsInclude);
+  // Reads the form file into FormLines: its byte-order mark gives
+  // FormEncoding, a binary form is converted to its text (FormIsBinary).
+  // Raises EOwnHandledError "Error loading <FileName>" for a file that
+  // cannot be read, is of no form format, or is a damaged binary form.
+  void LoadForm(const std::string& FileName);
   // The four passes over a module, in this order: the heading and interface
   // uses clause, the implementation uses clause, the interface declarations,
   // the implementation.

@@ -154,6 +154,15 @@ TEST(ExprStore, StructureExpressionOfEveryModulePart) {
   EXPECT_EQ(R.Store.FindStructureExpression(&Inner), InnerCond);
   EXPECT_EQ(R.Store.FindStructureExpression(&Empty), nullptr);
   EXPECT_EQ(R.Store.FindStructureExpression(nullptr), nullptr);
+  // Asked while the parser goes on: the newest condition is filed under its
+  // structure after it was appended.
+  TIfStructure Later(TLoc{0, 30}, nullptr, Ctx);
+  TBaseExpression* LaterCond = R.Record({"c", ">", "3"}, ecIfCond, -1, nullptr, TLoc{0, 30});
+  LaterCond->Structure = &Inner;
+  EXPECT_EQ(R.Store.FindStructureExpression(&Later), nullptr);
+  LaterCond->Structure = &Later;
+  EXPECT_EQ(R.Store.FindStructureExpression(&Later), LaterCond);
+  EXPECT_EQ(R.Store.FindStructureExpression(&Inner), InnerCond);
 }
 
 // The parser appends while a reader follows the list and reads the texts of

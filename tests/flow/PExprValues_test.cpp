@@ -61,6 +61,11 @@ TEST(LiteralExpressions, FactoryByText) {
       {"''", "", vkString, "''"},
       {"[]", "", vkEmptySet, "[]"},
       {"x", "", std::nullopt, ""},
+      // Names that a text conversion would read as numbers.
+      {"x10", "", std::nullopt, ""},
+      {"E5", "", std::nullopt, ""},
+      {"inf", "", std::nullopt, ""},
+      {"-", "x10", std::nullopt, ""},
       // Beyond the Int64 range an integer text is a float.
       {"18446744073709551615", "", vkFloat, "1.84467440737096E19"},
       {"[", "]", vkEmptySet, "[]"},

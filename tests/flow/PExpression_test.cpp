@@ -107,6 +107,9 @@ TEST(CompositeExpressions, SourceTexts) {
       {{"a", "and", "b"}, "a and b"},
       {{"s", "=", "'x y'"}, "s='x y'"},
       {{"a", "<", ">", "b"}, "a<>b"},
+      {{"x", "in", "[", "a", "]"}, "x in [a]"},
+      {{"p", "is", "TFoo"}, "p is TFoo"},
+      {{"a", "mod", "2", "+", "b", "div", "3"}, "a mod 2+b div 3"},
   };
   for (const TCase& C : Cases) EXPECT_EQ(R.Composite(C.Tokens).SourceText(), C.Text);
   TExpression& E = R.Composite({"(", "a", "+", "b", ")", "*", "c"});
@@ -289,6 +292,7 @@ TEST(ExpressionValues, ResultsAreDelphis) {
       {{"3", "/", "2"}, vkFloat, "1.5"},
       {{"4", "/", "2"}, vkFloat, "2"},
       {{"7", "div", "2"}, vkInt64, "3"},
+      {{"1E5", "+", "1"}, vkFloat, "100001"},
       {{"-", "7", "mod", "2"}, vkInt64, "-1"},
       {{"1", "shl", "65"}, vkInt64, "2"},
       // Signs in comparisons.

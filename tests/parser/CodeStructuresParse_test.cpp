@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,15 +146,27 @@ TEST(CodeStructuresParse, EveryStatementKindGetsItsStructure) {
 
 // Whether a for loop runs at least once is read from its evaluated bounds.
 TEST(CodeStructuresParse, ForLoopsRunAtLeastOnceByTheirBounds) {
-  TParsedSnippet S(kUnit, "Snip.pas");
+  const struct {
+    const char* Header;
+    bool Once;
+  } loops[] = {
+      {"I := 0 to 9", true},    {"I := 1 to 0", false},   {"I := 9 downto 0", true},
+      {"I := 0 downto 9", false}, {"I := 5 to 5", true},  {"I := -1 to 1", true},
+      {"I := 2 to -2", false},  {"I := 0 to N", false},
+  };
+  std::string text = "unit Loops;\ninterface\nimplementation\nprocedure P(N: Integer);\nvar I, X: Integer;\nbegin\n";
+  for (const auto& loop : loops) text += std::string("  for ") + loop.Header + " do\n    X := I;\n";
+  text += "end;\nend.\n";
+  TParsedSnippet S(text, "Loops.pas");
   ASSERT_TRUE(S.Ok()) << S.Error();
-  TCodeStructures& R = S.Rec();
-  ASSERT_EQ(R.ForStructures.size(), 2u);
-  EXPECT_NE(R.ForStructures[0]->LoopVariable, nullptr);
-  EXPECT_TRUE(R.ForStructures[0]->LoopsAtLeastOnce());   // 0 to 9
-  EXPECT_FALSE(R.ForStructures[1]->LoopsAtLeastOnce());  // 1 to 0
-  EXPECT_TRUE(R.ForStructures[0]->LoopVariableUsed());
-  EXPECT_FALSE(R.ForStructures[1]->LoopVariableUsed());
+  const TCodeStructures& R = S.Rec();
+  ASSERT_EQ(R.ForStructures.size(), std::size(loops));
+  for (size_t i = 0; i < std::size(loops); ++i) {
+    const TForStructure* f = R.ForStructures[i];
+    EXPECT_NE(f->LoopVariable, nullptr) << loops[i].Header;
+    EXPECT_EQ(f->LoopsAtLeastOnce(), loops[i].Once) << loops[i].Header;
+    EXPECT_TRUE(f->LoopVariableUsed()) << loops[i].Header;
+  }
 }
 
 // A program's main block holds structures like a routine: each finds its

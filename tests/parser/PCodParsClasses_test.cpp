@@ -26,6 +26,15 @@ TEST(ClassTypes, AncestorsAndForwardForms) {
   EXPECT_EQ(S.Type("IX", 2), nullptr);
 }
 
+// A forward declaration is completed in its own section only.
+TEST(ClassTypes, ForwardDeclarationEndsWithItsSection) {
+  TDeclaredSnippet S;
+  ASSERT_TRUE(S.Parse(Program("type\n  TFoo = class;\ntype\n  TFoo = class\n  end;"))) << S.Error;
+  ASSERT_NE(S.Type("TFoo", 2), nullptr);
+  EXPECT_EQ(S.Type("TFoo", 1)->PasTypeKind, ktClassUndefined);
+  EXPECT_EQ(S.Type("TFoo", 2)->PasTypeKind, ktClass);
+}
+
 TEST(ClassTypes, VisibilityAndClassVariables) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  TFoo = class abstract\n  strict private\n    A: Integer;\n"

@@ -18,7 +18,8 @@ TEST(MemberHeadings, DirectiveBits) {
                               "    procedure F(var Msg); message 5;\n    class procedure G; static;\n"
                               "    procedure H; inline;\n    procedure I; deprecated 'use H';\n"
                               "    function K: Integer; stdcall;\n  end;\n"
-                              "  TDesc = class(TBase)\n    procedure A; override; final;\n  end;")))
+                              "  TDesc = class(TBase)\n    procedure A; override; final;\n  end;\n"
+                              "  TDisp = dispinterface\n    function L: Integer; dispid 5;\n  end;")))
       << S.Error;
   TPascalType* Base = S.Type("TBase");
   struct TCase {
@@ -37,6 +38,7 @@ TEST(MemberHeadings, DirectiveBits) {
       {Base, "I", {drDeprecated}},
       {Base, "K", {drStdcall}},
       {S.Type("TDesc"), "A", {drOverride, drFinal}},
+      {S.Type("TDisp"), "L", {drDispId}},
   };
   for (const TCase& C : Cases) {
     const TAbsBaseElement* M = S.Member(C.Owner, C.Name);

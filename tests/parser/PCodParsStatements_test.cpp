@@ -139,6 +139,48 @@ TEST(Statements, PathCountsMultiplySequencesAndAddBranches) {
   }
 }
 
+// --- what the style checks read ------------------------------------------------------
+
+TEST(Statements, LocationListsOfTheStyleChecks) {
+  using TList = kiv::ILocList kiv::TCodeStructures::*;
+  const struct {
+    const char* Body;
+    TList List;
+    int32_t Count;
+  } Cases[] = {
+      {"begin end;", &kiv::TCodeStructures::EmptyBlocks, 1},
+      {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
+      {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
+      {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
+      {"if B then ; else J := 1;", &kiv::TCodeStructures::EmptyBranches, 1},
+      {"case J of 1: ; 2: J := 1; end;", &kiv::TCodeStructures::EmptyBranches, 0},
+      {"try J := 1; except end;", &kiv::TCodeStructures::EmptyExceptBlocks, 1},
+      {"try J := 1; finally end;", &kiv::TCodeStructures::EmptyFinallyBlocks, 1},
+      {"try J := 1; except on E: Exception do ; end;", &kiv::TCodeStructures::EmptyHandlers, 1},
+      {"while B do ;", &kiv::TCodeStructures::EmptyWhileBodies, 1},
+      {"for J := 1 to 2 do ;", &kiv::TCodeStructures::EmptyForBodies, 1},
+      {"repeat until B;", &kiv::TCodeStructures::EmptyRepeatBodies, 1},
+      {"if B = True then J := 1;", &kiv::TCodeStructures::BooleanComparisons, 1},
+      {"with R do J := A;", &kiv::TCodeStructures::WithStatements, 1},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("type TR = record A: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\n"
+                                      "procedure P;\nlabel L;\nbegin\n") +
+                              C.Body + "\nend;");
+    ASSERT_EQ(Error, "") << C.Body;
+    // The main module's entries (the small SysUtils has empty blocks of its own).
+    int32_t Count = 0;
+    for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
+    EXPECT_EQ(Count, C.Count) << C.Body;
+  }
+  // Two statements on one line: the second one's line is noted once.
+  TSnippetRun Run;
+  ASSERT_EQ(Run.ParseUnit("", "var J: Integer;\nprocedure P;\nbegin\n  J := 1; J := 2; J := 3;\nend;"), "");
+  EXPECT_EQ(Run.Globals().Collected.StatementLocs->Count(), 1);
+}
+
 // --- statement kinds -----------------------------------------------------------------
 
 TEST(Statements, HandlerPartsEndAloneAndKeepWhatIsOpenAroundThem) {
@@ -188,30 +230,33 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
     const kiv::TAbsElement* A = Run.Globals().SymbolLists[kiv::slParameters][I];
     if (A->IsParameter() && A->HasFlag(kiv::efMustKeep)) ++Kept;
   }
-  EXPECT_GE(Kept, 1);
+  EXPECT_EQ(Kept, 1);
 }
 
 // --- nesting -------------------------------------------------------------------------
 
 TEST(Statements, DeepNestingEndsWithAnEngineError) {
+  // Parentheses are only counted; what nests in the parser ends with the
+  // engine's message, never with an exhausted stack.
   const int N = 100000;
   const struct {
     const char* What;
     std::string Body;
+    bool Ok;
   } Cases[] = {
-      {"parentheses", "J := " + Repeat("(\n", N) + "1" + Repeat(")\n", N) + ";"},
-      {"calls", "J := " + Repeat("Abs(\n", N) + "1" + Repeat(")\n", N) + ";"},
-      {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N)},
-      {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N)},
-      {"if statements", Repeat("if B then\n", N) + "J := 1;"},
+      {"parentheses", "J := " + Repeat("(\n", N) + "1" + Repeat(")\n", N) + ";", true},
+      {"calls", "J := " + Repeat("Abs(\n", N) + "1" + Repeat(")\n", N) + ";", false},
+      {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N), false},
+      {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N), false},
+      {"if statements", Repeat("if B then\n", N) + "J := 1;", false},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
     const std::string Error =
         Run.ParseUnit("", "var B: Boolean; J: Integer;\nprocedure P;\nbegin\n" + C.Body + "\nend;");
-    // Parentheses are only counted; everything that nests in the parser
-    // ends with the engine's message.
-    if (!Error.empty()) {
+    if (C.Ok) {
+      EXPECT_EQ(Error, "") << C.What;
+    } else {
       EXPECT_NE(Error.find("Nesting too deep"), std::string::npos) << C.What << ": " << Error;
     }
   }
@@ -270,6 +315,72 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
     ASSERT_EQ(Error, "") << Body;
     EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("X"), TRefFlag::Set), 1) << Body;
   }
+}
+
+// --- inline variables take their initializer's type --------------------------------
+
+TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
+  const struct {
+    const char* Statement;  // declares V
+    const char* Type;
+  } Cases[] = {
+      {"var V := 'abc';", "UnicodeString"},
+      {"var V := F(1);", "Integer"},
+      {"var V := TObject.Create;", "TObject"},
+      {"for var V in L do ;", "Integer"},
+  };
+  for (const auto& C : Cases) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", std::string("function F(X: Integer): Integer;\nvar L: array of Integer;\nbegin\n") +
+                              C.Statement + "\nend;");
+    ASSERT_EQ(Error, "") << C.Statement;
+    kiv::TAbsBaseElement* V = Run.Find(kiv::slVariables, "V");
+    ASSERT_NE(V, nullptr) << C.Statement;
+    ASSERT_NE(V->PasType, nullptr) << C.Statement;
+    EXPECT_EQ(V->PasType->GetName(), C.Type) << C.Statement;
+  }
+}
+
+// --- anonymous methods --------------------------------------------------------------
+
+TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
+  // The anonymous function's X and Result are its own, and only inside it:
+  // the enclosing function's parameter is not read and its result not set
+  // there, but after it they are F's again.
+  TSnippetRun Run;
+  const std::string Error =
+      Run.ParseUnit("type TIntFunc = reference to function(X: Integer): Integer;",
+                    "function F(X: Integer): Integer;\nvar G: TIntFunc;\nbegin\n"
+                    "  G := function(X: Integer): Integer\n    begin\n      Result := X;\n    end;\n"
+                    "  Result := X;\nend;");
+  ASSERT_EQ(Error, "");
+  auto* F = static_cast<kiv::TPascalFunction*>(Run.Routine("F"));
+  ASSERT_NE(F, nullptr);
+  ASSERT_EQ(F->ParamCount(), 1);
+  ASSERT_NE(F->ResultVar, nullptr);
+  // Only the statement after the method reads F's X and sets F's result.
+  EXPECT_EQ(F->GetParam(0)->RefCount(), 1);
+  EXPECT_EQ(F->ResultVar->RefCount(), 1);
+}
+
+// --- unit qualifiers ----------------------------------------------------------------
+
+TEST(Designators, UnitQualifierNamesWhereTheNameIsUnlessALocalOfThatNameExists) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "uses SysUtils;\ntype TR = record Format: Integer; end;",
+      "procedure P;\nvar S: string;\nbegin\n  S := SysUtils.Format('a', []);\nend;\n"
+      "procedure Q;\nvar SysUtils: TR;\nbegin\n  SysUtils.Format := 1;\nend;");
+  ASSERT_EQ(Error, "");
+  kiv::TAbsSubprog* P = Run.Routine("P");
+  kiv::TAbsSubprog* Q = Run.Routine("Q");
+  ASSERT_NE(P, nullptr);
+  ASSERT_NE(Q, nullptr);
+  ASSERT_EQ(P->CallsCount(), 1);
+  EXPECT_EQ(P->Calls[0]->GetName(), "Format");
+  EXPECT_EQ(Q->CallsCount(), 0);
+  EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("SysUtils", true), TRefFlag::AlsoMemberAccess), 1);
 }
 
 // --- Format calls --------------------------------------------------------------------

@@ -56,6 +56,7 @@ class TProject {
       if (S->ElemClass() == TElemClass::ModuleBlock) Kinds.push_back(static_cast<const TModuleBlock*>(S)->BlockKind());
     return Kinds;
   }
+  std::vector<std::string> Dump() const { return FRun->DumpMainModule(); }
   int32_t EmptyBlocks() const {
     const TCodeStructures* R = Globals().CodeStructures.get();
     return R != nullptr && R->EmptyBlocks ? R->EmptyBlocks->Count() : -1;
@@ -145,6 +146,16 @@ TEST(ModuleStructure, TruncatedModules) {
       EXPECT_NE(P.Errors().find(Case.Error), std::string::npos) << Case.Source << ": " << P.Errors();
     }
   }
+}
+
+// An if expression (Delphi 13) is one operand: the constant's recorded
+// value holds all of it, not only what stands before its then.
+TEST(ModuleStructure, IfExpressionIsRecordedWhole) {
+  TProject P(TProject::TFiles{{"U.pas", "unit U;\ninterface\nconst\n  K = if True then 1 else 2;\nimplementation\nend.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  bool Found = false;
+  for (const std::string& Line : P.Dump()) Found = Found || Line.find("\"ifTruethen1else2\"") != std::string::npos;
+  EXPECT_TRUE(Found);
 }
 
 TEST(ModuleStructure, UnitHintDirectivesAndAUsedUnit) {

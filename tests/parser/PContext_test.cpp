@@ -146,6 +146,22 @@ TEST(ContextHooks, StatementsCountedAndJumpWordsNoted) {
   EXPECT_EQ(B.Globals.Collected.StatementCount, 1u);  // "Exit" before ";"
 }
 
+// The side of ":=" belongs to the current token, also once a look-ahead has
+// read the next statement.
+TEST(ContextHooks, AssignmentSideOfTheCurrentToken) {
+  TBody B("A := B;\nC := D;");
+  B.To("A");
+  EXPECT_TRUE(B.C().InAssignmentLeftSide());
+  B.To("B");
+  EXPECT_TRUE(B.C().InAssignmentRightSide());
+  B.To(";");
+  EXPECT_EQ(B.C().PeekTokenKind(), toSymbol);  // fills the window of "C := D;"
+  EXPECT_TRUE(B.C().InAssignmentRightSide());
+  EXPECT_FALSE(B.C().InAssignmentLeftSide());
+  B.To("C");
+  EXPECT_TRUE(B.C().InAssignmentLeftSide());
+}
+
 TEST(ContextHooks, LookAheadAndLayout) {
   TBody B("A := B + C;\n  if X then\nY;");
   B.To("A");

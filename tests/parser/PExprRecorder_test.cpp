@@ -103,7 +103,8 @@ TEST(ExprRecorder, AssignmentLinksTargetAndOperands) {
   EXPECT_EQ(R.RefOf(A).ExprIndex1(), 1);
   EXPECT_EQ(R.RefOf(B).ExprIndex1(), 1);
   EXPECT_EQ(R.Rec.Holder, X);
-  EXPECT_EQ(R.Rec.LastExpr, nullptr);  // completed by b
+  EXPECT_EQ(R.Rec.LastExpr, E);  // completed by b, still the statement's expression
+  EXPECT_EQ(R.Rec.LastExprIndex, 0);
 }
 
 TEST(ExprRecorder, ForLoopBoundsOnTheLoopVariable) {

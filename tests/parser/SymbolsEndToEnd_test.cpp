@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/GString.h"
+#include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PParseRun.h"
@@ -49,6 +51,8 @@ class TUnitRun {
   }
 
   TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+  TSourceModule& Main() const { return *FRun->MainModule(); }
+  TCodeStructures& Structures() const { return *Globals().CodeStructures; }
   // The elements of a list with the name, in list order.
   std::vector<TAbsBaseElement*> All(TSymbolList List, std::string_view Name) const {
     std::vector<TAbsBaseElement*> Out;
@@ -108,6 +112,179 @@ TEST(SymbolsEndToEnd, OverloadedCallsBindByArguments) {
   EXPECT_EQ(TUnitRun::Lines(Foos[1]), TLines{17}) << "a ShortInt never takes 200";
   EXPECT_EQ(TUnitRun::Lines(Bars[0]), TLines{});
   EXPECT_EQ(TUnitRun::Lines(Bars[1]), TLines{18}) << "an array of string is no array of Integer";
+}
+
+TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
+  TUnitRun Run;
+  Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
+  Run.Write("CodeUnit.pas", "unit CodeUnit;\ninterface\nprocedure Work;\nimplementation\n"
+                            "procedure Work; begin end;\nend.\n");
+  Run.Write("IdleUnit.pas", "unit IdleUnit;\ninterface\nimplementation\nend.\n");
+  Run.Write("ImplUnit.pas", "unit ImplUnit;\ninterface\nconst Limit = 3;\nimplementation\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses TypesUnit, CodeUnit, IdleUnit;\n"
+                      "var V: TThing;\n"
+                      "implementation\nuses ImplUnit;\n"
+                      "procedure P;\nbegin\n  Work;\n  V := Limit;\nend;\nend.\n"),
+            "");
+  const TSourceModule& M = Run.Main();
+  ASSERT_EQ(M.InterfaceUses.size(), 4u);  // System first
+  std::vector<uint8_t> Intf = M.InterfaceUseMarks;
+  Intf.resize(4);
+  EXPECT_EQ((std::vector<uint8_t>{Intf[1], Intf[2], Intf[3]}), (std::vector<uint8_t>{1, 2, 0}))
+      << "a type of the interface marks 1, code of the implementation 2, nothing 0";
+  std::vector<uint8_t> Impl = M.ImplementationUseMarks;
+  Impl.resize(1);
+  EXPECT_EQ(Impl[0], 2);
+}
+
+TEST(SymbolsEndToEnd, CallThatNoOverloadTakesKeepsItsArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "procedure Baz(X: Integer; B: Byte); overload;\n"
+                      "procedure Baz(X: Integer; S: ShortInt); overload;\n"
+                      "implementation\n"
+                      "procedure Baz(X: Integer; B: Byte); begin end;\n"
+                      "procedure Baz(X: Integer; S: ShortInt); begin end;\n"
+                      "procedure P;\nvar V: Integer;\nbegin\n  V := 0;\n  Baz(V, 300);\nend;\nend.\n"),  // 12
+            "");
+  for (TAbsBaseElement* B : Run.All(slProcedures, "Baz")) EXPECT_EQ(TUnitRun::Lines(B), TLines{});
+  TAbsBaseElement* V = Run.One(slVariables, "V");
+  ASSERT_NE(V, nullptr);
+  ASSERT_EQ(TUnitRun::Lines(V), (TLines{11, 12}));
+  EXPECT_TRUE(V->GetLastRef().Has(TRefFlag::Read)) << "the argument is still read";
+}
+
+TEST(SymbolsEndToEnd, InnermostWithObjectOwnsTheField) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                   // 1-2
+                      "type TRec = record X: Integer; end;\n"      // 3
+                      "var A, B: TRec;\n"                          // 4
+                      "implementation\n"                           // 5
+                      "procedure P;\nbegin\n"                     // 6-7
+                      "  with A do\n    with B do\n      X := 1;\n"  // 8-10
+                      "end;\nend.\n"),
+            "");
+  TAbsPascalVariable* A = AsVariable(Run.One(slVariables, "A"));
+  TAbsPascalVariable* B = AsVariable(Run.One(slVariables, "B"));
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  EXPECT_EQ(A->FindInstanceByName(Run.Globals().LookupName("x")), nullptr);
+  TPascalFieldInstance* BX = B->FindInstanceByName(Run.Globals().LookupName("x"));
+  ASSERT_NE(BX, nullptr);
+  ASSERT_EQ(BX->RefCount(), 1);
+  EXPECT_TRUE(BX->GetLastRef().Has(TRefFlag::Set));
+  // B is read where the with statement names it and, implicitly, where X is written.
+  const TLines BLines = TUnitRun::Lines(B);
+  EXPECT_NE(std::find(BLines.begin(), BLines.end(), 10), BLines.end());
+}
+
+// What the context notes as names are resolved: "is" tests, for-in
+// collections, allocations of SysUtils.
+TEST(SymbolsEndToEnd, ResolvedNamesMarkTheirReferences) {
+  TUnitRun Run;
+  Run.Write("SysUtils.pas", "unit SysUtils;\ninterface\nfunction StrAlloc(Size: Cardinal): PChar;\n"
+                            "implementation\nfunction StrAlloc(Size: Cardinal): PChar; begin Result := nil; end;\nend.\n");
+  Run.Write("Other.pas", "unit Other;\ninterface\nfunction WideStrAlloc(Size: Cardinal): PChar;\n"
+                         "implementation\nfunction WideStrAlloc(Size: Cardinal): PChar; begin Result := nil; end;\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses SysUtils;\n"                                 // 1-3
+                      "type TFoo = class end;\n"                                                 // 4
+                      "implementation\nuses Other;\n"                                            // 5-6
+                      "procedure P;\n"                                                            // 7
+                      "var O: TObject; A, B: PChar; L: array of array of Integer; I: Integer;\n" // 8
+                      "begin\n"                                                                   // 9
+                      "  if O is TFoo then ;\n"                                                   // 10
+                      "  for I in L[0] do ;\n"                                                    // 11
+                      "  A := StrAlloc(1);\n"                                                     // 12
+                      "  B := WideStrAlloc(1);\n"                                                 // 13
+                      "end;\nend.\n"),
+            "");
+  TAbsBaseElement* O = Run.One(slVariables, "O");
+  TAbsBaseElement* L = Run.One(slVariables, "L");
+  TAbsBaseElement* A = Run.One(slVariables, "A");
+  TAbsBaseElement* B = Run.One(slVariables, "B");
+  ASSERT_TRUE(O && L && A && B);
+  ASSERT_GE(O->RefCount(), 1);
+  const TRef IsTest = (*O->Refs)[0];
+  EXPECT_TRUE(IsTest.Has(TRefFlag::Is) && IsTest.Has(TRefFlag::SafeRead));
+  EXPECT_EQ(IsTest.Tag1(), Run.One(slTypes, "TFoo")) << "the type tested";
+  ASSERT_EQ(L->RefCount(), 1);
+  EXPECT_TRUE(L->GetLastRef().Has(TRefFlag::ForInit2)) << "the collection of a for-in loop";
+  EXPECT_TRUE(A->GetLastRef().Has(TRefFlag::Created));
+  EXPECT_FALSE(B->GetLastRef().Has(TRefFlag::Created)) << "only SysUtils allocates";
+}
+
+TEST(SymbolsEndToEnd, WithMemberHidingAGlobalIsRecorded) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TRec = record Name: string; Size: Integer; end;\n"
+                      "var Name: string; R: TRec;\n"
+                      "implementation\n"
+                      "procedure P;\nbegin\n  with R do\n  begin\n    Name := 'x';\n    Size := 1;\n  end;\nend;\nend.\n"),
+            "");
+  TCodeStructures& S = Run.Structures();
+  ASSERT_TRUE(S.WithShadowLocs);
+  ASSERT_EQ(S.WithShadowLocs->Count(), 1) << "Name hides the global; Size hides nothing";
+  EXPECT_EQ((*S.WithShadowLocs)[0].Position + 1, 10);
+  EXPECT_EQ(Run.One(slVariables, "Name")->RefCount(), 0);
+}
+
+// The accessors of properties, chosen among overloads by the arguments a
+// read specifier passes.
+TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TFoo = class\n"                               // 3
+                      "  function GetA: Integer; overload;\n"            // 4
+                      "  function GetA(I: Integer): Integer; overload;\n"  // 5
+                      "  property A: Integer read GetA;\n"               // 6
+                      "  property B[I: Integer]: Integer read GetA;\n"   // 7
+                      "end;\n"
+                      "implementation\n"
+                      "function TFoo.GetA: Integer; begin Result := 0; end;\n"
+                      "function TFoo.GetA(I: Integer): Integer; begin Result := I; end;\n"
+                      "end.\n"),
+            "");
+  const auto Getters = Run.All(slMethodFunctions, "GetA");
+  ASSERT_GE(Getters.size(), 2u);
+  auto ReadObj = [&](const char* Name) {
+    const TAbsBaseElement* P = Run.One(slProperties, Name);
+    return P != nullptr && P->IsProperty() ? static_cast<const TPascalProperty*>(P)->ReadObj : nullptr;
+  };
+  EXPECT_EQ(ReadObj("A"), Getters[0]) << "a plain property reads through the getter without arguments";
+  EXPECT_EQ(ReadObj("B"), Getters[1]) << "an indexed property through the getter of one argument";
+}
+
+TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TFoo = class procedure Run; end;\n"
+                      "implementation\n"
+                      "procedure TFoo.Run; begin end;\n"
+                      "procedure P;\nvar Q: TFoo;\nbegin\n"
+                      "  Q := TFoo.Create;\n"   // 9
+                      "  Q.Run;\n"              // 10
+                      "end;\nend.\n"),
+            "");
+  TAbsPascalVariable* Q = AsVariable(Run.One(slVariables, "Q"));
+  ASSERT_NE(Q, nullptr);
+  EXPECT_EQ(Q->LastSetAs, Run.One(slTypes, "TFoo")) << "the class that steered the constructor";
+  ASSERT_EQ(TUnitRun::Lines(Q), (TLines{9, 10}));
+  const TRef Call = Q->GetLastRef();
+  EXPECT_TRUE(Call.Has(TRefFlag::AlsoMemberAccess));
+  EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
+}
+
+TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
+                      "procedure P;\nvar Value: Integer;\nbegin\n  VALUE := 1;\n  Value := 2;\nend;\nend.\n"),
+            "");
+  ASSERT_TRUE(Run.Structures().BadCaseElements);
+  ASSERT_EQ(Run.Structures().BadCaseElements->Count(), 1);
+  const TBadCaseElement& E = Run.Structures().BadCaseElements->GetElement(0);
+  ASSERT_EQ(E.Locations.size(), 1u);
+  EXPECT_EQ(E.Locations[0].Text, "VALUE");
+  EXPECT_EQ(E.Locations[0].Loc.Position + 1, 7);
 }
 
 }  // namespace

@@ -31,8 +31,12 @@ const TErrorCase kCases[] = {
     {239, "type A = array of object end;"},
     {241, "function F: begin"},
     {242, "function F: 5;"},
+    {231, "var S: string := 'a';", 75},
     // class, object and interface bodies
     {4, "type T = class helper for TObject end;", 7},
+    {4, "type T = class class threadvar X: Integer; end;", 15},
+    {5, "type T = class class var X: Integer; end;", 7},
+    {5, "type T = class class operator Add(A, B: Integer): Integer; end;"},
     {50, "type T = class strict public end;"},
     {51, "type T = object published end;"},
     {52, "type T = object automated end;"},

@@ -1,0 +1,122 @@
+// kivdev parse on real code: the two Delphi projects parse without an error,
+// file by file and program by program; other dialects end with the
+// engine's own errors, never a crash or a hang.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "source/FpcSourceTree.h"
+#include "tools/KivdevRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using TRun = kivtest::TKivdevRun;
+
+const fs::path kCorpus = KIV_CORPUS;
+
+std::string LowerExt(const fs::path& Path) {
+  std::string Ext = Path.extension().string();
+  std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+  return Ext;
+}
+
+std::vector<fs::path> CorpusFiles(const std::vector<std::string>& Exts) {
+  std::vector<fs::path> Files;
+  std::error_code Ec;
+  if (!fs::is_directory(kCorpus, Ec)) return Files;
+  for (fs::recursive_directory_iterator It(kCorpus, Ec), End; !Ec && It != End; It.increment(Ec))
+    if (It->is_regular_file(Ec) && std::find(Exts.begin(), Exts.end(), LowerExt(It->path())) != Exts.end())
+      Files.push_back(It->path());
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+std::vector<std::string> Split(const std::string& Line) {
+  std::vector<std::string> Fields;
+  std::stringstream In(Line);
+  std::string Field;
+  while (std::getline(In, Field, '\t')) Fields.push_back(Field);
+  return Fields;
+}
+
+// The module lines of a run: "<file>\t<lines>\tok" or "<file>\t<lines>\terror\t<message>".
+struct TModuleLine {
+  std::string File;
+  std::string Status;
+  std::string Message;
+};
+
+std::vector<TModuleLine> ModuleLines(const TRun& Run) {
+  std::vector<TModuleLine> Modules;
+  for (const std::string& Line : Run.Lines) {
+    const std::vector<std::string> F = Split(Line);
+    if (F.size() >= 3 && (F[2] == "ok" || F[2] == "error")) Modules.push_back({F[0], F[2], F.size() > 3 ? F[3] : ""});
+  }
+  return Modules;
+}
+
+bool HasStatisticsLine(const TRun& Run) {
+  return std::any_of(Run.Lines.begin(), Run.Lines.end(),
+                     [](const std::string& L) { return L.rfind("Parsed ", 0) == 0 && L.find(" lines/sec)") != std::string::npos; });
+}
+
+std::string Failures(const std::vector<TModuleLine>& Modules) {
+  std::string Text;
+  for (const TModuleLine& M : Modules)
+    if (M.Status != "ok") Text += M.File + ": " + M.Message + "\n";
+  return Text;
+}
+
+// Every unit, program and package of the two real projects parses alone at
+// the newest target.
+TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
+  const std::vector<fs::path> Files = CorpusFiles({".pas", ".dpr", ".dpk"});
+  if (Files.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  std::vector<std::string> Args = {"parse", "--quick", "--target", "119"};
+  for (const fs::path& F : Files) Args.push_back(F.string());
+  const TRun Run = kivtest::RunKivdev(Args);
+  const std::vector<TModuleLine> Modules = ModuleLines(Run);
+  EXPECT_EQ(Modules.size(), Files.size());
+  EXPECT_EQ(Failures(Modules), "");
+  EXPECT_EQ(Run.ExitCode, 0);
+}
+
+// Each program parses as a whole project: its own units found through the
+// uses-in paths and its folder; library units outside the corpus stay unfound.
+TEST(KivdevParseRealCode, CorpusProgramsParseWhole) {
+  const std::vector<fs::path> Programs = CorpusFiles({".dpr"});
+  if (Programs.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  for (const fs::path& P : Programs) {
+    const TRun Run = kivtest::RunKivdev({"parse", "--target", "119", P.string()});
+    const std::vector<TModuleLine> Modules = ModuleLines(Run);
+    EXPECT_GE(Modules.size(), 1u) << P;
+    EXPECT_EQ(Failures(Modules), "") << P;
+    EXPECT_EQ(Run.ExitCode, 0) << P;
+  }
+}
+
+// Other dialects: a module may stop with a syntax error, but every file ends
+// with a module line and the run with its statistics (no crash, no hang).
+TEST(KivdevParseRealCode, OtherDialectsEndWithOkOrAnEngineError) {
+  const fs::path Root = kivtest::FpcSampleRoot();
+  if (Root.empty()) GTEST_SKIP() << "no Free Pascal source tree";
+  for (const char* Rel : kivtest::kFpcSample) {
+    const TRun Run = kivtest::RunKivdev({"parse", "--quick", (Root / Rel).string()});
+    EXPECT_TRUE(Run.ExitCode == 0 || Run.ExitCode == 1) << Rel << " exit " << Run.ExitCode;
+    const std::vector<TModuleLine> Modules = ModuleLines(Run);
+    ASSERT_EQ(Modules.size(), 1u) << Rel;
+    if (Modules[0].Status == "error") {
+      EXPECT_FALSE(Modules[0].Message.empty()) << Rel;
+    }
+    EXPECT_TRUE(HasStatisticsLine(Run)) << Rel;
+  }
+}
+
+}  // namespace

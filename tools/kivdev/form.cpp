@@ -1,0 +1,127 @@
+// kivdev form [--target N] FILE: the form objects that the parse of a form
+// file makes, one per line:
+//   <level> TAB <name> TAB <class> TAB <parent name> TAB <properties>
+// where properties are the values the form checks read (Left, Top, Width,
+// Height, TabOrder, ShortCut, Caption, and the flags that are set). The form
+// is parsed alone: with a unit of its own that names it and declares
+// nothing, so classes stay unresolved. A binary FILE is converted first.
+// kivdev form --text FILE: the form's text alone (a binary form converted).
+// Exit status: 0 parsed, 1 the form stopped with an error, 2 usage error.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/Quibrex.FileUtils.h"
+#include "kivdev.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PDfmObject.h"
+#include "model/PIdList.h"
+#include "parser/PParseRun.h"
+#include "platform/FormBinary.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FormLine(const kiv::TAnalysisGlobals& G, const kiv::TDfmObject& O) {
+  std::string Line = std::to_string(O.Level) + "\t" + O.GetName() + "\t" +
+                     (O.DfmType != nullptr ? O.DfmType->GetName() : std::string()) + "\t" +
+                     (O.Parent != nullptr ? O.Parent->GetName() : std::string()) + "\t";
+  std::vector<std::string> Props;
+  auto Int = [&](const char* Name, int32_t V) {
+    if (V != kiv::kDfmUnset) Props.push_back(std::string(Name) + "=" + std::to_string(V));
+  };
+  Int("Left", O.Left);
+  Int("Top", O.Top);
+  Int("Width", O.Width);
+  Int("Height", O.Height);
+  if (O.TabOrder >= 0) Props.push_back("TabOrder=" + std::to_string(O.TabOrder));
+  if (O.ShortCut != 0) Props.push_back("ShortCut=" + std::to_string(O.ShortCut));
+  if (O.Caption != 0) Props.push_back("Caption='" + G.Values->GetString(O.Caption) + "'");
+  const struct {
+    int Flag;
+    const char* Name;
+  } Flags[] = {{kiv::efHasOnClickEvent, "OnClick"}, {kiv::efHasHint, "Hint"},
+               {kiv::efHasFocusControl, "FocusControl"}, {kiv::efIsFormInherited, "Inherited"}};
+  for (const auto& F : Flags)
+    if (O.HasFlag(F.Flag)) Props.push_back(F.Name);
+  for (size_t I = 0; I < Props.size(); ++I) Line += (I > 0 ? " " : "") + Props[I];
+  return Line;
+}
+
+int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
+  kiv::TParseRunOptions Options;
+  Options.Quick = true;
+  bool TextOnly = false;
+  std::string File;
+  bool Usage = false;
+  for (size_t I = 0; I < Args.size() && !Usage; ++I) {
+    int Target = 0;
+    if (Args[I] == "--target" && I + 1 < Args.size()) {
+      if (!kivdev::ParseTargetArg(Args[++I], Target) || Target > 127)
+        Usage = true;
+      else
+        Options.Target = static_cast<kiv::TCompilerTarget>(Target);
+    } else if (Args[I] == "--text") {
+      TextOnly = true;
+    } else if (File.empty() && !Args[I].empty() && Args[I][0] != '-') {
+      File = Args[I];
+    } else {
+      Usage = true;
+    }
+  }
+  if (Usage || File.empty()) {
+    Err << "usage: kivdev form [--target N] [--text] FILE\n";
+    return 2;
+  }
+  std::string Bytes;
+  try {
+    kiv::LoadStreamWithRetry(File, Bytes);
+  } catch (const std::exception&) {
+    Err << "Error loading " << File << "\n";
+    return 1;
+  }
+  if (TextOnly) {
+    if (!plat::IsBinaryForm(Bytes)) {
+      Out << Bytes;
+      return 0;
+    }
+    const plat::TFormTextResult Text = plat::BinaryFormToText(Bytes);
+    if (!Text.Ok) {
+      Err << "Error loading " << File << ": " << Text.Error << "\n";
+      return 1;
+    }
+    Out << Text.Text;
+    return 0;
+  }
+
+  // A unit of its own beside a copy of the form, in a folder of the run's own.
+  const fs::path Dir = fs::temp_directory_path() / ("kivdev_form_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  const std::string Ext = fs::path(File).extension().string();
+  std::ofstream(Dir / ("Form" + Ext), std::ios::binary) << Bytes;
+  std::ofstream(Dir / "Form.pas") << "unit Form;\ninterface\nimplementation\n{$R *" << Ext << "}\nend.\n";
+  int Code = 0;
+  {
+    kiv::TParseRun Run(Options);
+    const kiv::TParseRunResult R = Run.Parse((Dir / "Form.pas").string());
+    if (!R.Ok()) {
+      Out << (R.Modules.empty() ? std::string("no module") : R.Modules[0].Error) << "\n";
+      Code = 1;
+    }
+    const kiv::TAnalysisGlobals& G = Run.Globals();
+    for (kiv::TAbsElement* E : G.List(kiv::slDfmObjects).Items)
+      if (const kiv::TDfmObject* O = kiv::AsDfmObject(E)) Out << FormLine(G, *O) << "\n";
+  }
+  std::error_code Ec;
+  fs::remove_all(Dir, Ec);
+  return Code;
+}
+
+}  // namespace
+
+KIVDEV_COMMAND("form", "form [--target N] [--text] FILE", RunForm);
