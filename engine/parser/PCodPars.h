@@ -431,10 +431,10 @@ class TCodeParser : public TBaseCodeParser {
   // list). The closing ">" is left current.
   void ParseGenericArgs(TAbsBaseElement*& Element);
   void ParseGenericArgs(TAbsElement*& Element);
-  // A list read for its references only (no element to instantiate).
-  void ParseGenericArgs();
 
  private:
+  // A list read for its references only (no element to instantiate).
+  void ParseGenericArgs();
   // One word of a record body; true when the body is done.
   bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
   void ParseRecordHelperHeading(TPascalType* Rec);
