@@ -31,6 +31,7 @@ TEST(TypeReaderErrors, NumberAndLine) {
       {"type TR = record strict\r\n  A: Integer; end;", false, 53, 2},
       {"type TR = record A: Integer; end\r\n  X", false, 216, 2},
       {"type TH = record helper for Integer\r\n  public X: Integer; end;", false, 208, 2},
+      {"type TH = record helper (TObject)\r\n  end;", false, 206, 2},
       {"type TR = record A", true, 131, 1},
       {"type TR = record class threadvar\r\n  A: Integer; end;", false, 4, 1, 15},
       {"type TR = record A: Integer;\r\n  end align 16;", false, 4, 2, 17},
