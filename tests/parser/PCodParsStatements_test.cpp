@@ -221,7 +221,7 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
                         Repeat("  if A = 0 then raise Exception.Create('x');\n", 300) +
                         "  O := TObject.Create;\nend;\n"
                         "procedure TC.Foo(A: Integer);\nbegin\n  inherited\nend;\n"
-                        "procedure TC.Bar;\nbegin\n  if Tag = 0 then inherited Foo(1) else Bar;\nend;");
+                        "procedure TC.Bar;\nbegin\n  if Tag = 0 then inherited else Bar;\nend;");
   ASSERT_EQ(Error, "");
   // No raise statement is open any more when O is assigned: its creation is noted.
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Created), 1);
