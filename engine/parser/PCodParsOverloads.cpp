@@ -76,7 +76,7 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
   std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
   if (!Call) return nullptr;
   bool Decided = false;
-  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided);
+  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates);
   if (Chosen == nullptr) return nullptr;
   if (!Decided && Chosen->IsFunctionOrDescendant()) {
     const TPascalFunction* F = static_cast<const TPascalFunction*>(Chosen);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "flow/Quibrex.NumEvaluator.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
@@ -172,13 +173,32 @@ bool SameIntegerWidth(int A, int B, uint8_t Target) {
 
 }  // namespace
 
-TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided) {
+const std::vector<TAbsSubprog*>& TCallCandidateCache::Collect(const TAbsSubprog* Named, int32_t GenericArgCount,
+                                                              int32_t ArgCount) {
+  uint64_t Lengths = 0;
+  if (Named->Globals != nullptr)
+    for (TSymbolList L : {slConstructors, slDestructors, slFunctions, slOperators, slProcedures, slMethodFunctions,
+                          slMethodProcedures})
+      if (const TIdList* List = Named->Globals->SymbolLists.Get(L)) Lengths += static_cast<uint64_t>(List->Count());
+  TEntry& E = FEntries[TKey{Named, GenericArgCount, ArgCount}];
+  if (E.Lengths != Lengths || Lengths == 0) {
+    E.Items.clear();
+    CollectCallCandidatesTyped(Named, GenericArgCount, ArgCount, E.Items);
+    E.Lengths = Lengths;
+  }
+  return E.Items;
+}
+
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided, TCallCandidateCache* Cache) {
   Decided = false;
   TAbsSubprog* Named = AsSubprog(Call.Element);
   if (Named == nullptr) return nullptr;
   const int32_t N = Call.ParamCount();
   TCandidates C;
-  CollectCallCandidatesTyped(Named, Named->GenericArgCount(), N, C.Items);
+  if (Cache != nullptr)
+    C.Items = Cache->Collect(Named, Named->GenericArgCount(), N);
+  else
+    CollectCallCandidatesTyped(Named, Named->GenericArgCount(), N, C.Items);
   C.Items.erase(std::remove(C.Items.begin(), C.Items.end(), nullptr), C.Items.end());
   if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
     C.Items.push_back(Named);

@@ -16,7 +16,9 @@
 // - Elements are the run's (pool-owned); the records only point at them.
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -82,9 +84,43 @@ class TOverloadCall {
   std::vector<std::unique_ptr<TOverloadCallParam>> Params;
 };
 
+// The overloads that calls of one routine may mean, by argument count.
+// Finding them searches the run's routine lists, so a parser remembers what
+// it found while those lists keep their lengths (no routine declared since):
+// the calls in routine bodies then cost one search per routine and count.
+class TCallCandidateCache {
+ public:
+  // The overloads of Named that take GenericArgCount generic arguments and
+  // accept ArgCount arguments, in the run's list order (Named excluded).
+  const std::vector<TAbsSubprog*>& Collect(const TAbsSubprog* Named, int32_t GenericArgCount, int32_t ArgCount);
+  void Clear() { FEntries.clear(); }
+
+ private:
+  struct TKey {
+    const TAbsSubprog* Named;
+    int32_t GenericArgCount;
+    int32_t ArgCount;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const noexcept {
+      return std::hash<const void*>()(K.Named) ^ (static_cast<size_t>(K.GenericArgCount) * 0x9E3779B1u) ^
+             (static_cast<size_t>(K.ArgCount) << 17);
+    }
+  };
+  struct TEntry {
+    uint64_t Lengths = 0;  // the routine lists' summed lengths when found
+    std::vector<TAbsSubprog*> Items;
+  };
+  std::unordered_map<TKey, TEntry, THash> FEntries;
+};
+
 // The pending calls of one code parser, innermost on top.
 class TOverloadCallsStack {
  public:
+  // The candidates of the parser's calls.
+  TCallCandidateCache Candidates;
+
   void Push(std::unique_ptr<TOverloadCall> Call) { FCalls.push_back(std::move(Call)); }
   // The top call handed over to the caller; nil when the stack is empty.
   std::unique_ptr<TOverloadCall> Pop();
@@ -107,7 +143,9 @@ class TOverloadCallsStack {
 // first survivor. Nil when none survives. Decided is set when the choice was
 // made before the last filter (a single candidate or an exact match).
 // Target sizes the type kinds.
-TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided);
+// Cache, when given, remembers the candidates between calls.
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
+                            TCallCandidateCache* Cache = nullptr);
 
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,

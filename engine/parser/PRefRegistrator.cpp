@@ -235,6 +235,10 @@ void TRefRegistrator::RecordReference(const TLoc& Loc, TAbsElement* Element, std
 
 void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text,
                                         const TRefFlags& Flags) {
+  // The statement's elements (routine bodies only: each statement empties
+  // the list): a method call resolved later among overloads finds its
+  // qualifier here.
+  if (FContext->InnermostSubprog() != nullptr) FGlobals->Scratch().StatementElements.push_back(Element);
   const bool Member = Element->IsMemberKind();
   TAbsBaseElement* Owner = Element->Owner;
   // The owner's last reference names the member reached through it.

@@ -1,5 +1,6 @@
 #include "parser/PSymbolFinder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/Quibrex.TextHash.h"
@@ -8,6 +9,8 @@
 #include "model/PLocList.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
+#include "parser/POverloa.h"
+#include "parser/PRefRegistrator.h"
 #include "parser/PStacks.h"
 #include "source/PSrcMod.h"
 
@@ -51,8 +54,11 @@ TSymbolFinder::~TSymbolFinder() = default;
 
 void TSymbolFinder::AddUsedModules(const std::vector<TNamedModule>& Uses) {
   FSymbolTable->AddUsedModules(Uses);
+  // A module named again (both uses clauses, or a later pass) keeps its
+  // first place.
   for (const TNamedModule& U : Uses)
-    if (U.ModIdx != kNoModule) FUsedModules.push_back(U.ModIdx);
+    if (U.ModIdx != kNoModule && std::find(FUsedModules.begin(), FUsedModules.end(), U.ModIdx) == FUsedModules.end())
+      FUsedModules.push_back(U.ModIdx);
 }
 
 void TSymbolFinder::CommitLocals() {
@@ -173,8 +179,14 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   if (M->IsSubprog() && M->IsOverload()) {
     const int32_t Args = FContext->CountCallArguments();
     if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
-    std::vector<TAbsElement*> Candidates;
-    CollectCallCandidates(M, M->GenericArgCount(), Args, Candidates);
+    TAbsSubprog* Named = static_cast<TAbsSubprog*>(M);
+    if (FRegistrator != nullptr) {
+      const std::vector<TAbsSubprog*>& Remembered =
+          FRegistrator->OverloadCalls().Candidates.Collect(Named, M->GenericArgCount(), Args);
+      return Remembered.empty() ? R : Remembered.front();
+    }
+    std::vector<TAbsSubprog*> Candidates;
+    CollectCallCandidatesTyped(Named, M->GenericArgCount(), Args, Candidates);
     return Candidates.empty() ? R : Candidates.front();
   }
   return M;
@@ -185,10 +197,8 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   // that class's routine.
   if (R != nullptr && R->IsMethod()) {
     const TAbsBaseElement* B = AsBase(R);
-    if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType()) {
-      TAbsSubprog* Implementor = nullptr;
-      if (FindSoleImplementorMember(R, Implementor) && Implementor != nullptr) R = Implementor;
-    }
+    if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType())
+      if (TAbsSubprog* Implementor = SoleImplementorMember(R)) R = Implementor;
   }
   if (R == nullptr && SameTextAscii(FContext->IdentText(), "string"))
     R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
@@ -205,6 +215,25 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
     }
   }
   return R;
+}
+
+TAbsSubprog* TSymbolFinder::SoleImplementorMember(const TAbsElement* Method) {
+  const TAbsBaseElement* B = AsBase(Method);
+  const TIdList* Types = FGlobals->SymbolLists.Get(slTypes);
+  if (B == nullptr || B->Owner == nullptr || Types == nullptr) return nullptr;
+  TImplementorScan& Scan = FImplementorScans[B->Owner];
+  if (Scan.Next > Types->Count()) Scan = TImplementorScan{};  // the list was packed
+  for (; Scan.Next < Types->Count(); ++Scan.Next) {
+    const TPascalType* T = AsType((*Types)[Scan.Next]);
+    if (T == nullptr) continue;
+    for (const TPascalType* Intf : T->Interfaces)
+      if (Intf == B->Owner) {
+        if (++Scan.Count == 1) Scan.Sole = T;
+        break;
+      }
+  }
+  if (Scan.Count != 1) return nullptr;
+  return AsSubprog(Scan.Sole->FindMemberWithHelpers(B->NameId, nullptr, nullptr, false, -1, false));
 }
 
 // --- members ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Quibrex.List.h"
@@ -202,6 +203,9 @@ class TSymbolFinder {
   TAbsElement* FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf);
   // The final steps on a result: sole implementor, "string", with shadowing.
   TAbsElement* FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack);
+  // The routine of the one type that implements an interface method; nil
+  // when none or several do.
+  TAbsSubprog* SoleImplementorMember(const TAbsElement* Method);
   // A name id of the name's text followed by Suffix; -1 when never interned.
   int32_t SuffixedNameId(int32_t NameId, std::string_view Suffix) const;
 
@@ -220,6 +224,15 @@ class TSymbolFinder {
   std::vector<TModIndex> FUsedModules;
   // The atom of "self" once the run has interned it (every method asks).
   mutable int32_t FSelfId = -1;
+  // Per interface type, how far the run's type list has been searched for
+  // types implementing it, and what was found: each type is looked at once,
+  // so the search stays linear in the number of types.
+  struct TImplementorScan {
+    int32_t Next = 0;
+    int32_t Count = 0;
+    const TPascalType* Sole = nullptr;
+  };
+  std::unordered_map<const TAbsElement*, TImplementorScan> FImplementorScans;
 };
 
 // The parser context seen as a lookup context (the adapter the parser's

@@ -212,6 +212,23 @@ TEST(ChooseOverload, ComparesEveryCandidateWithTheSameArguments) {
   EXPECT_EQ(ChooseOverload(Call, 119, Decided), Fits) << "a second choice over the same records agrees";
 }
 
+TEST(ChooseOverload, RememberedCandidatesFollowNewDeclarations) {
+  TChoiceRun T;
+  T.Overload({"string"});
+  TAbsSubprog* Named = T.Overload({"Double"});
+  TOverloadCall Call(Named, nullptr);
+  auto P = std::make_unique<TOverloadCallParam>(TLoc{0, 50});
+  P->ArgKind = oakInteger;
+  P->IntValue = 5;
+  Call.Params.push_back(std::move(P));
+  TCallCandidateCache Cache;
+  bool Decided = false;
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided, &Cache), Named);
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided, &Cache), Named);
+  TAbsSubprog* Later = T.Overload({"Integer"});
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided, &Cache), Later) << "an overload declared since is a candidate";
+}
+
 TEST(ChooseOverload, NotARoutine) {
   TRun R;
   TOverloadCall Call(R.Var("X"), nullptr);

@@ -324,6 +324,7 @@ TEST(SymbolFinder, OddInputGivesNilNotACrash) {
   TAbsElement* V = T.R.Var("v");
   T.F.AddSymbol(V);
   T.F.AddUsedModules({{"Gone", kNoModule}, {"Unit2", 2}});
+  T.F.AddUsedModules({{"Unit2", 2}});
   EXPECT_EQ(T.F.UsedModules(), std::vector<TModIndex>{2}) << "a unit that was not loaded is no helper source";
   EXPECT_EQ(T.F.FindTypeByNameId(V->NameId), nullptr) << "a name bound to a non-type is no type";
   EXPECT_EQ(T.F.FindTypeByNameId(-1), nullptr);
@@ -371,6 +372,22 @@ TEST(SymbolFinder, RoutineImplementations) {
   EXPECT_EQ(T.F.FindForwardNestedProcedure("NESTED", Outer), Nested);
   EXPECT_EQ(T.F.FindForwardNestedProcedure("Nested", Nested), nullptr);
   EXPECT_EQ(T.F.FindForwardNestedFunction("Nested", Outer), nullptr);
+}
+
+TEST(SymbolFinder, InterfaceMethodOfASoleImplementor) {
+  TFinderRun T;
+  TPascalType* Intf = T.R.Type("IFoo", ktInterface);
+  TPascalStrucProcedure* Declared = T.R.Method("Run", Intf);
+  TPascalType* A = T.Class("TA");
+  A->AddInterface(Intf);
+  TPascalStrucProcedure* Implemented = T.R.Method("Run", A);
+  T.L.Steer(Intf);
+  T.L.Token = toSemicolon;
+  T.L.Prev = toSymbol;
+  T.L.PrevPrev = toDot;
+  EXPECT_EQ(T.Find("run"), Implemented) << "one class implements the interface";
+  T.Class("TB")->AddInterface(Intf);
+  EXPECT_EQ(T.Find("run"), Declared) << "a second implementor declared later is seen too";
 }
 
 TEST(SymbolFinder, OverloadedMethodByArgumentCount) {

@@ -274,6 +274,41 @@ TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
   EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
 }
 
+TEST(SymbolsEndToEnd, ChosenOverloadTakesTheCallsReferences) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TFoo = class\n"
+                      "  function Fmt(I: Integer): string; overload;\n"
+                      "  function Fmt(const S: string): string; overload;\n"
+                      "  procedure Put(var X: Integer); overload;\n"
+                      "  procedure Put(const S: string); overload;\n"
+                      "end;\n"
+                      "implementation\n"
+                      "function TFoo.Fmt(I: Integer): string; begin end;\n"
+                      "function TFoo.Fmt(const S: string): string; begin end;\n"
+                      "procedure TFoo.Put(var X: Integer); begin end;\n"
+                      "procedure TFoo.Put(const S: string); begin end;\n"
+                      "procedure P;\nvar Obj: TFoo; S: string; V: Integer;\nbegin\n"
+                      "  S := Obj.Fmt(1);\n"  // 17
+                      "  Obj.Put(V);\n"       // 18
+                      "end;\nend.\n"),
+            "");
+  const auto Fmts = Run.All(slMethodFunctions, "Fmt");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_GE(Fmts.size(), 2u);
+  ASSERT_GE(Puts.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Fmts[0]), TLines{17});
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{18});
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{});
+  const TRef Assigned = Run.One(slVariables, "S")->GetLastRef();
+  EXPECT_EQ(Assigned.Tag4(), Fmts[0]) << "the assignment names the function that gave the value";
+  const TRef Arg = Run.One(slVariables, "V")->GetLastRef();
+  EXPECT_TRUE(Arg.Has(TRefFlag::VarP) && Arg.Has(TRefFlag::Set));
+  EXPECT_FALSE(Arg.Has(TRefFlag::UnkP));
+  EXPECT_EQ(Arg.Tag3(), static_cast<const TAbsSubprog*>(Puts[0])->ParamOrNil(0));
+  EXPECT_EQ(Run.One(slVariables, "Obj")->GetLastRef().Tag2(), Puts[0]) << "the qualifier names the method called";
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
