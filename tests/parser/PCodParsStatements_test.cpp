@@ -371,6 +371,21 @@ TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
   EXPECT_EQ(F->ResultVar->RefCount(), 1);
 }
 
+// --- Free -----------------------------------------------------------------------------
+
+TEST(Designators, FreeMarksTheObjectItIsCalledOn) {
+  const char* Bodies[] = {
+      "O := TObject.Create;\n  O.Free;",
+      "O := TObject.Create;\n  with O do Free;",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    ASSERT_EQ(Run.ParseUnit("", std::string("procedure P;\nvar O: TObject;\nbegin\n  ") + Body + "\nend;"), "")
+        << Body;
+    EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Freed), 1) << Body;
+  }
+}
+
 // --- unit qualifiers ----------------------------------------------------------------
 
 TEST(Designators, UnitQualifierNamesWhereTheNameIsUnlessALocalOfThatNameExists) {
