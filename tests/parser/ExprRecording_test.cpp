@@ -283,5 +283,53 @@ TEST(ExprRecording, ConditionsAreFoundFromTheirStatements) {
   EXPECT_EQ(Conditions, (std::vector<std::string>{"B=A", "A=B", "A>1", "A<B"}));
 }
 
+TEST(ExprRecording, OverloadedCallsNameTheChosenRoutine) {
+  TParsedProgram P(
+      "program P;\n"
+      "var X: Integer;\n"
+      "function Foo(A: Integer): Integer; overload;\n"
+      "begin\n"
+      "  Result := A;\n"
+      "end;\n"
+      "function Foo(const S: string): Integer; overload;\n"
+      "begin\n"
+      "  Result := Length(S);\n"
+      "end;\n"
+      "begin\n"
+      "  X := Foo('abc') + 1;\n"
+      "  X := Foo(7) + 1;\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  // The string overload, the second Foo declared.
+  const TIdList& Functions = P.G().List(slFunctions);
+  TAbsElement* ForString = nullptr;
+  for (int32_t I = 0; I < Functions.Count(); ++I)
+    if (Functions[I]->NameId == P.G().LookupName("foo") && Functions[I]->GetModIdx() == kMainModule)
+      ForString = Functions[I];
+  ASSERT_NE(ForString, nullptr);
+  const TExpression* Assigned = nullptr;
+  for (int32_t I = 1; I < P.Store().ExpressionCount(); ++I) {
+    const TBaseExpression* E = P.Store().Expression(I);
+    if (E->ContextKind == ecAss && E->Loc.ModIdx == kMainModule && P.Text(E) == "Foo('abc')+1")
+      Assigned = static_cast<const TExpression*>(E);
+  }
+  ASSERT_NE(Assigned, nullptr);
+  EXPECT_EQ(Assigned->RObjs[0], ForString);
+  // The Integer overload, declared first.
+  TAbsElement* ForInteger = nullptr;
+  for (int32_t I = 0; I < Functions.Count() && ForInteger == nullptr; ++I)
+    if (Functions[I]->NameId == P.G().LookupName("foo") && Functions[I]->GetModIdx() == kMainModule)
+      ForInteger = Functions[I];
+  ASSERT_NE(ForInteger, ForString);
+  const TExpression* Second = nullptr;
+  for (int32_t I = 1; I < P.Store().ExpressionCount(); ++I) {
+    const TBaseExpression* E = P.Store().Expression(I);
+    if (E->ContextKind == ecAss && E->Loc.ModIdx == kMainModule && P.Text(E) == "Foo(7)+1")
+      Second = static_cast<const TExpression*>(E);
+  }
+  ASSERT_NE(Second, nullptr);
+  EXPECT_EQ(Second->RObjs[0], ForInteger);
+}
+
 }  // namespace
 }  // namespace kiv
