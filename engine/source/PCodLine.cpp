@@ -306,7 +306,8 @@ void TCodeLines::SaveToStream(std::string& Out) const {
   Out.resize(Size);
   char* D = Out.data();
   for (const TLineSpan& L : FLines) {
-    std::memcpy(D + At, FText.data() + L.Offset, L.Length);
+    // Only blank lines: the text buffer may hold no storage at all.
+    if (L.Length != 0) std::memcpy(D + At, FText.data() + L.Offset, L.Length);
     At += L.Length;
     D[At++] = '\r';
     D[At++] = '\n';

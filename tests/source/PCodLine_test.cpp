@@ -257,6 +257,13 @@ TEST(PreScan, LinesEditedInOneBuffer) {
     EXPECT_EQ(Scan.ScanError(), "");
     EXPECT_EQ(Scan.Texts(), (std::vector<std::string>{"a;", "b;", "", "c;  "}));
   }
+  {
+    // Only blank lines: the text is written without touching a buffer that holds nothing.
+    kiv::TCodeLines Blank(nullptr, nullptr);
+    Blank.AddLine("", 0, 0);
+    Blank.AddLine("", 0, 1);
+    EXPECT_EQ(Blank.SaveToText(), "\r\n\r\n");
+  }
 }
 
 }  // namespace
