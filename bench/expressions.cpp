@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path CorpusRoot() {
+  std::error_code Ec;
+  if (fs::is_directory(KIV_CORPUS, Ec)) return KIV_CORPUS;
   for (fs::path Dir = fs::current_path(); !Dir.empty(); Dir = Dir.parent_path()) {
-    std::error_code Ec;
     if (fs::is_directory(Dir / "shared" / "corpus", Ec)) return Dir / "shared" / "corpus";
     if (fs::is_directory(Dir / ".." / "shared" / "corpus", Ec)) return Dir / ".." / "shared" / "corpus";
     if (Dir == Dir.parent_path()) break;

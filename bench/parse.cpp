@@ -8,14 +8,16 @@
 // - BM_ParseFpcSource: the Free Pascal files that parse without an error
 //   (chosen once, before timing), each alone;
 // - BM_ParseHeap: the heap a run holds per source line once its parse is
-//   done (the model lives to the end of a run, so this is its peak but for
-//   the parser's short-lived scratch).
+//   done, less the run's fixed part (the predeclared System unit); the model
+//   lives to the end of a run, so this is its peak but for the parser's
+//   short-lived scratch.
 // The counters give lines/s; "errors" counts modules that stopped.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,26 +116,48 @@ void BM_ParseFpcSource(benchmark::State& State) {
   RunFiles(State, FpcFilesThatParse(), true, "no Free Pascal file parses (is fpc-source installed?)");
 }
 
+// Heap in use once a run has parsed File (the run still alive), in bytes.
+int64_t HeapAfterParse(const std::string& File, const kiv::TParseRunOptions& Options, int64_t& Lines) {
+  const size_t Before = mallinfo2().uordblks;
+  kiv::TParseRun Run(Options);
+  const kiv::TParseRunResult R = Run.Parse(File);
+  const size_t After = mallinfo2().uordblks;
+  Lines = R.TotalLines;
+  return static_cast<int64_t>(After) - static_cast<int64_t>(Before);
+}
+
+// Per source line: the heap of each program's run less that of a run over an
+// empty unit (the predeclared System unit every run holds), so that the
+// figure is what a project's size adds.
 void BM_ParseHeap(benchmark::State& State) {
   const std::vector<std::string> Files = CorpusFiles({".dpr"});
   if (Files.empty()) {
     State.SkipWithError("no corpus beside the repository (../shared/corpus)");
     return;
   }
-  double BytesPerLine = 0;
+  const fs::path Empty = fs::temp_directory_path() / "kiv_bench_empty.pas";
+  { std::ofstream(Empty) << "unit kiv_bench_empty;\ninterface\nimplementation\nend.\n"; }
+  double BytesPerLine = 0, Base = 0;
   for (auto _ : State) {
-    int64_t Bytes = 0, Lines = 0;
+    int64_t Ignored = 0;
+    Base = static_cast<double>(HeapAfterParse(Empty.string(), kiv::TParseRunOptions{}, Ignored));
+    double Bytes = 0;
+    int64_t Lines = 0;
     for (const std::string& File : Files) {
-      const size_t Before = mallinfo2().uordblks;
-      kiv::TParseRun Run(kiv::TParseRunOptions{});
-      const kiv::TParseRunResult R = Run.Parse(File);
-      const size_t After = mallinfo2().uordblks;
-      Bytes += static_cast<int64_t>(After) - static_cast<int64_t>(Before);
-      Lines += R.TotalLines;
+      const fs::path Folder = fs::path(File).parent_path();
+      kiv::TParseRunOptions Options;
+      // The project's units beside it and in the project's source folder.
+      Options.SearchDirs = {Folder.string(), (Folder.parent_path() / "Source").string()};
+      int64_t N = 0;
+      Bytes += static_cast<double>(HeapAfterParse(File, Options, N)) - Base;
+      Lines += N;
     }
-    BytesPerLine = static_cast<double>(Bytes) / static_cast<double>(std::max<int64_t>(Lines, 1));
+    BytesPerLine = Bytes / static_cast<double>(std::max<int64_t>(Lines, 1));
   }
+  std::error_code Ec;
+  fs::remove(Empty, Ec);
   State.counters["heap bytes/line"] = benchmark::Counter(BytesPerLine);
+  State.counters["run base bytes"] = benchmark::Counter(Base);
 }
 
 }  // namespace

@@ -150,11 +150,16 @@ std::string_view TExpression::ValueText(int32_t TextId) const {
 }
 
 void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords) {
+  // The raw arrays are classified in place in the expression's block, then
+  // the merged positions are squeezed out: no scratch arrays per expression.
   const size_t N0 = static_cast<size_t>(Tokens.Count());
-  std::vector<int32_t> Strs(N0);
-  std::vector<TAbsElement*> Objs(N0, nullptr);
-  TExprTokenArray Toks(N0, etNone);
+  AllocateTokens(N0);
+  TExprSpan<int32_t>& Strs = RStrs;
+  TExprSpan<TAbsElement*>& Objs = RObjs;
+  TExprSpan<TExprToken>& Toks = RToks;
   for (size_t K = 0; K < N0; ++K) {
+    Toks[K] = etNone;
+    Objs[K] = nullptr;
     std::string_view Text = Tokens.Text(static_cast<int32_t>(K));
     if (Text.size() > 1 && Text.front() == '\'' && Text.back() == '\'') {
       Text = Text.substr(1, Text.size() - 2);
@@ -167,8 +172,9 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
 
   // Classification.
   const int32_t N = static_cast<int32_t>(N0);
-  // Positions merged into the one before them, or joined into an empty set.
-  std::vector<bool> Dropped(N0, false);
+  // Positions merged into the one before them, or joined into an empty set,
+  // carry this kind until they are squeezed out.
+  constexpr TExprToken kDropped = etFiller4;
   std::vector<TExprToken> Open;  // kinds of the open parentheses
   TExprToken Prev = etNone;
   const auto TextAt = [&](int32_t K) { return ValueText(Strs[static_cast<size_t>(K)]); };
@@ -234,7 +240,7 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
     Toks[U] = Kind;
     if (Merged) {
       // The pair is one token; the kind before it stays the previous kind.
-      Dropped[U + 1] = true;
+      Toks[U + 1] = kDropped;
       ++K;
     } else {
       Prev = Kind;
@@ -244,27 +250,33 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
   int32_t Before = -1;
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
-    if (Dropped[U]) continue;
+    if (Toks[U] == kDropped) continue;
     if (Before >= 0 && Toks[static_cast<size_t>(Before)] == etLeftBracket && Toks[U] == etRightBracket) {
       Toks[static_cast<size_t>(Before)] = etEmptySet;
       Strs[static_cast<size_t>(Before)] = Intern("[]");
-      Dropped[U] = true;
+      Toks[U] = kDropped;
       Before = -1;
       continue;
     }
     Before = K;
   }
   size_t Kept = 0;
-  for (size_t U = 0; U < N0; ++U) Kept += Dropped[U] ? 0 : 1;
-  AllocateTokens(Kept);
-  size_t At = 0;
   for (size_t U = 0; U < N0; ++U) {
-    if (Dropped[U]) continue;
-    RStrs[At] = PStrs[At] = Strs[U];
-    RObjs[At] = Objs[U];
-    RToks[At] = PToks[At] = Toks[U];
-    ++At;
+    if (Toks[U] == kDropped) continue;
+    Strs[Kept] = Strs[U];
+    Objs[Kept] = Objs[U];
+    Toks[Kept] = Toks[U];
+    ++Kept;
   }
+  for (size_t U = 0; U < Kept; ++U) {
+    PStrs[U] = RStrs[U];
+    PToks[U] = RToks[U];
+  }
+  RStrs.Bind(RStrs.begin(), Kept);
+  RObjs.Bind(RObjs.begin(), Kept);
+  RToks.Bind(RToks.begin(), Kept);
+  PStrs.Bind(PStrs.begin(), Kept);
+  PToks.Bind(PToks.begin(), Kept);
 }
 
 // --- sub-expressions ---------------------------------------------------------------

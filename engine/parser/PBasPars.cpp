@@ -4,6 +4,7 @@
 
 #include "foundation/GString.h"
 #include "foundation/KivErrors.h"
+#include "foundation/Quibrex.Stacks.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PContext.h"
@@ -80,6 +81,7 @@ void TBaseCodeParser::ParseInterface(const TTokenStream& Tokens, bool InterfaceO
   C.UsesScanPass = 1;
   C.ModulePart = InterfaceOnly ? mpInterface : mpImplementation;
   SetInput(Tokens);
+  DetectDuplicates(false);
   ScanHeading(ProgramFlag, PackageFlag);
   if (!InterfaceOnly) SkipToImplementation();
   if (InterfaceOnly) AddUsesEntry("System", -1, 0);
@@ -122,8 +124,10 @@ void TBaseCodeParser::ParseImplementation(const TTokenStream& Tokens) {
   ResolveImplementationUses();
   BeginImplementationPass();
   SetInput(Tokens);
+  DetectDuplicates(false);
   NextToken();
   SkipToImplementation();
+  DetectDuplicates(true);
   ImplementationLine = CurrentLoc().Position;
   ParseTokens(false);
   CloseSubprogScope(true);
@@ -133,6 +137,12 @@ void TBaseCodeParser::SkipToImplementation() {
   if (Context->KeywordId == kwImplementation && Context->TokenKind == toSymbol) return;
   if (!StatementBuf->SkipToImplementation()) throw EOwnHandledError("Implementation expected in " + ModuleName);
   ReloadToken();
+}
+
+void TBaseCodeParser::DetectDuplicates(bool On) {
+  if (!StatementBuf) return;
+  StatementBuf->CheckDuplicates = On && FDuplicatesWanted && Module != nullptr;
+  StatementBuf->Module = StatementBuf->CheckDuplicates ? Module : nullptr;
 }
 
 void TBaseCodeParser::ReportProgress() {
@@ -262,6 +272,9 @@ void TBaseCodeParser::DeclareParamsAndResult(TAbsSubprog* Element) {
 
 void TBaseCodeParser::OpenSubprogScope(TAbsSubprog* Element, bool WithoutParameters) {
   TParserContext& C = *Context;
+  // Routines nested deeper than any real code does end the module, as the
+  // other nesting stacks do: each level costs its lookups.
+  if (C.SubprogStack.Count() >= kMaxOpenSubprogs) throw EFixedStackOverflow(kMaxOpenSubprogs);
   if (C.SubprogStack.IsNotEmpty() && Element->SubprogOwner == nullptr) Element->SubprogOwner = C.CurrentSubprog();
   C.SubprogStack.Push(std::make_unique<TCurrentSubProg>(Element));
   C.SetScope(Local_Scope);

@@ -42,6 +42,9 @@ inline constexpr uint8_t mpImplementation = 3;
 inline constexpr uint8_t mpInitialization = 4;
 inline constexpr uint8_t mpFinalization = 5;
 
+// Open routines (nested routines, a module block) at most.
+inline constexpr int32_t kMaxOpenSubprogs = 256;
+
 // Directive number of `overload` in an element's directive set.
 inline constexpr int kOverloadDirective = 37;
 
@@ -119,6 +122,12 @@ class TBaseCodeParser : public TAbstractParser {
   void AddUsesEntry(const std::string& Name, int32_t Line, uint8_t Mark);
   // Progress report of the token loop at the current line.
   void ReportProgress();
+  // Duplicate-statement detection of the statement buffer: on while a full
+  // pass reads the statements of a recorded module (each statement once:
+  // not in the quick scans, not while skipping to the implementation).
+  void DetectDuplicates(bool On);
+  // The module's statements are compared for duplicates (its recording).
+  bool FDuplicatesWanted = false;
   // Reads the first token and sets the kind flags of a quick scan.
   void ScanHeading(bool ProgramFlag, bool PackageFlag);
   // Declares the Result variable of a function or operator being opened.

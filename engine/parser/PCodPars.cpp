@@ -98,10 +98,9 @@ std::vector<TAbsElement*>& TCodeParser::InterfaceElements() {
 
 void TCodeParser::SetRecording(bool On) {
   Recording = On;
-  if (StatementBuf) {
-    StatementBuf->CheckDuplicates = On && Module != nullptr;
-    StatementBuf->Module = On ? Module : nullptr;
-  }
+  // The statement buffer compares statements only while a full pass reads
+  // them (DetectDuplicates).
+  FDuplicatesWanted = On;
   Context->Recording = On ? 1 : 0;
 }
 
@@ -134,6 +133,7 @@ void TCodeParser::ParseProjectHeading(const TTokenStream& Tokens, TModIndex AMod
   Finder->SetModIdx(AModIdx);
   if (Module != nullptr) Finder->AddUsedModules(Module->InterfaceUses);
   SetInput(Tokens);
+  DetectDuplicates(true);
   NextToken();
   const uint8_t First = C.TokenKind == toSymbol ? C.KeywordId : 0;
   if (ProgramFlag && First != kwProgram && First != kwLibrary) {

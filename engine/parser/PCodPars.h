@@ -385,6 +385,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParsePropertySpecifiers(TPropertyState& State);
   void ParsePropertySpecifier(TPropertyState& State);
   TAbsBaseElement* ParseAccessor(TPropertyState& State, bool Read);
+  TAbsBaseElement* FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc, const std::string& Text);
 
  public:
   // ==== end [types] ====
@@ -431,10 +432,10 @@ class TCodeParser : public TBaseCodeParser {
   // list). The closing ">" is left current.
   void ParseGenericArgs(TAbsBaseElement*& Element);
   void ParseGenericArgs(TAbsElement*& Element);
-  // A list read for its references only (no element to instantiate).
-  void ParseGenericArgs();
 
  private:
+  // A list read for its references only (no element to instantiate).
+  void ParseGenericArgs();
   // One word of a record body; true when the body is done.
   bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
   void ParseRecordHelperHeading(TPascalType* Rec);
@@ -445,6 +446,8 @@ class TCodeParser : public TBaseCodeParser {
   TToken NextTokenText(std::string& Text);
   // Ends a token loop's step that began at TokenCount Before.
   void EndLoopStep(uint64_t Before);
+  // Some placeholder type of that name is still waiting for its declaration.
+  bool HasPlaceholderNamed(int32_t NameId) const;
   TPascalType* StringTypeArgument() const;
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);

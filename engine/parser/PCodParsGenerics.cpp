@@ -80,7 +80,10 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
               else
                 Element->AddGenericParam(T);
             }
-            if (!ConstraintMode) GenericParamNames.push_back(T->GetDisplayName());
+            // The headings of generic routine implementations add their
+            // names too, and nothing empties the list between them.
+            if (!ConstraintMode && !IsGenericParamName(T->GetDisplayName()))
+              GenericParamNames.push_back(T->GetDisplayName());
             LastType = T;
           }
           Context->AdvanceAfterHandler = false;

@@ -9,6 +9,7 @@
 #include "model/PTypeHelpers.h"
 #include "parser/PCodPars.h"
 #include "parser/PContext.h"
+#include "parser/PRefRegistrator.h"
 
 namespace kiv {
 
@@ -226,7 +227,12 @@ TAbsBaseElement* TCodeParser::ParseAccessor(TPropertyState& State, bool Read) {
   else
     Filter = MakeIdKindFilter({Read ? ikClassFunction : ikClassProcedure});
   NextToken();
+  const int32_t NameId = Context->NameId;
+  const TLoc Loc = CurrentLoc();
+  const std::string Text(Context->Text);
+  const bool Plain = Context->PeekTokenKind() != toDot;
   TAbsBaseElement* Accessor = AsBase(ParseDesignator(Filter, State.Owner, false, -1, nullptr));
+  if (Accessor == nullptr && Plain) Accessor = FindAccessorMember(State.Owner, NameId, Loc, Text);
   // Only a method serves a property with an index (or of an automated
   // section): it takes the index as its argument.
   if (Accessor != nullptr && !FieldsAllowed && !Accessor->IsSubprog()) Accessor = nullptr;
@@ -240,6 +246,18 @@ TAbsBaseElement* TCodeParser::ParseAccessor(TPropertyState& State, bool Read) {
   }
   Context->PopDeclKindThrough(DeclKind);
   return Accessor;
+}
+
+// An accessor method whose parameters the lookup did not expect: an index
+// specifier adds one, an array property one per index. The owner's member
+// of that name (ancestors searched) is the accessor, read here.
+TAbsBaseElement* TCodeParser::FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc,
+                                                 const std::string& Text) {
+  if (Owner == nullptr || NameId < 0) return nullptr;
+  TAbsBaseElement* Member = Owner->FindMemberWithHelpers(NameId, nullptr, nullptr, false, -1, true);
+  if (Member == nullptr || !Member->IsSubprog()) return nullptr;
+  Registrator->RegisterRead(Loc, Member, TRefFlags{}, nullptr, Text);
+  return Member;
 }
 
 // default; after a property's ";": it is the owner's default property.

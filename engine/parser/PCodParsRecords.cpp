@@ -71,7 +71,7 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
   SetKindOfDeclared(ktRecord);
   if (Rec != nullptr && Rec->PasTypeKind == ktUnknown) Rec->SetPasTypeKind(ktRecord);
   Visibility = efPublic;
-  if (Rec != nullptr) ResolveEarlierPointerTypes(Rec);
+  if (Rec != nullptr && HasPlaceholderNamed(Rec->NameId)) ResolveEarlierPointerTypes(Rec);
   Context->DeclaredConstants.clear();
   NextToken();
 
@@ -117,6 +117,15 @@ void TCodeParser::EndLoopStep(uint64_t Before) {
     assert(false && "a token loop step neither advanced nor asked to");
     NextToken();
   }
+}
+
+// A pointer type can name a record before its declaration only through a
+// placeholder type of the record's name; without one there is nothing to
+// link, and the run's type list need not be searched.
+bool TCodeParser::HasPlaceholderNamed(int32_t NameId) const {
+  for (const TAbsElement* E : Globals().PlaceholderTypes.Items)
+    if (E != nullptr && E->NameId == NameId && !E->IsDeclared()) return true;
+  return false;
 }
 
 // Reads on into the next statement when the current token ends one.

@@ -52,12 +52,16 @@ TGuid GuidOfText(std::string_view S) {
 }
 
 
-// The word operators a value keeps in its text (set membership included).
+// The word operators a value keeps in its text (set membership and the
+// words of a conditional expression included).
 bool IsValueKeyword(uint8_t Id) {
   switch (Id) {
     case kwAnd:
     case kwDiv:
+    case kwElse:
+    case kwIf:
     case kwIn:
+    case kwThen:
     case kwMod:
     case kwNil:
     case kwNot:
@@ -225,8 +229,16 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
   }
   C.DeclaredConstants.push_back(E);
   NextToken();
+  // A value ends at the declaration's ";": stopping anywhere else would let
+  // the declarations after it go unread.
+  auto ValueEnds = [&] {
+    // An inline constant is a statement: the last of a list may end at the list's end word.
+    const bool ListEnd = Inline && C.TokenKind == toSymbol && C.KeywordId != 0;
+    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile && !ListEnd) SyntaxError(111);
+  };
   if (C.TokenKind == toEquals) {
     ParseConstValue(E, nullptr, true, false, false, 0);
+    ValueEnds();
     E->DeclEnds = CurrentLoc().Position;
   } else if (C.TokenKind == toColon) {
     if (Resource) SyntaxError(106);
@@ -237,6 +249,7 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
       C.PushDeclarationKind(dkInitialValue);
       TAbsBaseElement* Expected = E->PasType != nullptr ? E->PasType : E->GetBaseType();
       ParseConstValue(E, Expected, true, false, false, 0);
+      ValueEnds();
       E->DeclEnds = CurrentLoc().Position;
       C.PopDeclKindThrough(dkInitialValue);
     }
@@ -466,15 +479,19 @@ void TCodeParser::ParseVarSection() {
     if (C.TokenKind == toEndOfFile) SyntaxError(256);
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
-      case toSymbol:
+      case toSymbol: {
         if (IsStructuralKeyword(C.KeywordId)) {
           C.AdvanceAfterHandler = 0;
           C.PopDeclKindThrough(dkThreadVar);
           return;
         }
+        const uint64_t Before = TokenCount;
         ParseVarDecl();
         if (C.InStatementKind(skInlineVar)) return;
+        // A declaration always reads its name: anything else would be read again for ever.
+        if (TokenCount == Before) SyntaxError(255);
         break;
+      }
       case toLeftBrack:
         ParseAttribute();
         break;
@@ -516,7 +533,7 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol:
-        if (C.KeywordId == kwIn) {  // for var X in ...
+        if (C.KeywordId == kwIn && ForVar) {  // for var X in ...
           C.AdvanceAfterHandler = 0;
           Ends = true;
           break;

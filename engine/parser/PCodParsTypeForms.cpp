@@ -144,7 +144,8 @@ void TCodeParser::ParseFileType() {
           SetKindOfDeclared(ktFileTyped);
           ParseType(nullptr, false, false);
           Context->DeclaredConstants.clear();
-          if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute) ParseAbsoluteClause();
+          if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute)
+            ParseAbsoluteClause();
           // A typed file field may also close a variant branch or, as the
           // last field, its record.
           if (Context->TokenKind != toSemicolon && Context->TokenKind != toRightPar && Context->KeywordId != kwEnd)
@@ -327,8 +328,8 @@ void TCodeParser::ParseAbsoluteClause() {
       NextToken();
     }
   } else if (Context->TokenKind == toSymbol) {
-    TAbsElement* Source = ParseDesignator(MakeIdKindFilter({ikClassField, ikParam, ikRecField, ikVar}), nullptr, false, -1,
-                                          nullptr);
+    TAbsElement* Source =
+        ParseDesignator(MakeIdKindFilter({ikClassField, ikParam, ikRecField, ikVar}), nullptr, false, -1, nullptr);
     if (Source != nullptr) Source->SetAbsoluteSource(true);
   } else {
     SyntaxError(74);

@@ -104,7 +104,8 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   std::string Defines;
   for (const std::string& D : FOptions.Defines) Defines = JoinList(Defines, D);
   std::string SearchPath;
-  for (const std::string& D : FOptions.SearchDirs) SearchPath = JoinList(SearchPath, D);
+  for (const std::string& D : FOptions.SearchDirs)
+    SearchPath = JoinList(SearchPath, IsRelativePath(D) ? CanonicalPath(plat::CurrentDirectory(), D) : D);
   std::string Aliases = Options.UnitAliases;
   std::string NsPrefixes = Options.NamespacePrefixes;
   std::string DefaultNs = Options.DefaultNamespaces;
@@ -210,8 +211,10 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
       M.Ok = false;
       M.Error = Error;
       ErrorPlaced = true;
-    } else if (!Done) {
-      continue;  // a module whose parse the error cut short
+    } else if (!Done && (!Error.empty() || I != FMain->ModIdx)) {
+      // A module whose parse the error cut short. (The main module is
+      // listed even when the engine parsed nothing of it, an empty file.)
+      continue;
     }
     Result.TotalLines += M.Lines;
     Result.Modules.push_back(M);

@@ -259,5 +259,33 @@ TEST(ExprStore, OnlyKnownConstantValuesArePublished) {
   EXPECT_FALSE(PublishConstantValue(*R.Record({"5"}, ecAss, -1, V)));
 }
 
+// After parsing, the workers of the analysis pass ask for the structures'
+// conditions at the same time.
+TEST(ExprStoreThreads, StructureSearchFromManyWorkers) {
+  TExprRun R;
+  TStructureContext Ctx(&R.G);
+  constexpr int kCount = 300;
+  std::vector<std::unique_ptr<TIfStructure>> Ifs;
+  std::vector<TBaseExpression*> Conditions;
+  for (int K = 0; K < kCount; ++K) {
+    Ifs.push_back(std::make_unique<TIfStructure>(TLoc{0, 2 * K}, nullptr, Ctx));
+    TBaseExpression* C = R.Record({"a", "=", std::to_string(K)}, ecIfCond, -1, nullptr, TLoc{0, 2 * K});
+    C->Structure = Ifs.back().get();
+    Conditions.push_back(C);
+    R.Record({"b", "+", "1"}, ecAss, -1, nullptr, TLoc{0, 2 * K + 1})->Structure = Ifs.back().get();
+  }
+  std::atomic<int> Wrong{0};
+  std::vector<std::thread> Workers;
+  for (int W = 0; W < 4; ++W)
+    Workers.emplace_back([&, W] {
+      for (int K = W; K < kCount * 4; K += 4)
+        if (R.Store.FindStructureExpression(Ifs[static_cast<size_t>(K % kCount)].get()) !=
+            Conditions[static_cast<size_t>(K % kCount)])
+          ++Wrong;
+    });
+  for (auto& T : Workers) T.join();
+  EXPECT_EQ(Wrong.load(), 0);
+}
+
 }  // namespace
 }  // namespace kiv

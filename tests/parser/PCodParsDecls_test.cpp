@@ -95,6 +95,7 @@ TEST(RoutineHeadings, HeadingsOfEveryFormParse) {
       {"procedure Ext; external 'lib.dll' name 'Ext' delayed;", ""},
       {"", "procedure Outer; procedure Inner; forward; procedure Inner; begin end; begin Inner; end;"},
       {"", "procedure Local(var X; out Y); label 1; type T = Integer; begin 1: end;"},
+      {"", "procedure Last; begin const C = 1 end;"},
       {"function Fmt(const S: string; const A: array of const): string;",
        "function Fmt(const S: string; const A: array of const): string; begin Result := S; end;"},
   };
@@ -286,7 +287,8 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   TUnitParse P(Unit("const\n"
                     "  A = 1 + 2; B = 12; C = -1; D = 1; E = 'ab' + 'cd'; F = 'abcd';\n"
                     "  G = [1, 2]; H = [12]; I = A; J = (1 + 2) * 3; K = 1 + 2 * 3;\n"
-                    "  L = 1 shl 2; M = 12; N = SizeOf(Integer); O = N; Q = 1 in [1, 2]; T = 1 in [2];",
+                    "  L = 1 shl 2; M = 12; N = SizeOf(Integer); O = N; Q = 1 in [1, 2]; T = 1 in [2];\n"
+                    "  U = if 1 > 0 then 1 else 2; V = if 1 > 0 then 2 else 1;",
                     ""));
   ASSERT_TRUE(P.Ok()) << P.Error;
   auto Key = [&](const char* Name) {
@@ -304,6 +306,8 @@ TEST(Sections, ConstantValueTextsTellValuesApart) {
   EXPECT_EQ(Key("N"), -1);
   EXPECT_EQ(Key("O"), -1);
   EXPECT_NE(Key("Q"), Key("T"));
+  EXPECT_NE(Key("U"), -2);
+  EXPECT_NE(Key("U"), Key("V"));
   EXPECT_EQ(P.G().Values->GetString(Key("E")), "abcd");
 }
 

@@ -56,8 +56,10 @@ TEST(MemberHeadings, DirectiveBits) {
 
 TEST(MemberHeadings, OverloadsChainAndResultTypes) {
   TDeclaredSnippet S;
-  ASSERT_TRUE(S.Parse(Program("type\n  TFoo = class\n    function D(X: Integer): Integer; overload;\n"
-                              "    function D(X: string): string; overload;\n    constructor Create;\n  end;")))
+  ASSERT_TRUE(S.Parse(Program("type\n  TList<T> = class\n  end;\n"
+                              "  TFoo = class\n    function D(X: Integer): Integer; overload;\n"
+                              "    function D(X: string): string; overload;\n    constructor Create;\n"
+                              "    function Make: TList<Integer>;\n  end;")))
       << S.Error;
   TPascalType* Foo = S.Type("TFoo");
   auto* First = AsSubprog(S.Member(Foo, "D"));
@@ -69,6 +71,9 @@ TEST(MemberHeadings, OverloadsChainAndResultTypes) {
   EXPECT_EQ(TypeOf(First), S.Predefined("Integer"));
   EXPECT_EQ(KindOf(Second), ktUnicodeString);
   EXPECT_EQ(TypeOf(S.Member(Foo, "Create")), Foo) << "a constructor's result is its class";
+  const TAbsBaseElement* Made = TypeOf(S.Member(Foo, "Make"));
+  ASSERT_NE(Made, nullptr);
+  EXPECT_EQ(Made->GetName(), "TList<Integer>") << "a generic result type is its instance";
 }
 
 TEST(MemberHeadings, MethodsNameTheInterfaceMethodTheyImplement) {

@@ -18,6 +18,7 @@ const char* const kClasses =
     "    FCount: Integer;\n"
     "    FName: string;\n"
     "    function GetItem(Index: Integer): TItem;\n"
+    "    function GetCell(Col, Row: Integer): TItem;\n"
     "    procedure SetCount(Value: Integer);\n"
     "    function GetName(Index: Integer): string;\n"
     "    function IsStored: Boolean;\n"
@@ -28,6 +29,7 @@ const char* const kClasses =
     "    property Name: string index 3 read GetName;\n"
     "    property Name2: string index 4 read FName;\n"
     "    property Tag: Integer read FCount;\n"
+    "    property Cells[Col, Row: Integer]: TItem read GetCell;\n"
     "    class property Instance: TBase read GetInstance;\n"
     "  end;\n"
     "  TDesc = class(TBase)\n"
@@ -70,8 +72,9 @@ TEST(Properties, AccessorsAndSpecifiers) {
   EXPECT_EQ(Count->PasType, S.Predefined("Integer"));
 
   // With an index, only a method reads the property, never a field.
-  EXPECT_TRUE(S.Member(Base, "Name")->HasDirective(drRead));
+  EXPECT_EQ(static_cast<TPascalProperty*>(S.Member(Base, "Name"))->ReadObj, S.Member(Base, "GetName"));
   EXPECT_EQ(static_cast<TPascalProperty*>(S.Member(Base, "Name2"))->ReadObj, nullptr);
+  EXPECT_EQ(static_cast<TPascalProperty*>(S.Member(Base, "Cells"))->ReadObj, S.Member(Base, "GetCell"));
 }
 
 TEST(Properties, RedeclarationAndClassProperties) {

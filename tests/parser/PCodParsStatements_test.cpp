@@ -216,11 +216,12 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
   TSnippetRun Run;
   const std::string Error =
       Run.ParseUnit("uses SysUtils;\ntype TB = class procedure Foo(A: Integer); virtual; end;\n"
-                    "TC = class(TB) procedure Foo(A: Integer); override; end;",
+                    "TC = class(TB) Tag: Integer; procedure Foo(A: Integer); override; procedure Bar; end;",
                     "procedure TB.Foo(A: Integer);\nvar O: TObject;\nbegin\n" +
                         Repeat("  if A = 0 then raise Exception.Create('x');\n", 300) +
                         "  O := TObject.Create;\nend;\n"
-                        "procedure TC.Foo(A: Integer);\nbegin\n  inherited\nend;");
+                        "procedure TC.Foo(A: Integer);\nbegin\n  inherited\nend;\n"
+                        "procedure TC.Bar;\nbegin\n  if Tag = 0 then inherited else Bar;\nend;");
   ASSERT_EQ(Error, "");
   // No raise statement is open any more when O is assigned: its creation is noted.
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Created), 1);
@@ -231,6 +232,10 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
     if (A->IsParameter() && A->HasFlag(kiv::efMustKeep)) ++Kept;
   }
   EXPECT_EQ(Kept, 1);
+  // The inherited call ends with its branch: Bar after else is TC's own.
+  kiv::TAbsSubprog* Bar = Run.Routine("Bar");
+  ASSERT_NE(Bar, nullptr);
+  EXPECT_EQ(Bar->RefCount(), 1);
 }
 
 // --- nesting -------------------------------------------------------------------------
@@ -249,11 +254,13 @@ TEST(Statements, DeepNestingEndsWithAnEngineError) {
       {"begin blocks", Repeat("begin\n", N) + Repeat("end;\n", N), false},
       {"try blocks", Repeat("try\n", N) + Repeat("finally end;\n", N), false},
       {"if statements", Repeat("if B then\n", N) + "J := 1;", false},
+      {"with statements", Repeat("with R do\n", N) + "J := 1;", false},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
     const std::string Error =
-        Run.ParseUnit("", "var B: Boolean; J: Integer;\nprocedure P;\nbegin\n" + C.Body + "\nend;");
+        Run.ParseUnit("", "type TR = record F: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\n"
+                          "procedure P;\nbegin\n" + C.Body + "\nend;");
     if (C.Ok) {
       EXPECT_EQ(Error, "") << C.What;
     } else {
@@ -362,6 +369,21 @@ TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
   // Only the statement after the method reads F's X and sets F's result.
   EXPECT_EQ(F->GetParam(0)->RefCount(), 1);
   EXPECT_EQ(F->ResultVar->RefCount(), 1);
+}
+
+// --- Free -----------------------------------------------------------------------------
+
+TEST(Designators, FreeMarksTheObjectItIsCalledOn) {
+  const char* Bodies[] = {
+      "O := TObject.Create;\n  O.Free;",
+      "O := TObject.Create;\n  with O do Free;",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    ASSERT_EQ(Run.ParseUnit("", std::string("procedure P;\nvar O: TObject;\nbegin\n  ") + Body + "\nend;"), "")
+        << Body;
+    EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("O", true), TRefFlag::Freed), 1) << Body;
+  }
 }
 
 // --- unit qualifiers ----------------------------------------------------------------

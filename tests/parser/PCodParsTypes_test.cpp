@@ -85,16 +85,23 @@ TEST(TypeReader, GenericDeclarationsAreNamedByArity) {
 TEST(TypeReader, GenericMethodsAreImplemented) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse("unit U;\ninterface\ntype\n  TBox<T> = class\n    procedure Put(const V: T);\n  end;\n"
-                      "  TOuter = class\n  type\n    TNode<T> = class\n      procedure Foo;\n    end;\n  end;\n"
+                      "  TOuter = class\n  type\n    TNode<T> = class\n      procedure Foo;\n    end;\n"
+                      "    function Make<T>: T;\n  end;\n"
                       "implementation\nprocedure TBox<T>.Put(const V: T);\nbegin\nend;\n"
-                      "procedure TOuter.TNode<T>.Foo;\nbegin\nend;\nend.\n",
+                      "procedure TOuter.TNode<T>.Foo;\nbegin\nend;\n"
+                      "function TOuter.Make<T>: T;\nbegin\nend;\nend.\n",
                       "U.pas"))
       << S.Error;
   const TAbsBaseElement* Put = S.Member(S.Interned(slTypes, "tbox<1>"), "Put");
   const TAbsBaseElement* Foo = S.Member(S.Interned(slTypes, "tnode<1>"), "Foo");
-  ASSERT_TRUE(Put != nullptr && Foo != nullptr);
+  const TPascalType* Outer = S.Type("TOuter");
+  const TAbsBaseElement* Make = nullptr;
+  for (const TAbsBaseElement* M : Outer->Members.Items)
+    if (S.NameText(M) == "make<1>") Make = M;
+  ASSERT_TRUE(Put != nullptr && Foo != nullptr && Make != nullptr);
   EXPECT_TRUE(Put->IsImplemented());
   EXPECT_TRUE(Foo->IsImplemented());
+  EXPECT_TRUE(Make->IsImplemented());
 }
 
 // A class type written in place of a variable's type (C: class of TObject)

@@ -32,7 +32,10 @@ class TProject {
     static int Serial = 0;
     FDir = fs::temp_directory_path() / ("kiv_frame_" + std::to_string(::getpid()) + "_" + std::to_string(++Serial));
     fs::create_directories(FDir);
-    for (const auto& [Name, Text] : Files) std::ofstream(FDir / Name, std::ios::binary) << Text;
+    for (const auto& [Name, Text] : Files) {
+      fs::create_directories((FDir / Name).parent_path());
+      std::ofstream(FDir / Name, std::ios::binary) << Text;
+    }
     FRun = std::make_unique<TParseRun>(TParseRunOptions{});
     Result = FRun->Parse((FDir / Files.front().first).string());
   }
@@ -136,10 +139,12 @@ TEST(ModuleStructure, TruncatedModules) {
       {"P.dpr", "program P", "Syntax error type #177 ();1;"},
       {"Q.dpk", "package Q;\r\ncontains", "Syntax error type #23 ();2;"},
       {"E.dpk", "", ""},
+      {"E.pas", "", ""},
       {"U.pas", "unit U;\ninterface\nuses", "Syntax error type #23 ();3;"},
   };
   for (const TCase& Case : Cases) {
     const TProject P(TProject::TFiles{{Case.File, Case.Source}});
+    ASSERT_EQ(P.Result.Modules.size(), 1u) << Case.Source;  // the main module is always listed
     if (*Case.Error == 0) {
       EXPECT_EQ(P.Errors(), "") << Case.Source;
     } else {
@@ -156,6 +161,40 @@ TEST(ModuleStructure, IfExpressionIsRecordedWhole) {
   bool Found = false;
   for (const std::string& Line : P.Dump()) Found = Found || Line.find("\"ifTruethen1else2\"") != std::string::npos;
   EXPECT_TRUE(Found);
+}
+
+// A recorded module's repeated statements are found once each: not again by
+// the quick scans or by the skip to the implementation part.
+TEST(ModuleStructure, RepeatedStatementsOnce) {
+  const TProject P(TProject::TFiles{
+      {"U.pas",
+       "unit U;\ninterface\nvar X: Integer;\nimplementation\nprocedure P;\nbegin\n  X := X + 1;\n  X := X + 1;\nend;\n"
+       "end.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  std::vector<int32_t> Lines;
+  for (const TDuplicateLine& D : P.Globals().Collected.DuplicateLines) Lines.push_back(D.Line);
+  EXPECT_EQ(Lines, (std::vector<int32_t>{7}));
+}
+
+// A file name after "in" with non-ASCII characters (a Unicode literal) is
+// where the unit is read from.
+TEST(ModuleStructure, UsesInPathWithNonAsciiCharacters) {
+  const TProject P(TProject::TFiles{{"P.dpr", "program P;\nuses\n  U in 'D\xC3\xBCr/U.pas';\nbegin\nend.\n"},
+                                    {"D\xC3\xBCr/U.pas", "unit U;\ninterface\nimplementation\nend.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  ASSERT_EQ(P.Result.Modules.size(), 2u);
+  EXPECT_NE(P.Result.Modules[1].FileName.find("U.pas"), std::string::npos);
+}
+
+// Routines nested far deeper than real code end with the engine's message,
+// at once.
+TEST(ModuleStructure, DeeplyNestedRoutines) {
+  std::string Source = "unit U;\ninterface\nimplementation\n";
+  for (int I = 0; I < 100000; ++I) Source += "procedure P;\n";
+  for (int I = 0; I < 100000; ++I) Source += "begin end;\n";
+  Source += "end.\n";
+  const TProject P(TProject::TFiles{{"U.pas", Source}});
+  EXPECT_NE(P.Errors().find("Nesting too deep (more than 256 levels)"), std::string::npos) << P.Errors();
 }
 
 TEST(ModuleStructure, UnitHintDirectivesAndAUsedUnit) {

@@ -104,6 +104,44 @@ TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
   EXPECT_EQ(M.InterfaceUseMarks[1], 1);
 }
 
+// Every form of the real projects, parsed with its unit: each component
+// stands for a field of the form class, and that field is marked as
+// referenced from the form.
+TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
+  const fs::path Corpus = KIV_CORPUS;
+  std::vector<fs::path> Units;
+  std::error_code Ec;
+  if (fs::is_directory(Corpus, Ec))
+    for (fs::recursive_directory_iterator It(Corpus, Ec), End; !Ec && It != End; It.increment(Ec)) {
+      const std::string Ext = It->path().extension().string();
+      fs::path Unit = It->path();
+      Unit.replace_extension(".pas");
+      if ((Ext == ".dfm" || Ext == ".fmx") && fs::exists(Unit, Ec)) Units.push_back(Unit);
+    }
+  if (Units.empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  for (const fs::path& Unit : Units) {
+    SCOPED_TRACE(Unit.string());
+    TParseRunOptions Options;
+    Options.Quick = true;
+    TParseRun Run(Options);
+    const TParseRunResult R = Run.Parse(Unit.string());
+    ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
+    const TAnalysisGlobals& G = Run.Globals();
+    const std::vector<TDfmObject*> Objects = FormObjects(G);
+    ASSERT_GE(Objects.size(), 2u);
+    const TDfmObject* Form = Objects[0];
+    ASSERT_NE(Form->DfmType, nullptr);
+    EXPECT_TRUE(Form->DfmType->HasFlag(efDeclared));
+    for (size_t I = 1; I < Objects.size(); ++I) {
+      std::string Name = Objects[I]->GetName();
+      for (char& C : Name) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+      const TAbsBaseElement* Field = Member(G, Form, Name.c_str());
+      ASSERT_NE(Field, nullptr) << Name;
+      EXPECT_TRUE(Field->IsFormRef()) << Name;
+    }
+  }
+}
+
 class TScratch {
  public:
   TScratch() : FDir(fs::temp_directory_path() / ("kiv_dfm_" + std::to_string(::getpid()))) {

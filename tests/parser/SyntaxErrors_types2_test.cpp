@@ -31,6 +31,7 @@ TEST(TypeReaderErrors, NumberAndLine) {
       {"type TR = record strict\r\n  A: Integer; end;", false, 53, 2},
       {"type TR = record A: Integer; end\r\n  X", false, 216, 2},
       {"type TH = record helper for Integer\r\n  public X: Integer; end;", false, 208, 2},
+      {"type TH = record helper (TObject)\r\n  end;", false, 206, 2},
       {"type TR = record A", true, 131, 1},
       {"type TR = record class threadvar\r\n  A: Integer; end;", false, 4, 1, 15},
       {"type TR = record A: Integer;\r\n  end align 16;", false, 4, 2, 17},
@@ -68,11 +69,31 @@ TEST(TypeReaderErrors, NumberAndLine) {
       {"type TG<T", true, 121, 1},
   };
   for (const auto& C : Cases) {
-    const std::string Unit = std::string("unit Main;\r\ninterface\r\n") + C.Text +
-                             (C.Cut ? "" : "\r\nimplementation\r\nend.\r\n");
+    const std::string Unit =
+        std::string("unit Main;\r\ninterface\r\n") + C.Text + (C.Cut ? "" : "\r\nimplementation\r\nend.\r\n");
     const TSnippetResult R = ParseSnippet(Unit, C.Target);
     EXPECT_EQ(R.ErrorCode, C.Code) << C.Text << "\n" << R.Message;
     EXPECT_EQ(R.ErrorLine, C.Line + 2) << C.Text << "\n" << R.Message;
+  }
+}
+
+// A record type local to a routine has fields only.
+TEST(TypeReaderErrors, MembersOfALocalRecord) {
+  const struct {
+    const char* Member;
+    int Code;
+  } Cases[] = {
+      {"class var X: Integer;", 209},  {"procedure Run;", 210},
+      {"function Get: Integer;", 211}, {"constructor Create(A: Integer);", 212},
+      {"destructor Done;", 213},       {"property P: Integer read F;", 214},
+      {"(IInterface)", 218},
+  };
+  for (const auto& C : Cases) {
+    const TSnippetResult R = ParseSnippet(std::string("unit Main;\r\ninterface\r\nimplementation\r\nprocedure P;\r\n"
+                                                      "type TR = record F: Integer;\r\n") +
+                                          C.Member + "\r\nend;\r\nbegin\r\nend;\r\nend.\r\n");
+    EXPECT_EQ(R.ErrorCode, C.Code) << C.Member << "\n" << R.Message;
+    EXPECT_EQ(R.ErrorLine, 6) << C.Member << "\n" << R.Message;
   }
 }
 

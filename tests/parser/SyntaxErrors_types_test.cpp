@@ -16,7 +16,7 @@ struct TErrorCase {
   const char* Declaration;  // written on line 4 of a unit, in its implementation part
   int Target = 119;
   bool AtEnd = false;       // the declaration ends the text (no "end." follows)
-  int Line = 4;
+  bool InInterface = false; // written on line 3, in the interface part
 };
 
 const TErrorCase kCases[] = {
@@ -27,7 +27,9 @@ const TErrorCase kCases[] = {
     {233, "type T = type of begin"},
     {234, "type T = type of 5;"},
     {235, "type A = array of class end;"},
+    {236, "type A = array of dispinterface end;"},
     {237, "type A = array of interface end;"},
+    {238, "type O = object end;", 8},
     {239, "type A = array of object end;"},
     {241, "function F: begin"},
     {242, "function F: 5;"},
@@ -60,6 +62,9 @@ const TErrorCase kCases[] = {
     {162, "type O = object 5 end;"},
     {163, "type O = object", 119, true},
     // method headings
+    {6, "type T = class procedure A; virtual 5; end;"},
+    {8, "type T = class procedure begin; end;"},
+    {9, "type T = class procedure 5; end;"},
     {29, "type T = class constructor Create; cdecl; end;"},
     {30, "type D = dispinterface procedure A; cdecl; end;"},
     {31, "type T = class procedure A; dispid 1; end;"},
@@ -80,12 +85,15 @@ const TErrorCase kCases[] = {
     {46, "type T = class constructor Create; stdcall; end;"},
     {47, "type D = dispinterface procedure A; stdcall; end;"},
     {48, "type I = interface procedure A; virtual; end;"},
+    {49, "type T = class procedure A; local; end;", 119, false, true},
     {92, "type T = class procedure A: Integer; end;"},
     {93, "type T = class procedure A; inline; end;", 7},
     {94, "type T = class procedure A; 5 end;"},
     {95, "type T = class procedure A(X: Integer) begin end;"},
     {96, "type T = class procedure A = 5; end;"},
     // properties
+    {8, "type T = class property begin: Integer; end;"},
+    {9, "type T = class property 5: Integer; end;"},
     {54, "type T = class automated property P: Integer read F default 0; end;"},
     {55, "type R = record F: Integer; property P: Integer read F default 0; end;"},
     {56, "type T = class automated property P: Integer read F index 1; end;"},
@@ -109,11 +117,13 @@ const TErrorCase kCases[] = {
 TEST(SyntaxErrorsTypes, NumberAndLine) {
   for (const TErrorCase& C : kCases) {
     const std::string Text =
-        std::string("unit U;\ninterface\nimplementation\n") + C.Declaration + (C.AtEnd ? "\n" : "\nend.\n");
+        C.InInterface ? std::string("unit U;\ninterface\n") + C.Declaration + "\nimplementation\nend.\n"
+                      : std::string("unit U;\ninterface\nimplementation\n") + C.Declaration +
+                            (C.AtEnd ? "\n" : "\nend.\n");
     const TSnippetResult R = ParseSnippet(Text, C.Target, "U.pas");
     EXPECT_FALSE(R.Ok) << C.Declaration;
     EXPECT_EQ(R.ErrorCode, C.Number) << C.Declaration << ": " << R.Message;
-    EXPECT_EQ(R.ErrorLine, C.Line) << C.Declaration << ": " << R.Message;
+    EXPECT_EQ(R.ErrorLine, C.InInterface ? 3 : 4) << C.Declaration << ": " << R.Message;
   }
 }
 

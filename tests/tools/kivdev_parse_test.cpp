@@ -44,6 +44,20 @@ TEST(KivdevParse, AProjectWithItsUnitsAndQuickTheMainModuleAlone) {
   EXPECT_EQ(ModuleLines(Run, StatsLast), (std::vector<std::string>{"Prog.dpr\t8\tok"}));
 }
 
+TEST(KivdevParse, SearchFoldersAndDefines) {
+  bool StatsLast = false;
+  EXPECT_EQ(ModuleLines(RunParse({kDir + "UsesLib.pas"}), StatsLast), (std::vector<std::string>{"UsesLib.pas\t14\tok"}));
+  const TRun Found = RunParse({"--search", kDir + "Lib", kDir + "UsesLib.pas"});
+  EXPECT_EQ(Found.ExitCode, 0);
+  EXPECT_EQ(ModuleLines(Found, StatsLast),
+            (std::vector<std::string>{"UsesLib.pas\t14\tok", "Lib/LibUnit.pas\t7\tok"}));
+  // The defined symbol opens a broken declaration.
+  const TRun Broken = RunParse({"--define", "BROKEN", kDir + "UsesLib.pas"});
+  EXPECT_EQ(Broken.ExitCode, 1);
+  ASSERT_FALSE(Broken.Lines.empty());
+  EXPECT_NE(Broken.Lines[0].find("Syntax error type #186 (semicolon);9;"), std::string::npos) << Broken.Lines[0];
+}
+
 TEST(KivdevParse, ErrorsAndExitStatuses) {
   bool StatsLast = false;
   // The second file fails; the first still parses; the run's status is 1.
