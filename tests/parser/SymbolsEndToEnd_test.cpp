@@ -233,15 +233,20 @@ TEST(SymbolsEndToEnd, WithMemberHidingAGlobalIsRecorded) {
 TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
-                      "type TFoo = class\n"                               // 3
-                      "  function GetA: Integer; overload;\n"            // 4
-                      "  function GetA(I: Integer): Integer; overload;\n"  // 5
-                      "  property A: Integer read GetA;\n"               // 6
-                      "  property B[I: Integer]: Integer read GetA;\n"   // 7
+                      "type TFoo = class\n"
+                      "  function GetA: Integer; overload;\n"
+                      "  function GetA(I: Integer): Integer; overload;\n"
+                      "  property A: Integer read GetA;\n"
+                      "  procedure SetB(V: Integer); overload;\n"
+                      "  procedure SetB(I, V: Integer); overload;\n"
+                      "  property B[I: Integer]: Integer read GetA write SetB;\n"
+                      "  property C: Integer write SetB;\n"
                       "end;\n"
                       "implementation\n"
                       "function TFoo.GetA: Integer; begin Result := 0; end;\n"
                       "function TFoo.GetA(I: Integer): Integer; begin Result := I; end;\n"
+                      "procedure TFoo.SetB(V: Integer); begin end;\n"
+                      "procedure TFoo.SetB(I, V: Integer); begin end;\n"
                       "end.\n"),
             "");
   const auto Getters = Run.All(slMethodFunctions, "GetA");
@@ -252,6 +257,14 @@ TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
   };
   EXPECT_EQ(ReadObj("A"), Getters[0]) << "a plain property reads through the getter without arguments";
   EXPECT_EQ(ReadObj("B"), Getters[1]) << "an indexed property through the getter of one argument";
+  const auto Setters = Run.All(slMethodProcedures, "SetB");
+  ASSERT_GE(Setters.size(), 2u);
+  auto WriteObj = [&](const char* Name) {
+    const TAbsBaseElement* P = Run.One(slProperties, Name);
+    return P != nullptr && P->IsProperty() ? static_cast<const TPascalProperty*>(P)->WriteObj : nullptr;
+  };
+  EXPECT_EQ(WriteObj("B"), Setters[1]) << "an indexed property writes with the index and the value";
+  EXPECT_EQ(WriteObj("C"), Setters[0]);
 }
 
 TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
