@@ -83,15 +83,6 @@ TCodeParser::~TCodeParser() {
   OverloadCalls.reset();
 }
 
-TLookupRecords TCodeParser::LookupRecords() {
-  TLookupRecords Records;
-  if (CodeStructures == nullptr) return Records;
-  Records.WithShadowLocs = CodeStructures->WithShadowLocs.get();
-  Records.WithShadowElements = &CodeStructures->WithShadowElements;
-  Records.BadCaseElements = CodeStructures->BadCaseElements.get();
-  return Records;
-}
-
 std::vector<TAbsElement*>& TCodeParser::InterfaceElements() {
   return Module != nullptr ? Module->ContextItems : FOwnInterfaceElements;
 }

@@ -93,9 +93,6 @@ class TCodeParser : public TBaseCodeParser {
   // The interface element list the context appends to (the module's, or the
   // parser's own without a module).
   std::vector<TAbsElement*>& InterfaceElements();
-  // The side records the finder and the registrator share with the run's
-  // control-structure record (empty without one).
-  TLookupRecords LookupRecords();
   // The module element made by the heading (nil before it).
   TAbsElement* ModuleElement() const { return FModuleElement; }
 
