@@ -171,6 +171,9 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
       Error = std::string("Unexpected error: ") + E.what();
     }
     Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    // The structures' index tables, which every structure query reads, as the
+    // run builds them once parsing is over.
+    IndexCodeStructures(Structures);
     G.ClaimWriter();
   });
   G.ClaimWriter();
