@@ -159,7 +159,8 @@ TEST(ModuleStructure, IfExpressionIsRecordedWhole) {
   TProject P(TProject::TFiles{{"U.pas", "unit U;\ninterface\nconst\n  K = if True then 1 else 2;\nimplementation\nend.\n"}});
   ASSERT_EQ(P.Errors(), "");
   bool Found = false;
-  for (const std::string& Line : P.Dump()) Found = Found || Line.find("\"ifTruethen1else2\"") != std::string::npos;
+  // The recorded text keeps a blank beside each word, as every recorded expression does.
+  for (const std::string& Line : P.Dump()) Found = Found || Line.find("\"if True then 1 else 2\"") != std::string::npos;
   EXPECT_TRUE(Found);
 }
 
