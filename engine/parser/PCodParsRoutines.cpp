@@ -348,6 +348,8 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
       break;
     SyntaxError(147);
   }
+  // The word class belongs to this heading alone, qualified or not.
+  HasClassKeyword = false;
   C.AdvanceAfterHandler = 0;
   return Found;
 }

@@ -268,8 +268,9 @@ void TCodeParser::ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* Ex
 
 // Value: the tokens up to the first that ends it (";", ")" or "]" outside
 // brackets, a keyword, or a clause word that may follow here). The value's
-// text keeps literals, the texts of the constants it names, operators and
-// brackets, so that two different values never share one text; a value
+// text keeps literals, the texts of the constants it names (the names of
+// enumeration values and of predefined constants), operators and brackets,
+// run together, so that two different values never share one text; a value
 // that names anything else has no text.
 //
 // A word after a complete operand may be a hint or a clause word; where an
@@ -315,7 +316,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
           break;
         }
         if (IsValueKeyword(C.KeywordId)) {
-          Operator(" " + LowerName(C.Text) + " ");
+          Operator(LowerName(C.Text));
           break;
         }
         if (C.KeywordId == kwLibrary) {
@@ -359,8 +360,10 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         if (SourceKey != -1) {
           if (Constant != nullptr) Constant->ValueKey = SourceKey;
           Operand(Globals().Values->GetString(SourceKey));
-        } else if (Source != nullptr && Source->IsEnumerated()) {
-          Operand(LowerName(Word));
+        } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
+          // A value with no text of its own (an enumeration value, False,
+          // True) stands for itself: its declared name.
+          Operand(Source->GetName());
         } else {
           Known = false;
           ExpectOperand = false;

@@ -159,10 +159,8 @@ TEST(ModuleStructure, IfExpressionIsRecordedWhole) {
   TProject P(TProject::TFiles{{"U.pas", "unit U;\ninterface\nconst\n  K = if True then 1 else 2;\nimplementation\nend.\n"}});
   ASSERT_EQ(P.Errors(), "");
   bool Found = false;
-  // (The dump shows the recorded text; how its tokens are joined is the store's.)
-  for (const std::string& Line : P.Dump())
-    Found = Found || (Line.rfind("Expressions[0]=ConDec", 0) == 0 && Line.find("else") != std::string::npos &&
-                      Line.find('2') != std::string::npos);
+  // The recorded text keeps a blank beside each word, as every recorded expression does.
+  for (const std::string& Line : P.Dump()) Found = Found || Line.find("\"if True then 1 else 2\"") != std::string::npos;
   EXPECT_TRUE(Found);
 }
 
