@@ -495,6 +495,7 @@ void TCodeParser::ParseIfStatement() {
   PushPathCount();
   C.IncDecisionPoints();
   ParseExpression(0);
+  C.StatementKinds.Remove(skIfCondition);
   TIfStructure* S = Structures().NewIf(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
   if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
@@ -784,6 +785,7 @@ void TCodeParser::ParseForStatement() {
     S->LoopVariable = V;
   }
   ParseExpression(0);
+  C.StatementKinds.Remove(skForLimit);
   C.PopDeclKindThrough(dkSetInKeyword);
 
   // An inline variable of a for-in loop without a type takes the element
@@ -822,6 +824,7 @@ void TCodeParser::ParseWhileStatement() {
   PushPathCount();
   C.IncDecisionPoints();
   ParseExpression(0);
+  C.StatementKinds.Remove(skWhileCondition);
   NextToken();
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
   C.AdvanceAfterHandler = false;

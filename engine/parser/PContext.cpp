@@ -80,8 +80,9 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
           (SameText(Text, "Exit") || SameText(Text, "Halt") || SameText(Text, "Break") || SameText(Text, "Continue")))
         LastJumpLoc = GetCurrentLoc();
       else if (N == 2 && SameText(Text, "do")) {
+        // The for limit stays open until its last name is resolved: the for
+        // statement closes it after its expression.
         StatementKinds.Remove(skForStart);
-        StatementKinds.Remove(skForLimit);
         StatementKinds.Remove(skForVariable);
       }
       break;
@@ -176,7 +177,9 @@ void TParserContext::SetKeywordId(uint8_t Id) {
       PushStatementKind(skAsCast);
       break;
     case kwDo:
-      if (!StatementKinds.Remove(skForLimit)) StatementKinds.Remove(skWhileCondition);
+      // The for limit and the while condition end with their statement's
+      // expression, once its last name is resolved: a name read just before
+      // "do" is resolved after this token arrives.
       EndExpression();
       break;
     case kwDownto:
@@ -233,10 +236,12 @@ void TParserContext::SetKeywordId(uint8_t Id) {
     case kwThen:
       if (!FIfExpressions.empty() && !FIfExpressions.back()) {
         FIfExpressions.back() = true;
+        StatementKinds.Remove(skIfCondition);
       } else {
+        // An if statement's condition ends with its expression, once the
+        // name read just before "then" is resolved (ParseIfStatement).
         EndExpression();
       }
-      StatementKinds.Remove(skIfCondition);
       break;
     case kwThreadvar:
       PushDeclarationKind(dkThreadVar);

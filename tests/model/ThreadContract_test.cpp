@@ -149,6 +149,10 @@ TEST_F(ThreadContract, ReadersQueryCompleteDeclarationsWhileTheWriterParses) {
     for (int K = 0; K < kRounds; ++K) {
       DeclareRound(K);
       Published.store(K + 1, std::memory_order_release);
+      // The readers overlap the writer whatever the machine's load: the rest
+      // is declared only once a reader has read the first round.
+      if (K == 0)
+        while (ReadsWhileWriting.load(std::memory_order_relaxed) == 0) std::this_thread::yield();
     }
     WriterDone.store(true, std::memory_order_release);
   });

@@ -55,12 +55,17 @@ TEST(ContextHooks, LoopsAndConditionsOpenAndCloseTheirKinds) {
   B.To("to");
   EXPECT_FALSE(B.Open(skForStart));
   EXPECT_TRUE(B.Open(skForLimit));
+  // "do" and "then" leave the limit and the conditions open: the name just
+  // before them is resolved after they arrive, and the statement rules close
+  // the kinds once their expression is done.
   B.To("do");
-  EXPECT_FALSE(B.Open(skForLimit));
+  EXPECT_TRUE(B.Open(skForLimit));
+  B.C().StatementKinds.Remove(skForLimit);
   B.To("while");
   EXPECT_TRUE(B.Open(skWhileCondition));
   B.To("do");
-  EXPECT_FALSE(B.Open(skWhileCondition));
+  EXPECT_TRUE(B.Open(skWhileCondition));
+  B.C().StatementKinds.Remove(skWhileCondition);
   B.To("until");
   EXPECT_TRUE(B.Open(skUntilCondition));
   B.To(";");
@@ -68,7 +73,8 @@ TEST(ContextHooks, LoopsAndConditionsOpenAndCloseTheirKinds) {
   B.To("if");
   EXPECT_TRUE(B.Open(skIfCondition));
   B.To("then");
-  EXPECT_FALSE(B.Open(skIfCondition));
+  EXPECT_TRUE(B.Open(skIfCondition));
+  B.C().StatementKinds.Remove(skIfCondition);
   B.To("[");
   EXPECT_TRUE(B.Open(skBrackets));
   EXPECT_EQ(B.C().BracketDepth, 1);
