@@ -1,6 +1,7 @@
 #include "flow/PCodePaths.h"
 
 #include <algorithm>
+#include <climits>
 #include <unordered_set>
 
 #include "flow/PCaseStruct.h"
@@ -308,25 +309,28 @@ void TCodePathsHandler::ComputePaths() {
     SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
   };
 
+  // The statements of a kind inside the body, in line order.
+  auto ForEachInBody = [&](TStatementKind Kind, auto Act) {
+    const auto& Found = StatementLines(Kind, Body.ModIdx);
+    auto It = std::lower_bound(Found.begin(), Found.end(), std::make_pair(FBeginLine, INT32_MIN));
+    for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
+  };
+
   // Break and Continue leave the rest of the innermost loop.
-  for (const bool IsBreak : {true, false}) {
-    const TRefList* Refs = SlotRefs(Rec, IsBreak ? rsBreak : rsContinue);
-    if (Refs == nullptr) continue;
-    for (int32_t R = 0; R < Refs->Count(); ++R) {
-      const TLoc Loc = (*Refs)[R].Loc;
-      if (!Body.Holds(Loc)) continue;
-      const TStructure* L = FindLoopStructureAt(Loc, Rec);
-      if (L == nullptr) continue;
+  for (const bool IsBreak : {true, false})
+    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, [&](int32_t Line, int32_t) {
+      const TStructure* L = FindLoopStructureAt(TLoc{Body.ModIdx, Line}, Rec);
+      if (L == nullptr) return;
       // A Continue in a repeat loop goes on to the until line.
-      const int32_t Stop = !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1 : L->StopLoc.Position;
+      const int32_t Stop =
+          !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1 : L->StopLoc.Position;
       for (TCodePath* P : FPaths) {
-        if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
-        SetRange(P->Lines, FBeginLine, Loc.Position + 1, Stop, vsInvalid);
+        if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
         ++Count;
         if (HasFinally) ResetFinallyParts(*P, TryList);
       }
-    }
-  }
+    });
 
   // Exit, over the module's part of Exit's references.
   if (const TRefList* Exits = SlotRefs(Rec, rsExit)) {
@@ -345,30 +349,26 @@ void TCodePathsHandler::ComputePaths() {
       }
   }
 
-  if (const TRefList* Halts = SlotRefs(Rec, rsHalt))
-    for (int32_t R = 0; R < Halts->Count(); ++R) {
-      const TLoc Loc = (*Halts)[R].Loc;
-      if (!Body.Holds(Loc)) continue;
-      for (TCodePath* P : FPaths) {
-        if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
-        P->Halts = true;
-        P->Exits = false;
-        EndPath(*P, Loc.Position);
-        ++Count;
-      }
-    }
-
-  for (const TRaise& R : Rec.Raises) {
-    if (!Body.Holds(R.StartLoc)) continue;
+  ForEachInBody(skHaltCall, [&](int32_t Line, int32_t) {
     for (TCodePath* P : FPaths) {
-      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, R.StartLoc.Position))) continue;
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      P->Halts = true;
+      P->Exits = false;
+      EndPath(*P, Line);
+      ++Count;
+    }
+  });
+
+  ForEachInBody(skRaiseStatement, [&](int32_t Line, int32_t LastLine) {
+    for (TCodePath* P : FPaths) {
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
       P->Raises = true;
       P->Halts = P->Exits = false;
-      EndPath(*P, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
+      EndPath(*P, LastLine);
       ++Count;
       if (HasFinally) ResetFinallyParts(*P, TryList);
     }
-  }
+  });
 
   // Calls of routines that never return end the path, finally parts included.
   for (TAbsSubprog* C : FSubprog->Calls) {
@@ -389,6 +389,31 @@ void TCodePathsHandler::ComputePaths() {
 
   if (Count > 0) RemoveDuplicates();
   CachePaths();
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLines(TStatementKind Kind,
+                                                                                 TModIndex ModIdx) {
+  std::unique_ptr<TStatementLines>& Index = FStatementLines[Kind];
+  if (Index == nullptr) {
+    Index = std::make_unique<TStatementLines>();
+    auto Add = [&](const TLoc& Loc, int32_t LastLine) {
+      if (IsLocDefined(Loc)) (*Index)[Loc.ModIdx].emplace_back(Loc.Position, LastLine);
+    };
+    if (Kind == skRaiseStatement) {
+      for (const TRaise& R : FCodeStructures.Raises)
+        Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
+    } else {
+      const TRoutineSlot Slot = Kind == skBreakCall ? rsBreak : Kind == skContinueCall ? rsContinue : rsHalt;
+      if (const TRefList* Refs = SlotRefs(FCodeStructures, Slot))
+        for (int32_t R = 0; R < Refs->Count(); ++R) Add((*Refs)[R].Loc, (*Refs)[R].Loc.Position);
+    }
+    // Source order within a module; statements on one line keep their order.
+    for (auto& [Module, Lines] : *Index)
+      std::stable_sort(Lines.begin(), Lines.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  }
+  static const std::vector<std::pair<int32_t, int32_t>> kNone;
+  auto It = Index->find(ModIdx);
+  return It == Index->end() ? kNone : It->second;
 }
 
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {

@@ -15,9 +15,11 @@
 // Threads: a handler is used by one thread at a time (each worker has its
 // own); it only reads the run's structures and references, which are
 // complete once parsing is over.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "flow/PStruct.h"
@@ -118,6 +120,12 @@ class TCodePathsHandler : public ICodePathsHandler {
   void AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count);
   void ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const;
   void RemoveDuplicates();
+  // The statements of one kind (Break, Continue, Halt, raise) by module, as
+  // (line, last line) in line order; built once per handler on first use,
+  // so that each routine looks only at its own lines.
+  using TStatementLines = std::unordered_map<TModIndex, std::vector<std::pair<int32_t, int32_t>>>;
+  enum TStatementKind { skBreakCall, skContinueCall, skHaltCall, skRaiseStatement, kStatementKinds };
+  const std::vector<std::pair<int32_t, int32_t>>& StatementLines(TStatementKind Kind, TModIndex ModIdx);
 
   const TCodeStructures& FCodeStructures;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;
@@ -130,6 +138,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   bool FTooComplex = false;
   int32_t FBeginLine = 0;
   int32_t FEndLine = -1;
+  std::array<std::unique_ptr<TStatementLines>, kStatementKinds> FStatementLines;
 };
 
 // The first path whose ID equals a reference list's 16-bit tag, or nil.
