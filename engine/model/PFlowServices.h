@@ -225,8 +225,9 @@ class TListOfRefLists {
   }
 
   // --- changes (refused once the set is cached) ---
-  // Appends a list; an owning set takes it over.
+  // Appends a list; an owning set takes it over, also when it refuses it.
   void Add(TRefList* List) {
+    if (FInCache && FOwnsLists) delete List;
     FailIfCached();
     FLists.push_back(List);
   }
