@@ -87,6 +87,9 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       {"exit in try finally",
        "  try\n    if A then\n      Exit;\n    X := 1;\n  finally\n    X := 2;\n  end;\n  X := 3;\n",
        {"0:2222133311 x", "1:2221233322"}},
+      // A finally part that the path never reaches does not run after an Exit.
+      {"exit before try finally", "  if A then\n    Exit;\n  try\n    X := 1;\n  finally\n    X := 2;\n  end;\n",
+       {"0:222111111 x", "1:221223332"}},
       // Continue in a repeat loop goes on to the until line.
       {"continue in repeat", "  repeat\n    if A then\n      Continue;\n    X := 1;\n  until B;\n  X := 2;\n",
        {"0:22221222", "1:22212222"}},
