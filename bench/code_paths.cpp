@@ -2,7 +2,8 @@
 // is parsed alone once (before timing); each iteration then computes the
 // code paths of every routine of every file with a fresh handler per file,
 // as a worker of the analysis does for its share of the routines.
-// Counters: routines, body lines and paths computed per second, and how
+// Counters: routines and body lines per second, source lines per second
+// beside the parse's own rate on the same files, the paths made, and how
 // many routines hit the path limit.
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,9 @@ namespace fs = std::filesystem;
 struct TParsedCorpus {
   std::vector<std::unique_ptr<kiv::TParseRun>> Runs;
   int64_t Routines = 0;
-  int64_t Lines = 0;
+  int64_t Lines = 0;       // routine body lines
+  int64_t SourceLines = 0;  // every line parsed
+  double ParseSeconds = 0;  // the parse of those lines, as the runs measured it
 };
 
 const TParsedCorpus& Corpus() {
@@ -48,7 +51,10 @@ const TParsedCorpus& Corpus() {
     Options.Quick = true;
     for (const std::string& File : Files) {
       auto Run = std::make_unique<kiv::TParseRun>(Options);
-      if (!Run->Parse(File).Ok() || Run->MainModule() == nullptr) continue;
+      const kiv::TParseRunResult Result = Run->Parse(File);
+      if (!Result.Ok() || Run->MainModule() == nullptr) continue;
+      C.SourceLines += Result.TotalLines;
+      C.ParseSeconds += Result.Seconds;
       if (kiv::TCodeStructures* Rec = kiv::RunCodeStructures(Run->Globals())) kiv::IndexCodeStructures(*Rec);
       for (const kiv::TAbsSubprog* S : Run->MainModule()->Subprogs) {
         ++C.Routines;
@@ -84,6 +90,9 @@ void BM_CodePathsCorpus(benchmark::State& State) {
   State.counters["routines"] = Counter(static_cast<double>(C.Routines));
   State.counters["routines/s"] = Counter(static_cast<double>(C.Routines), Counter::kIsIterationInvariantRate);
   State.counters["lines/s"] = Counter(static_cast<double>(C.Lines), Counter::kIsIterationInvariantRate);
+  // Source lines per second, to set beside the parse of the same files.
+  State.counters["source lines/s"] = Counter(static_cast<double>(C.SourceLines), Counter::kIsIterationInvariantRate);
+  State.counters["parse lines/s"] = Counter(C.ParseSeconds > 0 ? static_cast<double>(C.SourceLines) / C.ParseSeconds : 0);
   State.counters["paths"] = Counter(static_cast<double>(Paths));
   State.counters["too complex"] = Counter(static_cast<double>(TooComplex));
 }
