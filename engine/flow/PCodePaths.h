@@ -36,8 +36,11 @@ enum TLineStatus : uint8_t {
   vsValid = 2,           // executed
   vsValidInFinally = 3,  // executed inside a finally part (survives Exit, Halt, raise)
   vsValidIfMain = 4,     // a line shared by a then branch and what follows it: the then part is taken
-  vsValidIfCond = 5,     // a one-line if without else whose then part is skipped
-  vsValidIfElse = 6,     // the shared line (or a one-line if with else) on a path that skips the then part
+  vsValidIfCond = 5,     // a one-line if without else, nested in a branch the path takes, whose then part is skipped
+  // The shared line on a path that skips the then part: a one-line if with
+  // else, a then branch ending on its else line, or a one-line if-then at
+  // the level of the branch that the path follows.
+  vsValidIfElse = 6,
 };
 
 // The line runs on the path (statuses 2 to 6).
