@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "foundation/GString.h"
+#include "flow/PCaseStruct.h"
+#include "flow/PCodeStructures.h"
 #include "foundation/KivErrors.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 
 namespace kiv {
@@ -353,7 +356,51 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
       MarkPathEnd(*P, *L);
       if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(std::move(L));
     }
+  DropImpossibleCasePaths(Lists, Element, Subprog);
   return true;
+}
+
+void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TRefList* Refs = RefsOf(Element);
+  const TCodeStructures* Rec = Subprog->Globals != nullptr ? RunCodeStructures(*Subprog->Globals) : nullptr;
+  int32_t First = 0, Last = -1;
+  if (Refs == nullptr || Rec == nullptr ||
+      !StructureRange(*Rec, Subprog->CodeBeginsLoc.ModIdx, skCase, First, Last))
+    return;
+  const int32_t Count = static_cast<int32_t>(Rec->CaseStructures.size());
+  First = std::max(First, 0);
+  Last = std::min(Last, Count - 1);
+  int MaxLevel = -1;
+  for (int32_t I = First; I <= Last; ++I) MaxLevel = std::max<int>(MaxLevel, Rec->CaseStructures[static_cast<size_t>(I)]->Level);
+  std::vector<const TUsagePath*> Paths;
+  bool HavePaths = false;
+  for (int Level = MaxLevel; Level >= 0; --Level)
+    for (int32_t I = First; I <= Last; ++I) {
+      const TCaseStructure* C = Rec->CaseStructures[static_cast<size_t>(I)];
+      if (C->Level != Level || !LocInSubprogCode(C->StartLoc, Subprog)) continue;
+      // A complete case that writes or reads the element in every branch:
+      // a path that goes through it without touching a branch cannot be.
+      if (!C->CoversAllEnumValues(nullptr, nullptr) || !C->EveryBranchHasRef(*Refs)) continue;
+      if (!HavePaths) {
+        if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("1 ");
+        HavePaths = true;
+      }
+      const int64_t Line = static_cast<int64_t>(C->StartLoc.Position) - Subprog->CodeBeginsLoc.Position;
+      for (int K = 0; K < Lists.Count(); ++K) {
+        const TRefList* L = Lists.Items(K);
+        if (L == nullptr) continue;
+        const TUsagePath* P = nullptr;
+        for (const TUsagePath* Q : Paths)
+          if (static_cast<uint16_t>(Q->ID) == L->Tag()) {
+            P = Q;
+            break;
+          }
+        if (P == nullptr || Line < 0 || Line >= static_cast<int64_t>(P->Lines.size())) continue;
+        const uint8_t S = P->Lines[static_cast<size_t>(Line)];
+        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Take(K).reset();
+      }
+    }
+  Lists.Compact();
 }
 
 void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists) {

@@ -169,6 +169,7 @@ class TUsageInSubAnalyzer {
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TUsageRefLists& Lists);
+  void DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 
   IUsagePathSource& FPaths;
   TUsageCache* FCache;
