@@ -6,7 +6,10 @@
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
 #include "foundation/KivErrors.h"
+#include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PSubprogHelpers.h"
+#include "source/PSrcMod.h"
 #include "model/PCodElem.h"
 
 namespace kiv {
@@ -449,6 +452,30 @@ uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElemen
                          TAbsSubprog* Subprog) {
   TUsageListsPtr Lists;
   return AnalyzeUsageInSub(Paths, Cache, Element, Lists, Mode, Subprog);
+}
+
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+                               bool Possibly) {
+  TAbsBaseElement* V = Loop.LoopVariable;
+  if (V == nullptr || V->Globals == nullptr || !V->IsLocalScope() || V->IsAbsolute()) return false;
+  TAnalysisGlobals& G = *V->Globals;
+  if (G.SourceModules != nullptr && !IsLocReported(*G.SourceModules, Loop.StartLoc)) return false;
+  TAbsSubprog* S = FindSubprogAt(G, Loop.StopLoc);
+  if (S == nullptr) return false;
+  TUsageListsPtr Lists;
+  const uint16_t F = AnalyzeUsageInSub(Paths, Cache, V, Lists, umDefault, S);
+  if (F == 0 || F == kUsageTooComplex || !Lists) return false;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList& L = *Lists->Items(I);
+    const int32_t Start = L.IndexAfterLoc(Loop.StopLoc);
+    if (Start < 0) continue;
+    for (int32_t J = Start; J < L.Count(); ++J) {
+      const TRef& R = L[J];
+      if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
+      if ((!R.Has(TRefFlag::InLoop) && R.IsPlainRead()) || (Possibly && R.Has(TRefFlag::UnkP))) return true;
+    }
+  }
+  return false;
 }
 
 uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,

@@ -28,6 +28,7 @@
 namespace kiv {
 
 class TAbsBaseElement;
+class TForStructure;
 
 // --- Usage flags ------------------------------------------------------------
 
@@ -193,6 +194,13 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElem
                            int Mode, TAbsSubprog* Subprog);
 uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog);
+
+// The for loop's variable is read after the loop ends, before it is written
+// again, on some path of the routine holding the loop (with Possibly, also
+// when passed to a parameter of unknown kind). False for a loop outside the
+// reported code, an absolute or non-local variable, and an unanswered query.
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+                               bool Possibly);
 
 // The model's usage service over a path source and a cache. One thread at a
 // time uses an instance; instances on several threads may share a cache.
