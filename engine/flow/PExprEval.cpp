@@ -2,11 +2,14 @@
 // drivers' steps (constant declarations while parsing, every expression
 // after it) and the possible values of an expression along the code paths
 // of its routine.
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "flow/PExpression.h"
+#include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
@@ -358,6 +361,175 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
       if (ForBound && C2->Evaluate()) Add(C2->ExprValue);
     }
   }
+}
+
+}  // namespace kiv
+
+// --- exact 64-bit integer arithmetic ------------------------------------------------------
+
+namespace kiv {
+
+namespace {
+
+// A recursive-descent reader of blank-separated integer expressions with
+// Delphi's precedence: unary not, - and + first; then * div mod and shl shr;
+// then + - or xor. Every operation is checked: a fault ends the reading
+// with iaFailed, any token that is no integer word with iaNotInteger.
+class TInt64Reader {
+ public:
+  explicit TInt64Reader(std::string_view Text) : FText(Text) { Next(); }
+
+  TInt64Answer Read(int64_t& Value) {
+    Value = Expression(0);
+    if (FAnswer == iaInt64 && !FToken.empty()) FAnswer = FToken == ")" ? iaFailed : iaNotInteger;
+    return FAnswer;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 256;
+
+  void Next() {
+    while (FPos < FText.size() && FText[FPos] == ' ') ++FPos;
+    const size_t Start = FPos;
+    if (FPos < FText.size() && (FText[FPos] == '(' || FText[FPos] == ')' || FText[FPos] == '-' ||
+                                FText[FPos] == '+' || FText[FPos] == '*')) {
+      ++FPos;
+    } else {
+      while (FPos < FText.size() && FText[FPos] != ' ' && FText[FPos] != '(' && FText[FPos] != ')') ++FPos;
+    }
+    FToken = FText.substr(Start, FPos - Start);
+  }
+  bool Is(std::string_view Word) const { return SameText(FToken, Word); }
+  int64_t Fail(TInt64Answer Answer) {
+    if (FAnswer == iaInt64) FAnswer = Answer;
+    FToken = {};
+    FPos = FText.size();
+    return 0;
+  }
+
+  int64_t Expression(int Depth) {
+    int64_t L = Term(Depth);
+    while (FAnswer == iaInt64) {
+      int64_t Out = 0;
+      if (Is("+")) {
+        Next();
+        if (__builtin_add_overflow(L, Term(Depth), &Out)) return Fail(iaFailed);
+      } else if (Is("-")) {
+        Next();
+        if (__builtin_sub_overflow(L, Term(Depth), &Out)) return Fail(iaFailed);
+      } else if (Is("or")) {
+        Next();
+        Out = L | Term(Depth);
+      } else if (Is("xor")) {
+        Next();
+        Out = L ^ Term(Depth);
+      } else {
+        break;
+      }
+      L = Out;
+    }
+    return L;
+  }
+
+  int64_t Term(int Depth) {
+    int64_t L = Factor(Depth);
+    while (FAnswer == iaInt64) {
+      int64_t Out = 0;
+      if (Is("*")) {
+        Next();
+        if (__builtin_mul_overflow(L, Factor(Depth), &Out)) return Fail(iaFailed);
+      } else if (Is("div") || Is("mod")) {
+        const bool Div = Is("div");
+        Next();
+        const int64_t R = Factor(Depth);
+        if (FAnswer != iaInt64) break;
+        if (R == 0) return Fail(iaFailed);
+        if (R == -1) {
+          // The one quotient that does not fit; the remainder is 0.
+          if (Div && L == INT64_MIN) return Fail(iaFailed);
+          Out = Div ? -L : 0;
+        } else {
+          Out = Div ? L / R : L % R;
+        }
+      } else if (Is("and")) {
+        Next();
+        Out = L & Factor(Depth);
+      } else if (Is("shl") || Is("shr")) {
+        const bool Left = Is("shl");
+        Next();
+        // The processor takes the count modulo 64, as compiled code does.
+        const unsigned Count = static_cast<unsigned>(Factor(Depth)) & 63u;
+        const uint64_t U = static_cast<uint64_t>(L);
+        Out = static_cast<int64_t>(Left ? U << Count : U >> Count);
+      } else {
+        break;
+      }
+      L = Out;
+    }
+    return L;
+  }
+
+  int64_t Factor(int Depth) {
+    if (Depth >= kMaxDepth) return Fail(iaFailed);
+    if (Is("-")) {
+      Next();
+      // The magnitude of the lowest value is read only after a minus.
+      if (IsNumber()) return Number(true);
+      const int64_t V = Factor(Depth + 1);
+      if (V == INT64_MIN) return Fail(iaFailed);
+      return -V;
+    }
+    if (Is("+")) {
+      Next();
+      return Factor(Depth + 1);
+    }
+    if (Is("not")) {
+      Next();
+      return ~Factor(Depth + 1);
+    }
+    if (Is("(")) {
+      Next();
+      const int64_t V = Expression(Depth + 1);
+      if (FAnswer != iaInt64) return 0;
+      if (!Is(")")) return Fail(iaFailed);
+      Next();
+      return V;
+    }
+    if (IsNumber()) return Number(false);
+    return Fail(FToken.empty() ? iaFailed : iaNotInteger);
+  }
+
+  bool IsNumber() const {
+    return !FToken.empty() && std::all_of(FToken.begin(), FToken.end(), [](char C) { return C >= '0' && C <= '9'; });
+  }
+  int64_t Number(bool Negative) {
+    uint64_t U = 0;
+    for (char C : FToken) {
+      const uint64_t D = static_cast<uint64_t>(C - '0');
+      if (U > (UINT64_MAX - D) / 10) return Fail(iaNotInteger);
+      U = U * 10 + D;
+    }
+    Next();
+    const uint64_t Limit = Negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+    // Larger numbers are left to the real arithmetic.
+    if (U > Limit) return Fail(iaNotInteger);
+    return Negative ? static_cast<int64_t>(0 - U) : static_cast<int64_t>(U);
+  }
+
+  std::string_view FText;
+  size_t FPos = 0;
+  std::string_view FToken;
+  TInt64Answer FAnswer = iaInt64;
+};
+
+}  // namespace
+
+TInt64Answer EvaluateInt64Text(std::string_view Text, int64_t& Value) {
+  Value = 0;
+  TInt64Reader Reader(Text);
+  const TInt64Answer A = Reader.Read(Value);
+  if (A != iaInt64) Value = 0;
+  return A;
 }
 
 }  // namespace kiv

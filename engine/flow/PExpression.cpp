@@ -465,6 +465,13 @@ bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view R
     Result = Compare(Op, int{BL}, int{BR});  // False < True
     return true;
   }
+  int64_t EL = 0, ER = 0;
+  const TInt64Answer AL = EvaluateInt64Text(L, EL), AR = EvaluateInt64Text(R, ER);
+  if (AL == iaFailed || AR == iaFailed) return false;
+  if (AL == iaInt64 && AR == iaInt64) {
+    Result = Compare(Op, EL, ER);
+    return true;
+  }
   bool FailedL = true, FailedR = true;
   std::string VL, VR;
   EvaluateConstText(L, FailedL, VL);
@@ -588,6 +595,18 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
     return true;
   }
   if (Strings > 0) return false;
+  int64_t Exact = 0;
+  // Integers are computed exactly in 64 bits; reals and functions by the
+  // numeric evaluator.
+  switch (Float ? iaNotInteger : EvaluateInt64Text(Text, Exact)) {
+    case iaInt64:
+      V.ValueKind = vkInt64;
+      V.Value.AsInt64 = Exact;
+      V.ValueId = G.Values->Add(std::to_string(Exact));
+      return true;
+    case iaFailed: return false;
+    case iaNotInteger: break;
+  }
   bool Failed = true;
   std::string Result;
   EvaluateConstText(Text, Failed, Result);

@@ -44,6 +44,20 @@ class TAbsSubprog;
 // ignoring case. False when a side does not evaluate (nothing decided).
 bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result);
 
+// The answer of the exact integer arithmetic.
+enum TInt64Answer : uint8_t {
+  iaInt64,       // the text is an integer expression; Value holds its value
+  iaFailed,      // it is one, and an operation faults (division by zero,
+                 // overflow) or it is malformed: it has no value
+  iaNotInteger,  // it holds something else (reals, names, functions)
+};
+// Evaluates a blank-separated integer expression (decimal numbers, + - *
+// div mod shl shr and or xor not, parentheses) exactly in 64 bits, as
+// Delphi computes constants: overflow and division by zero give no value,
+// shift counts are taken modulo 64, div truncates, mod keeps the dividend's
+// sign.
+TInt64Answer EvaluateInt64Text(std::string_view Text, int64_t& Value);
+
 // Reduces Boolean words with parentheses ("not ( True and False )") group
 // by group; false when the text is no such expression.
 bool EvaluateBoolWordsGrouped(std::string_view Text, bool& Value);
