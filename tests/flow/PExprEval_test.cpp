@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "flow/PExprManager.h"
 #include "flow/PExpression.h"
+#include "support/ModelDoubles.h"
 
 namespace kiv {
 namespace {
@@ -77,6 +80,35 @@ TEST(Int64Arithmetic, DeepNestingEndsWithoutValue) {
   Deep += "1";
   int64_t V = 0;
   EXPECT_EQ(EvaluateInt64Text(Deep, V), iaFailed);
+}
+
+// The analysis step checks each part after its own evaluation and before
+// its parent's, the parts from the last to the first, and leaves the
+// bounds of array declarations unchecked.
+TEST(AnalysisStep, ChecksFollowEvaluationInsideOut) {
+  kivtest::TRun R;
+  TExprManager& Store = InstallExprManager(R.G);
+  struct TCase {
+    uint8_t Context;
+    std::vector<std::string> Checked;  // source text => value, in order
+  } Cases[] = {
+      {ecIfCond, {"4*5 => 20", "1+2 => 3", "(1+2)*(4*5) => 60"}},
+      {ecNone, {"4*5 => 20", "1+2 => 3", "(1+2)*(4*5) => 60"}},
+      {ecArrHiDec, {}},
+      {ecArrLoDec, {}},
+  };
+  for (const TCase& C : Cases) {
+    for (std::string_view T : {"(", "1", "+", "2", ")", "*", "(", "4", "*", "5", ")"}) Store.RecordToken(T);
+    TBaseExpression* B = Store.AddExpression(TLoc{0, 3}, C.Context, -1, nullptr, true);
+    ASSERT_TRUE(IsCompositeExpression(B));
+    auto& E = static_cast<TExpression&>(*B);
+    std::vector<std::string> Checked;
+    E.EvaluateAndCheck([&](TExpression& X) {
+      Checked.push_back(X.SourceText() + " => " + std::string(X.ValueText(X.ValueId())));
+    });
+    EXPECT_EQ(Checked, C.Checked) << int{C.Context};
+    EXPECT_EQ(E.AsInt64(), 60);
+  }
 }
 
 }  // namespace
