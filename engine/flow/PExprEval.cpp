@@ -58,6 +58,15 @@ TBaseExpression* RunExpression(const TAnalysisGlobals& G, int32_t Index) {
   return G.ExprManager->Expression(Index);
 }
 
+// The reference at At lies in a loop, and a later one in a loop sets the
+// element: the assignment before it holds on the first pass only.
+bool SetAgainInLoop(const TRefList& Refs, int At) {
+  if (!Refs[At].IsInLoop()) return false;
+  for (int32_t K = At + 1; K < Refs.Count(); ++K)
+    if (Refs[K].IsSet() && Refs[K].IsInLoop()) return true;
+  return false;
+}
+
 }  // namespace
 
 // --- substitution ----------------------------------------------------------------------
@@ -123,6 +132,7 @@ void TExpression::FoldVariables() {
     const TRefList& Refs = V->GetRefs();
     if (At >= Refs.Count()) continue;
     if (Integer && (Refs[At].IsIncArgument() || Refs[At].IsDecArgument())) continue;
+    if (SetAgainInLoop(Refs, At)) continue;
     const int Prev = V->IndexOfPrevSetRef(At);
     if (Prev < 0 || Prev >= Refs.Count()) continue;
     TRef Set;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "tools/KivdevRun.h"
 
@@ -24,12 +25,18 @@ std::string ReadFile(const fs::path& Path) {
   return Text.str();
 }
 
-TEST(KivdevExprs, ValuesOfTheFixture) {
-  const kivtest::TKivdevRun Run = kivtest::RunKivdev({"exprs", (kFixtures / "Values.dpr").string()});
-  ASSERT_EQ(Run.ExitCode, 0);
-  std::string Out;
-  for (const std::string& Line : Run.Lines) Out += Line + "\n";
-  EXPECT_EQ(Out, ReadFile(kFixtures / "Values.exprs"));
+TEST(KivdevExprs, ValuesOfTheFixtures) {
+  // Values: constants, intrinsic calls, faults, variables in one routine;
+  // Loops: a value assigned before a loop that sets the variable again
+  // holds on the first pass only, so it is not folded inside the loop.
+  for (std::string_view Name : {"Values", "Loops"}) {
+    const fs::path Program = kFixtures / (std::string(Name) + ".dpr");
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"exprs", Program.string()});
+    ASSERT_EQ(Run.ExitCode, 0) << Name;
+    std::string Out;
+    for (const std::string& Line : Run.Lines) Out += Line + "\n";
+    EXPECT_EQ(Out, ReadFile(kFixtures / (std::string(Name) + ".exprs"))) << Name;
+  }
 }
 
 TEST(KivdevExprs, ExitStatus) {
