@@ -52,6 +52,29 @@ bool LiteralInt64(const TBaseExpression* E, int64_t& Value) {
   return true;
 }
 
+// The range of a predefined integer type itself (not of a subrange or an
+// alias, whose bounds are their own); false for other types and for the
+// top of UInt64, which no Int64 holds.
+bool BasicIntegerBound(const TAnalysisGlobals& G, const TPascalType* Type, bool High, int64_t& Value) {
+  if (Type == nullptr || !IsIntegerKind(Type->PasTypeKind) || PredefinedTypeOfKind(G, Type->PasTypeKind) != Type)
+    return false;
+  struct TRange {
+    uint8_t Kind;
+    int64_t Low, High;
+  };
+  static constexpr TRange kRanges[] = {
+      {ktInt8, INT8_MIN, INT8_MAX},       {ktInt16, INT16_MIN, INT16_MAX}, {ktInt32, INT32_MIN, INT32_MAX},
+      {ktInt64, INT64_MIN, INT64_MAX},    {ktUInt8, 0, UINT8_MAX},         {ktUInt16, 0, UINT16_MAX},
+      {ktUInt32, 0, UINT32_MAX},          {ktUInt64, 0, -1},
+  };
+  for (const TRange& R : kRanges)
+    if (R.Kind == Type->PasTypeKind) {
+      Value = High ? R.High : R.Low;
+      return !(High && R.Kind == ktUInt64);
+    }
+  return false;
+}
+
 // The run's expression at Index; nil outside the list.
 TBaseExpression* RunExpression(const TAnalysisGlobals& G, int32_t Index) {
   if (G.ExprManager == nullptr || Index <= 0 || Index >= G.ExprManager->ExpressionCount()) return nullptr;
@@ -180,6 +203,8 @@ void TExpression::FoldKnownFunctions() {
         int64_t Value = 0;
         if (T == etConstInteger && TryTextToInt64(Text, Value)) {
           // the ordinal of an integer is itself
+        } else if (T == etConstBoolean && (SameText(Text, "True") || SameText(Text, "False"))) {
+          Value = SameText(Text, "True") ? 1 : 0;
         } else if (T == etConstString && Utf16Units(Text, Units) && Units.size() == 1) {
           Value = Units[0];
         } else {
@@ -214,7 +239,10 @@ void TExpression::FoldKnownFunctions() {
         const TPascalType* Type = AsType(Named);
         int64_t Value = 0;
         bool Found = false;
-        if (Kind == et_Low && Typed != nullptr) {
+        if ((Kind == et_Low || Kind == et_High) && Globals != nullptr &&
+            BasicIntegerBound(*Globals, Type, Kind == et_High, Value)) {
+          Found = true;
+        } else if (Kind == et_Low && Typed != nullptr) {
           if (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())
             Found = true;
           else if (Typed->IsArrayType() && Typed->LowArrayCount() > 0)

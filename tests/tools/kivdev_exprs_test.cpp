@@ -28,8 +28,10 @@ std::string ReadFile(const fs::path& Path) {
 TEST(KivdevExprs, ValuesOfTheFixtures) {
   // Values: constants, intrinsic calls, faults, variables in one routine;
   // Loops: a value assigned before a loop that sets the variable again
-  // holds on the first pass only, so it is not folded inside the loop.
-  for (std::string_view Name : {"Values", "Loops"}) {
+  // holds on the first pass only, so it is not folded inside the loop;
+  // Intrinsics: Ord, Length (in 16-bit characters), Low and High of the
+  // basic integer types but not of a subrange.
+  for (std::string_view Name : {"Values", "Loops", "Intrinsics"}) {
     const fs::path Program = kFixtures / (std::string(Name) + ".dpr");
     const kivtest::TKivdevRun Run = kivtest::RunKivdev({"exprs", Program.string()});
     ASSERT_EQ(Run.ExitCode, 0) << Name;
