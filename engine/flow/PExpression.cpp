@@ -11,6 +11,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PDebug.h"
+#include "model/PSubprogHelpers.h"
 
 namespace kiv {
 namespace {
@@ -466,7 +467,11 @@ bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view R
     return true;
   }
   int64_t EL = 0, ER = 0;
-  const TInt64Answer AL = EvaluateInt64Text(L, EL), AR = EvaluateInt64Text(R, ER);
+  // A fault while a side is evaluated is logged with that side's text.
+  SetErrorContextText(L);
+  const TInt64Answer AL = EvaluateInt64Text(L, EL);
+  SetErrorContextText(R);
+  const TInt64Answer AR = EvaluateInt64Text(R, ER);
   if (AL == iaFailed || AR == iaFailed) return false;
   if (AL == iaInt64 && AR == iaInt64) {
     Result = Compare(Op, EL, ER);
@@ -474,7 +479,9 @@ bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view R
   }
   bool FailedL = true, FailedR = true;
   std::string VL, VR;
+  SetErrorContextText(L);
   EvaluateConstText(L, FailedL, VL);
+  SetErrorContextText(R);
   EvaluateConstText(R, FailedR, VR);
   if (FailedL || FailedR || VL.empty() || VR.empty()) return false;
   int64_t IL = 0, IR = 0;
