@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -154,6 +155,53 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
   Moved->EvaluatePossibleValues(Usage, nullptr, Values);
   EXPECT_TRUE(Values.empty());
   EXPECT_TRUE(Usage.Asked.empty());
+}
+
+// Real code: every expression is evaluated as a run does (constant
+// declarations first, then the rest) and asked for its possible values;
+// nothing faults (the sanitizer build runs this too) and every value's
+// text says what its binary value holds.
+TEST(ExprEvalParse, CorpusValuesAgreeWithTheirTexts) {
+  std::filesystem::path Corpus;
+  if (const char* Env = std::getenv("KIV_CORPUS")) Corpus = Env;
+  for (std::filesystem::path P = KIV_FIXTURES; Corpus.empty() && P.has_relative_path(); P = P.parent_path())
+    if (std::filesystem::is_directory(P / "shared" / "corpus")) Corpus = P / "shared" / "corpus";
+  if (Corpus.empty()) GTEST_SKIP() << "no corpus";
+  int Files = 0, Values = 0;
+  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Corpus)) {
+    const std::string Ext = Entry.path().extension().string();
+    if (Ext != ".pas" && Ext != ".dpr") continue;
+    TParseRunOptions Options;
+    Options.Quick = true;
+    TParseRun Run(Options);
+    if (!Run.Parse(Entry.path().string()).Ok()) continue;
+    ++Files;
+    TExprManager& Store = *RunExprManager(Run.Globals());
+    std::vector<TExpression*> All;
+    for (int32_t I = 1; I < Store.ExpressionCount(); ++I)
+      if (IsCompositeExpression(Store.Expression(I))) All.push_back(static_cast<TExpression*>(Store.Expression(I)));
+    for (TExpression* E : All)
+      if (E->ContextKind == ecConDec) E->EvaluateConstant();
+    for (TExpression* E : All)
+      if (!E->HasFlag(efDone)) E->EvaluateAndCheck({});
+    TPathsOfAssignments Usage;
+    for (TExpression* E : All) {
+      TExprValueArray Possible;
+      E->EvaluatePossibleValues(Usage, nullptr, Possible);
+      Possible.push_back(E->ExprValue);
+      for (const TExprValue& V : Possible) {
+        const std::string Text(Run.Globals().Values->GetString(V.ValueId));
+        if (V.ValueKind == vkInt64) {
+          ++Values;
+          EXPECT_EQ(Text, std::to_string(V.Value.AsInt64)) << Entry.path().filename() << " " << E->SourceText();
+        } else if (V.ValueKind == vkBoolean) {
+          EXPECT_EQ(Text, V.Value.AsBoolean ? "True" : "False") << Entry.path().filename() << " " << E->SourceText();
+        }
+      }
+    }
+  }
+  EXPECT_GT(Files, 0);
+  EXPECT_GT(Values, 0);
 }
 
 }  // namespace
