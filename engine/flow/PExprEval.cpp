@@ -151,9 +151,9 @@ void TExpression::FoldVariables() {
     const bool Integer = V->IsIntegerTyped() || E->IsIntegerTypedConstant();
     if (!Integer && !V->IsPointerTyped() && !E->IsEnumTypedVariable()) continue;
     const int At = V->IndexOfRefAt(Loc);
-    if (At < 0) continue;
-    const TRefList& Refs = V->GetRefs();
-    if (At >= Refs.Count()) continue;
+    // The list is read, never made here: workers share the element.
+    if (At < 0 || V->Refs == nullptr || At >= V->Refs->Count()) continue;
+    const TRefList& Refs = *V->Refs;
     if (Integer && (Refs[At].IsIncArgument() || Refs[At].IsDecArgument())) continue;
     if (SetAgainInLoop(Refs, At)) continue;
     const int Prev = V->IndexOfPrevSetRef(At);
