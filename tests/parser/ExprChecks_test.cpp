@@ -166,16 +166,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "  if (X > Y) then Z := 1;\n"
                    "  Z := F(X) * (Y + Z);\n"
                    "  Z := (X) + Y;\n"
-                   "  Z := X * (Y * Z) * 2;\n",
-                   {"13: if (X > Y) then Z := 1; | ", "15: Z := (X) + Y; | ", "16: Z := X * (Y * Z) * 2; | "}},
+                   "  Z := X * (Y * Z) * 2;\n"
+                   "  Z := (X + Y) * Z;\n"
+                   "  Z := ((X + Y));\n"
+                   "  Z := Abs(X);\n",
+                   {"13: if (X > Y) then Z := 1; | ", "15: Z := (X) + Y; | ", "16: Z := X * (Y * Z) * 2; | ",
+                    "18: Z := ((X + Y)); | "}},
         TCheckCase{"MixedLevels", kExprBitMixedPrecedence, kCommentMixedPrecedence,
                    "  Z := X + Y * Z;\n"
                    "  Z := X + (Y * Z);\n"
                    "  Z := -X * Y;\n"
                    "  Z := F(X + Y) * Z;\n"
-                   "  if (X > 0) and (Y > 0) or (Z > 0) then Z := 1;\n",
+                   "  if (X > 0) and (Y > 0) or (Z > 0) then Z := 1;\n"
+                   "  Z := X * Y div Z;\n"
+                   "  if X + Y * Z > 0 then Z := 1;\n",
                    {"13: Z := X + Y * Z; | Mixing \"*\" and \"+\"",
-                    "17: if (X > 0) and (Y > 0) or (Z > 0) then Z := 1; | Mixing \"and\" and \"or\""}},
+                    "17: if (X > 0) and (Y > 0) or (Z > 0) then Z := 1; | Mixing \"and\" and \"or\"",
+                    "19: if X + Y * Z > 0 then Z := 1; | Mixing \"*\" and \"+\""}},
         TCheckCase{"FloatComparison", kExprBitFloatComparison, kCommentFloatComparison,
                    "  if D = 0.5 then Z := 1;\n"
                    "  if D > Y then Z := 1;\n"
@@ -193,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"OmittableDefault", kExprBitOmittableDefault, kCommentOmittableDefault,
                    "  Q(1, 10);\n"
                    "  Q(1, 11);\n"
-                   "  Q(10);\n",
-                   {"13: Q(1, 10); | "}},
+                   "  Q(10);\n"
+                   "  Q(1, 5 + 5);\n",
+                   {"13: Q(1, 10); | ", "16: Q(1, 5 + 5); | "}},
         TCheckCase{"RepeatedCondition", kExprBitRepeatedCondition, kCommentRepeatedCondition,
                    "  if X > Y then\n"
                    "    if X > Y then Z := 1;\n"
@@ -287,6 +295,42 @@ TEST(ExprChecksOrder, SameCommentsWhateverTheOrder) {
     for (std::thread& T : Threads) T.join();
   });
   EXPECT_EQ(Threaded, InOrder);
+}
+
+// The candidates of the common-subexpression analysis, depth first, and
+// which repeated ones still name the same values.
+TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
+  TCheckedProgram P(std::string(kHead) +
+                    "  Z := (X * Y) + 1;\n"
+                    "  Z := (X * Y) + 2;\n"
+                    "  X := 3;\n"
+                    "  Z := (X * Y) + 4;\n"
+                    "  Z := Ord(X) + Y;\n"
+                    "  Z := F(X);\n"
+                    "  if L.Count > X * Y then Z := L.Count;\n"
+                    "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  TSubexprCandidates Candidates;
+  for (int32_t I : P.MainIndexes()) {
+    if (!IsCompositeExpression(P.Store().Expression(I))) continue;
+    auto& E = static_cast<TExpression&>(*P.Store().Expression(I));
+    E.SplitSubExpressions();
+    CollectCommonSubexpressions(E, Candidates);
+  }
+  TLines Texts;
+  for (const auto& [Text, E] : Candidates) Texts.push_back(Text);
+  EXPECT_EQ(Texts, (TLines{"X*Y", "( X*Y)+1", "X*Y", "( X*Y)+2", "X*Y", "( X*Y)+4", "F(X)", "L.Count"}));
+  auto Find = [&](const std::string& Text, int Nth) -> const TExpression* {
+    for (const auto& [T, E] : Candidates)
+      if (T == Text && Nth-- == 0) return E;
+    return nullptr;
+  };
+  const TExpression* First = Find("X*Y", 0);
+  const TExpression* Second = Find("X*Y", 1);
+  const TExpression* Third = Find("X*Y", 2);
+  ASSERT_TRUE(First != nullptr && Second != nullptr && Third != nullptr);
+  EXPECT_FALSE(DiffersFrom(*First, *Second));
+  EXPECT_TRUE(DiffersFrom(*Second, *Third));  // X is assigned in between
 }
 
 // Without the option bits nothing is checked.
