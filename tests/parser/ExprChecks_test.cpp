@@ -3,12 +3,7 @@
 // comments do not depend on the order in which expressions are checked.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <thread>
@@ -21,6 +16,7 @@
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "parser/PParseRun.h"
+#include "parser/ParsedUnits.h"
 
 namespace kiv {
 namespace {
@@ -28,27 +24,10 @@ namespace {
 // One program parsed alone in a run of its own.
 class TCheckedProgram {
  public:
-  explicit TCheckedProgram(const std::string& Text) {
-    static std::atomic<int> Counter{0};
-    FDir = std::filesystem::temp_directory_path() /
-           ("kiv_exprchk_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
-    std::filesystem::create_directories(FDir);
-    const std::filesystem::path File = FDir / "P.dpr";
-    std::ofstream(File, std::ios::binary) << Text;
-    TParseRunOptions Options;
-    Options.Quick = true;
-    FRun = std::make_unique<TParseRun>(Options);
-    const TParseRunResult Result = FRun->Parse(File.string());
-    Ok = Result.Ok();
-    if (!Result.Modules.empty()) Error = Result.Modules[0].Error;
-  }
-  ~TCheckedProgram() {
-    FRun.reset();
-    std::error_code Ec;
-    std::filesystem::remove_all(FDir, Ec);
-  }
+  explicit TCheckedProgram(const std::string& Text)
+      : FUnits({{"P", Text}}), Ok(FUnits.Error.empty()), Error(FUnits.Error) {}
 
-  TAnalysisGlobals& G() const { return FRun->Globals(); }
+  TAnalysisGlobals& G() const { return FUnits.Globals(); }
   TExprManager& Store() const { return *RunExprManager(G()); }
 
   // The main module's entries, in list order.
@@ -116,12 +95,12 @@ class TCheckedProgram {
     return Out;
   }
 
-  bool Ok = false;
-  std::string Error;
-
  private:
-  std::filesystem::path FDir;
-  std::unique_ptr<TParseRun> FRun;
+  kivtest::TParsedUnits FUnits;
+
+ public:
+  const bool Ok;
+  const std::string Error;
 };
 
 using TLines = std::vector<std::string>;
@@ -236,7 +215,8 @@ TEST(ExprChecksForLoop, BoundsPastTheListEnd) {
     Marks.emplace_back(P.G().Modules->LineNumberOfLoc(E->Loc),
                        static_cast<const TForStructure*>(E->Structure)->PossibleBadCondition);
   }
-  EXPECT_EQ(Marks, (std::vector<std::pair<int32_t, bool>>{{13, true}, {14, false}, {15, true}, {16, false}, {17, true}}));
+  EXPECT_EQ(Marks,
+            (std::vector<std::pair<int32_t, bool>>{{13, true}, {14, false}, {15, true}, {16, false}, {17, true}}));
 }
 
 const char* const kEveryCheckBody =
