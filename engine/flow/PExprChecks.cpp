@@ -219,7 +219,7 @@ void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
   }
 }
 
-void CheckConstantCondition(const TExpression& E, TExprCommentLists& Comments,
+void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
                             const TPossibleValuesFn& PossibleValues) {
   if (E.ContextKind != ecAss && E.ContextKind != ecIfCond) return;
   const TAnalysisGlobals* G = E.Globals;

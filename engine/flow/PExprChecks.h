@@ -58,7 +58,7 @@ inline constexpr uint8_t kCommentMixedPrecedence = 7;
 // The possible values of an expression as the evaluation finds them along
 // the code paths (without intervals); the constant-condition check asks for
 // them only once its cheap tests have passed.
-using TPossibleValuesFn = std::function<TExprValueArray(const TExpression&)>;
+using TPossibleValuesFn = std::function<TExprValueArray(TExpression&)>;
 
 // The run honours suppression comments and the check (catalogue section and
 // number: 3 STWA, 4 WARN, 7 REDU) is suppressed at Loc.
@@ -84,7 +84,7 @@ void CheckFloatComparison(const TExpression& Expression, TExprCommentLists& Comm
 // An assignment's right side or an if condition whose value is the same on
 // every path (or that compares two equal texts); not in routines with jump
 // labels nor inside loops, where the paths do not tell every value.
-void CheckConstantCondition(const TExpression& Expression, TExprCommentLists& Comments,
+void CheckConstantCondition(TExpression& Expression, TExprCommentLists& Comments,
                             const TPossibleValuesFn& PossibleValues);
 // A literal standing as the whole condition of an if, repeat or while.
 void CheckLiteralCondition(const TBaseExpression& Expression, TExprCommentLists& Comments);

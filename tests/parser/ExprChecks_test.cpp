@@ -62,7 +62,7 @@ class TCheckedProgram {
   void Check(int Options, const std::vector<int32_t>& Order) {
     Store().SetOptions(Options);
     TExprCommentLists Lists = Store().GetComments();
-    const TPossibleValuesFn Values = [](const TExpression& E) {
+    const TPossibleValuesFn Values = [](TExpression& E) {
       return E.ExprValue.ValueKind == vkUnknown ? TExprValueArray() : TExprValueArray{E.ExprValue};
     };
     for (int32_t I : Order) {
