@@ -64,6 +64,9 @@ class TExprCommentList {
   int32_t Count() const;
   // A copy of the comments in the order they were added.
   std::vector<TExprComment> Snapshot() const;
+  // Puts the comments in location order (module, position), then subject
+  // and text, so that the order does not depend on which thread added first.
+  void SortByLocation();
 
  private:
   mutable std::mutex FLock;
