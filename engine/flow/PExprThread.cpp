@@ -22,8 +22,8 @@ constexpr std::chrono::milliseconds kIdleWait{200};
 
 }  // namespace
 
-void SendExprProgress(TExprManager& Manager, std::string_view Text) {
-  const TRunCallbacks& C = Manager.Globals().Callbacks;
+void TExprManager::SendProgress(std::string_view Text) {
+  const TRunCallbacks& C = FGlobals.Callbacks;
   if (C.OnMessage) C.OnMessage(C.MessageUserData, Text, "");
 }
 
@@ -102,7 +102,7 @@ void TExprThread::Sweep(int32_t& Next, int32_t Settled, bool ParseDone) {
         // One declaration that cannot be evaluated leaves the others alone.
       }
       if (ParseDone && I % 100 == 0)
-        SendExprProgress(FManager, "Processing constant expression " + std::to_string(I + 1) + "/" +
+        FManager.SendProgress("Processing constant expression " + std::to_string(I + 1) + "/" +
                                        std::to_string(FManager.ExpressionCount()));
     } else if (E->ContextKind == ecParam && I > 0) {
       // The mark ends on the last argument recorded for a call.
@@ -259,7 +259,7 @@ class TExprPass {
       }
       const int32_t Done = FDone.fetch_add(1) + 1;
       if (FStep > 0 && Done % FStep == 0)
-        SendExprProgress(FManager, (Evaluating ? "Evaluating expression " : "Processing expression ") +
+        FManager.SendProgress((Evaluating ? "Evaluating expression " : "Processing expression ") +
                                        std::to_string(Done) + "/" + std::to_string(FTotal));
     }
   }
@@ -284,26 +284,25 @@ class TExprPass {
 
 }  // namespace
 
-void BuildExprGroups(TExprManager& Manager) {
+void TExprManager::BuildGroups() {
   TModuleParts Parts;
-  FindGroups(Manager, Parts);
+  FindGroups(*this, Parts);
 }
 
-void ProcessExpressions(TExprManager& Manager, const TExprPassSteps& Steps, int Workers) {
+void TExprManager::ProcessAll(const TExprPassSteps& Steps, int Workers) {
   TModuleParts Parts;
-  std::vector<TExprGroup> Groups = FindGroups(Manager, Parts);
+  std::vector<TExprGroup> Groups = FindGroups(*this, Parts);
   if (!Groups.empty()) {
-    TExprPass Pass(Manager, Steps, std::move(Groups), std::move(Parts), Workers > 0 ? Workers : ExprWorkerCount());
+    TExprPass Pass(*this, Steps, std::move(Groups), std::move(Parts), Workers > 0 ? Workers : ExprWorkerCount());
     Pass.RunPhase(true);
     // The barrier: every group is evaluated before any is checked.
     Pass.RunPhase(false);
-    const TExprCommentLists Comments = Manager.GetComments();
-    for (const auto& L : Comments.Lists)
+    for (const auto& L : FComments.Lists)
       if (L) L->SortByLocation();
   }
-  if ((Manager.Options() & kCommonSubexpressionOption) != 0 && Steps.CommonSubexpressions) {
-    SendExprProgress(Manager, "Analyzing expressions");
-    Steps.CommonSubexpressions(Manager);
+  if ((Options() & kCommonSubexpressionOption) != 0 && Steps.CommonSubexpressions) {
+    SendProgress("Analyzing expressions");
+    Steps.CommonSubexpressions(*this);
   }
 }
 

@@ -5,7 +5,7 @@
 // and evaluates every constant declaration soon after it is recorded (so
 // later declarations and the parser's own questions see the values), and it
 // moves the last-argument mark along the arguments of each call. After
-// parsing, ProcessExpressions evaluates and checks the rest on a pool of
+// parsing, TExprManager::ProcessAll evaluates and checks the rest on a pool of
 // worker threads, one module part (a group) per task.
 //
 // Threads:
@@ -26,7 +26,7 @@
 //   comment lists are put in location order once the checks are over.
 // - A progress line may raise (the run's cancel). The pass then stops
 //   handing out work, every worker ends after its current expression, and
-//   the exception reaches the caller of ProcessExpressions.
+//   the exception reaches the caller of ProcessAll.
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -108,21 +108,11 @@ struct TExprPassSteps {
 // The common-subexpression bit of the store's options.
 inline constexpr int kCommonSubexpressionOption = 1 << 22;
 
-// Fills the store's implementation ranges (ImplFirst, ImplLast by module)
-// and groups (GroupFirst, GroupLast): every module's interface part, in
-// module order, then every implementation part. The part of an entry is
-// told by the implementation position of its module.
-void BuildExprGroups(TExprManager& Manager);
-
-// The analysis pass over the whole store: builds the groups, evaluates every
-// group on Workers threads (0: ExprWorkerCount(); 1: on the calling thread),
-// then checks every group, puts the comments in location order and runs
-// the common-subexpression analysis when asked. An exception of one step is
-// ignored; one of a progress line ends the pass and is raised again here.
-void ProcessExpressions(TExprManager& Manager, const TExprPassSteps& Steps, int Workers = 0);
-
-// Sends a progress line through the run's message callback (raises what
-// the callback raises).
-void SendExprProgress(TExprManager& Manager, std::string_view Text);
+// The analysis pass itself is TExprManager::ProcessAll, with BuildGroups
+// (every module's interface part, in module order, then every
+// implementation part; the part of an entry is told by the implementation
+// position of its module) and SendProgress. An exception of one step is
+// ignored; one of a progress line ends the pass and is raised again by
+// ProcessAll.
 
 }  // namespace kiv

@@ -118,11 +118,11 @@ TEST(ExprPass, WorkerCountSetting) {
 TEST(ExprPass, GroupsTheInterfacePartsFirst) {
   TPassRun R;
   R.Modules->ImplBegins = {{0, 50}, {2, 30}};
-  BuildExprGroups(R.Store);
+  R.Store.BuildGroups();
   EXPECT_TRUE(R.Store.GroupFirst.empty());  // the placeholder alone
   for (const TLoc Loc : {TLoc{0, 10}, TLoc{0, 20}, TLoc{2, 5}, TLoc{2, 40}, TLoc{0, 60}, TLoc{0, 70}, NoLoc})
     R.Add(Loc);
-  BuildExprGroups(R.Store);
+  R.Store.BuildGroups();
   EXPECT_EQ(R.Store.GroupFirst, (std::vector<int32_t>{1, 3, 5, 4}));
   EXPECT_EQ(R.Store.GroupLast, (std::vector<int32_t>{2, 3, 6, 4}));
   EXPECT_EQ(R.Store.ImplFirst, (std::vector<int32_t>{5, -1, 4}));
@@ -195,7 +195,7 @@ TEST(ExprPass, SameResultsWhateverTheWorkerCount) {
   std::vector<std::string> First;
   for (const int Workers : {1, 32, 5}) {
     TPassProject P;
-    ProcessExpressions(P.R.Store, P.Steps, Workers);
+    P.R.Store.ProcessAll(P.Steps, Workers);
     for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
       const size_t K = static_cast<size_t>(I);
       const bool Evaluate = P.ShouldCheck(I) && !P.R.Store.Expression(I)->HasFlag(efEvaluated);
@@ -221,7 +221,7 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
     for (const int Workers : {1, 32}) {
       TPassProject P;
       P.R.CancelAt = C.CancelAt;
-      EXPECT_THROW(ProcessExpressions(P.R.Store, P.Steps, Workers), std::runtime_error);
+      EXPECT_THROW(P.R.Store.ProcessAll(P.Steps, Workers), std::runtime_error);
       int Evaluations = 0, Checks = 0, Eligible = 0;
       for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
         Evaluations += P.Evaluations[static_cast<size_t>(I)].load();
@@ -248,7 +248,7 @@ TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {
     int Analyses = 0;
     TExprPassSteps Steps;
     Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
-    ProcessExpressions(R.Store, Steps, 4);
+    R.Store.ProcessAll(Steps, 4);
     EXPECT_EQ(Analyses, 0);
     const int Lines = R.CountMessages("Processing expression ");
     if (Entries < 100) {
@@ -258,7 +258,7 @@ TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {
       EXPECT_LE(Lines, 101);
     }
     R.Store.SetOptions(kCommonSubexpressionOption);
-    ProcessExpressions(R.Store, Steps, 4);
+    R.Store.ProcessAll(Steps, 4);
     EXPECT_EQ(Analyses, 1);
     EXPECT_EQ(R.CountMessages("Analyzing expressions"), 1);
   }
@@ -268,7 +268,7 @@ TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {
   int Analyses = 0;
   TExprPassSteps Steps;
   Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
-  ProcessExpressions(Empty.Store, Steps, 0);
+  Empty.Store.ProcessAll(Steps, 0);
   EXPECT_EQ(Analyses, 1);
 }
 
