@@ -4,10 +4,12 @@
 // path's number comes first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "flow/PCodePaths.h"
+#include "flow/PCodePathsSource.h"
 #include "flow/PCodeStructures.h"
 #include "model/PSubprogHelpers.h"
 #include "parser/DeclaredSnippet.h"
@@ -48,7 +50,7 @@ std::vector<std::string> PathTexts(const TCodePathList& Paths) {
 
 struct TRoutine {
   TDeclaredSnippet Snippet;
-  const TAbsSubprog* Routine = nullptr;
+  TAbsSubprog* Routine = nullptr;
   std::unique_ptr<TCodePathsHandler> Handler;
 
   explicit TRoutine(const std::string& Body) {
@@ -187,6 +189,52 @@ TEST(CodePathsParse, ARoutineWithoutBodyHasOneEmptyPath) {
   EXPECT_EQ(PathTexts(R.Handler->GetPaths(nullptr)), (std::vector<std::string>{"0:"}));
   EXPECT_FALSE(R.Handler->TooComplex());
   EXPECT_EQ(R.Paths(), (std::vector<std::string>{"0:22"}));
+}
+
+// The usage analysis reads the same paths through its path source, and a
+// routine with too many paths gives it the answer too complex.
+TEST(CodePathsParse, TheUsageAnalysisFollowsTheRoutinesPaths) {
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    uint16_t Has, HasNot;
+    std::vector<uint16_t> Tags;  // of the path lists handed back
+  } const Cases[] = {
+      {"set on one path", "  if A then\n    X := 1;\n  N := X;\n", kUsageSomeSet, kUsageEveryInitOrSet, {0, 1}},
+      {"set on both", "  if A then\n    X := 1\n  else\n    X := 2;\n  N := X;\n", kUsageEveryInitOrSet, 0, {0, 1}},
+      {"too complex", [] {
+         std::string B;
+         for (int I = 0; I < 101; ++I) B += "  if A then\n    X := " + std::to_string(I) + ";\n";
+         return B;
+       }(),
+       kUsageTooComplex, kUsageAnalyzed, {}},
+  };
+  for (const TCase& C : Cases) {
+    TRoutine R(C.Body);
+    ASSERT_NE(R.Routine, nullptr) << C.Name << ": " << R.Snippet.Error;
+    TCodePathsSource Source(*R.Handler);
+    std::vector<const TUsagePath*> Paths;
+    const bool Answered = Source.GetPaths(R.Routine, Paths);
+    const TCodePathList& Made = R.Handler->GetPaths(R.Routine);
+    EXPECT_EQ(Answered, !R.Handler->TooComplex()) << C.Name;
+    ASSERT_EQ(Paths.size(), Answered ? Made.size() : 0u) << C.Name;
+    for (size_t I = 0; I < Paths.size(); ++I) {
+      EXPECT_EQ(Paths[I]->ID, Made[I]->ID) << C.Name;
+      EXPECT_TRUE(std::equal(Paths[I]->Lines.begin(), Paths[I]->Lines.end(), Made[I]->Lines.begin(),
+                             Made[I]->Lines.end()))
+          << C.Name;
+    }
+
+    TAbsElement* X = R.Snippet.Declared(slVariables, "X");
+    ASSERT_NE(X, nullptr) << C.Name;
+    TUsageListsPtr Lists;
+    const uint16_t Flags = AnalyzeUsageInSub(Source, nullptr, X, Lists, 0, R.Routine);
+    EXPECT_EQ(Flags & C.Has, C.Has) << C.Name << " " << Flags;
+    EXPECT_EQ(Flags & C.HasNot, 0) << C.Name << " " << Flags;
+    std::vector<uint16_t> Tags;
+    for (int I = 0; Lists != nullptr && I < Lists->Count(); ++I) Tags.push_back(Lists->Items(I)->Tag());
+    EXPECT_EQ(Tags, C.Tags) << C.Name;
+  }
 }
 
 }  // namespace
