@@ -118,25 +118,34 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
       "  else\n"
       "    X := 2;\n"
       "  Y := X * 10;\n"
+      "  Y := (X + 1) * 3;\n"
       "  for I := 3 to 9 do\n"
       "    Y := I;\n"
       "end;\n"
       "begin\n"
       "end.\n");
   ASSERT_TRUE(P.Ok);
+  const TFirstLastArray Third{{6, 6}};
   struct TCase {
     std::string_view Source;
+    const TFirstLastArray* Intervals;
     std::set<std::string> Values;
   } Cases[] = {
-      {"X*10", {"10", "20"}},  // one value per path
-      {"I", {"3", "9"}},       // a loop variable: its initial and final value
+      {"X*10", nullptr, {"10", "20"}},  // one value per path
+      {"I", nullptr, {"3", "9"}},       // a loop variable: its initial and final value
+      // The parenthesised part's values come first, unless the intervals
+      // leave the part out.
+      {"( X+1)*3", nullptr, {"2", "3", "6", "9"}},
+      {"( X+1)*3", &Third, {"6", "9"}},
   };
   for (const TCase& C : Cases) {
     TExpression* E = P.Find(C.Source);
     ASSERT_NE(E, nullptr) << C.Source;
+    // The checks ask after the analysis step has split the expression.
+    if (E->SubExpressions.empty()) E->EvaluateAndCheck({});
     TPathsOfAssignments Usage;
     TExprValueArray Values;
-    E->EvaluatePossibleValues(Usage, nullptr, Values);
+    E->EvaluatePossibleValues(Usage, C.Intervals, Values);
     std::set<std::string> Texts;
     for (const TExprValue& V : Values) {
       EXPECT_EQ(V.ValueKind, vkInt64) << C.Source;
@@ -149,7 +158,7 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
   TExpression* Outside = P.Find("X*10");
   ASSERT_NE(Outside, nullptr);
   std::unique_ptr<TExpression> Moved = TExpression::CreateCopy(*Outside);
-  Moved->Loc = TLoc{Moved->Loc.ModIdx, 15};
+  Moved->Loc = TLoc{Moved->Loc.ModIdx, 16};
   TPathsOfAssignments Usage;
   TExprValueArray Values{TExprValue{}};
   Moved->EvaluatePossibleValues(Usage, nullptr, Values);
