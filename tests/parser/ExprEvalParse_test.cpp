@@ -77,6 +77,39 @@ TEST(ExprEvalParse, VariablesFoldOnlyInTheAnalysisStep) {
   EXPECT_EQ(E->AsInt64(), 6);
 }
 
+// The parse run's background thread folds constants, enumeration values
+// and intrinsic calls into constant declarations while the parser goes on
+// (the thread-sanitizer preset runs this).
+TEST(ExprEvalThreads, ConstantsFoldWhileParsing) {
+  std::string Program =
+      "program P;\n"
+      "type\n"
+      "  TColor = (Red, Green, Blue);\n"
+      "const\n"
+      "  A = 2;\n"
+      "  B = A * 3;\n"
+      "  C = High(TColor) + Ord(Blue) + Length('abc') + SizeOf(Byte);\n"
+      "  D = B + C;\n";
+  // Many more declarations keep the parser busy while the thread works.
+  for (int I = 0; I < 300; ++I)
+    Program += "  E" + std::to_string(I) + " = D + " + std::to_string(I) + ";\n";
+  Program += "begin\nend.\n";
+  TParsed P(Program);
+  ASSERT_TRUE(P.Ok);
+  struct TCase {
+    std::string_view Source;
+    int64_t Value;
+  } Cases[] = {{"A*3", 6}, {"High(TColor)+Ord(Blue)+Length('abc')+SizeOf(Byte)", 8}, {"B+C", 14}, {"D+299", 313}};
+  for (const TCase& C : Cases) {
+    const TExpression* E = P.Find(C.Source);
+    ASSERT_NE(E, nullptr) << C.Source;
+    EXPECT_TRUE(E->HasFlag(efDone)) << C.Source;
+    int64_t V = 0;
+    EXPECT_TRUE(E->EvaluatedInt64(V)) << C.Source;
+    EXPECT_EQ(V, C.Value) << C.Source;
+  }
+}
+
 // The paths of a usage analysis as the test builds them: one path per
 // assignment of the element, holding it and every later reference that
 // sets nothing.
