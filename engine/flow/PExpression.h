@@ -221,6 +221,10 @@ class TExpression final : public TBaseExpression {
   // for checks (no context, or one past the array bounds).
   using TCheckStep = std::function<void(TExpression&)>;
   void EvaluateAndCheck(const TCheckStep& Check);
+  // The checking half alone, for a pass that evaluates every expression
+  // before it checks any: Check runs on the parts and the whole in the
+  // order and for the contexts EvaluateAndCheck uses.
+  void CheckInsideOut(const TCheckStep& Check);
 
   // The values the expression can take at its location: each local
   // integer, enumeration or class variable in it carries, path by path of

@@ -77,6 +77,39 @@ TEST(ExprEvalParse, VariablesFoldOnlyInTheAnalysisStep) {
   EXPECT_EQ(E->AsInt64(), 6);
 }
 
+// The parse run's background thread folds constants, enumeration values
+// and intrinsic calls into constant declarations while the parser goes on
+// (the thread-sanitizer preset runs this).
+TEST(ExprEvalThreads, ConstantsFoldWhileParsing) {
+  std::string Program =
+      "program P;\n"
+      "type\n"
+      "  TColor = (Red, Green, Blue);\n"
+      "const\n"
+      "  A = 2;\n"
+      "  B = A * 3;\n"
+      "  C = High(TColor) + Ord(Blue) + Length('abc') + SizeOf(Byte);\n"
+      "  D = B + C;\n";
+  // Many more declarations keep the parser busy while the thread works.
+  for (int I = 0; I < 300; ++I)
+    Program += "  E" + std::to_string(I) + " = D + " + std::to_string(I) + ";\n";
+  Program += "begin\nend.\n";
+  TParsed P(Program);
+  ASSERT_TRUE(P.Ok);
+  struct TCase {
+    std::string_view Source;
+    int64_t Value;
+  } Cases[] = {{"A*3", 6}, {"High(TColor)+Ord(Blue)+Length('abc')+SizeOf(Byte)", 8}, {"B+C", 14}, {"D+299", 313}};
+  for (const TCase& C : Cases) {
+    const TExpression* E = P.Find(C.Source);
+    ASSERT_NE(E, nullptr) << C.Source;
+    EXPECT_TRUE(E->HasFlag(efDone)) << C.Source;
+    int64_t V = 0;
+    EXPECT_TRUE(E->EvaluatedInt64(V)) << C.Source;
+    EXPECT_EQ(V, C.Value) << C.Source;
+  }
+}
+
 // The paths of a usage analysis as the test builds them: one path per
 // assignment of the element, holding it and every later reference that
 // sets nothing.
@@ -118,25 +151,34 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
       "  else\n"
       "    X := 2;\n"
       "  Y := X * 10;\n"
+      "  Y := (X + 1) * 3;\n"
       "  for I := 3 to 9 do\n"
       "    Y := I;\n"
       "end;\n"
       "begin\n"
       "end.\n");
   ASSERT_TRUE(P.Ok);
+  const TFirstLastArray Third{{6, 6}};
   struct TCase {
     std::string_view Source;
+    const TFirstLastArray* Intervals;
     std::set<std::string> Values;
   } Cases[] = {
-      {"X*10", {"10", "20"}},  // one value per path
-      {"I", {"3", "9"}},       // a loop variable: its initial and final value
+      {"X*10", nullptr, {"10", "20"}},  // one value per path
+      {"I", nullptr, {"3", "9"}},       // a loop variable: its initial and final value
+      // The parenthesised part's values come first, unless the intervals
+      // leave the part out.
+      {"( X+1)*3", nullptr, {"2", "3", "6", "9"}},
+      {"( X+1)*3", &Third, {"6", "9"}},
   };
   for (const TCase& C : Cases) {
     TExpression* E = P.Find(C.Source);
     ASSERT_NE(E, nullptr) << C.Source;
+    // The checks ask after the analysis step has split the expression.
+    if (E->SubExpressions.empty()) E->EvaluateAndCheck({});
     TPathsOfAssignments Usage;
     TExprValueArray Values;
-    E->EvaluatePossibleValues(Usage, nullptr, Values);
+    E->EvaluatePossibleValues(Usage, C.Intervals, Values);
     std::set<std::string> Texts;
     for (const TExprValue& V : Values) {
       EXPECT_EQ(V.ValueKind, vkInt64) << C.Source;
@@ -149,7 +191,7 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
   TExpression* Outside = P.Find("X*10");
   ASSERT_NE(Outside, nullptr);
   std::unique_ptr<TExpression> Moved = TExpression::CreateCopy(*Outside);
-  Moved->Loc = TLoc{Moved->Loc.ModIdx, 15};
+  Moved->Loc = TLoc{Moved->Loc.ModIdx, 16};
   TPathsOfAssignments Usage;
   TExprValueArray Values{TExprValue{}};
   Moved->EvaluatePossibleValues(Usage, nullptr, Values);

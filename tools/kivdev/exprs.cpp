@@ -83,12 +83,11 @@ int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     kiv::TBaseExpression* E = Store->Expression(I);
     return kiv::IsCompositeExpression(E) ? static_cast<TExpression*>(E) : nullptr;
   };
-  // Constant declarations first, as while parsing; then the rest.
+  // Constant declarations first, as while parsing (the parse run's
+  // background thread has done them already); then the rest.
   for (int32_t I = 1; I < Count; ++I)
-    if (TExpression* E = Composite(I); E != nullptr && E->ContextKind == kiv::ecConDec && !E->HasFlag(kiv::efDone)) {
+    if (TExpression* E = Composite(I); E != nullptr && E->ContextKind == kiv::ecConDec && !E->HasFlag(kiv::efDone))
       E->EvaluateConstant();
-      kiv::PublishConstantValue(*E);
-    }
   for (int32_t I = 1; I < Count; ++I)
     if (TExpression* E = Composite(I); E != nullptr && !E->HasFlag(kiv::efDone)) E->EvaluateAndCheck({});
   for (int32_t I = 1; I < Count; ++I) {
