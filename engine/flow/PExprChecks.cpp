@@ -284,10 +284,10 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
   if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;
   const TBaseExpression* Default = Typed->Expressions()[0];
   if (Default == nullptr || E.ValueKind() == vkUnknown) return;
-  // A literal default is known from the start; a composite one is compared
-  // by its text, since its value is computed by whichever worker owns it.
+  // A default left unevaluated (its module is not reported on) is compared
+  // by its text.
   bool Same = false;
-  if (!IsCompositeExpression(Default)) {
+  if (!IsCompositeExpression(Default) || (Default->HasFlag(efEvaluated) && Default->ValueKind() != vkUnknown)) {
     Same = Default->ValueKind() == E.ValueKind() && Default->ValueId() == E.ValueId();
   } else {
     Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
@@ -333,12 +333,8 @@ void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& 
   for (int32_t I = Index - 1; I > 0 && I < Manager.ExpressionCount(); --I) {
     const TBaseExpression* Before = Manager.Expression(I);
     if (Before->Structure != E.Structure) return;
-    // Only a literal start value counts: a composite one is evaluated by
-    // its own worker, and the mark must not depend on whether that came first.
     int64_t Value = 0;
-    if (Before->ContextKind != ecAssFor || IsCompositeExpression(Before) || Before->ValueKind() != vkInt64 ||
-        !Before->EvaluatedInt64(Value))
-      continue;
+    if (Before->ContextKind != ecAssFor || Before->ValueKind() != vkInt64 || !Before->EvaluatedInt64(Value)) continue;
     if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))) != Start) continue;
     const TLoc Init = For->ForInitLoc();
     if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kSectionStwa, 7)) continue;

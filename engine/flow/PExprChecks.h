@@ -9,16 +9,17 @@
 // different precedence mixed without parentheses. The for-loop bound check
 // files no comment: it marks the for structure (PossibleBadCondition).
 //
-// Threads: the checks of one expression run on the thread that owns it (the
-// analysis worker of its group). They read the expression, the run's list
-// (entries appended before, which no longer change), the element model and
-// the structures, none of which change once parsing is over; they write only
-// comments (each list locks itself; the duplicate test and the append are one
-// hold) and the for structure's mark, which is only ever set, by the worker
-// that owns the loop's expressions. What a check decides depends on the
-// expression and on parse results only, never on which other expressions
-// were processed before: the same project gives the same comments whatever
-// the number of workers or the order of processing.
+// Threads: the checks run once every expression has been evaluated (the
+// analysis pass puts a barrier between its evaluating and its checking
+// loops), the checks of one expression on the worker that owns its group.
+// They read the expression, other entries of the run's list with their
+// values (a for loop's start, a parameter's default), the element model and
+// the structures, none of which change any more; they write only comments
+// (each list locks itself; the duplicate test and the append are one hold)
+// and the for structure's mark, which is only ever set, by the worker that
+// owns the loop's expressions. So what a check decides never depends on
+// which other expressions were checked before: the same project gives the
+// same comments whatever the number of workers or the order of checking.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -56,10 +56,15 @@ class TCheckedProgram {
     }
   }
 
-  // Evaluates and checks the main module's expressions in the given order
-  // with the option bits; a composite's possible values are its own value
-  // when it has one. Literals get the checks the analysis pass gives them.
-  void Check(int Options, const std::vector<int32_t>& Order) {
+  // Evaluates the main module's composite expressions in the given order.
+  void Evaluate(const std::vector<int32_t>& Order) {
+    for (int32_t I : Order)
+      if (IsCompositeExpression(Store().Expression(I))) static_cast<TExpression&>(*Store().Expression(I)).Evaluate();
+  }
+  // Checks them in the given order with the option bits, as the analysis
+  // pass does once all are evaluated; a composite's possible values are its
+  // own value when it has one. Literals get the checks the pass gives them.
+  void CheckEvaluated(int Options, const std::vector<int32_t>& Order) {
     Store().SetOptions(Options);
     TExprCommentLists Lists = Store().GetComments();
     const TPossibleValuesFn Values = [](TExpression& E) {
@@ -72,10 +77,12 @@ class TCheckedProgram {
         if ((Options & kExprBitConstantCondition) != 0) CheckLiteralCondition(*E, Lists);
         continue;
       }
-      auto& X = static_cast<TExpression&>(*E);
-      X.Evaluate();
-      RunChecks(X, I, Lists, Values, Store());
+      RunChecks(static_cast<TExpression&>(*E), I, Lists, Values, Store());
     }
+  }
+  void Check(int Options, const std::vector<int32_t>& Order) {
+    Evaluate(Order);
+    CheckEvaluated(Options, Order);
   }
   void Check(int Options) { Check(Options, MainIndexes()); }
 
@@ -123,7 +130,7 @@ const char* const kHead =
     "  L: TL;\n"
     "function F(A: Integer): Integer;\n"
     "begin Result := A; end;\n"
-    "procedure Q(A: Integer; B: Integer = 10);\n"
+    "procedure Q(A: Integer; B: Integer = 10); begin end; procedure R(A: Integer; B: Integer = 2 * 5);\n"
     "begin end;\n"
     "begin\n";
 
@@ -180,8 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Q(1, 10);\n"
                    "  Q(1, 11);\n"
                    "  Q(10);\n"
-                   "  Q(1, 5 + 5);\n",
-                   {"13: Q(1, 10); | ", "16: Q(1, 5 + 5); | "}},
+                   "  Q(1, 5 + 5);\n"
+                   "  R(1, 10);\n"
+                   "  R(1, 11);\n",
+                   {"13: Q(1, 10); | ", "16: Q(1, 5 + 5); | ", "17: R(1, 10); | "}},
         TCheckCase{"RepeatedCondition", kExprBitRepeatedCondition, kCommentRepeatedCondition,
                    "  if X > Y then\n"
                    "    if X > Y then Z := 1;\n"
@@ -265,14 +274,23 @@ TEST(ExprChecksOrder, SameCommentsWhateverTheOrder) {
   });
   EXPECT_EQ(Shuffled, InOrder);
   const TLines Threaded = Checked([](TCheckedProgram& P) {
-    // Each thread checks every fourth expression, so the threads meet in
-    // every comment list.
+    // Each thread evaluates, and after all are joined checks, every fourth
+    // expression, so the threads meet in every comment list.
     const std::vector<int32_t> All = P.MainIndexes();
     std::vector<std::vector<int32_t>> Parts(4);
     for (size_t K = 0; K < All.size(); ++K) Parts[K % 4].push_back(All[K]);
-    std::vector<std::thread> Threads;
-    for (const auto& Part : Parts) Threads.emplace_back([&P, &Part] { P.Check(kEveryCheck, Part); });
-    for (std::thread& T : Threads) T.join();
+    for (bool Checking : {false, true}) {
+      std::vector<std::thread> Threads;
+      for (const auto& Part : Parts)
+        Threads.emplace_back([&P, &Part, Checking] {
+          if (Checking) {
+            P.CheckEvaluated(kEveryCheck, Part);
+          } else {
+            P.Evaluate(Part);
+          }
+        });
+      for (std::thread& T : Threads) T.join();
+    }
   });
   EXPECT_EQ(Threaded, InOrder);
 }
