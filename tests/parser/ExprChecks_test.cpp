@@ -56,29 +56,23 @@ class TCheckedProgram {
     }
   }
 
-  // Evaluates the main module's composite expressions in the given order.
+  // Evaluates the main module's composite expressions in the given order,
+  // as the analysis pass's first loop does.
   void Evaluate(const std::vector<int32_t>& Order) {
     for (int32_t I : Order)
-      if (IsCompositeExpression(Store().Expression(I))) static_cast<TExpression&>(*Store().Expression(I)).Evaluate();
+      if (IsCompositeExpression(Store().Expression(I)))
+        static_cast<TExpression&>(*Store().Expression(I)).EvaluateAndCheck(nullptr);
   }
-  // Checks them in the given order with the option bits, as the analysis
-  // pass does once all are evaluated; a composite's possible values are its
-  // own value when it has one. Literals get the checks the pass gives them.
+  // Checks them in the given order with the option bits, as the pass's
+  // second loop does; a composite's possible values are its own value when
+  // it has one.
   void CheckEvaluated(int Options, const std::vector<int32_t>& Order) {
     Store().SetOptions(Options);
     TExprCommentLists Lists = Store().GetComments();
     const TPossibleValuesFn Values = [](TExpression& E) {
       return E.ExprValue.ValueKind == vkUnknown ? TExprValueArray() : TExprValueArray{E.ExprValue};
     };
-    for (int32_t I : Order) {
-      TBaseExpression* E = Store().Expression(I);
-      if (!IsCompositeExpression(E)) {
-        if (E->ContextKind == ecParam && (Options & kExprBitOmittableDefault) != 0) CheckOmittableDefault(*E, Lists);
-        if ((Options & kExprBitConstantCondition) != 0) CheckLiteralCondition(*E, Lists);
-        continue;
-      }
-      RunChecks(static_cast<TExpression&>(*E), I, Lists, Values, Store());
-    }
+    for (int32_t I : Order) CheckExpressionStep(*Store().Expression(I), I, Lists, Values, Store());
   }
   void Check(int Options, const std::vector<int32_t>& Order) {
     Evaluate(Order);
