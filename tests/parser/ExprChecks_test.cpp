@@ -65,12 +65,13 @@ class TCheckedProgram {
   }
   // Checks them in the given order with the option bits, as the pass's
   // second loop does; a composite's possible values are its own value when
-  // it has one.
+  // it has one (and OwnValueIsPossible), else none.
   void CheckEvaluated(int Options, const std::vector<int32_t>& Order) {
     Store().SetOptions(Options);
     TExprCommentLists Lists = Store().GetComments();
-    const TPossibleValuesFn Values = [](TExpression& E) {
-      return E.ExprValue.ValueKind == vkUnknown ? TExprValueArray() : TExprValueArray{E.ExprValue};
+    const TPossibleValuesFn Values = [this](TExpression& E) {
+      return OwnValueIsPossible && E.ExprValue.ValueKind != vkUnknown ? TExprValueArray{E.ExprValue}
+                                                                       : TExprValueArray();
     };
     for (int32_t I : Order) CheckExpressionStep(*Store().Expression(I), I, Lists, Values, Store());
   }
@@ -100,6 +101,7 @@ class TCheckedProgram {
   kivtest::TParsedUnits FUnits;
 
  public:
+  bool OwnValueIsPossible = true;
   const bool Ok;
   const std::string Error;
 };
@@ -198,6 +200,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "    if x > y then Z := 1;\n",
                    {"14: if X > Y then Z := 1; | Already checked in P(13)"}}),
     [](const ::testing::TestParamInfo<TCheckCase>& Info) { return std::string(Info.param.Name); });
+
+// With no values from the paths, a condition is constant by its own value,
+// unless it is one constant's name (a switch the code is written for) or
+// its routine jumps to labels.
+TEST(ExprChecksConstantCondition, WithoutValuesFromThePaths) {
+  TCheckedProgram P(
+      "program P;\n"
+      "const Debug = False;\n"
+      "var X: Integer;\n"
+      "procedure R;\n"
+      "label 1;\n"
+      "begin\n"
+      "  if 1 > 2 then X := 1;\n"
+      "1:\n"
+      "end;\n"
+      "procedure S;\n"
+      "begin\n"
+      "  if 1 > 2 then X := 1;\n"
+      "  if Debug then X := 2;\n"
+      "  if X > 2 then X := 3;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  P.OwnValueIsPossible = false;
+  P.Check(kExprBitConstantCondition);
+  EXPECT_EQ(P.Comments(kCommentConstantCondition), TLines{"12: if 1 > 2 then X := 1; | "});
+}
 
 // The for loops whose bounds step once past the end of a list are marked,
 // by their first lines.
