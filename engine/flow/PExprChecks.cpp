@@ -48,7 +48,11 @@ bool EndsWithText(std::string_view S, std::string_view Tail) {
   return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
 
-bool IsOn(const TExprManager& Manager, int Bit) { return (Manager.Options() & Bit) != 0; }
+// The option word switches the check on and it is not suppressed at the
+// expression's location.
+bool CheckRuns(const TExprManager& Manager, const TBaseExpression& E, int Bit, uint8_t Section, uint8_t Number) {
+  return (Manager.Options() & Bit) != 0 && !IsExprCheckSuppressed(E.Globals, E.Loc, Section, Number);
+}
 
 // Real-typed, but not Currency: the predefined Currency counts as a float
 // kind, yet its values are exact.
@@ -79,9 +83,7 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 
 void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
                TExprManager& Manager) {
-  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) {
-    return IsOn(Manager, Bit) && !IsExprCheckSuppressed(E.Globals, E.Loc, Section, Number);
-  };
+  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) { return CheckRuns(Manager, E, Bit, Section, Number); };
   if (Runs(kExprBitRedundantParens, kSectionRedu, 19)) CheckRedundantParentheses(E, Comments);
   if (Runs(kExprBitMixedPrecedence, kSectionWarn, 58)) CheckMixedPrecedence(E, Comments);
   if (Runs(kExprBitFloatComparison, kSectionWarn, 59)) {
@@ -94,6 +96,40 @@ void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const
   if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kExprBitRepeatedCondition, kSectionRedu, 22))
     CheckRepeatedCondition(E, Comments, Manager);
   if (E.ContextKind == ecToCond && Runs(kExprBitForLoopBound, kSectionStwa, 7)) CheckForLoopBound(E, Index, Manager);
+}
+
+TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage) {
+  return [&Usage](TExpression& E) {
+    TExprValueArray Values;
+    E.EvaluatePossibleValues(Usage, nullptr, Values);
+    return Values;
+  };
+}
+
+namespace {
+
+// Parts of the array bounds' contexts are not checked.
+bool HasCheckedContext(const TBaseExpression& E) { return E.ContextKind == ecNone || E.ContextKind > ecArrLoDec; }
+
+void CheckParts(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
+                TExprManager& Manager) {
+  for (auto It = E.SubExpressions.rbegin(); It != E.SubExpressions.rend(); ++It)
+    if (IsCompositeExpression(It->get()))
+      CheckParts(static_cast<TExpression&>(**It), Index, Comments, PossibleValues, Manager);
+  if (HasCheckedContext(E)) RunChecks(E, Index, Comments, PossibleValues, Manager);
+}
+
+}  // namespace
+
+void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& Comments,
+                         const TPossibleValuesFn& PossibleValues, TExprManager& Manager) {
+  if (IsCompositeExpression(&E)) {
+    CheckParts(static_cast<TExpression&>(E), Index, Comments, PossibleValues, Manager);
+    return;
+  }
+  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) { return CheckRuns(Manager, E, Bit, Section, Number); };
+  if (E.ContextKind == ecParam && Runs(kExprBitOmittableDefault, kSectionRedu, 21)) CheckOmittableDefault(E, Comments);
+  if (Runs(kExprBitConstantCondition, kSectionWarn, 60)) CheckLiteralCondition(E, Comments);
 }
 
 void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
@@ -284,10 +320,10 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
   if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;
   const TBaseExpression* Default = Typed->Expressions()[0];
   if (Default == nullptr || E.ValueKind() == vkUnknown) return;
-  // A literal default is known from the start; a composite one is compared
-  // by its text, since its value is computed by whichever worker owns it.
+  // A default left unevaluated (its module is not reported on) is compared
+  // by its text.
   bool Same = false;
-  if (!IsCompositeExpression(Default)) {
+  if (!IsCompositeExpression(Default) || (Default->HasFlag(efEvaluated) && Default->ValueKind() != vkUnknown)) {
     Same = Default->ValueKind() == E.ValueKind() && Default->ValueId() == E.ValueId();
   } else {
     Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
@@ -333,12 +369,8 @@ void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& 
   for (int32_t I = Index - 1; I > 0 && I < Manager.ExpressionCount(); --I) {
     const TBaseExpression* Before = Manager.Expression(I);
     if (Before->Structure != E.Structure) return;
-    // Only a literal start value counts: a composite one is evaluated by
-    // its own worker, and the mark must not depend on whether that came first.
     int64_t Value = 0;
-    if (Before->ContextKind != ecAssFor || IsCompositeExpression(Before) || Before->ValueKind() != vkInt64 ||
-        !Before->EvaluatedInt64(Value))
-      continue;
+    if (Before->ContextKind != ecAssFor || Before->ValueKind() != vkInt64 || !Before->EvaluatedInt64(Value)) continue;
     if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))) != Start) continue;
     const TLoc Init = For->ForInitLoc();
     if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kSectionStwa, 7)) continue;

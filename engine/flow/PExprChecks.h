@@ -9,16 +9,17 @@
 // different precedence mixed without parentheses. The for-loop bound check
 // files no comment: it marks the for structure (PossibleBadCondition).
 //
-// Threads: the checks of one expression run on the thread that owns it (the
-// analysis worker of its group). They read the expression, the run's list
-// (entries appended before, which no longer change), the element model and
-// the structures, none of which change once parsing is over; they write only
-// comments (each list locks itself; the duplicate test and the append are one
-// hold) and the for structure's mark, which is only ever set, by the worker
-// that owns the loop's expressions. What a check decides depends on the
-// expression and on parse results only, never on which other expressions
-// were processed before: the same project gives the same comments whatever
-// the number of workers or the order of processing.
+// Threads: the checks run once every expression has been evaluated (the
+// analysis pass puts a barrier between its evaluating and its checking
+// loops), the checks of one expression on the worker that owns its group.
+// They read the expression, other entries of the run's list with their
+// values (a for loop's start, a parameter's default), the element model and
+// the structures, none of which change any more; they write only comments
+// (each list locks itself; the duplicate test and the append are one hold)
+// and the for structure's mark, which is only ever set, by the worker that
+// owns the loop's expressions. So what a check decides never depends on
+// which other expressions were checked before: the same project gives the
+// same comments whatever the number of workers or the order of checking.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -70,6 +71,18 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 // condition check then).
 void RunChecks(TExpression& Expression, int32_t Index, TExprCommentLists& Comments,
                const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
+
+// The possible values along the code paths that Usage gives, for the
+// constant-condition check. Usage belongs to the calling worker.
+TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
+
+// The analysis pass's check of one entry, once every entry is evaluated: a
+// composite gets RunChecks on each part that has a checked context (from
+// the last part to the first, nested parts first) and then on itself; a
+// literal the default-argument test (an argument) and the literal-condition
+// test, as the option bits and suppressions allow.
+void CheckExpressionStep(TBaseExpression& Expression, int32_t Index, TExprCommentLists& Comments,
+                         const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
 
 // --- the checks ---
 // A top-level expression with parentheses that group nothing the operators

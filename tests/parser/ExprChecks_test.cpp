@@ -56,26 +56,28 @@ class TCheckedProgram {
     }
   }
 
-  // Evaluates and checks the main module's expressions in the given order
-  // with the option bits; a composite's possible values are its own value
-  // when it has one. Literals get the checks the analysis pass gives them.
-  void Check(int Options, const std::vector<int32_t>& Order) {
+  // Evaluates the main module's composite expressions in the given order,
+  // as the analysis pass's first loop does.
+  void Evaluate(const std::vector<int32_t>& Order) {
+    for (int32_t I : Order)
+      if (IsCompositeExpression(Store().Expression(I)))
+        static_cast<TExpression&>(*Store().Expression(I)).EvaluateAndCheck(nullptr);
+  }
+  // Checks them in the given order with the option bits, as the pass's
+  // second loop does; a composite's possible values are its own value when
+  // it has one (and OwnValueIsPossible), else none.
+  void CheckEvaluated(int Options, const std::vector<int32_t>& Order) {
     Store().SetOptions(Options);
     TExprCommentLists Lists = Store().GetComments();
-    const TPossibleValuesFn Values = [](TExpression& E) {
-      return E.ExprValue.ValueKind == vkUnknown ? TExprValueArray() : TExprValueArray{E.ExprValue};
+    const TPossibleValuesFn Values = [this](TExpression& E) {
+      return OwnValueIsPossible && E.ExprValue.ValueKind != vkUnknown ? TExprValueArray{E.ExprValue}
+                                                                       : TExprValueArray();
     };
-    for (int32_t I : Order) {
-      TBaseExpression* E = Store().Expression(I);
-      if (!IsCompositeExpression(E)) {
-        if (E->ContextKind == ecParam && (Options & kExprBitOmittableDefault) != 0) CheckOmittableDefault(*E, Lists);
-        if ((Options & kExprBitConstantCondition) != 0) CheckLiteralCondition(*E, Lists);
-        continue;
-      }
-      auto& X = static_cast<TExpression&>(*E);
-      X.Evaluate();
-      RunChecks(X, I, Lists, Values, Store());
-    }
+    for (int32_t I : Order) CheckExpressionStep(*Store().Expression(I), I, Lists, Values, Store());
+  }
+  void Check(int Options, const std::vector<int32_t>& Order) {
+    Evaluate(Order);
+    CheckEvaluated(Options, Order);
   }
   void Check(int Options) { Check(Options, MainIndexes()); }
 
@@ -99,6 +101,7 @@ class TCheckedProgram {
   kivtest::TParsedUnits FUnits;
 
  public:
+  bool OwnValueIsPossible = true;
   const bool Ok;
   const std::string Error;
 };
@@ -123,7 +126,7 @@ const char* const kHead =
     "  L: TL;\n"
     "function F(A: Integer): Integer;\n"
     "begin Result := A; end;\n"
-    "procedure Q(A: Integer; B: Integer = 10);\n"
+    "procedure Q(A: Integer; B: Integer = 10); begin end; procedure R(A: Integer; B: Integer = 2 * 5);\n"
     "begin end;\n"
     "begin\n";
 
@@ -180,8 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Q(1, 10);\n"
                    "  Q(1, 11);\n"
                    "  Q(10);\n"
-                   "  Q(1, 5 + 5);\n",
-                   {"13: Q(1, 10); | ", "16: Q(1, 5 + 5); | "}},
+                   "  Q(1, 5 + 5);\n"
+                   "  R(1, 10);\n"
+                   "  R(1, 11);\n",
+                   {"13: Q(1, 10); | ", "16: Q(1, 5 + 5); | ", "17: R(1, 10); | "}},
         TCheckCase{"RepeatedCondition", kExprBitRepeatedCondition, kCommentRepeatedCondition,
                    "  if X > Y then\n"
                    "    if X > Y then Z := 1;\n"
@@ -195,6 +200,34 @@ INSTANTIATE_TEST_SUITE_P(
                    "    if x > y then Z := 1;\n",
                    {"14: if X > Y then Z := 1; | Already checked in P(13)"}}),
     [](const ::testing::TestParamInfo<TCheckCase>& Info) { return std::string(Info.param.Name); });
+
+// With no values from the paths, a condition is constant by its own value,
+// unless it is one constant's name (a switch the code is written for) or
+// its routine jumps to labels.
+TEST(ExprChecksConstantCondition, WithoutValuesFromThePaths) {
+  TCheckedProgram P(
+      "program P;\n"
+      "const Debug = False;\n"
+      "var X: Integer;\n"
+      "procedure R;\n"
+      "label 1;\n"
+      "begin\n"
+      "  if 1 > 2 then X := 1;\n"
+      "1:\n"
+      "end;\n"
+      "procedure S;\n"
+      "begin\n"
+      "  if 1 > 2 then X := 1;\n"
+      "  if Debug then X := 2;\n"
+      "  if X > 2 then X := 3;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  P.OwnValueIsPossible = false;
+  P.Check(kExprBitConstantCondition);
+  EXPECT_EQ(P.Comments(kCommentConstantCondition), TLines{"12: if 1 > 2 then X := 1; | "});
+}
 
 // The for loops whose bounds step once past the end of a list are marked,
 // by their first lines.
@@ -265,14 +298,23 @@ TEST(ExprChecksOrder, SameCommentsWhateverTheOrder) {
   });
   EXPECT_EQ(Shuffled, InOrder);
   const TLines Threaded = Checked([](TCheckedProgram& P) {
-    // Each thread checks every fourth expression, so the threads meet in
-    // every comment list.
+    // Each thread evaluates, and after all are joined checks, every fourth
+    // expression, so the threads meet in every comment list.
     const std::vector<int32_t> All = P.MainIndexes();
     std::vector<std::vector<int32_t>> Parts(4);
     for (size_t K = 0; K < All.size(); ++K) Parts[K % 4].push_back(All[K]);
-    std::vector<std::thread> Threads;
-    for (const auto& Part : Parts) Threads.emplace_back([&P, &Part] { P.Check(kEveryCheck, Part); });
-    for (std::thread& T : Threads) T.join();
+    for (bool Checking : {false, true}) {
+      std::vector<std::thread> Threads;
+      for (const auto& Part : Parts)
+        Threads.emplace_back([&P, &Part, Checking] {
+          if (Checking) {
+            P.CheckEvaluated(kEveryCheck, Part);
+          } else {
+            P.Evaluate(Part);
+          }
+        });
+      for (std::thread& T : Threads) T.join();
+    }
   });
   EXPECT_EQ(Threaded, InOrder);
 }
