@@ -1,0 +1,489 @@
+#include "flow/PUsageInSub.h"
+
+#include <algorithm>
+
+#include "foundation/GString.h"
+#include "flow/PCaseStruct.h"
+#include "flow/PCodeStructures.h"
+#include "foundation/KivErrors.h"
+#include "flow/PStruct.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PSubprogHelpers.h"
+#include "source/PSrcMod.h"
+#include "model/PCodElem.h"
+
+namespace kiv {
+
+namespace {
+
+const TRefList* RefsOf(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsBaseElement()) return nullptr;
+  return static_cast<const TAbsBaseElement*>(Element)->Refs.get();
+}
+
+bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog->CodeBeginsLoc != NoLoc; }
+
+// Loc lies between From and To, each bound only when defined; a bound of
+// another module does not hold the location back.
+bool InsideBounds(const TLoc& Loc, const TLoc& ToLoc, const TLoc& FromLoc) {
+  if (FromLoc != NoLoc && Loc.ModIdx == FromLoc.ModIdx && Loc.Position < FromLoc.Position) return false;
+  if (ToLoc != NoLoc && Loc.ModIdx == ToLoc.ModIdx && Loc.Position > ToLoc.Position) return false;
+  return true;
+}
+
+// P is nested in Subprog or declared in the same routine as Subprog.
+bool IsLocalCallee(const TAbsSubprog* P, const TAbsSubprog* Subprog) {
+  if (P == nullptr || P == Subprog) return false;
+  return P->SubprogOwner == Subprog || (P->SubprogOwner != nullptr && P->SubprogOwner == Subprog->SubprogOwner);
+}
+
+
+template <class T>
+class TStackEntry {
+ public:
+  TStackEntry(std::vector<T>& AStack, const T& Item) : FStack(AStack) { FStack.push_back(Item); }
+  ~TStackEntry() { FStack.pop_back(); }
+  TStackEntry(const TStackEntry&) = delete;
+  TStackEntry& operator=(const TStackEntry&) = delete;
+
+ private:
+  std::vector<T>& FStack;
+};
+
+template <class T>
+bool OnStack(const std::vector<T>& Stack, const T& Item) {
+  return std::find(Stack.begin(), Stack.end(), Item) != Stack.end();
+}
+
+void MarkPathEnd(const TUsagePath& Path, TRefList& L) {
+  if (Path.Exits)
+    L.SetFlag0(true);
+  else if (Path.Halts)
+    L.SetFlag1(true);
+  else if (Path.Raises)
+    L.SetFlag2(true);
+}
+
+std::unique_ptr<TRefList> CopyOf(const TRefList& Source) {
+  auto L = std::make_unique<TRefList>(Source.Delta() > 0 ? Source.Delta() : 8, Source.Tag());
+  L->Assign(Source);
+  return L;
+}
+
+bool HasSameLocations(const TUsageRefLists& Lists, const TRefList& L) {
+  for (int I = 0; I < Lists.Count(); ++I)
+    if (Lists.Items(I) != nullptr && Lists.Items(I)->SameLocationsAs(L)) return true;
+  return false;
+}
+
+bool HasSame(const TUsageRefLists& Lists, const TRefList& L) {
+  for (int I = 0; I < Lists.Count(); ++I)
+    if (Lists.Items(I) != nullptr && Lists.Items(I)->SameAs(L)) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- TUsageRefLists ---------------------------------------------------------------
+
+std::unique_ptr<TRefList> TUsageRefLists::Take(int Index) { return std::move(FLists[static_cast<size_t>(Index)]); }
+
+void TUsageRefLists::Compact() {
+  FLists.erase(std::remove(FLists.begin(), FLists.end(), nullptr), FLists.end());
+}
+
+bool TUsageRefLists::AllListsFlagged() const {
+  for (const auto& L : FLists)
+    if (L && !L->GetFlag1() && !L->GetFlag2()) return false;
+  return true;
+}
+
+// --- TUsageCache ---------------------------------------------------------------------
+
+TUsageListsPtr TUsageCache::Get(const TAbsElement* Element, const TAbsSubprog* Subprog) const {
+  std::lock_guard<std::mutex> Lock(FLock);
+  auto It = FItems.find({Element, Subprog});
+  return It == FItems.end() ? nullptr : It->second;
+}
+
+void TUsageCache::Put(const TAbsElement* Element, const TAbsSubprog* Subprog, TUsageListsPtr Lists) {
+  std::lock_guard<std::mutex> Lock(FLock);
+  FItems[{Element, Subprog}] = std::move(Lists);
+}
+
+size_t TUsageCache::Count() const {
+  std::lock_guard<std::mutex> Lock(FLock);
+  return FItems.size();
+}
+
+// --- Summary ---------------------------------------------------------------------------
+
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists) {
+  uint16_t Result = kUsageAnalyzed;
+  bool Any = false;
+  bool EveryInit = true, EveryInitOrSet = true, EverySet = true, EveryRead = true, EveryReadFirst = true,
+       EverySetFirst = true;
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr || !L->NotEmpty()) continue;
+    Any = true;
+    const bool Init = L->HasInitializedRef(), Set = L->HasSetRef(), Read = L->HasReadRef();
+    const bool ReadFirst = L->IsReadBeforeSet(), SetFirst = L->IsSetBeforeRead();
+    if (Init) Result |= kUsageSomeInit;
+    if (Init || Set) Result |= kUsageSomeInitOrSet | kUsageSomeSet;
+    if (Read) Result |= kUsageSomeRead;
+    if (ReadFirst) Result |= kUsageReadFirstSome;
+    if (SetFirst) Result |= kUsageSetFirstSome;
+    EveryInit = EveryInit && Init;
+    EveryInitOrSet = EveryInitOrSet && (Init || Set);
+    EverySet = EverySet && Set;
+    EveryRead = EveryRead && Read;
+    EveryReadFirst = EveryReadFirst && ReadFirst;
+    EverySetFirst = EverySetFirst && SetFirst;
+  }
+  if (!Any) return Result;
+  if (EveryInit) Result |= kUsageEveryInit;
+  if (EveryInitOrSet) Result |= kUsageEveryInitOrSet | kUsageEverySet;
+  if (EverySet) Result |= kUsageEverySet;
+  if (EveryRead) Result |= kUsageEveryRead;
+  if (EveryReadFirst) Result |= kUsageReadFirstEvery;
+  if (EverySetFirst) Result |= kUsageSetFirstEvery;
+  return Result;
+}
+
+// --- Paths ------------------------------------------------------------------------------
+
+bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target, const TAbsSubprog* Subprog) {
+  bool Any = false;
+  const int32_t Begin = Subprog->CodeBeginsLoc.Position;
+  for (int32_t I = 0; I < Source.Count(); ++I) {
+    const TRef& R = Source[I];
+    if (!LocInSubprogCode(R.Loc, Subprog)) continue;
+    const int64_t Line = static_cast<int64_t>(R.Loc.Position) - Begin;
+    if (Line < 0 || Line >= static_cast<int64_t>(Path.Lines.size())) continue;
+    const uint8_t S = Path.Lines[static_cast<size_t>(Line)];
+    if (S < kLineValid || S > kLineIfElse) continue;
+    bool Admitted;
+    if (R.Has(TRefFlag::InIfMain))
+      Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfMain;
+    else if (R.Has(TRefFlag::InIfElse))
+      Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfElse;
+    else
+      Admitted = S != kLineIfCond;
+    if (!Admitted) continue;
+    Target.Append(R);
+    Any = true;
+  }
+  return Any;
+}
+
+void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
+  int32_t At = -1;
+  for (int32_t I = 0; I < V.Count() && At < 0; ++I)
+    if (V[I].Has(TRefFlag::CallsLocal) && V[I].Tag1() == P) At = I;
+  if (At < 0) return;
+  const TLoc CallLoc = V[At].Loc;
+  for (int32_t I = L.Count() - 1; I >= 0; --I) {
+    TRef R = L[I];
+    R.Loc = CallLoc;
+    R.SetTag1(P);
+    R.Flags.Exclude(TRefFlag::CallsLocal);
+    R.Flags.Include(TRefFlag::CalledLocal);
+    V.Insert(R, At);
+  }
+  V.Delete(At + L.Count());
+}
+
+// --- The analyser -----------------------------------------------------------------------
+
+uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
+                                      const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
+  const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
+  const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
+  if (WholeDefault) {
+    Lists = FCache->Get(Element, Subprog);
+    if (Lists) return UsageSummaryFlags(*Lists);
+  }
+  Lists = std::make_shared<TUsageRefLists>();
+  if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
+  TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
+  if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
+  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) ResolveAddressWrites(*Lists);
+  const uint16_t Result = UsageSummaryFlags(*Lists);
+  if (WholeDefault) FCache->Put(Element, Subprog, Lists);
+  return Result;
+}
+
+uint16_t TUsageInSubAnalyzer::AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc,
+                                           const TLoc& FromLoc) {
+  TUsageListsPtr Lists;
+  return Analyze(Element, Subprog, ToLoc, FromLoc, Mode, Lists);
+}
+
+bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  if (Subprog == nullptr || OnStack(FUsedInSubStack, Key)) return false;
+  TStackEntry<TQueryKey> Entry(FUsedInSubStack, Key);
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
+  for (TAbsSubprog* P : Subprog->Calls)
+    if (IsLocalCallee(P, Subprog) && UsedInSub(Element, P)) return true;
+  return false;
+}
+
+bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
+                                           const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
+  Target.Clear();
+  if (!HasBody(Subprog)) return false;
+  bool Result = false;
+  if (Source != nullptr) {
+    for (int32_t I = 0; I < Source->Count(); ++I) {
+      TRef R = (*Source)[I];
+      if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R.Loc, ToLoc, FromLoc)) continue;
+      Result = true;
+      TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
+      TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+      if (Receiver != nullptr && Receiver != Subprog) {
+        const uint16_t F = AnalyzeFlags(Param, Receiver, umVarArgument, NoLoc, NoLoc);
+        if ((F & kUsageReadFirstSome) != 0) {
+          if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0) {
+            // The receiver reads the old value before it writes a new one:
+            // the call reads the variable, then the argument's write follows.
+            TRef Copy = R;
+            Copy.Index = kUnnumberedRef;
+            Copy.Flags.Include(TRefFlag::Read);
+            Copy.Flags.Exclude(TRefFlag::Set);
+            Copy.Flags.Exclude(TRefFlag::AssignTarget);
+            Copy.Flags.Exclude(TRefFlag::CalledLocal);
+            Copy.Flags.Include(TRefFlag::CallsLocal);
+            Copy.Flags.Include(TRefFlag::Handled);
+            Target.Append(Copy);
+          } else {
+            // The receiver only reads it: the argument is a plain read. The
+            // model's own reference stays as it is (other queries read it).
+            R.Flags.Include(TRefFlag::Handled);
+            R.MakeRead();
+          }
+        }
+      }
+      Target.Append(R);
+    }
+  }
+  bool Added = false;
+  for (TAbsSubprog* P : Subprog->Calls) {
+    if (!IsLocalCallee(P, Subprog)) continue;
+    const TRefList* Calls = RefsOf(P);
+    if (Calls == nullptr || !UsedInSub(Element, P)) continue;
+    for (int32_t I = 0; I < Calls->Count(); ++I) {
+      const TRef& C = (*Calls)[I];
+      if (!LocInSubprogCode(C.Loc, Subprog)) continue;
+      TRef Copy = C;
+      Copy.Index = kUnnumberedRef;
+      Copy.SetTag1(P);
+      Copy.Flags.Exclude(TRefFlag::CalledLocal);
+      Copy.Flags.Include(TRefFlag::CallsLocal);
+      Target.Append(Copy);
+      Added = true;
+    }
+  }
+  if (Added) {
+    Result = true;
+    if (Target.Count() > 1) Target.Sort();
+  }
+  return Result;
+}
+
+bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
+                                         const TLoc& FromLoc, TAbsSubprog* Subprog) {
+  const TQueryKey Key{Element, Subprog, FromLoc, ToLoc};
+  if (OnStack(FProtectStack, Key)) return false;
+  TStackEntry<TQueryKey> Entry(FProtectStack, Key);
+
+  auto SubRefs = std::make_unique<TRefList>(8, 0);
+  std::vector<const TUsagePath*> Paths;
+  if (!CollectRefsInSub(RefsOf(Element), *SubRefs, ToLoc, FromLoc, Subprog, Element)) {
+    if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("4 ");
+    for (const TUsagePath* P : Paths) {
+      auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
+      MarkPathEnd(*P, *L);
+      if (!HasSame(Lists, *L)) Lists.Add(std::move(L));
+    }
+    return false;
+  }
+  SubRefs->NumberNewRefs();
+
+  // One variant of the reference list per combination of the paths of the
+  // local routines called.
+  std::vector<std::unique_ptr<TRefList>> Variants;
+  int N = 0;
+  for (int32_t I = 0; I < SubRefs->Count(); ++I) {
+    TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
+    if (P == nullptr || P == Subprog) continue;
+    TUsageRefLists Tmp;
+    if (!BuildPathLists(Tmp, Element, ToLoc, FromLoc, P) || Tmp.Count() == 0) continue;
+    ++N;
+    if (N == 1) {
+      for (int K = 0; K < Tmp.Count(); ++K) {
+        auto V = CopyOf(*SubRefs);
+        InlineLocalCall(*Tmp.Items(K), *V, P);
+        Variants.push_back(std::move(V));
+      }
+    } else {
+      const size_t C = Variants.size();
+      if (C * static_cast<size_t>(Tmp.Count()) > static_cast<size_t>(kMaxVariants)) throw ETooComplex("2 ");
+      std::vector<std::unique_ptr<TRefList>> Next;
+      for (int K = 0; K < Tmp.Count(); ++K)
+        for (size_t J = 0; J < C; ++J) {
+          auto V = CopyOf(*Variants[J]);
+          InlineLocalCall(*Tmp.Items(K), *V, P);
+          Next.push_back(std::move(V));
+        }
+      Variants = std::move(Next);
+    }
+    if (Variants.size() > static_cast<size_t>(kMaxVariants)) throw ETooComplex("2 ");
+  }
+  for (size_t I = Variants.size(); I-- > 1;)
+    for (size_t J = 0; J < I; ++J)
+      if (Variants[J]->SameLocationsAs(*Variants[I])) {
+        Variants.erase(Variants.begin() + static_cast<std::ptrdiff_t>(I));
+        break;
+      }
+  if (Variants.empty()) Variants.push_back(std::move(SubRefs));
+
+  if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("3 ");
+  for (const TUsagePath* P : Paths)
+    for (const auto& V : Variants) {
+      auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
+      const bool Any = RefsOnPath(*P, *V, *L, Subprog);
+      MarkPathEnd(*P, *L);
+      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(std::move(L));
+    }
+  DropImpossibleCasePaths(Lists, Element, Subprog);
+  return true;
+}
+
+void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TRefList* Refs = RefsOf(Element);
+  const TCodeStructures* Rec = Subprog->Globals != nullptr ? RunCodeStructures(*Subprog->Globals) : nullptr;
+  int32_t First = 0, Last = -1;
+  if (Refs == nullptr || Rec == nullptr ||
+      !StructureRange(*Rec, Subprog->CodeBeginsLoc.ModIdx, skCase, First, Last))
+    return;
+  const int32_t Count = static_cast<int32_t>(Rec->CaseStructures.size());
+  First = std::max(First, 0);
+  Last = std::min(Last, Count - 1);
+  int MaxLevel = -1;
+  for (int32_t I = First; I <= Last; ++I) MaxLevel = std::max<int>(MaxLevel, Rec->CaseStructures[static_cast<size_t>(I)]->Level);
+  std::vector<const TUsagePath*> Paths;
+  bool HavePaths = false;
+  for (int Level = MaxLevel; Level >= 0; --Level)
+    for (int32_t I = First; I <= Last; ++I) {
+      const TCaseStructure* C = Rec->CaseStructures[static_cast<size_t>(I)];
+      if (C->Level != Level || !LocInSubprogCode(C->StartLoc, Subprog)) continue;
+      // A complete case that writes or reads the element in every branch:
+      // a path that goes through it without touching a branch cannot be.
+      if (!C->CoversAllEnumValues(nullptr, nullptr) || !C->EveryBranchHasRef(*Refs)) continue;
+      if (!HavePaths) {
+        if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("1 ");
+        HavePaths = true;
+      }
+      const int64_t Line = static_cast<int64_t>(C->StartLoc.Position) - Subprog->CodeBeginsLoc.Position;
+      for (int K = 0; K < Lists.Count(); ++K) {
+        const TRefList* L = Lists.Items(K);
+        if (L == nullptr) continue;
+        const TUsagePath* P = nullptr;
+        for (const TUsagePath* Q : Paths)
+          if (static_cast<uint16_t>(Q->ID) == L->Tag()) {
+            P = Q;
+            break;
+          }
+        if (P == nullptr || Line < 0 || Line >= static_cast<int64_t>(P->Lines.size())) continue;
+        const uint8_t S = P->Lines[static_cast<size_t>(Line)];
+        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Take(K).reset();
+      }
+    }
+  Lists.Compact();
+}
+
+void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      TRef R = (*L)[J];
+      if (!R.IsRead() || !R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AssignSource)) continue;
+      // The element's address is passed on: the receiver may write through it.
+      bool Keep = true;
+      TPascalParameter* Param = R.Tag3();
+      TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+      if (Q != nullptr) {
+        const std::string Name = Q->GetName();
+        if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength")) {
+          Keep = false;
+        } else if (!Q->IsExternal()) {
+          const uint16_t F = AnalyzeFlags(Param, Q, umDefault, NoLoc, NoLoc);
+          if (F != kUsageTooComplex && (F & kUsageSomeSet) == 0) Keep = false;
+        }
+      }
+      if (!Keep) continue;
+      R.Flags.Exclude(TRefFlag::Read);
+      R.Flags.Include(TRefFlag::Set);
+      L->PutRef(J, R);
+    }
+  }
+}
+
+// --- Entry points ---------------------------------------------------------------------------
+
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+                           int Mode, TAbsSubprog* Subprog) {
+  Lists.reset();
+  TUsageInSubAnalyzer Analyzer(Paths, Cache);
+  try {
+    return Analyzer.Analyze(Element, Subprog, NoLoc, NoLoc, Mode, Lists);
+  } catch (const ETooComplex&) {
+    Lists.reset();
+    return kUsageTooComplex;
+  }
+}
+
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, int Mode,
+                         TAbsSubprog* Subprog) {
+  TUsageListsPtr Lists;
+  return AnalyzeUsageInSub(Paths, Cache, Element, Lists, Mode, Subprog);
+}
+
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+                               bool Possibly) {
+  TAbsBaseElement* V = Loop.LoopVariable;
+  if (V == nullptr || V->Globals == nullptr || !V->IsLocalScope() || V->IsAbsolute()) return false;
+  TAnalysisGlobals& G = *V->Globals;
+  if (G.SourceModules != nullptr && !IsLocReported(*G.SourceModules, Loop.StartLoc)) return false;
+  TAbsSubprog* S = FindSubprogAt(G, Loop.StopLoc);
+  if (S == nullptr) return false;
+  TUsageListsPtr Lists;
+  const uint16_t F = AnalyzeUsageInSub(Paths, Cache, V, Lists, umDefault, S);
+  if (F == 0 || F == kUsageTooComplex || !Lists) return false;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList& L = *Lists->Items(I);
+    const int32_t Start = L.IndexAfterLoc(Loop.StopLoc);
+    if (Start < 0) continue;
+    for (int32_t J = Start; J < L.Count(); ++J) {
+      const TRef& R = L[J];
+      if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
+      if ((!R.Has(TRefFlag::InLoop) && R.IsPlainRead()) || (Possibly && R.Has(TRefFlag::UnkP))) return true;
+    }
+  }
+  return false;
+}
+
+uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
+                                           TAbsSubprog* Subprog) {
+  TUsageListsPtr Lists;
+  const uint16_t Result = kiv::AnalyzeUsageInSub(FPaths, FCache.get(), Element, Lists, Flag, Subprog);
+  Paths = Lists;
+  return Result;
+}
+
+}  // namespace kiv

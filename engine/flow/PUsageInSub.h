@@ -1,0 +1,219 @@
+#pragma once
+// Usage of one element (variable, parameter, field) inside one routine,
+// along the routine's code paths. The answer is a 16-bit set of usage flags
+// and, per distinct code path, the list of the element's references that the
+// path executes, in source order.
+//
+// The analysis follows the element into local routines that the routine
+// calls (their references are spliced in at the call) and into routines that
+// receive it as a var argument. Every query that could only be answered by
+// unbounded work (too many paths, variants, nested queries) ends with
+// ETooComplex, which the entry points turn into the answer kUsageTooComplex.
+//
+// Threads: an analyser, its path source and its stacks belong to one thread.
+// The only shared piece is the result cache, which is locked and holds sets
+// that never change once stored. The element model is only read: references
+// the analysis rewrites are copies in its own lists.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "model/PFlowServices.h"
+#include "model/PRefList.h"
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TAbsBaseElement;
+class TForStructure;
+
+// --- Usage flags ------------------------------------------------------------
+
+inline constexpr uint16_t kUsageAnalyzed = 0x0001;       // set in every answer but 0 and 2
+inline constexpr uint16_t kUsageTooComplex = 0x0002;     // alone: the query was cut off
+inline constexpr uint16_t kUsageSomeInit = 0x0004;       // some path: an Initialized reference
+inline constexpr uint16_t kUsageEveryInit = 0x0008;      // every path: an Initialized reference
+inline constexpr uint16_t kUsageSomeInitOrSet = 0x0010;  // some path: Initialized or Set
+inline constexpr uint16_t kUsageEveryInitOrSet = 0x0020; // every path: Initialized or Set
+inline constexpr uint16_t kUsageSomeSet = 0x0040;        // some path: Set (or Initialized)
+inline constexpr uint16_t kUsageSetFirstSome = 0x0080;   // some path: the first Set-or-Read is a Set
+inline constexpr uint16_t kUsageSetFirstEvery = 0x0100;  // every path: the first Set-or-Read is a Set
+inline constexpr uint16_t kUsageEverySet = 0x0200;       // every path: Set (or every path Initialized-or-Set)
+inline constexpr uint16_t kUsageSomeRead = 0x0400;       // some path: a Read
+inline constexpr uint16_t kUsageReadFirstSome = 0x0800;  // some path: read before written
+inline constexpr uint16_t kUsageReadFirstEvery = 0x1000; // every path: read before written
+inline constexpr uint16_t kUsageEveryRead = 0x2000;      // every path: a Read
+
+// Modes of a query.
+enum TUsageMode : uint8_t {
+  umDefault = 0,      // the checks' ordinary query (cached)
+  umFieldCoverage = 1,
+  umVarArgument = 2,  // a var argument inside the routine that receives it
+  umFieldInMethod = 3,
+  umParamRead = 4,
+};
+
+// Reference numbers of references the analysis adds: numbered later, and
+// synthetic writes and reads of a field through a method call (the second of
+// each pair when the method does not do it first on every path).
+inline constexpr uint16_t kSyntheticSetFirst = 556;
+inline constexpr uint16_t kSyntheticSet = 996;
+inline constexpr uint16_t kSyntheticReadFirst = 555;
+inline constexpr uint16_t kSyntheticRead = 995;
+
+// --- Code paths as the analysis reads them ------------------------------------
+
+// Status of one body line on a code path (the numbering the path builder uses).
+inline constexpr uint8_t kLineInvalid = 1;       // not executed
+inline constexpr uint8_t kLineValid = 2;         // executed
+inline constexpr uint8_t kLineInFinally = 3;     // executed, in a finally part
+inline constexpr uint8_t kLineIfMain = 4;        // shared if line, then part taken
+inline constexpr uint8_t kLineIfCond = 5;        // one-line if, then part skipped
+inline constexpr uint8_t kLineIfElse = 6;        // shared if line, then part skipped
+
+// One code path: a status per line from the body's begin line to its end line.
+struct TUsagePath {
+  int32_t ID = 0;
+  bool Exits = false;
+  bool Halts = false;
+  bool Raises = false;
+  std::vector<uint8_t> Lines;
+};
+
+// Where the analysis gets a routine's paths from. The paths stay valid while
+// the source lives.
+class IUsagePathSource {
+ public:
+  virtual ~IUsagePathSource() = default;
+  // The routine's paths in order; false when the routine has too many paths
+  // to answer (Paths then holds nothing the caller may use).
+  virtual bool GetPaths(TAbsSubprog* Subprog, std::vector<const TUsagePath*>& Paths) = 0;
+};
+
+// --- Path lists ---------------------------------------------------------------------
+
+// One reference list per code path. A list's tag is its path's ID; its flag
+// bit 0 says the path ends in Exit, bit 1 in Halt, bit 2 in raise or a call
+// that never returns.
+class TUsageRefLists : public TListOfRefLists {
+ public:
+  int Count() const override { return static_cast<int>(FLists.size()); }
+  TRefList* Items(int Index) const override { return FLists[static_cast<size_t>(Index)].get(); }
+  void Add(std::unique_ptr<TRefList> List) { FLists.push_back(std::move(List)); }
+  std::unique_ptr<TRefList> Take(int Index);
+  // Drops the entries taken out.
+  void Compact();
+  void Clear() { FLists.clear(); }
+  // True when every path ends in Halt, raise or a call that never returns
+  // (true for no paths).
+  bool AllListsFlagged() const;
+
+ private:
+  std::vector<std::unique_ptr<TRefList>> FLists;
+};
+
+using TUsageListsPtr = std::shared_ptr<TUsageRefLists>;
+
+// The run's cache of whole-routine answers of the default mode, keyed by the
+// full identities of element and routine. A stored set is never changed
+// again; holders keep it alive by their shared pointer.
+class TUsageCache {
+ public:
+  TUsageListsPtr Get(const TAbsElement* Element, const TAbsSubprog* Subprog) const;
+  void Put(const TAbsElement* Element, const TAbsSubprog* Subprog, TUsageListsPtr Lists);
+  size_t Count() const;
+
+ private:
+  mutable std::mutex FLock;
+  std::map<std::pair<const void*, const void*>, TUsageListsPtr> FItems;
+};
+
+// The usage flags of a set of path lists (only non-empty lists count).
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists);
+
+// --- The analyser -------------------------------------------------------------------
+
+class TUsageInSubAnalyzer {
+ public:
+  TUsageInSubAnalyzer(IUsagePathSource& APaths, TUsageCache* ACache) : FPaths(APaths), FCache(ACache) {}
+
+  // The usage flags of Element in Subprog, between FromLoc and ToLoc (each
+  // bound only when defined), with the path lists in Lists. 0 when the
+  // routine has no body or the same query is already in progress further up.
+  // Raises ETooComplex.
+  uint16_t Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode,
+                   TUsageListsPtr& Lists);
+  // Analyze into a private set.
+  uint16_t AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc, const TLoc& FromLoc);
+
+  bool BuildPathLists(TUsageRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc, const TLoc& FromLoc,
+                      TAbsSubprog* Subprog);
+  bool CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc, const TLoc& FromLoc,
+                        TAbsSubprog* Subprog, TAbsElement* Element);
+  bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
+
+  int CallCount() const { return FCallCount; }
+
+  // Limits of one query.
+  static constexpr int kMaxCalls = 1000;
+  static constexpr int kMaxDepth = 9;
+  static constexpr int kMaxVariants = 1000;
+
+ private:
+  struct TQueryKey {
+    const TAbsElement* Element;
+    const TAbsSubprog* Subprog;
+    TLoc FromLoc, ToLoc;
+    bool operator==(const TQueryKey&) const = default;
+  };
+  void ResolveAddressWrites(TUsageRefLists& Lists);
+  void DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
+
+  IUsagePathSource& FPaths;
+  TUsageCache* FCache;
+  int FCallCount = 0;
+  std::vector<TQueryKey> FProtectStack;
+  std::vector<TQueryKey> FAnalyzeStack;
+  std::vector<TQueryKey> FUsedInSubStack;
+};
+
+// The entries of Source inside the routine body that Path executes, appended
+// to Target; true when any was.
+bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target, const TAbsSubprog* Subprog);
+
+// Replaces the first call of P in V (CallsLocal, Tag1 = P) by copies of L's
+// entries at the call's location.
+void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
+
+// The top-level query: a too complex query answers kUsageTooComplex with no
+// lists. Lists may be a set of the cache: it must not be changed.
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+                           int Mode, TAbsSubprog* Subprog);
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, int Mode,
+                         TAbsSubprog* Subprog);
+
+// The for loop's variable is read after the loop ends, before it is written
+// again, on some path of the routine holding the loop (with Possibly, also
+// when passed to a parameter of unknown kind). False for a loop outside the
+// reported code, an absolute or non-local variable, and an unanswered query.
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+                               bool Possibly);
+
+// The model's usage service over a path source and a cache. One thread at a
+// time uses an instance; instances on several threads may share a cache.
+class TUsageAnalysis : public IUsageAnalysis {
+ public:
+  TUsageAnalysis(IUsagePathSource& APaths, std::shared_ptr<TUsageCache> ACache)
+      : FPaths(APaths), FCache(std::move(ACache)) {}
+  uint16_t AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
+                             TAbsSubprog* Subprog) override;
+
+ private:
+  IUsagePathSource& FPaths;
+  std::shared_ptr<TUsageCache> FCache;
+};
+
+}  // namespace kiv

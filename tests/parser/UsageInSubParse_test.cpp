@@ -1,0 +1,177 @@
+// Usage inside routines over the references the parser records for real
+// snippets: local routines spliced in at their calls, var and out arguments
+// judged by the receiving routine, and a complete case over an enumeration
+// that writes the variable in every branch. The code paths are given per
+// routine by the test.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/PCodeStructures.h"
+#include "flow/PUsageInSub.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PParseRun.h"
+
+using namespace kiv;
+
+namespace {
+
+// Every routine has one path with every body line executed, and further
+// paths where the test names the lines (1-based) they skip.
+class TLinePaths : public IUsagePathSource {
+ public:
+  std::map<std::string, std::vector<std::vector<int32_t>>> Skips;  // routine name -> per extra path
+
+  bool GetPaths(TAbsSubprog* S, std::vector<const TUsagePath*>& Out) override {
+    auto& Mine = FMade[S];
+    if (Mine.empty()) {
+      std::vector<std::vector<int32_t>> All{{}};
+      auto It = Skips.find(S->GetName());
+      if (It != Skips.end()) All.insert(All.end(), It->second.begin(), It->second.end());
+      for (size_t I = 0; I < All.size(); ++I) {
+        TUsagePath P;
+        P.ID = static_cast<int32_t>(I);
+        P.Lines.assign(static_cast<size_t>(S->CodeEndsLoc.Position - S->CodeBeginsLoc.Position + 1), kLineValid);
+        for (int32_t Line : All[I]) P.Lines[static_cast<size_t>(Line - 1 - S->CodeBeginsLoc.Position)] = kLineInvalid;
+        Mine.push_back(P);
+      }
+    }
+    Out.clear();
+    for (const TUsagePath& P : Mine) Out.push_back(&P);
+    return true;
+  }
+
+ private:
+  std::map<const TAbsSubprog*, std::vector<TUsagePath>> FMade;
+};
+
+struct TParsedUnit {
+  std::filesystem::path Dir;
+  std::unique_ptr<TParseRun> Run;
+  TParseRunResult Result;
+
+  TParsedUnit(const std::string& Text, const std::string& Tag) {
+    Dir = std::filesystem::temp_directory_path() / ("kiv_usage_" + std::to_string(::getpid()) + "_" + Tag);
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir / "Snip.pas", std::ios::binary) << Text;
+    TParseRunOptions Options;
+    Options.Quick = true;
+    Run = std::make_unique<TParseRun>(Options);
+    Result = Run->Parse((Dir / "Snip.pas").string());
+  }
+  ~TParsedUnit() {
+    Run.reset();
+    std::error_code Ec;
+    std::filesystem::remove_all(Dir, Ec);
+  }
+  TAbsBaseElement* Find(TSymbolList List, const std::string& Name, const std::string& Owner = "") const {
+    const TIdList& L = Run->Globals().List(List);
+    for (int32_t I = 0; I < L.Count(); ++I) {
+      auto* E = static_cast<TAbsBaseElement*>(L[I]);
+      if (E->ModIdx == kMainModule && SameText(E->GetName(), Name) &&
+          (Owner.empty() || (E->SubprogOwner != nullptr && SameText(E->SubprogOwner->GetName(), Owner))))
+        return E;
+    }
+    return nullptr;
+  }
+};
+
+// "<line><r|w|c>..." per path list.
+std::vector<std::string> Describe(const TUsageListsPtr& Lists) {
+  std::vector<std::string> Out;
+  if (!Lists) return Out;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    std::string S;
+    const TRefList& L = *Lists->Items(I);
+    for (int32_t J = 0; J < L.Count(); ++J) {
+      if (!S.empty()) S += ' ';
+      S += std::to_string(L[J].Loc.Position + 1);
+      if (L[J].IsRead()) S += 'r';
+      if (L[J].IsSet()) S += 'w';
+      if (L[J].Has(TRefFlag::CalledLocal)) S += 'c';
+    }
+    Out.push_back(S);
+  }
+  return Out;
+}
+
+const char* const kUnit =
+    "unit Snip;\n"                                // 1
+    "interface\n"                                 // 2
+    "type TColor = (cRed, cGreen, cBlue);\n"      // 3
+    "implementation\n"                            // 4
+    "procedure Show(var V: Integer);\n"           // 5
+    "begin\n"                                     // 6
+    "  if V > 0 then Exit;\n"                     // 7
+    "end;\n"                                      // 8
+    "procedure Fill(out V: Integer);\n"           // 9
+    "begin\n"                                     // 10
+    "  V := 1;\n"                                 // 11
+    "end;\n"                                      // 12
+    "procedure Outer(C: TColor);\n"               // 13
+    "var\n"                                       // 14
+    "  A, B, K, Z: Integer;\n"                    // 15
+    "  procedure Inner;\n"                        // 16
+    "  begin\n"                                   // 17
+    "    A := 1;\n"                               // 18
+    "  end;\n"                                    // 19
+    "begin\n"                                     // 20
+    "  Inner;\n"                                  // 21
+    "  Show(B);\n"                                // 22
+    "  Fill(Z);\n"                                // 23
+    "  case C of\n"                               // 24
+    "    cRed: K := 1;\n"                         // 25
+    "    cGreen: K := 2;\n"                       // 26
+    "    cBlue: K := 3;\n"                        // 27
+    "  end;\n"                                    // 28
+    "  Z := A + B + K + Z;\n"                     // 29
+    "end;\n"                                      // 30
+    "end.\n";
+
+TEST(UsageInSubParse, ReferencesOfRealCodeAlongGivenPaths) {
+  struct TCase {
+    const char* Variable;
+    uint16_t Expected;  // under the mask
+    uint16_t Mask;
+    std::vector<std::string> Lists;
+  };
+  const TCase Cases[] = {
+      // Inner's write arrives at its call.
+      {"A", kUsageEverySet | kUsageSetFirstEvery, kUsageEverySet | kUsageSetFirstEvery | kUsageReadFirstSome,
+       {"21wc 29r"}},
+      // Show only reads its var parameter: passing B is a read.
+      {"B", kUsageReadFirstEvery, kUsageReadFirstEvery | kUsageSomeSet, {"22r 29r"}},
+      {"Z", kUsageSetFirstEvery, kUsageSetFirstEvery | kUsageReadFirstSome, {"23w 29w 29r"}},
+      // The path that skips every branch of the complete case is dropped.
+      {"K", kUsageEverySet | kUsageSetFirstEvery, kUsageEverySet | kUsageSetFirstEvery | kUsageReadFirstSome,
+       {"25w 26w 27w 29r"}},
+  };
+  TParsedUnit U(kUnit, "paths");
+  ASSERT_TRUE(U.Result.Ok());
+  auto* Outer = static_cast<TAbsSubprog*>(U.Find(slProcedures, "Outer"));
+  ASSERT_NE(Outer, nullptr);
+  TLinePaths Paths;
+  Paths.Skips["Outer"] = {{25, 26, 27}};
+  Paths.Skips["Show"] = {{7}};
+  TUsageCache Cache;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Variable);
+    TAbsBaseElement* V = U.Find(slVariables, C.Variable, "Outer");
+    ASSERT_NE(V, nullptr);
+    TUsageListsPtr Lists;
+    const uint16_t F = AnalyzeUsageInSub(Paths, &Cache, V, Lists, umDefault, Outer);
+    EXPECT_EQ(F & C.Mask, C.Expected);
+    EXPECT_EQ(Describe(Lists), C.Lists);
+  }
+}
+
+}  // namespace
