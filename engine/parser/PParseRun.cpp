@@ -63,12 +63,13 @@ std::string JoinList(const std::string& A, const std::string& B) {
   return A + ";" + B;
 }
 
-// The background thread's work on one constant declaration: its value.
-// The value is not given to the constant here: a later declaration may
-// already have copied the key that the parser gave it (I = A), and whether
-// it had would depend on how far the thread was.
+// The background thread's work on one constant declaration: its value,
+// with the constants declared before it folded in. The value is not given
+// to the constant here: a later declaration may already have copied the key
+// that the parser gave it (I = A), and whether it had would depend on how
+// far the thread was.
 void EvaluateConstantDeclaration(TBaseExpression& Expression, int32_t /*Index*/) {
-  static_cast<TExpression&>(Expression).Evaluate();
+  static_cast<TExpression&>(Expression).EvaluateConstant();
 }
 
 int32_t SourceLineCount(const TSourceModule& Module) {
