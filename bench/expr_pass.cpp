@@ -1,9 +1,9 @@
 // The analysis pass over the expressions of parsed real code, with one
 // worker and with every core: each program of ../shared/corpus is parsed
 // whole (not timed), then its expressions are evaluated and checked on the
-// pool (timed). The per-expression work is today's evaluation of an
-// expression that names nothing, and a check that reads its value; the
-// counters give expressions/s and lines/s of the pass.
+// pool (timed). The per-expression work is the evaluation (constants and
+// variables folded, parts split and evaluated) and a check that reads the
+// value; the counters give expressions/s and lines/s of the pass.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -39,7 +39,7 @@ kiv::TExprPassSteps Steps() {
   kiv::TExprPassSteps S;
   S.Evaluate = [] {
     return [](kiv::TBaseExpression& E, int32_t) {
-      if (kiv::IsCompositeExpression(&E)) static_cast<kiv::TExpression&>(E).Evaluate();
+      if (kiv::IsCompositeExpression(&E)) static_cast<kiv::TExpression&>(E).EvaluateAndCheck({});
     };
   };
   S.Check = [] {
