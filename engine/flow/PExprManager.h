@@ -176,8 +176,9 @@ class TExprManager final : public IExprManager {
   // --- the analysis pass after parsing (flow/PExprThread.h) ---
   // Fills ImplFirst, ImplLast, GroupFirst and GroupLast.
   void BuildGroups();
-  // Evaluates, then checks, every module part on Workers threads (0: all
-  // cores or KIV_THREADS; 1: the calling thread), then runs the
+  // Evaluates, then checks, every module part on Workers threads (0:
+  // KIV_THREADS, else all cores but one per thousand expressions; 1: the
+  // calling thread), then runs the
   // common-subexpression step when the options ask for it.
   void ProcessAll(const TExprPassSteps& Steps, int Workers = 0);
   // A progress line through the run's message callback (which may raise).

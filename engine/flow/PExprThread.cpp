@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,9 @@ namespace {
 
 // The idle wait of the background thread once it has caught up.
 constexpr std::chrono::milliseconds kIdleWait{200};
+
+// Expressions per worker of the default count.
+constexpr int32_t kMinExpressionsPerWorker = 1000;
 
 }  // namespace
 
@@ -121,16 +125,36 @@ void TExprThread::Sweep(int32_t& Next, int32_t Settled, bool ParseDone) {
 
 // --- the analysis pass ---
 
+namespace {
+
+// The worker count a setting asks for, when it holds a number from 1 to 1024.
+bool ReadWorkerSetting(const char* Setting, int& Count) {
+  if (Setting == nullptr) return false;
+  const std::string_view S(Setting);
+  const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), Count);
+  return Error == std::errc() && End == S.data() + S.size() && Count >= 1 && Count <= 1024;
+}
+
+int CoreCount() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+// The workers of one pass over Count entries: those asked for, else those
+// KIV_THREADS sets, else every core, but a worker only per so many
+// expressions: a small project's pass is over before more threads would
+// have started.
+int PassWorkers(int Asked, int32_t Count) {
+  if (Asked > 0) return Asked;
+  int Set = 0;
+  if (ReadWorkerSetting(std::getenv("KIV_THREADS"), Set)) return Set;
+  return std::clamp(Count / kMinExpressionsPerWorker, 1, CoreCount());
+}
+
+}  // namespace
+
 int ExprWorkerCount() { return ExprWorkerCount(std::getenv("KIV_THREADS")); }
 
 int ExprWorkerCount(const char* Setting) {
-  if (Setting != nullptr) {
-    const std::string_view S(Setting);
-    int N = 0;
-    const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), N);
-    if (Error == std::errc() && End == S.data() + S.size() && N >= 1 && N <= 1024) return N;
-  }
-  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  int Count = 0;
+  return ReadWorkerSetting(Setting, Count) ? Count : CoreCount();
 }
 
 namespace {
@@ -208,25 +232,38 @@ class TExprPass {
         FTotal(AManager.ExpressionCount()),
         FStep(FTotal / 100) {}
 
-  // One loop over every group; returns when every worker has ended, then
-  // raises what ended the loop early.
-  void RunPhase(bool Evaluating) {
-    FNextGroup.store(0);
-    FDone.store(0);
+  // Evaluates every group, then (past a barrier that every worker reaches)
+  // checks every group; returns when every worker has ended, then raises
+  // what ended the pass early. The same threads serve both loops.
+  void Run() {
+    std::barrier Sync(FWorkers, [this]() noexcept {
+      FNextGroup.store(0);
+      FDone.store(0);
+    });
+    auto Body = [this, &Sync] {
+      Work(true);
+      Sync.arrive_and_wait();
+      Work(false);
+    };
     std::vector<std::thread> Helpers;
     Helpers.reserve(static_cast<size_t>(FWorkers - 1));
     try {
-      for (int W = 1; W < FWorkers; ++W) Helpers.emplace_back([this, Evaluating] { Work(Evaluating); });
+      for (int W = 1; W < FWorkers; ++W) Helpers.emplace_back(Body);
     } catch (const std::system_error&) {
-      // Fewer threads than asked: the ones there share the groups.
+      // Fewer threads than asked: the ones there share the groups, and the
+      // barrier waits for them alone.
+      for (size_t Missing = Helpers.size() + 1; Missing < static_cast<size_t>(FWorkers); ++Missing)
+        (void)Sync.arrive_and_drop();
     }
-    Work(Evaluating);
+    Body();
     for (std::thread& T : Helpers) T.join();
     if (FFailure) std::rethrow_exception(FFailure);
   }
 
  private:
   void Work(bool Evaluating) {
+    // After a failure the rest of the pass is skipped.
+    if (FStop.load(std::memory_order_relaxed)) return;
     try {
       for (;;) {
         if (FStop.load(std::memory_order_relaxed)) return;
@@ -293,10 +330,8 @@ void TExprManager::ProcessAll(const TExprPassSteps& Steps, int Workers) {
   TModuleParts Parts;
   std::vector<TExprGroup> Groups = FindGroups(*this, Parts);
   if (!Groups.empty()) {
-    TExprPass Pass(*this, Steps, std::move(Groups), std::move(Parts), Workers > 0 ? Workers : ExprWorkerCount());
-    Pass.RunPhase(true);
-    // The barrier: every group is evaluated before any is checked.
-    Pass.RunPhase(false);
+    TExprPass Pass(*this, Steps, std::move(Groups), std::move(Parts), PassWorkers(Workers, ExpressionCount()));
+    Pass.Run();
     for (const auto& L : FComments.Lists)
       if (L) L->SortByLocation();
   }

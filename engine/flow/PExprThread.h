@@ -2,8 +2,8 @@
 // The two phases in which the run's expressions are processed.
 //
 // While the parser appends to the expression list, TExprThread follows it
-// and evaluates every constant declaration soon after it is recorded (so
-// later declarations and the parser's own questions see the values), and it
+// and evaluates every constant declaration soon after it is recorded (the
+// post-parse pass then has the other expressions left), and it
 // moves the last-argument mark along the arguments of each call. After
 // parsing, TExprManager::ProcessAll evaluates and checks the rest on a pool of
 // worker threads, one module part (a group) per task.
@@ -22,9 +22,12 @@
 //   value of an expression of another group (a constant of another unit's
 //   interface), so a barrier separates the two loops.
 // - Whatever the worker count, the results are the same: each expression is
-//   evaluated by one worker, checks run after every evaluation, and the
+//   evaluated by one worker (a part recorded within another part's stretch
+//   of the list is still processed by its own part's task alone), checks run after every evaluation, and the
 //   comment lists are put in location order once the checks are over.
-// - A progress line may raise (the run's cancel). The pass then stops
+// - Progress lines: "Evaluating expression n/total" from the first loop and
+//   "Processing expression n/total" from the second, about a hundred each.
+//   A progress line may raise (the run's cancel). The pass then stops
 //   handing out work, every worker ends after its current expression, and
 //   the exception reaches the caller of ProcessAll.
 #include <condition_variable>
