@@ -21,6 +21,20 @@ const TRefList* RefsOf(const TAbsElement* Element) {
   return static_cast<const TAbsBaseElement*>(Element)->Refs.get();
 }
 
+TAbsBaseElement* Base(TAbsElement* E) {
+  return E != nullptr && E->IsBaseElement() ? static_cast<TAbsBaseElement*>(E) : nullptr;
+}
+
+// The declared member a field, property or one of their instances stands
+// for; nil for any other element.
+TAbsElement* MemberOf(TAbsElement* E) {
+  if (E == nullptr) return nullptr;
+  if (E->IsField() || E->IsProperty()) return E;
+  if (E->IsFieldInstance()) return static_cast<TPascalFieldInstance*>(E)->StrucField;
+  if (E->IsPropertyInstance()) return static_cast<TPascalPropertyInstance*>(E)->Prop;
+  return nullptr;
+}
+
 bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog->CodeBeginsLoc != NoLoc; }
 
 // Loc lies between From and To, each bound only when defined; a bound of
@@ -229,6 +243,17 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
   if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
   for (TAbsSubprog* P : Subprog->Calls)
     if (IsLocalCallee(P, Subprog) && UsedInSub(Element, P)) return true;
+  // A field instance is also used where a method is called on its variable.
+  if (Element->IsFieldInstance()) {
+    auto* Instance = static_cast<TPascalFieldInstance*>(Element);
+    const TRefList* OwnerRefs = Instance->Owner != nullptr ? Instance->Owner->Refs.get() : nullptr;
+    if (OwnerRefs != nullptr && Instance->StrucField != nullptr)
+      for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
+        const TRef& R = (*OwnerRefs)[I];
+        TAbsSubprog* Q = R.Has(TRefFlag::AlsoMemberAccess) ? AsSubprog(R.Tag1()) : nullptr;
+        if (Q != nullptr && Q != Subprog && UsedInSub(Instance->StrucField, Q)) return true;
+      }
+  }
   return false;
 }
 
@@ -285,6 +310,42 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       Copy.Flags.Include(TRefFlag::CallsLocal);
       Target.Append(Copy);
       Added = true;
+    }
+  }
+  // A field or property used by methods of its class that the routine calls:
+  // each call stands for the method's write (when every path of the method
+  // writes it) and read.
+  TAbsElement* Member = MemberOf(Element);
+  if (Member != nullptr && Base(Element)->Owner != nullptr && Subprog->CallsCount() > 0) {
+    Result = true;
+    const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
+    for (TAbsSubprog* P : Subprog->Calls) {
+      if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
+      const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
+      if ((F & (kUsageEveryInitOrSet | kUsageSomeRead)) == 0) continue;
+      const TRefList* Calls = RefsOf(P);
+      if (Calls == nullptr) continue;
+      for (int32_t I = 0; I < Calls->Count(); ++I) {
+        const TLoc CallLoc = (*Calls)[I].Loc;
+        if (!LocInSubprogCode(CallLoc, Subprog)) continue;
+        if ((F & kUsageEverySet) != 0) {
+          TRef W;
+          W.Loc = CallLoc;
+          W.Flags.Include(TRefFlag::Set);
+          W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
+          Target.Append(W);
+          FSyntheticSet = true;
+          Added = true;
+        }
+        if ((F & kUsageSomeRead) != 0) {
+          TRef Rd;
+          Rd.Loc = CallLoc;
+          Rd.Flags.Include(TRefFlag::Read);
+          Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
+          Target.Append(Rd);
+          Added = true;
+        }
+      }
     }
   }
   if (Added) {

@@ -156,6 +156,8 @@ class TUsageInSubAnalyzer {
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
 
   int CallCount() const { return FCallCount; }
+  // A field-in-method stage added a synthetic write.
+  bool SyntheticSet() const { return FSyntheticSet; }
 
   // Limits of one query.
   static constexpr int kMaxCalls = 1000;
@@ -175,6 +177,7 @@ class TUsageInSubAnalyzer {
   IUsagePathSource& FPaths;
   TUsageCache* FCache;
   int FCallCount = 0;
+  bool FSyntheticSet = false;
   std::vector<TQueryKey> FProtectStack;
   std::vector<TQueryKey> FAnalyzeStack;
   std::vector<TQueryKey> FUsedInSubStack;

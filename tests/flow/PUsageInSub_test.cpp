@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "model/PElemKinds.h"
 #include "support/ModelDoubles.h"
 
 using namespace kiv;
@@ -384,6 +385,37 @@ TEST(UsageInSub, LimitsEndTheQueryAsTooComplex) {
     EXPECT_FALSE(Lists);
     EXPECT_EQ(R.Cache.Count(), 0u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UsageInSub, MethodsOfTheClassStandForTheirUseOfAField) {
+  TUsageRun R;
+  TPascalType* Shape = R.Type("TShape", ktClass);
+  TPascalField* Size = R.Field("FSize", Shape);
+  auto Method = [&](const char* Name, int32_t Begin, int32_t End) {
+    TPascalStrucProcedure* M = R.Method(Name, Shape);
+    M->CodeBeginsLoc = TLoc{0, Begin};
+    M->CodeEndsLoc = TLoc{0, End};
+    R.Paths.Paths[M] = {Path(0, Begin, End)};
+    return M;
+  };
+  TPascalStrucProcedure* Init = Method("Init", 3, 5);
+  TPascalStrucProcedure* Show = Method("Show", 6, 8);
+  TPascalStrucProcedure* Paint = Method("Paint", 10, 16);
+  Size->GetRefs().Append(Ref(4, {TRefFlag::Set}));
+  Size->GetRefs().Append(Ref(7, {TRefFlag::Read}));
+  R.Call(Paint, Init, 12);
+  R.Call(Paint, Show, 13);
+  TUsageListsPtr Lists;
+  const uint16_t F = R.Flags(Size, Paint, &Lists);
+  EXPECT_EQ(Describe(Lists), std::vector<std::string>{"12w 13r"});
+  EXPECT_EQ(F & (kUsageSetFirstEvery | kUsageReadFirstSome), kUsageSetFirstEvery);
+  ASSERT_TRUE(Lists);
+  EXPECT_EQ((*Lists->Items(0))[0].Index, kSyntheticSetFirst);
+  EXPECT_EQ((*Lists->Items(0))[1].Index, kSyntheticReadFirst);
 }
 
 }  // namespace
