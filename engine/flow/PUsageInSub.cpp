@@ -6,6 +6,8 @@
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
 #include "foundation/KivErrors.h"
+#include "flow/PExprManager.h"
+#include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PSubprogHelpers.h"
@@ -417,11 +419,76 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
     for (const auto& V : Variants) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       const bool Any = RefsOnPath(*P, *V, *L, Subprog);
+      if (Any) ProcessIfConditions(*L, Element, Subprog);
       MarkPathEnd(*P, *L);
       if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(std::move(L));
     }
   DropImpossibleCasePaths(Lists, Element, Subprog);
   return true;
+}
+
+namespace {
+
+const TExpression* RecordedExpression(const TAnalysisGlobals& G, int32_t Index) {
+  if (Index <= 0 || G.ExprManager == nullptr || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return dynamic_cast<const TExpression*>(G.ExprManager->Expression(Index));
+}
+
+const TBaseExpression* RecordedValue(const TAnalysisGlobals& G, int32_t Index) {
+  if (Index <= 0 || G.ExprManager == nullptr || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return G.ExprManager->Expression(Index);
+}
+
+// The condition at entry At of L, with the element's last value before it
+// put in, is constant: the references that the other branch holds are
+// blanked (module -1), as are those after the structure when the branch
+// taken leaves the routine.
+void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Element, const TAnalysisGlobals& G,
+                              const TCodeStructures& Rec) {
+  const int32_t W = L.FindPrevSetIndex(At);
+  if (W < 0) return;
+  const TBaseExpression* V = RecordedValue(G, L[W].ExprIndex1());
+  if (V == nullptr || V->ValueKind() == vkUnknown) return;
+  const TExpression* C = RecordedExpression(G, L[At].ExprIndex1());
+  if (C == nullptr || C->ValueKind() != vkUnknown) return;
+  std::unique_ptr<TExpression> Copy;
+  for (int32_t P = 0; P < C->RawCount() && P < static_cast<int32_t>(C->PToks.size()); ++P) {
+    if (C->RObjs[static_cast<size_t>(P)] != Element) continue;
+    if (!Copy) Copy = TExpression::CreateCopy(*C);
+    Copy->PToks[static_cast<size_t>(P)] = static_cast<TExprToken>(V->TokenKind());
+    Copy->PStrs[static_cast<size_t>(P)] = V->ValueId();
+  }
+  // Calls of intrinsics are not folded here: such a condition stays open.
+  if (!Copy || Copy->HasFlag(efHasIntrinsic) || !Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return;
+  const bool B = Copy->ExprValue.Value.AsBoolean;
+  TCondStructure* S = nullptr;
+  if (!FindConditionalStructureAt(Rec, L[At].Loc, S) || S == nullptr) return;
+  TLoc ExitLoc;
+  const bool LeavesRoutine =
+      B ? FindExitRefBetween(G, S->MainBlock->StartLoc, S->MainBlock->StopLoc, ExitLoc)
+        : S->ElseBlock != nullptr && FindExitRefBetween(G, S->ElseBlock->StartLoc, S->ElseBlock->StopLoc, ExitLoc);
+  for (int32_t J = At + 1; J < L.Count(); ++J) {
+    const TLoc Loc = L[J].Loc;
+    const bool Inside = S->StartLoc.ModIdx == Loc.ModIdx && Loc.Position >= S->StartLoc.Position &&
+                        (S->StopLoc == NoLoc || Loc.Position <= S->StopLoc.Position);
+    const bool Blank = Inside ? S->InBody(Loc) != B : LeavesRoutine;
+    if (Blank) L.PutRef(J, EmptyRef);
+  }
+}
+
+}  // namespace
+
+void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TAnalysisGlobals* G = Subprog->Globals;
+  const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
+  if (Rec == nullptr || G->ExprManager == nullptr) return;
+  bool Any = false;
+  for (int32_t I = 0; I < L.Count(); ++I)
+    if (L[I].Has(TRefFlag::InIfCond) && L[I].Loc.ModIdx != kNoModule) {
+      PruneByConstantCondition(L, I, Element, *G, *Rec);
+      Any = true;
+    }
+  if (Any) L.Pack();
 }
 
 void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {

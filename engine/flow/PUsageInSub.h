@@ -172,6 +172,7 @@ class TUsageInSubAnalyzer {
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TUsageRefLists& Lists);
+  void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
   void DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 
   IUsagePathSource& FPaths;

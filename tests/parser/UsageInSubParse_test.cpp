@@ -135,6 +135,20 @@ const char* const kUnit =
     "  end;\n"                                    // 28
     "  Z := A + B + K + Z;\n"                     // 29
     "end;\n"                                      // 30
+    "procedure Consts;\n"                         // 31
+    "var\n"                                       // 32
+    "  D, E: Integer;\n"                          // 33
+    "begin\n"                                     // 34
+    "  D := 1;\n"                                 // 35
+    "  E := 0;\n"                                 // 36
+    "  if D = 1 then\n"                           // 37
+    "    D := 2\n"                                // 38
+    "  else\n"                                    // 39
+    "    D := 3;\n"                               // 40
+    "  if E > 0 then\n"                           // 41
+    "    E := D;\n"                               // 42
+    "  E := D + E;\n"                             // 43
+    "end;\n"                                      // 44
     "end.\n";
 
 TEST(UsageInSubParse, ReferencesOfRealCodeAlongGivenPaths) {
@@ -171,6 +185,26 @@ TEST(UsageInSubParse, ReferencesOfRealCodeAlongGivenPaths) {
     const uint16_t F = AnalyzeUsageInSub(Paths, &Cache, V, Lists, umDefault, Outer);
     EXPECT_EQ(F & C.Mask, C.Expected);
     EXPECT_EQ(Describe(Lists), C.Lists);
+  }
+}
+
+// A variable set to a constant and then tested: the branch the condition
+// rules out loses its references.
+TEST(UsageInSubParse, ConstantConditionsPruneTheBranchNotTaken) {
+  TParsedUnit U(kUnit, "consts");
+  ASSERT_TRUE(U.Result.Ok());
+  auto* Consts = static_cast<TAbsSubprog*>(U.Find(slProcedures, "Consts"));
+  ASSERT_NE(Consts, nullptr);
+  TLinePaths Paths;
+  const std::pair<const char*, std::vector<std::string>> Cases[] = {
+      {"D", {"35w 37r 38w 42r 43r"}},
+      {"E", {"36w 41r 43w 43r"}},
+  };
+  for (const auto& [Name, Lists] : Cases) {
+    SCOPED_TRACE(Name);
+    TUsageListsPtr Got;
+    AnalyzeUsageInSub(Paths, nullptr, U.Find(slVariables, Name, "Consts"), Got, umDefault, Consts);
+    EXPECT_EQ(Describe(Got), Lists);
   }
 }
 
