@@ -225,7 +225,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
   TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
-  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) ResolveAddressWrites(*Lists);
+  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) ResolveAddressWrites(*Lists, Element);
   const uint16_t Result = UsageSummaryFlags(*Lists);
   if (WholeDefault) FCache->Put(Element, Subprog, Lists);
   return Result;
@@ -534,13 +534,51 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsEle
   Lists.Compact();
 }
 
-void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists) {
+namespace {
+
+const TAbsPascalVariable* PointerVariable(const TAbsElement* E) {
+  if (E == nullptr || !E->IsPascalVariable()) return nullptr;
+  auto* V = static_cast<const TAbsPascalVariable*>(E);
+  return V->IsPointerTyped() ? V : nullptr;
+}
+
+// R copies the element into a pointer variable (P := Pointer(S)) that is
+// written through later: the copy stands for a write of the element.
+bool WrittenThroughAlias(const TRef& R) {
+  const TAbsPascalVariable* Alias = PointerVariable(R.Tag4());
+  if (!R.IsRead() || !R.Has(TRefFlag::Typecasted) || !R.Has(TRefFlag::AssignSource) || R.Tag1() == nullptr ||
+      Alias == nullptr || Alias->Refs == nullptr)
+    return false;
+  const TRefList& Refs = *Alias->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& A = Refs[I];
+    if (A.Loc.ModIdx != R.Loc.ModIdx || A.Loc.Position <= R.Loc.Position) continue;
+    if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
+  }
+  return false;
+}
+
+void MakeSet(TRefList& L, int32_t Index) {
+  TRef R = L[Index];
+  R.Flags.Exclude(TRefFlag::Read);
+  R.Flags.Include(TRefFlag::Set);
+  L.PutRef(Index, R);
+}
+
+}  // namespace
+
+void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists, TAbsElement* Element) {
+  const bool MayAlias = PointerVariable(Element) != nullptr ||
+                        (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
     for (int32_t J = 0; J < L->Count(); ++J) {
       TRef R = (*L)[J];
-      if (!R.IsRead() || !R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AssignSource)) continue;
+      if (!R.IsRead() || !R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AssignSource)) {
+        if (MayAlias && WrittenThroughAlias(R)) MakeSet(*L, J);
+        continue;
+      }
       // The element's address is passed on: the receiver may write through it.
       bool Keep = true;
       TPascalParameter* Param = R.Tag3();
@@ -554,10 +592,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists) {
           if (F != kUsageTooComplex && (F & kUsageSomeSet) == 0) Keep = false;
         }
       }
-      if (!Keep) continue;
-      R.Flags.Exclude(TRefFlag::Read);
-      R.Flags.Include(TRefFlag::Set);
-      L->PutRef(J, R);
+      if (Keep) MakeSet(*L, J);
     }
   }
 }

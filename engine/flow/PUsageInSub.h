@@ -171,7 +171,7 @@ class TUsageInSubAnalyzer {
     TLoc FromLoc, ToLoc;
     bool operator==(const TQueryKey&) const = default;
   };
-  void ResolveAddressWrites(TUsageRefLists& Lists);
+  void ResolveAddressWrites(TUsageRefLists& Lists, TAbsElement* Element);
   void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
   void DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 

@@ -419,3 +419,39 @@ TEST(UsageInSub, MethodsOfTheClassStandForTheirUseOfAField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UsageInSub, AStringCopiedIntoAPointerWrittenThroughLaterIsWritten) {
+  struct TCase {
+    const char* Name;
+    std::vector<TRef> PointerRefs;
+    std::string List;
+  };
+  const TCase Cases[] = {
+      {"dereferenced later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read, TRefFlag::Dereferenced})}, "12w"},
+      {"element written later", {Ref(12, {TRefFlag::Set}), Ref(14, {TRefFlag::Set, TRefFlag::ElementFollows})}, "12w"},
+      {"only read later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read})}, "12r"},
+      {"dereferenced before", {Ref(11, {TRefFlag::Read, TRefFlag::Dereferenced}), Ref(12, {TRefFlag::Set})}, "12r"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TUsageRun R;
+    TPascalProcedure* S = R.Routine("S", 10, 16);
+    TPascalVariable* Text = R.Var("Text");
+    Text->PasTypeKind = ktUnicodeString;
+    TPascalVariable* P = R.Var("P");
+    P->PasTypeKind = ktPointer;
+    for (const TRef& Rf : C.PointerRefs) P->GetRefs().Append(Rf);
+    TRef Copy = Ref(12, {TRefFlag::Read, TRefFlag::Typecasted, TRefFlag::AssignSource});
+    Copy.SetTag1(R.Type("PChar", ktPointer));
+    Copy.SetTag4(P);
+    Text->GetRefs().Append(Copy);
+    R.Paths.Paths[S] = {Path(0, 10, 16)};
+    TUsageListsPtr Lists;
+    R.Flags(Text, S, &Lists);
+    EXPECT_EQ(Describe(Lists), std::vector<std::string>{C.List});
+  }
+}
+
+}  // namespace
