@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/GString.h"
+#include "flow/PBufferFuncs.h"
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
 #include "foundation/KivErrors.h"
@@ -225,7 +226,15 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
   TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
-  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) ResolveAddressWrites(*Lists, Element);
+  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) {
+    ResolveAddressWrites(*Lists, Element);
+    if (const TPascalType* Record = RecordTypeOf(Element)) {
+      uint16_t Early = 0;
+      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
+                              Mode, Early))
+        return Early;
+    }
+  }
   const uint16_t Result = UsageSummaryFlags(*Lists);
   if (WholeDefault) FCache->Put(Element, Subprog, Lists);
   return Result;
@@ -566,6 +575,108 @@ void MakeSet(TRefList& L, int32_t Index) {
 }
 
 }  // namespace
+
+namespace {
+
+void InitializeFrom(TRefList& L, int32_t From) {
+  for (int32_t I = From; I < L.Count(); ++I) L.MarkInitialized(I);
+}
+
+bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
+
+}  // namespace
+
+const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
+  if (!Element->IsVariable()) return nullptr;
+  auto* V = static_cast<const TAbsPascalVariable*>(Element);
+  if (V->PasTypeKind != ktRecord) return nullptr;
+  const TAbsBaseElement* T = V->PasType;
+  if (T != nullptr && !T->IsType()) T = nullptr;
+  if (T == nullptr || static_cast<const TPascalType*>(T)->PasTypeKind != ktRecord) T = V->GetBottomType();
+  return T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
+}
+
+bool TUsageInSubAnalyzer::RecordVariableStage(TUsageRefLists& Lists, TAbsPascalVariable* Variable,
+                                              const TPascalType& Record, TAbsSubprog* Subprog, const TLoc& ToLoc,
+                                              const TLoc& FromLoc, int Mode, uint16_t& Result) {
+  std::vector<TPascalField*> Fields;
+  int Highest = 0, NF = 0, NV = 0;
+  Record.Members.CollectFields(Fields, Highest, NF, NV);
+  std::stable_partition(Fields.begin(), Fields.end(), [](const TPascalField* F) { return !F->IsVariantField(); });
+  enum : uint8_t { tbUnknown, tbFalse, tbTrue };
+  bool FirstIsRead = false, AnyInit = false, AnySet = false, ReadSeen = false, AllInit = true, AllSet = true;
+  const auto ModeTwoAnswer = [&](uint16_t& Out) {
+    if (Mode != umVarArgument || !FirstIsRead) return false;
+    if (AnySet) Out = 0x0850;
+    else if (AnyInit) Out = 0x0814;
+    else return false;
+    return true;
+  };
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr || !L->NotEmpty()) continue;
+    std::vector<uint8_t> State(Fields.size(), tbUnknown);
+    if ((*L)[0].IsRead() && !(*L)[0].Has(TRefFlag::Initialized)) FirstIsRead = true;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef R = (*L)[J];
+      if (!InsideBounds(R.Loc, NoLoc, FromLoc)) continue;
+      if (ToLoc != NoLoc && R.Loc.ModIdx == ToLoc.ModIdx && R.Loc.Position > ToLoc.Position) break;
+      if (R.Has(TRefFlag::Initialized)) AnyInit = true;
+      if (R.IsSet()) AnySet = true;
+      if (ModeTwoAnswer(Result)) return true;
+      if (R.IsRead()) {
+        if (Mode == umParamRead) {
+          Result = kUsageSomeRead;
+          return true;
+        }
+        ReadSeen = true;
+      }
+      if (R.IsSet()) {
+        InitializeFrom(*L, J);
+        break;
+      }
+      if (!R.IsRead()) continue;
+      // The record read as a whole: is every field written before?
+      const bool SyntheticBefore = FSyntheticSet;
+      FSyntheticSet = false;
+      bool Covered = true;
+      for (int K = 0; K < NF && Covered; ++K) {
+        TPascalField* F = Fields[static_cast<size_t>(K)];
+        if (IsManagedField(F) || State[static_cast<size_t>(K)] == tbTrue) continue;
+        const TLoc From = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? (*L)[J - 1].Loc : NoLoc;
+        const uint16_t Flags = AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, From);
+        State[static_cast<size_t>(K)] = (Flags & kUsageEveryInitOrSet) != 0 ? tbTrue : tbFalse;
+        Covered = State[static_cast<size_t>(K)] == tbTrue;
+      }
+      if (Covered && NV > 0) {
+        std::vector<TPascalField*> Written;
+        for (size_t K = static_cast<size_t>(NF); K < Fields.size(); ++K) {
+          TPascalField* F = Fields[K];
+          if (IsManagedField(F) || State[K] == tbTrue ||
+              (AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, NoLoc) &
+               kUsageEveryInitOrSet) != 0)
+            Written.push_back(F);
+        }
+        Covered = VariantBranchCovered(&Record, Written);
+      }
+      const bool Synthetic = FSyntheticSet;
+      FSyntheticSet = SyntheticBefore || Synthetic;
+      if (!Covered) continue;
+      AnyInit = true;
+      if (ModeTwoAnswer(Result)) return true;
+      if (R.Has(TRefFlag::InAssignLeftSide) != Synthetic) L->MarkInitialized(J);
+      InitializeFrom(*L, J + 1);
+      break;
+    }
+    AllInit = AllInit && AnyInit;
+    AllSet = AllSet && AnySet;
+    if ((Mode == umFieldCoverage || (Mode == umFieldInMethod && ReadSeen)) && !AllInit && !AllSet) {
+      Result = kUsageAnalyzed;
+      return true;
+    }
+  }
+  return false;
+}
 
 void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists, TAbsElement* Element) {
   const bool MayAlias = PointerVariable(Element) != nullptr ||

@@ -29,6 +29,8 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TForStructure;
+class TAbsPascalVariable;
+class TPascalType;
 
 // --- Usage flags ------------------------------------------------------------
 
@@ -172,6 +174,11 @@ class TUsageInSubAnalyzer {
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TUsageRefLists& Lists, TAbsElement* Element);
+  static const TPascalType* RecordTypeOf(const TAbsElement* Element);
+  // The record variable's whole-record reads that follow writes of all its
+  // fields count as initialized; true when the stage answers the query.
+  bool RecordVariableStage(TUsageRefLists& Lists, TAbsPascalVariable* Variable, const TPascalType& Record,
+                           TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode, uint16_t& Result);
   void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
   void DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 

@@ -149,6 +149,17 @@ const char* const kUnit =
     "    E := D;\n"                               // 42
     "  E := D + E;\n"                             // 43
     "end;\n"                                      // 44
+    "type TPt = record X, Y: Integer; end;\n"     // 45
+    "procedure Recs;\n"                           // 46
+    "var\n"                                       // 47
+    "  P, Q, R: TPt;\n"                           // 48
+    "begin\n"                                     // 49
+    "  P.X := 1;\n"                               // 50
+    "  P.Y := 2;\n"                               // 51
+    "  R.X := 1;\n"                               // 52
+    "  Q := P;\n"                                 // 53
+    "  Q := R;\n"                                 // 54
+    "end;\n"                                      // 55
     "end.\n";
 
 TEST(UsageInSubParse, ReferencesOfRealCodeAlongGivenPaths) {
@@ -205,6 +216,24 @@ TEST(UsageInSubParse, ConstantConditionsPruneTheBranchNotTaken) {
     TUsageListsPtr Got;
     AnalyzeUsageInSub(Paths, nullptr, U.Find(slVariables, Name, "Consts"), Got, umDefault, Consts);
     EXPECT_EQ(Describe(Got), Lists);
+  }
+}
+
+// A record read as a whole after every field was written counts as
+// initialized; with a field left unwritten it does not.
+TEST(UsageInSubParse, RecordReadAfterAllItsFieldsIsInitialized) {
+  TParsedUnit U(kUnit, "records");
+  ASSERT_TRUE(U.Result.Ok());
+  auto* Recs = static_cast<TAbsSubprog*>(U.Find(slProcedures, "Recs"));
+  ASSERT_NE(Recs, nullptr);
+  TLinePaths Paths;
+  const std::pair<const char*, bool> Cases[] = {{"P", true}, {"R", false}};
+  for (const auto& [Name, Initialized] : Cases) {
+    SCOPED_TRACE(Name);
+    TUsageListsPtr Lists;
+    const uint16_t F = AnalyzeUsageInSub(Paths, nullptr, U.Find(slVariables, Name, "Recs"), Lists, umDefault, Recs);
+    EXPECT_EQ((F & kUsageEveryInit) != 0, Initialized) << Describe(Lists)[0];
+    EXPECT_NE(F & kUsageReadFirstEvery, 0);
   }
 }
 
