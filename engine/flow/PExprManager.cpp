@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
@@ -50,6 +51,14 @@ int32_t TExprCommentList::Count() const {
 std::vector<TExprComment> TExprCommentList::Snapshot() const {
   std::lock_guard<std::mutex> Lock(FLock);
   return FItems;
+}
+
+void TExprCommentList::SortByLocation() {
+  std::lock_guard<std::mutex> Lock(FLock);
+  std::stable_sort(FItems.begin(), FItems.end(), [](const TExprComment& A, const TExprComment& B) {
+    return std::tie(A.Loc.ModIdx, A.Loc.Position, A.Subject, A.Text) <
+           std::tie(B.Loc.ModIdx, B.Loc.Position, B.Subject, B.Text);
+  });
 }
 
 TExprCommentList* TExprCommentLists::ListOfKind(uint8_t Kind) const {

@@ -46,6 +46,7 @@
 namespace kiv {
 
 class TKeywords;
+struct TExprPassSteps;
 
 // One finding of an expression check.
 struct TExprComment {
@@ -64,6 +65,9 @@ class TExprCommentList {
   int32_t Count() const;
   // A copy of the comments in the order they were added.
   std::vector<TExprComment> Snapshot() const;
+  // Puts the comments in location order (module, position), then subject
+  // and text, so that the order does not depend on which thread added first.
+  void SortByLocation();
 
  private:
   mutable std::mutex FLock;
@@ -168,6 +172,16 @@ class TExprManager final : public IExprManager {
   const TExprValueIds& ValueIds() const { return FValueIds; }
   const TEvaluatorFunctionNames& FunctionNames() const { return FFunctionNames; }
   const TBufferRoutineNames& BufferRoutines() const { return FBufferRoutines; }
+
+  // --- the analysis pass after parsing (flow/PExprThread.h) ---
+  // Fills ImplFirst, ImplLast, GroupFirst and GroupLast.
+  void BuildGroups();
+  // Evaluates, then checks, every module part on Workers threads (0: all
+  // cores or KIV_THREADS; 1: the calling thread), then runs the
+  // common-subexpression step when the options ask for it.
+  void ProcessAll(const TExprPassSteps& Steps, int Workers = 0);
+  // A progress line through the run's message callback (which may raise).
+  void SendProgress(std::string_view Text);
 
   // Index ranges filled by the grouping of the analysis pass, by module
   // index: the first and last expression of each implementation part (-1

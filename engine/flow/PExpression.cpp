@@ -11,6 +11,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PDebug.h"
+#include "model/PSubprogHelpers.h"
 
 namespace kiv {
 namespace {
@@ -465,9 +466,22 @@ bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view R
     Result = Compare(Op, int{BL}, int{BR});  // False < True
     return true;
   }
+  int64_t EL = 0, ER = 0;
+  // A fault while a side is evaluated is logged with that side's text.
+  SetErrorContextText(L);
+  const TInt64Answer AL = EvaluateInt64Text(L, EL);
+  SetErrorContextText(R);
+  const TInt64Answer AR = EvaluateInt64Text(R, ER);
+  if (AL == iaFailed || AR == iaFailed) return false;
+  if (AL == iaInt64 && AR == iaInt64) {
+    Result = Compare(Op, EL, ER);
+    return true;
+  }
   bool FailedL = true, FailedR = true;
   std::string VL, VR;
+  SetErrorContextText(L);
   EvaluateConstText(L, FailedL, VL);
+  SetErrorContextText(R);
   EvaluateConstText(R, FailedR, VR);
   if (FailedL || FailedR || VL.empty() || VR.empty()) return false;
   int64_t IL = 0, IR = 0;
@@ -588,6 +602,18 @@ bool TExpression::EvaluateValue(TExprValue& V) const {
     return true;
   }
   if (Strings > 0) return false;
+  int64_t Exact = 0;
+  // Integers are computed exactly in 64 bits; reals and functions by the
+  // numeric evaluator.
+  switch (Float ? iaNotInteger : EvaluateInt64Text(Text, Exact)) {
+    case iaInt64:
+      V.ValueKind = vkInt64;
+      V.Value.AsInt64 = Exact;
+      V.ValueId = G.Values->Add(std::to_string(Exact));
+      return true;
+    case iaFailed: return false;
+    case iaNotInteger: break;
+  }
   bool Failed = true;
   std::string Result;
   EvaluateConstText(Text, Failed, Result);

@@ -20,6 +20,7 @@
 // background thread's end, the analysis pass's join).
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -33,6 +34,8 @@
 namespace kiv {
 
 class TKeywords;
+class IUsageAnalysis;
+class TAbsSubprog;
 
 // Decides a comparison Op (=, <>, <, <=, >, >=) between the texts of its two
 // sides, each evaluated first: numbers compare as numbers (as Int64 when
@@ -40,6 +43,20 @@ class TKeywords;
 // their characters with letter case, other texts only for = and <> and
 // ignoring case. False when a side does not evaluate (nothing decided).
 bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result);
+
+// The answer of the exact integer arithmetic.
+enum TInt64Answer : uint8_t {
+  iaInt64,       // the text is an integer expression; Value holds its value
+  iaFailed,      // it is one, and an operation faults (division by zero,
+                 // overflow) or it is malformed: it has no value
+  iaNotInteger,  // it holds something else (reals, names, functions)
+};
+// Evaluates a blank-separated integer expression (decimal numbers, + - *
+// div mod shl shr and or xor not, parentheses) exactly in 64 bits, as
+// Delphi computes constants: overflow and division by zero give no value,
+// shift counts are taken modulo 64, div truncates, mod keeps the dividend's
+// sign.
+TInt64Answer EvaluateInt64Text(std::string_view Text, int64_t& Value);
 
 // Reduces Boolean words with parentheses ("not ( True and False )") group
 // by group; false when the text is no such expression.
@@ -175,6 +192,44 @@ class TExpression final : public TBaseExpression {
   // divides as reals.
   bool Evaluate();
 
+  // --- folding: known values written into the processed tokens ---
+  // Constants: an enumeration value by its ordinal, any other untyped
+  // constant by the value of its declaration's expression (unknown until
+  // that one is evaluated, which keeps this one unevaluated).
+  void FoldConstants();
+  // Integer, pointer and enumeration variables (and integer typed
+  // constants) by the value of their last plain assignment before this
+  // expression in the same routine. Reads reference lists: only once the
+  // parser no longer appends to them.
+  void FoldVariables();
+  // Calls of Ord, Assigned, Length, Low, High and SizeOf whose argument
+  // decides the value.
+  void FoldKnownFunctions();
+  // Every position bound to Element gets Source's value text and kind.
+  void SubstituteValue(const TAbsElement* Element, const TBaseExpression& Source);
+  // Every position bound to Element gets the decimal text of Ordinal.
+  void SubstituteOrdinal(const TAbsElement* Element, uint64_t Ordinal);
+
+  // The background thread's step for a constant declaration, run while
+  // the parser appends: folds constants (declared before, so complete),
+  // evaluates the parts and the whole and marks the expression done.
+  // Variables are not folded here: their reference lists are still growing.
+  void EvaluateConstant();
+  // The analysis pass's step: folds (outermost only) and splits, evaluates
+  // the parts from the last to the first and then the whole; Check runs on
+  // each part and the whole after its evaluation, when its context asks
+  // for checks (no context, or one past the array bounds).
+  using TCheckStep = std::function<void(TExpression&)>;
+  void EvaluateAndCheck(const TCheckStep& Check);
+
+  // The values the expression can take at its location: each local
+  // integer, enumeration or class variable in it carries, path by path of
+  // its routine, the value of its last assignment on that path (a for-loop
+  // variable its initial and its final value). Intervals (nil for all)
+  // limits the parts looked at to those overlapping them (positions of the
+  // outermost expression).
+  void EvaluatePossibleValues(IUsageAnalysis& Usage, const TFirstLastArray* Intervals, TExprValueArray& Values);
+
   // --- texts ---
   std::string SourceText() const override;
   std::string SubText(int32_t First, int32_t Last) const;
@@ -222,6 +277,10 @@ class TExpression final : public TBaseExpression {
   // positions skipped.
   std::string ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const;
   bool EvaluateValue(TExprValue& Value) const;
+  void Substitute(const TAbsElement* Element, int32_t TextId, TExprToken Kind);
+  void ErasePositions(int32_t First, int32_t Last);
+  void CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine, const TFirstLastArray* Intervals,
+                             TExprValueArray& Values);
 
   std::unique_ptr<std::byte[]> FTokenBlock;
 };

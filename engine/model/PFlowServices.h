@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
+#include "model/PRefList.h"
 #include "model/PSrcLoc.h"
 
 namespace kiv {
@@ -165,49 +168,6 @@ class IExprManager {
   virtual TBaseExpression* Expression(int32_t Index) const = 0;
 };
 
-// Cache of reference-list selections of the data-flow code, keyed by two
-// numbers. The keys are 64 bits wide so that an element's identity (its
-// address) is never cut. Every access holds the cache's lock; the cache does
-// not own its values.
-class TRefListCache {
- public:
-  explicit TRefListCache(int Capacity) { FItems.reserve(static_cast<size_t>(Capacity > 0 ? Capacity : 0)); }
-
-  void AddOrSetValue(uint64_t Key1, uint64_t Key2, TRefList* Value) {
-    std::lock_guard<std::mutex> Lock(FLock);
-    FItems[TKey{Key1, Key2}] = Value;
-  }
-  bool TryGetValue(uint64_t Key1, uint64_t Key2, TRefList*& Value) const {
-    std::lock_guard<std::mutex> Lock(FLock);
-    auto It = FItems.find(TKey{Key1, Key2});
-    if (It == FItems.end()) return false;
-    Value = It->second;
-    return true;
-  }
-  size_t Count() const {
-    std::lock_guard<std::mutex> Lock(FLock);
-    return FItems.size();
-  }
-  // Forgets every selection and gives back the memory.
-  void Clear() {
-    std::lock_guard<std::mutex> Lock(FLock);
-    std::unordered_map<TKey, TRefList*, THash>().swap(FItems);
-  }
-
- private:
-  struct TKey {
-    uint64_t A, B;
-    bool operator==(const TKey&) const = default;
-  };
-  struct THash {
-    size_t operator()(const TKey& K) const noexcept {
-      return std::hash<uint64_t>()(K.A * 0x9E3779B97F4A7C15ull ^ (K.B + 0x7F4A7C15u));
-    }
-  };
-  mutable std::mutex FLock;
-  std::unordered_map<TKey, TRefList*, THash> FItems;
-};
-
 // The run's control-structure record, as far as the model asks it.
 class ICodeStructures {
  public:
@@ -229,12 +189,136 @@ class ICodeStructures {
   virtual bool StructureInBody(int Kind, int Index, const TLoc& Loc) const = 0;
 };
 
-// The reference lists of the code paths of one usage analysis.
+// The reference lists of the code paths of one usage analysis: one list per
+// distinct path, tagged with the path's number, its flag bits 0..2 telling
+// whether the path ends in Exit, Halt, or raise / a call that never returns.
+//
+// A set that owns its lists frees them with itself. Once stored in the
+// run's reference-list cache (InCache) a set is shared by every worker that
+// asks for it and is never changed again: every change is refused with
+// std::logic_error. Marks that a reader needs while it walks a set (visited
+// lists) live in the reader, never on the set.
 class TListOfRefLists {
  public:
-  virtual ~TListOfRefLists() = default;
-  virtual int Count() const = 0;
-  virtual TRefList* Items(int Index) const = 0;
+  explicit TListOfRefLists(bool AOwnsLists = true) : FOwnsLists(AOwnsLists) { FLists.reserve(32); }
+  TListOfRefLists(const TListOfRefLists&) = delete;
+  TListOfRefLists& operator=(const TListOfRefLists&) = delete;
+  virtual ~TListOfRefLists() {
+    if (!FOwnsLists) return;
+    for (auto It = FLists.rbegin(); It != FLists.rend(); ++It) delete *It;
+  }
+
+  virtual int Count() const { return static_cast<int>(FLists.size()); }
+  // The list at Index; nil outside the set (or for an entry being removed).
+  virtual TRefList* Items(int Index) const {
+    return Index >= 0 && Index < static_cast<int>(FLists.size()) ? FLists[static_cast<size_t>(Index)] : nullptr;
+  }
+  bool OwnsLists() const { return FOwnsLists; }
+  bool InCache() const { return FInCache; }
+
+  // Every path ends in Halt, raise or a call that never returns (flag bit 1
+  // or 2 on every list); true for an empty set.
+  bool AllListsFlagged() const {
+    for (const TRefList* L : FLists)
+      if (L == nullptr || (!L->GetFlag1() && !L->GetFlag2())) return false;
+    return true;
+  }
+
+  // --- changes (refused once the set is cached) ---
+  // Appends a list; an owning set takes it over.
+  void Add(TRefList* List) {
+    FailIfCached();
+    FLists.push_back(List);
+  }
+  // Takes the list at Index out of the set (freed when owned); its entry
+  // stays nil until Pack.
+  void Remove(int Index) {
+    FailIfCached();
+    if (Index < 0 || Index >= Count()) return;
+    TRefList*& Slot = FLists[static_cast<size_t>(Index)];
+    if (FOwnsLists) delete Slot;
+    Slot = nullptr;
+  }
+  // Drops the nil entries, keeping the order of the rest.
+  void Pack() {
+    FailIfCached();
+    std::erase(FLists, nullptr);
+  }
+  // Removes (and frees when owned) every list.
+  void Clear() {
+    for (int I = Count() - 1; I >= 0; --I) Remove(I);
+    FLists.clear();
+  }
+  // From here on the set belongs to the cache; called by the cache itself.
+  void MarkInCache() { FInCache = true; }
+
+ private:
+  void FailIfCached() const {
+    if (FInCache) throw std::logic_error("a cached reference-list set is read-only");
+  }
+
+  bool FInCache = false;
+  bool FOwnsLists;
+  std::vector<TRefList*> FLists;
+};
+
+// The key of a cached usage result: the full identities (addresses) of the
+// element and of the routine, never cut to fewer bits.
+struct TRefListKey {
+  uint64_t Element = 0;
+  uint64_t Subprog = 0;
+  TRefListKey() = default;
+  TRefListKey(const void* AElement, const void* ASubprog)
+      : Element(reinterpret_cast<uintptr_t>(AElement)), Subprog(reinterpret_cast<uintptr_t>(ASubprog)) {}
+  bool operator==(const TRefListKey&) const = default;
+};
+
+// The run's cache of complete usage results, keyed by (element, routine).
+// Shared by every worker of the run; each access holds the cache's own lock.
+// The cache shares ownership of what it stores: a set replaced by a later
+// Put lives on while a reader still holds it, and every set goes when the
+// last holder lets it go, so nothing stored leaks. A stored set is marked
+// InCache and is read-only from then on.
+class TRefListCache {
+ public:
+  explicit TRefListCache(int BucketCount) {
+    FItems.reserve(static_cast<size_t>(BucketCount > 0 ? BucketCount : 0));
+  }
+
+  // Stores Lists under Key (replacing an earlier set); nil is ignored.
+  void Put(const TRefListKey& Key, std::shared_ptr<TListOfRefLists> Lists) {
+    if (Lists == nullptr) return;
+    Lists->MarkInCache();
+    std::lock_guard<std::mutex> Lock(FLock);
+    FItems[Key] = std::move(Lists);
+  }
+  // The set stored under Key, or nil.
+  std::shared_ptr<TListOfRefLists> Get(const TRefListKey& Key) const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    auto It = FItems.find(Key);
+    return It == FItems.end() ? nullptr : It->second;
+  }
+  size_t Count() const {
+    std::lock_guard<std::mutex> Lock(FLock);
+    return FItems.size();
+  }
+  // Forgets every set and gives back the memory.
+  void Clear() {
+    std::unordered_map<TRefListKey, std::shared_ptr<TListOfRefLists>, THash> Old;
+    {
+      std::lock_guard<std::mutex> Lock(FLock);
+      Old.swap(FItems);
+    }
+  }
+
+ private:
+  struct THash {
+    size_t operator()(const TRefListKey& K) const noexcept {
+      return std::hash<uint64_t>()(K.Element * 0x9E3779B97F4A7C15ull ^ (K.Subprog + 0x7F4A7C15u));
+    }
+  };
+  mutable std::mutex FLock;
+  std::unordered_map<TRefListKey, std::shared_ptr<TListOfRefLists>, THash> FItems;
 };
 
 // Usage of an element inside a routine, along the routine's code paths.

@@ -10,6 +10,8 @@
 #include "model/PCodElem.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
+#include "flow/PExprThread.h"
+#include "flow/PExpression.h"
 #include "parser/PCloneCodeManager.h"
 #include "parser/PCodeParserFactory.h"
 #include "parser/PDfmPars.h"
@@ -59,6 +61,14 @@ std::string JoinList(const std::string& A, const std::string& B) {
   if (A.empty()) return B;
   if (B.empty()) return A;
   return A + ";" + B;
+}
+
+// The background thread's work on one constant declaration: its value.
+// The value is not given to the constant here: a later declaration may
+// already have copied the key that the parser gave it (I = A), and whether
+// it had would depend on how far the thread was.
+void EvaluateConstantDeclaration(TBaseExpression& Expression, int32_t /*Index*/) {
+  static_cast<TExpression&>(Expression).Evaluate();
 }
 
 int32_t SourceLineCount(const TSourceModule& Module) {
@@ -147,7 +157,8 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   // expression store (recording every expression) and the structures.
   G.CloneCodeManager = MakeRunOwned<TCloneCodeManager>();
   G.FormatCalls = MakeRunOwned<TFormatCallCollector>(G);
-  InstallExprManager(G).SetOptions(kRecordEveryExpression);
+  TExprManager& ExprStore = InstallExprManager(G);
+  ExprStore.SetOptions(kRecordEveryExpression);
   TCodeStructures& Structures = InstallCodeStructures(G);
 
   std::string Error;
@@ -161,6 +172,10 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
     }
     const uint8_t Kind = SameText(Ext, ".dpr") ? mkProgram : SameText(Ext, ".dpk") ? mkPackage : mkUnit;
     const auto Start = std::chrono::steady_clock::now();
+    // Constant declarations are evaluated while the parser goes on. Should
+    // anything escape below, the thread's destructor stops and joins it
+    // before the store it reads can be released.
+    TExprThread ExprThread(ExprStore, EvaluateConstantDeclaration);
     try {
       FMain = &TSourceModule::Create(Modules, 0, nullptr, &Structures, ExtractFilePath(MainFile), MainFile,
                                      ExtractFileBaseName(MainFile), FDirectives.get(), Kind);
@@ -171,6 +186,14 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
       Error = std::string("Unexpected error: ") + E.what();
     }
     Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+    // However parsing ended (a syntax error, a missing file), nothing more
+    // is appended: the thread evaluates what is left and ends before the
+    // passes that follow change what it reads.
+    try {
+      ExprThread.Finish();
+    } catch (const std::exception& E) {
+      if (Error.empty()) Error = E.what();
+    }
     // The structures' index tables, which every structure query reads, as the
     // run builds them once parsing is over.
     IndexCodeStructures(Structures);

@@ -259,21 +259,11 @@ TEST(CompositeExpressions, CopiesAreIndependent) {
   EXPECT_EQ(C->SourceText(), E.SourceText());  // the raw arrays are the source
 }
 
-// Splits, evaluates the parts from the last to the first (each before its
-// parent), then the expression, as the evaluation pass does.
+// Folds, splits, evaluates the parts from the last to the first (each
+// before its parent), then the expression, as the analysis pass does.
 bool EvaluateTree(TExpression& E) {
-  E.SplitSubExpressions();
-  std::vector<TExpression*> Order;
-  std::vector<TExpression*> Work{&E};
-  while (!Work.empty()) {
-    TExpression* X = Work.back();
-    Work.pop_back();
-    Order.push_back(X);
-    for (const auto& Sub : X->SubExpressions)
-      if (IsCompositeExpression(Sub.get())) Work.push_back(static_cast<TExpression*>(Sub.get()));
-  }
-  for (size_t I = Order.size(); I > 1; --I) Order[I - 1]->Evaluate();
-  return E.Evaluate();
+  E.EvaluateAndCheck({});
+  return E.ValueKind() != vkUnknown;
 }
 
 TEST(ExpressionValues, ResultsAreDelphis) {
@@ -295,6 +285,12 @@ TEST(ExpressionValues, ResultsAreDelphis) {
       {{"1E5", "+", "1"}, vkFloat, "100001"},
       {{"-", "7", "mod", "2"}, vkInt64, "-1"},
       {{"1", "shl", "65"}, vkInt64, "2"},
+      // Integers are exact at the ends of the range.
+      {{"9223372036854775807", "-", "1"}, vkInt64, "9223372036854775806"},
+      {{"9223372036854775807", ">", "9223372036854775806"}, vkBoolean, "True"},
+      {{"-", "9223372036854775807", "-", "1", "<", "-", "9223372036854775807"}, vkBoolean, "True"},
+      {{"9223372036854775807", "+", "1"}, vkUnknown, ""},
+      {{"1", "=", "1", "div", "0"}, vkUnknown, ""},
       // Signs in comparisons.
       {{"-", "1", "<", "0"}, vkBoolean, "True"},
       {{"-", "5", ">", "-", "10"}, vkBoolean, "True"},

@@ -52,16 +52,18 @@ TEST(AnalysisGlobals, ElementIdentityIsTheFullAddressInTheReferenceListCache) {
   TRun R;
   TPascalVariable* A = R.Var("a");
   TPascalVariable* B = R.Var("b");
-  TRefList ListA(8, 0), ListB(8, 0);
+  auto ListsA = std::make_shared<TListOfRefLists>(), ListsB = std::make_shared<TListOfRefLists>();
   // Keys that differ only above bit 31 stay apart.
-  const uint64_t High = uint64_t{1} << 32;
-  R.G.RefListCache.AddOrSetValue(reinterpret_cast<uintptr_t>(A->Identity()), 1, &ListA);
-  R.G.RefListCache.AddOrSetValue(reinterpret_cast<uintptr_t>(B->Identity()), 1, &ListB);
-  R.G.RefListCache.AddOrSetValue(High | 7, 1, &ListB);
-  TRefList* Got = nullptr;
-  ASSERT_TRUE(R.G.RefListCache.TryGetValue(reinterpret_cast<uintptr_t>(A->Identity()), 1, Got));
-  EXPECT_EQ(Got, &ListA);
-  EXPECT_FALSE(R.G.RefListCache.TryGetValue(7, 1, Got));
+  TRefListKey High;
+  High.Element = (uint64_t{1} << 32) | 7;
+  High.Subprog = 1;
+  TRefListKey Low = High;
+  Low.Element = 7;
+  R.G.RefListCache.Put(TRefListKey(A->Identity(), nullptr), ListsA);
+  R.G.RefListCache.Put(TRefListKey(B->Identity(), nullptr), ListsB);
+  R.G.RefListCache.Put(High, ListsB);
+  EXPECT_EQ(R.G.RefListCache.Get(TRefListKey(A->Identity(), nullptr)), ListsA);
+  EXPECT_EQ(R.G.RefListCache.Get(Low), nullptr);
 }
 
 namespace {

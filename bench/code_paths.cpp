@@ -1,0 +1,94 @@
+// Code paths of real routines: every .pas and .dpr file of ../shared/corpus
+// is parsed alone once (before timing); each iteration then computes the
+// code paths of every routine of every file with a fresh handler per file,
+// as a worker of the analysis does for its share of the routines.
+// Counters: routines, body lines and paths computed per second, and how
+// many routines hit the path limit.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/PCodePaths.h"
+#include "flow/PCodeStructures.h"
+#include "model/PAnalysisGlobals.h"
+#include "parser/PParseRun.h"
+#include "source/PSrcMod.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TParsedCorpus {
+  std::vector<std::unique_ptr<kiv::TParseRun>> Runs;
+  int64_t Routines = 0;
+  int64_t Lines = 0;
+};
+
+const TParsedCorpus& Corpus() {
+  static const TParsedCorpus Parsed = [] {
+    TParsedCorpus C;
+    // The environment may point elsewhere (a worktree without ../shared).
+    const char* Env = std::getenv("KIV_CORPUS");
+    const fs::path Root = Env != nullptr && *Env != 0 ? fs::path(Env) : fs::path(KIV_CORPUS);
+    std::error_code Ec;
+    if (!fs::is_directory(Root, Ec)) return C;
+    std::vector<std::string> Files;
+    for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec)) {
+      std::string Ext = It->path().extension().string();
+      std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char Ch) { return std::tolower(Ch); });
+      if (It->is_regular_file(Ec) && (Ext == ".pas" || Ext == ".dpr")) Files.push_back(It->path().string());
+    }
+    std::sort(Files.begin(), Files.end());
+    kiv::TParseRunOptions Options;
+    Options.Quick = true;
+    for (const std::string& File : Files) {
+      auto Run = std::make_unique<kiv::TParseRun>(Options);
+      if (!Run->Parse(File).Ok() || Run->MainModule() == nullptr) continue;
+      if (kiv::TCodeStructures* Rec = kiv::RunCodeStructures(Run->Globals())) kiv::IndexCodeStructures(*Rec);
+      for (const kiv::TAbsSubprog* S : Run->MainModule()->Subprogs) {
+        ++C.Routines;
+        if (S->CodeEndsLoc.Position >= S->CodeBeginsLoc.Position)
+          C.Lines += S->CodeEndsLoc.Position - S->CodeBeginsLoc.Position + 1;
+      }
+      C.Runs.push_back(std::move(Run));
+    }
+    return C;
+  }();
+  return Parsed;
+}
+
+void BM_CodePathsCorpus(benchmark::State& State) {
+  const TParsedCorpus& C = Corpus();
+  if (C.Runs.empty()) {
+    State.SkipWithError("no corpus beside the repository (../shared/corpus)");
+    return;
+  }
+  int64_t Paths = 0, TooComplex = 0;
+  for (auto _ : State) {
+    Paths = TooComplex = 0;
+    for (const auto& Run : C.Runs) {
+      kiv::TCodePathsHandler Handler(*kiv::RunCodeStructures(Run->Globals()));
+      for (const kiv::TAbsSubprog* S : Run->MainModule()->Subprogs) {
+        Paths += static_cast<int64_t>(Handler.GetPaths(S).size());
+        TooComplex += Handler.TooComplex() ? 1 : 0;
+      }
+    }
+    benchmark::DoNotOptimize(Paths);
+  }
+  using benchmark::Counter;
+  State.counters["routines"] = Counter(static_cast<double>(C.Routines));
+  State.counters["routines/s"] = Counter(static_cast<double>(C.Routines), Counter::kIsIterationInvariantRate);
+  State.counters["lines/s"] = Counter(static_cast<double>(C.Lines), Counter::kIsIterationInvariantRate);
+  State.counters["paths"] = Counter(static_cast<double>(Paths));
+  State.counters["too complex"] = Counter(static_cast<double>(TooComplex));
+}
+BENCHMARK(BM_CodePathsCorpus)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,425 @@
+#include "flow/PCodePaths.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_set>
+
+#include "flow/PCaseStruct.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PExprValues.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
+
+namespace kiv {
+
+namespace {
+
+// The references of one of the run's predefined routines; nil without them.
+const TRefList* SlotRefs(const TCodeStructures& Rec, TRoutineSlot Slot) {
+  const TAnalysisGlobals* Globals = Rec.Globals();
+  if (Globals == nullptr) return nullptr;
+  const TAbsBaseElement* Routine = AsBase(RoutineSlot(*Globals, Slot));
+  return Routine != nullptr ? Routine->Refs.get() : nullptr;
+}
+
+// A while loop whose condition is the evaluated literal True never skips its body.
+bool LoopsForever(const TStructure* S) {
+  const TBaseExpression* E = StructureExpression(S);
+  return E != nullptr && !IsCompositeExpression(E) && E->ValueKind() == vkBoolean && E->HasFlag(efEvaluated) &&
+         static_cast<const TBooleanExpression*>(E)->Value;
+}
+
+bool OnOneLine(const TStructure* T) {
+  return T->IsIfStructure() && T->MainBlock->StopLoc.Position == T->StartLoc.Position;
+}
+
+// The then branch ends on the line of the else keyword, or the whole if-then
+// stands on one line: the branch's last line is shared with what follows.
+bool SharesStopLine(const TCondStructure* T) {
+  return (T->HasElse() && T->MainBlock->StopLoc.Position == T->ElseBlock->StartLoc.Position) || OnOneLine(T);
+}
+
+}  // namespace
+
+TCodePathsHandler::TCodePathsHandler(const TCodeStructures& ACodeStructures) : FCodeStructures(ACodeStructures) {
+  FCache.reserve(32);
+  FPaths.reserve(kMaxCodePaths + 1);
+}
+
+// --- line helpers ----------------------------------------------------------------
+
+namespace {
+
+struct TBody {
+  TModIndex ModIdx;
+  int32_t Begin;
+  int32_t End;
+  bool Holds(const TLoc& Loc) const { return Loc.ModIdx == ModIdx && Loc.Position >= Begin && Loc.Position <= End; }
+};
+
+uint8_t StatusAt(const TValidLinesArray& Lines, int32_t Begin, int32_t Line) {
+  const int64_t I = static_cast<int64_t>(Line) - Begin;
+  return I >= 0 && I < static_cast<int64_t>(Lines.size()) ? Lines[static_cast<size_t>(I)] : vsUnknown;
+}
+
+void SetStatus(TValidLinesArray& Lines, int32_t Begin, int32_t Line, TLineStatus Status) {
+  const int64_t I = static_cast<int64_t>(Line) - Begin;
+  if (I >= 0 && I < static_cast<int64_t>(Lines.size())) Lines[static_cast<size_t>(I)] = Status;
+}
+
+// Lines From..To (clamped to the body) get Status; with Only, only the lines
+// whose status passes Only change.
+template <class TPred>
+void SetRange(TValidLinesArray& Lines, int32_t Begin, int32_t From, int32_t To, TLineStatus Status, TPred Only) {
+  const int64_t Lo = std::max<int64_t>(static_cast<int64_t>(From) - Begin, 0);
+  const int64_t Hi = std::min<int64_t>(static_cast<int64_t>(To) - Begin, static_cast<int64_t>(Lines.size()) - 1);
+  for (int64_t I = Lo; I <= Hi; ++I)
+    if (Only(Lines[static_cast<size_t>(I)])) Lines[static_cast<size_t>(I)] = Status;
+}
+
+void SetRange(TValidLinesArray& Lines, int32_t Begin, int32_t From, int32_t To, TLineStatus Status) {
+  SetRange(Lines, Begin, From, To, Status, [](uint8_t) { return true; });
+}
+
+void SetBlock(TValidLinesArray& Lines, int32_t Begin, const TBlock& Block, TLineStatus Status) {
+  if (!IsLocDefined(Block.StartLoc) || !IsLocDefined(Block.StopLoc)) return;
+  SetRange(Lines, Begin, Block.StartLoc.Position, Block.StopLoc.Position, Status);
+}
+
+// Statuses after which an Exit, Halt or raise ends the path.
+bool EndsPathAt(uint8_t S) { return S == vsValid || S == vsValidInFinally || S == vsValidIfMain; }
+// Statuses a Break or Continue acts on.
+bool JumpsAt(uint8_t S) { return EndsPathAt(S) || S == vsValidIfElse; }
+// Lines that an ending path leaves out; finally lines still run.
+bool SkippedAfterEnd(uint8_t S) {
+  return S == vsValid || S == vsValidIfMain || S == vsValidIfCond || S == vsValidIfElse;
+}
+
+}  // namespace
+
+// --- the cache ---------------------------------------------------------------------
+
+int TCodePathsHandler::CachePaths() {
+  auto Item = std::make_unique<TSubCacheItem>();
+  Item->Subprog = FSubprog;
+  Item->Paths = FPaths;
+  Item->TooComplex = FTooComplex;
+  Item->Owned = std::move(FOwned);
+  FOwned.clear();
+  FCache.push_back(std::move(Item));
+  FCacheIndex[FSubprog] = FCache.size() - 1;
+  return static_cast<int>(FCache.size() - 1);
+}
+
+const TCodePathList* TCodePathsHandler::CachedPaths(const TAbsSubprog* Subprog) {
+  auto It = FCacheIndex.find(Subprog);
+  if (It == FCacheIndex.end()) return nullptr;
+  const TSubCacheItem& Item = *FCache[It->second];
+  FTooComplex = Item.TooComplex;
+  return &Item.Paths;
+}
+
+const TCodePathList& TCodePathsHandler::GetPaths(const TAbsSubprog* Subprog) {
+  if (const TCodePathList* Cached = CachedPaths(Subprog)) return *Cached;
+  Prepare(Subprog);
+  ComputePaths();
+  return FCache.back()->Paths;
+}
+
+// --- preparing a routine ---------------------------------------------------------
+
+void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
+  FSubprog = Subprog;
+  FPathCounter = 0;
+  FPaths.clear();
+  FOwned.clear();  // paths of an earlier routine that was never cached
+  FStructures.clear();
+  FTooComplex = false;
+  FBeginLine = 0;
+  FEndLine = -1;
+  if (Subprog == nullptr) return;
+  const TLoc Begin = Subprog->CodeBeginsLoc;
+  const TLoc End = Subprog->CodeEndsLoc;
+  if (!IsLocDefined(Begin) || !IsLocDefined(End) || End.Position < Begin.Position) return;
+  FBeginLine = Begin.Position;
+  FEndLine = End.Position;
+
+  const TCodeStructures& Rec = FCodeStructures;
+  // Scans the module's part of a kind's list, giving each structure of the
+  // body to Take; the list is in source order, so the first one after the
+  // body ends the scan.
+  auto Scan = [&](int Kind, auto Take) {
+    int32_t First = 0, Last = -1;
+    if (!StructureRange(Rec, Begin.ModIdx, Kind, First, Last)) return;
+    for (int32_t I = First; I <= Last; ++I) {
+      TStructure* S = Rec.StructureAt(Kind, I);
+      if (S == nullptr) continue;
+      bool StartsAfter = false;
+      if (StructureInSubprog(Begin, End, S, StartsAfter))
+        Take(S);
+      else if (StartsAfter)
+        break;
+    }
+  };
+  Scan(skIf, [&](TStructure* S) { FStructures.push_back(static_cast<TCondStructure*>(S)); });
+  Scan(skCase, [&](TStructure* S) {
+    for (const auto& Label : static_cast<TCaseStructure*>(S)->Labels) FStructures.push_back(Label.get());
+  });
+  Scan(skFor, [&](TStructure* S) {
+    if (!static_cast<TForStructure*>(S)->LoopsAtLeastOnce()) FStructures.push_back(static_cast<TCondStructure*>(S));
+  });
+  Scan(skWhile, [&](TStructure* S) {
+    if (!LoopsForever(S)) FStructures.push_back(static_cast<TCondStructure*>(S));
+  });
+  Scan(skTry, [&](TStructure* S) {
+    for (const auto& Handler : static_cast<TTryStructure*>(S)->ExceptionHandlers)
+      if (!Handler->CatchesAll) FStructures.push_back(Handler.get());
+  });
+  std::stable_sort(FStructures.begin(), FStructures.end(),
+                   [](const TCondStructure* A, const TCondStructure* B) { return A->BlockId() < B->BlockId(); });
+}
+
+// --- enumerating the branches ------------------------------------------------------
+
+TCodePath* TCodePathsHandler::NewPath(const TValidLinesArray& Lines) {
+  FOwned.push_back(std::make_unique<TCodePath>(FPathCounter++, Lines));
+  FPaths.push_back(FOwned.back().get());
+  return FPaths.back();
+}
+
+void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) {
+  TCodePath* P = NewPath(Lines);
+  if (static_cast<int>(FPaths.size()) > kMaxCodePaths) throw ETooManyPaths();
+  const bool OneSided = S != nullptr && (!S->HasElse() || S->ElseBlock->HasNoNestedStructures() ||
+                                         S->MainBlock->HasNoNestedStructures());
+  bool AllValid = true;
+  const int Count = static_cast<int>(FStructures.size());
+  for (int I = std::max(FromIndex, 0); I < Count; ++I) {
+    TCondStructure* T = FStructures[static_cast<size_t>(I)];
+    const int TLevel = static_cast<int16_t>(T->Level);
+    const int32_t Start = T->StartLoc.Position;
+    const bool Reached = Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start));
+    if (TLevel > Level) {
+      if (Reached) {
+        TValidLinesArray W = P->Lines;
+        TLineStatus Skip = vsInvalid;
+        if (T->IsIfStructure() && T->HasElse() && T->ElseBlock->StopLoc == T->StartLoc)
+          Skip = vsValidIfElse;
+        else if (OnOneLine(T))
+          Skip = vsValidIfCond;
+        SetBlock(W, FBeginLine, *T->MainBlock, Skip);
+        EnumeratePaths(T, W, TLevel, I + 1);
+        // P goes on as the path that takes the main branch.
+        if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+      } else {
+        AllValid = false;
+      }
+    } else if (TLevel == Level || OneSided) {
+      if (Reached) {
+        TValidLinesArray W = P->Lines;
+        SetBlock(W, FBeginLine, *T->MainBlock, vsInvalid);
+        if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+        if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
+          SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
+        EnumeratePaths(T, W, Level, I + 1);
+      } else {
+        AllValid = false;
+      }
+    }
+    if (AllValid && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
+      SetStatus(P->Lines, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfMain);
+  }
+}
+
+// --- the whole routine -----------------------------------------------------------
+
+void TCodePathsHandler::AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count) {
+  for (const TTryStructure* T : TryList) {
+    if (T->ExceptLine < 0) {
+      if (T->FinallyLine >= 0) HasFinally = true;
+      continue;
+    }
+    ++Count;
+    if (FTooComplex) continue;
+    // The existing paths run the except part; each copy skips it.
+    const size_t Existing = FPaths.size();
+    for (size_t I = 0; I < Existing; ++I) {
+      if (!IsValidStatus(StatusAt(FPaths[I]->Lines, FBeginLine, T->StartLoc.Position))) continue;
+      if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
+        FTooComplex = true;
+        break;
+      }
+      TCodePath* Copy = NewPath(FPaths[I]->Lines);
+      SetRange(Copy->Lines, FBeginLine, T->ExceptLine, T->StopLoc.Position, vsInvalid);
+    }
+  }
+  for (const TTryStructure* T : TryList) {
+    if (T->FinallyLine < 0) continue;
+    for (TCodePath* P : FPaths)
+      if (IsValidStatus(StatusAt(P->Lines, FBeginLine, T->StartLoc.Position)))
+        SetRange(P->Lines, FBeginLine, T->FinallyLine, T->StopLoc.Position, vsValidInFinally,
+                 [](uint8_t S) { return S == vsValid; });
+  }
+}
+
+void TCodePathsHandler::ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const {
+  for (const TTryStructure* T : TryList)
+    if (T->FinallyLine >= 0 && !IsValidStatus(StatusAt(Path.Lines, FBeginLine, T->StartLoc.Position)))
+      SetRange(Path.Lines, FBeginLine, T->FinallyLine, T->StopLoc.Position, vsInvalid);
+}
+
+void TCodePathsHandler::RemoveDuplicates() {
+  std::unordered_set<const TCodePath*> Dropped;
+  TCodePathList Kept;
+  Kept.reserve(FPaths.size());
+  for (size_t I = 0; I < FPaths.size(); ++I) {
+    bool Later = false;
+    for (size_t J = I + 1; J < FPaths.size() && !Later; ++J) Later = FPaths[J]->Lines == FPaths[I]->Lines;
+    if (Later)
+      Dropped.insert(FPaths[I]);
+    else
+      Kept.push_back(FPaths[I]);
+  }
+  if (Dropped.empty()) return;
+  FPaths = std::move(Kept);
+  std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
+}
+
+void TCodePathsHandler::ComputePaths() {
+  const TValidLinesArray Lines(FEndLine >= FBeginLine ? static_cast<size_t>(FEndLine - FBeginLine + 1) : 0, vsValid);
+  try {
+    EnumeratePaths(nullptr, Lines, 0, 0);
+  } catch (const ETooManyPaths&) {
+    FTooComplex = true;
+  }
+  if (FSubprog == nullptr || FEndLine < FBeginLine) {
+    CachePaths();
+    return;
+  }
+  const TCodeStructures& Rec = FCodeStructures;
+  const TBody Body{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine};
+  int Count = 0;
+  bool HasFinally = false;
+  std::vector<TTryStructure*> TryList;
+  if (CollectTryStructures(FSubprog, Rec, TryList)) AdjustForTry(TryList, HasFinally, Count);
+
+  // Every line after Line to the body's end that the ending path leaves out.
+  auto EndPath = [&](TCodePath& P, int32_t Line) {
+    SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
+  };
+
+  // The statements of a kind inside the body, in line order.
+  auto ForEachInBody = [&](TStatementKind Kind, auto Act) {
+    const auto& Found = StatementLines(Kind, Body.ModIdx);
+    auto It = std::lower_bound(Found.begin(), Found.end(), std::make_pair(FBeginLine, INT32_MIN));
+    for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
+  };
+
+  // Break and Continue leave the rest of the innermost loop.
+  for (const bool IsBreak : {true, false})
+    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, [&](int32_t Line, int32_t) {
+      const TStructure* L = FindLoopStructureAt(TLoc{Body.ModIdx, Line}, Rec);
+      if (L == nullptr) return;
+      // A Continue in a repeat loop goes on to the until line.
+      const int32_t Stop =
+          !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1 : L->StopLoc.Position;
+      for (TCodePath* P : FPaths) {
+        if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
+        ++Count;
+        if (HasFinally) ResetFinallyParts(*P, TryList);
+      }
+    });
+
+  // Exit, over the module's part of Exit's references.
+  if (const TRefList* Exits = SlotRefs(Rec, rsExit)) {
+    int32_t First = 0, Last = -1;
+    if (StructureRange(Rec, Body.ModIdx, skExit, First, Last))
+      for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
+        const TLoc Loc = (*Exits)[R].Loc;
+        if (!Body.Holds(Loc)) continue;
+        for (TCodePath* P : FPaths) {
+          if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+          P->Exits = true;
+          EndPath(*P, Loc.Position);
+          ++Count;
+          if (HasFinally) ResetFinallyParts(*P, TryList);
+        }
+      }
+  }
+
+  ForEachInBody(skHaltCall, [&](int32_t Line, int32_t) {
+    for (TCodePath* P : FPaths) {
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      P->Halts = true;
+      P->Exits = false;
+      EndPath(*P, Line);
+      ++Count;
+    }
+  });
+
+  ForEachInBody(skRaiseStatement, [&](int32_t Line, int32_t LastLine) {
+    for (TCodePath* P : FPaths) {
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      P->Raises = true;
+      P->Halts = P->Exits = false;
+      EndPath(*P, LastLine);
+      ++Count;
+      if (HasFinally) ResetFinallyParts(*P, TryList);
+    }
+  });
+
+  // Calls of routines that never return end the path, finally parts included.
+  for (TAbsSubprog* C : FSubprog->Calls) {
+    if (C == nullptr || !C->IsNoReturn(&Rec) || C->Refs == nullptr) continue;
+    const TRefList& Refs = *C->Refs;
+    for (int32_t R = 0; R < Refs.Count(); ++R) {
+      const TLoc Loc = Refs[R].Loc;
+      if (!Body.Holds(Loc)) continue;
+      for (TCodePath* P : FPaths) {
+        if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        P->Raises = true;
+        P->Halts = P->Exits = false;
+        SetRange(P->Lines, FBeginLine, Loc.Position + 1, FEndLine, vsInvalid);
+        ++Count;
+      }
+    }
+  }
+
+  if (Count > 0) RemoveDuplicates();
+  CachePaths();
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLines(TStatementKind Kind,
+                                                                                 TModIndex ModIdx) {
+  std::unique_ptr<TStatementLines>& Index = FStatementLines[Kind];
+  if (Index == nullptr) {
+    Index = std::make_unique<TStatementLines>();
+    auto Add = [&](const TLoc& Loc, int32_t LastLine) {
+      if (IsLocDefined(Loc)) (*Index)[Loc.ModIdx].emplace_back(Loc.Position, LastLine);
+    };
+    if (Kind == skRaiseStatement) {
+      for (const TRaise& R : FCodeStructures.Raises)
+        Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
+    } else {
+      const TRoutineSlot Slot = Kind == skBreakCall ? rsBreak : Kind == skContinueCall ? rsContinue : rsHalt;
+      if (const TRefList* Refs = SlotRefs(FCodeStructures, Slot))
+        for (int32_t R = 0; R < Refs->Count(); ++R) Add((*Refs)[R].Loc, (*Refs)[R].Loc.Position);
+    }
+    // Source order within a module; statements on one line keep their order.
+    for (auto& [Module, Lines] : *Index)
+      std::stable_sort(Lines.begin(), Lines.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  }
+  static const std::vector<std::pair<int32_t, int32_t>> kNone;
+  auto It = Index->find(ModIdx);
+  return It == Index->end() ? kNone : It->second;
+}
+
+TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
+  for (TCodePath* P : Paths)
+    if (P != nullptr && P->ID == ID) return P;
+  return nullptr;
+}
+
+}  // namespace kiv

@@ -1,0 +1,379 @@
+#include "flow/PExprChecks.h"
+
+#include <array>
+#include <string_view>
+
+#include "flow/PCodeStructures.h"
+#include "flow/PExprManager.h"
+#include "flow/PExpression.h"
+#include "flow/PStruct.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+#include "predefined/PRoutinePredicates.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+// Catalogue sections of the checks' codes.
+constexpr uint8_t kSectionStwa = 3;
+constexpr uint8_t kSectionWarn = 4;
+constexpr uint8_t kSectionRedu = 7;
+
+bool IsNamingToken(TExprToken K) {
+  return K == etSymbol || (K >= et_Assigned && K <= et_SizeOf) || K == etConstSymbol || K == etKeyword ||
+         K == etMathFunc || K == etSubCall || K == etType || K == etVar;
+}
+
+// The position of the etRightParen matching the etLeftParen at Open; -1
+// when the group is not closed.
+int32_t MatchingParen(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  int Depth = 0;
+  for (size_t K = static_cast<size_t>(Open); K < Toks.size(); ++K) {
+    if (Toks[K] == etLeftParen) {
+      ++Depth;
+    } else if (Toks[K] == etRightParen && --Depth == 0) {
+      return static_cast<int32_t>(K);
+    }
+  }
+  return -1;
+}
+
+bool EndsWithText(std::string_view S, std::string_view Tail) {
+  return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
+}
+
+bool IsOn(const TExprManager& Manager, int Bit) { return (Manager.Options() & Bit) != 0; }
+
+// Real-typed, but not Currency: the predefined Currency counts as a float
+// kind, yet its values are exact.
+bool HasRealType(const TAbsElement* Element) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  if (Base == nullptr) return false;
+  const TAbsBaseElement* Bottom = Base->GetBottomType();
+  if (!(HasRealKind(Bottom) || TypeKindOf(Base) == ktFloat)) return false;
+  const TAnalysisGlobals* G = Base->Globals;
+  if (G == nullptr || Bottom == nullptr) return true;
+  const int32_t CurrencyAtom = G->LookupName("Currency");
+  return CurrencyAtom < 0 || Bottom != G->PredefinedTypeRegister.Find(CurrencyAtom);
+}
+
+// A processed position holding a float literal or a real-typed variable.
+bool IsFloatOperand(const TExpression& E, size_t K) {
+  if (K >= E.PToks.size()) return false;
+  if (E.PToks[K] == etConstFloat) return true;
+  return E.PToks[K] == etVar && HasRealType(E.RObjs[K]);
+}
+
+}  // namespace
+
+bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uint8_t Section, uint8_t Number) {
+  if (Globals == nullptr || !Globals->Settings.SuppressionEnabled || !Globals->SourceModules) return false;
+  return IsReportSuppressedAt(*Globals->SourceModules, Loc, Section, Number);
+}
+
+void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
+               TExprManager& Manager) {
+  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) {
+    return IsOn(Manager, Bit) && !IsExprCheckSuppressed(E.Globals, E.Loc, Section, Number);
+  };
+  if (Runs(kExprBitRedundantParens, kSectionRedu, 19)) CheckRedundantParentheses(E, Comments);
+  if (Runs(kExprBitMixedPrecedence, kSectionWarn, 58)) CheckMixedPrecedence(E, Comments);
+  if (Runs(kExprBitFloatComparison, kSectionWarn, 59)) {
+    TExprToken Op = etNone;
+    int32_t Pos = -1;
+    if (E.FindFirstComparison(Op, Pos)) CheckFloatComparison(E, Comments);
+  }
+  if (Runs(kExprBitConstantCondition, kSectionWarn, 60)) CheckConstantCondition(E, Comments, PossibleValues);
+  if (E.ContextKind == ecParam && Runs(kExprBitOmittableDefault, kSectionRedu, 21)) CheckOmittableDefault(E, Comments);
+  if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kExprBitRepeatedCondition, kSectionRedu, 22))
+    CheckRepeatedCondition(E, Comments, Manager);
+  if (E.ContextKind == ecToCond && Runs(kExprBitForLoopBound, kSectionStwa, 7)) CheckForLoopBound(E, Index, Manager);
+}
+
+void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
+  if (E.HasParent() || !E.HasFlag(efHasParen)) return;
+  const auto& T = E.RToks;
+  const int32_t N = E.RawCount();
+  auto LevelAt = [&](int32_t K) { return K >= 0 && K < N ? ExprTokenPrecedence(T[static_cast<size_t>(K)]) : 0; };
+  for (int32_t Start = 0; Start < N;) {
+    int32_t O = -1;
+    for (int32_t K = Start; K < N; ++K)
+      if (T[static_cast<size_t>(K)] == etLeftParen) {
+        O = K;
+        break;
+      }
+    if (O < 0) return;
+    const int32_t C = MatchingParen(T, O);
+    if (C < 0) return;
+    Start = O + 1;
+    const TExprToken Before = O > 0 ? T[static_cast<size_t>(O - 1)] : etNone;
+    // A generic instance's arguments or a typecast: the parentheses belong to the syntax.
+    if (Before == etGreater || Before == etVar) continue;
+    bool Redundant = false;
+    if (C == O + 2 && (O == 0 || !IsNamingToken(Before))) {
+      Redundant = true;
+    } else if (T[static_cast<size_t>(O + 1)] == etLeftParen && T[static_cast<size_t>(C - 1)] == etRightParen) {
+      Redundant = true;
+    } else {
+      int M = 0;
+      for (int32_t K = O + 1; K < C; ++K) M = std::max(M, LevelAt(K));
+      if (M == 0) continue;
+      const int B = LevelAt(O - 1);
+      const int After = LevelAt(C + 1);
+      if (B == M && After == M) {
+        Redundant = true;
+      } else if (B != 0 || After != 0) {
+        continue;
+      } else {
+        // A math function or a type before the group takes it as its argument.
+        Redundant = O == 0 || (Before != etMathFunc && Before != etType);
+      }
+    }
+    if (Redundant) {
+      AddComment(E, Comments, kCommentRedundantParens, "");
+      return;
+    }
+  }
+}
+
+void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
+  // The kinds at parenthesis depth 0, each group standing as one operand.
+  TExprTokenArray Top;
+  int Depth = 0;
+  for (TExprToken K : E.RToks) {
+    if (K == etLeftParen) {
+      if (Depth++ == 0) Top.push_back(etSymbol);
+    } else if (K == etRightParen) {
+      if (Depth > 0) --Depth;
+    } else if (Depth == 0) {
+      Top.push_back(K);
+    }
+  }
+  // A sign before an operand is no operator of the additive level.
+  TExprTokenArray Toks;
+  for (size_t K = 0; K < Top.size(); ++K) {
+    const bool Sign = (Top[K] == etPlus || Top[K] == etMinus) && (K == 0 || IsRelationalExprToken(Top[K - 1]));
+    if (!Sign) Toks.push_back(Top[K]);
+  }
+  if (Toks.size() <= 3) return;
+
+  struct TSeen {
+    TExprToken Op = etNone;
+    size_t Pos = 0;
+  };
+  std::array<TSeen, 4> Seen{};
+  TSeen A, B;
+  bool Found = false;
+  auto Decide = [&](bool Last) {
+    std::array<const TSeen*, 2> Two{};
+    size_t Held = 0;
+    for (const TSeen& S : Seen)
+      if (S.Op != etNone && Held < 2) Two[Held++] = &S;
+    if (Held == 2) {
+      A = *Two[0];
+      B = *Two[1];
+      Found = true;
+    } else if (!Last) {
+      Seen = {};
+    }
+  };
+  for (size_t K = 0; K < Toks.size() && !Found; ++K) {
+    const TExprToken T = Toks[K];
+    if (T == etComma || IsComparisonExprToken(T)) {
+      Decide(false);
+      continue;
+    }
+    const int Level = ExprTokenPrecedence(T);
+    if (Level > 0) Seen[static_cast<size_t>(Level - 1)] = TSeen{T, K};
+  }
+  if (!Found) Decide(true);
+  if (!Found) return;
+  const size_t Lo = std::min(A.Pos, B.Pos);
+  const size_t Hi = std::max(A.Pos, B.Pos);
+  for (size_t K = Lo + 1; K < Hi; ++K) {
+    const TExprToken T = Toks[K];
+    // An index or a call's arguments between them are grouped already.
+    if (T == etLeftBracket || T == etRightBracket || T == etLeftSubParen || T == etRightSubParen) return;
+  }
+  std::string Text = "Mixing \"";
+  Text += ExprTokenSpelling(A.Op);
+  Text += "\" and \"";
+  Text += ExprTokenSpelling(B.Op);
+  Text += '"';
+  AddComment(E, Comments, kCommentMixedPrecedence, Text);
+}
+
+void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
+  for (size_t K = 0; K < E.PToks.size(); ++K) {
+    if (!IsComparisonExprToken(E.PToks[K])) continue;
+    if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
+      AddComment(E, Comments, kCommentFloatComparison, "");
+      return;
+    }
+  }
+}
+
+void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
+                            const TPossibleValuesFn& PossibleValues) {
+  if (E.ContextKind != ecAss && E.ContextKind != ecIfCond) return;
+  const TAnalysisGlobals* G = E.Globals;
+  if (G == nullptr) return;
+  // Jumps and loops give paths the value analysis does not follow.
+  if (HasJumpLabels(FindSubprogAt(*G, E.Loc))) return;
+  if (const TCodeStructures* Rec = RunCodeStructures(*G); Rec != nullptr && IsInLoopStructure(E.Loc, *Rec)) return;
+
+  const TExprValueArray Values = PossibleValues ? PossibleValues(E) : TExprValueArray();
+  const bool OneConstantToken = E.RawCount() == 1 && E.RObjs[0] != nullptr && E.RObjs[0]->IsConstant();
+  bool Constant = false;
+  if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean && !OneConstantToken) Constant = true;
+  if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown) Constant = true;
+  if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss) Constant = true;
+  if (Constant) AddComment(E, Comments, kCommentConstantCondition, "");
+
+  int32_t Processed = 0;
+  for (TExprToken K : E.PToks)
+    if (K != etNone) ++Processed;
+  TExprToken Op = etNone;
+  int32_t Pos = -1;
+  if (Processed > 2 && E.FindFirstComparison(Op, Pos) && SameText(E.RawTextBefore(Pos), E.RawTextAfter(Pos)))
+    AddComment(E, Comments, kCommentConstantCondition, "");
+}
+
+void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (E.ContextKind == ecIfCond || E.ContextKind == ecUntilCond || E.ContextKind == ecWhileCond)
+    AddComment(E, Comments, kCommentConstantCondition, "");
+}
+
+namespace {
+
+// The routine an argument is passed to, when it has default parameters and
+// the argument's position is not before the first of them.
+const TAbsSubprog* DefaultedCallee(const TBaseExpression& E) {
+  if (!E.HasFlag(efLastParam) || E.ParamIndex < 0) return nullptr;
+  const TAbsSubprog* Sub = AsSubprog(E.ObjBefore);
+  if (Sub == nullptr || !Sub->HasDefaultParams()) return nullptr;
+  const int First = Sub->FirstDefaultParamIndex();
+  if (First != 0 && E.ParamIndex < First) return nullptr;
+  return Sub;
+}
+
+}  // namespace
+
+void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (IsCompositeExpression(&E)) {
+    const auto& X = static_cast<const TExpression&>(E);
+    if (X.HasSubExpressions()) {
+      for (auto It = X.SubExpressions.rbegin(); It != X.SubExpressions.rend(); ++It)
+        if (DefaultedCallee(**It) != nullptr) {
+          CheckOmittableDefault(**It, Comments);
+          return;
+        }
+      return;
+    }
+  }
+  const TAbsSubprog* Sub = DefaultedCallee(E);
+  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount()) return;
+  const TPascalParameter* Param = Sub->ParamOrNil(E.ParamIndex);
+  const TAbsTypedElement* Typed = Param;
+  if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;
+  const TBaseExpression* Default = Typed->Expressions()[0];
+  if (Default == nullptr || E.ValueKind() == vkUnknown) return;
+  // A literal default is known from the start; a composite one is compared
+  // by its text, since its value is computed by whichever worker owns it.
+  bool Same = false;
+  if (!IsCompositeExpression(Default)) {
+    Same = Default->ValueKind() == E.ValueKind() && Default->ValueId() == E.ValueId();
+  } else {
+    Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
+  }
+  if (Same) AddComment(E, Comments, kCommentOmittableDefault, "");
+}
+
+void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, const TExprManager& Manager) {
+  const TStructure* S = E.Structure;
+  if (S == nullptr || !S->IsIfStructure() || !S->HasNoNestedStructures() || S->IsTopLevel()) return;
+  const std::string Text = E.SourceText();
+  for (const TStructure* Outer = S->Parent; Outer != nullptr; Outer = Outer->Parent) {
+    if (!Outer->IsIfStructure()) continue;
+    const TBaseExpression* Cond = Manager.FindStructureExpression(Outer);
+    if (Cond == nullptr || !IsCompositeExpression(Cond)) continue;
+    if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kSectionRedu, 22)) continue;
+    if (Cond->SourceText() != Text) continue;
+    for (const TAbsElement* Element : E.RObjs) {
+      if (Element == nullptr) continue;
+      if (Element->IsFunctionOrOperator()) return;
+      const TAbsBaseElement* Base = AsBase(Element);
+      if (Base != nullptr && Base->IsSetBetween(Cond->Loc, E.Loc)) return;
+    }
+    const TAnalysisGlobals* G = E.Globals;
+    const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
+    AddComment(E, Comments, kCommentRepeatedCondition, "Already checked in " + Where);
+    return;
+  }
+}
+
+void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& Manager) {
+  const std::string Text = E.SourceText();
+  int32_t Start;
+  if (EndsWithText(Text, ".Count")) {
+    Start = 0;
+  } else if (EndsWithText(Text, ".Count-1")) {
+    Start = 1;
+  } else {
+    return;
+  }
+  if (E.Structure == nullptr || !E.Structure->IsForStructure()) return;
+  auto* For = static_cast<TForStructure*>(E.Structure);
+  for (int32_t I = Index - 1; I > 0 && I < Manager.ExpressionCount(); --I) {
+    const TBaseExpression* Before = Manager.Expression(I);
+    if (Before->Structure != E.Structure) return;
+    // Only a literal start value counts: a composite one is evaluated by
+    // its own worker, and the mark must not depend on whether that came first.
+    int64_t Value = 0;
+    if (Before->ContextKind != ecAssFor || IsCompositeExpression(Before) || Before->ValueKind() != vkInt64 ||
+        !Before->EvaluatedInt64(Value))
+      continue;
+    if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))) != Start) continue;
+    const TLoc Init = For->ForInitLoc();
+    if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kSectionStwa, 7)) continue;
+    For->PossibleBadCondition = true;
+    return;
+  }
+}
+
+void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strings) {
+  for (const auto& Sub : E.SubExpressions)
+    if (IsCompositeExpression(Sub.get())) CollectCommonSubexpressions(static_cast<const TExpression&>(*Sub), Strings);
+  if ((E.HasParent() || E.ContextKind == ecAss) && QualifiesForCommonSubexpression(E))
+    Strings.emplace_back(E.SourceText(), &E);
+}
+
+bool QualifiesForCommonSubexpression(const TExpression& E) {
+  if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
+  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
+  if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
+  if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
+  const TAbsElement* First = E.RObjs[0];
+  if (First == nullptr) return true;
+  if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
+    if (First == G->RoutineSlots[rsAssigned] || First == G->RoutineSlots[rsOrd]) return false;
+  }
+  return !IsSafeReadIntrinsic(First) && !First->IsType();
+}
+
+bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
+  if (!(Earlier.RObjs == Later.RObjs)) return true;
+  for (const TAbsElement* Element : Earlier.RObjs) {
+    const TAbsBaseElement* Base = AsBase(Element);
+    if (Base != nullptr && Base->IsSetBetween(Earlier.Loc, Later.Loc)) return true;
+  }
+  return false;
+}
+
+}  // namespace kiv

@@ -1,0 +1,112 @@
+#pragma once
+// The checks that look at one recorded expression after it was evaluated,
+// and the candidate tests of the common-subexpression analysis.
+//
+// Each finding is a comment of one kind in the run's comment lists
+// (PExprManager.h): 2 condition with a constant value, 3 explicit float
+// comparison, 4 condition already tested by an enclosing if, 5 redundant
+// parentheses, 6 default argument that can be omitted, 7 operators of
+// different precedence mixed without parentheses. The for-loop bound check
+// files no comment: it marks the for structure (PossibleBadCondition).
+//
+// Threads: the checks of one expression run on the thread that owns it (the
+// analysis worker of its group). They read the expression, the run's list
+// (entries appended before, which no longer change), the element model and
+// the structures, none of which change once parsing is over; they write only
+// comments (each list locks itself; the duplicate test and the append are one
+// hold) and the for structure's mark, which is only ever set, by the worker
+// that owns the loop's expressions. What a check decides depends on the
+// expression and on parse results only, never on which other expressions
+// were processed before: the same project gives the same comments whatever
+// the number of workers or the order of processing.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "flow/PExprValues.h"
+#include "model/PFlowServices.h"
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TExpression;
+class TExprManager;
+class TCodeStructures;
+struct TExprCommentLists;
+
+// The bits of the run's expression option word that switch the checks on.
+inline constexpr int kExprBitForLoopBound = 1 << 2;      // STWA7
+inline constexpr int kExprBitMixedPrecedence = 1 << 15;  // WARN58
+inline constexpr int kExprBitFloatComparison = 1 << 16;  // WARN59
+inline constexpr int kExprBitConstantCondition = 1 << 17;
+inline constexpr int kExprBitRedundantParens = 1 << 21;
+inline constexpr int kExprBitCommonSubexpr = 1 << 22;
+inline constexpr int kExprBitOmittableDefault = 1 << 23;
+inline constexpr int kExprBitRepeatedCondition = 1 << 24;
+
+// The comment kinds.
+inline constexpr uint8_t kCommentCommonSubexpr = 1;
+inline constexpr uint8_t kCommentConstantCondition = 2;
+inline constexpr uint8_t kCommentFloatComparison = 3;
+inline constexpr uint8_t kCommentRepeatedCondition = 4;
+inline constexpr uint8_t kCommentRedundantParens = 5;
+inline constexpr uint8_t kCommentOmittableDefault = 6;
+inline constexpr uint8_t kCommentMixedPrecedence = 7;
+
+// The possible values of an expression as the evaluation finds them along
+// the code paths (without intervals); the constant-condition check asks for
+// them only once its cheap tests have passed.
+using TPossibleValuesFn = std::function<TExprValueArray(TExpression&)>;
+
+// The run honours suppression comments and the check (catalogue section and
+// number: 3 STWA, 4 WARN, 7 REDU) is suppressed at Loc.
+bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uint8_t Section, uint8_t Number);
+
+// Every check the option word switches on and that is not suppressed at
+// the expression's location, in a fixed order. Index is the expression's
+// position in the run's list; PossibleValues may be empty (no constant-
+// condition check then).
+void RunChecks(TExpression& Expression, int32_t Index, TExprCommentLists& Comments,
+               const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
+
+// --- the checks ---
+// A top-level expression with parentheses that group nothing the operators
+// around them would group otherwise; one comment at most.
+void CheckRedundantParentheses(const TExpression& Expression, TExprCommentLists& Comments);
+// Operators of two precedence levels side by side without parentheses
+// (signs before operands left aside); the comment names both.
+void CheckMixedPrecedence(const TExpression& Expression, TExprCommentLists& Comments);
+// A comparison with a float literal or a real-typed variable (Currency is
+// exact and left alone).
+void CheckFloatComparison(const TExpression& Expression, TExprCommentLists& Comments);
+// An assignment's right side or an if condition whose value is the same on
+// every path (or that compares two equal texts); not in routines with jump
+// labels nor inside loops, where the paths do not tell every value.
+void CheckConstantCondition(TExpression& Expression, TExprCommentLists& Comments,
+                            const TPossibleValuesFn& PossibleValues);
+// A literal standing as the whole condition of an if, repeat or while.
+void CheckLiteralCondition(const TBaseExpression& Expression, TExprCommentLists& Comments);
+// The last argument of a call passes exactly its parameter's default value.
+void CheckOmittableDefault(const TBaseExpression& Expression, TExprCommentLists& Comments);
+// The condition of an innermost if repeats the condition of an enclosing if
+// with nothing it names assigned in between.
+void CheckRepeatedCondition(const TExpression& Expression, TExprCommentLists& Comments,
+                            const TExprManager& Manager);
+// A for loop from 0 to List.Count, or from 1 to List.Count - 1: marks the
+// loop's structure.
+void CheckForLoopBound(const TExpression& Expression, int32_t Index, const TExprManager& Manager);
+
+// --- candidates of the common-subexpression analysis ---
+using TSubexprCandidates = std::vector<std::pair<std::string, const TExpression*>>;
+// Depth first, the sub-expressions before the expression: each that is a
+// sub-expression or an assignment's right side and qualifies, with its
+// source text.
+void CollectCommonSubexpressions(const TExpression& Expression, TSubexprCandidates& Strings);
+bool QualifiesForCommonSubexpression(const TExpression& Expression);
+// The two name other elements, or one of Earlier's is assigned between the
+// two locations: equal texts then need not mean equal values.
+bool DiffersFrom(const TExpression& Earlier, const TExpression& Later);
+
+}  // namespace kiv

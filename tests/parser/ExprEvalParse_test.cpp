@@ -1,0 +1,208 @@
+// Evaluation of the expressions the whole parser records: variables folded
+// only after parsing, and the possible values of an expression along the
+// code paths of its routine.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "flow/PExprManager.h"
+#include "flow/PExpression.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRefList.h"
+#include "parser/PParseRun.h"
+
+namespace kiv {
+namespace {
+
+// One program parsed alone in a run of its own.
+class TParsed {
+ public:
+  explicit TParsed(const std::string& Text) {
+    static std::atomic<int> Counter{0};
+    FDir = std::filesystem::temp_directory_path() /
+           ("kiv_expreval_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
+    std::filesystem::create_directories(FDir);
+    std::ofstream(FDir / "P.dpr", std::ios::binary) << Text;
+    TParseRunOptions Options;
+    Options.Quick = true;
+    FRun = std::make_unique<TParseRun>(Options);
+    Ok = FRun->Parse((FDir / "P.dpr").string()).Ok();
+  }
+  ~TParsed() {
+    FRun.reset();
+    std::error_code Ec;
+    std::filesystem::remove_all(FDir, Ec);
+  }
+  TAnalysisGlobals& G() const { return FRun->Globals(); }
+  TExprManager& Store() const { return *RunExprManager(G()); }
+  // The first composite expression of the program with this source text.
+  TExpression* Find(std::string_view Source) const {
+    for (int32_t I = 1; I < Store().ExpressionCount(); ++I) {
+      TBaseExpression* E = Store().Expression(I);
+      if (IsCompositeExpression(E) && E->SourceText() == Source) return static_cast<TExpression*>(E);
+    }
+    return nullptr;
+  }
+  std::string ValueText(const TExprValue& V) const { return std::string(G().Values->GetString(V.ValueId)); }
+
+  bool Ok = false;
+
+ private:
+  std::filesystem::path FDir;
+  std::unique_ptr<TParseRun> FRun;
+};
+
+TEST(ExprEvalParse, VariablesFoldOnlyInTheAnalysisStep) {
+  TParsed P("program P;\nvar X, Y: Integer;\nbegin\n  X := 5;\n  Y := X + 1;\nend.\n");
+  ASSERT_TRUE(P.Ok);
+  TExpression* E = P.Find("X+1");
+  ASSERT_NE(E, nullptr);
+  // The background step reads no reference lists: X stays unknown there.
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*E);
+  Copy->EvaluateConstant();
+  EXPECT_EQ(Copy->ValueKind(), vkUnknown);
+  EXPECT_TRUE(Copy->HasFlag(efDone));
+  E->EvaluateAndCheck({});
+  ASSERT_EQ(E->ValueKind(), vkInt64);
+  EXPECT_EQ(E->AsInt64(), 6);
+}
+
+// The paths of a usage analysis as the test builds them: one path per
+// assignment of the element, holding it and every later reference that
+// sets nothing.
+class TPathsOfAssignments final : public IUsageAnalysis {
+ public:
+  struct TLists final : TListOfRefLists {
+    std::vector<std::unique_ptr<TRefList>> Lists;
+    int Count() const override { return static_cast<int>(Lists.size()); }
+    TRefList* Items(int Index) const override { return Lists[static_cast<size_t>(Index)].get(); }
+  };
+  uint16_t AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int,
+                             TAbsSubprog* Subprog) override {
+    Asked.insert(Subprog);
+    auto Lists = std::make_shared<TLists>();
+    TRefList& Refs = AsBase(Element)->GetRefs();
+    for (int32_t S = 0; S < Refs.Count(); ++S) {
+      if (!Refs[S].IsSet()) continue;
+      auto L = std::make_unique<TRefList>(4, static_cast<uint16_t>(Lists->Lists.size() + 1));
+      L->Append(Refs[S]);
+      for (int32_t K = S + 1; K < Refs.Count(); ++K)
+        if (!Refs[K].IsSet()) L->Append(Refs[K]);
+      Lists->Lists.push_back(std::move(L));
+    }
+    Paths = Lists;
+    return 0x40;
+  }
+  std::set<TAbsSubprog*> Asked;
+};
+
+TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
+  TParsed P(
+      "program P;\n"
+      "procedure Run(C: Boolean);\n"
+      "var\n"
+      "  X, Y, I: Integer;\n"
+      "begin\n"
+      "  if C then\n"
+      "    X := 1\n"
+      "  else\n"
+      "    X := 2;\n"
+      "  Y := X * 10;\n"
+      "  for I := 3 to 9 do\n"
+      "    Y := I;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok);
+  struct TCase {
+    std::string_view Source;
+    std::set<std::string> Values;
+  } Cases[] = {
+      {"X*10", {"10", "20"}},  // one value per path
+      {"I", {"3", "9"}},       // a loop variable: its initial and final value
+  };
+  for (const TCase& C : Cases) {
+    TExpression* E = P.Find(C.Source);
+    ASSERT_NE(E, nullptr) << C.Source;
+    TPathsOfAssignments Usage;
+    TExprValueArray Values;
+    E->EvaluatePossibleValues(Usage, nullptr, Values);
+    std::set<std::string> Texts;
+    for (const TExprValue& V : Values) {
+      EXPECT_EQ(V.ValueKind, vkInt64) << C.Source;
+      Texts.insert(P.ValueText(V));
+    }
+    EXPECT_EQ(Texts, C.Values) << C.Source;
+    EXPECT_EQ(Usage.Asked.size(), 1u);
+  }
+  // Outside a routine there are no paths.
+  TExpression* Outside = P.Find("X*10");
+  ASSERT_NE(Outside, nullptr);
+  std::unique_ptr<TExpression> Moved = TExpression::CreateCopy(*Outside);
+  Moved->Loc = TLoc{Moved->Loc.ModIdx, 15};
+  TPathsOfAssignments Usage;
+  TExprValueArray Values{TExprValue{}};
+  Moved->EvaluatePossibleValues(Usage, nullptr, Values);
+  EXPECT_TRUE(Values.empty());
+  EXPECT_TRUE(Usage.Asked.empty());
+}
+
+// Real code: every expression is evaluated as a run does (constant
+// declarations first, then the rest) and asked for its possible values;
+// nothing faults (the sanitizer build runs this too) and every value's
+// text says what its binary value holds.
+TEST(ExprEvalParse, CorpusValuesAgreeWithTheirTexts) {
+  std::filesystem::path Corpus;
+  if (const char* Env = std::getenv("KIV_CORPUS")) Corpus = Env;
+  for (std::filesystem::path P = KIV_FIXTURES; Corpus.empty() && P.has_relative_path(); P = P.parent_path())
+    if (std::filesystem::is_directory(P / "shared" / "corpus")) Corpus = P / "shared" / "corpus";
+  if (Corpus.empty()) GTEST_SKIP() << "no corpus";
+  int Files = 0, Values = 0;
+  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Corpus)) {
+    const std::string Ext = Entry.path().extension().string();
+    if (Ext != ".pas" && Ext != ".dpr") continue;
+    TParseRunOptions Options;
+    Options.Quick = true;
+    TParseRun Run(Options);
+    if (!Run.Parse(Entry.path().string()).Ok()) continue;
+    ++Files;
+    TExprManager& Store = *RunExprManager(Run.Globals());
+    std::vector<TExpression*> All;
+    for (int32_t I = 1; I < Store.ExpressionCount(); ++I)
+      if (IsCompositeExpression(Store.Expression(I))) All.push_back(static_cast<TExpression*>(Store.Expression(I)));
+    for (TExpression* E : All)
+      if (E->ContextKind == ecConDec) E->EvaluateConstant();
+    for (TExpression* E : All)
+      if (!E->HasFlag(efDone)) E->EvaluateAndCheck({});
+    TPathsOfAssignments Usage;
+    for (TExpression* E : All) {
+      TExprValueArray Possible;
+      E->EvaluatePossibleValues(Usage, nullptr, Possible);
+      Possible.push_back(E->ExprValue);
+      for (const TExprValue& V : Possible) {
+        const std::string Text(Run.Globals().Values->GetString(V.ValueId));
+        if (V.ValueKind == vkInt64) {
+          ++Values;
+          EXPECT_EQ(Text, std::to_string(V.Value.AsInt64)) << Entry.path().filename() << " " << E->SourceText();
+        } else if (V.ValueKind == vkBoolean) {
+          EXPECT_EQ(Text, V.Value.AsBoolean ? "True" : "False") << Entry.path().filename() << " " << E->SourceText();
+        }
+      }
+    }
+  }
+  EXPECT_GT(Files, 0);
+  EXPECT_GT(Values, 0);
+}
+
+}  // namespace
+}  // namespace kiv

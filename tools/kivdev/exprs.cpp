@@ -1,0 +1,107 @@
+// kivdev exprs [--target N] [--define SYM]... [--search DIR]... FILE: parses
+// FILE alone (the units it uses are not parsed), evaluates its recorded
+// expressions as an analysis run does (constant declarations first, then
+// every other expression with its variables folded) and prints one line
+// per expression of the file, in recording order:
+//   <description> => <value>
+//   <description> => ?? (<why no value was found>)
+// Exit status: 0 when the file parsed, 1 when it stopped with an error, 2 on
+// a usage error.
+#include <string>
+#include <vector>
+
+#include "flow/PExprManager.h"
+#include "flow/PExpression.h"
+#include "kivdev.h"
+#include "model/PAnalysisGlobals.h"
+#include "parser/PParseRun.h"
+
+namespace {
+
+using kiv::TExpression;
+
+// Why an evaluated expression has no value, from its processed tokens.
+std::string NoValueReason(const TExpression& E) {
+  if (E.RawCount() == 0) return "no tokens";
+  if (E.HasFlag(kiv::efHasComma)) return "a list";
+  for (size_t K = 0; K < E.PToks.size(); ++K) {
+    const kiv::TExprToken T = E.PToks[K];
+    const std::string Text(E.ValueText(E.PStrs[K]));
+    if (T >= kiv::et_Assigned && T <= kiv::et_SizeOf) return "call of " + Text + " not decided";
+    if (T == kiv::etSymbol || T == kiv::etConstSymbol || T == kiv::etSubCall || T == kiv::etType ||
+        T == kiv::etVar)
+      return "no known value of " + Text;
+    if (Text == "??") return "a part without value";
+  }
+  std::string Processed;
+  for (size_t K = 0; K < E.PToks.size(); ++K) {
+    if (E.PToks[K] == kiv::etNone && E.PStrs[K] == 0) continue;
+    if (!Processed.empty()) Processed += ' ';
+    Processed += E.ValueText(E.PStrs[K]);
+  }
+  return "evaluation failed: " + Processed;
+}
+
+int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
+  kiv::TParseRunOptions Options;
+  Options.Quick = true;
+  std::vector<std::string> Files;
+  bool Usage = false;
+  for (size_t I = 0; I < Args.size() && !Usage; ++I) {
+    const std::string& A = Args[I];
+    int Target = 0;
+    if (A == "--target" && I + 1 < Args.size()) {
+      if (!kivdev::ParseTargetArg(Args[++I], Target) || Target > 127)
+        Usage = true;
+      else
+        Options.Target = static_cast<kiv::TCompilerTarget>(Target);
+    } else if (A == "--define" && I + 1 < Args.size()) {
+      Options.Defines.push_back(Args[++I]);
+    } else if (A == "--search" && I + 1 < Args.size()) {
+      Options.SearchDirs.push_back(Args[++I]);
+    } else if (!A.empty() && A[0] != '-') {
+      Files.push_back(A);
+    } else {
+      Usage = true;
+    }
+  }
+  if (Usage || Files.size() != 1) {
+    Err << "usage: kivdev exprs [--target N] [--define SYM]... [--search DIR]... FILE\n";
+    return 2;
+  }
+  kiv::TParseRun Run(Options);
+  const kiv::TParseRunResult R = Run.Parse(Files[0]);
+  if (!R.Ok()) {
+    for (const kiv::TParsedModule& M : R.Modules)
+      if (!M.Ok) Err << M.Error << '\n';
+    return 1;
+  }
+  kiv::TExprManager* Store = kiv::RunExprManager(Run.Globals());
+  if (Store == nullptr) return 1;
+  const int32_t Count = Store->ExpressionCount();
+  const auto Composite = [Store](int32_t I) -> TExpression* {
+    kiv::TBaseExpression* E = Store->Expression(I);
+    return kiv::IsCompositeExpression(E) ? static_cast<TExpression*>(E) : nullptr;
+  };
+  // Constant declarations first, as while parsing; then the rest.
+  for (int32_t I = 1; I < Count; ++I)
+    if (TExpression* E = Composite(I); E != nullptr && E->ContextKind == kiv::ecConDec && !E->HasFlag(kiv::efDone)) {
+      E->EvaluateConstant();
+      kiv::PublishConstantValue(*E);
+    }
+  for (int32_t I = 1; I < Count; ++I)
+    if (TExpression* E = Composite(I); E != nullptr && !E->HasFlag(kiv::efDone)) E->EvaluateAndCheck({});
+  for (int32_t I = 1; I < Count; ++I) {
+    const kiv::TBaseExpression* B = Store->Expression(I);
+    if (B->Loc.ModIdx != kiv::kMainModule) continue;
+    const TExpression* E = kiv::IsCompositeExpression(B) ? static_cast<const TExpression*>(B) : nullptr;
+    Out << B->Description();
+    if (E != nullptr && E->ValueKind() == kiv::vkUnknown) Out << " (" << NoValueReason(*E) << ')';
+    Out << '\n';
+  }
+  return 0;
+}
+
+}  // namespace
+
+KIVDEV_COMMAND("exprs", "[--target N] [--define SYM]... [--search DIR]... FILE", RunExprs);
