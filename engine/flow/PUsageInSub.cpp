@@ -87,51 +87,19 @@ std::unique_ptr<TRefList> CopyOf(const TRefList& Source) {
   return L;
 }
 
-bool HasSameLocations(const TUsageRefLists& Lists, const TRefList& L) {
+bool HasSameLocations(const TListOfRefLists& Lists, const TRefList& L) {
   for (int I = 0; I < Lists.Count(); ++I)
     if (Lists.Items(I) != nullptr && Lists.Items(I)->SameLocationsAs(L)) return true;
   return false;
 }
 
-bool HasSame(const TUsageRefLists& Lists, const TRefList& L) {
+bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
   for (int I = 0; I < Lists.Count(); ++I)
     if (Lists.Items(I) != nullptr && Lists.Items(I)->SameAs(L)) return true;
   return false;
 }
 
 }  // namespace
-
-// --- TUsageRefLists ---------------------------------------------------------------
-
-std::unique_ptr<TRefList> TUsageRefLists::Take(int Index) { return std::move(FLists[static_cast<size_t>(Index)]); }
-
-void TUsageRefLists::Compact() {
-  FLists.erase(std::remove(FLists.begin(), FLists.end(), nullptr), FLists.end());
-}
-
-bool TUsageRefLists::AllListsFlagged() const {
-  for (const auto& L : FLists)
-    if (L && !L->GetFlag1() && !L->GetFlag2()) return false;
-  return true;
-}
-
-// --- TUsageCache ---------------------------------------------------------------------
-
-TUsageListsPtr TUsageCache::Get(const TAbsElement* Element, const TAbsSubprog* Subprog) const {
-  std::lock_guard<std::mutex> Lock(FLock);
-  auto It = FItems.find({Element, Subprog});
-  return It == FItems.end() ? nullptr : It->second;
-}
-
-void TUsageCache::Put(const TAbsElement* Element, const TAbsSubprog* Subprog, TUsageListsPtr Lists) {
-  std::lock_guard<std::mutex> Lock(FLock);
-  FItems[{Element, Subprog}] = std::move(Lists);
-}
-
-size_t TUsageCache::Count() const {
-  std::lock_guard<std::mutex> Lock(FLock);
-  return FItems.size();
-}
 
 // --- Summary ---------------------------------------------------------------------------
 
@@ -219,10 +187,10 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
-    Lists = FCache->Get(Element, Subprog);
+    Lists = FCache->Get(TRefListKey(Element, Subprog));
     if (Lists) return UsageSummaryFlags(*Lists);
   }
-  Lists = std::make_shared<TUsageRefLists>();
+  Lists = std::make_shared<TListOfRefLists>(true);
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
   TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
@@ -236,7 +204,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     }
   }
   const uint16_t Result = UsageSummaryFlags(*Lists);
-  if (WholeDefault) FCache->Put(Element, Subprog, Lists);
+  if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists);
   return Result;
 }
 
@@ -366,7 +334,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
   return Result;
 }
 
-bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
+bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
                                          const TLoc& FromLoc, TAbsSubprog* Subprog) {
   const TQueryKey Key{Element, Subprog, FromLoc, ToLoc};
   if (OnStack(FProtectStack, Key)) return false;
@@ -379,7 +347,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
     for (const TUsagePath* P : Paths) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       MarkPathEnd(*P, *L);
-      if (!HasSame(Lists, *L)) Lists.Add(std::move(L));
+      if (!HasSame(Lists, *L)) Lists.Add(L.release());
     }
     return false;
   }
@@ -392,7 +360,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
   for (int32_t I = 0; I < SubRefs->Count(); ++I) {
     TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
     if (P == nullptr || P == Subprog) continue;
-    TUsageRefLists Tmp;
+    TListOfRefLists Tmp(true);
     if (!BuildPathLists(Tmp, Element, ToLoc, FromLoc, P) || Tmp.Count() == 0) continue;
     ++N;
     if (N == 1) {
@@ -430,7 +398,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
       const bool Any = RefsOnPath(*P, *V, *L, Subprog);
       if (Any) ProcessIfConditions(*L, Element, Subprog);
       MarkPathEnd(*P, *L);
-      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(std::move(L));
+      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(L.release());
     }
   DropImpossibleCasePaths(Lists, Element, Subprog);
   return true;
@@ -500,7 +468,7 @@ void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element,
   if (Any) L.Pack();
 }
 
-void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
+void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(Element);
   const TCodeStructures* Rec = Subprog->Globals != nullptr ? RunCodeStructures(*Subprog->Globals) : nullptr;
   int32_t First = 0, Last = -1;
@@ -537,10 +505,10 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsEle
           }
         if (P == nullptr || Line < 0 || Line >= static_cast<int64_t>(P->Lines.size())) continue;
         const uint8_t S = P->Lines[static_cast<size_t>(Line)];
-        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Take(K).reset();
+        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Remove(K);
       }
     }
-  Lists.Compact();
+  Lists.Pack();
 }
 
 namespace {
@@ -596,7 +564,7 @@ const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element)
   return T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
 }
 
-bool TUsageInSubAnalyzer::RecordVariableStage(TUsageRefLists& Lists, TAbsPascalVariable* Variable,
+bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable,
                                               const TPascalType& Record, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                               const TLoc& FromLoc, int Mode, uint16_t& Result) {
   std::vector<TPascalField*> Fields;
@@ -678,7 +646,7 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TUsageRefLists& Lists, TAbsPascalV
   return false;
 }
 
-void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists, TAbsElement* Element) {
+void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
   const bool MayAlias = PointerVariable(Element) != nullptr ||
                         (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
   for (int I = 0; I < Lists.Count(); ++I) {
@@ -710,7 +678,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists, TAbsElemen
 
 // --- Entry points ---------------------------------------------------------------------------
 
-uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog) {
   Lists.reset();
   TUsageInSubAnalyzer Analyzer(Paths, Cache);
@@ -722,13 +690,13 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElem
   }
 }
 
-uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, int Mode,
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog) {
   TUsageListsPtr Lists;
   return AnalyzeUsageInSub(Paths, Cache, Element, Lists, Mode, Subprog);
 }
 
-bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly) {
   TAbsBaseElement* V = Loop.LoopVariable;
   if (V == nullptr || V->Globals == nullptr || !V->IsLocalScope() || V->IsAbsolute()) return false;
@@ -754,10 +722,7 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 
 uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
                                            TAbsSubprog* Subprog) {
-  TUsageListsPtr Lists;
-  const uint16_t Result = kiv::AnalyzeUsageInSub(FPaths, FCache.get(), Element, Lists, Flag, Subprog);
-  Paths = Lists;
-  return Result;
+  return kiv::AnalyzeUsageInSub(FPaths, &FCache, Element, Paths, Flag, Subprog);
 }
 
 }  // namespace kiv

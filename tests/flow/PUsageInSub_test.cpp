@@ -52,7 +52,7 @@ TRef Ref(int32_t Line, std::initializer_list<TRefFlag> Flags, TModIndex Module =
 
 struct TUsageRun : TRun {
   TFakePaths Paths;
-  TUsageCache Cache;
+  TRefListCache Cache{64};
 
   TPascalProcedure* Routine(std::string_view Name, int32_t Begin, int32_t End, TAbsSubprog* AOwner = nullptr) {
     TPascalProcedure* P = G.Pools.TakePascalProcedure(Name, TLoc{0, Begin - 1}, efInterfaced_Scope, 0);

@@ -187,7 +187,7 @@ TEST(UsageInSubParse, ReferencesOfRealCodeAlongGivenPaths) {
   TLinePaths Paths;
   Paths.Skips["Outer"] = {{25, 26, 27}};
   Paths.Skips["Show"] = {{7}};
-  TUsageCache Cache;
+  TRefListCache Cache{64};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Variable);
     TAbsBaseElement* V = U.Find(slVariables, C.Variable, "Outer");

@@ -150,7 +150,7 @@ int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
       Out << '\n';
     }
   }
-  TUsageCache Cache;
+  TRefListCache Cache{64};
   for (TAbsBaseElement* E : LocalsOf(G, S)) {
     TUsageListsPtr Lists;
     const uint16_t F = AnalyzeUsageInSub(*Paths, &Cache, E, Lists, umDefault, S);
