@@ -16,6 +16,7 @@
 
 #include "flow/PCodeStructures.h"
 #include "flow/PUsageInSub.h"
+#include "flow/PUsagePaths.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -234,6 +235,52 @@ TEST(UsageInSubParse, RecordReadAfterAllItsFieldsIsInitialized) {
     const uint16_t F = AnalyzeUsageInSub(Paths, nullptr, U.Find(slVariables, Name, "Recs"), Lists, umDefault, Recs);
     EXPECT_EQ((F & kUsageEveryInit) != 0, Initialized) << Describe(Lists)[0];
     EXPECT_NE(F & kUsageReadFirstEvery, 0);
+  }
+}
+
+// The service the checks use, over the run's own code paths and cache.
+TEST(UsageInSubParse, TheRunsPathsAnswerTheChecksQuestions) {
+  std::string ManyIfs;
+  for (int I = 0; I < 101; ++I) ManyIfs += "  if N = " + std::to_string(I) + " then\n    Inc(M);\n";
+  struct TCase {
+    const char* Name;
+    std::string Body;  // of function F(N: Integer): Integer with local M
+    const char* Variable;
+    uint16_t Expected;
+    uint16_t Mask;
+  };
+  const TCase Cases[] = {
+      {"set in both branches, read after", "  if N > 0 then\n    M := 1\n  else\n    M := 2;\n  Result := M;\n", "M",
+       kUsageEveryInitOrSet | kUsageEverySet, kUsageEveryInitOrSet | kUsageEverySet | kUsageReadFirstSome},
+      {"set in the then branch only", "  if N > 0 then\n    M := 1;\n  Result := M;\n", "M",
+       kUsageSomeInitOrSet | kUsageSomeSet | kUsageReadFirstSome,
+       kUsageSomeInitOrSet | kUsageSomeSet | kUsageEveryInitOrSet | kUsageReadFirstSome},
+      // The path that skips the branch has no reference: an empty list, which
+      // the flags leave out (the checks look at the lists for it).
+      {"result set on one path only", "  M := 0;\n  if N > 0 then\n    Result := M;\n", "Result",
+       kUsageSomeSet | kUsageEverySet, kUsageSomeSet | kUsageEverySet},
+      {"calling itself", "  M := N;\n  Result := F(M - 1);\n", "M", kUsageAnalyzed | kUsageEverySet,
+       kUsageAnalyzed | kUsageEverySet},
+      {"more than a hundred paths", "  M := 0;\n" + ManyIfs + "  Result := M;\n", "M", kUsageTooComplex, 0xFFFF},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TParsedUnit U("unit Snip;\ninterface\nimplementation\nfunction F(N: Integer): Integer;\nvar\n  M: Integer;\n"
+                  "begin\n" + C.Body + "end;\nend.\n",
+                  "run");
+    ASSERT_TRUE(U.Result.Ok()) << U.Result.Modules[0].Error;
+    auto* F = static_cast<TPascalFunction*>(U.Find(slFunctions, "F"));
+    ASSERT_NE(F, nullptr);
+    TAbsElement* V = std::string(C.Variable) == "Result" ? static_cast<TAbsElement*>(F->ResultVar.get())
+                                                          : U.Find(slVariables, C.Variable, "F");
+    ASSERT_NE(V, nullptr);
+    TAnalysisGlobals& G = U.Run->Globals();
+    std::unique_ptr<IUsagePathSource> Paths = MakeUsagePathSource(G);
+    TUsageAnalysis Usage(*Paths, G.RefListCache);
+    std::shared_ptr<TListOfRefLists> Lists;
+    EXPECT_EQ(Usage.AnalyzeUsageInSub(V, Lists, umDefault, F) & C.Mask, C.Expected);
+    // Answered whole-routine queries are kept by the run.
+    EXPECT_EQ(G.RefListCache.Get(TRefListKey(V, F)) != nullptr, C.Expected != kUsageTooComplex);
   }
 }
 
