@@ -284,4 +284,25 @@ TEST(UsageInSubParse, TheRunsPathsAnswerTheChecksQuestions) {
   }
 }
 
+TEST(UsageInSubParse, ForLoopVariableReadAfterItsLoop) {
+  const std::pair<const char*, bool> Cases[] = {
+      {"  J := I;\n", true},
+      {"  I := 3;\n  J := I;\n", false},
+      {"  J := 0;\n", false},
+  };
+  for (const auto& [After, Read] : Cases) {
+    SCOPED_TRACE(After);
+    TParsedUnit U(std::string("unit Snip;\ninterface\nimplementation\nprocedure L;\nvar\n  I, J: Integer;\nbegin\n"
+                              "  for I := 0 to 9 do\n    J := I;\n") +
+                      After + "end;\nend.\n",
+                  "loop");
+    ASSERT_TRUE(U.Result.Ok());
+    TAnalysisGlobals& G = U.Run->Globals();
+    const TCodeStructures* Rec = RunCodeStructures(G);
+    ASSERT_TRUE(Rec != nullptr && Rec->ForStructures.size() == 1);
+    std::unique_ptr<IUsagePathSource> Paths = MakeUsagePathSource(G);
+    EXPECT_EQ(LoopVariableReadAfterLoop(*Rec->ForStructures[0], *Paths, &G.RefListCache, false), Read);
+  }
+}
+
 }  // namespace
