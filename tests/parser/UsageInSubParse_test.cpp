@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
@@ -303,6 +304,40 @@ TEST(UsageInSubParse, ForLoopVariableReadAfterItsLoop) {
     std::unique_ptr<IUsagePathSource> Paths = MakeUsagePathSource(G);
     EXPECT_EQ(LoopVariableReadAfterLoop(*Rec->ForStructures[0], *Paths, &G.RefListCache, false), Read);
   }
+}
+
+// Workers with their own path sources share the run's cache: every worker
+// gets the answers that one worker alone gets.
+TEST(UsageInSubParse, WorkersSharingTheCacheAgree) {
+  TParsedUnit U(kUnit, "threads");
+  ASSERT_TRUE(U.Result.Ok());
+  TAnalysisGlobals& G = U.Run->Globals();
+  std::vector<std::pair<TAbsElement*, TAbsSubprog*>> Queries;
+  for (const char* Routine : {"Outer", "Consts", "Recs"}) {
+    auto* S = static_cast<TAbsSubprog*>(U.Find(slProcedures, Routine));
+    ASSERT_NE(S, nullptr);
+    const TIdList& Vars = G.List(slVariables);
+    for (int32_t I = 0; I < Vars.Count(); ++I)
+      if (static_cast<TAbsBaseElement*>(Vars[I])->SubprogOwner == S) Queries.push_back({Vars[I], S});
+  }
+  const auto Answer = [&](TRefListCache& Cache) {
+    std::unique_ptr<IUsagePathSource> Paths = MakeUsagePathSource(G);
+    std::vector<std::string> Out;
+    for (const auto& [E, S] : Queries) {
+      TUsageListsPtr Lists;
+      Out.push_back(std::to_string(AnalyzeUsageInSub(*Paths, &Cache, E, Lists, umDefault, S)));
+      for (const std::string& L : Describe(Lists)) Out.push_back(L);
+    }
+    return Out;
+  };
+  TRefListCache Alone(64);
+  const std::vector<std::string> Expected = Answer(Alone);
+  std::vector<std::vector<std::string>> Got(4);
+  {
+    std::vector<std::jthread> Workers;
+    for (auto& G1 : Got) Workers.emplace_back([&] { G1 = Answer(G.RefListCache); });
+  }
+  for (const auto& G1 : Got) EXPECT_EQ(G1, Expected);
 }
 
 }  // namespace
