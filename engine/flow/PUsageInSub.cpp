@@ -428,15 +428,13 @@ void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Elemen
   if (V == nullptr || V->ValueKind() == vkUnknown) return;
   const TExpression* C = RecordedExpression(G, L[At].ExprIndex1());
   if (C == nullptr || C->ValueKind() != vkUnknown) return;
-  std::unique_ptr<TExpression> Copy;
-  for (int32_t P = 0; P < C->RawCount() && P < static_cast<int32_t>(C->PToks.size()); ++P) {
-    if (C->RObjs[static_cast<size_t>(P)] != Element) continue;
-    if (!Copy) Copy = TExpression::CreateCopy(*C);
-    Copy->PToks[static_cast<size_t>(P)] = static_cast<TExprToken>(V->TokenKind());
-    Copy->PStrs[static_cast<size_t>(P)] = V->ValueId();
-  }
-  // Calls of intrinsics are not folded here: such a condition stays open.
-  if (!Copy || Copy->HasFlag(efHasIntrinsic) || !Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return;
+  bool Bound = false;
+  for (const TAbsElement* Obj : C->RObjs) Bound = Bound || Obj == Element;
+  if (!Bound) return;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*C);
+  Copy->SubstituteValue(Element, *V);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return;
   const bool B = Copy->ExprValue.Value.AsBoolean;
   TCondStructure* S = nullptr;
   if (!FindConditionalStructureAt(Rec, L[At].Loc, S) || S == nullptr) return;
