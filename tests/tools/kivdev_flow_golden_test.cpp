@@ -3,7 +3,8 @@
 // fixtures cover if with and without else, one-line ifs, case with and
 // without else over a complete enumeration, loops with constant and variable
 // bounds, Break, Continue, Exit, raise, try with finally and except, a
-// local routine, var and out arguments and an inline variable.
+// local routine, var and out arguments, an inline variable, with, goto,
+// a routine writing a buffer argument and a record read field by field.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -28,6 +29,7 @@ TEST(KivdevFlowGolden, PathsAndUsageOfTheFixtures) {
       {"branches", "Pick"},
       {"branches", "Loops"},
       {"control", "Guarded"},
+      {"extras", "Jumps"},
   };
   for (const auto& [Fixture, Routine] : Cases) {
     SCOPED_TRACE(std::string(Fixture) + " " + Routine);
