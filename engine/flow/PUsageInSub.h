@@ -11,7 +11,7 @@
 // ETooComplex, which the entry points turn into the answer kUsageTooComplex.
 //
 // Threads: an analyser, its path source and its stacks belong to one thread.
-// The only shared piece is the result cache, which is locked and holds sets
+// The only shared part is the result cache, which is locked and holds sets
 // that never change once stored. The element model is only read: references
 // the analysis rewrites are copies in its own lists.
 #include <cstdint>
