@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "foundation/GString.h"
+#include "flow/PBufferFuncs.h"
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
 #include "foundation/KivErrors.h"
+#include "flow/PExprManager.h"
+#include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PSubprogHelpers.h"
@@ -19,6 +22,20 @@ namespace {
 const TRefList* RefsOf(const TAbsElement* Element) {
   if (Element == nullptr || !Element->IsBaseElement()) return nullptr;
   return static_cast<const TAbsBaseElement*>(Element)->Refs.get();
+}
+
+TAbsBaseElement* Base(TAbsElement* E) {
+  return E != nullptr && E->IsBaseElement() ? static_cast<TAbsBaseElement*>(E) : nullptr;
+}
+
+// The declared member a field, property or one of their instances stands
+// for; nil for any other element.
+TAbsElement* MemberOf(TAbsElement* E) {
+  if (E == nullptr) return nullptr;
+  if (E->IsField() || E->IsProperty()) return E;
+  if (E->IsFieldInstance()) return static_cast<TPascalFieldInstance*>(E)->StrucField;
+  if (E->IsPropertyInstance()) return static_cast<TPascalPropertyInstance*>(E)->Prop;
+  return nullptr;
 }
 
 bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog->CodeBeginsLoc != NoLoc; }
@@ -70,51 +87,19 @@ std::unique_ptr<TRefList> CopyOf(const TRefList& Source) {
   return L;
 }
 
-bool HasSameLocations(const TUsageRefLists& Lists, const TRefList& L) {
+bool HasSameLocations(const TListOfRefLists& Lists, const TRefList& L) {
   for (int I = 0; I < Lists.Count(); ++I)
     if (Lists.Items(I) != nullptr && Lists.Items(I)->SameLocationsAs(L)) return true;
   return false;
 }
 
-bool HasSame(const TUsageRefLists& Lists, const TRefList& L) {
+bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
   for (int I = 0; I < Lists.Count(); ++I)
     if (Lists.Items(I) != nullptr && Lists.Items(I)->SameAs(L)) return true;
   return false;
 }
 
 }  // namespace
-
-// --- TUsageRefLists ---------------------------------------------------------------
-
-std::unique_ptr<TRefList> TUsageRefLists::Take(int Index) { return std::move(FLists[static_cast<size_t>(Index)]); }
-
-void TUsageRefLists::Compact() {
-  FLists.erase(std::remove(FLists.begin(), FLists.end(), nullptr), FLists.end());
-}
-
-bool TUsageRefLists::AllListsFlagged() const {
-  for (const auto& L : FLists)
-    if (L && !L->GetFlag1() && !L->GetFlag2()) return false;
-  return true;
-}
-
-// --- TUsageCache ---------------------------------------------------------------------
-
-TUsageListsPtr TUsageCache::Get(const TAbsElement* Element, const TAbsSubprog* Subprog) const {
-  std::lock_guard<std::mutex> Lock(FLock);
-  auto It = FItems.find({Element, Subprog});
-  return It == FItems.end() ? nullptr : It->second;
-}
-
-void TUsageCache::Put(const TAbsElement* Element, const TAbsSubprog* Subprog, TUsageListsPtr Lists) {
-  std::lock_guard<std::mutex> Lock(FLock);
-  FItems[{Element, Subprog}] = std::move(Lists);
-}
-
-size_t TUsageCache::Count() const {
-  std::lock_guard<std::mutex> Lock(FLock);
-  return FItems.size();
-}
 
 // --- Summary ---------------------------------------------------------------------------
 
@@ -202,16 +187,24 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
-    Lists = FCache->Get(Element, Subprog);
+    Lists = FCache->Get(TRefListKey(Element, Subprog));
     if (Lists) return UsageSummaryFlags(*Lists);
   }
-  Lists = std::make_shared<TUsageRefLists>();
+  Lists = std::make_shared<TListOfRefLists>(true);
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
   TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
-  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) ResolveAddressWrites(*Lists);
+  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) {
+    ResolveAddressWrites(*Lists, Element);
+    if (const TPascalType* Record = RecordTypeOf(Element)) {
+      uint16_t Early = 0;
+      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
+                              Mode, Early))
+        return Early;
+    }
+  }
   const uint16_t Result = UsageSummaryFlags(*Lists);
-  if (WholeDefault) FCache->Put(Element, Subprog, Lists);
+  if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists);
   return Result;
 }
 
@@ -229,6 +222,17 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
   if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
   for (TAbsSubprog* P : Subprog->Calls)
     if (IsLocalCallee(P, Subprog) && UsedInSub(Element, P)) return true;
+  // A field instance is also used where a method is called on its variable.
+  if (Element->IsFieldInstance()) {
+    auto* Instance = static_cast<TPascalFieldInstance*>(Element);
+    const TRefList* OwnerRefs = Instance->Owner != nullptr ? Instance->Owner->Refs.get() : nullptr;
+    if (OwnerRefs != nullptr && Instance->StrucField != nullptr)
+      for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
+        const TRef& R = (*OwnerRefs)[I];
+        TAbsSubprog* Q = R.Has(TRefFlag::AlsoMemberAccess) ? AsSubprog(R.Tag1()) : nullptr;
+        if (Q != nullptr && Q != Subprog && UsedInSub(Instance->StrucField, Q)) return true;
+      }
+  }
   return false;
 }
 
@@ -287,6 +291,42 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       Added = true;
     }
   }
+  // A field or property used by methods of its class that the routine calls:
+  // each call stands for the method's write (when every path of the method
+  // writes it) and read.
+  TAbsElement* Member = MemberOf(Element);
+  if (Member != nullptr && Base(Element)->Owner != nullptr && Subprog->CallsCount() > 0) {
+    Result = true;
+    const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
+    for (TAbsSubprog* P : Subprog->Calls) {
+      if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
+      const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
+      if ((F & (kUsageEveryInitOrSet | kUsageSomeRead)) == 0) continue;
+      const TRefList* Calls = RefsOf(P);
+      if (Calls == nullptr) continue;
+      for (int32_t I = 0; I < Calls->Count(); ++I) {
+        const TLoc CallLoc = (*Calls)[I].Loc;
+        if (!LocInSubprogCode(CallLoc, Subprog)) continue;
+        if ((F & kUsageEverySet) != 0) {
+          TRef W;
+          W.Loc = CallLoc;
+          W.Flags.Include(TRefFlag::Set);
+          W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
+          Target.Append(W);
+          FSyntheticSet = true;
+          Added = true;
+        }
+        if ((F & kUsageSomeRead) != 0) {
+          TRef Rd;
+          Rd.Loc = CallLoc;
+          Rd.Flags.Include(TRefFlag::Read);
+          Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
+          Target.Append(Rd);
+          Added = true;
+        }
+      }
+    }
+  }
   if (Added) {
     Result = true;
     if (Target.Count() > 1) Target.Sort();
@@ -294,7 +334,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
   return Result;
 }
 
-bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
+bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
                                          const TLoc& FromLoc, TAbsSubprog* Subprog) {
   const TQueryKey Key{Element, Subprog, FromLoc, ToLoc};
   if (OnStack(FProtectStack, Key)) return false;
@@ -307,7 +347,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
     for (const TUsagePath* P : Paths) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       MarkPathEnd(*P, *L);
-      if (!HasSame(Lists, *L)) Lists.Add(std::move(L));
+      if (!HasSame(Lists, *L)) Lists.Add(L.release());
     }
     return false;
   }
@@ -320,7 +360,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
   for (int32_t I = 0; I < SubRefs->Count(); ++I) {
     TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
     if (P == nullptr || P == Subprog) continue;
-    TUsageRefLists Tmp;
+    TListOfRefLists Tmp(true);
     if (!BuildPathLists(Tmp, Element, ToLoc, FromLoc, P) || Tmp.Count() == 0) continue;
     ++N;
     if (N == 1) {
@@ -356,14 +396,77 @@ bool TUsageInSubAnalyzer::BuildPathLists(TUsageRefLists& Lists, TAbsElement* Ele
     for (const auto& V : Variants) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       const bool Any = RefsOnPath(*P, *V, *L, Subprog);
+      if (Any) ProcessIfConditions(*L, Element, Subprog);
       MarkPathEnd(*P, *L);
-      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(std::move(L));
+      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(L.release());
     }
   DropImpossibleCasePaths(Lists, Element, Subprog);
   return true;
 }
 
-void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
+namespace {
+
+const TExpression* RecordedExpression(const TAnalysisGlobals& G, int32_t Index) {
+  if (Index <= 0 || G.ExprManager == nullptr || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return dynamic_cast<const TExpression*>(G.ExprManager->Expression(Index));
+}
+
+const TBaseExpression* RecordedValue(const TAnalysisGlobals& G, int32_t Index) {
+  if (Index <= 0 || G.ExprManager == nullptr || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return G.ExprManager->Expression(Index);
+}
+
+// The condition at entry At of L, with the element's last value before it
+// put in, is constant: the references that the other branch holds are
+// blanked (module -1), as are those after the structure when the branch
+// taken leaves the routine.
+void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Element, const TAnalysisGlobals& G,
+                              const TCodeStructures& Rec) {
+  const int32_t W = L.FindPrevSetIndex(At);
+  if (W < 0) return;
+  const TBaseExpression* V = RecordedValue(G, L[W].ExprIndex1());
+  if (V == nullptr || V->ValueKind() == vkUnknown) return;
+  const TExpression* C = RecordedExpression(G, L[At].ExprIndex1());
+  if (C == nullptr || C->ValueKind() != vkUnknown) return;
+  bool Bound = false;
+  for (const TAbsElement* Obj : C->RObjs) Bound = Bound || Obj == Element;
+  if (!Bound) return;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*C);
+  Copy->SubstituteValue(Element, *V);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return;
+  const bool B = Copy->ExprValue.Value.AsBoolean;
+  TCondStructure* S = nullptr;
+  if (!FindConditionalStructureAt(Rec, L[At].Loc, S) || S == nullptr) return;
+  TLoc ExitLoc;
+  const bool LeavesRoutine =
+      B ? FindExitRefBetween(G, S->MainBlock->StartLoc, S->MainBlock->StopLoc, ExitLoc)
+        : S->ElseBlock != nullptr && FindExitRefBetween(G, S->ElseBlock->StartLoc, S->ElseBlock->StopLoc, ExitLoc);
+  for (int32_t J = At + 1; J < L.Count(); ++J) {
+    const TLoc Loc = L[J].Loc;
+    const bool Inside = S->StartLoc.ModIdx == Loc.ModIdx && Loc.Position >= S->StartLoc.Position &&
+                        (S->StopLoc == NoLoc || Loc.Position <= S->StopLoc.Position);
+    const bool Blank = Inside ? S->InBody(Loc) != B : LeavesRoutine;
+    if (Blank) L.PutRef(J, EmptyRef);
+  }
+}
+
+}  // namespace
+
+void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TAnalysisGlobals* G = Subprog->Globals;
+  const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
+  if (Rec == nullptr || G->ExprManager == nullptr) return;
+  bool Any = false;
+  for (int32_t I = 0; I < L.Count(); ++I)
+    if (L[I].Has(TRefFlag::InIfCond) && L[I].Loc.ModIdx != kNoModule) {
+      PruneByConstantCondition(L, I, Element, *G, *Rec);
+      Any = true;
+    }
+  if (Any) L.Pack();
+}
+
+void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(Element);
   const TCodeStructures* Rec = Subprog->Globals != nullptr ? RunCodeStructures(*Subprog->Globals) : nullptr;
   int32_t First = 0, Last = -1;
@@ -400,19 +503,159 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsEle
           }
         if (P == nullptr || Line < 0 || Line >= static_cast<int64_t>(P->Lines.size())) continue;
         const uint8_t S = P->Lines[static_cast<size_t>(Line)];
-        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Take(K).reset();
+        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Remove(K);
       }
     }
-  Lists.Compact();
+  Lists.Pack();
 }
 
-void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists) {
+namespace {
+
+const TAbsPascalVariable* PointerVariable(const TAbsElement* E) {
+  if (E == nullptr || !E->IsPascalVariable()) return nullptr;
+  auto* V = static_cast<const TAbsPascalVariable*>(E);
+  return V->IsPointerTyped() ? V : nullptr;
+}
+
+// R copies the element into a pointer variable (P := Pointer(S)) that is
+// written through later: the copy stands for a write of the element.
+bool WrittenThroughAlias(const TRef& R) {
+  const TAbsPascalVariable* Alias = PointerVariable(R.Tag4());
+  if (!R.IsRead() || !R.Has(TRefFlag::Typecasted) || !R.Has(TRefFlag::AssignSource) || R.Tag1() == nullptr ||
+      Alias == nullptr || Alias->Refs == nullptr)
+    return false;
+  const TRefList& Refs = *Alias->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& A = Refs[I];
+    if (A.Loc.ModIdx != R.Loc.ModIdx || A.Loc.Position <= R.Loc.Position) continue;
+    if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
+  }
+  return false;
+}
+
+void MakeSet(TRefList& L, int32_t Index) {
+  TRef R = L[Index];
+  R.Flags.Exclude(TRefFlag::Read);
+  R.Flags.Include(TRefFlag::Set);
+  L.PutRef(Index, R);
+}
+
+}  // namespace
+
+namespace {
+
+void InitializeFrom(TRefList& L, int32_t From) {
+  for (int32_t I = From; I < L.Count(); ++I) L.MarkInitialized(I);
+}
+
+bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
+
+}  // namespace
+
+const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
+  if (!Element->IsVariable()) return nullptr;
+  auto* V = static_cast<const TAbsPascalVariable*>(Element);
+  if (V->PasTypeKind != ktRecord) return nullptr;
+  const TAbsBaseElement* T = V->PasType;
+  if (T != nullptr && !T->IsType()) T = nullptr;
+  if (T == nullptr || static_cast<const TPascalType*>(T)->PasTypeKind != ktRecord) T = V->GetBottomType();
+  return T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
+}
+
+bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable,
+                                              const TPascalType& Record, TAbsSubprog* Subprog, const TLoc& ToLoc,
+                                              const TLoc& FromLoc, int Mode, uint16_t& Result) {
+  std::vector<TPascalField*> Fields;
+  int Highest = 0, NF = 0, NV = 0;
+  Record.Members.CollectFields(Fields, Highest, NF, NV);
+  std::stable_partition(Fields.begin(), Fields.end(), [](const TPascalField* F) { return !F->IsVariantField(); });
+  enum : uint8_t { tbUnknown, tbFalse, tbTrue };
+  bool FirstIsRead = false, AnyInit = false, AnySet = false, ReadSeen = false, AllInit = true, AllSet = true;
+  const auto ModeTwoAnswer = [&](uint16_t& Out) {
+    if (Mode != umVarArgument || !FirstIsRead) return false;
+    if (AnySet) Out = 0x0850;
+    else if (AnyInit) Out = 0x0814;
+    else return false;
+    return true;
+  };
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr || !L->NotEmpty()) continue;
+    std::vector<uint8_t> State(Fields.size(), tbUnknown);
+    if ((*L)[0].IsRead() && !(*L)[0].Has(TRefFlag::Initialized)) FirstIsRead = true;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef R = (*L)[J];
+      if (!InsideBounds(R.Loc, NoLoc, FromLoc)) continue;
+      if (ToLoc != NoLoc && R.Loc.ModIdx == ToLoc.ModIdx && R.Loc.Position > ToLoc.Position) break;
+      if (R.Has(TRefFlag::Initialized)) AnyInit = true;
+      if (R.IsSet()) AnySet = true;
+      if (ModeTwoAnswer(Result)) return true;
+      if (R.IsRead()) {
+        if (Mode == umParamRead) {
+          Result = kUsageSomeRead;
+          return true;
+        }
+        ReadSeen = true;
+      }
+      if (R.IsSet()) {
+        InitializeFrom(*L, J);
+        break;
+      }
+      if (!R.IsRead()) continue;
+      // The record read as a whole: is every field written before?
+      const bool SyntheticBefore = FSyntheticSet;
+      FSyntheticSet = false;
+      bool Covered = true;
+      for (int K = 0; K < NF && Covered; ++K) {
+        TPascalField* F = Fields[static_cast<size_t>(K)];
+        if (IsManagedField(F) || State[static_cast<size_t>(K)] == tbTrue) continue;
+        const TLoc From = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? (*L)[J - 1].Loc : NoLoc;
+        const uint16_t Flags = AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, From);
+        State[static_cast<size_t>(K)] = (Flags & kUsageEveryInitOrSet) != 0 ? tbTrue : tbFalse;
+        Covered = State[static_cast<size_t>(K)] == tbTrue;
+      }
+      if (Covered && NV > 0) {
+        std::vector<TPascalField*> Written;
+        for (size_t K = static_cast<size_t>(NF); K < Fields.size(); ++K) {
+          TPascalField* F = Fields[K];
+          if (IsManagedField(F) || State[K] == tbTrue ||
+              (AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, NoLoc) &
+               kUsageEveryInitOrSet) != 0)
+            Written.push_back(F);
+        }
+        Covered = VariantBranchCovered(&Record, Written);
+      }
+      const bool Synthetic = FSyntheticSet;
+      FSyntheticSet = SyntheticBefore || Synthetic;
+      if (!Covered) continue;
+      AnyInit = true;
+      if (ModeTwoAnswer(Result)) return true;
+      if (R.Has(TRefFlag::InAssignLeftSide) != Synthetic) L->MarkInitialized(J);
+      InitializeFrom(*L, J + 1);
+      break;
+    }
+    AllInit = AllInit && AnyInit;
+    AllSet = AllSet && AnySet;
+    if ((Mode == umFieldCoverage || (Mode == umFieldInMethod && ReadSeen)) && !AllInit && !AllSet) {
+      Result = kUsageAnalyzed;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
+  const bool MayAlias = PointerVariable(Element) != nullptr ||
+                        (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
     for (int32_t J = 0; J < L->Count(); ++J) {
       TRef R = (*L)[J];
-      if (!R.IsRead() || !R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AssignSource)) continue;
+      if (!R.IsRead() || !R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AssignSource)) {
+        if (MayAlias && WrittenThroughAlias(R)) MakeSet(*L, J);
+        continue;
+      }
       // The element's address is passed on: the receiver may write through it.
       bool Keep = true;
       TPascalParameter* Param = R.Tag3();
@@ -426,17 +669,14 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TUsageRefLists& Lists) {
           if (F != kUsageTooComplex && (F & kUsageSomeSet) == 0) Keep = false;
         }
       }
-      if (!Keep) continue;
-      R.Flags.Exclude(TRefFlag::Read);
-      R.Flags.Include(TRefFlag::Set);
-      L->PutRef(J, R);
+      if (Keep) MakeSet(*L, J);
     }
   }
 }
 
 // --- Entry points ---------------------------------------------------------------------------
 
-uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog) {
   Lists.reset();
   TUsageInSubAnalyzer Analyzer(Paths, Cache);
@@ -448,13 +688,13 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElem
   }
 }
 
-uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, int Mode,
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog) {
   TUsageListsPtr Lists;
   return AnalyzeUsageInSub(Paths, Cache, Element, Lists, Mode, Subprog);
 }
 
-bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly) {
   TAbsBaseElement* V = Loop.LoopVariable;
   if (V == nullptr || V->Globals == nullptr || !V->IsLocalScope() || V->IsAbsolute()) return false;
@@ -480,10 +720,7 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 
 uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
                                            TAbsSubprog* Subprog) {
-  TUsageListsPtr Lists;
-  const uint16_t Result = kiv::AnalyzeUsageInSub(FPaths, FCache.get(), Element, Lists, Flag, Subprog);
-  Paths = Lists;
-  return Result;
+  return kiv::AnalyzeUsageInSub(FPaths, &FCache, Element, Paths, Flag, Subprog);
 }
 
 }  // namespace kiv

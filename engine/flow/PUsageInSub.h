@@ -11,13 +11,11 @@
 // ETooComplex, which the entry points turn into the answer kUsageTooComplex.
 //
 // Threads: an analyser, its path source and its stacks belong to one thread.
-// The only shared piece is the result cache, which is locked and holds sets
+// The only shared part is the result cache, which is locked and holds sets
 // that never change once stored. The element model is only read: references
 // the analysis rewrites are copies in its own lists.
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -29,6 +27,8 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TForStructure;
+class TAbsPascalVariable;
+class TPascalType;
 
 // --- Usage flags ------------------------------------------------------------
 
@@ -95,41 +95,12 @@ class IUsagePathSource {
 
 // --- Path lists ---------------------------------------------------------------------
 
-// One reference list per code path. A list's tag is its path's ID; its flag
-// bit 0 says the path ends in Exit, bit 1 in Halt, bit 2 in raise or a call
-// that never returns.
-class TUsageRefLists : public TListOfRefLists {
- public:
-  int Count() const override { return static_cast<int>(FLists.size()); }
-  TRefList* Items(int Index) const override { return FLists[static_cast<size_t>(Index)].get(); }
-  void Add(std::unique_ptr<TRefList> List) { FLists.push_back(std::move(List)); }
-  std::unique_ptr<TRefList> Take(int Index);
-  // Drops the entries taken out.
-  void Compact();
-  void Clear() { FLists.clear(); }
-  // True when every path ends in Halt, raise or a call that never returns
-  // (true for no paths).
-  bool AllListsFlagged() const;
-
- private:
-  std::vector<std::unique_ptr<TRefList>> FLists;
-};
-
-using TUsageListsPtr = std::shared_ptr<TUsageRefLists>;
-
-// The run's cache of whole-routine answers of the default mode, keyed by the
-// full identities of element and routine. A stored set is never changed
-// again; holders keep it alive by their shared pointer.
-class TUsageCache {
- public:
-  TUsageListsPtr Get(const TAbsElement* Element, const TAbsSubprog* Subprog) const;
-  void Put(const TAbsElement* Element, const TAbsSubprog* Subprog, TUsageListsPtr Lists);
-  size_t Count() const;
-
- private:
-  mutable std::mutex FLock;
-  std::map<std::pair<const void*, const void*>, TUsageListsPtr> FItems;
-};
+// The path lists of a query: one reference list per code path, in the
+// model's reference-list sets. A list's tag is its path's ID; its flag bit 0
+// says the path ends in Exit, bit 1 in Halt, bit 2 in raise or a call that
+// never returns. Whole-routine answers of the default mode go to the run's
+// reference-list cache, after which the set is read-only.
+using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 
 // The usage flags of a set of path lists (only non-empty lists count).
 uint16_t UsageSummaryFlags(const TListOfRefLists& Lists);
@@ -138,7 +109,7 @@ uint16_t UsageSummaryFlags(const TListOfRefLists& Lists);
 
 class TUsageInSubAnalyzer {
  public:
-  TUsageInSubAnalyzer(IUsagePathSource& APaths, TUsageCache* ACache) : FPaths(APaths), FCache(ACache) {}
+  TUsageInSubAnalyzer(IUsagePathSource& APaths, TRefListCache* ACache) : FPaths(APaths), FCache(ACache) {}
 
   // The usage flags of Element in Subprog, between FromLoc and ToLoc (each
   // bound only when defined), with the path lists in Lists. 0 when the
@@ -149,13 +120,15 @@ class TUsageInSubAnalyzer {
   // Analyze into a private set.
   uint16_t AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc, const TLoc& FromLoc);
 
-  bool BuildPathLists(TUsageRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc, const TLoc& FromLoc,
+  bool BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc, const TLoc& FromLoc,
                       TAbsSubprog* Subprog);
   bool CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc, const TLoc& FromLoc,
                         TAbsSubprog* Subprog, TAbsElement* Element);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
 
   int CallCount() const { return FCallCount; }
+  // A field-in-method stage added a synthetic write.
+  bool SyntheticSet() const { return FSyntheticSet; }
 
   // Limits of one query.
   static constexpr int kMaxCalls = 1000;
@@ -169,12 +142,19 @@ class TUsageInSubAnalyzer {
     TLoc FromLoc, ToLoc;
     bool operator==(const TQueryKey&) const = default;
   };
-  void ResolveAddressWrites(TUsageRefLists& Lists);
-  void DropImpossibleCasePaths(TUsageRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
+  void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
+  static const TPascalType* RecordTypeOf(const TAbsElement* Element);
+  // The record variable's whole-record reads that follow writes of all its
+  // fields count as initialized; true when the stage answers the query.
+  bool RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable, const TPascalType& Record,
+                           TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode, uint16_t& Result);
+  void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
+  void DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
 
   IUsagePathSource& FPaths;
-  TUsageCache* FCache;
+  TRefListCache* FCache;
   int FCallCount = 0;
+  bool FSyntheticSet = false;
   std::vector<TQueryKey> FProtectStack;
   std::vector<TQueryKey> FAnalyzeStack;
   std::vector<TQueryKey> FUsedInSubStack;
@@ -190,30 +170,29 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
 
 // The top-level query: a too complex query answers kUsageTooComplex with no
 // lists. Lists may be a set of the cache: it must not be changed.
-uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog);
-uint16_t UsageInSubFlags(IUsagePathSource& Paths, TUsageCache* Cache, TAbsElement* Element, int Mode,
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog);
 
 // The for loop's variable is read after the loop ends, before it is written
 // again, on some path of the routine holding the loop (with Possibly, also
 // when passed to a parameter of unknown kind). False for a loop outside the
 // reported code, an absolute or non-local variable, and an unanswered query.
-bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TUsageCache* Cache,
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly);
 
 // The model's usage service over a path source and a cache. One thread at a
 // time uses an instance; instances on several threads may share a cache.
 class TUsageAnalysis : public IUsageAnalysis {
  public:
-  TUsageAnalysis(IUsagePathSource& APaths, std::shared_ptr<TUsageCache> ACache)
-      : FPaths(APaths), FCache(std::move(ACache)) {}
+  TUsageAnalysis(IUsagePathSource& APaths, TRefListCache& ACache) : FPaths(APaths), FCache(ACache) {}
   uint16_t AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
                              TAbsSubprog* Subprog) override;
 
  private:
   IUsagePathSource& FPaths;
-  std::shared_ptr<TUsageCache> FCache;
+  TRefListCache& FCache;
 };
 
 }  // namespace kiv

@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "model/PElemKinds.h"
 #include "support/ModelDoubles.h"
 
 using namespace kiv;
@@ -51,7 +52,7 @@ TRef Ref(int32_t Line, std::initializer_list<TRefFlag> Flags, TModIndex Module =
 
 struct TUsageRun : TRun {
   TFakePaths Paths;
-  TUsageCache Cache;
+  TRefListCache Cache{64};
 
   TPascalProcedure* Routine(std::string_view Name, int32_t Begin, int32_t End, TAbsSubprog* AOwner = nullptr) {
     TPascalProcedure* P = G.Pools.TakePascalProcedure(Name, TLoc{0, Begin - 1}, efInterfaced_Scope, 0);
@@ -383,6 +384,73 @@ TEST(UsageInSub, LimitsEndTheQueryAsTooComplex) {
     EXPECT_EQ(R.Flags(X, S, &Lists), kUsageTooComplex);
     EXPECT_FALSE(Lists);
     EXPECT_EQ(R.Cache.Count(), 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UsageInSub, MethodsOfTheClassStandForTheirUseOfAField) {
+  TUsageRun R;
+  TPascalType* Shape = R.Type("TShape", ktClass);
+  TPascalField* Size = R.Field("FSize", Shape);
+  auto Method = [&](const char* Name, int32_t Begin, int32_t End) {
+    TPascalStrucProcedure* M = R.Method(Name, Shape);
+    M->CodeBeginsLoc = TLoc{0, Begin};
+    M->CodeEndsLoc = TLoc{0, End};
+    R.Paths.Paths[M] = {Path(0, Begin, End)};
+    return M;
+  };
+  TPascalStrucProcedure* Init = Method("Init", 3, 5);
+  TPascalStrucProcedure* Show = Method("Show", 6, 8);
+  TPascalStrucProcedure* Paint = Method("Paint", 10, 16);
+  Size->GetRefs().Append(Ref(4, {TRefFlag::Set}));
+  Size->GetRefs().Append(Ref(7, {TRefFlag::Read}));
+  R.Call(Paint, Init, 12);
+  R.Call(Paint, Show, 13);
+  TUsageListsPtr Lists;
+  const uint16_t F = R.Flags(Size, Paint, &Lists);
+  EXPECT_EQ(Describe(Lists), std::vector<std::string>{"12w 13r"});
+  EXPECT_EQ(F & (kUsageSetFirstEvery | kUsageReadFirstSome), kUsageSetFirstEvery);
+  ASSERT_TRUE(Lists);
+  EXPECT_EQ((*Lists->Items(0))[0].Index, kSyntheticSetFirst);
+  EXPECT_EQ((*Lists->Items(0))[1].Index, kSyntheticReadFirst);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UsageInSub, AStringCopiedIntoAPointerWrittenThroughLaterIsWritten) {
+  struct TCase {
+    const char* Name;
+    std::vector<TRef> PointerRefs;
+    std::string List;
+  };
+  const TCase Cases[] = {
+      {"dereferenced later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read, TRefFlag::Dereferenced})}, "12w"},
+      {"element written later", {Ref(12, {TRefFlag::Set}), Ref(14, {TRefFlag::Set, TRefFlag::ElementFollows})}, "12w"},
+      {"only read later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read})}, "12r"},
+      {"dereferenced before", {Ref(11, {TRefFlag::Read, TRefFlag::Dereferenced}), Ref(12, {TRefFlag::Set})}, "12r"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TUsageRun R;
+    TPascalProcedure* S = R.Routine("S", 10, 16);
+    TPascalVariable* Text = R.Var("Text");
+    Text->PasTypeKind = ktUnicodeString;
+    TPascalVariable* P = R.Var("P");
+    P->PasTypeKind = ktPointer;
+    for (const TRef& Rf : C.PointerRefs) P->GetRefs().Append(Rf);
+    TRef Copy = Ref(12, {TRefFlag::Read, TRefFlag::Typecasted, TRefFlag::AssignSource});
+    Copy.SetTag1(R.Type("PChar", ktPointer));
+    Copy.SetTag4(P);
+    Text->GetRefs().Append(Copy);
+    R.Paths.Paths[S] = {Path(0, 10, 16)};
+    TUsageListsPtr Lists;
+    R.Flags(Text, S, &Lists);
+    EXPECT_EQ(Describe(Lists), std::vector<std::string>{C.List});
   }
 }
 

@@ -1,0 +1,169 @@
+// kivdev flow [--target N] [--search DIR]... FILE ROUTINE: parses FILE (with
+// the units it uses) and prints, for the routine ROUTINE of the main module
+// (a plain name, or Type.Method), its code paths and the usage of each of
+// its local variables and parameters:
+//   routine <name> lines <first>..<last>
+//   path <id>[ exit| halt| raise]: <one status letter per body line>
+//       - not executed, v executed, f in a finally part, m shared if line
+//       with the then part taken, c one-line if with the then part skipped,
+//       e shared if line with the then part skipped
+//   paths too complex                                  when there are too many
+//   <kind> <name> $<flags> <flag letters>
+//       a analysed, X too complex, i/I initialized on some/every path,
+//       s/S set or initialized, w/W written, r/R read, b/B read before
+//       written, f/F written before read (lower case: some path, upper case:
+//       every path)
+//     path <id>: <line><r|w|c>...                     the path's references
+// Lines are the module's line numbers from 1. Exit status: 0, 1 when the
+// file does not parse or the routine is not found, 2 on a usage error.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/PUsageInSub.h"
+#include "flow/PUsagePaths.h"
+#include "foundation/GString.h"
+#include "kivdev.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "parser/PParseRun.h"
+
+namespace {
+
+using namespace kiv;
+
+const TSymbolList kRoutineLists[] = {slProcedures, slFunctions, slMethodProcedures, slMethodFunctions,
+                                     slConstructors, slDestructors, slOperators};
+
+bool NameMatches(TAbsSubprog* S, const std::string& Name) {
+  if (SameText(S->GetName(), Name)) return true;
+  return S->Owner != nullptr && SameText(S->Owner->GetName() + "." + S->GetName(), Name);
+}
+
+TAbsSubprog* FindRoutine(TAnalysisGlobals& G, const std::string& Name) {
+  for (TSymbolList L : kRoutineLists) {
+    const TIdList& List = G.List(L);
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      auto* S = static_cast<TAbsSubprog*>(List[I]);
+      if (S->CodeBeginsLoc.ModIdx == kMainModule && S->CodeBeginsLoc != NoLoc && NameMatches(S, Name)) return S;
+    }
+  }
+  return nullptr;
+}
+
+char StatusLetter(uint8_t S) {
+  static const char Letters[] = "?-vfmce";
+  return S < sizeof Letters - 1 ? Letters[S] : '?';
+}
+
+std::string FlagLetters(uint16_t F) {
+  static const std::pair<uint16_t, char> Letters[] = {
+      {kUsageAnalyzed, 'a'},       {kUsageTooComplex, 'X'},     {kUsageSomeInit, 'i'},      {kUsageEveryInit, 'I'},
+      {kUsageSomeInitOrSet, 's'},  {kUsageEveryInitOrSet, 'S'}, {kUsageSomeSet, 'w'},       {kUsageEverySet, 'W'},
+      {kUsageSomeRead, 'r'},       {kUsageEveryRead, 'R'},      {kUsageReadFirstSome, 'b'}, {kUsageReadFirstEvery, 'B'},
+      {kUsageSetFirstSome, 'f'},   {kUsageSetFirstEvery, 'F'},
+  };
+  std::string S;
+  for (const auto& [Bit, Letter] : Letters)
+    if ((F & Bit) != 0) S += Letter;
+  return S;
+}
+
+std::string ListText(const TRefList& L) {
+  std::string S;
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    S += ' ' + std::to_string(L[I].Loc.Position + 1);
+    if (L[I].IsRead()) S += 'r';
+    if (L[I].IsSet()) S += 'w';
+    if (L[I].Has(TRefFlag::CalledLocal)) S += 'c';
+  }
+  return S;
+}
+
+// The routine's own variables and parameters, in declaration order.
+std::vector<TAbsBaseElement*> LocalsOf(TAnalysisGlobals& G, TAbsSubprog* S) {
+  std::vector<TAbsBaseElement*> Out;
+  for (TSymbolList L : {slParameters, slVariables}) {
+    const TIdList& List = G.List(L);
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      auto* E = static_cast<TAbsBaseElement*>(List[I]);
+      if (E->SubprogOwner == S && std::find(Out.begin(), Out.end(), E) == Out.end()) Out.push_back(E);
+    }
+  }
+  std::stable_sort(Out.begin(), Out.end(), [](const TAbsBaseElement* A, const TAbsBaseElement* B) {
+    return A->DeclBegins < B->DeclBegins;
+  });
+  if (S->IsFunction() && static_cast<TPascalFunction*>(S)->ResultVar)
+    Out.push_back(static_cast<TPascalFunction*>(S)->ResultVar.get());
+  return Out;
+}
+
+int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
+  TParseRunOptions Options;
+  std::vector<std::string> Free;
+  bool Usage = false;
+  for (size_t I = 0; I < Args.size() && !Usage; ++I) {
+    const std::string& A = Args[I];
+    int Target = 0;
+    if (A == "--target" && I + 1 < Args.size()) {
+      if (!kivdev::ParseTargetArg(Args[++I], Target) || Target > 127)
+        Usage = true;
+      else
+        Options.Target = static_cast<TCompilerTarget>(Target);
+    } else if (A == "--search" && I + 1 < Args.size()) {
+      Options.SearchDirs.push_back(Args[++I]);
+    } else if (!A.empty() && A[0] != '-') {
+      Free.push_back(A);
+    } else {
+      Usage = true;
+    }
+  }
+  if (Usage || Free.size() != 2) {
+    Err << "usage: kivdev flow [--target N] [--search DIR]... FILE ROUTINE\n";
+    return 2;
+  }
+  TParseRun Run(Options);
+  const TParseRunResult R = Run.Parse(Free[0]);
+  if (!R.Ok()) {
+    for (const TParsedModule& M : R.Modules)
+      if (!M.Ok) Err << M.FileName << ": " << M.Error << '\n';
+    return 1;
+  }
+  TAnalysisGlobals& G = Run.Globals();
+  TAbsSubprog* S = FindRoutine(G, Free[1]);
+  if (S == nullptr) {
+    Err << "routine not found: " << Free[1] << '\n';
+    return 1;
+  }
+  std::unique_ptr<IUsagePathSource> Paths = MakeUsagePathSource(G);
+  Out << "routine " << S->GetName() << " lines " << S->CodeBeginsLoc.Position + 1 << ".."
+      << S->CodeEndsLoc.Position + 1 << '\n';
+  std::vector<const TUsagePath*> List;
+  if (!Paths->GetPaths(S, List)) {
+    Out << "paths too complex\n";
+  } else {
+    for (const TUsagePath* P : List) {
+      Out << "path " << P->ID << (P->Exits ? " exit" : P->Halts ? " halt" : P->Raises ? " raise" : "") << ": ";
+      for (uint8_t Status : P->Lines) Out << StatusLetter(Status);
+      Out << '\n';
+    }
+  }
+  TRefListCache Cache{64};
+  for (TAbsBaseElement* E : LocalsOf(G, S)) {
+    TUsageListsPtr Lists;
+    const uint16_t F = AnalyzeUsageInSub(*Paths, &Cache, E, Lists, umDefault, S);
+    char Hex[8];
+    std::snprintf(Hex, sizeof Hex, "$%04X", static_cast<unsigned>(F));
+    Out << (E->IsParameter() ? "param " : "var ") << E->GetName() << ' ' << Hex << ' ' << FlagLetters(F) << '\n';
+    if (Lists)
+      for (int I = 0; I < Lists->Count(); ++I)
+        Out << "  path " << Lists->Items(I)->Tag() << ':' << ListText(*Lists->Items(I)) << '\n';
+  }
+  return 0;
+}
+
+}  // namespace
+
+KIVDEV_COMMAND("flow", "[--target N] [--search DIR]... FILE ROUTINE", RunFlow);
