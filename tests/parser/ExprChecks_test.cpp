@@ -11,6 +11,7 @@
 
 #include "flow/PCodeStructures.h"
 #include "flow/PExprChecks.h"
+#include "flow/PExprPass.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
@@ -264,6 +265,25 @@ const char* const kEveryCheckBody =
 constexpr int kEveryCheck = kExprBitForLoopBound | kExprBitMixedPrecedence | kExprBitFloatComparison |
                             kExprBitConstantCondition | kExprBitRedundantParens | kExprBitOmittableDefault |
                             kExprBitRepeatedCondition;
+
+// The run's own pass (evaluate everything, then check with each group's own
+// code paths and usage analysis) gives the same comments with one worker and
+// with many.
+TEST(ExprChecksOrder, TheRunsPassGivesTheSameCommentsWithOneWorkerOrMany) {
+  auto Passed = [](int Workers) {
+    TCheckedProgram P(std::string(kHead) + kEveryCheckBody + "end.\n");
+    EXPECT_TRUE(P.Ok) << P.Error;
+    P.MarkLastArguments();
+    P.Store().SetOptions(kEveryCheck);
+    ProcessExpressions(P.G(), Workers);
+    return P.AllComments();
+  };
+  const TLines One = Passed(1);
+  // Every check of the program speaks, as when the expressions are checked one by one.
+  EXPECT_EQ(One.size(), 9u);
+  EXPECT_EQ(Passed(32), One);
+  EXPECT_EQ(Passed(3), One);
+}
 
 // The same program checked in list order, backwards, shuffled and on four
 // threads at once gives the same comments.

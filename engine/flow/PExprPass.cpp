@@ -1,0 +1,44 @@
+#include "flow/PExprPass.h"
+
+#include <memory>
+
+#include "flow/PExprChecks.h"
+#include "flow/PExprManager.h"
+#include "flow/PExprThread.h"
+#include "flow/PExpression.h"
+#include "flow/PUsageInSub.h"
+#include "flow/PUsagePaths.h"
+
+namespace kiv {
+
+void ProcessExpressions(TAnalysisGlobals& Globals, int Workers) {
+  TExprManager* Manager = RunExprManager(Globals);
+  if (Manager == nullptr) return;
+  TExprPassSteps Steps;
+  Steps.Evaluate = [] {
+    return TExprStep([](TBaseExpression& E, int32_t) {
+      if (IsCompositeExpression(&E)) static_cast<TExpression&>(E).EvaluateAndCheck(nullptr);
+    });
+  };
+  Steps.Check = [&Globals, Manager] {
+    // One group's state: its path source and usage analysis live as long as
+    // the step that uses them.
+    struct TGroup {
+      std::unique_ptr<IUsagePathSource> Paths;
+      std::unique_ptr<TUsageAnalysis> Usage;
+      TPossibleValuesFn Values;
+      TExprCommentLists Comments;
+    };
+    auto Group = std::make_shared<TGroup>();
+    Group->Paths = MakeUsagePathSource(Globals);
+    Group->Usage = std::make_unique<TUsageAnalysis>(*Group->Paths, Globals.RefListCache);
+    Group->Values = PossibleValuesAlongPaths(*Group->Usage);
+    Group->Comments = Manager->GetComments();
+    return TExprStep([Group, Manager](TBaseExpression& E, int32_t Index) {
+      CheckExpressionStep(E, Index, Group->Comments, Group->Values, *Manager);
+    });
+  };
+  Manager->ProcessAll(Steps, Workers);
+}
+
+}  // namespace kiv
