@@ -106,14 +106,7 @@ int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   bool Usage = false;
   for (size_t I = 0; I < Args.size() && !Usage; ++I) {
     const std::string& A = Args[I];
-    int Target = 0;
-    if (A == "--target" && I + 1 < Args.size()) {
-      if (!kivdev::ParseTargetArg(Args[++I], Target) || Target > 127)
-        Usage = true;
-      else
-        Options.Target = static_cast<TCompilerTarget>(Target);
-    } else if (A == "--search" && I + 1 < Args.size()) {
-      Options.SearchDirs.push_back(Args[++I]);
+    if (kivdev::ReadRunOption(Args, I, Options, kivdev::roTarget | kivdev::roSearch, Usage)) {
     } else if (!A.empty() && A[0] != '-') {
       Free.push_back(A);
     } else {

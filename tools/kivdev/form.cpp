@@ -60,12 +60,7 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   std::string File;
   bool Usage = false;
   for (size_t I = 0; I < Args.size() && !Usage; ++I) {
-    int Target = 0;
-    if (Args[I] == "--target" && I + 1 < Args.size()) {
-      if (!kivdev::ParseTargetArg(Args[++I], Target) || Target > 127)
-        Usage = true;
-      else
-        Options.Target = static_cast<kiv::TCompilerTarget>(Target);
+    if (kivdev::ReadRunOption(Args, I, Options, kivdev::roTarget, Usage)) {
     } else if (Args[I] == "--text") {
       TextOnly = true;
     } else if (File.empty() && !Args[I].empty() && Args[I][0] != '-') {

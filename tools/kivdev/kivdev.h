@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace kiv {
+struct TParseRunOptions;
+}
+
 namespace kivdev {
 
 using Args = std::vector<std::string>;
@@ -22,6 +26,14 @@ bool RegisterCommand(const Command& command);
 
 // Reads a compiler-target argument (0..255); false when it is no number.
 bool ParseTargetArg(const std::string& text, int& target);
+
+// The run options a subcommand accepts (a set of these bits).
+enum : unsigned { roTarget = 1, roDefine = 2, roSearch = 4 };
+// Reads the run option at Arguments[I] when it is one of Accepted
+// ("--target N" up to 127, "--define SYM", "--search DIR"), stepping I past
+// its value; a bad target sets Usage. False for any other argument.
+bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TParseRunOptions& Options, unsigned Accepted,
+                   bool& Usage);
 
 }  // namespace kivdev
 

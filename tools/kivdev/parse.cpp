@@ -24,16 +24,7 @@ int RunParse(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   bool Usage = false;
   for (size_t I = 0; I < Args.size() && !Usage; ++I) {
     const std::string& A = Args[I];
-    int Target = 0;
-    if (A == "--target" && I + 1 < Args.size()) {
-      if (!kivdev::ParseTargetArg(Args[++I], Target) || Target > 127)
-        Usage = true;
-      else
-        Options.Target = static_cast<kiv::TCompilerTarget>(Target);
-    } else if (A == "--define" && I + 1 < Args.size()) {
-      Options.Defines.push_back(Args[++I]);
-    } else if (A == "--search" && I + 1 < Args.size()) {
-      Options.SearchDirs.push_back(Args[++I]);
+    if (kivdev::ReadRunOption(Args, I, Options, kivdev::roTarget | kivdev::roDefine | kivdev::roSearch, Usage)) {
     } else if (A == "--quick") {
       Options.Quick = true;
     } else if (A == "--dump") {
