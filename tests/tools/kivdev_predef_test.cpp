@@ -53,8 +53,9 @@ TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
       {127, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(58, 61, 6, 125, 92)},
       {96, NoSystem, IntrinsicLine(39, 55, 6, 100, 64)},
       {98, NoSystem, IntrinsicLine(38, 55, 6, 99, 64)},
-      {107, NoSystem, IntrinsicLine(88, 61, 6, 155, 122)},
-      {117, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
+      {107, SystemLine(241, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(88, 61, 6, 155, 122)},
+      {109, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
+      {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
       {88, NoSystem, IntrinsicLine(0, 0, 0, 0, 0)},
   };
   for (const TCase& C : Cases) {

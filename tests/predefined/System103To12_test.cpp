@@ -1,0 +1,48 @@
+// The embedded System-unit tables of the Delphi 10.3, 10.4, 11 and 12
+// targets, read through the table loader: per target the declarations of
+// each builder operation, the owners its members name and the elements it
+// keeps; and the targets of these versions that have no System unit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "predefined/SystemTableChecks.h"
+
+namespace {
+
+using kivtest::TSystemCounts;
+
+// Per target: constants, variables, types, root types, fields, methods,
+// functions and procedures of its System unit.
+const TSystemCounts kCounts[] = {
+    // Delphi 12
+    {107, 241, 86, 257, 2, 278, 218, 142, 91},  // Win32
+    {108, 243, 86, 259, 2, 276, 221, 143, 90},  // Win64
+    {111, 253, 75, 248, 2, 255, 222, 140, 81},  // iOS Device 64-bit
+    {112, 244, 81, 246, 2, 266, 219, 147, 91},  // iOS Simulator 64-bit
+    {113, 251, 79, 245, 2, 260, 220, 142, 82},  // Android 32-bit
+    {114, 251, 80, 249, 2, 262, 220, 140, 82},  // Android 64-bit
+    {115, 252, 83, 250, 2, 268, 221, 141, 81},  // Linux64
+    {116, 258, 81, 248, 2, 264, 222, 140, 80},  // OSX 64-bit
+    {117, 250, 76, 251, 2, 257, 223, 140, 81},  // OSX ARM 64-bit
+};
+
+class SystemTable : public ::testing::TestWithParam<TSystemCounts> {};
+
+TEST_P(SystemTable, DeclarationsPerKind) { kivtest::ExpectSystemCounts(GetParam()); }
+
+TEST_P(SystemTable, OwnersAndKeptElements) { kivtest::ExpectOwnersAndKeptElements(GetParam().Target); }
+
+INSTANTIATE_TEST_SUITE_P(Delphi103To12, SystemTable, ::testing::ValuesIn(kCounts),
+                         [](const ::testing::TestParamInfo<TSystemCounts>& Case) {
+                           return "Target" + std::to_string(Case.param.Target);
+                         });
+
+// The 32-bit OSX and iOS Device targets of these versions have no System unit.
+TEST(SystemTable, TargetsWithoutSystemUnit) {
+  for (const int target : {109, 110}) {
+    EXPECT_EQ(kiv::FindTableFor(kiv::TTableFamily::System, target), nullptr) << target;
+  }
+}
+
+}  // namespace
