@@ -15,6 +15,16 @@ using kivtest::TSystemCounts;
 // Per target: constants, variables, types, root types, fields, methods,
 // functions and procedures of its System unit.
 const TSystemCounts kCounts[] = {
+    // Delphi 11
+    {96, 241, 85, 253, 2, 277, 218, 140, 91},   // Win32
+    {97, 243, 85, 257, 2, 276, 221, 141, 90},   // Win64
+    {100, 253, 75, 246, 2, 255, 222, 138, 81},  // iOS Device 64-bit
+    {101, 244, 80, 244, 2, 266, 219, 145, 91},  // iOS Simulator 64-bit
+    {102, 251, 79, 243, 2, 260, 220, 140, 82},  // Android 32-bit
+    {103, 251, 80, 247, 2, 262, 220, 138, 82},  // Android 64-bit
+    {104, 252, 82, 248, 2, 268, 221, 139, 81},  // Linux64
+    {105, 258, 80, 246, 2, 264, 222, 138, 80},  // OSX 64-bit
+    {106, 250, 76, 249, 2, 257, 223, 138, 81},  // OSX ARM 64-bit
     // Delphi 12
     {107, 241, 86, 257, 2, 278, 218, 142, 91},  // Win32
     {108, 243, 86, 259, 2, 276, 221, 143, 90},  // Win64
@@ -40,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Delphi103To12, SystemTable, ::testing::ValuesIn(kCounts
 
 // The 32-bit OSX and iOS Device targets of these versions have no System unit.
 TEST(SystemTable, TargetsWithoutSystemUnit) {
-  for (const int target : {109, 110}) {
+  for (const int target : {98, 99, 109, 110}) {
     EXPECT_EQ(kiv::FindTableFor(kiv::TTableFamily::System, target), nullptr) << target;
   }
 }
