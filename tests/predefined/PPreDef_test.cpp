@@ -69,7 +69,7 @@ TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
       EXPECT_EQ(R.G.PredefinedTypeRegister.RootClass, nullptr);
     }
     EXPECT_EQ(R.Stats().HasSystemUnit, HasSystemUnitTable(t));
-    EXPECT_EQ(R.Stats().HasIntrinsicRoutines, t >= 96);
+    EXPECT_EQ(R.Stats().HasIntrinsicRoutines, t >= 54);
     EXPECT_TRUE(R.Stats().HasBasicTypes);
   }
 }

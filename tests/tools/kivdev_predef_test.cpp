@@ -56,7 +56,8 @@ TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
       {107, SystemLine(241, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(88, 61, 6, 155, 122)},
       {109, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
       {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
-      {88, NoSystem, IntrinsicLine(0, 0, 0, 0, 0)},
+      {88, NoSystem, IntrinsicLine(38, 55, 6, 99, 62)},
+      {86, NoSystem, IntrinsicLine(39, 55, 6, 100, 62)},
   };
   for (const TCase& C : Cases) {
     const TRun Run = RunKivdev({"predef", "--target", std::to_string(C.Target)});
