@@ -18,10 +18,11 @@
 namespace kivtest {
 namespace {
 
-// The targets with a System-unit table: Delphi 11 and later, but for the
+// The targets with a System-unit table: Delphi 10.4 and later, but for the
 // 32-bit OSX and iOS Device targets.
 bool HasSystemUnitTable(int Target) {
-  return Target >= 96 && Target <= 127 && Target != 98 && Target != 99 && Target != 109 && Target != 110;
+  return Target >= 86 && Target <= 127 && Target != 88 && Target != 89 && Target != 98 && Target != 99 &&
+         Target != 109 && Target != 110;
 }
 
 TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {

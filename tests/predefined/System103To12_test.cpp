@@ -15,6 +15,15 @@ using kivtest::TSystemCounts;
 // Per target: constants, variables, types, root types, fields, methods,
 // functions and procedures of its System unit.
 const TSystemCounts kCounts[] = {
+    // Delphi 10.4
+    {86, 238, 83, 251, 2, 277, 218, 135, 91},  // Win32
+    {87, 240, 83, 255, 2, 276, 221, 134, 90},  // Win64
+    {90, 250, 74, 244, 2, 255, 222, 133, 81},  // iOS Device 64-bit
+    {91, 241, 79, 242, 2, 266, 219, 140, 91},  // iOS Simulator
+    {92, 248, 77, 241, 2, 260, 220, 135, 81},  // Android 32-bit
+    {93, 248, 77, 241, 2, 266, 220, 133, 81},  // Android 64-bit
+    {94, 249, 81, 246, 2, 268, 221, 134, 80},  // Linux64
+    {95, 255, 80, 244, 2, 264, 222, 133, 80},  // OSX 64-bit
     // Delphi 11
     {96, 241, 85, 253, 2, 277, 218, 140, 91},   // Win32
     {97, 243, 85, 257, 2, 276, 221, 141, 90},   // Win64
@@ -50,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Delphi103To12, SystemTable, ::testing::ValuesIn(kCounts
 
 // The 32-bit OSX and iOS Device targets of these versions have no System unit.
 TEST(SystemTable, TargetsWithoutSystemUnit) {
-  for (const int target : {98, 99, 109, 110}) {
+  for (const int target : {88, 89, 98, 99, 109, 110}) {
     EXPECT_EQ(kiv::FindTableFor(kiv::TTableFamily::System, target), nullptr) << target;
   }
 }
