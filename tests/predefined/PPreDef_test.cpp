@@ -18,10 +18,10 @@
 namespace kivtest {
 namespace {
 
-// The targets with a System-unit table: Delphi 10.4 and later, but for the
-// 32-bit OSX and iOS Device targets.
+// The targets with a System-unit table: Delphi 10.3 and later, but for the
+// 32-bit OSX and iOS Device targets of 10.4, 11 and 12.
 bool HasSystemUnitTable(int Target) {
-  return Target >= 86 && Target <= 127 && Target != 88 && Target != 89 && Target != 98 && Target != 99 &&
+  return Target >= 76 && Target <= 127 && Target != 88 && Target != 89 && Target != 98 && Target != 99 &&
          Target != 109 && Target != 110;
 }
 

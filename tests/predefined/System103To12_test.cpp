@@ -15,6 +15,17 @@ using kivtest::TSystemCounts;
 // Per target: constants, variables, types, root types, fields, methods,
 // functions and procedures of its System unit.
 const TSystemCounts kCounts[] = {
+    // Delphi 10.3
+    {76, 237, 83, 251, 2, 277, 217, 135, 91},  // Win32
+    {77, 239, 83, 255, 2, 276, 220, 134, 90},  // Win64
+    {78, 237, 80, 245, 2, 267, 219, 140, 91},  // OSX 32-bit
+    {79, 250, 74, 244, 2, 255, 221, 133, 81},  // iOS Device 32-bit
+    {80, 249, 74, 244, 2, 255, 221, 133, 81},  // iOS Device 64-bit
+    {81, 240, 79, 242, 2, 266, 218, 140, 91},  // iOS Simulator
+    {82, 246, 77, 241, 2, 260, 219, 135, 81},  // Android 32-bit
+    {83, 247, 77, 241, 2, 266, 219, 133, 81},  // Android 64-bit
+    {84, 248, 81, 246, 2, 268, 220, 134, 80},  // Linux64
+    {85, 254, 80, 244, 2, 264, 221, 133, 80},  // OSX 64-bit
     // Delphi 10.4
     {86, 238, 83, 251, 2, 277, 218, 135, 91},  // Win32
     {87, 240, 83, 255, 2, 276, 221, 134, 90},  // Win64

@@ -58,6 +58,7 @@ TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
       {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
       {88, NoSystem, IntrinsicLine(38, 55, 6, 99, 62)},
       {86, SystemLine(238, 83, 251, 2, 277, 218, 135, 91), IntrinsicLine(39, 55, 6, 100, 62)},
+      {79, SystemLine(250, 74, 244, 2, 255, 221, 133, 81), IntrinsicLine(38, 55, 6, 99, 62)},
   };
   for (const TCase& C : Cases) {
     const TRun Run = RunKivdev({"predef", "--target", std::to_string(C.Target)});
