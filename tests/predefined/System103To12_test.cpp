@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "predefined/PredefinedRun.h"
 #include "predefined/SystemTableChecks.h"
 
 namespace {
@@ -62,6 +63,30 @@ class SystemTable : public ::testing::TestWithParam<TSystemCounts> {};
 TEST_P(SystemTable, DeclarationsPerKind) { kivtest::ExpectSystemCounts(GetParam()); }
 
 TEST_P(SystemTable, OwnersAndKeptElements) { kivtest::ExpectOwnersAndKeptElements(GetParam().Target); }
+
+// The step of a run builds every row: the counts that the run reports are the
+// table's, and the kept elements are in their registers.
+TEST_P(SystemTable, RunDeclaresTheRows) {
+  const TSystemCounts& c = GetParam();
+  kivtest::TPredefinedRun R(c.Target);
+  ASSERT_TRUE(R.Build()) << R.Error;
+  const kiv::TBuilderCounts& S = R.Stats().System;
+  EXPECT_EQ(S.Constants, c.Constants);
+  EXPECT_EQ(S.Variables, c.Variables);
+  EXPECT_EQ(S.Types, c.Types);
+  EXPECT_EQ(S.RootTypes, c.RootTypes);
+  EXPECT_EQ(S.Fields, c.Fields);
+  EXPECT_EQ(S.Methods, c.Methods);
+  EXPECT_EQ(S.Functions, c.Functions);
+  EXPECT_EQ(S.Procedures, c.Procedures);
+  const kiv::TPredefinedTypeRegister& Reg = R.G.PredefinedTypeRegister;
+  EXPECT_EQ(Reg.RootClass, R.TypeNamed("TObject"));
+  EXPECT_EQ(Reg.RootInterface, R.TypeNamed("IInterface"));
+  EXPECT_EQ(Reg.Method, R.TypeNamed("TMethod"));
+  EXPECT_EQ(Reg.InterfacedObject, R.TypeNamed("TInterfacedObject"));
+  for (kiv::TRoutineSlot Slot : {kiv::rsAllocMem, kiv::rsMove, kiv::rsGetMemory, kiv::rsFree})
+    EXPECT_NE(kiv::RoutineSlot(R.G, Slot), nullptr) << static_cast<int>(Slot);
+}
 
 INSTANTIATE_TEST_SUITE_P(Delphi103To12, SystemTable, ::testing::ValuesIn(kCounts),
                          [](const ::testing::TestParamInfo<TSystemCounts>& Case) {
