@@ -5,9 +5,16 @@
 
 namespace kiv {
 
+void AddStrongWarningChecks(TCheckRegistry& Registry);
+void AddWarnMismatchChecks(TCheckRegistry& Registry);
+void AddWarnAncestorChecks(TCheckRegistry& Registry);
+
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
     TCheckRegistry Checks;
+    AddStrongWarningChecks(Checks);
+    AddWarnMismatchChecks(Checks);
+    AddWarnAncestorChecks(Checks);
     return Checks;
   }();
   return Registry;
