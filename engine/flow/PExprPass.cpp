@@ -11,7 +11,7 @@
 
 namespace kiv {
 
-void ProcessExpressions(TAnalysisGlobals& Globals, int Workers) {
+void ProcessExpressions(TAnalysisGlobals& Globals, int Workers, const std::atomic<bool>* Cancel) {
   TExprManager* Manager = RunExprManager(Globals);
   if (Manager == nullptr) return;
   TExprPassSteps Steps;
@@ -38,6 +38,8 @@ void ProcessExpressions(TAnalysisGlobals& Globals, int Workers) {
       CheckExpressionStep(E, Index, Group->Comments, Group->Values, *Manager);
     });
   };
+  Steps.CommonSubexpressions = AnalyzeCommonSubexpressions;
+  Steps.Cancel = Cancel;
   Manager->ProcessAll(Steps, Workers);
 }
 

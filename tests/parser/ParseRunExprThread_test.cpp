@@ -27,6 +27,8 @@ const char* const kProgram =
     "  A = 2 * 3;\n"
     "  B = (1 + 2) * 4;\n"
     "  C = 7 div 0;\n"
+    "  D = A + B;\n"
+    "  E = D;\n"
     "procedure Foo(X, Y, Z: Integer);\nbegin\nend;\n"
     "begin\n"
     "  Foo(1, 2, 3);\n"
@@ -61,7 +63,7 @@ TEST(ParseRunExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
       }
       if (E->ContextKind == ecParam && E->HasFlag(efLastParam)) LastArguments.push_back(E->ParamIndex);
     }
-    EXPECT_EQ(Values, (std::vector<int64_t>{6, 12})) << C.Ending;
+    EXPECT_EQ(Values, (std::vector<int64_t>{6, 12, 18, 18})) << C.Ending;
     EXPECT_EQ(LastArguments, (std::vector<int>{2, 2})) << C.Ending;
   }
   // A main file that is not there: the thread started and ended all the same.
