@@ -273,36 +273,49 @@ class TExprPass {
     std::vector<std::thread> Workers;
     Workers.reserve(static_cast<size_t>(FWorkers));
     try {
-      for (int W = 0; W < FWorkers; ++W) Workers.emplace_back(Body);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: the ones there share the groups, and the
-      // barrier waits for them alone. None at all: this thread works.
-      for (size_t Missing = Workers.size(); Missing < static_cast<size_t>(FWorkers); ++Missing)
-        (void)Sync.arrive_and_drop();
-      if (Workers.empty()) {
-        Work(true, true);
-        Work(false, true);
-        return;
+      // Starting threads takes a while: the first workers' lines and a
+      // cancel are looked at between two starts.
+      for (int W = 0; W < FWorkers && !FStop.load(); ++W) {
+        Workers.emplace_back(Body);
+        Watch();
       }
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the ones there share the groups.
+    }
+    // The barrier waits for the started workers alone. None at all: this
+    // thread works.
+    for (size_t Missing = Workers.size(); Missing < static_cast<size_t>(FWorkers); ++Missing)
+      (void)Sync.arrive_and_drop();
+    if (Workers.empty()) {
+      Work(true, true);
+      Work(false, true);
+      return;
     }
     const int Started = static_cast<int>(Workers.size());
-    try {
-      for (;;) {
-        bool AllEnded = false;
-        {
-          std::unique_lock<std::mutex> Lock(FReportLock);
-          FReport.wait_for(Lock, kReportWait, [&] { return FEnded == Started || FReportDue; });
-          FReportDue = false;
-          AllEnded = FEnded == Started;
-        }
-        if (CancelRequested()) FStop.store(true);
-        if (!FStop.load()) ReportProgress();
-        if (AllEnded) break;
+    for (;;) {
+      bool AllEnded = false;
+      {
+        std::unique_lock<std::mutex> Lock(FReportLock);
+        FReport.wait_for(Lock, kReportWait, [&] { return FEnded == Started || FReportDue; });
+        FReportDue = false;
+        AllEnded = FEnded == Started;
       }
+      Watch();
+      if (AllEnded) break;
+    }
+    for (std::thread& T : Workers) T.join();
+  }
+
+  // The running thread's look at the pass: a raised cancel flag stops it,
+  // else the lines due are sent; a line's exception stops it too.
+  void Watch() {
+    if (CancelRequested()) FStop.store(true);
+    if (FStop.load()) return;
+    try {
+      ReportProgress();
     } catch (...) {
       Fail(std::current_exception());
     }
-    for (std::thread& T : Workers) T.join();
   }
 
   bool CancelRequested() const { return FSteps.Cancel != nullptr && FSteps.Cancel->load(std::memory_order_relaxed); }

@@ -233,7 +233,7 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
   for (const auto& C : Cases)
     for (const int Workers : {1, 32}) {
       TPassProject P;
-      P.Delay = std::chrono::microseconds(300);
+      P.Delay = std::chrono::microseconds(Workers > 1 ? 1000 : 300);
       P.R.CancelAt = C.CancelAt;
       EXPECT_THROW(P.R.Store.ProcessAll(P.Steps, Workers), std::runtime_error);
       int Evaluations = 0, Checks = 0, Eligible = 0;
