@@ -6,6 +6,7 @@
 #include "flow/PExprManager.h"
 #include "flow/PExprThread.h"
 #include "flow/PExpression.h"
+#include "flow/PExprValues.h"
 #include "flow/PUsageInSub.h"
 #include "flow/PUsagePaths.h"
 
@@ -38,6 +39,9 @@ void ProcessExpressions(TAnalysisGlobals& Globals, int Workers, const std::atomi
       CheckExpressionStep(E, Index, Group->Comments, Group->Values, *Manager);
     });
   };
+  // In a reported module and, when the run honours suppression comments,
+  // at a location reported on.
+  Steps.Reportable = [](const TBaseExpression& E) { return IsReportable(E); };
   Steps.CommonSubexpressions = AnalyzeCommonSubexpressions;
   Steps.Cancel = Cancel;
   Manager->ProcessAll(Steps, Workers);
