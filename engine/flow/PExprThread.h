@@ -23,8 +23,15 @@
 //   interface), so a barrier separates the two loops.
 // - Whatever the worker count, the results are the same: each expression is
 //   evaluated by one worker (a part recorded within another part's stretch
-//   of the list is still processed by its own part's task alone), checks run after every evaluation, and the
-//   comment lists are put in location order once the checks are over.
+//   of the list is still processed by its own part's task alone), checks
+//   run after every evaluation, and the comment lists are put in location
+//   order once the checks are over.
+// - A constant declaration's value stays with its expression, where later
+//   declarations fold it: the thread takes the list in order, so what an
+//   expression folds was always evaluated before it, however far the
+//   thread had got. The constant's value key is the parser's value text,
+//   which the parser copies and reads while the thread runs; the thread
+//   never writes it.
 // - Progress lines: "Evaluating expression n/total" from the first loop and
 //   "Processing expression n/total" from the second, a line at every
 //   hundredth of the list, all sent by the thread that runs the pass (the
@@ -36,8 +43,8 @@
 //   hundredth index.
 // - A progress line may raise (the run's cancel), or a cancel flag may be
 //   raised. The pass then stops handing out work, every worker ends after
-//   its current expression and is joined, and the exception reaches the
-//   caller of ProcessAll.
+//   its current expression and is joined; the line's exception reaches the
+//   caller of ProcessAll, a raised flag makes it return.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
