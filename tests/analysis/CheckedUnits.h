@@ -13,6 +13,7 @@
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
+#include "model/PAnalysisGlobals.h"
 #include "parser/PParseRun.h"
 
 namespace kivtest {
