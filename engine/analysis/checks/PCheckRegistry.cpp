@@ -4,7 +4,6 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "analysis/PReportUtils.h"
 #include "model/PSubprogHelpers.h"
 
 namespace kiv {
@@ -104,33 +103,6 @@ TAbsElement* TFindingLists::Element(int32_t Index) const {
 
 std::string_view TFindingLists::Text(int32_t Index) const {
   return Index < Texts.GetCount() ? std::string_view(Texts.Get(Index)) : std::string_view();
-}
-
-TCheck CatalogueCheck(std::string_view Code, TChecker Checker) {
-  const TCheckInfo* Info = FindCheckByCode(Code);
-  if (Info == nullptr) throw std::logic_error("no check " + std::string(Code) + " in the catalogue");
-  TCheck Check;
-  Check.Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
-  Check.Title = Info->Title;
-  Check.Checker = Checker;
-  return Check;
-}
-
-TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
-                    bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
-  TCheck Check = CatalogueCheck(Code);
-  Check.Gate = Gate;
-  Check.Predicate = Predicate;
-  return Check;
-}
-
-TCheck LocationCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
-                     bool (*Locations)(const TAbsElement&, TCheckContext&), const TLocationDetail& Detail) {
-  TCheck Check = CatalogueCheck(Code);
-  Check.Gate = Gate;
-  Check.Locations = Locations;
-  Check.Detail = Detail;
-  return Check;
 }
 
 std::span<const std::string_view> CheckOrder(TChecker Checker) {

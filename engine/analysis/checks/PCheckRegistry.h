@@ -151,18 +151,6 @@ class TCheckRegistry {
   std::array<std::vector<const TCheck*>, kCheckerCount> FOrdered;
 };
 
-// A check of the catalogue's code ("STWA4") for a checker: its identity and
-// title from the catalogue, nothing else set. Throws std::logic_error for a
-// code the catalogue does not know.
-TCheck CatalogueCheck(std::string_view Code, TChecker Checker = TChecker::Elements);
-// An element check of the catalogue: a finding about the element when the
-// predicate holds.
-TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
-                    bool (*Predicate)(const TAbsElement&, TCheckContext&));
-// A location check of the element checker with its detail text.
-TCheck LocationCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
-                     bool (*Locations)(const TAbsElement&, TCheckContext&), const TLocationDetail& Detail);
-
 // The codes of a checker in their fixed order.
 std::span<const std::string_view> CheckOrder(TChecker Checker);
 

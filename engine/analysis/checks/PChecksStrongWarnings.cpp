@@ -36,6 +36,15 @@ bool IsArgumentRef(const TRef& Ref) {
   return Ref.IsValP() || Ref.IsVarP() || Ref.IsOutP() || Ref.Has(TRefFlag::ConstP) || Ref.IsUnkP();
 }
 
+TCheck LocationCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                     bool (*Locations)(const TAbsElement&, TCheckContext&), TDetailName Name, bool WithText) {
+  TCheck Check = ElementCheck(Code, Gate, nullptr);
+  Check.Locations = Locations;
+  Check.Detail.Name = Name;
+  Check.Detail.WithText = WithText;
+  return Check;
+}
+
 namespace {
 
 const TRefList* RefsOf(const TAbsElement& Element) {
@@ -312,8 +321,7 @@ bool CollectBadTypecasts(TCheckContext& Context, const TAbsTypedElement& Element
     return Refs != nullptr && ScanTypecastRefs(Context, Element, Mode, *Refs);
   }
   TUsageListsPtr Paths;
-  auto* Target = const_cast<TAbsTypedElement*>(&Element);
-  if (!IsUsageDecided(AnalyzeUsage(Context, Target, Paths)) || Paths == nullptr) return false;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Paths)) || Paths == nullptr) return false;
   bool Found = false;
   for (int P = 0; P < Paths->Count(); ++P)
     if (const TRefList* Path = Paths->Items(P)) Found = ScanTypecastRefs(Context, Element, Mode, *Path) || Found;
@@ -350,8 +358,7 @@ bool CollectBadPointerUsages(const TAbsElement& Element, TCheckContext& Context)
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   if (Usage != nullptr && Structures != nullptr && ElementQualifiesForCheck(&Element, kSectionStwa, 5)) {
     TUsageListsPtr Paths;
-    auto* Target = const_cast<TAbsTypedElement*>(&Typed);
-    if (IsUsageDecided(AnalyzeUsage(Context, Target, Paths)) && Paths != nullptr)
+    if (IsUsageDecided(AnalyzeUsage(Context, Element, Paths)) && Paths != nullptr)
       for (int P = 0; P < Paths->Count(); ++P) {
         const TRefList* Path = Paths->Items(P);
         if (Path == nullptr) continue;
@@ -420,10 +427,10 @@ bool IsInterfaceWithoutGuid(const TAbsElement& Element, TCheckContext&) {
 void AddStrongWarningChecks(TCheckRegistry& Registry) {
   Registry.Add(ElementCheck("STWA1", IsExactProperty, HasPropertyAccessInAccessMethod));
   Registry.Add(ElementCheck("STWA3", IsRoutineButNotConstructorOrDestructor, CallsItselfUnconditionally));
-  Registry.Add(LocationCheck("STWA4", IsTyped, CollectIndexErrors, {{}, TDetailName::Checked, true}));
-  Registry.Add(LocationCheck("STWA5", IsTyped, CollectBadPointerUsages, {{}, TDetailName::Found, true}));
-  Registry.Add(LocationCheck("STWA6", IsExactVariable, CollectBadTypecastsOfVariable, {{}, TDetailName::Checked, true}));
-  Registry.Add(LocationCheck("STWA8", IsExactVariable, CollectSameArgumentForOutParam, {{}, TDetailName::Checked, false}));
+  Registry.Add(LocationCheck("STWA4", IsTyped, CollectIndexErrors, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("STWA5", IsTyped, CollectBadPointerUsages, TDetailName::Found, true));
+  Registry.Add(LocationCheck("STWA6", IsExactVariable, CollectBadTypecastsOfVariable, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("STWA8", IsExactVariable, CollectSameArgumentForOutParam, TDetailName::Checked, false));
   Registry.Add(ElementCheck("STWA9", IsExactType, IsGenericInterfaceWithGuid));
   Registry.Add(ElementCheck("STWA10", IsExactType, IsInterfaceWithoutGuid));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksUsageShim.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PExpression.h"
 #include "foundation/GString.h"
@@ -137,7 +138,7 @@ bool IsDeclaredVariable(const TAbsElement& Element, const TCheckContext&) {
 }  // namespace
 
 void AddWarnMismatchChecks(TCheckRegistry& Registry) {
-  Registry.Add(LocationCheck("WARN63", IsDeclaredVariable, CollectBitnessMismatches, {{}, TDetailName::Checked, true}));
+  Registry.Add(LocationCheck("WARN63", IsDeclaredVariable, CollectBitnessMismatches, TDetailName::Checked, true));
 }
 
 }  // namespace kiv
