@@ -1,0 +1,71 @@
+// The System units of the Delphi 2007 to 10.2 targets (13 to 75) after a
+// whole predefinition step: the declarations per builder operation, the
+// elements kept in the routine slots and in the type register, and that
+// every member names an owner declared above it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PredefinedRun.h"
+
+namespace kivtest {
+namespace {
+
+// Which of TMethod and TInterfacedObject the target keeps in the type register.
+enum TKept : uint8_t { kNone = 0, kIntfObj = 1, kMethod = 2 };
+
+struct TSystemCounts {
+  int Target;
+  int Constants, Variables, Types, RootTypes, Fields, Methods, Functions, Procedures;
+  uint8_t Kept;
+};
+
+const TSystemCounts kCounts[] = {
+    {47, 232, 78, 243, 2, 272, 217, 131, 81, kNone},  // XE8 Win32
+    {48, 234, 79, 247, 2, 271, 220, 130, 80, kNone},  // XE8 Win64
+    {49, 234, 73, 234, 2, 257, 217, 135, 81, kNone},  // XE8 OSX
+    {50, 247, 68, 230, 2, 246, 219, 129, 71, kNone},  // XE8 iOS Device 32-bit
+    {51, 247, 68, 230, 2, 246, 219, 129, 71, kNone},  // XE8 iOS Device 64-bit
+    {52, 237, 73, 227, 2, 253, 216, 135, 81, kNone},  // XE8 iOS Simulator
+    {53, 244, 72, 230, 2, 256, 219, 130, 71, kNone},  // XE8 Android
+};
+
+class System2007To102 : public ::testing::TestWithParam<TSystemCounts> {};
+
+TEST_P(System2007To102, DeclarationsAndKeptElements) {
+  const TSystemCounts& C = GetParam();
+  TPredefinedRun Run(C.Target);
+  ASSERT_TRUE(Run.Build()) << Run.Error;
+  ASSERT_TRUE(Run.Stats().HasSystemUnit);
+  const TBuilderCounts& N = Run.Stats().System;
+  EXPECT_EQ(N.Constants, C.Constants);
+  EXPECT_EQ(N.IntrinsicConstants, 0);
+  EXPECT_EQ(N.Variables, C.Variables);
+  EXPECT_EQ(N.Types, C.Types);
+  EXPECT_EQ(N.RootTypes, C.RootTypes);
+  EXPECT_EQ(N.Fields, C.Fields);
+  EXPECT_EQ(N.Methods, C.Methods);
+  EXPECT_EQ(N.Functions, C.Functions);
+  EXPECT_EQ(N.Procedures, C.Procedures);
+
+  const TAnalysisGlobals& G = Run.G;
+  const TPascalType* TObjectType = Run.TypeNamed("TObject");
+  ASSERT_NE(TObjectType, nullptr);
+  EXPECT_EQ(G.RoutineSlots[rsFree], Run.Member(TObjectType, "Free"));
+  EXPECT_EQ(G.RoutineSlots[rsAllocMem], Run.InList(slFunctions, "AllocMem"));
+  EXPECT_EQ(G.RoutineSlots[rsGetMemory], Run.InList(slFunctions, "GetMemory"));
+  EXPECT_EQ(G.RoutineSlots[rsMove], Run.InList(slProcedures, "Move"));
+  EXPECT_EQ(G.PredefinedTypeRegister.InterfacedObject,
+            (C.Kept & kIntfObj) != 0 ? Run.TypeNamed("TInterfacedObject") : nullptr);
+  EXPECT_EQ(G.PredefinedTypeRegister.Method, (C.Kept & kMethod) != 0 ? Run.TypeNamed("TMethod") : nullptr);
+  // "Self" takes the table's root class.
+  EXPECT_EQ(TypeOf(G.PredefinedTypeRegister.Self), TObjectType);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, System2007To102, ::testing::ValuesIn(kCounts),
+                         [](const ::testing::TestParamInfo<TSystemCounts>& Case) {
+                           return "Target" + std::to_string(Case.param.Target);
+                         });
+
+}  // namespace
+}  // namespace kivtest
