@@ -21,6 +21,12 @@ struct TSystemCounts {
 };
 
 const TSystemCounts kCounts[] = {
+    {41, 222, 78, 236, 2, 269, 212, 131, 81, kIntfObj | kMethod},  // XE7 Win32
+    {42, 224, 79, 240, 2, 268, 215, 130, 80, kIntfObj | kMethod},  // XE7 Win64
+    {43, 224, 74, 227, 2, 254, 212, 135, 81, kIntfObj | kMethod},  // XE7 OSX
+    {44, 236, 69, 223, 2, 243, 214, 129, 71, kIntfObj | kMethod},  // XE7 iOS Device
+    {45, 227, 74, 220, 2, 250, 211, 135, 81, kIntfObj | kMethod},  // XE7 iOS Simulator
+    {46, 234, 73, 223, 2, 253, 214, 130, 71, kIntfObj | kMethod},  // XE7 Android
     {47, 232, 78, 243, 2, 272, 217, 131, 81, kNone},  // XE8 Win32
     {48, 234, 79, 247, 2, 271, 220, 130, 80, kNone},  // XE8 Win64
     {49, 234, 73, 234, 2, 257, 217, 135, 81, kNone},  // XE8 OSX
