@@ -21,6 +21,12 @@ struct TSystemCounts {
 };
 
 const TSystemCounts kCounts[] = {
+    {35, 199, 78, 234, 2, 267, 207, 131, 77, kNone},  // XE6 Win32
+    {36, 201, 79, 238, 2, 266, 210, 130, 76, kNone},  // XE6 Win64
+    {37, 200, 74, 225, 2, 252, 207, 135, 77, kNone},  // XE6 OSX
+    {38, 213, 70, 221, 2, 241, 211, 129, 67, kNone},  // XE6 iOS Device
+    {39, 204, 74, 218, 2, 248, 208, 135, 77, kNone},  // XE6 iOS Simulator
+    {40, 211, 75, 221, 2, 251, 211, 130, 68, kNone},  // XE6 Android
     {41, 222, 78, 236, 2, 269, 212, 131, 81, kIntfObj | kMethod},  // XE7 Win32
     {42, 224, 79, 240, 2, 268, 215, 130, 80, kIntfObj | kMethod},  // XE7 Win64
     {43, 224, 74, 227, 2, 254, 212, 135, 81, kIntfObj | kMethod},  // XE7 OSX
