@@ -33,6 +33,14 @@ const TSystemCounts kCounts[] = {
     {44, 236, 69, 223, 2, 243, 214, 129, 71, kIntfObj | kMethod},  // XE7 iOS Device
     {45, 227, 74, 220, 2, 250, 211, 135, 81, kIntfObj | kMethod},  // XE7 iOS Simulator
     {46, 234, 73, 223, 2, 253, 214, 130, 71, kIntfObj | kMethod},  // XE7 Android
+    {54, 232, 79, 244, 2, 273, 218, 131, 81, kIntfObj | kMethod},  // 10 Win32
+    {55, 234, 79, 248, 2, 272, 221, 130, 80, kIntfObj | kMethod},  // 10 Win64
+    {56, 234, 73, 235, 2, 258, 218, 135, 81, kIntfObj | kMethod},  // 10 OSX
+    {57, 247, 68, 231, 2, 247, 220, 129, 71, kIntfObj | kMethod},  // 10 iOS Device 32-bit
+    {64, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 32-bit
+    {65, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 64-bit
+    {66, 238, 75, 236, 2, 262, 218, 136, 86, kIntfObj | kMethod},  // 10.1 iOS Simulator
+    {67, 244, 73, 237, 2, 260, 219, 130, 75, kIntfObj | kMethod},  // 10.1 Android
     {47, 232, 78, 243, 2, 272, 217, 131, 81, kNone},  // XE8 Win32
     {48, 234, 79, 247, 2, 271, 220, 130, 80, kNone},  // XE8 Win64
     {49, 234, 73, 234, 2, 257, 217, 135, 81, kNone},  // XE8 OSX
