@@ -55,6 +55,9 @@ const TSystemCounts kCounts[] = {
     {55, 234, 79, 248, 2, 272, 221, 130, 80, kIntfObj | kMethod},  // 10 Win64
     {56, 234, 73, 235, 2, 258, 218, 135, 81, kIntfObj | kMethod},  // 10 OSX
     {57, 247, 68, 231, 2, 247, 220, 129, 71, kIntfObj | kMethod},  // 10 iOS Device 32-bit
+    {58, 247, 68, 231, 2, 247, 220, 129, 71, kIntfObj | kMethod},  // 10 iOS Device 64-bit
+    {59, 237, 73, 228, 2, 254, 217, 135, 81, kIntfObj | kMethod},  // 10 iOS Simulator
+    {60, 244, 74, 231, 2, 257, 220, 130, 71, kIntfObj | kMethod},  // 10 Android
     {64, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 32-bit
     {65, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 64-bit
     {66, 238, 75, 236, 2, 262, 218, 136, 86, kIntfObj | kMethod},  // 10.1 iOS Simulator
