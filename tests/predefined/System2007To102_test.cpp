@@ -58,6 +58,9 @@ const TSystemCounts kCounts[] = {
     {58, 247, 68, 231, 2, 247, 220, 129, 71, kIntfObj | kMethod},  // 10 iOS Device 64-bit
     {59, 237, 73, 228, 2, 254, 217, 135, 81, kIntfObj | kMethod},  // 10 iOS Simulator
     {60, 244, 74, 231, 2, 257, 220, 130, 71, kIntfObj | kMethod},  // 10 Android
+    {61, 235, 79, 246, 2, 273, 217, 131, 85, kIntfObj | kMethod},  // 10.1 Win32
+    {62, 237, 79, 250, 2, 272, 220, 130, 84, kIntfObj | kMethod},  // 10.1 Win64
+    {63, 235, 76, 239, 2, 263, 219, 136, 86, kIntfObj | kMethod},  // 10.1 OSX
     {64, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 32-bit
     {65, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 64-bit
     {66, 238, 75, 236, 2, 262, 218, 136, 86, kIntfObj | kMethod},  // 10.1 iOS Simulator
