@@ -57,6 +57,8 @@ TEST(SystemUnitResolution2007To102, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{13, 18, 47, 54}, "AllocMem/result", "Pointer", ktPointer},
       {{59}, "VclInit/hInst", "LongInt", ktInt32},
       {{65}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
+      {{33}, "TVarRec.VObject", "Pointer", ktPointer},
+      {{34}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
   };
   for (const TResolutionCase& C : Cases) ExpectResolution(RunOf, C);
 }
@@ -96,6 +98,11 @@ TEST(SystemUnitResolution2007To102, ConstantsKeepTheirValueTexts) {
       {{57, 58}, "LibCPP", "c++"},
       {{60}, "LibCPP", "gnustl_static"},
       {{26}, "CP_UTF8", "65001"},
+      {{27}, "RTLVersion", "25.00"},
+      {{27}, "vmtSelfPtr", "0"},
+      {{32}, "vmtSelfPtr", "-"},
+      {{32}, "ferUPWARD", "$00400000"},
+      {{33}, "vmtArcOffset", "-"},
   };
   for (const TCase& C : Cases)
     for (int t : C.Targets) EXPECT_EQ(ValueTextOf(RunOf(t), C.Constant), C.Value) << t << " " << C.Constant;
@@ -148,7 +155,11 @@ TEST(SystemUnitResolution2007To102, MembersOfTheTypes) {
       {{20}, "TObject", 33},
       {{47}, "TObject", 36},
       {{48}, "TObject", 39},
+      {{33}, "TObject", 43},
       {{47, 54, 61}, "TInterfacedObject", 10},
+      {{33, 32, 34}, "TInterfacedObject", 3},
+      {{34}, "pthread_attr_t", 6},
+      {{34}, "TUnwindException", 12},
       // TMonitor: its four nested types, then 9 fields and 29 methods on XE5
       // OSX, 8 and 28 on XE4 OSX.
       {{31}, "TMonitor", 42},
