@@ -22,7 +22,7 @@ namespace {
 // 32-bit OSX and iOS Device targets of 10.4, 11 and 12 and the targets whose
 // table is still to come.
 bool HasSystemUnitTable(int Target) {
-  static const std::set<int> kWithout = {68, 69, 70, 71, 72, 73, 74, 75, 88, 89, 98, 99, 109, 110};
+  static const std::set<int> kWithout = {71, 72, 73, 74, 75, 88, 89, 98, 99, 109, 110};
   return Target >= 13 && Target <= 127 && kWithout.count(Target) == 0;
 }
 

@@ -69,6 +69,9 @@ const TSystemCounts kCounts[] = {
     {65, 248, 70, 239, 2, 255, 221, 130, 76, kIntfObj | kMethod},  // 10.1 iOS Device 64-bit
     {66, 238, 75, 236, 2, 262, 218, 136, 86, kIntfObj | kMethod},  // 10.1 iOS Simulator
     {67, 244, 73, 237, 2, 260, 219, 130, 75, kIntfObj | kMethod},  // 10.1 Android
+    {68, 236, 80, 246, 2, 277, 217, 134, 87, kIntfObj | kMethod},  // 10.2 Win32
+    {69, 238, 80, 250, 2, 276, 220, 133, 86, kIntfObj | kMethod},  // 10.2 Win64
+    {70, 236, 77, 239, 2, 267, 219, 139, 88, kIntfObj | kMethod},  // 10.2 OSX
     {47, 232, 78, 243, 2, 272, 217, 131, 81, kNone},  // XE8 Win32
     {48, 234, 79, 247, 2, 271, 220, 130, 80, kNone},  // XE8 Win64
     {49, 234, 73, 234, 2, 257, 217, 135, 81, kNone},  // XE8 OSX

@@ -1,4 +1,4 @@
-// The System units of the Delphi 2007 to 10.1 targets after a whole
+// The System units of the Delphi 2007 to 10.2 targets after a whole
 // predefinition step: what their type names resolve to (forward names, names
 // declared twice, letter case, internal aliases inside and outside fields,
 // basic types a target lacks), the value texts their constants keep, the
@@ -58,6 +58,14 @@ TEST(SystemUnitResolution2007To102, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{59}, "VclInit/hInst", "LongInt", ktInt32},
       {{65}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
       {{33}, "TVarRec.VObject", "Pointer", ktPointer},
+      {{68, 69, 70}, "TObject.ClassType/result", "TObject", ktClass},
+      {{69}, "VclInit/hInst", "HINST", ktUnknown},
+      {{70}, "TVarData.VUInt32", "uint32", ktUnknown},
+      {{68, 69}, "TVarData.VUInt32", "UInt32", ktUInt32},
+      {{68}, "TLibModule.Instance", "HINST", ktUnknown},
+      {{70}, "TLibModule.Instance", "HINST", ktUInt32},
+      {{68, 69, 70}, "HInstance", "-", ktUnknown},
+      {{70}, "GetThisModuleHandle/result", "-", ktUnknown},
       {{34}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
   };
   for (const TResolutionCase& C : Cases) ExpectResolution(RunOf, C);
@@ -99,6 +107,10 @@ TEST(SystemUnitResolution2007To102, ConstantsKeepTheirValueTexts) {
       {{60}, "LibCPP", "gnustl_static"},
       {{26}, "CP_UTF8", "65001"},
       {{27}, "RTLVersion", "25.00"},
+      {{68, 69, 70}, "RTLVersion", "32.00"},
+      {{68, 70}, "NumSmallBlockTypes", "55"},
+      {{69}, "NumSmallBlockTypes", "46"},
+      {{70}, "LibCPP", "stdc++"},
       {{27}, "vmtSelfPtr", "0"},
       {{32}, "vmtSelfPtr", "-"},
       {{32}, "ferUPWARD", "$00400000"},
@@ -134,6 +146,13 @@ TEST(SystemUnitResolution2007To102, NamesATargetDoesNotDeclare) {
       {{60}, {"UTF8CompareCollator", "TSize_T", "DelphiActivity", "LibICUSuffix", "reserved1"}, true},
       {{20, 26}, {"CmdShow", "CmdLine"}, false},
       {{19, 25}, {"CmdShow", "CmdLine"}, true},
+      {{68, 69}, {"ImgDelayDescr"}, true},
+      {{70}, {"ImgDelayDescr", "CPP_ABI_1", "RaiseList"}, false},
+      {{70}, {"TMachEHData"}, true},
+      {{68}, {"TMachEHData", "CPP_ABI_1"}, false},
+      {{69}, {"CPP_ABI_1"}, true},
+      {{68}, {"RaiseList"}, true},
+      {{69}, {"RaiseList"}, false},
   };
   for (const TCase& C : Cases)
     for (int t : C.Targets)
@@ -169,6 +188,11 @@ TEST(SystemUnitResolution2007To102, MembersOfTheTypes) {
       {{59}, "TExceptionRecord", 0},
       {{59}, "TInitContext", 10},
       {{30}, "_TExitDllException", 3},
+      {{68, 70}, "TObject", 36},
+      {{69}, "TObject", 39},
+      {{68, 69, 70}, "TInterfacedObject", 10},
+      {{68, 69, 70}, "IDispatch", 4},
+      {{68}, "ImgDelayDescr", 8},
   };
   for (const TCase& C : Cases) {
     for (int t : C.Targets) {
@@ -184,6 +208,16 @@ TEST(SystemUnitResolution2007To102, MembersOfTheTypes) {
     EXPECT_EQ(R.TypeNamed("IDispatch")->Ancestor(), R.G.PredefinedTypeRegister.RootInterface) << t;
   }
   EXPECT_EQ(RunOf(30).TypeNamed("_TExitDllException")->Ancestor(), RunOf(30).G.PredefinedTypeRegister.RootClass);
+  // After the Delphi 10.2 units the names the intrinsic step declared first
+  // belong to the System unit.
+  for (int t : {68, 69, 70}) {
+    EXPECT_EQ(ValueTextOf(RunOf(t), "fmClosed#2"), "$D7B0") << t;
+    EXPECT_EQ(RunOf(t).Indexed("fmClosed"), RunOf(t).InList(slConstants, "fmClosed", 2)) << t;
+    EXPECT_EQ(RunOf(t).Indexed("HINST")->GetName(), "HINST");
+  }
+  EXPECT_EQ(KindOf(RunOf(69).Indexed("HINST")), ktUInt64);
+  EXPECT_EQ(KindOf(RunOf(68).Indexed("CmdLine")), ktPWideChar);
+  EXPECT_TRUE(RunOf(68).Indexed("CmdLine")->IsVariable());
   // The enumeration members take their ordinals from their order.
   const TPredefinedRun& D2007 = RunOf(13);
   const TPascalType* ChunkStatus = D2007.TypeNamed("TChunkStatus");
