@@ -19,10 +19,9 @@ namespace kivtest {
 namespace {
 
 // The targets with a System-unit table: Delphi 2007 and later, but for the
-// 32-bit OSX and iOS Device targets of 10.4, 11 and 12 and the targets whose
-// table is still to come.
+// 32-bit OSX and iOS Device targets of 10.4, 11 and 12.
 bool HasSystemUnitTable(int Target) {
-  static const std::set<int> kWithout = {71, 72, 73, 74, 75, 88, 89, 98, 99, 109, 110};
+  static const std::set<int> kWithout = {88, 89, 98, 99, 109, 110};
   return Target >= 13 && Target <= 127 && kWithout.count(Target) == 0;
 }
 

@@ -72,6 +72,11 @@ const TSystemCounts kCounts[] = {
     {68, 236, 80, 246, 2, 277, 217, 134, 87, kIntfObj | kMethod},  // 10.2 Win32
     {69, 238, 80, 250, 2, 276, 220, 133, 86, kIntfObj | kMethod},  // 10.2 Win64
     {70, 236, 77, 239, 2, 267, 219, 139, 88, kIntfObj | kMethod},  // 10.2 OSX
+    {71, 249, 71, 238, 2, 255, 221, 132, 78, kIntfObj | kMethod},  // 10.2 iOS Device 32-bit
+    {72, 249, 71, 238, 2, 255, 221, 132, 78, kIntfObj | kMethod},  // 10.2 iOS Device 64-bit
+    {73, 239, 76, 236, 2, 266, 218, 139, 88, kIntfObj | kMethod},  // 10.2 iOS Simulator
+    {74, 245, 74, 236, 2, 260, 219, 132, 78, kIntfObj | kMethod},  // 10.2 Android
+    {75, 250, 77, 238, 2, 267, 219, 133, 77, kIntfObj | kMethod},  // 10.2 Linux64
     {47, 232, 78, 243, 2, 272, 217, 131, 81, kNone},  // XE8 Win32
     {48, 234, 79, 247, 2, 271, 220, 130, 80, kNone},  // XE8 Win64
     {49, 234, 73, 234, 2, 257, 217, 135, 81, kNone},  // XE8 OSX

@@ -66,6 +66,11 @@ TEST(SystemUnitResolution2007To102, TypeNamesBindAsTheTablesOrderMakesThem) {
       {{70}, "TLibModule.Instance", "HINST", ktUInt32},
       {{68, 69, 70}, "HInstance", "-", ktUnknown},
       {{70}, "GetThisModuleHandle/result", "-", ktUnknown},
+      {{71}, "TVarData.VUInt32", "uint32", ktUnknown},
+      {{73}, "TCPUIDRec.EAX", "uint32", ktUnknown},
+      {{75}, "TVarData.VUInt32", "UInt32", ktUInt32},
+      {{73}, "TLibModule.Instance", "HINST", ktUInt32},
+      {{73}, "TUnwinder.RaiseException", "-", ktUnknown},
       {{34}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
   };
   for (const TResolutionCase& C : Cases) ExpectResolution(RunOf, C);
@@ -110,7 +115,11 @@ TEST(SystemUnitResolution2007To102, ConstantsKeepTheirValueTexts) {
       {{68, 69, 70}, "RTLVersion", "32.00"},
       {{68, 70}, "NumSmallBlockTypes", "55"},
       {{69}, "NumSmallBlockTypes", "46"},
-      {{70}, "LibCPP", "stdc++"},
+      {{70, 73}, "LibCPP", "stdc++"},
+      {{71, 72}, "LibCPP", "c++"},
+      {{73}, "vmtSelfPtr", "0"},
+      {{73}, "feeDENORMALOPERAND", "-"},
+      {{73}, "ferALLROUND", "$0C00"},
       {{27}, "vmtSelfPtr", "0"},
       {{32}, "vmtSelfPtr", "-"},
       {{32}, "ferUPWARD", "$00400000"},
@@ -153,6 +162,10 @@ TEST(SystemUnitResolution2007To102, NamesATargetDoesNotDeclare) {
       {{69}, {"CPP_ABI_1"}, true},
       {{68}, {"RaiseList"}, true},
       {{69}, {"RaiseList"}, false},
+      {{75}, {"MAX_EXCEPTION_PORTS", "TMachEHData", "uint32", "DefaultFPSCR", "SetFPSCR", "PTHREAD_ATTR_SIZE",
+              "feeFLUSHTOZERO", "CPPExceptionPersonality1"},
+       false},
+      {{71}, {"TMachEHData", "uint32", "DefaultFPSCR", "CPP_ABI_1", "objDisposedFlag"}, true},
   };
   for (const TCase& C : Cases)
     for (int t : C.Targets)
@@ -193,6 +206,10 @@ TEST(SystemUnitResolution2007To102, MembersOfTheTypes) {
       {{68, 69, 70}, "TInterfacedObject", 10},
       {{68, 69, 70}, "IDispatch", 4},
       {{68}, "ImgDelayDescr", 8},
+      {{71, 72, 73, 74, 75}, "TInterfacedObject", 3},
+      {{75}, "TInterfaceEntry", 5},
+      {{75}, "TInitContext", 8},
+      {{73}, "TExceptionRecord", 0},
   };
   for (const TCase& C : Cases) {
     for (int t : C.Targets) {
@@ -216,6 +233,10 @@ TEST(SystemUnitResolution2007To102, MembersOfTheTypes) {
     EXPECT_EQ(RunOf(t).Indexed("HINST")->GetName(), "HINST");
   }
   EXPECT_EQ(KindOf(RunOf(69).Indexed("HINST")), ktUInt64);
+  EXPECT_EQ(RunOf(73).TypeNamed("HINST", 2), nullptr);
+  EXPECT_EQ(KindOf(RunOf(75).TypeNamed("HINST", 2)), ktUInt64);
+  EXPECT_EQ(KindOf(RunOf(75).TypeNamed("TSize_T")), ktUInt32);
+  EXPECT_EQ(KindOf(RunOf(75).TypeNamed("TThreadID")), ktUInt64);
   EXPECT_EQ(KindOf(RunOf(68).Indexed("CmdLine")), ktPWideChar);
   EXPECT_TRUE(RunOf(68).Indexed("CmdLine")->IsVariable());
   // The enumeration members take their ordinals from their order.
