@@ -1,0 +1,67 @@
+#include "analysis/checks/PCheckConditions.h"
+
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "flow/PCodeStructures.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PUsagePredicates.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+bool HasUnknownArgumentRef(const TAbsElement& Element) {
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr && Base->HasUnkParamRef();
+}
+
+bool HasKnownArguments(const TAbsElement& Element, const TCheckContext& Context) {
+  return Context.Analyzer.WholeProject() || !HasUnknownArgumentRef(Element);
+}
+
+bool MeetsUsageCondition(const TAbsElement& Element, const TCheckContext& Context) {
+  if (Context.Analyzer.WholeProject()) return true;
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr && !Base->IsInterfacedScope() && !Base->HasUnkParamRef();
+}
+
+bool MeetsInterfaceCondition(const TAbsElement& Element, const TCheckContext& Context) {
+  if (Context.Analyzer.WholeProject()) return true;
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr && !Base->IsInterfacedScope();
+}
+
+bool MeetsWholeProjectCondition(const TAbsElement& Element, const TCheckContext& Context) {
+  return Context.Analyzer.WholeProject() && !HasUnknownArgumentRef(Element);
+}
+
+bool IsReportableLoc(const TCheckContext& Context, const TLoc& Loc) {
+  return !IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, 0, 0);
+}
+
+uint16_t AnalyzeUsage(TCheckContext& Context, TAbsElement* Element, TUsageListsPtr& Lists, TAbsSubprog* Subprog) {
+  Lists.reset();
+  if (Element == nullptr) return 0;
+  if (Subprog == nullptr) {
+    const TAbsBaseElement* Base = AsBase(Element);
+    if (Base == nullptr) return 0;
+    Subprog = Base->SubprogOwner;
+  }
+  if (Subprog == nullptr) return 0;
+  IUsageAnalysis* Usage = UsageAnalysisOf(Context);
+  if (Usage == nullptr) return 0;
+  return Usage->AnalyzeUsageInSub(Element, Lists, umDefault, Subprog);
+}
+
+uint16_t UsageFlags(TCheckContext& Context, TAbsElement* Element, TAbsSubprog* Subprog) {
+  TUsageListsPtr Lists;
+  return AnalyzeUsage(Context, Element, Lists, Subprog);
+}
+
+IUsageAnalysis* UsageAnalysisOf(TCheckContext& Context) { return Context.Analyzer.UsageAnalysis(); }
+
+const TCodeStructures* CodeStructuresOf(const TCheckContext& Context) { return RunCodeStructures(Context.Globals); }
+
+bool IsEventHandlerRoutine(const TAbsElement& Subprog) { return IsEventHandler(&Subprog); }
+
+}  // namespace kiv
