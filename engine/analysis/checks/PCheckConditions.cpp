@@ -1,7 +1,10 @@
 #include "analysis/checks/PCheckConditions.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/checks/PCheckRegistry.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -9,6 +12,19 @@
 #include "source/PSrcMod.h"
 
 namespace kiv {
+
+TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                    bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
+  const TCheckInfo* Info = FindCheckByCode(Code);
+  if (Info == nullptr) throw std::logic_error("no check " + std::string(Code) + " in the catalogue");
+  TCheck Check;
+  Check.Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
+  Check.Title = Info->Title;
+  Check.Checker = TChecker::Elements;
+  Check.Gate = Gate;
+  Check.Predicate = Predicate;
+  return Check;
+}
 
 bool HasUnknownArgumentRef(const TAbsElement& Element) {
   const TAbsBaseElement* Base = AsBase(&Element);

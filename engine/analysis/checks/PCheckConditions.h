@@ -8,7 +8,9 @@
 // A usage answer of 0 (nothing analysed) or kUsageTooComplex (too many code
 // paths) decides nothing: a check that depends on it stays silent.
 #include <cstdint>
+#include <string_view>
 
+#include "analysis/checks/PCheckRegistry.h"
 #include "flow/PUsageInSub.h"
 #include "model/PSrcLoc.h"
 
@@ -17,7 +19,12 @@ namespace kiv {
 class TAbsElement;
 class TAbsSubprog;
 class TCodeStructures;
-struct TCheckContext;
+
+// A check of the element checker as the catalogue names it: its identity,
+// title and help context from its code, with its gate and predicate.
+// Throws std::logic_error for a code the catalogue does not know.
+TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                    bool (*Predicate)(const TAbsElement&, TCheckContext&));
 
 // Some reference of the element is an argument of unknown passing kind.
 bool HasUnknownArgumentRef(const TAbsElement& Element);
