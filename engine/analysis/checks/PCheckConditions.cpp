@@ -55,21 +55,22 @@ bool IsReportableLoc(const TCheckContext& Context, const TLoc& Loc) {
   return !IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, 0, 0);
 }
 
-uint16_t AnalyzeUsage(TCheckContext& Context, TAbsElement* Element, TUsageListsPtr& Lists, TAbsSubprog* Subprog) {
+uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsageListsPtr& Lists,
+                      const TAbsSubprog* Subprog) {
   Lists.reset();
-  if (Element == nullptr) return 0;
   if (Subprog == nullptr) {
-    const TAbsBaseElement* Base = AsBase(Element);
+    const TAbsBaseElement* Base = AsBase(&Element);
     if (Base == nullptr) return 0;
     Subprog = Base->SubprogOwner;
   }
   if (Subprog == nullptr) return 0;
   IUsageAnalysis* Usage = UsageAnalysisOf(Context);
   if (Usage == nullptr) return 0;
-  return Usage->AnalyzeUsageInSub(Element, Lists, umDefault, Subprog);
+  return Usage->AnalyzeUsageInSub(const_cast<TAbsElement*>(&Element), Lists, umDefault,
+                                  const_cast<TAbsSubprog*>(Subprog));
 }
 
-uint16_t UsageFlags(TCheckContext& Context, TAbsElement* Element, TAbsSubprog* Subprog) {
+uint16_t UsageFlags(TCheckContext& Context, const TAbsElement& Element, const TAbsSubprog* Subprog) {
   TUsageListsPtr Lists;
   return AnalyzeUsage(Context, Element, Lists, Subprog);
 }

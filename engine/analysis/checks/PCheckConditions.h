@@ -53,11 +53,11 @@ bool IsReportableLoc(const TCheckContext& Context, const TLoc& Loc);
 // own routine), with one list of the element's references per code path in
 // Lists. 0 without a routine or a usage analysis; kUsageTooComplex for a
 // routine with too many paths. Lists may be shared with the run's cache:
-// a check reads it and never changes it.
-uint16_t AnalyzeUsage(TCheckContext& Context, TAbsElement* Element, TUsageListsPtr& Lists,
-                      TAbsSubprog* Subprog = nullptr);
+// a check reads it and never changes it. The analysis only reads the model.
+uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsageListsPtr& Lists,
+                      const TAbsSubprog* Subprog = nullptr);
 // The usage flags alone.
-uint16_t UsageFlags(TCheckContext& Context, TAbsElement* Element, TAbsSubprog* Subprog = nullptr);
+uint16_t UsageFlags(TCheckContext& Context, const TAbsElement& Element, const TAbsSubprog* Subprog = nullptr);
 // The answer says something: neither 0 nor kUsageTooComplex.
 inline bool IsUsageDecided(uint16_t Answer) { return Answer != 0 && Answer != kUsageTooComplex; }
 
