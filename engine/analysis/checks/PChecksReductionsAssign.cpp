@@ -62,6 +62,16 @@ bool IsWrittenByParts(const TAbsTypedElement& E) {
   }
 }
 
+// The assignment's target is recorded before its right side: in
+// "S := S + X" the read of S follows the write at the same place, yet it
+// happens first.
+bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
+  const TLoc& At = L[SetIndex].Loc;
+  for (int32_t I = SetIndex + 1; I < L.Count() && L[I].Loc == At; ++I)
+    if (L[I].Flags.Has(TRefFlag::Read)) return true;
+  return false;
+}
+
 bool IsLocalVariableGate(const TAbsElement& Element) {
   return Element.IsPascalVariable() && !Element.IsParameter() && !Element.IsProperty();
 }
@@ -127,7 +137,8 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       const TRefFlags& A = (*L)[I].Flags;
       const TRefFlags& B = (*L)[I + 1].Flags;
       if (Possibly ? A.Has(TRefFlag::UnkP) && B.Has(TRefFlag::UnkP)
-                   : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set))
+                   : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
+                         !ReadsInSameStatement(*L, I + 1))
         return true;
     }
   }
