@@ -8,7 +8,7 @@
 #include <string>
 
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/checks/PChecksUsageShim.h"
+#include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PCodeStructures.h"

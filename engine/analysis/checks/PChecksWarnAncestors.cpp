@@ -1,7 +1,7 @@
 // Members that hide a member of an ancestor or of the type a helper helps,
 // and elements that are no objects but go to FreeAndNil.
+#include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckRegistry.h"
-#include "analysis/checks/PChecksUsageShim.h"
 #include "flow/PElementFilter.h"
 #include "model/PCodElem.h"
 #include "model/PUsagePredicates.h"

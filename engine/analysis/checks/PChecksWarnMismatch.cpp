@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckRegistry.h"
-#include "analysis/checks/PChecksUsageShim.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PExpression.h"
 #include "foundation/GString.h"

@@ -2,6 +2,7 @@
 // here, in any order; the registry puts each checker's checks in its fixed
 // order.
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksReductions.h"
 
 namespace kiv {
 
@@ -12,6 +13,9 @@ void AddWarnAncestorChecks(TCheckRegistry& Registry);
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
     TCheckRegistry Checks;
+    AddReductionChecks(Checks);
+    AddRedundantAssignmentChecks(Checks);
+    AddReductionCallChecks(Checks);
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
