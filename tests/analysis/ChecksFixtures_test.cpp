@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "analysis/CheckedUnits.h"
+#include "analysis/CheckedProject.h"
 #include "analysis/PendingRunStubs.h"
 
 namespace {
