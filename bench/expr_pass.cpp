@@ -16,7 +16,7 @@
 #include "flow/PExprThread.h"
 #include "flow/PExprValues.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

@@ -132,6 +132,13 @@ void ParseRsVarsLines(TStringList& Lines);
 
 // --- The code handler -------------------------------------------------------
 
+// "Parsed <Lines> lines in <seconds> seconds", with " (<rate> lines/sec)"
+// when the timer text "<seconds>°<rate>" has a rate; an empty timer text (a
+// parse under a millisecond) leaves both empty. Seconds and Rate receive
+// the two parts.
+std::string FormatStatisticsLine(int64_t Lines, std::string_view TimerText, std::string& Seconds,
+                                 std::string& Rate);
+
 // A progress text of the run and the name it is about ("Parsing unit
 // interface: ", "<file>"). May raise to end the run (a cancel).
 using TProgressCallback = std::function<void(std::string_view Text, std::string_view Name)>;
@@ -167,6 +174,10 @@ class TCodeHandler {
   void Run();
   // Releases the per-run objects after the checks.
   void Cleanup();
+  // When the parse ends with an error, the expression thread still
+  // evaluates what was recorded before it is joined (for callers that look
+  // at a failed parse); by default it is stopped at once.
+  void SetFinishOnParseError(bool On) { FFinishOnParseError = On; }
 
   // --- what the checks and the analyzer read ---
   TAnalysisGlobals& Globals() const { return *FGlobals; }
@@ -281,6 +292,7 @@ class TCodeHandler {
   int32_t FExprOptions = 0;
   bool FIncludeLocals = true;
   bool FPrepared = false;
+  bool FFinishOnParseError = false;
 };
 
 // Runs Handler.Run on a thread with a big stack and waits for it; its
