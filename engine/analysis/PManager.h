@@ -35,6 +35,7 @@
 #include "foundation/Quibrex.List.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PLocList.h"
+#include "source/PModuleParser.h"
 
 namespace plat {
 class TUserRegistry;

@@ -154,6 +154,10 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
   S.SkippedFolders->Clear();
   AddOptionFolders(FExcludedDirs, *S.ExcludedFolders, Expand, ProjectDirArg);
   AddOptionFolders(Options.SkippedFolders, *S.SkippedFolders, Expand, ProjectDirArg);
+  // Folders as this file system names them, like the modules' own files:
+  // the drive of an IDE folder ("C:\Program Files\...") names nothing here.
+  for (TStringList* Folders : {S.ExcludedFolders.get(), S.SkippedFolders.get()})
+    for (int32_t I = 0; I < Folders->GetCount(); ++I) Folders->Put(I, plat::ToNativePath(Folders->Get(I)));
 
   FDirectiveHandler = std::make_unique<TDirectiveHandler>(FDefines, FSwitches, Options.IFExpressions, S.Target, &G);
   if (TNamespaceHandler* Ns = G.NamespaceHandler.get()) {
