@@ -142,9 +142,14 @@ void TCodeHandler::Cleanup() {
   G.FreeSymbolLists();
 }
 
-void RunOnBigStack(TCodeHandler& Handler) {
+void RunOnBigStack(TCodeHandler& Handler, const std::function<void()>& Work) {
   try {
-    plat::RunWithBigStack([&] { Handler.Run(); });
+    plat::RunWithBigStack([&] {
+      if (Work)
+        Work();
+      else
+        Handler.Run();
+    });
   } catch (...) {
     Handler.Globals().ClaimWriter();
     throw;

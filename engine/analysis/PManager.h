@@ -173,6 +173,12 @@ class TCodeHandler {
   // callback's exceptions pass through unchanged (with the expression
   // thread joined). Run on a thread with a big stack.
   void Run();
+  // The parse alone, for tools that look at what the parser filed: Parse
+  // does what Run does up to the statistics line (the expression thread
+  // still runs after it unless it raised); FinishParse then lets the thread
+  // finish and indexes the structure lists, without the post-parse passes.
+  void Parse();
+  void FinishParse();
   // Releases the per-run objects after the checks.
   void Cleanup();
   // When the parse ends with an error, the expression thread still
@@ -212,6 +218,7 @@ class TCodeHandler {
   const TStringList& EnvList() const { return *FEnvList; }
   const TStringList& Switches() const { return *FSwitches; }
   TDirectiveHandler* DirectiveHandler() const { return FDirectiveHandler.get(); }
+  IAllSourceObjects* SourceObjects() const { return FSourceObjects.get(); }
   // The main module once Run created it (nil before).
   TSourceModule* MainModule() const { return FMainModule; }
   // The user registry of the run, loaded once.
@@ -296,9 +303,9 @@ class TCodeHandler {
   bool FFinishOnParseError = false;
 };
 
-// Runs Handler.Run on a thread with a big stack and waits for it; its
-// exceptions are raised again here, and the calling thread is the run's
-// writer again afterwards.
-void RunOnBigStack(TCodeHandler& Handler);
+// Runs Work (by default Handler.Run) on a thread with a big stack and waits
+// for it; its exceptions are raised again here, and the calling thread is
+// the run's writer again afterwards.
+void RunOnBigStack(TCodeHandler& Handler, const std::function<void()>& Work = {});
 
 }  // namespace kiv

@@ -47,6 +47,20 @@ std::string FormatStatisticsLine(int64_t Lines, std::string_view TimerText, std:
 }
 
 void TCodeHandler::Run() {
+  Parse();
+  try {
+    // Until the post-parse pipeline takes over: the thread finishes the
+    // constants and the structures get their index tables.
+    FinishParse();
+  } catch (...) {
+    StopExprThread();
+    throw;
+  }
+  // The model is final: generics show their parameters' names from now on.
+  FGlobals->ShowGenericParamNames.store(true);
+}
+
+void TCodeHandler::Parse() {
   TAnalysisGlobals& G = *FGlobals;
   if (!FPrepared) throw EKivError("The run was not prepared");
   TSourceModuleList& Modules = SourceModulesOf(G);
@@ -87,16 +101,11 @@ void TCodeHandler::Run() {
   std::string TimerText;
   StopTimeMeasurer(Timer, FParsedLines + 1, TimerText);
   FStatisticsLine = FormatStatisticsLine(FParsedLines + 1, TimerText, FSecondsText, FRateText);
-  try {
-    // Until the post-parse pipeline takes over: the thread finishes the
-    // constants and the structures get their index tables.
-    FinishExprThread();
-    IndexCodeStructures(*G.CodeStructures);
-  } catch (...) {
-    StopExprThread();
-    throw;
-  }
-  G.ShowGenericParamNames.store(true);
+}
+
+void TCodeHandler::FinishParse() {
+  FinishExprThread();
+  if (FGlobals->CodeStructures) IndexCodeStructures(*FGlobals->CodeStructures);
 }
 
 void TCodeHandler::FinishExprThread() {

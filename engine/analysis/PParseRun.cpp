@@ -71,7 +71,10 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
     FHandler->Prepare(GivenFile, Configuration, Options, true, false, "");
     FHandler->SetExprOptions(kRecordEveryExpression);
     FHandler->SetFinishOnParseError(true);
-    RunOnBigStack(*FHandler);
+    RunOnBigStack(*FHandler, [this] {
+      FHandler->Parse();
+      FHandler->FinishParse();
+    });
   } catch (const EKivError& E) {
     Error = E.what();
   } catch (const std::exception& E) {
@@ -79,9 +82,6 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   }
   Result.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
   TAnalysisGlobals& G = Globals();
-  // What the parse filed is looked up by the names it filed: generics by
-  // their parameter counts.
-  G.ShowGenericParamNames.store(false);
   // The structure queries read the index tables, also after an error.
   if (!Error.empty() && G.CodeStructures) IndexCodeStructures(*G.CodeStructures);
 
