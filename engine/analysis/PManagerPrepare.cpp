@@ -99,7 +99,9 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
   FIdeRootDir = ReadIdeRootDir(*FRegistry, S.Target);
   ReadRsVars(FIdeRootDir, *FEnvList, Modules.Resolver);
 
-  FMainFile = ExpandMacros(Options.MainFile);
+  // The main file given as the argument itself is the argument's file, not
+  // a name below its folder.
+  FMainFile = ExpandMacros(Options.MainFile == MainFileArg ? std::string_view(Arg) : Options.MainFile);
   if (IsRelativePath(FMainFile) || FMainFile.empty()) {
     if (!MainFileArg.empty()) FMainFile = CanonicalPath(ProjectDirArg, FMainFile);
   }

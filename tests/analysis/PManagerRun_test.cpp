@@ -303,7 +303,8 @@ TEST(CodeHandlerRun, TheMainFilesExtensionGivesTheModuleKind) {
   } Cases[] = {{"Pkg.DPK", mkPackage}, {"Unit1.pas", mkUnit}, {"Project1.dpr", mkProgram}};
   for (const auto& C : Cases) {
     TCodeHandler Handler(nullptr, nullptr, false);
-    Prepare(Handler, Dir.Path(C.File));
+    // A relative argument names a file of the current folder.
+    Prepare(Handler, std::filesystem::relative(Dir.Path(C.File)).string());
     RunOnBigStack(Handler);
     ASSERT_NE(Handler.MainModule(), nullptr);
     EXPECT_EQ(Handler.MainModule()->IsProgram, C.Kind == mkProgram) << C.File;
