@@ -63,7 +63,9 @@ TCodeHandler::TCodeHandler(TProgressCallback Progress, TLineCountHook LineCount,
       FRunExprAnalysis(ARunExprAnalysis),
       FGlobals(std::make_unique<TAnalysisGlobals>()),
       FSourceObjects(std::move(ASourceObjects)),
-      FRegistry(std::make_unique<plat::TUserRegistry>()),
+      // One registry load serves the whole run: a broken registry file is
+      // reported once, and every lookup of the run sees the same keys.
+      FRegistry(std::make_unique<plat::TUserRegistry>(plat::TUserRegistry::LoadCurrentUser())),
       FEnvList(std::make_shared<TAutoStringList>()),
       FSwitches(std::make_shared<TAutoStringList>()) {
   InstallRunHooks();

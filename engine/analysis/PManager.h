@@ -164,6 +164,10 @@ class TCodeHandler {
   // namespace lists, the code-structure lists and the keyword tables.
   void Prepare(std::string_view MainFileArg, std::string& Configuration, TParserOptions& Options,
                bool AIncludeLocals, bool SuppressedLines, std::string_view SuppressedLineMarker);
+  // The file Run starts parsing at, in place of the prepared main file (a
+  // run over one module of a project keeps the project's options): macros
+  // expanded, a relative name taken in the current folder.
+  void SetMainFile(std::string_view File);
   // The expression option bits (empty: no expression analysis); between
   // Prepare and Run.
   void SetExprOptions(int32_t Bits);
@@ -221,7 +225,7 @@ class TCodeHandler {
   IAllSourceObjects* SourceObjects() const { return FSourceObjects.get(); }
   // The main module once Run created it (nil before).
   TSourceModule* MainModule() const { return FMainModule; }
-  // The user registry of the run, loaded once.
+  // The user registry of the run, loaded once, when the handler is made.
   const plat::TUserRegistry& Registry() const { return *FRegistry; }
 
   // Path with the IDE library value of the target appended after a ";"

@@ -59,10 +59,6 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
                            bool AIncludeLocals, bool SuppressedLines, std::string_view SuppressedLineMarker) {
   TAnalysisGlobals& G = *FGlobals;
   TRunSettings& S = G.Settings;
-  // One registry load serves the whole run: a broken registry file is
-  // reported once, and every lookup of the run sees the same keys.
-  *FRegistry = plat::TUserRegistry::LoadCurrentUser();
-
   // A relative argument names a file of the current folder.
   std::string Arg(MainFileArg);
   if (IsRelativePath(Arg)) Arg = CanonicalPath(plat::CurrentDirectory(), Arg);
@@ -178,6 +174,11 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
   if (!G.FormatCalls) G.FormatCalls = MakeRunOwned<TFormatCallCollector>(G);
   if (RunExprManager(G) == nullptr) InstallExprManager(G).SetOptions(FExprOptions);
   FPrepared = true;
+}
+
+void TCodeHandler::SetMainFile(std::string_view File) {
+  FMainFile = ExpandMacros(File);
+  if (IsRelativePath(FMainFile)) FMainFile = CanonicalPath(plat::CurrentDirectory(), FMainFile);
 }
 
 }  // namespace kiv

@@ -166,18 +166,22 @@ TEST(CodeHandlerPrepare, WithoutTheTargetsIdeNothingIsExcludedAndNoRsVarsIsRead)
   }
 }
 
-TEST(CodeHandlerPrepare, ABrokenRegistryFileIsReportedOncePerRun) {
+TEST(CodeHandlerPrepare, ABrokenRegistryFileIsReportedOncePerRunOverAModuleOfTheProject) {
   TProjectDir Dir;
   WriteProject(Dir);
   ::setenv("KIV_REGISTRY", Dir.Write("broken.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\X\n\"A\"=\n").c_str(), 1);
   const std::string Main = Dir.Path("proj/App.dpr");
-  TCodeHandler Handler(nullptr, nullptr, false);
   TParserOptions Options = DefaultOptions(Main, 119);
   Options.SearchPath = "$(A);$(B);$(BDS)";
   std::string Configuration;
   testing::internal::CaptureStderr();
+  TCodeHandler Handler(nullptr, nullptr, false);
+  EXPECT_EQ(ReadIdeRootDir(Handler.Registry(), 119), "");
   Handler.Prepare(Main, Configuration, Options, true, false, "");
+  // A run over one unit of the project, with the project's options.
+  Handler.SetMainFile(Dir.Path("proj/lib/Lib1.pas"));
   RunOnBigStack(Handler);
+  EXPECT_EQ(Handler.MainModule()->ModuleName, "Lib1");
   const std::string Err = testing::internal::GetCapturedStderr();
   size_t Count = 0;
   for (size_t P = Err.find("KIV_REGISTRY"); P != std::string::npos; P = Err.find("KIV_REGISTRY", P + 1)) ++Count;
