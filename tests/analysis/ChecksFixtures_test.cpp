@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckedProject.h"
-#include "analysis/PendingRunStubs.h"
 
 namespace {
 
