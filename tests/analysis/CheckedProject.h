@@ -13,8 +13,6 @@
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
 
 namespace kivtest {
 
@@ -48,24 +46,6 @@ inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOption
   for (const std::string& Code : Codes)
     if (const kiv::TCheckInfo* Info = kiv::FindCheckByCode(Code)) kiv::SetCheckEnabled(*Options, *Info, true);
   return Options.get();
-}
-
-// The findings of the checks of Codes over a model parsed without the
-// whole run (the post-parse passes left out).
-inline std::vector<std::string> CheckModel(kiv::TAnalysisGlobals& Globals, const std::vector<std::string>& Codes,
-                                           bool WholeProject = true) {
-  // As a whole run does at its start (the parse run alone does not).
-  Globals.WellKnown.AddTo(*Globals.Names);
-  std::unique_ptr<kiv::TEngineOptions> Options;
-  OptionsWithChecks(Options, Codes);
-  TLineSink Sink;
-  kiv::TDelphiProjectAnalyzer Analyzer(Sink);
-  Analyzer.SetUpForTest(*Options, &Globals, "", WholeProject);
-  Analyzer.RunChecks();
-  std::vector<std::string> Findings;
-  for (const std::string& Line : Sink.Lines)
-    if (Line.rfind("@", 0) == 0) Findings.push_back(FindingOfLine(Line));
-  return Findings;
 }
 
 // A fixture project of tests/fixtures/checks: a whole run of the analyzer
