@@ -5,7 +5,7 @@ namespace kiv {
 
 namespace {
 
-#if __has_include("analysis/Quibrex.Voxcore.Analyzer.h")
+#if defined(KIV_HAS_PROJECT_ANALYZER)
 class TProjectAnalyzerRun final : public TAnalysisRun {
  public:
   TProjectAnalyzerRun(const TRunRequest& Request, TMessageSink& Sink) : FRequest(Request), FAnalyzer(Sink) {}

@@ -30,27 +30,10 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Quibrex.DelphiUtils.h"
-#if __has_include("analysis/Quibrex.Voxcore.Analyzer.h")
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
-#else
-namespace kiv {
-class TMessageSink {
- public:
-  virtual ~TMessageSink() = default;
-  virtual void Post(std::string Text) = 0;
-};
-struct TAnalyzerRunArgs {
-  TCompilerTarget Target = 119;
-  std::string Configuration;
-  std::string MainFile;
-  std::string ModuleFilter;
-  bool Quick = false;
-};
-}  // namespace kiv
-#endif
 #include "analysis/Quibrex.Voxcore.Exports.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
+#include "foundation/Quibrex.DelphiUtils.h"
 
 namespace kiv {
 
