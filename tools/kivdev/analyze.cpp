@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Exports.h"
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "kivdev.h"
@@ -47,43 +48,30 @@ constexpr const char* kEngineFileName = "libQuibrex.Voxcore32.so";
 constexpr const char* kEngineFileName = "libQuibrex.Voxcore64.so";
 #endif
 
-// The check families and their sizes, in the order of the record's sets.
-struct TFamily {
-  const char* Code;
-  int Size;
-  uint64_t kiv::TEngineOptions::*Set;
-};
-constexpr TFamily kFamilies[] = {
-    {"STWA", 12, &kiv::TEngineOptions::StrongWarningsReportSections},
-    {"WARN", 64, &kiv::TEngineOptions::WarningsReportSections},
-    {"COWA", 8, &kiv::TEngineOptions::ControlWarningsReportSections},
-    {"MEMO", 7, &kiv::TEngineOptions::MemoryReportSections},
-    {"CONV", 32, &kiv::TEngineOptions::ConventionReportSections},
-    {"OPTI", 11, &kiv::TEngineOptions::OptimizationReportSections},
-    {"REDU", 24, &kiv::TEngineOptions::ReductionReportSections},
-};
-
-uint64_t AllOf(int Size) { return Size >= 64 ? ~uint64_t{0} : (uint64_t{1} << Size) - 1; }
-
-void SetAllChecks(kiv::TEngineOptions& Options, bool On) {
-  for (const TFamily& F : kFamilies) Options.*F.Set = On ? AllOf(F.Size) : 0;
+// The record's set that holds the check's bit.
+uint64_t& SetOf(kiv::TEngineOptions& Options, const kiv::TCheckInfo& Check) {
+  switch (Check.Group) {
+    case kiv::cgConventions: return Options.ConventionReportSections;
+    case kiv::cgOptimizations: return Options.OptimizationReportSections;
+    case kiv::cgReductions: return Options.ReductionReportSections;
+    default: break;
+  }
+  switch (Check.Kind) {
+    case kiv::ckStrongWarning: return Options.StrongWarningsReportSections;
+    case kiv::ckMemory: return Options.MemoryReportSections;
+    case kiv::ckControlWarning: return Options.ControlWarningsReportSections;
+    default: return Options.WarningsReportSections;
+  }
 }
 
-// Switches on the check of Code ("WARN5"); false for a code no check has.
-bool EnableCheck(kiv::TEngineOptions& Options, std::string_view Code) {
-  for (const TFamily& F : kFamilies) {
-    const std::string_view Family(F.Code);
-    if (Code.size() <= Family.size() || Code.substr(0, Family.size()) != Family) continue;
-    int Number = 0;
-    for (char C : Code.substr(Family.size())) {
-      if (C < '0' || C > '9' || Number > 100) return false;
-      Number = Number * 10 + (C - '0');
-    }
-    if (Number < 1 || Number > F.Size || Code[Family.size()] == '0') return false;
-    Options.*F.Set |= uint64_t{1} << (Number - 1);
-    return true;
-  }
-  return false;
+void EnableCheck(kiv::TEngineOptions& Options, const kiv::TCheckInfo& Check, bool On) {
+  const uint64_t Bit = uint64_t{1} << (Check.Number - 1);
+  uint64_t& Set = SetOf(Options, Check);
+  Set = On ? Set | Bit : Set & ~Bit;
+}
+
+void SetAllChecks(kiv::TEngineOptions& Options, bool On) {
+  for (const kiv::TCheckInfo& Check : kiv::AllChecks()) EnableCheck(Options, Check, On);
 }
 
 // The plug-in's defaults for the record, with every check on.
@@ -219,10 +207,12 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     for (size_t Start = 0; Start <= Checks.size();) {
       const size_t Comma = std::min(Checks.find(',', Start), Checks.size());
       const std::string Code = Checks.substr(Start, Comma - Start);
-      if (!EnableCheck(Options, Code)) {
+      const kiv::TCheckInfo* Check = kiv::FindCheckByCode(Code);
+      if (Check == nullptr) {
         Err << "kivdev analyze: no check \"" << Code << "\"\n";
         return 2;
       }
+      EnableCheck(Options, *Check, true);
       Start = Comma + 1;
     }
   }
