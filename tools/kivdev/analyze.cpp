@@ -191,7 +191,7 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   if (!OptionsFile.empty()) {
     std::ifstream In(OptionsFile, std::ios::binary);
     const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    if (!In.eof() || Bytes.size() != sizeof Options) {
+    if (!In || Bytes.size() != sizeof Options) {
       Err << "kivdev analyze: " << OptionsFile << " does not hold an option record of " << sizeof Options
           << " bytes\n";
       return 2;

@@ -1,0 +1,98 @@
+// kivdev analyze: a whole analysis through the engine library, the messages
+// as delivered, the exit status by how the run ended; and the same option
+// record bytes giving the same messages from the x86 and the x86-64 engine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "tools/KivdevRun.h"
+
+namespace {
+
+const std::string kDemo = std::string(KIV_FIXTURES) + "/../../examples/Demo/Demo.dproj";
+
+TEST(KivdevAnalyze, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> Cases = {
+      {"analyze"},
+      {"analyze", "--target", "128", "a.dpr"},
+      {"analyze", "--checks", "WARN65", "a.dpr"},
+      {"analyze", "--checks", "WARN5,", "a.dpr"},
+      {"analyze", "--set", "NoSuchField=1", "a.dpr"},
+      {"analyze", "--set", "ShowImplLineNumber=2", "a.dpr"},
+      {"analyze", "--set", "ThreadPriority", "a.dpr"},
+      {"analyze", "--options", KIV_FIXTURES "/analysis/checks.txt", "a.dpr"},
+      {"analyze", "--library", "/nonexistent/libQuibrex.Voxcore64.so", "a.dpr"},
+      {"analyze", "a.dpr", "b.dpr"},
+  };
+  for (const std::vector<std::string>& Args : Cases) {
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev(Args, kivtest::TStderr::Merge);
+    EXPECT_EQ(Run.ExitCode, 2) << Args.back();
+    EXPECT_FALSE(Run.Lines.empty()) << Args.back();
+  }
+}
+
+// The end line comes last; the exit status says whether the run completed.
+TEST(KivdevAnalyze, PrintsTheStreamToItsEndLine) {
+  const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", "--set", "SummaryForReports=1", kDemo});
+  ASSERT_FALSE(Run.Lines.empty());
+  const std::string& Last = Run.Lines.back();
+  ASSERT_EQ(Last[0], '#');
+  EXPECT_EQ(Run.ExitCode, Last == "#" ? 1 : 0);
+
+  const kivtest::TKivdevRun Missing = kivtest::RunKivdev({"analyze", "/nonexistent/None.dpr"});
+  ASSERT_FALSE(Missing.Lines.empty());
+  EXPECT_EQ(Missing.Lines.back(), "#");
+  EXPECT_EQ(Missing.ExitCode, 1);
+}
+
+// The statistics line holds the time the parse took; the rest of the
+// stream must be the same from both engines.
+std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {
+  for (std::string& Line : Lines)
+    if (Line.rfind("===Parsed ", 0) == 0) Line = Line.substr(0, Line.find(" lines in ")) + " lines";
+  return Lines;
+}
+
+TEST(KivdevAnalyze, TheSameRecordGivesTheSameMessagesInBothBitnesses) {
+  const std::string Other = KIV_OTHER_BITNESS_KIVDEV;
+  if (Other.empty() || !std::filesystem::exists(Other)) GTEST_SKIP() << "no kivdev of the other bitness built";
+  kiv::TEngineOptions Options{};
+  kiv::SetEngineOptionText(Options.ExcludedDirs, "\\nowhere<+>");
+  kiv::SetEngineOptionText(Options.SubprogramDisplay, "routine");
+  kiv::SetEngineOptionText(Options.SuppressedLineMarker, "VRTOFF");
+  kiv::SetEngineOptionText(Options.PrefixCONV25, "c");
+  Options.SummaryForSections = Options.SummaryForReports = 1;
+  Options.ShowVRTReportPrefix = 1;
+  Options.SuppressedLines = 1;
+  Options.StrongWarningsReportSections = 0xFFF;
+  Options.WarningsReportSections = 0xFFFDF6EFFFFFF557u;
+  Options.ControlWarningsReportSections = 0xFF;
+  Options.MemoryReportSections = 0x7F;
+  Options.ConventionReportSections = 0xFFFFFFFF;
+  Options.OptimizationReportSections = 0x7FF;
+  Options.ReductionReportSections = 0xFFFFFF;
+  Options.AlertsEnabled = Options.ConventionsEnabled = Options.OptimizationsEnabled = Options.ReductionsEnabled = 1;
+  const std::string Record = (std::filesystem::temp_directory_path() /
+                              ("kiv_record_" + std::to_string(::getpid()) + ".bin"))
+                                 .string();
+  {
+    std::ofstream Out(Record, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(&Options), sizeof Options);
+  }
+  for (const std::string& Main : {kDemo, std::string(KIV_FIXTURES) + "/../../examples/Demo/src/Counters.pas"}) {
+    const std::vector<std::string> Args = {"analyze", "--options", Record, "--config", "Release", Main};
+    const kivtest::TKivdevRun Own = kivtest::RunKivdev(Args);
+    const kivtest::TKivdevRun Theirs = kivtest::RunProgram(Other, Args);
+    EXPECT_EQ(Own.ExitCode, Theirs.ExitCode) << Main;
+    EXPECT_FALSE(Own.Lines.empty()) << Main;
+    EXPECT_EQ(WithoutTimes(Own.Lines), WithoutTimes(Theirs.Lines)) << Main;
+  }
+  std::remove(Record.c_str());
+}
+
+}  // namespace
