@@ -52,4 +52,8 @@ class TVoxcoreManager {
   std::unique_ptr<TVoxcoreWorker> FCurrentWorker;
 };
 
+// The library's one manager, made when the library is loaded and released
+// when it is unloaded. Defined only in the library, beside its exports.
+TVoxcoreManager& EngineManager();
+
 }  // namespace kiv

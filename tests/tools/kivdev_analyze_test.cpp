@@ -2,6 +2,7 @@
 // as delivered, the exit status by how the run ended; and the same option
 // record bytes giving the same messages from the x86 and the x86-64 engine.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -93,6 +94,54 @@ TEST(KivdevAnalyze, TheSameRecordGivesTheSameMessagesInBothBitnesses) {
     EXPECT_EQ(WithoutTimes(Own.Lines), WithoutTimes(Theirs.Lines)) << Main;
   }
   std::remove(Record.c_str());
+}
+
+// Ctrl-C while the engine runs: the run is cancelled, the engine's cancel
+// line comes last, and kivdev says the run did not complete.
+TEST(KivdevAnalyze, SigintCancelsTheRun) {
+  const std::string Program = kivtest::KivdevPath();
+  const std::string Library = KIV_TICKING_ENGINE;
+  std::vector<char*> Argv = {const_cast<char*>(Program.c_str()), const_cast<char*>("analyze"),
+                             const_cast<char*>("--library"), const_cast<char*>(Library.c_str()),
+                             const_cast<char*>("a.dpr"), nullptr};
+  // The engine logs the cancel; the log goes to a folder of the test's own.
+  const std::filesystem::path LogRoot =
+      std::filesystem::temp_directory_path() / ("kiv_sigint_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(LogRoot);
+  ::setenv("XDG_CONFIG_HOME", LogRoot.c_str(), 1);
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  pid_t Pid = 0;
+  ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+  std::string Output;
+  char Buffer[4096];
+  bool Interrupted = false;
+  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+    Output.append(Buffer, static_cast<size_t>(N));
+    // The first line shows the handler is in place and the run going.
+    if (!Interrupted && Output.find("tick\n") != std::string::npos) {
+      kill(Pid, SIGINT);
+      Interrupted = true;
+    }
+  }
+  close(Pipe[0]);
+  int Status = 0;
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 1);
+  EXPECT_EQ(Output.substr(0, 5), "tick\n");
+  const std::string Last = "@0;;;;Cancelled by user;0;0\n";
+  ASSERT_GE(Output.size(), Last.size());
+  EXPECT_EQ(Output.substr(Output.size() - Last.size()), Last);
+  EXPECT_TRUE(std::filesystem::exists(LogRoot / "Quibrex" / "Lintwright"));
+  std::filesystem::remove_all(LogRoot);
 }
 
 }  // namespace
