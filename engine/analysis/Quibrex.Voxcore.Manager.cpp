@@ -22,6 +22,7 @@ TVoxcoreManager::~TVoxcoreManager() { FEngineBusy.store(false); }
 void TVoxcoreManager::Analyze(const TEngineOptions* Options, const TEngineCallback& Callback,
                               TCompilerTarget Target, const char16_t* Configuration, const char16_t* MainFile,
                               const char16_t* ModuleFilter, bool Quick) noexcept {
+  FMessagesHandedOut.store(true);
   if (FEngineBusy.exchange(true)) {
     DeliverEngineMessage(Callback, "Busy");
     return;
@@ -40,7 +41,6 @@ void TVoxcoreManager::Analyze(const TEngineOptions* Options, const TEngineCallba
       std::lock_guard Lock(FWorkerLock);
       FCurrentWorker = std::move(NewWorker);
       Worker = FCurrentWorker.get();
-      FWorkerCreated.store(true);
     }
     Worker->Execute(FFactory, Callback);
   } catch (...) {
@@ -69,7 +69,7 @@ void TVoxcoreManager::Cancel() noexcept {
 }
 
 void TVoxcoreManager::FreeString(char16_t* Message) noexcept {
-  if (FWorkerCreated.load()) FreeEngineMessage(Message);
+  if (FMessagesHandedOut.load()) FreeEngineMessage(Message);
 }
 
 void TVoxcoreManager::WorkerTerminated() noexcept { FEngineBusy.store(false); }

@@ -35,8 +35,8 @@ class TVoxcoreManager {
   void AnalyzeAnsi(const TEngineOptions* Options, const TEngineCallback& Callback, TCompilerTarget Target,
                    const char* MainFile, const char* ModuleFilter, bool Quick) noexcept;
   void Cancel() noexcept;
-  // Releases a message of this engine; does nothing before the first
-  // worker was made.
+  // Releases a message of this engine; does nothing before the first call
+  // of Analyze, when no message can have been handed out.
   void FreeString(char16_t* Message) noexcept;
 
   bool EngineBusy() const { return FEngineBusy.load(); }
@@ -46,7 +46,7 @@ class TVoxcoreManager {
 
   TRunFactory FFactory;
   std::atomic<bool> FEngineBusy{false};
-  std::atomic<bool> FWorkerCreated{false};
+  std::atomic<bool> FMessagesHandedOut{false};
   std::mutex FWorkerLock;  // guards FCurrentWorker
   // The worker of the latest accepted call; it stays after its run.
   std::unique_ptr<TVoxcoreWorker> FCurrentWorker;

@@ -26,13 +26,16 @@ using namespace std::chrono_literals;
 class TScriptedRun final : public TAnalysisRun {
  public:
   using TBody = std::function<void(TScriptedRun&)>;
-  TScriptedRun(TBody Body, TMessageSink& Sink, const TRunRequest& ARequest)
-      : FBody(std::move(Body)), FSink(Sink), Request(ARequest) {}
+  TScriptedRun(TBody Body, TMessageSink& Sink, const TRunRequest& ARequest, std::atomic<int>& CancelCount)
+      : FBody(std::move(Body)), FSink(Sink), FCancelCount(CancelCount), Request(ARequest) {}
   void Run() override {
     RunThread = std::this_thread::get_id();
     FBody(*this);
   }
-  void SetCancelled() override { FCancelled = true; }
+  void SetCancelled() override {
+    FCancelled = true;
+    ++FCancelCount;
+  }
   void Post(std::string Text) {
     if (FCancelled) throw std::runtime_error("Cancelled by user");
     FSink.Post(std::move(Text));
@@ -44,6 +47,7 @@ class TScriptedRun final : public TAnalysisRun {
  private:
   TBody FBody;
   TMessageSink& FSink;
+  std::atomic<int>& FCancelCount;
   std::atomic<bool> FCancelled{false};
 
  public:
@@ -73,11 +77,11 @@ struct TReceiver {
 
 struct TScriptedEngine {
   TScriptedRun::TBody Body;
-  std::atomic<TScriptedRun*> Last{nullptr};
+  std::atomic<int> Runs{0};
+  std::atomic<int> Cancels{0};
   TVoxcoreManager Manager{[this](const TRunRequest& Request, TMessageSink& Sink) {
-    auto Run = std::make_unique<TScriptedRun>(Body, Sink, Request);
-    Last = Run.get();
-    return Run;
+    ++Runs;
+    return std::make_unique<TScriptedRun>(Body, Sink, Request, Cancels);
   }};
   TReceiver Receiver() { return TReceiver{&Manager, {}, {}, {}}; }
 };
@@ -122,7 +126,7 @@ TEST_F(VoxcoreManager, EveryMessageArrivesInOrderOnTheCallersThreadBeforeAnalyze
   Receiver.Analyze();
   EXPECT_EQ(Receiver.Messages, Numbered(2000));
   for (std::thread::id Id : Receiver.Threads) ASSERT_EQ(Id, std::this_thread::get_id());
-  EXPECT_NE(Engine.Last.load(), nullptr);
+  EXPECT_EQ(Engine.Runs, 1);
   EXPECT_FALSE(Engine.Manager.EngineBusy());
   // The run's arguments reach it as texts of its own.
   TReceiver Second = Engine.Receiver();
@@ -195,7 +199,8 @@ TEST_F(VoxcoreManager, CancelWhenIdleDoesNothingAndTheNextRunStartsClean) {
   Second.Analyze();
   EXPECT_EQ(First.Messages, Numbered(3));
   EXPECT_EQ(Second.Messages, Numbered(3));
-  EXPECT_FALSE(Engine.Last.load()->Cancelled());
+  EXPECT_EQ(Engine.Runs, 2);
+  EXPECT_EQ(Engine.Cancels, 0);
   EXPECT_TRUE(LogFiles().empty());
 }
 
@@ -231,7 +236,7 @@ TEST_F(VoxcoreManager, CancelFromAnotherThreadEndsARunningAnalysis) {
   };
   TReceiver Receiver = Engine.Receiver();
   std::thread Caller([&Receiver] { Receiver.Analyze(); });
-  while (Engine.Last.load() == nullptr) std::this_thread::sleep_for(1ms);
+  while (Engine.Runs == 0) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(20ms);
   // Cancel and Analyze's own release of the worker race here; neither may
   // meet a worker being released.
