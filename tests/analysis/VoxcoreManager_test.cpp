@@ -150,6 +150,8 @@ TEST_F(VoxcoreManager, OfTwoCallsAtOnceOneRunsAndTheOtherHearsBusy) {
       Run.Post("#0;0");
     };
     TReceiver A = Engine.Receiver(), B = Engine.Receiver();
+    std::atomic<int> BusyHeard{0};
+    A.OnMessage = B.OnMessage = [&BusyHeard](TReceiver&, const std::string& Text) { BusyHeard += Text == "Busy"; };
     std::atomic<int> Ready{0};
     auto Call = [&Ready](TReceiver& R) {
       ++Ready;
@@ -158,8 +160,7 @@ TEST_F(VoxcoreManager, OfTwoCallsAtOnceOneRunsAndTheOtherHearsBusy) {
     };
     std::thread TA(Call, std::ref(A)), TB(Call, std::ref(B));
     // The one that heard "Busy" returns at once; then the other may end.
-    while (A.Messages != std::vector<std::string>{"Busy"} && B.Messages != std::vector<std::string>{"Busy"})
-      std::this_thread::sleep_for(1ms);
+    while (BusyHeard == 0) std::this_thread::sleep_for(1ms);
     Release.set_value();
     TA.join();
     TB.join();
