@@ -48,30 +48,8 @@ constexpr const char* kEngineFileName = "libQuibrex.Voxcore32.so";
 constexpr const char* kEngineFileName = "libQuibrex.Voxcore64.so";
 #endif
 
-// The record's set that holds the check's bit.
-uint64_t& SetOf(kiv::TEngineOptions& Options, const kiv::TCheckInfo& Check) {
-  switch (Check.Group) {
-    case kiv::cgConventions: return Options.ConventionReportSections;
-    case kiv::cgOptimizations: return Options.OptimizationReportSections;
-    case kiv::cgReductions: return Options.ReductionReportSections;
-    default: break;
-  }
-  switch (Check.Kind) {
-    case kiv::ckStrongWarning: return Options.StrongWarningsReportSections;
-    case kiv::ckMemory: return Options.MemoryReportSections;
-    case kiv::ckControlWarning: return Options.ControlWarningsReportSections;
-    default: return Options.WarningsReportSections;
-  }
-}
-
-void EnableCheck(kiv::TEngineOptions& Options, const kiv::TCheckInfo& Check, bool On) {
-  const uint64_t Bit = uint64_t{1} << (Check.Number - 1);
-  uint64_t& Set = SetOf(Options, Check);
-  Set = On ? Set | Bit : Set & ~Bit;
-}
-
 void SetAllChecks(kiv::TEngineOptions& Options, bool On) {
-  for (const kiv::TCheckInfo& Check : kiv::AllChecks()) EnableCheck(Options, Check, On);
+  for (const kiv::TCheckInfo& Check : kiv::AllChecks()) kiv::SetCheckEnabled(Options, Check, On);
 }
 
 // The plug-in's defaults for the record, with every check on.
@@ -212,7 +190,7 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
         Err << "kivdev analyze: no check \"" << Code << "\"\n";
         return 2;
       }
-      EnableCheck(Options, *Check, true);
+      kiv::SetCheckEnabled(Options, *Check, true);
       Start = Comma + 1;
     }
   }
