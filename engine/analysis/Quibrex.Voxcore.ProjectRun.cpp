@@ -5,7 +5,6 @@ namespace kiv {
 
 namespace {
 
-#if defined(KIV_HAS_PROJECT_ANALYZER)
 class TProjectAnalyzerRun final : public TAnalysisRun {
  public:
   TProjectAnalyzerRun(const TRunRequest& Request, TMessageSink& Sink) : FRequest(Request), FAnalyzer(Sink) {}
@@ -16,20 +15,6 @@ class TProjectAnalyzerRun final : public TAnalysisRun {
   const TRunRequest& FRequest;
   TDelphiProjectAnalyzer FAnalyzer;
 };
-#else
-class TProjectAnalyzerRun final : public TAnalysisRun {
- public:
-  TProjectAnalyzerRun(const TRunRequest&, TMessageSink& Sink) : FSink(Sink) {}
-  void Run() override {
-    FSink.Post("The project analyzer is not built in");
-    FSink.Post("#");
-  }
-  void SetCancelled() override {}
-
- private:
-  TMessageSink& FSink;
-};
-#endif
 
 }  // namespace
 

@@ -3,9 +3,11 @@
 #include <dlfcn.h>
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -105,6 +107,73 @@ TEST(VoxcoreLibrary, ARunThroughTheExportsEndsWithItsEndLine) {
   CallAnalyzeAnsi(Engine.AnalyzeAnsi, &Options, {&TStream::Receive, &Ansi}, 119, AnsiMain.c_str(), nullptr, 0);
   EXPECT_EQ(Ansi.Lines, Stream.Lines);
   Engine.Cancel();  // after the runs
+}
+
+// The bundled example project through the exports: the whole stream, Busy
+// for a call from inside the callback, and a cancel from inside it.
+TEST(VoxcoreLibrary, TheDemoProjectRunsToTheEndAndCancelsFromInsideTheCallback) {
+  const std::filesystem::path LogRoot =
+      std::filesystem::temp_directory_path() / ("kiv_library_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(LogRoot);
+  ::setenv("XDG_CONFIG_HOME", LogRoot.c_str(), 1);
+  TEngine Engine;
+  ASSERT_NE(Engine.Handle, nullptr) << dlerror();
+  TEngineOptions Options{};
+  SetEngineOptionText(Options.SubprogramDisplay, "subprogram");
+  Options.WarningsReportSections = Options.ReductionReportSections = ~uint64_t{0};
+  Options.AlertsEnabled = Options.ReductionsEnabled = 1;
+  const std::u16string Main = plat::Utf8ToUtf16(std::string(KIV_FIXTURES) + "/../../examples/Demo/Demo.dproj");
+
+  TStream Whole{Engine.FreeString, {}, {}};
+  CallAnalyze(Engine.Analyze, &Options, {&TStream::Receive, &Whole}, 119, u"Debug", Main.c_str(), nullptr, 0);
+  ASSERT_GE(Whole.Lines.size(), 3u);
+  EXPECT_EQ(Whole.Lines.back().substr(0, 1), "#");
+  EXPECT_NE(Whole.Lines.back(), "#");
+  EXPECT_EQ(Whole.Lines[Whole.Lines.size() - 2], "Analysis completed");
+  EXPECT_EQ(std::count_if(Whole.Lines.begin(), Whole.Lines.end(),
+                          [](const std::string& L) { return L.rfind("===Parsed ", 0) == 0; }),
+            1);
+  for (std::thread::id Id : Whole.Threads) EXPECT_EQ(Id, std::this_thread::get_id());
+
+  // Analyze from inside the callback hears Busy; the outer run goes on.
+  TStream Outer{Engine.FreeString, {}, {}}, Inner{Engine.FreeString, {}, {}};
+  struct TNested {
+    TEngine* Engine;
+    TStream* Outer;
+    TStream* Inner;
+    const TEngineOptions* Options;
+    const char16_t* Main;
+    bool Cancel;
+    static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
+      auto& Self = *static_cast<TNested*>(Context);
+      const bool First = Self.Outer->Lines.empty();
+      TStream::Receive(Self.Outer, Message);
+      if (!First) return;
+      if (Self.Cancel)
+        Self.Engine->Cancel();
+      else
+        CallAnalyze(Self.Engine->Analyze, Self.Options, {&TStream::Receive, Self.Inner}, 119, nullptr, Self.Main,
+                    nullptr, 0);
+    }
+  };
+  TNested Nested{&Engine, &Outer, &Inner, &Options, Main.c_str(), false};
+  CallAnalyze(Engine.Analyze, &Options, {&TNested::Receive, &Nested}, 119, u"Debug", Main.c_str(), nullptr, 0);
+  EXPECT_EQ(Inner.Lines, std::vector<std::string>{"Busy"});
+  EXPECT_EQ(Outer.Lines, Whole.Lines);
+
+  // Cancel from inside the callback: the next line is the cancel line, and
+  // it is the last.
+  TStream Cancelled{Engine.FreeString, {}, {}};
+  TNested Cancelling{&Engine, &Cancelled, nullptr, &Options, Main.c_str(), true};
+  CallAnalyze(Engine.Analyze, &Options, {&TNested::Receive, &Cancelling}, 119, u"Debug", Main.c_str(), nullptr, 0);
+  EXPECT_EQ(Cancelled.Lines, (std::vector<std::string>{Whole.Lines[0], "@0;;;;Cancelled by user;0;0"}));
+
+  // The next run starts clean.
+  TStream Again{Engine.FreeString, {}, {}};
+  CallAnalyze(Engine.Analyze, &Options, {&TStream::Receive, &Again}, 119, u"Debug", Main.c_str(), nullptr, 0);
+  EXPECT_EQ(Again.Lines.size(), Whole.Lines.size());
+  EXPECT_EQ(Again.Lines.back(), Whole.Lines.back());
+  std::filesystem::remove_all(LogRoot);
 }
 
 }  // namespace

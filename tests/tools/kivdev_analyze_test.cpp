@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -37,13 +38,20 @@ TEST(KivdevAnalyze, UsageErrorsExitWithTwo) {
   }
 }
 
-// The end line comes last; the exit status says whether the run completed.
+// The whole stream of the example project, to its end line; a run that
+// cannot start ends with the error and "#", and kivdev says so.
 TEST(KivdevAnalyze, PrintsTheStreamToItsEndLine) {
   const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", "--set", "SummaryForReports=1", kDemo});
-  ASSERT_FALSE(Run.Lines.empty());
-  const std::string& Last = Run.Lines.back();
-  ASSERT_EQ(Last[0], '#');
-  EXPECT_EQ(Run.ExitCode, Last == "#" ? 1 : 0);
+  EXPECT_EQ(Run.ExitCode, 0);
+  ASSERT_GE(Run.Lines.size(), 7u);
+  EXPECT_EQ(Run.Lines.back().substr(0, 1), "#");
+  EXPECT_NE(Run.Lines.back(), "#");
+  const std::vector<std::string> Tail(Run.Lines.end() - 6, Run.Lines.end() - 1);
+  EXPECT_EQ(Tail[0].substr(0, 8), "Alerts: ");
+  EXPECT_EQ(Tail[3].substr(0, 12), "Reductions: ");
+  EXPECT_EQ(Tail[4], "Analysis completed");
+  EXPECT_TRUE(std::any_of(Run.Lines.begin(), Run.Lines.end(),
+                          [](const std::string& L) { return L.rfind("===Parsed ", 0) == 0; }));
 
   const kivtest::TKivdevRun Missing = kivtest::RunKivdev({"analyze", "/nonexistent/None.dpr"});
   ASSERT_FALSE(Missing.Lines.empty());
