@@ -159,7 +159,13 @@ TEST(VoxcoreLibrary, TheDemoProjectRunsToTheEndAndCancelsFromInsideTheCallback) 
   TNested Nested{&Engine, &Outer, &Inner, &Options, Main.c_str(), false};
   CallAnalyze(Engine.Analyze, &Options, {&TNested::Receive, &Nested}, 119, u"Debug", Main.c_str(), nullptr, 0);
   EXPECT_EQ(Inner.Lines, std::vector<std::string>{"Busy"});
-  EXPECT_EQ(Outer.Lines, Whole.Lines);
+  // The statistics line carries the parse's timing, which differs run by run.
+  auto WithoutTiming = [](std::vector<std::string> Lines) {
+    for (std::string& L : Lines)
+      if (L.rfind("===Parsed ", 0) == 0) L = L.substr(0, L.find(" lines in "));
+    return Lines;
+  };
+  EXPECT_EQ(WithoutTiming(Outer.Lines), WithoutTiming(Whole.Lines));
 
   // Cancel from inside the callback: the next line is the cancel line, and
   // it is the last.
