@@ -136,6 +136,8 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
       const TRefFlags& A = (*L)[I].Flags;
       const TRefFlags& B = (*L)[I + 1].Flags;
+      // An anonymous method runs when it is called, not where it stands.
+      if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
       if (Possibly ? A.Has(TRefFlag::UnkP) && B.Has(TRefFlag::UnkP)
                    : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
                          !ReadsInSameStatement(*L, I + 1))
