@@ -167,7 +167,9 @@ void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std:
   int32_t Line = 0;
   bool Reported;
   if (const TAbsBaseElement* Base = AsBase(Element)) {
-    TLoc Decl = Base->GetDeclBegin();
+    // Where the element is declared: a routine's own heading, not its
+    // implementation (which the option below may choose).
+    const TLoc Decl{Base->ModIdx, Base->DeclBegins};
     Reported = IsLocReported(Modules, Decl);
     if (Reported) {
       File = FileNameOfLoc(Modules, Decl);
