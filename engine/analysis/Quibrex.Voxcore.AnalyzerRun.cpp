@@ -23,6 +23,7 @@ constexpr size_t kMaxInnerErrorLines = 10;
 }  // namespace
 
 void TDelphiProjectAnalyzer::ReleaseCodeHandler() {
+  ReleaseUsageAnalysis();
   FGlobals = nullptr;
   FCodeHandler.reset();
 }
@@ -87,6 +88,7 @@ void TDelphiProjectAnalyzer::DoRun(const TAnalyzerRunArgs& Args) {
   FCodeHandler->Run();
   DeliverMessage("===" + FCodeHandler->StatisticsLine());
   RunChecks();
+  ReleaseUsageAnalysis();
   FCodeHandler->Cleanup();
   ReleaseCodeHandler();
 
