@@ -83,6 +83,26 @@ TEST_F(AnalyzerRun, NormalRunSendsProgressStatisticsSummaryAndEndLine) {
   EXPECT_EQ(Statistics, 1);
 }
 
+TEST_F(AnalyzerRun, QuickAndModuleRunsStartWhereTheyShould) {
+  TRecordingSink Quick;
+  Args.Quick = true;
+  ASSERT_FALSE(RunAnalyzer(Quick, Args, 0, QuietOptions()));
+  EXPECT_EQ(Quick.Lines.back(), "#0;0");
+  // The start module alone.
+  EXPECT_EQ(Timeless(Quick.Lines)[0], "Parsing main module:  P");
+  EXPECT_TRUE(Timeless(Quick.Lines)[1].starts_with("===Parsed ")) << Quick.Lines[1];
+
+  TRecordingSink Module;
+  Args.Quick = false;
+  Args.ModuleFilter = (Dir.Dir / "A.pas").string();
+  ASSERT_FALSE(RunAnalyzer(Module, Args, 0, QuietOptions()));
+  EXPECT_EQ(Module.Lines.back(), "#0;0");
+  // Parsing starts at the filtered unit.
+  EXPECT_EQ(Module.Lines[0], "Parsing unit interface:  A");
+  EXPECT_EQ(Module.Lines[1], "Parsing unit implementation:  A");
+  EXPECT_TRUE(Module.Lines[2].starts_with("===Parsed ")) << Module.Lines[2];
+}
+
 TEST_F(AnalyzerRun, SecondRunCountsOnlyItsOwnLines) {
   TRecordingSink First, Second;
   RunAnalyzer(First, Args, 0, QuietOptions());
