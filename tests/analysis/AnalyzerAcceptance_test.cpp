@@ -102,6 +102,12 @@ TEST_P(CorpusRuns, EveryProjectRunsToItsEndLine) {
     Args.MainFile = Project.string();
     EXPECT_FALSE(RunAnalyzer(Sink, Args));
     EXPECT_TRUE(EndedNormally(Sink) || StoppedByWindowsOnlyUnit(Sink, GetParam())) << Project << LastLines(Sink);
+    // No field of a finding or error line shifts the others.
+    for (const std::string& Line : Sink.Lines) {
+      if (Line.starts_with("@")) {
+        EXPECT_EQ(std::count(Line.begin(), Line.end(), ';'), 6) << Line;
+      }
+    }
   }
 }
 
