@@ -3,6 +3,7 @@
 // option record with everything on, small projects written to a fresh
 // folder, and a parsed project without a whole run.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
