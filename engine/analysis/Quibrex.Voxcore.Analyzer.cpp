@@ -37,14 +37,6 @@ static_assert(std::size(kExprOptionChecks) == 30);
 // No field of an "@" line may hold the separator.
 std::string WithoutSeparators(std::string_view Text) { return RemoveCharsOf(Text, ";"); }
 
-// A file as this file system names it, with any ";" of a folder name made
-// "," so that the line keeps its seven fields.
-std::string FileField(std::string_view InternalName) {
-  std::string Name = plat::ToNativePath(InternalName);
-  std::replace(Name.begin(), Name.end(), ';', ',');
-  return Name;
-}
-
 // The counter array of a finding, or nothing (-1).
 int CounterOf(uint8_t Category, uint8_t Kind) {
   switch (Category) {
@@ -115,6 +107,16 @@ TDelphiProjectAnalyzer::TDelphiProjectAnalyzer(TMessageSink& Sink, const TCheckR
 }
 
 TDelphiProjectAnalyzer::~TDelphiProjectAnalyzer() { ReleaseCodeHandler(); }
+
+const std::string& TDelphiProjectAnalyzer::FileField(const std::string& InternalName) {
+  auto Known = FFileFields.find(InternalName);
+  if (Known != FFileFields.end()) return Known->second;
+  if (!FResolver) FResolver = std::make_unique<plat::TPathResolver>();
+  std::string Name = FResolver->Resolve(InternalName).value_or(plat::ToNativePath(InternalName));
+  // A ";" of a folder name would split the line.
+  std::replace(Name.begin(), Name.end(), ';', ',');
+  return FFileFields.emplace(InternalName, std::move(Name)).first->second;
+}
 
 void TDelphiProjectAnalyzer::Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject) {
   *FOptions = Options;

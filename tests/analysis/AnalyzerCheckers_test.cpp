@@ -23,7 +23,7 @@ using testing::TRecordingSink;
 // Line numbers are those of the texts below.
 constexpr const char* kProgram =
     "program P;\n"                       // 1
-    "uses A in 'A.pas';\n"               // 2
+    "uses A in 'SUB\\a.pas';\n"          // 2: the file is Sub/A.pas
     "var\n"                              // 3
     "  Count: Integer;\n"                // 4
     "begin\n"                            // 5
@@ -54,7 +54,8 @@ std::vector<std::string> Fields(const std::string& Line) {
   return Result;
 }
 
-// The (code, element name, file leaf, line) of each finding.
+// The (code, file leaf, line) of each finding; the leaf as the file system
+// has it, whatever letter case the project wrote.
 std::vector<std::string> Summary(const TRecordingSink& Sink) {
   std::vector<std::string> Result;
   for (const std::string& Line : Sink.Findings()) {
@@ -91,7 +92,7 @@ class AnalyzerCheckers : public ::testing::Test {
   void SetUp() override {
     GCalls.clear();
     MainFile = Dir.Write("P.dpr", kProgram);
-    UnitFile = Dir.Write("A.pas", kUnit);
+    UnitFile = Dir.Write("Sub/A.pas", kUnit);
     Project = std::make_unique<TParsedProject>(MainFile);
   }
   void Check(const TCheckRegistry& Registry, const TEngineOptions& Options, std::string ModuleFilter = "") {
@@ -202,7 +203,7 @@ TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPl
   // The unit through another spelling of its path: only its elements are
   // checked, and the program's places are not reported.
   Sink.Lines.clear();
-  std::string Filter = (Dir.Dir / "sub" / ".." / "a.PAS").string();
+  std::string Filter = (Dir.Dir / "x" / ".." / "SUB" / "." / "a.PAS").string();
   Check(Registry, Options, Filter);
   EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN5 A.pas:5"}));
 }
