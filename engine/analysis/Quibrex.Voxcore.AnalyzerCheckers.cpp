@@ -7,6 +7,7 @@
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksForms.h"
 #include "flow/PExprManager.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
@@ -130,8 +131,9 @@ void TDelphiProjectAnalyzer::CheckFormObjects() {
   if (Checks.empty() || FGlobals == nullptr || FOptions->AlertsEnabled == 0) return;
   const TIdList* Objects = FGlobals->SymbolLists.Get(slDfmObjects);
   if (Objects == nullptr) return;
+  const TFormWorkLists Lists = CollectFormWorkLists(*this, *Objects);
   TFindingLists Findings;
-  TCheckContext Context{*this, *FGlobals, Findings};
+  TCheckContext Context{*this, *FGlobals, Findings, &Lists};
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
   std::vector<int8_t> FilterModules;
   const int32_t Count = Objects->Count();

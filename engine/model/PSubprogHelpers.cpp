@@ -363,13 +363,11 @@ bool FindFormObjectOfType(const TAbsElement* Type, TElementSpan FormObjects, TDf
 }
 
 bool OverlapVertically(const TDfmObject* A, const TDfmObject* B) {
-  const int64_t aBottom = A->GetBottom(), bBottom = B->GetBottom();
-  return (B->Top < aBottom && aBottom < bBottom) || (A->Top < bBottom && bBottom < aBottom);
+  return int64_t{A->Top} < B->GetBottom() && int64_t{B->Top} < A->GetBottom();
 }
 
 bool OverlapHorizontally(const TDfmObject* A, const TDfmObject* B) {
-  const int64_t aRight = A->GetRight(), bRight = B->GetRight();
-  return (B->Left < aRight && aRight < bRight) || (A->Left < bRight && bRight < aRight);
+  return int64_t{A->Left} < B->GetRight() && int64_t{B->Left} < A->GetRight();
 }
 
 bool RectanglesOverlap(const TDfmObject* A, const TDfmObject* B) {

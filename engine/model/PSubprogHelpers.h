@@ -84,8 +84,8 @@ bool IsVclControlClass(const TAbsElement* Type);
 // The first form of the list (no OwnerForm) in Type's module whose DfmType
 // has Type's name.
 bool FindFormObjectOfType(const TAbsElement* Type, TElementSpan FormObjects, TDfmObject*& Object);
-// Strict overlap on both axes: touching edges do not overlap, and neither do
-// two rectangles with the same bottom (right) edge.
+// The rectangles share an area: their intervals intersect on both axes.
+// Touching edges do not overlap; identical bounds do.
 bool RectanglesOverlap(const TDfmObject* A, const TDfmObject* B);
 bool OverlapVertically(const TDfmObject* A, const TDfmObject* B);
 bool OverlapHorizontally(const TDfmObject* A, const TDfmObject* B);

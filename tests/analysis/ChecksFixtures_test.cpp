@@ -28,7 +28,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
                                  {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"}},
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
-                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}}),
+                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
+                    TFixtureCase{"forms",
+                                 "Forms.dpr",
+                                 {"COWA1", "COWA2", "COWA3", "COWA4", "COWA5", "COWA6", "COWA7", "COWA8"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

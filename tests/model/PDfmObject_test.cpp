@@ -107,7 +107,10 @@ TEST(DfmObject, OverlappingSiblingsArePairedOnceFromTheEarlierObject) {
   EXPECT_EQ(b, (TDfmObjectList{b2, same}));
   a.clear();
   b.clear();
-  EXPECT_FALSE(b2->CollectOverlappingSiblings(a, b));  // same bounds do not overlap; b1 comes earlier
+  EXPECT_TRUE(b2->CollectOverlappingSiblings(a, b));  // b1 comes earlier; identical bounds overlap
+  EXPECT_EQ(b, (TDfmObjectList{same}));
+  a.clear();
+  b.clear();
   EXPECT_TRUE(bevel->CollectOverlappingSiblings(a, b));
   EXPECT_EQ(b, (TDfmObjectList{bevel2}));
   EXPECT_FALSE(noLeft->HasGeometry());
@@ -136,7 +139,7 @@ TEST(DfmObject, OverlapStopsAtTheModuleRun) {
   EXPECT_EQ(b, (TDfmObjectList{c2}));
 }
 
-TEST(FormHelpers, RectangleOverlapIsStrict) {
+TEST(FormHelpers, RectanglesOverlapWhenTheyShareAnArea) {
   TForms R;
   const struct {
     int L1, T1, W1, H1, L2, T2, W2, H2;
@@ -145,9 +148,9 @@ TEST(FormHelpers, RectangleOverlapIsStrict) {
       {10, 10, 100, 25, 50, 20, 100, 25, true},
       {0, 0, 10, 10, 10, 0, 10, 10, false},   // touching at a vertical edge
       {0, 0, 10, 10, 0, 10, 10, 10, false},   // touching at a horizontal edge
-      {0, 0, 10, 10, 0, 0, 10, 10, false},    // identical
+      {0, 0, 10, 10, 0, 0, 10, 10, true},     // identical
       {0, 0, 20, 20, 5, 5, 5, 5, true},       // one inside the other
-      {0, 0, 20, 10, 5, 0, 20, 10, false},    // same bottom edge
+      {0, 0, 20, 10, 5, 0, 20, 10, true},     // same bottom edge
       {0, 0, 10, 10, 20, 20, 10, 10, false},
       // Values at the ends of the integer range (from a damaged form file).
       {2147483647, 2147483647, 2147483647, 2147483647, 2147483646, 2147483646, 2, 2, true},

@@ -29,6 +29,7 @@ namespace kiv {
 class TAbsElement;
 class TAnalysisGlobals;
 class TDelphiProjectAnalyzer;
+struct TFormWorkLists;
 
 // Who a check is: the numbers every report and enabled test takes.
 struct TCheckIdent {
@@ -79,6 +80,8 @@ struct TCheckContext {
   TDelphiProjectAnalyzer& Analyzer;
   TAnalysisGlobals& Globals;
   TFindingLists& Findings;
+  // The form checker's selections of the run's form objects (nil elsewhere).
+  const TFormWorkLists* FormLists = nullptr;
 };
 
 // The element a location finding names in its detail text.

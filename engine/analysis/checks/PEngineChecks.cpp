@@ -2,6 +2,7 @@
 // here, in any order; the registry puts each checker's checks in its fixed
 // order.
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksForms.h"
 #include "analysis/checks/PChecksReductions.h"
 
 namespace kiv {
@@ -19,6 +20,7 @@ const TCheckRegistry& EngineChecks() {
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
+    AddFormChecks(Checks);
     return Checks;
   }();
   return Registry;
