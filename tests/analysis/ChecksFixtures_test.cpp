@@ -31,7 +31,12 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
                     TFixtureCase{"forms",
                                  "Forms.dpr",
-                                 {"COWA1", "COWA2", "COWA3", "COWA4", "COWA5", "COWA6", "COWA7", "COWA8"}}),
+                                 {"COWA1", "COWA2", "COWA3", "COWA4", "COWA5", "COWA6", "COWA7", "COWA8"}},
+                    TFixtureCase{"control-flow",
+                                 "ControlFlow.dpr",
+                                 {"STWA7", "STWA12", "WARN20", "WARN21", "WARN27", "WARN28", "WARN29", "WARN30",
+                                  "WARN31", "WARN32", "WARN33", "WARN34", "WARN35", "WARN40", "WARN41", "WARN42",
+                                  "WARN48", "WARN57"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

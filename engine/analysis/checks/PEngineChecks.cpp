@@ -10,6 +10,7 @@ namespace kiv {
 void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
 void AddWarnAncestorChecks(TCheckRegistry& Registry);
+void AddControlFlowChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -21,6 +22,7 @@ const TCheckRegistry& EngineChecks() {
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
     AddFormChecks(Checks);
+    AddControlFlowChecks(Checks);
     return Checks;
   }();
   return Registry;

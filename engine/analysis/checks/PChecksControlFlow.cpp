@@ -1,0 +1,196 @@
+// The control-flow checks over what the parser collected about statements:
+// dangerous Exit and raise statements, empty blocks and branches, for-loop
+// variables and bounds, identical if branches, case labels and except parts.
+#include <string>
+#include <vector>
+
+#include "analysis/PReportUtils.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "flow/PCaseStruct.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PStruct.h"
+#include "flow/PUsageInSub.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRefList.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+// Places that are findings by themselves, each with the check's title.
+template <ILocList TCodeStructures::*List>
+const TLocList* PlacesOf(const TAnalysisGlobals& Globals) {
+  const TCodeStructures* Rec = RunCodeStructures(Globals);
+  return Rec != nullptr ? (Rec->*List).get() : nullptr;
+}
+
+void Report(TCheckContext& Context, const TCheck& Check, const TLoc& Loc, const std::string& Text) {
+  const TCheckIdent& Id = Check.Id;
+  if (IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Id.Section, Id.Number)) return;
+  Context.Analyzer.ReportLocationIssue(Loc, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+}
+
+void ReportPlaces(TCheckContext& Context, const TCheck& Check, const TLocList& Places) {
+  for (int32_t I = 0; I < Places.Count(); ++I) Report(Context, Check, Places[I], std::string(Check.Title));
+}
+
+bool Suppressed(const TCheckContext& Context, const TCheck& Check, const TLoc& Loc) {
+  return IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Check.Id.Section, Check.Id.Number);
+}
+
+void ForLoopsWithBadCondition(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TForStructure* F : Rec->ForStructures) {
+    if (F == nullptr || F->LoopVariable == nullptr || !F->PossibleBadCondition) continue;
+    Report(Context, Check, F->StartLoc, F->LoopVariable->GetName() + " has possible bad condition");
+  }
+}
+
+void IdenticalIfBranches(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TIfStructure* S : Rec->IfStructures)
+    if (S != nullptr && BranchesIdentical(S)) Report(Context, Check, S->StartLoc, std::string(Check.Title));
+}
+
+void EmptyCaseLabels(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  TLocList Places(24, 24);
+  for (const TCaseStructure* C : Rec->CaseStructures) {
+    if (C == nullptr) continue;
+    Places.Clear();
+    if (C->CollectEmptyLabels(Places)) ReportPlaces(Context, Check, Places);
+  }
+}
+
+// No reference of the variable is an argument of unknown passing kind
+// (a module run cannot tell what such a routine does with it).
+bool NoUnknownArguments(const TAbsBaseElement& Variable) {
+  if (Variable.Refs == nullptr) return true;
+  const TRefList& Refs = *Variable.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (Refs[I].IsUnkP()) return false;
+  return true;
+}
+
+void LoopVariablesReadAfterLoop(TCheckContext& Context, const TCheck& Check, bool Possibly) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  IUsagePathSource* Paths = Context.Analyzer.CodePaths();
+  if (Rec == nullptr || Paths == nullptr) return;
+  for (const TForStructure* F : Rec->ForStructures) {
+    if (F == nullptr || F->LoopVariable == nullptr || Suppressed(Context, Check, F->StartLoc)) continue;
+    if (Possibly && !Context.Analyzer.WholeProject() && !NoUnknownArguments(*F->LoopVariable)) continue;
+    if (LoopVariableReadAfterLoop(*F, *Paths, &Context.Globals.RefListCache, Possibly))
+      Report(Context, Check, F->StartLoc, F->LoopVariable->GetName() + " " + std::string(Check.Title));
+  }
+}
+
+// Counting arguments of unknown passing kind as reads.
+void ReadAfterLoopWithUnknownArguments(TCheckContext& Context, const TCheck& Check) {
+  LoopVariablesReadAfterLoop(Context, Check, true);
+}
+
+void ReadAfterLoopByPlainReads(TCheckContext& Context, const TCheck& Check) {
+  LoopVariablesReadAfterLoop(Context, Check, false);
+}
+
+void LoopVariablesUnused(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  for (const TForStructure* F : Rec->ForStructures) {
+    const TAbsBaseElement* V = F != nullptr ? F->LoopVariable : nullptr;
+    if (V == nullptr || Suppressed(Context, Check, F->StartLoc) || !IsLocReported(Modules, F->StartLoc)) continue;
+    if (!V->IsLocalScope() || V->IsAbsolute() || F->LoopVariableUsed()) continue;
+    Report(Context, Check, F->StartLoc, V->GetName() + " " + std::string(Check.Title));
+  }
+}
+
+void DuplicateExceptionClasses(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  std::vector<std::string> Seen;
+  for (const TTryStructure* T : Rec->TryStructures) {
+    if (T == nullptr || T->ExceptLine == -1 || !IsLocReported(Modules, TLoc{T->StartLoc.ModIdx, T->ExceptLine}))
+      continue;
+    Seen.clear();
+    for (const auto& H : T->ExceptionHandlers) {
+      if (H == nullptr) continue;
+      bool Repeated = false;
+      for (const std::string& Name : Seen) Repeated = Repeated || SameText(Name, H->ExceptionTypeName);
+      if (Repeated)
+        Report(Context, Check, H->StartLoc, std::string(Check.Title));
+      else
+        Seen.push_back(H->ExceptionTypeName);
+    }
+  }
+}
+
+void MissingEnumConstants(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  TLocList Places(24, 24);
+  TQbxList Constants(100);
+  for (const TCaseStructure* C : Rec->CaseStructures) {
+    if (C == nullptr) continue;
+    Places.Clear();
+    Constants.Clear();
+    if (!C->MissesEnumValues(&Places, &Constants)) continue;
+    for (int32_t I = 0; I < Places.Count(); ++I) {
+      const TAbsElement* Constant = I < Constants.GetCount() ? static_cast<const TAbsElement*>(Constants.GetItem(I)) : nullptr;
+      const std::string Name = Constant != nullptr ? Constant->GetName() : std::string();
+      Report(Context, Check, Places[I], "Enumerated constant missing in case structure (" + Name + ")");
+    }
+  }
+}
+
+TCheck StructureCheck(std::string_view Code) {
+  TCheck Check = ElementCheck(Code, nullptr, nullptr);
+  Check.Checker = TChecker::CodeStructures;
+  return Check;
+}
+
+TCheck PlaceCheck(std::string_view Code, const TLocList* (*List)(const TAnalysisGlobals&)) {
+  TCheck Check = StructureCheck(Code);
+  Check.PlaceList = List;
+  return Check;
+}
+
+TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TCheck&)) {
+  TCheck Check = StructureCheck(Code);
+  Check.Walk = Walk;
+  return Check;
+}
+
+}  // namespace
+
+void AddControlFlowChecks(TCheckRegistry& Registry) {
+  Registry.Add(WalkCheck("STWA7", ForLoopsWithBadCondition));
+  Registry.Add(WalkCheck("STWA12", IdenticalIfBranches));
+  Registry.Add(PlaceCheck("WARN20", PlacesOf<&TCodeStructures::CodeAfterExit>));
+  Registry.Add(PlaceCheck("WARN21", PlacesOf<&TCodeStructures::CodeAfterRaise>));
+  Registry.Add(PlaceCheck("WARN27", PlacesOf<&TCodeStructures::EmptyBlocks>));
+  Registry.Add(WalkCheck("WARN28", EmptyCaseLabels));
+  Registry.Add(PlaceCheck("WARN29", PlacesOf<&TCodeStructures::EmptyForBodies>));
+  Registry.Add(PlaceCheck("WARN30", PlacesOf<&TCodeStructures::EmptyBranches>));
+  Registry.Add(PlaceCheck("WARN31", PlacesOf<&TCodeStructures::EmptyHandlers>));
+  Registry.Add(PlaceCheck("WARN32", PlacesOf<&TCodeStructures::EmptyRepeatBodies>));
+  Registry.Add(PlaceCheck("WARN33", PlacesOf<&TCodeStructures::EmptyWhileBodies>));
+  Registry.Add(PlaceCheck("WARN34", PlacesOf<&TCodeStructures::EmptyExceptBlocks>));
+  Registry.Add(PlaceCheck("WARN35", PlacesOf<&TCodeStructures::EmptyFinallyBlocks>));
+  Registry.Add(WalkCheck("WARN40", ReadAfterLoopWithUnknownArguments));
+  Registry.Add(WalkCheck("WARN41", ReadAfterLoopByPlainReads));
+  Registry.Add(WalkCheck("WARN42", LoopVariablesUnused));
+  Registry.Add(WalkCheck("WARN48", DuplicateExceptionClasses));
+  Registry.Add(WalkCheck("WARN57", MissingEnumConstants));
+}
+
+}  // namespace kiv
