@@ -31,7 +31,7 @@ struct TPostParseScope {
   TAnalysisGlobals& Globals;
   // Receives the display names of the predefined elements the pruning drops
   // (keys without regard to case).
-  TQbxDictionaryString& NameDictionary;
+  TQbxDictionaryStringOf<TAbsElement*>& NameDictionary;
   // Elements of local scope stay in the symbol lists.
   bool IncludeLocals = true;
 };

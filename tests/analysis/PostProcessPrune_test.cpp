@@ -93,15 +93,15 @@ TEST(PostProcessPrune, DroppedPredefinedNamesAreKeptInTheDictionary) {
   EXPECT_EQ(Run.Globals().List(kiv::slFunctions).Count(), 0);
   const int32_t T = Run.Globals().LookupName("t");
   for (const std::string& Name : Functions) {
-    void* Value = nullptr;
+    kiv::TAbsElement* Value = nullptr;
     ASSERT_TRUE(Run.Dictionary().TryGetValue(kiv::UpperCase(Name), Value)) << Name;
-    EXPECT_EQ(static_cast<kiv::TAbsElement*>(Value)->GetName(), Name);
+    EXPECT_EQ(Value->GetName(), Name);
   }
   // No parameter, field or placeholder type T left a name behind.
   int Entries = 0;
   for (const auto& [Atom, E] : Run.Globals().PredefinedElements) {
     (void)Atom;
-    void* Value = nullptr;
+    kiv::TAbsElement* Value = nullptr;
     if (!Run.Dictionary().TryGetValue(E->GetName(), Value) || Value != E) continue;
     ++Entries;
     EXPECT_FALSE(E->IsParameter() || E->IsField()) << E->GetName();

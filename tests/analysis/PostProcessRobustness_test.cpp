@@ -100,7 +100,7 @@ TEST(PostProcessRobustness, EveryCorpusProjectPassesThrough) {
     kiv::TParseRunOptions Options;
     kiv::TParseRun Parse(Options);
     Parse.Parse(Entry.path().string());
-    kiv::TQbxDictionaryString Dictionary(false, 389);
+    kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> Dictionary(false, 389);
     kiv::TPostParseScope Scope{Parse.Globals(), Dictionary, true};
     kiv::RunModelPasses(Scope);
     for (const kiv::TSymbolList L : kiv::PrunedSymbolLists())

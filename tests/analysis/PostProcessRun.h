@@ -52,7 +52,7 @@ class TPostParseRun {
 
   kiv::TAnalysisGlobals& Globals() const { return FRun.Globals(); }
   kiv::TPostParseScope& Scope() { return FScope; }
-  kiv::TQbxDictionaryString& Dictionary() { return FDictionary; }
+  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*>& Dictionary() { return FDictionary; }
   void RunAll() { kiv::RunModelPasses(FScope); }
 
   // The entries of a symbol list with the display name (case ignored).
@@ -105,7 +105,7 @@ class TPostParseRun {
   }
   TProjectFiles FFiles;
   kiv::TParseRun FRun;
-  kiv::TQbxDictionaryString FDictionary;
+  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> FDictionary;
   kiv::TPostParseScope FScope;
 };
 
