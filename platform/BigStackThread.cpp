@@ -4,20 +4,23 @@
 
 #include <exception>
 #include <system_error>
+#include <utility>
 
 namespace plat {
 
-namespace {
-
-struct TThreadJob {
-  const std::function<void()>* Work = nullptr;
+struct TBigStackThread::TJob {
+  std::function<void()> Work;
   std::exception_ptr Error;
+  pthread_t Thread{};
+  bool Joined = false;
 };
 
+namespace {
+
 void* RunJob(void* Arg) {
-  auto* Job = static_cast<TThreadJob*>(Arg);
+  auto* Job = static_cast<TBigStackThread::TJob*>(Arg);
   try {
-    (*Job->Work)();
+    Job->Work();
   } catch (...) {
     Job->Error = std::current_exception();
   }
@@ -32,24 +35,42 @@ struct TAttrGuard {
 
 }  // namespace
 
-void RunWithBigStack(const std::function<void()>& Work, std::size_t StackSize) {
+TBigStackThread::TBigStackThread(std::function<void()> Work, std::size_t StackSize)
+    : FJob(new TJob{std::move(Work), nullptr}) {
   pthread_attr_t Attr;
   int Rc = pthread_attr_init(&Attr);
-  if (Rc != 0) throw std::system_error(Rc, std::generic_category(), "pthread_attr_init");
+  if (Rc != 0) {
+    delete FJob;
+    throw std::system_error(Rc, std::generic_category(), "pthread_attr_init");
+  }
   TAttrGuard Guard{&Attr};
   const auto MinStack = static_cast<std::size_t>(PTHREAD_STACK_MIN);
   if (StackSize < MinStack) StackSize = MinStack;
   Rc = pthread_attr_setstacksize(&Attr, StackSize);
-  if (Rc != 0) throw std::system_error(Rc, std::generic_category(), "pthread_attr_setstacksize");
+  if (Rc == 0) Rc = pthread_create(&FJob->Thread, &Attr, &RunJob, FJob);
+  if (Rc != 0) {
+    delete FJob;
+    throw std::system_error(Rc, std::generic_category(), "pthread_create");
+  }
+}
 
-  TThreadJob Job;
-  Job.Work = &Work;
-  pthread_t Thread;
-  Rc = pthread_create(&Thread, &Attr, &RunJob, &Job);
-  if (Rc != 0) throw std::system_error(Rc, std::generic_category(), "pthread_create");
-  Rc = pthread_join(Thread, nullptr);
-  if (Rc != 0) throw std::system_error(Rc, std::generic_category(), "pthread_join");
-  if (Job.Error) std::rethrow_exception(Job.Error);
+TBigStackThread::~TBigStackThread() {
+  if (!FJob->Joined) pthread_join(FJob->Thread, nullptr);
+  delete FJob;
+}
+
+void TBigStackThread::Join() {
+  if (!FJob->Joined) {
+    const int Rc = pthread_join(FJob->Thread, nullptr);
+    if (Rc != 0) throw std::system_error(Rc, std::generic_category(), "pthread_join");
+    FJob->Joined = true;
+  }
+  if (FJob->Error) std::rethrow_exception(std::exchange(FJob->Error, nullptr));
+}
+
+void RunWithBigStack(const std::function<void()>& Work, std::size_t StackSize) {
+  TBigStackThread Thread(Work, StackSize);
+  Thread.Join();
 }
 
 }  // namespace plat

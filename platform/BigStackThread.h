@@ -15,4 +15,25 @@ inline constexpr std::size_t kBigStackSize = std::size_t{256} << 20;
 // Raises std::system_error when the thread cannot be created.
 void RunWithBigStack(const std::function<void()>& Work, std::size_t StackSize = kBigStackSize);
 
+// A thread with a big stack that runs Work while its starter goes on with
+// other things. The destructor waits for the thread when Join was not
+// called.
+class TBigStackThread {
+ public:
+  // Starts Work; raises std::system_error when the thread cannot be created.
+  explicit TBigStackThread(std::function<void()> Work, std::size_t StackSize = kBigStackSize);
+  ~TBigStackThread();
+  TBigStackThread(const TBigStackThread&) = delete;
+  TBigStackThread& operator=(const TBigStackThread&) = delete;
+
+  // Waits until Work has ended; rethrows an exception that left it.
+  void Join();
+
+ // The thread's work and its outcome, shared with the thread itself.
+  struct TJob;
+
+ private:
+  TJob* FJob;
+};
+
 }  // namespace plat

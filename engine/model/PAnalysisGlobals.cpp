@@ -5,7 +5,11 @@
 
 namespace kiv {
 
-void TWellKnownNames::AppendTo(TStringTable& Names) {
+void TWellKnownNames::AppendTo(TStringTable& Names) { Intern(Names, false); }
+
+void TWellKnownNames::AddTo(TStringTable& Names) { Intern(Names, true); }
+
+void TWellKnownNames::Intern(TStringTable& Names, bool Lookup) {
   struct TWord {
     int32_t TWellKnownNames::*Field;
     const char* Text;
@@ -56,7 +60,7 @@ void TWellKnownNames::AppendTo(TStringTable& Names) {
       {&TWellKnownNames::Register, "register"},
       {&TWellKnownNames::Initialize, "initialize"},
   };
-  for (const TWord& W : kWords) this->*W.Field = Names.Append(W.Text);
+  for (const TWord& W : kWords) this->*W.Field = Lookup ? Names.Add(W.Text) : Names.Append(W.Text);
 }
 
 void TPredefinedTypeRegister::Add(int32_t NameAtom, std::string_view LowerName, TPascalType* Type) {

@@ -180,6 +180,12 @@ struct TWellKnownNames {
 
   // Appends every word (Append, no lookup) to a name table and keeps the atoms.
   void AppendTo(TStringTable& Names);
+  // The same with a lookup first (Add): for a table that already holds some
+  // of the words, whose atoms must stay the ones the table answers with.
+  void AddTo(TStringTable& Names);
+
+ private:
+  void Intern(TStringTable& Names, bool Lookup);
 };
 
 // Elements of the predefined declarations that other parts need without a

@@ -1,0 +1,170 @@
+#pragma once
+// TDelphiProjectAnalyzer: one analysis run, from the option record to the
+// end line. It has the code handler prepare and parse the project, sends the
+// statistics line, runs the checkers in their fixed order, sends the summary,
+// "Analysis completed" and "#<count>;0"; a run stopped by an error sends the
+// error's message lines and "#". Every message of a run leaves through
+// DeliverMessage, which posts it (UTF-8) to the run's TMessageSink.
+//
+// It also owns what every check uses: the report of a finding about an
+// element or a source location (the "@" line), the per-check counters, the
+// enabled-and-not-suppressed test, and the cancel flag.
+//
+// Threads: Run and everything it calls (DeliverMessage included) run on one
+// thread, the run's own. SetCancelled may be called from any thread (or from
+// inside the sink); the next message of the run then throws ECancelled.
+//
+// "@" lines hold seven fields separated by ";": nothing put into a field
+// (element text, file name, detail text) may carry a ";" of its own, so
+// every ";" is removed from the element and text fields and replaced by ","
+// in the file field, after the routine word of the option record is in.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/KivErrors.h"
+#include "foundation/Quibrex.AutoStringList.h"
+#include "foundation/Quibrex.DelphiUtils.h"
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TIdList;
+class TCodeHandler;
+class TCheckRegistry;
+struct TEngineOptions;
+
+// Where a run's messages go. Post is called on the run's thread only, one
+// message at a time, in the run's order; Text is never empty.
+class TMessageSink {
+ public:
+  virtual ~TMessageSink() = default;
+  virtual void Post(std::string Text) = 0;
+};
+
+// The stop of a run after Cancel; its message is "Cancelled by user".
+class ECancelled : public EKivError {
+ public:
+  ECancelled() : EKivError("Cancelled by user") {}
+};
+
+// Several errors of parallel work, kept in the order they were raised.
+class EAggregateException : public EKivError {
+ public:
+  EAggregateException(std::string Message, std::vector<std::string> AInnerMessages)
+      : EKivError(std::move(Message)), InnerMessages(std::move(AInnerMessages)) {}
+  std::vector<std::string> InnerMessages;
+};
+
+// The finding categories of the "@" line.
+enum TIssueCategory : uint8_t { icAlert = 1, icConvention = 2, icOptimization = 3, icReduction = 4 };
+
+// The seven counter arrays, in the order of IssueCounts.
+enum TIssueSection : uint8_t { isSTWA, isWARN, isCOWA, isMEMO, isCONV, isOPTI, isREDU };
+inline constexpr int kIssueSectionCount = 7;
+// The checks of each section, numbered from 1.
+inline constexpr std::array<int, kIssueSectionCount> kIssueSectionSizes{12, 64, 8, 7, 32, 11, 24};
+
+// What a run is given besides the option record.
+struct TAnalyzerRunArgs {
+  TCompilerTarget Target = 119;
+  std::string Configuration;
+  std::string MainFile;
+  std::string ModuleFilter;  // empty: the whole project
+  bool Quick = false;        // the start module alone
+};
+
+class TDelphiProjectAnalyzer {
+ public:
+  // Checks nil: the checks of the engine's own table.
+  explicit TDelphiProjectAnalyzer(TMessageSink& Sink, const TCheckRegistry* Checks = nullptr);
+  ~TDelphiProjectAnalyzer();
+  TDelphiProjectAnalyzer(const TDelphiProjectAnalyzer&) = delete;
+  TDelphiProjectAnalyzer& operator=(const TDelphiProjectAnalyzer&) = delete;
+
+  // One whole run. Errors end it with their message lines and "#"; only
+  // ECancelled raised while those lines are sent leaves it.
+  void Run(const TEngineOptions& Options, const TAnalyzerRunArgs& Args);
+
+  // Safe from any thread.
+  void SetCancelled() { FCancelled.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
+
+  // The one path of a message to the sink: throws ECancelled after
+  // SetCancelled, drops empty texts and repeated unit parse lines.
+  void DeliverMessage(std::string_view Text);
+  // The parse phase's progress: Text + " " + Name, except "Loading" texts.
+  void Progress(std::string_view Text, std::string_view Name);
+
+  // A finding about an element (at its declaration, or its module's file).
+  void ReportElementIssue(const TAbsElement* Element, std::string_view Code, std::string_view Text,
+                          uint8_t Category, uint8_t Kind, uint8_t Number, int32_t HelpContext);
+  // A finding about a source location.
+  void ReportLocationIssue(const TLoc& Loc, std::string_view Code, std::string_view Text, uint8_t Category,
+                           uint8_t Kind, uint8_t Number, int32_t HelpContext);
+  void CountIssue(uint8_t Category, uint8_t Kind, uint8_t Number);
+  // The check is enabled and not suppressed at the element's declaration.
+  bool IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group, uint8_t Number,
+                     uint8_t Kind) const;
+  // The expression option bits of the enabled checks.
+  uint32_t ComputeExprOptions() const;
+
+  // The checkers, in the order RunChecks calls them.
+  void RunChecks();
+  void CheckElementList(const TIdList& List);
+  void CheckFormObjects();
+  void CheckCodeStructures();
+  void CheckExpressions();
+  void CheckStatementsPerLine();
+  // Inside CheckCodeStructures' alert block.
+  void CheckDuplicateLines();
+
+  void WriteSummary();
+  // The line-count hook of the code handler.
+  void AddParsedLines(int32_t Lines) { FParsedLines += Lines; }
+  int64_t ParsedLines() const { return FParsedLines; }
+
+  // --- what checks read ---
+  const TEngineOptions& Options() const { return *FOptions; }
+  TCodeHandler* CodeHandler() const;
+  bool WholeProject() const { return FWholeProject; }
+  const std::string& ModuleFilter() const { return FModuleFilter; }
+  int32_t ReportedCount() const { return FReportedCount; }
+  // The count of one check (Number from 1); 0 outside the section.
+  int32_t IssueCount(TIssueSection Section, int Number) const;
+  const TCheckRegistry& Checks() const { return *FChecks; }
+
+  // For tests of the report operations without a run: the options and the
+  // code handler that Run would set up. The handler is not owned.
+  void SetUpForTest(const TEngineOptions& Options, TCodeHandler* Handler, std::string AModuleFilter,
+                    bool AWholeProject);
+
+ private:
+  void DoRun(const TAnalyzerRunArgs& Args);
+  void ReleaseCodeHandler();
+  void SendError(const std::exception& Error);
+  // The module filter and a file name name the same file.
+  bool IsModuleFilterFile(std::string_view FileName) const;
+
+  TMessageSink& FSink;
+  const TCheckRegistry* FChecks;
+  std::atomic<bool> FCancelled{false};
+  std::unique_ptr<TCodeHandler> FCodeHandler;
+  TCodeHandler* FTestHandler = nullptr;
+  bool FWholeProject = true;
+  std::array<std::vector<int32_t>, kIssueSectionCount> FIssueCounts;
+  int32_t FReportedCount = 0;
+  std::string FModuleFilter;
+  std::string FCanonicalModuleFilter;
+  std::unique_ptr<TEngineOptions> FOptions;
+  IAutoStringList FReportedInterfaces;
+  IAutoStringList FReportedImplementations;
+  int64_t FParsedLines = 0;
+};
+
+}  // namespace kiv
