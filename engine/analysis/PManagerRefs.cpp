@@ -117,8 +117,12 @@ void PropagateInternalCallsInList(TIdList& List) {
 // by entry.
 class TOwnerRefs {
  public:
-  explicit TOwnerRefs(TRefList& AList) : FList(AList) {
-    for (int32_t I = 1; I < FList.Count() && FSorted; ++I) FSorted = !Before(FList[I], FList[I - 1].Loc);
+  TOwnerRefs(TRefList& AList, bool ASorted) : FList(AList), FSorted(ASorted) {}
+
+  static bool IsSorted(const TRefList& List) {
+    for (int32_t I = 1; I < List.Count(); ++I)
+      if (Before(List[I], List[I - 1].Loc)) return false;
+    return true;
   }
 
   // Every entry exactly at Loc.
@@ -140,13 +144,29 @@ class TOwnerRefs {
     return Any;
   }
 
+  // After the entries of Ref's module that do not lie later; in a list of
+  // several modules' runs, within the run of its module (before its first
+  // entry when all of them lie later, at the end when there is none).
   void Insert(const TRef& Ref) {
-    if (!FSorted) {
-      FList.InsertSorted(Ref);
-      return;
+    int32_t At = -1;
+    if (FSorted) {
+      At = LowerBound(Ref.Loc);
+      while (At < FList.Count() && FList[At].Loc == Ref.Loc) ++At;
+    } else {
+      At = FList.Count();
+      for (int32_t I = FList.Count() - 1; I >= 0; --I) {
+        const TLoc& L = FList[I].Loc;
+        if (L.ModIdx != Ref.Loc.ModIdx) continue;
+        if (L.Position <= Ref.Loc.Position) {
+          At = I + 1;
+          break;
+        }
+        if (I == 0 || FList[I - 1].Loc.ModIdx != Ref.Loc.ModIdx) {
+          At = I;
+          break;
+        }
+      }
     }
-    int32_t At = LowerBound(Ref.Loc);
-    while (At < FList.Count() && FList[At].Loc == Ref.Loc) ++At;
     FList.Insert(Ref, At);
   }
 
@@ -167,7 +187,7 @@ class TOwnerRefs {
   }
 
   TRefList& FList;
-  bool FSorted = true;
+  const bool FSorted;
 };
 
 class TMemberRefPropagation {
@@ -198,10 +218,14 @@ class TMemberRefPropagation {
     TChainGuard Guard;
     for (TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O);) {
       const bool PropInstance = O->IsPropertyInstance();
-      TOwnerRefs Refs(O->GetRefs());
+      TRefList& List = O->GetRefs();
+      // Whether a list is in order is learnt once: the insertions below
+      // keep an ordered list in order.
+      const auto [Known, Fresh] = FSorted.try_emplace(&List, false);
+      if (Fresh) Known->second = TOwnerRefs::IsSorted(List);
+      TOwnerRefs Refs(List, Known->second);
       TPascalFunction* ResultOf = nullptr;
       if (const auto It = FResultOwner.find(O); It != FResultOwner.end()) ResultOf = It->second;
-      TRefList& List = *O->Refs;
       const bool Found = Refs.ForEachAt(R.Loc, [&](int32_t I) {
         TRef B = List[I];
         if (PropInstance) B.Flags.Exclude(TRefFlag::AlsoMemberAccess);
@@ -217,6 +241,7 @@ class TMemberRefPropagation {
   }
 
   std::unordered_map<const TAbsBaseElement*, TPascalFunction*> FResultOwner;
+  std::unordered_map<const TRefList*, bool> FSorted;
 };
 
 bool IsAssignmentExprRef(const TAnalysisGlobals& G, const TRef& R) {

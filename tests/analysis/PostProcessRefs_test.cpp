@@ -269,6 +269,46 @@ TEST(PostProcessRefs, MemberAccessesCountForTheOwningVariable) {
             (std::vector<kiv::TLoc>{{0, Run.LineOf("// result")}}));
 }
 
+// The owner's references as the parser left them: a unit's before the
+// program's, which the program's uses clause had parsed first.
+TEST(PostProcessRefs, MemberAccessesFromSeveralModulesCountOncePerPlace) {
+  TPostParseRun Run(TProjectFiles{{"Prog.dpr",
+                                   "program Prog;\n"
+                                   "uses Lib;\n"
+                                   "begin\n"
+                                   "  Rec.F := 1; // program\n"
+                                   "  Rec.F := 2;\n"
+                                   "end.\n"},
+                                  {"Lib.pas",
+                                   "unit Lib;\n"
+                                   "interface\n"
+                                   "type TRec = record F: Integer; end;\n"
+                                   "var Rec: TRec;\n"
+                                   "implementation\n"
+                                   "procedure P;\n"
+                                   "begin\n"
+                                   "  Rec.F := 3; // unit\n"
+                                   "  Rec.F := 4;\n"
+                                   "end;\n"
+                                   "end.\n"}});
+  ASSERT_EQ(Run.Error, "");
+  TAbsBaseElement* Rec = Run.Var("Rec");
+  ASSERT_NE(Rec, nullptr);
+  const auto Places = [&] {
+    std::vector<std::pair<int32_t, int32_t>> P;
+    for (int32_t I = 0; I < Rec->Refs->Count(); ++I) P.emplace_back((*Rec->Refs)[I].Loc.ModIdx, (*Rec->Refs)[I].Loc.Position);
+    return P;
+  };
+  const auto Parsed = Places();
+  ASSERT_EQ(Parsed.size(), 4u);
+  ASSERT_GT(Parsed.front().first, Parsed.back().first) << "the unit's references come first";
+  Rec->Refs->Delete(3);
+  Rec->Refs->Delete(0);
+
+  kiv::PropagateMemberRefsToOwners(Run.Globals());
+  EXPECT_EQ(Places(), Parsed);
+}
+
 TEST(PostProcessRefs, GenericTypesAreNamedByTheirArity) {
   TPostParseRun Run(TProjectFiles{{"Main.pas",
                       "unit Main;\n"
