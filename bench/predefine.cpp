@@ -54,5 +54,19 @@ void BM_BasicTypeSizes(benchmark::State& state) {
 
 BENCHMARK(BM_BasicTypeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreshRun)->Arg(119)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Predefine)->Arg(119)->Arg(118)->Arg(125)->Unit(benchmark::kMicrosecond);
+// One target of each System table: 13, 12, 11, 10.4 and 10.3.
+BENCHMARK(BM_Predefine)
+    ->Arg(119)
+    ->Arg(118)
+    ->Arg(125)
+    ->Arg(107)
+    ->Arg(117)
+    ->Arg(96)
+    ->Arg(104)
+    ->Arg(86)
+    ->Arg(92)
+    ->Arg(76)
+    ->Arg(79)
+    ->Arg(84)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

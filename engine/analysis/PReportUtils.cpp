@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "foundation/Quibrex.Bits.h"
+
 namespace kiv {
 namespace {
 
@@ -290,6 +293,51 @@ std::string FormatCheckTitle(std::string_view Code, std::string_view Title, bool
 std::string GetCheckTitle(uint8_t Group, int32_t Number, bool ShowPrefix, std::string_view Word) {
   const TCheckInfo* Check = FindCheck(Group, Number);
   return Check != nullptr ? FormatCheckTitle(Check->Code, Check->Title, ShowPrefix, Word) : std::string();
+}
+
+namespace {
+
+// The set of Options that holds the checks of a group (in group 0, of a
+// kind); nil when none does.
+template <class TOptions>
+auto CheckSetOf(TOptions& Options, uint8_t Group, uint8_t Kind) -> decltype(&Options.ConventionReportSections) {
+  switch (Group) {
+    case cgAlerts:
+      switch (Kind) {
+        case ckStrongWarning:
+          return &Options.StrongWarningsReportSections;
+        case ckWarning:
+          return &Options.WarningsReportSections;
+        case ckMemory:
+          return &Options.MemoryReportSections;
+        case ckControlWarning:
+          return &Options.ControlWarningsReportSections;
+        default:
+          return nullptr;
+      }
+    case cgConventions:
+      return &Options.ConventionReportSections;
+    case cgOptimizations:
+      return &Options.OptimizationReportSections;
+    case cgReductions:
+      return &Options.ReductionReportSections;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
+bool IsCheckEnabled(const TEngineOptions& Options, uint8_t Group, uint8_t Number, uint8_t Kind) {
+  const uint64_t* Set = CheckSetOf(Options, Group, Kind);
+  return Set != nullptr && TestBit(Number, *Set);
+}
+
+void SetCheckEnabled(TEngineOptions& Options, const TCheckInfo& Check, bool Enabled) {
+  uint64_t* Set = CheckSetOf(Options, Check.Group, Check.Kind);
+  if (Set == nullptr || Check.Number < 1 || Check.Number > 64) return;
+  const uint64_t Bit = uint64_t{1} << (Check.Number - 1);
+  *Set = Enabled ? *Set | Bit : *Set & ~Bit;
 }
 
 }  // namespace kiv

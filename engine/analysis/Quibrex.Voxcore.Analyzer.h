@@ -24,19 +24,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/KivErrors.h"
-#include "foundation/Quibrex.AutoStringList.h"
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "model/PSrcLoc.h"
 
 namespace kiv {
 
 class TAbsElement;
+class TAnalysisGlobals;
 class TIdList;
+class TLocList;
+class TSourceModuleList;
 class TCodeHandler;
+class TCheck;
 class TCheckRegistry;
+struct TCheckContext;
 struct TEngineOptions;
 
 // Where a run's messages go. Post is called on the run's thread only, one
@@ -69,6 +74,12 @@ enum TIssueSection : uint8_t { isSTWA, isWARN, isCOWA, isMEMO, isCONV, isOPTI, i
 inline constexpr int kIssueSectionCount = 7;
 // The checks of each section, numbered from 1.
 inline constexpr std::array<int, kIssueSectionCount> kIssueSectionSizes{12, 64, 8, 7, 32, 11, 24};
+
+// The key under which two names of one file compare equal: the path made
+// absolute (against the current folder), "\" and "/" alike, "." and ".."
+// steps resolved, a drive dropped, repeated separators merged, ASCII letters
+// in lower case.
+std::string CanonicalFileKey(std::string_view Path);
 
 // What a run is given besides the option record.
 struct TAnalyzerRunArgs {
@@ -122,7 +133,7 @@ class TDelphiProjectAnalyzer {
   void CheckExpressions();
   void CheckStatementsPerLine();
   // Inside CheckCodeStructures' alert block.
-  void CheckDuplicateLines();
+  void CheckDuplicateLines(const TCheck& Check);
 
   void WriteSummary();
   // The line-count hook of the code handler.
@@ -131,7 +142,7 @@ class TDelphiProjectAnalyzer {
 
   // --- what checks read ---
   const TEngineOptions& Options() const { return *FOptions; }
-  TCodeHandler* CodeHandler() const;
+  TCodeHandler* CodeHandler() const { return FCodeHandler.get(); }
   bool WholeProject() const { return FWholeProject; }
   const std::string& ModuleFilter() const { return FModuleFilter; }
   int32_t ReportedCount() const { return FReportedCount; }
@@ -139,31 +150,48 @@ class TDelphiProjectAnalyzer {
   int32_t IssueCount(TIssueSection Section, int Number) const;
   const TCheckRegistry& Checks() const { return *FChecks; }
 
-  // For tests of the report operations without a run: the options and the
-  // code handler that Run would set up. The handler is not owned.
-  void SetUpForTest(const TEngineOptions& Options, TCodeHandler* Handler, std::string AModuleFilter,
+  // The model of the run (nil outside a run).
+  TAnalysisGlobals* Globals() const { return FGlobals; }
+
+  // For tests of the report operations and the checkers without a whole
+  // run: the options and the parsed model (or none) that Run would set up
+  // (the model is not owned).
+  void SetUpForTest(const TEngineOptions& Options, TAnalysisGlobals* Globals, std::string AModuleFilter,
                     bool AWholeProject);
 
  private:
+  void Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject);
   void DoRun(const TAnalyzerRunArgs& Args);
   void ReleaseCodeHandler();
-  void SendError(const std::exception& Error);
-  // The module filter and a file name name the same file.
+  // The module filter and a file name (the module list's form) name the
+  // same file.
   bool IsModuleFilterFile(std::string_view FileName) const;
+  // IsModuleFilterFile for a module's own file, remembered per module.
+  bool InFilterModule(const TSourceModuleList& Modules, TModIndex ModIdx, std::vector<int8_t>& Known) const;
+  // One element check on one element, after its gates: the predicate, then
+  // the element finding or the location findings.
+  void RunElementCheck(const TAbsElement& Element, const TCheck& Check, TCheckContext& Context);
+  // A check over one location list: every place not suppressed is a finding.
+  void ReportPlaces(const TLocList& Places, const TCheck& Check);
+  bool BlockEnabled(const TCheck& Check) const;
+  bool CheckEnabled(const TCheck& Check) const;
 
   TMessageSink& FSink;
   const TCheckRegistry* FChecks;
   std::atomic<bool> FCancelled{false};
   std::unique_ptr<TCodeHandler> FCodeHandler;
-  TCodeHandler* FTestHandler = nullptr;
+  TAnalysisGlobals* FGlobals = nullptr;
   bool FWholeProject = true;
   std::array<std::vector<int32_t>, kIssueSectionCount> FIssueCounts;
   int32_t FReportedCount = 0;
   std::string FModuleFilter;
   std::string FCanonicalModuleFilter;
   std::unique_ptr<TEngineOptions> FOptions;
-  IAutoStringList FReportedInterfaces;
-  IAutoStringList FReportedImplementations;
+  // The units whose interface / implementation parse line was sent, by
+  // their upper-cased names.
+  std::unordered_set<std::string> FReportedInterfaces;
+  std::unordered_set<std::string> FReportedImplementations;
+  std::string FSubprogramWord;  // the option record's routine word, UTF-8
   int64_t FParsedLines = 0;
 };
 

@@ -63,10 +63,6 @@ bool TruncToInt64(double X, int64_t& Out) {
   return true;
 }
 
-// A built-in function: false on an arithmetic fault. Nullary functions
-// ignore their argument.
-using TNumFunc = bool (*)(double X, double& Result);
-
 // A function of the argument rounded or truncated to Int64.
 template <bool (*ToInt64)(double, int64_t&), int64_t (*Func)(int64_t)>
 bool IntegerFunction(double X, double& Result) {
@@ -80,13 +76,7 @@ int64_t Complement(int64_t V) { return ~V; }
 int64_t HighByte(int64_t V) { return static_cast<int64_t>((static_cast<uint64_t>(V) >> 8) & 0xFF); }
 int64_t LowByte(int64_t V) { return V & 0xFF; }
 
-struct TFuncRec {
-  std::string_view Name;
-  int32_t Arity;
-  TNumFunc Func;
-};
-
-constexpr TFuncRec kFunctions[] = {
+constexpr TFuncRec kFunctions[kNumFunctionCount] = {
     {"arctan", 1, [](double X, double& R) { R = std::atan(X); return true; }},
     {"cos", 1, [](double X, double& R) { R = std::cos(X); return true; }},
     {"exp", 1, [](double X, double& R) { R = std::exp(X); return true; }},
@@ -446,6 +436,14 @@ void TNumEvaluator::ParsePrimary() {
   }
 }
 
+std::span<const TFuncRec, kNumFunctionCount> NumFunctionTable() { return kFunctions; }
+
+int32_t FindNumFunction(std::string_view Name) {
+  for (size_t I = 0; I < kNumFunctionCount; ++I)
+    if (kFunctions[I].Name == Name) return static_cast<int32_t>(I);
+  return -1;
+}
+
 void TNumEvaluator::ParseNumber() {
   const std::string Text = FTokenText[0] == '.' ? "0" + FTokenText : FTokenText;
   double V = 0;
@@ -458,25 +456,21 @@ void TNumEvaluator::ParseNumber() {
 }
 
 void TNumEvaluator::ParseCall() {
-  const TFuncRec* Found = nullptr;
-  for (const TFuncRec& F : kFunctions)
-    if (F.Name == FTokenText) {
-      Found = &F;
-      break;
-    }
+  const int32_t Index = FindNumFunction(FTokenText);
+  const TFuncRec* Found = Index >= 0 ? &kFunctions[Index] : nullptr;
   // An unknown name is left as the current token: the parse stops there and
   // the left-over text is reported.
   if (!Found) return;
   NextToken();
-  if (Found->Arity > 0) {
+  if (Found->ArgCount > 0) {
     if (FTokenKind != tkLeftParen) {
       Error(neLeftParenMissing);
       return;
     }
-    for (int32_t I = 0; I < Found->Arity; ++I) {
+    for (int32_t I = 0; I < Found->ArgCount; ++I) {
       NextToken();
       ParseExpression();
-      if (I < Found->Arity - 1 && FTokenKind != tkComma) Error(neCommaMissing);
+      if (I < Found->ArgCount - 1 && FTokenKind != tkComma) Error(neCommaMissing);
     }
     if (FTokenKind != tkRightParen) {
       Error(neRightParenMissing);
@@ -484,9 +478,9 @@ void TNumEvaluator::ParseCall() {
     }
     NextToken();
   }
-  const double Argument = Found->Arity == 1 ? Pop() : 0;
+  const double Argument = Found->ArgCount == 1 ? Pop() : 0;
   double Result = 0;
-  if (Found->Arity > 1 || !Found->Func(Argument, Result) || !std::isfinite(Result)) {
+  if (Found->ArgCount > 1 || !Found->Func(Argument, Result) || !std::isfinite(Result)) {
     Error(neArithmetic);
     return;
   }

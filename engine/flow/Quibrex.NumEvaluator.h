@@ -17,7 +17,9 @@
 // - Errors never escape as exceptions from the entry functions; a caller
 //   learns only whether an error was recorded (Failed).
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +40,22 @@ enum : int32_t {
   neRightParenMissing = 159,
   neCommaMissing = 160,
 };
+
+// A built-in function: false on an arithmetic fault, which fails the
+// evaluation. A function of no arguments ignores X.
+using TNumFunc = bool (*)(double X, double& Result);
+struct TFuncRec {
+  std::string_view Name;  // lower case
+  int32_t ArgCount;       // 0 or 1
+  TNumFunc Func;
+};
+inline constexpr size_t kNumFunctionCount = 15;
+// The built-in functions in a fixed order ("arctan" first, "sqrt" last);
+// constant data, read by every evaluation on any thread.
+std::span<const TFuncRec, kNumFunctionCount> NumFunctionTable();
+// The index of the function named Name, compared exactly (the evaluator
+// lower-cases names first); -1 when there is none.
+int32_t FindNumFunction(std::string_view Name);
 
 class TNumEvaluator {
  public:

@@ -32,18 +32,23 @@ enum TKey : uint32_t {
   kDirs = 1u << 13,
   kIntrinsic = 1u << 14,
   kSlot = 1u << 15,
+  kBorrowed = 1u << 16,
 };
+
+// Keys that every op takes.
+constexpr uint32_t kAnyOp = kSlot | kBorrowed;
 
 struct TKeyName {
   std::string_view word;
   TKey key;
 };
 
-constexpr std::array<TKeyName, 16> kKeys = {{
+constexpr std::array<TKeyName, 17> kKeys = {{
     {"kind", kKind},     {"id", kId},         {"gen", kGen},       {"owner", kOwner},
     {"outer", kOuter},   {"base", kBase},     {"basekind", kBaseKind}, {"type", kType},
     {"result", kResult}, {"params", kParams}, {"value", kValue},   {"vis", kVis},
     {"class", kClass},   {"dirs", kDirs},     {"intrinsic", kIntrinsic}, {"slot", kSlot},
+    {"borrowed", kBorrowed},
 }};
 
 struct TOpRule {
@@ -54,19 +59,19 @@ struct TOpRule {
 
 // Indexed by TTableOp.
 constexpr std::array<TOpRule, 13> kOpRules = {{
-    {kKind | kOwner | kValue | kIntrinsic | kSlot, 0, false},                    // const
-    {kKind | kSlot, 0, true},                                                    // iconst
-    {kType | kDirs | kIntrinsic | kSlot, 0, false},                              // var
-    {kType | kSlot, 0, true},                                                    // ivar
-    {kKind | kIntrinsic | kGen | kOuter | kBase | kBaseKind | kSlot, 0, false},  // type
-    {kKind | kBase | kBaseKind | kSlot, 0, true},                                // basic
-    {kKind | kSlot, 0, false},                                                   // root
-    {kType | kOwner | kVis | kDirs | kSlot, kVis, false},                        // field
-    {kParams | kResult | kDirs | kIntrinsic | kSlot, 0, false},                  // func
-    {kParams | kResult | kDirs | kSlot, 0, true},                                // ifunc
-    {kParams | kDirs | kIntrinsic | kSlot, 0, false},                            // proc
-    {kParams | kDirs | kSlot, 0, true},                                          // iproc
-    {kId | kOwner | kParams | kVis | kClass | kDirs | kResult | kSlot, kId | kVis, false},  // method
+    {kKind | kOwner | kValue | kIntrinsic | kAnyOp, 0, false},                    // const
+    {kKind | kAnyOp, 0, true},                                                    // iconst
+    {kType | kDirs | kIntrinsic | kAnyOp, 0, false},                              // var
+    {kType | kAnyOp, 0, true},                                                    // ivar
+    {kKind | kIntrinsic | kGen | kOuter | kBase | kBaseKind | kAnyOp, 0, false},  // type
+    {kKind | kBase | kBaseKind | kAnyOp, 0, true},                                // basic
+    {kKind | kAnyOp, 0, false},                                                   // root
+    {kType | kOwner | kVis | kDirs | kAnyOp, kVis, false},                        // field
+    {kParams | kResult | kDirs | kIntrinsic | kAnyOp, 0, false},                  // func
+    {kParams | kResult | kDirs | kAnyOp, 0, true},                                // ifunc
+    {kParams | kDirs | kIntrinsic | kAnyOp, 0, false},                            // proc
+    {kParams | kDirs | kAnyOp, 0, true},                                          // iproc
+    {kId | kOwner | kParams | kVis | kClass | kDirs | kResult | kAnyOp, kId | kVis, false},  // method
 }};
 
 struct TModeWord {
@@ -382,6 +387,7 @@ void TTableReader::DecodeRow(std::string_view rest, TTableRow& row) {
       }
       case kIntrinsic: row.intrinsic = flag(); break;
       case kSlot: row.slot = Unescape(value); break;
+      case kBorrowed: row.borrowed = flag(); break;
     }
   }
   if ((seen & rule.required) != rule.required) {

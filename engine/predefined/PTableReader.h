@@ -91,6 +91,9 @@ struct TTableRow {
   uint64_t directives = 0;
   bool intrinsic = false;  // as the builder applies it: always set for the intrinsic ops
   std::string_view slot;   // the slot that keeps the element; empty for none
+  // The row's signature was taken from another table's declaration of the
+  // same name; only a mark for readers of the table, no builder reads it.
+  bool borrowed = false;
 };
 
 struct TTableHeader {

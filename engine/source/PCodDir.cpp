@@ -66,83 +66,79 @@ void ReplaceUntilStable(std::string& R, std::string_view From, std::string_view 
 
 // --- Switch names ------------------------------------------------------------
 
-struct TSwitchName {
-  std::string_view Long;
-  std::string_view Canonical;
-};
-
-constexpr std::array<TSwitchName, 60> kSwitchNames = {{
+// In the compiler's own order of the switch table (not alphabetical);
+// nothing depends on the order but the index that IndexOfLongSwitchName gives.
+constexpr std::array<TSwitchName, kSwitchNameCount> kSwitchNames = {{
     {"ALIGN", "A"},
-    {"ASSERTIONS", "C"},
-    {"BOOLEVAL", "B"},
-    {"DEBUGINFO", "D"},
-    {"DEFINITIONINFO", "YD"},
-    {"EXTENDEDSYNTAX", "X"},
-    {"IOCHECKS", "I"},
-    {"LOCALSYMBOLS", "L"},
-    {"LONGSTRINGS", "H"},
-    {"MINENUMSIZE", "Z"},
-    {"OPENSTRINGS", "P"},
-    {"OPTIMIZATION", "O"},
-    {"OVERFLOWCHECKS", "Q"},
-    {"RANGECHECKS", "R"},
-    {"REFERENCEINFO", "Y"},
-    {"SAFEDIVIDE", "U"},
-    {"STACKFRAMES", "W"},
-    {"TYPEDADDRESS", "T"},
-    {"TYPEINFO", "M"},
-    {"VARSTRINGSCHECKS", "V"},
-    {"WRITEABLECONST", "J"},
     {"ALLOWBIND", "ALLOWBIND"},
     {"ALLOWISOLATION", "ALLOWISOLATION"},
+    {"ASSERTIONS", "C"},
+    {"BOOLEVAL", "B"},
     {"CODEALIGN", "CODEALIGN"},
     {"COMPATIBLELITERALS", "COMPATIBLELITERALS"},
+    {"DEBUGINFO", "D"},
+    {"DEFINITIONINFO", "YD"},
     {"DENYPACKAGEUNIT", "DENYPACKAGEUNIT"},
     {"DUPLICATEENABLE", "DUPLICATEENABLE"},
     {"DYNAMICBASE", "DYNAMICBASE"},
     {"EXCESSPRECISION", "EXCESSPRECISION"},
     {"EXTENDEDCOMPATIBILITY", "EXTENDEDCOMPATIBILITY"},
+    {"EXTENDEDSYNTAX", "X"},
     {"F", "F"},
     {"G", "G"},
     {"HIGHCHARUNICODE", "HIGHCHARUNICODE"},
     {"HIGHENTROPYVA", "HIGHENTROPYVA"},
     {"HINTS", "HINTS"},
+    {"IOCHECKS", "I"},
     {"IMPLICITBUILD", "IMPLICITBUILD"},
     {"INLINE", "INLINE"},
     {"LARGEADDRESSAWARE", "LARGEADDRESSAWARE"},
     {"LEGACYIFEND", "LEGACYIFEND"},
+    {"LOCALSYMBOLS", "L"},
+    {"LONGSTRINGS", "H"},
+    {"MINENUMSIZE", "Z"},
     {"NATIVE_CPP_INTERFACES", "NATIVE_CPP_INTERFACES"},
     {"N", "N"},
     {"E", "E"},
     {"NXCOMPAT", "NXCOMPAT"},
     {"OBJEXPORTALL", "OBJEXPORTALL"},
     {"OLDTYPELAYOUT", "OLDTYPELAYOUT"},
+    {"OPENSTRINGS", "P"},
+    {"OPTIMIZATION", "O"},
+    {"OVERFLOWCHECKS", "Q"},
     {"POINTERMATH", "POINTERMATH"},
+    {"RANGECHECKS", "R"},
     {"REALCOMPATIBILITY", "REALCOMPATIBILITY"},
+    {"REFERENCEINFO", "Y"},
     {"RUNONLY", "RUNONLY"},
+    {"SAFEDIVIDE", "U"},
     {"SCOPEDENUMS", "SCOPEDENUMS"},
     {"K", "K"},
     {"S", "S"},
+    {"STACKFRAMES", "W"},
     {"STRONGLINKTYPES", "STRONGLINKTYPES"},
     {"TEXTBLOCK", "TEXTBLOCK"},
     {"TSAWARE", "TSAWARE"},
+    {"TYPEDADDRESS", "T"},
+    {"TYPEINFO", "M"},
     {"VARPROPSETTER", "VARPROPSETTER"},
+    {"VARSTRINGSCHECKS", "V"},
     {"WARN", "WARN"},
     {"WARNINGS", "WARNINGS"},
     {"WEAKLINKRTTI", "WEAKLINKRTTI"},
     {"WEAKPACKAGEUNIT", "WEAKPACKAGEUNIT"},
+    {"WRITEABLECONST", "J"},
     {"ZEROBASEDSTRINGS", "ZEROBASEDSTRINGS"},
 }};
 
 const TSwitchName* FindLongSwitchName(std::string_view Name) {
-  for (const TSwitchName& Entry : kSwitchNames)
-    if (SameText(Entry.Long, Name)) return &Entry;
-  return nullptr;
+  const int32_t Index = IndexOfLongSwitchName(Name);
+  return Index >= 0 ? &kSwitchNames[static_cast<size_t>(Index)] : nullptr;
 }
 
 bool IsCanonicalSwitchName(std::string_view Name) {
   for (const TSwitchName& Entry : kSwitchNames)
-    if (SameText(Entry.Canonical, Name)) return true;
+    if (SameText(Entry.Short, Name)) return true;
   return false;
 }
 
@@ -379,9 +375,17 @@ bool ParseNumber(std::string_view N, double& Value) {
 
 // --- Free functions --------------------------------------------------------------
 
+std::span<const TSwitchName, kSwitchNameCount> SwitchNames() { return kSwitchNames; }
+
+int32_t IndexOfLongSwitchName(std::string_view Name) {
+  for (size_t I = 0; I < kSwitchNames.size(); ++I)
+    if (SameText(kSwitchNames[I].Long, Name)) return static_cast<int32_t>(I);
+  return -1;
+}
+
 std::string CanonicalSwitchName(std::string_view Name) {
   const TSwitchName* Entry = FindLongSwitchName(Name);
-  return Entry != nullptr ? std::string(Entry->Canonical) : std::string(Name);
+  return Entry != nullptr ? std::string(Entry->Short) : std::string(Name);
 }
 
 bool ApplySwitchDirective(TStringList& States, std::string_view Name, std::string_view Argument) {

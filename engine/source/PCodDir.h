@@ -9,7 +9,9 @@
 // to ProcessDirective, which answers whether the text that follows is
 // active. One handler serves every module of a run; Reset(false) at the start
 // of each module brings symbols and switches back to the run's values.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,10 +120,25 @@ class TDirectiveHandler {
   const TAnalysisGlobals* FGlobals;
 };
 
+// A compiler switch by its long name, with its short form ("RANGECHECKS",
+// "R"); a switch without a short form has its long name twice ("HINTS").
+// (The run's code keeps the two columns as SwitchLongNames and
+// SwitchShortNames.)
+struct TSwitchName {
+  std::string_view Long;
+  std::string_view Short;
+};
+inline constexpr size_t kSwitchNameCount = 60;
+// The switches in a fixed order; constant data shared by every run. Upper
+// case; no text occurs twice within a column.
+std::span<const TSwitchName, kSwitchNameCount> SwitchNames();
+// The index of the switch whose long name is Name (ignoring case); -1 when
+// there is none.
+int32_t IndexOfLongSwitchName(std::string_view Name);
+
 // The canonical name of a long switch name ("RANGECHECKS" gives "R",
 // "HINTS" gives "HINTS"); Name itself when it is not a long switch name.
-// (The run's code calls it ShortSwitchName, and the table of the 60 long and
-// canonical names SwitchLongNames and SwitchShortNames.)
+// (The run's code calls it ShortSwitchName.)
 std::string CanonicalSwitchName(std::string_view Name);
 
 // Applies a switch directive (name and argument, as cut from the directive

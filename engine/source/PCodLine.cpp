@@ -11,6 +11,7 @@
 
 #include "foundation/GString.h"
 #include "platform/ByteScan.h"
+#include "platform/Paths.h"
 #include "source/PCodDir.h"
 #include "source/PIncludeFileCache.h"
 #include "source/PSourceFile.h"
@@ -395,7 +396,8 @@ std::string TCodeLines::SourceNameAt(int32_t Pos) const {
 }
 
 void TCodeLines::RaiseSyntaxError(int32_t Pos) const {
-  throw EOwnHandledError("Syntax error at row " + std::to_string(Pos + 1) + " in " + SourceNameAt(Pos + 1));
+  throw EOwnHandledError("Syntax error at row " + std::to_string(Pos + 1) + " in " +
+                         plat::ToNativePath(SourceNameAt(Pos + 1)));
 }
 
 uint8_t TCodeLines::ReadSuppressionComment(std::string_view Text, TSuppressedReportInfoArray& Reports) const {
@@ -590,7 +592,7 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   if (Active && G != nullptr && G->Settings.ReportMissingIncludes && IsIncludeDirectiveAt(Part, 0, NameStart)) {
     // Still here: the module did not find the file.
     throw EOwnHandledError("Cannot find " + Trim(std::string_view(Part).substr(NameStart)) + " referenced in " +
-                           SourceNameAt(Start));
+                           plat::ToNativePath(SourceNameAt(Start)));
   }
 
   TLineRef C = LineRef(CloserLine);
@@ -611,7 +613,8 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   try {
     Result = FDirectiveHandler->ProcessDirective(Text, FileName);
   } catch (const EDirectiveError& E) {
-    throw EOwnHandledError(std::string(E.what()) + " at row " + std::to_string(I + 1) + " in " + SourceNameAt(I + 1));
+    throw EOwnHandledError(std::string(E.what()) + " at row " + std::to_string(I + 1) + " in " +
+                           plat::ToNativePath(SourceNameAt(I + 1)));
   }
   if (TDirectiveHandler::IsScopedEnumsOn(Text)) {
     FScopedEnumsNow = true;
@@ -915,7 +918,7 @@ void TCodeLines::PreScan() {
     } catch (const EEndifDirectiveMissing& E) {
       const std::string Path = FModule != nullptr && FModule->FileList.GetCount() > 0 ? FModule->FileList.Get(0)
                                                                                       : std::string();
-      throw EOwnHandledError(std::string(E.what()) + " in " + Path);
+      throw EOwnHandledError(std::string(E.what()) + " in " + plat::ToNativePath(Path));
     }
   }
 }

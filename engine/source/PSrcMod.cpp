@@ -7,6 +7,7 @@
 #include "foundation/GString.h"
 #include "foundation/Quibrex.BoyerMooreHorspool.h"
 #include "platform/ByteScan.h"
+#include "platform/Paths.h"
 #include "foundation/Quibrex.FileUtils.h"
 #include "model/PCodElem.h"
 #include "platform/Utf.h"
@@ -481,7 +482,8 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
           Found = FindIncludeDirective(G.Settings.Target, StarName, Rest, IncName, Directive, After, Before, Comment,
                                        &AfterAt);
         } catch (const EIncludeBroken&) {
-          throw EOwnHandledError("$I-directive broken at line " + std::to_string(I + 1) + " in " + FileName);
+          throw EOwnHandledError("$I-directive broken at line " + std::to_string(I + 1) + " in " +
+                                 plat::ToNativePath(FileName));
         }
       }
       if (!Found) {
@@ -498,7 +500,8 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
         if (!Excluded) Lines.AddLine(Directive, FileIndex, LineNo);
       } else if (!AnsiSameText(Path, FileName)) {
         if (FIncludeChain.contains(plat::UpperCaseUtf8(Path))) {
-          throw EOwnHandledError("Circular reference between " + Path + " and " + FileName);
+          throw EOwnHandledError("Circular reference between " + plat::ToNativePath(Path) + " and " +
+                                 plat::ToNativePath(FileName));
         }
         // Include files that include others several times grow a module
         // exponentially: stop such a module before it exhausts memory.

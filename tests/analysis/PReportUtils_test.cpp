@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/Quibrex.Voxcore.Options.h"
+
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +134,54 @@ TEST(CheckCatalogue, IdentificationOfEachSection) {
   EXPECT_EQ(FindSectionCheck(rsWARN, 65), nullptr);
   EXPECT_EQ(FindSectionCheck(rsSTWA, 0), nullptr);
   EXPECT_EQ(FindSectionCheck(1, 1), nullptr);
+}
+
+// --- Enabled checks ---------------------------------------------------------
+
+std::unique_ptr<TEngineOptions> NoChecks() {
+  auto Options = std::make_unique<TEngineOptions>();
+  std::memset(Options.get(), 0, sizeof(TEngineOptions));
+  return Options;
+}
+
+TEST(EnabledChecks, EachCheckHasItsOwnBit) {
+  // With one check's bit set, that check alone is enabled.
+  for (const TCheckInfo& On : AllChecks()) {
+    const auto Options = NoChecks();
+    SetCheckEnabled(*Options, On, true);
+    for (const TCheckInfo& C : AllChecks())
+      ASSERT_EQ(IsCheckEnabled(*Options, C.Group, C.Number, C.Kind), &C == &On) << On.Code << " set, " << C.Code;
+    SetCheckEnabled(*Options, On, false);
+    EXPECT_EQ(std::memcmp(Options.get(), NoChecks().get(), sizeof(TEngineOptions)), 0) << On.Code;
+  }
+}
+
+TEST(EnabledChecks, SetsByGroupAndKind) {
+  auto Options = NoChecks();
+  Options->ConventionReportSections = 1;  // CONV1
+  EXPECT_TRUE(IsCheckEnabled(*Options, cgConventions, 1, ckNone));
+  EXPECT_TRUE(IsCheckEnabled(*Options, cgConventions, 1, ckWarning));  // the kind plays no part outside group 0
+  EXPECT_FALSE(IsCheckEnabled(*Options, cgConventions, 2, ckNone));
+  EXPECT_FALSE(IsCheckEnabled(*Options, cgOptimizations, 1, ckNone));
+
+  const uint64_t All = ~uint64_t{0};
+  Options->StrongWarningsReportSections = Options->WarningsReportSections = Options->MemoryReportSections =
+      Options->ControlWarningsReportSections = Options->ConventionReportSections =
+          Options->OptimizationReportSections = Options->ReductionReportSections = All;
+  for (uint8_t N = 1; N <= 64; ++N) {
+    EXPECT_FALSE(IsCheckEnabled(*Options, cgAlerts, N, ckNone)) << int{N};
+    EXPECT_FALSE(IsCheckEnabled(*Options, cgAlerts, N, 5)) << int{N};
+    EXPECT_FALSE(IsCheckEnabled(*Options, 4, N, ckNone)) << int{N};
+    EXPECT_TRUE(IsCheckEnabled(*Options, cgReductions, N, ckNone)) << int{N};
+  }
+
+  // Bit 63 is WARN64; the category switches are not part of the test.
+  Options = NoChecks();
+  Options->WarningsReportSections = uint64_t{1} << 63;
+  EXPECT_TRUE(IsCheckEnabled(*Options, cgAlerts, 64, ckWarning));
+  EXPECT_FALSE(IsCheckEnabled(*Options, cgAlerts, 63, ckWarning));
+  EXPECT_FALSE(IsCheckEnabled(*Options, cgAlerts, 64, ckStrongWarning));
+  EXPECT_EQ(Options->AlertsEnabled, 0);
 }
 
 // --- Titles -----------------------------------------------------------------

@@ -18,6 +18,13 @@
 namespace kivtest {
 namespace {
 
+// The targets with a System-unit table: Delphi 10.3 and later, but for the
+// 32-bit OSX and iOS Device targets of 10.4, 11 and 12.
+bool HasSystemUnitTable(int Target) {
+  return Target >= 76 && Target <= 127 && Target != 88 && Target != 89 && Target != 98 && Target != 99 &&
+         Target != 109 && Target != 110;
+}
+
 TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
   std::vector<int> Targets;
   for (int t = 0; t < 128; ++t) Targets.push_back(t);
@@ -62,8 +69,8 @@ TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
       EXPECT_EQ(Self->PasTypeKind, ktPWideChar);
       EXPECT_EQ(R.G.PredefinedTypeRegister.RootClass, nullptr);
     }
-    EXPECT_EQ(R.Stats().HasSystemUnit, t >= 118);
-    EXPECT_EQ(R.Stats().HasIntrinsicRoutines, t >= 96);
+    EXPECT_EQ(R.Stats().HasSystemUnit, HasSystemUnitTable(t));
+    EXPECT_EQ(R.Stats().HasIntrinsicRoutines, t >= 54);
     EXPECT_TRUE(R.Stats().HasBasicTypes);
   }
 }
@@ -116,18 +123,19 @@ TEST(Predefinition, CountsOfTheSystemAndIntrinsicTablesPerTarget) {
       EXPECT_TRUE(C->HasFlag(efIntrinsic));
     }
 
-    TSystemCounts S{};
-    for (const auto& [Target, Counts] : kSystemCounts)
-      if (Target == t) S = Counts;
+    // The counts of the older versions' System units are pinned beside their tables.
     const TBuilderCounts& Sys = R.Stats().System;
-    EXPECT_EQ(Sys.Constants, S.Constants);
-    EXPECT_EQ(Sys.Variables, S.Variables);
-    EXPECT_EQ(Sys.Types, S.Types);
-    EXPECT_EQ(Sys.RootTypes, S.RootTypes);
-    EXPECT_EQ(Sys.Fields, S.Fields);
-    EXPECT_EQ(Sys.Methods, S.Methods);
-    EXPECT_EQ(Sys.Functions, S.Functions);
-    EXPECT_EQ(Sys.Procedures, S.Procedures);
+    for (const auto& [Target, S] : kSystemCounts) {
+      if (Target != t) continue;
+      EXPECT_EQ(Sys.Constants, S.Constants);
+      EXPECT_EQ(Sys.Variables, S.Variables);
+      EXPECT_EQ(Sys.Types, S.Types);
+      EXPECT_EQ(Sys.RootTypes, S.RootTypes);
+      EXPECT_EQ(Sys.Fields, S.Fields);
+      EXPECT_EQ(Sys.Methods, S.Methods);
+      EXPECT_EQ(Sys.Functions, S.Functions);
+      EXPECT_EQ(Sys.Procedures, S.Procedures);
+    }
 
     // The symbol lists hold exactly what the builders made, plus False,
     // True and "Self"; every kept routine element sits in its slot.
@@ -141,7 +149,7 @@ TEST(Predefinition, CountsOfTheSystemAndIntrinsicTablesPerTarget) {
               Sys.Methods);
     int Filled = 0;
     for (TAbsElement* E : R.G.RoutineSlots) Filled += E != nullptr;
-    EXPECT_EQ(Filled, Want.Slots + (S.Constants > 0 ? 4 : 0));
+    EXPECT_EQ(Filled, Want.Slots + (R.Stats().HasSystemUnit ? 4 : 0));
   }
 }
 

@@ -17,7 +17,7 @@ constexpr std::string_view kSample =
     "*\tconst\tRTLVersion\tvalue=37.00\tintrinsic=1\n"
     "118\tconst\tEmptyText\tvalue=\n"
     "119,127\tconst\tNoValue\tkind=5\n"
-    "*\tconst\tvcPrivate\towner=TVisibilityClass\n"
+    "*\tconst\tvcPrivate\towner=TVisibilityClass\tborrowed=1\n"
     "*\tconst\tsLineBreak\tvalue=#13\\t\\\\x=y;z\tintrinsic=1\n"
     "*\ticonst\tfmClosed\tkind=42\n"
     "*\tvar\tDllProcEx\tdirs=1\n"
@@ -69,6 +69,10 @@ TEST(TableReader, DecodesEveryField) {
   EXPECT_EQ(rows[2].kind, 5);
   EXPECT_EQ(TargetSetText(rows[2].targets), "119,127");
   EXPECT_EQ(rows[3].owner, "TVisibilityClass");
+  // The borrowed mark is read and changes nothing else.
+  EXPECT_TRUE(rows[3].borrowed);
+  EXPECT_FALSE(rows[3].hasValue);
+  EXPECT_FALSE(rows[0].borrowed);
   EXPECT_EQ(rows[4].valueText, "#13\t\\x=y;z");
 
   // The intrinsic ops are intrinsic without saying so.
@@ -227,6 +231,7 @@ const TBadTable kBadTables[] = {
     {"*\tconst\tA\tkind=256\n", "bad number \"256\" for key \"kind\""},
     {"*\tconst\tA\tkind=-1\n", "bad number \"-1\""},
     {"*\tconst\tA\tintrinsic=2\n", "bad number \"2\" for key \"intrinsic\""},
+    {"*\tfield\tA\tvis=33\tborrowed=yes\n", "bad number \"yes\" for key \"borrowed\""},
     {"*\tfield\tA\towner=T\n", "key \"vis\" missing for op \"field\""},
     {"*\tfield\tA\tvis=30x\n", "bad number \"30x\""},
     {"*\tfield\tA\tvis=37\n", "visibility \"37\" is neither 0 nor 29 to 36"},

@@ -1,10 +1,16 @@
 #pragma once
 // A run's predefinition for one compiler target, as the tests of the
 // predefined declarations look at it: the globals with fresh pools, the step
-// (run by Build), and lookups of what it declared.
+// (run by Build), and lookups of what it declared; the finished runs of a
+// test by target, paths to their elements and the check of what a type name
+// resolved to.
+#include <gtest/gtest.h>
+
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/PAnalysisGlobals.h"
@@ -82,6 +88,87 @@ inline uint8_t KindOf(const TAbsElement* E) {
   if (const TPascalFunction* F = AsFunction(E)) return F->ResultVar->PasTypeKind;
   const TAbsTypedElement* T = AsTyped(E);
   return T != nullptr ? T->PasTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
+// The finished runs of one test, one per target, made on first use.
+class TRuns {
+ public:
+  const TPredefinedRun& operator()(int Target) {
+    std::unique_ptr<TPredefinedRun>& R = FRuns[Target];
+    if (!R) {
+      R = std::make_unique<TPredefinedRun>(Target);
+      EXPECT_TRUE(R->Build()) << "target " << Target << ": " << R->Error;
+    }
+    return *R;
+  }
+
+ private:
+  std::map<int, std::unique_ptr<TPredefinedRun>> FRuns;
+};
+
+// "Name" or "Name#n": the name and the (1-based) occurrence.
+inline std::pair<std::string_view, int> NameAndNth(std::string_view Text) {
+  const size_t Hash = Text.find('#');
+  if (Hash == std::string_view::npos) return {Text, 1};
+  return {Text.substr(0, Hash), std::stoi(std::string(Text.substr(Hash + 1)))};
+}
+
+// The element a path names:
+//   "Name#n"          the nth element of that name in the variables, functions,
+//                     procedures, constants or types list (the first list
+//                     that has one);
+//   "Owner#k.Name#n"  the nth member of that name of the kth type Owner;
+// followed by "/result" for a function's result or "/Param" for a parameter.
+inline const TAbsElement* Locate(const TPredefinedRun& R, std::string_view Path) {
+  std::string_view Part;
+  if (const size_t Slash = Path.find('/'); Slash != std::string_view::npos) {
+    Part = Path.substr(Slash + 1);
+    Path = Path.substr(0, Slash);
+  }
+  const TAbsElement* E = nullptr;
+  if (const size_t Dot = Path.find('.'); Dot != std::string_view::npos) {
+    const auto [OwnerName, OwnerNth] = NameAndNth(Path.substr(0, Dot));
+    const auto [Name, Nth] = NameAndNth(Path.substr(Dot + 1));
+    E = R.Member(R.TypeNamed(OwnerName, OwnerNth), Name, Nth);
+  } else {
+    const auto [Name, Nth] = NameAndNth(Path);
+    for (TSymbolList L : {slVariables, slFunctions, slProcedures, slConstants, slTypes})
+      if ((E = R.InList(L, Name, Nth)) != nullptr) break;
+  }
+  if (E == nullptr || Part.empty()) return E;
+  if (Part == "result") {
+    const TPascalFunction* F = AsFunction(E);
+    return F != nullptr ? F->ResultVar.get() : nullptr;
+  }
+  const TAbsSubprog* S = AsSubprog(E);
+  if (S == nullptr) return nullptr;
+  for (const TPascalParameter* P : S->Params)
+    if (P->GetName() == Part) return P;
+  return nullptr;
+}
+
+// The type an element's type name resolved to, on the targets named.
+struct TResolutionCase {
+  std::vector<int> Targets;
+  std::string_view Path;  // see Locate
+  std::string_view Type;  // "Name" or "Name#n": the nth type of that name; "-": no type element
+  uint8_t Kind;
+};
+
+inline void ExpectResolution(TRuns& RunOf, const TResolutionCase& C) {
+  for (int t : C.Targets) {
+    SCOPED_TRACE(std::to_string(t) + " " + std::string(C.Path));
+    const TPredefinedRun& R = RunOf(t);
+    const TAbsTypedElement* E = AsTyped(Locate(R, C.Path));
+    ASSERT_NE(E, nullptr);
+    const auto [Name, Nth] = NameAndNth(C.Type);
+    const TPascalType* Want = C.Type == "-" ? nullptr : R.TypeNamed(Name, Nth);
+    if (C.Type != "-") {
+      ASSERT_NE(Want, nullptr) << C.Type;
+    }
+    EXPECT_EQ(E->PasType, Want) << (E->PasType ? E->PasType->GetName() : std::string("-"));
+    EXPECT_EQ(E->PasTypeKind, C.Kind);
+  }
 }
 
 }  // namespace kivtest

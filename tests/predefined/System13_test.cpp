@@ -3,40 +3,19 @@
 // operation, the elements the table keeps, and the owners its members name.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "predefined/PTableData.h"
-#include "predefined/PTableReader.h"
+#include "predefined/SystemTableChecks.h"
 
 namespace {
 
-using kiv::TTableFamily;
-using kiv::TTableOp;
-using kiv::TTableReader;
 using kiv::TTableRow;
-
-std::vector<TTableRow> SystemRows(int target) {
-  const kiv::TEmbeddedTable* table = kiv::FindTableFor(TTableFamily::System, target);
-  if (table == nullptr) {
-    ADD_FAILURE() << "no System table for target " << target;
-    return {};
-  }
-  TTableReader reader(table->name, table->text);
-  EXPECT_EQ(reader.Header().family, TTableFamily::System);
-  EXPECT_TRUE(reader.Header().targets.Has(target));
-  return reader.ReadAll(target);
-}
-
-struct CountCase {
-  int Target;
-  int Constants, Variables, Types, RootTypes, Fields, Methods, Functions, Procedures;
-};
+using kivtest::SystemRows;
+using kivtest::TSystemCounts;
 
 // Per target: the declarations the System unit of that target makes, by kind.
-const CountCase kCounts[] = {
+const TSystemCounts kCounts[] = {
     {118, 239, 86, 257, 2, 278, 218, 142, 91},  // Win32
     {119, 241, 86, 259, 2, 276, 221, 143, 90},  // Win64
     {120, 251, 75, 248, 2, 255, 222, 140, 81},  // iOS Device 64-bit
@@ -49,66 +28,14 @@ const CountCase kCounts[] = {
     {127, 241, 86, 259, 2, 276, 221, 143, 90},  // Win64 ARM: the Win64 table
 };
 
-class System13Table : public ::testing::TestWithParam<CountCase> {};
+class System13Table : public ::testing::TestWithParam<TSystemCounts> {};
 
-TEST_P(System13Table, DeclarationsPerKind) {
-  const CountCase& c = GetParam();
-  std::map<TTableOp, int> count;
-  for (const TTableRow& row : SystemRows(c.Target)) ++count[row.op];
-  EXPECT_EQ(count[TTableOp::Const], c.Constants);
-  EXPECT_EQ(count[TTableOp::Var], c.Variables);
-  EXPECT_EQ(count[TTableOp::Type], c.Types);
-  EXPECT_EQ(count[TTableOp::RootType], c.RootTypes);
-  EXPECT_EQ(count[TTableOp::Field], c.Fields);
-  EXPECT_EQ(count[TTableOp::Method], c.Methods);
-  EXPECT_EQ(count[TTableOp::Function], c.Functions);
-  EXPECT_EQ(count[TTableOp::Procedure], c.Procedures);
-  // A System unit declares nothing through the intrinsic and basic-type builders.
-  EXPECT_EQ(count[TTableOp::IntrinsicConst] + count[TTableOp::IntrinsicVar] + count[TTableOp::BasicType] +
-                count[TTableOp::IntrinsicFunction] + count[TTableOp::IntrinsicProcedure],
-            0);
-}
+TEST_P(System13Table, DeclarationsPerKind) { kivtest::ExpectSystemCounts(GetParam()); }
 
-// Every member, enumeration value and nested type names as owner or outer
-// type a type that the same target declared above it; the six kept elements
-// are each kept once, by the declaration the rest of the engine expects.
-TEST_P(System13Table, OwnersAndKeptElements) {
-  const int target = GetParam().Target;
-  std::set<std::string> declared;
-  std::map<std::string, std::vector<std::string>> kept;  // slot -> "op name owner"
-  for (const TTableRow& row : SystemRows(target)) {
-    if (!row.owner.empty()) {
-      EXPECT_TRUE(declared.count(std::string(row.owner)))
-          << "target " << target << " line " << row.line << ": owner " << row.owner;
-    }
-    if (!row.outer.empty()) {
-      EXPECT_TRUE(declared.count(std::string(row.outer)))
-          << "target " << target << " line " << row.line << ": outer " << row.outer;
-    }
-    if (row.op == TTableOp::Type || row.op == TTableOp::RootType) {
-      std::string name(row.name);
-      if (row.genericParamCount > 0) name += "<" + std::to_string(row.genericParamCount) + ">";
-      declared.insert(name);
-    }
-    if (!row.slot.empty()) {
-      kept[std::string(row.slot)].push_back(std::string(kiv::TableOpWord(row.op)) + " " + std::string(row.name) +
-                                            " " + std::string(row.owner));
-    }
-    EXPECT_EQ(row.intrinsic, row.op == TTableOp::Const) << "line " << row.line << " " << row.name;
-  }
-  const std::map<std::string, std::vector<std::string>> expected = {
-      {"PredefFree", {"method Free TObject"}},
-      {"PredefTMethod", {"type TMethod "}},
-      {"PredefTInterfacedObject", {"type TInterfacedObject "}},
-      {"PredefAllocMem", {"func AllocMem "}},
-      {"PredefMove", {"proc Move "}},
-      {"PredefGetMemory", {"func GetMemory "}},
-  };
-  EXPECT_EQ(kept, expected) << "target " << target;
-}
+TEST_P(System13Table, OwnersAndKeptElements) { kivtest::ExpectOwnersAndKeptElements(GetParam().Target); }
 
 INSTANTIATE_TEST_SUITE_P(Delphi13, System13Table, ::testing::ValuesIn(kCounts),
-                         [](const ::testing::TestParamInfo<CountCase>& Case) {
+                         [](const ::testing::TestParamInfo<TSystemCounts>& Case) {
                            return "Target" + std::to_string(Case.param.Target);
                          });
 

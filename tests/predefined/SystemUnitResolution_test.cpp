@@ -19,70 +19,6 @@ namespace {
 const std::vector<int> kNonWindows = {120, 121, 122, 123, 124, 126};
 const std::vector<int> kAll = {118, 119, 120, 121, 122, 123, 124, 125, 126, 127};
 
-// The finished runs of one test, one per target, made on first use.
-class TRuns {
- public:
-  const TPredefinedRun& operator()(int Target) {
-    std::unique_ptr<TPredefinedRun>& R = FRuns[Target];
-    if (!R) {
-      R = std::make_unique<TPredefinedRun>(Target);
-      EXPECT_TRUE(R->Build()) << R->Error;
-    }
-    return *R;
-  }
-
- private:
-  std::map<int, std::unique_ptr<TPredefinedRun>> FRuns;
-};
-
-// "Name" or "Name#n": the name and the (1-based) occurrence.
-std::pair<std::string_view, int> NameAndNth(std::string_view Text) {
-  const size_t Hash = Text.find('#');
-  if (Hash == std::string_view::npos) return {Text, 1};
-  return {Text.substr(0, Hash), std::stoi(std::string(Text.substr(Hash + 1)))};
-}
-
-// The element a path names:
-//   "Name#n"          the nth element of that name in the variables, functions,
-//                     procedures, constants or types list (the first list
-//                     that has one);
-//   "Owner#k.Name#n"  the nth member of that name of the kth type Owner;
-// followed by "/result" for a function's result or "/Param" for a parameter.
-const TAbsElement* Locate(const TPredefinedRun& R, std::string_view Path) {
-  std::string_view Part;
-  if (const size_t Slash = Path.find('/'); Slash != std::string_view::npos) {
-    Part = Path.substr(Slash + 1);
-    Path = Path.substr(0, Slash);
-  }
-  const TAbsElement* E = nullptr;
-  if (const size_t Dot = Path.find('.'); Dot != std::string_view::npos) {
-    const auto [OwnerName, OwnerNth] = NameAndNth(Path.substr(0, Dot));
-    const auto [Name, Nth] = NameAndNth(Path.substr(Dot + 1));
-    E = R.Member(R.TypeNamed(OwnerName, OwnerNth), Name, Nth);
-  } else {
-    const auto [Name, Nth] = NameAndNth(Path);
-    for (TSymbolList L : {slVariables, slFunctions, slProcedures, slConstants, slTypes})
-      if ((E = R.InList(L, Name, Nth)) != nullptr) break;
-  }
-  if (E == nullptr || Part.empty()) return E;
-  if (Part == "result") {
-    const TPascalFunction* F = AsFunction(E);
-    return F != nullptr ? F->ResultVar.get() : nullptr;
-  }
-  const TAbsSubprog* S = AsSubprog(E);
-  if (S == nullptr) return nullptr;
-  for (const TPascalParameter* P : S->Params)
-    if (P->GetName() == Part) return P;
-  return nullptr;
-}
-
-struct TResolutionCase {
-  std::vector<int> Targets;
-  std::string_view Path;  // see Locate
-  std::string_view Type;  // "Name" or "Name#n": the nth type of that name; "-": no type element
-  uint8_t Kind;
-};
-
 // The type of the element at Path and its kind: the name a row gave was
 // resolved when the row was declared.
 TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
@@ -167,21 +103,7 @@ TEST(SystemUnitResolution, TypeNamesBindAsTheTablesOrderMakesThem) {
       {kNonWindows, "LocaleCharsFromUnicode#2/LocaleName", "PLongBool", ktPointer},
       {{125}, "GetThisModuleHandle/result", "-", ktUnknown},
   };
-  for (const TResolutionCase& C : Cases) {
-    for (int t : C.Targets) {
-      SCOPED_TRACE(std::to_string(t) + " " + std::string(C.Path));
-      const TPredefinedRun& R = RunOf(t);
-      const TAbsTypedElement* E = AsTyped(Locate(R, C.Path));
-      ASSERT_NE(E, nullptr);
-      const auto [Name, Nth] = NameAndNth(C.Type);
-      const TPascalType* Want = C.Type == "-" ? nullptr : R.TypeNamed(Name, Nth);
-      if (C.Type != "-") {
-        ASSERT_NE(Want, nullptr) << C.Type;
-      }
-      EXPECT_EQ(E->PasType, Want) << (E->PasType ? E->PasType->GetName() : std::string("-"));
-      EXPECT_EQ(E->PasTypeKind, C.Kind);
-    }
-  }
+  for (const TResolutionCase& C : Cases) ExpectResolution(RunOf, C);
 }
 
 // A name declared twice: the type-name search finds the first declaration,

@@ -163,7 +163,7 @@ TEST(PreScan, ErrorsNameRowAndFile) {
       {{"a;", "(*"}, false, "Syntax error at row 2 in T"},
       {{"{$IFDEF"}, false, "Syntax error at row 1 in T"},
       {{"{$H-}", "var s: string"}, false, "Syntax error at row 3 in T"},
-      {{"{$IFDEF X}", "a;"}, false, "$ENDIF directive missing in C:\\src\\T.pas"},
+      {{"{$IFDEF X}", "a;"}, false, "$ENDIF directive missing in /src/T.pas"},
       {{"a;", "{$ELSE}"}, false, "Invalid compiler directive: '$ELSE' at row 2 in T"},
       {{"{$I nothere.inc}"}, true, "Cannot find nothere.inc referenced in T"},
       {{"{$I nothere.inc}"}, false, ""},

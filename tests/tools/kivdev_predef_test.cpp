@@ -51,11 +51,14 @@ TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
       {125, SystemLine(256, 81, 248, 2, 264, 222, 140, 80), IntrinsicLine(58, 61, 6, 125, 92)},
       {126, SystemLine(248, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
       {127, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(58, 61, 6, 125, 92)},
-      {96, NoSystem, IntrinsicLine(39, 55, 6, 100, 64)},
+      {96, SystemLine(241, 85, 253, 2, 277, 218, 140, 91), IntrinsicLine(39, 55, 6, 100, 64)},
       {98, NoSystem, IntrinsicLine(38, 55, 6, 99, 64)},
-      {107, NoSystem, IntrinsicLine(88, 61, 6, 155, 122)},
-      {117, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
-      {88, NoSystem, IntrinsicLine(0, 0, 0, 0, 0)},
+      {107, SystemLine(241, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(88, 61, 6, 155, 122)},
+      {109, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
+      {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
+      {88, NoSystem, IntrinsicLine(38, 55, 6, 99, 62)},
+      {86, SystemLine(238, 83, 251, 2, 277, 218, 135, 91), IntrinsicLine(39, 55, 6, 100, 62)},
+      {79, SystemLine(250, 74, 244, 2, 255, 221, 133, 81), IntrinsicLine(38, 55, 6, 99, 62)},
   };
   for (const TCase& C : Cases) {
     const TRun Run = RunKivdev({"predef", "--target", std::to_string(C.Target)});

@@ -1,0 +1,7 @@
+#include "analysis/PSourceObjects.h"
+
+namespace kiv {
+
+TSourceObjectEntry* TAllSourceObjects::ModuleEntry(std::string_view, TModIndex) { return nullptr; }
+
+}  // namespace kiv

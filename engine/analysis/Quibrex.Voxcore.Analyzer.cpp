@@ -1,0 +1,283 @@
+// The analyzer's message output: delivery, progress, the two finding
+// reports, the counters, the enabled test, the expression option bits and
+// the summary.
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+
+#include <algorithm>
+
+#include "analysis/PManager.h"
+#include "analysis/PReportUtils.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "foundation/GString.h"
+#include "foundation/Quibrex.Bits.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PSubprogHelpers.h"
+#include "platform/Paths.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view kInterfacePhrase = "Parsing unit interface";
+constexpr std::string_view kImplementationPhrase = "Parsing unit implementation";
+
+// The checks whose work the parse phase does only when they are enabled,
+// by expression option bit.
+constexpr std::string_view kExprOptionChecks[] = {
+    "STWA4",  "STWA5",  "STWA7",  "WARN3",  "WARN4",  "WARN5",  "WARN7",  "WARN8",  "WARN18", "WARN40",
+    "WARN41", "WARN46", "WARN51", "WARN52", "WARN54", "WARN58", "WARN59", "WARN60", "WARN61", "REDU6",
+    "REDU7",  "REDU19", "REDU20", "REDU21", "REDU22", "MEMO4",  "MEMO5",  "MEMO6",  "MEMO7",  "OPTI8",
+};
+static_assert(std::size(kExprOptionChecks) == 30);
+
+// No field of an "@" line may hold the separator.
+std::string WithoutSeparators(std::string_view Text) { return RemoveCharsOf(Text, ";"); }
+
+// A file as this file system names it, with any ";" of a folder name made
+// "," so that the line keeps its seven fields.
+std::string FileField(std::string_view InternalName) {
+  std::string Name = plat::ToNativePath(InternalName);
+  std::replace(Name.begin(), Name.end(), ';', ',');
+  return Name;
+}
+
+// The counter array of a finding, or nothing (-1).
+int CounterOf(uint8_t Category, uint8_t Kind) {
+  switch (Category) {
+    case icAlert:
+      switch (Kind) {
+        case 1:
+          return isSTWA;
+        case 2:
+          return isWARN;
+        case 3:
+          return isMEMO;
+        case 4:
+          return isCOWA;
+        default:
+          return -1;
+      }
+    case icConvention:
+      return isCONV;
+    case icOptimization:
+      return isOPTI;
+    case icReduction:
+      return isREDU;
+    default:
+      return -1;
+  }
+}
+
+}  // namespace
+
+std::string CanonicalFileKey(std::string_view Path) {
+  std::string Text(Path);
+  std::replace(Text.begin(), Text.end(), '\\', '/');
+  if (Text.size() >= 2 && Text[1] == ':' && std::isalpha(static_cast<unsigned char>(Text[0])) != 0)
+    Text.erase(0, 2);
+  if (Text.empty() || Text[0] != '/') {
+    std::string Here = plat::CurrentDirectory();
+    Text = Here + "/" + Text;
+  }
+  std::vector<std::string_view> Parts;
+  std::string_view Rest = Text;
+  while (!Rest.empty()) {
+    size_t Slash = Rest.find('/');
+    std::string_view Part = Rest.substr(0, Slash);
+    Rest = Slash == std::string_view::npos ? std::string_view() : Rest.substr(Slash + 1);
+    if (Part.empty() || Part == ".") continue;
+    if (Part == "..") {
+      if (!Parts.empty()) Parts.pop_back();
+      continue;
+    }
+    Parts.push_back(Part);
+  }
+  std::string Key;
+  for (std::string_view Part : Parts) {
+    Key += '/';
+    Key += Part;
+  }
+  if (Key.empty()) Key = "/";
+  for (char& C : Key)
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+  return Key;
+}
+
+TDelphiProjectAnalyzer::TDelphiProjectAnalyzer(TMessageSink& Sink, const TCheckRegistry* Checks)
+    : FSink(Sink), FChecks(Checks != nullptr ? Checks : &EngineChecks()), FOptions(std::make_unique<TEngineOptions>()) {
+  for (int I = 0; I < kIssueSectionCount; ++I)
+    FIssueCounts[static_cast<size_t>(I)].assign(static_cast<size_t>(kIssueSectionSizes[static_cast<size_t>(I)]) + 1,
+                                                0);
+}
+
+TDelphiProjectAnalyzer::~TDelphiProjectAnalyzer() { ReleaseCodeHandler(); }
+
+void TDelphiProjectAnalyzer::Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject) {
+  *FOptions = Options;
+  FModuleFilter = std::move(AModuleFilter);
+  FCanonicalModuleFilter = FModuleFilter.empty() ? std::string() : CanonicalFileKey(FModuleFilter);
+  FWholeProject = AWholeProject;
+  FSubprogramWord = EngineOptionText(FOptions->SubprogramDisplay);
+  FParsedLines = 0;
+}
+
+void TDelphiProjectAnalyzer::SetUpForTest(const TEngineOptions& Options, TAnalysisGlobals* Globals,
+                                          std::string AModuleFilter, bool AWholeProject) {
+  Start(Options, std::move(AModuleFilter), AWholeProject);
+  FGlobals = Globals;
+}
+
+int32_t TDelphiProjectAnalyzer::IssueCount(TIssueSection Section, int Number) const {
+  const std::vector<int32_t>& Counts = FIssueCounts[static_cast<size_t>(Section)];
+  if (Number < 1 || static_cast<size_t>(Number) >= Counts.size()) return 0;
+  return Counts[static_cast<size_t>(Number)];
+}
+
+void TDelphiProjectAnalyzer::DeliverMessage(std::string_view Text) {
+  if (Cancelled()) throw ECancelled();
+  if (Text.empty()) return;
+  auto FirstTime = [Text](std::string_view Phrase, std::unordered_set<std::string>& Sent) {
+    if (!Text.starts_with(Phrase)) return true;
+    int32_t At = PosText(Phrase, Text);
+    std::string Key = AnsiUpperCase(Trim(Text.substr(static_cast<size_t>(At - 1) + Phrase.size())));
+    return Sent.insert(std::move(Key)).second;
+  };
+  if (!FirstTime(kInterfacePhrase, FReportedInterfaces)) return;
+  if (!FirstTime(kImplementationPhrase, FReportedImplementations)) return;
+  FSink.Post(std::string(Text));
+}
+
+void TDelphiProjectAnalyzer::Progress(std::string_view Text, std::string_view Name) {
+  if (Text.empty() || Text.starts_with("Loading")) return;
+  std::string Line(Text);
+  Line += ' ';
+  Line += Name;
+  DeliverMessage(Line);
+}
+
+void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std::string_view Code,
+                                                std::string_view Text, uint8_t Category, uint8_t Kind,
+                                                uint8_t Number, int32_t HelpContext) {
+  if (Element == nullptr || FGlobals == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  std::string File;
+  int32_t Line = 0;
+  bool Reported;
+  if (const TAbsBaseElement* Base = AsBase(Element)) {
+    TLoc Decl = Base->GetDeclBegin();
+    Reported = IsLocReported(Modules, Decl);
+    if (Reported) {
+      File = FileNameOfLoc(Modules, Decl);
+      Line = LineNumberOfLoc(Modules, Decl);
+      if (FOptions->ShowImplLineNumber != 0) {
+        const TAbsSubprog* Routine = AsSubprog(Element);
+        if (Routine == nullptr && Element->ElemClass() == TElemClass::PascalParameter) Routine = Base->SubprogOwner;
+        if (Routine != nullptr && Routine->ImplementationBeginsLoc != NoLoc)
+          Line = LineNumberOfLoc(Modules, Routine->ImplementationBeginsLoc);
+      }
+    }
+  } else {
+    TModIndex ModIdx = Element->GetModIdx();
+    Reported = IsModuleReported(Modules, ModIdx);
+    if (Reported) File = ModuleFileNameByIndex(Modules, ModIdx);
+  }
+  if (!Reported) return;
+  CountIssue(Category, Kind, Number);
+  std::string DeclText;
+  GetElementDeclText(Element, DeclText);
+  std::string Message = "@" + std::to_string(Category) + ";" + WithoutSeparators(DeclText) + ";" + FileField(File) +
+                        ";" + std::string(Code) + ";" +
+                        WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord)) + ";" +
+                        std::to_string(Line) + ";" + std::to_string(HelpContext);
+  DeliverMessage(Message);
+}
+
+bool TDelphiProjectAnalyzer::IsModuleFilterFile(std::string_view FileName) const {
+  return CanonicalFileKey(plat::ToNativePath(FileName)) == FCanonicalModuleFilter;
+}
+
+void TDelphiProjectAnalyzer::ReportLocationIssue(const TLoc& Loc, std::string_view Code, std::string_view Text,
+                                                 uint8_t Category, uint8_t Kind, uint8_t Number,
+                                                 int32_t HelpContext) {
+  if (FGlobals == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  if (!IsLocReported(Modules, Loc)) return;
+  std::string File = FileNameOfLoc(Modules, Loc);
+  if (File.empty()) return;
+  if (!FModuleFilter.empty() && !IsModuleFilterFile(File)) return;
+  CountIssue(Category, Kind, Number);
+  std::string Message = "@" + std::to_string(Category) + ";;" + FileField(File) + ";" + std::string(Code) + ";" +
+                        WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord)) + ";" +
+                        std::to_string(LineNumberOfLoc(Modules, Loc)) + ";" + std::to_string(HelpContext);
+  DeliverMessage(Message);
+}
+
+void TDelphiProjectAnalyzer::CountIssue(uint8_t Category, uint8_t Kind, uint8_t Number) {
+  int Counter = CounterOf(Category, Kind);
+  if (Counter < 0) return;
+  std::vector<int32_t>& Counts = FIssueCounts[static_cast<size_t>(Counter)];
+  // A number outside the section is still a finding sent; it has no
+  // counter of its own.
+  if (Number >= 1 && Number < Counts.size()) ++Counts[Number];
+  ++FReportedCount;
+}
+
+bool TDelphiProjectAnalyzer::IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group,
+                                           uint8_t Number, uint8_t Kind) const {
+  if (!IsCheckEnabled(*FOptions, Group, Number, Kind)) return false;
+  if (FOptions->SuppressedLines != 0 && IsElementReportSuppressed(Element, Section, Number)) return false;
+  return true;
+}
+
+uint32_t TDelphiProjectAnalyzer::ComputeExprOptions() const {
+  uint32_t Bits = 0;
+  for (size_t Bit = 0; Bit < std::size(kExprOptionChecks); ++Bit) {
+    TCheckIdent Id = TCheckIdent::Of(kExprOptionChecks[Bit], 0);
+    if (IsCheckEnabled(*FOptions, Id.Group, Id.Number, Id.Kind)) Bits |= uint32_t{1} << Bit;
+  }
+  return Bits;
+}
+
+void TDelphiProjectAnalyzer::WriteSummary() {
+  const TEngineOptions& O = *FOptions;
+  if (O.SummaryForSections == 0 && O.SummaryForReports == 0) return;
+  const bool Prefix = O.ShowVRTReportPrefix != 0;
+  const std::string_view Quote = Prefix ? "" : "\"";
+  struct TRow {
+    TIssueSection Counter;
+    uint8_t Section, Group, Kind, TitleBase;
+    int Sum;  // 0 alerts, 1 conventions, 2 optimizations, 3 reductions
+  };
+  // COWA comes before MEMO here, unlike the title numbering of the alerts.
+  static constexpr TRow kRows[] = {
+      {isSTWA, 3, 0, 1, 0, 0}, {isWARN, 4, 0, 2, 12, 0}, {isCOWA, 51, 0, 4, 83, 0}, {isMEMO, 6, 0, 3, 76, 0},
+      {isCONV, 8, 1, 0, 0, 1}, {isOPTI, 5, 2, 0, 0, 2},   {isREDU, 7, 3, 0, 0, 3},
+  };
+  int64_t Sums[4] = {0, 0, 0, 0};
+  for (const TRow& Row : kRows) {
+    int Size = kIssueSectionSizes[Row.Counter];
+    for (int N = 1; N <= Size; ++N) {
+      const auto Number = static_cast<uint8_t>(N);
+      int32_t Count = IssueCount(Row.Counter, N);
+      if (Count <= 0 || !IsReportSectionAvailable(Row.Section, Number) ||
+          !IsCheckEnabled(O, Row.Group, Number, Row.Kind))
+        continue;
+      Sums[Row.Sum] += Count;
+      if (O.SummaryForSections == 0) continue;
+      std::string Title =
+          GetCheckTitle(Row.Group, static_cast<uint8_t>(Row.TitleBase + N), Prefix, FSubprogramWord);
+      DeliverMessage(std::to_string(Count) + (Count == 1 ? " issue for " : " issues for ") + std::string(Quote) +
+                     Title + std::string(Quote));
+    }
+  }
+  if (O.SummaryForReports == 0) return;
+  DeliverMessage("Alerts: " + std::to_string(Sums[0]) + " issues");
+  DeliverMessage("Conventions: " + std::to_string(Sums[1]) + " issues");
+  DeliverMessage("Optimizations: " + std::to_string(Sums[2]) + " issues");
+  DeliverMessage("Reductions: " + std::to_string(Sums[3]) + " issues");
+}
+
+}  // namespace kiv

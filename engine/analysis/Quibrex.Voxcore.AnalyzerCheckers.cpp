@@ -1,0 +1,226 @@
+// The checkers: the walks over the run's model that hand each element,
+// structure list and location list to the checks of the table, in each
+// checker's fixed order, and report what they find.
+#include <string>
+
+#include "analysis/PReportUtils.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "flow/PExprManager.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+// The symbol lists the element checker walks, in its order; the module
+// lists and the form objects' own checker are elsewhere.
+constexpr TSymbolList kCheckedLists[] = {
+    slVariables,  slFieldInstances, slConstants, slFunctions, slProcedures,  slMethodFunctions,
+    slMethodProcedures, slTypes,    slConstructors, slDestructors, slFields, slDfmObjects,
+    slLabels,     slOperators,      slParameters, slProperties, slPropertyInstances,
+};
+
+std::string NameOf(const TAbsElement* Element) { return Element != nullptr ? Element->GetName() : std::string(); }
+
+std::string DetailText(const TCheck& Check, const TCheckContext& Context, const TAbsElement& Checked, int32_t Index) {
+  const TLocationDetail& D = Check.Detail;
+  const TAbsElement* Found = Context.Findings.Element(Index);
+  std::string_view Text = Context.Findings.Text(Index);
+  if (D.Compose != nullptr) return D.Compose(Context, Checked, Found, Text);
+  std::string Detail(D.Lead.empty() ? Check.Title : D.Lead);
+  if (D.Name != TDetailName::None) {
+    Detail += " (";
+    Detail += NameOf(D.Name == TDetailName::Checked ? &Checked : Found);
+    Detail += ')';
+  }
+  if (D.WithText) {
+    Detail += ' ';
+    Detail += Text;
+  }
+  return Detail;
+}
+
+}  // namespace
+
+bool TDelphiProjectAnalyzer::InFilterModule(const TSourceModuleList& Modules, TModIndex ModIdx,
+                                            std::vector<int8_t>& Known) const {
+  if (ModIdx < 0) return IsModuleFilterFile(FileNameOfLoc(Modules, TLoc{ModIdx, 0}));
+  // The answer per module, once: 0 not known yet, 1 the filter's, 2 another.
+  if (static_cast<size_t>(ModIdx) >= Known.size()) Known.resize(static_cast<size_t>(ModIdx) + 1, 0);
+  int8_t& Answer = Known[static_cast<size_t>(ModIdx)];
+  if (Answer == 0) Answer = IsModuleFilterFile(FileNameOfLoc(Modules, TLoc{ModIdx, 0})) ? 1 : 2;
+  return Answer == 1;
+}
+
+bool TDelphiProjectAnalyzer::BlockEnabled(const TCheck& Check) const {
+  switch (BlockOf(Check.Id)) {
+    case TCheckBlock::Alerts:
+      return FOptions->AlertsEnabled != 0;
+    case TCheckBlock::Reductions:
+      return FOptions->ReductionsEnabled != 0;
+    case TCheckBlock::Optimizations:
+      return FOptions->OptimizationsEnabled != 0;
+    case TCheckBlock::Conventions:
+      return FOptions->ConventionsEnabled != 0;
+  }
+  return false;
+}
+
+bool TDelphiProjectAnalyzer::CheckEnabled(const TCheck& Check) const {
+  return BlockEnabled(Check) && IsCheckEnabled(*FOptions, Check.Id.Group, Check.Id.Number, Check.Id.Kind);
+}
+
+void TDelphiProjectAnalyzer::RunChecks() {
+  if (FGlobals == nullptr) return;
+  for (TSymbolList List : kCheckedLists)
+    if (const TIdList* Symbols = FGlobals->SymbolLists.Get(List)) CheckElementList(*Symbols);
+  CheckFormObjects();
+  CheckCodeStructures();
+  CheckExpressions();
+  CheckStatementsPerLine();
+}
+
+void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const TCheck& Check,
+                                             TCheckContext& Context) {
+  const TCheckIdent& Id = Check.Id;
+  if (Check.Gate != nullptr && !Check.Gate(Element, Context)) return;
+  if (!IsCheckActive(&Element, Id.Section, Id.Group, Id.Number, Id.Kind)) return;
+  if (Check.Predicate != nullptr) {
+    if (Check.Predicate(Element, Context))
+      ReportElementIssue(&Element, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+    return;
+  }
+  if (Check.Locations == nullptr) return;
+  Context.Findings.Clear();
+  if (!Check.Locations(Element, Context)) return;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  for (int32_t I = 0; I < Context.Findings.Count(); ++I) {
+    const TLoc Loc = Context.Findings.Locs[I];
+    if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
+    ReportLocationIssue(Loc, Id.Code, DetailText(Check, Context, Element, I), Id.Category, Id.Kind, Id.Number,
+                        Id.HelpContext);
+  }
+}
+
+void TDelphiProjectAnalyzer::CheckElementList(const TIdList& List) {
+  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::Elements);
+  if (Checks.empty() || FGlobals == nullptr) return;
+  TFindingLists Findings;
+  TCheckContext Context{*this, *FGlobals, Findings};
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  std::vector<int8_t> FilterModules;
+  const int32_t Count = List.Count();
+  for (int32_t Index = 0; Index < Count; ++Index) {
+    if (Cancelled()) break;
+    const TAbsElement* Element = List[Index];
+    if (Element == nullptr) continue;
+    if (!FModuleFilter.empty() && !InFilterModule(Modules, Element->GetModIdx(), FilterModules)) continue;
+    for (const TCheck* Check : Checks)
+      if (BlockEnabled(*Check)) RunElementCheck(*Element, *Check, Context);
+  }
+}
+
+void TDelphiProjectAnalyzer::CheckFormObjects() {
+  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::FormObjects);
+  if (Checks.empty() || FGlobals == nullptr || FOptions->AlertsEnabled == 0) return;
+  const TIdList* Objects = FGlobals->SymbolLists.Get(slDfmObjects);
+  if (Objects == nullptr) return;
+  TFindingLists Findings;
+  TCheckContext Context{*this, *FGlobals, Findings};
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  std::vector<int8_t> FilterModules;
+  const int32_t Count = Objects->Count();
+  for (int32_t Index = 0; Index < Count; ++Index) {
+    if (Cancelled()) break;
+    const TAbsElement* Object = (*Objects)[Index];
+    if (Object == nullptr) continue;
+    if (!FModuleFilter.empty() && !InFilterModule(Modules, Object->GetModIdx(), FilterModules)) continue;
+    for (const TCheck* Check : Checks) RunElementCheck(*Object, *Check, Context);
+  }
+}
+
+void TDelphiProjectAnalyzer::ReportPlaces(const TLocList& Places, const TCheck& Check) {
+  const TCheckIdent& Id = Check.Id;
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  const int32_t Count = Places.Count();
+  for (int32_t I = 0; I < Count; ++I) {
+    const TLoc Loc = Places[I];
+    if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
+    ReportLocationIssue(Loc, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  }
+}
+
+void TDelphiProjectAnalyzer::CheckCodeStructures() {
+  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::CodeStructures);
+  if (Checks.empty() || FGlobals == nullptr) return;
+  TFindingLists Findings;
+  TCheckContext Context{*this, *FGlobals, Findings};
+  for (const TCheck* Check : Checks) {
+    if (!CheckEnabled(*Check) || (Check->NeedsWholeProject && !FWholeProject)) continue;
+    if (Check->OverDuplicateLines) {
+      if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
+    } else if (Check->PlaceList != nullptr) {
+      if (const TLocList* Places = Check->PlaceList(*FGlobals)) ReportPlaces(*Places, *Check);
+    } else if (Check->Walk != nullptr) {
+      Findings.Clear();
+      Check->Walk(Context, *Check);
+    }
+  }
+}
+
+void TDelphiProjectAnalyzer::CheckDuplicateLines(const TCheck& Check) {
+  const TCheckIdent& Id = Check.Id;
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  const std::vector<TDuplicateLine>& Lines = FGlobals->Collected.DuplicateLines;
+  const size_t Count = Lines.size();
+  for (size_t I = 0; I < Count; ++I) {
+    const TLoc Loc = LocOfFileLine(Modules, TLoc{Lines[I].ModuleIndex, Lines[I].Line});
+    if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
+    ReportLocationIssue(Loc, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  }
+}
+
+void TDelphiProjectAnalyzer::CheckExpressions() {
+  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::Expressions);
+  if (Checks.empty() || FGlobals == nullptr || FGlobals->Expressions == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  const TExprCommentLists Comments = FGlobals->Expressions->GetComments();
+  for (const TCheck* Check : Checks) {
+    if (!CheckEnabled(*Check)) continue;
+    const TExprCommentList* List = Comments.ListOfKind(Check->CommentKind);
+    if (List == nullptr) continue;
+    const TCheckIdent& Id = Check->Id;
+    // A copy taken under the list's lock: the pass that fills the lists has
+    // ended, and a report may end the run.
+    for (const TExprComment& Comment : List->Snapshot()) {
+      if (IsReportSuppressedAt(Modules, Comment.Loc, Id.Section, Id.Number)) continue;
+      std::string Detail(Check->Title);
+      Detail += ' ';
+      if (Check->TextQuoted) {
+        Detail += Comment.Subject;
+      } else {
+        Detail += '"';
+        Detail += Comment.Subject;
+        Detail += '"';
+      }
+      ReportLocationIssue(Comment.Loc, Id.Code, Detail, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+    }
+  }
+}
+
+void TDelphiProjectAnalyzer::CheckStatementsPerLine() {
+  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::StatementsPerLine);
+  if (Checks.empty() || FGlobals == nullptr) return;
+  for (const TCheck* Check : Checks) {
+    if (!CheckEnabled(*Check)) continue;
+    const TLocList* Places = Check->PlaceList != nullptr ? Check->PlaceList(*FGlobals) : nullptr;
+    if (Places != nullptr) ReportPlaces(*Places, *Check);
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,16 @@
+// The engine's table of checks: each family of checks adds its entries
+// here, in any order; the registry puts each checker's checks in its fixed
+// order.
+#include "analysis/checks/PCheckRegistry.h"
+
+namespace kiv {
+
+const TCheckRegistry& EngineChecks() {
+  static const TCheckRegistry Registry = [] {
+    TCheckRegistry Checks;
+    return Checks;
+  }();
+  return Registry;
+}
+
+}  // namespace kiv

@@ -1,0 +1,290 @@
+// The System units of the Delphi 10.3, 10.4, 11 and 12 targets after a whole
+// predefinition step: what their type names resolve to (forward names, names
+// declared twice, letter case, internal aliases, basic types a target lacks),
+// the value texts their constants keep, the names a target does not declare
+// and the members its classes and records own.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "predefined/PredefinedRun.h"
+
+namespace kivtest {
+namespace {
+
+const std::vector<int> kDelphi12 = {107, 108, 111, 112, 113, 114, 115, 116, 117};
+
+TEST(SystemUnitResolution103To12, TypeNamesBindAsTheTablesOrderMakesThem) {
+  TRuns RunOf;
+  const TResolutionCase Cases[] = {
+      // Delphi 12: forward names, "uint32" before "UInt32" on the Apple
+      // targets, and the Android 64-bit and Linux64 rows.
+      {kDelphi12, "TObject.ClassType/result", "TObject", ktClass},
+      {{111, 112, 116, 117}, "TVarData.VUInt32", "uint32", ktUnknown},
+      {{107, 108, 113, 114}, "TVarData.VUInt32", "UInt32", ktUInt32},
+      {{114}, "TVarRec.VString", "PShortString", ktPointer},
+      {{114}, "pthread_attr_t.stack_size", "TSize_T", ktUInt32},
+      {{114}, "TFileRec.Handle", "THandle", ktUInt32},
+      {{114}, "UTF8CompareLocale/result", "MarshaledAString", ktUnknown},
+      {{114}, "Pos#1/SubStr", "OpenString", ktUnknown},
+      {{114}, "StringOfChar#2/result", "OpenString", ktUnknown},
+      {{114}, "UniqueString#3/Str", "TGetExceptionObject", ktProceduralType},
+      {{115}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{115}, "TLibModule.Instance", "HINST", ktUnknown},
+      {{115}, "pthread_attr_t.__stacksize", "TSize_T", ktUInt32},
+      {{108, 111, 112, 113, 116, 117}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
+      {{107}, "TInitContext.OuterContext", "PInitContext", ktPointer},
+      {{107}, "TInitContext.InitTable", "PackageInfo", ktUnknown},
+      // Delphi 11 Win32 and Win64.
+      {{96}, "UnloadDelayLoadedDLL2/szDll", "TDelayedLoadHook", ktProceduralType},
+      {{96}, "TCVModInfo.ModName", "PAnsiChar", ktPAnsiChar},
+      {{96}, "TLibModule.Instance", "HINST", ktUnknown},
+      {{96}, "TObject.ToString/result", "-", ktUnicodeString},
+      {{96}, "TGUID.D4", "-", ktArrayDyn},
+      {{96}, "IEnumerator#2.GetCurrent/result", "IEnumerator#2", ktInterface},
+      {{96}, "IEnumerable#2.GetEnumerator/result", "IEnumerable#2", ktInterface},
+      {{96}, "IEnumerable#1.GetEnumerator/result", "IEnumerator", ktInterface},
+      {{96}, "TMarshal.AsAnsi/result", "TMarshal", ktClass},
+      {{96}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
+      {{96}, "TVarRec.VString", "PShortString", ktPointer},
+      {{96}, "LocaleCharsFromUnicode/LocaleStr", "PLongBool", ktPointer},
+      {{96}, "UpCase#1/Ch", "TFileIOFunc", ktProceduralType},
+      {{96}, "Pos#1/SubStr", "TRaiseExceptObjProc", ktProceduralType},
+      {{97}, "VclInit/hInst", "HINST", ktUnknown},
+      {{97}, "TLibModule.Instance", "HINST", ktUnknown},
+      {{97}, "MainInstance", "THandle", ktUInt64},
+      {{97}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
+      {{97}, "TInitContext.ExitDllJmpBuf", "TInitContext", ktRecord},
+      {{97}, "TExceptionPointers.ContextRecord", "Pointer", ktPointer},
+      {{97}, "TInterfaceEntry._Filler", "UInt32", ktUInt32},
+      {{97}, "RaiseExceptionProc", "TRaiseExceptionProc", ktProceduralType},
+      {{97}, "Pos#1/SubStr", "TExceptionPointers", ktRecord},
+      // Delphi 11 Apple, Android and Linux targets.
+      {{105}, "TMachEHData.Get/task", "TMachEHData", ktRecord},
+      {{105}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
+      {{105}, "TLibModule.Instance", "HINST", ktUInt32},
+      {{105}, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
+      {{105}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
+      {{105}, "GetThisModuleHandle/result", "-", ktUnknown},
+      {{105}, "TVarRec.VChar", "AnsiChar", ktAnsiChar},
+      {{106}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{106}, "DefaultFPSCR", "uint32", ktUnknown},
+      {{106}, "TPackageTypeInfo.UnitNames", "PShortString", ktPointer},
+      {{100}, "TResStringRec.Key", "MarshaledAString", ktUnknown},
+      {{100, 101}, "TVarRec.VChar", "TVarRec", ktRecord},
+      {{100}, "TFileRec.BufPtr", "TFileRec", ktRecord},
+      {{100}, "TVarRec.VObject", "Pointer", ktPointer},
+      {{102}, "pthread_attr_t.flags", "UInt32", ktUInt32},
+      {{102}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{104}, "pthread_attr_t.__schedparam", "TSchedParam", ktRecord},
+      // Delphi 10.4.
+      {{86}, "TVarRec.VString", "PShortString", ktPointer},
+      {{86}, "TDynArrayTypeInfo.elType", "-", ktUnknown},
+      {{86}, "TDynArrayTypeInfo.name", "Byte", ktUInt8},
+      {{87}, "VclInit/hInst", "HINST", ktUnknown},
+      {{87}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
+      {{95}, "TInterfaceEntry._Filler", "uint32", ktUnknown},
+      {{95}, "GetThisModuleHandle/result", "-", ktUnknown},
+      {{90}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{90}, "SetFPSCR/NewFlag", "uint32", ktUnknown},
+      {{94}, "MainThreadID", "TThreadID", ktUInt64},
+      {{94}, "TUnwindException.exception_cleanup", "TUnwindException", ktRecord},
+      {{92}, "TVarRec.VChar", "TVarRec", ktRecord},
+      {{92}, "TVarRec.VObject", "Pointer", ktPointer},
+      {{92}, "pthread_attr_t.sched_priority", "Int32", ktInt32},
+      // Delphi 10.3.
+      {{76}, "TObject.InheritsFrom/AClass", "TObject", ktClass},
+      {{76}, "TLibModule.Instance", "HINST", ktUnknown},
+      {{78}, "RTLExceptionPort", "uint32", ktUnknown},
+      {{78}, "TVarData.VUInt32", "uint32", ktUnknown},
+      {{78}, "TLibModule.Instance", "HINST", ktUInt32},
+      {{78}, "TInitContext.OuterContext", "PInitContext", ktUnknown},
+      {{78}, "ArgValues", "TRaiseExceptionProc", ktProceduralType},
+      {{78}, "GetThisModuleHandle/result", "-", ktUnknown},
+      {{79}, "VclInit/hInst", "PackageInfo", ktUnknown},
+      {{79}, "TLibModule.Instance", "HINST", ktUnknown},
+      {{79}, "DefaultFPSCR", "uint32", ktUnknown},
+      {{79}, "GetFPSCR/result", "uint32", ktUnknown},
+      {{79}, "TUnwindException.reserved", "-", ktArrayDyn},
+      {{84}, "MainThreadID", "TThreadID", ktUInt64},
+      {{82}, "TUnwindException.exception_class", "UInt64", ktUInt64},
+  };
+  for (const TResolutionCase& C : Cases) ExpectResolution(RunOf, C);
+}
+
+// The value text a constant keeps ("-": none), exactly as the table gives it.
+TEST(SystemUnitResolution103To12, ConstantsKeepTheirValueTexts) {
+  TRuns RunOf;
+  struct TCase {
+    std::vector<int> Targets;
+    std::string_view Constant;  // "Name" or "Name#n" in the constants list
+    std::string_view Value;
+  };
+  const TCase Cases[] = {
+      {kDelphi12, "RTLVersion", "36.00"},
+      {kDelphi12, "RTLVersion121", "True"},
+      {kDelphi12, "varEmpty", "$0000"},
+      {{107, 112}, "vmtSelfPtr", "0"},
+      {{108, 111, 113, 114, 115, 116, 117}, "vmtSelfPtr", "-"},
+      {{114}, "ferTONEAREST", "$0"},
+      {{114}, "LibCPP", "c++_static"},
+      {{115}, "LibCPP", "stdc++"},
+      {{96, 97, 100, 101, 102, 103, 104, 105, 106}, "RTLVersion", "35.00"},
+      {{96}, "RTLVersion111", "-"},
+      {{96}, "fmClosed#2", "$D7B0"},
+      {{96}, "S_FALSE", "$00000001"},
+      {{97}, "CPP_ABI_ADJUST", "-"},
+      {{97}, "vmtArcOffset", "0"},
+      {{97}, "ferTOWARDZERO", "$6000"},
+      {{97}, "femALLEXCEPT", "$1F80"},
+      {{105}, "MAX_EXCEPTION_PORTS", "16"},
+      {{105, 100}, "vtString", "-"},
+      {{103}, "vtString", "4"},
+      {{106}, "ferTOWARDZERO", "$00C00000"},
+      {{102}, "ferUPWARD", "$1"},
+      {{104}, "ferTONEAREST", "$0000"},
+      {{86, 87, 90, 91, 92, 93, 94, 95}, "RTLVersion", "34.00"},
+      {{86}, "varTypeMask", "$0FFF"},
+      {{86}, "NumSmallBlockTypes", "55"},
+      {{87}, "NumSmallBlockTypes", "46"},
+      {{87}, "ferALLROUND", "$6000"},
+      {{90}, "feeALLEXCEPT", "$009F"},
+      {{90}, "LibCPP", "c++"},
+      {{91}, "vmtSelfPtr", "0"},
+      {{92}, "ferTOWARDZERO", "$3"},
+      {{92}, "LibCPP_ABI", "c++abi"},
+      {{76, 77, 78, 79, 80, 81, 82, 83, 84, 85}, "RTLVersion", "33.00"},
+      {{76}, "tfCRLF", "$1"},
+      {{78, 81, 84, 85}, "LibCPP", "stdc++"},
+      {{79, 80}, "LibCPP", "c++"},
+      {{79}, "ferTONEAREST", "$00000000"},
+      {{79}, "feeFLUSHTOZERO", "-"},
+      {{82}, "LibCPP", "gnustl_static"},
+      {{82}, "ferALLROUND", "$00C00000"},
+      {{83}, "LibCPP_ABI", "c++abi"},
+      {{83}, "ferALLROUND", "$3"},
+  };
+  for (const TCase& C : Cases) {
+    for (int t : C.Targets) {
+      SCOPED_TRACE(std::to_string(t) + " " + std::string(C.Constant));
+      const TPredefinedRun& R = RunOf(t);
+      const auto [Name, Nth] = NameAndNth(C.Constant);
+      const TPascalConstant* K = static_cast<const TPascalConstant*>(R.InList(slConstants, Name, Nth));
+      ASSERT_NE(K, nullptr);
+      if (C.Value == "-") {
+        EXPECT_EQ(K->ValueKey, -1);
+      } else {
+        ASSERT_NE(K->ValueKey, -1);
+        EXPECT_EQ(R.G.Values->GetString(K->ValueKey), C.Value);
+      }
+    }
+  }
+  // The Delphi 12 version constants are the only ones with a kind.
+  for (int t : kDelphi12) {
+    for (std::string_view Name : {"RTLVersion121", "RTLVersion122", "RTLVersion123"})
+      EXPECT_EQ(KindOf(RunOf(t).InList(slConstants, Name)), ktBoolean) << t << " " << Name;
+    EXPECT_EQ(KindOf(RunOf(t).InList(slConstants, "RTLVersion")), ktUnknown) << t;
+  }
+}
+
+// Whether a name is declared anywhere in the run: in a symbol list or as a
+// member of a type.
+bool Declared(const TPredefinedRun& R, std::string_view Name) {
+  for (int L = 0; L < kSymbolListCount; ++L)
+    for (TAbsElement* E : R.G.List(static_cast<TSymbolList>(L)).Items)
+      if (E != nullptr && E->GetName() == Name) return true;
+  for (TAbsElement* E : R.G.List(slTypes).Items)
+    if (R.Member(AsType(E), Name) != nullptr) return true;
+  return false;
+}
+
+TEST(SystemUnitResolution103To12, NamesATargetDoesNotDeclare) {
+  TRuns RunOf;
+  struct TCase {
+    std::vector<int> Targets;
+    std::vector<std::string_view> Names;
+    bool Present;
+  };
+  const TCase Cases[] = {
+      {{102}, {"MAX_EXCEPTION_PORTS", "TMachEHData", "uint32", "ExcThreadPort", "lldb_invoke_except_handler",
+               "TSchedParam", "PTHREAD_ATTR_SIZE", "CPPExceptionPersonality1", "CFLocaleRef", "UTF8CompareLocaleName"},
+       false},
+      {{103}, {"CheckForCyclesProc", "AllocateExceptionFrame", "IsLeafFunction"}, false},
+      {{104}, {"LibCPP_ABI", "EnableReallocMemoryGap", "DelphiActivity", "JavaMachine", "JavaContext"}, false},
+      {{87}, {"RaiseList", "SetRaiseList", "DLLSaveEBP", "DLLSaveEDI"}, false},
+      {{90}, {"TypeImportsTable", "FSSegBase", "Test8086", "TCPUIDRec", "GetCPUID", "feeDENORMALOPERAND", "__F1",
+              "ExitDllJmpBuf"},
+       false},
+      {{90}, {"DefaultFPSCR", "SetFPSCR", "GetFPSCR", "feeFLUSHTOZERO", "femFLUSHTOZERO"}, true},
+      {{92}, {"PShortString", "PPAnsiChar", "TSchedParam", "UTF8CompareLocaleName", "VarToWStrProc", "GetRefCount",
+              "ReleaseICUThreadResources", "EnableReallocMemoryGap"},
+       false},
+      {{93}, {"AllocateExceptionFrame", "IsLeafFunction"}, false},
+      {{95}, {"Default8087CW", "DelayLoadHelper"}, false},
+      {{78}, {"RaiseList", "HPrevInst", "CmdShow", "DLLShutdown", "GetResourceModuleName", "TCVModInfo", "DelayLoadInfo"},
+       false},
+      {{79}, {"TypeImportsTable", "FSSegBase", "_Filler", "__F1", "Test8086", "CPUi386", "TCPUIDRec", "CPUIDTable",
+              "GetCPUID", "DefaultFPEnv", "feeDENORMALOPERAND", "femDENORMALOPERAND", "ExitDllJmpBuf"},
+       false},
+      {{82}, {"LibCPP_ABI", "__Stack"}, false},
+      {{83}, {"LibCPP_ABI", "__Stack", "_Filler"}, true},
+      {{86, 76}, {"TCustomAttributeClass", "TNoRefCountObject", "LoadResStringFunc", "UTF8IdentLength"}, false},
+      {{76}, {"IsEmpty", "mkNoOperator", "InvokeRecordInitializer"}, false},
+      {{86}, {"IsEmpty", "mkNoOperator", "InvokeRecordInitializer"}, true},
+  };
+  for (const TCase& C : Cases)
+    for (int t : C.Targets)
+      for (std::string_view Name : C.Names) EXPECT_EQ(Declared(RunOf(t), Name), C.Present) << t << " " << Name;
+}
+
+// How many members a class or record owns, methods, fields and constants.
+TEST(SystemUnitResolution103To12, MembersOfTheRootAndReferenceCountedClasses) {
+  TRuns RunOf;
+  struct TCase {
+    std::vector<int> Targets;
+    std::string_view Type;
+    size_t Members;
+  };
+  const TCase Cases[] = {
+      {{107}, "TObject", 36},
+      {{108, 117}, "TObject", 39},
+      {{111, 113, 116}, "TObject", 46},
+      {{112}, "TObject", 43},
+      {{107, 108, 117}, "TInterfacedObject", 10},
+      {{111, 112, 113, 116}, "TInterfacedObject", 3},
+      {{97, 104}, "TObject", 39},
+      {{100}, "TObject", 46},
+      {{96, 106}, "TInterfacedObject", 10},
+      {{105, 100}, "TInterfacedObject", 3},
+      {{86}, "TObject", 36},
+      {{95}, "TObject", 46},
+      {{86}, "TMarshal", 69},
+      {{86}, "TVarRec", 18},
+      {{86}, "TVarData", 32},
+      {{86}, "TVariantManager", 44},
+      {{86}, "TSingleRec", 22},
+      {{86, 91}, "TExtendedRec", 0},
+      {{91}, "TRaisedException", 8},
+      {{91}, "TLibModule", 12},
+      {{90}, "TInitContext", 7},
+      {{92}, "TInterfacedObject", 3},
+      {{93}, "TVarArgList", 5},
+      {{76, 77}, "TInterfacedObject", 10},
+      {{78}, "TLibModule", 12},
+      {{78}, "TExceptionRecord", 0},
+      {{79, 80}, "TVarArgList", 0},
+      {{84}, "TVarArgList", 4},
+  };
+  for (const TCase& C : Cases) {
+    for (int t : C.Targets) {
+      const TPascalType* T = RunOf(t).TypeNamed(C.Type);
+      ASSERT_NE(T, nullptr) << t << " " << C.Type;
+      EXPECT_EQ(T->Members.Items.size() + T->ClassMembers.Items.size(), C.Members) << t << " " << C.Type;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kivtest
