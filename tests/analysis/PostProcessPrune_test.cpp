@@ -115,14 +115,29 @@ TEST(PostProcessPrune, ElementsAndStructuresOfExcludedUnitsAreDropped) {
   const auto Exclude = [](TAnalysisGlobals& G, const std::filesystem::path& Folder) {
     G.Settings.ExcludedFolders->Add((Folder / "lib").string());
   };
-  TPostParseRun Run(TProjectFiles{{"Prog.dpr", "program Prog;\nuses Lib in 'lib/Lib.pas';\nbegin\n  Run;\nend.\n"},
+  const auto Form = [](const std::string& Name) {
+    return "unit " + Name + ";\ninterface\ntype\n  T" + Name + "Form = class\n    " + Name +
+           "Button: TObject;\n  end;\nimplementation\n{$R *.dfm}\nend.\n";
+  };
+  const auto Dfm = [](const std::string& Name) {
+    return "object " + Name + "Form: T" + Name + "Form\n  object " + Name + "Button: TButton\n  end\nend\n";
+  };
+  TPostParseRun Run(TProjectFiles{{"Prog.dpr",
+                                   "program Prog;\nuses Lib in 'lib/Lib.pas', Near, Far in 'lib/Far.pas';\n"
+                                   "begin\n  Run;\nend.\n"},
                                   {"lib/Lib.pas",
                                    "unit Lib;\ninterface\nvar Shared: Integer;\nprocedure Run;\nimplementation\n"
-                                   "procedure Run;\nbegin\n  if Shared = 0 then Shared := 1;\nend;\nend.\n"}},
+                                   "procedure Run;\nbegin\n  if Shared = 0 then Shared := 1;\nend;\nend.\n"},
+                                  {"Near.pas", Form("Near")},
+                                  {"Near.dfm", Dfm("Near")},
+                                  {"lib/Far.pas", Form("Far")},
+                                  {"lib/Far.dfm", Dfm("Far")}},
                     119, Exclude);
   ASSERT_EQ(Run.Error, "");
   kiv::TCodeStructures& S = *kiv::RunCodeStructures(Run.Globals());
   ASSERT_TRUE(Run.Lists(kiv::slVariables, "Shared"));
+  ASSERT_TRUE(Run.Lists(kiv::slDfmObjects, "FarButton"));
+  ASSERT_TRUE(Run.Lists(kiv::slDfmObjects, "NearButton"));
   // A structure of the excluded module, as the parser would list it.
   const kiv::TModIndex LibIdx = Run.All(kiv::slVariables, "Shared").front()->GetModIdx();
   S.NewIf(TLoc{LibIdx, 7}, nullptr);
@@ -131,6 +146,11 @@ TEST(PostProcessPrune, ElementsAndStructuresOfExcludedUnitsAreDropped) {
   EXPECT_FALSE(Run.Lists(kiv::slVariables, "Shared"));
   EXPECT_FALSE(Run.Lists(kiv::slProcedures, "Run"));
   EXPECT_GT(Run.Globals().List(kiv::slModuleBlocks).Count(), 0);
+  EXPECT_TRUE(Run.Lists(kiv::slDfmObjects, "NearForm"));
+  EXPECT_TRUE(Run.Lists(kiv::slDfmObjects, "NearButton"));
+  EXPECT_FALSE(Run.Lists(kiv::slDfmObjects, "FarButton"));
+  EXPECT_TRUE(Run.Lists(kiv::slModules, "Near"));
+  EXPECT_FALSE(Run.Lists(kiv::slModules, "Far"));
   for (int L = 0; L < kiv::kSymbolListCount; ++L)
     for (const kiv::TAbsElement* E : Run.Globals().SymbolLists[L].Items) EXPECT_NE(E->GetModIdx(), LibIdx);
   EXPECT_TRUE(S.IfStructures.empty());
