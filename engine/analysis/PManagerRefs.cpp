@@ -111,74 +111,99 @@ void PropagateInternalCallsInList(TIdList& List) {
   }
 }
 
-// The first entry at Loc and the place where an entry at Loc goes. A list in
-// (module, position) order is searched by halves; any other list, in which
-// the parser appended references of several modules as it met them, entry
-// by entry.
+// Where an owner's references stand, for finding the ones at a place and
+// inserting one in location order. The parser appends an element's
+// references as it meets them: usually one run per module (a unit's before
+// the program's that used it), each run in position order. Such a list is
+// searched by halves within the run of the place's module; any other list
+// entry by entry. The index is built once per list and kept up to date by
+// Insert.
 class TOwnerRefs {
  public:
-  TOwnerRefs(TRefList& AList, bool ASorted) : FList(AList), FSorted(ASorted) {}
-
-  static bool IsSorted(const TRefList& List) {
-    for (int32_t I = 1; I < List.Count(); ++I)
-      if (Before(List[I], List[I - 1].Loc)) return false;
-    return true;
+  explicit TOwnerRefs(const TRefList& List) {
+    for (int32_t I = 0; I < List.Count() && FIndexed; ++I) {
+      const TLoc& L = List[I].Loc;
+      if (!FRuns.empty() && FRuns.back().ModIdx == L.ModIdx) {
+        FIndexed = List[I - 1].Loc.Position <= L.Position;
+        FRuns.back().End = I + 1;
+      } else {
+        FIndexed = FindRun(L.ModIdx) == nullptr;
+        FRuns.push_back({L.ModIdx, I, I + 1});
+      }
+    }
   }
 
-  // Every entry exactly at Loc.
+  // Calls Visit with the index of every entry exactly at Loc; false when
+  // there is none.
   template <class F>
-  bool ForEachAt(const TLoc& Loc, F&& Visit) {
-    bool Any = false;
-    if (FSorted) {
-      for (int32_t I = LowerBound(Loc); I < FList.Count() && FList[I].Loc == Loc; ++I) {
-        Visit(I);
-        Any = true;
-      }
-      return Any;
+  bool ForEachAt(const TRefList& List, const TLoc& Loc, F&& Visit) const {
+    int32_t From = 0, To = List.Count();
+    if (FIndexed) {
+      const TRun* Run = FindRun(Loc.ModIdx);
+      if (Run == nullptr) return false;
+      From = LowerBound(List, *Run, Loc.Position);
+      To = Run->End;
     }
-    for (int32_t I = 0; I < FList.Count(); ++I) {
-      if (FList[I].Loc != Loc) continue;
+    bool Any = false;
+    for (int32_t I = From; I < To; ++I) {
+      if (List[I].Loc != Loc) {
+        if (FIndexed) break;
+        continue;
+      }
       Visit(I);
       Any = true;
     }
     return Any;
   }
 
-  // After the entries of Ref's module that do not lie later; in a list of
-  // several modules' runs, within the run of its module (before its first
-  // entry when all of them lie later, at the end when there is none).
-  void Insert(const TRef& Ref) {
-    int32_t At = -1;
-    if (FSorted) {
-      At = LowerBound(Ref.Loc);
-      while (At < FList.Count() && FList[At].Loc == Ref.Loc) ++At;
+  // After the entries of Ref's module that do not lie later: within the run
+  // of its module (before the run when all of them lie later), at the end
+  // when the module has none.
+  void Insert(TRefList& List, const TRef& Ref) {
+    int32_t At = List.Count();
+    if (FIndexed) {
+      if (TRun* Run = FindRun(Ref.Loc.ModIdx)) {
+        At = LowerBound(List, *Run, Ref.Loc.Position + 1);
+        ++Run->End;
+        for (TRun* Later = Run + 1; Later != FRuns.data() + FRuns.size(); ++Later) ++Later->Begin, ++Later->End;
+      } else {
+        FRuns.push_back({Ref.Loc.ModIdx, At, At + 1});
+      }
     } else {
-      At = FList.Count();
-      for (int32_t I = FList.Count() - 1; I >= 0; --I) {
-        const TLoc& L = FList[I].Loc;
+      for (int32_t I = List.Count() - 1; I >= 0; --I) {
+        const TLoc& L = List[I].Loc;
         if (L.ModIdx != Ref.Loc.ModIdx) continue;
         if (L.Position <= Ref.Loc.Position) {
           At = I + 1;
           break;
         }
-        if (I == 0 || FList[I - 1].Loc.ModIdx != Ref.Loc.ModIdx) {
+        if (I == 0 || List[I - 1].Loc.ModIdx != Ref.Loc.ModIdx) {
           At = I;
           break;
         }
       }
     }
-    FList.Insert(Ref, At);
+    List.Insert(Ref, At);
   }
 
  private:
-  static bool Before(const TRef& R, const TLoc& Loc) {
-    return R.Loc.ModIdx != Loc.ModIdx ? R.Loc.ModIdx < Loc.ModIdx : R.Loc.Position < Loc.Position;
+  struct TRun {
+    TModIndex ModIdx;
+    int32_t Begin, End;  // entries Begin .. End - 1
+  };
+
+  TRun* FindRun(TModIndex ModIdx) {
+    for (TRun& Run : FRuns)
+      if (Run.ModIdx == ModIdx) return &Run;
+    return nullptr;
   }
-  int32_t LowerBound(const TLoc& Loc) const {
-    int32_t Lo = 0, Hi = FList.Count();
+  const TRun* FindRun(TModIndex ModIdx) const { return const_cast<TOwnerRefs*>(this)->FindRun(ModIdx); }
+  // The first entry of the run at or after Position.
+  static int32_t LowerBound(const TRefList& List, const TRun& Run, int32_t Position) {
+    int32_t Lo = Run.Begin, Hi = Run.End;
     while (Lo < Hi) {
       const int32_t Mid = Lo + (Hi - Lo) / 2;
-      if (Before(FList[Mid], Loc))
+      if (List[Mid].Loc.Position < Position)
         Lo = Mid + 1;
       else
         Hi = Mid;
@@ -186,8 +211,8 @@ class TOwnerRefs {
     return Lo;
   }
 
-  TRefList& FList;
-  const bool FSorted;
+  std::vector<TRun> FRuns;
+  bool FIndexed = true;
 };
 
 class TMemberRefPropagation {
@@ -219,14 +244,10 @@ class TMemberRefPropagation {
     for (TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O);) {
       const bool PropInstance = O->IsPropertyInstance();
       TRefList& List = O->GetRefs();
-      // Whether a list is in order is learnt once: the insertions below
-      // keep an ordered list in order.
-      const auto [Known, Fresh] = FSorted.try_emplace(&List, false);
-      if (Fresh) Known->second = TOwnerRefs::IsSorted(List);
-      TOwnerRefs Refs(List, Known->second);
+      TOwnerRefs& Refs = FOwnerRefs.try_emplace(&List, List).first->second;
       TPascalFunction* ResultOf = nullptr;
       if (const auto It = FResultOwner.find(O); It != FResultOwner.end()) ResultOf = It->second;
-      const bool Found = Refs.ForEachAt(R.Loc, [&](int32_t I) {
+      const bool Found = Refs.ForEachAt(List, R.Loc, [&](int32_t I) {
         TRef B = List[I];
         if (PropInstance) B.Flags.Exclude(TRefFlag::AlsoMemberAccess);
         List.PutRef(I, B);
@@ -234,14 +255,14 @@ class TMemberRefPropagation {
       });
       if (Found) return;
       if (PropInstance) R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
-      Refs.Insert(R);
+      Refs.Insert(List, R);
       if (!(O->IsFieldInstance() || O->IsPropertyInstance())) return;
       O = O->Owner;
     }
   }
 
   std::unordered_map<const TAbsBaseElement*, TPascalFunction*> FResultOwner;
-  std::unordered_map<const TRefList*, bool> FSorted;
+  std::unordered_map<const TRefList*, TOwnerRefs> FOwnerRefs;
 };
 
 bool IsAssignmentExprRef(const TAnalysisGlobals& G, const TRef& R) {
