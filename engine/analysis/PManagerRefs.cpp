@@ -54,14 +54,16 @@ void PropagateDispatchedRefsInList(TIdList& List) {
   for (int32_t Qi = 0; Qi < List.Count(); ++Qi) {
     TAbsBaseElement* Q = AsBase(List[Qi]);
     if (Q == nullptr || Q->Owner == nullptr || !Q->HasReferenceOfKind()) continue;
+    std::vector<TRef> Dispatched;
+    for (const TRef& R : RefsOf(*Q))
+      if (R.IsCRef() && (R.IsRead() || R.IsSet())) Dispatched.push_back(R);
     for (const int32_t Si : Names.Of(Q->NameId)) {
       TAbsBaseElement* S = AsBase(List[Si]);
       if (S == nullptr || S == Q || S->Owner == nullptr || S->Owner == Q->Owner) continue;
       if (!IsStrictAncestorOf(Q->Owner, S->Owner)) continue;
       const int Visibility = S->GetVisibility();
       if (Visibility == efStrictPrivate) continue;
-      for (const TRef& R : RefsOf(*Q)) {
-        if (!R.IsCRef() || !(R.IsRead() || R.IsSet())) continue;
+      for (const TRef& R : Dispatched) {
         if (Visibility == efPrivate && S->GetModIdx() != R.Loc.ModIdx) continue;
         AddPlainReference(*S, R);
       }
