@@ -1,32 +1,45 @@
-// The analysis pass over the expressions of parsed real code, with one
-// worker and with every core: each program of ../shared/corpus is parsed
-// whole (not timed), then its expressions are evaluated and checked on the
-// pool (timed). The per-expression work is the evaluation (constants and
-// variables folded, parts split and evaluated) and a check that reads the
-// value; the counters give expressions/s and lines/s of the pass.
+// The data-flow subsystem over whole real projects, everything switched on:
+// each program of ../shared/corpus is parsed with the units it uses (the
+// background thread evaluating constant declarations as the parser goes),
+// then the analysis pass evaluates and checks every expression with every
+// check and the common-subexpression analysis on, and then the usage of
+// every local variable and parameter inside its routine is asked along the
+// routine's code paths, as the run's checks ask it. Arg 1: one worker; arg
+// 0: a worker per core. Counters: source lines per second of the whole, and
+// the share of the time spent in the parse, the expression pass and the code
+// paths with the usage queries.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "flow/PExprManager.h"
+#include "flow/PExprPass.h"
 #include "flow/PExprThread.h"
-#include "flow/PExprValues.h"
+#include "flow/PUsageInSub.h"
+#include "flow/PUsagePaths.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
 #include "parser/PParseRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
 
 std::vector<std::string> CorpusPrograms() {
   std::vector<std::string> Files;
+  // The environment may point elsewhere (a worktree without ../shared).
+  const char* Env = std::getenv("KIV_CORPUS");
+  const fs::path Root = Env != nullptr && *Env != 0 ? fs::path(Env) : fs::path(KIV_CORPUS);
   std::error_code Ec;
-  if (!fs::is_directory(KIV_CORPUS, Ec)) return Files;
-  for (fs::recursive_directory_iterator It(KIV_CORPUS, Ec), End; !Ec && It != End; It.increment(Ec)) {
+  if (!fs::is_directory(Root, Ec)) return Files;
+  for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec)) {
     std::string Ext = It->path().extension().string();
     for (char& C : Ext) C = static_cast<char>(C >= 'A' && C <= 'Z' ? C + ('a' - 'A') : C);
     if (It->is_regular_file(Ec) && Ext == ".dpr") Files.push_back(It->path().string());
@@ -35,54 +48,68 @@ std::vector<std::string> CorpusPrograms() {
   return Files;
 }
 
-kiv::TExprPassSteps Steps() {
-  kiv::TExprPassSteps S;
-  S.Evaluate = [] {
-    return [](kiv::TBaseExpression& E, int32_t) {
-      if (kiv::IsCompositeExpression(&E)) static_cast<kiv::TExpression&>(E).EvaluateAndCheck({});
-    };
-  };
-  S.Check = [] {
-    return [](kiv::TBaseExpression& E, int32_t) {
-      int64_t V = 0;
-      benchmark::DoNotOptimize(E.EvaluatedInt64(V));
-    };
-  };
-  return S;
+double Since(TClock::time_point Start) { return std::chrono::duration<double>(TClock::now() - Start).count(); }
+
+// Every local variable and parameter asked inside its routine; gives the
+// number of queries.
+int64_t AskEveryLocal(kiv::TAnalysisGlobals& G) {
+  const std::unique_ptr<kiv::IUsagePathSource> Paths = kiv::MakeUsagePathSource(G);
+  int64_t Queries = 0;
+  for (const kiv::TSymbolList L : {kiv::slParameters, kiv::slVariables}) {
+    const kiv::TIdList& List = G.List(L);
+    for (int32_t I = 0; I < List.Count(); ++I) {
+      kiv::TAbsBaseElement* E = kiv::AsBase(List[I]);
+      if (E == nullptr || E->SubprogOwner == nullptr || E->SubprogOwner->CodeBeginsLoc == kiv::NoLoc) continue;
+      benchmark::DoNotOptimize(
+          kiv::UsageInSubFlags(*Paths, &G.RefListCache, E, kiv::umDefault, E->SubprogOwner));
+      ++Queries;
+    }
+  }
+  return Queries;
 }
 
-// Arg 0: the default count (KIV_THREADS, else the cores); otherwise that many workers.
-void BM_ExprPassCorpusProjects(benchmark::State& State) {
+void BM_DataFlowCorpusProjects(benchmark::State& State) {
   static const std::vector<std::string> Files = CorpusPrograms();
   if (Files.empty()) {
-    State.SkipWithError("no corpus beside the repository (../shared/corpus)");
+    State.SkipWithError("no corpus beside the repository (../shared/corpus, or KIV_CORPUS)");
     return;
   }
-  const kiv::TExprPassSteps S = Steps();
-  const int Workers = static_cast<int>(State.range(0));
-  int64_t Expressions = 0, Lines = 0;
+  const int Workers = State.range(0) > 0 ? static_cast<int>(State.range(0)) : kiv::ExprWorkerCount(nullptr);
+  int64_t Lines = 0, Expressions = 0, Queries = 0;
+  double Parse = 0, Pass = 0, Usage = 0;
   for (auto _ : State) {
-    Expressions = Lines = 0;
+    Lines = Expressions = Queries = 0;
+    Parse = Pass = Usage = 0;
     for (const std::string& File : Files) {
-      State.PauseTiming();
       auto Run = std::make_unique<kiv::TParseRun>(kiv::TParseRunOptions{});
+      TClock::time_point Start = TClock::now();
       Lines += Run->Parse(File).TotalLines;
-      kiv::TExprManager& Store = *kiv::RunExprManager(Run->Globals());
-      Expressions += Store.ExpressionCount() - 1;
-      State.ResumeTiming();
-      Store.ProcessAll(S, Workers);
+      Parse += Since(Start);
+      kiv::TAnalysisGlobals& G = Run->Globals();
+      Expressions += kiv::RunExprManager(G)->ExpressionCount() - 1;
+      Start = TClock::now();
+      kiv::ProcessExpressions(G, Workers);
+      Pass += Since(Start);
+      Start = TClock::now();
+      Queries += AskEveryLocal(G);
+      Usage += Since(Start);
       State.PauseTiming();
       Run.reset();  // released outside the timing
       State.ResumeTiming();
     }
   }
   using benchmark::Counter;
-  // Arg 0 starts a worker per thousand expressions of a program, at most this many.
-  State.counters["max workers"] = Counter(Workers > 0 ? Workers : kiv::ExprWorkerCount());
-  State.counters["expressions/s"] = Counter(static_cast<double>(Expressions), Counter::kIsIterationInvariantRate);
+  const double Whole = Parse + Pass + Usage;
+  State.counters["workers"] = Counter(Workers);
   State.counters["lines/s"] = Counter(static_cast<double>(Lines), Counter::kIsIterationInvariantRate);
+  State.counters["parse lines/s"] = Counter(Parse > 0 ? static_cast<double>(Lines) / Parse : 0);
+  State.counters["expressions"] = Counter(static_cast<double>(Expressions));
+  State.counters["usage queries"] = Counter(static_cast<double>(Queries));
+  State.counters["parse %"] = Counter(Whole > 0 ? 100 * Parse / Whole : 0);
+  State.counters["expr pass %"] = Counter(Whole > 0 ? 100 * Pass / Whole : 0);
+  State.counters["paths+usage %"] = Counter(Whole > 0 ? 100 * Usage / Whole : 0);
 }
-BENCHMARK(BM_ExprPassCorpusProjects)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DataFlowCorpusProjects)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

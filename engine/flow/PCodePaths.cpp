@@ -10,6 +10,8 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
+#include "foundation/GString.h"
+#include "model/PParserServices.h"
 
 namespace kiv {
 
@@ -94,6 +96,46 @@ bool JumpsAt(uint8_t S) { return EndsPathAt(S) || S == vsValidIfElse; }
 // Lines that an ending path leaves out; finally lines still run.
 bool SkippedAfterEnd(uint8_t S) {
   return S == vsValid || S == vsValidIfMain || S == vsValidIfCond || S == vsValidIfElse;
+}
+
+bool IsWordChar(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+// How a source line uses a label: "Name:" (not "Name :=") puts the label
+// there, "goto Name" jumps to it. Strings and comments are passed over.
+void ScanLabelUse(std::string_view Line, std::string_view Name, bool& Defines, bool& Jumps) {
+  std::string_view Prev;
+  size_t I = 0;
+  while (I < Line.size()) {
+    const char C = Line[I];
+    if (C == '/' && I + 1 < Line.size() && Line[I + 1] == '/') return;
+    if (C == '\'' || C == '{') {
+      const size_t Close = Line.find(C == '{' ? '}' : '\'', I + 1);
+      if (Close == std::string_view::npos) return;
+      I = Close + 1;
+      Prev = {};
+      continue;
+    }
+    if (!IsWordChar(C)) {
+      if (C != ' ' && C != '\t') Prev = {};
+      ++I;
+      continue;
+    }
+    const size_t Start = I;
+    while (I < Line.size() && IsWordChar(Line[I])) ++I;
+    const std::string_view Word = Line.substr(Start, I - Start);
+    if (SameText(Word, Name)) {
+      if (SameText(Prev, "goto")) {
+        Jumps = true;
+      } else {
+        size_t K = I;
+        while (K < Line.size() && (Line[K] == ' ' || Line[K] == '\t')) ++K;
+        if (K < Line.size() && Line[K] == ':' && (K + 1 >= Line.size() || Line[K + 1] != '=')) Defines = true;
+      }
+    }
+    Prev = Word;
+  }
 }
 
 }  // namespace
@@ -332,6 +374,19 @@ void TCodePathsHandler::ComputePaths() {
       }
     });
 
+  // goto: the path goes on at the label. A forward jump skips the lines in
+  // between; a backward one runs the lines from the label again, which a
+  // path that runs each line once cannot show, so the path ends there (the
+  // path on which the goto is not taken is the one that leaves the loop).
+  // Finally parts passed on the way still run.
+  for (const auto& [Line, Label] : GotoJumps())
+    for (TCodePath* P : FPaths) {
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      SetRange(P->Lines, FBeginLine, Line + 1, Label > Line ? Label - 1 : FEndLine, vsInvalid, SkippedAfterEnd);
+      ++Count;
+      if (HasFinally) ResetFinallyParts(*P, TryList);
+    }
+
   // Exit, over the module's part of Exit's references.
   if (const TRefList* Exits = SlotRefs(Rec, rsExit)) {
     int32_t First = 0, Last = -1;
@@ -414,6 +469,48 @@ const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLine
   static const std::vector<std::pair<int32_t, int32_t>> kNone;
   auto It = Index->find(ModIdx);
   return It == Index->end() ? kNone : It->second;
+}
+
+std::vector<std::pair<int32_t, int32_t>> TCodePathsHandler::GotoJumps() {
+  std::vector<std::pair<int32_t, int32_t>> Jumps;
+  const TAnalysisGlobals* G = FCodeStructures.Globals();
+  if (G == nullptr || G->Modules == nullptr || FSubprog == nullptr) return Jumps;
+  if (FLabels == nullptr) {
+    FLabels = std::make_unique<std::unordered_map<const TAbsSubprog*, std::vector<const TAbsBaseElement*>>>();
+    if (const TIdList* All = G->SymbolLists.Get(slLabels))
+      for (const TAbsElement* E : All->Items)
+        if (const TAbsBaseElement* Label = AsBase(E); Label != nullptr && Label->SubprogOwner != nullptr)
+          (*FLabels)[Label->SubprogOwner].push_back(Label);
+  }
+  const auto Own = FLabels->find(FSubprog);
+  if (Own == FLabels->end()) return Jumps;
+  const TBody Body{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine};
+  std::string Text;
+  for (const TAbsBaseElement* Label : Own->second) {
+    if (Label->Refs == nullptr) continue;
+    const std::string Name = Label->GetName();
+    // The gotos are the label's references; the label's own place in the
+    // body is found in the text.
+    std::vector<int32_t> From;
+    for (int32_t R = 0; R < Label->Refs->Count(); ++R) {
+      const TLoc Loc = (*Label->Refs)[R].Loc;
+      if (!Body.Holds(Loc) || (!From.empty() && From.back() == Loc.Position)) continue;
+      bool Defines = false, JumpsThere = false;
+      if (G->Modules->LineTextOfLoc(Loc, Text)) ScanLabelUse(Text, Name, Defines, JumpsThere);
+      if (JumpsThere) From.push_back(Loc.Position);
+    }
+    if (From.empty()) continue;
+    int32_t Target = -1;
+    for (int32_t Line = FBeginLine; Line <= FEndLine && Target < 0; ++Line) {
+      bool Defines = false, JumpsThere = false;
+      if (G->Modules->LineTextOfLoc(TLoc{Body.ModIdx, Line}, Text)) ScanLabelUse(Text, Name, Defines, JumpsThere);
+      if (Defines) Target = Line;
+    }
+    if (Target >= 0)
+      for (const int32_t Line : From) Jumps.emplace_back(Line, Target);
+  }
+  std::sort(Jumps.begin(), Jumps.end());
+  return Jumps;
 }
 
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {

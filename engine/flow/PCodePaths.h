@@ -4,8 +4,8 @@
 // its end line), saying whether the line runs on the path and, for a line
 // shared by two parts of an if, which part. TCodePathsHandler builds the
 // paths of a routine from its conditional structures, adjusts them for try
-// statements, Break, Continue, Exit, Halt, raise and calls of routines that
-// never return, drops duplicates and keeps the result per routine.
+// statements, Break, Continue, goto, Exit, Halt, raise and calls of routines
+// that never return, drops duplicates and keeps the result per routine.
 //
 // Invariants: a routine has at most kMaxCodePaths + 1 paths; beyond that it
 // is marked too complex and keeps the paths made so far. Path IDs count
@@ -27,6 +27,7 @@
 
 namespace kiv {
 
+class TAbsBaseElement;
 class TAbsSubprog;
 class TCodeStructures;
 
@@ -129,6 +130,9 @@ class TCodePathsHandler : public ICodePathsHandler {
   using TStatementLines = std::unordered_map<TModIndex, std::vector<std::pair<int32_t, int32_t>>>;
   enum TStatementKind { skBreakCall, skContinueCall, skHaltCall, skRaiseStatement, kStatementKinds };
   const std::vector<std::pair<int32_t, int32_t>>& StatementLines(TStatementKind Kind, TModIndex ModIdx);
+  // The current routine's gotos as (goto line, label line), in line order;
+  // the run's labels are indexed by routine on first use.
+  std::vector<std::pair<int32_t, int32_t>> GotoJumps();
 
   const TCodeStructures& FCodeStructures;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;
@@ -142,6 +146,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   int32_t FBeginLine = 0;
   int32_t FEndLine = -1;
   std::array<std::unique_ptr<TStatementLines>, kStatementKinds> FStatementLines;
+  std::unique_ptr<std::unordered_map<const TAbsSubprog*, std::vector<const TAbsBaseElement*>>> FLabels;
 };
 
 // The first path whose ID equals a reference list's 16-bit tag, or nil.

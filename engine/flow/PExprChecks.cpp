@@ -1,7 +1,9 @@
 #include "flow/PExprChecks.h"
 
 #include <array>
+#include <charconv>
 #include <string_view>
+#include <unordered_map>
 
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
@@ -406,6 +408,110 @@ bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
     if (Base != nullptr && Base->IsSetBetween(Earlier.Loc, Later.Loc)) return true;
   }
   return false;
+}
+
+namespace {
+
+// The text reads as a whole number or a floating-point number: a literal
+// written twice is no subexpression worth naming.
+bool IsNumberText(std::string_view T) {
+  int64_t I = 0;
+  const auto [IEnd, IError] = std::from_chars(T.data(), T.data() + T.size(), I);
+  if (IError == std::errc() && IEnd == T.data() + T.size()) return true;
+  double D = 0;
+  const auto [DEnd, DError] = std::from_chars(T.data(), T.data() + T.size(), D);
+  return DError == std::errc() && DEnd == T.data() + T.size();
+}
+
+// The routine whose body holds a location, remembering the last body found:
+// the list visits one routine's expressions one after another.
+class TRoutineFinder {
+ public:
+  explicit TRoutineFinder(const TAnalysisGlobals& AGlobals) : FGlobals(AGlobals) {}
+
+  const TAbsSubprog* At(const TLoc& Loc) {
+    if (FRoutine != nullptr && Loc.ModIdx == FModIdx && Loc.Position >= FBegins && Loc.Position <= FEnds)
+      return FRoutine;
+    FRoutine = nullptr;
+    if (Loc.ModIdx == kNoModule || FGlobals.Modules == nullptr) return nullptr;
+    const int N = FGlobals.Modules->SubprogBodyCount(Loc.ModIdx);
+    for (int I = 0; I < N; ++I) {
+      int32_t Begins = 0, Ends = 0;
+      TAbsSubprog* Subprog = nullptr;
+      FGlobals.Modules->GetSubprogBody(Loc.ModIdx, I, Begins, Ends, Subprog);
+      if (Begins > Loc.Position) break;
+      if (Ends >= Loc.Position) {
+        FModIdx = Loc.ModIdx;
+        FBegins = Begins;
+        FEnds = Ends;
+        FRoutine = Subprog;
+        break;
+      }
+    }
+    return FRoutine;
+  }
+
+ private:
+  const TAnalysisGlobals& FGlobals;
+  const TAbsSubprog* FRoutine = nullptr;
+  TModIndex FModIdx = kNoModule;
+  int32_t FBegins = 0, FEnds = -1;
+};
+
+// The comments of one routine's candidates: each text met again later (the
+// first later match only) names the same values there.
+void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
+  const size_t N = Candidates.size();
+  std::vector<std::string> Texts(N);
+  for (size_t K = 0; K < N; ++K) Texts[K] = Trim(Candidates[K].first);
+  // The next candidate with the same text, found from the end backwards.
+  std::vector<size_t> NextSame(N, N);
+  std::unordered_map<std::string_view, size_t> Later;
+  for (size_t K = N; K-- > 0;) {
+    const auto [It, New] = Later.try_emplace(Texts[K], K);
+    if (!New) {
+      NextSame[K] = It->second;
+      It->second = K;
+    }
+  }
+  const TAnalysisGlobals& G = Manager.Globals();
+  TExprCommentLists Comments = Manager.GetComments();
+  for (size_t K = 0; K < N; ++K) {
+    const std::string& T = Texts[K];
+    const size_t Q = NextSame[K];
+    if (T.empty() || Q >= N || IsNumberText(T) || Candidates[K].second->IsEmptyBrackets()) continue;
+    const TExpression& Earlier = *Candidates[K].second;
+    const TExpression& Repeated = *Candidates[Q].second;
+    if (DiffersFrom(Earlier, Repeated)) continue;
+    if (IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
+    const std::string Where = G.SourceModules && IsLocDefined(Earlier.Loc) ? LocToText(*G.SourceModules, Earlier.Loc) : "";
+    AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kCommentCommonSubexpr});
+  }
+}
+
+}  // namespace
+
+void AnalyzeCommonSubexpressions(TExprManager& Manager) {
+  const TRawExpressions& List = Manager.Expressions();
+  TRoutineFinder Finder(Manager.Globals());
+  TSubexprCandidates Batch;
+  const TAbsSubprog* BatchRoutine = nullptr;
+  const int32_t Count = List.Count();
+  for (int32_t I = 1; I <= Count; ++I) {
+    const TBaseExpression* E = I < Count ? List[I] : nullptr;
+    const TAbsSubprog* Routine = nullptr;
+    if (E != nullptr) {
+      if (!IsCompositeExpression(E) || !E->HasFlag(efInReportedModule)) continue;
+      Routine = Finder.At(E->Loc);
+      if (Routine == nullptr) continue;
+    }
+    if (Routine != BatchRoutine) {
+      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+      Batch.clear();
+      BatchRoutine = Routine;
+    }
+    if (E != nullptr) CollectCommonSubexpressions(static_cast<const TExpression&>(*E), Batch);
+  }
 }
 
 }  // namespace kiv

@@ -122,4 +122,12 @@ bool QualifiesForCommonSubexpression(const TExpression& Expression);
 // two locations: equal texts then need not mean equal values.
 bool DiffersFrom(const TExpression& Earlier, const TExpression& Later);
 
+// The same subexpression written twice in one routine (kind 1): the run's
+// reported expressions inside routines, taken in list order and batched by
+// routine, give their candidates; a candidate text met again later (not a
+// number, not empty brackets) gets, at its first repetition that still
+// names the same values, the comment "See <location of the first>". Runs
+// after the checks, on one thread.
+void AnalyzeCommonSubexpressions(TExprManager& Manager);
+
 }  // namespace kiv

@@ -235,16 +235,6 @@ TBaseExpression* TExprManager::FindStructureExpression(const TStructure* Structu
   return It == FStructureIndex.end() ? nullptr : FExpressions.Get(It->second);
 }
 
-bool PublishConstantValue(const TBaseExpression& Expression) {
-  if (Expression.ContextKind != ecConDec || Expression.ObjBefore == nullptr ||
-      !Expression.ObjBefore->IsConstant() || Expression.ValueKind() == vkUnknown)
-    return false;
-  const int32_t Id = Expression.ValueId();
-  if (Id < 0) return false;
-  static_cast<TPascalConstant*>(Expression.ObjBefore)->ValueKey.store(Id);
-  return true;
-}
-
 TExprManager& InstallExprManager(TAnalysisGlobals& Globals) {
   Globals.ExprManager = nullptr;
   Globals.Expressions = MakeRunOwned<TExprManager>(Globals);

@@ -208,13 +208,6 @@ class TExprManager final : public IExprManager {
   mutable const TStructure* FNewestIndexedStructure = nullptr;
 };
 
-// Gives a constant the value its declaration's expression evaluated to: the
-// expression of a constant declaration (ecConDec) names its constant as
-// ObjBefore, and a known value's id becomes the constant's ValueKey. The
-// thread that evaluates the expression is the one writer of the key after
-// the declaration; false when nothing was published.
-bool PublishConstantValue(const TBaseExpression& Expression);
-
 // Makes the run's expression store (Globals.Expressions, shown to the model
 // as Globals.ExprManager) and gives it. The run's name and value tables and
 // its compiler target must be set.

@@ -6,12 +6,13 @@
 #include "flow/PExprManager.h"
 #include "flow/PExprThread.h"
 #include "flow/PExpression.h"
+#include "flow/PExprValues.h"
 #include "flow/PUsageInSub.h"
 #include "flow/PUsagePaths.h"
 
 namespace kiv {
 
-void ProcessExpressions(TAnalysisGlobals& Globals, int Workers) {
+void ProcessExpressions(TAnalysisGlobals& Globals, int Workers, const std::atomic<bool>* Cancel) {
   TExprManager* Manager = RunExprManager(Globals);
   if (Manager == nullptr) return;
   TExprPassSteps Steps;
@@ -38,6 +39,11 @@ void ProcessExpressions(TAnalysisGlobals& Globals, int Workers) {
       CheckExpressionStep(E, Index, Group->Comments, Group->Values, *Manager);
     });
   };
+  // In a reported module and, when the run honours suppression comments,
+  // at a location reported on.
+  Steps.Reportable = [](const TBaseExpression& E) { return IsReportable(E); };
+  Steps.CommonSubexpressions = AnalyzeCommonSubexpressions;
+  Steps.Cancel = Cancel;
   Manager->ProcessAll(Steps, Workers);
 }
 

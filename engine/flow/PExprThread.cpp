@@ -53,6 +53,16 @@ void TExprThread::Finish() {
   FWake.notify_one();
   Join();
   if (FFailure) std::rethrow_exception(std::exchange(FFailure, nullptr));
+  // The thread never sends a line: the lines of the constant declarations
+  // come from here, the same ones however far the thread had got while the
+  // parser ran.
+  const TRawExpressions& List = FManager.Expressions();
+  const int32_t Count = List.Count();
+  for (int32_t I = 0; I < Count; I += 100) {
+    const TBaseExpression* E = List[I];
+    if (E->ContextKind == ecConDec && IsCompositeExpression(E))
+      FManager.SendProgress("Processing constant expression " + std::to_string(I + 1) + "/" + std::to_string(Count));
+  }
 }
 
 void TExprThread::Stop() {
@@ -77,7 +87,7 @@ void TExprThread::Execute() {
       const int32_t Count = FManager.ExpressionCount();
       // The recorder may still bind a token of the newest entry until a
       // later one exists or parsing is over.
-      Sweep(Next, ParseDone ? Count : Count - 1, ParseDone);
+      Sweep(Next, ParseDone ? Count : Count - 1);
       // Nothing is appended once parsing is over.
       if (ParseDone) return;
       std::unique_lock<std::mutex> Lock(FLock);
@@ -90,7 +100,7 @@ void TExprThread::Execute() {
   }
 }
 
-void TExprThread::Sweep(int32_t& Next, int32_t Settled, bool ParseDone) {
+void TExprThread::Sweep(int32_t& Next, int32_t Settled) {
   const TRawExpressions& List = FManager.Expressions();
   for (; Next < Settled; ++Next) {
     {
@@ -105,9 +115,6 @@ void TExprThread::Sweep(int32_t& Next, int32_t Settled, bool ParseDone) {
       } catch (...) {
         // One declaration that cannot be evaluated leaves the others alone.
       }
-      if (ParseDone && I % 100 == 0)
-        FManager.SendProgress("Processing constant expression " + std::to_string(I + 1) + "/" +
-                                       std::to_string(FManager.ExpressionCount()));
     } else if (E->ContextKind == ecParam && I > 0) {
       // The mark ends on the last argument recorded for a call.
       if (E->ParamIndex == 0) {
@@ -219,7 +226,12 @@ std::vector<TExprGroup> FindGroups(TExprManager& Manager, TModuleParts& Parts) {
   return Groups;
 }
 
-// The state one pass shares between its workers.
+// The state one pass shares between its workers and the thread that runs
+// it. With one worker the running thread does the work itself; with more it
+// only reports: the workers count what they visit, and the running thread
+// turns the counts into progress lines (each multiple of the step once, the
+// evaluation lines before the checking lines), so the lines come from one
+// thread in the same order whatever the number of workers.
 class TExprPass {
  public:
   TExprPass(TExprManager& AManager, const TExprPassSteps& ASteps, std::vector<TExprGroup> AGroups,
@@ -234,56 +246,128 @@ class TExprPass {
 
   // Evaluates every group, then (past a barrier that every worker reaches)
   // checks every group; returns when every worker has ended, then raises
-  // what ended the pass early. The same threads serve both loops.
+  // what ended the pass early (a progress line's exception).
   void Run() {
-    std::barrier Sync(FWorkers, [this]() noexcept {
-      FNextGroup.store(0);
-      FDone.store(0);
-    });
-    auto Body = [this, &Sync] {
-      Work(true);
-      Sync.arrive_and_wait();
-      Work(false);
-    };
-    std::vector<std::thread> Helpers;
-    Helpers.reserve(static_cast<size_t>(FWorkers - 1));
-    try {
-      for (int W = 1; W < FWorkers; ++W) Helpers.emplace_back(Body);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked: the ones there share the groups, and the
-      // barrier waits for them alone.
-      for (size_t Missing = Helpers.size() + 1; Missing < static_cast<size_t>(FWorkers); ++Missing)
-        (void)Sync.arrive_and_drop();
+    if (FWorkers == 1) {
+      Work(true, true);
+      Work(false, true);
+    } else {
+      RunOnWorkers();
     }
-    Body();
-    for (std::thread& T : Helpers) T.join();
     if (FFailure) std::rethrow_exception(FFailure);
   }
 
  private:
-  void Work(bool Evaluating) {
-    // After a failure the rest of the pass is skipped.
-    if (FStop.load(std::memory_order_relaxed)) return;
-    try {
-      for (;;) {
-        if (FStop.load(std::memory_order_relaxed)) return;
-        const size_t K = FNextGroup.fetch_add(1);
-        if (K >= FGroups.size()) return;
-        RunGroup(FGroups[K], Evaluating);
+  void RunOnWorkers() {
+    std::barrier Sync(FWorkers, [this]() noexcept { FNextGroup.store(0); });
+    auto Body = [this, &Sync] {
+      Work(true, false);
+      Sync.arrive_and_wait();
+      Work(false, false);
+      {
+        std::lock_guard<std::mutex> Lock(FReportLock);
+        ++FEnded;
       }
+      FReport.notify_one();
+    };
+    std::vector<std::thread> Workers;
+    Workers.reserve(static_cast<size_t>(FWorkers));
+    try {
+      // Starting threads takes a while: the first workers' lines and a
+      // cancel are looked at between two starts.
+      for (int W = 0; W < FWorkers && !FStop.load(); ++W) {
+        Workers.emplace_back(Body);
+        Watch();
+      }
+    } catch (const std::system_error&) {
+      // Fewer threads than asked: the ones there share the groups.
+    }
+    // The barrier waits for the started workers alone. None at all: this
+    // thread works.
+    for (size_t Missing = Workers.size(); Missing < static_cast<size_t>(FWorkers); ++Missing)
+      (void)Sync.arrive_and_drop();
+    if (Workers.empty()) {
+      Work(true, true);
+      Work(false, true);
+      return;
+    }
+    const int Started = static_cast<int>(Workers.size());
+    for (;;) {
+      bool AllEnded = false;
+      {
+        std::unique_lock<std::mutex> Lock(FReportLock);
+        FReport.wait_for(Lock, kReportWait, [&] { return FEnded == Started || FReportDue; });
+        FReportDue = false;
+        AllEnded = FEnded == Started;
+      }
+      Watch();
+      if (AllEnded) break;
+    }
+    for (std::thread& T : Workers) T.join();
+  }
+
+  // The running thread's look at the pass: a raised cancel flag stops it,
+  // else the lines due are sent; a line's exception stops it too.
+  void Watch() {
+    if (CancelRequested()) FStop.store(true);
+    if (FStop.load()) return;
+    try {
+      ReportProgress();
     } catch (...) {
-      std::lock_guard<std::mutex> Lock(FFailureLock);
-      if (!FFailure) FFailure = std::current_exception();
-      FStop.store(true);
+      Fail(std::current_exception());
     }
   }
 
-  void RunGroup(const TExprGroup& Group, bool Evaluating) {
+  bool CancelRequested() const { return FSteps.Cancel != nullptr && FSteps.Cancel->load(std::memory_order_relaxed); }
+  bool Stopping() const { return FStop.load(std::memory_order_relaxed) || CancelRequested(); }
+
+  void Fail(std::exception_ptr Failure) {
+    std::lock_guard<std::mutex> Lock(FFailureLock);
+    if (!FFailure) FFailure = std::move(Failure);
+    FStop.store(true);
+  }
+
+  // Lines for every multiple of the step that the counts have passed since
+  // the last call, the evaluation lines first. Once any check is counted,
+  // every evaluation is (the barrier lies between them).
+  void ReportProgress() {
+    if (FStep <= 0) return;
+    const int32_t Checked = FDoneChecks.load();
+    const int32_t Evaluated = FDoneEvaluations.load();
+    for (; FReportedEvaluations + FStep <= Evaluated;) {
+      FReportedEvaluations += FStep;
+      FManager.SendProgress("Evaluating expression " + std::to_string(FReportedEvaluations) + "/" +
+                            std::to_string(FTotal));
+    }
+    for (; FReportedChecks + FStep <= Checked;) {
+      FReportedChecks += FStep;
+      FManager.SendProgress("Processing expression " + std::to_string(FReportedChecks) + "/" +
+                            std::to_string(FTotal));
+    }
+  }
+
+  // One loop of the pass. Reporting: this is the running thread, which sends
+  // the progress lines itself.
+  void Work(bool Evaluating, bool Reporting) {
+    try {
+      while (!Stopping()) {
+        const size_t K = FNextGroup.fetch_add(1);
+        if (K >= FGroups.size()) break;
+        RunGroup(FGroups[K], Evaluating, Reporting);
+      }
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    if (Reporting) FNextGroup.store(0);
+  }
+
+  void RunGroup(const TExprGroup& Group, bool Evaluating, bool Reporting) {
     const TRawExpressions& List = FManager.Expressions();
     const TExprStepMaker& Maker = Evaluating ? FSteps.Evaluate : FSteps.Check;
     const TExprStep Step = Maker ? Maker() : TExprStep();
+    std::atomic<int32_t>& Done = Evaluating ? FDoneEvaluations : FDoneChecks;
     for (int32_t I = Group.First; I <= Group.Last; ++I) {
-      if (FStop.load(std::memory_order_relaxed)) return;
+      if (Stopping()) return;
       TBaseExpression* E = List[I];
       // Another part recorded within this one's range is its own group's.
       if (E->Loc.ModIdx != Group.ModIdx || FParts.InInterface(E->Loc) != Group.Interface) continue;
@@ -294,16 +378,27 @@ class TExprPass {
           // The expression keeps the state it reached; the others go on.
         }
       }
-      const int32_t Done = FDone.fetch_add(1) + 1;
-      if (FStep > 0 && Done % FStep == 0)
-        FManager.SendProgress((Evaluating ? "Evaluating expression " : "Processing expression ") +
-                                       std::to_string(Done) + "/" + std::to_string(FTotal));
+      const int32_t Count = Done.fetch_add(1) + 1;
+      if (FStep > 0 && Count % FStep == 0) {
+        if (Reporting) {
+          ReportProgress();
+        } else {
+          {
+            std::lock_guard<std::mutex> Lock(FReportLock);
+            FReportDue = true;
+          }
+          FReport.notify_one();
+        }
+      }
     }
   }
 
   bool Reportable(const TBaseExpression& E) const {
     return FSteps.Reportable ? FSteps.Reportable(E) : E.HasFlag(efInReportedModule);
   }
+
+  // How long the running thread sleeps between looks at a cancel flag.
+  static constexpr std::chrono::milliseconds kReportWait{10};
 
   TExprManager& FManager;
   const TExprPassSteps& FSteps;
@@ -313,8 +408,14 @@ class TExprPass {
   const int32_t FTotal;
   const int32_t FStep;
   std::atomic<size_t> FNextGroup{0};
-  std::atomic<int32_t> FDone{0};
+  std::atomic<int32_t> FDoneEvaluations{0}, FDoneChecks{0};
+  // The running thread's own: the counts its lines have reached.
+  int32_t FReportedEvaluations = 0, FReportedChecks = 0;
   std::atomic<bool> FStop{false};
+  std::mutex FReportLock;  // guards FEnded, FReportDue and the wait
+  std::condition_variable FReport;
+  int FEnded = 0;
+  bool FReportDue = false;
   std::mutex FFailureLock;
   std::exception_ptr FFailure;
 };
@@ -335,6 +436,7 @@ void TExprManager::ProcessAll(const TExprPassSteps& Steps, int Workers) {
     for (const auto& L : FComments.Lists)
       if (L) L->SortByLocation();
   }
+  if (Steps.Cancel != nullptr && Steps.Cancel->load()) return;
   if ((Options() & kCommonSubexpressionOption) != 0 && Steps.CommonSubexpressions) {
     SendProgress("Analyzing expressions");
     Steps.CommonSubexpressions(*this);

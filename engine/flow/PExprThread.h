@@ -23,13 +23,29 @@
 //   interface), so a barrier separates the two loops.
 // - Whatever the worker count, the results are the same: each expression is
 //   evaluated by one worker (a part recorded within another part's stretch
-//   of the list is still processed by its own part's task alone), checks run after every evaluation, and the
-//   comment lists are put in location order once the checks are over.
+//   of the list is still processed by its own part's task alone), checks
+//   run after every evaluation, and the comment lists are put in location
+//   order once the checks are over.
+// - A constant declaration's value stays with its expression, where later
+//   declarations fold it: the thread takes the list in order, so what an
+//   expression folds was always evaluated before it, however far the
+//   thread had got. The constant's value key is the parser's value text,
+//   which the parser copies and reads while the thread runs; the thread
+//   never writes it.
 // - Progress lines: "Evaluating expression n/total" from the first loop and
-//   "Processing expression n/total" from the second, about a hundred each.
-//   A progress line may raise (the run's cancel). The pass then stops
-//   handing out work, every worker ends after its current expression, and
-//   the exception reaches the caller of ProcessAll.
+//   "Processing expression n/total" from the second, a line at every
+//   hundredth of the list, all sent by the thread that runs the pass (the
+//   run's): workers and the background thread never call the run's
+//   callbacks. With more than one worker that thread only watches the
+//   workers' counts, so the lines come in the same order whatever the
+//   number of workers. "Processing constant expression n/total" lines come
+//   from Finish, on the run's thread, for the constant declarations at every
+//   hundredth index.
+// - A progress line may raise (the run's cancel), or a cancel flag may be
+//   raised. The pass then stops handing out work, every worker ends after
+//   its current expression and is joined; the line's exception reaches the
+//   caller of ProcessAll, a raised flag makes it return.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -64,8 +80,9 @@ class TExprThread {
   TExprThread& operator=(const TExprThread&) = delete;
 
   // Parsing is over: the thread processes what is left and ends. Waits for
-  // it; an exception a progress line raised in the thread (the run's
-  // cancel) is raised again here.
+  // it, then sends the progress lines of the constant declarations on the
+  // calling thread; an exception of a step escaping the thread, or of a
+  // progress line (the run's cancel), is raised here.
   void Finish();
   // Ends the thread at its next entry without processing the rest, and
   // waits for it. For the paths on which the run gives up.
@@ -75,7 +92,7 @@ class TExprThread {
 
  private:
   void Execute();
-  void Sweep(int32_t& Next, int32_t Settled, bool ParseDone);
+  void Sweep(int32_t& Next, int32_t Settled);
   void Join();
 
   TExprManager& FManager;
@@ -106,6 +123,10 @@ struct TExprPassSteps {
   // The same subexpression twice in a routine: run after the checks when
   // the store's options ask for it (the common-subexpression bit).
   std::function<void(TExprManager&)> CommonSubexpressions;
+  // Raised from any thread: the pass stops handing out work, every worker
+  // ends after its current expression and ProcessAll returns without the
+  // common-subexpression step (the caller tells the cancel from its flag).
+  const std::atomic<bool>* Cancel = nullptr;
 };
 
 // The common-subexpression bit of the store's options.

@@ -64,10 +64,11 @@ std::string JoinList(const std::string& A, const std::string& B) {
 }
 
 // The background thread's work on one constant declaration: its value,
-// with the constants and intrinsic calls in it folded.
-// The value is not given to the constant here: a later declaration may
-// already have copied the key that the parser gave it (I = A), and whether
-// it had would depend on how far the thread was.
+// with the constants and intrinsic calls in it folded. The value stays with
+// the declaration's expression, where later declarations fold it (the
+// thread takes the list in order, so an earlier declaration is always done
+// first); the constant's value key stays the parser's value text, which the
+// parser copies (I = A) and reads while the thread runs.
 void EvaluateConstantDeclaration(TBaseExpression& Expression, int32_t /*Index*/) {
   static_cast<TExpression&>(Expression).EvaluateConstant();
 }

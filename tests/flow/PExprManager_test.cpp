@@ -197,68 +197,6 @@ TEST(ExprStoreThreads, ReadersFollowTheGrowingList) {
   EXPECT_GT(Read.load(), 0);
 }
 
-// The parser declares constants (value key first from the literal text)
-// while the expression thread evaluates each finished declaration and gives
-// its constant the value; the parser reads the keys of earlier constants
-// meanwhile, as the format-call check does. One writer at a time per key.
-TEST(ExprStoreThreads, ConstantValuesHaveOneWriterAtATime) {
-  TExprRun R;
-  R.Store.SetOptions(1);
-  constexpr int kCount = 2000;
-  std::vector<TPascalConstant*> Constants(kCount);
-  std::atomic<bool> Done{false};
-  std::thread Evaluator([&] {
-    int32_t Next = 1;
-    while (!Done.load(std::memory_order_acquire) || Next < R.Store.ExpressionCount()) {
-      const int32_t Count = R.Store.ExpressionCount();
-      // The newest entry may still be completed by the parser.
-      const int32_t Settled = Done.load(std::memory_order_acquire) ? Count : Count - 1;
-      for (; Next < Settled; ++Next) {
-        TBaseExpression* E = R.Store.Expressions()[Next];
-        if (E->ContextKind != ecConDec || !IsCompositeExpression(E)) continue;
-        static_cast<TExpression*>(E)->Evaluate();
-        PublishConstantValue(*E);
-      }
-    }
-  });
-  int64_t Seen = 0;
-  for (int K = 0; K < kCount; ++K) {
-    const std::string N = std::to_string(K);
-    TPascalConstant* C = R.G.Pools.TakePascalConstant("C" + N, TLoc{0, K}, efInterfaced_Scope, ktInt32);
-    C->ValueKey = R.G.Values->Add("2" + N);  // the literal tokens run together
-    for (std::string_view T : {std::string_view("2"), std::string_view("*"), std::string_view(N)})
-      R.Store.RecordToken(T);
-    C->EditExpressions().Expressions.push_back(R.Store.AddExpression(TLoc{0, K}, ecConDec, -1, C, true));
-    Constants[static_cast<size_t>(K)] = C;
-    if (K > 0) Seen += R.G.Values->GetString(Constants[static_cast<size_t>(K / 2)]->ValueKey).size();
-  }
-  Done.store(true, std::memory_order_release);
-  Evaluator.join();
-  EXPECT_GT(Seen, 0);
-  for (int K = 0; K < kCount; ++K)
-    ASSERT_EQ(R.G.Values->GetString(Constants[static_cast<size_t>(K)]->ValueKey), std::to_string(2 * K)) << K;
-}
-
-TEST(ExprStore, OnlyKnownConstantValuesArePublished) {
-  TExprRun R;
-  TPascalConstant* C = R.G.Pools.TakePascalConstant("C", TLoc{0, 1}, efInterfaced_Scope, ktInt32);
-  TPascalVariable* V = R.Var("V");
-  C->ValueKey = R.G.Values->Add("12");
-  TBaseExpression* Unknown = R.Record({"1", "+", "V"}, ecConDec, -1, C);
-  static_cast<TExpression*>(Unknown)->Evaluate();
-  EXPECT_FALSE(PublishConstantValue(*Unknown));
-  EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "12");
-  TBaseExpression* Sum = R.Record({"1", "+", "2"}, ecConDec, -1, C);
-  EXPECT_FALSE(PublishConstantValue(*Sum));  // not evaluated yet
-  static_cast<TExpression*>(Sum)->Evaluate();
-  EXPECT_TRUE(PublishConstantValue(*Sum));
-  EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "3");
-  // A literal knows its value at once; an assignment names no constant.
-  EXPECT_TRUE(PublishConstantValue(*R.Record({"-", "7"}, ecConDec, -1, C)));
-  EXPECT_EQ(R.G.Values->GetString(C->ValueKey), "-7");
-  EXPECT_FALSE(PublishConstantValue(*R.Record({"5"}, ecAss, -1, V)));
-}
-
 // After parsing, the workers of the analysis pass ask for the structures'
 // conditions at the same time.
 TEST(ExprStoreThreads, StructureSearchFromManyWorkers) {

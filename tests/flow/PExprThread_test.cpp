@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -20,6 +21,9 @@ struct TPassRun : kivtest::TRun {
   TExprManager& Store = InstallExprManager(G);
   std::mutex MessageLock;
   std::vector<std::string> Messages;
+  // Messages sent from another thread than the one that made the run.
+  int ForeignMessages = 0;
+  const std::thread::id Owner = std::this_thread::get_id();
   // A message that begins with this text raises (the run's cancel).
   std::string CancelAt = "\x01";
 
@@ -27,6 +31,7 @@ struct TPassRun : kivtest::TRun {
     G.Callbacks.OnMessage = [this](void*, std::string_view Prefix, std::string_view) {
       std::lock_guard<std::mutex> Lock(MessageLock);
       Messages.emplace_back(Prefix);
+      if (std::this_thread::get_id() != Owner) ++ForeignMessages;
       if (Prefix.starts_with(CancelAt)) throw std::runtime_error("Cancelled by user");
     };
   }
@@ -139,6 +144,11 @@ struct TPassProject {
   std::vector<std::atomic<int>> Evaluations, Checks;
   std::atomic<int> UnevaluatedPartners{0};
   TExprPassSteps Steps;
+  // Each step takes this long, so that a cancel meets work still to do.
+  std::chrono::microseconds Delay{0};
+  // Raised by the evaluation of this entry (0: never).
+  int32_t CancelAtEntry = 0;
+  std::atomic<bool> Cancel{false};
 
   TPassProject() {
     for (int M = 0; M < kModules; ++M) R.Modules->ImplBegins[M] = 1000;
@@ -157,6 +167,8 @@ struct TPassProject {
     Steps.Evaluate = [this] {
       return [this](TBaseExpression&, int32_t I) {
         ++Evaluations[static_cast<size_t>(I)];
+        std::this_thread::sleep_for(Delay);
+        if (I == CancelAtEntry) Cancel.store(true);
         if (I == 50) throw std::runtime_error("cannot evaluate");
         Values[static_cast<size_t>(I)].store(7 * I);
       };
@@ -164,6 +176,7 @@ struct TPassProject {
     Steps.Check = [this] {
       return [this](TBaseExpression& E, int32_t I) {
         ++Checks[static_cast<size_t>(I)];
+        std::this_thread::sleep_for(Delay);
         // A partner in another module's part: evaluated before any check.
         const int32_t Partner = (I * 37) % (static_cast<int32_t>(Values.size()) - 1) + 1;
         if (ShouldEvaluate(Partner) && Values[static_cast<size_t>(Partner)].load() < 0) ++UnevaluatedPartners;
@@ -220,6 +233,7 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
   for (const auto& C : Cases)
     for (const int Workers : {1, 32}) {
       TPassProject P;
+      P.Delay = std::chrono::microseconds(Workers > 1 ? 1000 : 300);
       P.R.CancelAt = C.CancelAt;
       EXPECT_THROW(P.R.Store.ProcessAll(P.Steps, Workers), std::runtime_error);
       int Evaluations = 0, Checks = 0, Eligible = 0;
@@ -228,9 +242,9 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
         Checks += P.Checks[static_cast<size_t>(I)].load();
         Eligible += P.ShouldCheck(I) ? 1 : 0;
       }
-      // The workers that reached a line before the pass stopped raised too.
-      EXPECT_GE(P.R.CountMessages(C.CancelAt), 1) << C.CancelAt << Workers;
-      EXPECT_LE(P.R.CountMessages(C.CancelAt), Workers) << C.CancelAt << Workers;
+      // The running thread alone sends lines; the first one raised.
+      EXPECT_EQ(P.R.CountMessages(C.CancelAt), 1) << C.CancelAt << Workers;
+      EXPECT_EQ(P.R.ForeignMessages, 0);
       if (C.Evaluated) {
         EXPECT_GT(Evaluations, Eligible / 2) << Workers;
         EXPECT_LT(Checks, Eligible / 2) << Workers;
@@ -239,6 +253,47 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
         EXPECT_EQ(Checks, 0) << Workers;
       }
     }
+}
+
+// A cancel flag raised during the evaluations: the pass ends with every
+// worker joined, checks nothing and skips the common-subexpression step.
+TEST(ExprPass, ACancelFlagEndsThePass) {
+  for (const int Workers : {1, 32}) {
+    TPassProject P;
+    P.Delay = std::chrono::microseconds(200);
+    P.CancelAtEntry = 62;  // reported, neither done nor evaluated before
+    P.Steps.Cancel = &P.Cancel;
+    int Analyses = 0;
+    P.Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
+    P.R.Store.SetOptions(kCommonSubexpressionOption);
+    P.R.Store.ProcessAll(P.Steps, Workers);
+    int Evaluations = 0, Checks = 0, Eligible = 0;
+    for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
+      Evaluations += P.Evaluations[static_cast<size_t>(I)].load();
+      Checks += P.Checks[static_cast<size_t>(I)].load();
+      Eligible += P.ShouldCheck(I) ? 1 : 0;
+    }
+    EXPECT_LT(Evaluations, Eligible / 2) << Workers;
+    EXPECT_EQ(Checks, 0) << Workers;
+    EXPECT_EQ(Analyses, 0) << Workers;
+  }
+}
+
+// The lines of the pass come from the thread that runs it, the same ones in
+// the same order with one worker or many.
+TEST(ExprPass, TheSameProgressLinesFromTheRunningThread) {
+  std::vector<std::string> First;
+  for (const int Workers : {1, 32, 7}) {
+    TPassProject P;
+    P.R.Store.ProcessAll(P.Steps, Workers);
+    EXPECT_EQ(P.R.ForeignMessages, 0) << Workers;
+    EXPECT_GT(P.R.CountMessages("Evaluating expression "), 90) << Workers;
+    EXPECT_EQ(P.R.CountMessages("Processing expression "), P.R.CountMessages("Evaluating expression "));
+    if (First.empty())
+      First = P.R.Messages;
+    else
+      EXPECT_EQ(P.R.Messages, First) << Workers;
+  }
 }
 
 TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {

@@ -53,8 +53,11 @@ struct TRoutine {
   TAbsSubprog* Routine = nullptr;
   std::unique_ptr<TCodePathsHandler> Handler;
 
-  explicit TRoutine(const std::string& Body) {
-    if (!Snippet.Parse(kHead + Body + "end;\nend.\n", "U.pas")) return;
+  // Labels: the routine's label section, on the line of its variables.
+  explicit TRoutine(const std::string& Body, const std::string& Labels = "") {
+    std::string Head = kHead;
+    if (!Labels.empty()) Head.replace(Head.find("var X: Integer;") + 15, 0, " label " + Labels + ";");
+    if (!Snippet.Parse(Head + Body + "end;\nend.\n", "U.pas")) return;
     TCodeStructures& Rec = *RunCodeStructures(Snippet.G());
     IndexCodeStructures(Rec);
     Routine = FindSubprogAt(Snippet.G(), TLoc{0, kBegin + 1});
@@ -113,9 +116,19 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       {"for with variable bound", "  for X := 0 to N do\n    N := X;\n", {"0:2222", "1:2212"}},
       {"while true", "  while True do\n    X := 1;\n", {"0:2222"}},
       {"repeat", "  repeat\n    X := 1;\n  until A;\n", {"0:22222"}},
+      // A goto goes on at its label: forward, the lines between are skipped;
+      // backward, the path ends (the one skipping the goto leaves the loop).
+      {"goto forward", "  if A then\n    goto L1;\n  X := 1;\nL1:\n  X := 2;\n", {"0:2221222", "1:2212222"}},
+      {"goto backward", "L1:\n  X := X + 1;\n  if A then\n    goto L1;\n  X := 2;\n",
+       {"0:2222211", "1:2222122"}},
+      {"one-line goto", "  if A then goto L1;\n  X := 1;\nL1: X := 2;\n", {"0:24122", "1:26222"}},
+      // Leaving a try by goto runs its finally part.
+      {"goto out of try finally",
+       "  try\n    if A then\n      goto L1;\n    X := 1;\n  finally\n    X := 2;\n  end;\n  X := 3;\nL1:\n  X := 4;\n",
+       {"0:222213331222", "1:222123332222"}},
   };
   for (const TCase& C : Cases) {
-    TRoutine R(C.Body);
+    TRoutine R(C.Body, std::string(C.Name).starts_with("goto") || std::string(C.Name).ends_with("goto") ? "L1" : "");
     ASSERT_NE(R.Routine, nullptr) << C.Name << ": " << R.Snippet.Error;
     EXPECT_EQ(R.Paths(), C.Paths) << C.Name;
     EXPECT_FALSE(R.Handler->TooComplex()) << C.Name;
@@ -148,6 +161,21 @@ TEST(CodePathsParse, TooManyPathsMakeTheRoutineTooComplex) {
     EXPECT_EQ(R.Handler->TooComplex(), C.TooComplex) << C.Name;
     for (size_t I = 0; I < Paths.size(); ++I) EXPECT_EQ(Paths[I]->ID, static_cast<int32_t>(I)) << C.Name;
   }
+}
+
+// Loops made by backward gotos, each behind its own condition, end at the
+// path limit like any other conditions.
+TEST(CodePathsParse, BackwardGotosEndAtThePathLimit) {
+  std::string Labels, Body;
+  for (int I = 0; I < 120; ++I) {
+    const std::string L = "L" + std::to_string(I);
+    Labels += (I > 0 ? ", " : "") + L;
+    Body += L + ":\n  X := X + 1;\n  if A then\n    goto " + L + ";\n";
+  }
+  TRoutine R(Body, Labels);
+  ASSERT_NE(R.Routine, nullptr) << R.Snippet.Error;
+  EXPECT_LE(R.Handler->GetPaths(R.Routine).size(), static_cast<size_t>(kMaxCodePaths + 1));
+  EXPECT_TRUE(R.Handler->TooComplex());
 }
 
 // Each routine is computed once per handler; asking again hands back the

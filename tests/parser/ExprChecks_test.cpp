@@ -375,6 +375,44 @@ TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
   EXPECT_TRUE(DiffersFrom(*Second, *Third));  // X is assigned in between
 }
 
+// The analysis of common subexpressions, routine by routine: a text met
+// again names its first earlier place, unless something it names was
+// assigned in between, or it is a number; texts of another routine are left
+// alone (a program's main block is a body of its own).
+TEST(ExprChecksCommonSubexpressions, RepeatedTextsWithinOneRoutine) {
+  TCheckedProgram P(
+      "program P;\n"
+      "var X, Y, Z: Integer;\n"
+      "function F(A: Integer): Integer;\n"
+      "begin Result := A; end;\n"
+      "procedure R1;\n"
+      "begin\n"
+      "  Z := (X * Y) + 1;\n"
+      "  Z := (X * Y) + 2;\n"
+      "  Z := (X * Y) + 3;\n"
+      "  X := 5;\n"
+      "  Z := (X * Y) + 4;\n"
+      "  Z := F(Y);\n"
+      "  Z := (12) + Y;\n"
+      "  Z := (12) + X;\n"
+      "end;\n"
+      "procedure R2;\n"
+      "begin\n"
+      "  Z := F(Y);\n"
+      "  Z := F(Y);\n"
+      "end;\n"
+      "begin\n"
+      "  Z := (X * Y) + 1;\n"
+      "  Z := (X * Y) + 1;\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  P.Store().SetOptions(kExprBitCommonSubexpr);
+  ProcessExpressions(P.G(), 1);
+  EXPECT_EQ(P.Comments(kCommentCommonSubexpr),
+            (TLines{"19: \"F(Y)\" | See P(18)", "23: \"( X*Y)+1\" | See P(22)", "23: \"X*Y\" | See P(22)",
+                    "8: \"X*Y\" | See P(7)", "9: \"X*Y\" | See P(8)"}));
+}
+
 // Without the option bits nothing is checked.
 TEST(ExprChecksOptions, NoBitsNoComments) {
   TCheckedProgram P(std::string(kHead) +

@@ -14,6 +14,7 @@
 
 #include "flow/PExprManager.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
 #include "parser/PParseRun.h"
 
 namespace kiv {
@@ -27,6 +28,8 @@ const char* const kProgram =
     "  A = 2 * 3;\n"
     "  B = (1 + 2) * 4;\n"
     "  C = 7 div 0;\n"
+    "  D = A + B;\n"
+    "  E = D;\n"
     "procedure Foo(X, Y, Z: Integer);\nbegin\nend;\n"
     "begin\n"
     "  Foo(1, 2, 3);\n"
@@ -61,7 +64,17 @@ TEST(ParseRunExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
       }
       if (E->ContextKind == ecParam && E->HasFlag(efLastParam)) LastArguments.push_back(E->ParamIndex);
     }
-    EXPECT_EQ(Values, (std::vector<int64_t>{6, 12})) << C.Ending;
+    EXPECT_EQ(Values, (std::vector<int64_t>{6, 12, 18, 18})) << C.Ending;
+    // The constants keep the parser's value texts, copied from one constant
+    // to the next: the thread's values stay with the expressions.
+    std::vector<std::string> Keys;
+    const TIdList& Constants = Run.Globals().List(slConstants);
+    for (int32_t I = 0; I < Constants.Count(); ++I) {
+      const auto* K = static_cast<const TPascalConstant*>(Constants[I]);
+      if (K->GetDeclBegin().ModIdx == kMainModule && K->ValueKey >= 0)
+        Keys.push_back(K->GetName() + "=" + Run.Globals().Values->GetString(K->ValueKey));
+    }
+    EXPECT_EQ(Keys, (std::vector<std::string>{"A=2*3", "B=(1+2)*4", "C=7div0", "D=2*3+(1+2)*4", "E=2*3+(1+2)*4"})) << C.Ending;
     EXPECT_EQ(LastArguments, (std::vector<int>{2, 2})) << C.Ending;
   }
   // A main file that is not there: the thread started and ended all the same.

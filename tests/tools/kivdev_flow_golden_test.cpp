@@ -30,6 +30,7 @@ TEST(KivdevFlowGolden, PathsAndUsageOfTheFixtures) {
       {"branches", "Loops"},
       {"control", "Guarded"},
       {"extras", "Jumps"},
+      {"extras", "Retry"},
   };
   for (const auto& [Fixture, Routine] : Cases) {
     SCOPED_TRACE(std::string(Fixture) + " " + Routine);

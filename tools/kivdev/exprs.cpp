@@ -1,16 +1,22 @@
-// kivdev exprs [--target N] [--define SYM]... [--search DIR]... FILE: parses
-// FILE alone (the units it uses are not parsed), evaluates its recorded
-// expressions as an analysis run does (constant declarations first, then
-// every other expression with its variables folded) and prints one line
-// per expression of the file, in recording order:
+// kivdev exprs [--all] [--target N] [--define SYM]... [--search DIR]... FILE:
+// parses FILE alone (with --all, the units it uses too), runs the analysis pass over
+// its recorded expressions as an analysis run does (constant declarations
+// evaluated while parsing, then every other expression evaluated with its
+// variables folded, then every expression checked, with every check on, and
+// the common-subexpression analysis) on KIV_THREADS workers, and prints one
+// line per expression of the file (with --all, of every module), in
+// recording order, then the comments of
+// the checks, kind by kind, in location order:
 //   <description> => <value>
 //   <description> => ?? (<why no value was found>)
+//   comment <kind> <location>: <subject> | <text>
 // Exit status: 0 when the file parsed, 1 when it stopped with an error, 2 on
 // a usage error.
 #include <string>
 #include <vector>
 
 #include "flow/PExprManager.h"
+#include "flow/PExprPass.h"
 #include "flow/PExpression.h"
 #include "kivdev.h"
 #include "model/PAnalysisGlobals.h"
@@ -50,6 +56,8 @@ int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   for (size_t I = 0; I < Args.size() && !Usage; ++I) {
     const std::string& A = Args[I];
     if (kivdev::ReadRunOption(Args, I, Options, kivdev::roTarget | kivdev::roDefine | kivdev::roSearch, Usage)) {
+    } else if (A == "--all") {
+      Options.Quick = false;
     } else if (!A.empty() && A[0] != '-') {
       Files.push_back(A);
     } else {
@@ -57,7 +65,7 @@ int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     }
   }
   if (Usage || Files.size() != 1) {
-    Err << "usage: kivdev exprs [--target N] [--define SYM]... [--search DIR]... FILE\n";
+    Err << "usage: kivdev exprs [--all] [--target N] [--define SYM]... [--search DIR]... FILE\n";
     return 2;
   }
   kiv::TParseRun Run(Options);
@@ -70,28 +78,27 @@ int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   kiv::TExprManager* Store = kiv::RunExprManager(Run.Globals());
   if (Store == nullptr) return 1;
   const int32_t Count = Store->ExpressionCount();
-  const auto Composite = [Store](int32_t I) -> TExpression* {
-    kiv::TBaseExpression* E = Store->Expression(I);
-    return kiv::IsCompositeExpression(E) ? static_cast<TExpression*>(E) : nullptr;
-  };
-  // Constant declarations first, as while parsing (the parse run's
-  // background thread has done them already); then the rest.
-  for (int32_t I = 1; I < Count; ++I)
-    if (TExpression* E = Composite(I); E != nullptr && E->ContextKind == kiv::ecConDec && !E->HasFlag(kiv::efDone))
-      E->EvaluateConstant();
-  for (int32_t I = 1; I < Count; ++I)
-    if (TExpression* E = Composite(I); E != nullptr && !E->HasFlag(kiv::efDone)) E->EvaluateAndCheck({});
+  // The parse run records with every check bit set.
+  kiv::ProcessExpressions(Run.Globals());
   for (int32_t I = 1; I < Count; ++I) {
     const kiv::TBaseExpression* B = Store->Expression(I);
-    if (B->Loc.ModIdx != kiv::kMainModule) continue;
+    if (Options.Quick ? B->Loc.ModIdx != kiv::kMainModule : B->Loc.ModIdx < 0) continue;
     const TExpression* E = kiv::IsCompositeExpression(B) ? static_cast<const TExpression*>(B) : nullptr;
     Out << B->Description();
     if (E != nullptr && E->ValueKind() == kiv::vkUnknown) Out << " (" << NoValueReason(*E) << ')';
     Out << '\n';
+  }
+  const kiv::TExprCommentLists Comments = Store->GetComments();
+  for (uint8_t Kind = 1; Kind <= kiv::kExprCommentKinds; ++Kind) {
+    const kiv::TExprCommentList* List = Comments.ListOfKind(Kind);
+    if (List == nullptr) continue;
+    for (const kiv::TExprComment& C : List->Snapshot())
+      Out << "comment " << int(Kind) << ' ' << Run.Globals().Modules->LocToText(C.Loc) << ": " << C.Subject
+          << " | " << C.Text << '\n';
   }
   return 0;
 }
 
 }  // namespace
 
-KIVDEV_COMMAND("exprs", "[--target N] [--define SYM]... [--search DIR]... FILE", RunExprs);
+KIVDEV_COMMAND("exprs", "[--all] [--target N] [--define SYM]... [--search DIR]... FILE", RunExprs);
