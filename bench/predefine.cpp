@@ -54,7 +54,8 @@ void BM_BasicTypeSizes(benchmark::State& state) {
 
 BENCHMARK(BM_BasicTypeSizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreshRun)->Arg(119)->Unit(benchmark::kMicrosecond);
-// One target of each System table: 13, 12, 11, 10.4 and 10.3.
+// One target of each System table: 13, 12, 11, 10.4, 10.3, 10.2, 10.1, 10,
+// XE8, XE7, XE6, XE5, XE3 and XE4, XE and XE2, 2007 to 2010.
 BENCHMARK(BM_Predefine)
     ->Arg(119)
     ->Arg(118)
@@ -68,5 +69,17 @@ BENCHMARK(BM_Predefine)
     ->Arg(76)
     ->Arg(79)
     ->Arg(84)
+    ->Arg(68)
+    ->Arg(73)
+    ->Arg(61)
+    ->Arg(54)
+    ->Arg(47)
+    ->Arg(41)
+    ->Arg(35)
+    ->Arg(31)
+    ->Arg(21)
+    ->Arg(18)
+    ->Arg(13)
+    ->Arg(14)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

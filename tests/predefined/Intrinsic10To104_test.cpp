@@ -102,9 +102,11 @@ TEST(Intrinsic10To104Table, ElementsOfTheRows) {
   EXPECT_EQ(Win32.Stats().Intrinsic.Functions, 39);
   EXPECT_EQ(Win32.Stats().Intrinsic.Constants, 6);
   EXPECT_EQ(Osx.Stats().Intrinsic.Functions, 38);
-  EXPECT_EQ(Osx.Indexed("CmdLine"), nullptr);
-  ASSERT_NE(Win32.Indexed("CmdLine"), nullptr);
-  EXPECT_EQ(AsSubprog(Win32.Indexed("CmdLine"))->ParamCount(), 0);
+  // The System unit's variable CmdLine, where there is one, takes the name's
+  // entry; the routine stays in the functions list.
+  EXPECT_EQ(Osx.InList(slFunctions, "CmdLine"), nullptr);
+  ASSERT_NE(AsSubprog(Win32.InList(slFunctions, "CmdLine")), nullptr);
+  EXPECT_EQ(AsSubprog(Win32.InList(slFunctions, "CmdLine"))->ParamCount(), 0);
 
   EXPECT_EQ(TypeOf(Win32.InList(slFunctions, "High")), nullptr);
   EXPECT_EQ(KindOf(Win32.InList(slFunctions, "High")), ktUnknown);

@@ -18,17 +18,16 @@
 namespace kivtest {
 namespace {
 
-// The targets with a System-unit table: Delphi 10.3 and later, but for the
+// The targets with a System-unit table: Delphi 2007 and later, but for the
 // 32-bit OSX and iOS Device targets of 10.4, 11 and 12.
 bool HasSystemUnitTable(int Target) {
-  return Target >= 76 && Target <= 127 && Target != 88 && Target != 89 && Target != 98 && Target != 99 &&
-         Target != 109 && Target != 110;
+  static const std::set<int> kWithout = {88, 89, 98, 99, 109, 110};
+  return Target >= 13 && Target <= 127 && kWithout.count(Target) == 0;
 }
 
 TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
   std::vector<int> Targets;
-  for (int t = 0; t < 128; ++t) Targets.push_back(t);
-  Targets.insert(Targets.end(), {128, 200, 255});
+  for (int t = 0; t < 256; ++t) Targets.push_back(t);
   for (int t : Targets) {
     SCOPED_TRACE("target " + std::to_string(t));
     TPredefinedRun R(t);
@@ -70,7 +69,7 @@ TEST(Predefinition, EveryTargetRunsAndTargetsWithoutTablesStopAtTObject) {
       EXPECT_EQ(R.G.PredefinedTypeRegister.RootClass, nullptr);
     }
     EXPECT_EQ(R.Stats().HasSystemUnit, HasSystemUnitTable(t));
-    EXPECT_EQ(R.Stats().HasIntrinsicRoutines, t >= 54);
+    EXPECT_EQ(R.Stats().HasIntrinsicRoutines, t >= 13 && t <= 127);
     EXPECT_TRUE(R.Stats().HasBasicTypes);
   }
 }

@@ -147,6 +147,26 @@ inline const TAbsElement* Locate(const TPredefinedRun& R, std::string_view Path)
   return nullptr;
 }
 
+// The value text of the nth constant of that name ("Name" or "Name#n"): "-"
+// when the constant has no value, "?" when there is no such constant.
+inline std::string ValueTextOf(const TPredefinedRun& R, std::string_view Constant) {
+  const auto [Name, Nth] = NameAndNth(Constant);
+  const TPascalConstant* K = static_cast<const TPascalConstant*>(R.InList(slConstants, Name, Nth));
+  if (K == nullptr) return "?";
+  return K->ValueKey == -1 ? std::string("-") : std::string(R.G.Values->GetString(K->ValueKey));
+}
+
+// Whether a name is declared anywhere in the run: in a symbol list or as a
+// member of a type.
+inline bool Declared(const TPredefinedRun& R, std::string_view Name) {
+  for (int L = 0; L < kSymbolListCount; ++L)
+    for (TAbsElement* E : R.G.List(static_cast<TSymbolList>(L)).Items)
+      if (E != nullptr && E->GetName() == Name) return true;
+  for (TAbsElement* E : R.G.List(slTypes).Items)
+    if (R.Member(AsType(E), Name) != nullptr) return true;
+  return false;
+}
+
 // The type an element's type name resolved to, on the targets named.
 struct TResolutionCase {
   std::vector<int> Targets;

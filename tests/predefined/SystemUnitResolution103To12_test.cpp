@@ -166,38 +166,14 @@ TEST(SystemUnitResolution103To12, ConstantsKeepTheirValueTexts) {
       {{83}, "LibCPP_ABI", "c++abi"},
       {{83}, "ferALLROUND", "$3"},
   };
-  for (const TCase& C : Cases) {
-    for (int t : C.Targets) {
-      SCOPED_TRACE(std::to_string(t) + " " + std::string(C.Constant));
-      const TPredefinedRun& R = RunOf(t);
-      const auto [Name, Nth] = NameAndNth(C.Constant);
-      const TPascalConstant* K = static_cast<const TPascalConstant*>(R.InList(slConstants, Name, Nth));
-      ASSERT_NE(K, nullptr);
-      if (C.Value == "-") {
-        EXPECT_EQ(K->ValueKey, -1);
-      } else {
-        ASSERT_NE(K->ValueKey, -1);
-        EXPECT_EQ(R.G.Values->GetString(K->ValueKey), C.Value);
-      }
-    }
-  }
+  for (const TCase& C : Cases)
+    for (int t : C.Targets) EXPECT_EQ(ValueTextOf(RunOf(t), C.Constant), C.Value) << t << " " << C.Constant;
   // The Delphi 12 version constants are the only ones with a kind.
   for (int t : kDelphi12) {
     for (std::string_view Name : {"RTLVersion121", "RTLVersion122", "RTLVersion123"})
       EXPECT_EQ(KindOf(RunOf(t).InList(slConstants, Name)), ktBoolean) << t << " " << Name;
     EXPECT_EQ(KindOf(RunOf(t).InList(slConstants, "RTLVersion")), ktUnknown) << t;
   }
-}
-
-// Whether a name is declared anywhere in the run: in a symbol list or as a
-// member of a type.
-bool Declared(const TPredefinedRun& R, std::string_view Name) {
-  for (int L = 0; L < kSymbolListCount; ++L)
-    for (TAbsElement* E : R.G.List(static_cast<TSymbolList>(L)).Items)
-      if (E != nullptr && E->GetName() == Name) return true;
-  for (TAbsElement* E : R.G.List(slTypes).Items)
-    if (R.Member(AsType(E), Name) != nullptr) return true;
-  return false;
 }
 
 TEST(SystemUnitResolution103To12, NamesATargetDoesNotDeclare) {
