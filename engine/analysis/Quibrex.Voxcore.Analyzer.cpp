@@ -9,6 +9,7 @@
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "flow/PUsagePaths.h"
 #include "foundation/GString.h"
 #include "foundation/Quibrex.Bits.h"
 #include "model/PAnalysisGlobals.h"
@@ -127,7 +128,24 @@ void TDelphiProjectAnalyzer::Start(const TEngineOptions& Options, std::string AM
 void TDelphiProjectAnalyzer::SetUpForTest(const TEngineOptions& Options, TAnalysisGlobals* Globals,
                                           std::string AModuleFilter, bool AWholeProject) {
   Start(Options, std::move(AModuleFilter), AWholeProject);
+  ReleaseUsageAnalysis();
   FGlobals = Globals;
+}
+
+void TDelphiProjectAnalyzer::ReleaseUsageAnalysis() {
+  FUsageAnalysis.reset();
+  FCodePaths.reset();
+}
+
+IUsagePathSource* TDelphiProjectAnalyzer::CodePaths() {
+  if (FCodePaths == nullptr && FGlobals != nullptr) FCodePaths = MakeUsagePathSource(*FGlobals);
+  return FCodePaths.get();
+}
+
+IUsageAnalysis* TDelphiProjectAnalyzer::UsageAnalysis() {
+  if (FUsageAnalysis == nullptr && CodePaths() != nullptr)
+    FUsageAnalysis = std::make_unique<TUsageAnalysis>(*FCodePaths, FGlobals->RefListCache);
+  return FUsageAnalysis.get();
 }
 
 int32_t TDelphiProjectAnalyzer::IssueCount(TIssueSection Section, int Number) const {

@@ -39,6 +39,8 @@ class TIdList;
 class TLocList;
 class TSourceModuleList;
 class TCodeHandler;
+class IUsageAnalysis;
+class IUsagePathSource;
 class TCheck;
 class TCheckRegistry;
 struct TCheckContext;
@@ -152,6 +154,11 @@ class TDelphiProjectAnalyzer {
 
   // The model of the run (nil outside a run).
   TAnalysisGlobals* Globals() const { return FGlobals; }
+  // The code paths of the run's routines as the usage analysis reads them,
+  // and that analysis over them and the run's reference-list cache; made on
+  // first use, on the run's thread (nil outside a run).
+  IUsagePathSource* CodePaths();
+  IUsageAnalysis* UsageAnalysis();
 
   // For tests of the report operations and the checkers without a whole
   // run: the options and the parsed model (or none) that Run would set up
@@ -163,6 +170,9 @@ class TDelphiProjectAnalyzer {
   void Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject);
   void DoRun(const TAnalyzerRunArgs& Args);
   void ReleaseCodeHandler();
+  // The usage analysis reads the code structures, which the code handler's
+  // cleanup frees.
+  void ReleaseUsageAnalysis();
   // The module filter and a file name (the module list's form) name the
   // same file.
   bool IsModuleFilterFile(std::string_view FileName) const;
@@ -181,6 +191,9 @@ class TDelphiProjectAnalyzer {
   std::atomic<bool> FCancelled{false};
   std::unique_ptr<TCodeHandler> FCodeHandler;
   TAnalysisGlobals* FGlobals = nullptr;
+  // Read the model's structures: released before the model.
+  std::unique_ptr<IUsagePathSource> FCodePaths;
+  std::unique_ptr<IUsageAnalysis> FUsageAnalysis;
   bool FWholeProject = true;
   std::array<std::vector<int32_t>, kIssueSectionCount> FIssueCounts;
   int32_t FReportedCount = 0;

@@ -21,6 +21,7 @@ constexpr size_t kMaxInnerErrorLines = 10;
 }  // namespace
 
 void TDelphiProjectAnalyzer::ReleaseCodeHandler() {
+  ReleaseUsageAnalysis();
   FGlobals = nullptr;
   FCodeHandler.reset();
 }
@@ -83,6 +84,7 @@ void TDelphiProjectAnalyzer::DoRun(const TAnalyzerRunArgs& Args) {
   FCodeHandler->Run();
   DeliverMessage("===" + FCodeHandler->StatisticsLine());
   RunChecks();
+  ReleaseUsageAnalysis();
   FCodeHandler->Cleanup();
   ReleaseCodeHandler();
 

@@ -111,7 +111,8 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (Element->IsUsed())
     return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
-  if (subprog != nullptr && subprog->HasFlag(efProcTypeSub)) return false;
+  // The signature of a procedural type.
+  if (Element->IsProcTypeSub()) return false;
 
   // A member of a generic instance is judged by the generic's member of
   // that name (its ancestors searched too).

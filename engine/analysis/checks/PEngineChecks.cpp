@@ -2,12 +2,16 @@
 // here, in any order; the registry puts each checker's checks in its fixed
 // order.
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksReductions.h"
 
 namespace kiv {
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
     TCheckRegistry Checks;
+    AddReductionChecks(Checks);
+    AddRedundantAssignmentChecks(Checks);
+    AddReductionCallChecks(Checks);
     return Checks;
   }();
   return Registry;

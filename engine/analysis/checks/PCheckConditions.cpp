@@ -1,0 +1,84 @@
+#include "analysis/checks/PCheckConditions.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "analysis/PReportUtils.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "flow/PCodeStructures.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PUsagePredicates.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                    bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
+  const TCheckInfo* Info = FindCheckByCode(Code);
+  if (Info == nullptr) throw std::logic_error("no check " + std::string(Code) + " in the catalogue");
+  TCheck Check;
+  Check.Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
+  Check.Title = Info->Title;
+  Check.Checker = TChecker::Elements;
+  Check.Gate = Gate;
+  Check.Predicate = Predicate;
+  return Check;
+}
+
+bool HasUnknownArgumentRef(const TAbsElement& Element) {
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr && Base->HasUnkParamRef();
+}
+
+bool HasKnownArguments(const TAbsElement& Element, const TCheckContext& Context) {
+  return Context.Analyzer.WholeProject() || !HasUnknownArgumentRef(Element);
+}
+
+bool MeetsUsageCondition(const TAbsElement& Element, const TCheckContext& Context) {
+  if (Context.Analyzer.WholeProject()) return true;
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr && !Base->IsInterfacedScope() && !Base->HasUnkParamRef();
+}
+
+bool MeetsInterfaceCondition(const TAbsElement& Element, const TCheckContext& Context) {
+  if (Context.Analyzer.WholeProject()) return true;
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr && !Base->IsInterfacedScope();
+}
+
+bool MeetsWholeProjectCondition(const TAbsElement& Element, const TCheckContext& Context) {
+  return Context.Analyzer.WholeProject() && !HasUnknownArgumentRef(Element);
+}
+
+bool IsReportableLoc(const TCheckContext& Context, const TLoc& Loc) {
+  return !IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, 0, 0);
+}
+
+uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsageListsPtr& Lists,
+                      const TAbsSubprog* Subprog) {
+  Lists.reset();
+  if (Subprog == nullptr) {
+    const TAbsBaseElement* Base = AsBase(&Element);
+    if (Base == nullptr) return 0;
+    Subprog = Base->SubprogOwner;
+  }
+  if (Subprog == nullptr) return 0;
+  IUsageAnalysis* Usage = UsageAnalysisOf(Context);
+  if (Usage == nullptr) return 0;
+  return Usage->AnalyzeUsageInSub(const_cast<TAbsElement*>(&Element), Lists, umDefault,
+                                  const_cast<TAbsSubprog*>(Subprog));
+}
+
+uint16_t UsageFlags(TCheckContext& Context, const TAbsElement& Element, const TAbsSubprog* Subprog) {
+  TUsageListsPtr Lists;
+  return AnalyzeUsage(Context, Element, Lists, Subprog);
+}
+
+IUsageAnalysis* UsageAnalysisOf(TCheckContext& Context) { return Context.Analyzer.UsageAnalysis(); }
+
+const TCodeStructures* CodeStructuresOf(const TCheckContext& Context) { return RunCodeStructures(Context.Globals); }
+
+bool IsEventHandlerRoutine(const TAbsElement& Subprog) { return IsEventHandler(&Subprog); }
+
+}  // namespace kiv

@@ -1,0 +1,50 @@
+#pragma once
+// The reductions of the element checker: declarations and statements that
+// can go or be simpler. Unused identifiers and identifiers used only in
+// local routines (PChecksReductions.cpp), redundant assignments and
+// initializations (PChecksReductionsAssign.cpp), and calls, fields, Boolean
+// assignments and typecasts (PChecksReductionsCalls.cpp). The predicates
+// answer false whenever the element lacks what they look at.
+#include "analysis/checks/PCheckRegistry.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TCodeStructures;
+
+void AddReductionChecks(TCheckRegistry& Checks);
+void AddRedundantAssignmentChecks(TCheckRegistry& Checks);
+void AddReductionCallChecks(TCheckRegistry& Checks);
+
+// --- Redundant assignments and initializations ---
+
+// A local declared in its routine, not absolute.
+bool IsLocalIdentifier(const TAbsElement& Element);
+// Set once and read once, the read outside loops and conditional code.
+bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures);
+// Set once and passed once as an argument of unknown passing kind, the
+// argument outside loops and conditional code.
+bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures);
+// Some code path of the routine sets the local twice with no reference in
+// between (Possibly: passes it twice as an argument of unknown kind).
+bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly);
+// A class field the constructor sets to zero (Possibly: probably).
+bool IsZeroInitialized(const TAbsElement& Element, bool Possibly);
+// A local long string set to the empty string (Possibly: probably).
+bool IsInitializedToEmptyString(const TAbsElement& Element, bool Possibly);
+
+// --- Calls, fields, Boolean assignments and typecasts ---
+
+bool IsCalledOnlyAsProcedure(const TAbsElement& Element);
+bool IsCalledOnce(const TAbsElement& Element);
+bool IsCalledOnceFromSameClass(const TAbsElement& Element);
+// Adds the then-branch assignment of each if statement whose two branches
+// only assign a Boolean literal to the variable; true when any was added.
+bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context);
+bool IsUsedInSingleMethod(const TAbsElement& Element);
+bool CouldUseInterfaceType(const TAbsElement& Element);
+// Adds the places where the variable is cast to the type it has; true when
+// any was added.
+bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings);
+
+}  // namespace kiv

@@ -1,0 +1,197 @@
+// Assignments and initializations that add nothing: a local set once and
+// read once, a local set twice with no use in between, a class field the
+// constructor sets to zero, a local long string set to the empty string.
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksReductions.h"
+#include "flow/PCodeStructures.h"
+#include "model/PCodElem.h"
+#include "model/PRefList.h"
+
+namespace kiv {
+
+namespace {
+
+struct TRefCounts {
+  int32_t Read = 0, Set = 0, UnkP = 0;
+  bool VarOrOut = false;
+  int32_t FirstRead = -1, FirstSet = -1, FirstUnkP = -1;
+};
+
+TRefCounts CountRefs(const TRefList& Refs) {
+  TRefCounts C;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRefFlags& F = Refs[I].Flags;
+    if (F.Has(TRefFlag::Read) && C.Read++ == 0) C.FirstRead = I;
+    if (F.Has(TRefFlag::Set) && C.Set++ == 0) C.FirstSet = I;
+    if (F.Has(TRefFlag::UnkP) && C.UnkP++ == 0) C.FirstUnkP = I;
+    if (F.Has(TRefFlag::VarP) || F.Has(TRefFlag::OutP)) C.VarOrOut = true;
+  }
+  return C;
+}
+
+// The one use of a local set once: where it stands, its value matters once
+// only; in a loop, in conditional code, implicit or freeing, it does not.
+bool IsSingleUseInline(const TRef& Use, const TCodeStructures& Structures) {
+  const TRefFlags& F = Use.Flags;
+  return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
+         !IsInLoopStructure(Use.Loc, Structures);
+}
+
+// The first of the four zero-initialization flags the element carries, or
+// -1: the parse sets the surest of them first.
+int ZeroInitFlag(const TAbsElement& Element) {
+  for (int Flag : {efZeroInitField, efProbably_ZeroInitField, efZeroInitString, efProbably_ZeroInitString})
+    if (Element.HasFlag(Flag)) return Flag;
+  return -1;
+}
+
+// Arrays, records and pointers to records are set member by member: two
+// writes in a row are no waste.
+bool IsWrittenByParts(const TAbsTypedElement& E) {
+  switch (E.PasTypeKind) {
+    case ktArrayDyn:
+    case ktArrayStat:
+    case ktRecord:
+      return true;
+    case ktPointer: {
+      const TAbsTypedElement* Pointer = AsTyped(E.PasType);
+      return Pointer != nullptr && TypeKindOf(Pointer->BaseType) == ktRecord;
+    }
+    default:
+      return false;
+  }
+}
+
+// The assignment's target is recorded before its right side: in
+// "S := S + X" the read of S follows the write at the same place, yet it
+// happens first.
+bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
+  const TLoc& At = L[SetIndex].Loc;
+  for (int32_t I = SetIndex + 1; I < L.Count() && L[I].Loc == At; ++I)
+    if (L[I].Flags.Has(TRefFlag::Read)) return true;
+  return false;
+}
+
+bool IsLocalVariableGate(const TAbsElement& Element) {
+  return Element.IsPascalVariable() && !Element.IsParameter() && !Element.IsProperty();
+}
+
+bool SetAndReadOnceGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return IsLocalVariableGate(Element) && HasKnownArguments(Element, Context);
+}
+
+bool PossiblySetAndReadOnceGate(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsPascalVariable() && !Element.IsParameter();
+}
+
+bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
+         MeetsWholeProjectCondition(Element, Context);
+}
+
+bool FieldGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
+
+bool LocalStringGate(const TAbsElement& Element, const TCheckContext&) { return IsLocalVariableGate(Element); }
+
+}  // namespace
+
+bool IsLocalIdentifier(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute();
+}
+
+bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  const TRefCounts C = CountRefs(Refs);
+  if (C.Read != 1 || C.UnkP != 0 || C.Set != 1 || C.VarOrOut) return false;
+  if (Refs[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
+  return IsSingleUseInline(Refs[C.FirstRead], *Structures);
+}
+
+bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  const TRefCounts C = CountRefs(Refs);
+  if (C.UnkP != 1 || C.Read != 0 || C.Set != 1 || C.VarOrOut) return false;
+  // The argument stands for the one read: the same tests as for a read.
+  return IsSingleUseInline(Refs[C.FirstUnkP], *Structures);
+}
+
+bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || E->IsFieldInstance() || E->IsPropertyInstance()) return false;
+  if (E->SubprogOwner == nullptr || !IsLocalIdentifier(Element)) return false;
+  // An untyped constant cannot be written.
+  if (E->IsConstant() && !E->IsTypedConstant()) return false;
+  if (E->IsForLoopVar() || IsWrittenByParts(*E)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr)
+    return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I + 1 < L->Count(); ++I) {
+      const TRefFlags& A = (*L)[I].Flags;
+      const TRefFlags& B = (*L)[I + 1].Flags;
+      if (Possibly ? A.Has(TRefFlag::UnkP) && B.Has(TRefFlag::UnkP)
+                   : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
+                         !ReadsInSameStatement(*L, I + 1))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool IsZeroInitialized(const TAbsElement& Element, bool Possibly) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || !E->IsField()) return false;
+  // A record's fields have no constructor that sets them.
+  if (TypeKindOf(E->Owner) == ktRecord) return false;
+  return ZeroInitFlag(Element) == (Possibly ? efProbably_ZeroInitField : efZeroInitField);
+}
+
+bool IsInitializedToEmptyString(const TAbsElement& Element, bool Possibly) {
+  if (!IsLocalIdentifier(Element) || Element.IsField()) return false;
+  if (ZeroInitFlag(Element) != (Possibly ? efProbably_ZeroInitString : efZeroInitString)) return false;
+  const TAbsTypedElement* E = AsTyped(&Element);
+  return E != nullptr && (E->PasTypeKind == ktAnsiString || E->PasTypeKind == ktUnicodeString);
+}
+
+namespace {
+
+bool SetAndReadOnce(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetAndReadOnce(Element, CodeStructuresOf(Context));
+}
+bool PossiblySetAndReadOnce(const TAbsElement& Element, TCheckContext& Context) {
+  return IsPossiblySetAndReadOnce(Element, CodeStructuresOf(Context));
+}
+bool SetTwice(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetTwiceWithoutRead(Element, Context, false);
+}
+bool PossiblySetTwice(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetTwiceWithoutRead(Element, Context, true);
+}
+bool ZeroInitialized(const TAbsElement& Element, TCheckContext&) { return IsZeroInitialized(Element, false); }
+bool PossiblyZeroInitialized(const TAbsElement& Element, TCheckContext&) { return IsZeroInitialized(Element, true); }
+bool EmptyString(const TAbsElement& Element, TCheckContext&) { return IsInitializedToEmptyString(Element, false); }
+bool PossiblyEmptyString(const TAbsElement& Element, TCheckContext&) {
+  return IsInitializedToEmptyString(Element, true);
+}
+
+}  // namespace
+
+void AddRedundantAssignmentChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("REDU4", SetAndReadOnceGate, SetAndReadOnce));
+  Checks.Add(ElementCheck("REDU5", PossiblySetAndReadOnceGate, PossiblySetAndReadOnce));
+  Checks.Add(ElementCheck("REDU6", SetTwiceGate, SetTwice));
+  Checks.Add(ElementCheck("REDU7", SetTwiceGate, PossiblySetTwice));
+  Checks.Add(ElementCheck("REDU8", FieldGate, ZeroInitialized));
+  Checks.Add(ElementCheck("REDU9", FieldGate, PossiblyZeroInitialized));
+  Checks.Add(ElementCheck("REDU10", LocalStringGate, EmptyString));
+  Checks.Add(ElementCheck("REDU11", LocalStringGate, PossiblyEmptyString));
+}
+
+}  // namespace kiv

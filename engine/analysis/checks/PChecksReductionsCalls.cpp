@@ -1,0 +1,236 @@
+// Calls, fields, Boolean assignments and typecasts that could be simpler:
+// functions whose result nobody reads, routines called once, if statements
+// that only assign True or False, fields of one method, object variables
+// that could be typed by their class's interface, casts to the own type.
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksReductions.h"
+#include "flow/PBlock.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PStruct.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRefList.h"
+#include "model/PSubprogHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+const TRefList* RefsOf(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  return E != nullptr ? E->Refs.get() : nullptr;
+}
+
+bool AnyRefWith(const TRefList& Refs, std::initializer_list<TRefFlag> Flags) {
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    for (TRefFlag Flag : Flags)
+      if (Refs[I].Flags.Has(Flag)) return true;
+  return false;
+}
+
+// The index of the only Read reference; -1 when there are none or several.
+int32_t SingleReadIndex(const TRefList& Refs) {
+  int32_t Found = -1;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    if (!Refs[I].Flags.Has(TRefFlag::Read)) continue;
+    if (Found >= 0) return -1;
+    Found = I;
+  }
+  return Found;
+}
+
+// Called once, by a call that can be inlined: not an event handler, not
+// passed as an argument (the one reference would then be the argument).
+int32_t SingleCallIndex(const TAbsElement& Element) {
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs == nullptr) return -1;
+  const int32_t Call = SingleReadIndex(*Refs);
+  if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
+  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
+  return Call;
+}
+
+TAbsSubprog* RoutineAt(const TAbsElement& Element, const TLoc& Loc) {
+  return Element.Globals != nullptr ? FindSubprogAt(*Element.Globals, Loc) : nullptr;
+}
+
+bool IsAssignedBoolLiteral(const TRef& R) {
+  const TRefFlags& F = R.Flags;
+  return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
+}
+
+bool IsPropertyAccessor(const TAbsElement& Field) {
+  const TIdList* Properties = Field.Globals != nullptr ? Field.Globals->SymbolLists.Get(slProperties) : nullptr;
+  if (Properties == nullptr) return false;
+  for (const TAbsElement* E : Properties->Items) {
+    if (E == nullptr || !E->IsProperty()) continue;
+    const TPascalProperty* P = static_cast<const TPascalProperty*>(E);
+    if (P->ReadObj == &Field || P->WriteObj == &Field) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || TypeKindOf(E->Owner) == ktInterface) return false;
+  if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
+  // Passed as an argument, assigned as a method pointer or named by a
+  // property: the result may be read there.
+  return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration});
+}
+
+bool IsCalledOnce(const TAbsElement& Element) {
+  if (SingleCallIndex(Element) < 0) return false;
+  // Other programs call exported and external routines.
+  return !Element.HasDirective(drExport) && !Element.IsExternal();
+}
+
+bool IsCalledOnceFromSameClass(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  const int32_t Call = SingleCallIndex(Element);
+  if (E == nullptr || Call < 0) return false;
+  const TAbsSubprog* Caller = RoutineAt(Element, (*E->Refs)[Call].Loc);
+  return Caller != nullptr && Caller != E && Caller->Owner == E->Owner;
+}
+
+bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  const TRefList* Refs = RefsOf(Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Refs == nullptr || Structures == nullptr) return false;
+  bool Added = false;
+  for (int32_t A = 0; A < Refs->Count(); ++A) {
+    const TRef& Then = (*Refs)[A];
+    if (!IsAssignedBoolLiteral(Then)) continue;
+    const TIfStructure* If = FindIfStructureAt(Then.Loc, *Structures);
+    if (If == nullptr || !If->InMainBlock(Then.Loc) || !If->HasElse()) continue;
+    const TStrucBlock& Main = *If->MainBlock;
+    const TStrucBlock& Else = *If->ElseBlock;
+    if (Main.NumStatements() != 1 || Else.NumStatements() != 1) continue;
+    for (int32_t B = A + 1; B < Refs->Count(); ++B) {
+      const TRef& Other = (*Refs)[B];
+      if (!LocInRange(Other.Loc, Else.StartLoc, Else.StopLoc) || !IsAssignedBoolLiteral(Other)) continue;
+      if (FindIfStructureAt(Other.Loc, *Structures) != If) continue;
+      if (!IsReportableLoc(Context, Then.Loc) || !IsReportableLoc(Context, Other.Loc)) continue;
+      Context.Findings.Add(Then.Loc, const_cast<TAbsElement*>(&Element));
+      Added = true;
+    }
+  }
+  return Added;
+}
+
+bool IsUsedInSingleMethod(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
+  if (IsPropertyAccessor(Element)) return false;
+  if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
+  const TPascalType* Class = AsType(E->Owner);
+  if (Class == nullptr || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  const TAbsSubprog* Method = nullptr;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TAbsSubprog* S = RoutineAt(Element, Refs[I].Loc);
+    if (S == nullptr) continue;
+    const TAbsSubprog* Outermost = S->OutermostSubprogOwner();
+    if (!Class->IsOwnerOf(Outermost != nullptr ? Outermost : S)) return false;
+    if (Method == nullptr)
+      Method = S;
+    else if (S != Method)
+      return false;
+  }
+  // Set before it is read: the field holds nothing between two calls.
+  return Method != nullptr && !Refs[0].Flags.Has(TRefFlag::Read);
+}
+
+bool CouldUseInterfaceType(const TAbsElement& Element) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || (E->PasTypeKind != ktClass && E->PasTypeKind != ktOldObject)) return false;
+  const TPascalType* Type = AsType(E->PasType);
+  if (Type == nullptr || Type->PasTypeKind == ktInterface || Type->InterfaceCount() != 1) return false;
+  const TPascalType* Interface = Type->Interfaces[0];
+  if (Interface == nullptr || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    const TAbsBaseElement* Member = AsBase(R.Tag2());
+    if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
+    if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))
+      return false;
+  }
+  return true;
+}
+
+bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  bool Added = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    const TAbsTypedElement* Cast = AsTyped(R.Tag1());
+    if (!R.Flags.Has(TRefFlag::Typecasted) || Cast == nullptr || R.Flags.Has(TRefFlag::VarP)) continue;
+    // A cast of what the variable points to or holds compares that part.
+    const uint8_t Kind = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows)
+                             ? Cast->BaseTypeKind
+                             : Cast->PasTypeKind;
+    const bool SameType = E->PasType != nullptr && E->PasType == Cast->PasType;
+    // Classes and interfaces of one kind may still differ: only the same
+    // type tells.
+    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface;
+    if (!SameType && !SameKind) continue;
+    Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
+    Added = true;
+  }
+  return Added;
+}
+
+namespace {
+
+bool FunctionGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsFunctionOrOperator() && MeetsUsageCondition(Element, Context);
+}
+
+bool RoutineGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return (Element.IsProcedure() || Element.IsFunction()) && MeetsInterfaceCondition(Element, Context);
+}
+
+bool MethodGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return (Element.IsStrucProcedure() || Element.IsStrucFunction()) && MeetsInterfaceCondition(Element, Context);
+}
+
+bool VariableGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsPascalVariable(); }
+bool FieldGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
+
+bool CalledOnlyAsProcedure(const TAbsElement& Element, TCheckContext&) { return IsCalledOnlyAsProcedure(Element); }
+bool CalledOnce(const TAbsElement& Element, TCheckContext&) { return IsCalledOnce(Element); }
+bool CalledOnceFromSameClass(const TAbsElement& Element, TCheckContext&) {
+  return IsCalledOnceFromSameClass(Element);
+}
+bool ShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectShortenableBoolAssignments(Element, Context);
+}
+bool UsedInSingleMethod(const TAbsElement& Element, TCheckContext&) { return IsUsedInSingleMethod(Element); }
+bool InterfaceTypeWouldDo(const TAbsElement& Element, TCheckContext&) { return CouldUseInterfaceType(Element); }
+bool OmittableTypecasts(const TAbsElement& Element, TCheckContext& Context) {
+  Context.Findings.Clear();
+  return CollectOmittableTypecasts(Element, Context.Findings);
+}
+
+}  // namespace
+
+void AddReductionCallChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("REDU12", FunctionGate, CalledOnlyAsProcedure));
+  Checks.Add(ElementCheck("REDU13", RoutineGate, CalledOnce));
+  Checks.Add(ElementCheck("REDU14", MethodGate, CalledOnceFromSameClass));
+  TCheck Bool = ElementCheck("REDU16", VariableGate, nullptr);
+  Bool.Locations = ShortenableBoolAssignments;
+  Bool.Detail = {.Lead = {}, .Name = TDetailName::Checked};
+  Checks.Add(Bool);
+  Checks.Add(ElementCheck("REDU17", FieldGate, UsedInSingleMethod));
+  Checks.Add(ElementCheck("REDU18", nullptr, InterfaceTypeWouldDo));
+  Checks.Add(ElementCheck("REDU23", VariableGate, OmittableTypecasts));
+}
+
+}  // namespace kiv
