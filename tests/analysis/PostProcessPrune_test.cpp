@@ -16,10 +16,7 @@ namespace {
 using kiv::TAnalysisGlobals;
 using kiv::TLoc;
 
-void Suppress(TAnalysisGlobals& G, const std::filesystem::path&) {
-  G.Settings.SuppressionEnabled = true;
-  G.Settings.SuppressionMarker = "VRTOFF";
-}
+const TRunSetup kSuppress{true, ""};
 
 const std::string kNames =
     "unit Main;\n"
@@ -49,8 +46,8 @@ TEST(PostProcessPrune, SymbolListsKeepOnlyWhatMayBeReported) {
     bool Suppression;
   };
   for (const TCase C : {TCase{true, false}, TCase{false, false}, TCase{true, true}}) {
-    TPostParseRun Run(TProjectFiles{{"Main.pas", kNames}}, 119,
-                      C.Suppression ? Suppress : [](TAnalysisGlobals&, const std::filesystem::path&) {});
+    TPostParseRun Run(TProjectFiles{{"Main.pas", kNames}},
+                      TRunSetup{C.Suppression, ""});
     ASSERT_EQ(Run.Error, "");
     const std::string Case = std::string("locals ") + (C.IncludeLocals ? "on" : "off") + ", suppression " +
                              (C.Suppression ? "on" : "off");
@@ -112,9 +109,6 @@ TEST(PostProcessPrune, DroppedPredefinedNamesAreKeptInTheDictionary) {
 
 // A unit in an excluded folder is parsed, but nothing of it is reported.
 TEST(PostProcessPrune, ElementsAndStructuresOfExcludedUnitsAreDropped) {
-  const auto Exclude = [](TAnalysisGlobals& G, const std::filesystem::path& Folder) {
-    G.Settings.ExcludedFolders->Add((Folder / "lib").string());
-  };
   const auto Form = [](const std::string& Name) {
     return "unit " + Name + ";\ninterface\ntype\n  T" + Name + "Form = class\n    " + Name +
            "Button: TObject;\n  end;\nimplementation\n{$R *.dfm}\nend.\n";
@@ -132,7 +126,7 @@ TEST(PostProcessPrune, ElementsAndStructuresOfExcludedUnitsAreDropped) {
                                   {"Near.dfm", Dfm("Near")},
                                   {"lib/Far.pas", Form("Far")},
                                   {"lib/Far.dfm", Dfm("Far")}},
-                    119, Exclude);
+                    TRunSetup{false, "lib"});
   ASSERT_EQ(Run.Error, "");
   kiv::TCodeStructures& S = *kiv::RunCodeStructures(Run.Globals());
   ASSERT_TRUE(Run.Lists(kiv::slVariables, "Shared"));
@@ -166,7 +160,7 @@ TEST(PostProcessPrune, LocationListsFollowSuppressionStructureListsDoNot) {
                                      "  begin end;\n"
                                      "  begin end; // VRTOFF\n"
                                      "end;\nend.\n"}},
-                      119, Suppression ? Suppress : [](TAnalysisGlobals&, const std::filesystem::path&) {});
+                      TRunSetup{Suppression, ""});
     ASSERT_EQ(Run.Error, "");
     kiv::TCodeStructures& S = *kiv::RunCodeStructures(Run.Globals());
     const TLoc Reported{0, 5}, Suppressed{0, 6}, Foreign{1, 3}, Nowhere{-1, -1};
@@ -206,7 +200,7 @@ TEST(PostProcessPrune, AmbiguousUnitReferencesAndBadCaseOccurrences) {
                                    "  VALUE := 1;\n"
                                    "  value := 2; // VRTOFF\n"
                                    "end;\nend.\n"}},
-                    119, Suppress);
+                    kSuppress);
   ASSERT_EQ(Run.Error, "");
   kiv::TCodeStructures& S = *kiv::RunCodeStructures(Run.Globals());
   int Tags[4] = {};

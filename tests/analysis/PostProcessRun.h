@@ -4,32 +4,48 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "analysis/PManagerPasses.h"
+#include "flow/PCodeStructures.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#if __has_include("analysis/PParseRun.h")
+// The code handler parses the project; the passes are run by the test.
+#define KIV_POSTPARSE_HANDLER 1
+#include "analysis/PManager.h"
+#include "analysis/PParseRun.h"
+#include "source/PParserOptions.h"
+#else
+#define KIV_POSTPARSE_HANDLER 0
 #include "parser/PParseRun.h"
+#endif
 
 namespace kivtest {
 
 // (relative file name, text); the first file is the main file.
 using TProjectFiles = std::vector<std::pair<std::string, std::string>>;
 
+// How the run is set up.
+struct TRunSetup {
+  // Lines marked "VRTOFF" are suppressed.
+  bool Suppression = false;
+  // A folder of the project (relative) whose units are parsed, not reported.
+  std::string ExcludedFolder;
+};
+
 class TPostParseRun {
  public:
-  // Prepare runs on the run's globals before parsing (settings such as
-  // suppression or excluded folders).
-  explicit TPostParseRun(const TProjectFiles& Files, int Target = 119,
-                         const std::function<void(kiv::TAnalysisGlobals&, const std::filesystem::path&)>& Prepare = {})
-      : FFiles(Files), FRun(Options(Target)), FDictionary(false, 389), FScope{FRun.Globals(), FDictionary, true} {
+  explicit TPostParseRun(const TProjectFiles& Files, const TRunSetup& Setup = {}, int Target = 119)
+      : FFiles(Files) {
     static std::atomic<int> Counter{0};
     Folder = std::filesystem::temp_directory_path() /
              ("kiv_postparse_" + std::to_string(getpid()) + "_" + std::to_string(++Counter));
@@ -38,10 +54,41 @@ class TPostParseRun {
       std::filesystem::create_directories(Path.parent_path());
       std::ofstream(Path, std::ios::binary) << Text;
     }
-    if (Prepare) Prepare(FRun.Globals(), Folder);
-    const kiv::TParseRunResult Result = FRun.Parse((Folder / Files.front().first).string());
+    const std::string Main = (Folder / Files.front().first).string();
+#if KIV_POSTPARSE_HANDLER
+    FHandler = std::make_unique<kiv::TCodeHandler>(nullptr, nullptr, false);
+    kiv::TParserOptions Options;
+    kiv::CreateSwitchList(Options);
+    kiv::SetDefaults(Options, true);
+    Options.MainFile = Main;
+    Options.Target = static_cast<kiv::TCompilerTarget>(Target);
+    Options.ReportMissingIncludes = false;
+    if (!Setup.ExcludedFolder.empty()) Options.ExcludedDirs = (Folder / Setup.ExcludedFolder).string();
+    std::string Configuration;
+    try {
+      FHandler->Prepare(Main, Configuration, Options, true, Setup.Suppression, "VRTOFF");
+      FHandler->SetExprOptions(0x7FFFFFFF);
+      FHandler->SetFinishOnParseError(true);
+      kiv::RunOnBigStack(*FHandler, [this] {
+        FHandler->Parse();
+        FHandler->FinishParse();
+      });
+    } catch (const std::exception& E) {
+      Error = E.what();
+      if (Globals().CodeStructures) kiv::IndexCodeStructures(*Globals().CodeStructures);
+    }
+    FScope = std::make_unique<kiv::TPostParseScope>(kiv::TPostParseScope{Globals(), FHandler->NameDictionary(), true});
+#else
+    FRun = std::make_unique<kiv::TParseRun>(Options(Target));
+    kiv::TAnalysisGlobals& G = FRun->Globals();
+    G.Settings.SuppressionEnabled = Setup.Suppression;
+    G.Settings.SuppressionMarker = "VRTOFF";
+    if (!Setup.ExcludedFolder.empty()) G.Settings.ExcludedFolders->Add((Folder / Setup.ExcludedFolder).string());
+    const kiv::TParseRunResult Result = FRun->Parse(Main);
     for (const kiv::TParsedModule& M : Result.Modules)
       if (!M.Ok && Error.empty()) Error = M.Error;
+    FScope = std::make_unique<kiv::TPostParseScope>(kiv::TPostParseScope{G, FDictionary, true});
+#endif
   }
   ~TPostParseRun() {
     std::error_code Ignored;
@@ -50,10 +97,14 @@ class TPostParseRun {
   TPostParseRun(const TPostParseRun&) = delete;
   TPostParseRun& operator=(const TPostParseRun&) = delete;
 
-  kiv::TAnalysisGlobals& Globals() const { return FRun.Globals(); }
-  kiv::TPostParseScope& Scope() { return FScope; }
-  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*>& Dictionary() { return FDictionary; }
-  void RunAll() { kiv::RunModelPasses(FScope); }
+#if KIV_POSTPARSE_HANDLER
+  kiv::TAnalysisGlobals& Globals() const { return FHandler->Globals(); }
+#else
+  kiv::TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+#endif
+  kiv::TPostParseScope& Scope() { return *FScope; }
+  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*>& Dictionary() { return FScope->NameDictionary; }
+  void RunAll() { kiv::RunModelPasses(*FScope); }
 
   // The entries of a symbol list with the display name (case ignored).
   std::vector<kiv::TAbsElement*> All(kiv::TSymbolList List, std::string_view Name) const {
@@ -98,15 +149,19 @@ class TPostParseRun {
   std::filesystem::path Folder;
 
  private:
+  TProjectFiles FFiles;
+#if KIV_POSTPARSE_HANDLER
+  std::unique_ptr<kiv::TCodeHandler> FHandler;
+#else
   static kiv::TParseRunOptions Options(int Target) {
     kiv::TParseRunOptions O;
     O.Target = static_cast<kiv::TCompilerTarget>(Target);
     return O;
   }
-  TProjectFiles FFiles;
-  kiv::TParseRun FRun;
-  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> FDictionary;
-  kiv::TPostParseScope FScope;
+  std::unique_ptr<kiv::TParseRun> FRun;
+  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> FDictionary{false, 389};
+#endif
+  std::unique_ptr<kiv::TPostParseScope> FScope;
 };
 
 // References of an element as (position, flags text) for messages.
