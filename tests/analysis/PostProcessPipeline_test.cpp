@@ -5,9 +5,6 @@
 
 #include <string>
 
-// The code handler's run is built with the parse run of the tools on it.
-#if __has_include("analysis/PParseRun.h")
-
 #include "PManagerFixture.h"
 #include "analysis/PManager.h"
 #include "foundation/GString.h"
@@ -95,5 +92,3 @@ TEST(PostProcessPipeline, ARunEndsWithTheModelReadyForTheChecks) {
 
 }  // namespace
 }  // namespace kiv
-
-#endif

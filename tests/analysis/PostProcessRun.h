@@ -1,6 +1,7 @@
 #pragma once
-// A small project written to a scratch folder and parsed for real, with the
-// run's post-parse passes at hand and lookups over the element model.
+// A small project written to a scratch folder and parsed for real by a code
+// handler (without its post-parse pipeline, so that a test runs the passes
+// it shows), with lookups over the element model.
 #include <unistd.h>
 
 #include <atomic>
@@ -13,21 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/PManager.h"
 #include "analysis/PManagerPasses.h"
+#include "analysis/PParseRun.h"
 #include "flow/PCodeStructures.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#if __has_include("analysis/PParseRun.h")
-// The code handler parses the project; the passes are run by the test.
-#define KIV_POSTPARSE_HANDLER 1
-#include "analysis/PManager.h"
-#include "analysis/PParseRun.h"
 #include "source/PParserOptions.h"
-#else
-#define KIV_POSTPARSE_HANDLER 0
-#include "parser/PParseRun.h"
-#endif
 
 namespace kivtest {
 
@@ -55,7 +49,6 @@ class TPostParseRun {
       std::ofstream(Path, std::ios::binary) << Text;
     }
     const std::string Main = (Folder / Files.front().first).string();
-#if KIV_POSTPARSE_HANDLER
     FHandler = std::make_unique<kiv::TCodeHandler>(nullptr, nullptr, false);
     kiv::TParserOptions Options;
     kiv::CreateSwitchList(Options);
@@ -78,17 +71,6 @@ class TPostParseRun {
       if (Globals().CodeStructures) kiv::IndexCodeStructures(*Globals().CodeStructures);
     }
     FScope = std::make_unique<kiv::TPostParseScope>(kiv::TPostParseScope{Globals(), FHandler->NameDictionary(), true});
-#else
-    FRun = std::make_unique<kiv::TParseRun>(Options(Target));
-    kiv::TAnalysisGlobals& G = FRun->Globals();
-    G.Settings.SuppressionEnabled = Setup.Suppression;
-    G.Settings.SuppressionMarker = "VRTOFF";
-    if (!Setup.ExcludedFolder.empty()) G.Settings.ExcludedFolders->Add((Folder / Setup.ExcludedFolder).string());
-    const kiv::TParseRunResult Result = FRun->Parse(Main);
-    for (const kiv::TParsedModule& M : Result.Modules)
-      if (!M.Ok && Error.empty()) Error = M.Error;
-    FScope = std::make_unique<kiv::TPostParseScope>(kiv::TPostParseScope{G, FDictionary, true});
-#endif
   }
   ~TPostParseRun() {
     std::error_code Ignored;
@@ -97,11 +79,7 @@ class TPostParseRun {
   TPostParseRun(const TPostParseRun&) = delete;
   TPostParseRun& operator=(const TPostParseRun&) = delete;
 
-#if KIV_POSTPARSE_HANDLER
   kiv::TAnalysisGlobals& Globals() const { return FHandler->Globals(); }
-#else
-  kiv::TAnalysisGlobals& Globals() const { return FRun->Globals(); }
-#endif
   kiv::TPostParseScope& Scope() { return *FScope; }
   kiv::TQbxDictionaryStringOf<kiv::TAbsElement*>& Dictionary() { return FScope->NameDictionary; }
   void RunAll() { kiv::RunModelPasses(*FScope); }
@@ -150,17 +128,7 @@ class TPostParseRun {
 
  private:
   TProjectFiles FFiles;
-#if KIV_POSTPARSE_HANDLER
   std::unique_ptr<kiv::TCodeHandler> FHandler;
-#else
-  static kiv::TParseRunOptions Options(int Target) {
-    kiv::TParseRunOptions O;
-    O.Target = static_cast<kiv::TCompilerTarget>(Target);
-    return O;
-  }
-  std::unique_ptr<kiv::TParseRun> FRun;
-  kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> FDictionary{false, 389};
-#endif
   std::unique_ptr<kiv::TPostParseScope> FScope;
 };
 
