@@ -7,6 +7,7 @@
 
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksWarnVariables.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
@@ -65,8 +66,9 @@ bool CollectJumpsAligned(const TAbsElement& Element, TCheckContext& Context, boo
 }
 
 TCheck JumpCheck(std::string_view Code, bool (*Locations)(const TAbsElement&, TCheckContext&)) {
-  TCheck Check = ElementCheck(Code, [](const TAbsElement& E, const TCheckContext&) { return E.IsJumpLabel(); },
-                              nullptr);
+  TCheck Check = ElementCheck(
+      Code, [](const TAbsElement& E, const TCheckContext&) { return E.IsJumpLabel() && !IsGenericInstanceCopy(E); },
+      nullptr);
   Check.Locations = Locations;
   return Check;
 }
@@ -168,12 +170,15 @@ void AddWarnLabelChecks(TCheckRegistry& Checks) {
   Checks.Add(
       JumpCheck("WARN23", [](const TAbsElement& E, TCheckContext& C) { return CollectJumpsAligned(E, C, false); }));
   Checks.Add(ElementCheck(
-      "WARN25", [](const TAbsElement& E, const TCheckContext&) { return E.IsVariable(); },
+      "WARN25", [](const TAbsElement& E, const TCheckContext&) { return E.IsVariable() && !IsGenericInstanceCopy(E); },
       [](const TAbsElement& E, TCheckContext&) { return IsBadThreadVar(E); }));
   // Findings name the descendant class, not the method the enabled test was
   // made for, each with its own text: the predicate reports them itself.
   Checks.Add(ElementCheck(
-      "WARN39", [](const TAbsElement& E, const TCheckContext&) { return E.IsStrucFunction() || E.IsStrucProcedure(); },
+      "WARN39",
+      [](const TAbsElement& E, const TCheckContext&) {
+        return (E.IsStrucFunction() || E.IsStrucProcedure()) && !IsGenericInstanceCopy(E);
+      },
       [](const TAbsElement& E, TCheckContext& C) {
         TMissingOverrides Entries;
         if (!HasSubclassesWithoutOverride(E, Entries)) return false;

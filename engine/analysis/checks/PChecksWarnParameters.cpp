@@ -3,6 +3,7 @@
 #include "analysis/checks/PChecksWarnParameters.h"
 
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksWarnVariables.h"
 #include "flow/PElementFilter.h"
 #include "flow/PUsageInSub.h"
 #include "model/PAnalysisGlobals.h"
@@ -70,9 +71,14 @@ bool SameOrCompatibleClass(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   return AsType(A) != nullptr && AsType(B) != nullptr && AreCompatibleTypes(A, B);
 }
 
-bool ParamGate(const TAbsElement& E, const TCheckContext&) { return E.IsParameter(); }
+bool ParamGate(const TAbsElement& E, const TCheckContext&) { return E.IsParameter() && !IsGenericInstanceCopy(E); }
 bool ParamWithKnownArgumentsGate(const TAbsElement& E, const TCheckContext& C) {
-  return E.IsParameter() && HasKnownArguments(E, C);
+  return ParamGate(E, C) && HasKnownArguments(E, C);
+}
+// The gate of a check on one exact class (or branch) of elements.
+template <bool (TAbsElement::*IsOfClass)() const>
+bool ClassGate(const TAbsElement& E, const TCheckContext&) {
+  return (E.*IsOfClass)() && !IsGenericInstanceCopy(E);
 }
 
 }  // namespace
@@ -190,21 +196,21 @@ void AddWarnParameterChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("WARN13", ParamGate,
                           [](const TAbsElement& E, TCheckContext&) { return IsInterfaceValueParam(E); }));
   Checks.Add(ElementCheck(
-      "WARN14", [](const TAbsElement& E, const TCheckContext&) { return E.IsPascalVariable(); },
+      "WARN14", ClassGate<&TAbsElement::IsPascalVariable>,
       [](const TAbsElement& E, TCheckContext&) { return IsVariableWithAbsolute(E); }));
   Checks.Add(ElementCheck(
-      "WARN15", [](const TAbsElement& E, const TCheckContext&) { return E.IsSubprog(); },
+      "WARN15", ClassGate<&TAbsElement::IsSubprog>,
       [](const TAbsElement& E, TCheckContext&) { return LacksInheritedCall(E); }));
   Checks.Add(ElementCheck(
-      "WARN16", [](const TAbsElement& E, const TCheckContext&) { return E.IsDestructor(); },
+      "WARN16", ClassGate<&TAbsElement::IsDestructor>,
       [](const TAbsElement& E, TCheckContext&) { return IsDestructorWithoutOverride(E); }));
   Checks.Add(ElementCheck(
-      "WARN17", [](const TAbsElement& E, const TCheckContext&) { return E.IsType(); },
+      "WARN17", ClassGate<&TAbsElement::IsType>,
       [](const TAbsElement& E, TCheckContext&) { return HasSeveralDestructors(E); }));
   Checks.Add(ElementCheck(
-      "WARN18", [](const TAbsElement& E, const TCheckContext&) { return E.IsFunction(); }, IsFunctionResultNotSet));
+      "WARN18", ClassGate<&TAbsElement::IsFunction>, IsFunctionResultNotSet));
   Checks.Add(ElementCheck(
-      "WARN19", [](const TAbsElement& E, const TCheckContext&) { return E.IsSubprog(); },
+      "WARN19", ClassGate<&TAbsElement::IsSubprog>,
       [](const TAbsElement& E, TCheckContext&) { return IsRecursive(E); }));
 }
 

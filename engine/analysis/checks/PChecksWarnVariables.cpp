@@ -69,16 +69,26 @@ bool AncestorHasName(const TAbsBaseElement* Type, int32_t Atom) {
 }
 
 bool IsInterfacedOrPublicGate(const TAbsElement& Element, const TCheckContext& Context) {
-  return Element.IsBaseElement() && Context.Analyzer.WholeProject() && Element.IsInterfacedScope();
+  return Element.IsBaseElement() && Context.Analyzer.WholeProject() && Element.IsInterfacedScope() &&
+         !IsGenericInstanceCopy(Element);
 }
 
-bool IsVariableGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsVariable(); }
+bool IsVariableGate(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsVariable() && !IsGenericInstanceCopy(Element);
+}
 
 bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckContext& Context) {
-  return Element.IsVariable() && HasKnownArguments(Element, Context);
+  return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
 }
 
 }  // namespace
+
+bool IsGenericInstanceCopy(const TAbsElement& Element) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = AsBase(&Element); E != nullptr && Guard.Next(E); E = E->SubprogOwner)
+    if (E->IsGenericInstance() || (E->Owner != nullptr && E->Owner->IsGenericInstance())) return true;
+  return false;
+}
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
   if (!Qualifies(&Variable, kSectionWarn, Possibly ? 4 : 3)) return false;
