@@ -114,15 +114,16 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
 bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context) {
   const TAbsPascalVariable* V = AsVariable(&Variable);
   if (V == nullptr || !IsPlainVariableClass(*V)) return false;
+  // The reference tests first: they rule out most variables, and cost no
+  // name lookup.
+  const TRefSummary Refs = SummarizeRefs(*V);
+  if (Refs.Read || Refs.UnkP || Refs.OutP || !Refs.Set) return false;
+  if (V->IsAbsolute() || V->IsInParameter() || V->IsForLoopVar() || V->HasFormRefFlag()) return false;
   TAnalysisGlobals& Globals = Context.Globals;
   if (V->IsVariableOrDescendant()) {
     const TAbsBaseElement* Steering = V->GetSteeringType();
     if (Steering != nullptr && Steering->NameId == Globals.LookupName("exception")) return false;
   }
-  if (V->IsAbsolute() || V->IsInParameter()) return false;
-  const TRefSummary Refs = SummarizeRefs(*V);
-  if (Refs.Read || Refs.UnkP || Refs.OutP || !Refs.Set) return false;
-  if (V->IsForLoopVar() || V->HasFormRefFlag()) return false;
   if (V->PasType != nullptr) {
     if (AncestorHasName(V->PasType->Owner, Globals.LookupName("tform"))) return false;
     const int32_t TypeName = V->PasType->NameId;
