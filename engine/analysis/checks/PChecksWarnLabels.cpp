@@ -5,6 +5,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksWarnVariables.h"
@@ -182,10 +183,11 @@ void AddWarnLabelChecks(TCheckRegistry& Checks) {
       [](const TAbsElement& E, TCheckContext& C) {
         TMissingOverrides Entries;
         if (!HasSubclassesWithoutOverride(E, Entries)) return false;
-        const TCheckIdent Id = TCheckIdent::Of("WARN39", 1880);
+        const TCheckInfo* Info = FindCheckByCode("WARN39");
+        if (Info == nullptr) return false;
+        const TCheckIdent Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
         for (const auto& [Declarer, Descendant] : Entries)
-          C.Analyzer.ReportElementIssue(Descendant, Id.Code,
-                                        "Classes without overrides of abstract methods (" + Declarer + ")",
+          C.Analyzer.ReportElementIssue(Descendant, Id.Code, std::string(Info->Title) + " (" + Declarer + ")",
                                         Id.Category, Id.Kind, Id.Number, Id.HelpContext);
         return false;
       }));
