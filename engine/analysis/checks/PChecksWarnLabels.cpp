@@ -3,6 +3,7 @@
 #include "analysis/checks/PChecksWarnLabels.h"
 
 #include <array>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "analysis/PReportUtils.h"
@@ -14,7 +15,6 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PIdList.h"
-#include "model/PTypeHelpers.h"
 
 namespace kiv {
 
@@ -86,11 +86,10 @@ class TOverrideWalk {
   void CollectNonOverridingDescendants(const TAbsElement* ClassType) {
     // A malformed hierarchy (A = class(B), B = class(A)) would lead back.
     if (FTypes == nullptr || !FVisited.insert(ClassType).second) return;
-    TElementList Descendants;
-    CollectDirectDescendants(ClassType, *FTypes, Descendants);
-    for (TAbsElement* E : Descendants) {
-      TPascalType* D = AsType(E);
-      if (D == nullptr) continue;
+    if (!FIndexed) IndexDescendants();
+    const auto Found = FDescendants.find(ClassType);
+    if (Found == FDescendants.end()) return;
+    for (TPascalType* D : Found->second) {
       const TMembers& Members = FMethod.IsClassMethod() ? D->ClassMembers : D->Members;
       if (!CheckDescendantOverride(Members, *D)) CollectNonOverridingDescendants(D);
     }
@@ -121,6 +120,19 @@ class TOverrideWalk {
   const TIdList* FTypes = nullptr;
   int32_t FAltName = -1;
   std::unordered_set<const TAbsElement*> FVisited;
+  // The direct descendants of each class, in type-list order: one pass over
+  // the type list for the whole walk instead of one per class visited.
+  std::unordered_map<const TAbsElement*, std::vector<TPascalType*>> FDescendants;
+  bool FIndexed = false;
+
+  void IndexDescendants() {
+    FIndexed = true;
+    for (TAbsElement* E : FTypes->Items) {
+      TPascalType* T = AsType(E);
+      if (T != nullptr && T->Owner != nullptr && (T->PasTypeKind == ktClass || T->PasTypeKind == ktOldObject))
+        FDescendants[T->Owner].push_back(T);
+    }
+  }
 };
 
 }  // namespace
