@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PManager.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "analysis/checks/PCheckRegistry.h"
@@ -20,7 +19,7 @@
 #include "analysis/checks/PChecksWarnParameters.h"
 #include "analysis/checks/PChecksWarnVariables.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "parser/ParsedUnits.h"
 
 using namespace kiv;
@@ -234,13 +233,3 @@ INSTANTIATE_TEST_SUITE_P(Families, WarnFixtures,
                            const std::string Project = Info.param.second;
                            return Project.substr(0, Project.find('.'));
                          });
-
-// Weak stand-ins for the parts of the whole run that have not landed yet,
-// so that the checker links; the real definitions replace them.
-namespace kiv {
-__attribute__((weak)) std::string ReadIdeRootDir(const plat::TUserRegistry&, TCompilerTarget) { return {}; }
-__attribute__((weak)) void TCodeHandler::Prepare(std::string_view, std::string&, TParserOptions&, bool, bool,
-                                                 std::string_view) {}
-__attribute__((weak)) void TCodeHandler::Run() {}
-__attribute__((weak)) void TCodeHandler::StopExprThread() noexcept {}
-}  // namespace kiv
