@@ -19,7 +19,6 @@
 #include "analysis/checks/PChecksWarnParameters.h"
 #include "analysis/checks/PChecksWarnVariables.h"
 #include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
 #include "parser/ParsedUnits.h"
 
 using namespace kiv;
@@ -50,6 +49,18 @@ std::vector<std::string> SplitFields(const std::string& Line) {
   return Fields;
 }
 
+// The findings of the "@" lines among a run's messages.
+std::vector<TFinding> Findings(const std::vector<std::string>& Lines) {
+  std::vector<TFinding> Result;
+  for (const std::string& Line : Lines) {
+    if (Line.empty() || Line[0] != '@') continue;
+    const std::vector<std::string> F = SplitFields(Line);
+    if (F.size() < 7) continue;
+    Result.push_back({F[3], F[1], F[4], std::filesystem::path(F[2]).filename().string(), std::atoi(F[5].c_str())});
+  }
+  return Result;
+}
+
 // The "@" lines of the element checker over every symbol list of a parsed
 // model.
 std::vector<TFinding> CheckModel(TAnalysisGlobals& Globals, bool WholeProject) {
@@ -66,14 +77,7 @@ std::vector<TFinding> CheckModel(TAnalysisGlobals& Globals, bool WholeProject) {
     Analyzer.SetUpForTest(*Options, &Globals, "", WholeProject);
     Analyzer.RunChecks();
   }
-  std::vector<TFinding> Findings;
-  for (const std::string& Line : Sink.Lines) {
-    if (Line.empty() || Line[0] != '@') continue;
-    const std::vector<std::string> F = SplitFields(Line);
-    if (F.size() < 7) continue;
-    Findings.push_back({F[3], F[1], F[4], std::filesystem::path(F[2]).filename().string(), std::atoi(F[5].c_str())});
-  }
-  return Findings;
+  return Findings(Sink.Lines);
 }
 
 std::vector<TFinding> RunWarnings(const kivtest::TUnitTexts& Units, bool WholeProject = true) {
@@ -202,19 +206,34 @@ end.
   }
 }
 
-// The fixture projects: a whole-project run over each, every finding of its
-// "expected.txt" ("CODE;file;line;element;text" a line, "#" comments) and
-// nothing else, in the order the checker sends them.
+// The fixture projects: a whole run of the analyzer over each (options,
+// parse, post-parse passes, checks), every finding of its "expected.txt"
+// ("CODE;file;line;element;text" a line, "#" comments) and nothing else, in
+// the order the checker sends them.
 class WarnFixtures : public testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(WarnFixtures, FindingsAsExpected) {
   const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / GetParam().first;
-  TParseRunOptions Options;
-  TParseRun Run(Options);
-  const TParseRunResult Result = Run.Parse((Dir / GetParam().second).string());
-  for (const TParsedModule& M : Result.Modules) EXPECT_TRUE(M.Ok) << M.Error;
+  TCheckRegistry Checks;
+  AddWarnVariableChecks(Checks);
+  AddWarnParameterChecks(Checks);
+  AddWarnLabelChecks(Checks);
+  TCollect Sink;
+  {
+    TDelphiProjectAnalyzer Analyzer(Sink, &Checks);
+    auto Options = std::make_unique<TEngineOptions>();
+    Options->AlertsEnabled = 1;
+    Options->WarningsReportSections = ~uint64_t{0};
+    TAnalyzerRunArgs Args;
+    Args.MainFile = (Dir / GetParam().second).string();
+    Analyzer.Run(*Options, Args);
+  }
+  const std::vector<TFinding> Reported = Findings(Sink.Lines);
+  // A run that ended normally: its last line counts the findings.
+  ASSERT_FALSE(Sink.Lines.empty());
+  EXPECT_EQ(Sink.Lines.back(), "#" + std::to_string(Reported.size()) + ";0");
   TKeys Found, Expected;
-  for (const TFinding& F : CheckModel(Run.Globals(), true))
+  for (const TFinding& F : Reported)
     Found.push_back(F.Code + ";" + F.File + ";" + std::to_string(F.Line) + ";" + F.Element + ";" + F.Text);
   std::ifstream In(Dir / "expected.txt", std::ios::binary);
   for (std::string Line; std::getline(In, Line);) {
