@@ -1,8 +1,8 @@
 // The warnings about variables, parameters, routines, labels, thread
-// variables and abstract methods, run by the element checker over parsed
-// units: each case names the findings a unit must give, as "CODE element"
-// (the element's declaration text up to its first blank is enough to tell
-// them apart), and the ones it must not.
+// variables and abstract methods. Snippet cases run the element checker over
+// parsed units and name the findings a unit must (or must not) give as
+// "CODE element" (the element's declaration text up to its first blank);
+// the fixture projects go through whole analyzer runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
