@@ -9,6 +9,10 @@
 
 namespace kiv {
 
+void AddStrongWarningChecks(TCheckRegistry& Registry);
+void AddWarnMismatchChecks(TCheckRegistry& Registry);
+void AddWarnAncestorChecks(TCheckRegistry& Registry);
+
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
     TCheckRegistry Checks;
@@ -18,6 +22,9 @@ const TCheckRegistry& EngineChecks() {
     AddWarnVariableChecks(Checks);
     AddWarnParameterChecks(Checks);
     AddWarnLabelChecks(Checks);
+    AddStrongWarningChecks(Checks);
+    AddWarnMismatchChecks(Checks);
+    AddWarnAncestorChecks(Checks);
     return Checks;
   }();
   return Registry;
