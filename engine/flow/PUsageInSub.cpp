@@ -712,7 +712,7 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
     for (int32_t J = Start; J < L.Count(); ++J) {
       const TRef& R = L[J];
       if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
-      if ((!R.Has(TRefFlag::InLoop) && R.IsPlainRead()) || (Possibly && R.Has(TRefFlag::UnkP))) return true;
+      if (!R.Has(TRefFlag::InLoop) && (R.IsPlainRead() || (Possibly && R.Has(TRefFlag::UnkP)))) return true;
     }
   }
   return false;
