@@ -438,6 +438,7 @@ void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError) 
     C.AdvanceAfterHandler = true;
     TLoc BodyEnd;
     ParseStatementList(BodyEnd);
+    ResetPendingLocs();
     NextToken();
     C.AdvanceAfterHandler = false;
   }
@@ -471,6 +472,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
             DeclareAnonymousMethodNames(IsFunction);
             TLoc BodyEnd;
             ParseStatementList(BodyEnd);
+            // An Exit or raise that ends the body has nothing after it: the
+            // enclosing statement goes on in another routine.
+            ResetPendingLocs();
             break;
           }
           case kwConst:
