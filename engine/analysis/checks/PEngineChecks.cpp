@@ -3,6 +3,9 @@
 // order.
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksWarnAssignment.h"
+#include "analysis/checks/PChecksWarnEvents.h"
+#include "analysis/checks/PChecksWarnRedeclared.h"
 
 namespace kiv {
 
@@ -12,6 +15,9 @@ const TCheckRegistry& EngineChecks() {
     AddReductionChecks(Checks);
     AddRedundantAssignmentChecks(Checks);
     AddReductionCallChecks(Checks);
+    AddWarnEventChecks(Checks);
+    AddWarnRedeclaredChecks(Checks);
+    AddWarnAssignmentChecks(Checks);
     return Checks;
   }();
   return Registry;
