@@ -156,7 +156,9 @@ bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Fin
       if (IsObjectKind(O))
         Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktInterface) : !R.IsAlsoMemberAccess() && IsInterface;
       else if (IsKindOf(O, ktInterface))
-        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktClass) : V->IsClassType();
+        // An object read only to reach one of its members (Obj.AsIntf)
+        // hands over that member's value, not the object.
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktClass) : !R.IsAlsoMemberAccess() && V->IsClassType();
       if (Mixed) {
         Findings.Add(R.Loc, const_cast<TAbsElement*>(&Variable));
         Added = true;
