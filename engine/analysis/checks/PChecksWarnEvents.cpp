@@ -48,7 +48,6 @@ bool IsNonPublic(const TAbsElement& Element) {
   return !Element.IsPublicOrPublished() && !Element.IsClassMethod();
 }
 
-
 // A read before the store, inside the structure that holds the store's
 // expression: the next round of a loop reads the value stored in this one.
 bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& Path, int32_t SetIndex) {
