@@ -17,7 +17,7 @@
 #include "flow/PCodePaths.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "source/PSrcMod.h"
 
 namespace {

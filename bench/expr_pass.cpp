@@ -25,7 +25,7 @@
 #include "flow/PUsagePaths.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

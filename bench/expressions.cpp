@@ -13,7 +13,7 @@
 
 #include "flow/PExprManager.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "tests/source/FpcSourceTree.h"
 
 namespace {

@@ -63,7 +63,9 @@ TCodeHandler::TCodeHandler(TProgressCallback Progress, TLineCountHook LineCount,
       FRunExprAnalysis(ARunExprAnalysis),
       FGlobals(std::make_unique<TAnalysisGlobals>()),
       FSourceObjects(std::move(ASourceObjects)),
-      FRegistry(std::make_unique<plat::TUserRegistry>()),
+      // One registry load serves the whole run: a broken registry file is
+      // reported once, and every lookup of the run sees the same keys.
+      FRegistry(std::make_unique<plat::TUserRegistry>(plat::TUserRegistry::LoadCurrentUser())),
       FEnvList(std::make_shared<TAutoStringList>()),
       FSwitches(std::make_shared<TAutoStringList>()) {
   InstallRunHooks();
@@ -142,9 +144,14 @@ void TCodeHandler::Cleanup() {
   G.FreeSymbolLists();
 }
 
-void RunOnBigStack(TCodeHandler& Handler) {
+void RunOnBigStack(TCodeHandler& Handler, const std::function<void()>& Work) {
   try {
-    plat::RunWithBigStack([&] { Handler.Run(); });
+    plat::RunWithBigStack([&] {
+      if (Work)
+        Work();
+      else
+        Handler.Run();
+    });
   } catch (...) {
     Handler.Globals().ClaimWriter();
     throw;

@@ -35,6 +35,7 @@
 #include "foundation/Quibrex.List.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PLocList.h"
+#include "source/PModuleParser.h"
 
 namespace plat {
 class TUserRegistry;
@@ -132,6 +133,13 @@ void ParseRsVarsLines(TStringList& Lines);
 
 // --- The code handler -------------------------------------------------------
 
+// "Parsed <Lines> lines in <seconds> seconds", with " (<rate> lines/sec)"
+// when the timer text "<seconds>°<rate>" has a rate; an empty timer text (a
+// parse under a millisecond) leaves both empty. Seconds and Rate receive
+// the two parts.
+std::string FormatStatisticsLine(int64_t Lines, std::string_view TimerText, std::string& Seconds,
+                                 std::string& Rate);
+
 // A progress text of the run and the name it is about ("Parsing unit
 // interface: ", "<file>"). May raise to end the run (a cancel).
 using TProgressCallback = std::function<void(std::string_view Text, std::string_view Name)>;
@@ -156,6 +164,10 @@ class TCodeHandler {
   // namespace lists, the code-structure lists and the keyword tables.
   void Prepare(std::string_view MainFileArg, std::string& Configuration, TParserOptions& Options,
                bool AIncludeLocals, bool SuppressedLines, std::string_view SuppressedLineMarker);
+  // The file Run starts parsing at, in place of the prepared main file (a
+  // run over one module of a project keeps the project's options): macros
+  // expanded, a relative name taken in the current folder.
+  void SetMainFile(std::string_view File);
   // The expression option bits (empty: no expression analysis); between
   // Prepare and Run.
   void SetExprOptions(int32_t Bits);
@@ -165,8 +177,18 @@ class TCodeHandler {
   // callback's exceptions pass through unchanged (with the expression
   // thread joined). Run on a thread with a big stack.
   void Run();
+  // The parse alone, for tools that look at what the parser filed: Parse
+  // does what Run does up to the statistics line (the expression thread
+  // still runs after it unless it raised); FinishParse then lets the thread
+  // finish and indexes the structure lists, without the post-parse passes.
+  void Parse();
+  void FinishParse();
   // Releases the per-run objects after the checks.
   void Cleanup();
+  // When the parse ends with an error, the expression thread still
+  // evaluates what was recorded before it is joined (for callers that look
+  // at a failed parse); by default it is stopped at once.
+  void SetFinishOnParseError(bool On) { FFinishOnParseError = On; }
 
   // --- what the checks and the analyzer read ---
   TAnalysisGlobals& Globals() const { return *FGlobals; }
@@ -203,9 +225,10 @@ class TCodeHandler {
   const TStringList& EnvList() const { return *FEnvList; }
   const TStringList& Switches() const { return *FSwitches; }
   TDirectiveHandler* DirectiveHandler() const { return FDirectiveHandler.get(); }
+  IAllSourceObjects* SourceObjects() const { return FSourceObjects.get(); }
   // The main module once Run created it (nil before).
   TSourceModule* MainModule() const { return FMainModule; }
-  // The user registry of the run, loaded once.
+  // The user registry of the run, loaded once, when the handler is made.
   const plat::TUserRegistry& Registry() const { return *FRegistry; }
 
   // Path with the IDE library value of the target appended after a ";"
@@ -284,11 +307,12 @@ class TCodeHandler {
   int32_t FExprOptions = 0;
   bool FIncludeLocals = true;
   bool FPrepared = false;
+  bool FFinishOnParseError = false;
 };
 
-// Runs Handler.Run on a thread with a big stack and waits for it; its
-// exceptions are raised again here, and the calling thread is the run's
-// writer again afterwards.
-void RunOnBigStack(TCodeHandler& Handler);
+// Runs Work (by default Handler.Run) on a thread with a big stack and waits
+// for it; its exceptions are raised again here, and the calling thread is
+// the run's writer again afterwards.
+void RunOnBigStack(TCodeHandler& Handler, const std::function<void()>& Work = {});
 
 }  // namespace kiv

@@ -476,7 +476,11 @@ bool ResolveIdeMacro(std::string_view Name, std::string& Value, TCompilerTarget 
 std::string ExpandIdeMacros(std::string_view Text, TCompilerTarget Target, const TStringList& EnvList,
                             TStringList* LogList) {
   // One registry load serves every lookup of this expansion.
-  const plat::TUserRegistry registry = plat::TUserRegistry::LoadCurrentUser();
+  return ExpandIdeMacros(plat::TUserRegistry::LoadCurrentUser(), Text, Target, EnvList, LogList);
+}
+
+std::string ExpandIdeMacros(const plat::TUserRegistry& registry, std::string_view Text, TCompilerTarget Target,
+                            const TStringList& EnvList, TStringList* LogList) {
   std::string result(Text);
   // Names resolved so far. Every occurrence of a resolved name is replaced
   // at once, so a later reference to it can only come from an inserted

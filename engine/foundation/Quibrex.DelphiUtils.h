@@ -14,6 +14,10 @@
 
 #include "foundation/Quibrex.AutoStringList.h"
 
+namespace plat {
+class TUserRegistry;
+}
+
 namespace kiv {
 
 using TCompilerTarget = uint8_t;
@@ -136,6 +140,9 @@ std::string GetIdeUserDir(TCompilerTarget Target);
 // "Text too long, expansion stopped at $(NAME)". LogList may be null.
 std::string ExpandIdeMacros(std::string_view Text, TCompilerTarget Target, const TStringList& EnvList,
                             TStringList* LogList);
+// The same over a registry the caller loaded once (a run reads one).
+std::string ExpandIdeMacros(const plat::TUserRegistry& Registry, std::string_view Text, TCompilerTarget Target,
+                            const TStringList& EnvList, TStringList* LogList);
 
 // Value of one macro from, in order, the IDE's "Environment Variables" key,
 // EnvList (the first entry of the name), the process environment, and the

@@ -14,7 +14,7 @@
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace kivtest {
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckedUnits.h"
-#include "analysis/PendingRunStubs.h"
 #include "analysis/checks/PChecksWarnAssignment.h"
 #include "analysis/checks/PChecksWarnRedeclared.h"
 #include "model/PElemKinds.h"

@@ -18,7 +18,7 @@
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 using namespace kiv;
 

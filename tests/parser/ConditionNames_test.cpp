@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

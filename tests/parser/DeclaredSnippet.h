@@ -14,7 +14,7 @@
 
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace kivtest {
 

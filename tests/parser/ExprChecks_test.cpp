@@ -16,7 +16,7 @@
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "parser/ParsedUnits.h"
 
 namespace kiv {

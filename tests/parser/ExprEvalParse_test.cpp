@@ -19,7 +19,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace kiv {
 namespace {

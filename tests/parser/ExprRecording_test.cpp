@@ -17,7 +17,7 @@
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace kiv {
 namespace {

@@ -18,7 +18,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PStrLoc.h"
 #include "model/PRoutineSlots.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {

@@ -16,7 +16,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PFormatAnalyzer.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "parser/PContext.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "source/PSrcMod.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "model/PCodElem.h"
 #include "model/PDfmObject.h"
 #include "model/PIdList.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "source/PSrcMod.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

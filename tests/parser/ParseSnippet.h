@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace kivtest {
 

@@ -15,7 +15,7 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace kivtest {
 

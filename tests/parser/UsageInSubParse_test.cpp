@@ -21,7 +21,7 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 using namespace kiv;
 

@@ -20,7 +20,7 @@
 #include "flow/PExpression.h"
 #include "kivdev.h"
 #include "model/PAnalysisGlobals.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

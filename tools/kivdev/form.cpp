@@ -20,7 +20,7 @@
 #include "model/PCodElem.h"
 #include "model/PDfmObject.h"
 #include "model/PIdList.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 #include "platform/FormBinary.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kivdev.h"
-#include "parser/PParseRun.h"
+#include "analysis/PParseRun.h"
 
 namespace {
 

@@ -1,11 +1,10 @@
 #pragma once
 // TParseRun: one analysis run reduced to its parse, as the developer tool,
-// the acceptance tests and the parse benchmark use it. It owns the run's
-// globals (and through them the module list, the symbol tables, the
-// counters and stacks the parse keeps run-wide), the directive handler and
-// the parser factory with the run's keyword tables. Parse predeclares the
-// compiler's declarations, then loads and parses a main file with every unit
-// it uses (or, quick, the main module alone) on a thread with a large stack.
+// the acceptance tests and the parse benchmark use it: a code handler
+// prepared from a few options and run on a thread with a large stack, its
+// outcome told per module. The handler owns the run's state; Parse
+// predeclares the compiler's declarations, then loads and parses a main file
+// with every unit it uses (or, quick, the main module alone).
 //
 // One TParseRun parses one main file; make a new one for the next (a run's
 // state is never shared or reused).
@@ -19,9 +18,7 @@
 namespace kiv {
 
 class TAnalysisGlobals;
-class TDirectiveHandler;
-class TCodeParserFactory;
-class TFormFileReader;
+class TCodeHandler;
 class TSourceModule;
 
 struct TParseRunOptions {
@@ -62,19 +59,16 @@ class TParseRun {
   // become the result of the module they stopped.
   TParseRunResult Parse(const std::string& FileName);
 
-  TAnalysisGlobals& Globals() const { return *FGlobals; }
+  TAnalysisGlobals& Globals() const;
+  TCodeHandler& Handler() const { return *FHandler; }
   // The main module after Parse (nil before, or when the file was not found).
-  TSourceModule* MainModule() const { return FMain; }
+  TSourceModule* MainModule() const;
   // The dump lines of the main module's elements, with their references.
   std::vector<std::string> DumpMainModule() const;
 
  private:
   TParseRunOptions FOptions;
-  std::unique_ptr<TAnalysisGlobals> FGlobals;
-  std::unique_ptr<TDirectiveHandler> FDirectives;
-  std::unique_ptr<TCodeParserFactory> FFactory;
-  std::unique_ptr<TFormFileReader> FFormReader;
-  TSourceModule* FMain = nullptr;
+  std::unique_ptr<TCodeHandler> FHandler;
 };
 
 }  // namespace kiv
