@@ -53,8 +53,11 @@ uint8_t ResultKind(const TAbsElement* Function) {
   return F != nullptr && F->ResultVar != nullptr ? F->ResultVar->PasTypeKind : static_cast<uint8_t>(ktUnknown);
 }
 
-// A pointer followed by an index or a field names no pointer value.
-bool IsPointerMember(uint8_t Kind, const TRef& Ref) { return Kind == ktPointer && Ref.IsElementFollows(); }
+// A pointer followed by an index or a field names no pointer value; a field
+// reached through the pointer without "^" (P.Field) neither.
+bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
+  return Kind == ktPointer && (Ref.IsElementFollows() || Ref.IsAlsoMemberAccess());
+}
 
 // The first token of the reference's expression is the address operator.
 bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
