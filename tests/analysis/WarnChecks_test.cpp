@@ -1,67 +1,35 @@
 // The warnings about event handlers, visibility, dropped results, property
 // accessors and unused values; redeclared names, out parameters,
-// interface-object mixing and self-assignment; and bad assignments: the
-// fixture projects with their findings and silent places, and the parts of
-// the predicates a fixture cannot reach.
+// interface-object mixing and self-assignment; and bad assignments: what
+// their fixture projects (ChecksFixtures_test) cannot show.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "analysis/CheckedUnits.h"
+#include "analysis/CheckedProject.h"
+#include "analysis/PParseRun.h"
 #include "analysis/checks/PChecksWarnAssignment.h"
 #include "analysis/checks/PChecksWarnRedeclared.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PElemKinds.h"
 #include "model/PTypeHelpers.h"
 
 namespace {
 
-struct TFixtureCase {
-  const char* Folder;
-  const char* Project;
-  std::vector<std::string> Codes;
-};
-
-class WarnFixtures : public testing::TestWithParam<TFixtureCase> {};
-
-TEST_P(WarnFixtures, FindingsAsExpected) {
-  const TFixtureCase& Case = GetParam();
-  const kivtest::TFixtureFindings R = kivtest::CheckFixture(Case.Folder, Case.Project, Case.Codes);
-  EXPECT_EQ(R.Error, "");
-  EXPECT_THAT(R.Found, testing::ElementsAreArray(R.Expected));
-  EXPECT_FALSE(R.Expected.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Families, WarnFixtures,
-    testing::Values(TFixtureCase{"warnings-events", "Events.dpr", {"WARN62", "WARN43", "WARN44", "WARN45", "WARN46"}},
-                    TFixtureCase{"warnings-redeclared",
-                                 "Redeclared.dpr",
-                                 {"WARN49", "WARN50", "WARN51", "WARN53", "WARN54", "WARN61"}},
-                    TFixtureCase{"warnings-assignment", "Assignment.dpr", {"WARN52"}}),
-    [](const testing::TestParamInfo<TFixtureCase>& Info) {
-      std::string Name;
-      for (const char* C = Info.param.Folder; *C != 0; ++C)
-        if (*C != '-') Name += *C;
-      return Name;
-    });
-
-}  // namespace
-
-namespace {
-
-std::vector<std::string> CodesOf(const std::vector<std::string>& Findings) {
-  std::vector<std::string> Codes;
-  for (const std::string& F : Findings) Codes.push_back(F.substr(0, F.find(';')));
-  return Codes;
-}
-
 // A module or quick run knows neither the users of a form's methods nor
 // what routines of unknown parameters do with an argument.
-TEST(WarnChecks, PartialRunLeavesOutOrphanHandlers) {
-  kiv::TParseRunOptions Options;
-  kiv::TParseRun Run(Options);
-  Run.Parse(std::string(KIV_FIXTURES) + "/checks/warnings-events/Events.dpr");
-  const std::vector<std::string> Codes =
-      CodesOf(kivtest::CheckModel(Run.Globals(), {"WARN62", "WARN43", "WARN45"}, false));
+TEST(WarnChecks, ModuleRunLeavesOutOrphanHandlers) {
+  const std::string Dir = std::string(KIV_FIXTURES) + "/checks/warnings-events/";
+  std::unique_ptr<kiv::TEngineOptions> Options;
+  kivtest::OptionsWithChecks(Options, {"WARN62", "WARN43", "WARN45"});
+  kivtest::TLineSink Sink;
+  kiv::TDelphiProjectAnalyzer Analyzer(Sink);
+  kiv::TAnalyzerRunArgs Args;
+  Args.MainFile = Dir + "Events.dpr";
+  Args.ModuleFilter = Dir + "Handlers.pas";
+  Analyzer.Run(*Options, Args);
+  std::vector<std::string> Codes;
+  for (const std::string& Line : Sink.Lines)
+    if (Line.rfind("@", 0) == 0) Codes.push_back(kivtest::FindingFields(Line)[3]);
   EXPECT_THAT(Codes, testing::ElementsAre("WARN43", "WARN43", "WARN45"));
 }
 

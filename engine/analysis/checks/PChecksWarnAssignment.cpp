@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
 #include "flow/PElementFilter.h"
 #include "flow/PExpression.h"

@@ -5,6 +5,7 @@
 
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
 #include "flow/PElementFilter.h"
 #include "flow/PStruct.h"

@@ -9,6 +9,7 @@
 #include "analysis/PManager.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PElementFilter.h"

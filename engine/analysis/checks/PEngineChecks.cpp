@@ -9,12 +9,19 @@
 
 namespace kiv {
 
+void AddStrongWarningChecks(TCheckRegistry& Registry);
+void AddWarnMismatchChecks(TCheckRegistry& Registry);
+void AddWarnAncestorChecks(TCheckRegistry& Registry);
+
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
     TCheckRegistry Checks;
     AddReductionChecks(Checks);
     AddRedundantAssignmentChecks(Checks);
     AddReductionCallChecks(Checks);
+    AddStrongWarningChecks(Checks);
+    AddWarnMismatchChecks(Checks);
+    AddWarnAncestorChecks(Checks);
     AddWarnEventChecks(Checks);
     AddWarnRedeclaredChecks(Checks);
     AddWarnAssignmentChecks(Checks);

@@ -13,8 +13,6 @@
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
 
 namespace kivtest {
 
@@ -33,35 +31,25 @@ inline std::vector<std::string> FindingFields(const std::string& Line) {
   return Fields;
 }
 
-// The findings of the checks of Codes over a parsed model; with WithFile
-// each line also names the file (without its folder) after the code.
-inline std::vector<std::string> CheckModel(kiv::TAnalysisGlobals& Globals, const std::vector<std::string>& Codes,
-                                           bool WholeProject = true, bool WithFile = false) {
-  // As a whole run does at its start (the parse run alone does not).
-  Globals.WellKnown.AddTo(*Globals.Names);
-  auto Options = std::make_unique<kiv::TEngineOptions>();
+// The findings of one "@" line as the fixtures list them.
+inline std::string FindingOfLine(const std::string& Line) {
+  const std::vector<std::string> F = FindingFields(Line);
+  if (F.size() < 7) return {};
+  return F[3] + ";" + std::filesystem::path(F[2]).filename().string() + ";" + F[5] + ";" + F[1] + ";" + F[4];
+}
+
+inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOptions>& Options,
+                                              const std::vector<std::string>& Codes) {
+  Options = std::make_unique<kiv::TEngineOptions>();
   Options->AlertsEnabled = Options->ReductionsEnabled = Options->OptimizationsEnabled =
       Options->ConventionsEnabled = 1;
   for (const std::string& Code : Codes)
     if (const kiv::TCheckInfo* Info = kiv::FindCheckByCode(Code)) kiv::SetCheckEnabled(*Options, *Info, true);
-  TLineSink Sink;
-  kiv::TDelphiProjectAnalyzer Analyzer(Sink);
-  Analyzer.SetUpForTest(*Options, &Globals, "", WholeProject);
-  Analyzer.RunChecks();
-  std::vector<std::string> Findings;
-  for (const std::string& Line : Sink.Lines) {
-    if (Line.empty() || Line[0] != '@') continue;
-    const std::vector<std::string> F = FindingFields(Line);
-    if (F.size() < 7) continue;
-    std::string Finding = F[3] + ";";
-    if (WithFile) Finding += std::filesystem::path(F[2]).filename().string() + ";";
-    Findings.push_back(Finding + F[5] + ";" + F[1] + ";" + F[4]);
-  }
-  return Findings;
+  return Options.get();
 }
 
-// A fixture project of tests/fixtures/checks: its .dpr parsed with the units
-// of its folder, the checks run, and the expected findings read from the
+// A fixture project of tests/fixtures/checks: a whole run of the analyzer
+// on its .dpr with the checks of Codes on, and the expected findings read from the
 // folder's "expected.txt" (one "CODE;file;line;element;text" a line; lines
 // starting with "#" are comments).
 struct TFixtureFindings {
@@ -73,12 +61,22 @@ inline TFixtureFindings CheckFixture(const std::string& Folder, const std::strin
                                      const std::vector<std::string>& Codes) {
   const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / Folder;
   TFixtureFindings R;
-  kiv::TParseRunOptions Options;
-  kiv::TParseRun Run(Options);
-  const kiv::TParseRunResult Result = Run.Parse((Dir / Project).string());
-  for (const kiv::TParsedModule& M : Result.Modules)
-    if (!M.Ok && R.Error.empty()) R.Error = M.Error;
-  R.Found = CheckModel(Run.Globals(), Codes, true, true);
+  std::unique_ptr<kiv::TEngineOptions> Options;
+  OptionsWithChecks(Options, Codes);
+  TLineSink Sink;
+  kiv::TDelphiProjectAnalyzer Analyzer(Sink);
+  kiv::TAnalyzerRunArgs Args;
+  Args.MainFile = (Dir / Project).string();
+  Analyzer.Run(*Options, Args);
+  for (const std::string& Line : Sink.Lines) {
+    if (Line.rfind("@", 0) == 0) {
+      R.Found.push_back(FindingOfLine(Line));
+    } else if (Line == "#") {
+      // The end line of a run that stopped on an error; its message came
+      // just before it.
+      R.Error = Sink.Lines.size() > 1 ? Sink.Lines[Sink.Lines.size() - 2] : Line;
+    }
+  }
   std::ifstream In(Dir / "expected.txt", std::ios::binary);
   std::string Line;
   while (std::getline(In, Line)) {
