@@ -131,7 +131,7 @@ bool AreTypeKindsAssignable(uint8_t Source, uint8_t Target) {
 bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
   const TAbsTypedElement* V = AsTyped(&Variable);
   const TAbsTypedElement* Target = AsTyped(Ref.Tag4());
-  if (V == nullptr || Target == nullptr || Target->Refs == nullptr) return false;
+  if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TRefList& TargetRefs = *Target->Refs;
   int32_t SetIndex = -1;
   for (int32_t I = 0; I < TargetRefs.Count() && SetIndex < 0; ++I)
@@ -155,7 +155,7 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
 
 bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
   const TAbsTypedElement* V = AsTyped(&Variable);
-  if (V == nullptr) return false;
+  if (V == nullptr || Variable.Globals == nullptr) return false;
   const uint8_t TargetKind = KindAtRef(*V, Ref);
   if (IsPointerMember(TargetKind, Ref)) return false;
   const TAbsElement* From = Ref.Tag4();

@@ -68,7 +68,7 @@ bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& P
 }  // namespace
 
 bool IsPossibleOrphanEventHandler(const TAbsElement& Method) {
-  if (Method.HasFormRefFlag()) return false;
+  if (Method.HasFormRefFlag() || Method.Globals == nullptr) return false;
   const TAbsSubprog* M = AsSubprog(&Method);
   if (M == nullptr) return false;
   const TPascalType* Owner = AsType(M->Owner);
@@ -94,7 +94,7 @@ bool IsNonPublicDestructor(const TAbsElement& Destructor) { return IsNonPublic(D
 bool CollectCallsAsProcedure(const TAbsElement& Function, TFindingLists& Findings) {
   if (!ElementQualifiesForCheck(&Function, kSectionWarn, 44)) return false;
   const TPascalFunction* F = AsFunction(&Function);
-  if (F == nullptr || F->CalledAsProc == nullptr) return false;
+  if (F == nullptr || F->CalledAsProc == nullptr || Function.Globals == nullptr) return false;
   const TRefList& Calls = *F->CalledAsProc;
   const TSourceModuleList& Modules = SourceModulesOf(*Function.Globals);
   bool Added = false;
@@ -118,6 +118,7 @@ bool HasMismatchedPropertyAccessors(const TAbsElement& Property) {
 }
 
 bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TRef& LastSet) {
+  if (Variable.Globals == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
   bool AllPassedByReference = true;
   for (int32_t I = 0; I < Path.Count() && AllPassedByReference; ++I)

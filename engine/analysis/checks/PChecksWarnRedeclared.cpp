@@ -26,6 +26,7 @@ namespace {
 // Names and indexes are so common as member names that a finding about them
 // would say nothing.
 bool IsNameOrIndex(const TAbsElement& Element) {
+  if (Element.Globals == nullptr) return false;
   const TWellKnownNames& Names = Element.Globals->WellKnown;
   return Element.NameId == Names.Name || Element.NameId == Names.Index;
 }
@@ -170,7 +171,7 @@ bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Fin
 }
 
 bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 54)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 54) || Variable.Globals == nullptr) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
