@@ -30,10 +30,10 @@ inline std::string KivdevPath() {
   return std::string(BinaryDir) + "/tools/kivdev";
 }
 
-// Runs "kivdev Args..."; standard error is dropped or joins the output.
-inline TKivdevRun RunKivdev(const std::vector<std::string>& Args, TStderr Errors = TStderr::Discard) {
+// Runs "Program Args..."; standard error is dropped or joins the output.
+inline TKivdevRun RunProgram(const std::string& Program, const std::vector<std::string>& Args,
+                             TStderr Errors = TStderr::Discard) {
   TKivdevRun Run;
-  const std::string Program = KivdevPath();
   std::vector<char*> Argv;
   Argv.push_back(const_cast<char*>(Program.c_str()));
   for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
@@ -69,6 +69,11 @@ inline TKivdevRun RunKivdev(const std::vector<std::string>& Args, TStderr Errors
     Run.Lines.push_back(Output.substr(Start, Nl - Start));
   if (Start < Output.size()) Run.Lines.push_back(Output.substr(Start));
   return Run;
+}
+
+// Runs "kivdev Args...".
+inline TKivdevRun RunKivdev(const std::vector<std::string>& Args, TStderr Errors = TStderr::Discard) {
+  return RunProgram(KivdevPath(), Args, Errors);
 }
 
 }  // namespace kivtest

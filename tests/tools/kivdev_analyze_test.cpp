@@ -1,0 +1,155 @@
+// kivdev analyze: a whole analysis through the engine library, the messages
+// as delivered, the exit status by how the run ended; and the same option
+// record bytes giving the same messages from the x86 and the x86-64 engine.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "tools/KivdevRun.h"
+
+namespace {
+
+const std::string kDemo = std::string(KIV_FIXTURES) + "/../../examples/Demo/Demo.dproj";
+
+TEST(KivdevAnalyze, UsageErrorsExitWithTwo) {
+  const std::vector<std::vector<std::string>> Cases = {
+      {"analyze"},
+      {"analyze", "--target", "128", "a.dpr"},
+      {"analyze", "--checks", "WARN65", "a.dpr"},
+      {"analyze", "--checks", "WARN5,", "a.dpr"},
+      {"analyze", "--set", "NoSuchField=1", "a.dpr"},
+      {"analyze", "--set", "ShowImplLineNumber=2", "a.dpr"},
+      {"analyze", "--set", "ThreadPriority", "a.dpr"},
+      {"analyze", "--options", KIV_FIXTURES "/analysis/checks.txt", "a.dpr"},
+      {"analyze", "--library", "/nonexistent/libQuibrex.Voxcore64.so", "a.dpr"},
+      {"analyze", "a.dpr", "b.dpr"},
+  };
+  for (const std::vector<std::string>& Args : Cases) {
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev(Args, kivtest::TStderr::Merge);
+    EXPECT_EQ(Run.ExitCode, 2) << Args.back();
+    EXPECT_FALSE(Run.Lines.empty()) << Args.back();
+  }
+}
+
+// The whole stream of the example project, to its end line; a run that
+// cannot start ends with the error and "#", and kivdev says so.
+TEST(KivdevAnalyze, PrintsTheStreamToItsEndLine) {
+  const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", "--set", "SummaryForReports=1", kDemo});
+  EXPECT_EQ(Run.ExitCode, 0);
+  ASSERT_GE(Run.Lines.size(), 7u);
+  EXPECT_EQ(Run.Lines.back().substr(0, 1), "#");
+  EXPECT_NE(Run.Lines.back(), "#");
+  const std::vector<std::string> Tail(Run.Lines.end() - 6, Run.Lines.end() - 1);
+  EXPECT_EQ(Tail[0].substr(0, 8), "Alerts: ");
+  EXPECT_EQ(Tail[3].substr(0, 12), "Reductions: ");
+  EXPECT_EQ(Tail[4], "Analysis completed");
+  EXPECT_TRUE(std::any_of(Run.Lines.begin(), Run.Lines.end(),
+                          [](const std::string& L) { return L.rfind("===Parsed ", 0) == 0; }));
+
+  const kivtest::TKivdevRun Missing = kivtest::RunKivdev({"analyze", "/nonexistent/None.dpr"});
+  ASSERT_FALSE(Missing.Lines.empty());
+  EXPECT_EQ(Missing.Lines.back(), "#");
+  EXPECT_EQ(Missing.ExitCode, 1);
+}
+
+// The statistics line holds the time the parse took; the rest of the
+// stream must be the same from both engines.
+std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {
+  for (std::string& Line : Lines)
+    if (Line.rfind("===Parsed ", 0) == 0) Line = Line.substr(0, Line.find(" lines in ")) + " lines";
+  return Lines;
+}
+
+TEST(KivdevAnalyze, TheSameRecordGivesTheSameMessagesInBothBitnesses) {
+  const std::string Other = KIV_OTHER_BITNESS_KIVDEV;
+  if (Other.empty() || !std::filesystem::exists(Other)) GTEST_SKIP() << "no kivdev of the other bitness built";
+  kiv::TEngineOptions Options{};
+  kiv::SetEngineOptionText(Options.ExcludedDirs, "\\nowhere<+>");
+  kiv::SetEngineOptionText(Options.SubprogramDisplay, "routine");
+  kiv::SetEngineOptionText(Options.SuppressedLineMarker, "VRTOFF");
+  kiv::SetEngineOptionText(Options.PrefixCONV25, "c");
+  Options.SummaryForSections = Options.SummaryForReports = 1;
+  Options.ShowVRTReportPrefix = 1;
+  Options.SuppressedLines = 1;
+  Options.StrongWarningsReportSections = 0xFFF;
+  Options.WarningsReportSections = 0xFFFDF6EFFFFFF557u;
+  Options.ControlWarningsReportSections = 0xFF;
+  Options.MemoryReportSections = 0x7F;
+  Options.ConventionReportSections = 0xFFFFFFFF;
+  Options.OptimizationReportSections = 0x7FF;
+  Options.ReductionReportSections = 0xFFFFFF;
+  Options.AlertsEnabled = Options.ConventionsEnabled = Options.OptimizationsEnabled = Options.ReductionsEnabled = 1;
+  const std::string Record = (std::filesystem::temp_directory_path() /
+                              ("kiv_record_" + std::to_string(::getpid()) + ".bin"))
+                                 .string();
+  {
+    std::ofstream Out(Record, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(&Options), sizeof Options);
+  }
+  for (const std::string& Main : {kDemo, std::string(KIV_FIXTURES) + "/../../examples/Demo/src/Counters.pas"}) {
+    const std::vector<std::string> Args = {"analyze", "--options", Record, "--config", "Release", Main};
+    const kivtest::TKivdevRun Own = kivtest::RunKivdev(Args);
+    const kivtest::TKivdevRun Theirs = kivtest::RunProgram(Other, Args);
+    EXPECT_EQ(Own.ExitCode, Theirs.ExitCode) << Main;
+    EXPECT_FALSE(Own.Lines.empty()) << Main;
+    EXPECT_EQ(WithoutTimes(Own.Lines), WithoutTimes(Theirs.Lines)) << Main;
+  }
+  std::remove(Record.c_str());
+}
+
+// Ctrl-C while the engine runs: the run is cancelled, the engine's cancel
+// line comes last, and kivdev says the run did not complete.
+TEST(KivdevAnalyze, SigintCancelsTheRun) {
+  const std::string Program = kivtest::KivdevPath();
+  const std::string Library = KIV_TICKING_ENGINE;
+  std::vector<char*> Argv = {const_cast<char*>(Program.c_str()), const_cast<char*>("analyze"),
+                             const_cast<char*>("--library"), const_cast<char*>(Library.c_str()),
+                             const_cast<char*>("a.dpr"), nullptr};
+  // The engine logs the cancel; the log goes to a folder of the test's own.
+  const std::filesystem::path LogRoot =
+      std::filesystem::temp_directory_path() / ("kiv_sigint_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(LogRoot);
+  ::setenv("XDG_CONFIG_HOME", LogRoot.c_str(), 1);
+  int Pipe[2];
+  ASSERT_EQ(pipe(Pipe), 0);
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  pid_t Pid = 0;
+  ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+  std::string Output;
+  char Buffer[4096];
+  bool Interrupted = false;
+  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+    Output.append(Buffer, static_cast<size_t>(N));
+    // The first line shows the handler is in place and the run going.
+    if (!Interrupted && Output.find("tick\n") != std::string::npos) {
+      kill(Pid, SIGINT);
+      Interrupted = true;
+    }
+  }
+  close(Pipe[0]);
+  int Status = 0;
+  ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 1);
+  EXPECT_EQ(Output.substr(0, 5), "tick\n");
+  const std::string Last = "@0;;;;Cancelled by user;0;0\n";
+  ASSERT_GE(Output.size(), Last.size());
+  EXPECT_EQ(Output.substr(Output.size() - Last.size()), Last);
+  EXPECT_TRUE(std::filesystem::exists(LogRoot / "Quibrex" / "Lintwright"));
+  std::filesystem::remove_all(LogRoot);
+}
+
+}  // namespace

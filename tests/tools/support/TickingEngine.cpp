@@ -1,0 +1,36 @@
+// An engine library whose runs post "tick" lines until they are cancelled:
+// the exports and the run control of the engine, over a run that never ends
+// by itself.
+#include <chrono>
+#include <thread>
+
+#include "analysis/Quibrex.Voxcore.Manager.h"
+
+namespace kiv {
+
+namespace {
+
+class TTickingRun final : public TAnalysisRun {
+ public:
+  explicit TTickingRun(TMessageSink& Sink) : FSink(Sink) {}
+  void Run() override {
+    for (;;) {
+      if (FCancelled) throw ECancelled();
+      FSink.Post("tick");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  void SetCancelled() override { FCancelled = true; }
+
+ private:
+  TMessageSink& FSink;
+  std::atomic<bool> FCancelled{false};
+};
+
+TVoxcoreManager Manager([](const TRunRequest&, TMessageSink& Sink) { return std::make_unique<TTickingRun>(Sink); });
+
+}  // namespace
+
+TVoxcoreManager& EngineManager() { return Manager; }
+
+}  // namespace kiv
