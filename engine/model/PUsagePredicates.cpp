@@ -289,13 +289,15 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
          helper->Helps->ClassMembers.FindMember(Element->NameId, found, 0, -1, false);
 }
 
-bool CollectFreeAndNilNonObjectArgs(TAbsPascalVariable* Variable, TLocList& Locs, TQbxList& Elems) {
+bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& Locs, TQbxList& Elems) {
   if (Variable == nullptr || Variable->Refs == nullptr || Variable->Globals == nullptr) return false;
   const TAnalysisGlobals& g = *Variable->Globals;
-  bool nonObject = Variable->PasTypeKind == ktInterface || Variable->HasFlag(efResultVar);
-  if (Variable->IsProperty()) nonObject = nonObject || IsReadOfFunction(static_cast<TPascalProperty*>(Variable)->ReadObj);
+  // An interface, or a function's result passed on.
+  bool nonObject = TypeKindOf(Variable) == ktInterface || Variable->HasFlag(efResultVar) ||
+                   Variable->IsFunctionOrOperator();
+  if (Variable->IsProperty()) nonObject = nonObject || IsReadOfFunction(static_cast<const TPascalProperty*>(Variable)->ReadObj);
   if (Variable->IsPropertyInstance()) {
-    const TPascalProperty* prop = static_cast<TPascalPropertyInstance*>(Variable)->Prop;
+    const TPascalProperty* prop = static_cast<const TPascalPropertyInstance*>(Variable)->Prop;
     nonObject = nonObject || (prop != nullptr && IsReadOfFunction(prop->ReadObj));
   }
   if (!nonObject) return false;
@@ -308,7 +310,7 @@ bool CollectFreeAndNilNonObjectArgs(TAbsPascalVariable* Variable, TLocList& Locs
     const TAbsSubprog* routine = param->SubprogOwner;
     if (routine->NameId != g.WellKnown.FreeAndNil || PosText("SYSUTILS", routine->GetDeclModuleName()) == 0) continue;
     Locs.Add(r.Loc);
-    Elems.Add(Variable);
+    Elems.Add(const_cast<TAbsBaseElement*>(Variable));
     added = true;
   }
   return added;

@@ -42,9 +42,10 @@ bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckG
 bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
 // Member that redeclares an ancestor member or a member of a helped type.
 bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
-// Collects the places where a non-object is passed to SysUtils' FreeAndNil
-// (Locs) with the variable (Elems); true when anything was added.
-bool CollectFreeAndNilNonObjectArgs(TAbsPascalVariable* Variable, TLocList& Locs, TQbxList& Elems);
+// Collects the places where a non-object (an interface, a function's result,
+// a property read through a function) is passed to SysUtils' FreeAndNil
+// (Locs) with the element (Elems); true when anything was added.
+bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& Locs, TQbxList& Elems);
 // The routine is an event handler of a form or component, or is assigned as
 // a method pointer.
 bool IsEventHandler(const TAbsElement* Subprog);

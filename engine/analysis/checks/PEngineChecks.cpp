@@ -6,12 +6,19 @@
 
 namespace kiv {
 
+void AddStrongWarningChecks(TCheckRegistry& Registry);
+void AddWarnMismatchChecks(TCheckRegistry& Registry);
+void AddWarnAncestorChecks(TCheckRegistry& Registry);
+
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
     TCheckRegistry Checks;
     AddReductionChecks(Checks);
     AddRedundantAssignmentChecks(Checks);
     AddReductionCallChecks(Checks);
+    AddStrongWarningChecks(Checks);
+    AddWarnMismatchChecks(Checks);
+    AddWarnAncestorChecks(Checks);
     return Checks;
   }();
   return Registry;

@@ -1,0 +1,28 @@
+#pragma once
+// Small reads of the model that the warning checks about single elements
+// share.
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/checks/PCheckRegistry.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+class TBaseExpression;
+struct TRef;
+
+// The run's expression of a reference's expression index; nil for 0 and for
+// an index outside the run's list.
+TBaseExpression* RunExpression(const TAnalysisGlobals& Globals, int32_t Index);
+
+// A location check of the element checker: Locations lists the places;
+// each detail text is the title, the name of the element Name says in
+// parentheses and, WithText, the text listed with the place.
+TCheck LocationCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                     bool (*Locations)(const TAbsElement&, TCheckContext&), TDetailName Name, bool WithText);
+
+// The reference passes the element as an argument (of any passing kind).
+bool IsArgumentRef(const TRef& Ref);
+
+}  // namespace kiv

@@ -1,0 +1,144 @@
+// The places where a value of an integer type of at most 32 bits meets one
+// of a 64-bit integer type: an argument and its parameter, an assignment
+// from a function result or another element, a typecast. Code written for
+// one bitness that truncates or widens there behaves differently on the
+// other.
+#include <string>
+#include <string_view>
+
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
+#include "flow/PExpression.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
+
+namespace kiv {
+
+namespace {
+
+enum TMismatchKind : uint8_t { mkPassed = 1, mkAssigned = 3, mkTypecasted = 4 };
+
+bool Is32BitKind(int Kind) {
+  return Kind == ktInt8 || Kind == ktInt16 || Kind == ktInt32 || Kind == ktUInt8 || Kind == ktUInt16 ||
+         Kind == ktUInt32;
+}
+bool Is64BitKind(int Kind) { return Kind == ktInt64 || Kind == ktUInt64; }
+
+// The kind of a side of the meeting: a function stands for its result;
+// one without a Result variable for nothing.
+int SideKind(const TAbsElement* Side) {
+  if (Side == nullptr || !Side->IsFunctionOrDescendant()) return TypeKindOf(Side);
+  const TPascalVariable* Result = static_cast<const TPascalFunction*>(Side)->ResultVar.get();
+  return Result != nullptr ? TypeKindOf(Result->PasType) : static_cast<int>(ktUnknown);
+}
+
+bool IsBitnessMismatch(const TAbsElement* A, const TAbsElement* B) {
+  const int KindA = SideKind(A);
+  const int KindB = SideKind(B);
+  return (Is32BitKind(KindA) && Is64BitKind(KindB)) || (Is32BitKind(KindB) && Is64BitKind(KindA));
+}
+
+// The routines that take sizes and counts of memory, whose integer
+// parameters follow the bitness by design.
+bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine) {
+  if (Routine == nullptr) return false;
+  for (TRoutineSlot Slot : {rsAllocMem, rsGetMemory, rsMove, rsSetLength1, rsSetLength2, rsSizeOf})
+    if (IsRoutineSlot(Globals, Routine, Slot)) return true;
+  static constexpr std::string_view kWindowsMemoryRoutines[] = {"CopyMemory",    "FillMemory", "GlobalAlloc",
+                                                                "GlobalReAlloc", "MoveMemory", "ZeroMemory"};
+  const std::string Name = Routine->GetName();
+  for (std::string_view Known : kWindowsMemoryRoutines) {
+    if (!SameText(Name, Known)) continue;
+    const std::string Module = Routine->GetDeclModuleName();
+    const size_t Dot = Module.rfind('.');
+    return SameText(Dot == std::string::npos ? Module : Module.substr(Dot + 1), "Windows");
+  }
+  return false;
+}
+
+std::string BitnessMismatchText(const TAbsElement& Element, const TAbsElement& Other, TMismatchKind Kind) {
+  std::string Text = Is32BitKind(TypeKindOf(&Element)) ? "[32-bits " : "[64-bits ";
+  Text += Element.GetName();
+  Text += Kind == mkPassed ? " passed as " : Kind == mkAssigned ? " assigned from " : " typecasted to ";
+  Text += Is32BitKind(SideKind(&Other)) ? "32-bits " : "64-bits ";
+  if (Kind == mkPassed) Text += "parameter ";
+  Text += Other.GetName();
+  Text += ']';
+  return Text;
+}
+
+class TMismatchScan {
+ public:
+  TMismatchScan(TCheckContext& Context, const TAbsElement& Element) : FContext(Context), FElement(Element) {}
+
+  void Add(const TLoc& Loc, const TAbsElement& Other, TMismatchKind Kind) {
+    FContext.Findings.Add(Loc, const_cast<TAbsElement*>(&FElement), BitnessMismatchText(FElement, Other, Kind));
+    FFound = true;
+  }
+  void ScanArgument(const TRef& Ref);
+  void ScanOther(const TRef& Ref);
+  bool Found() const { return FFound; }
+
+ private:
+  TCheckContext& FContext;
+  const TAbsElement& FElement;
+  bool FFound = false;
+};
+
+void TMismatchScan::ScanArgument(const TRef& Ref) {
+  const TPascalParameter* Param = Ref.Tag3();
+  if (Param == nullptr) return;
+  if (IsBitnessMismatch(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
+    Add(Ref.Loc, *Param, mkPassed);
+  if (Ref.IsTypecasted() && IsBitnessMismatch(Ref.Tag1(), Param)) Add(Ref.Loc, *Param, mkTypecasted);
+}
+
+void TMismatchScan::ScanOther(const TRef& Ref) {
+  if (Ref.IsSet()) {
+    // X := F(...): the function called first on the right side.
+    const TBaseExpression* Source = RunExpression(FContext.Globals, Ref.ExprIndex1());
+    if (Source != nullptr && IsCompositeExpression(Source)) {
+      const auto& Expression = static_cast<const TExpression&>(*Source);
+      const TAbsElement* Function = Expression.RObjs.empty() ? nullptr : Expression.RObjs[0];
+      if (!Expression.RToks.empty() && Expression.RToks[0] == etSubCall && Function != nullptr &&
+          Function->IsFunctionOrOperator() && IsBitnessMismatch(&FElement, Function) &&
+          !IsMemoryRoutine(FContext.Globals, Function))
+        Add(Ref.Loc, *Function, mkAssigned);
+    }
+    const TAbsElement* From = Ref.Tag4();
+    if (Ref.IsAssignTarget() && From != nullptr && IsBitnessMismatch(&FElement, From)) Add(Ref.Loc, *From, mkAssigned);
+  }
+  if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && IsBitnessMismatch(Ref.Tag1(), Ref.Tag4()))
+    Add(Ref.Loc, *Ref.Tag1(), mkTypecasted);
+}
+
+bool CollectBitnessMismatches(const TAbsElement& Element, TCheckContext& Context) {
+  // An untyped constant takes the size of wherever it goes.
+  if (Element.IsConstant() && !Element.IsTypedConstant()) return false;
+  const TRefList* Refs = static_cast<const TAbsBaseElement&>(Element).Refs.get();
+  if (Refs == nullptr) return false;
+  TMismatchScan Scan(Context, Element);
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (IsArgumentRef(Ref))
+      Scan.ScanArgument(Ref);
+    else
+      Scan.ScanOther(Ref);
+  }
+  return Scan.Found();
+}
+
+bool IsDeclaredVariable(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance();
+}
+
+}  // namespace
+
+void AddWarnMismatchChecks(TCheckRegistry& Registry) {
+  Registry.Add(LocationCheck("WARN63", IsDeclaredVariable, CollectBitnessMismatches, TDetailName::Checked, true));
+}
+
+}  // namespace kiv

@@ -1,0 +1,89 @@
+#pragma once
+// Runs the engine's checks over a parsed project: the checks of the given
+// codes on, every other off, and the findings read back as
+// "CODE;file;line;element;text" (the element field empty for a location
+// finding).
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/PReportUtils.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+
+namespace kivtest {
+
+class TLineSink : public kiv::TMessageSink {
+ public:
+  void Post(std::string Text) override { Lines.push_back(std::move(Text)); }
+  std::vector<std::string> Lines;
+};
+
+// The fields of an "@" line: category, element, file, code, text, line, help.
+inline std::vector<std::string> FindingFields(const std::string& Line) {
+  std::vector<std::string> Fields;
+  std::stringstream In(Line.substr(1));
+  std::string Field;
+  while (std::getline(In, Field, ';')) Fields.push_back(Field);
+  return Fields;
+}
+
+// The findings of one "@" line as the fixtures list them.
+inline std::string FindingOfLine(const std::string& Line) {
+  const std::vector<std::string> F = FindingFields(Line);
+  if (F.size() < 7) return {};
+  return F[3] + ";" + std::filesystem::path(F[2]).filename().string() + ";" + F[5] + ";" + F[1] + ";" + F[4];
+}
+
+inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOptions>& Options,
+                                              const std::vector<std::string>& Codes) {
+  Options = std::make_unique<kiv::TEngineOptions>();
+  Options->AlertsEnabled = Options->ReductionsEnabled = Options->OptimizationsEnabled =
+      Options->ConventionsEnabled = 1;
+  for (const std::string& Code : Codes)
+    if (const kiv::TCheckInfo* Info = kiv::FindCheckByCode(Code)) kiv::SetCheckEnabled(*Options, *Info, true);
+  return Options.get();
+}
+
+// A fixture project of tests/fixtures/checks: a whole run of the analyzer
+// on its .dpr with the checks of Codes on, and the expected findings read from the
+// folder's "expected.txt" (one "CODE;file;line;element;text" a line; lines
+// starting with "#" are comments).
+struct TFixtureFindings {
+  std::vector<std::string> Found, Expected;
+  std::string Error;
+};
+
+inline TFixtureFindings CheckFixture(const std::string& Folder, const std::string& Project,
+                                     const std::vector<std::string>& Codes) {
+  const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / Folder;
+  TFixtureFindings R;
+  std::unique_ptr<kiv::TEngineOptions> Options;
+  OptionsWithChecks(Options, Codes);
+  TLineSink Sink;
+  kiv::TDelphiProjectAnalyzer Analyzer(Sink);
+  kiv::TAnalyzerRunArgs Args;
+  Args.MainFile = (Dir / Project).string();
+  Analyzer.Run(*Options, Args);
+  for (const std::string& Line : Sink.Lines) {
+    if (Line.rfind("@", 0) == 0) {
+      R.Found.push_back(FindingOfLine(Line));
+    } else if (Line == "#") {
+      // The end line of a run that stopped on an error; its message came
+      // just before it.
+      R.Error = Sink.Lines.size() > 1 ? Sink.Lines[Sink.Lines.size() - 2] : Line;
+    }
+  }
+  std::ifstream In(Dir / "expected.txt", std::ios::binary);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (!Line.empty() && Line[0] != '#') R.Expected.push_back(Line);
+  }
+  return R;
+}
+
+}  // namespace kivtest

@@ -1,0 +1,39 @@
+// The fixture projects of the element warnings: every finding of the
+// expected list and nothing else, in the order the checkers send them.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "analysis/CheckedProject.h"
+
+namespace {
+
+struct TFixtureCase {
+  const char* Folder;
+  const char* Project;
+  std::vector<std::string> Codes;
+};
+
+class ElementWarningFixtures : public testing::TestWithParam<TFixtureCase> {};
+
+TEST_P(ElementWarningFixtures, FindingsAsExpected) {
+  const TFixtureCase& Case = GetParam();
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture(Case.Folder, Case.Project, Case.Codes);
+  EXPECT_EQ(R.Error, "");
+  EXPECT_THAT(R.Found, testing::ElementsAreArray(R.Expected));
+  EXPECT_FALSE(R.Expected.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, ElementWarningFixtures,
+    testing::Values(TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
+                                 {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"}},
+                    TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
+                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}}),
+    [](const testing::TestParamInfo<TFixtureCase>& Info) {
+      std::string Name;
+      for (const char* C = Info.param.Folder; *C != 0; ++C)
+        if (*C != '-') Name += *C;
+      return Name;
+    });
+
+}  // namespace
