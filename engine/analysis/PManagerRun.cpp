@@ -50,14 +50,8 @@ std::string FormatStatisticsLine(int64_t Lines, std::string_view TimerText, std:
 void TCodeHandler::Run() {
   Parse();
   try {
-#if __has_include("analysis/PManagerPasses.h")
     // The pipeline ends the expression thread before its first pass.
     PostProcess();
-#else
-    // A build without the post-parse passes: the thread finishes the
-    // constants and the structures get their index tables.
-    FinishParse();
-#endif
   } catch (...) {
     StopExprThread();
     throw;
