@@ -98,6 +98,12 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (Check.Locations == nullptr) return;
   Context.Findings.Clear();
   if (!Check.Locations(Element, Context)) return;
+  if (Check.ReportsFoundElements) {
+    for (int32_t I = 0; I < Context.Findings.Count(); ++I)
+      if (const TAbsElement* Found = Context.Findings.Element(I))
+        ReportElementIssue(Found, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+    return;
+  }
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   for (int32_t I = 0; I < Context.Findings.Count(); ++I) {
     const TLoc Loc = Context.Findings.Locs[I];

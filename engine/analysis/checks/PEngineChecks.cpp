@@ -9,6 +9,10 @@ namespace kiv {
 void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
 void AddWarnAncestorChecks(TCheckRegistry& Registry);
+void AddUnitChecks(TCheckRegistry& Registry);
+void AddStatementsPerLineChecks(TCheckRegistry& Registry);
+void AddDuplicateLineChecks(TCheckRegistry& Registry);
+void AddClassLayoutChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -19,6 +23,10 @@ const TCheckRegistry& EngineChecks() {
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
+    AddUnitChecks(Checks);
+    AddStatementsPerLineChecks(Checks);
+    AddDuplicateLineChecks(Checks);
+    AddClassLayoutChecks(Checks);
     return Checks;
   }();
   return Registry;
