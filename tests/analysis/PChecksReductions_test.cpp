@@ -48,7 +48,7 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // parameters of virtual, overriding and external routines, a Sender of a
   // class type.
   EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "SelfOnly@57",
-                                       "External1@62", "Unused@111", "Unused : Integer : Integer@29",
+                                       "External1@62", "Unused@107", "Unused : Integer : Integer@29",
                                        "const V : Integer : Integer@108"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
   EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86"}));
@@ -73,7 +73,7 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   EXPECT_EQ(Module.Of("REDU12"), (Found{"Twice@97"}));
   EXPECT_EQ(Module.Of("REDU13"), (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188"}));
   // Second is called once too, but from another class.
-  EXPECT_EQ(Module.Of("REDU14"), (Found{"Helper@65"}));
+  EXPECT_EQ(Module.Of("REDU14"), (Found{"Helper@33"}));
   // One finding at the then branch; the if with two statements in a branch
   // is silent.
   EXPECT_EQ(Module.Of("REDU16"), (Found{"@150"}));
