@@ -9,6 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckedProject.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "flow/PCodeStructures.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+
+namespace kiv {
+void AddUnitChecks(TCheckRegistry& Registry);
+void AddClassLayoutChecks(TCheckRegistry& Registry);
+}  // namespace kiv
 
 namespace {
 
@@ -78,6 +88,52 @@ TEST(LayoutFixtureGates, CategorySwitchOffReportsNothing) {
       kivtest::CheckFixture("units", "Units.dpr", {"CONV13", "CONV29", "REDU15"}, ConventionsOff).Found;
   EXPECT_FALSE(Units.empty());
   for (const std::string& Finding : Units) EXPECT_EQ(Finding.substr(0, 7), "REDU15;");
+}
+
+// Lists that the parser does not fill yet, and the flag of a class whose
+// sections come in a bad order, are filled by a test check that runs
+// before them: the checks report each entry with its own text.
+bool FillCollectedLists(const kiv::TAbsElement&, kiv::TCheckContext& Context) {
+  kiv::TCodeStructures* S = Context.Globals.CodeStructures.get();
+  const kiv::TIdList* Types = Context.Globals.SymbolLists.Get(kiv::slTypes);
+  if (S == nullptr || Types == nullptr || S->BadCreationLocs->Count() > 0) return false;
+  for (kiv::TAbsElement* Type : Types->Items) {
+    if (Type == nullptr || Type->GetName() != "TShape") continue;
+    auto* Shape = static_cast<kiv::TAbsBaseElement*>(Type);
+    Shape->SetFlag(kiv::efBadClassScopeOrder, true);
+    const kiv::TLoc Loc = Shape->GetDeclBegin();
+    S->AmbiguousUnitRefLocs->Add(Loc);
+    S->AmbiguousUnitRefElements.Add(Shape);
+    S->AmbiguousUnitRefTexts->Add("Shapes, Kinds");
+    S->BadCreationLocs->Add(Loc);
+    S->AbstractInstanceLocs->Add(Loc);
+    S->AbstractInstanceClasses.Add(Shape);
+    S->ForwardInInterfaceLocs->Add(Loc);
+  }
+  return false;
+}
+
+TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
+  kiv::TCheckRegistry Registry;
+  Registry.Add(kiv::ElementCheck("STWA1", nullptr, FillCollectedLists));
+  kiv::AddUnitChecks(Registry);
+  kiv::AddClassLayoutChecks(Registry);
+  std::unique_ptr<kiv::TEngineOptions> Options;
+  kivtest::OptionsWithChecks(Options, {"STWA1", "STWA2", "WARN24", "WARN26", "WARN36", "CONV17"});
+  kivtest::TLineSink Sink;
+  kiv::TDelphiProjectAnalyzer Analyzer(Sink, &Registry);
+  kiv::TAnalyzerRunArgs Args;
+  Args.MainFile = std::string(KIV_FIXTURES) + "/checks/class-layout/ClassLayout.dpr";
+  Analyzer.Run(*Options, Args);
+  std::vector<std::string> Found;
+  for (const std::string& Line : Sink.Lines)
+    if (Line.rfind("@", 0) == 0) Found.push_back(kivtest::FindingOfLine(Line));
+  EXPECT_THAT(Found, testing::ElementsAre(
+                         "CONV17;Shapes.pas;6;TShape = Class;Bad class visibility order",
+                         "STWA2;Shapes.pas;6;;Ambiguous unit references for TShape Units: Shapes, Kinds",
+                         "WARN24;Shapes.pas;6;;Possible bad object creation",
+                         "WARN26;Shapes.pas;6;;TShape instance created of class with abstract methods",
+                         "WARN36;Shapes.pas;6;;Forward directive in interface"));
 }
 
 }  // namespace
