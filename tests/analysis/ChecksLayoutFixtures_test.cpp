@@ -98,8 +98,11 @@ bool FillCollectedLists(const kiv::TAbsElement&, kiv::TCheckContext& Context) {
   const kiv::TIdList* Types = Context.Globals.SymbolLists.Get(kiv::slTypes);
   if (S == nullptr || Types == nullptr || S->BadCreationLocs->Count() > 0) return false;
   for (kiv::TAbsElement* Type : Types->Items) {
-    if (Type == nullptr || Type->GetName() != "TShape") continue;
+    if (Type == nullptr) continue;
     auto* Shape = static_cast<kiv::TAbsBaseElement*>(Type);
+    // A form class keeps its sections as the designer wrote them.
+    if (Type->GetName() == "TForm") Shape->SetFlag(kiv::efBadClassScopeOrder, true);
+    if (Type->GetName() != "TShape") continue;
     Shape->SetFlag(kiv::efBadClassScopeOrder, true);
     const kiv::TLoc Loc = Shape->GetDeclBegin();
     S->AmbiguousUnitRefLocs->Add(Loc);
