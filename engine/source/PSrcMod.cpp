@@ -785,15 +785,7 @@ bool TSourceModule::IsReportSuppressedAt(int32_t Line, uint8_t Section, uint8_t 
 }
 
 void TSourceModule::AddDuplicateLine(const TDuplicateLine& Duplicate) {
-  // The buffer counts line positions; the list keeps lines of the module's
-  // own file, which differ from positions once an include file or a skipped
-  // conditional block lies before them. A statement of an included file has
-  // no line of its own file and is not listed.
-  const int32_t Pos = Duplicate.Line;
-  if (Pos < 0 || Pos >= Lines.Count() || Lines.FileIndexAt(Pos) != 0) return;
-  TDuplicateLine Listed = Duplicate;
-  Listed.Line = Lines.FileLineAt(Pos);
-  Globals().Collected.DuplicateLines.push_back(Listed);
+  Globals().Collected.DuplicateLines.push_back(Duplicate);
 }
 
 // --- TSourceModuleList ---------------------------------------------------------------------------------

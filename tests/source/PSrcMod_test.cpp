@@ -597,25 +597,24 @@ TEST(SourceModule, RepeatedStatementsBecomeDuplicateLinesOfTheirModule) {
   Dir.Write("Other.pas",
             "unit Other;\ninterface\nimplementation\n{$I consts.inc}\nprocedure Q;\nbegin\n"
             "  z := 1;\n"
-            "  z := 1;\n"                           // file line 7 (position 9)
+            "  z := 1;\n"                           // file line 7, position 9
             "  a := 1;\n"
             "  a := 1; // VRTOFF STWA47\n"          // 9 (11): the duplicate-lines check suppressed
             "  b := 1;\n"
             "  b := 1; // VRTOFF STWA46\n"          // 11 (13): another check suppressed
             "end;\nend.\n");
   // Two lines in place of the include directive's one, and the directive's
-  // (empty) rest: positions of Other run two ahead of its file lines, and
-  // the list keeps file lines.
+  // (empty) rest: positions of Other run two ahead of its file lines.
   Dir.Write("consts.inc", "const A = 1;\nconst B = 2;\n");
 
   using TPairs = std::vector<std::pair<int32_t, int32_t>>;
   struct TCase {
     bool Suppression;
-    TPairs Expected;  // (module index, file line), in parse order: Other before Main
+    TPairs Expected;  // (module index, line position), in parse order: Other before Main
   };
   const TCase Cases[] = {
-      {true, {{2, 7}, {2, 11}, {0, 7}}},
-      {false, {{2, 7}, {2, 9}, {2, 11}, {0, 7}, {0, 9}}},
+      {true, {{2, 9}, {2, 13}, {0, 7}}},
+      {false, {{2, 9}, {2, 11}, {2, 13}, {0, 7}, {0, 9}}},
   };
   for (const TCase& C : Cases) {
     TRun Run;
