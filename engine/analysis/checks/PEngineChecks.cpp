@@ -15,6 +15,10 @@ namespace kiv {
 void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
 void AddWarnAncestorChecks(TCheckRegistry& Registry);
+void AddUnitChecks(TCheckRegistry& Registry);
+void AddStatementsPerLineChecks(TCheckRegistry& Registry);
+void AddDuplicateLineChecks(TCheckRegistry& Registry);
+void AddClassLayoutChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -31,6 +35,10 @@ const TCheckRegistry& EngineChecks() {
     AddWarnEventChecks(Checks);
     AddWarnRedeclaredChecks(Checks);
     AddWarnAssignmentChecks(Checks);
+    AddUnitChecks(Checks);
+    AddStatementsPerLineChecks(Checks);
+    AddDuplicateLineChecks(Checks);
+    AddClassLayoutChecks(Checks);
     return Checks;
   }();
   return Registry;
