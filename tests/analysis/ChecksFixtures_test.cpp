@@ -28,7 +28,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
                                  {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"}},
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
-                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}}),
+                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
+                    TFixtureCase{"memory", "Memory.dpr",
+                                 {"MEMO1", "MEMO2", "MEMO3", "MEMO4", "MEMO5", "MEMO6", "MEMO7"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

@@ -9,6 +9,9 @@ namespace kiv {
 void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
 void AddWarnAncestorChecks(TCheckRegistry& Registry);
+void AddExpressionChecks(TCheckRegistry& Registry);
+void AddMemoryChecks(TCheckRegistry& Registry);
+void AddOptimizationChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -19,6 +22,9 @@ const TCheckRegistry& EngineChecks() {
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
+    AddExpressionChecks(Checks);
+    AddMemoryChecks(Checks);
+    AddOptimizationChecks(Checks);
     return Checks;
   }();
   return Registry;
