@@ -30,7 +30,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
                     TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
                     TFixtureCase{"memory", "Memory.dpr",
-                                 {"MEMO1", "MEMO2", "MEMO3", "MEMO4", "MEMO5", "MEMO6", "MEMO7"}}),
+                                 {"MEMO1", "MEMO2", "MEMO3", "MEMO4", "MEMO5", "MEMO6", "MEMO7"}},
+                    TFixtureCase{"optimizations", "Optimizations.dpr",
+                                 {"OPTI1", "OPTI2", "OPTI3", "OPTI4", "OPTI5", "OPTI6", "OPTI7", "OPTI8", "OPTI9",
+                                  "OPTI10", "OPTI11"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)
