@@ -215,9 +215,6 @@ class TCodeHandler {
 
   // --- the prepared state ---
   const std::string& MainFile() const { return FMainFile; }
-  // Parsing starts at FileName in place of the prepared main file (a
-  // module run); the project's options stay as prepared.
-  void SetMainFile(std::string FileName) { FMainFile = std::move(FileName); }
   const std::string& Defines() const { return FDefines; }
   const std::string& UnitAliases() const { return FUnitAliases; }
   const std::string& ExcludedDirs() const { return FExcludedDirs; }

@@ -37,14 +37,6 @@ static_assert(std::size(kExprOptionChecks) == 30);
 // No field of an "@" line may hold the separator.
 std::string WithoutSeparators(std::string_view Text) { return RemoveCharsOf(Text, ";"); }
 
-// A file as this file system names it, with any ";" of a folder name made
-// "," so that the line keeps its seven fields.
-std::string FileField(std::string_view InternalName) {
-  std::string Name = plat::ToNativePath(InternalName);
-  std::replace(Name.begin(), Name.end(), ';', ',');
-  return Name;
-}
-
 // The counter array of a finding, or nothing (-1).
 int CounterOf(uint8_t Category, uint8_t Kind) {
   switch (Category) {
@@ -116,6 +108,16 @@ TDelphiProjectAnalyzer::TDelphiProjectAnalyzer(TMessageSink& Sink, const TCheckR
 
 TDelphiProjectAnalyzer::~TDelphiProjectAnalyzer() { ReleaseCodeHandler(); }
 
+const std::string& TDelphiProjectAnalyzer::FileField(const std::string& InternalName) {
+  auto Known = FFileFields.find(InternalName);
+  if (Known != FFileFields.end()) return Known->second;
+  if (!FResolver) FResolver = std::make_unique<plat::TPathResolver>();
+  std::string Name = FResolver->Resolve(InternalName).value_or(plat::ToNativePath(InternalName));
+  // A ";" of a folder name would split the line.
+  std::replace(Name.begin(), Name.end(), ';', ',');
+  return FFileFields.emplace(InternalName, std::move(Name)).first->second;
+}
+
 void TDelphiProjectAnalyzer::Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject) {
   *FOptions = Options;
   FModuleFilter = std::move(AModuleFilter);
@@ -185,7 +187,9 @@ void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std:
   int32_t Line = 0;
   bool Reported;
   if (const TAbsBaseElement* Base = AsBase(Element)) {
-    TLoc Decl = Base->GetDeclBegin();
+    // Where the element is declared: a routine's own heading, not its
+    // implementation (which the option below may choose).
+    const TLoc Decl{Base->ModIdx, Base->DeclBegins};
     Reported = IsLocReported(Modules, Decl);
     if (Reported) {
       File = FileNameOfLoc(Modules, Decl);

@@ -24,12 +24,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "foundation/KivErrors.h"
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "model/PSrcLoc.h"
+
+namespace plat {
+class TPathResolver;
+}  // namespace plat
 
 namespace kiv {
 
@@ -176,6 +181,10 @@ class TDelphiProjectAnalyzer {
   // The module filter and a file name (the module list's form) name the
   // same file.
   bool IsModuleFilterFile(std::string_view FileName) const;
+  // The "@" line's file field: the file as this file system names it (a
+  // path written in a project in another letter case is found as it is),
+  // remembered per internal name; any ";" made ",".
+  const std::string& FileField(const std::string& InternalName);
   // IsModuleFilterFile for a module's own file, remembered per module.
   bool InFilterModule(const TSourceModuleList& Modules, TModIndex ModIdx, std::vector<int8_t>& Known) const;
   // One element check on one element, after its gates: the predicate, then
@@ -205,6 +214,8 @@ class TDelphiProjectAnalyzer {
   std::unordered_set<std::string> FReportedInterfaces;
   std::unordered_set<std::string> FReportedImplementations;
   std::string FSubprogramWord;  // the option record's routine word, UTF-8
+  std::unique_ptr<plat::TPathResolver> FResolver;
+  std::unordered_map<std::string, std::string> FFileFields;
   int64_t FParsedLines = 0;
 };
 

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "analysis/PManager.h"
+#include "analysis/PReportUtils.h"
 #include "analysis/PSourceObjects.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "model/PAnalysisGlobals.h"
 #include "source/PParserOptions.h"
+#include "source/PSrcMod.h"
 
 namespace kiv {
 
@@ -77,6 +79,8 @@ void TDelphiProjectAnalyzer::DoRun(const TAnalyzerRunArgs& Args) {
   std::string Configuration = Args.Configuration;
   FCodeHandler->Prepare(Args.MainFile, Configuration, ParserOptions, /*IncludeLocals=*/true,
                         FOptions->SuppressedLines != 0, EngineOptionText(FOptions->SuppressedLineMarker));
+  // Suppression comments name their sections by the catalogue's codes.
+  SourceModulesOf(*FGlobals).ReportCodeToSection = [](std::string_view Code) { return ReportCodeToSection(Code); };
   FCodeHandler->SetExprOptions(static_cast<int32_t>(ComputeExprOptions()));
   // Parsing starts at the filtered module; the project's options stay.
   if (!Args.ModuleFilter.empty()) FCodeHandler->SetMainFile(Args.ModuleFilter);

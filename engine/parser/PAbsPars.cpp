@@ -1,5 +1,6 @@
 #include "parser/PAbsPars.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "parser/PCloneCodeManager.h"
 #include "parser/PContext.h"
+#include "platform/Paths.h"
 #include "source/PKeyTable.h"
 #include "source/PModuleParser.h"
 #include "source/PSrcMod.h"
@@ -25,12 +27,16 @@ TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_lis
 
 std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_view TokenText, int32_t Line,
                                TCompilerTarget Target) {
+  // The file as this file system names it; no field may hold the ";" that
+  // separates the fields.
+  std::string File = plat::ToNativePath(FileName);
+  std::replace(File.begin(), File.end(), ';', ',');
   std::string S = "@0;;";
-  S += FileName;
+  S += File;
   S += ";;Syntax error type #";
   S += std::to_string(Code);
   S += " (";
-  S += TokenText == ";" ? std::string_view("semicolon") : TokenText;
+  S += TokenText == ";" ? std::string("semicolon") : RemoveCharsOf(TokenText, ";");
   S += ");";
   S += std::to_string(Line);
   S += ";0 for ";

@@ -109,6 +109,13 @@ TEST(VoxcoreLibrary, ARunThroughTheExportsEndsWithItsEndLine) {
   Engine.Cancel();  // after the runs
 }
 
+// The statistics line holds the time the parse took.
+std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {
+  for (std::string& Line : Lines)
+    if (Line.rfind("===Parsed ", 0) == 0) Line = Line.substr(0, Line.find(" lines in "));
+  return Lines;
+}
+
 // The bundled example project through the exports: the whole stream, Busy
 // for a call from inside the callback, and a cancel from inside it.
 TEST(VoxcoreLibrary, TheDemoProjectRunsToTheEndAndCancelsFromInsideTheCallback) {
@@ -159,13 +166,7 @@ TEST(VoxcoreLibrary, TheDemoProjectRunsToTheEndAndCancelsFromInsideTheCallback) 
   TNested Nested{&Engine, &Outer, &Inner, &Options, Main.c_str(), false};
   CallAnalyze(Engine.Analyze, &Options, {&TNested::Receive, &Nested}, 119, u"Debug", Main.c_str(), nullptr, 0);
   EXPECT_EQ(Inner.Lines, std::vector<std::string>{"Busy"});
-  // The statistics line carries the parse's timing, which differs run by run.
-  auto WithoutTiming = [](std::vector<std::string> Lines) {
-    for (std::string& L : Lines)
-      if (L.rfind("===Parsed ", 0) == 0) L = L.substr(0, L.find(" lines in "));
-    return Lines;
-  };
-  EXPECT_EQ(WithoutTiming(Outer.Lines), WithoutTiming(Whole.Lines));
+  EXPECT_EQ(WithoutTimes(Outer.Lines), WithoutTimes(Whole.Lines));
 
   // Cancel from inside the callback: the next line is the cancel line, and
   // it is the last.

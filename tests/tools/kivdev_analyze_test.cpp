@@ -93,7 +93,11 @@ TEST(KivdevAnalyze, TheSameRecordGivesTheSameMessagesInBothBitnesses) {
     std::ofstream Out(Record, std::ios::binary);
     Out.write(reinterpret_cast<const char*>(&Options), sizeof Options);
   }
-  for (const std::string& Main : {kDemo, std::string(KIV_FIXTURES) + "/../../examples/Demo/src/Counters.pas"}) {
+  std::vector<std::string> Mains = {kDemo, std::string(KIV_FIXTURES) + "/../../examples/Demo/src/Counters.pas"};
+  // A real project with hundreds of findings, when the corpus is beside us.
+  const std::string Corpus = std::string(KIV_CORPUS) + "/DUnitX/Tests/DUnitXTestProject.dpr";
+  if (std::filesystem::exists(Corpus)) Mains.push_back(Corpus);
+  for (const std::string& Main : Mains) {
     const std::vector<std::string> Args = {"analyze", "--options", Record, "--config", "Release", Main};
     const kivtest::TKivdevRun Own = kivtest::RunKivdev(Args);
     const kivtest::TKivdevRun Theirs = kivtest::RunProgram(Other, Args);

@@ -100,24 +100,33 @@ bool IsLocalIdentifier(const TAbsElement& Element) {
   return E != nullptr && E->IsLocalScope() && !E->IsAbsolute();
 }
 
-bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
+namespace {
+
+// The references of a local (not a for loop's variable) set once, never
+// passed by reference; nil for any other element.
+const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return false;
-  const TRefList& Refs = *E->Refs;
-  const TRefCounts C = CountRefs(Refs);
-  if (C.Read != 1 || C.UnkP != 0 || C.Set != 1 || C.VarOrOut) return false;
-  if (Refs[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
-  return IsSingleUseInline(Refs[C.FirstRead], *Structures);
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return nullptr;
+  Counts = CountRefs(*E->Refs);
+  return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
+}
+
+}  // namespace
+
+bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
+  TRefCounts C;
+  const TRefList* Refs = SetOnceRefs(Element, Structures, C);
+  if (Refs == nullptr || C.Read != 1 || C.UnkP != 0) return false;
+  if ((*Refs)[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
+  return IsSingleUseInline((*Refs)[C.FirstRead], *Structures);
 }
 
 bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
-  const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return false;
-  const TRefList& Refs = *E->Refs;
-  const TRefCounts C = CountRefs(Refs);
-  if (C.UnkP != 1 || C.Read != 0 || C.Set != 1 || C.VarOrOut) return false;
+  TRefCounts C;
+  const TRefList* Refs = SetOnceRefs(Element, Structures, C);
+  if (Refs == nullptr || C.UnkP != 1 || C.Read != 0) return false;
   // The argument stands for the one read: the same tests as for a read.
-  return IsSingleUseInline(Refs[C.FirstUnkP], *Structures);
+  return IsSingleUseInline((*Refs)[C.FirstUnkP], *Structures);
 }
 
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
@@ -136,6 +145,8 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
       const TRefFlags& A = (*L)[I].Flags;
       const TRefFlags& B = (*L)[I + 1].Flags;
+      // An anonymous method runs when it is called, not where it stands.
+      if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
       if (Possibly ? A.Has(TRefFlag::UnkP) && B.Has(TRefFlag::UnkP)
                    : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
                          !ReadsInSameStatement(*L, I + 1))

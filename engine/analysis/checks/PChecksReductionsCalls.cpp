@@ -123,7 +123,6 @@ bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext
 bool IsUsedInSingleMethod(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
-  if (IsPropertyAccessor(Element)) return false;
   if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
   const TPascalType* Class = AsType(E->Owner);
   if (Class == nullptr || E->Refs == nullptr) return false;
@@ -139,8 +138,9 @@ bool IsUsedInSingleMethod(const TAbsElement& Element) {
     else if (S != Method)
       return false;
   }
-  // Set before it is read: the field holds nothing between two calls.
-  return Method != nullptr && !Refs[0].Flags.Has(TRefFlag::Read);
+  // Set before it is read: the field holds nothing between two calls. The
+  // search of the properties comes last: it reads the run's whole list.
+  return Method != nullptr && !Refs[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
 }
 
 bool CouldUseInterfaceType(const TAbsElement& Element) {

@@ -3,6 +3,9 @@
 // order.
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksWarnLabels.h"
+#include "analysis/checks/PChecksWarnParameters.h"
+#include "analysis/checks/PChecksWarnVariables.h"
 
 namespace kiv {
 
@@ -19,6 +22,9 @@ const TCheckRegistry& EngineChecks() {
     AddReductionChecks(Checks);
     AddRedundantAssignmentChecks(Checks);
     AddReductionCallChecks(Checks);
+    AddWarnVariableChecks(Checks);
+    AddWarnParameterChecks(Checks);
+    AddWarnLabelChecks(Checks);
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);

@@ -1,0 +1,243 @@
+// Whole runs over real and generated projects: every project of the corpus
+// at every Delphi 13 target runs to its end line; a generated project of
+// 200,000 lines and the Delphi-mode units of the Free Pascal run-time
+// library end with bounded memory; a cancel at any point of a real run ends
+// it at that message.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "analysis/AnalyzerSupport.h"
+#include "foundation/Quibrex.DelphiUtils.h"
+#include "platform/BigStackThread.h"
+
+namespace kiv {
+namespace {
+
+using testing::RunAnalyzer;
+using testing::TProjectDir;
+using testing::TRecordingSink;
+
+// $KIV_CORPUS, else the corpus beside the source tree.
+const std::filesystem::path kCorpus = std::getenv("KIV_CORPUS") != nullptr ? std::getenv("KIV_CORPUS") : KIV_CORPUS;
+
+// The sanitizers keep freed memory aside and slow a run down many times:
+// memory figures mean nothing there (their own leak check stands in), and
+// a sample of the corpus stands for the whole.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::string LowerExtension(const std::filesystem::path& P) {
+  std::string Ext = P.extension().string();
+  std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+  return Ext;
+}
+
+std::vector<std::filesystem::path> CorpusProjects() {
+  std::vector<std::filesystem::path> Files;
+  std::error_code Ec;
+  for (std::filesystem::recursive_directory_iterator It(kCorpus, Ec), End; !Ec && It != End; It.increment(Ec)) {
+    std::string Ext = LowerExtension(It->path());
+    if (It->is_regular_file() && (Ext == ".dpr" || Ext == ".dpk" || Ext == ".dproj")) Files.push_back(It->path());
+  }
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+std::vector<TCompilerTarget> Delphi13Targets() {
+  std::vector<TCompilerTarget> Targets{119};
+  for (int T = 0; T < 128; ++T)
+    if (T != 119 && CompilerTargetName(static_cast<TCompilerTarget>(T)).starts_with("Delphi 13 ("))
+      Targets.push_back(static_cast<TCompilerTarget>(T));
+  return Targets;
+}
+
+bool EndedNormally(const TRecordingSink& Sink) {
+  return Sink.Lines.size() >= 2 && Sink.Lines[Sink.Lines.size() - 2] == "Analysis completed" &&
+         std::regex_match(Sink.Lines.back(), std::regex(R"(#\d+;0)"));
+}
+
+std::string LastLines(const TRecordingSink& Sink) {
+  std::string Text;
+  size_t From = Sink.Lines.size() > 4 ? Sink.Lines.size() - 4 : 0;
+  for (size_t I = From; I < Sink.Lines.size(); ++I) Text += "\n  " + Sink.Lines[I];
+  return Text;
+}
+
+// A run stopped where a unit written for Windows alone refuses another
+// platform: the unit holds "{$IFNDEF MSWINDOWS}" over text that is no code,
+// and a compiler for that target stops there too.
+bool StoppedByWindowsOnlyUnit(const TRecordingSink& Sink, TCompilerTarget Target) {
+  if (CompilerTargetPlatformName(Target).starts_with("Win") || Sink.Lines.size() < 2 || Sink.Lines.back() != "#") return false;
+  const std::string& Error = Sink.Lines[Sink.Lines.size() - 2];
+  if (!Error.starts_with("@0;;")) return false;
+  const std::string File = Error.substr(4, Error.find(';', 4) - 4);
+  std::ifstream In(File);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  return Text.find("{$IFNDEF MSWINDOWS}") != std::string::npos;
+}
+
+class CorpusRuns : public ::testing::TestWithParam<TCompilerTarget> {};
+
+TEST_P(CorpusRuns, EveryProjectRunsToItsEndLine) {
+  const std::vector<std::filesystem::path> Projects = CorpusProjects();
+  if (Projects.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  // Under the sanitizers a run is some thirty times slower: there one
+  // project in four at the default target stands for the whole.
+  if (kSanitized && GetParam() != 119) GTEST_SKIP() << "one target under the sanitizers";
+  for (size_t I = 0; I < Projects.size(); I += kSanitized ? 4 : 1) {
+    const std::filesystem::path& Project = Projects[I];
+    TRecordingSink Sink;
+    TAnalyzerRunArgs Args;
+    Args.Target = GetParam();
+    Args.MainFile = Project.string();
+    EXPECT_FALSE(RunAnalyzer(Sink, Args));
+    EXPECT_TRUE(EndedNormally(Sink) || StoppedByWindowsOnlyUnit(Sink, GetParam())) << Project << LastLines(Sink);
+    // No field of a finding or error line shifts the others.
+    for (const std::string& Line : Sink.Lines) {
+      if (Line.starts_with("@")) {
+        EXPECT_EQ(std::count(Line.begin(), Line.end(), ';'), 6) << Line;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Delphi13, CorpusRuns, ::testing::ValuesIn(Delphi13Targets()),
+                         [](const ::testing::TestParamInfo<TCompilerTarget>& Info) {
+                           return "Target" + std::to_string(Info.param);
+                         });
+
+
+// The resident and the peak resident memory of the process, in bytes.
+int64_t ResidentBytes() {
+  std::ifstream Statm("/proc/self/statm");
+  int64_t Size = 0, Resident = 0;
+  Statm >> Size >> Resident;
+  return Resident * 4096;
+}
+int64_t PeakResidentBytes() {
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  return int64_t{Usage.ru_maxrss} * 1024;
+}
+
+// A project of Units units of about LinesPerUnit lines each, every unit
+// using the one before it.
+std::string GenerateProject(const TProjectDir& Dir, int Units, int LinesPerUnit) {
+  std::ostringstream Main;
+  Main << "program Gen;\nuses\n";
+  for (int U = 0; U < Units; ++U) {
+    std::ostringstream Unit;
+    Unit << "unit Gen" << U << ";\ninterface\n";
+    if (U > 0) Unit << "uses Gen" << U - 1 << ";\n";
+    Unit << "type\n  TRec" << U << " = record\n    A, B: Integer;\n    S: string;\n  end;\n";
+    const int Routines = (LinesPerUnit - 12) / 11;
+    for (int R = 0; R < Routines; ++R) Unit << "function F" << U << "_" << R << "(X: Integer): Integer;\n";
+    Unit << "implementation\n";
+    for (int R = 0; R < Routines; ++R) {
+      Unit << "function F" << U << "_" << R << "(X: Integer): Integer;\n"
+           << "var\n  I: Integer;\n  Rec: TRec" << U << ";\nbegin\n"
+           << "  Rec.A := X;\n  for I := 0 to X do\n    Rec.B := Rec.A + I;\n"
+           << "  if Rec.B > 10 then Result := Rec.B - 1 else Result := Rec.A;\nend;\n";
+    }
+    Unit << "end.\n";
+    Dir.Write("Gen" + std::to_string(U) + ".pas", Unit.str());
+    Main << "  Gen" << U << (U + 1 < Units ? ",\n" : ";\n");
+  }
+  Main << "begin\n  Writeln(F0_0(1));\nend.\n";
+  return Dir.Write("Gen.dpr", Main.str());
+}
+
+int64_t ParsedLinesOf(const TRecordingSink& Sink) {
+  for (const std::string& Line : Sink.Lines)
+    if (Line.starts_with("===Parsed ")) return std::stoll(Line.substr(10));
+  return 0;
+}
+
+TEST(LargeRuns, GeneratedProjectOf200000LinesEndsWithBoundedMemory) {
+  TProjectDir Dir("gen");
+  TAnalyzerRunArgs Args;
+  Args.MainFile = GenerateProject(Dir, 100, 2000);
+  malloc_trim(0);
+  const int64_t Before = ResidentBytes();
+  TRecordingSink Sink;
+  EXPECT_FALSE(RunAnalyzer(Sink, Args));
+  EXPECT_TRUE(EndedNormally(Sink)) << LastLines(Sink);
+  const int64_t Lines = ParsedLinesOf(Sink);
+  EXPECT_GE(Lines, 190000);
+  if (kSanitized) return;
+  // The peak of the run per parsed line, with a wide margin over the goal
+  // that the benchmark measures; and the model goes with the run.
+  const int64_t PerLine = (PeakResidentBytes() - Before) / std::max<int64_t>(Lines, 1);
+  EXPECT_LT(PerLine, 4000) << "bytes per line at the peak";
+  malloc_trim(0);
+  EXPECT_LT(ResidentBytes() - Before, int64_t{64} << 20) << "memory kept after the run";
+  RecordProperty("PeakBytesPerLine", std::to_string(PerLine));
+}
+
+TEST(LargeRuns, FreePascalDelphiModeUnitsEndCleanly) {
+  const std::filesystem::path Rtl = "/usr/share/fpcsrc";
+  std::vector<std::filesystem::path> Units;
+  std::error_code Ec;
+  for (std::filesystem::recursive_directory_iterator It(Rtl, Ec), End; !Ec && It != End; It.increment(Ec)) {
+    const std::string Ext = LowerExtension(It->path());
+    if (!It->is_regular_file() || (Ext != ".pas" && Ext != ".pp")) continue;
+    if (It->path().string().find("/rtl/") == std::string::npos) continue;
+    std::ifstream In(It->path());
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    std::transform(Text.begin(), Text.end(), Text.begin(),
+                   [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
+    if (std::regex_search(Text, std::regex(R"(\{\$mode\s+delphi)"))) Units.push_back(It->path());
+  }
+  if (Units.empty()) GTEST_SKIP() << "no Free Pascal sources (scripts/setup installs fpc-source)";
+  std::sort(Units.begin(), Units.end());
+  for (const std::filesystem::path& Unit : Units) {
+    TRecordingSink Sink;
+    TAnalyzerRunArgs Args;
+    Args.MainFile = Unit.string();
+    EXPECT_FALSE(RunAnalyzer(Sink, Args));
+    // Free Pascal's dialect may stop the parse: the run then ends with its
+    // error and "#"; either way it ends.
+    ASSERT_FALSE(Sink.Lines.empty()) << Unit;
+    EXPECT_TRUE(EndedNormally(Sink) || Sink.Lines.back() == "#") << Unit << LastLines(Sink);
+  }
+}
+
+TEST(CancelledRuns, CancelAtSpreadMessagesOfARealProjectEndsThere) {
+  const std::vector<std::filesystem::path> Projects = CorpusProjects();
+  if (Projects.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  // The first program with a stream of some length.
+  TAnalyzerRunArgs Args;
+  size_t N = 0;
+  for (const std::filesystem::path& Project : Projects) {
+    if (LowerExtension(Project) != ".dpr") continue;
+    TRecordingSink Sink;
+    TAnalyzerRunArgs Try;
+    Try.MainFile = Project.string();
+    RunAnalyzer(Sink, Try);
+    if (Sink.Lines.size() > N) {
+      N = Sink.Lines.size();
+      Args = Try;
+    }
+    if (N > 40) break;
+  }
+  ASSERT_GT(N, 4u);
+  for (size_t K : {size_t{1}, N / 4, N / 2, 3 * N / 4, N - 1}) {
+    SCOPED_TRACE("cancel at message " + std::to_string(K) + " of " + std::to_string(N));
+    TRecordingSink Sink;
+    EXPECT_TRUE(RunAnalyzer(Sink, Args, K));
+    EXPECT_EQ(Sink.Lines.size(), K);
+  }
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,325 @@
+// The finding reports and the checkers over a parsed project, with checks
+// registered by the test: the "@" line's fields, the element and location
+// report patterns, the checkers' order, gates, module filter, suppression
+// and cancel.
+#include <gtest/gtest.h>
+
+#include "analysis/AnalyzerSupport.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "flow/PExprManager.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "platform/Paths.h"
+
+namespace kiv {
+namespace {
+
+using testing::AllOnOptions;
+using testing::TParsedProject;
+using testing::TProjectDir;
+using testing::TRecordingSink;
+
+// Line numbers are those of the texts below.
+constexpr const char* kProgram =
+    "program P;\n"                       // 1
+    "uses A in 'SUB\\a.pas';\n"          // 2: the file is Sub/A.pas
+    "var\n"                              // 3
+    "  Count: Integer;\n"                // 4
+    "begin\n"                            // 5
+    "  Count := 1; Count := 2;\n"        // 6
+    "  Foo(Count);\n"                    // 7
+    "end.\n";                            // 8
+constexpr const char* kUnit =
+    "unit A;\n"                                      // 1
+    "interface\n"                                    // 2
+    "procedure Foo(Value: Integer);\n"               // 3
+    "implementation\n"                               // 4
+    "var Hidden: Integer; // VRTOFF WARN;STWA4\n"    // 5
+    "procedure Foo(Value: Integer);\n"               // 6
+    "begin\n"                                        // 7
+    "  Hidden := Value;\n"                           // 8
+    "end;\n"                                         // 9
+    "end.\n";                                        // 10
+
+std::vector<std::string> Fields(const std::string& Line) {
+  std::vector<std::string> Result;
+  size_t Start = 0;
+  for (;;) {
+    size_t Semi = Line.find(';', Start);
+    Result.push_back(Line.substr(Start, Semi - Start));
+    if (Semi == std::string::npos) break;
+    Start = Semi + 1;
+  }
+  return Result;
+}
+
+// The (code, file leaf, line) of each finding; the leaf as the file system
+// has it, whatever letter case the project wrote.
+std::vector<std::string> Summary(const TRecordingSink& Sink) {
+  std::vector<std::string> Result;
+  for (const std::string& Line : Sink.Findings()) {
+    std::vector<std::string> F = Fields(Line);
+    EXPECT_EQ(F.size(), 7u) << Line;
+    if (F.size() != 7) continue;
+    Result.push_back(F[3] + " " + std::filesystem::path(F[2]).filename().string() + ":" + F[5]);
+  }
+  return Result;
+}
+
+bool IsNamed(const TAbsElement& E, std::string_view Name) { return SameText(E.GetName(), Name); }
+
+// The calls the test checks saw, in order.
+std::vector<std::string> GCalls;
+
+TCheck ElementCheck(std::string_view Code, TElemClass Class) {
+  TCheck C;
+  C.Id = TCheckIdent::Of(Code, 1000);
+  C.Title = "Title of the check; with a subprogram";
+  C.Checker = TChecker::Elements;
+  static TElemClass GatedClass;
+  GatedClass = Class;
+  C.Gate = [](const TAbsElement& E, const TCheckContext&) { return E.ElemClass() == GatedClass; };
+  C.Predicate = [](const TAbsElement& E, TCheckContext&) {
+    GCalls.push_back(E.GetName());
+    return true;
+  };
+  return C;
+}
+
+class AnalyzerCheckers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GCalls.clear();
+    MainFile = Dir.Write("P.dpr", kProgram);
+    UnitFile = Dir.Write("Sub/A.pas", kUnit);
+    Project = std::make_unique<TParsedProject>(MainFile);
+  }
+  void Check(const TCheckRegistry& Registry, const TEngineOptions& Options, std::string ModuleFilter = "") {
+    Analyzer = std::make_unique<TDelphiProjectAnalyzer>(Sink, &Registry);
+    Analyzer->SetUpForTest(Options, &Project->Globals(), ModuleFilter, ModuleFilter.empty());
+    Analyzer->RunChecks();
+  }
+  TProjectDir Dir{"my;proj"};
+  std::string MainFile, UnitFile;
+  std::unique_ptr<TParsedProject> Project;
+  TRecordingSink Sink;
+  std::unique_ptr<TDelphiProjectAnalyzer> Analyzer;
+};
+
+TEST_F(AnalyzerCheckers, ElementFindingCarriesSevenCleanFieldsAndHonoursSuppression) {
+  TCheckRegistry Registry;
+  Registry.Add(ElementCheck("WARN5", TElemClass::PascalVariable));
+  TEngineOptions Options = AllOnOptions();
+  SetEngineOptionText(Options.SubprogramDisplay, "routine");
+  Options.SuppressedLines = 1;
+  Check(Registry, Options);
+  // Hidden's line suppresses WARN: its predicate never runs.
+  EXPECT_EQ(GCalls, std::vector<std::string>{"Count"});
+  ASSERT_EQ(Sink.Findings().size(), 1u);
+  std::vector<std::string> F = Fields(Sink.Findings()[0]);
+  ASSERT_EQ(F.size(), 7u);
+  EXPECT_EQ(F[0], "@1");
+  EXPECT_NE(F[1].find("Count"), std::string::npos);
+  // The file as this file system names it; the folder's ";" cannot split
+  // the line.
+  EXPECT_EQ(F[2], std::filesystem::path(MainFile).parent_path().parent_path().string() + "/my,proj/P.dpr");
+  EXPECT_EQ(F[3], "WARN5");
+  EXPECT_EQ(F[4], "Title of the check with a routine");
+  EXPECT_EQ(F[5], "4");
+  EXPECT_EQ(F[6], "1000");
+  EXPECT_EQ(Analyzer->IssueCount(isWARN, 5), 1);
+  EXPECT_EQ(Analyzer->ReportedCount(), 1);
+}
+
+TEST_F(AnalyzerCheckers, RoutinesAndTheirParametersMayBeReportedAtTheImplementation) {
+  TCheckRegistry Registry;
+  TCheck Routine = ElementCheck("STWA3", TElemClass::PascalProcedure);
+  Routine.Gate = [](const TAbsElement& E, const TCheckContext&) { return E.IsSubprog() && IsNamed(E, "Foo"); };
+  Registry.Add(Routine);
+  TCheck Param = ElementCheck("WARN11", TElemClass::PascalParameter);
+  Param.Gate = [](const TAbsElement& E, const TCheckContext&) {
+    return E.ElemClass() == TElemClass::PascalParameter && IsNamed(E, "Value");
+  };
+  Registry.Add(Param);
+  for (bool Impl : {false, true}) {
+    SCOPED_TRACE(Impl ? "implementation lines" : "declaration lines");
+    Sink.Lines.clear();
+    TEngineOptions Options = AllOnOptions();
+    Options.ShowImplLineNumber = Impl ? 1 : 0;
+    Check(Registry, Options);
+    const std::string Line = Impl ? "6" : "3";
+    EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"STWA3 A.pas:" + Line, "WARN11 A.pas:" + Line}));
+  }
+}
+
+TEST_F(AnalyzerCheckers, ChecksRunInTheFixedOrderBehindTheirCategorySwitches) {
+  TCheckRegistry Registry;
+  auto Named = [](std::string_view Code) {
+    TCheck C = ElementCheck(Code, TElemClass::PascalVariable);
+    C.Gate = [](const TAbsElement& E, const TCheckContext&) {
+      return E.ElemClass() == TElemClass::PascalVariable && IsNamed(E, "Count");
+    };
+    C.Predicate = [](const TAbsElement&, TCheckContext& Context) {
+      GCalls.push_back(std::string(Context.Analyzer.Options().AlertsEnabled ? "on" : "off"));
+      return true;
+    };
+    return C;
+  };
+  Registry.Add(Named("CONV1"));
+  Registry.Add(Named("OPTI1"));
+  Registry.Add(Named("REDU1"));
+  Registry.Add(Named("MEMO1"));
+  Registry.Add(Named("STWA1"));
+  Check(Registry, AllOnOptions());
+  EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"STWA1 P.dpr:4", "MEMO1 P.dpr:4", "REDU1 P.dpr:4",
+                                                     "OPTI1 P.dpr:4", "CONV1 P.dpr:4"}));
+
+  Sink.Lines.clear();
+  GCalls.clear();
+  TEngineOptions Options = AllOnOptions();
+  Options.AlertsEnabled = Options.ReductionsEnabled = Options.OptimizationsEnabled = 0;
+  Options.ConventionReportSections = 0;  // CONV1's own bit
+  Check(Registry, Options);
+  EXPECT_TRUE(Sink.Findings().empty());
+  EXPECT_TRUE(GCalls.empty()) << "no predicate runs behind a closed gate";
+}
+
+TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPlaces) {
+  TCheckRegistry Registry;
+  Registry.Add(ElementCheck("WARN5", TElemClass::PascalVariable));
+  TCheck Places;
+  Places.Id = TCheckIdent::Of("CONV32", 2703);
+  Places.Title = "Multiple statements on the same line";
+  Places.Checker = TChecker::StatementsPerLine;
+  Places.PlaceList = [](const TAnalysisGlobals& G) -> const TLocList* { return G.Collected.StatementLocs.get(); };
+  Registry.Add(Places);
+  TEngineOptions Options = AllOnOptions();
+
+  Check(Registry, Options);
+  // The unit's elements come first: it is parsed at the program's uses clause.
+  EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN5 A.pas:5", "WARN5 P.dpr:4", "CONV32 P.dpr:6"}));
+
+  // The unit through another spelling of its path: only its elements are
+  // checked, and the program's places are not reported.
+  Sink.Lines.clear();
+  std::string Filter = (Dir.Dir / "x" / ".." / "SUB" / "." / "a.PAS").string();
+  Check(Registry, Options, Filter);
+  EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN5 A.pas:5"}));
+}
+
+TEST_F(AnalyzerCheckers, LocationChecksComposeDetailsAndDropSuppressedPlacesOnly) {
+  TCheckRegistry Registry;
+  TCheck Index;
+  Index.Id = TCheckIdent::Of("STWA4", 2680);
+  Index.Title = "Index error";
+  Index.Checker = TChecker::Elements;
+  Index.Gate = [](const TAbsElement& E, const TCheckContext&) {
+    return E.ElemClass() == TElemClass::PascalVariable && IsNamed(E, "Count");
+  };
+  Index.Locations = [](const TAbsElement& E, TCheckContext& Context) {
+    TAbsElement* Hidden = Context.Globals.List(slVariables).FindByName("Hidden");
+    Context.Findings.Add(E.GetDeclBegin(), const_cast<TAbsElement*>(&E), "a;b");
+    Context.Findings.Add(Hidden->GetDeclBegin(), Hidden, "on a suppressed line");
+    Context.Findings.Add(E.GetDeclBegin(), const_cast<TAbsElement*>(&E), "the same pair again");
+    return true;
+  };
+  Index.Detail = {"Index error", TDetailName::Checked, true};
+  Registry.Add(Index);
+  TCheck Pointer = Index;
+  Pointer.Id = TCheckIdent::Of("STWA5", 2681);
+  Pointer.Locations = [](const TAbsElement&, TCheckContext& Context) {
+    TAbsElement* Hidden = Context.Globals.List(slVariables).FindByName("Hidden");
+    Context.Findings.Add(Hidden->GetDeclBegin(), Hidden);
+    Context.Findings.Add(NoLoc, Hidden);
+    return true;
+  };
+  Pointer.Detail = {"Possible bad pointer usage", TDetailName::Found, true};
+  Registry.Add(Pointer);
+  TEngineOptions Options = AllOnOptions();
+  Options.SuppressedLines = 1;
+  Check(Registry, Options);
+  std::vector<std::string> Found = Sink.Findings();
+  ASSERT_EQ(Found.size(), 2u) << ::testing::PrintToString(Sink.Lines);
+  std::vector<std::string> F = Fields(Found[0]);
+  EXPECT_EQ(F[1], "");
+  EXPECT_EQ(F[3], "STWA4");
+  EXPECT_EQ(F[4], "Index error (Count) ab");
+  EXPECT_EQ(F[5], "4");
+  F = Fields(Found[1]);
+  EXPECT_EQ(F[3], "STWA5");
+  EXPECT_EQ(F[4], "Possible bad pointer usage (Hidden) ");
+}
+
+TEST_F(AnalyzerCheckers, DuplicateLinesAreReportedAtTheRepeatingLine) {
+  TCheckRegistry Registry;
+  TCheck Duplicates;
+  Duplicates.Id = TCheckIdent::Of("WARN47", 1970);
+  Duplicates.Title = "Duplicate lines";
+  Duplicates.Checker = TChecker::CodeStructures;
+  Duplicates.OverDuplicateLines = true;
+  Registry.Add(Duplicates);
+  Project->Globals().Collected.DuplicateLines = {TDuplicateLine{0, 5}, TDuplicateLine{0, 6}};
+  Check(Registry, AllOnOptions());
+  EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN47 P.dpr:6", "WARN47 P.dpr:7"}));
+
+  Sink.Lines.clear();
+  TEngineOptions Options = AllOnOptions();
+  Options.AlertsEnabled = 0;
+  Check(Registry, Options);
+  EXPECT_TRUE(Sink.Findings().empty());
+}
+
+TEST_F(AnalyzerCheckers, ExpressionCommentsBecomeFindingsWithTheirTextQuoted) {
+  TAnalysisGlobals& G = Project->Globals();
+  TExprManager& Store = RunExprManager(G) != nullptr ? *RunExprManager(G) : InstallExprManager(G);
+  TExprCommentLists Lists = Store.GetComments();
+  const TLoc At = G.List(slVariables).FindByName("Count")->GetDeclBegin();
+  AddComment(Lists, TExprComment{At, "Count := (1 + 2) * 3;", "", 5});
+  AddComment(Lists, TExprComment{At, "\"A + B\"", "", 1});
+  AddComment(Lists, TExprComment{At, "Count = 1.5", "", 3});
+  TCheckRegistry Registry;
+  auto Add = [&Registry](std::string_view Code, std::string_view Title, uint8_t Kind, bool Quoted) {
+    TCheck C;
+    C.Id = TCheckIdent::Of(Code, 2672);
+    C.Title = Title;
+    C.Checker = TChecker::Expressions;
+    C.CommentKind = Kind;
+    C.TextQuoted = Quoted;
+    Registry.Add(C);
+  };
+  Add("WARN59", "Explicit float comparison", 3, false);
+  Add("REDU20", "Common subexpression, consider elimination", 1, true);
+  Add("REDU19", "Redundant parentheses", 5, false);
+  auto Texts = [this] {
+    std::vector<std::string> Result;
+    for (const std::string& Line : Sink.Findings()) Result.push_back(Fields(Line)[3] + " " + Fields(Line)[4]);
+    return Result;
+  };
+  Check(Registry, AllOnOptions());
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"REDU19 Redundant parentheses \"Count := (1 + 2) * 3\"",
+                                               "REDU20 Common subexpression, consider elimination \"A + B\"",
+                                               "WARN59 Explicit float comparison \"Count = 1.5\""}));
+  Sink.Lines.clear();
+  TEngineOptions Options = AllOnOptions();
+  Options.ReductionsEnabled = 0;
+  Check(Registry, Options);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"WARN59 Explicit float comparison \"Count = 1.5\""}));
+}
+
+TEST_F(AnalyzerCheckers, CancelInsideAListStopsBeforeTheNextElement) {
+  TCheckRegistry Registry;
+  TCheck Cancelling = ElementCheck("WARN5", TElemClass::PascalVariable);
+  Cancelling.Gate = nullptr;
+  Cancelling.Predicate = [](const TAbsElement& E, TCheckContext& Context) {
+    GCalls.push_back(E.GetName());
+    Context.Analyzer.SetCancelled();
+    return false;
+  };
+  Registry.Add(Cancelling);
+  Check(Registry, AllOnOptions());
+  EXPECT_EQ(GCalls.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kiv

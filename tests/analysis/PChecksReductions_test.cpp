@@ -1,0 +1,158 @@
+// The reductions over parsed units, in a module run and in a whole-project
+// run: what each check reports and where it stays silent.
+#include "analysis/checks/PChecksReductions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/CheckRun.h"
+#include "flow/PCodeStructures.h"
+#include "model/PElemKinds.h"
+
+using namespace kiv;
+using kivtest::TCheckRun;
+using Found = std::vector<std::string>;
+
+namespace {
+
+void AllReductions(TCheckRegistry& Checks) {
+  AddReductionChecks(Checks);
+  AddRedundantAssignmentChecks(Checks);
+  AddReductionCallChecks(Checks);
+}
+
+const std::filesystem::path kFixture = std::filesystem::path(KIV_FIXTURES) / "checks" / "reductions";
+
+// One unit of the fixture project alone, as a module run sees it.
+TCheckRun ModuleRun(const char* Unit) {
+  return TCheckRun(kFixture / Unit, AllReductions);
+}
+
+TEST(Reductions, FixtureProject) {
+  TCheckRun R(kFixture / "Reductions.dpr", AllReductions, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Lines(), kivtest::ReadExpectedFindings(kFixture / "expected.txt"));
+}
+
+TEST(Reductions, NeverUsedInAModuleRun) {
+  TCheckRun Module = ModuleRun("UnusedIds.pas");
+  ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
+  Module.Check();
+  // Interface declarations wait for a whole-project run (the fixture
+  // project); a routine that only calls itself is unused; an unused local
+  // gets both checks; a generic's unused method is reported once, not once
+  // more per instance. Never: class constructors and destructors, overrides,
+  // parameters of virtual, overriding and external routines, a Sender of a
+  // class type.
+  EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "SelfOnly@57",
+                                       "External1@62", "Unused@107", "Unused : Integer : Integer@29",
+                                       "const V : Integer : Integer@108"}));
+  EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
+  EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86"}));
+  EXPECT_EQ(Module.Of("REDU3"), (Found{"InBoth : Integer@86"}));
+}
+
+TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
+  TCheckRun Module = ModuleRun("Statements.pas");
+  ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
+  Module.Check();
+  // Set once and read once: not when read in a loop or also passed by
+  // reference.
+  EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
+                                       "O : TOne@118", "T : TTwo@119", "Wider : TWide@190"}));
+  // Set twice in a row: only in a whole-project run (the fixture project).
+  EXPECT_EQ(Module.Of("REDU6"), Found{});
+  // A record's fields and non-zero values are no zero initialization.
+  EXPECT_EQ(Module.Of("REDU8"), (Found{"FCount : Integer@27"}));
+  // WideString and ShortString are no long strings.
+  EXPECT_EQ(Module.Of("REDU10"), (Found{"S : UnicodeString@114"}));
+  // The function passed by address is not called as a procedure only.
+  EXPECT_EQ(Module.Of("REDU12"), (Found{"Twice@97"}));
+  EXPECT_EQ(Module.Of("REDU13"), (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188"}));
+  // Second is called once too, but from another class.
+  EXPECT_EQ(Module.Of("REDU14"), (Found{"Helper@33"}));
+  // One finding at the then branch; the if with two statements in a branch
+  // is silent.
+  EXPECT_EQ(Module.Of("REDU16"), (Found{"@150"}));
+  for (const kivtest::TFinding& F : Module.Sink.Findings) {
+    if (F.Code == "REDU16") {
+      EXPECT_EQ(F.Text, "Boolean assignment can be shortened (Flag)");
+      EXPECT_EQ(F.HelpContext, 2190);
+    }
+  }
+  // Read first, used by two methods, a strict private field and a property
+  // accessor are silent.
+  EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29"}));
+  // A class with two interfaces, and a variable that uses a member the
+  // interface lacks, are silent.
+  EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118"}));
+  EXPECT_EQ(Module.Of("REDU23"), (Found{"Cast : Integer@113"}));
+}
+
+TEST(Reductions, ZeroInitializationFlagsTakeTheSurestFirst) {
+  TCheckRun R = ModuleRun("Statements.pas");
+  TAbsBaseElement* Count = R.Find(slFields, "FCount");
+  ASSERT_NE(Count, nullptr);
+  EXPECT_TRUE(IsZeroInitialized(*Count, false));
+  EXPECT_FALSE(IsZeroInitialized(*Count, true));
+  Count->SetFlag(efProbably_ZeroInitField, true);
+  EXPECT_TRUE(IsZeroInitialized(*Count, false));
+  EXPECT_FALSE(IsZeroInitialized(*Count, true));
+  Count->SetFlag(efZeroInitField, false);
+  EXPECT_TRUE(IsZeroInitialized(*Count, true));
+  // A field's string flag is not the field's.
+  Count->SetFlag(efProbably_ZeroInitField, false);
+  Count->SetFlag(efZeroInitString, true);
+  EXPECT_FALSE(IsZeroInitialized(*Count, false));
+  EXPECT_FALSE(IsInitializedToEmptyString(*Count, false));
+}
+
+// An argument of unknown passing kind stands for the one read; where it
+// stands matters as a read's place does.
+TEST(Reductions, PossiblySetAndReadOnce) {
+  const char* const Unit = R"(unit Possibly;
+
+interface
+
+implementation
+
+uses Other;
+
+type
+  TUnknown = class(TOtherClass)
+  end;
+
+procedure Run(Cond: Boolean);
+var
+  Straight, Looped: Integer;
+  U: TUnknown;
+begin
+  Straight := 1;
+  U.Missing(Straight);
+  Looped := 2;
+  while Cond do
+    U.Missing(Looped);
+end;
+
+end.
+)";
+  TCheckRun R({{"Possibly.pas", Unit}}, "Possibly.pas", AllReductions);
+  const TCodeStructures* Structures = RunCodeStructures(R.Globals());
+  for (const char* Name : {"Straight", "Looped"}) {
+    TAbsBaseElement* E = R.Find(slVariables, Name);
+    ASSERT_NE(E, nullptr);
+    ASSERT_EQ(E->RefCount(), 2);
+    // The parse marks such an argument as read too: no candidate then.
+    EXPECT_FALSE(IsPossiblySetAndReadOnce(*E, Structures)) << Name;
+    TRefFlags Flags = (*E->Refs)[1].Flags;
+    ASSERT_TRUE(Flags.Has(TRefFlag::UnkP)) << Name;
+    Flags.Exclude(TRefFlag::Read);
+    E->Refs->PutRefFlags(1, Flags);
+    EXPECT_EQ(IsPossiblySetAndReadOnce(*E, Structures), std::string(Name) == "Straight") << Name;
+  }
+}
+
+}  // namespace
