@@ -260,7 +260,13 @@ bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Conte
       if ((*L)[I].Has(TRefFlag::Read) && !(*L)[I].Has(TRefFlag::SafeRead)) R = I;
     if (R < 0 || !IsReportableLoc(Context, (*L)[R].Loc)) continue;
     const int32_t C = FirstWith(*L, TRefFlag::Created);
-    const int32_t S = FirstWith(*L, TRefFlag::Set);
+    // An argument for a var, out or unknown parameter may set the variable
+    // (TryGetValue(Key, Item)): it counts as a write.
+    int32_t S = -1;
+    for (int32_t I = 0; I < L->Count() && S < 0; ++I)
+      if ((*L)[I].Has(TRefFlag::Set) || (*L)[I].Has(TRefFlag::VarP) || (*L)[I].Has(TRefFlag::OutP) ||
+          (*L)[I].Has(TRefFlag::UnkP))
+        S = I;
     if (C < 0 && S < 0) return true;
     if (C >= 0 && R < C && (S < 0 || S >= C)) return IsReportableLoc(Context, (*L)[C].Loc);
     if (S >= 0 && R < S && (C < 0 || C >= S)) return IsReportableLoc(Context, (*L)[S].Loc);
