@@ -200,14 +200,17 @@ bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context)
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     int32_t Creates = 0, Frees = 0;
-    bool PlainSet = false;
+    bool PlainSet = false, Unknown = false;
     for (int32_t I = 0; I < L->Count(); ++I) {
       const TRef& R = (*L)[I];
       Creates += R.Has(TRefFlag::Created) ? 1 : 0;
       Frees += R.Has(TRefFlag::Freed) ? 1 : 0;
       PlainSet = PlainSet || (R.Has(TRefFlag::Set) && !R.Has(TRefFlag::Created));
+      // A routine the run does not know (FreeAndNil of a unit it could not
+      // read) may free the object: the path decides nothing.
+      Unknown = Unknown || R.Has(TRefFlag::UnkP);
     }
-    if (Creates == Frees || PlainSet || L->GetFlag2()) continue;
+    if (Creates == Frees || PlainSet || Unknown || L->GetFlag2()) continue;
     bool InAfterConstruction = false, InBeforeDestruction = false, Owned = false;
     for (int32_t I = 0; I < L->Count(); ++I) {
       const TRef& R = (*L)[I];
