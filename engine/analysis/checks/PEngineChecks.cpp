@@ -19,6 +19,9 @@ void AddUnitChecks(TCheckRegistry& Registry);
 void AddStatementsPerLineChecks(TCheckRegistry& Registry);
 void AddDuplicateLineChecks(TCheckRegistry& Registry);
 void AddClassLayoutChecks(TCheckRegistry& Registry);
+void AddExpressionChecks(TCheckRegistry& Registry);
+void AddMemoryChecks(TCheckRegistry& Registry);
+void AddOptimizationChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -39,6 +42,9 @@ const TCheckRegistry& EngineChecks() {
     AddStatementsPerLineChecks(Checks);
     AddDuplicateLineChecks(Checks);
     AddClassLayoutChecks(Checks);
+    AddExpressionChecks(Checks);
+    AddMemoryChecks(Checks);
+    AddOptimizationChecks(Checks);
     return Checks;
   }();
   return Registry;
