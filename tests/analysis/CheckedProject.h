@@ -57,12 +57,16 @@ struct TFixtureFindings {
   std::string Error;
 };
 
+// Adjust, when given, sets further fields of the option record as a caller
+// would fill them.
 inline TFixtureFindings CheckFixture(const std::string& Folder, const std::string& Project,
-                                     const std::vector<std::string>& Codes) {
+                                     const std::vector<std::string>& Codes,
+                                     void (*Adjust)(kiv::TEngineOptions&) = nullptr) {
   const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / Folder;
   TFixtureFindings R;
   std::unique_ptr<kiv::TEngineOptions> Options;
   OptionsWithChecks(Options, Codes);
+  if (Adjust != nullptr) Adjust(*Options);
   TLineSink Sink;
   kiv::TDelphiProjectAnalyzer Analyzer(Sink);
   kiv::TAnalyzerRunArgs Args;

@@ -36,7 +36,19 @@ INSTANTIATE_TEST_SUITE_P(
                                  "ControlFlow.dpr",
                                  {"STWA7", "STWA12", "WARN20", "WARN21", "WARN27", "WARN28", "WARN29", "WARN30",
                                   "WARN31", "WARN32", "WARN33", "WARN34", "WARN35", "WARN40", "WARN41", "WARN42",
-                                  "WARN48", "WARN57"}}),
+                                  "WARN48", "WARN57"}},
+                    TFixtureCase{"warnings-events", "Events.dpr", {"WARN62", "WARN43", "WARN44", "WARN45", "WARN46"}},
+                    TFixtureCase{"warnings-redeclared",
+                                 "Redeclared.dpr",
+                                 {"WARN49", "WARN50", "WARN51", "WARN53", "WARN54", "WARN61"}},
+                    TFixtureCase{"warnings-assignment", "Assignment.dpr", {"WARN52"}},
+                    TFixtureCase{"memory", "Memory.dpr",
+                                 {"MEMO1", "MEMO2", "MEMO3", "MEMO4", "MEMO5", "MEMO6", "MEMO7"}},
+                    TFixtureCase{"optimizations", "Optimizations.dpr",
+                                 {"OPTI1", "OPTI2", "OPTI3", "OPTI4", "OPTI5", "OPTI6", "OPTI7", "OPTI8", "OPTI9",
+                                  "OPTI10", "OPTI11"}},
+                    TFixtureCase{"expressions", "Expressions.dpr",
+                                 {"REDU19", "REDU20", "REDU21", "REDU22", "WARN58", "WARN59", "WARN60"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

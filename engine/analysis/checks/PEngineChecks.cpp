@@ -4,8 +4,11 @@
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksForms.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksWarnAssignment.h"
+#include "analysis/checks/PChecksWarnEvents.h"
 #include "analysis/checks/PChecksWarnLabels.h"
 #include "analysis/checks/PChecksWarnParameters.h"
+#include "analysis/checks/PChecksWarnRedeclared.h"
 #include "analysis/checks/PChecksWarnVariables.h"
 
 namespace kiv {
@@ -14,6 +17,13 @@ void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
 void AddWarnAncestorChecks(TCheckRegistry& Registry);
 void AddControlFlowChecks(TCheckRegistry& Registry);
+void AddUnitChecks(TCheckRegistry& Registry);
+void AddStatementsPerLineChecks(TCheckRegistry& Registry);
+void AddDuplicateLineChecks(TCheckRegistry& Registry);
+void AddClassLayoutChecks(TCheckRegistry& Registry);
+void AddExpressionChecks(TCheckRegistry& Registry);
+void AddMemoryChecks(TCheckRegistry& Registry);
+void AddOptimizationChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -29,6 +39,16 @@ const TCheckRegistry& EngineChecks() {
     AddWarnAncestorChecks(Checks);
     AddFormChecks(Checks);
     AddControlFlowChecks(Checks);
+    AddWarnEventChecks(Checks);
+    AddWarnRedeclaredChecks(Checks);
+    AddWarnAssignmentChecks(Checks);
+    AddUnitChecks(Checks);
+    AddStatementsPerLineChecks(Checks);
+    AddDuplicateLineChecks(Checks);
+    AddClassLayoutChecks(Checks);
+    AddExpressionChecks(Checks);
+    AddMemoryChecks(Checks);
+    AddOptimizationChecks(Checks);
     return Checks;
   }();
   return Registry;
