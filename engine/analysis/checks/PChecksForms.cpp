@@ -114,6 +114,8 @@ bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals)
 bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
   const TDfmObject& O = AsForm(Element);
   if (!IsClickCandidate(O)) return false;
+  // A control bound to an action is clicked through the action's handler.
+  if (!LacksProperty(&O, "Action")) return false;
   const TFormWorkLists& Lists = WorkLists(Context);
   const bool Unhandled =
       O.IsMenuItemClass()
