@@ -79,6 +79,11 @@ void BM_AnalyzeCorpus(benchmark::State& State) {
     return;
   }
   const TEngineOptions Options = OptionsWithChecks(State.range(0) != 0);
+  // The expression pass on one worker, or on every core (the default).
+  if (State.range(1) == 1)
+    setenv("KIV_THREADS", "1", 1);
+  else
+    unsetenv("KIV_THREADS");
   TMeasuringSink Sink;
   int Runs = 0;
   for (auto _ : State) {
@@ -99,7 +104,14 @@ void BM_AnalyzeCorpus(benchmark::State& State) {
   State.counters["lines"] = static_cast<double>(Sink.Lines) / static_cast<double>(std::max<int64_t>(State.iterations(), 1));
 }
 
-BENCHMARK(BM_AnalyzeCorpus)->ArgName("checks")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_AnalyzeCorpus)
+    ->ArgNames({"checks", "one_worker"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // The checkers over real projects: every .dpr file of ../shared/corpus is
 // parsed with the units it uses once (before timing); each iteration then
-// runs the engine's checks, every one of them on, over every parsed project
+// runs the engine's checks (every one of them, or one section's: family 1..7
+// is STWA, WARN, MEMO, COWA, CONV, OPTI, REDU) over every parsed project
 // with a fresh analyzer, as a run does after its parse. Counters: source
 // lines per second of the checks alone, the parse's own rate on the same
 // projects, and the findings.
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/PReportUtils.h"
@@ -74,7 +76,10 @@ void BM_ElementChecks(benchmark::State& State) {
   auto Options = std::make_unique<kiv::TEngineOptions>();
   Options->AlertsEnabled = Options->ConventionsEnabled = Options->OptimizationsEnabled = 1;
   Options->ReductionsEnabled = 1;
-  for (const kiv::TCheckInfo& Check : kiv::AllChecks()) kiv::SetCheckEnabled(*Options, Check, true);
+  static constexpr std::string_view kFamilies[] = {"", "STWA", "WARN", "MEMO", "COWA", "CONV", "OPTI", "REDU"};
+  const std::string_view Family = kFamilies[State.range(0)];
+  for (const kiv::TCheckInfo& Check : kiv::AllChecks())
+    if (Family.empty() || Check.SectionCode == Family) kiv::SetCheckEnabled(*Options, Check, true);
   int64_t Findings = 0;
   for (auto _ : State) {
     TCountingSink Sink;
@@ -90,7 +95,7 @@ void BM_ElementChecks(benchmark::State& State) {
   State.counters["parse lines/s"] = P.ParseSeconds > 0 ? static_cast<double>(P.SourceLines) / P.ParseSeconds : 0;
   State.counters["findings"] = static_cast<double>(Findings);
 }
-BENCHMARK(BM_ElementChecks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElementChecks)->ArgName("family")->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
