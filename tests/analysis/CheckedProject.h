@@ -5,6 +5,7 @@
 // finding).
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -51,18 +52,21 @@ inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOption
 // A fixture project of tests/fixtures/checks: a whole run of the analyzer
 // on its .dpr with the checks of Codes on, and the expected findings read from the
 // folder's "expected.txt" (one "CODE;file;line;element;text" a line; lines
-// starting with "#" are comments).
+// starting with "#" are comments). Adjust, when given, changes the option
+// record as a caller would before the run.
 struct TFixtureFindings {
   std::vector<std::string> Found, Expected;
   std::string Error;
 };
 
 inline TFixtureFindings CheckFixture(const std::string& Folder, const std::string& Project,
-                                     const std::vector<std::string>& Codes) {
+                                     const std::vector<std::string>& Codes,
+                                     const std::function<void(kiv::TEngineOptions&)>& Adjust = {}) {
   const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / Folder;
   TFixtureFindings R;
   std::unique_ptr<kiv::TEngineOptions> Options;
   OptionsWithChecks(Options, Codes);
+  if (Adjust) Adjust(*Options);
   TLineSink Sink;
   kiv::TDelphiProjectAnalyzer Analyzer(Sink);
   kiv::TAnalyzerRunArgs Args;

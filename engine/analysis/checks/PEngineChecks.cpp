@@ -2,6 +2,7 @@
 // here, in any order; the registry puts each checker's checks in its fixed
 // order.
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PChecksReductions.h"
 
 namespace kiv {
@@ -19,6 +20,8 @@ const TCheckRegistry& EngineChecks() {
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
+    AddNamingChecks(Checks);
+    AddScopeConventionChecks(Checks);
     return Checks;
   }();
   return Registry;
