@@ -236,34 +236,12 @@ class TCodeHandler {
   std::string ExpandMacros(std::string_view Text) const;
 
   // ===== post-parse passes ==================================================
-  // The pipeline that runs once after a successful parse, and its passes.
-  // Only PostProcess is called from outside the passes.
+  // The pipeline that runs once after a successful parse: the model passes
+  // (analysis/PManagerPasses.h) in their order, the release of the modules'
+  // parsers, then the expression analysis when the options ask for it. It
+  // ends the background expression thread first: the passes insert into and
+  // reorder the reference lists that the thread reads.
   void PostProcess();
-  void PropagateDispatchedRefs();
-  void PropagateDispatchedRefsInList(TSymbolListKind Kind);
-  void MarkDispatchedRedeclarationsUsed();
-  void PropagateInternalCallsToOverrides();
-  void PropagateInternalCallsInList(TSymbolListKind Kind);
-  void FilterBadCaseElements();
-  void MarkThreadExecuteUsed();
-  void MarkVirtualOverridesUsed();
-  void FilterAmbiguousUnitRefs();
-  void PruneSymbolList(TSymbolListKind Kind);
-  bool IsKeptElement(const TAbsElement* Element) const;
-  bool IsModuleElementReported(const TAbsElement* Module) const;
-  void PruneInterfaceMethodParams();
-  void PropagateMemberRefsToOwners();
-  void PropagateMemberRefs(TAbsElement* Instance);
-  void AddOwnerRef(TAbsElement* Owner, const TRef& Ref);
-  void OrderAssignmentRefs();
-  void OrderAssignmentRefsOf(TAbsElement* Element);
-  void InternGenericTypeNames();
-  void PruneGenericInstances(TSymbolListKind Kind);
-  bool HasGenericInstanceOwner(const TAbsElement* Element) const;
-  void FilterLocList(ILocList& Locations, TQbxList* Partner);
-  template <class TStruc>
-  void FilterStructureList(std::vector<TStruc*>& Structures);
-  void FixDuplicateLines();
   // ===== end of post-parse passes ===========================================
 
   // Stops the background expression thread once parsing is over: it

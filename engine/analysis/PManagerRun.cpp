@@ -50,9 +50,7 @@ std::string FormatStatisticsLine(int64_t Lines, std::string_view TimerText, std:
 void TCodeHandler::Run() {
   Parse();
   try {
-    // Until the post-parse pipeline takes over: the thread finishes the
-    // constants and the structures get their index tables.
-    FinishParse();
+    PostProcess();
   } catch (...) {
     StopExprThread();
     throw;

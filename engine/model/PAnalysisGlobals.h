@@ -110,10 +110,12 @@ struct TSymbolLists {
   TIdList* Get(int Index) const { return Lists[static_cast<size_t>(Index)].get(); }
 };
 
-// A duplicated statement: module index and line position (the layout of a TLoc).
+// A duplicated statement: module index and line position (the layout of a
+// TLoc), and the line position of the statement it repeats.
 struct TDuplicateLine {
   int32_t ModuleIndex = -1;
   int32_t Line = -1;
+  int32_t RepeatedLine = -1;
 };
 
 struct TGuid {

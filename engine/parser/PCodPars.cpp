@@ -213,6 +213,9 @@ void TCodeParser::HandleKeyword() {
       break;
     case kwThreadvar:
       if (C.CurrentSubprog() != nullptr) SyntaxError(seThreadvarInRoutine);
+      // The section before may have ended on this keyword and popped its
+      // declaration kinds, the one the keyword pushed among them.
+      if (!C.InDeclarationKind(dkThreadVar)) C.PushDeclarationKind(dkThreadVar);
       ParseVarSection();
       C.PopDeclKindThrough(dkThreadVar);
       break;

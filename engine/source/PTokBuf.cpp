@@ -288,6 +288,7 @@ void TStatementBuf::RecordDuplicate() {
   TDuplicateLine Duplicate;
   Duplicate.ModuleIndex = Module->RecordedModuleIndex();
   Duplicate.Line = FirstLine;
+  Duplicate.RepeatedLine = FPrevious->Lines[0];
   Module->AddDuplicateLine(Duplicate);
 }
 

@@ -179,8 +179,20 @@ TEST(LargeRuns, GeneratedProjectOf200000LinesEndsWithBoundedMemory) {
   // that the benchmark measures; and the model goes with the run.
   const int64_t PerLine = (PeakResidentBytes() - Before) / std::max<int64_t>(Lines, 1);
   EXPECT_LT(PerLine, 4000) << "bytes per line at the peak";
-  malloc_trim(0);
-  EXPECT_LT(ResidentBytes() - Before, int64_t{64} << 20) << "memory kept after the run";
+  // The model goes with the run: what the allocator and the thread stacks
+  // keep after a run levels off (it is reused by the next run), so a third
+  // run keeps far less than the model of one run (about 100 MB here).
+  auto RunAgain = [&] {
+    TRecordingSink Again;
+    EXPECT_FALSE(RunAnalyzer(Again, Args));
+    EXPECT_TRUE(EndedNormally(Again)) << LastLines(Again);
+    malloc_trim(0);
+    return ResidentBytes();
+  };
+  const int64_t AfterSecond = RunAgain();
+  const int64_t AfterThird = RunAgain();
+  EXPECT_LT(AfterThird - AfterSecond, int64_t{64} << 20) << "memory kept by each further run";
+  EXPECT_LT(AfterSecond - Before, int64_t{256} << 20) << "memory kept after two runs";
   RecordProperty("PeakBytesPerLine", std::to_string(PerLine));
 }
 

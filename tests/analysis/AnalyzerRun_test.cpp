@@ -41,6 +41,16 @@ std::vector<std::string> Timeless(std::vector<std::string> Lines) {
   return Lines;
 }
 
+// The lines without the progress of the expression analysis, which ends
+// the run's post-parse processing before the statistics line.
+std::vector<std::string> WithoutExpressionProgress(std::vector<std::string> Lines) {
+  std::erase_if(Lines, [](const std::string& Line) {
+    return Line.starts_with("Evaluating expression") || Line.starts_with("Processing expression") ||
+           Line.starts_with("Analyzing expressions");
+  });
+  return Lines;
+}
+
 class AnalyzerRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,8 +99,9 @@ TEST_F(AnalyzerRun, QuickAndModuleRunsStartWhereTheyShould) {
   ASSERT_FALSE(RunAnalyzer(Quick, Args, 0, QuietOptions()));
   EXPECT_EQ(Quick.Lines.back(), "#0;0");
   // The start module alone.
-  EXPECT_EQ(Timeless(Quick.Lines)[0], "Parsing main module:  P");
-  EXPECT_TRUE(Timeless(Quick.Lines)[1].starts_with("===Parsed ")) << Quick.Lines[1];
+  const std::vector<std::string> QuickLines = WithoutExpressionProgress(Quick.Lines);
+  EXPECT_EQ(Timeless(QuickLines)[0], "Parsing main module:  P");
+  EXPECT_TRUE(QuickLines[1].starts_with("===Parsed ")) << QuickLines[1];
 
   TRecordingSink Module;
   Args.Quick = false;
@@ -98,9 +109,10 @@ TEST_F(AnalyzerRun, QuickAndModuleRunsStartWhereTheyShould) {
   ASSERT_FALSE(RunAnalyzer(Module, Args, 0, QuietOptions()));
   EXPECT_EQ(Module.Lines.back(), "#0;0");
   // Parsing starts at the filtered unit.
-  EXPECT_EQ(Module.Lines[0], "Parsing unit interface:  A");
-  EXPECT_EQ(Module.Lines[1], "Parsing unit implementation:  A");
-  EXPECT_TRUE(Module.Lines[2].starts_with("===Parsed ")) << Module.Lines[2];
+  const std::vector<std::string> ModuleLines = WithoutExpressionProgress(Module.Lines);
+  EXPECT_EQ(ModuleLines[0], "Parsing unit interface:  A");
+  EXPECT_EQ(ModuleLines[1], "Parsing unit implementation:  A");
+  EXPECT_TRUE(ModuleLines[2].starts_with("===Parsed ")) << ModuleLines[2];
 }
 
 TEST_F(AnalyzerRun, SecondRunCountsOnlyItsOwnLines) {

@@ -245,7 +245,8 @@ TEST_F(VoxcoreManager, CancelFromAnotherThreadEndsARunningAnalysis) {
   Caller.join();
   ASSERT_FALSE(Receiver.Messages.empty());
   EXPECT_EQ(Receiver.Messages.back(), "@0;;;;Cancelled by user;0;0");
-  EXPECT_EQ(Receiver.Messages.front(), "progress 0");
+  // On a loaded machine the cancel may come before the first progress line
+  // is delivered; whatever came before it came in order.
   for (std::size_t I = 0; I + 1 < Receiver.Messages.size(); ++I)
     ASSERT_EQ(Receiver.Messages[I], "progress " + std::to_string(I));
   for (std::thread::id Id : Receiver.Threads) EXPECT_NE(Id, std::this_thread::get_id());

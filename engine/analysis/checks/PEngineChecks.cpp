@@ -4,6 +4,9 @@
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksWarnLabels.h"
+#include "analysis/checks/PChecksWarnParameters.h"
+#include "analysis/checks/PChecksWarnVariables.h"
 
 namespace kiv {
 
@@ -17,6 +20,9 @@ const TCheckRegistry& EngineChecks() {
     AddReductionChecks(Checks);
     AddRedundantAssignmentChecks(Checks);
     AddReductionCallChecks(Checks);
+    AddWarnVariableChecks(Checks);
+    AddWarnParameterChecks(Checks);
+    AddWarnLabelChecks(Checks);
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);

@@ -1,0 +1,21 @@
+// The post-parse pipeline of the code handler.
+#include "analysis/PManager.h"
+#include "analysis/PManagerPasses.h"
+#include "flow/PExprPass.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+void TCodeHandler::PostProcess() {
+  // However Run got here, the thread has ended before any list changes.
+  FinishExprThread();
+  TPostParseScope Scope{*FGlobals, FNameDictionary, FIncludeLocals};
+  RunModelPasses(Scope);
+  if (FGlobals->SourceModules) {
+    TSourceModuleList& Modules = *FGlobals->SourceModules;
+    for (int32_t I = 0; I < Modules.Count(); ++I) Modules.Module(I).ReleaseParser();
+  }
+  if (FExprOptions != 0 && FRunExprAnalysis) ProcessExpressions(*FGlobals);
+}
+
+}  // namespace kiv

@@ -1,0 +1,234 @@
+// Interfaced identifiers used only in their unit, and variables read before
+// they are set or set without being read.
+#include "analysis/checks/PChecksWarnVariables.h"
+
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "flow/PElementFilter.h"
+#include "flow/PUsageInSub.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PUsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+bool Qualifies(const TAbsElement* Element, int Section, int Number) {
+  return ElementQualifiesForCheck(Element, static_cast<uint8_t>(Section), static_cast<uint8_t>(Number));
+}
+
+// The paths of a local's routine, or false when the analysis decides nothing.
+bool LocalUsagePaths(const TAbsElement& Variable, TCheckContext& Context, TUsageListsPtr& Lists) {
+  const TAbsBaseElement* Base = AsBase(&Variable);
+  if (Base == nullptr || Base->SubprogOwner == nullptr) return false;
+  const uint16_t Usage = AnalyzeUsage(Context, Variable, Lists, Base->SubprogOwner);
+  return IsUsageDecided(Usage) && Lists != nullptr;
+}
+
+// A variable class the set-but-not-read tests look at: not a parameter,
+// property, field or field instance.
+bool IsPlainVariableClass(const TAbsPascalVariable& V) {
+  switch (V.ElemClass()) {
+    case TElemClass::PascalParameter:
+    case TElemClass::PascalProperty:
+    case TElemClass::PascalFieldInstance:
+    case TElemClass::PascalField:
+      return false;
+    default:
+      return true;
+  }
+}
+
+struct TRefSummary {
+  bool Read = false, Set = false, UnkP = false, VarP = false, OutP = false;
+};
+
+TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
+  TRefSummary S;
+  if (Element.Refs == nullptr) return S;
+  const TRefList& Refs = *Element.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    S.Read = S.Read || R.IsRead();
+    S.Set = S.Set || R.IsSet();
+    S.UnkP = S.UnkP || R.IsUnkP();
+    S.VarP = S.VarP || R.IsVarP();
+    S.OutP = S.OutP || R.IsOutP();
+  }
+  return S;
+}
+
+// The name of Element or of a type in its ancestor chain is Atom.
+bool AncestorHasName(const TAbsBaseElement* Type, int32_t Atom) {
+  if (Atom < 0) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* A = Type; A != nullptr && Guard.Next(A); A = A->Owner)
+    if (A->NameId == Atom) return true;
+  return false;
+}
+
+bool IsInterfacedOrPublicGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsBaseElement() && Context.Analyzer.WholeProject() && Element.IsInterfacedScope() &&
+         !IsGenericInstanceCopy(Element);
+}
+
+bool IsVariableGate(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsVariable() && !IsGenericInstanceCopy(Element);
+}
+
+bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
+}
+
+}  // namespace
+
+bool IsGenericInstanceCopy(const TAbsElement& Element) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = AsBase(&Element); E != nullptr && Guard.Next(E); E = E->SubprogOwner)
+    if (E->IsGenericInstance() || (E->Owner != nullptr && E->Owner->IsGenericInstance())) return true;
+  return false;
+}
+
+bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
+  if (!Qualifies(&Variable, kSectionWarn, Possibly ? 4 : 3)) return false;
+  TUsageListsPtr Lists;
+  if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* Path = Lists->Items(P);
+    if (Path == nullptr) continue;
+    for (int32_t I = 0; I < Path->Count(); ++I) {
+      const TRef& R = (*Path)[I];
+      if (Possibly) {
+        if (R.IsUnkP()) return true;
+        if (R.IsSet()) break;
+      } else {
+        if (R.IsSet()) break;
+        if (R.IsPlainRead() && !R.IsUnkP() && !R.IsInitialized()) return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context) {
+  const TAbsPascalVariable* V = AsVariable(&Variable);
+  if (V == nullptr || !IsPlainVariableClass(*V)) return false;
+  // The reference tests first: they rule out most variables, and cost no
+  // name lookup.
+  const TRefSummary Refs = SummarizeRefs(*V);
+  if (Refs.Read || Refs.UnkP || Refs.OutP || !Refs.Set) return false;
+  if (V->IsAbsolute() || V->IsInParameter() || V->IsForLoopVar() || V->HasFormRefFlag()) return false;
+  TAnalysisGlobals& Globals = Context.Globals;
+  if (V->IsVariableOrDescendant()) {
+    const TAbsBaseElement* Steering = V->GetSteeringType();
+    if (Steering != nullptr && Steering->NameId == Globals.LookupName("exception")) return false;
+  }
+  if (V->PasType != nullptr) {
+    if (AncestorHasName(V->PasType->Owner, Globals.LookupName("tform"))) return false;
+    const int32_t TypeName = V->PasType->NameId;
+    if (TypeName == Globals.LookupName("trtlcriticalsection") || TypeName == Globals.LookupName("tcriticalsection"))
+      return false;
+  }
+  if (!Refs.VarP) return true;
+
+  // Passed by reference: the receiving routines decide whether the value
+  // is read.
+  IUsageAnalysis* Usage = UsageAnalysisOf(Context);
+  bool Found = false;
+  const TRefList& List = *V->Refs;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const TRef& R = List[I];
+    TPascalParameter* Param = (R.IsVarP() || R.IsOutP()) ? R.Tag3() : nullptr;
+    if (Param == nullptr) {
+      Found = Found || R.IsSet();
+      continue;
+    }
+    TAbsSubprog* Receiver = Param->SubprogOwner;
+    if (R.IsVarP() && Receiver != nullptr && Receiver->IsAsmCode()) return false;
+    if (Receiver == nullptr || Usage == nullptr) continue;
+    TUsageListsPtr Lists;
+    const uint16_t Flags = Usage->AnalyzeUsageInSub(Param, Lists, umParamRead, Receiver);
+    if (!IsUsageDecided(Flags)) continue;
+    if ((Flags & kUsageSomeRead) != 0) return false;
+    if ((Flags & kUsageSomeSet) != 0) Found = true;
+  }
+  return Found;
+}
+
+bool IsSetButPossiblyNeverReferenced(const TAbsElement& Variable) {
+  const TAbsPascalVariable* V = AsVariable(&Variable);
+  if (V == nullptr || !IsPlainVariableClass(*V) || V->IsAbsoluteSource() || V->IsInParameter()) return false;
+  const TRefSummary Refs = SummarizeRefs(*V);
+  if (Refs.Read || !Refs.Set || !Refs.UnkP || Refs.VarP || Refs.OutP) return false;
+  return !V->IsForLoopVar() && !V->HasFormRefFlag() && !V->IsVariantField();
+}
+
+bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.Has(TRefFlag::InAnonMethod)) return false;
+    if (!R.IsPlainRead()) continue;
+    const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
+    if (IsRecord && Member != nullptr) {
+      bool AssignedBefore = false;
+      for (int32_t J = 0; J < I && !AssignedBefore; ++J) {
+        const TRef& Earlier = Path[J];
+        AssignedBefore = Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member;
+      }
+      if (AssignedBefore) continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+bool PathMayReadBeforeSet(const TRefList& Path) {
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod)) return false;
+    if (R.IsSafeRead() || R.IsInAssignLeftSide() || !R.IsUnkP()) continue;
+    return true;
+  }
+  // Referenced, and nothing on the path gives it a value.
+  return Path.Count() > 0;
+}
+
+bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
+  if (!Qualifies(&Variable, kSectionWarn, Possibly ? 8 : 7)) return false;
+  TUsageListsPtr Lists;
+  if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* Path = Lists->Items(P);
+    if (Path == nullptr) continue;
+    if (Possibly ? PathMayReadBeforeSet(*Path) : PathReadsBeforeSet(*Path, Variable)) return true;
+  }
+  return false;
+}
+
+void AddWarnVariableChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("WARN1", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
+    return IsInterfacedButUsedOnlyInUnit(AsBase(&E), Qualifies);
+  }));
+  Checks.Add(ElementCheck("WARN2", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
+    return IsPublicButUsedOnlyInUnit(AsBase(&E), Qualifies);
+  }));
+  Checks.Add(ElementCheck("WARN3", IsVariableWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsReferencedButNeverSet(E, C, false);
+  }));
+  Checks.Add(ElementCheck("WARN4", IsVariableGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsReferencedButNeverSet(E, C, true);
+  }));
+  Checks.Add(ElementCheck("WARN5", IsVariableWithKnownArgumentsGate, IsSetButNeverReferenced));
+  Checks.Add(ElementCheck("WARN6", IsVariableGate,
+                          [](const TAbsElement& E, TCheckContext&) { return IsSetButPossiblyNeverReferenced(E); }));
+  Checks.Add(ElementCheck("WARN7", IsVariableWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsLocalReadBeforeSet(E, C, false);
+  }));
+  Checks.Add(ElementCheck("WARN8", IsVariableGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsLocalReadBeforeSet(E, C, true);
+  }));
+}
+
+}  // namespace kiv

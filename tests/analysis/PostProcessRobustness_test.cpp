@@ -1,0 +1,115 @@
+// The post-parse passes on broken and empty input, and on every project of
+// the corpus: they end, and leave lists the checks can walk.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "PostProcessRun.h"
+#include "flow/PCodeStructures.h"
+
+namespace kivtest {
+namespace {
+
+// Every list entry is an element, none of them predefined, and each
+// structure list is indexed.
+void ExpectWalkableLists(const TPostParseRun& Run, const std::string& What) {
+  for (const kiv::TSymbolList L : kiv::PrunedSymbolLists())
+    for (const kiv::TAbsElement* E : Run.Globals().List(L).Items) {
+      ASSERT_NE(E, nullptr) << What;
+      ASSERT_FALSE(E->IsPredefined()) << What << ": " << E->GetName();
+    }
+  if (const kiv::TCodeStructures* S = kiv::RunCodeStructures(Run.Globals())) {
+    for (int Kind = kiv::skCase; Kind <= kiv::skWhile; ++Kind)
+      for (int32_t I = 0; I < S->StructureCount(Kind); ++I) ASSERT_NE(S->StructureAt(Kind, I), nullptr) << What;
+  }
+}
+
+// Classes that are their own ancestors through a circle (A = class(B),
+// B = class(A)), as broken code or a failed lookup can leave them.
+TEST(PostProcessRobustness, AncestryThatLoopsEnds) {
+  TPostParseRun Run(TProjectFiles{{"Main.pas",
+                                   "unit Main;\n"
+                                   "interface\n"
+                                   "type\n"
+                                   "  TA = class;\n"
+                                   "  TB = class(TA)\n"
+                                   "    FB: Integer;\n"
+                                   "    procedure Step; virtual;\n"
+                                   "    class procedure Hello; virtual;\n"
+                                   "    procedure Execute; override;\n"
+                                   "  end;\n"
+                                   "  TA = class(TB)\n"
+                                   "    procedure Step; override;\n"
+                                   "    class procedure Hello; override;\n"
+                                   "    procedure Go;\n"
+                                   "  end;\n"
+                                   "  TAClass = class of TA;\n"
+                                   "implementation\n"
+                                   "procedure TB.Step; begin end;\n"
+                                   "class procedure TB.Hello; begin end;\n"
+                                   "procedure TB.Execute; begin Step; end;\n"
+                                   "procedure TA.Step; begin end;\n"
+                                   "class procedure TA.Hello; begin end;\n"
+                                   "procedure TA.Go; begin Step; FB := 1; end;\n"
+                                   "procedure Use(C: TAClass); begin C.Hello; end;\n"
+                                   "end.\n"}});
+  kiv::TPascalType* A = Run.Type("TA");
+  kiv::TPascalType* B = Run.Type("TB");
+  ASSERT_NE(A, nullptr);
+  ASSERT_NE(B, nullptr);
+  // Whatever the parser made of it, the two classes descend from each other.
+  A->Owner = B;
+  B->Owner = A;
+  Run.RunAll();
+  ExpectWalkableLists(Run, "loop");
+}
+
+TEST(PostProcessRobustness, EmptyAndBrokenProjects) {
+  const TProjectFiles Cases[] = {
+      {{"Empty.pas", ""}},
+      {{"Prog.dpr", "program Prog;\nbegin\nend.\n"}},
+      {{"Main.pas", "unit Main;\ninterface\ntype TX = class(\nimplementation\n"}},
+      {{"Prog.dpr", "program Prog;\nuses Missing;\nbegin\n  X := ;\nend.\n"}},
+  };
+  for (const TProjectFiles& Files : Cases) {
+    TPostParseRun Run(Files);
+    Run.RunAll();
+    ExpectWalkableLists(Run, Files.front().second);
+    EXPECT_EQ(Run.Globals().Collected.CollectReferenced, false);
+  }
+}
+
+// The corpus folder: $KIV_CORPUS, else "shared/corpus" beside a parent
+// folder of the sources; empty when there is none.
+std::filesystem::path CorpusFolder() {
+  if (const char* Env = std::getenv("KIV_CORPUS")) return Env;
+  for (std::filesystem::path P = KIV_FIXTURES; P.has_relative_path(); P = P.parent_path())
+    if (std::filesystem::is_directory(P / "shared" / "corpus")) return P / "shared" / "corpus";
+  return {};
+}
+
+TEST(PostProcessRobustness, EveryCorpusProjectPassesThrough) {
+  const std::filesystem::path Corpus = CorpusFolder();
+  if (Corpus.empty()) GTEST_SKIP() << "no corpus";
+  int Projects = 0;
+  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Corpus)) {
+    const std::string Ext = Entry.path().extension().string();
+    if (Ext != ".dpr" && Ext != ".dpk") continue;
+    kiv::TParseRunOptions Options;
+    kiv::TParseRun Parse(Options);
+    Parse.Parse(Entry.path().string());
+    kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> Dictionary(false, 389);
+    kiv::TPostParseScope Scope{Parse.Globals(), Dictionary, true};
+    kiv::RunModelPasses(Scope);
+    for (const kiv::TSymbolList L : kiv::PrunedSymbolLists())
+      for (const kiv::TAbsElement* E : Parse.Globals().List(L).Items)
+        ASSERT_TRUE(E != nullptr && !E->IsPredefined()) << Entry.path();
+    ++Projects;
+  }
+  EXPECT_GT(Projects, 0);
+}
+
+}  // namespace
+}  // namespace kivtest

@@ -1,0 +1,254 @@
+// The warnings about variables, parameters, routines, labels, thread
+// variables and abstract methods. Snippet cases run the element checker over
+// parsed units and name the findings a unit must (or must not) give as
+// "CODE element" (the element's declaration text up to its first blank);
+// the fixture projects go through whole analyzer runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksWarnLabels.h"
+#include "analysis/checks/PChecksWarnParameters.h"
+#include "analysis/checks/PChecksWarnVariables.h"
+#include "model/PAnalysisGlobals.h"
+#include "parser/ParsedUnits.h"
+
+using namespace kiv;
+using kivtest::TParsedUnits;
+
+namespace {
+
+class TCollect : public TMessageSink {
+ public:
+  void Post(std::string Text) override { Lines.push_back(std::move(Text)); }
+  std::vector<std::string> Lines;
+};
+
+// One finding: code, element text, line, detail text.
+struct TFinding {
+  std::string Code, Element, Text, File;
+  int Line = 0;
+};
+
+std::vector<std::string> SplitFields(const std::string& Line) {
+  std::vector<std::string> Fields;
+  size_t Start = 0;
+  for (size_t I = 0; I <= Line.size(); ++I)
+    if (I == Line.size() || Line[I] == ';') {
+      Fields.push_back(Line.substr(Start, I - Start));
+      Start = I + 1;
+    }
+  return Fields;
+}
+
+// The findings of the "@" lines among a run's messages.
+std::vector<TFinding> Findings(const std::vector<std::string>& Lines) {
+  std::vector<TFinding> Result;
+  for (const std::string& Line : Lines) {
+    if (Line.empty() || Line[0] != '@') continue;
+    const std::vector<std::string> F = SplitFields(Line);
+    if (F.size() < 7) continue;
+    Result.push_back({F[3], F[1], F[4], std::filesystem::path(F[2]).filename().string(), std::atoi(F[5].c_str())});
+  }
+  return Result;
+}
+
+// The "@" lines of the element checker over every symbol list of a parsed
+// model.
+std::vector<TFinding> CheckModel(TAnalysisGlobals& Globals, bool WholeProject) {
+  TCheckRegistry Checks;
+  AddWarnVariableChecks(Checks);
+  AddWarnParameterChecks(Checks);
+  AddWarnLabelChecks(Checks);
+  TCollect Sink;
+  {
+    TDelphiProjectAnalyzer Analyzer(Sink, &Checks);
+    auto Options = std::make_unique<TEngineOptions>();
+    Options->AlertsEnabled = 1;
+    Options->WarningsReportSections = ~uint64_t{0};
+    Analyzer.SetUpForTest(*Options, &Globals, "", WholeProject);
+    Analyzer.RunChecks();
+  }
+  return Findings(Sink.Lines);
+}
+
+std::vector<TFinding> RunWarnings(const kivtest::TUnitTexts& Units, bool WholeProject = true) {
+  TParsedUnits Parsed(Units);
+  EXPECT_EQ(Parsed.Error, "");
+  return CheckModel(Parsed.Globals(), WholeProject);
+}
+
+// "CODE name": the first word of the element text that is not a keyword.
+std::string Key(const TFinding& F) {
+  std::string Name = F.Element;
+  for (const char* Word : {"var ", "const ", "out ", "procedure ", "function ", "constructor ", "destructor ",
+                           "threadvar "})
+    if (Name.rfind(Word, 0) == 0) Name = Name.substr(std::string(Word).size());
+  const size_t Stop = Name.find_first_of(" :(;=");
+  return F.Code + " " + (Stop == std::string::npos ? Name : Name.substr(0, Stop));
+}
+
+std::vector<std::string> Keys(const std::vector<TFinding>& Findings, const std::string& CodePrefix = "") {
+  std::vector<std::string> Result;
+  for (const TFinding& F : Findings)
+    if (F.Code.rfind(CodePrefix, 0) == 0) Result.push_back(Key(F));
+  std::sort(Result.begin(), Result.end());
+  return Result;
+}
+
+bool Has(const std::vector<std::string>& Keys, const std::string& Key) {
+  return std::find(Keys.begin(), Keys.end(), Key) != Keys.end();
+}
+
+}  // namespace
+
+using TKeys = std::vector<std::string>;
+
+// Two routines that take a var parameter: Reads only reads it, Sets only
+// sets it. An argument beyond a routine's parameters is one of unknown
+// passing kind.
+constexpr const char* kArgRoutines = R"(
+procedure Reads(var X: Integer);
+begin
+  if X > 0 then Exit;
+end;
+procedure Sets(var X: Integer);
+begin
+  X := 1;
+end;
+)";
+
+TEST(WarnVariables, ModuleRunLeavesOutVariablesWithUnknownArguments) {
+  const std::string Code = std::string(kArgRoutines) + R"(
+procedure P;
+var
+  Unknown, Known: Integer;
+begin
+  Reads(Known, Unknown);
+  if Unknown > Known then Exit;
+end;
+)";
+  for (bool Whole : {true, false}) {
+    SCOPED_TRACE(Whole ? "whole project" : "module run");
+    const TKeys Keys = ::Keys(RunWarnings(TParsedUnits::Unit("", Code), Whole));
+    EXPECT_EQ(Has(Keys, "WARN3 Unknown"), Whole);
+    EXPECT_EQ(Has(Keys, "WARN7 Unknown"), false);  // the unknown argument comes first
+    EXPECT_TRUE(Has(Keys, "WARN4 Unknown"));
+    EXPECT_TRUE(Has(Keys, "WARN8 Unknown"));
+    EXPECT_TRUE(Has(Keys, "WARN3 Known"));
+    EXPECT_TRUE(Has(Keys, "WARN7 Known"));
+  }
+}
+
+TEST(WarnVariables, SetAndNeverReadExemptions) {
+  const TKeys Keys = ::Keys(RunWarnings(TParsedUnits::Unit(R"(
+type
+  Exception = class end;
+  TForm = class end;
+  TMyForm = class(TForm) end;
+)", R"(
+procedure P;
+var
+  E: Exception;
+  Form: TForm;
+  MyForm: TMyForm;
+  Plain: Integer;
+  Abs: Integer absolute Plain;
+begin
+  E := nil;
+  Form := nil;
+  MyForm := nil;
+  Plain := 1;
+  Abs := 2;
+end;
+)")));
+  EXPECT_TRUE(Has(Keys, "WARN5 Form"));  // TForm itself is not among its own ancestors
+  EXPECT_TRUE(Has(Keys, "WARN14 Abs"));
+  // E's type is Exception, MyForm's descends from TForm, Abs is absolute and
+  // Plain is the variable Abs overlays.
+  for (const char* Exempt : {"WARN5 E", "WARN5 MyForm", "WARN5 Abs", "WARN5 Plain"})
+    EXPECT_FALSE(Has(Keys, Exempt)) << Exempt;
+}
+
+TEST(WarnVariables, InterfacedIdentifiersUsedOnlyInTheirUnit) {
+  const kivtest::TUnitTexts Units{
+      {"Main",
+       "unit Main;\r\ninterface\r\nuses Other;\r\nimplementation\r\nbegin\r\n  Shared;\r\n  TThing.Create.Used;\r\nend.\r\n"},
+      {"Other", R"(unit Other;
+interface
+type
+  TThing = class
+  public
+    procedure Used;
+    procedure Inside;
+  end;
+procedure Shared;
+procedure Local;
+implementation
+procedure TThing.Used; begin Inside; end;
+procedure TThing.Inside; begin end;
+procedure Shared; begin Local; end;
+procedure Local; begin end;
+end.
+)"}};
+  for (bool Whole : {true, false}) {
+    SCOPED_TRACE(Whole ? "whole project" : "module run");
+    const TKeys Keys = ::Keys(RunWarnings(Units, Whole), "WARN");
+    EXPECT_EQ(Keys, Whole ? (TKeys{"WARN1 Local", "WARN2 Inside"}) : TKeys());
+  }
+}
+
+// The fixture projects: a whole run of the analyzer over each (options,
+// parse, post-parse passes, checks), every finding of its "expected.txt"
+// ("CODE;file;line;element;text" a line, "#" comments) and nothing else, in
+// the order the checker sends them.
+class WarnFixtures : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(WarnFixtures, FindingsAsExpected) {
+  const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / GetParam().first;
+  TCheckRegistry Checks;
+  AddWarnVariableChecks(Checks);
+  AddWarnParameterChecks(Checks);
+  AddWarnLabelChecks(Checks);
+  TCollect Sink;
+  {
+    TDelphiProjectAnalyzer Analyzer(Sink, &Checks);
+    auto Options = std::make_unique<TEngineOptions>();
+    Options->AlertsEnabled = 1;
+    Options->WarningsReportSections = ~uint64_t{0};
+    TAnalyzerRunArgs Args;
+    Args.MainFile = (Dir / GetParam().second).string();
+    Analyzer.Run(*Options, Args);
+  }
+  const std::vector<TFinding> Reported = Findings(Sink.Lines);
+  // A run that ended normally: its last line counts the findings.
+  ASSERT_FALSE(Sink.Lines.empty());
+  EXPECT_EQ(Sink.Lines.back(), "#" + std::to_string(Reported.size()) + ";0");
+  TKeys Found, Expected;
+  for (const TFinding& F : Reported)
+    Found.push_back(F.Code + ";" + F.File + ";" + std::to_string(F.Line) + ";" + F.Element + ";" + F.Text);
+  std::ifstream In(Dir / "expected.txt", std::ios::binary);
+  for (std::string Line; std::getline(In, Line);) {
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (!Line.empty() && Line[0] != '#') Expected.push_back(Line);
+  }
+  EXPECT_FALSE(Expected.empty());
+  EXPECT_EQ(Found, Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, WarnFixtures,
+                         testing::Values(std::make_pair("warnings-variables", "WarnVariables.dpr"),
+                                         std::make_pair("warnings-parameters", "WarnParameters.dpr"),
+                                         std::make_pair("warnings-labels", "WarnLabels.dpr")),
+                         [](const auto& Info) {
+                           const std::string Project = Info.param.second;
+                           return Project.substr(0, Project.find('.'));
+                         });
