@@ -76,6 +76,13 @@ bool IsConventionBase(const TAbsElement& Element, const TCheckContext& Context) 
   return Element.IsBaseElement() && ConventionGate(Element, Context);
 }
 
+// A declared identifier with a name: a member reached through a variable
+// (a property instance) is not one, and a nameless element (the type of a
+// procedural variable) hides nothing.
+bool IsNamedDeclaration(const TAbsElement& Element, const TCheckContext& Context) {
+  return IsConventionBase(Element, Context) && !Element.IsPropertyInstance() && Element.NameId != 0;
+}
+
 bool ShadowsOuterIdentifierCheck(const TAbsElement& Element, TCheckContext&) {
   return ShadowsOuterIdentifier(&Element);
 }
@@ -101,9 +108,9 @@ void AddScopeConventionChecks(TCheckRegistry& Registry) {
   Registry.Add(ElementCheck("CONV15", ConventionGate, HasHardToReadName));
   Registry.Add(ElementCheck("CONV16", IsLabel, IsLabelUsage));
   Registry.Add(ElementCheck("CONV18", ConventionGate, HasNumeralInName));
-  Registry.Add(ElementCheck("CONV19", IsConventionBase, ShadowsOuterIdentifierCheck));
-  Registry.Add(ElementCheck("CONV20", IsConventionBase, ShadowsClassMemberCheck));
-  Registry.Add(ElementCheck("CONV21", IsConventionBase, IsNamedLikeItsClass));
+  Registry.Add(ElementCheck("CONV19", IsNamedDeclaration, ShadowsOuterIdentifierCheck));
+  Registry.Add(ElementCheck("CONV20", IsNamedDeclaration, ShadowsClassMemberCheck));
+  Registry.Add(ElementCheck("CONV21", IsNamedDeclaration, IsNamedLikeItsClass));
   Registry.Add(ElementCheck("CONV28", IsFunctionKind, UsesNameAsResult));
 }
 
