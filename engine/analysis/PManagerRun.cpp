@@ -50,6 +50,7 @@ std::string FormatStatisticsLine(int64_t Lines, std::string_view TimerText, std:
 void TCodeHandler::Run() {
   Parse();
   try {
+    // The pipeline ends the expression thread before its first pass.
     PostProcess();
   } catch (...) {
     StopExprThread();

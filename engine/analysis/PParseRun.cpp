@@ -5,6 +5,7 @@
 
 #include "analysis/PManager.h"
 #include "flow/PCodeStructures.h"
+#include "foundation/GSList.h"
 #include "foundation/GString.h"
 #include "foundation/KivErrors.h"
 #include "foundation/Quibrex.FileUtils.h"
@@ -64,11 +65,20 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   for (const std::string& D : FOptions.SearchDirs)
     Options.SearchPath = JoinList(Options.SearchPath, IsRelativePath(D) ? CanonicalPath(plat::CurrentDirectory(), D) : D);
   std::string Configuration = FOptions.Configuration;
+  // What the caller set in the run's settings before the parse stays: the
+  // suppression of findings and the folders not reported.
+  const TRunSettings& Set = Globals().Settings;
+  const bool SuppressedLines = Set.SuppressionEnabled;
+  const std::string Marker = Set.SuppressionMarker;
+  for (int32_t I = 0; I < Set.ExcludedFolders->GetCount(); ++I) {
+    const bool Subfolders = Set.ExcludedFolders->GetObject(I) == reinterpret_cast<void*>(CheckedItemMark);
+    Options.ExcludedDirs = JoinList(Options.ExcludedDirs, Set.ExcludedFolders->Get(I) + (Subfolders ? "<+>" : ""));
+  }
 
   std::string Error;
   const auto Start = std::chrono::steady_clock::now();
   try {
-    FHandler->Prepare(GivenFile, Configuration, Options, true, false, "");
+    FHandler->Prepare(GivenFile, Configuration, Options, true, SuppressedLines, Marker);
     FHandler->SetExprOptions(kRecordEveryExpression);
     FHandler->SetFinishOnParseError(true);
     RunOnBigStack(*FHandler, [this] {

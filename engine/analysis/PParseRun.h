@@ -55,7 +55,8 @@ class TParseRun {
   TParseRun& operator=(const TParseRun&) = delete;
 
   // Parses FileName: a .dpr, .dpk or .pas main file, or a .dproj whose main
-  // source and options apply. Errors of the input never leave it: they
+  // source and options apply. The suppression switch and marker and the
+  // excluded folders that the caller set in Globals().Settings before stay. Errors of the input never leave it: they
   // become the result of the module they stopped.
   TParseRunResult Parse(const std::string& FileName);
 

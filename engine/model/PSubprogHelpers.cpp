@@ -469,6 +469,15 @@ void SplitNameValuePairs(std::string_view Text, TStringList& Names, TStringList&
 
 // --- Findings and source text ---------------------------------------------------------
 
+namespace {
+// A parameter's display name already ends with its type ("var X : Integer"):
+// the type is not written twice.
+void AppendTypeText(std::string& Text, const std::string& TypeText) {
+  const std::string Suffix = " : " + TypeText;
+  if (!Text.ends_with(Suffix)) Text += Suffix;
+}
+}  // namespace
+
 void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
   Text.clear();
   if (Element == nullptr) return;
@@ -486,15 +495,15 @@ void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
   } else if (Element->IsConstant()) {
     const TAbsTypedElement* c = AsTyped(Element);
     if (c->PasType != nullptr)
-      Text += " : " + c->PasType->GetDisplayName();
+      AppendTypeText(Text, c->PasType->GetDisplayName());
     else if (c->PasTypeKind != ktUnknown)
-      Text += " : " + TypeKindText(c->PasTypeKind);
+      AppendTypeText(Text, TypeKindText(c->PasTypeKind));
   } else if (const TAbsPascalVariable* v = AsVariable(Element)) {
     if (v->PasType != nullptr) {
       const std::string typeName = v->PasType->GetDisplayName();
-      if (typeName.empty() || typeName[0] != '@') Text += " : " + typeName;
+      if (typeName.empty() || typeName[0] != '@') AppendTypeText(Text, typeName);
     } else {
-      Text += " : " + TypeKindText(v->PasTypeKind);
+      AppendTypeText(Text, TypeKindText(v->PasTypeKind));
     }
   }
 }

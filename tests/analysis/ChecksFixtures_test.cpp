@@ -28,7 +28,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TFixtureCase{"strong-warnings", "StrongWarnings.dpr",
                                  {"STWA1", "STWA3", "STWA4", "STWA5", "STWA6", "STWA8", "STWA9", "STWA10"}},
                     TFixtureCase{"mismatch", "Mismatch.dpr", {"WARN63"}},
-                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}}),
+                    TFixtureCase{"ancestors", "Ancestors.dpr", {"WARN55", "WARN56"}},
+                    TFixtureCase{"warnings-events", "Events.dpr", {"WARN62", "WARN43", "WARN44", "WARN45", "WARN46"}},
+                    TFixtureCase{"warnings-redeclared",
+                                 "Redeclared.dpr",
+                                 {"WARN49", "WARN50", "WARN51", "WARN53", "WARN54", "WARN61"}},
+                    TFixtureCase{"warnings-assignment", "Assignment.dpr", {"WARN52"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

@@ -4,8 +4,11 @@
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksWarnAssignment.h"
+#include "analysis/checks/PChecksWarnEvents.h"
 #include "analysis/checks/PChecksWarnLabels.h"
 #include "analysis/checks/PChecksWarnParameters.h"
+#include "analysis/checks/PChecksWarnRedeclared.h"
 #include "analysis/checks/PChecksWarnVariables.h"
 
 namespace kiv {
@@ -26,6 +29,9 @@ const TCheckRegistry& EngineChecks() {
     AddStrongWarningChecks(Checks);
     AddWarnMismatchChecks(Checks);
     AddWarnAncestorChecks(Checks);
+    AddWarnEventChecks(Checks);
+    AddWarnRedeclaredChecks(Checks);
+    AddWarnAssignmentChecks(Checks);
     AddNamingChecks(Checks);
     AddScopeConventionChecks(Checks);
     return Checks;

@@ -1,0 +1,200 @@
+// Assignments whose two sides have type kinds that do not fit.
+#include "analysis/checks/PChecksWarnAssignment.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
+#include "analysis/checks/PChecksWarnShared.h"
+#include "flow/PElementFilter.h"
+#include "flow/PExpression.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
+#include "predefined/PRoutinePredicates.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsIn(uint8_t Kind, std::initializer_list<uint8_t> Kinds) {
+  return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
+}
+
+// Kinds whose values the table says nothing about.
+bool IsFreeKind(uint8_t Kind) {
+  return IsIn(Kind, {ktUnknown, ktArrayDyn, ktArrayStat, ktBoolean, ktClass, ktClassRef, ktClassUndefined,
+                     ktInterface, ktRecord, ktVariant});
+}
+bool IsStringKindOf(uint8_t Kind) { return IsIn(Kind, {ktAnsiString, ktShortString, ktUnicodeString, ktWideString}); }
+bool IsPointerKindOf(uint8_t Kind) { return IsIn(Kind, {ktPAnsiChar, ktPointer, ktProceduralType, ktPWideChar}); }
+bool IsFloatKind(uint8_t Kind) {
+  return IsIn(Kind, {ktComp, ktCurrency, ktDouble, ktExtended, ktFloat, ktReal, ktReal48, ktSingle});
+}
+
+bool IsVariableOfBlock(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance();
+}
+
+bool BadAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectBadAssignments(Element, Context.Findings);
+}
+
+// The kind of the place the reference names: an element of an array or the
+// value a pointer points to, when the reference goes on to it.
+uint8_t KindAtRef(const TAbsTypedElement& Element, const TRef& Ref) {
+  return Ref.IsElementFollows() || Ref.IsDereferenced() ? Element.BaseTypeKind : Element.PasTypeKind;
+}
+
+uint8_t ResultKind(const TAbsElement* Function) {
+  const TPascalFunction* F = AsFunction(Function);
+  return F != nullptr && F->ResultVar != nullptr ? F->ResultVar->PasTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
+// A pointer followed by an index or a field names no pointer value; a field
+// reached through the pointer without "^" (P.Field) neither.
+bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
+  return Kind == ktPointer && (Ref.IsElementFollows() || Ref.IsAlsoMemberAccess());
+}
+
+// The first token of the reference's expression is the address operator.
+bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  const auto* E = dynamic_cast<const TExpression*>(RunExpression(Globals, Ref.ExprIndex1()));
+  return E != nullptr && E->RawCount() > 0 && E->RToks[0] == etAddressOf;
+}
+
+// The kind an address has on the run's target.
+uint8_t AddressKind(TCompilerTarget Target) {
+  if (Is64BitTarget(Target)) return ktInt64;
+  return Is32BitTarget(Target) ? ktInt32 : ktInt16;
+}
+
+bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, uint8_t Target,
+                 TFindingLists& Findings) {
+  if (AreTypeKindsAssignable(Source, Target)) return false;
+  const int32_t Before = Findings.Count();
+  Findings.Add(Ref.Loc, const_cast<TAbsElement*>(&Variable),
+               "[" + TypeKindText(Source) + " assigned to " + TypeKindText(Target) + "]");
+  return Findings.Count() > Before;
+}
+
+}  // namespace
+
+bool AreTypeKindsAssignable(uint8_t Source, uint8_t Target) {
+  if (IsFreeKind(Source) || IsFreeKind(Target)) return true;
+  const bool SourceString = IsStringKindOf(Source), TargetString = IsStringKindOf(Target);
+  if ((SourceString && IsPointerKindOf(Target)) || (TargetString && IsPointerKindOf(Source))) return true;
+  if ((SourceString && IsIntegerKind(Target)) || (TargetString && IsIntegerKind(Source))) return true;
+  if (Source == ktFloat && Target == ktUnicodeString) return true;
+  if (IsIntegerKind(Source) && IsFloatKind(Target)) return true;
+  switch (Source) {
+    case ktAnsiChar:
+      return IsIn(Target, {ktAnsiChar, ktAnsiString, ktUnicodeString, ktWideChar, ktWideString});
+    case ktAnsiString:
+      return IsIn(Target, {ktAnsiChar, ktAnsiString, ktUnicodeString, ktWideString});
+    case ktShortString:
+      return IsIn(Target, {ktAnsiString, ktShortString, ktUnicodeString, ktWideString});
+    case ktUnicodeString:
+    case ktWideChar:
+      return IsIn(Target, {ktUnicodeString, ktWideChar, ktWideString});
+    case ktWideString:
+      return IsIn(Target, {ktUnicodeString, ktWideString});
+    case ktInt8:
+      return IsIn(Target, {ktInt8, ktInt16, ktInt32, ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktInt16:
+      return IsIn(Target, {ktInt16, ktInt32, ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktInt32:
+      return IsIn(Target, {ktInt32, ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktInt64:
+      return IsIn(Target, {ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktUInt8:
+      return IsIn(Target, {ktInt16, ktInt32, ktInt64, ktUInt8, ktUInt16, ktUInt32, ktUInt64});
+    case ktUInt16:
+      return IsIn(Target, {ktInt32, ktInt64, ktUInt16, ktUInt32, ktUInt64});
+    case ktUInt32:
+      return IsIn(Target, {ktInt64, ktUInt32, ktUInt64});
+    case ktUInt64:
+      return Target == ktUInt64;
+    case ktOldObject:
+    case ktPAnsiChar:
+    case ktPointer:
+    case ktPWideChar:
+      return IsIn(Target, {ktOldObject, ktPAnsiChar, ktPointer, ktPWideChar});
+    default:
+      return true;
+  }
+}
+
+bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  const TAbsTypedElement* Target = AsTyped(Ref.Tag4());
+  if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
+  const TRefList& TargetRefs = *Target->Refs;
+  int32_t SetIndex = -1;
+  for (int32_t I = 0; I < TargetRefs.Count() && SetIndex < 0; ++I)
+    if (TargetRefs[I].Loc == Ref.Loc && TargetRefs[I].IsSet() && !TargetRefs[I].IsImplicit()) SetIndex = I;
+  if (SetIndex < 0) return false;
+  const TRef& S = TargetRefs[SetIndex];
+  uint8_t TargetKind = KindAtRef(*Target, S);
+  if (IsPointerMember(TargetKind, S)) return false;
+
+  uint8_t SourceKind;
+  if (StartsWithAddressOf(*Variable.Globals, Ref)) {
+    SourceKind = AddressKind(Variable.Globals->Settings.Target);
+  } else {
+    SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
+    if (IsPointerMember(SourceKind, Ref)) return false;
+  }
+  if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement()) SourceKind = TypeKindOf(Ref.Tag1());
+  if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
+  return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
+}
+
+bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  if (V == nullptr || Variable.Globals == nullptr) return false;
+  const uint8_t TargetKind = KindAtRef(*V, Ref);
+  if (IsPointerMember(TargetKind, Ref)) return false;
+  const TAbsElement* From = Ref.Tag4();
+  if (From != nullptr && From->IsFunctionOrDescendant()) {
+    // Length, SizeOf and the like give counts that never go below zero.
+    if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
+    return RecordIfBad(Variable, Ref, ResultKind(From), TargetKind, Findings);
+  }
+  const auto* E = dynamic_cast<const TExpression*>(RunExpression(*Variable.Globals, Ref.ExprIndex1()));
+  if (E == nullptr || E->RObjs.empty()) return false;
+  const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);
+  if (Array == nullptr || !Array->IsArrayType()) return false;
+  return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);
+}
+
+bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 52)) return false;
+  const TAbsBaseElement* V = AsBase(&Variable);
+  if (V == nullptr || V->Refs == nullptr || Variable.Globals == nullptr) return false;
+  const TAnalysisGlobals& Globals = *Variable.Globals;
+  const bool HonourSuppressed = Globals.Settings.SuppressionEnabled;
+  const TRefList& Refs = *V->Refs;
+  bool Found = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (R.IsImplicit() || R.Has(TRefFlag::InBrackets)) continue;
+    bool Recorded = false;
+    if (R.IsRead() && R.IsAssignSource() && R.Tag4() != nullptr)
+      Recorded = CheckAssignmentFromVariable(Variable, R, Findings);
+    else if (R.IsSet() && !IsArgumentRef(R))
+      Recorded = CheckAssignmentToVariable(Variable, R, Findings);
+    if (Recorded && !(HonourSuppressed && IsReportSuppressedAt(SourceModulesOf(Globals), R.Loc, kSectionWarn, 52)))
+      Found = true;
+  }
+  return Found;
+}
+
+void AddWarnAssignmentChecks(TCheckRegistry& Checks) {
+  Checks.Add(LocationCheck("WARN52", IsVariableOfBlock, BadAssignments, TDetailName::Checked, true));
+}
+
+}  // namespace kiv

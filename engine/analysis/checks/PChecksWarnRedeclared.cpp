@@ -1,0 +1,244 @@
+// Names that repeat a System identifier or a keyword, out parameters read
+// before they are set or never set, interface and object values that meet,
+// locals set and then passed to an out parameter, variables assigned to
+// themselves.
+#include "analysis/checks/PChecksWarnRedeclared.h"
+
+#include <memory>
+
+#include "analysis/PManager.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
+#include "analysis/checks/PChecksWarnShared.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PElementFilter.h"
+#include "flow/PExpression.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
+#include "source/PKeyword.h"
+
+namespace kiv {
+
+namespace {
+
+// Names and indexes are so common as member names that a finding about them
+// would say nothing.
+bool IsNameOrIndex(const TAbsElement& Element) {
+  if (Element.Globals == nullptr) return false;
+  const TWellKnownNames& Names = Element.Globals->WellKnown;
+  return Element.NameId == Names.Name || Element.NameId == Names.Index;
+}
+
+// The keyword tables of a target, kept per thread for the target it last
+// served: the element checker asks once per element.
+const TKeywords& KeywordsOf(TCompilerTarget Target) {
+  thread_local std::unique_ptr<TKeywords> Keywords;
+  if (Keywords == nullptr || Keywords->GetTarget() != Target) Keywords = std::make_unique<TKeywords>(Target);
+  return *Keywords;
+}
+
+const TRefList* RefsOf(const TAbsElement& Element) {
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr ? Base->Refs.get() : nullptr;
+}
+
+bool IsAnyVariableOfBlock(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance();
+}
+bool IsParameterWithKnownArguments(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsParameter() && HasKnownArguments(Element, Context);
+}
+
+bool SystemIdentifier(const TAbsElement& Element, TCheckContext& Context) {
+  const TCodeHandler* Handler = Context.Analyzer.CodeHandler();
+  return Handler != nullptr && RedeclaresSystemIdentifier(Element, Handler->NameDictionary());
+}
+bool KeywordName(const TAbsElement& Element, TCheckContext&) { return HasKeywordOrDirectiveName(Element); }
+bool OutParamReadBeforeSet(const TAbsElement& Element, TCheckContext& Context) {
+  return IsOutParamReadBeforeSet(Element, Context);
+}
+bool InterfaceObjectMixes(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectInterfaceObjectMixes(Element, Context.Findings);
+}
+bool SetBeforeOutArgument(const TAbsElement& Element, TCheckContext& Context) {
+  Context.Findings.Clear();
+  return IsSetBeforeOutArgument(Element, Context);
+}
+bool SelfAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  Context.Findings.Clear();
+  return CollectSelfAssignments(Element, Context.Findings);
+}
+
+bool IsKindOf(const TAbsElement* Element, uint8_t Kind) { return Element != nullptr && TypeKindOf(Element) == Kind; }
+bool IsObjectKind(const TAbsElement* Element) {
+  return IsKindOf(Element, ktClass) || IsKindOf(Element, ktOldObject);
+}
+bool IsArrayOf(const TAbsTypedElement& Element, uint8_t ElementKind) {
+  return Element.IsArrayType() && IsKindOf(Element.BaseType, ElementKind);
+}
+
+// The path passes no judgement: it ends in Halt or in a raise.
+bool EndsAbruptly(const TRefList& Path) { return Path.GetFlag1() || Path.GetFlag2(); }
+
+// A routine that never returns, or whose body starts by raising, has no use
+// for its out parameters.
+bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Context) {
+  if (Routine.HasDirective(drNoReturn)) return true;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Structures == nullptr || Routine.CodeBeginsLoc == NoLoc) return false;
+  const TLoc FirstLine{Routine.CodeBeginsLoc.ModIdx, Routine.CodeBeginsLoc.Position + 1};
+  for (int I = 0; I < Structures->RaiseCount(); ++I)
+    if (Structures->RaiseLoc(I) == FirstLine) return true;
+  return false;
+}
+
+
+
+}  // namespace
+
+bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
+  if (!ElementQualifiesForCheck(&Element, kSectionWarn, 49)) return false;
+  return Names.ContainsKey(Element.GetName()) && !IsNameOrIndex(Element);
+}
+
+bool HasKeywordOrDirectiveName(const TAbsElement& Element) {
+  if (Element.NameId == 0 || Element.Globals == nullptr) return false;
+  const std::string Name = Element.GetName();
+  const TKeywords& Keywords = KeywordsOf(Element.Globals->Settings.Target);
+  if (!Keywords.IsDirectiveWord(Name) && !Keywords.IsReservedWord(Name)) return false;
+  return !IsNameOrIndex(Element) && !Element.IsOverride();
+}
+
+bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51)) return false;
+  const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
+  if (Routine == nullptr) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Parameter, Lists, Routine)) || Lists == nullptr) return false;
+  bool Touched = false;
+  for (int P = 0; P < Lists->Count() && !Touched; ++P)
+    Touched = Lists->Items(P) != nullptr && Lists->Items(P)->Count() > 0;
+  // Never named in its routine: never set, unless the routine never comes
+  // back to its caller.
+  if (!Touched) return !NeverReturnsNormally(*Routine, Context);
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr || EndsAbruptly(*L)) continue;
+    if (!L->HasSetRef()) return true;
+    if (L->IsSetBeforeRead()) continue;
+    int32_t Index = -1;
+    TRef Read;
+    L->FindFirstUnsafeRead(Index, Read);
+    if (Index >= 0 && Read.Loc != NoLoc && !Read.IsTypecasted() && !Read.IsUnkP()) return true;
+  }
+  return false;
+}
+
+bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Findings) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  if (V == nullptr) return false;
+  const bool IsInterface = V->IsInterfaceType();
+  const bool IsObject = Variable.IsPascalVariable() && V->IsObjectType();
+  if (!IsInterface && !IsObject && !V->IsArrayType()) return false;
+  const TRefList* Refs = RefsOf(Variable);
+  if (Refs == nullptr) return false;
+  bool Added = false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    const TAbsElement* Partners[3] = {
+        IsArgumentRef(R) ? R.Tag3() : nullptr,
+        R.IsAssignTarget() || R.IsAssignSource() ? R.Tag4() : nullptr,
+        R.IsTypecasted() ? R.Tag1() : nullptr,
+    };
+    for (const TAbsElement* O : Partners) {
+      if (O == nullptr) continue;
+      bool Mixed = false;
+      if (IsObjectKind(O))
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktInterface) : !R.IsAlsoMemberAccess() && IsInterface;
+      else if (IsKindOf(O, ktInterface))
+        // An object read only to reach one of its members (Obj.AsIntf)
+        // hands over that member's value, not the object.
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktClass) : !R.IsAlsoMemberAccess() && V->IsClassType();
+      if (Mixed) {
+        Findings.Add(R.Loc, const_cast<TAbsElement*>(&Variable));
+        Added = true;
+      }
+    }
+  }
+  return Added;
+}
+
+bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 54) || Variable.Globals == nullptr) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
+  const TAnalysisGlobals& Globals = *Variable.Globals;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    int32_t Found = -1;
+    for (int32_t J = 0; J < L->Count() && Found < 0; ++J) {
+      const TRef& A = (*L)[J];
+      if (!A.IsSet() || A.IsOutP() || A.IsVarP() || A.IsCreated()) continue;
+      // A length given by SetLength is no value that the out argument
+      // throws away.
+      if (IsArgumentOfSlot(Globals, A, rsSetLength1) || IsArgumentOfSlot(Globals, A, rsSetLength2)) continue;
+      for (int32_t K = J + 1; K < L->Count(); ++K) {
+        const TRef& Next = (*L)[K];
+        if (Next.IsVarP()) break;
+        if (Next.IsOutP() && !Next.IsElementFollows() && !Next.IsAlsoMemberAccess()) {
+          Found = K;
+          break;
+        }
+      }
+    }
+    if (Found >= 0 && !(*L)[Found].IsImplicit()) {
+      Context.Findings.Add((*L)[Found].Loc, const_cast<TAbsElement*>(&Variable));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsPlainVariableExpression(const TExpression& Expression) {
+  for (const TExprToken Token : Expression.RToks)
+    if (Token != etVar && Token != etDot) return false;
+  return true;
+}
+
+bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
+  const TRefList* Refs = RefsOf(Variable);
+  if (Refs == nullptr || Variable.Globals == nullptr) return false;
+  const TAnalysisGlobals& Globals = *Variable.Globals;
+  bool Added = false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& A = (*Refs)[I];
+    if (!A.IsSet() || A.Has(TRefFlag::NotSelf) || A.IsForInit1()) continue;
+    if (IsArgumentOfSlot(Globals, A, rsInc) || IsArgumentOfSlot(Globals, A, rsDec)) continue;
+    for (int32_t J = 0; J < Refs->Count(); ++J) {
+      const TRef& B = (*Refs)[J];
+      if (J == I || !B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() ||
+          B.Has(TRefFlag::NotSelf) || B.Tag4() != &Variable || B.Loc != A.Loc)
+        continue;
+      const auto* Source = dynamic_cast<const TExpression*>(RunExpression(Globals, B.ExprIndex1()));
+      if (B.ExprIndex1() == 0 || (Source != nullptr && IsPlainVariableExpression(*Source))) {
+        Findings.Add(A.Loc, const_cast<TAbsElement*>(&Variable));
+        Added = true;
+      }
+    }
+  }
+  return Added;
+}
+
+void AddWarnRedeclaredChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("WARN49", nullptr, SystemIdentifier));
+  Checks.Add(ElementCheck("WARN50", nullptr, KeywordName));
+  Checks.Add(ElementCheck("WARN51", IsParameterWithKnownArguments, OutParamReadBeforeSet));
+  Checks.Add(LocationCheck("WARN53", IsAnyVariableOfBlock, InterfaceObjectMixes, TDetailName::Checked, false));
+  Checks.Add(ElementCheck("WARN54", IsAnyVariableOfBlock, SetBeforeOutArgument));
+  Checks.Add(ElementCheck("WARN61", IsAnyVariableOfBlock, SelfAssignments));
+}
+
+}  // namespace kiv
