@@ -58,7 +58,7 @@ TEST(ConventionFixtures, SwitchedOffConventionsReportNothing) {
                                         std::pair{"scope-conventions", "ScopeConventions.dpr"}}) {
     const kivtest::TFixtureFindings R = kivtest::CheckFixture(Folder, Project, Codes, Off);
     EXPECT_EQ(R.Error, "");
-    EXPECT_THAT(R.Found, testing::IsEmpty()) << Folder;
+    EXPECT_TRUE(R.Found.empty()) << Folder << ": " << (R.Found.empty() ? "" : R.Found[0]);
   }
 }
 
