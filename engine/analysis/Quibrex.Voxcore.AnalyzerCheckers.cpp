@@ -98,6 +98,12 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (Check.Locations == nullptr) return;
   Context.Findings.Clear();
   if (!Check.Locations(Element, Context)) return;
+  if (Check.ReportsFoundElements) {
+    for (int32_t I = 0; I < Context.Findings.Count(); ++I)
+      if (const TAbsElement* Found = Context.Findings.Element(I))
+        ReportElementIssue(Found, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+    return;
+  }
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   for (int32_t I = 0; I < Context.Findings.Count(); ++I) {
     const TLoc Loc = Context.Findings.Locs[I];
@@ -179,7 +185,9 @@ void TDelphiProjectAnalyzer::CheckDuplicateLines(const TCheck& Check) {
   const std::vector<TDuplicateLine>& Lines = FGlobals->Collected.DuplicateLines;
   const size_t Count = Lines.size();
   for (size_t I = 0; I < Count; ++I) {
-    const TLoc Loc = LocOfFileLine(Modules, TLoc{Lines[I].ModuleIndex, Lines[I].Line});
+    // The list holds positions of the module's line table (included lines
+    // counted), as the post-parse filter reads them: a location as it is.
+    const TLoc Loc{Lines[I].ModuleIndex, Lines[I].Line};
     if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
     ReportLocationIssue(Loc, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
   }

@@ -5,7 +5,6 @@
 // finding).
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -52,21 +51,22 @@ inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOption
 // A fixture project of tests/fixtures/checks: a whole run of the analyzer
 // on its .dpr with the checks of Codes on, and the expected findings read from the
 // folder's "expected.txt" (one "CODE;file;line;element;text" a line; lines
-// starting with "#" are comments). Adjust, when given, changes the option
-// record as a caller would before the run.
+// starting with "#" are comments).
 struct TFixtureFindings {
   std::vector<std::string> Found, Expected;
   std::string Error;
 };
 
+// Adjust, when given, sets further fields of the option record as a caller
+// would fill them.
 inline TFixtureFindings CheckFixture(const std::string& Folder, const std::string& Project,
                                      const std::vector<std::string>& Codes,
-                                     const std::function<void(kiv::TEngineOptions&)>& Adjust = {}) {
+                                     void (*Adjust)(kiv::TEngineOptions&) = nullptr) {
   const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / Folder;
   TFixtureFindings R;
   std::unique_ptr<kiv::TEngineOptions> Options;
   OptionsWithChecks(Options, Codes);
-  if (Adjust) Adjust(*Options);
+  if (Adjust != nullptr) Adjust(*Options);
   TLineSink Sink;
   kiv::TDelphiProjectAnalyzer Analyzer(Sink);
   kiv::TAnalyzerRunArgs Args;

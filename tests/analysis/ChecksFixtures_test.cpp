@@ -33,7 +33,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TFixtureCase{"warnings-redeclared",
                                  "Redeclared.dpr",
                                  {"WARN49", "WARN50", "WARN51", "WARN53", "WARN54", "WARN61"}},
-                    TFixtureCase{"warnings-assignment", "Assignment.dpr", {"WARN52"}}),
+                    TFixtureCase{"warnings-assignment", "Assignment.dpr", {"WARN52"}},
+                    TFixtureCase{"memory", "Memory.dpr",
+                                 {"MEMO1", "MEMO2", "MEMO3", "MEMO4", "MEMO5", "MEMO6", "MEMO7"}},
+                    TFixtureCase{"optimizations", "Optimizations.dpr",
+                                 {"OPTI1", "OPTI2", "OPTI3", "OPTI4", "OPTI5", "OPTI6", "OPTI7", "OPTI8", "OPTI9",
+                                  "OPTI10", "OPTI11"}},
+                    TFixtureCase{"expressions", "Expressions.dpr",
+                                 {"REDU19", "REDU20", "REDU21", "REDU22", "WARN58", "WARN59", "WARN60"}}),
     [](const testing::TestParamInfo<TFixtureCase>& Info) {
       std::string Name;
       for (const char* C = Info.param.Folder; *C != 0; ++C)

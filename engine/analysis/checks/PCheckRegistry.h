@@ -113,6 +113,10 @@ class TCheck {
   // Location findings: fills Context.Findings; true when it added places.
   bool (*Locations)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
   TLocationDetail Detail;
+  // The elements Locations lists are each an element finding with the
+  // title, in place of location findings (a check that names another
+  // element than the one under check).
+  bool ReportsFoundElements = false;
 
   // --- checks over the collected structures and location lists ---
   // A plain location check: every place of this list is a finding with the

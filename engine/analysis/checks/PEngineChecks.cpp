@@ -16,6 +16,13 @@ namespace kiv {
 void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
 void AddWarnAncestorChecks(TCheckRegistry& Registry);
+void AddUnitChecks(TCheckRegistry& Registry);
+void AddStatementsPerLineChecks(TCheckRegistry& Registry);
+void AddDuplicateLineChecks(TCheckRegistry& Registry);
+void AddClassLayoutChecks(TCheckRegistry& Registry);
+void AddExpressionChecks(TCheckRegistry& Registry);
+void AddMemoryChecks(TCheckRegistry& Registry);
+void AddOptimizationChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {
@@ -32,6 +39,13 @@ const TCheckRegistry& EngineChecks() {
     AddWarnEventChecks(Checks);
     AddWarnRedeclaredChecks(Checks);
     AddWarnAssignmentChecks(Checks);
+    AddUnitChecks(Checks);
+    AddStatementsPerLineChecks(Checks);
+    AddDuplicateLineChecks(Checks);
+    AddClassLayoutChecks(Checks);
+    AddExpressionChecks(Checks);
+    AddMemoryChecks(Checks);
+    AddOptimizationChecks(Checks);
     AddNamingChecks(Checks);
     AddScopeConventionChecks(Checks);
     return Checks;

@@ -1,0 +1,119 @@
+// Where class members are declared and whether a visibility could be
+// narrower: fields outside the private (or protected) section, property
+// accessors visible from outside, classes whose visibility sections come in
+// a bad order, and private or protected members that only their own class,
+// or their class family, uses.
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+// --- class gates (the convention block never visits field instances) ---
+
+bool IsExactField(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
+bool IsExactProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
+bool IsExactType(const TAbsElement& Element, const TCheckContext&) { return Element.IsType(); }
+bool IsMember(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsBaseElement() && !Element.IsFieldInstance();
+}
+
+bool IsClassMember(const TAbsBaseElement& Member) { return TypeKindOf(Member.Owner) == ktClass; }
+
+bool IsPrivateVisibility(int Visibility) { return Visibility == efPrivate || Visibility == efStrictPrivate; }
+bool IsHiddenVisibility(int Visibility) {
+  return IsPrivateVisibility(Visibility) || Visibility == efProtected || Visibility == efStrictProtected;
+}
+
+// A field of a class that the section rules judge: form component fields
+// and class variables have their own place.
+const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
+  const auto& Field = static_cast<const TAbsBaseElement&>(Element);
+  if (!IsClassMember(Field) || Field.IsFormRef() || Field.IsClassVar()) return nullptr;
+  return &Field;
+}
+
+// A protected field that a descendant uses: through a variable or field of
+// another class type, or inside one of its methods.
+bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
+  const TAbsBaseElement* Class = Field.Owner;
+  if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
+    for (const TAbsElement* E : Instances->Items) {
+      if (E == nullptr || !E->IsFieldInstance()) continue;
+      const auto* Instance = static_cast<const TPascalFieldInstance*>(E);
+      if (Instance->StrucField == &Field && Instance->Owner != nullptr && Instance->Owner->PasType != Class)
+        return true;
+    }
+  }
+  if (const TRefList* Refs = Field.Refs.get()) {
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TAbsSubprog* At = FindSubprogAt(Context.Globals, (*Refs)[I].Loc);
+      if (At != nullptr && At->Owner != nullptr && IsStrictAncestorOf(Class, At->Owner)) return true;
+    }
+  }
+  return false;
+}
+
+bool NeedsPrivateSection(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* Field = JudgedClassField(Element);
+  if (Field == nullptr) return false;
+  const int Visibility = Field->GetVisibility();
+  if (IsPrivateVisibility(Visibility)) return false;
+  if (Visibility != efProtected) return true;
+  return !IsUsedByDescendant(*Field, Context);
+}
+
+bool NeedsPrivateOrProtectedSection(const TAbsElement& Element, TCheckContext&) {
+  const TAbsBaseElement* Field = JudgedClassField(Element);
+  return Field != nullptr && !IsHiddenVisibility(Field->GetVisibility());
+}
+
+bool IsVisibleAccessMethod(const TAbsBaseElement* Accessor) {
+  return Accessor != nullptr && (Accessor->IsStrucProcedure() || Accessor->IsStrucFunction()) &&
+         !IsHiddenVisibility(Accessor->GetVisibility());
+}
+
+// Lists the property's read and write methods that are visible from
+// outside the class, in that order.
+bool FindVisibleAccessMethods(const TAbsElement& Element, TCheckContext& Context) {
+  const auto& Property = static_cast<const TPascalProperty&>(Element);
+  if (!IsClassMember(Property)) return false;
+  for (TAbsBaseElement* Accessor : {Property.ReadObj, Property.WriteObj})
+    if (IsVisibleAccessMethod(Accessor)) Context.Findings.Add(Accessor->GetDeclBegin(), Accessor);
+  return Context.Findings.Count() > 0;
+}
+
+bool HasBadVisibilityOrder(const TAbsElement& Element, TCheckContext&) {
+  const auto& Type = static_cast<const TPascalType&>(Element);
+  return Type.HasFlag(efBadClassScopeOrder) && !Type.IsFormClass();
+}
+
+bool UsedOnlyInOwnClass(const TAbsElement& Element, TCheckContext&) {
+  return IsUsedOnlyInOwnClass(static_cast<const TAbsBaseElement*>(&Element));
+}
+
+bool UsedOnlyInClassFamily(const TAbsElement& Element, TCheckContext&) {
+  return IsUsedOnlyInClassFamily(static_cast<const TAbsBaseElement*>(&Element));
+}
+
+}  // namespace
+
+void AddClassLayoutChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("CONV5", IsExactField, NeedsPrivateSection));
+  TCheck Accessors = ElementCheck("CONV14", IsExactProperty, nullptr);
+  Accessors.Locations = FindVisibleAccessMethods;
+  Accessors.ReportsFoundElements = true;
+  Registry.Add(Accessors);
+  Registry.Add(ElementCheck("CONV17", IsExactType, HasBadVisibilityOrder));
+  Registry.Add(ElementCheck("CONV22", IsExactField, NeedsPrivateOrProtectedSection));
+  Registry.Add(ElementCheck("CONV30", IsMember, UsedOnlyInOwnClass));
+  Registry.Add(ElementCheck("CONV31", IsMember, UsedOnlyInClassFamily));
+}
+
+}  // namespace kiv

@@ -1,0 +1,318 @@
+// How objects held in variables are created and freed: frees outside any
+// try statement, creations inside the protected part of the try-finally that
+// frees them, creations and frees that do not balance on a code path, and
+// objects created twice, read before their creation or after their free.
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <string>
+
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PElementFilter.h"
+#include "flow/PExpression.h"
+#include "flow/PStruct.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PSubprogHelpers.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+const TRefList* RefsOf(const TAbsElement& Element) {
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr ? Base->Refs.get() : nullptr;
+}
+
+bool HasRefs(const TAbsElement& Element) {
+  const TRefList* Refs = RefsOf(Element);
+  return Refs != nullptr && Refs->Count() > 0;
+}
+
+// Variables, fields, their instances and constants: what can hold an
+// object. Parameters and properties hold none of their own.
+bool IsObjectHolder(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsPascalVariable() && !Element.IsParameter() && !Element.IsProperty();
+}
+
+// The index of the first reference of L from Start on with Flag; -1 when none.
+int32_t FirstWith(const TRefList& L, TRefFlag Flag, int32_t Start = 0) {
+  for (int32_t I = std::max(Start, 0); I < L.Count(); ++I)
+    if (L[I].Has(Flag)) return I;
+  return -1;
+}
+
+// --- frees outside try statements ---
+
+// A free is unprotected unless a creation just before it makes the pair
+// one step: the free directly after the creation, on the next line or with
+// nothing but blank and comment lines between (Local), or on the very next
+// line (non-local).
+bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint8_t Number, bool Local) {
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs == nullptr || Refs->Count() == 0) return false;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Structures == nullptr) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  const bool Honoured = Context.Analyzer.Options().SuppressedLines != 0;
+  int32_t Created = -1;
+  for (int32_t I = 0; I < Refs->Count() && Created < 0; ++I)
+    if ((*Refs)[I].Has(TRefFlag::Created) && !IsReportSuppressedAt(Modules, (*Refs)[I].Loc, kSectionMemo, Number))
+      Created = I;
+  if (Created < 0) return false;
+  const TLoc C = (*Refs)[Created].Loc;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& F = (*Refs)[I];
+    if (Honoured && IsReportSuppressedAt(Modules, F.Loc, kSectionMemo, Number)) continue;
+    if (!F.Has(TRefFlag::Freed) || !IsOutsideTryInSubprog(Context.Globals, F.Loc, *Structures)) continue;
+    bool Follows;
+    if (Local) {
+      Follows = F.Loc.ModIdx == C.ModIdx && C.ModIdx >= 0 && C.ModIdx != kSystemModule &&
+                C.ModIdx < Modules.Count();
+      if (Follows) {
+        const TSourceModule& Module = Modules.Module(C.ModIdx);
+        for (int32_t Line = C.Position + 1; Line < F.Loc.Position && Follows; ++Line)
+          Follows = Module.IsBlankOrCommentLine(Line);
+      }
+    } else {
+      Follows = F.Loc.Position == C.Position + 1;
+    }
+    if (!Follows) return true;
+  }
+  return false;
+}
+
+bool HasUnprotectedLocalFree(const TAbsElement& Element, TCheckContext& Context) {
+  return HasRefs(Element) && IsLocalIdentifier(Element) && HasUnprotectedFree(Element, Context, 1, true);
+}
+
+bool HasUnprotectedNonLocalFree(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  return E != nullptr && !E->IsLocalScope() && !E->IsAbsolute() && HasUnprotectedFree(Element, Context, 2, false);
+}
+
+// --- creation inside the try-finally that frees ---
+
+// The innermost try statement around Loc, when it is one.
+const TTryStructure* TryAt(const TLoc& Loc, const TCodeStructures& Structures) {
+  const TTryStructure* T = FindTryStructureAt(Loc, Structures);
+  return T != nullptr && T->IsTryStructure() ? T : nullptr;
+}
+
+bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Context) {
+  const TRefList* Refs = RefsOf(Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Refs == nullptr || Refs->Count() == 0 || Structures == nullptr) return false;
+  for (int32_t A = 0; A < Refs->Count(); ++A) {
+    const TRef& Create = (*Refs)[A];
+    if (!Create.Has(TRefFlag::Set) || !Create.Has(TRefFlag::Created)) continue;
+    const TTryStructure* T = TryAt(Create.Loc, *Structures);
+    // The protected part: inside the statement, before its finally part.
+    if (T == nullptr || T->ExceptLine != -1 || !StructureContains(T, Create.Loc) || T->InFinallyPart(Create.Loc))
+      continue;
+    for (int32_t B = 0; B < Refs->Count(); ++B) {
+      const TRef& Free = (*Refs)[B];
+      if (B == A || !Free.Has(TRefFlag::Read) || !Free.Has(TRefFlag::Freed) || !IsReportableLoc(Context, Free.Loc))
+        continue;
+      const TTryStructure* T2 = TryAt(Free.Loc, *Structures);
+      if (T2 != nullptr && T2->FinallyLine != -1 && T2->InFinallyPart(Free.Loc) &&
+          T2->StartLoc.ModIdx == T->StartLoc.ModIdx && T2->StartLoc.Position == T->StartLoc.Position)
+        return true;
+    }
+  }
+  return false;
+}
+
+// --- creations and frees along the code paths ---
+
+bool IsNamed(const TAbsSubprog* Subprog, std::string_view LowerName) {
+  if (Subprog == nullptr) return false;
+  std::string Name = Subprog->GetName();
+  std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::tolower(C); });
+  return Name == LowerName;
+}
+
+// A control's life ends with its parent's: nobody frees it by hand.
+bool IsControlTyped(const TAbsBaseElement& E, const TAnalysisGlobals& Globals) {
+  const TAbsBaseElement* Control = Globals.PredefinedTypeRegister.ControlClass;
+  const int32_t ControlId = Globals.WellKnown.TControl;
+  int Guard = 0;
+  for (const TAbsBaseElement* T = E.PasType; T != nullptr && Guard < 256; T = T->Owner, ++Guard)
+    if (T == Control || (ControlId >= 0 && T->IsType() && T->NameId == ControlId)) return true;
+  return false;
+}
+
+// The creation passes a constructor parameter that names the object's
+// owner (a TComponent parameter called ...Owner...) an argument other than
+// nil: the owner frees it.
+bool IsCreatedWithOwner(const TRef& Ref, const TAnalysisGlobals& Globals) {
+  TAbsSubprog* Constructor = AsSubprog(Ref.Tag2());
+  if (Constructor == nullptr || !Constructor->IsConstructor()) return false;
+  try {
+    for (int P = 0; P < Constructor->ParamCount(); ++P) {
+      const TPascalParameter* Param = Constructor->ParamOrNil(P);
+      if (Param == nullptr || Param->PasType == nullptr || Param->PasType->NameId != Globals.WellKnown.TComponent)
+        continue;
+      std::string Name = Param->GetName();
+      std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::tolower(C); });
+      if (Name.find("owner") == std::string::npos) continue;
+      if (Ref.ExprIndex1() <= 0) continue;
+      const auto* Expr = dynamic_cast<const TExpression*>(RunExpression(Globals, Ref.ExprIndex1()));
+      if (Expr != nullptr && !Expr->SubExpressions.empty() && Expr->SubExpressions.front() != nullptr &&
+          Expr->SubExpressions.front()->ValueKind() != vkNil)
+        return true;
+    }
+  } catch (const std::exception&) {
+    // A creation whose arguments cannot be read counts as one without owner.
+  }
+  return false;
+}
+
+bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context) {
+  if (Element.IsField()) return false;
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || E->SubprogOwner == nullptr) return false;
+  if (const TAbsTypedElement* Typed = AsTyped(&Element)) {
+    switch (Typed->PasTypeKind) {
+      case ktInterface:
+      case ktAnsiString:
+      case ktShortString:
+      case ktUnicodeString:
+      case ktWideString:
+      case ktArrayDyn:
+      case ktArrayStat:
+        return false;
+      default:
+        break;
+    }
+  }
+  if (IsControlTyped(*E, Context.Globals)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    int32_t Creates = 0, Frees = 0;
+    bool PlainSet = false, Unknown = false;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      const TRef& R = (*L)[I];
+      Creates += R.Has(TRefFlag::Created) ? 1 : 0;
+      Frees += R.Has(TRefFlag::Freed) ? 1 : 0;
+      PlainSet = PlainSet || (R.Has(TRefFlag::Set) && !R.Has(TRefFlag::Created));
+      // A routine the run does not know (FreeAndNil of a unit it could not
+      // read) may free the object: the path decides nothing.
+      Unknown = Unknown || R.Has(TRefFlag::UnkP);
+    }
+    if (Creates == Frees || PlainSet || Unknown || L->GetFlag2()) continue;
+    bool InAfterConstruction = false, InBeforeDestruction = false, Owned = false;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      const TRef& R = (*L)[I];
+      if (R.Has(TRefFlag::Set) && R.Has(TRefFlag::Created)) {
+        InAfterConstruction =
+            InAfterConstruction || IsNamed(FindSubprogAt(Context.Globals, R.Loc), "afterconstruction");
+        Owned = Owned || IsCreatedWithOwner(R, Context.Globals);
+      }
+      if (R.Has(TRefFlag::Read) && R.Has(TRefFlag::Freed))
+        InBeforeDestruction =
+            InBeforeDestruction || IsNamed(FindSubprogAt(Context.Globals, R.Loc), "beforedestruction");
+    }
+    if ((InAfterConstruction && InBeforeDestruction) || Owned) continue;
+    return true;
+  }
+  return false;
+}
+
+bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || !HasRefs(Element) || E->SubprogOwner == nullptr || !IsLocalIdentifier(Element)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t C1 = FirstWith(*L, TRefFlag::Created); C1 >= 0;) {
+      const int32_t C2 = FirstWith(*L, TRefFlag::Created, C1 + 1);
+      if (C2 < 0) break;
+      bool FreedBetween = false;
+      for (int32_t I = C1 + 1; I < C2 && !FreedBetween; ++I) FreedBetween = (*L)[I].Has(TRefFlag::Freed);
+      if (!FreedBetween && IsReportableLoc(Context, (*L)[C2].Loc)) return true;
+      C1 = C2;
+    }
+  }
+  return false;
+}
+
+bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionMemo, 6)) return false;
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || E->IsExceptionVar()) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    int32_t R = -1;
+    for (int32_t I = 0; I < L->Count() && R < 0; ++I)
+      if ((*L)[I].Has(TRefFlag::Read) && !(*L)[I].Has(TRefFlag::SafeRead)) R = I;
+    if (R < 0 || !IsReportableLoc(Context, (*L)[R].Loc)) continue;
+    const int32_t C = FirstWith(*L, TRefFlag::Created);
+    // An argument for a var, out or unknown parameter may set the variable
+    // (TryGetValue(Key, Item)): it counts as a write.
+    int32_t S = -1;
+    for (int32_t I = 0; I < L->Count() && S < 0; ++I)
+      if ((*L)[I].Has(TRefFlag::Set) || (*L)[I].Has(TRefFlag::VarP) || (*L)[I].Has(TRefFlag::OutP) ||
+          (*L)[I].Has(TRefFlag::UnkP))
+        S = I;
+    if (C < 0 && S < 0) return true;
+    if (C >= 0 && R < C && (S < 0 || S >= C)) return IsReportableLoc(Context, (*L)[C].Loc);
+    if (S >= 0 && R < S && (C < 0 || C >= S)) return IsReportableLoc(Context, (*L)[S].Loc);
+  }
+  return false;
+}
+
+bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || !HasRefs(Element) || !IsLocalIdentifier(Element) || !E->IsObjectTyped() ||
+      E->SubprogOwner == nullptr || E->IsFieldInstance())
+    return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t F = FirstWith(*L, TRefFlag::Freed); F >= 0; F = FirstWith(*L, TRefFlag::Freed, F + 1)) {
+      int32_t N = FirstWith(*L, TRefFlag::Created, F);
+      if (N < 0) N = FirstWith(*L, TRefFlag::Set, F);
+      if (N < 0) N = L->Count();
+      for (int32_t I = F + 1; I < N; ++I) {
+        const TRef& R = (*L)[I];
+        if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::SafeRead)) continue;
+        // A second free reads the object too, but only frees it again.
+        if (!R.Has(TRefFlag::Freed) && IsReportableLoc(Context, R.Loc)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void AddMemoryChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("MEMO1", IsObjectHolder, HasUnprotectedLocalFree));
+  Registry.Add(ElementCheck("MEMO2", IsObjectHolder, HasUnprotectedNonLocalFree));
+  Registry.Add(ElementCheck("MEMO3", IsObjectHolder, IsCreatedInsideTryFinally));
+  Registry.Add(ElementCheck("MEMO4", IsObjectHolder, HasUnbalancedCreateFree));
+  Registry.Add(ElementCheck("MEMO5", IsObjectHolder, IsCreatedTwiceWithoutFree));
+  Registry.Add(ElementCheck("MEMO6", IsObjectHolder, IsReferencedBeforeCreation));
+  Registry.Add(ElementCheck("MEMO7", IsObjectHolder, IsReferencedAfterFree));
+}
+
+}  // namespace kiv

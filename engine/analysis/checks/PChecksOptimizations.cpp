@@ -1,0 +1,314 @@
+// Code that could run faster or lighter: value parameters the routine never
+// changes, array properties used inside their own class family, virtual
+// methods nothing overrides, local routines and the outer locals they
+// reach, var parameters that could be out parameters, inline routines
+// called before their body, and managed locals that could be declared
+// inline or are declared inline inside a loop.
+#include <string>
+
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
+#include "flow/PCodeStructures.h"
+#include "flow/PElementFilter.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
+#include "source/PSrcMod.h"
+
+namespace kiv {
+
+namespace {
+
+// Inline declarations of variables came with this compiler target.
+constexpr TCompilerTarget kInlineVarTarget = 75;
+
+bool AnyRefWith(const TRefList* Refs, TRefFlag Flag) {
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if ((*Refs)[I].Has(Flag)) return true;
+  return false;
+}
+
+// --- gates ---
+
+bool IsExactParameter(const TAbsElement& Element, const TCheckContext&) { return Element.IsParameter(); }
+bool IsExactProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
+bool IsExactVariable(const TAbsElement& Element, const TCheckContext&) { return Element.IsVariable(); }
+bool IsRoutine(const TAbsElement& Element, const TCheckContext&) { return Element.IsSubprog(); }
+bool IsRoutineMeetingUsage(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsSubprog() && MeetsUsageCondition(Element, Context);
+}
+bool IsParameterMeetingUsage(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsParameter() && MeetsUsageCondition(Element, Context);
+}
+
+// --- unmodified value parameters ---
+
+enum class TValueKind : uint8_t { String, Record, Array };
+
+bool IsKindOf(TValueKind Kind, uint8_t TypeKind) {
+  switch (Kind) {
+    case TValueKind::String:
+      return TypeKind == ktAnsiString || TypeKind == ktShortString || TypeKind == ktUnicodeString ||
+             TypeKind == ktWideString;
+    case TValueKind::Record:
+      return TypeKind == ktRecord;
+    case TValueKind::Array:
+      return TypeKind == ktArrayDyn || TypeKind == ktArrayStat;
+  }
+  return false;
+}
+
+bool IsUnmodifiedValue(const TAbsElement& Element, TValueKind Kind) {
+  if (!Element.IsParameter() || Element.ParamKind() != efValParam) return false;
+  const auto& P = static_cast<const TPascalParameter&>(Element);
+  if (!IsKindOf(Kind, P.PasTypeKind) || !P.IsUsed()) return false;
+  const TRefList* Refs = P.Refs.get();
+  if (AnyRefWith(Refs, TRefFlag::Set) || AnyRefWith(Refs, TRefFlag::OutP) || AnyRefWith(Refs, TRefFlag::VarP))
+    return false;
+  const TAbsSubprog* S = P.SubprogOwner;
+  if (S == nullptr || !S->IsOverride()) return true;
+  // An override keeps its ancestor's signature; only an abstract one (or a
+  // string parameter of an event handler) is the author's to change.
+  if (Kind == TValueKind::String && IsEventHandlerRoutine(*S)) return true;
+  return S->IsAbstract();
+}
+
+bool IsUnmodifiedStringValue(const TAbsElement& Element, TCheckContext&) {
+  return IsUnmodifiedValue(Element, TValueKind::String);
+}
+bool IsUnmodifiedRecordValue(const TAbsElement& Element, TCheckContext&) {
+  return IsUnmodifiedValue(Element, TValueKind::Record);
+}
+bool IsUnmodifiedArrayValue(const TAbsElement& Element, TCheckContext&) {
+  return IsUnmodifiedValue(Element, TValueKind::Array);
+}
+
+// --- array properties inside their class family ---
+
+bool IsMemberClass(const TAbsElement* E) {
+  return E != nullptr && (E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
+                          E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty());
+}
+
+// Owner is Start or one of Start's owners (its ancestors).
+bool InOwnerChain(const TAbsBaseElement* Start, const TAbsBaseElement* Owner) {
+  int Guard = 0;
+  for (const TAbsBaseElement* T = Start; T != nullptr && Guard < 1024; T = T->Owner, ++Guard)
+    if (T == Owner) return true;
+  return false;
+}
+
+bool IsArrayPropertyUsedInMethods(const TAbsElement& Element, TCheckContext& Context) {
+  const auto* P = AsTyped(&Element);
+  if (P == nullptr || !P->IsArrayType() || !Element.IsProperty()) return false;
+  const auto& Property = static_cast<const TPascalProperty&>(Element);
+  if (Property.ReadObj == nullptr && Property.WriteObj == nullptr) return false;
+  const TRefList* Refs = Property.Refs.get();
+  if (Refs == nullptr) return false;
+  const TAbsBaseElement* Owner = Property.Owner;
+  if (Owner == nullptr || !Owner->IsType()) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (R.Has(TRefFlag::NotSelf)) continue;
+    const TAbsSubprog* S = FindSubprogAt(Context.Globals, R.Loc);
+    if (S == nullptr || S->Owner == nullptr || !S->Owner->IsType() || !IsMemberClass(S)) continue;
+    if (InOwnerChain(Owner, S->Owner) || InOwnerChain(S->Owner->Owner, Owner)) return true;
+  }
+  return false;
+}
+
+// --- virtual methods nothing overrides ---
+
+bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionOpti, 5)) return false;
+  const TAbsSubprog* M = AsSubprog(&Element);
+  if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
+  const TIdList* List = Context.Globals.SymbolLists.Get(M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions);
+  if (List == nullptr) return true;
+  for (int32_t I = 0; I < List->Count(); ++I) {
+    const TAbsElement* S = (*List)[I];
+    if (S == nullptr || S->NameId != M->NameId || S == M) continue;
+    const TAbsBaseElement* SB = AsBase(S);
+    if (SB == nullptr || SB->Owner == nullptr || SB->Owner == M->Owner || !SB->Owner->IsType()) continue;
+    // S's class descends from M's class.
+    const auto* SOwner = static_cast<const TPascalType*>(SB->Owner);
+    if (SOwner->IsInOwnerChainOf(M) && OverridesMethod(S, M) && SameParamLists(S, M, true)) return false;
+  }
+  return true;
+}
+
+// --- local routines ---
+
+bool ReferencesOuterLocals(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* L = AsBase(&Element);
+  if (L == nullptr || L->SubprogOwner == nullptr) return false;
+  const TIdList* Variables = Context.Globals.SymbolLists.Get(slVariables);
+  if (Variables == nullptr) return false;
+  int Guard = 0;
+  for (const TAbsSubprog* P = L->SubprogOwner; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard) {
+    for (int32_t I = 0; I < Variables->Count(); ++I) {
+      const TAbsBaseElement* V = AsBase((*Variables)[I]);
+      if (V == nullptr || V->SubprogOwner != P || V->Refs == nullptr) continue;
+      for (int32_t J = 0; J < V->Refs->Count(); ++J)
+        if (FindSubprogAt(Context.Globals, (*V->Refs)[J].Loc) == L) return true;
+    }
+  }
+  return false;
+}
+
+bool ContainsLocalSubprogs(const TAbsElement& Element, TCheckContext&) {
+  const TAbsSubprog* S = AsSubprog(&Element);
+  return S != nullptr && S->NumLocalSubprogs > 0;
+}
+
+// --- var parameters that could be out parameters ---
+
+bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
+  if (!Element.IsParameter()) return false;
+  const int Kind = Element.ParamKind();
+  if (Kind != efVarParam && Kind != efUntypedVarParam) return false;
+  const auto& P = static_cast<const TPascalParameter&>(Element);
+  if (P.PasTypeKind == ktRecord) return false;
+  const TAbsSubprog* S = P.SubprogOwner;
+  if (S == nullptr || IsEventHandlerRoutine(*S)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, S)) || Lists == nullptr || Lists->Count() == 0)
+    return false;
+  const bool IsArray = P.IsArrayType();
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* L = Lists->Items(I);
+    if (L == nullptr || L->Count() == 0) return false;
+    int32_t Si = -1, Ri = -1;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      if (Si < 0 && (*L)[J].Has(TRefFlag::Set)) Si = J;
+      if (Ri < 0 && (*L)[J].Has(TRefFlag::Read)) Ri = J;
+    }
+    if (Si < 0 && Ri < 0) return false;
+    // The assignment's target is listed before its right side: in
+    // "X := X + 1" the read at the same place comes first.
+    bool ReadFirst = Ri >= 0 && (Si < 0 || Ri < Si);
+    for (int32_t J = Si + 1; Si >= 0 && J < L->Count() && (*L)[J].Loc == (*L)[Si].Loc; ++J)
+      ReadFirst = ReadFirst || (*L)[J].Has(TRefFlag::Read);
+    if (ReadFirst) return false;
+    // Setting or reading one element is no write of the whole array.
+    if (IsArray && ((Si >= 0 && (*L)[Si].Has(TRefFlag::ElementFollows)) ||
+                    (Ri >= 0 && (*L)[Ri].Has(TRefFlag::ElementFollows))))
+      return false;
+  }
+  if (S->Owner != nullptr && S->IsOverride()) return false;
+  if (S->Owner != nullptr && S->Owner->IsType() && FindImplementedInterfaceMethod(S, S->Owner) != nullptr)
+    return false;
+  if (const TRefList* Refs = S->Refs.get())
+    for (int32_t I = 0; I < Refs->Count(); ++I)
+      if ((*Refs)[I].Has(TRefFlag::AssignTarget) && (*Refs)[I].Tag4() != nullptr) return false;
+  return true;
+}
+
+// --- inline routines called before their body ---
+
+bool CollectCallsBeforeInlineBody(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsSubprog* S = AsSubprog(&Element);
+  if (S == nullptr || !S->HasDirective(drInline) || S->Refs == nullptr) return false;
+  const TLoc Body = S->ImplementationBeginsLoc;
+  if (Body == NoLoc) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  const TModIndex Module = S->GetModIdx();
+  bool Added = false;
+  for (int32_t I = 0; I < S->Refs->Count(); ++I) {
+    const TRef& R = (*S->Refs)[I];
+    if (R.Loc.ModIdx != Module || R.Has(TRefFlag::PropDeclaration) || R.Loc.Position >= Body.Position) continue;
+    std::string Text = S->GetName();
+    Text += " not inlined when called from ";
+    Text += ModuleNameOfLoc(Modules, S->GetDeclBegin());
+    Text += '(';
+    Text += std::to_string(LineNumberOfLoc(Modules, R.Loc));
+    Text += ')';
+    Context.Findings.Add(R.Loc, const_cast<TAbsSubprog*>(S), Text);
+    Added = true;
+  }
+  return Added;
+}
+
+std::string InlineCallText(const TCheckContext&, const TAbsElement&, const TAbsElement*, std::string_view Text) {
+  return std::string(Text);
+}
+
+// --- managed locals and inline declarations ---
+
+bool IsManagedForInline(const TAbsElement& Element) {
+  const TAbsTypedElement* E = AsTyped(&Element);
+  if (E == nullptr) return false;
+  switch (E->PasTypeKind) {
+    case ktAnsiString:
+    case ktUnicodeString:
+    case ktArrayDyn:
+    case ktInterface:
+      return true;
+    default:
+      break;
+  }
+  if (Element.IsType()) return E->HasFlag(efManagedType);
+  if (Element.IsVariable() || Element.IsField() || Element.IsFieldInstance()) {
+    const TAbsTypedElement* T = AsTyped(E->PasType);
+    return T != nullptr && T->IsManagedMarked();
+  }
+  return false;
+}
+
+bool InlineTargetAndLocal(const TAbsElement& Element, const TCheckContext& Context) {
+  const TAbsTypedElement* E = AsTyped(&Element);
+  return Context.Globals.Settings.Target > kInlineVarTarget && E != nullptr && !E->IsLocatedResultVar() &&
+         IsManagedForInline(Element) && E->IsLocalScope();
+}
+
+bool CanBeDeclaredInline(const TAbsElement& Element, TCheckContext& Context) {
+  if (!InlineTargetAndLocal(Element, Context)) return false;
+  const TAbsTypedElement& E = *AsTyped(&Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  const TRefList* Refs = E.Refs.get();
+  if (E.IsInlineVar() || Structures == nullptr || Refs == nullptr || Refs->Count() == 0) return false;
+  bool InThen = false, Outside = false, OutsideLoop = false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!R.Has(TRefFlag::InCondCode)) return false;
+    if (IsInTopLevelIfThenBranch(R.Loc, *Structures))
+      InThen = true;
+    else if (IsOutsideSomeTopLevelIfThenBranch(R.Loc, *Structures))
+      Outside = true;
+    if (InThen && Outside) return false;
+    OutsideLoop = OutsideLoop || !R.Has(TRefFlag::InLoop);
+  }
+  return OutsideLoop;
+}
+
+bool IsInlinedInLoop(const TAbsElement& Element, TCheckContext& Context) {
+  if (!InlineTargetAndLocal(Element, Context)) return false;
+  const TAbsTypedElement& E = *AsTyped(&Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  return Structures != nullptr && E.IsInlineVar() && !E.IsForLoopVar() &&
+         IsInLoopStructure(E.GetDeclBegin(), *Structures);
+}
+
+}  // namespace
+
+void AddOptimizationChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("OPTI1", IsExactParameter, IsUnmodifiedStringValue));
+  Registry.Add(ElementCheck("OPTI2", IsExactParameter, IsUnmodifiedRecordValue));
+  Registry.Add(ElementCheck("OPTI3", IsExactParameter, IsUnmodifiedArrayValue));
+  Registry.Add(ElementCheck("OPTI4", IsExactProperty, IsArrayPropertyUsedInMethods));
+  Registry.Add(ElementCheck("OPTI5", IsRoutineMeetingUsage, IsVirtualNotOverridden));
+  Registry.Add(ElementCheck("OPTI6", IsRoutine, ReferencesOuterLocals));
+  Registry.Add(ElementCheck("OPTI7", IsRoutine, ContainsLocalSubprogs));
+  Registry.Add(ElementCheck("OPTI8", IsParameterMeetingUsage, CanBeOutParam));
+  TCheck Inline = LocationCheck("OPTI9", IsRoutine, CollectCallsBeforeInlineBody, TDetailName::None, false);
+  Inline.Detail.Compose = InlineCallText;
+  Registry.Add(Inline);
+  Registry.Add(ElementCheck("OPTI10", IsExactVariable, CanBeDeclaredInline));
+  Registry.Add(ElementCheck("OPTI11", IsExactVariable, IsInlinedInLoop));
+}
+
+}  // namespace kiv

@@ -1,0 +1,29 @@
+// The optimization checks that depend on the compiler target: inline
+// variable declarations exist only for targets above 75.
+#include <gtest/gtest.h>
+
+#include "analysis/CheckRun.h"
+
+namespace kiv {
+void AddOptimizationChecks(TCheckRegistry& Registry);
+}
+
+namespace {
+
+TEST(OptimizationChecks, InlineVariableChecksNeedATargetAbove75) {
+  kivtest::TCheckRunOptions Options;
+  Options.WholeProject = true;
+  const std::filesystem::path Project =
+      std::filesystem::path(KIV_FIXTURES) / "checks" / "optimizations" / "Optimizations.dpr";
+  for (const int Target : {75, 76}) {
+    kivtest::TCheckRun Run(Project, kiv::AddOptimizationChecks, Options);
+    Run.Globals().Settings.Target = static_cast<kiv::TCompilerTarget>(Target);
+    Run.Check();
+    const size_t Expected = Target > 75 ? 1 : 0;
+    EXPECT_EQ(Run.Of("OPTI10").size(), Expected) << Target;
+    EXPECT_EQ(Run.Of("OPTI11").size(), Expected) << Target;
+    EXPECT_EQ(Run.Of("OPTI7").size(), 1u) << Target;
+  }
+}
+
+}  // namespace
