@@ -2,6 +2,7 @@
 // here, in any order; the registry puts each checker's checks in its fixed
 // order.
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PChecksForms.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "analysis/checks/PChecksWarnAssignment.h"
@@ -49,6 +50,8 @@ const TCheckRegistry& EngineChecks() {
     AddExpressionChecks(Checks);
     AddMemoryChecks(Checks);
     AddOptimizationChecks(Checks);
+    AddNamingChecks(Checks);
+    AddScopeConventionChecks(Checks);
     return Checks;
   }();
   return Registry;

@@ -1,0 +1,25 @@
+#pragma once
+// The name tests and the gate the convention checks share.
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/PManager.h"
+#include "analysis/checks/PCheckRegistry.h"
+
+namespace kiv {
+
+// The name begins with the letter in either case (Upper is 'A'..'Z'); a
+// name beginning with "_" or a digit begins with no letter.
+bool BeginsWithLetter(std::string_view Name, char Upper);
+// The name begins with Text, ASCII letters compared without case; a name
+// shorter than Text never does.
+bool BeginsWithText(std::string_view Name, std::string_view Text);
+// The run's id of a well-known name; -1 without a code handler.
+int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name);
+// The convention checks never judge field instances.
+bool ConventionGate(const TAbsElement& Element, const TCheckContext& Context);
+
+void AddNamingChecks(TCheckRegistry& Registry);
+void AddScopeConventionChecks(TCheckRegistry& Registry);
+
+}  // namespace kiv

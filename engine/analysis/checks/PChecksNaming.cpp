@@ -1,0 +1,258 @@
+// Naming conventions: first letters of type names, names around
+// properties, constructor and destructor names, class field names and the
+// parameter prefixes the user chooses.
+#include <string>
+#include <string_view>
+
+#include "analysis/PManager.h"
+#include "analysis/PReportUtils.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksConventions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "foundation/GString.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
+
+namespace kiv {
+
+bool BeginsWithLetter(std::string_view Name, char Upper) {
+  const char Lower = static_cast<char>(Upper - 'A' + 'a');
+  return !Name.empty() && (Name[0] == Upper || Name[0] == Lower);
+}
+
+bool BeginsWithText(std::string_view Name, std::string_view Text) {
+  return Name.size() >= Text.size() && SameText(Name.substr(0, Text.size()), Text);
+}
+
+int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name) {
+  const TCodeHandler* Handler = Context.Analyzer.CodeHandler();
+  return Handler != nullptr ? Handler->WellKnownIds()[Name] : -1;
+}
+
+bool ConventionGate(const TAbsElement& Element, const TCheckContext&) { return !Element.IsFieldInstance(); }
+
+namespace {
+
+bool IsConventionType(const TAbsElement& Element, const TCheckContext&) { return Element.IsType(); }
+bool IsConventionProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
+bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsConstructor(); }
+bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsDestructor(); }
+bool IsConventionField(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
+
+bool IsAttributeClass(const TPascalType& Type) {
+  const TAbsElement* Top = TopAncestorBelowTObject(const_cast<TPascalType*>(&Type));
+  return Top != nullptr && SameText(Top->GetName(), "TCustomAttribute");
+}
+
+// A class named Co... with a class function Create of its own: the factory
+// classes of COM servers keep that name.
+bool IsCreatorClass(const TPascalType& Type, const TCheckContext& Context) {
+  if (!Type.IsClassOrObjectTypeDecl() || !BeginsWithText(Type.GetName(), "Co")) return false;
+  const int32_t Create = WellKnownIdOf(Context, wnCreate);
+  const TIdList* Functions = Context.Globals.SymbolLists.Get(slMethodFunctions);
+  if (Functions == nullptr || Create < 0) return false;
+  for (int32_t I = 0; I < Functions->Count(); ++I) {
+    const TAbsBaseElement* F = AsBase((*Functions)[I]);
+    if (F != nullptr && F->IsClassMethod() && F->NameId == Create && F->Owner == &Type) return true;
+  }
+  return false;
+}
+
+bool LacksTPrefix(const TAbsElement& Element, TCheckContext& Context) {
+  const TPascalType& Type = static_cast<const TPascalType&>(Element);
+  if (BeginsWithLetter(Type.GetName(), 'T')) return false;
+  switch (Type.PasTypeKind) {
+    case ktDispInterface:
+    case ktInterface:
+    case ktPAnsiChar:
+    case ktPointer:
+    case ktPWideChar:
+      return false;
+    default:
+      break;
+  }
+  return !Type.IsExceptionClass() && !IsAttributeClass(Type) && !IsCreatorClass(Type, Context);
+}
+
+bool LacksEPrefix(const TAbsElement& Element, TCheckContext& Context) {
+  const TPascalType& Type = static_cast<const TPascalType&>(Element);
+  if (BeginsWithLetter(Type.GetName(), 'E')) return false;
+  if (Type.PasTypeKind != ktClass && Type.PasTypeKind != ktClassRef) return false;
+  const int32_t Exception = WellKnownIdOf(Context, wnException);
+  return Exception >= 0 && Type.IsOrInheritsFromNameId(Exception);
+}
+
+bool LacksPPrefix(const TAbsElement& Element, TCheckContext&) {
+  if (BeginsWithLetter(Element.GetName(), 'P')) return false;
+  const uint8_t Kind = TypeKindOf(&Element);
+  return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktProceduralType || Kind == ktPWideChar;
+}
+
+bool LacksIPrefix(const TAbsElement& Element, TCheckContext&) {
+  if (BeginsWithLetter(Element.GetName(), 'I')) return false;
+  const uint8_t Kind = TypeKindOf(&Element);
+  return Kind == ktDispInterface || Kind == ktInterface;
+}
+
+// A field of a class whose name lacks the F.
+bool IsClassFieldLackingF(const TAbsElement* Accessor) {
+  if (Accessor == nullptr || !Accessor->IsField()) return false;
+  const TAbsBaseElement* Owner = static_cast<const TAbsBaseElement*>(Accessor)->Owner;
+  return Owner != nullptr && TypeKindOf(Owner) == ktClass && !BeginsWithLetter(Accessor->GetName(), 'F');
+}
+
+// The accessor field that lacks the F, read accessor first; nil when none.
+const TAbsElement* FindFieldLackingFPrefix(const TPascalProperty& Property) {
+  if (IsClassFieldLackingF(Property.ReadObj)) return Property.ReadObj;
+  if (IsClassFieldLackingF(Property.WriteObj)) return Property.WriteObj;
+  return nullptr;
+}
+
+// The finding names the accessor field, not the property: it is sent here,
+// and the property itself is never reported.
+bool FieldLackingFPrefixCheck(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsElement* Field = FindFieldLackingFPrefix(static_cast<const TPascalProperty&>(Element));
+  if (Field == nullptr) return false;
+  const TCheckInfo* Info = FindCheckByCode("CONV6");
+  if (Info == nullptr) return false;
+  const TCheckIdent Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
+  Context.Analyzer.ReportElementIssue(Field, Id.Code, Info->Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  return false;
+}
+
+bool HasSenderFirst(const TAbsSubprog& Method, int32_t Sender) {
+  const TPascalParameter* First = Method.ParamOrNil(0);
+  return First != nullptr && Sender >= 0 && First->NameId == Sender;
+}
+
+bool IsHandlerLike(const TAbsElement* Accessor, const TCheckContext& Context) {
+  if (Accessor == nullptr || !Accessor->IsStrucProcedure()) return false;
+  const TAbsSubprog& Method = static_cast<const TAbsSubprog&>(*Accessor);
+  const TPascalType* Owner = AsType(Method.Owner);
+  if (Owner == nullptr) return false;
+  const int32_t Sender = WellKnownIdOf(Context, wnSender);
+  if (Owner->IsOrInheritsFromNameId(WellKnownIdOf(Context, wnTForm)))
+    return Method.HasFormRefFlag() || HasSenderFirst(Method, Sender);
+  if (Owner->IsOrInheritsFromNameId(WellKnownIdOf(Context, wnTControl)) ||
+      Owner->IsOrInheritsFromNameId(WellKnownIdOf(Context, wnTComponent)))
+    return HasSenderFirst(Method, Sender);
+  const TRefList& Refs = const_cast<TAbsSubprog&>(Method).GetRefs();
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (Refs[I].IsAssignSource()) return true;
+  return false;
+}
+
+bool IsEventPropertyWithBadName(const TAbsElement& Element, TCheckContext& Context) {
+  const TPascalProperty& Property = static_cast<const TPascalProperty&>(Element);
+  if (!IsHandlerLike(Property.ReadObj, Context) && !IsHandlerLike(Property.WriteObj, Context)) return false;
+  const std::string Name = Property.GetName();
+  return !BeginsWithText(Name, "On") && !BeginsWithText(Name, "Before") && !BeginsWithText(Name, "After");
+}
+
+bool HasGetterLackingGetPrefix(const TAbsElement& Element, TCheckContext&) {
+  const TAbsElement* Read = static_cast<const TPascalProperty&>(Element).ReadObj;
+  return Read != nullptr && Read->IsStrucFunction() && !BeginsWithText(Read->GetName(), "get");
+}
+
+bool HasSetterLackingSetPrefix(const TAbsElement& Element, TCheckContext&) {
+  const TAbsElement* Write = static_cast<const TPascalProperty&>(Element).WriteObj;
+  return Write != nullptr && Write->IsStrucProcedure() && !BeginsWithText(Write->GetName(), "set");
+}
+
+// Borland Pascal's object constructors were named Init.
+bool ConstructorHasBadName(const TAbsElement& Element, TCheckContext& Context) {
+  return !BeginsWithText(Element.GetName(), Context.Globals.Settings.Target > 0 ? "create" : "init");
+}
+
+// Old-style object destructors are named Done, class and record ones Destroy.
+bool DestructorHasBadName(const TAbsElement& Element, TCheckContext&) {
+  const uint8_t OwnerKind = TypeKindOf(static_cast<const TAbsBaseElement&>(Element).Owner);
+  const bool Modern = OwnerKind == ktClass || OwnerKind == ktRecord;
+  return !BeginsWithText(Element.GetName(), Modern ? "destroy" : "done");
+}
+
+// A component the unit's form file names: its field keeps the form's name.
+bool IsFormComponentField(const TAbsElement& Field, const TCheckContext& Context) {
+  const TIdList* Objects = Context.Globals.SymbolLists.Get(slDfmObjects);
+  if (Objects == nullptr) return false;
+  const TModIndex Module = Field.GetModIdx();
+  for (int32_t I = 0; I < Objects->Count(); ++I) {
+    const TAbsElement* Object = (*Objects)[I];
+    if (Object != nullptr && Object->NameId == Field.NameId && Object->GetModIdx() == Module) return true;
+  }
+  return false;
+}
+
+bool FieldLacksFPrefix(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* Owner = static_cast<const TAbsBaseElement&>(Element).Owner;
+  return Owner != nullptr && TypeKindOf(Owner) == ktClass && !BeginsWithLetter(Element.GetName(), 'F') &&
+         !IsFormComponentField(Element, Context);
+}
+
+// The prefix the user chose for a passing mode; empty switches its check off.
+std::string ParamPrefix(const TCheckContext& Context, int Check) {
+  const TEngineOptions& O = Context.Analyzer.Options();
+  switch (Check) {
+    case 24:
+      return EngineOptionText(O.PrefixCONV24);
+    case 25:
+      return EngineOptionText(O.PrefixCONV25);
+    case 26:
+      return EngineOptionText(O.PrefixCONV26);
+    default:
+      return EngineOptionText(O.PrefixCONV27);
+  }
+}
+
+bool ParamKindOfCheck(const TAbsElement& Param, int Check) {
+  switch (Param.ParamKind()) {
+    case efValParam:
+      return Check == 24;
+    case efConstParam:
+    case efUntypedConstParam:
+      return Check == 25;
+    case efOutParam:
+    case efUntypedOutParam:
+      return Check == 26;
+    case efVarParam:
+    case efUntypedVarParam:
+      return Check == 27;
+    default:
+      return false;
+  }
+}
+
+template <int Check>
+bool HasParamPrefix(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsParameter() && !ParamPrefix(Context, Check).empty();
+}
+
+template <int Check>
+bool LacksParamPrefix(const TAbsElement& Element, TCheckContext& Context) {
+  return ParamKindOfCheck(Element, Check) && !Element.GetName().starts_with(ParamPrefix(Context, Check));
+}
+
+}  // namespace
+
+void AddNamingChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("CONV1", IsConventionType, LacksTPrefix));
+  Registry.Add(ElementCheck("CONV2", IsConventionType, LacksEPrefix));
+  Registry.Add(ElementCheck("CONV3", IsConventionType, LacksPPrefix));
+  Registry.Add(ElementCheck("CONV4", IsConventionType, LacksIPrefix));
+  Registry.Add(ElementCheck("CONV6", IsConventionProperty, FieldLackingFPrefixCheck));
+  Registry.Add(ElementCheck("CONV7", IsConventionProperty, IsEventPropertyWithBadName));
+  Registry.Add(ElementCheck("CONV8", IsConventionProperty, HasGetterLackingGetPrefix));
+  Registry.Add(ElementCheck("CONV9", IsConventionProperty, HasSetterLackingSetPrefix));
+  Registry.Add(ElementCheck("CONV10", IsConventionConstructor, ConstructorHasBadName));
+  Registry.Add(ElementCheck("CONV11", IsConventionDestructor, DestructorHasBadName));
+  Registry.Add(ElementCheck("CONV23", IsConventionField, FieldLacksFPrefix));
+  Registry.Add(ElementCheck("CONV24", HasParamPrefix<24>, LacksParamPrefix<24>));
+  Registry.Add(ElementCheck("CONV25", HasParamPrefix<25>, LacksParamPrefix<25>));
+  Registry.Add(ElementCheck("CONV26", HasParamPrefix<26>, LacksParamPrefix<26>));
+  Registry.Add(ElementCheck("CONV27", HasParamPrefix<27>, LacksParamPrefix<27>));
+}
+
+}  // namespace kiv

@@ -1,0 +1,117 @@
+// Identifiers as words and as members of scopes: reserved and predefined
+// names, hard-to-read names and numerals, labels, names that hide outer
+// ones or members, members named like their class, and functions that use
+// their own name as the result.
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "analysis/PManager.h"
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksConventions.h"
+#include "analysis/checks/PCheckRegistry.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PUsagePredicates.h"
+#include "source/PKeyword.h"
+
+namespace kiv {
+
+namespace {
+
+// The words of a compiler target, made once per target the checks meet and
+// never changed afterwards.
+const TKeywords& KeywordsOf(TCompilerTarget Target) {
+  static std::array<std::once_flag, kCompilerTargetCount> Made;
+  static std::array<std::unique_ptr<const TKeywords>, kCompilerTargetCount> Words;
+  const size_t Index = Target < kCompilerTargetCount ? Target : kCompilerTargetCount - 1;
+  std::call_once(Made[Index], [&] { Words[Index] = std::make_unique<const TKeywords>(Target); });
+  return *Words[Index];
+}
+
+bool IsNamedWord(const std::string& Name, const TCheckContext& Context) {
+  const TKeywords& Words = KeywordsOf(Context.Globals.Settings.Target);
+  if (Words.IsReservedWord(Name) || Words.IsDirectiveWord(Name)) return true;
+  const TCodeHandler* Handler = Context.Analyzer.CodeHandler();
+  return Handler != nullptr && Handler->NameDictionary().ContainsKey(Name);
+}
+
+// Names the language's own classes use for the same purpose.
+bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context) {
+  const int32_t Id = Element.NameId;
+  if (Id == WellKnownIdOf(Context, wnName) || Id == WellKnownIdOf(Context, wnIndex)) return true;
+  if (Element.IsConstructor() && Id == WellKnownIdOf(Context, wnCreate)) return true;
+  if (Element.IsDestructor() && Id == WellKnownIdOf(Context, wnDestroy)) return true;
+  // An override keeps the name of the method it replaces (Borland Pascal
+  // marked an override with virtual or dynamic).
+  if (Context.Globals.Settings.Target > 0 ? Element.HasDirective(drOverride) : Element.IsVirtualOrDynamic())
+    return true;
+  return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
+         static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
+}
+
+bool HasUnsuitableName(const TAbsElement& Element, TCheckContext& Context) {
+  if (Element.IsPredefined() || Element.IsPropertyInstance()) return false;
+  return IsNamedWord(Element.GetName(), Context) && !IsAcceptedNamesake(Element, Context);
+}
+
+bool HasHardToReadName(const TAbsElement& Element, TCheckContext&) {
+  const std::string Name = Element.GetName();
+  const auto Has = [&](char C) { return Name.find(C) != std::string::npos; };
+  return (Has('O') && Has('0')) || (Has('l') && Has('1'));
+}
+
+bool IsLabel(const TAbsElement& Element, const TCheckContext&) { return Element.IsJumpLabel(); }
+
+// Every label is reported, used by a goto or not.
+bool IsLabelUsage(const TAbsElement&, TCheckContext&) { return true; }
+
+bool HasNumeralInName(const TAbsElement& Element, TCheckContext&) {
+  return Element.GetName().find_first_of("0123456789") != std::string::npos;
+}
+
+bool IsConventionBase(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsBaseElement() && ConventionGate(Element, Context);
+}
+
+// A declared identifier with a name: a member reached through a variable
+// (a property instance) is not one, and a nameless element (the type of a
+// procedural variable) hides nothing.
+bool IsNamedDeclaration(const TAbsElement& Element, const TCheckContext& Context) {
+  return IsConventionBase(Element, Context) && !Element.IsPropertyInstance() && Element.NameId != 0;
+}
+
+bool ShadowsOuterIdentifierCheck(const TAbsElement& Element, TCheckContext&) {
+  return ShadowsOuterIdentifier(&Element);
+}
+
+bool ShadowsClassMemberCheck(const TAbsElement& Element, TCheckContext&) {
+  return ShadowsClassMember(AsBase(&Element));
+}
+
+bool IsNamedLikeItsClass(const TAbsElement& Element, TCheckContext&) {
+  if (!Element.IsMemberKindNoPropInstance()) return false;
+  const TAbsBaseElement* Owner = static_cast<const TAbsBaseElement&>(Element).Owner;
+  return Owner != nullptr && Owner->NameId == Element.NameId;
+}
+
+bool IsFunctionKind(const TAbsElement& Element, const TCheckContext&) { return Element.IsFunctionOrOperator(); }
+
+bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Element.HasFlag(efNameAsResult); }
+
+}  // namespace
+
+void AddScopeConventionChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("CONV12", ConventionGate, HasUnsuitableName));
+  Registry.Add(ElementCheck("CONV15", ConventionGate, HasHardToReadName));
+  Registry.Add(ElementCheck("CONV16", IsLabel, IsLabelUsage));
+  Registry.Add(ElementCheck("CONV18", ConventionGate, HasNumeralInName));
+  Registry.Add(ElementCheck("CONV19", IsNamedDeclaration, ShadowsOuterIdentifierCheck));
+  Registry.Add(ElementCheck("CONV20", IsNamedDeclaration, ShadowsClassMemberCheck));
+  Registry.Add(ElementCheck("CONV21", IsNamedDeclaration, IsNamedLikeItsClass));
+  Registry.Add(ElementCheck("CONV28", IsFunctionKind, UsesNameAsResult));
+}
+
+}  // namespace kiv
