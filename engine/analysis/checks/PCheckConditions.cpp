@@ -81,4 +81,11 @@ const TCodeStructures* CodeStructuresOf(const TCheckContext& Context) { return R
 
 bool IsEventHandlerRoutine(const TAbsElement& Subprog) { return IsEventHandler(&Subprog); }
 
+bool IsGenericInstanceCopy(const TAbsElement& Element) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = AsBase(&Element); E != nullptr && Guard.Next(E); E = E->SubprogOwner)
+    if (E->IsGenericInstance() || (E->Owner != nullptr && E->Owner->IsGenericInstance())) return true;
+  return false;
+}
+
 }  // namespace kiv

@@ -72,4 +72,11 @@ const TCodeStructures* CodeStructuresOf(const TCheckContext& Context);
 // first, or a method assigned as a method pointer.
 bool IsEventHandlerRoutine(const TAbsElement& Subprog);
 
+// A copy the parser made for a generic instance: the instance type itself,
+// or a member, local or parameter of one of its methods. It shares the
+// declaration of the generic it was copied from, whose own element is the
+// one the checks judge, so that one place is not reported once per
+// instance.
+bool IsGenericInstanceCopy(const TAbsElement& Element);
+
 }  // namespace kiv

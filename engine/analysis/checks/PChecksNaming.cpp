@@ -32,7 +32,9 @@ int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name) {
   return Handler != nullptr ? Handler->WellKnownIds()[Name] : -1;
 }
 
-bool ConventionGate(const TAbsElement& Element, const TCheckContext&) { return !Element.IsFieldInstance(); }
+bool ConventionGate(const TAbsElement& Element, const TCheckContext&) {
+  return !Element.IsFieldInstance() && !IsGenericInstanceCopy(Element);
+}
 
 namespace {
 

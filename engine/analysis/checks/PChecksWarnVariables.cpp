@@ -83,13 +83,6 @@ bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckCo
 
 }  // namespace
 
-bool IsGenericInstanceCopy(const TAbsElement& Element) {
-  TChainGuard Guard;
-  for (const TAbsBaseElement* E = AsBase(&Element); E != nullptr && Guard.Next(E); E = E->SubprogOwner)
-    if (E->IsGenericInstance() || (E->Owner != nullptr && E->Owner->IsGenericInstance())) return true;
-  return false;
-}
-
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
   if (!Qualifies(&Variable, kSectionWarn, Possibly ? 4 : 3)) return false;
   TUsageListsPtr Lists;

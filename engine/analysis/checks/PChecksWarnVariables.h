@@ -13,12 +13,6 @@ class TRefList;
 
 void AddWarnVariableChecks(TCheckRegistry& Checks);
 
-// A copy the parser made for a generic instance: the instance type itself,
-// or a member, local or parameter of one of its methods. It shares the
-// declaration of the generic it was copied from, whose own element is the
-// one the warnings judge, so that one place is not reported once per
-// instance.
-bool IsGenericInstanceCopy(const TAbsElement& Element);
 
 // A local read on some code path before anything sets it (Possibly: passed
 // first to a routine whose parameter kinds are unknown).
