@@ -27,13 +27,13 @@ bool KnownArgumentsGate(const TAbsElement& Element, const TCheckContext& Context
 // A member copied into an instance of a generic type is declared where its
 // generic's own member is, and that member is judged itself: one
 // declaration, one finding.
-bool IsGenericInstanceCopy(const TAbsBaseElement& Element) {
+bool IsMemberCopiedIntoInstance(const TAbsBaseElement& Element) {
   return Element.BaseGenericType != nullptr && Element.Owner != nullptr && Element.Owner->IsGenericInstance();
 }
 
 bool NeverUsed(const TAbsElement& Element, TCheckContext&) {
   const TAbsBaseElement* E = AsBase(&Element);
-  return !IsGenericInstanceCopy(*E) && IsNeverUsed(E);
+  return !IsMemberCopiedIntoInstance(*E) && IsNeverUsed(E);
 }
 
 bool UsedInOneLocalRoutine(const TAbsElement& Element, TCheckContext&) {
