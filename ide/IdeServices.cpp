@@ -1,0 +1,2 @@
+// The service interfaces are all abstract; this unit only anchors them.
+#include "ide/IdeServices.h"
