@@ -1,2 +1,13 @@
-// The service interfaces are all abstract; this unit only anchors them.
 #include "ide/IdeServices.h"
+
+#include <dlfcn.h>
+
+namespace ide {
+
+IIdeServices* IdeServices() {
+  if (void* Symbol = dlsym(RTLD_DEFAULT, "KivIdeServices"))
+    return reinterpret_cast<TKivIdeServicesFunc>(Symbol)();
+  return nullptr;
+}
+
+}  // namespace ide

@@ -221,6 +221,13 @@ class IIdeServices {
   virtual ISplashScreenServices* SplashScreenServices() = 0;
 };
 
+// The services of the IDE that loaded this library, found by the exported C
+// symbol KivIdeServices of the loading program (a function returning its
+// IIdeServices*); nullptr in a process that is no IDE. A library reaches
+// the IDE through this from its first moment, before INITWIZARD0001 is
+// called (which passes the same object).
+IIdeServices* IdeServices();
+
 // Typed look-up: Supports<IMessageServices>(Services).
 template <class TService>
 TService* Supports(IIdeServices* Services, std::string_view Iid = TService::Iid) {
@@ -266,6 +273,10 @@ using TInitWizardFunc = bool (*)(IIdeServices* Services, const TWizardRegisterPr
 constexpr const char* InitWizardEntryName = "INITWIZARD0001";
 
 }  // namespace ide
+
+extern "C" {
+using TKivIdeServicesFunc = ide::IIdeServices* (*)();
+}
 
 // Exported by a wizard library (kept visible whatever the library's default
 // symbol visibility).
