@@ -38,23 +38,23 @@ struct TKeyName {
   std::string_view Name;
 };
 // The first name of a key is the one its text uses.
-constexpr std::array<TKeyName, 17> KeyNames{{{vkBack, "BkSp"},
-                                              {vkTab, "Tab"},
-                                              {vkReturn, "Enter"},
-                                              {vkEscape, "Esc"},
-                                              {vkSpace, "Space"},
-                                              {vkPrior, "PgUp"},
-                                              {vkNext, "PgDn"},
-                                              {vkEnd, "End"},
-                                              {vkHome, "Home"},
-                                              {vkLeft, "Left"},
-                                              {vkUp, "Up"},
-                                              {vkRight, "Right"},
-                                              {vkDown, "Down"},
-                                              {vkInsert, "Ins"},
-                                              {vkDelete, "Del"},
-                                              {vkEscape, "Escape"},
-                                              {vkReturn, "Return"}}};
+constexpr std::array<TKeyName, 17> KeyNames{{{VK_BACK, "BkSp"},
+                                              {VK_TAB, "Tab"},
+                                              {VK_RETURN, "Enter"},
+                                              {VK_ESCAPE, "Esc"},
+                                              {VK_SPACE, "Space"},
+                                              {VK_PRIOR, "PgUp"},
+                                              {VK_NEXT, "PgDn"},
+                                              {VK_END, "End"},
+                                              {VK_HOME, "Home"},
+                                              {VK_LEFT, "Left"},
+                                              {VK_UP, "Up"},
+                                              {VK_RIGHT, "Right"},
+                                              {VK_DOWN, "Down"},
+                                              {VK_INSERT, "Ins"},
+                                              {VK_DELETE, "Del"},
+                                              {VK_ESCAPE, "Escape"},
+                                              {VK_RETURN, "Return"}}};
 
 std::uint16_t KeyFromText(std::string_view Text) {
   if (Text.size() == 1) {
@@ -69,7 +69,7 @@ std::uint16_t KeyFromText(std::string_view Text) {
       if (C < '0' || C > '9') return 0;
       N = N * 10 + (C - '0');
     }
-    if (Text[1] != '0' && N >= 1 && N <= 24) return static_cast<std::uint16_t>(vkF1 + N - 1);
+    if (Text[1] != '0' && N >= 1 && N <= 24) return static_cast<std::uint16_t>(VK_F1 + N - 1);
     return 0;
   }
   for (const TKeyName& K : KeyNames)
@@ -79,7 +79,7 @@ std::uint16_t KeyFromText(std::string_view Text) {
 
 std::string KeyToText(std::uint16_t Key) {
   if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return std::string(1, static_cast<char>(Key));
-  if (Key >= vkF1 && Key < vkF1 + 24) return "F" + std::to_string(Key - vkF1 + 1);
+  if (Key >= VK_F1 && Key < VK_F1 + 24) return "F" + std::to_string(Key - VK_F1 + 1);
   for (const TKeyName& K : KeyNames)
     if (K.Key == Key) return std::string(K.Name);
   return {};

@@ -41,28 +41,31 @@ class Exception : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Colours are 0x00BBGGRR values.
+// Colours are 0x00BBGGRR values; system colours carry the high byte 0xFF.
 using TColor = std::uint32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clNavy = 0x800000;
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clWhite = 0xFFFFFF;
+inline constexpr TColor clWindow = 0xFF000005;
+inline constexpr TColor clWindowText = 0xFF000008;
+inline constexpr TColor clBtnFace = 0xFF00000F;
 
 // Window handles are opaque numbers; 0 is "no window".
 using TWindowHandle = std::uintptr_t;
 
 // Modal results and message-box answers share one numbering.
-using TModalResult = int;
-constexpr TModalResult mrNone = 0;
-constexpr TModalResult mrOk = 1;
-constexpr TModalResult mrCancel = 2;
-constexpr TModalResult mrAbort = 3;
-constexpr TModalResult mrRetry = 4;
-constexpr TModalResult mrIgnore = 5;
-constexpr TModalResult mrYes = 6;
-constexpr TModalResult mrNo = 7;
-constexpr TModalResult mrClose = 8;
+using TModalResult = std::int32_t;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
+inline constexpr TModalResult mrClose = 8;
 
 // The text of a modal result ("ok", "cancel", "yes", ...; "none" for 0, the
 // number for anything unknown) and back (letter case ignored; -1 when the
@@ -74,22 +77,22 @@ TModalResult ModalResultFromName(std::string_view Name);
 // Keyboard shortcuts: a key code in the low byte and the modifier flags above
 // it, 0 meaning no shortcut.
 using TShortCut = std::uint16_t;
-constexpr TShortCut scShift = 0x2000;
-constexpr TShortCut scCtrl = 0x4000;
-constexpr TShortCut scAlt = 0x8000;
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
 
 // Key codes: letters and digits are their upper-case characters.
-constexpr std::uint16_t vkBack = 0x08, vkTab = 0x09, vkReturn = 0x0D, vkEscape = 0x1B, vkSpace = 0x20;
-constexpr std::uint16_t vkPrior = 0x21, vkNext = 0x22, vkEnd = 0x23, vkHome = 0x24;
-constexpr std::uint16_t vkLeft = 0x25, vkUp = 0x26, vkRight = 0x27, vkDown = 0x28;
-constexpr std::uint16_t vkInsert = 0x2D, vkDelete = 0x2E;
-constexpr std::uint16_t vkF1 = 0x70;  // F1 .. F24 are vkF1 .. vkF1 + 23
+inline constexpr std::uint16_t VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_ESCAPE = 0x1B, VK_SPACE = 0x20;
+inline constexpr std::uint16_t VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24;
+inline constexpr std::uint16_t VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28;
+inline constexpr std::uint16_t VK_INSERT = 0x2D, VK_DELETE = 0x2E;
+inline constexpr std::uint16_t VK_F1 = 0x70;  // F1 .. F24 are VK_F1 .. VK_F1 + 23
 
 // The modifier keys held with a key, as a key-down event reports them.
 using TShiftState = std::uint8_t;
-constexpr TShiftState ssShift = 1;
-constexpr TShiftState ssAlt = 2;
-constexpr TShiftState ssCtrl = 4;
+inline constexpr TShiftState ssShift = 1;
+inline constexpr TShiftState ssAlt = 2;
+inline constexpr TShiftState ssCtrl = 4;
 
 // "Ctrl+Shift+F9", "Alt+A", "Shift+Ctrl+F12", "F5": modifiers in any order
 // and any letter case; keys A-Z, 0-9, F1-F24 and the named keys (Esc, Enter,
@@ -125,16 +128,18 @@ struct TRect {
 
 // Font style bits, the byte the options keep.
 using TFontStyles = std::uint8_t;
-constexpr TFontStyles fsBold = 1;
-constexpr TFontStyles fsItalic = 2;
-constexpr TFontStyles fsUnderline = 4;
-constexpr TFontStyles fsStrikeOut = 8;
+inline constexpr TFontStyles fsBold = 1;
+inline constexpr TFontStyles fsItalic = 2;
+inline constexpr TFontStyles fsUnderline = 4;
+inline constexpr TFontStyles fsStrikeOut = 8;
 
 struct TFont {
   std::string Name = "Tahoma";
-  int Size = 8;  // points
+  std::int32_t Size = 8;    // points; 0 when the font is given by Height
+  std::int32_t Height = 0;  // pixels; 0 when the font is given by Size
+  TColor Color = clWindowText;
   TFontStyles Style = 0;
-  TColor Color = clBlack;
+  bool operator==(const TFont&) const = default;
 };
 
 struct TBrush {
