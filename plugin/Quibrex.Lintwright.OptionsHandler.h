@@ -18,7 +18,7 @@ class TProductFolders;
 
 // The fonts and colours of one kind of message line.
 struct TKivDisplayOptions {
-  int32_t BackColor = 0xFFFFFF;
+  int32_t BackColor = 0xFFFFFF;  // white
   bool Bold = false;
   std::string FontName = "Tahoma";
   int32_t ForeColor = 0x000000;
@@ -35,9 +35,19 @@ inline constexpr int kKivDisplayGroupCount = 5;
 // "Normal", "Conv", "Opti", "Redu", "Alert": the prefix of the group's keys.
 std::string_view DisplayGroupName(TKivDisplayGroup Group);
 
+// The default check sets.
+inline constexpr int64_t kDefaultConventionSections = 0xF87FFFFF;
+inline constexpr int64_t kDefaultOptimizationSections = 0x7FF;
+inline constexpr int64_t kDefaultReductionSections = 0xFFFAAF;
+inline constexpr int64_t kDefaultStrongWarningSections = 0xFFF;
+inline constexpr int64_t kDefaultWarningSections = static_cast<int64_t>(0xFFFDF6EFFFFFF557ull);
+inline constexpr int64_t kDefaultMemorySections = 0x7F;
+inline constexpr int64_t kDefaultControlWarningSections = 0xFF;
+
 // Every setting of the plug-in. The members are named after their keys in
-// the options file; a default-constructed record is NOT the defaults (those
-// depend on the build and the machine): use SetDefaults.
+// the options file. A default-constructed record holds the factory defaults
+// except the two that depend on the build and the machine (RunningMode and
+// ExcludedDirs): SetDefaults gives all of them.
 struct TKivOptions {
   // General
   bool AutoLoadSettings = false;
@@ -62,13 +72,13 @@ struct TKivOptions {
   std::string SubprogramDisplay = "subprogram";
   std::string SuppressedLineMarker = "VRTOFF";
   bool SuppressedLines = false;
-  int64_t ConventionReportSections = 0;
-  int64_t OptimizationReportSections = 0;
-  int64_t ReductionReportSections = 0;
-  int64_t StrongWarningsReportSections = 0;
-  int64_t WarningsReportSections = 0;
-  int64_t MemoryReportSections = 0;
-  int64_t ControlWarningsReportSections = 0;
+  int64_t ConventionReportSections = kDefaultConventionSections;
+  int64_t OptimizationReportSections = kDefaultOptimizationSections;
+  int64_t ReductionReportSections = kDefaultReductionSections;
+  int64_t StrongWarningsReportSections = kDefaultStrongWarningSections;
+  int64_t WarningsReportSections = kDefaultWarningSections;
+  int64_t MemoryReportSections = kDefaultMemorySections;
+  int64_t ControlWarningsReportSections = kDefaultControlWarningSections;
   std::string PrefixCONV24;
   std::string PrefixCONV25;
   std::string PrefixCONV26;
@@ -81,26 +91,17 @@ struct TKivOptions {
   bool SummaryForReports = false;
 
   // Display: NormalBackColor .. AlertUnderline of the options file.
-  TKivDisplayOptions Normal;
-  TKivDisplayOptions Conv;
+  TKivDisplayOptions Normal{.Bold = true};
+  TKivDisplayOptions Conv{.ForeColor = 0xFF0000};  // blue
   TKivDisplayOptions Opti;
-  TKivDisplayOptions Redu;
-  TKivDisplayOptions Alert;
+  TKivDisplayOptions Redu{.ForeColor = 0x008000};  // green
+  TKivDisplayOptions Alert{.ForeColor = 0x0000FF};  // red
 
   TKivDisplayOptions& Display(TKivDisplayGroup Group);
   const TKivDisplayOptions& Display(TKivDisplayGroup Group) const;
 
   friend bool operator==(const TKivOptions&, const TKivOptions&) = default;
 };
-
-// The default check sets.
-inline constexpr int64_t kDefaultConventionSections = 0xF87FFFFF;
-inline constexpr int64_t kDefaultOptimizationSections = 0x7FF;
-inline constexpr int64_t kDefaultReductionSections = 0xFFFAAF;
-inline constexpr int64_t kDefaultStrongWarningSections = 0xFFF;
-inline constexpr int64_t kDefaultWarningSections = static_cast<int64_t>(0xFFFDF6EFFFFFF557ull);
-inline constexpr int64_t kDefaultMemorySections = 0x7F;
-inline constexpr int64_t kDefaultControlWarningSections = 0xFF;
 
 // What the options take from the plug-in build they run in.
 struct TKivOptionsBuild {
@@ -128,11 +129,12 @@ TKivOptionsPlace OptionsPlace(TProductFolders& Folders, const TKivOptionsBuild& 
 void SetDefaults(TKivOptions& Options, const TKivOptionsBuild& Build);
 
 // Reads the whole record from the ini file FileName (a Windows or native
-// path, found ignoring case): an absent key, or a value that does not fit
-// its field, takes its default; the check sets stored by an older plug-in
-// are upgraded. All or nothing: when the file cannot be read (missing,
-// unreadable, not text in a known encoding) or holds a check set that is
-// not a 64-bit integer, it raises the error and leaves Options unchanged.
+// path, found ignoring case; a missing file reads as an empty one): an
+// absent key, or a value that does not fit its field, takes its default
+// (Build's); the check sets stored by an older plug-in are upgraded. All or
+// nothing: when the file cannot be read (unreadable, not text in the
+// encoding its byte-order mark names) or holds a check set that is not a
+// 64-bit integer, the error passes to the caller and Options is unchanged.
 void ReadOptions(std::string_view FileName, TKivOptions& Options, const TKivOptionsBuild& Build);
 
 // Writes every key (and the version of this plug-in) into the ini file
