@@ -27,6 +27,10 @@
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "plugin/Quibrex.Lintwright.OptionsHandler.h"
 
+namespace ide {
+class IIdeServices;
+}
+
 namespace kiv {
 
 struct TEngineLibrary;
@@ -37,12 +41,13 @@ inline constexpr const char* kMessageGroupName = "Lintwright";
 
 class TKivAnalyzer {
  public:
-  // The host of this plug-in build (ThisBuild()), running in process through
-  // this module's engine binding (EngineLibrary()).
-  TKivAnalyzer();
-  // The host of Build, running in process through Engine; both must outlive
-  // the host.
-  TKivAnalyzer(const TKivBuild& Build, const TEngineLibrary& Engine);
+  // The host of this plug-in build (ThisBuild()) in the IDE whose services
+  // are Services (the ones the IDE handed to the wizard), running in process
+  // through this module's engine binding (EngineLibrary()).
+  explicit TKivAnalyzer(ide::IIdeServices* Services);
+  // The same for Build, running in process through Engine; the services,
+  // Build and Engine must outlive the host.
+  TKivAnalyzer(ide::IIdeServices* Services, const TKivBuild& Build, const TEngineLibrary& Engine);
   // Ends a runner that is still working.
   ~TKivAnalyzer();
   TKivAnalyzer(const TKivAnalyzer&) = delete;
@@ -120,6 +125,7 @@ class TKivAnalyzer {
   // OnAnalysisDone.
   void EndRun();
 
+  ide::IIdeServices* FServices;
   const TKivBuild* FBuild;
   const TEngineLibrary* FEngine;
   // The last plain line shown: a plain line equal to it is not shown again.
