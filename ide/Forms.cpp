@@ -431,6 +431,11 @@ std::string TFolderDialog::Value() const { return Quoted(Folder); }
 
 TForm::TForm(std::string AName) : FName(std::move(AName)) {}
 
+void TForm::SetFont(const TFont& AFont) {
+  Font = AFont;
+  for (const auto& Control : FControls) Control->Font = AFont;
+}
+
 TTabSheet& TForm::AddPage(TPageControl& Pages, std::string AName, std::string ACaption) {
   TTabSheet& Page = Add<TTabSheet>(&Pages, std::move(AName));
   Page.Caption = std::move(ACaption);

@@ -130,6 +130,13 @@ public:
   virtual bool Click();
   virtual bool DblClick();
 
+  void SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+    Left = ALeft;
+    Top = ATop;
+    Width = AWidth;
+    Height = AHeight;
+  }
+
   // Visible and enabled here and in every parent (a hidden tab sheet's
   // controls are still usable when only its tab is hidden).
   bool IsUsable() const;
@@ -141,8 +148,7 @@ public:
   bool Visible = true;
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
   int32_t HelpContext = 0;
-  TFont Font;
-  bool ParentFont = true;   // the form's font unless set
+  TFont Font;   // the form's at creation and whenever the form's font is set
   TColor Color = clBtnFace;
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -484,6 +490,10 @@ public:
   int32_t ModalResult = mrNone;
   std::string HelpFile;
   int32_t HelpContext = 0;
+
+  // The form's font and, as the class library's parent font does, every
+  // control's.
+  void SetFont(const TFont& AFont);
 
   std::function<void(TForm&)> OnShow;
   std::function<void(TForm&)> OnClose;
