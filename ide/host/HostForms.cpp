@@ -153,7 +153,7 @@ ide::TModalResult THost::RunModal(ide::TForm&) {
 }
 
 bool THost::DialogCommand(const TCommandLine& L) {
-  Fail(L.Where() + ": this host was built without forms");
+  Fail(L.Where() + ": no dialog is open (this host was built without forms)");
   return false;
 }
 
