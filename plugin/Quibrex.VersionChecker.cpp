@@ -8,6 +8,7 @@
 #include "platform/Environment.h"
 #include "platform/Utf.h"
 #include "plugin/GThread.h"
+#include "plugin/Quibrex.OtapiUtils.h"
 
 namespace kiv {
 
@@ -126,6 +127,10 @@ std::string NewerVersionMessage(std::string_view WebVersion, std::string_view Ow
   Text += " available at our web site.\r\nYour current version is ";
   Text += OwnVersion;
   return Text;
+}
+
+void ShowNewerVersionMessage(std::string_view VersionText) {
+  if (!VersionText.empty()) ShowInformation(NewerVersionMessage(VersionText, GetModuleVersion()));
 }
 
 TNewerVersionOutcome DecideNewerVersion(std::string_view Found, std::string_view LastInformedVersion) {
