@@ -161,8 +161,8 @@ void FillEngineParams(const TKivOptions& Options, TEngineOptions& EngineOptions)
 // Whether any enabled category has a check switched on.
 bool HasActiveChecks(const TKivOptions& Options);
 
-// "Kiv" + the short name without a leading "D" + ".ini" (a short name is a
-// plain name; separators and dots that would leave the folder are dropped).
+// "Kiv" + the short name without a leading "D" + ".ini". The result is a
+// plain file name: path separators, ':' and control characters are dropped.
 std::string OptionsFileBaseName(std::string_view IdeShortName);
 
 // The per-project options file of ProjectFile: DocumentsFolder + the
@@ -194,7 +194,8 @@ class TKivOptionsHandler {
   // Replaces the options by a copy of Value and marks them modified; writes nothing.
   void Assign(const TKivOptions& Value);
   // Writes the options to FileName and clears Modified; on an error the
-  // error passes and Modified stays set.
+  // error passes and Modified stays set. Without a FileName it does nothing
+  // (the options stay modified).
   void SaveOptions();
 
  private:
