@@ -172,6 +172,8 @@ std::string ProjectOptionsFileName(std::string_view DocumentsFolder, std::string
 
 // --- The owner of the current options -----------------------------------------
 
+// The handler takes no lock: it is used on the IDE's main thread only, and a
+// background thread (the version check) hands its Assign to that thread.
 class TKivOptionsHandler {
  public:
   // Builds the file name, applies the defaults and reads the file when it
