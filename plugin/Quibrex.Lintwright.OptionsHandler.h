@@ -15,6 +15,7 @@
 namespace kiv {
 
 class TProductFolders;
+struct TKivBuild;
 
 // The fonts and colours of one kind of message line.
 struct TKivDisplayOptions {
@@ -109,6 +110,10 @@ struct TKivOptionsBuild {
   std::string IdeRegistryKey;  // the IDE's key below the current user, where "RootDir" is read
   bool Windows64 = false;      // a 64-bit Windows (always false in builds without that test)
 };
+
+// The values of a row of the build table: the 64-bit test is made only by
+// the builds that choose their compiler target by the project's platform.
+TKivOptionsBuild OptionsBuildOf(const TKivBuild& Build);
 
 // Where the handler keeps its file: the product's folders, each ending in
 // "\" (empty when the user's folder is unknown).
