@@ -34,61 +34,19 @@
 #include <string_view>
 #include <vector>
 
+#include "ide/ClassLib.h"
+
 namespace ide {
 
 class TForm;
 class TControl;
 
-// Colours are 0x00BBGGRR values; system colours carry the high byte 0xFF.
-using TColor = uint32_t;
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clNavy = 0x800000;
-inline constexpr TColor clBlue = 0xFF0000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clWindow = 0xFF000005;
-inline constexpr TColor clWindowText = 0xFF000008;
-inline constexpr TColor clBtnFace = 0xFF00000F;
-
-// Font style bits, the same as the options' font-style byte.
-inline constexpr uint8_t fsBold = 1;
-inline constexpr uint8_t fsItalic = 2;
-inline constexpr uint8_t fsUnderline = 4;
-inline constexpr uint8_t fsStrikeOut = 8;
-
-struct TFont {
-  std::string Name = "Tahoma";
-  int32_t Size = 8;     // points; 0 when the font is given by Height
-  int32_t Height = 0;   // pixels; 0 when the font is given by Size
-  TColor Color = clWindowText;
-  uint8_t Style = 0;    // fsBold | fsItalic | fsUnderline | fsStrikeOut
-  bool operator==(const TFont&) const = default;
-};
-// "Tahoma 8pt $80000008 bold" / "Tahoma 13px ..." (style words when set).
+// "Tahoma 8pt $FF000008 bold" / "Tahoma 13px ..." (style words when set).
 std::string DescribeFont(const TFont& Font);
 // "$00BBGGRR" (eight hex digits).
 std::string ColorToText(TColor Color);
 // Reads "$hex", "0xhex" or a decimal number; false when Text is none of them.
 bool TextToColor(std::string_view Text, TColor& Color);
-
-// Modal results.
-inline constexpr int32_t mrNone = 0;
-inline constexpr int32_t mrOk = 1;
-inline constexpr int32_t mrCancel = 2;
-inline constexpr int32_t mrAbort = 3;
-inline constexpr int32_t mrRetry = 4;
-inline constexpr int32_t mrIgnore = 5;
-inline constexpr int32_t mrYes = 6;
-inline constexpr int32_t mrNo = 7;
-inline constexpr int32_t mrClose = 8;
-
-// Virtual key codes the forms react to, and shift states.
-inline constexpr uint16_t VK_RETURN = 0x0D;
-inline constexpr uint16_t VK_ESCAPE = 0x1B;
-inline constexpr uint16_t VK_F1 = 0x70;
-using TShiftState = uint8_t;
-inline constexpr TShiftState ssShift = 1;
-inline constexpr TShiftState ssAlt = 2;
-inline constexpr TShiftState ssCtrl = 4;
 
 using TNotifyEvent = std::function<void(TControl& Sender)>;
 // Key: may be set to 0 to swallow the key.
