@@ -85,8 +85,10 @@ void TSelectCheckDialog::MakeWide() {
 }
 
 void TSelectCheckDialog::SetListText(std::string_view Text) {
+  // Blanks around the text would otherwise count a ';' before them as
+  // separating one more, empty, entry.
   TStringList Read;
-  DelimitedTextToCheckedList(Text, Read, true);
+  DelimitedTextToCheckedList(Trim(Text), Read, true);
   for (int32_t I = 0; I < Read.GetCount(); ++I) {
     LbCheckItems.Add(Read.Get(I));
     LbCheckItems.SetCheck(LbCheckItems.Count() - 1, Read.GetObject(I) != nullptr);
