@@ -65,6 +65,14 @@ public:
   void RetitleCheckLists();
   int64_t CheckListToSet(const ide::TCheckListBox& List) const;
   const TCategoryControls& Category(uint8_t Number) const { return FCategories[Number]; }
+  ide::TCheckListBox& LbAlerts() const { return *FCategories[0].List; }
+  ide::TCheckListBox& LbConventions() const { return *FCategories[1].List; }
+  ide::TCheckListBox& LbOptimizations() const { return *FCategories[2].List; }
+  ide::TCheckListBox& LbReductions() const { return *FCategories[3].List; }
+  ide::TCheckBox& chkAlertsEnabled() const { return *FCategories[0].Enabled; }
+  ide::TCheckBox& chkConventionsEnabled() const { return *FCategories[1].Enabled; }
+  ide::TCheckBox& chkOptimizationsEnabled() const { return *FCategories[2].Enabled; }
+  ide::TCheckBox& chkReductionsEnabled() const { return *FCategories[3].Enabled; }
 
   // Handlers.
   void TreeViewChange(ide::TControl& Sender);
