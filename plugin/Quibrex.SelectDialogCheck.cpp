@@ -3,6 +3,7 @@
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
 #include "plugin/GVcl.h"
+#include "plugin/Quibrex.HourGlassCursor.h"
 
 namespace kiv {
 
@@ -106,6 +107,11 @@ std::string TSelectCheckDialog::GetListText() const {
   return CheckedListToDelimitedText(List);
 }
 
+void TSelectCheckDialog::DoShow() {
+  UpdateButtons();
+  ide::Application().SetScreenCursor(ide::TCursor::Default);
+}
+
 void TSelectCheckDialog::UpdateButtons() {
   const bool Selected = ListHasSelection(LbCheckItems);
   const std::string& Text = txtElement.Text();
@@ -170,6 +176,7 @@ void TSelectCheckDialog::CmdHelpClick(ide::TControl&) { ShowDialogHelp(HelpConte
 
 bool EditCheckedList(std::string& Text, std::string_view Header, std::string_view Caption,
                      std::string_view Hint, bool ShowBrowse, bool Wide, int32_t HelpContext) {
+  THourGlassCursor HourGlass;
   TSelectCheckDialog Dialog;
   Dialog.HelpContext = HelpContext;
   Dialog.CmdBrowse.Visible = ShowBrowse;
