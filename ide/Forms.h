@@ -41,6 +41,7 @@ namespace ide {
 class TForm;
 class TControl;
 
+// Colours, fonts and font styles are the class library's (ide/ClassLib.h).
 // "Tahoma 8pt $FF000008 bold" / "Tahoma 13px ..." (style words when set).
 std::string DescribeFont(const TFont& Font);
 // "$00BBGGRR" (eight hex digits).
@@ -48,6 +49,7 @@ std::string ColorToText(TColor Color);
 // Reads "$hex", "0xhex" or a decimal number; false when Text is none of them.
 bool TextToColor(std::string_view Text, TColor& Color);
 
+// Modal results, key codes and shift states: ide/ClassLib.h.
 using TNotifyEvent = std::function<void(TControl& Sender)>;
 // Key: may be set to 0 to swallow the key.
 using TKeyEvent = std::function<void(uint16_t& Key, TShiftState Shift)>;

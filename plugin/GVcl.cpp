@@ -2,11 +2,8 @@
 
 #include <utility>
 
-#if __has_include("plugin/Quibrex.HelpUtils.h")
 #include "plugin/Quibrex.HelpUtils.h"
 #include "plugin/Quibrex.OtapiUtils.h"
-#define KIV_HAVE_HELP_UTILS 1
-#endif
 
 namespace kiv {
 
@@ -61,31 +58,12 @@ void UncheckAll(ide::TCheckListBox& List) {
 
 int32_t CheckedCount(const ide::TCheckListBox& List) { return List.CheckedCount(); }
 
-#ifdef KIV_HAVE_HELP_UTILS
 void ShowDialogHelp(int32_t HelpContext) {
   try {
     ShowHelpContext(HelpContext);
   } catch (const ide::Exception&) {
-    ShowWarning(std::string("Cannot open help file ") + std::string(kHelpFileDisplayName));
+    ShowWarning("Cannot open help file " + std::string(kHelpFileDisplayName));
   }
 }
-
-void DialogWarning(std::string_view Text) { ShowWarning(Text); }
-
-ide::TModalResult DialogAskYesNoCancel(std::string_view Text) { return AskYesNoCancel(Text); }
-#else
-void ShowDialogHelp(int32_t HelpContext) {
-  ide::Application().HtmlHelp(0, "Kiv.chm", ide::THelpCommand::DisplayContext, HelpContext);
-}
-
-void DialogWarning(std::string_view Text) {
-  ide::Application().MessageBox(0, Text, "Message", ide::TMessageIcon::Warning, ide::TMessageButtons::Ok);
-}
-
-ide::TModalResult DialogAskYesNoCancel(std::string_view Text) {
-  return ide::Application().MessageBox(0, Text, "Message", ide::TMessageIcon::Warning,
-                                       ide::TMessageButtons::YesNoCancel);
-}
-#endif
 
 }  // namespace kiv

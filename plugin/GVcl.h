@@ -4,7 +4,6 @@
 // none raises an event.
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "ide/Forms.h"
 
@@ -36,9 +35,5 @@ int32_t CheckedCount(const ide::TCheckListBox& List);
 // The help topic of a dialog; when the help file cannot be shown, the
 // warning "Cannot open help file KIV.CHM" instead.
 void ShowDialogHelp(int32_t HelpContext);
-// The plug-in's warning box and Yes/No/Cancel question, owned by the IDE's
-// main window.
-void DialogWarning(std::string_view Text);
-ide::TModalResult DialogAskYesNoCancel(std::string_view Text);
 
 }  // namespace kiv

@@ -7,6 +7,7 @@
 #include "foundation/GString.h"
 #include "plugin/GFont.h"
 #include "plugin/GVcl.h"
+#include "plugin/Quibrex.OtapiUtils.h"
 #include "plugin/Quibrex.HourGlassCursor.h"
 #include "plugin/Quibrex.SelectDialogCheck.h"
 
@@ -89,7 +90,7 @@ void RunFileStep(TStep Step) {
   try {
     Step();
   } catch (const std::exception& Error) {
-    DialogWarning(Error.what());
+    ShowWarning(Error.what());
   }
 }
 
@@ -471,7 +472,7 @@ void TKivOptionsDialog::FormKeyDown(uint16_t& Key, ide::TShiftState) {
 }
 
 void TKivOptionsDialog::CmdSetDefaultsClick(ide::TControl&) {
-  if (DialogAskYesNoCancel("Do you want to reset to default settings?") != ide::mrYes) return;
+  if (AskYesNoCancel("Do you want to reset to default settings?") != ide::mrYes) return;
   SetDefaults(WorkingOptions, FHandler.Build());
   LoadControls();
 }

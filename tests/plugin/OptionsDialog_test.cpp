@@ -9,6 +9,7 @@
 #include "analysis/PReportUtils.h"
 #include "foundation/Quibrex.Bits.h"
 #include "plugin/Quibrex.EditStringDialog.h"
+#include "plugin/Quibrex.HelpUtils.h"
 #include "plugin/Quibrex.Lintwright.OptionsDialog.h"
 #include "plugin/Quibrex.SelectDialogCheck.h"
 #include "tests/plugin/DialogTesting.h"
@@ -364,21 +365,29 @@ TEST_F(OptionsDialog, LastPageOfAnOkIsShownNextTime) {
   EXPECT_EQ(kiv::LastOptionsPage(), 0);
 }
 
-TEST_F(OptionsDialog, HelpShowsTheActivePagesTopic) {
+TEST_F(OptionsDialog, HelpShowsTheActivePagesTopicOrSaysTheFileIsMissing) {
   Start(kivtest::Defaults());
-  Run(
-      [](TKivOptionsDialog& D) {
-        D.CmdHelp.Click();
-        ShowPage(D, 3);
-        D.KeyDown(ide::VK_F1, ide::ssShift);
-        ShowPage(D, 5);
-        D.KeyDown(ide::VK_F1);
-      },
-      false);
+  kivtest::WriteBytes(Folder.Path() / "Kiv.chm", "help");
+  const std::string HelpFile = Folder.Win() + "Kiv.chm";
+  kiv::SetHelpFile(HelpFile);
+  auto Ask = [](TKivOptionsDialog& D) {
+    D.CmdHelp.Click();
+    ShowPage(D, 3);
+    D.KeyDown(ide::VK_F1, ide::ssShift);
+    ShowPage(D, 5);
+    D.KeyDown(ide::VK_F1);
+  };
+  Run(Ask, false);
+  fs::remove(Folder.Path() / "Kiv.chm");
+  Run(Ask, false);
   std::vector<std::string> Help;
   for (const auto& Line : App().Log)
     if (!Line.starts_with("modal")) Help.push_back(Line);
-  EXPECT_EQ(Help, (std::vector<std::string>{"help Kiv.chm 2540", "help Kiv.chm 2570", "help Kiv.chm 2590"}));
+  const std::string Shown = "help " + (Folder.Path() / "Kiv.chm").string();
+  const std::string Missing = "box warning Message: Cannot open help file KIV.CHM";
+  EXPECT_EQ(Help, (std::vector<std::string>{Shown + " 2540", Shown + " 2570", Shown + " 2590", Missing, Missing,
+                                            Missing}));
+  kiv::SetHelpFile("");
 }
 
 TEST_F(OptionsDialog, SetDefaultsAfterAYesOnlyAndNeverOnDisk) {

@@ -81,7 +81,8 @@ TEST_F(SelectDialog, OpensWithTheCallersTextsAndTheFirstEntrySelected) {
   EXPECT_FALSE(kiv::EditCheckedList(Text, "Ordered list of exclude folders", " Select exclude folders",
                                     "Mark checkbox to include subfolders", false, true, 7));
   EXPECT_EQ(Text, "C:\\A;C:\\B");
-  EXPECT_EQ(App().Log.front(), "modal SelectCheckDialog \" Select exclude folders\"");
+  EXPECT_EQ(App().Log, (std::vector<std::string>{"modal SelectCheckDialog \" Select exclude folders\"",
+                                                "box warning Message: Cannot open help file KIV.CHM"}));
 }
 
 TEST_F(SelectDialog, EmptyListOffersOnlyAddOnceTextIsTyped) {
