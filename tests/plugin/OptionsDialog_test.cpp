@@ -137,6 +137,8 @@ TEST_F(OptionsDialog, OkHandsTheEditedCopyToTheHandlerAndSavesItCancelDropsIt) {
     D.chkShowToolbar.Click();
     D.RgRunningMode.SetItemIndex(0);
     D.CbShortCutQuickAnalysis.SetText("Ctrl+F9");
+    EXPECT_EQ(D.CbShortCutStop.Text(), "Shift+Ctrl+F1");
+    D.CbShortCutStop.SetItemIndex(0);  // "(none)"
     D.cboThreadPriority.SetItemIndex(2);
     ShowPage(D, 1);
     D.txtIFExpressions.SetText(" Defined(X) ");
@@ -168,6 +170,8 @@ TEST_F(OptionsDialog, OkHandsTheEditedCopyToTheHandlerAndSavesItCancelDropsIt) {
   };
   TKivOptions Start = Before;
   Start.ExcludedDirs = "C:\\X<+>";
+  Start.ShortCutStop = "Shift+Ctrl+F1";
+  Start.ShortCutAnalyzeModule = "Ctrl+Shift+Q";  // no entry of the list: stored empty
   this->Start(Start);
 
   EXPECT_FALSE(Run(Edit, false));
@@ -179,6 +183,8 @@ TEST_F(OptionsDialog, OkHandsTheEditedCopyToTheHandlerAndSavesItCancelDropsIt) {
   Expected.ShowToolbar = false;
   Expected.RunningMode = 0;
   Expected.ShortCutQuickAnalysis = "Ctrl+F9";
+  Expected.ShortCutStop.clear();
+  Expected.ShortCutAnalyzeModule.clear();
   Expected.ThreadPriority = 2;
   Expected.IFExpressions = " Defined(X) ";
   Expected.SuppressedLines = true;
@@ -281,7 +287,7 @@ TEST_F(OptionsDialog, SelectButtonsSetMarksAndCountLabels) {
       false);
 }
 
-TEST_F(OptionsDialog, SetsComeBackWithoutBitsBeyondTheirChecks) {
+TEST_F(OptionsDialog, SetsAndChoicesComeBackWithinTheirRanges) {
   TKivOptions O = kivtest::Defaults();
   O.ConventionReportSections = static_cast<int64_t>(0x0000010012345678ull);  // bit 40 beyond CONV32
   O.StrongWarningsReportSections = 0xA5A | (1 << 12);
@@ -291,6 +297,8 @@ TEST_F(OptionsDialog, SetsComeBackWithoutBitsBeyondTheirChecks) {
   O.OptimizationReportSections = 0x7FF | (1 << 20);
   O.ReductionReportSections = 0;
   O.ConventionsEnabled = false;
+  O.RunningMode = 7;  // outside the choices: the build's default is shown and stored
+  O.ThreadPriority = 200;
   Start(O);
   EXPECT_TRUE(Run([](TKivOptionsDialog&) {}));
   const TKivOptions& R = Handler().Options();
@@ -302,6 +310,8 @@ TEST_F(OptionsDialog, SetsComeBackWithoutBitsBeyondTheirChecks) {
   EXPECT_EQ(R.OptimizationReportSections, 0x7FF);
   EXPECT_EQ(R.ReductionReportSections, 0);
   EXPECT_FALSE(R.ConventionsEnabled);
+  EXPECT_EQ(R.RunningMode, 4);
+  EXPECT_EQ(R.ThreadPriority, 0);
 }
 
 TEST_F(OptionsDialog, PrefixButtonServesTheFourParameterChecksOnly) {
