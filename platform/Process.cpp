@@ -76,10 +76,9 @@ void TChildProcess::Finish(int WaitStatus) {
   FPid = -1;
 }
 
-TChildStatus TChildProcess::Poll() {
-  if (FPid <= 0) return FStatus;
+void TChildProcess::Reap(int Options) {
   int WaitStatus = 0;
-  const pid_t Result = ::waitpid(FPid, &WaitStatus, WNOHANG);
+  const pid_t Result = ::waitpid(FPid, &WaitStatus, Options);
   if (Result == FPid) {
     Finish(WaitStatus);
   } else if (Result < 0 && errno != EINTR) {
@@ -87,20 +86,15 @@ TChildStatus TChildProcess::Poll() {
     FStatus = {TChildState::Signalled, 0};
     FPid = -1;
   }
+}
+
+TChildStatus TChildProcess::Poll() {
+  if (FPid > 0) Reap(WNOHANG);
   return FStatus;
 }
 
 TChildStatus TChildProcess::Wait() {
-  while (FPid > 0) {
-    int WaitStatus = 0;
-    const pid_t Result = ::waitpid(FPid, &WaitStatus, 0);
-    if (Result == FPid) {
-      Finish(WaitStatus);
-    } else if (Result < 0 && errno != EINTR) {
-      FStatus = {TChildState::Signalled, 0};
-      FPid = -1;
-    }
-  }
+  while (FPid > 0) Reap(0);
   return FStatus;
 }
 

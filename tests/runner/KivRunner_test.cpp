@@ -60,9 +60,11 @@ class RunnerTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
     FRunner = FFolder / fs::path(KIV_RUNNER_PROGRAM).filename();
     fs::copy_file(KIV_RUNNER_PROGRAM, FRunner);
+    // The runner is a file of its own (it finds the engine beside its real
+    // path); the engine may be a link.
     if (Engine != TEngineKind::Missing)
-      fs::copy_file(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
-                    FFolder / kEngineLibraryFileName);
+      fs::create_symlink(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
+                         FFolder / kEngineLibraryFileName);
   }
 
   static TRunnerParams Params(std::string_view Main, uint8_t Target = 119) {
