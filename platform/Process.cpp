@@ -21,6 +21,7 @@ std::string DescribeChildStatus(const TChildStatus& Status) {
     case TChildState::Exited:
       return "exit code " + std::to_string(Status.Code);
     case TChildState::Signalled: {
+      if (Status.Code == 0) return "an ending it did not report";
       const char* Name = ::strsignal(Status.Code);
       return "signal " + std::to_string(Status.Code) + (Name != nullptr ? std::string(" (") + Name + ")" : "");
     }

@@ -291,6 +291,26 @@ TEST_F(RunnerTest, HostileRingContentsNeverCrashIt) {
   EXPECT_EQ(Status.State, plat::TChildState::Exited) << plat::DescribeChildStatus(Status);
 }
 
+// A runner whose plug-in is gone (the IDE crashed) stops and removes the
+// areas it would otherwise leave behind.
+TEST_F(RunnerTest, AnOrphanedRunnerEndsAndRemovesTheAreas) {
+  FChannel = std::make_unique<TRunnerChannel>(NewRunTag());
+  FChannel->CreateDataMapping();
+  FChannel->CreateParamsMapping(Params("silent"));
+  // A parent that starts the runner and goes away while it runs.
+  std::string Error;
+  ASSERT_TRUE(FChild.Start("/bin/sh", {"-c", "\"$0\" \"$1\" & sleep 0.3", FRunner.string(), FChannel->RunTag()},
+                           Error))
+      << Error;
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  while ((plat::SharedMemoryExists(DataAreaName(FChannel->RunTag())) ||
+          plat::SharedMemoryExists(ParamsAreaName(FChannel->RunTag()))) &&
+         std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(plat::SharedMemoryExists(DataAreaName(FChannel->RunTag())));
+  EXPECT_FALSE(plat::SharedMemoryExists(ParamsAreaName(FChannel->RunTag())));
+}
+
 std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {
   for (std::string& Line : Lines)
     if (Line.starts_with("===Parsed ")) Line = Line.substr(0, Line.find(" lines in "));
