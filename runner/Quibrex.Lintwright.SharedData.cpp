@@ -1,0 +1,139 @@
+#include "runner/Quibrex.Lintwright.SharedData.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view kParamsAreaPrefix = "/QuibrexKivParams.";
+constexpr std::string_view kDataAreaPrefix = "/QuibrexKivData.";
+
+uint32_t LoadAcquire(uint32_t& Counter) noexcept {
+  return std::atomic_ref<uint32_t>(Counter).load(std::memory_order_acquire);
+}
+
+void StoreRelease(uint32_t& Counter, uint32_t Value) noexcept {
+  std::atomic_ref<uint32_t>(Counter).store(Value, std::memory_order_release);
+}
+
+bool IsHighSurrogate(char16_t Ch) { return Ch >= 0xD800 && Ch <= 0xDBFF; }
+
+bool AllDigits(std::string_view S) {
+  return !S.empty() && S.size() <= 20 && std::all_of(S.begin(), S.end(), [](char Ch) { return Ch >= '0' && Ch <= '9'; });
+}
+
+bool AllHexDigits(std::string_view S) {
+  return !S.empty() && S.size() <= 16 && std::all_of(S.begin(), S.end(), [](char Ch) {
+    return (Ch >= '0' && Ch <= '9') || (Ch >= 'a' && Ch <= 'f');
+  });
+}
+
+}  // namespace
+
+bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept {
+  std::size_t Length = std::min(Text.size(), kChannelTextLength);
+  if (Length < Text.size() && Length > 0 && IsHighSurrogate(Text[Length - 1])) --Length;
+  std::copy_n(Text.data(), Length, Field);
+  std::fill(Field + Length, Field + kChannelTextUnits, u'\0');
+  return Length == Text.size();
+}
+
+std::u16string_view ChannelText(const TChannelText& Field) noexcept {
+  const char16_t* End = std::find(Field, Field + kChannelTextLength, u'\0');
+  return std::u16string_view(Field, static_cast<std::size_t>(End - Field));
+}
+
+std::string NewRunTag() {
+  std::random_device Source;
+  const uint64_t Random = (static_cast<uint64_t>(Source()) << 32) ^ Source();
+  char Hex[17] = {};
+  for (int I = 15; I >= 0; --I) Hex[15 - I] = "0123456789abcdef"[(Random >> (4 * I)) & 15];
+  return std::to_string(::getuid()) + "." + std::to_string(::getpid()) + "." + Hex;
+}
+
+bool IsValidRunTag(std::string_view Tag) {
+  const std::size_t Dot1 = Tag.find('.');
+  if (Dot1 == std::string_view::npos) return false;
+  const std::size_t Dot2 = Tag.find('.', Dot1 + 1);
+  if (Dot2 == std::string_view::npos) return false;
+  const std::string_view Uid = Tag.substr(0, Dot1);
+  const std::string_view Pid = Tag.substr(Dot1 + 1, Dot2 - Dot1 - 1);
+  const std::string_view Random = Tag.substr(Dot2 + 1);
+  return AllDigits(Uid) && AllDigits(Pid) && AllHexDigits(Random) && Uid == std::to_string(::getuid());
+}
+
+std::string ParamsAreaName(std::string_view Tag) { return std::string(kParamsAreaPrefix) + std::string(Tag); }
+
+std::string DataAreaName(std::string_view Tag) { return std::string(kDataAreaPrefix) + std::string(Tag); }
+
+void TRunnerChannel::CreateDataMapping() {
+  FData = plat::TSharedMemory::Create(DataAreaName(FRunTag), sizeof(TResultRing));
+  FReadCount = 0;
+}
+
+void TRunnerChannel::CreateParamsMapping(const TRunnerParams& Params) {
+  FParams = plat::TSharedMemory::Create(ParamsAreaName(FRunTag), sizeof(TRunnerParams));
+  std::memcpy(FParams.Data(), &Params, sizeof Params);
+}
+
+void TRunnerChannel::CloseParamsMapping() noexcept { FParams.Close(); }
+
+void TRunnerChannel::CloseDataMapping() noexcept { FData.Close(); }
+
+void TRunnerChannel::SetCancelRequested(bool Cancel) noexcept {
+  if (TResultRing* Ring = DataView())
+    std::atomic_ref<uint8_t>(Ring->CancelRequested).store(Cancel ? 1 : 0, std::memory_order_release);
+}
+
+TRunnerChannel::TReadResult TRunnerChannel::ReadLine(TChannelLine& Line) noexcept {
+  TResultRing* Ring = DataView();
+  if (Ring == nullptr) return TReadResult::Empty;
+  const uint32_t Unread = LoadAcquire(Ring->WriteCount) - FReadCount;
+  if (Unread == 0) return TReadResult::Empty;
+  // The cancel line may come on top of a full ring; anything beyond cannot
+  // come from a writer that keeps the room rule.
+  if (Unread > kRingRoom + 1) return TReadResult::Damaged;
+  const TChannelText& Slot = Ring->Slots[RingSlotIndex(FReadCount)];
+  const std::u16string_view Text = ChannelText(Slot);
+  std::copy(Text.begin(), Text.end(), Line.begin());
+  Line[Text.size()] = u'\0';
+  ++FReadCount;
+  StoreRelease(Ring->ReadCount, FReadCount);
+  return TReadResult::Line;
+}
+
+void TRunnerChannel::ReadParams(TRunnerParams& Params) {
+  FParams = plat::TSharedMemory::Open(ParamsAreaName(FRunTag), sizeof(TRunnerParams));
+  std::memcpy(&Params, FParams.Data(), sizeof Params);
+  FParams.Close();
+}
+
+void TRunnerChannel::OpenDataMapping() {
+  FData = plat::TSharedMemory::Open(DataAreaName(FRunTag), sizeof(TResultRing));
+  FWriteCount = LoadAcquire(DataView()->WriteCount);
+}
+
+bool TRunnerChannel::CancelRequested() const noexcept {
+  TResultRing* Ring = DataView();
+  return Ring != nullptr && std::atomic_ref<uint8_t>(Ring->CancelRequested).load(std::memory_order_acquire) != 0;
+}
+
+bool TRunnerChannel::RingHasRoom() const noexcept {
+  TResultRing* Ring = DataView();
+  return Ring != nullptr && kiv::RingHasRoom(FWriteCount, LoadAcquire(Ring->ReadCount));
+}
+
+void TRunnerChannel::WriteToRing(std::u16string_view Text) noexcept {
+  TResultRing* Ring = DataView();
+  if (Ring == nullptr) return;
+  SetChannelText(Ring->Slots[RingSlotIndex(FWriteCount)], Text);
+  ++FWriteCount;
+  StoreRelease(Ring->WriteCount, FWriteCount);
+}
+
+}  // namespace kiv
