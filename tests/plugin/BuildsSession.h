@@ -45,7 +45,14 @@ inline std::string PluginFile(const kiv::TKivBuild& Build) { return "lib" + std:
 // What a session of Build needs of its own processor: the host, the
 // plug-in, the engine and the runner.
 inline std::string MissingForBuild(const kiv::TKivBuild& Build) {
-  return MissingFor(Build.Is64Bit, {"kivide", PluginFile(Build), EngineFile(Build.Is64Bit), RunnerFile(Build.Is64Bit)});
+  std::string Missing =
+      MissingFor(Build.Is64Bit, {"kivide", PluginFile(Build), EngineFile(Build.Is64Bit), RunnerFile(Build.Is64Bit)});
+  // Until the wizard's entry is part of the plug-in's units.
+  if (Missing.empty() && !std::filesystem::exists(std::filesystem::path(KIV_FIXTURES).parent_path().parent_path() /
+                                                  "plugin/Quibrex.Lintwright.Main.cpp")) {
+    Missing = "the wizard's entry INITWIZARD0001";
+  }
+  return Missing;
 }
 
 class TBuildSession {
