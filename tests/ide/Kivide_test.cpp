@@ -22,7 +22,12 @@ TKivdevRun Kivide(const std::vector<std::string>& Commands, std::vector<std::str
     Args.push_back(C);
   }
   Args.insert(Args.end(), {"-e", "quit"});
-  return kivtest::RunProgram(KIV_KIVIDE, Args, kivtest::TStderr::Merge);
+  TKivdevRun Run = kivtest::RunProgram(KIV_KIVIDE, Args, kivtest::TStderr::Merge);
+  // In the sanitizer builds a fault of loading, running or unloading the
+  // plug-in shows as a report on standard error.
+  for (const std::string& L : Run.Lines)
+    if (L.find("Sanitizer") != std::string::npos) ADD_FAILURE() << L;
+  return Run;
 }
 
 // What the first run of Command printed: the lines after its echo up to
