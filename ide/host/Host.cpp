@@ -12,19 +12,6 @@
 
 namespace kivide {
 
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
-}
-
-bool ContainsText(std::string_view Text, std::string_view Part) {
-  if (Part.size() > Text.size()) return false;
-  for (std::size_t I = 0; I + Part.size() <= Text.size(); ++I)
-    if (SameText(Text.substr(I, Part.size()), Part)) return true;
-  return false;
-}
-
 std::string OneLine(std::string_view Text) {
   std::string Result;
   for (char C : Text) {

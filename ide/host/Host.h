@@ -115,6 +115,7 @@ class THost final : public ide::IApplication, public ide::IIdeServices {
   // Commands (HostCommands.cpp).
   static const std::vector<std::pair<std::string_view, TCommand>>& Commands();
   bool CmdProject(const TCommandLine& L);
+  bool SetProjectProperty(const TCommandLine& L, std::string TProjectState::*Property);
   bool CmdConfig(const TCommandLine& L);
   bool CmdPlatform(const TCommandLine& L);
   bool CmdPersonality(const TCommandLine& L);

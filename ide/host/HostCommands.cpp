@@ -71,32 +71,20 @@ bool THost::CmdProject(const TCommandLine& L) {
   return true;
 }
 
-bool THost::CmdConfig(const TCommandLine& L) {
+// config NAME | platform NAME | personality NAME: one property of the
+// active project.
+bool THost::SetProjectProperty(const TCommandLine& L, std::string THost::TProjectState::*Property) {
   if (L.Args.size() != 1 || !FProject) {
-    Fail(L.Where() + (FProject ? ": usage: config NAME" : ": no active project"));
+    Fail(L.Where() + (FProject ? ": usage: " + L.Verb + " NAME" : std::string(": no active project")));
     return false;
   }
-  FProject->Config = L.Args[0];
+  (*FProject).*Property = L.Args[0];
   return true;
 }
 
-bool THost::CmdPlatform(const TCommandLine& L) {
-  if (L.Args.size() != 1 || !FProject) {
-    Fail(L.Where() + (FProject ? ": usage: platform NAME" : ": no active project"));
-    return false;
-  }
-  FProject->Platform = L.Args[0];
-  return true;
-}
-
-bool THost::CmdPersonality(const TCommandLine& L) {
-  if (L.Args.size() != 1 || !FProject) {
-    Fail(L.Where() + (FProject ? ": usage: personality NAME" : ": no active project"));
-    return false;
-  }
-  FProject->Personality = L.Args[0];
-  return true;
-}
+bool THost::CmdConfig(const TCommandLine& L) { return SetProjectProperty(L, &TProjectState::Config); }
+bool THost::CmdPlatform(const TCommandLine& L) { return SetProjectProperty(L, &TProjectState::Platform); }
+bool THost::CmdPersonality(const TCommandLine& L) { return SetProjectProperty(L, &TProjectState::Personality); }
 
 // editor FILE | editor none
 bool THost::CmdEditor(const TCommandLine& L) {
