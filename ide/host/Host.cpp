@@ -271,12 +271,12 @@ void THost::RunPendingCommands() {
   // Commands that wait, end the session or stand after one of those are
   // left for the outer loop; the nesting is bounded so that a command that
   // itself processes messages cannot recurse without end.
-  if (FScript == nullptr || FNesting >= 4 || FQuit) return;
+  if (FScript == nullptr || FNesting >= 4 || FQuit || FWaiting) return;
   ++FNesting;
   while (!FQuit) {
-    const TCommandLine* Next = FScript->Peek(false);
+    const TCommandLine* Next = FScript->Peek(0);
     if (Next == nullptr || Next->Verb == "wait" || Next->Verb == "quit" || Next->Verb == "sleep") break;
-    TCommandLine Line = *FScript->Next(false);
+    TCommandLine Line = *FScript->Next(0);
     ExecuteLine(Line);
   }
   --FNesting;
@@ -288,8 +288,8 @@ ide::TModalResult THost::MessageBox(ide::TWindowHandle Owner, std::string_view T
   std::string Note;
   // A queued answer, or an "answer" that is the script's next command.
   if (FAnswers.empty() && FScript != nullptr) {
-    const TCommandLine* Next = FScript->Peek(false);
-    if (Next != nullptr && Next->Verb == "answer") ExecuteLine(*FScript->Next(false));
+    const TCommandLine* Next = FScript->Peek(0);
+    if (Next != nullptr && Next->Verb == "answer") ExecuteLine(*FScript->Next(0));
   }
   if (!FAnswers.empty()) {
     ide::TModalResult Wanted = FAnswers.front();
@@ -386,12 +386,27 @@ int THost::RunScript(TScriptReader& Script) {
   FScript = &Script;
   while (!FQuit) {
     RunTimersAndQueue();
-    std::optional<TCommandLine> Line = Script.Next(true);
+    std::optional<TCommandLine> Line = NextCommand();
     if (!Line) break;
     ExecuteLine(*Line);
   }
   FScript = nullptr;
   return FErrors;
+}
+
+std::optional<TCommandLine> THost::NextCommand() {
+  // Timers and queued calls keep running while the user has not typed the
+  // next command yet.
+  while (FScript != nullptr && !FQuit) {
+    if (std::optional<TCommandLine> Line = FScript->Next(0)) return Line;
+    if (FScript->Ended()) break;
+    std::int64_t Wait = 50;
+    for (ide::TTimer* T : FTimers)
+      if (T->Enabled() && T->OnTimer) Wait = std::min(Wait, std::max<std::int64_t>(1, T->DueAt() - ide::SteadyMilliseconds()));
+    if (std::optional<TCommandLine> Line = FScript->Next(static_cast<int>(Wait))) return Line;
+    RunTimersAndQueue();
+  }
+  return std::nullopt;
 }
 
 bool THost::Execute(const std::string& Text) { return ExecuteLine(TCommandLine::Parse(Text, "command", 1)); }

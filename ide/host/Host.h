@@ -110,6 +110,7 @@ class THost final : public ide::IApplication, public ide::IIdeServices {
   bool UpdateActions();
   bool Idle();
   bool ExecuteLine(const TCommandLine& Line);
+  std::optional<TCommandLine> NextCommand();
   bool Guarded(const std::function<void()>& Work, std::string_view What);
 
   // Commands (HostCommands.cpp).
@@ -185,6 +186,7 @@ class THost final : public ide::IApplication, public ide::IIdeServices {
   std::vector<ide::TForm*> FModalForms;
   TScriptReader* FScript = nullptr;
   int FNesting = 0;
+  bool FWaiting = false;  // a wait or sleep is under way: no command may pass it
   bool FQuit = false;
   int FErrors = 0;
 

@@ -28,6 +28,15 @@ bool ReadNumber(const std::string& Text, double& Value) {
 
 std::string FirstWord(std::string_view Text) { return std::string(Text.substr(0, Text.find(' '))); }
 
+// Holds back the following commands while a wait or sleep lets the plug-in
+// run (a timer's handler that processes messages would otherwise run them).
+struct TWaiting {
+  bool& Flag;
+  bool Before;
+  explicit TWaiting(bool& AFlag) : Flag(AFlag), Before(AFlag) { Flag = true; }
+  ~TWaiting() { Flag = Before; }
+};
+
 }  // namespace
 
 const std::vector<std::pair<std::string_view, THost::TCommand>>& THost::Commands() {
@@ -343,6 +352,7 @@ bool THost::CmdWait(const TCommandLine& L) {
     return false;
   }
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+  TWaiting Waiting(FWaiting);
   while (true) {
     RunTimersAndQueue();
     if (Idle()) return true;
@@ -362,6 +372,7 @@ bool THost::CmdSleep(const TCommandLine& L) {
     return false;
   }
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(Ms);
+  TWaiting Waiting(FWaiting);
   do {
     RunTimersAndQueue();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -17,8 +17,7 @@ ide::TModalResult THost::RunModal(ide::TForm& Form) {
   Print("dialog " + Form.Name() + " \"" + Form.Caption + "\" opened");
   while (Form.ModalResult == ide::mrNone) {
     RunTimersAndQueue();
-    std::optional<TCommandLine> Line;
-    if (FScript != nullptr && !FQuit) Line = FScript->Next(true);
+    std::optional<TCommandLine> Line = NextCommand();
     if (!Line) {
       Print("dialog " + Form.Name() + ": no more commands, closing it");
       Form.Close();

@@ -99,10 +99,10 @@ bool TScriptReader::AddFile(const std::string& FileName) {
   return true;
 }
 
-bool TScriptReader::FillFrom(TSource& S, bool Block) {
+bool TScriptReader::FillFrom(TSource& S, int TimeoutMs) {
   if (S.Eof || S.Fd < 0) return false;
   pollfd P{S.Fd, POLLIN, 0};
-  int Ready = poll(&P, 1, Block ? -1 : 0);
+  int Ready = poll(&P, 1, TimeoutMs);
   if (Ready < 0 && errno == EINTR) return true;
   if (Ready <= 0) return false;
   char Chunk[4096];
@@ -116,12 +116,12 @@ bool TScriptReader::FillFrom(TSource& S, bool Block) {
   return true;
 }
 
-const TCommandLine* TScriptReader::Peek(bool Block) {
+const TCommandLine* TScriptReader::Peek(int TimeoutMs) {
   while (!FPeeked && !FSources.empty()) {
     TSource& S = FSources.front();
     std::size_t End = S.Buffer.find('\n');
     if (End == std::string::npos) {
-      if (FillFrom(S, Block)) continue;
+      if (FillFrom(S, TimeoutMs)) continue;
       if (!S.Eof) return nullptr;  // more may come; nothing whole yet
       if (S.Buffer.empty()) {
         FSources.pop_front();
@@ -140,13 +140,12 @@ const TCommandLine* TScriptReader::Peek(bool Block) {
   return FPeeked ? &*FPeeked : nullptr;
 }
 
-std::optional<TCommandLine> TScriptReader::Next(bool Block) {
-  if (!Peek(Block)) return std::nullopt;
+std::optional<TCommandLine> TScriptReader::Next(int TimeoutMs) {
+  if (!Peek(TimeoutMs)) return std::nullopt;
   std::optional<TCommandLine> Result = std::move(FPeeked);
   FPeeked.reset();
   return Result;
 }
 
-bool TScriptReader::Ended() { return Peek(false) == nullptr && FSources.empty(); }
 
 }  // namespace kivide

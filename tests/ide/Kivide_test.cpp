@@ -171,9 +171,12 @@ TEST(Kivide, WaitRunsTimersAndQueuedCallsAndGivesUpAtItsTimeOut) {
   TKivdevRun R = Kivide({"action Start timer", "wait 5", "action Queue from thread", "wait 5", "messages",
                          "action Start endless timer", "wait 0.2", "echo after"});
   EXPECT_EQ(R.ExitCode, 1);
-  for (const char* Line : {"1: tick 1", "2: tick 2", "3: tick 3", "4: queued call ran"})
-    EXPECT_TRUE(HasPart(R, Line)) << Line << "\n" << Joined(R);
-  EXPECT_FALSE(HasPart(R, "5: "));
+  // The ticks process messages; the commands after a wait still wait.
+  const std::string Look = " | Tahoma 8 regular 0x00000000 on 0x00FFFFFF";
+  EXPECT_EQ(Output(R, "messages"), (std::vector<std::string>{"group Test: 4 messages", "1: tick 1" + Look,
+                                                             "2: tick 2" + Look, "3: tick 3" + Look,
+                                                             "4: queued call ran" + Look}))
+      << Joined(R);
   EXPECT_TRUE(HasPart(R, "error: command line:7: still busy after 0.2 s"));
   EXPECT_TRUE(R.Has("after"));
 }

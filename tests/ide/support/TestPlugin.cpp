@@ -152,9 +152,12 @@ class TTestWizard final : public ide::IWizard {
 #endif
     FTimer.SetEnabled(false);
     FTimer.SetInterval(10);
+    // Each tick lets the IDE process messages, as a poll of a run's results
+    // does after each line.
     FTimer.OnTimer = [this](ide::TTimer& T) {
       Show("tick " + std::to_string(++FTicks));
       if (FTicks >= 3) T.SetEnabled(false);
+      ide::Application().ProcessMessages();
     };
     if (Menus != nullptr) {
       CreateMenu(*Menus);
