@@ -3,14 +3,9 @@
 // generic face of its controls, as a user would.
 #include "ide/host/HostParts.h"
 
-#if __has_include("ide/Forms.h")
 #include "ide/Forms.h"
-#define KIVIDE_HAS_FORMS 1
-#endif
 
 namespace kivide {
-
-#ifdef KIVIDE_HAS_FORMS
 
 ide::TModalResult THost::RunModal(ide::TForm& Form) {
   FModalForms.push_back(&Form);
@@ -143,19 +138,5 @@ bool THost::DialogCommand(const TCommandLine& L) {
   }
   return true;
 }
-
-#else
-
-ide::TModalResult THost::RunModal(ide::TForm&) {
-  Print("dialog opened: this host was built without forms, closing it");
-  return ide::mrCancel;
-}
-
-bool THost::DialogCommand(const TCommandLine& L) {
-  Fail(L.Where() + ": no dialog is open (this host was built without forms)");
-  return false;
-}
-
-#endif
 
 }  // namespace kivide

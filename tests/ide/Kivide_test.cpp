@@ -258,7 +258,6 @@ TEST(Kivide, CommandLineSetsTheSceneAndRefusesWhatItCannotUse) {
   }
 }
 
-#if __has_include("ide/Forms.h")
 TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   TKivdevRun R = Kivide({"action Dialog", "dialog", "dialog set txtName Bob Smith", "dialog check chkFlag",
                          "dialog key F1", "dialog set CmdOK text", "dialog click CmdOK", "action Dialog",
@@ -273,6 +272,5 @@ TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   EXPECT_TRUE(HasPart(R, "does not take \"dialog set CmdOK text\""));
   EXPECT_TRUE(R.Has("plugin: wizard destroyed"));
 }
-#endif
 
 }  // namespace
