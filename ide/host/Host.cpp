@@ -43,6 +43,18 @@ std::string StyleText(ide::TFontStyles Style) {
   return Result.empty() ? "regular" : Result;
 }
 
+std::string PlatformNames(const kiv::TKivBuild& Ide) {
+  std::string Names;
+  for (const kiv::TKivPlatform& P : Ide.Platforms) Names += (Names.empty() ? "" : " ") + std::string(P.Name);
+  return Names;
+}
+
+std::string IdeDisplayName(const kiv::TKivBuild& Ide) {
+  // The oldest IDEs share their name; their short name tells them apart.
+  if (Ide.ShortName.starts_with("D20")) return std::string(Ide.IdeVersionName) + " " + std::string(Ide.ShortName.substr(1));
+  return std::string(Ide.IdeVersionName);
+}
+
 std::string BaseName(std::string_view Path) {
   std::size_t Slash = Path.find_last_of("\\/");
   return std::string(Slash == std::string_view::npos ? Path : Path.substr(Slash + 1));

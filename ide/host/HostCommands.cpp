@@ -64,17 +64,9 @@ bool THost::CmdProject(const TCommandLine& L) {
     CloseProject();
     return true;
   }
-  std::string Platform = L.Args.size() > 2 ? L.Args[2] : FirstWord(FIde.Platforms);
-  if (L.Args.size() > 2 && !FIde.Platforms.empty()) {
-    bool Known = false;
-    std::string_view Rest = FIde.Platforms;
-    while (!Rest.empty()) {
-      std::size_t Blank = Rest.find(' ');
-      Known = Known || SameText(Rest.substr(0, Blank), Platform);
-      Rest = Blank == std::string_view::npos ? std::string_view() : Rest.substr(Blank + 1);
-    }
-    if (!Known) Print("note: " + std::string(FIde.Name) + " has no platform " + Platform);
-  }
+  std::string Platform = L.Args.size() > 2 ? L.Args[2] : FirstWord(PlatformNames(FIde));
+  if (L.Args.size() > 2 && !FIde.Platforms.empty() && !FIde.PlatformTargetCode(Platform))
+    Print("note: " + IdeDisplayName(FIde) + " has no platform " + Platform);
   SetProject(IdeFileName(L.Args[0]), L.Args.size() > 1 ? L.Args[1] : "Debug", Platform,
              L.Args.size() > 3 ? L.Args[3] : "Delphi.Personality");
   return true;
@@ -307,7 +299,7 @@ bool THost::CmdDialog(const TCommandLine& L) { return DialogCommand(L); }
 
 // about: the About box's entries
 bool THost::CmdAbout(const TCommandLine&) {
-  Print("about " + std::string(FIde.Name));
+  Print("about " + IdeDisplayName(FIde));
   for (const auto& Entry : FAboutEntries) {
     if (!Entry) continue;
     Print("  \"" + Entry->Title + "\" \"" + Entry->Version + "\" image " +
@@ -331,10 +323,10 @@ bool THost::CmdSplash(const TCommandLine&) {
 bool THost::CmdIde(const TCommandLine&) {
   plat::TUserRegistry Registry = plat::TUserRegistry::LoadCurrentUser();
   std::string Root = Registry.ReadString(FIde.RegistryKey, "RootDir");
-  Print("ide " + std::string(FIde.Name) + " package " + std::to_string(FIde.Package));
+  Print("ide " + IdeDisplayName(FIde) + " package " + std::to_string(FIde.PackageVersion));
   Print("  registry HKEY_CURRENT_USER\\" + std::string(FIde.RegistryKey) +
         " RootDir " + (Root.empty() ? "(none)" : Root));
-  Print("  platforms " + (FIde.Platforms.empty() ? std::string("(none: one fixed target)") : std::string(FIde.Platforms)));
+  Print("  platforms " + (FIde.Platforms.empty() ? std::string("(none: one fixed target)") : PlatformNames(FIde)));
   Print(std::string("  services ") + (FIde.OldServiceIds ? "older menu and About-box identifiers" : "current identifiers"));
   Print("  plug-in " + (FLibraryName.empty() ? std::string("(none)") : BaseName(FLibraryName)));
   return true;
