@@ -1,0 +1,102 @@
+// The plug-in as the headless IDE loads it: what it adds at start (menu,
+// toolbar, actions, images, splash and About entries), its About box, its
+// help, and its start without the engine library.
+#include <gtest/gtest.h>
+
+#include "plugin/AcceptanceSession.h"
+
+namespace {
+
+using kivtest::LinesStartingWith;
+using kivtest::LinesWith;
+using kivtest::TIdeSession;
+
+TEST(AcceptanceStartup, MenuToolbarActionsAndEntries) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession Session("startup");
+  Session.StoreOptions([](kiv::TKivOptions& O) { O.ShortCutAnalyzeProject = "Ctrl+Shift+F9"; });
+  const auto Run = Session.Run("menu LintwrightMenu\ntoolbar Lintwright\nactions\nsplash\nabout\nquit\n");
+  ASSERT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+  // No project: the analyse commands are disabled and keep their plain captions.
+  const std::vector<std::string> Menu = {
+      "LintwrightMenu \"Lintwright\" -> LintwrightAction",
+      "  LintwrightRunMenu \"Analyze project\" [Ctrl+Shift+F9] (disabled) -> LintwrightRunAction",
+      "  LintwrightRunModuleMenu \"Analyze module\" (disabled) -> LintwrightRunModuleAction",
+      "  LintwrightRunModuleQuickMenu \"Quick analysis of module\" (disabled) -> LintwrightRunModuleQuickAction",
+      "  LintwrightStopMenu \"Stop analysis\" (disabled) -> LintwrightStopAction",
+      "  LintwrightLine1Menu -",
+      "  LintwrightOptionsMenu \"Options\" -> LintwrightOptionsAction",
+      "  LintwrightLine2Menu -",
+      "  LintwrightHelpMenu \"Lintwright Help\" -> LintwrightHelpAction",
+      "  LintwrightAboutMenu \"About Lintwright\" -> LintwrightAboutAction",
+  };
+  auto At = std::find(Run.Lines.begin(), Run.Lines.end(), "> menu LintwrightMenu");
+  ASSERT_NE(At, Run.Lines.end()) << kivtest::Joined(Run);
+  EXPECT_EQ(std::vector<std::string>(At + 1, At + 1 + static_cast<long>(Menu.size())), Menu);
+
+  const auto Toolbar = LinesStartingWith(Run, "  Btn");
+  ASSERT_EQ(Toolbar.size(), 7u) << kivtest::Joined(Run);
+  EXPECT_EQ(Toolbar[0].substr(0, Toolbar[0].find(" image")),
+            "  BtnLintwrightRun -> LintwrightRunAction \"Analyze project\" (disabled)");
+  EXPECT_EQ(Toolbar[6].substr(0, Toolbar[6].find(" image")),
+            "  BtnLintwrightAbout -> LintwrightAboutAction \"About Lintwright\"");
+  EXPECT_TRUE(Run.Has("toolbar Lintwright \"Lintwright\""));
+
+  const auto Actions = LinesStartingWith(Run, "Lintwright");
+  ASSERT_EQ(Actions.size(), 8u) << kivtest::Joined(Run);
+  EXPECT_NE(Actions[1].find("LintwrightRunAction \"Analyze project\" disabled Ctrl+Shift+F9"), std::string::npos);
+  EXPECT_NE(Actions[1].find("category \"Lintwright\" hint \"Analyze project with Lintwright\""), std::string::npos);
+  EXPECT_NE(Actions[5].find("LintwrightOptionsAction \"Options\" enabled -"), std::string::npos);
+
+  const auto Splash = LinesStartingWith(Run, "splash \"Lintwright ");
+  ASSERT_EQ(Splash.size(), 1u) << kivtest::Joined(Run);
+  EXPECT_NE(Splash[0].find("Delphi 13\" image KIV24 24x24"), std::string::npos) << Splash[0];
+  const auto About = LinesStartingWith(Run, "  \"Lintwright\" \"Version ");
+  ASSERT_EQ(About.size(), 1u) << kivtest::Joined(Run);
+  EXPECT_NE(About[0].find("image KIV24 24x24: Lintwright is a plugin from Quibrex"), std::string::npos);
+}
+
+TEST(AcceptanceStartup, WithoutToolbarWhenTheOptionsSaySo) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession Session("notoolbar");
+  Session.StoreOptions([](kiv::TKivOptions& O) { O.ShowToolbar = false; });
+  const auto Run = Session.Run("toolbar\nquit\n");
+  ASSERT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+  EXPECT_TRUE(LinesWith(Run, "Lintwright").size() <= 1u) << kivtest::Joined(Run);  // the echo at most
+}
+
+TEST(AcceptanceStartup, AboutBoxAndHelp) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession WithHelp("help", {.Help = true});
+  const auto Run = WithHelp.Run(
+      "action About Lintwright\ndialog show\ndialog click LblWebLink\ndialog key Esc\n"
+      "action Lintwright Help\nquit\n");
+  ASSERT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+  EXPECT_FALSE(LinesWith(Run, "\"About Lintwright\" opened").empty()) << kivtest::Joined(Run);
+  EXPECT_FALSE(LinesWith(Run, "Version ").empty());
+  EXPECT_FALSE(LinesStartingWith(Run, "shell Open http").empty()) << kivtest::Joined(Run);
+  const auto Help = LinesStartingWith(Run, "htmlhelp ");
+  ASSERT_EQ(Help.size(), 1u) << kivtest::Joined(Run);
+  EXPECT_EQ(Help[0], "htmlhelp " + (WithHelp.PluginDir() / "KIV.CHM").string() + " contents");
+
+  TIdeSession NoHelp("nohelp");
+  const auto Missing = NoHelp.Run("action Lintwright Help\nquit\n");
+  EXPECT_TRUE(LinesStartingWith(Missing, "htmlhelp").empty());
+  EXPECT_EQ(LinesStartingWith(Missing, "messagebox"),
+            (std::vector<std::string>{"messagebox \"Message\" warning ok: Cannot open help file KIV.CHM -> ok"}));
+}
+
+TEST(AcceptanceStartup, WithoutTheEngineLibraryTheBoxComesOnceAndTheRestWorks) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession Session("noengine", {.Engine = false});
+  const auto Run = Session.Run("project " + kivtest::FixtureProject("Shapes") + " Debug Win64\n" +
+                               "action Analyze project\nwait\nmenu LintwrightMenu\nquit\n");
+  EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+  const auto Boxes = LinesWith(Run, "Error, could not find ");
+  ASSERT_EQ(Boxes.size(), 1u) << kivtest::Joined(Run);
+  EXPECT_NE(Boxes[0].find((Session.PluginDir() / "libQuibrex.Voxcore64.so").string()), std::string::npos);
+  EXPECT_EQ(LinesStartingWith(Run, "  LintwrightRunMenu \"Analyze project Shapes.dpr (Win64, Debug)\"").size(), 1u)
+      << kivtest::Joined(Run);
+}
+
+}  // namespace
