@@ -209,7 +209,7 @@ TEST(AcceptanceAnalyze, ProjectOptionsFileServesTheProjectRunOnly) {
       },
       Session.ProjectOptionsFile("Shapes"));
   const auto Run = Session.Run(kOpenProject + "editor " + kUnit +
-                               "\naction Analyze project\nwait\naction Analyze Geometry.pas\nwait\nquit\n");
+                               "\naction Analyze project\nwait\nmessages\naction Analyze Geometry.pas\nwait\nmessages\nquit\n");
   const auto Found = LinesWith(Run, "Found ");
   ASSERT_EQ(Found.size(), 2u) << Joined(Run);
   EXPECT_NE(Found[0].find("Found 6 issues |"), std::string::npos) << Found[0];
@@ -219,7 +219,7 @@ TEST(AcceptanceAnalyze, ProjectOptionsFileServesTheProjectRunOnly) {
 TEST(AcceptanceAnalyze, TheDelphi12BuildAnalysesInItsIde) {
   KIV_REQUIRE_DELIVERABLES();
   TIdeSession Session("delphi12", {.Build = kivtest::kDelphi12});
-  const auto Run = Session.Run(kOpenProject + "ide\naction Analyze project\nwait\nquit\n");
+  const auto Run = Session.Run(kOpenProject + "ide\naction Analyze project\nwait\nmessages\nquit\n");
   ASSERT_EQ(Run.ExitCode, 0) << Joined(Run);
   EXPECT_FALSE(LinesStartingWith(Run, "ide Delphi 12").empty()) << Joined(Run);
   EXPECT_EQ(LinesWith(Run, "Found 14 issues").size(), 1u) << Joined(Run);

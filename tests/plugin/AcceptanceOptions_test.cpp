@@ -29,29 +29,25 @@ std::string EditOptions(const std::string& Close) {
          "dialog click " + Close + "\n";
 }
 
-TEST(AcceptanceOptions, OkKeepsTheChangesForTheFileAndTheNextRun) {
+TEST(AcceptanceOptions, OkKeepsTheChangesForTheFileAndTheNextRunCancelThrowsThemAway) {
   KIV_REQUIRE_DELIVERABLES();
-  TIdeSession Session("optionsok");
-  const kiv::TKivOptions Before = Session.StoredOptions();
-  const auto Run = Session.Run(kOpenProject + EditOptions("CmdOK") + "action Analyze project\nwait\nquit\n");
-  ASSERT_EQ(Run.ExitCode, 0) << Joined(Run);
-  const kiv::TKivOptions After = Session.StoredOptions();
-  EXPECT_EQ(After.ConventionReportSections, Before.ConventionReportSections & ~(int64_t{1} << 29));
-  EXPECT_EQ(After.PrefixCONV24, "A");
-  EXPECT_EQ(After.ExcludedDirs, "C:\\Lib<+>");
-  EXPECT_TRUE(LinesWith(Run, "CONV30:").empty()) << Joined(Run);
-  EXPECT_EQ(LinesWith(Run, "CONV24: s : UnicodeString in Geometry.pas(31)").size(), 1u) << Joined(Run);
-  EXPECT_EQ(LinesWith(Run, "Found 13 issues").size(), 1u) << Joined(Run);
-}
-
-TEST(AcceptanceOptions, CancelThrowsTheChangesAway) {
-  KIV_REQUIRE_DELIVERABLES();
-  TIdeSession Session("optionscancel");
-  const kiv::TKivOptions Before = Session.StoredOptions();
-  const auto Run = Session.Run(kOpenProject + EditOptions("CmdCancel") + "action Analyze project\nwait\nquit\n");
-  ASSERT_EQ(Run.ExitCode, 0) << Joined(Run);
-  EXPECT_EQ(Session.StoredOptions(), Before);
-  EXPECT_EQ(LinesWith(Run, "Found 14 issues").size(), 1u) << Joined(Run);
+  for (const bool Ok : {true, false}) {
+    TIdeSession Session(Ok ? "optionsok" : "optionscancel");
+    const kiv::TKivOptions Before = Session.StoredOptions();
+    const auto Run = Session.Run(kOpenProject + EditOptions(Ok ? "CmdOK" : "CmdCancel") +
+                                 "action Analyze project\nwait\nmessages\nquit\n");
+    ASSERT_EQ(Run.ExitCode, 0) << Joined(Run);
+    kiv::TKivOptions Expected = Before;
+    if (Ok) {
+      Expected.ConventionReportSections &= ~(int64_t{1} << 29);
+      Expected.PrefixCONV24 = "A";
+      Expected.ExcludedDirs = "C:\\Lib<+>";
+    }
+    EXPECT_EQ(Session.StoredOptions(), Expected) << Joined(Run);
+    EXPECT_EQ(LinesWith(Run, "[Lintwright] CONV30:").empty(), Ok) << Joined(Run);
+    EXPECT_EQ(LinesWith(Run, "[Lintwright] CONV24: s : UnicodeString in Geometry.pas(31)").size(), Ok ? 1u : 0u);
+    EXPECT_EQ(LinesWith(Run, Ok ? "Found 13 issues" : "Found 14 issues").size(), 1u) << Joined(Run);
+  }
 }
 
 TEST(AcceptanceOptions, AChangedShortcutReachesItsActionAtOnce) {
