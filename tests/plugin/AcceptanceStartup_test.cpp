@@ -54,6 +54,9 @@ TEST(AcceptanceStartup, MenuToolbarActionsAndEntries) {
   const auto About = LinesStartingWith(Run, "  \"Lintwright\" \"Version ");
   ASSERT_EQ(About.size(), 1u) << kivtest::Joined(Run);
   EXPECT_NE(About[0].find("image KIV24 24x24: Lintwright is a plugin from Quibrex"), std::string::npos);
+  // At unload the wizard took its actions with it.
+  EXPECT_TRUE(LinesStartingWith(Run, "warning:").empty()) << kivtest::Joined(Run);
+  EXPECT_TRUE(Run.Has("unloaded libKiv13_x64.so")) << kivtest::Joined(Run);
 }
 
 TEST(AcceptanceStartup, WithoutToolbarWhenTheOptionsSaySo) {
