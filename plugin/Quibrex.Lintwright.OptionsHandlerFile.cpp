@@ -191,10 +191,13 @@ class TKeyWriter {
   TExtendedIniFile& FIni;
 };
 
-// The native name of a file to write: the folders that exist matched
-// ignoring case, the rest as written.
+// The native name of a file to write: an existing file of that name found
+// ignoring case, else the existing folders matched ignoring case and the
+// rest as written.
 std::string NativeNameForWrite(std::string_view FileName) {
-  return plat::TPathResolver().ResolveForCreate(FileName);
+  plat::TPathResolver Resolver;
+  if (std::optional<std::string> Existing = Resolver.Resolve(FileName)) return *Existing;
+  return Resolver.ResolveForCreate(FileName);
 }
 
 [[noreturn]] void ThrowCreateError(const std::string& FileName, int Error) {

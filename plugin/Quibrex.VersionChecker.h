@@ -117,7 +117,8 @@ class TNewerVersionCheck {
  public:
   // Called on the check's thread, once, with a newer version when one was
   // found and the check was not stopped; it may hand the version to the
-  // main thread.
+  // main thread, but must not wait for it (the main thread may be waiting
+  // in Stop).
   using TOnFound = std::function<void(const std::string& Version)>;
 
   explicit TNewerVersionCheck(TVersionCheckSettings Settings, TOnFound OnFound = {});

@@ -128,6 +128,11 @@ bool TRunnerChannel::RingHasRoom() const noexcept {
   return Ring != nullptr && kiv::RingHasRoom(FWriteCount, LoadAcquire(Ring->ReadCount));
 }
 
+uint32_t TRunnerChannel::ReadCountSeen() const noexcept {
+  TResultRing* Ring = DataView();
+  return Ring == nullptr ? 0 : LoadAcquire(Ring->ReadCount);
+}
+
 void TRunnerChannel::WriteToRing(std::u16string_view Text) noexcept {
   TResultRing* Ring = DataView();
   if (Ring == nullptr) return;

@@ -158,6 +158,8 @@ class TRunnerChannel {
   // Puts Text (cut to 256 units) into the next slot and publishes it. The
   // caller decides about room; the cancel line is written without it.
   void WriteToRing(std::u16string_view Text) noexcept;
+  // The reader's count as the ring holds it (0 when not mapped).
+  uint32_t ReadCountSeen() const noexcept;
 
   // The mapped ring, nil when not mapped (tests look at it).
   TResultRing* DataView() const noexcept { return static_cast<TResultRing*>(FData.Data()); }

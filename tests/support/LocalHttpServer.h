@@ -102,6 +102,8 @@ class TLocalHttpServer {
       const ssize_t Got = ::read(Client, Buffer, sizeof Buffer);
       if (Got <= 0) return true;
       Request.append(Buffer, static_cast<std::size_t>(Got));
+      // Not HTTP (a TLS greeting, say): hang up as a plain server would.
+      if (Request[0] < 'A' || Request[0] > 'Z') return true;
     }
     {
       const std::lock_guard Guard(FLock);

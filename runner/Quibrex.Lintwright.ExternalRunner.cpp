@@ -1,0 +1,159 @@
+#include "runner/Quibrex.Lintwright.ExternalRunner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "platform/Utf.h"
+
+namespace kiv {
+
+namespace {
+
+// How long the runner waits at the end for a plug-in that takes no line.
+constexpr auto kReaderPatience = std::chrono::seconds(60);
+constexpr auto kWatchInterval = std::chrono::milliseconds(5);
+
+bool IsEndLine(std::u16string_view Line) { return !Line.empty() && Line.front() == u'#'; }
+bool IsCategoryZeroLine(std::u16string_view Line) { return Line.starts_with(u"@0;"); }
+
+std::u16string FailureLine(std::string_view Text) {
+  std::string Clean(Text);
+  // A ";" would shift the fields of the line.
+  std::replace(Clean.begin(), Clean.end(), ';', ',');
+  return plat::Utf8ToUtf16("@0;;;;" + Clean + ";0;0");
+}
+
+}  // namespace
+
+TKivRunner::TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine)
+    : FEngine(Engine), FChannel(RunTag), FParent(::getppid()) {
+  FChannel.OpenDataMapping();
+}
+
+TKivRunner::~TKivRunner() { FChannel.CloseDataMapping(); }
+
+bool TKivRunner::ParentGone() const { return ::getppid() != FParent; }
+
+void TKivRunner::DrainBacklog() {
+  while (!Backlog.empty() && FChannel.RingHasRoom()) {
+    FChannel.WriteToRing(Backlog.front());
+    Backlog.pop_front();
+  }
+}
+
+void TKivRunner::DeliverLocked(std::u16string_view Line) {
+  if (FLastLineWritten) return;
+  DrainBacklog();
+  if (Backlog.empty() && FChannel.RingHasRoom())
+    FChannel.WriteToRing(Line);
+  else
+    Backlog.emplace_back(Line);
+  FLastLineWritten = IsEndLine(Line) || IsCategoryZeroLine(Line);
+}
+
+void TKivRunner::Deliver(std::u16string_view Line) {
+  std::unique_lock Lock(FRingLock);
+  if (FChannel.CancelRequested()) AnswerCancel(Lock);
+  DeliverLocked(Line);
+}
+
+void TKivRunner::AnswerCancel(std::unique_lock<std::mutex>& Lock) {
+  FChannel.WriteToRing(kRunnerCancelLine);
+  FLastLineWritten = true;
+  Lock.unlock();
+  if (FEngine.Cancel != nullptr) FEngine.Cancel();
+  ::_exit(kRunnerDone);
+}
+
+void TKivRunner::FinishAndExit(int Code) {
+  auto LastProgress = std::chrono::steady_clock::now();
+  uint32_t LastRead = FChannel.ReadCountSeen();
+  for (;;) {
+    {
+      std::unique_lock Lock(FRingLock);
+      if (FChannel.CancelRequested()) AnswerCancel(Lock);
+      DrainBacklog();
+      if (Backlog.empty()) break;
+    }
+    if (ParentGone()) break;
+    const auto Now = std::chrono::steady_clock::now();
+    const uint32_t Read = FChannel.ReadCountSeen();
+    if (Read != LastRead) {
+      LastRead = Read;
+      LastProgress = Now;
+    } else if (Now - LastProgress > kReaderPatience) {
+      break;
+    }
+    std::this_thread::sleep_for(kWatchInterval);
+  }
+  ::_exit(Code);
+}
+
+void TKivRunner::Fail(std::string_view Text) {
+  std::cerr << "KivRunner: " << Text << '\n';
+  {
+    std::unique_lock Lock(FRingLock);
+    if (FChannel.CancelRequested()) AnswerCancel(Lock);
+    DeliverLocked(FailureLine(Text));
+  }
+  FinishAndExit(kRunnerFailed);
+}
+
+void TKivRunner::WatchCancel() {
+  for (;;) {
+    std::this_thread::sleep_for(kWatchInterval);
+    std::unique_lock Lock(FRingLock);
+    // Once the run's last line is out the main thread only waits for room
+    // and answers a cancel itself.
+    if (FLastLineWritten) return;
+    if (FChannel.CancelRequested()) AnswerCancel(Lock);
+    if (ParentGone()) {
+      // Nobody reads the ring any more: stop the engine and end.
+      Lock.unlock();
+      if (FEngine.Cancel != nullptr) FEngine.Cancel();
+      ::_exit(kRunnerFailed);
+    }
+  }
+}
+
+void KIV_STDCALL TKivRunner::RunnerCallback(void* UserData, char16_t* Msg) {
+  if (UserData == nullptr || Msg == nullptr) return;
+  auto& Self = *static_cast<TKivRunner*>(UserData);
+  const std::u16string_view Line(Msg);
+  Self.Deliver(Line);
+  // The engine's messages are never handed back: they live until the
+  // process ends, right here after the end line.
+  if (IsEndLine(Line)) Self.FinishAndExit(kRunnerDone);
+}
+
+void TKivRunner::Run() {
+  std::thread(&TKivRunner::WatchCancel, this).detach();
+  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
+  TRunnerParams Params;
+  try {
+    FChannel.ReadParams(Params);
+  } catch (const std::exception& E) {
+    Fail(E.what());
+  }
+  if (Params.Target > 127) Fail("Invalid compiler target " + std::to_string(Params.Target));
+  const std::u16string Configuration(ChannelText(Params.Configuration));
+  const std::u16string MainFile(ChannelText(Params.MainFile));
+  const std::u16string ModuleFilter(ChannelText(Params.ModuleFilter));
+  const TEngineCallback Callback{&TKivRunner::RunnerCallback, this};
+  CallAnalyze(FEngine.Analyze, &Params.EngineOptions, Callback, Params.Target, Configuration.c_str(),
+              MainFile.c_str(), ModuleFilter.c_str(), Params.Quick != 0 ? 1 : 0);
+  // The engine returned without an end line: its own failure line, or none.
+  bool Reported = false;
+  {
+    std::unique_lock Lock(FRingLock);
+    Reported = FLastLineWritten;
+  }
+  if (!Reported) Fail("The analysis ended without a result");
+  FinishAndExit(kRunnerDone);
+}
+
+}  // namespace kiv

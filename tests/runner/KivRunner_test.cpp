@@ -1,0 +1,335 @@
+// The runner program, started as the plug-in starts it (a folder of its
+// own with the engine library beside it, the run's tag as its argument), and
+// read through the ring as the plug-in reads it: the engine's order with the
+// run's last line last, a cancel at any moment, crashes, failures that end
+// with a line of their own, hostile parameters and ring contents, and the
+// real engine giving the same lines as in process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Process.h"
+#include "platform/Utf.h"
+#include "runner/Quibrex.Lintwright.LoadDLL.h"
+#include "runner/Quibrex.Lintwright.SharedData.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using TReadResult = TRunnerChannel::TReadResult;
+
+std::string Line8(const TChannelLine& Line) { return plat::Utf16ToUtf8(Line.data()); }
+
+bool IsLastLine(const std::string& Line) { return Line.starts_with("#") || Line.starts_with("@0;"); }
+
+std::string Finding(long I) {
+  return "@1;;F.pas;WARN1;Finding " + std::to_string(I) + ";" + std::to_string(I) + ";0";
+}
+
+enum class TEngineKind { Scripted, Real, Missing };
+
+// A runner in a folder of its own, as the plug-in installs it.
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { Install(TEngineKind::Scripted); }
+  void TearDown() override {
+    FChild.Terminate();
+    FChannel.reset();
+    std::error_code Ignored;
+    fs::remove_all(FFolder, Ignored);
+  }
+
+  void Install(TEngineKind Engine) {
+    if (!FFolder.empty()) fs::remove_all(FFolder);
+    FFolder = fs::temp_directory_path() / ("kiv_runner_" + std::to_string(::getpid()) + "_" + NewRunTag());
+    fs::create_directories(FFolder);
+    // Exception logs of failing runs land here, not in the user's folders.
+    ::setenv("HOME", FFolder.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
+    FRunner = FFolder / fs::path(KIV_RUNNER_PROGRAM).filename();
+    fs::copy_file(KIV_RUNNER_PROGRAM, FRunner);
+    if (Engine != TEngineKind::Missing)
+      fs::copy_file(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
+                    FFolder / kEngineLibraryFileName);
+  }
+
+  static TRunnerParams Params(std::string_view Main, uint8_t Target = 119) {
+    TRunnerParams P{};
+    P.Target = Target;
+    SetChannelText(P.MainFile, plat::Utf8ToUtf16(Main));
+    return P;
+  }
+
+  // Creates the areas (the parameter area unless left out) and starts the
+  // runner; Cancel sets the flag before the runner exists.
+  void Start(const std::optional<TRunnerParams>& P, bool Cancel = false) {
+    FChannel = std::make_unique<TRunnerChannel>(NewRunTag());
+    FChannel->CreateDataMapping();
+    if (P) FChannel->CreateParamsMapping(*P);
+    FChannel->SetCancelRequested(Cancel);
+    std::string Error;
+    ASSERT_TRUE(FChild.Start(FRunner.string(), {FChannel->RunTag()}, Error)) << Error;
+  }
+
+  // Reads as the plug-in does until the run's last line, or until the
+  // runner has ended and the ring is empty; never longer than a minute.
+  std::vector<std::string> ReadAll() {
+    std::vector<std::string> Lines;
+    TChannelLine Line;
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < Until) {
+      const bool Ended = !FChild.Running();
+      const TReadResult Result = FChannel->ReadLine(Line);
+      EXPECT_NE(Result, TReadResult::Damaged);
+      if (Result == TReadResult::Line) {
+        Lines.push_back(Line8(Line));
+        if (IsLastLine(Lines.back())) break;
+      } else if (Ended) {
+        break;
+      } else {
+        std::this_thread::sleep_for(1ms);
+      }
+    }
+    return Lines;
+  }
+
+  plat::TChildStatus Ending() {
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (FChild.Running() && std::chrono::steady_clock::now() < Until) std::this_thread::sleep_for(1ms);
+    return FChild.Poll();
+  }
+
+  void ExpectExit(int Code) {
+    const plat::TChildStatus Status = Ending();
+    EXPECT_EQ(Status.State, plat::TChildState::Exited) << plat::DescribeChildStatus(Status);
+    EXPECT_EQ(Status.Code, Code);
+  }
+
+  void WaitForWrites(uint32_t Count) {
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (FChannel->DataView()->WriteCount < Count && std::chrono::steady_clock::now() < Until)
+      std::this_thread::sleep_for(1ms);
+  }
+
+  fs::path FFolder;
+  fs::path FRunner;
+  std::unique_ptr<TRunnerChannel> FChannel;
+  plat::TChildProcess FChild;
+};
+
+TEST_F(RunnerTest, StartedByHandOrWithABadArgumentItExplainsAndEnds) {
+  struct TCase {
+    std::vector<std::string> Args;
+    int Code;
+  };
+  const TCase Cases[] = {{{}, 2},
+                         {{"--help"}, 2},
+                         {{NewRunTag(), "x"}, 2},
+                         {{"0" + NewRunTag()}, 2},  // another user's run
+                         {{NewRunTag()}, 3}};       // no such run
+  for (const TCase& C : Cases) {
+    std::string Error;
+    ASSERT_TRUE(FChild.Start(FRunner.string(), C.Args, Error)) << Error;
+    ExpectExit(C.Code);
+  }
+}
+
+// 100,000 findings while the plug-in reads late: the ring fills, the rest
+// waits in the backlog, and everything arrives in the engine's order with
+// the end line last.
+TEST_F(RunnerTest, EveryLineInTheEnginesOrderWithTheEndLineLast) {
+  Start(Params("lines:100000"));
+  WaitForWrites(kRingRoom);
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(FChannel->DataView()->WriteCount, kRingRoom);  // full: the rest waits
+  const std::vector<std::string> Lines = ReadAll();
+  ASSERT_EQ(Lines.size(), 100001u);
+  for (long I = 0; I < 100000; ++I) ASSERT_EQ(Lines[static_cast<std::size_t>(I)], Finding(I));
+  EXPECT_EQ(Lines.back(), "#100000;0");
+  ExpectExit(0);
+}
+
+TEST_F(RunnerTest, TheRunsArgumentsReachTheEngine) {
+  TRunnerParams P = Params("C:\\src\\Project1.dpr", 107);
+  SetChannelText(P.Configuration, u"Release");
+  SetChannelText(P.ModuleFilter, u"C:\\src\\Unit1.pas");
+  P.Quick = 7;
+  P.EngineOptions.WarningsReportSections = 12345;
+  Start(P);
+  EXPECT_EQ(ReadAll(), (std::vector<std::string>{"target=107|config=Release|main=C:\\src\\Project1.dpr|"
+                                                 "module=C:\\src\\Unit1.pas|quick=1|sections=12345",
+                                                 "#0;0"}));
+  ExpectExit(0);
+}
+
+// The cancel line is the last line at whatever moment the flag is set.
+TEST_F(RunnerTest, CancelAtAnyMoment) {
+  const std::string Cancel = "@0;;;;Cancelled by user;0;0";
+  enum TMoment { BeforeStart, EngineSilent, RingFull, WaitingForRoomAtTheEnd };
+  for (TMoment Moment : {BeforeStart, EngineSilent, RingFull, WaitingForRoomAtTheEnd}) {
+    SCOPED_TRACE(Moment);
+    switch (Moment) {
+      case BeforeStart:
+        Start(Params("lines:10"), true);
+        break;
+      case EngineSilent:
+        Start(Params("silent"));
+        std::this_thread::sleep_for(100ms);
+        break;
+      case RingFull:
+        Start(Params("lines:30000"));
+        WaitForWrites(kRingRoom);
+        break;
+      case WaitingForRoomAtTheEnd:
+        Start(Params("lines:10500"));  // the end line waits behind a full ring
+        WaitForWrites(kRingRoom);
+        std::this_thread::sleep_for(200ms);
+        break;
+    }
+    FChannel->SetCancelRequested(true);
+    const std::vector<std::string> Lines = ReadAll();
+    ASSERT_FALSE(Lines.empty());
+    EXPECT_EQ(Lines.back(), Cancel);
+    for (std::size_t I = 0; I + 1 < Lines.size(); ++I) ASSERT_EQ(Lines[I], Finding(static_cast<long>(I)));
+    if (Moment == BeforeStart) {
+      EXPECT_EQ(Lines.size(), 1u);
+    } else if (Moment != EngineSilent) {
+      EXPECT_EQ(Lines.size(), kRingRoom + 1);  // the full ring, then the cancel line
+    }
+    ExpectExit(0);
+  }
+}
+
+TEST_F(RunnerTest, ACrashedOrKilledRunnerIsSeenByItsStatus) {
+  Start(Params("abort"));
+  EXPECT_EQ(ReadAll(), std::vector<std::string>{"Parsing main module: abort"});
+  plat::TChildStatus Status = Ending();
+  EXPECT_EQ(Status.State, plat::TChildState::Signalled);
+  EXPECT_EQ(Status.Code, SIGABRT);
+
+  Start(Params("silent"));
+  std::this_thread::sleep_for(50ms);
+  FChild.Kill(SIGKILL);
+  EXPECT_TRUE(ReadAll().empty());
+  Status = Ending();
+  EXPECT_EQ(Status.State, plat::TChildState::Signalled);
+  EXPECT_EQ(Status.Code, SIGKILL);
+}
+
+// Every way a run can fail to give a result still ends with a line the
+// plug-in stops at, and the runner ends.
+TEST_F(RunnerTest, FailuresEndWithALineOfTheirOwn) {
+  struct TCase {
+    TEngineKind Engine;
+    std::optional<TRunnerParams> P;
+    std::string LastLine;  // the start of it
+    int Code;
+  };
+  const TCase Cases[] = {
+      {TEngineKind::Missing, Params("lines:1"), "@0;;;;Error, could not find ", 1},
+      {TEngineKind::Scripted, std::nullopt, "@0;;;;cannot open shared memory /QuibrexKivParams.", 1},
+      {TEngineKind::Scripted, Params("lines:1", 200), "@0;;;;Invalid compiler target 200;0;0", 1},
+      {TEngineKind::Scripted, Params("nothing"), "@0;;;;The analysis ended without a result;0;0", 1},
+      {TEngineKind::Scripted, Params("fail"), "@0;;;;Scripted failure;0;0", 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.LastLine);
+    Install(C.Engine);
+    Start(C.P);
+    const std::vector<std::string> Lines = ReadAll();
+    ASSERT_FALSE(Lines.empty());
+    EXPECT_TRUE(Lines.back().starts_with(C.LastLine)) << Lines.back();
+    ExpectExit(C.Code);
+  }
+}
+
+// Random parameter records (texts without terminators, any target, any
+// flags) never crash the runner: it ends with a last line.
+TEST_F(RunnerTest, HostileParametersNeverCrashIt) {
+  std::mt19937 Random(99);
+  for (int Round = 0; Round < 12; ++Round) {
+    TRunnerParams P;
+    auto* Bytes = reinterpret_cast<uint8_t*>(&P);
+    for (std::size_t I = 0; I < sizeof P; ++I) Bytes[I] = static_cast<uint8_t>(Random());
+    if (Round % 2 == 0) P.Target = static_cast<uint8_t>(Random() % 128);
+    Start(P);
+    const std::vector<std::string> Lines = ReadAll();
+    ASSERT_FALSE(Lines.empty()) << Round;
+    EXPECT_TRUE(IsLastLine(Lines.back())) << Lines.back();
+    EXPECT_EQ(Ending().State, plat::TChildState::Exited) << Round;
+  }
+}
+
+// A plug-in side that scribbles over the ring while the runner writes: the
+// runner keeps to the ring, and a cancel still ends it.
+TEST_F(RunnerTest, HostileRingContentsNeverCrashIt) {
+  Start(Params("lines:60000"));
+  std::mt19937 Random(7);
+  TResultRing& Ring = *FChannel->DataView();
+  for (int I = 0; I < 200; ++I) {
+    std::atomic_ref<uint32_t>(Ring.ReadCount).store(static_cast<uint32_t>(Random()));
+    auto& Slot = Ring.Slots[Random() % kRingSlotCount];
+    std::fill(std::begin(Slot), std::end(Slot), static_cast<char16_t>(Random()));
+    std::this_thread::sleep_for(1ms);
+  }
+  FChannel->SetCancelRequested(true);
+  const plat::TChildStatus Status = Ending();
+  EXPECT_EQ(Status.State, plat::TChildState::Exited) << plat::DescribeChildStatus(Status);
+}
+
+std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {
+  for (std::string& Line : Lines)
+    if (Line.starts_with("===Parsed ")) Line = Line.substr(0, Line.find(" lines in "));
+  return Lines;
+}
+
+struct TCollect {
+  TFreeStringProc FreeString;
+  std::vector<std::string> Lines;
+  static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
+    auto& Self = *static_cast<TCollect*>(Context);
+    Self.Lines.push_back(plat::Utf16ToUtf8(Message));
+    Self.FreeString(Message);
+  }
+};
+
+// The real engine on the example project: the runner's lines are the
+// in-process run's lines.
+TEST_F(RunnerTest, TheRealEngineGivesTheSameLinesAsInProcess) {
+  Install(TEngineKind::Real);
+  TRunnerParams P = Params(std::string(KIV_FIXTURES) + "/../../examples/Demo/Demo.dproj");
+  SetChannelText(P.Configuration, u"Debug");
+  SetEngineOptionText(P.EngineOptions.SubprogramDisplay, "subprogram");
+  P.EngineOptions.WarningsReportSections = P.EngineOptions.ReductionReportSections = ~uint64_t{0};
+  P.EngineOptions.AlertsEnabled = P.EngineOptions.ReductionsEnabled = 1;
+  P.EngineOptions.SummaryForReports = 1;
+
+  TEngineLibrary Engine;
+  ASSERT_EQ(BindEngineLibrary(Engine, false, FFolder.string()), "");
+  TCollect InProcess{Engine.FreeString, {}};
+  const std::u16string Main(ChannelText(P.MainFile));
+  CallAnalyze(Engine.Analyze, &P.EngineOptions, {&TCollect::Receive, &InProcess}, P.Target, u"Debug", Main.c_str(),
+              u"", 0);
+  UnbindEngineLibrary(Engine);
+  ASSERT_GE(InProcess.Lines.size(), 3u);
+  ASSERT_TRUE(InProcess.Lines.back().starts_with("#")) << InProcess.Lines.back();
+
+  Start(P);
+  EXPECT_EQ(WithoutTimes(ReadAll()), WithoutTimes(InProcess.Lines));
+  ExpectExit(0);
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,120 @@
+// The engine binding: the library of the build's bitness, taken only from
+// one folder (the binding module's own by default), bound by export name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/Module.h"
+#include "runner/Quibrex.Lintwright.LoadDLL.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEngineFolder = std::string(KIV_BINARY_DIR) + "/tools";
+
+// A fresh empty folder, removed with the object.
+struct TTempFolder {
+  fs::path Path;
+  TTempFolder() {
+    Path = fs::temp_directory_path() /
+           ("kiv-loaddll-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Path);
+    fs::create_directories(Path);
+  }
+  ~TTempFolder() {
+    std::error_code Ignored;
+    fs::remove_all(Path, Ignored);
+  }
+  std::string Folder() const { return Path.string() + "/"; }
+};
+
+void ExpectUnbound(const TEngineLibrary& Library) {
+  EXPECT_EQ(Library.Handle, nullptr);
+  EXPECT_EQ(Library.Analyze, nullptr);
+  EXPECT_EQ(Library.AnalyzeAnsi, nullptr);
+  EXPECT_EQ(Library.Cancel, nullptr);
+  EXPECT_EQ(Library.FreeString, nullptr);
+  EXPECT_FALSE(Library.CanAnalyze());
+}
+
+TEST(LoadDLL, LooksBesideTheModuleThatHoldsTheCode) {
+  const std::string Program = fs::canonical("/proc/self/exe").string();
+  EXPECT_EQ(plat::ModuleFileOf(reinterpret_cast<const void*>(&OwnModuleFolder)), Program);
+  EXPECT_EQ(OwnModuleFolder(), fs::path(Program).parent_path().string() + "/");
+  EXPECT_EQ(EngineLibraryPath(), OwnModuleFolder() + kEngineLibraryFileName);
+  // A folder is joined with exactly one "/".
+  EXPECT_EQ(EngineLibraryPath("/opt/kiv"), std::string("/opt/kiv/") + kEngineLibraryFileName);
+  EXPECT_EQ(EngineLibraryPath("/opt/kiv/"), std::string("/opt/kiv/") + kEngineLibraryFileName);
+  // No module holds a null address or a stack address.
+  int Local = 0;
+  EXPECT_EQ(plat::ModuleFileOf(nullptr), "");
+  EXPECT_EQ(plat::ModuleFolderOf(&Local), "");
+}
+
+TEST(LoadDLL, BindsTheExportsOfItsForm) {
+  TEngineLibrary Library;
+  ASSERT_EQ(BindEngineLibrary(Library, false, kEngineFolder), "");
+  EXPECT_NE(Library.Handle, nullptr);
+  EXPECT_NE(Library.Analyze, nullptr);
+  EXPECT_EQ(Library.AnalyzeAnsi, nullptr);
+  EXPECT_NE(Library.Cancel, nullptr);
+  EXPECT_NE(Library.FreeString, nullptr);
+  EXPECT_TRUE(Library.CanAnalyze());
+
+  // Binding again (here in the ANSI form) first lets go of the earlier binding.
+  ASSERT_EQ(BindEngineLibrary(Library, true, kEngineFolder), "");
+  EXPECT_EQ(Library.Analyze, nullptr);
+  EXPECT_NE(Library.AnalyzeAnsi, nullptr);
+  EXPECT_NE(Library.Cancel, nullptr);
+  EXPECT_TRUE(Library.CanAnalyze());
+
+  UnbindEngineLibrary(Library);
+  ExpectUnbound(Library);
+  UnbindEngineLibrary(Library);  // an unbound library is left alone
+  ExpectUnbound(Library);
+}
+
+TEST(LoadDLL, FailsWithThePathItTriedAndStaysUnbound) {
+  TTempFolder Empty;
+  TTempFolder NotALibrary;
+  std::ofstream(NotALibrary.Folder() + kEngineLibraryFileName) << "not a library\n";
+
+  // The engine is already loaded in this process under the same file name:
+  // that must not satisfy a binding from a folder that lacks the file.
+  TEngineLibrary Loaded;
+  ASSERT_EQ(BindEngineLibrary(Loaded, false, kEngineFolder), "");
+
+  for (const TTempFolder* Folder : {&Empty, &NotALibrary}) {
+    TEngineLibrary Library;
+    EXPECT_EQ(BindEngineLibrary(Library, false, Folder->Path.string()),
+              "Error, could not find " + Folder->Folder() + kEngineLibraryFileName + " (0)");
+    ExpectUnbound(Library);
+  }
+  // A failing binding also lets go of what the library held before.
+  EXPECT_NE(BindEngineLibrary(Loaded, false, Empty.Folder()), "");
+  ExpectUnbound(Loaded);
+}
+
+TEST(LoadDLL, ALibraryWithoutTheExportsBindsNothingCallable) {
+  const fs::path Other = "/lib/x86_64-linux-gnu/libz.so.1";
+  if (sizeof(void*) != 8 || !fs::exists(Other)) GTEST_SKIP() << "no other shared library to stand in";
+  TTempFolder Folder;
+  fs::copy_file(Other, Folder.Path / kEngineLibraryFileName);
+  TEngineLibrary Library;
+  ASSERT_EQ(BindEngineLibrary(Library, false, Folder.Folder()), "");
+  EXPECT_NE(Library.Handle, nullptr);
+  EXPECT_EQ(Library.Analyze, nullptr);
+  EXPECT_EQ(Library.Cancel, nullptr);
+  EXPECT_EQ(Library.FreeString, nullptr);
+  EXPECT_FALSE(Library.CanAnalyze());
+  UnbindEngineLibrary(Library);
+}
+
+}  // namespace
+}  // namespace kiv

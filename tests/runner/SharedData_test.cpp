@@ -1,0 +1,247 @@
+// The runner channel: slot and room rules, texts cut to the channel's
+// length, per-run area names and their protection, the two halves meeting
+// over real shared memory, a long stream without loss or reordering, and
+// hostile area contents.
+#include "runner/Quibrex.Lintwright.SharedData.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <system_error>
+#include <thread>
+
+namespace kiv {
+namespace {
+
+TEST(RunnerChannelRules, SlotAndRoom) {
+  struct TCase {
+    uint32_t Counter;
+    uint32_t Slot;
+  } const Slots[] = {{0, 0}, {1, 1}, {9998, 9998}, {9999, 0}, {10000, 1}, {19998, 0}, {0xFFFFFFFFu, 0xFFFFFFFFu % 9999}};
+  for (const TCase& C : Slots) EXPECT_EQ(RingSlotIndex(C.Counter), C.Slot) << C.Counter;
+
+  struct TRoom {
+    uint32_t Write, Read;
+    bool Room;
+  } const Rooms[] = {
+      {0, 0, true},         {9989, 0, true},   {9990, 0, false},       {9991, 1, false},
+      {19990, 10001, true}, {5, 6, false},  // a reader ahead of the writer leaves no room
+      {3, 0xFFFFFFF0u, true},                // the counters wrapped around 2^32
+  };
+  for (const TRoom& R : Rooms) EXPECT_EQ(RingHasRoom(R.Write, R.Read), R.Room) << R.Write << " " << R.Read;
+}
+
+TEST(RunnerChannelText, CutToTheChannelLength) {
+  struct TCase {
+    std::u16string Text;
+    std::size_t Stored;
+    bool Whole;
+  };
+  std::u16string Surrogate = std::u16string(255, u'a') + u"\U0001F600";  // the pair at units 255 and 256
+  const TCase Cases[] = {
+      {u"", 0, true},
+      {std::u16string(256, u'x'), 256, true},
+      {std::u16string(257, u'x'), 256, false},
+      {std::u16string(300, u'x'), 256, false},
+      {Surrogate, 255, false},  // half a pair is never kept
+  };
+  for (const TCase& C : Cases) {
+    TChannelText Field;
+    std::fill(std::begin(Field), std::end(Field), u'?');
+    EXPECT_EQ(SetChannelText(Field, C.Text), C.Whole);
+    EXPECT_EQ(ChannelText(Field), std::u16string_view(C.Text).substr(0, C.Stored));
+    EXPECT_EQ(Field[kChannelTextLength], u'\0');
+  }
+  // A field without a terminator reads as its first 256 units, never more.
+  TChannelText Full;
+  std::fill(std::begin(Full), std::end(Full), u'z');
+  EXPECT_EQ(ChannelText(Full).size(), kChannelTextLength);
+}
+
+TEST(RunnerChannelNames, PerUserAndPerRun) {
+  const std::string Tag = NewRunTag();
+  EXPECT_TRUE(IsValidRunTag(Tag)) << Tag;
+  EXPECT_NE(NewRunTag(), Tag);
+  EXPECT_EQ(ParamsAreaName(Tag), "/QuibrexKivParams." + Tag);
+  EXPECT_EQ(DataAreaName(Tag), "/QuibrexKivData." + Tag);
+  const std::string Uid = std::to_string(::getuid());
+  const std::string Invalid[] = {"",
+                                 Uid,
+                                 Uid + ".12",
+                                 Uid + ".12.",
+                                 Uid + ".12.abc.d",
+                                 Uid + ".12.ABC",
+                                 Uid + ".x.abc",
+                                 Uid + ".12.abc/../x",
+                                 Uid + "0.12.abc",  // another user
+                                 Uid + ".12." + std::string(17, 'a'),
+                                 "-h"};
+  for (const std::string& T : Invalid) EXPECT_FALSE(IsValidRunTag(T)) << T;
+}
+
+TRunnerParams SampleParams() {
+  TRunnerParams Params{};
+  Params.Target = 119;
+  SetChannelText(Params.Configuration, u"Debug");
+  SetChannelText(Params.ModuleFilter, u"C:\\src\\Unit1.pas");
+  SetChannelText(Params.MainFile, u"C:\\src\\Project1.dpr");
+  Params.EngineOptions.WarningsReportSections = 0x123456789ULL;
+  Params.Quick = 1;
+  return Params;
+}
+
+mode_t AreaMode(const std::string& Name) {
+  struct stat Info {};
+  if (::stat(("/dev/shm" + Name).c_str(), &Info) != 0) return 0;
+  return Info.st_mode & 0777;
+}
+
+TEST(RunnerChannel, BothHalvesMeetOverSharedMemory) {
+  TRunnerChannel Plugin(NewRunTag());
+  Plugin.CreateDataMapping();
+  Plugin.CreateParamsMapping(SampleParams());
+  EXPECT_EQ(AreaMode(DataAreaName(Plugin.RunTag())), 0600u);
+  EXPECT_EQ(AreaMode(ParamsAreaName(Plugin.RunTag())), 0600u);
+
+  TRunnerChannel Runner(Plugin.RunTag());
+  Runner.OpenDataMapping();
+  TRunnerParams Read;
+  Runner.ReadParams(Read);
+  const TRunnerParams Sample = SampleParams();
+  EXPECT_EQ(std::memcmp(&Read, &Sample, sizeof Read), 0);
+
+  EXPECT_FALSE(Runner.CancelRequested());
+  Plugin.SetCancelRequested(true);
+  EXPECT_TRUE(Runner.CancelRequested());
+  Plugin.SetCancelRequested(false);
+
+  TChannelLine Line;
+  EXPECT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Empty);
+  Runner.WriteToRing(u"Parsing main module: Project1");
+  Runner.WriteToRing(std::u16string(300, u'x'));
+  ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+  EXPECT_EQ(std::u16string_view(Line.data()), u"Parsing main module: Project1");
+  ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+  EXPECT_EQ(std::u16string_view(Line.data()), std::u16string(256, u'x'));
+  EXPECT_EQ(Runner.ReadCountSeen(), 2u);
+
+  // The plug-in removes both names; the runner's open view stays usable.
+  Plugin.CloseParamsMapping();
+  Plugin.CloseDataMapping();
+  EXPECT_FALSE(plat::SharedMemoryExists(ParamsAreaName(Plugin.RunTag())));
+  EXPECT_FALSE(plat::SharedMemoryExists(DataAreaName(Plugin.RunTag())));
+  Runner.WriteToRing(u"late");
+  EXPECT_FALSE(Plugin.DataMapped());
+  EXPECT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Empty);
+}
+
+TEST(RunnerChannel, MissingTakenOrShortAreasAreErrors) {
+  const std::string Tag = NewRunTag();
+  TRunnerChannel Runner(Tag);
+  TRunnerParams Params;
+  EXPECT_THROW(Runner.OpenDataMapping(), std::system_error);
+  EXPECT_THROW(Runner.ReadParams(Params), std::system_error);
+
+  // A name that is taken is never shared: the plug-in's create fails.
+  plat::TSharedMemory Squatter = plat::TSharedMemory::Create(DataAreaName(Tag), 100);
+  TRunnerChannel Plugin(Tag);
+  EXPECT_THROW(Plugin.CreateDataMapping(), std::system_error);
+  // An area too small for the ring is refused rather than mapped short.
+  EXPECT_THROW(Runner.OpenDataMapping(), std::system_error);
+  EXPECT_FALSE(Runner.DataMapped());
+}
+
+// One writer thread and one reader stream 100,000 lines through the ring
+// (it wraps ten times); the writer keeps the room rule and waits for room.
+TEST(RunnerChannel, LongStreamArrivesWholeAndInOrder) {
+  constexpr uint32_t kLines = 100000;
+  TRunnerChannel Plugin(NewRunTag());
+  Plugin.CreateDataMapping();
+  std::thread Writer([Tag = Plugin.RunTag()] {
+    TRunnerChannel Runner(Tag);
+    Runner.OpenDataMapping();
+    for (uint32_t I = 0; I < kLines; ++I) {
+      while (!Runner.RingHasRoom()) std::this_thread::yield();
+      const std::string Text = "@1;;F.pas;WARN1;Finding " + std::to_string(I) + ";" + std::to_string(I) + ";0";
+      Runner.WriteToRing(std::u16string(Text.begin(), Text.end()));
+    }
+    while (!Runner.RingHasRoom()) std::this_thread::yield();
+    Runner.WriteToRing(u"#100000;0");
+  });
+  TChannelLine Line;
+  uint32_t Received = 0;
+  std::u16string Last;
+  uint32_t MostUnread = 0;
+  for (;;) {
+    const TRunnerChannel::TReadResult Result = Plugin.ReadLine(Line);
+    ASSERT_NE(Result, TRunnerChannel::TReadResult::Damaged);
+    if (Result == TRunnerChannel::TReadResult::Empty) {
+      std::this_thread::yield();
+      continue;
+    }
+    MostUnread = std::max(MostUnread, Plugin.DataView()->WriteCount - Received);
+    Last = Line.data();
+    if (Last.front() == u'#') break;
+    const std::string Expected = "@1;;F.pas;WARN1;Finding " + std::to_string(Received) + ";" +
+                                 std::to_string(Received) + ";0";
+    ASSERT_EQ(Last, std::u16string(Expected.begin(), Expected.end()));
+    ++Received;
+  }
+  Writer.join();
+  EXPECT_EQ(Received, kLines);
+  EXPECT_EQ(Last, u"#100000;0");
+  EXPECT_LE(MostUnread, kRingRoom + 1);
+}
+
+// Whatever another process leaves in the ring, the reader stays inside it,
+// hands on terminated lines of at most 256 units, and reports counters that
+// no writer keeping the room rule can leave as damage.
+TEST(RunnerChannelRobustness, HostileRingContents) {
+  TRunnerChannel Plugin(NewRunTag());
+  Plugin.CreateDataMapping();
+  TRunnerChannel Runner(Plugin.RunTag());
+  Runner.OpenDataMapping();
+  TResultRing& Ring = *Plugin.DataView();
+  std::mt19937 Random(1234);
+  TChannelLine Line;
+  int Damaged = 0, Lines = 0;
+  uint32_t Taken = 0;  // the reader's own count, as it last published it
+  for (int Round = 0; Round < 300; ++Round) {
+    // Scribble over slots (no terminators at all in some), the counters and
+    // the flag.
+    for (int I = 0; I < 40; ++I) {
+      auto& Slot = Ring.Slots[Random() % kRingSlotCount];
+      const char16_t Fill = static_cast<char16_t>(Random() % 3 == 0 ? 0 : Random());
+      std::fill(std::begin(Slot), std::end(Slot), Fill);
+    }
+    const uint32_t Choices[] = {static_cast<uint32_t>(Random()), Taken + static_cast<uint32_t>(Random() % 20000),
+                                Taken - 1, Taken + kRingRoom + 1, Taken + kRingRoom + 2};
+    Ring.WriteCount = Choices[Random() % 5];
+    Ring.ReadCount = static_cast<uint32_t>(Random());
+    Ring.CancelRequested = static_cast<uint8_t>(Random());
+    for (int I = 0; I < 50; ++I) {
+      const TRunnerChannel::TReadResult Result = Plugin.ReadLine(Line);
+      if (Result == TRunnerChannel::TReadResult::Damaged) {
+        ++Damaged;
+        break;
+      }
+      if (Result == TRunnerChannel::TReadResult::Empty) break;
+      ++Lines;
+      Taken = Ring.ReadCount;
+      EXPECT_LE(std::char_traits<char16_t>::length(Line.data()), kChannelTextLength);
+    }
+    // The writer neither crashes nor writes outside the ring, whatever the
+    // reader's count says; every non-zero flag asks it to stop.
+    EXPECT_EQ(Runner.CancelRequested(), Ring.CancelRequested != 0);
+    if (Runner.RingHasRoom()) Runner.WriteToRing(std::u16string(400, u'w'));
+  }
+  EXPECT_GT(Damaged, 0);
+  EXPECT_GT(Lines, 0);
+}
+
+}  // namespace
+}  // namespace kiv
