@@ -5,6 +5,7 @@
 // runner (or without the engine, or with a help file), and the script the
 // user's commands come from. Each session runs kivide once per Run call and
 // collects everything it printed.
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,6 +49,12 @@ inline std::string MissingDeliverable() {
                                   "lib" + kDelphi12.Deliverable + ".so", std::string("libQuibrex.Voxcore64.so")}) {
     if (!std::filesystem::exists(DeliverablesDir() + "/" + File)) return File;
   }
+  // A plug-in build without its entry is no plug-in yet.
+  const std::string Plugin = DeliverablesDir() + "/lib" + kDelphi13.Deliverable + ".so";
+  void* Library = ::dlopen(Plugin.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  const bool Entry = Library != nullptr && ::dlsym(Library, "INITWIZARD0001") != nullptr;
+  if (Library != nullptr) ::dlclose(Library);
+  if (!Entry) return "the entry of lib" + kDelphi13.Deliverable + ".so";
   return {};
 }
 
