@@ -14,17 +14,18 @@ using kivtest::TIdeSession;
 
 const std::string kOpenProject = "project " + kivtest::FixtureProject("Shapes") + " Debug Win64\n";
 
-// Opens the dialog, turns CONV30 off, gives CONV24 the prefix "A" and
+// Opens the dialog, turns CONV30 off and CONV24 on with the prefix "A", and
 // excludes a folder; Close is the button that ends the dialog.
 std::string EditOptions(const std::string& Close) {
   return "action Options\n"
-         "dialog page tsConventions\n"
+         "dialog select TreeView Conventions\n"
          "dialog checkitem LbConventions 29 off\n"
+         "dialog checkitem LbConventions 23 on\n"
          "dialog select LbConventions 23\n"
          "dialog click CmdPrefix\n"
          "dialog set txtString A\n"
          "dialog click CmdOK\n"
-         "dialog page tsReports\n"
+         "dialog select TreeView Reports\n"
          "dialog set txtExcludedDirs \"C:\\Lib<+>\"\n"
          "dialog click " + Close + "\n";
 }
@@ -40,6 +41,7 @@ TEST(AcceptanceOptions, OkKeepsTheChangesForTheFileAndTheNextRunCancelThrowsThem
     kiv::TKivOptions Expected = Before;
     if (Ok) {
       Expected.ConventionReportSections &= ~(int64_t{1} << 29);
+      Expected.ConventionReportSections |= int64_t{1} << 23;
       Expected.PrefixCONV24 = "A";
       Expected.ExcludedDirs = "C:\\Lib<+>";
     }

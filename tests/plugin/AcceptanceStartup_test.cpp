@@ -20,7 +20,7 @@ TEST(AcceptanceStartup, MenuToolbarActionsAndEntries) {
   // No project: the analyse commands are disabled and keep their plain captions.
   const std::vector<std::string> Menu = {
       "LintwrightMenu \"Lintwright\" -> LintwrightAction",
-      "  LintwrightRunMenu \"Analyze project\" [Ctrl+Shift+F9] (disabled) -> LintwrightRunAction",
+      "  LintwrightRunMenu \"Analyze project\" [Shift+Ctrl+F9] (disabled) -> LintwrightRunAction",
       "  LintwrightRunModuleMenu \"Analyze module\" (disabled) -> LintwrightRunModuleAction",
       "  LintwrightRunModuleQuickMenu \"Quick analysis of module\" (disabled) -> LintwrightRunModuleQuickAction",
       "  LintwrightStopMenu \"Stop analysis\" (disabled) -> LintwrightStopAction",
@@ -42,15 +42,30 @@ TEST(AcceptanceStartup, MenuToolbarActionsAndEntries) {
             "  BtnLintwrightAbout -> LintwrightAboutAction \"About Lintwright\"");
   EXPECT_TRUE(Run.Has("toolbar Lintwright \"Lintwright\""));
 
-  const auto Actions = LinesStartingWith(Run, "Lintwright");
-  ASSERT_EQ(Actions.size(), 8u) << kivtest::Joined(Run);
-  EXPECT_NE(Actions[1].find("LintwrightRunAction \"Analyze project\" disabled Ctrl+Shift+F9"), std::string::npos);
-  EXPECT_NE(Actions[1].find("category \"Lintwright\" hint \"Analyze project with Lintwright\""), std::string::npos);
-  EXPECT_NE(Actions[5].find("LintwrightOptionsAction \"Options\" enabled -"), std::string::npos);
+  // Each action with its own image.
+  const std::vector<std::string> Actions = {
+      "LintwrightAction \"Lintwright\" enabled - image 40 KIV16",
+      "LintwrightRunAction \"Analyze project\" disabled Shift+Ctrl+F9 image 41 KIVANALYZE category \"Lintwright\" "
+      "hint \"Analyze project with Lintwright\"",
+      "LintwrightRunModuleAction \"Analyze module\" disabled - image 42 KIVANALYZE2 category \"Lintwright\" hint "
+      "\"Analyze current module with Lintwright\"",
+      "LintwrightRunModuleQuickAction \"Quick analysis of module\" disabled - image 43 KIVANALYZE3 category "
+      "\"Lintwright\" hint \"Quick analysis of current module with Lintwright\"",
+      "LintwrightStopAction \"Stop analysis\" disabled - image 44 KIVSTOP category \"Lintwright\" hint \"Stop analysis\"",
+      "LintwrightOptionsAction \"Options\" enabled - image 45 KIVOPTIONS category \"Lintwright\" hint \"Options for "
+      "Lintwright\"",
+      "LintwrightHelpAction \"Lintwright Help\" enabled - image 47 KIVHELP category \"Lintwright\" hint \"Help for "
+      "Lintwright\"",
+      "LintwrightAboutAction \"About Lintwright\" enabled - image 46 KIVABOUT category \"Lintwright\" hint \"About "
+      "Lintwright\"",
+  };
+  At = std::find(Run.Lines.begin(), Run.Lines.end(), "> actions");
+  ASSERT_NE(At, Run.Lines.end());
+  EXPECT_EQ(std::vector<std::string>(At + 1, At + 1 + static_cast<long>(Actions.size())), Actions);
 
   const auto Splash = LinesStartingWith(Run, "splash \"Lintwright ");
   ASSERT_EQ(Splash.size(), 1u) << kivtest::Joined(Run);
-  EXPECT_NE(Splash[0].find("Delphi 13\" image KIV24 24x24"), std::string::npos) << Splash[0];
+  EXPECT_NE(Splash[0].find(" for Delphi 13\" image KIV24 24x24"), std::string::npos) << Splash[0];
   const auto About = LinesStartingWith(Run, "  \"Lintwright\" \"Version ");
   ASSERT_EQ(About.size(), 1u) << kivtest::Joined(Run);
   EXPECT_NE(About[0].find("image KIV24 24x24: Lintwright is a plugin from Quibrex"), std::string::npos);
