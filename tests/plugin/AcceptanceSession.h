@@ -35,6 +35,8 @@ struct TSessionSetup {
   TPluginBuild Build = kDelphi13;
   bool Engine = true;  // the engine library lies beside the plug-in
   bool Help = false;   // a help file lies beside the plug-in
+  // The version page; by default a port where nothing listens.
+  std::string VersionUrl = "http://127.0.0.1:9/KivV2.htm";
 };
 
 inline std::string DeliverablesDir() {
@@ -132,7 +134,7 @@ class TIdeSession {
     ::setenv("HOME", Home().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
     ::setenv("KIV_REGISTRY", (std::string(KIV_FIXTURES) + "/plugin/registry.reg").c_str(), 1);
-    ::setenv("KIV_VERSION_URL", "http://127.0.0.1:9/KivV2.htm", 1);
+    ::setenv("KIV_VERSION_URL", FSetup.VersionUrl.c_str(), 1);
     std::vector<std::string> Args = {"--ide", FSetup.Build.Package, "--plugin", PluginFile().string()};
     Args.insert(Args.end(), Extra.begin(), Extra.end());
     Args.insert(Args.end(), {"--script", ScriptFile.string()});
