@@ -210,6 +210,8 @@ public:
   // As the user: selects the item, then OnClick (a click and a move of the
   // selection by keyboard both fire it).
   bool SetItemIndex(int32_t Index) override;
+  // As the user picking the item whose text equals Text exactly.
+  bool SetText(std::string_view Text) override;
   // Double-click on the selected item: OnDblClick.
   bool DblClick() override;
   std::vector<std::string> DescribeItems() const override;
@@ -249,8 +251,6 @@ public:
   std::string Text() const;
   // As the user picking an item: the index, then OnChange.
   bool SetItemIndex(int32_t Index) override;
-  // Picks the item whose text equals Text exactly.
-  bool SetText(std::string_view Text) override;
   TNotifyEvent OnChange;
 };
 
@@ -258,7 +258,6 @@ class TRadioGroup : public TListBox {
 public:
   using TListBox::TListBox;
   std::string_view Kind() const override { return "radiogroup"; }
-  bool SetText(std::string_view Text) override;   // picks by caption
 };
 
 // A tree whose nodes are kept in display order; a node's index is its

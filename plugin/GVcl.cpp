@@ -48,16 +48,6 @@ void ListMoveDown(ide::TListBox& List) {
   List.SelectIndex(static_cast<int32_t>(Index) + 1);
 }
 
-void CheckAll(ide::TCheckListBox& List) {
-  for (auto& Item : List.Items) Item.Checked = true;
-}
-
-void UncheckAll(ide::TCheckListBox& List) {
-  for (auto& Item : List.Items) Item.Checked = false;
-}
-
-int32_t CheckedCount(const ide::TCheckListBox& List) { return List.CheckedCount(); }
-
 void ShowDialogHelp(int32_t HelpContext) {
   try {
     ShowHelpContext(HelpContext);

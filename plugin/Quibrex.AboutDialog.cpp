@@ -41,7 +41,7 @@ TAppAboutBox::TAppAboutBox(std::string_view Notice, std::string_view Product, st
   SetFont({"Tahoma", 0, 13, ide::clBlack, 0});
 
   imgKIV.SetBounds(3, 74, 48, 48);
-  imgKIV.Picture = "KIV48";
+  imgKIV.Picture = "KIV24";
   imgKIV.Visible = false;
   icoProgram.SetBounds(16, 17, 38, 38);
   icoProgram.Center = icoProgram.Stretch = icoProgram.Transparent = true;

@@ -7,6 +7,7 @@
 #include "foundation/GString.h"
 #include "plugin/GFont.h"
 #include "plugin/GVcl.h"
+#include "plugin/Quibrex.CheckListBox.h"
 #include "plugin/Quibrex.OtapiUtils.h"
 #include "plugin/Quibrex.HourGlassCursor.h"
 #include "plugin/Quibrex.SelectDialogCheck.h"

@@ -6,7 +6,7 @@
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "foundation/Quibrex.Bits.h"
-#include "plugin/GVcl.h"
+#include "plugin/Quibrex.CheckListBox.h"
 #include "plugin/Quibrex.EditStringDialog.h"
 #include "plugin/Quibrex.Lintwright.OptionsDialog.h"
 
