@@ -2,6 +2,7 @@
 // by byte at the offsets the engine reads, and the test for active checks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "analysis/PReportUtils.h"
