@@ -21,8 +21,9 @@ runs commands against it, one per line, from scripts or standard input.
 
 Options:
   --ide VERSION        the IDE to stand in for, by package version: 100 120
-                       140 150 160 170 180 200 210 250 260 280 290 370
-                       (default 370)
+                       140 150 160 170 180 200 210 250 260 280 (the x86
+                       builds) 290 370 (the x86-64 builds); default: the
+                       newest one of kivide's own processor
   --plugin FILE|none   the library to load (default: the build for that IDE
                        beside kivide, e.g. libKiv13_x64.so for 370)
   --project FILE       the active project at start; with --config NAME
@@ -123,7 +124,10 @@ extern "C" ide::IApplication* KivIdeApplication() { return GHost; }
 extern "C" ide::IIdeServices* KivIdeServices() { return GHost; }
 
 int main(int argc, char** argv) {
-  int Package = 370;
+  // By default the newest IDE whose plug-in build this kivide can load.
+  int Package = 0;
+  for (const kiv::TKivBuild& B : kiv::kKivBuilds)
+    if (B.Is64Bit == (sizeof(void*) == 8)) Package = B.PackageVersion;
   std::string Plugin, Project, Config = "Debug", Platform, Personality = "Delphi.Personality", Editor;
   bool PlatformGiven = false;
   kivide::THostOptions Options;

@@ -260,16 +260,30 @@ TEST(Kivide, CommandLineSetsTheSceneAndRefusesWhatItCannotUse) {
 
 TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   TKivdevRun R = Kivide({"action Dialog", "dialog", "dialog set txtName Bob Smith", "dialog check chkFlag",
-                         "dialog key F1", "dialog set CmdOK text", "dialog click CmdOK", "action Dialog",
-                         "dialog check chkFlag off", "dialog key Esc", "action Dialog"});
-  EXPECT_EQ(R.ExitCode, 1) << Joined(R);  // a button takes no text
+                         "dialog page tsSecond", "dialog checkitem LbChecks 1", "dialog select CbChoice green",
+                         "dialog items LbChecks", "dialog key F1", "dialog set CmdOK text", "dialog page CmdOK",
+                         "dialog checkitem LbChecks 5 on", "dialog click CmdOK", "action Dialog",
+                         "dialog select CbChoice 0", "dialog check chkFlag off", "dialog key Esc", "messages",
+                         "action Dialog"});
+  EXPECT_EQ(R.ExitCode, 1) << Joined(R);  // four commands the controls refuse
   EXPECT_TRUE(R.Has("dialog TestForm \"Test dialog\" opened"));
+  EXPECT_EQ(Output(R, "dialog items LbChecks"), (std::vector<std::string>{"    0 [ ] one", "  > 1 [x] two"}));
   EXPECT_TRUE(R.Has("htmlhelp /help/Test.chm context 77"));
-  EXPECT_TRUE(R.Has("dialog TestForm closed: ok"));
-  EXPECT_TRUE(R.Has("dialog TestForm closed: cancel"));
+  // A button takes no text, a button is no page, there is no sixth item,
+  // and a list on a page not shown cannot be used.
+  for (const char* Refused : {"does not take \"dialog set CmdOK text\"", "is no page of a page control",
+                              "does not take \"dialog checkitem LbChecks 5 on\"",
+                              "does not take \"dialog select CbChoice 0\""})
+    EXPECT_TRUE(HasPart(R, Refused)) << Refused;
+  const std::string Look = " | Tahoma 8 regular 0x00000000 on 0x00FFFFFF";
+  EXPECT_EQ(Output(R, "messages"),
+            (std::vector<std::string>{"group Test: 2 messages",
+                                      "1: dialog ok name=Bob Smith flag=on page=1 checks=01 choice=green" + Look,
+                                      "2: dialog cancel name= flag=off page=0 checks=00 choice=" + Look}))
+      << Joined(R);
   // The script ends with the third dialog open: it is closed, not waited on.
   EXPECT_TRUE(R.Has("dialog TestForm: no more commands, closing it"));
-  EXPECT_TRUE(HasPart(R, "does not take \"dialog set CmdOK text\""));
+  EXPECT_TRUE(R.Has("dialog TestForm closed: cancel"));
   EXPECT_TRUE(R.Has("plugin: wizard destroyed"));
 }
 

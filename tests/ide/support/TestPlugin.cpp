@@ -262,6 +262,16 @@ class TTestWizard final : public ide::IWizard {
     auto& Name = Form.Add<ide::TEdit>(nullptr, "txtName");
     auto& Flag = Form.Add<ide::TCheckBox>(nullptr, "chkFlag");
     Flag.Caption = "Flag";
+    auto& Pages = Form.Add<ide::TPageControl>(nullptr, "Pages");
+    Form.AddPage(Pages, "tsFirst", "First");
+    ide::TTabSheet& Second = Form.AddPage(Pages, "tsSecond", "Second");
+    Pages.SetActivePageIndex(0);
+    auto& Checks = Form.Add<ide::TCheckListBox>(&Second, "LbChecks");
+    Checks.Add("one");
+    Checks.Add("two");
+    auto& Choice = Form.Add<ide::TComboBox>(&Second, "CbChoice");
+    Choice.Add("red");
+    Choice.Add("green");
     auto& Ok = Form.Add<ide::TButton>(nullptr, "CmdOK");
     Ok.Caption = "OK";
     Ok.ModalResult = ide::mrOk;
@@ -275,7 +285,9 @@ class TTestWizard final : public ide::IWizard {
       if (Key == ide::VK_F1) ide::Application().HtmlHelp(0, "/help/Test.chm", ide::THelpCommand::DisplayContext, 77);
     };
     ide::TModalResult R = Form.ShowModal();
-    Show("dialog " + ide::ModalResultName(R) + " name=" + Name.Text() + " flag=" + (Flag.Checked() ? "on" : "off"));
+    Show("dialog " + ide::ModalResultName(R) + " name=" + Name.Text() + " flag=" + (Flag.Checked() ? "on" : "off") +
+         " page=" + std::to_string(Pages.ActivePageIndex()) + " checks=" + (Checks.Checked(0) ? "1" : "0") +
+         (Checks.Checked(1) ? "1" : "0") + " choice=" + Choice.Text());
   }
   ide::TAction FRun, FStop, FTick, FEndless, FAsk, FHelp, FThrow, FQueue, FOdd, FDialog;
   ide::TTimer FTimer;
