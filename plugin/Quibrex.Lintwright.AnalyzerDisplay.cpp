@@ -39,16 +39,6 @@ std::optional<T> ReadInteger(std::string_view S) {
   return Value;
 }
 
-bool StartsWithNoCase(std::string_view S, std::string_view Prefix) {
-  if (S.size() < Prefix.size()) return false;
-  for (std::size_t I = 0; I < Prefix.size(); ++I) {
-    char C = S[I];
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-    if (C != Prefix[I]) return false;
-  }
-  return true;
-}
-
 // The file name of a Windows or native path, without its folder.
 std::string_view FileNameOnly(std::string_view Path) {
   const std::size_t Separator = Path.find_last_of("\\/:");
@@ -102,7 +92,7 @@ void TKivAnalyzer::ShowLine(std::u16string_view Line) {
   // The ANSI IDE keeps its texts in its code page: what that cannot hold is
   // shown as it would be there.
   if (FBuild->Ansi) S = plat::Cp1252ToUtf8(plat::Utf8ToCp1252(S));
-  if (StartsWithNoCase(S, "===")) {
+  if (S.starts_with("===")) {
     ShowHeader(S);
     return;
   }
@@ -151,7 +141,8 @@ void TKivAnalyzer::AddReportItem(const std::string& Line) {
   const std::vector<std::string_view> Fields = SplitFields(Line);
   auto Field = [&](std::size_t Number) { return Number <= Fields.size() ? Fields[Number - 1] : std::string_view(); };
   const std::optional<int64_t> CategoryNumber = ReadInteger<int64_t>(Field(1).substr(1));
-  if (!CategoryNumber) throw std::invalid_argument("'" + std::string(Field(1).substr(1)) + "' is not a valid integer value");
+  if (!CategoryNumber)
+    throw std::invalid_argument("'" + std::string(Field(1).substr(1)) + "' is not a valid integer value");
   const auto Category = static_cast<uint8_t>(static_cast<uint64_t>(*CategoryNumber) & 0xFF);
 
   const std::string Prefix = Options.ShowKivPrefix ? "[Lintwright] " : "";

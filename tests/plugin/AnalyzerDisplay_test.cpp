@@ -158,7 +158,8 @@ TEST_F(AnalyzerDisplay, PlainLinesAreShownOnceWhenRepeatedFindingsAlways) {
   Send("@2;S;u.pas;CONV1;Text;1;1");
   EXPECT_EQ(Ide.Texts(),
             (std::vector<std::string>{"Parsing unit: A", "Parsing unit: B", "Parsing unit: A", "Busy",
-                                      "[Lintwright] CONV1: S in u.pas(1): Text", "[Lintwright] CONV1: S in u.pas(1): Text"}));
+                                      "[Lintwright] CONV1: S in u.pas(1): Text",
+                                      "[Lintwright] CONV1: S in u.pas(1): Text"}));
   const TKivCustomMessage& Plain = Ide.Message(0);
   EXPECT_EQ(Plain.FileName(), "");
   EXPECT_EQ(Plain.LineNumber(), 0);

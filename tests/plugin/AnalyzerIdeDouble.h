@@ -99,7 +99,8 @@ inline TKivOptions DefaultOptions() {
 // Points the user's folders at a fresh folder of the test's own, so that
 // exception logs land there.
 inline std::filesystem::path IsolateUserFolders(const std::string& Name) {
-  const std::filesystem::path Home = std::filesystem::temp_directory_path() / ("kiv-host-" + Name + "-" + std::to_string(::getpid()));
+  const std::filesystem::path Home =
+      std::filesystem::temp_directory_path() / ("kiv-host-" + Name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(Home);
   std::filesystem::create_directories(Home);
   ::setenv("HOME", Home.c_str(), 1);
