@@ -274,5 +274,15 @@ TEST_F(AnalyzerDisplay, RingLinesAreNeverGivenToTheEngine) {
   EXPECT_EQ(Done, 1);
 }
 
+TEST_F(AnalyzerDisplay, TheAnsiBuildShowsWhatItsCodePageHolds) {
+  TKivAnalyzer AnsiHost(&Ide, *FindBuild("Kiv2007"), Engine);
+  AnsiHost.Options = Host.Options;
+  TKivAnalyzer::EngineCallback(&AnsiHost, EngineText("Parsing unit: Gr\u00FC\u00DFe \u0416 \u20AC"));
+  TKivAnalyzer::EngineCallback(&Host, EngineText("Parsing unit: Gr\u00FC\u00DFe \u0416 \u20AC"));
+  EXPECT_EQ(Ide.Texts(), (std::vector<std::string>{"Parsing unit: Gr\u00FC\u00DFe ? \u20AC",
+                                                   "Parsing unit: Gr\u00FC\u00DFe \u0416 \u20AC"}));
+  EXPECT_EQ(FreedLines, 2);
+}
+
 }  // namespace
 }  // namespace kiv
