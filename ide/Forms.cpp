@@ -176,6 +176,12 @@ bool TListBox::SetItemIndex(int32_t Index) {
   return true;
 }
 
+bool TListBox::SetText(std::string_view Value) {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (Items[static_cast<size_t>(I)].Text == Value) return SetItemIndex(I);
+  return false;
+}
+
 bool TListBox::DblClick() {
   if (!IsUsable() || FItemIndex < 0) return false;
   TakeFocus();
@@ -233,7 +239,7 @@ std::string TCheckListBox::ItemLine(int32_t Index) const {
   return (Checked(Index) ? "[x] " : "[ ] ") + TListBox::ItemLine(Index);
 }
 
-// --- TComboBox, TRadioGroup ------------------------------------------------------
+// --- TComboBox ------------------------------------------------------
 
 std::string TComboBox::Text() const {
   return ItemIndex() >= 0 ? Items[static_cast<size_t>(ItemIndex())].Text : std::string();
@@ -247,17 +253,6 @@ bool TComboBox::SetItemIndex(int32_t Index) {
   return true;
 }
 
-bool TComboBox::SetText(std::string_view Value) {
-  for (int32_t I = 0; I < Count(); ++I)
-    if (Items[static_cast<size_t>(I)].Text == Value) return SetItemIndex(I);
-  return false;
-}
-
-bool TRadioGroup::SetText(std::string_view Value) {
-  for (int32_t I = 0; I < Count(); ++I)
-    if (Items[static_cast<size_t>(I)].Text == Value) return SetItemIndex(I);
-  return false;
-}
 
 // --- TTreeView -----------------------------------------------------------------
 

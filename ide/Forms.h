@@ -27,8 +27,6 @@
 //   user would give (SetText) before the action that opens it; Execute takes
 //   the armed answer once and returns true, or returns false (the user
 //   cancelled) when none is armed.
-#include "ide/ClassLib.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,13 +34,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ide/ClassLib.h"
+
 namespace ide {
 
 class TForm;
 class TControl;
 
 // Colours, fonts and font styles are the class library's (ide/ClassLib.h).
-// "Tahoma 8pt $80000008 bold" / "Tahoma 13px ..." (style words when set).
+// "Tahoma 8pt $FF000008 bold" / "Tahoma 13px ..." (style words when set).
 std::string DescribeFont(const TFont& Font);
 // "$00BBGGRR" (eight hex digits).
 std::string ColorToText(TColor Color);
@@ -210,6 +210,8 @@ public:
   // As the user: selects the item, then OnClick (a click and a move of the
   // selection by keyboard both fire it).
   bool SetItemIndex(int32_t Index) override;
+  // As the user picking the item whose text equals Text exactly.
+  bool SetText(std::string_view Text) override;
   // Double-click on the selected item: OnDblClick.
   bool DblClick() override;
   std::vector<std::string> DescribeItems() const override;
@@ -249,8 +251,6 @@ public:
   std::string Text() const;
   // As the user picking an item: the index, then OnChange.
   bool SetItemIndex(int32_t Index) override;
-  // Picks the item whose text equals Text exactly.
-  bool SetText(std::string_view Text) override;
   TNotifyEvent OnChange;
 };
 
@@ -258,7 +258,6 @@ class TRadioGroup : public TListBox {
 public:
   using TListBox::TListBox;
   std::string_view Kind() const override { return "radiogroup"; }
-  bool SetText(std::string_view Text) override;   // picks by caption
 };
 
 // A tree whose nodes are kept in display order; a node's index is its

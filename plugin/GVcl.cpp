@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "plugin/Quibrex.HelpUtils.h"
+#include "plugin/Quibrex.OtapiUtils.h"
+
 namespace kiv {
 
 bool ListHasSelection(const ide::TListBox& List) { return List.Count() >= 1 && List.ItemIndex() != -1; }
@@ -45,14 +48,12 @@ void ListMoveDown(ide::TListBox& List) {
   List.SelectIndex(static_cast<int32_t>(Index) + 1);
 }
 
-void CheckAll(ide::TCheckListBox& List) {
-  for (auto& Item : List.Items) Item.Checked = true;
+void ShowDialogHelp(int32_t HelpContext) {
+  try {
+    ShowHelpContext(HelpContext);
+  } catch (const ide::Exception&) {
+    ShowWarning("Cannot open help file " + std::string(kHelpFileDisplayName));
+  }
 }
-
-void UncheckAll(ide::TCheckListBox& List) {
-  for (auto& Item : List.Items) Item.Checked = false;
-}
-
-int32_t CheckedCount(const ide::TCheckListBox& List) { return List.CheckedCount(); }
 
 }  // namespace kiv

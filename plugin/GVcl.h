@@ -1,7 +1,7 @@
 #pragma once
-// Operations on list boxes and check lists that the dialogs' handlers are
-// built from. Each takes the list and works on its selection (ItemIndex);
-// none raises an event.
+// Class-library helpers of the dialogs: operations on list boxes that their
+// handlers are built from (each takes the list and works on its selection,
+// ItemIndex; none raises an event), and the help of a dialog.
 #include <cstdint>
 #include <string>
 
@@ -26,11 +26,6 @@ void ListMoveUp(ide::TListBox& List);
 void ListMoveDown(ide::TListBox& List);
 bool ListCanMoveUp(const ide::TListBox& List);
 bool ListCanMoveDown(const ide::TListBox& List);
-
-// Check marks of every item, set from code (no check event).
-void CheckAll(ide::TCheckListBox& List);
-void UncheckAll(ide::TCheckListBox& List);
-int32_t CheckedCount(const ide::TCheckListBox& List);
 
 // The help topic of a dialog; when the help file cannot be shown, the
 // warning "Cannot open help file KIV.CHM" instead.

@@ -1,12 +1,14 @@
 #include "plugin/Quibrex.VersionChecker.h"
 
 #include <charconv>
+#include <system_error>
 
 #include "foundation/GString.h"
 #include "foundation/Quibrex.AppInfo.h"
 #include "platform/Environment.h"
 #include "platform/Utf.h"
 #include "plugin/GThread.h"
+#include "plugin/Quibrex.OtapiUtils.h"
 
 namespace kiv {
 
@@ -127,6 +129,10 @@ std::string NewerVersionMessage(std::string_view WebVersion, std::string_view Ow
   return Text;
 }
 
+void ShowNewerVersionMessage(std::string_view VersionText) {
+  if (!VersionText.empty()) ShowInformation(NewerVersionMessage(VersionText, GetModuleVersion()));
+}
+
 TNewerVersionOutcome DecideNewerVersion(std::string_view Found, std::string_view LastInformedVersion) {
   if (Found.empty() || SameText(Found, LastInformedVersion)) return {};
   return {std::string(Found), true};
@@ -135,7 +141,11 @@ TNewerVersionOutcome DecideNewerVersion(std::string_view Found, std::string_view
 TNewerVersionCheck::TNewerVersionCheck(TVersionCheckSettings Settings, TOnFound OnFound)
     : FSettings(std::move(Settings)), FOnFound(std::move(OnFound)) {
   if (FSettings.OwnVersion.empty()) FSettings.OwnVersion = GetModuleVersion();
-  FThread = RunInThread([this](std::stop_token Stop) { Run(std::move(Stop)); });
+  try {
+    FThread = RunInThread([this](std::stop_token Stop) { Run(std::move(Stop)); });
+  } catch (const std::system_error&) {
+    // No thread, no check: the user is not troubled with it.
+  }
 }
 
 TNewerVersionCheck::~TNewerVersionCheck() { Stop(); }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/Quibrex.AppInfo.h"
 #include "plugin/Quibrex.HTTP.h"
 #include "plugin/Quibrex.VersionChecker.h"
 
@@ -110,6 +111,15 @@ TEST(VersionText, FoundVersionIsToldAndStoredOnceIgnoringCase) {
 TEST(VersionText, MessageNamesBothVersionsOnTwoLines) {
   EXPECT_EQ(NewerVersionMessage("9.22.0.0", "9.21.3.0"),
             "There is a newer version 9.22.0.0 available at our web site.\r\nYour current version is 9.21.3.0");
+}
+
+TEST(VersionText, InformationBoxTellsANewerVersionAndNothingForNone) {
+  // Without an IDE in the process the box is written to stderr.
+  testing::internal::CaptureStderr();
+  ShowNewerVersionMessage("");
+  ShowNewerVersionMessage("9.22.0.0");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Information: " + NewerVersionMessage("9.22.0.0", GetModuleVersion()) + "\n");
 }
 
 TEST(VersionText, PageUrlComesFromTheEnvironmentWhenSet) {
