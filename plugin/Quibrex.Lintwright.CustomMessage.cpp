@@ -1,6 +1,11 @@
 #include "plugin/Quibrex.Lintwright.CustomMessage.h"
 
+#include <exception>
+#include <string>
 #include <utility>
+
+#include "plugin/Quibrex.HelpUtils.h"
+#include "plugin/Quibrex.OtapiUtils.h"
 
 namespace kiv {
 
@@ -47,7 +52,13 @@ ide::TRect TKivCustomMessage::CalcRect(ide::ICanvas& Canvas, int, bool) {
 }
 
 void TKivCustomMessage::ShowHelp() {
-  // Until the help unit is wired in.
+  try {
+    ShowHelpContext(FHelpContext);
+  } catch (const std::exception&) {
+    // The reason (for instance the file's full path) means nothing to the
+    // user; the help file's own name does.
+    ShowWarning("Cannot open help file " + std::string(kHelpFileDisplayName));
+  }
 }
 
 void AddCustomMessage(ide::IIdeServices* Services, std::string_view Text, std::string_view FileName,

@@ -2,6 +2,9 @@
 // A small IDE for the analysis host's tests: the active project, the
 // current editor and a message view that records what it is given, and an
 // engine binding whose FreeString counts the lines handed back.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -96,7 +99,8 @@ inline TKivOptions DefaultOptions() {
 // Points the user's folders at a fresh folder of the test's own, so that
 // exception logs land there.
 inline std::filesystem::path IsolateUserFolders(const std::string& Name) {
-  const std::filesystem::path Home = std::filesystem::temp_directory_path() / ("kiv-host-" + Name);
+  const std::filesystem::path Home =
+      std::filesystem::temp_directory_path() / ("kiv-host-" + Name + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(Home);
   std::filesystem::create_directories(Home);
   ::setenv("HOME", Home.c_str(), 1);

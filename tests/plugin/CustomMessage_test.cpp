@@ -2,10 +2,15 @@
 // IDE's canvas, and tells where it points.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "AnalyzerIdeDouble.h"
+#include "plugin/Quibrex.HelpUtils.h"
 #include "plugin/Quibrex.Lintwright.CustomMessage.h"
 
 namespace kiv {
@@ -105,6 +110,23 @@ TEST(CustomMessage, PointsAtTheFindingsFileAndLine) {
   EXPECT_EQ(Added.HelpContext(), 77);
   // Without message services nothing happens.
   AddCustomMessage(nullptr, "Text", "", "Tahoma", 8, 0, 0, 0, 0, -1, nullptr);
+}
+
+TEST(CustomMessage, HelpOfALineWarnsOnlyWhenTheHelpFileIsMissing) {
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("kiv-help-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Folder);
+  const std::string Present = (Folder / "Kiv.chm").string();
+  std::ofstream(Present) << "help";
+  TKivCustomMessage Message = Finding();
+  for (const std::string& File : {Present, (Folder / "Missing.chm").string()}) {
+    SetHelpFile(File);
+    ::testing::internal::CaptureStderr();
+    Message.ShowHelp();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              File == Present ? "" : "Message: Cannot open help file KIV.CHM\n");
+  }
+  std::filesystem::remove_all(Folder);
 }
 
 }  // namespace
