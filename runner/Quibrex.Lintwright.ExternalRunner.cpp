@@ -137,13 +137,20 @@ void KIV_STDCALL TKivRunner::RunnerCallback(void* UserData, char16_t* Msg) {
 
 void TKivRunner::Run() {
   std::thread(&TKivRunner::WatchCancel, this).detach();
-  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
-  TRunnerParams Params;
+  // Nothing leaves: the watcher thread uses this object until the end.
   try {
-    FChannel.ReadParams(Params);
+    RunAnalysis();
   } catch (const std::exception& E) {
     Fail(E.what());
+  } catch (...) {
+    Fail("Unknown exception");
   }
+}
+
+void TKivRunner::RunAnalysis() {
+  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
+  TRunnerParams Params;
+  FChannel.ReadParams(Params);
   if (Params.Target > 127) Fail("Invalid compiler target " + std::to_string(Params.Target));
   const std::u16string Configuration(ChannelText(Params.Configuration));
   const std::u16string MainFile(ChannelText(Params.MainFile));

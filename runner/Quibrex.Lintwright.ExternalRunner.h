@@ -53,6 +53,8 @@ class TKivRunner {
   static void KIV_STDCALL RunnerCallback(void* UserData, char16_t* Msg);
 
  private:
+  // Reads the parameters and runs the engine; ends the process, or raises.
+  [[noreturn]] void RunAnalysis();
   // Hands Line on, behind the backlog; nothing is handed on after the
   // run's last line.
   void Deliver(std::u16string_view Line);
