@@ -39,6 +39,12 @@ TKivRunner::~TKivRunner() { FChannel.CloseDataMapping(); }
 bool TKivRunner::ParentGone() const { return ::getppid() != FParent; }
 
 void TKivRunner::DrainBacklog() {
+  if (FChannel.ReadCountDamaged()) {
+    // Whatever was written over the reader's count, no line can be placed
+    // safely any more; the plug-in sees the runner end.
+    std::cerr << "KivRunner: the result ring is damaged\n";
+    ::_exit(kRunnerFailed);
+  }
   while (!Backlog.empty() && FChannel.RingHasRoom()) {
     FChannel.WriteToRing(Backlog.front());
     Backlog.pop_front();
