@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/Quibrex.TextHash.h"
 
 namespace kiv {
 
@@ -55,9 +56,9 @@ struct TKivBuild {
   // The code of the first platform of the table whose name equals
   // PlatformName ignoring ASCII case; nothing for a name the table lacks
   // and in the fixed-target builds.
-  constexpr std::optional<TCompilerTarget> PlatformTargetCode(std::string_view PlatformName) const {
+  std::optional<TCompilerTarget> PlatformTargetCode(std::string_view PlatformName) const {
     for (const TKivPlatform& P : Platforms) {
-      if (SameAsciiText(P.Name, PlatformName)) return P.Target;
+      if (SameTextAscii(P.Name, PlatformName)) return P.Target;
     }
     return std::nullopt;
   }
@@ -66,21 +67,10 @@ struct TKivBuild {
   // fixed target when the build has one, else the platform's code; nothing
   // for a platform the build does not know, which the caller refuses (a
   // code guessed for it would analyse the project for the wrong compiler).
-  constexpr std::optional<TCompilerTarget> RunTarget(std::string_view PlatformName) const {
+  std::optional<TCompilerTarget> RunTarget(std::string_view PlatformName) const {
     return FixedTarget ? FixedTarget : PlatformTargetCode(PlatformName);
   }
 
- private:
-  static constexpr bool SameAsciiText(std::string_view A, std::string_view B) {
-    if (A.size() != B.size()) return false;
-    for (std::size_t I = 0; I < A.size(); ++I) {
-      char X = A[I], Y = B[I];
-      if (X >= 'a' && X <= 'z') X = static_cast<char>(X - 'a' + 'A');
-      if (Y >= 'a' && Y <= 'z') Y = static_cast<char>(Y - 'a' + 'A');
-      if (X != Y) return false;
-    }
-    return true;
-  }
 };
 
 namespace builds_detail {
