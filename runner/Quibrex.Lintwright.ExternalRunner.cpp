@@ -45,19 +45,19 @@ void TKivRunner::DrainBacklog() {
     std::cerr << "KivRunner: the result ring is damaged\n";
     ::_exit(kRunnerFailed);
   }
-  while (!Backlog.empty() && FChannel.RingHasRoom()) {
-    FChannel.WriteToRing(Backlog.front());
-    Backlog.pop_front();
+  while (!FBacklog.empty() && FChannel.RingHasRoom()) {
+    FChannel.WriteToRing(FBacklog.front());
+    FBacklog.pop_front();
   }
 }
 
 void TKivRunner::DeliverLocked(std::u16string_view Line) {
   if (FLastLineWritten) return;
   DrainBacklog();
-  if (Backlog.empty() && FChannel.RingHasRoom())
+  if (FBacklog.empty() && FChannel.RingHasRoom())
     FChannel.WriteToRing(Line);
   else
-    Backlog.emplace_back(Line);
+    FBacklog.emplace_back(Line);
   FLastLineWritten = IsEndLine(Line) || IsCategoryZeroLine(Line);
 }
 
@@ -83,7 +83,7 @@ void TKivRunner::FinishAndExit(int Code) {
       std::unique_lock Lock(FRingLock);
       if (FChannel.CancelRequested()) AnswerCancel(Lock);
       DrainBacklog();
-      if (Backlog.empty()) break;
+      if (FBacklog.empty()) break;
     }
     if (ParentGone()) {
       FChannel.RemoveOrphanedNames();
