@@ -68,8 +68,14 @@ void TKivRunner::Deliver(std::u16string_view Line) {
 }
 
 void TKivRunner::AnswerCancel(std::unique_lock<std::mutex>& Lock) {
+  if (FCancelAnswered) {
+    // The other thread has written the cancel line and is ending the
+    // process; nothing more may reach the ring.
+    Lock.unlock();
+    for (;;) std::this_thread::sleep_for(kWatchInterval);
+  }
   FChannel.WriteToRing(kRunnerCancelLine);
-  FLastLineWritten = true;
+  FCancelAnswered = FLastLineWritten = true;
   Lock.unlock();
   if (FEngine.Cancel != nullptr) FEngine.Cancel();
   ::_exit(kRunnerDone);

@@ -78,6 +78,7 @@ class TKivRunner {
   std::mutex FRingLock;  // the ring and the backlog
   std::deque<std::u16string> FBacklog;
   bool FLastLineWritten = false;  // the end line or a category-0 line has been handed on
+  bool FCancelAnswered = false;   // the cancel line is in the ring
   pid_t FParent;
 };
 
