@@ -1,23 +1,154 @@
-// The analysis host's runner road. Until the runner channel is wired in, a
-// run that asks for the runner ends at once with a line saying so.
+// The analysis host's runner road: the run's channel (two shared-memory
+// areas named for this run), the runner process, and the poll that hands
+// the ring's lines to the reader.
+//
+// The poll also watches the runner process: a runner that has ended (it
+// crashed, was killed, could not start its analysis) without a last line in
+// the ring ends the run with an error line, so the IDE is never left busy.
+// Each run has areas of its own, so a runner of an earlier run that is still
+// ending never shares them; such runners are asked to stop, reaped once they
+// have ended, and ended when the host is destroyed.
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "ide/ClassLib.h"
+#include "platform/Process.h"
+#include "platform/Utf.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
+#include "plugin/Quibrex.OtapiUtils.h"
+#include "runner/Quibrex.Lintwright.LoadDLL.h"
+#include "runner/Quibrex.Lintwright.SharedData.h"
 
 namespace kiv {
 
-struct TKivAnalyzer::TRunnerRoad {};
+struct TKivAnalyzer::TRunnerRoad {
+  explicit TRunnerRoad(TKivAnalyzer& Host) {
+    PollTimer.SetEnabled(false);
+    PollTimer.SetInterval(500);
+    PollTimer.OnTimer = [&Host](ide::TTimer&) { Host.PollResults(); };
+  }
+  // Destroying the road ends every runner still running (the process
+  // objects end and reap their children) and removes the areas' names.
+  ~TRunnerRoad() { PollTimer.SetEnabled(false); }
+
+  // Enabled exactly while a runner run is in flight.
+  ide::TTimer PollTimer;
+  // The channel and the runner of the run in flight.
+  std::unique_ptr<TRunnerChannel> Channel;
+  plat::TChildProcess Runner;
+  // Runners of earlier runs that had not ended yet when their run ended.
+  std::vector<plat::TChildProcess> Ending;
+
+  void ReapEnded() {
+    std::erase_if(Ending, [](plat::TChildProcess& P) { return !P.Running(); });
+  }
+};
 
 void TKivAnalyzer::TRunnerRoadDeleter::operator()(TRunnerRoad* Road) const noexcept { delete Road; }
 
-void TKivAnalyzer::RunExternal(TCompilerTarget, const std::string&, const std::string&) {
-  ReportError("Unable to run " + RunnerFileName());
+namespace {
+
+// The runner takes texts of at most 256 UTF-16 units; a longer path would
+// arrive cut and name another file.
+std::optional<std::string> TooLongForTheRunner(const std::string& Configuration, const std::string& ModuleFile,
+                                                const std::string& MainFile) {
+  for (const std::string* Text : {&MainFile, &ModuleFile, &Configuration})
+    if (plat::Utf8ToUtf16(*Text).size() > kChannelTextLength) return *Text;
+  return std::nullopt;
 }
 
-void TKivAnalyzer::PollResults() {}
+}  // namespace
 
-bool TKivAnalyzer::RunnerInFlight() const { return false; }
+void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Configuration,
+                               const std::string& MainFile) {
+  if (!FRunnerRoad) FRunnerRoad.reset(new TRunnerRoad(*this));
+  TRunnerRoad& Road = *FRunnerRoad;
+  Road.ReapEnded();
+  if (const std::optional<std::string> Long = TooLongForTheRunner(Configuration, ModuleFileName, MainFile)) {
+    ReportError("Unable to run the analysis in the runner: \"" + *Long + "\" is longer than " +
+                std::to_string(kChannelTextLength) + " characters");
+    return;
+  }
 
-bool TKivAnalyzer::CancelRunner() { return false; }
+  auto Channel = std::make_unique<TRunnerChannel>(NewRunTag());
+  Channel->CreateDataMapping();
+  TRunnerParams Params{};
+  Params.Target = Target;
+  Params.EngineOptions = EngineOptions;
+  Params.Quick = QuickRun ? 1 : 0;
+  SetChannelText(Params.Configuration, plat::Utf8ToUtf16(Configuration));
+  SetChannelText(Params.ModuleFilter, plat::Utf8ToUtf16(ModuleFileName));
+  SetChannelText(Params.MainFile, plat::Utf8ToUtf16(MainFile));
+  Channel->CreateParamsMapping(Params);
 
-void TKivAnalyzer::StopRunner() {}
+  const std::string RunnerPath = OwnModuleFolder() + RunnerFileName();
+  Road.Channel = std::move(Channel);
+  Road.PollTimer.SetEnabled(true);
+  Road.Channel->SetCancelRequested(false);
+  std::string Error;
+  if (!Road.Runner.Start(RunnerPath, {Road.Channel->RunTag()}, Error)) {
+    ShowInformation("Unable to run " + RunnerPath);
+    StopRunner();
+    if (OnAnalysisDone) OnAnalysisDone(*this);
+  }
+}
+
+bool TKivAnalyzer::RunnerInFlight() const { return FRunnerRoad && FRunnerRoad->PollTimer.Enabled(); }
+
+void TKivAnalyzer::PollResults() {
+  if (!RunnerInFlight()) return;
+  TRunnerRoad& Road = *FRunnerRoad;
+  TRunnerChannel* const Channel = Road.Channel.get();
+  // The runner's state before the ring is read: when it had ended by now,
+  // every line it wrote is in the ring.
+  const plat::TChildStatus Status = Road.Runner.Poll();
+  TChannelLine Line;
+  bool Drained = false;
+  // A line can end the run (and a nested poll can read on, or a new run
+  // start) while it is handled: the loop goes on only with this run. One
+  // tick takes at most a full ring, so a runner that writes without pause
+  // cannot hold the IDE here.
+  for (uint32_t Taken = 0; Taken <= kRingRoom && RunnerInFlight() && Road.Channel.get() == Channel; ++Taken) {
+    const TRunnerChannel::TReadResult Result = Channel->ReadLine(Line);
+    if (Result == TRunnerChannel::TReadResult::Empty) {
+      Drained = true;
+      break;
+    }
+    if (Result == TRunnerChannel::TReadResult::Damaged) {
+      ReportError("The runner's result area is damaged");
+      return;
+    }
+    HandleLine(std::u16string_view(Line.data()));
+  }
+  if (!RunnerInFlight() || Road.Channel.get() != Channel) return;
+  if (Drained && Status.State != plat::TChildState::Running)
+    ReportError("The runner ended without finishing the analysis (" + plat::DescribeChildStatus(Status) + ")");
+}
+
+bool TKivAnalyzer::CancelRunner() {
+  if (!RunnerInFlight()) return false;
+  FRunnerRoad->Channel->SetCancelRequested(true);
+  return true;
+}
+
+void TKivAnalyzer::StopRunner() {
+  if (!FRunnerRoad) return;
+  TRunnerRoad& Road = *FRunnerRoad;
+  Road.PollTimer.SetEnabled(false);
+  if (Road.Channel) {
+    // A runner that is still writing (behind a damaged ring, or after a
+    // last line of its own) has nobody to read for it any more.
+    Road.Channel->SetCancelRequested(true);
+    Road.Channel->CloseParamsMapping();
+    Road.Channel->CloseDataMapping();
+    Road.Channel.reset();
+  }
+  // The runner ends itself right after its last line; it is not waited for
+  // here but reaped later.
+  if (Road.Runner.Running()) Road.Ending.push_back(std::move(Road.Runner));
+  Road.Runner = plat::TChildProcess();
+}
 
 }  // namespace kiv

@@ -39,19 +39,25 @@ TKivRunner::~TKivRunner() { FChannel.CloseDataMapping(); }
 bool TKivRunner::ParentGone() const { return ::getppid() != FParent; }
 
 void TKivRunner::DrainBacklog() {
-  while (!Backlog.empty() && FChannel.RingHasRoom()) {
-    FChannel.WriteToRing(Backlog.front());
-    Backlog.pop_front();
+  if (FChannel.ReadCountDamaged()) {
+    // Whatever was written over the reader's count, no line can be placed
+    // safely any more; the plug-in sees the runner end.
+    std::cerr << "KivRunner: the result ring is damaged\n";
+    ::_exit(kRunnerFailed);
+  }
+  while (!FBacklog.empty() && FChannel.RingHasRoom()) {
+    FChannel.WriteToRing(FBacklog.front());
+    FBacklog.pop_front();
   }
 }
 
 void TKivRunner::DeliverLocked(std::u16string_view Line) {
   if (FLastLineWritten) return;
   DrainBacklog();
-  if (Backlog.empty() && FChannel.RingHasRoom())
+  if (FBacklog.empty() && FChannel.RingHasRoom())
     FChannel.WriteToRing(Line);
   else
-    Backlog.emplace_back(Line);
+    FBacklog.emplace_back(Line);
   FLastLineWritten = IsEndLine(Line) || IsCategoryZeroLine(Line);
 }
 
@@ -62,8 +68,14 @@ void TKivRunner::Deliver(std::u16string_view Line) {
 }
 
 void TKivRunner::AnswerCancel(std::unique_lock<std::mutex>& Lock) {
+  if (FCancelAnswered) {
+    // The other thread has written the cancel line and is ending the
+    // process; nothing more may reach the ring.
+    Lock.unlock();
+    for (;;) std::this_thread::sleep_for(kWatchInterval);
+  }
   FChannel.WriteToRing(kRunnerCancelLine);
-  FLastLineWritten = true;
+  FCancelAnswered = FLastLineWritten = true;
   Lock.unlock();
   if (FEngine.Cancel != nullptr) FEngine.Cancel();
   ::_exit(kRunnerDone);
@@ -77,7 +89,7 @@ void TKivRunner::FinishAndExit(int Code) {
       std::unique_lock Lock(FRingLock);
       if (FChannel.CancelRequested()) AnswerCancel(Lock);
       DrainBacklog();
-      if (Backlog.empty()) break;
+      if (FBacklog.empty()) break;
     }
     if (ParentGone()) {
       FChannel.RemoveOrphanedNames();
@@ -137,13 +149,20 @@ void KIV_STDCALL TKivRunner::RunnerCallback(void* UserData, char16_t* Msg) {
 
 void TKivRunner::Run() {
   std::thread(&TKivRunner::WatchCancel, this).detach();
-  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
-  TRunnerParams Params;
+  // Nothing leaves: the watcher thread uses this object until the end.
   try {
-    FChannel.ReadParams(Params);
+    RunAnalysis();
   } catch (const std::exception& E) {
     Fail(E.what());
+  } catch (...) {
+    Fail("Unknown exception");
   }
+}
+
+void TKivRunner::RunAnalysis() {
+  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
+  TRunnerParams Params;
+  FChannel.ReadParams(Params);
   if (Params.Target > 127) Fail("Invalid compiler target " + std::to_string(Params.Target));
   const std::u16string Configuration(ChannelText(Params.Configuration));
   const std::u16string MainFile(ChannelText(Params.MainFile));

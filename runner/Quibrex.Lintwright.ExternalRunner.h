@@ -3,7 +3,7 @@
 // area, every engine line streamed into the result ring in the engine's
 // order, then the end of the process.
 //
-// Lines that find no room in the ring wait in Backlog, and while Backlog is
+// Lines that find no room in the ring wait in a backlog, and while it is
 // not empty every later line queues behind it, so the plug-in reads the
 // lines in the engine's order with the end line last. At the end the runner
 // waits for the plug-in to make room (giving up only when the plug-in has
@@ -53,10 +53,13 @@ class TKivRunner {
   static void KIV_STDCALL RunnerCallback(void* UserData, char16_t* Msg);
 
  private:
+  // Reads the parameters and runs the engine; ends the process, or raises.
+  [[noreturn]] void RunAnalysis();
   // Hands Line on, behind the backlog; nothing is handed on after the
   // run's last line.
   void Deliver(std::u16string_view Line);
-  // Moves backlog lines into the ring while there is room.
+  // Moves backlog lines into the ring while there is room; a reader count
+  // that no reader can publish ends the process.
   void DrainBacklog();
   // Writes the failure line and ends.
   [[noreturn]] void Fail(std::string_view Text);
@@ -73,8 +76,9 @@ class TKivRunner {
   const TEngineLibrary& FEngine;
   TRunnerChannel FChannel;
   std::mutex FRingLock;  // the ring and the backlog
-  std::deque<std::u16string> Backlog;
+  std::deque<std::u16string> FBacklog;
   bool FLastLineWritten = false;  // the end line or a category-0 line has been handed on
+  bool FCancelAnswered = false;   // the cancel line is in the ring
   pid_t FParent;
 };
 

@@ -133,6 +133,10 @@ uint32_t TRunnerChannel::ReadCountSeen() const noexcept {
   return Ring == nullptr ? 0 : LoadAcquire(Ring->ReadCount);
 }
 
+bool TRunnerChannel::ReadCountDamaged() const noexcept {
+  return DataView() != nullptr && FWriteCount - ReadCountSeen() > kRingRoom + 1;
+}
+
 void TRunnerChannel::RemoveOrphanedNames() const noexcept {
   plat::UnlinkSharedMemory(ParamsAreaName(FRunTag));
   plat::UnlinkSharedMemory(DataAreaName(FRunTag));

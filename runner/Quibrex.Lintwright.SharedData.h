@@ -160,6 +160,9 @@ class TRunnerChannel {
   void WriteToRing(std::u16string_view Text) noexcept;
   // The reader's count as the ring holds it (0 when not mapped).
   uint32_t ReadCountSeen() const noexcept;
+  // Whether the reader's count is one no reader can publish (ahead of the
+  // lines written): the writer can no longer tell where there is room.
+  bool ReadCountDamaged() const noexcept;
   // Removes both areas' names, for a runner whose plug-in is gone and can
   // no longer do it.
   void RemoveOrphanedNames() const noexcept;

@@ -128,6 +128,12 @@ TEST(RunnerChannel, BothHalvesMeetOverSharedMemory) {
   ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
   EXPECT_EQ(std::u16string_view(Line.data()), std::u16string(256, u'x'));
   EXPECT_EQ(Runner.ReadCountSeen(), 2u);
+  EXPECT_FALSE(Runner.ReadCountDamaged());
+  // A reader's count ahead of the lines written is damage the writer sees.
+  Plugin.DataView()->ReadCount = 3;
+  EXPECT_TRUE(Runner.ReadCountDamaged());
+  EXPECT_FALSE(Runner.RingHasRoom());
+  Plugin.DataView()->ReadCount = 2;
 
   // The plug-in removes both names; the runner's open view stays usable.
   Plugin.CloseParamsMapping();
