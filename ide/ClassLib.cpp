@@ -9,15 +9,13 @@
 #include <deque>
 #include <mutex>
 
+#include "foundation/GString.h"
+
 namespace ide {
 
 namespace {
 
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return (X >= 'a' && X <= 'z' ? X - 32 : X) == (Y >= 'a' && Y <= 'z' ? Y - 32 : Y);
-         });
-}
+using kiv::SameText;
 
 struct TResultName {
   TModalResult Result;

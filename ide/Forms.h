@@ -27,8 +27,6 @@
 //   user would give (SetText) before the action that opens it; Execute takes
 //   the armed answer once and returns true, or returns false (the user
 //   cancelled) when none is armed.
-#include "ide/ClassLib.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,13 +34,15 @@
 #include <string_view>
 #include <vector>
 
+#include "ide/ClassLib.h"
+
 namespace ide {
 
 class TForm;
 class TControl;
 
 // Colours, fonts and font styles are the class library's (ide/ClassLib.h).
-// "Tahoma 8pt $80000008 bold" / "Tahoma 13px ..." (style words when set).
+// "Tahoma 8pt $FF000008 bold" / "Tahoma 13px ..." (style words when set).
 std::string DescribeFont(const TFont& Font);
 // "$00BBGGRR" (eight hex digits).
 std::string ColorToText(TColor Color);

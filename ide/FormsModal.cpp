@@ -2,10 +2,7 @@
 // object; this file is the form's only tie to it.
 #include "ide/Forms.h"
 
-#if __has_include("ide/ClassLib.h")
 #include "ide/ClassLib.h"
-#define KIV_FORMS_HAVE_APPLICATION 1
-#endif
 
 namespace ide {
 
@@ -18,13 +15,9 @@ int32_t TForm::ShowModal() {
   ModalResult = mrNone;
   DoShow();
   if (OnShow) OnShow(*this);
-#ifdef KIV_FORMS_HAVE_APPLICATION
   const int32_t Result = Application().RunModal(*this);
+  // A loop that ends without a result was closed as by the close box.
   if (ModalResult == mrNone) ModalResult = Result == mrNone ? mrCancel : Result;
-#else
-  // Without a host nobody can act on the form: it closes as if cancelled.
-  if (ModalResult == mrNone) ModalResult = mrCancel;
-#endif
   FocusControl(nullptr);
   if (OnClose) OnClose(*this);
   return ModalResult;

@@ -21,6 +21,7 @@ std::string DescribeChildStatus(const TChildStatus& Status) {
     case TChildState::Exited:
       return "exit code " + std::to_string(Status.Code);
     case TChildState::Signalled: {
+      if (Status.Code == 0) return "an ending it did not report";
       const char* Name = ::strsignal(Status.Code);
       return "signal " + std::to_string(Status.Code) + (Name != nullptr ? std::string(" (") + Name + ")" : "");
     }
@@ -76,10 +77,9 @@ void TChildProcess::Finish(int WaitStatus) {
   FPid = -1;
 }
 
-TChildStatus TChildProcess::Poll() {
-  if (FPid <= 0) return FStatus;
+void TChildProcess::Reap(int Options) {
   int WaitStatus = 0;
-  const pid_t Result = ::waitpid(FPid, &WaitStatus, WNOHANG);
+  const pid_t Result = ::waitpid(FPid, &WaitStatus, Options);
   if (Result == FPid) {
     Finish(WaitStatus);
   } else if (Result < 0 && errno != EINTR) {
@@ -87,20 +87,15 @@ TChildStatus TChildProcess::Poll() {
     FStatus = {TChildState::Signalled, 0};
     FPid = -1;
   }
+}
+
+TChildStatus TChildProcess::Poll() {
+  if (FPid > 0) Reap(WNOHANG);
   return FStatus;
 }
 
 TChildStatus TChildProcess::Wait() {
-  while (FPid > 0) {
-    int WaitStatus = 0;
-    const pid_t Result = ::waitpid(FPid, &WaitStatus, 0);
-    if (Result == FPid) {
-      Finish(WaitStatus);
-    } else if (Result < 0 && errno != EINTR) {
-      FStatus = {TChildState::Signalled, 0};
-      FPid = -1;
-    }
-  }
+  while (FPid > 0) Reap(0);
   return FStatus;
 }
 

@@ -49,6 +49,8 @@ class TChildProcess {
 
  private:
   void Finish(int WaitStatus);
+  // One waitpid with Options; records the ending when there is one.
+  void Reap(int Options);
 
   pid_t FPid = -1;
   TChildStatus FStatus;

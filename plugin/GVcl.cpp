@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "plugin/Quibrex.HelpUtils.h"
+#include "plugin/Quibrex.OtapiUtils.h"
+
 namespace kiv {
 
 bool ListHasSelection(const ide::TListBox& List) { return List.Count() >= 1 && List.ItemIndex() != -1; }
@@ -54,5 +57,13 @@ void UncheckAll(ide::TCheckListBox& List) {
 }
 
 int32_t CheckedCount(const ide::TCheckListBox& List) { return List.CheckedCount(); }
+
+void ShowDialogHelp(int32_t HelpContext) {
+  try {
+    ShowHelpContext(HelpContext);
+  } catch (const ide::Exception&) {
+    ShowWarning("Cannot open help file " + std::string(kHelpFileDisplayName));
+  }
+}
 
 }  // namespace kiv

@@ -1,5 +1,7 @@
 #include "plugin/Quibrex.EditStringDialog.h"
 
+#include "plugin/Quibrex.HourGlassCursor.h"
+
 namespace kiv {
 
 TEditStringDialog::TEditStringDialog()
@@ -27,6 +29,7 @@ TEditStringDialog::TEditStringDialog()
 }
 
 bool EditString(std::string& Text, std::string_view Header, std::string_view Caption) {
+  THourGlassCursor HourGlass;
   TEditStringDialog Dialog;
   Dialog.Caption = Caption;
   Dialog.lblHeader.Caption = Header;

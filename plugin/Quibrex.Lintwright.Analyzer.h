@@ -5,7 +5,7 @@
 // through the result ring, and turns each engine line into an entry of the
 // message group "Lintwright".
 //
-// Every line, whichever way it came, goes through one reader (HandleLine).
+// Every line, whichever way it came, goes through one reader (ShowLine).
 // Only lines the engine delivered in this process are handed back to its
 // FreeString; ring lines belong to the ring. No exception leaves the reader:
 // one raised while a line is handled is written to the exception log and the
@@ -29,6 +29,7 @@
 
 namespace ide {
 class IIdeServices;
+class IMessageGroup;
 }
 
 namespace kiv {
@@ -65,8 +66,9 @@ class TKivAnalyzer {
   // Set by the wizard before each run: the issue count of the last run of
   // the same file, -1 when there is none.
   int32_t PreviousIssueCount = 0;
-  // The count of the run's end line; reset to 0 at each start, so a run
-  // that ends without a count never reports the previous run's.
+  // The count of the run's end line; 0 after creation and -1 from each
+  // start until an end line with a count arrives, so a run that ends
+  // without one (an error, Stop) never passes on an earlier run's count.
   int32_t IssueCount = 0;
   // For a module run the current editor's file, else empty; kept for the
   // whole run.
@@ -91,15 +93,15 @@ class TKivAnalyzer {
   // "KivRunner64"); meaningful when UsesRunner().
   std::string RunnerFileName() const;
 
-  // The engine's callback: UserData is the host, Msg one line, returned to
-  // the engine's FreeString once handled.
+  // The engine's callback: UserData is the host, Msg one line delivered by
+  // the engine in this process, which is returned to the engine's
+  // FreeString once handled (also when its handling failed).
   static void KIV_STDCALL EngineCallback(void* UserData, char16_t* Msg);
-  // Reads one engine line (null is ignored) and shows it; OwnedByEngine
-  // tells that the line was delivered by the engine in this process and is
-  // to be returned to its FreeString. Never throws.
-  void HandleLine(const char16_t* Msg, bool OwnedByEngine) noexcept;
+  // Reads one line that is not the engine's to free (a ring slot's text)
+  // and shows it. Never throws.
+  void HandleLine(std::u16string_view Line) noexcept;
 
-  // The display of one line by its kind; used by HandleLine.
+  // The display of one line by its kind; used by ShowLine.
   void AddPlainMessage(const std::string& Text);
   void ShowHeader(const std::string& Line);
   void ShowSummary(const std::string& Line);
@@ -124,10 +126,21 @@ class TKivAnalyzer {
   // The end of a run: StopRunner when a runner run is in flight, then
   // OnAnalysisDone.
   void EndRun();
+  // Shows Text as an error line (as the engine's own errors look) and ends
+  // the run.
+  void ReportError(const std::string& Text);
+  // Runs Show (which shows a run's last line), then EndRun, also when Show
+  // failed; the failure is raised again after the run has ended.
+  void EndRunAfter(const std::function<void()>& Show);
+  // Reads and shows one line; exceptions are the caller's.
+  void ShowLine(std::u16string_view Line);
+  // The message group "Lintwright" (asked for once and kept).
+  ide::IMessageGroup* MessageGroup();
 
   ide::IIdeServices* FServices;
   const TKivBuild* FBuild;
   const TEngineLibrary* FEngine;
+  ide::IMessageGroup* FMessageGroup = nullptr;
   // The last plain line shown: a plain line equal to it is not shown again.
   // Kept across runs and group clearings.
   std::string FLastMessageText;

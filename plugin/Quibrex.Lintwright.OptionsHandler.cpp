@@ -6,6 +6,7 @@
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "foundation/Quibrex.FolderUtils.h"
 #include "platform/Paths.h"
+#include "plugin/Quibrex.Lintwright.IdeVersion.h"
 
 namespace kiv {
 
@@ -33,6 +34,10 @@ TKivDisplayOptions& TKivOptions::Display(TKivDisplayGroup Group) {
 
 const TKivDisplayOptions& TKivOptions::Display(TKivDisplayGroup Group) const {
   return const_cast<TKivOptions&>(*this).Display(Group);
+}
+
+TKivOptionsBuild OptionsBuildOf(const TKivBuild& Build) {
+  return {std::string(Build.ShortName), std::string(Build.RegistryKey), !Build.HasFixedTarget() && IsWindows64()};
 }
 
 TKivOptionsPlace OptionsPlace(TProductFolders& Folders, const TKivOptionsBuild& Build) {
@@ -64,16 +69,13 @@ std::string OptionsFileBaseName(std::string_view IdeShortName) {
 
 std::string ProjectOptionsFileName(std::string_view DocumentsFolder, std::string_view ProjectFile) {
   if (DocumentsFolder.empty()) return {};
-  size_t Start = ProjectFile.size();
-  while (Start > 0 && !IsPathSeparator(ProjectFile[Start - 1])) --Start;
-  std::string_view Name = ProjectFile.substr(Start);
-  if (const size_t Dot = Name.rfind('.'); Dot != std::string_view::npos) Name = Name.substr(0, Dot);
+  const std::string Name = FileNameWithoutExt(ProjectFile);
+  if (Name.empty()) return {};
   for (char C : Name)
     if (static_cast<unsigned char>(C) < 0x20) return {};
-  if (Name.empty()) return {};
   std::string Folder(DocumentsFolder);
   if (Folder.back() != '\\' && Folder.back() != '/') Folder += '\\';
-  return Folder + std::string(Name) + ".ini";
+  return Folder + Name + ".ini";
 }
 
 // --- TKivOptionsHandler --------------------------------------------------------

@@ -15,6 +15,7 @@
 namespace kiv {
 
 class TProductFolders;
+struct TKivBuild;
 
 // The fonts and colours of one kind of message line.
 struct TKivDisplayOptions {
@@ -110,6 +111,10 @@ struct TKivOptionsBuild {
   bool Windows64 = false;      // a 64-bit Windows (always false in builds without that test)
 };
 
+// The values of a row of the build table: the 64-bit test is made only by
+// the builds that choose their compiler target by the project's platform.
+TKivOptionsBuild OptionsBuildOf(const TKivBuild& Build);
+
 // Where the handler keeps its file: the product's folders, each ending in
 // "\" (empty when the user's folder is unknown).
 struct TKivOptionsPlace {
@@ -161,8 +166,8 @@ void FillEngineParams(const TKivOptions& Options, TEngineOptions& EngineOptions)
 // Whether any enabled category has a check switched on.
 bool HasActiveChecks(const TKivOptions& Options);
 
-// "Kiv" + the short name without a leading "D" + ".ini" (a short name is a
-// plain name; separators and dots that would leave the folder are dropped).
+// "Kiv" + the short name without a leading "D" + ".ini". The result is a
+// plain file name: path separators, ':' and control characters are dropped.
 std::string OptionsFileBaseName(std::string_view IdeShortName);
 
 // The per-project options file of ProjectFile: DocumentsFolder + the
@@ -172,6 +177,8 @@ std::string ProjectOptionsFileName(std::string_view DocumentsFolder, std::string
 
 // --- The owner of the current options -----------------------------------------
 
+// The handler takes no lock: it is used on the IDE's main thread only, and a
+// background thread (the version check) hands its Assign to that thread.
 class TKivOptionsHandler {
  public:
   // Builds the file name, applies the defaults and reads the file when it
@@ -194,7 +201,8 @@ class TKivOptionsHandler {
   // Replaces the options by a copy of Value and marks them modified; writes nothing.
   void Assign(const TKivOptions& Value);
   // Writes the options to FileName and clears Modified; on an error the
-  // error passes and Modified stays set.
+  // error passes and Modified stays set. Without a FileName it does nothing
+  // (the options stay modified).
   void SaveOptions();
 
  private:

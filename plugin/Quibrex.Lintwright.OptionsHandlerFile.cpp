@@ -173,8 +173,11 @@ class TKeyWriter {
   explicit TKeyWriter(TExtendedIniFile& Ini) : FIni(Ini) {}
 
   void operator()(std::string_view Section, std::string_view Key, bool Field) { FIni.WriteBool(Section, Key, Field); }
+  // A text value is one line of the file: a line break in it would start
+  // keys and sections of its own, so the text ends there.
   void operator()(std::string_view Section, std::string_view Key, const std::string& Field) {
-    FIni.WriteString(Section, Key, Field);
+    constexpr std::string_view kLineEnds("\r\n\0", 3);
+    FIni.WriteString(Section, Key, std::string_view(Field).substr(0, Field.find_first_of(kLineEnds)));
   }
   void operator()(std::string_view Section, std::string_view Key, int32_t Field, int32_t = 0, int32_t = 0) {
     FIni.WriteInteger(Section, Key, Field);

@@ -3,6 +3,7 @@
 #include "foundation/GSList.h"
 #include "foundation/GString.h"
 #include "plugin/GVcl.h"
+#include "plugin/Quibrex.HourGlassCursor.h"
 
 namespace kiv {
 
@@ -85,8 +86,10 @@ void TSelectCheckDialog::MakeWide() {
 }
 
 void TSelectCheckDialog::SetListText(std::string_view Text) {
+  // Blanks around the text would otherwise count a ';' before them as
+  // separating one more, empty, entry.
   TStringList Read;
-  DelimitedTextToCheckedList(Text, Read, true);
+  DelimitedTextToCheckedList(Trim(Text), Read, true);
   for (int32_t I = 0; I < Read.GetCount(); ++I) {
     LbCheckItems.Add(Read.Get(I));
     LbCheckItems.SetCheck(LbCheckItems.Count() - 1, Read.GetObject(I) != nullptr);
@@ -102,6 +105,11 @@ std::string TSelectCheckDialog::GetListText() const {
   for (const auto& Item : LbCheckItems.Items)
     List.AddObject(Item.Text, Item.Checked ? reinterpret_cast<void*>(CheckedItemMark) : nullptr);
   return CheckedListToDelimitedText(List);
+}
+
+void TSelectCheckDialog::DoShow() {
+  UpdateButtons();
+  ide::Application().SetScreenCursor(ide::TCursor::Default);
 }
 
 void TSelectCheckDialog::UpdateButtons() {
@@ -168,6 +176,7 @@ void TSelectCheckDialog::CmdHelpClick(ide::TControl&) { ShowDialogHelp(HelpConte
 
 bool EditCheckedList(std::string& Text, std::string_view Header, std::string_view Caption,
                      std::string_view Hint, bool ShowBrowse, bool Wide, int32_t HelpContext) {
+  THourGlassCursor HourGlass;
   TSelectCheckDialog Dialog;
   Dialog.HelpContext = HelpContext;
   Dialog.CmdBrowse.Visible = ShowBrowse;

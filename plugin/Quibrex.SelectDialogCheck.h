@@ -58,7 +58,7 @@ public:
   ide::TFolderDialog& FolderDialog;
 
 protected:
-  void DoShow() override { UpdateButtons(); }
+  void DoShow() override;
 
 private:
   std::string FBrowseFolder;

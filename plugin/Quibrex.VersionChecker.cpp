@@ -1,6 +1,7 @@
 #include "plugin/Quibrex.VersionChecker.h"
 
 #include <charconv>
+#include <system_error>
 
 #include "foundation/GString.h"
 #include "foundation/Quibrex.AppInfo.h"
@@ -135,7 +136,11 @@ TNewerVersionOutcome DecideNewerVersion(std::string_view Found, std::string_view
 TNewerVersionCheck::TNewerVersionCheck(TVersionCheckSettings Settings, TOnFound OnFound)
     : FSettings(std::move(Settings)), FOnFound(std::move(OnFound)) {
   if (FSettings.OwnVersion.empty()) FSettings.OwnVersion = GetModuleVersion();
-  FThread = RunInThread([this](std::stop_token Stop) { Run(std::move(Stop)); });
+  try {
+    FThread = RunInThread([this](std::stop_token Stop) { Run(std::move(Stop)); });
+  } catch (const std::system_error&) {
+    // No thread, no check: the user is not troubled with it.
+  }
 }
 
 TNewerVersionCheck::~TNewerVersionCheck() { Stop(); }

@@ -121,6 +121,7 @@ class TNewerVersionCheck {
   // in Stop).
   using TOnFound = std::function<void(const std::string& Version)>;
 
+  // Starts the check; when no thread can be made there is simply no check.
   explicit TNewerVersionCheck(TVersionCheckSettings Settings, TOnFound OnFound = {});
   ~TNewerVersionCheck();
   TNewerVersionCheck(const TNewerVersionCheck&) = delete;

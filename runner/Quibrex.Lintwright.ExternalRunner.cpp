@@ -79,7 +79,10 @@ void TKivRunner::FinishAndExit(int Code) {
       DrainBacklog();
       if (Backlog.empty()) break;
     }
-    if (ParentGone()) break;
+    if (ParentGone()) {
+      FChannel.RemoveOrphanedNames();
+      break;
+    }
     const auto Now = std::chrono::steady_clock::now();
     const uint32_t Read = FChannel.ReadCountSeen();
     if (Read != LastRead) {
@@ -112,7 +115,9 @@ void TKivRunner::WatchCancel() {
     if (FLastLineWritten) return;
     if (FChannel.CancelRequested()) AnswerCancel(Lock);
     if (ParentGone()) {
-      // Nobody reads the ring any more: stop the engine and end.
+      // Nobody reads the ring any more, nor removes the areas: stop the
+      // engine and end.
+      FChannel.RemoveOrphanedNames();
       Lock.unlock();
       if (FEngine.Cancel != nullptr) FEngine.Cancel();
       ::_exit(kRunnerFailed);

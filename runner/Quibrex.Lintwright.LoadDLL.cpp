@@ -1,7 +1,6 @@
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
 
-#include <iostream>
-
+#include "ide/ClassLib.h"
 #include "platform/Module.h"
 
 namespace kiv {
@@ -44,7 +43,8 @@ TEngineLibrary& EngineLibrary() {
 
 void OpenEngineLibrary(bool Ansi, std::string_view Folder) {
   const std::string Failure = BindEngineLibrary(EngineLibrary(), Ansi, Folder);
-  if (!Failure.empty()) std::cerr << "Message: " << Failure << '\n';
+  if (!Failure.empty())
+    ide::Application().MessageBox(0, Failure, "Message", ide::TMessageIcon::None, ide::TMessageButtons::Ok);
 }
 
 void CloseEngineLibrary() { UnbindEngineLibrary(EngineLibrary()); }

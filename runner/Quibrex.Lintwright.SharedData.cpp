@@ -133,6 +133,11 @@ uint32_t TRunnerChannel::ReadCountSeen() const noexcept {
   return Ring == nullptr ? 0 : LoadAcquire(Ring->ReadCount);
 }
 
+void TRunnerChannel::RemoveOrphanedNames() const noexcept {
+  plat::UnlinkSharedMemory(ParamsAreaName(FRunTag));
+  plat::UnlinkSharedMemory(DataAreaName(FRunTag));
+}
+
 void TRunnerChannel::WriteToRing(std::u16string_view Text) noexcept {
   TResultRing* Ring = DataView();
   if (Ring == nullptr) return;

@@ -160,6 +160,9 @@ class TRunnerChannel {
   void WriteToRing(std::u16string_view Text) noexcept;
   // The reader's count as the ring holds it (0 when not mapped).
   uint32_t ReadCountSeen() const noexcept;
+  // Removes both areas' names, for a runner whose plug-in is gone and can
+  // no longer do it.
+  void RemoveOrphanedNames() const noexcept;
 
   // The mapped ring, nil when not mapped (tests look at it).
   TResultRing* DataView() const noexcept { return static_cast<TResultRing*>(FData.Data()); }

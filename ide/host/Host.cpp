@@ -12,19 +12,6 @@
 
 namespace kivide {
 
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
-}
-
-bool ContainsText(std::string_view Text, std::string_view Part) {
-  if (Part.size() > Text.size()) return false;
-  for (std::size_t I = 0; I + Part.size() <= Text.size(); ++I)
-    if (SameText(Text.substr(I, Part.size()), Part)) return true;
-  return false;
-}
-
 std::string OneLine(std::string_view Text) {
   std::string Result;
   for (char C : Text) {
@@ -54,6 +41,18 @@ std::string StyleText(ide::TFontStyles Style) {
   Add(ide::fsUnderline, "underline");
   Add(ide::fsStrikeOut, "strikeout");
   return Result.empty() ? "regular" : Result;
+}
+
+std::string PlatformNames(const kiv::TKivBuild& Ide) {
+  std::string Names;
+  for (const kiv::TKivPlatform& P : Ide.Platforms) Names += (Names.empty() ? "" : " ") + std::string(P.Name);
+  return Names;
+}
+
+std::string IdeDisplayName(const kiv::TKivBuild& Ide) {
+  // The oldest IDEs share their name; their short name tells them apart.
+  if (Ide.ShortName.starts_with("D20")) return std::string(Ide.IdeVersionName) + " " + std::string(Ide.ShortName.substr(1));
+  return std::string(Ide.IdeVersionName);
 }
 
 std::string BaseName(std::string_view Path) {
@@ -284,12 +283,12 @@ void THost::RunPendingCommands() {
   // Commands that wait, end the session or stand after one of those are
   // left for the outer loop; the nesting is bounded so that a command that
   // itself processes messages cannot recurse without end.
-  if (FScript == nullptr || FNesting >= 4 || FQuit) return;
+  if (FScript == nullptr || FNesting >= 4 || FQuit || FWaiting) return;
   ++FNesting;
   while (!FQuit) {
-    const TCommandLine* Next = FScript->Peek(false);
+    const TCommandLine* Next = FScript->Peek(0);
     if (Next == nullptr || Next->Verb == "wait" || Next->Verb == "quit" || Next->Verb == "sleep") break;
-    TCommandLine Line = *FScript->Next(false);
+    TCommandLine Line = *FScript->Next(0);
     ExecuteLine(Line);
   }
   --FNesting;
@@ -301,8 +300,8 @@ ide::TModalResult THost::MessageBox(ide::TWindowHandle Owner, std::string_view T
   std::string Note;
   // A queued answer, or an "answer" that is the script's next command.
   if (FAnswers.empty() && FScript != nullptr) {
-    const TCommandLine* Next = FScript->Peek(false);
-    if (Next != nullptr && Next->Verb == "answer") ExecuteLine(*FScript->Next(false));
+    const TCommandLine* Next = FScript->Peek(0);
+    if (Next != nullptr && Next->Verb == "answer") ExecuteLine(*FScript->Next(0));
   }
   if (!FAnswers.empty()) {
     ide::TModalResult Wanted = FAnswers.front();
@@ -399,12 +398,27 @@ int THost::RunScript(TScriptReader& Script) {
   FScript = &Script;
   while (!FQuit) {
     RunTimersAndQueue();
-    std::optional<TCommandLine> Line = Script.Next(true);
+    std::optional<TCommandLine> Line = NextCommand();
     if (!Line) break;
     ExecuteLine(*Line);
   }
   FScript = nullptr;
   return FErrors;
+}
+
+std::optional<TCommandLine> THost::NextCommand() {
+  // Timers and queued calls keep running while the user has not typed the
+  // next command yet.
+  while (FScript != nullptr && !FQuit) {
+    if (std::optional<TCommandLine> Line = FScript->Next(0)) return Line;
+    if (FScript->Ended()) break;
+    std::int64_t Wait = 50;
+    for (ide::TTimer* T : FTimers)
+      if (T->Enabled() && T->OnTimer) Wait = std::min(Wait, std::max<std::int64_t>(1, T->DueAt() - ide::SteadyMilliseconds()));
+    if (std::optional<TCommandLine> Line = FScript->Next(static_cast<int>(Wait))) return Line;
+    RunTimersAndQueue();
+  }
+  return std::nullopt;
 }
 
 bool THost::Execute(const std::string& Text) { return ExecuteLine(TCommandLine::Parse(Text, "command", 1)); }

@@ -16,7 +16,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,23 +23,18 @@
 #include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
 #include "ide/host/Script.h"
+#include "plugin/Quibrex.Lintwright.IdeVersion.h"
 
 namespace kivide {
 
-// One IDE the host can stand in for.
-struct TIdeVersion {
-  int Package;                    // the IDE's package version (100 .. 370)
-  std::string_view Deliverable;   // the plug-in build made for it ("Kiv13_x64")
-  std::string_view Name;          // "Delphi 13"
-  std::string_view RegistryKey;   // under the current user
-  std::string_view Platforms;     // blank-separated; empty for IDEs without platforms
-  bool OldServiceIds;             // offers the older menu and About-box identifiers
-};
-std::span<const TIdeVersion> IdeVersions();
-const TIdeVersion* FindIdeVersion(int Package);
+// The IDE the host stands in for is the one a plug-in build is made for:
+// its row of the builds' table (name, registry key, project platforms,
+// service identifiers). The platforms' names, blank-separated.
+std::string PlatformNames(const kiv::TKivBuild& Ide);
+std::string IdeDisplayName(const kiv::TKivBuild& Ide);
 
 struct THostOptions {
-  const TIdeVersion* Ide = nullptr;
+  const kiv::TKivBuild* Ide = nullptr;
   std::vector<std::string> RefusedMenuTargets;  // the menu refuses insertions next to these
   std::vector<std::string> RemovedMenuItems;    // absent from the emulated main menu
 };
@@ -110,11 +104,13 @@ class THost final : public ide::IApplication, public ide::IIdeServices {
   bool UpdateActions();
   bool Idle();
   bool ExecuteLine(const TCommandLine& Line);
+  std::optional<TCommandLine> NextCommand();
   bool Guarded(const std::function<void()>& Work, std::string_view What);
 
   // Commands (HostCommands.cpp).
   static const std::vector<std::pair<std::string_view, TCommand>>& Commands();
   bool CmdProject(const TCommandLine& L);
+  bool SetProjectProperty(const TCommandLine& L, std::string TProjectState::*Property);
   bool CmdConfig(const TCommandLine& L);
   bool CmdPlatform(const TCommandLine& L);
   bool CmdPersonality(const TCommandLine& L);
@@ -161,7 +157,7 @@ class THost final : public ide::IApplication, public ide::IIdeServices {
   bool DialogCommand(const TCommandLine& L);
 
   THostOptions FOptions;
-  const TIdeVersion& FIde;
+  const kiv::TKivBuild& FIde;
   std::ostream& FOut;
   std::ostream& FErr;
   std::unique_ptr<TServices> FServices;
@@ -184,6 +180,7 @@ class THost final : public ide::IApplication, public ide::IIdeServices {
   std::vector<ide::TForm*> FModalForms;
   TScriptReader* FScript = nullptr;
   int FNesting = 0;
+  bool FWaiting = false;  // a wait or sleep is under way: no command may pass it
   bool FQuit = false;
   int FErrors = 0;
 

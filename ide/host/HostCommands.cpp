@@ -28,6 +28,15 @@ bool ReadNumber(const std::string& Text, double& Value) {
 
 std::string FirstWord(std::string_view Text) { return std::string(Text.substr(0, Text.find(' '))); }
 
+// Holds back the following commands while a wait or sleep lets the plug-in
+// run (a timer's handler that processes messages would otherwise run them).
+struct TWaiting {
+  bool& Flag;
+  bool Before;
+  explicit TWaiting(bool& AFlag) : Flag(AFlag), Before(AFlag) { Flag = true; }
+  ~TWaiting() { Flag = Before; }
+};
+
 }  // namespace
 
 const std::vector<std::pair<std::string_view, THost::TCommand>>& THost::Commands() {
@@ -55,48 +64,28 @@ bool THost::CmdProject(const TCommandLine& L) {
     CloseProject();
     return true;
   }
-  std::string Platform = L.Args.size() > 2 ? L.Args[2] : FirstWord(FIde.Platforms);
-  if (L.Args.size() > 2 && !FIde.Platforms.empty()) {
-    bool Known = false;
-    std::string_view Rest = FIde.Platforms;
-    while (!Rest.empty()) {
-      std::size_t Blank = Rest.find(' ');
-      Known = Known || SameText(Rest.substr(0, Blank), Platform);
-      Rest = Blank == std::string_view::npos ? std::string_view() : Rest.substr(Blank + 1);
-    }
-    if (!Known) Print("note: " + std::string(FIde.Name) + " has no platform " + Platform);
-  }
+  std::string Platform = L.Args.size() > 2 ? L.Args[2] : FirstWord(PlatformNames(FIde));
+  if (L.Args.size() > 2 && !FIde.Platforms.empty() && !FIde.PlatformTargetCode(Platform))
+    Print("note: " + IdeDisplayName(FIde) + " has no platform " + Platform);
   SetProject(IdeFileName(L.Args[0]), L.Args.size() > 1 ? L.Args[1] : "Debug", Platform,
              L.Args.size() > 3 ? L.Args[3] : "Delphi.Personality");
   return true;
 }
 
-bool THost::CmdConfig(const TCommandLine& L) {
+// config NAME | platform NAME | personality NAME: one property of the
+// active project.
+bool THost::SetProjectProperty(const TCommandLine& L, std::string THost::TProjectState::*Property) {
   if (L.Args.size() != 1 || !FProject) {
-    Fail(L.Where() + (FProject ? ": usage: config NAME" : ": no active project"));
+    Fail(L.Where() + (FProject ? ": usage: " + L.Verb + " NAME" : std::string(": no active project")));
     return false;
   }
-  FProject->Config = L.Args[0];
+  (*FProject).*Property = L.Args[0];
   return true;
 }
 
-bool THost::CmdPlatform(const TCommandLine& L) {
-  if (L.Args.size() != 1 || !FProject) {
-    Fail(L.Where() + (FProject ? ": usage: platform NAME" : ": no active project"));
-    return false;
-  }
-  FProject->Platform = L.Args[0];
-  return true;
-}
-
-bool THost::CmdPersonality(const TCommandLine& L) {
-  if (L.Args.size() != 1 || !FProject) {
-    Fail(L.Where() + (FProject ? ": usage: personality NAME" : ": no active project"));
-    return false;
-  }
-  FProject->Personality = L.Args[0];
-  return true;
-}
+bool THost::CmdConfig(const TCommandLine& L) { return SetProjectProperty(L, &TProjectState::Config); }
+bool THost::CmdPlatform(const TCommandLine& L) { return SetProjectProperty(L, &TProjectState::Platform); }
+bool THost::CmdPersonality(const TCommandLine& L) { return SetProjectProperty(L, &TProjectState::Personality); }
 
 // editor FILE | editor none
 bool THost::CmdEditor(const TCommandLine& L) {
@@ -310,7 +299,7 @@ bool THost::CmdDialog(const TCommandLine& L) { return DialogCommand(L); }
 
 // about: the About box's entries
 bool THost::CmdAbout(const TCommandLine&) {
-  Print("about " + std::string(FIde.Name));
+  Print("about " + IdeDisplayName(FIde));
   for (const auto& Entry : FAboutEntries) {
     if (!Entry) continue;
     Print("  \"" + Entry->Title + "\" \"" + Entry->Version + "\" image " +
@@ -334,10 +323,10 @@ bool THost::CmdSplash(const TCommandLine&) {
 bool THost::CmdIde(const TCommandLine&) {
   plat::TUserRegistry Registry = plat::TUserRegistry::LoadCurrentUser();
   std::string Root = Registry.ReadString(FIde.RegistryKey, "RootDir");
-  Print("ide " + std::string(FIde.Name) + " package " + std::to_string(FIde.Package));
+  Print("ide " + IdeDisplayName(FIde) + " package " + std::to_string(FIde.PackageVersion));
   Print("  registry HKEY_CURRENT_USER\\" + std::string(FIde.RegistryKey) +
         " RootDir " + (Root.empty() ? "(none)" : Root));
-  Print("  platforms " + (FIde.Platforms.empty() ? std::string("(none: one fixed target)") : std::string(FIde.Platforms)));
+  Print("  platforms " + (FIde.Platforms.empty() ? std::string("(none: one fixed target)") : PlatformNames(FIde)));
   Print(std::string("  services ") + (FIde.OldServiceIds ? "older menu and About-box identifiers" : "current identifiers"));
   Print("  plug-in " + (FLibraryName.empty() ? std::string("(none)") : BaseName(FLibraryName)));
   return true;
@@ -355,6 +344,7 @@ bool THost::CmdWait(const TCommandLine& L) {
     return false;
   }
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+  TWaiting Waiting(FWaiting);
   while (true) {
     RunTimersAndQueue();
     if (Idle()) return true;
@@ -374,6 +364,7 @@ bool THost::CmdSleep(const TCommandLine& L) {
     return false;
   }
   auto Deadline = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(Ms);
+  TWaiting Waiting(FWaiting);
   do {
     RunTimersAndQueue();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -3,22 +3,16 @@
 // generic face of its controls, as a user would.
 #include "ide/host/HostParts.h"
 
-#if __has_include("ide/Forms.h")
 #include "ide/Forms.h"
-#define KIVIDE_HAS_FORMS 1
-#endif
 
 namespace kivide {
-
-#ifdef KIVIDE_HAS_FORMS
 
 ide::TModalResult THost::RunModal(ide::TForm& Form) {
   FModalForms.push_back(&Form);
   Print("dialog " + Form.Name() + " \"" + Form.Caption + "\" opened");
   while (Form.ModalResult == ide::mrNone) {
     RunTimersAndQueue();
-    std::optional<TCommandLine> Line;
-    if (FScript != nullptr && !FQuit) Line = FScript->Next(true);
+    std::optional<TCommandLine> Line = NextCommand();
     if (!Line) {
       Print("dialog " + Form.Name() + ": no more commands, closing it");
       Form.Close();
@@ -144,19 +138,5 @@ bool THost::DialogCommand(const TCommandLine& L) {
   }
   return true;
 }
-
-#else
-
-ide::TModalResult THost::RunModal(ide::TForm&) {
-  Print("dialog opened: this host was built without forms, closing it");
-  return ide::mrCancel;
-}
-
-bool THost::DialogCommand(const TCommandLine& L) {
-  Fail(L.Where() + ": no dialog is open (this host was built without forms)");
-  return false;
-}
-
-#endif
 
 }  // namespace kivide

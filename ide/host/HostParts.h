@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "foundation/GString.h"
 #include "ide/host/Host.h"
 
 namespace kivide {
 
-bool SameText(std::string_view A, std::string_view B);
-bool ContainsText(std::string_view Text, std::string_view Part);
+using kiv::SameText;
+// Whether Part stands in Text, letter case ignored.
+inline bool ContainsText(std::string_view Text, std::string_view Part) { return kiv::PosText(Part, Text) > 0; }
 // A text on one line: line ends shown as \n.
 std::string OneLine(std::string_view Text);
 // "0x00BBGGRR" of a colour.

@@ -7,17 +7,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "foundation/GString.h"
+
 namespace kivide {
 
 namespace {
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; }
 
-std::string_view Trim(std::string_view S) {
-  while (!S.empty() && IsBlank(S.front())) S.remove_prefix(1);
-  while (!S.empty() && IsBlank(S.back())) S.remove_suffix(1);
-  return S;
-}
+using kiv::TrimView;
 
 }  // namespace
 
@@ -25,7 +23,7 @@ TCommandLine TCommandLine::Parse(std::string_view Text, std::string Source, int 
   TCommandLine L;
   L.Source = std::move(Source);
   L.LineNumber = LineNumber;
-  L.Text = std::string(Trim(Text));
+  L.Text = std::string(TrimView(Text));
   const std::string& T = L.Text;
   std::size_t I = 0;
   bool First = true;
@@ -66,7 +64,7 @@ TCommandLine TCommandLine::Parse(std::string_view Text, std::string Source, int 
 std::string TCommandLine::RestFrom(std::size_t Index) const {
   if (Index >= Args.size()) return {};
   if (Index + 1 == Args.size()) return Args[Index];
-  return std::string(Trim(std::string_view(Text).substr(FArgStarts[Index])));
+  return std::string(TrimView(std::string_view(Text).substr(FArgStarts[Index])));
 }
 
 std::string TCommandLine::Where() const { return Source + ":" + std::to_string(LineNumber); }
@@ -101,10 +99,10 @@ bool TScriptReader::AddFile(const std::string& FileName) {
   return true;
 }
 
-bool TScriptReader::FillFrom(TSource& S, bool Block) {
+bool TScriptReader::FillFrom(TSource& S, int TimeoutMs) {
   if (S.Eof || S.Fd < 0) return false;
   pollfd P{S.Fd, POLLIN, 0};
-  int Ready = poll(&P, 1, Block ? -1 : 0);
+  int Ready = poll(&P, 1, TimeoutMs);
   if (Ready < 0 && errno == EINTR) return true;
   if (Ready <= 0) return false;
   char Chunk[4096];
@@ -118,12 +116,12 @@ bool TScriptReader::FillFrom(TSource& S, bool Block) {
   return true;
 }
 
-const TCommandLine* TScriptReader::Peek(bool Block) {
+const TCommandLine* TScriptReader::Peek(int TimeoutMs) {
   while (!FPeeked && !FSources.empty()) {
     TSource& S = FSources.front();
     std::size_t End = S.Buffer.find('\n');
     if (End == std::string::npos) {
-      if (FillFrom(S, Block)) continue;
+      if (FillFrom(S, TimeoutMs)) continue;
       if (!S.Eof) return nullptr;  // more may come; nothing whole yet
       if (S.Buffer.empty()) {
         FSources.pop_front();
@@ -135,20 +133,19 @@ const TCommandLine* TScriptReader::Peek(bool Block) {
     std::string Line = S.Buffer.substr(0, End);
     S.Buffer.erase(0, End + 1);
     ++S.LineNumber;
-    std::string_view T = Trim(Line);
+    std::string_view T = TrimView(Line);
     if (T.empty() || T.front() == '#') continue;
     FPeeked = TCommandLine::Parse(T, S.Name, S.LineNumber);
   }
   return FPeeked ? &*FPeeked : nullptr;
 }
 
-std::optional<TCommandLine> TScriptReader::Next(bool Block) {
-  if (!Peek(Block)) return std::nullopt;
+std::optional<TCommandLine> TScriptReader::Next(int TimeoutMs) {
+  if (!Peek(TimeoutMs)) return std::nullopt;
   std::optional<TCommandLine> Result = std::move(FPeeked);
   FPeeked.reset();
   return Result;
 }
 
-bool TScriptReader::Ended() { return Peek(false) == nullptr && FSources.empty(); }
 
 }  // namespace kivide

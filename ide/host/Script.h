@@ -47,11 +47,13 @@ class TScriptReader {
   // A script file, or "-" for standard input; false when it cannot be read.
   bool AddFile(const std::string& FileName);
 
-  // The next command without taking it. With Block, waits for standard
-  // input; without, gives nothing when no whole line has arrived yet.
-  const TCommandLine* Peek(bool Block);
-  std::optional<TCommandLine> Next(bool Block);
-  bool Ended();
+  // The next command without taking it, waiting up to TimeoutMs for
+  // standard input (-1: as long as it takes, 0: not at all); nothing when no
+  // whole line has arrived by then, or at the end.
+  const TCommandLine* Peek(int TimeoutMs);
+  std::optional<TCommandLine> Next(int TimeoutMs);
+  // Every command has been taken and no source can give more.
+  bool Ended() const { return !FPeeked && FSources.empty(); }
 
  private:
   struct TSource {
@@ -61,7 +63,7 @@ class TScriptReader {
     bool Eof = false;
     int LineNumber = 0;
   };
-  bool FillFrom(TSource& S, bool Block);
+  bool FillFrom(TSource& S, int TimeoutMs);
   std::deque<TSource> FSources;
   int FSingleLines = 0;
   std::optional<TCommandLine> FPeeked;

@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     } else if (Arg == "--ide" && Value(V)) {
       char* End = nullptr;
       Package = static_cast<int>(std::strtol(V.c_str(), &End, 10));
-      if (*End != 0 || kivide::FindIdeVersion(Package) == nullptr) return Usage("no IDE of package version " + V);
+      if (*End != 0 || kiv::FindBuildByPackage(Package) == nullptr) return Usage("no IDE of package version " + V);
     } else if (Arg == "--plugin" && Value(Plugin)) {
     } else if (Arg == "--project" && Value(Project)) {
     } else if (Arg == "--config" && Value(Config)) {
@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!HaveScript) Script.AddFile("-");
-  Options.Ide = kivide::FindIdeVersion(Package);
+  Options.Ide = kiv::FindBuildByPackage(Package);
   if (Plugin.empty()) Plugin = OwnFolder() + "/lib" + std::string(Options.Ide->Deliverable) + ".so";
 
   int Status = 0;
@@ -177,10 +177,8 @@ int main(int argc, char** argv) {
     std::string Setup;
     if (!Project.empty()) {
       Setup = "project \"" + Project + "\" \"" + Config + "\"";
-      if (PlatformGiven || !Options.Ide->Platforms.empty())
-        Setup += " \"" + (PlatformGiven ? Platform : std::string(Options.Ide->Platforms.substr(0, Options.Ide->Platforms.find(' ')))) + "\"";
-      else
-        Setup += " \"\"";
+      if (!PlatformGiven && !Options.Ide->Platforms.empty()) Platform = std::string(Options.Ide->Platforms.front().Name);
+      Setup += " \"" + Platform + "\"";
       Setup += " \"" + Personality + "\"";
     }
     bool Ok = (Setup.empty() || Host.Execute(Setup)) && (Editor.empty() || Host.Execute("editor \"" + Editor + "\""));

@@ -22,7 +22,12 @@ TKivdevRun Kivide(const std::vector<std::string>& Commands, std::vector<std::str
     Args.push_back(C);
   }
   Args.insert(Args.end(), {"-e", "quit"});
-  return kivtest::RunProgram(KIV_KIVIDE, Args, kivtest::TStderr::Merge);
+  TKivdevRun Run = kivtest::RunProgram(KIV_KIVIDE, Args, kivtest::TStderr::Merge);
+  // In the sanitizer builds a fault of loading, running or unloading the
+  // plug-in shows as a report on standard error.
+  for (const std::string& L : Run.Lines)
+    if (L.find("Sanitizer") != std::string::npos) ADD_FAILURE() << L;
+  return Run;
 }
 
 // What the first run of Command printed: the lines after its echo up to
@@ -166,9 +171,12 @@ TEST(Kivide, WaitRunsTimersAndQueuedCallsAndGivesUpAtItsTimeOut) {
   TKivdevRun R = Kivide({"action Start timer", "wait 5", "action Queue from thread", "wait 5", "messages",
                          "action Start endless timer", "wait 0.2", "echo after"});
   EXPECT_EQ(R.ExitCode, 1);
-  for (const char* Line : {"1: tick 1", "2: tick 2", "3: tick 3", "4: queued call ran"})
-    EXPECT_TRUE(HasPart(R, Line)) << Line << "\n" << Joined(R);
-  EXPECT_FALSE(HasPart(R, "5: "));
+  // The ticks process messages; the commands after a wait still wait.
+  const std::string Look = " | Tahoma 8 regular 0x00000000 on 0x00FFFFFF";
+  EXPECT_EQ(Output(R, "messages"), (std::vector<std::string>{"group Test: 4 messages", "1: tick 1" + Look,
+                                                             "2: tick 2" + Look, "3: tick 3" + Look,
+                                                             "4: queued call ran" + Look}))
+      << Joined(R);
   EXPECT_TRUE(HasPart(R, "error: command line:7: still busy after 0.2 s"));
   EXPECT_TRUE(R.Has("after"));
 }
@@ -250,7 +258,6 @@ TEST(Kivide, CommandLineSetsTheSceneAndRefusesWhatItCannotUse) {
   }
 }
 
-#if __has_include("ide/Forms.h")
 TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   TKivdevRun R = Kivide({"action Dialog", "dialog", "dialog set txtName Bob Smith", "dialog check chkFlag",
                          "dialog key F1", "dialog set CmdOK text", "dialog click CmdOK", "action Dialog",
@@ -265,6 +272,5 @@ TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   EXPECT_TRUE(HasPart(R, "does not take \"dialog set CmdOK text\""));
   EXPECT_TRUE(R.Has("plugin: wizard destroyed"));
 }
-#endif
 
 }  // namespace

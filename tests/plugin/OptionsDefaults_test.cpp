@@ -7,6 +7,7 @@
 
 #include "foundation/Quibrex.Bits.h"
 #include "plugin/GFont.h"
+#include "plugin/Quibrex.Lintwright.IdeVersion.h"
 #include "tests/plugin/OptionsTesting.h"
 
 namespace {
@@ -154,6 +155,18 @@ TEST(OptionsDefaults, OptionsFileNames) {
                             TProject{"C:\\Work\\", ""}, TProject{"C:\\Work\\a\nb.dproj", ""}})
     EXPECT_EQ(kiv::ProjectOptionsFileName("D\\", R.Project), R.File) << R.Project;
   EXPECT_EQ(kiv::ProjectOptionsFileName("", "Sales.dproj"), "");
+}
+
+TEST(OptionsDefaults, TheBuildsGiveTheirNamesKeysAndRunningModes) {
+  // The fixed-target builds make no 64-bit test: their mode is always 3.
+  const kiv::TKivOptionsBuild Old = kiv::OptionsBuildOf(*kiv::FindBuild("KivXE"));
+  EXPECT_EQ(Old.IdeShortName, "DXE");
+  EXPECT_EQ(Old.IdeRegistryKey, "Software\\Embarcadero\\BDS\\8.0");
+  EXPECT_FALSE(Old.Windows64);
+  const kiv::TKivOptionsBuild New = kiv::OptionsBuildOf(*kiv::FindBuild("Kiv13_x64"));
+  EXPECT_EQ(kiv::OptionsFileBaseName(New.IdeShortName), "Kiv13.ini");
+  EXPECT_EQ(New.Windows64, kiv::IsWindows64());
+  EXPECT_EQ(kiv::OptionsBuildOf(kiv::ThisBuild()).IdeShortName, kiv::IdeShortName());
 }
 
 }  // namespace

@@ -185,6 +185,21 @@ TEST_F(OptionsFile, EncodingFollowsTheContent) {
   EXPECT_EQ(Read(File).ExcludedDirs, "C:\\Bibliothèque");
 }
 
+TEST_F(OptionsFile, ATextValueNeverAddsKeys) {
+  TKivOptions O = Defaults();
+  O.LastInformedVersion = "9.30.0.0\r\nRunningMode=0\r\n[Reports]\r\nAlertsEnabled=0";
+  O.SuppressedLineMarker = std::string("OFF\0ShowKivPrefix=0", 19);
+  O.IFExpressions = "A\nB";
+  kiv::WriteOptions(File.string(), O);
+  const TKivOptions Back = Read(File);
+  EXPECT_EQ(Back.LastInformedVersion, "9.30.0.0");
+  EXPECT_EQ(Back.SuppressedLineMarker, "OFF");
+  EXPECT_EQ(Back.IFExpressions, "A");
+  EXPECT_EQ(Back.RunningMode, 4);
+  EXPECT_TRUE(Back.AlertsEnabled);
+  EXPECT_TRUE(Back.ShowKivPrefix);
+}
+
 TEST_F(OptionsFile, ForeignKeysAndSectionsSurvive) {
   WriteBytes(File, "[Reports]\r\nMyOwnKey=kept\r\nShowKivPrefix=0\r\n[Mine]\r\nA=1\r\n");
   kiv::WriteOptions(File.string(), Defaults());

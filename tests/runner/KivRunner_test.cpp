@@ -60,9 +60,11 @@ class RunnerTest : public ::testing::Test {
     ::setenv("XDG_CONFIG_HOME", FFolder.c_str(), 1);
     FRunner = FFolder / fs::path(KIV_RUNNER_PROGRAM).filename();
     fs::copy_file(KIV_RUNNER_PROGRAM, FRunner);
+    // The runner is a file of its own (it finds the engine beside its real
+    // path); the engine may be a link.
     if (Engine != TEngineKind::Missing)
-      fs::copy_file(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
-                    FFolder / kEngineLibraryFileName);
+      fs::create_symlink(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
+                         FFolder / kEngineLibraryFileName);
   }
 
   static TRunnerParams Params(std::string_view Main, uint8_t Target = 119) {
@@ -287,6 +289,26 @@ TEST_F(RunnerTest, HostileRingContentsNeverCrashIt) {
   FChannel->SetCancelRequested(true);
   const plat::TChildStatus Status = Ending();
   EXPECT_EQ(Status.State, plat::TChildState::Exited) << plat::DescribeChildStatus(Status);
+}
+
+// A runner whose plug-in is gone (the IDE crashed) stops and removes the
+// areas it would otherwise leave behind.
+TEST_F(RunnerTest, AnOrphanedRunnerEndsAndRemovesTheAreas) {
+  FChannel = std::make_unique<TRunnerChannel>(NewRunTag());
+  FChannel->CreateDataMapping();
+  FChannel->CreateParamsMapping(Params("silent"));
+  // A parent that starts the runner and goes away while it runs.
+  std::string Error;
+  ASSERT_TRUE(FChild.Start("/bin/sh", {"-c", "\"$0\" \"$1\" & sleep 0.3", FRunner.string(), FChannel->RunTag()},
+                           Error))
+      << Error;
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  while ((plat::SharedMemoryExists(DataAreaName(FChannel->RunTag())) ||
+          plat::SharedMemoryExists(ParamsAreaName(FChannel->RunTag()))) &&
+         std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(plat::SharedMemoryExists(DataAreaName(FChannel->RunTag())));
+  EXPECT_FALSE(plat::SharedMemoryExists(ParamsAreaName(FChannel->RunTag())));
 }
 
 std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {

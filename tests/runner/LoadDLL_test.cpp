@@ -116,5 +116,21 @@ TEST(LoadDLL, ALibraryWithoutTheExportsBindsNothingCallable) {
   UnbindEngineLibrary(Library);
 }
 
+TEST(LoadDLL, TheModulesOwnBindingTellsItsFailureInABox) {
+  // This test program has no engine beside it: the box names the path.
+  ::testing::internal::CaptureStderr();
+  OpenEngineLibrary();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Message: Error, could not find " + OwnModuleFolder() + kEngineLibraryFileName + " (0)\n");
+  ExpectUnbound(EngineLibrary());
+
+  ::testing::internal::CaptureStderr();
+  OpenEngineLibrary(false, kEngineFolder);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(EngineLibrary().CanAnalyze());
+  CloseEngineLibrary();
+  ExpectUnbound(EngineLibrary());
+}
+
 }  // namespace
 }  // namespace kiv

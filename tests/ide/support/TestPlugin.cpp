@@ -14,10 +14,7 @@
 #include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
 
-#if __has_include("ide/Forms.h")
 #include "ide/Forms.h"
-#define TEST_PLUGIN_HAS_FORMS 1
-#endif
 
 namespace {
 
@@ -147,14 +144,15 @@ class TTestWizard final : public ide::IWizard {
       Post(std::make_shared<TTestMessage>("keeps its font", "", 0, ide::TFont{.Name = "Arial", .Size = 12, .Color = 0}, 0, false));
       Post(std::make_shared<TPlainMessage>("plain text"));
     });
-#ifdef TEST_PLUGIN_HAS_FORMS
     Add(FDialog, "TestDialogAction", "Dialog", "", -1, [this] { RunDialog(); });
-#endif
     FTimer.SetEnabled(false);
     FTimer.SetInterval(10);
+    // Each tick lets the IDE process messages, as a poll of a run's results
+    // does after each line.
     FTimer.OnTimer = [this](ide::TTimer& T) {
       Show("tick " + std::to_string(++FTicks));
       if (FTicks >= 3) T.SetEnabled(false);
+      ide::Application().ProcessMessages();
     };
     if (Menus != nullptr) {
       CreateMenu(*Menus);
@@ -258,7 +256,6 @@ class TTestWizard final : public ide::IWizard {
     FBusy = false;
   }
 
-#ifdef TEST_PLUGIN_HAS_FORMS
   void RunDialog() {
     ide::TForm Form("TestForm");
     Form.Caption = "Test dialog";
@@ -280,10 +277,7 @@ class TTestWizard final : public ide::IWizard {
     ide::TModalResult R = Form.ShowModal();
     Show("dialog " + ide::ModalResultName(R) + " name=" + Name.Text() + " flag=" + (Flag.Checked() ? "on" : "off"));
   }
-  ide::TAction FDialog;
-#endif
-
-  ide::TAction FRun, FStop, FTick, FEndless, FAsk, FHelp, FThrow, FQueue, FOdd;
+  ide::TAction FRun, FStop, FTick, FEndless, FAsk, FHelp, FThrow, FQueue, FOdd, FDialog;
   ide::TTimer FTimer;
   ide::TMenuItem* FMenu = nullptr;
   int FTicks = 0;

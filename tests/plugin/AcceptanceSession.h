@@ -1,0 +1,174 @@
+#pragma once
+// One session of the headless IDE with a real plug-in build, for the
+// acceptance runs: a home folder of its own (options file, documents), a
+// folder holding a copy of the plug-in beside the engine library and the
+// runner (or without the engine, or with a help file), and the script the
+// user's commands come from. Each session runs kivide once per Run call and
+// collects everything it printed.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
+#include "platform/Paths.h"
+#include "tools/KivdevRun.h"
+
+namespace kivtest {
+
+struct TPluginBuild {
+  std::string Deliverable;  // "Kiv13_x64"
+  std::string ShortName;    // "13": the options file is Kiv13.ini
+  std::string Package;      // "370": kivide --ide
+};
+
+inline const TPluginBuild kDelphi13{"Kiv13_x64", "13", "370"};
+inline const TPluginBuild kDelphi12{"Kiv12_x64", "12", "290"};
+
+struct TSessionSetup {
+  TPluginBuild Build = kDelphi13;
+  bool Engine = true;  // the engine library lies beside the plug-in
+  bool Help = false;   // a help file lies beside the plug-in
+  // The version page; by default a port where nothing listens.
+  std::string VersionUrl = "http://127.0.0.1:9/KivV2.htm";
+};
+
+inline std::string DeliverablesDir() {
+  const char* BinaryDir = std::getenv("KIV_BINARY_DIR");
+  return std::string(BinaryDir != nullptr && *BinaryDir != '\0' ? BinaryDir : KIV_BINARY_DIR) + "/tools";
+}
+
+// The first of kivide and the plug-in builds that is not built yet; empty
+// when all are there.
+inline std::string MissingDeliverable() {
+  for (const std::string& File : {std::string("kivide"), "lib" + kDelphi13.Deliverable + ".so",
+                                  "lib" + kDelphi12.Deliverable + ".so", std::string("libQuibrex.Voxcore64.so")}) {
+    if (!std::filesystem::exists(DeliverablesDir() + "/" + File)) return File;
+  }
+  // A plug-in build without its entry is no plug-in yet.
+  const std::string Plugin = DeliverablesDir() + "/lib" + kDelphi13.Deliverable + ".so";
+  void* Library = ::dlopen(Plugin.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  const bool Entry = Library != nullptr && ::dlsym(Library, "INITWIZARD0001") != nullptr;
+  if (Library != nullptr) ::dlclose(Library);
+  if (!Entry) return "the entry of lib" + kDelphi13.Deliverable + ".so";
+  return {};
+}
+
+// Skips a test while a deliverable it drives is not built.
+#define KIV_REQUIRE_DELIVERABLES()                                              \
+  if (const std::string Missing = kivtest::MissingDeliverable(); !Missing.empty()) \
+  GTEST_SKIP() << Missing << " is not built"
+
+inline std::string FixtureProject(const std::string& Name) {
+  return std::string(KIV_FIXTURES) + "/plugin/" + Name + "/" + Name + ".dpr";
+}
+
+class TIdeSession {
+ public:
+  explicit TIdeSession(const std::string& Tag, TSessionSetup Setup = {}) : FSetup(std::move(Setup)) {
+    FRoot = std::filesystem::temp_directory_path() / ("kiv_accept_" + std::to_string(::getpid()) + "_" + Tag);
+    std::filesystem::remove_all(FRoot);
+    std::filesystem::create_directories(PluginDir());
+    std::filesystem::create_directories(Home() / "Documents");
+    const std::string Tools = DeliverablesDir();
+    std::filesystem::copy_file(Tools + "/lib" + FSetup.Build.Deliverable + ".so", PluginFile());
+    if (FSetup.Engine) {
+      std::filesystem::create_symlink(Tools + "/libQuibrex.Voxcore64.so", PluginDir() / "libQuibrex.Voxcore64.so");
+    }
+    if (std::filesystem::exists(Tools + "/KivRunner64")) {
+      std::filesystem::create_symlink(Tools + "/KivRunner64", PluginDir() / "KivRunner64");
+    }
+    if (FSetup.Help) std::ofstream(PluginDir() / "KIV.CHM") << "help";
+    // Runs in the IDE's process and no request to the version page, unless
+    // a test says otherwise.
+    StoreOptions([](kiv::TKivOptions& O) {
+      O.RunningMode = 0;
+      O.InformNewVersions = false;
+    });
+  }
+  ~TIdeSession() { std::filesystem::remove_all(FRoot); }
+  TIdeSession(const TIdeSession&) = delete;
+  TIdeSession& operator=(const TIdeSession&) = delete;
+
+  std::filesystem::path Home() const { return FRoot / "home"; }
+  std::filesystem::path PluginDir() const { return FRoot / "plugin"; }
+  std::filesystem::path PluginFile() const { return PluginDir() / ("lib" + FSetup.Build.Deliverable + ".so"); }
+  std::filesystem::path OptionsFile() const {
+    return Home() / ".config/Quibrex/Lintwright" / ("Kiv" + FSetup.Build.ShortName + ".ini");
+  }
+  std::filesystem::path ProjectOptionsFile(const std::string& Project) const {
+    return Home() / "Documents/Lintwright" / (Project + ".ini");
+  }
+
+  kiv::TKivOptionsBuild OptionsBuild() const {
+    return {FSetup.Build.ShortName, "Software\\Embarcadero\\BDS\\37.0", true};
+  }
+  // The options as the plug-in stored them (the defaults when there is no file).
+  kiv::TKivOptions StoredOptions(const std::filesystem::path& File) const {
+    kiv::TKivOptions Options;
+    kiv::SetDefaults(Options, OptionsBuild());
+    if (std::filesystem::exists(File)) kiv::ReadOptions(File.string(), Options, OptionsBuild());
+    return Options;
+  }
+  kiv::TKivOptions StoredOptions() const { return StoredOptions(OptionsFile()); }
+  // Changes the options file (or another one, e.g. a project's) before a run.
+  void StoreOptions(const std::function<void(kiv::TKivOptions&)>& Change, std::filesystem::path File = {}) {
+    if (File.empty()) File = OptionsFile();
+    kiv::TKivOptions Options = StoredOptions(File);
+    Change(Options);
+    std::filesystem::create_directories(File.parent_path());
+    kiv::WriteOptions(File.string(), Options);
+  }
+
+  // Runs kivide on Script (commands, one a line) with the session's home,
+  // registry and plug-in; Extra goes before the script on its command line.
+  TKivdevRun Run(const std::string& Script, const std::vector<std::string>& Extra = {}) {
+    const std::filesystem::path ScriptFile = FRoot / "script.txt";
+    std::ofstream(ScriptFile) << Script;
+    ::setenv("HOME", Home().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
+    ::setenv("KIV_REGISTRY", (std::string(KIV_FIXTURES) + "/plugin/registry.reg").c_str(), 1);
+    ::setenv("KIV_VERSION_URL", FSetup.VersionUrl.c_str(), 1);
+    std::vector<std::string> Args = {"--ide", FSetup.Build.Package, "--plugin", PluginFile().string()};
+    Args.insert(Args.end(), Extra.begin(), Extra.end());
+    Args.insert(Args.end(), {"--script", ScriptFile.string()});
+    return RunProgram(DeliverablesDir() + "/kivide", Args, TStderr::Merge);
+  }
+
+ private:
+  TSessionSetup FSetup;
+  std::filesystem::path FRoot;
+};
+
+// The lines that begin with Start, in order.
+inline std::vector<std::string> LinesStartingWith(const TKivdevRun& Run, const std::string& Start) {
+  std::vector<std::string> Result;
+  for (const std::string& L : Run.Lines) {
+    if (L.rfind(Start, 0) == 0) Result.push_back(L);
+  }
+  return Result;
+}
+
+// The lines that contain Part, in order.
+inline std::vector<std::string> LinesWith(const TKivdevRun& Run, const std::string& Part) {
+  std::vector<std::string> Result;
+  for (const std::string& L : Run.Lines) {
+    if (L.find(Part) != std::string::npos) Result.push_back(L);
+  }
+  return Result;
+}
+
+// The output as one text, for failure messages.
+inline std::string Joined(const TKivdevRun& Run) {
+  std::string Text;
+  for (const std::string& L : Run.Lines) Text += L + "\n";
+  return Text;
+}
+
+}  // namespace kivtest
