@@ -45,9 +45,9 @@ struct TKivBuild {
   std::optional<TCompilerTarget> FixedTarget;
   // The project platforms in the order they are tested; empty with a fixed target.
   std::span<const TKivPlatform> Platforms;
-  bool IndyHttp;           // the version check's client has a read time-out of kIndyReadTimeoutMs
-  bool Ansi;               // the IDE's strings are single-byte: the engine is bound through AnalyzeAnsi
-  bool OldServiceIds;      // the NTA and About-box services go by their older identifiers
+  bool IndyHttp;       // the version check's client has a read time-out of kIndyReadTimeoutMs
+  bool Ansi;           // the IDE's strings are single-byte: the engine is bound through AnalyzeAnsi
+  bool OldServiceIds;  // the NTA and About-box services go by their older identifiers
 
   constexpr bool HasFixedTarget() const { return FixedTarget.has_value(); }
   // 4000 for the Indy client, 0 (none) for the class library's client.
@@ -70,7 +70,6 @@ struct TKivBuild {
   std::optional<TCompilerTarget> RunTarget(std::string_view PlatformName) const {
     return FixedTarget ? FixedTarget : PlatformTargetCode(PlatformName);
   }
-
 };
 
 namespace builds_detail {

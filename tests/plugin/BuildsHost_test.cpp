@@ -48,9 +48,9 @@ void AnalyseWithEveryBuildOf(bool Is64Bit) {
           << Joined(Run);
       const std::vector<std::string> Found = Findings(MessageView(Run));
       EXPECT_FALSE(Found.empty()) << Joined(Run);
-      if (Reference.empty()) Reference = Found;
-      // A Unicode and an ANSI IDE's string types differ in the texts.
+      // The string types of a Unicode and an ANSI IDE differ in the texts.
       if (!B.Ansi) {
+        if (Reference.empty()) Reference = Found;
         EXPECT_EQ(Found, Reference) << Joined(Run);
       }
     }

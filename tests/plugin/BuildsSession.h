@@ -42,17 +42,19 @@ inline std::string RunnerFile(bool Is64Bit) { return Is64Bit ? "KivRunner64" : "
 inline std::string EngineFile(bool Is64Bit) { return Is64Bit ? "libQuibrex.Voxcore64.so" : "libQuibrex.Voxcore32.so"; }
 inline std::string PluginFile(const kiv::TKivBuild& Build) { return "lib" + std::string(Build.Deliverable) + ".so"; }
 
+// Until the wizard's entry is part of the plug-in's units.
+inline std::string WizardEntryMissing() {
+  const bool Found = std::filesystem::exists(std::filesystem::path(KIV_FIXTURES).parent_path().parent_path() /
+                                             "plugin/Quibrex.Lintwright.Main.cpp");
+  return Found ? std::string() : "the wizard's entry INITWIZARD0001";
+}
+
 // What a session of Build needs of its own processor: the host, the
 // plug-in, the engine and the runner.
 inline std::string MissingForBuild(const kiv::TKivBuild& Build) {
   std::string Missing =
       MissingFor(Build.Is64Bit, {"kivide", PluginFile(Build), EngineFile(Build.Is64Bit), RunnerFile(Build.Is64Bit)});
-  // Until the wizard's entry is part of the plug-in's units.
-  if (Missing.empty() && !std::filesystem::exists(std::filesystem::path(KIV_FIXTURES).parent_path().parent_path() /
-                                                  "plugin/Quibrex.Lintwright.Main.cpp")) {
-    Missing = "the wizard's entry INITWIZARD0001";
-  }
-  return Missing;
+  return Missing.empty() ? WizardEntryMissing() : Missing;
 }
 
 class TBuildSession {
@@ -68,7 +70,8 @@ class TBuildSession {
     std::filesystem::remove_all(FRoot);
     std::filesystem::create_directories(PluginDir());
     std::filesystem::create_directories(Home() / "Documents");
-    Link(DeliverablesOf(Build.Is64Bit) / PluginFile(Build));
+    // A copy: the plug-in's folder is the one its file really lies in.
+    std::filesystem::copy_file(DeliverablesOf(Build.Is64Bit) / PluginFile(Build), PluginDir() / PluginFile(Build));
     for (const bool Is64 : {false, true}) {
       if (std::filesystem::exists(DeliverablesOf(Is64) / EngineFile(Is64))) Link(DeliverablesOf(Is64) / EngineFile(Is64));
     }
