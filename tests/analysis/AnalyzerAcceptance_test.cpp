@@ -167,6 +167,10 @@ TEST(LargeRuns, GeneratedProjectOf200000LinesEndsWithBoundedMemory) {
   TProjectDir Dir("gen");
   TAnalyzerRunArgs Args;
   Args.MainFile = GenerateProject(Dir, 100, 2000);
+  // The allocator makes a new arena whenever a thread finds the others busy,
+  // so what it keeps would follow the machine's load rather than the run:
+  // a fixed number of arenas measures the run alone.
+  mallopt(M_ARENA_MAX, 4);
   malloc_trim(0);
   const int64_t Before = ResidentBytes();
   TRecordingSink Sink;
