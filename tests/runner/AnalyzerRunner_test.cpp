@@ -221,6 +221,17 @@ TEST_F(RunnerRoad, RunsSideBySideDoNotShareTheirAreas) {
   EXPECT_EQ(OtherDone, 1);
   EXPECT_EQ(WithoutTimes(Ide.Texts()), WithoutTimes(Other.Texts()));
   EXPECT_TRUE(Ide.Texts().back().starts_with("Found ")) << Ide.Texts().back();
+
+  // Stop, and a new run at once while the stopped runner may still work:
+  // the new run has areas of its own and runs to its end.
+  const std::vector<std::string> Whole = WithoutTimes(Ide.Texts());
+  Host->StartAnalysis();
+  Host->CancelAnalysis();
+  Host->StartAnalysis();
+  EXPECT_EQ(OwnAreas(), 2);
+  PollUntilDone({Host.get()});
+  EXPECT_EQ(Done, 2);
+  EXPECT_EQ(WithoutTimes(Ide.Texts()), Whole);
 }
 
 // The name of this process's one data area.
