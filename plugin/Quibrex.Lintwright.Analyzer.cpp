@@ -62,8 +62,9 @@ void TKivAnalyzer::StartAnalysis() {
 
     const std::shared_ptr<ide::IProject> Project = GetCurrentProject(FServices);
     if (Project == nullptr) return;
-    ProjectFileName = Project->FileName();
-    ModuleFileName = ModuleRun ? GetCurrentEditorFileName(FServices) : std::string();
+    // The ANSI IDE holds its file names in its code page, whichever way the run goes.
+    ProjectFileName = FBuild->IdeText(Project->FileName());
+    ModuleFileName = ModuleRun ? FBuild->IdeText(GetCurrentEditorFileName(FServices)) : std::string();
     const std::string& Shown = ModuleRun ? ModuleFileName : ProjectFileName;
 
     std::string Configuration, Platform;

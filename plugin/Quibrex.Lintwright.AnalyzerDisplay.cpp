@@ -91,7 +91,7 @@ void TKivAnalyzer::ShowLine(std::u16string_view Line) {
   std::string S = plat::Utf16ToUtf8(Line);
   // The ANSI IDE keeps its texts in its code page: what that cannot hold is
   // shown as it would be there.
-  if (FBuild->Ansi) S = plat::Cp1252ToUtf8(plat::Utf8ToCp1252(S));
+  S = FBuild->IdeText(S);
   if (S.starts_with("===")) {
     ShowHeader(S);
     return;

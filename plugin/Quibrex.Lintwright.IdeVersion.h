@@ -70,6 +70,11 @@ struct TKivBuild {
   std::optional<TCompilerTarget> RunTarget(std::string_view PlatformName) const {
     return FixedTarget ? FixedTarget : PlatformTargetCode(PlatformName);
   }
+
+  // Text as the build's IDE holds it: the ANSI IDE keeps only what its code
+  // page (Windows-1252) can hold, every other character becomes "?"; the
+  // other IDEs keep it as it is.
+  std::string IdeText(std::string_view Text) const;
 };
 
 namespace builds_detail {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "plugin/BuildsSession.h"
 #include "plugin/Quibrex.Lintwright.IdeVersion.h"
 
 namespace kiv {
@@ -74,7 +73,6 @@ std::vector<std::string> DynamicExports(const std::string& File, int& Machine, s
 }
 
 TEST(BuildsExports, EachBuildOfThisProcessorExportsOnlyTheWizardEntry) {
-  if (const std::string Missing = kivtest::WizardEntryMissing(); !Missing.empty()) GTEST_SKIP() << Missing << " is not built";
   const std::vector<std::string> Builds = ThisProcessorsBuilds();
   // The builds of the table for this processor, no more and no fewer.
   std::size_t Expected = 0;

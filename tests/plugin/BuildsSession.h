@@ -42,19 +42,10 @@ inline std::string RunnerFile(bool Is64Bit) { return Is64Bit ? "KivRunner64" : "
 inline std::string EngineFile(bool Is64Bit) { return Is64Bit ? "libQuibrex.Voxcore64.so" : "libQuibrex.Voxcore32.so"; }
 inline std::string PluginFile(const kiv::TKivBuild& Build) { return "lib" + std::string(Build.Deliverable) + ".so"; }
 
-// Until the wizard's entry is part of the plug-in's units.
-inline std::string WizardEntryMissing() {
-  const bool Found = std::filesystem::exists(std::filesystem::path(KIV_FIXTURES).parent_path().parent_path() /
-                                             "plugin/Quibrex.Lintwright.Main.cpp");
-  return Found ? std::string() : "the wizard's entry INITWIZARD0001";
-}
-
 // What a session of Build needs of its own processor: the host, the
 // plug-in, the engine and the runner.
 inline std::string MissingForBuild(const kiv::TKivBuild& Build) {
-  std::string Missing =
-      MissingFor(Build.Is64Bit, {"kivide", PluginFile(Build), EngineFile(Build.Is64Bit), RunnerFile(Build.Is64Bit)});
-  return Missing.empty() ? WizardEntryMissing() : Missing;
+  return MissingFor(Build.Is64Bit, {"kivide", PluginFile(Build), EngineFile(Build.Is64Bit), RunnerFile(Build.Is64Bit)});
 }
 
 class TBuildSession {

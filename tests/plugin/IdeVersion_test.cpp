@@ -114,6 +114,13 @@ TEST(IdeVersion, OnlyTheOldestBuildsDifferInClientTextsAndServices) {
   }
 }
 
+TEST(IdeVersion, OnlyTheAnsiIdeLosesWhatItsCodePageCannotHold) {
+  const std::string Text = "C:\\Prüfung €\\Ωmega 日本.dpr";
+  EXPECT_EQ(Build("Kiv2007").IdeText(Text), "C:\\Prüfung €\\?mega ??.dpr");
+  EXPECT_EQ(Build("Kiv2009").IdeText(Text), Text);
+  EXPECT_EQ(Build("Kiv13_x64").IdeText(Text), Text);
+}
+
 // The unit tests are linked as the Delphi 13 build.
 TEST(IdeVersion, TheTestProgramIsTheDelphi13Build) {
   EXPECT_EQ(&ThisBuild(), FindBuild("Kiv13_x64"));
