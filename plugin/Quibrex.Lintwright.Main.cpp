@@ -25,7 +25,7 @@ namespace {
 constexpr std::string_view kMenuStem = "Lintwright";
 constexpr std::string_view kToolbarName = "Lintwright";
 
-struct TActionSpec {
+struct TActionDesc {
   std::string_view Stem;  // the action is Stem + "Action", its menu item Stem + "Menu"
   std::string_view Caption;
   std::string_view Category;
@@ -34,7 +34,7 @@ struct TActionSpec {
   std::string TKivOptions::*ShortCut;
 };
 
-constexpr std::array<TActionSpec, kKivCommandCount> kActionSpecs = {{
+constexpr std::array<TActionDesc, kKivCommandCount> kActionDescs = {{
     {"Lintwright", "Lintwright", "", "", "KIV16", nullptr},
     {"LintwrightRun", "Analyze project", "Lintwright", "Analyze project with Lintwright", "KIVANALYZE",
      &TKivOptions::ShortCutAnalyzeProject},
@@ -77,7 +77,7 @@ struct TEngineUnbinder {
   ~TEngineUnbinder() { CloseEngineLibrary(); }
 };
 
-const TActionSpec& SpecOf(TKivCommand Command) { return kActionSpecs[static_cast<std::size_t>(Command)]; }
+const TActionDesc& DescOf(TKivCommand Command) { return kActionDescs[static_cast<std::size_t>(Command)]; }
 
 }  // namespace
 
@@ -133,15 +133,15 @@ void TKivWizard::CreateActions() {
 
   const TKivOptions& Options = FOptionsHandler->Options();
   for (int I = 0; I < kKivCommandCount; ++I) {
-    const TActionSpec& Spec = kActionSpecs[static_cast<std::size_t>(I)];
+    const TActionDesc& Desc = kActionDescs[static_cast<std::size_t>(I)];
     auto Action = std::make_unique<ide::TAction>();
-    Action->Name = std::string(Spec.Stem) + "Action";
-    Action->Caption = std::string(Spec.Caption);
-    Action->Category = std::string(Spec.Category);
-    Action->Hint = std::string(Spec.Hint);
-    if (Spec.ShortCut != nullptr) Action->ShortCut = ide::TextToShortCut(Options.*Spec.ShortCut);
+    Action->Name = std::string(Desc.Stem) + "Action";
+    Action->Caption = std::string(Desc.Caption);
+    Action->Category = std::string(Desc.Category);
+    Action->Hint = std::string(Desc.Hint);
+    if (Desc.ShortCut != nullptr) Action->ShortCut = ide::TextToShortCut(Options.*Desc.ShortCut);
     int Position = 0;
-    while (kImageOrder[static_cast<std::size_t>(Position)] != Spec.Bitmap) ++Position;
+    while (kImageOrder[static_cast<std::size_t>(Position)] != Desc.Bitmap) ++Position;
     Action->ImageIndex = FirstImage >= 0 ? FirstImage + Position : Position;
     FActions[static_cast<std::size_t>(I)] = std::move(Action);
   }
@@ -176,7 +176,7 @@ void TKivWizard::CreateMenu() {
         continue;
       }
       for (int I = 0; I < kKivCommandCount; ++I) {
-        if (kActionSpecs[static_cast<std::size_t>(I)].Stem == Stem) {
+        if (kActionDescs[static_cast<std::size_t>(I)].Stem == Stem) {
           AddActionMenuItem(Menus, Action(static_cast<TKivCommand>(I)), Stem, Parent);
         }
       }
@@ -192,7 +192,7 @@ void TKivWizard::CreateToolbar() {
   ide::TToolBar* Toolbar = CreateIdeToolbar(Menus, kToolbarName, kToolbarName, {});
   FToolbarAdded = Toolbar != nullptr;
   for (TKivCommand Command : kToolbarCommands) {
-    AddToolbarButton(Menus, kToolbarName, "Btn" + std::string(SpecOf(Command).Stem), &Action(Command), false);
+    AddToolbarButton(Menus, kToolbarName, "Btn" + std::string(DescOf(Command).Stem), &Action(Command), false);
   }
   if (Toolbar != nullptr) {
     Toolbar->Enabled = true;
@@ -357,7 +357,7 @@ void TKivWizard::OptionsClick() {
   const TKivOptions& After = FOptionsHandler->Options();
   for (TKivCommand Command : {TKivCommand::RunProject, TKivCommand::RunModule, TKivCommand::RunModuleQuick,
                               TKivCommand::Stop}) {
-    std::string TKivOptions::*ShortCut = SpecOf(Command).ShortCut;
+    std::string TKivOptions::*ShortCut = DescOf(Command).ShortCut;
     if (After.*ShortCut != Before.*ShortCut) Action(Command).ShortCut = ide::TextToShortCut(After.*ShortCut);
   }
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "plugin/Quibrex.Lintwright.OptionsHandler.h"
 #include "platform/Paths.h"
 #include "tools/KivdevRun.h"
@@ -138,7 +140,12 @@ class TIdeSession {
     std::vector<std::string> Args = {"--ide", FSetup.Build.Package, "--plugin", PluginFile().string()};
     Args.insert(Args.end(), Extra.begin(), Extra.end());
     Args.insert(Args.end(), {"--script", ScriptFile.string()});
-    return RunProgram(DeliverablesDir() + "/kivide", Args, TStderr::Merge);
+    TKivdevRun Result = RunProgram(DeliverablesDir() + "/kivide", Args, TStderr::Merge);
+    // In the sanitizer builds the IDE's own end tells what the plug-in left.
+    for (const std::string& Line : Result.Lines) {
+      if (Line.find("Sanitizer") != std::string::npos) ADD_FAILURE() << Line;
+    }
+    return Result;
   }
 
  private:

@@ -108,11 +108,16 @@ TEST(AcceptanceStartup, WithoutTheEngineLibraryTheBoxComesOnceAndTheRestWorks) {
   KIV_REQUIRE_DELIVERABLES();
   TIdeSession Session("noengine", {.Engine = false});
   const auto Run = Session.Run("project " + kivtest::FixtureProject("Shapes") + " Debug Win64\n" +
-                               "action Analyze project\nwait\nmenu LintwrightMenu\nquit\n");
+                               "action Analyze project\nwait\nmessages\nmenu LintwrightMenu\nquit\n");
   EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
   const auto Boxes = LinesWith(Run, "Error, could not find ");
   ASSERT_EQ(Boxes.size(), 1u) << kivtest::Joined(Run);
+  EXPECT_EQ(Boxes[0].rfind("messagebox \"Message\" ", 0), 0u) << Boxes[0];
   EXPECT_NE(Boxes[0].find((Session.PluginDir() / "libQuibrex.Voxcore64.so").string()), std::string::npos);
+  // An in-process run says why it cannot run, and ends: Stop is not left on.
+  EXPECT_EQ(LinesWith(Run, "libQuibrex.Voxcore64.so is not loaded | Tahoma 8 regular 0x000000FF").size(), 1u)
+      << kivtest::Joined(Run);
+  EXPECT_EQ(LinesStartingWith(Run, "  LintwrightStopMenu \"Stop analysis\" (disabled)").size(), 1u);
   EXPECT_EQ(LinesStartingWith(Run, "  LintwrightRunMenu \"Analyze project Shapes.dpr (Win64, Debug)\"").size(), 1u)
       << kivtest::Joined(Run);
 }

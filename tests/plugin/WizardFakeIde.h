@@ -12,6 +12,7 @@
 #include "foundation/GString.h"
 #include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
+#include "plugin/AnalyzerIdeDouble.h"
 
 namespace kivtest {
 
@@ -26,16 +27,9 @@ struct TFakeProject : ide::IProject {
   std::string CurrentPlatform() const override { return Platform; }
 };
 
-struct TFakeEditor : ide::IEditor {
-  std::string File;
-  std::string FileName() const override { return File; }
-};
-
-struct TFakeModule : ide::IModule {
-  std::shared_ptr<TFakeEditor> Editor = std::make_shared<TFakeEditor>();
-  std::string FileName() const override { return Editor->File; }
-  std::shared_ptr<ide::IEditor> CurrentEditor() const override { return Editor; }
-};
+// The editor and the module of the analysis host's tests serve here too.
+using TFakeEditor = kiv::testing::TFakeEditor;
+using TFakeModule = kiv::testing::TFakeModule;
 
 struct TFakeToolBar : ide::TToolBar {
   std::vector<std::unique_ptr<ide::TToolButton>> Buttons;
