@@ -94,42 +94,6 @@ void VisitKeys(TOpts& O, TVisitor& V) {
   }
 }
 
-// The class library's 64-bit integer conversion: blanks, a sign, decimal
-// digits, or hexadecimal ones after "$", "x" or "0x" (all 64 bits).
-std::optional<int64_t> StrToInt64(std::string_view S) {
-  size_t I = 0;
-  while (I < S.size() && S[I] == ' ') ++I;
-  bool Negative = false;
-  if (I < S.size() && (S[I] == '+' || S[I] == '-')) Negative = S[I++] == '-';
-  bool Hex = false;
-  if (I < S.size() && (S[I] == '$' || S[I] == 'x' || S[I] == 'X')) {
-    Hex = true;
-    ++I;
-  } else if (I + 1 < S.size() && S[I] == '0' && (S[I + 1] == 'x' || S[I + 1] == 'X')) {
-    Hex = true;
-    I += 2;
-  }
-  if (I == S.size()) return std::nullopt;
-  const uint64_t Base = Hex ? 16 : 10;
-  const uint64_t Limit = Hex ? ~uint64_t{0} : (Negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1);
-  uint64_t V = 0;
-  for (; I < S.size(); ++I) {
-    const char C = S[I];
-    uint64_t D;
-    if (C >= '0' && C <= '9')
-      D = static_cast<uint64_t>(C - '0');
-    else if (Hex && C >= 'a' && C <= 'f')
-      D = static_cast<uint64_t>(C - 'a' + 10);
-    else if (Hex && C >= 'A' && C <= 'F')
-      D = static_cast<uint64_t>(C - 'A' + 10);
-    else
-      return std::nullopt;
-    if (V > (Limit - D) / Base) return std::nullopt;
-    V = V * Base + D;
-  }
-  return static_cast<int64_t>(Negative ? 0 - V : V);
-}
-
 class TKeyReader {
  public:
   explicit TKeyReader(const TMemIniFile& Ini) : FIni(Ini) {}
@@ -156,7 +120,7 @@ class TKeyReader {
   void operator()(std::string_view Section, std::string_view Key, int64_t& Field) {
     if (!FIni.ValueExists(Section, Key)) return;
     const std::string Text = FIni.ReadString(Section, Key, "");
-    const std::optional<int64_t> V = StrToInt64(Text);
+    const std::optional<int64_t> V = TryStrToInt64(Text);
     if (!V) throw EKivError("'" + Text + "' is not a valid integer value for " + std::string(Key));
     Field = *V;
   }

@@ -406,4 +406,59 @@ std::vector<std::string> SplitText(std::string_view S, std::u32string_view Delim
   return Parts;
 }
 
+namespace {
+
+// The magnitude and sign of an integer text, with the magnitude bounded by
+// what a signed integer of Bits bits takes: all of its bits for
+// hexadecimal, the signed range for decimal.
+template <unsigned Bits>
+std::optional<uint64_t> ParseClassLibraryInteger(std::string_view S) {
+  size_t I = 0;
+  while (I < S.size() && S[I] == ' ') ++I;
+  bool Negative = false;
+  if (I < S.size() && (S[I] == '+' || S[I] == '-')) Negative = S[I++] == '-';
+  bool Hex = false;
+  if (I < S.size() && (S[I] == '$' || S[I] == 'x' || S[I] == 'X')) {
+    Hex = true;
+    ++I;
+  } else if (I + 1 < S.size() && S[I] == '0' && (S[I + 1] == 'x' || S[I + 1] == 'X')) {
+    Hex = true;
+    I += 2;
+  }
+  if (I == S.size()) return std::nullopt;
+  const uint64_t Top = uint64_t{1} << (Bits - 1);
+  const uint64_t Limit = Hex ? Top - 1 + Top : (Negative ? Top : Top - 1);
+  const uint64_t Base = Hex ? 16 : 10;
+  uint64_t V = 0;
+  for (; I < S.size(); ++I) {
+    const char C = S[I];
+    uint64_t D;
+    if (C >= '0' && C <= '9')
+      D = static_cast<uint64_t>(C - '0');
+    else if (Hex && C >= 'a' && C <= 'f')
+      D = static_cast<uint64_t>(C - 'a' + 10);
+    else if (Hex && C >= 'A' && C <= 'F')
+      D = static_cast<uint64_t>(C - 'A' + 10);
+    else
+      return std::nullopt;
+    if (V > (Limit - D) / Base) return std::nullopt;
+    V = V * Base + D;
+  }
+  return Negative ? 0 - V : V;
+}
+
+}  // namespace
+
+std::optional<int32_t> TryStrToInt32(std::string_view S) {
+  const std::optional<uint64_t> V = ParseClassLibraryInteger<32>(S);
+  if (!V) return std::nullopt;
+  return static_cast<int32_t>(static_cast<uint32_t>(*V));
+}
+
+std::optional<int64_t> TryStrToInt64(std::string_view S) {
+  const std::optional<uint64_t> V = ParseClassLibraryInteger<64>(S);
+  if (!V) return std::nullopt;
+  return static_cast<int64_t>(*V);
+}
+
 }  // namespace kiv

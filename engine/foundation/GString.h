@@ -11,6 +11,7 @@
 // "Ch" arguments are one character (a code point); an ASCII char literal
 // works as it is.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,5 +128,12 @@ std::string ReplaceColumns(std::string_view S, std::string_view Insert, int32_t 
 // delimiters give empty pieces; an empty S gives none, and a delimiter at the
 // very end adds no empty last piece (the class library's splitting).
 std::vector<std::string> SplitText(std::string_view S, std::u32string_view Delimiters);
+
+// The class library's integer conversions: leading blanks, a sign, then
+// decimal digits, or hexadecimal ones after "$", "x" or "0x", and nothing
+// after the digits. Hexadecimal takes all the bits of the type ("$FFFFFFFF"
+// is -1 as a 32-bit value); a decimal number must fit.
+std::optional<int32_t> TryStrToInt32(std::string_view S);
+std::optional<int64_t> TryStrToInt64(std::string_view S);
 
 }  // namespace kiv

@@ -16,48 +16,6 @@ bool FileExists(const std::string& FileName) {
   return ::stat(FileName.c_str(), &St) == 0 && !S_ISDIR(St.st_mode);
 }
 
-// The class library's integer conversion: leading blanks, a sign, decimal
-// digits or hex digits after "$", "x" or "0x", nothing after the digits.
-// Hex takes the full 32 bits (so "$FFFFFFFF" is -1); decimal must fit.
-bool TryStrToInt32(std::string_view S, int32_t& Value) {
-  size_t I = 0;
-  while (I < S.size() && S[I] == ' ') ++I;
-  bool Negative = false;
-  if (I < S.size() && (S[I] == '+' || S[I] == '-')) Negative = S[I++] == '-';
-  bool Hex = false;
-  if (I < S.size() && (S[I] == '$' || S[I] == 'x' || S[I] == 'X')) {
-    Hex = true;
-    ++I;
-  } else if (I + 1 < S.size() && S[I] == '0' && (S[I + 1] == 'x' || S[I + 1] == 'X')) {
-    Hex = true;
-    I += 2;
-  }
-  if (I == S.size()) return false;
-  uint64_t V = 0;
-  for (; I < S.size(); ++I) {
-    const char C = S[I];
-    int D;
-    if (C >= '0' && C <= '9')
-      D = C - '0';
-    else if (Hex && C >= 'a' && C <= 'f')
-      D = C - 'a' + 10;
-    else if (Hex && C >= 'A' && C <= 'F')
-      D = C - 'A' + 10;
-    else
-      return false;
-    V = V * (Hex ? 16 : 10) + static_cast<uint64_t>(D);
-    if (V > (Hex ? 0xFFFFFFFFull : 0x80000000ull)) return false;
-  }
-  if (Hex) {
-    const auto U = static_cast<uint32_t>(V);
-    Value = static_cast<int32_t>(Negative ? 0u - U : U);
-    return true;
-  }
-  if (!Negative && V > 0x7FFFFFFFull) return false;
-  Value = Negative ? static_cast<int32_t>(-static_cast<int64_t>(V)) : static_cast<int32_t>(V);
-  return true;
-}
-
 // The name of a key line: the text before its first '='; false when it has none.
 bool KeyName(std::string_view Line, std::string_view& Name) {
   const size_t I = Line.find('=');
@@ -129,8 +87,7 @@ std::string TMemIniFile::ReadString(std::string_view Section, std::string_view I
 
 int32_t TMemIniFile::ReadInteger(std::string_view Section, std::string_view Ident,
                                  int32_t Default) const {
-  int32_t Value;
-  return TryStrToInt32(ReadString(Section, Ident, ""), Value) ? Value : Default;
+  return TryStrToInt32(ReadString(Section, Ident, "")).value_or(Default);
 }
 
 bool TMemIniFile::ReadBool(std::string_view Section, std::string_view Ident, bool Default) const {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,45 @@ TEST(GStringTest, Utf8Primitives) {
   EXPECT_FALSE(plat::IsValidUtf8("\xC0\x80"));      // overlong
   EXPECT_FALSE(plat::IsValidUtf8("\xED\xA0\x80"));  // surrogate
   EXPECT_EQ(SanitizeUtf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+}
+
+// --- The class library's integer conversions --------------------------------
+
+TEST(ClassLibraryIntegers, BothWidthsTakeTheSameFormsWithinTheirOwnRanges) {
+  struct TCase {
+    const char* Text;
+    std::optional<int32_t> As32;
+    std::optional<int64_t> As64;
+  };
+  const TCase Cases[] = {
+      {"42", 42, 42},
+      {"  -7", -7, -7},
+      {"+0", 0, 0},
+      {"$FF", 255, 255},
+      {"0x10", 16, 16},
+      {"x1f", 31, 31},
+      {"$FFFFFFFF", -1, 0xFFFFFFFF},
+      {"-$1", -1, -1},
+      {"2147483647", INT32_MAX, INT32_MAX},
+      {"-2147483648", INT32_MIN, INT32_MIN},
+      {"2147483648", std::nullopt, 2147483648LL},
+      {"$100000000", std::nullopt, 0x100000000LL},
+      {"$FFFFFFFFFFFFFFFF", std::nullopt, -1},
+      {"9223372036854775807", std::nullopt, INT64_MAX},
+      {"-9223372036854775808", std::nullopt, INT64_MIN},
+      {"9223372036854775808", std::nullopt, std::nullopt},
+      {"$10000000000000000", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+      {"-", std::nullopt, std::nullopt},
+      {"$", std::nullopt, std::nullopt},
+      {"12 ", std::nullopt, std::nullopt},
+      {"1a", std::nullopt, std::nullopt},
+      {"$1g", std::nullopt, std::nullopt},
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(TryStrToInt32(C.Text), C.As32) << C.Text;
+    EXPECT_EQ(TryStrToInt64(C.Text), C.As64) << C.Text;
+  }
 }
 
 }  // namespace
