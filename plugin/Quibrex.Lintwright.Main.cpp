@@ -377,13 +377,8 @@ void TKivWizard::AboutClick() { ShowAboutBox(kNoticeLine, kProductName, GetModul
 TKivWizardPlace StartPluginLibrary(ide::IIdeServices* Services, const TKivBuild& Build) {
   // The product's folders belong to the library and live until it is unloaded.
   static TProductFolders Folders;
-  TKivOptionsBuild OptionsBuild;
-  OptionsBuild.IdeShortName = std::string(Build.ShortName);
-  OptionsBuild.IdeRegistryKey = std::string(Build.RegistryKey);
-  OptionsBuild.Windows64 = !Build.HasFixedTarget() && IsWindows64();
-
   TKivWizardPlace Place;
-  Place.Options = OptionsPlace(Folders, OptionsBuild);
+  Place.Options = OptionsPlace(Folders, OptionsBuildOf(Build));
   Place.HelpFile = plat::ModuleFolderOf(reinterpret_cast<const void*>(&StartPluginLibrary)) + "Kiv.chm";
 
   try {

@@ -493,7 +493,7 @@ void TKivOptionsDialog::CmdStoreOptionsAsClick(ide::TControl&) {
   RunFileStep([this] {
     THourGlassCursor HourGlass;
     StoreControls();
-    WriteOptions(SaveDialog.FileName, WorkingOptions);
+    WriteOptions(SaveDialog.FileName, WorkingOptions, FHandler.Build().AnsiFile);
   });
 }
 

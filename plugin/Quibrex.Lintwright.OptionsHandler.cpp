@@ -37,7 +37,8 @@ const TKivDisplayOptions& TKivOptions::Display(TKivDisplayGroup Group) const {
 }
 
 TKivOptionsBuild OptionsBuildOf(const TKivBuild& Build) {
-  return {std::string(Build.ShortName), std::string(Build.RegistryKey), !Build.HasFixedTarget() && IsWindows64()};
+  return {std::string(Build.ShortName), std::string(Build.RegistryKey), !Build.HasFixedTarget() && IsWindows64(),
+          Build.Ansi};
 }
 
 TKivOptionsPlace OptionsPlace(TProductFolders& Folders, const TKivOptionsBuild& Build) {
@@ -113,7 +114,7 @@ void TKivOptionsHandler::SaveOptions() {
   // Without a folder of the product there is no place for the file; the
   // options stay modified in memory.
   if (FFileName.empty()) return;
-  WriteOptions(FFileName, FOptions);
+  WriteOptions(FFileName, FOptions, FPlace.Build.AnsiFile);
   FModified = false;
 }
 

@@ -109,6 +109,7 @@ struct TKivOptionsBuild {
   std::string IdeShortName;    // names the options file: "12" gives Kiv12.ini, "DXE7" KivXE7.ini
   std::string IdeRegistryKey;  // the IDE's key below the current user, where "RootDir" is read
   bool Windows64 = false;      // a 64-bit Windows (always false in builds without that test)
+  bool AnsiFile = false;       // the IDE's texts are single-byte: its options files are always ANSI
 };
 
 // The values of a row of the build table: the 64-bit test is made only by
@@ -144,10 +145,12 @@ void ReadOptions(std::string_view FileName, TKivOptions& Options, const TKivOpti
 
 // Writes every key (and the version of this plug-in) into the ini file
 // FileName, keeping the keys and sections it does not know, and saves it
-// at once. The new content goes to a temporary file beside it, which then
-// replaces the file: when anything fails, the file keeps its old content
-// and the error passes to the caller.
-void WriteOptions(std::string_view FileName, const TKivOptions& Options);
+// at once: in UTF-8 with a byte-order mark when a line holds a character
+// above U+007F, else in the ANSI code page; with AnsiFile always in the
+// ANSI code page. The new content goes to a temporary file beside it,
+// which then replaces the file: when anything fails, the file keeps its old
+// content and the error passes to the caller.
+void WriteOptions(std::string_view FileName, const TKivOptions& Options, bool AnsiFile = false);
 
 // Adds the checks that the plug-in version Version did not yet have to the
 // five sets. True when the version text was recognised (the empty text

@@ -134,7 +134,7 @@ class TKeyReader {
 
 class TKeyWriter {
  public:
-  explicit TKeyWriter(TExtendedIniFile& Ini) : FIni(Ini) {}
+  explicit TKeyWriter(TMemIniFile& Ini) : FIni(Ini) {}
 
   void operator()(std::string_view Section, std::string_view Key, bool Field) { FIni.WriteBool(Section, Key, Field); }
   // A text value is one line of the file: a line break in it would start
@@ -155,7 +155,7 @@ class TKeyWriter {
   void Version(std::string_view Section, std::string_view Key) { FIni.WriteString(Section, Key, GetModuleVersion()); }
 
  private:
-  TExtendedIniFile& FIni;
+  TMemIniFile& FIni;
 };
 
 // The native name of a file to write: an existing file of that name found
@@ -270,7 +270,7 @@ void ReadOptions(std::string_view FileName, TKivOptions& Options, const TKivOpti
   Options = std::move(Read);
 }
 
-void WriteOptions(std::string_view FileName, const TKivOptions& Options) {
+void WriteOptions(std::string_view FileName, const TKivOptions& Options, bool AnsiFile) {
   const std::string Target = NativeNameForWrite(FileName);
   if (Target.empty()) ThrowCreateError(std::string(FileName), ENOENT);
 
@@ -291,7 +291,17 @@ void WriteOptions(std::string_view FileName, const TKivOptions& Options) {
       SaveFileBytes(Temp, Old);
       ::chmod(Temp.c_str(), St.st_mode & 07777);
     }
-    {
+    if (AnsiFile) {
+      // The ANSI IDE holds no text beyond its code page, so its file
+      // never needs UTF-8.
+      TMemIniFile Ini(Temp);
+      TKeyWriter Writer(Ini);
+      VisitKeys(Options, Writer);
+      TStringList Lines;
+      Ini.GetStrings(Lines);
+      Lines.SetEncoding(TTextEncoding::Ansi);
+      Lines.SaveToFile(Temp);
+    } else {
       TExtendedIniFile Ini(Temp);
       TKeyWriter Writer(Ini);
       VisitKeys(Options, Writer);

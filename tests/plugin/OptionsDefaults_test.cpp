@@ -164,6 +164,9 @@ TEST(OptionsDefaults, TheBuildsGiveTheirNamesKeysAndRunningModes) {
   EXPECT_EQ(Old.IdeShortName, "DXE");
   EXPECT_EQ(Old.IdeRegistryKey, "Software\\Embarcadero\\BDS\\8.0");
   EXPECT_FALSE(Old.Windows64);
+  // Only the ANSI IDE's build keeps its options files in the ANSI code page.
+  for (const kiv::TKivBuild& B : kiv::kKivBuilds)
+    EXPECT_EQ(kiv::OptionsBuildOf(B).AnsiFile, B.Deliverable == "Kiv2007") << B.Deliverable;
   const kiv::TKivOptionsBuild New = kiv::OptionsBuildOf(*kiv::FindBuild("Kiv13_x64"));
   EXPECT_EQ(kiv::OptionsFileBaseName(New.IdeShortName), "Kiv13.ini");
   EXPECT_EQ(New.Windows64, kiv::IsWindows64());

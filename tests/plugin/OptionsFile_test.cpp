@@ -183,6 +183,14 @@ TEST_F(OptionsFile, EncodingFollowsTheContent) {
   // A file saved in the ANSI code page (no mark) reads as such.
   WriteBytes(File, "[Reports]\r\nExcludedDirs=C:\\Biblioth\xE8que\r\n");
   EXPECT_EQ(Read(File).ExcludedDirs, "C:\\Bibliothèque");
+  // The ANSI IDE's file is always in its code page, also over a UTF-8 file.
+  kiv::WriteOptions(File.string(), Unusual());
+  O.ExcludedDirs = "C:\\Bibliothèque<+>";
+  kiv::WriteOptions(File.string(), O, true);
+  const std::string Ansi = ReadBytes(File);
+  EXPECT_NE(Ansi.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(Ansi.find("ExcludedDirs=C:\\Biblioth\xE8que<+>\r\n"), std::string::npos);
+  EXPECT_EQ(Read(File), O);
 }
 
 TEST_F(OptionsFile, ATextValueNeverAddsKeys) {

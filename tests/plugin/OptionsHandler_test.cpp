@@ -53,6 +53,14 @@ TEST_F(OptionsHandler, AssignedOptionsAreSavedAtOnceOrWhenTheHandlerGoes) {
   H.SaveOptions();
   EXPECT_FALSE(H.Modified());
   EXPECT_EQ(TKivOptionsHandler(Place()).Options(), O);
+
+  // The ANSI IDE's handler saves in its code page.
+  kiv::TKivOptionsPlace Ansi = Place();
+  Ansi.Build.AnsiFile = true;
+  O.SubprogramDisplay = "método";
+  TKivOptionsHandler(Ansi).Assign(O);
+  EXPECT_NE(ReadBytes(File).find("SubprogramDisplay=m\xE9todo\r\n"), std::string::npos);
+  EXPECT_EQ(TKivOptionsHandler(Place()).Options(), O);
 }
 
 TEST_F(OptionsHandler, AnOlderFileIsUpgradedInMemoryOnly) {
