@@ -200,7 +200,10 @@ TEST_F(RunnerRoad, RunsThatCannotStart) {
   Host->Options.RunningMode = kOtherRunner;
   if (Host->RunnerFileName() == std::string(sizeof(void*) == 8 ? "KivRunner64" : "KivRunner32"))
     GTEST_SKIP() << "this system runs only the runner of this build's bitness";
+  ::testing::internal::CaptureStderr();
   Host->StartAnalysis();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Information: Unable to run " + OwnModuleFolder() + Host->RunnerFileName() + "\n");
   EXPECT_EQ(Done, 2);
   EXPECT_FALSE(Host->RunnerInFlight());
   EXPECT_TRUE(ChildProcesses().empty());
