@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ide/ClassLib.h"
 #include "platform/SharedMemory.h"
 #include "plugin/AnalyzerIdeDouble.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
@@ -178,6 +179,42 @@ TEST_F(RunnerRoad, AKilledRunnerEndsTheRunWithAMessage) {
   Host->StartAnalysis();
   PollUntilDone({Host.get()});
   EXPECT_EQ(Done, 1);
+  EXPECT_TRUE(Ide.Texts().back().starts_with("Found ")) << Ide.Texts().back();
+}
+
+// Whether the child Pid has ended (and waits to be reaped).
+bool HasEnded(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Fields;
+  std::getline(Stat, Fields);
+  const std::size_t Name = Fields.rfind(')');
+  return Name == std::string::npos || Fields.substr(Name + 2, 1) == "Z";
+}
+
+// The IDE's messages are let through after each line, so a new run can
+// start while the line that ended the last one is still being handled, even
+// after its runner has ended: the new run is left to run to its own end.
+TEST_F(RunnerRoad, ARunStartedWhileTheLastRunsLineIsHandledRunsToItsEnd) {
+  int Done = 0;
+  auto Host = MakeHost(Ide, kOwnRunner, Done);
+  Host->StartAnalysis();
+  const std::vector<pid_t> Children = ChildProcesses();
+  ASSERT_EQ(Children.size(), 1u);
+  Host->CancelAnalysis();
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  while (!HasEnded(Children[0]) && std::chrono::steady_clock::now() < Until) std::this_thread::sleep_for(2ms);
+  std::function<void()> StartWhenEnded = [&] {
+    if (Host->RunnerInFlight())
+      ide::Application().Queue(StartWhenEnded);
+    else
+      Host->StartAnalysis();
+  };
+  ide::Application().Queue(StartWhenEnded);
+  Host->PollResults();
+  EXPECT_EQ(Done, 1);
+  EXPECT_TRUE(Host->RunnerInFlight());
+  PollUntilDone({Host.get()});
+  EXPECT_EQ(Done, 2);
   EXPECT_TRUE(Ide.Texts().back().starts_with("Found ")) << Ide.Texts().back();
 }
 
