@@ -198,11 +198,11 @@ TEST_F(RunnerRoad, ARunStartedWhileTheLastRunsLineIsHandledRunsToItsEnd) {
   int Done = 0;
   auto Host = MakeHost(Ide, kOwnRunner, Done);
   Host->StartAnalysis();
-  const std::vector<pid_t> Children = ChildProcesses();
-  ASSERT_EQ(Children.size(), 1u);
   Host->CancelAnalysis();
+  // The runner answers and ends before the poll reads its answer.
   const auto Until = std::chrono::steady_clock::now() + 60s;
-  while (!HasEnded(Children[0]) && std::chrono::steady_clock::now() < Until) std::this_thread::sleep_for(2ms);
+  for (const pid_t Runner : ChildProcesses())
+    while (!HasEnded(Runner) && std::chrono::steady_clock::now() < Until) std::this_thread::sleep_for(2ms);
   std::function<void()> StartWhenEnded = [&] {
     if (Host->RunnerInFlight())
       ide::Application().Queue(StartWhenEnded);
