@@ -35,8 +35,10 @@ struct TKivAnalyzer::TRunnerRoad {
 
   // Enabled exactly while a runner run is in flight.
   ide::TTimer PollTimer;
-  // The channel and the runner of the run in flight.
+  // The channel and the runner of the run in flight, and the number of
+  // runs started (a poll reads on only while its run is the current one).
   std::unique_ptr<TRunnerChannel> Channel;
+  uint64_t RunNumber = 0;
   plat::TChildProcess Runner;
   // Runners of earlier runs that had not ended yet when their run ended.
   std::vector<plat::TChildProcess> Ending;
@@ -88,6 +90,7 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
 
   const std::string RunnerPath = OwnModuleFolder() + RunnerFileName();
   Road.Channel = std::move(Channel);
+  ++Road.RunNumber;
   Road.PollTimer.SetEnabled(true);
   Road.Channel->SetCancelRequested(false);
   std::string Error;
@@ -104,16 +107,18 @@ void TKivAnalyzer::PollResults() {
   if (!RunnerInFlight()) return;
   TRunnerRoad& Road = *FRunnerRoad;
   TRunnerChannel* const Channel = Road.Channel.get();
+  const uint64_t Run = Road.RunNumber;
   // The runner's state before the ring is read: when it had ended by now,
   // every line it wrote is in the ring.
   const plat::TChildStatus Status = Road.Runner.Poll();
   TChannelLine Line;
   bool Drained = false;
   // A line can end the run (and a nested poll can read on, or a new run
-  // start) while it is handled: the loop goes on only with this run. One
+  // start, whose channel may take the freed one's address) while it is
+  // handled: the loop goes on only with this run. One
   // tick takes at most a full ring, so a runner that writes without pause
   // cannot hold the IDE here.
-  for (uint32_t Taken = 0; Taken <= kRingRoom && RunnerInFlight() && Road.Channel.get() == Channel; ++Taken) {
+  for (uint32_t Taken = 0; Taken <= kRingRoom && RunnerInFlight() && Road.RunNumber == Run; ++Taken) {
     const TRunnerChannel::TReadResult Result = Channel->ReadLine(Line);
     if (Result == TRunnerChannel::TReadResult::Empty) {
       Drained = true;
@@ -125,7 +130,7 @@ void TKivAnalyzer::PollResults() {
     }
     HandleLine(std::u16string_view(Line.data()));
   }
-  if (!RunnerInFlight() || Road.Channel.get() != Channel) return;
+  if (!RunnerInFlight() || Road.RunNumber != Run) return;
   if (Drained && Status.State != plat::TChildState::Running)
     ReportError("The runner ended without finishing the analysis (" + plat::DescribeChildStatus(Status) + ")");
 }

@@ -43,6 +43,39 @@ bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept {
   return Length == Text.size();
 }
 
+bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept {
+  if (Line.size() <= kChannelTextLength || !Line.starts_with(u'@')) return SetChannelText(Field, Line);
+  // The ends of the element (between the first and second ";") and of the
+  // text (between the fourth and fifth), as the reader splits the line.
+  std::size_t Semicolons[5];
+  std::size_t Found = 0;
+  for (std::size_t I = 0; I < Line.size() && Found < 5; ++I)
+    if (Line[I] == u';') Semicolons[Found++] = I;
+  if (Found < 5) return SetChannelText(Field, Line);
+  std::size_t Excess = Line.size() - kChannelTextLength;
+  // Keeps Length - Excess units of a field (as few as its length allows),
+  // never half of a surrogate pair.
+  auto Shorten = [&](std::size_t Start, std::size_t Length) {
+    std::size_t Kept = Length - std::min(Excess, Length);
+    if (Kept < Length && Kept > 0 && IsHighSurrogate(Line[Start + Kept - 1])) --Kept;
+    Excess -= std::min(Excess, Length - Kept);
+    return Kept;
+  };
+  const std::size_t TextStart = Semicolons[3] + 1, ElementStart = Semicolons[0] + 1;
+  const std::size_t TextKept = Shorten(TextStart, Semicolons[4] - TextStart);
+  const std::size_t ElementKept = Shorten(ElementStart, Semicolons[1] - ElementStart);
+  if (Excess > 0) return SetChannelText(Field, Line);
+  char16_t* Out = Field;
+  auto Append = [&Out, Line](std::size_t From, std::size_t Count) {
+    Out = std::copy_n(Line.data() + From, Count, Out);
+  };
+  Append(0, ElementStart + ElementKept);
+  Append(Semicolons[1], TextStart + TextKept - Semicolons[1]);
+  Append(Semicolons[4], Line.size() - Semicolons[4]);
+  std::fill(Out, Field + kChannelTextUnits, u'\0');
+  return false;
+}
+
 std::u16string_view ChannelText(const TChannelText& Field) noexcept {
   const char16_t* End = std::find(Field, Field + kChannelTextLength, u'\0');
   return std::u16string_view(Field, static_cast<std::size_t>(End - Field));
@@ -145,7 +178,7 @@ void TRunnerChannel::RemoveOrphanedNames() const noexcept {
 void TRunnerChannel::WriteToRing(std::u16string_view Text) noexcept {
   TResultRing* Ring = DataView();
   if (Ring == nullptr) return;
-  SetChannelText(Ring->Slots[RingSlotIndex(FWriteCount)], Text);
+  SetChannelLine(Ring->Slots[RingSlotIndex(FWriteCount)], Text);
   ++FWriteCount;
   StoreRelease(Ring->WriteCount, FWriteCount);
 }

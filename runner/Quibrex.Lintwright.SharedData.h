@@ -112,6 +112,13 @@ constexpr bool RingHasRoom(uint32_t WriteCount, uint32_t ReadCount) noexcept {
 // leaves half of a surrogate pair); the units after it are zeroed. Returns
 // whether Text fitted whole.
 bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept;
+// Stores an engine line as a slot holds it. A line that fits is stored
+// whole. An item line ("@category;element;file;code;text;line;help") too
+// long for a slot loses units of its text, then of its element, so that its
+// file, code, line and help context arrive whole; only when that is not
+// enough, and for any other line, the first 256 units are kept. Returns
+// whether Line fitted whole.
+bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept;
 // The text of a field up to its terminator, or its first 256 units when it
 // has none.
 std::u16string_view ChannelText(const TChannelText& Field) noexcept;
@@ -155,8 +162,9 @@ class TRunnerChannel {
   void OpenDataMapping();
   bool CancelRequested() const noexcept;
   bool RingHasRoom() const noexcept;
-  // Puts Text (cut to 256 units) into the next slot and publishes it. The
-  // caller decides about room; the cancel line is written without it.
+  // Puts the line Text (fitted as SetChannelLine fits it) into the next
+  // slot and publishes it. The caller decides about room; the cancel line
+  // is written without it.
   void WriteToRing(std::u16string_view Text) noexcept;
   // The reader's count as the ring holds it (0 when not mapped).
   uint32_t ReadCountSeen() const noexcept;

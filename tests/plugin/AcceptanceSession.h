@@ -36,6 +36,9 @@ inline const TPluginBuild kDelphi12{"Kiv12_x64", "12", "290"};
 struct TSessionSetup {
   TPluginBuild Build = kDelphi13;
   bool Engine = true;  // the engine library lies beside the plug-in
+  // A copy of the runner lies beside the plug-in (it then looks for the
+  // engine there), not a link to the runner beside the engine.
+  bool RunnerCopied = false;
   bool Help = false;   // a help file lies beside the plug-in
   // The version page; by default a port where nothing listens.
   std::string VersionUrl = "http://127.0.0.1:9/KivV2.htm";
@@ -84,7 +87,10 @@ class TIdeSession {
       std::filesystem::create_symlink(Tools + "/libQuibrex.Voxcore64.so", PluginDir() / "libQuibrex.Voxcore64.so");
     }
     if (std::filesystem::exists(Tools + "/KivRunner64")) {
-      std::filesystem::create_symlink(Tools + "/KivRunner64", PluginDir() / "KivRunner64");
+      if (FSetup.RunnerCopied)
+        std::filesystem::copy_file(Tools + "/KivRunner64", PluginDir() / "KivRunner64");
+      else
+        std::filesystem::create_symlink(Tools + "/KivRunner64", PluginDir() / "KivRunner64");
     }
     if (FSetup.Help) std::ofstream(PluginDir() / "KIV.CHM") << "help";
     // Runs in the IDE's process and no request to the version page, unless

@@ -122,4 +122,29 @@ TEST(AcceptanceStartup, WithoutTheEngineLibraryTheBoxComesOnceAndTheRestWorks) {
       << kivtest::Joined(Run);
 }
 
+// Without the engine beside the plug-in a run through the runner works when
+// the runner has the engine beside it, and otherwise ends with the runner's
+// reason: either way the run ends and Stop is not left on.
+TEST(AcceptanceStartup, WithoutTheEngineLibraryTheRunnerRunsWithItsOwn) {
+  KIV_REQUIRE_DELIVERABLES();
+  for (const bool RunnerCopied : {false, true}) {
+    SCOPED_TRACE(RunnerCopied ? "runner without an engine beside it" : "runner beside the engine");
+    TIdeSession Session("noengine-runner", {.Engine = false, .RunnerCopied = RunnerCopied});
+    if (!std::filesystem::exists(Session.PluginDir() / "KivRunner64")) GTEST_SKIP() << "KivRunner64 is not built";
+    Session.StoreOptions([](kiv::TKivOptions& O) { O.RunningMode = 4; });
+    const auto Run = Session.Run("project " + kivtest::FixtureProject("Shapes") + " Debug Win64\n" +
+                                 "action Analyze project\nwait\nmessages\nmenu LintwrightMenu\nquit\n");
+    EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+    if (RunnerCopied) {
+      const std::string Reason = "Error, could not find " + (Session.PluginDir() / "libQuibrex.Voxcore64.so").string() +
+                                 " (0) | Tahoma 8 regular 0x000000FF";
+      EXPECT_EQ(LinesWith(Run, Reason).size(), 1u) << kivtest::Joined(Run);
+    } else {
+      EXPECT_EQ(LinesWith(Run, "Found ").size(), 1u) << kivtest::Joined(Run);
+    }
+    EXPECT_EQ(LinesStartingWith(Run, "  LintwrightStopMenu \"Stop analysis\" (disabled)").size(), 1u)
+        << kivtest::Joined(Run);
+  }
+}
+
 }  // namespace

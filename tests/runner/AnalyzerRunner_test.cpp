@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ide/ClassLib.h"
 #include "platform/SharedMemory.h"
 #include "plugin/AnalyzerIdeDouble.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
@@ -181,6 +182,42 @@ TEST_F(RunnerRoad, AKilledRunnerEndsTheRunWithAMessage) {
   EXPECT_TRUE(Ide.Texts().back().starts_with("Found ")) << Ide.Texts().back();
 }
 
+// Whether the child Pid has ended (and waits to be reaped).
+bool HasEnded(pid_t Pid) {
+  std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");
+  std::string Fields;
+  std::getline(Stat, Fields);
+  const std::size_t Name = Fields.rfind(')');
+  return Name == std::string::npos || Fields.substr(Name + 2, 1) == "Z";
+}
+
+// The IDE's messages are let through after each line, so a new run can
+// start while the line that ended the last one is still being handled, even
+// after its runner has ended: the new run is left to run to its own end.
+TEST_F(RunnerRoad, ARunStartedWhileTheLastRunsLineIsHandledRunsToItsEnd) {
+  int Done = 0;
+  auto Host = MakeHost(Ide, kOwnRunner, Done);
+  Host->StartAnalysis();
+  Host->CancelAnalysis();
+  // The runner answers and ends before the poll reads its answer.
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  for (const pid_t Runner : ChildProcesses())
+    while (!HasEnded(Runner) && std::chrono::steady_clock::now() < Until) std::this_thread::sleep_for(2ms);
+  std::function<void()> StartWhenEnded = [&] {
+    if (Host->RunnerInFlight())
+      ide::Application().Queue(StartWhenEnded);
+    else
+      Host->StartAnalysis();
+  };
+  ide::Application().Queue(StartWhenEnded);
+  Host->PollResults();
+  EXPECT_EQ(Done, 1);
+  EXPECT_TRUE(Host->RunnerInFlight());
+  PollUntilDone({Host.get()});
+  EXPECT_EQ(Done, 2);
+  EXPECT_TRUE(Ide.Texts().back().starts_with("Found ")) << Ide.Texts().back();
+}
+
 // Nothing is started for a run the runner cannot take or cannot be found
 // for, and the run ends at once.
 TEST_F(RunnerRoad, RunsThatCannotStart) {
@@ -200,7 +237,10 @@ TEST_F(RunnerRoad, RunsThatCannotStart) {
   Host->Options.RunningMode = kOtherRunner;
   if (Host->RunnerFileName() == std::string(sizeof(void*) == 8 ? "KivRunner64" : "KivRunner32"))
     GTEST_SKIP() << "this system runs only the runner of this build's bitness";
+  ::testing::internal::CaptureStderr();
   Host->StartAnalysis();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Information: Unable to run " + OwnModuleFolder() + Host->RunnerFileName() + "\n");
   EXPECT_EQ(Done, 2);
   EXPECT_FALSE(Host->RunnerInFlight());
   EXPECT_TRUE(ChildProcesses().empty());

@@ -43,7 +43,13 @@ enum class TEngineKind { Scripted, Real, Missing };
 // A runner in a folder of its own, as the plug-in installs it.
 class RunnerTest : public ::testing::Test {
  protected:
-  void SetUp() override { Install(TEngineKind::Scripted); }
+  void SetUp() override {
+    // The runner ends its process from inside the engine's callback, without
+    // joining the engine's threads; in a build with the thread sanitizer that
+    // is no fault, while a race still ends the runner with a failing code.
+    ::setenv("TSAN_OPTIONS", "report_thread_leaks=0", 0);
+    Install(TEngineKind::Scripted);
+  }
   void TearDown() override {
     FChild.Terminate();
     FChannel.reset();

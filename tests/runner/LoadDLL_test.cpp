@@ -102,10 +102,8 @@ TEST(LoadDLL, FailsWithThePathItTriedAndStaysUnbound) {
 }
 
 TEST(LoadDLL, ALibraryWithoutTheExportsBindsNothingCallable) {
-  const fs::path Other = "/lib/x86_64-linux-gnu/libz.so.1";
-  if (sizeof(void*) != 8 || !fs::exists(Other)) GTEST_SKIP() << "no other shared library to stand in";
   TTempFolder Folder;
-  fs::copy_file(Other, Folder.Path / kEngineLibraryFileName);
+  fs::copy_file(KIV_NO_EXPORTS_LIBRARY, Folder.Path / kEngineLibraryFileName);
   TEngineLibrary Library;
   ASSERT_EQ(BindEngineLibrary(Library, false, Folder.Folder()), "");
   EXPECT_NE(Library.Handle, nullptr);

@@ -62,6 +62,48 @@ TEST(RunnerChannelText, CutToTheChannelLength) {
   EXPECT_EQ(ChannelText(Full).size(), kChannelTextLength);
 }
 
+// A finding too long for a slot still names its file, check, line and help
+// topic: its text (then its element) gives way, and only a line that cannot
+// keep them is cut plainly.
+TEST(RunnerChannelText, ALongFindingKeepsItsOtherFields) {
+  const std::u16string Pair = u"\U0001F600";
+  struct TCase {
+    std::u16string Line;
+    std::u16string Arrives;
+  } const Cases[] = {
+      {u"@1;;C:\\src\\Unit1.pas;WARN1;" + std::u16string(300, u't') + u";12;345",
+       u"@1;;C:\\src\\Unit1.pas;WARN1;" + std::u16string(222, u't') + u";12;345"},
+      {u"@0;;;;" + std::u16string(400, u'm') + u";0;0", u"@0;;;;" + std::u16string(246, u'm') + u";0;0"},
+      // The text is not enough: the element gives way too.
+      {u"@2;" + std::u16string(250, u'e') + u";F.pas;CONV1;" + std::u16string(50, u't') + u";7;8",
+       u"@2;" + std::u16string(236, u'e') + u";F.pas;CONV1;;7;8"},
+      // Half a surrogate pair is never kept: one unit more goes.
+      {u"@1;;F.pas;WARN1;" + std::u16string(232, u't') + Pair + std::u16string(20, u't') + u";12;345",
+       u"@1;;F.pas;WARN1;" + std::u16string(232, u't') + u";12;345"},
+      // A file that leaves no room, a line of too few fields, a plain line:
+      // the first 256 units.
+      {u"@1;;" + std::u16string(260, u'f') + u";WARN1;t;1;2", u"@1;;" + std::u16string(252, u'f')},
+      {u"@1;x;" + std::u16string(300, u'f'), u"@1;x;" + std::u16string(251, u'f')},
+      {u"Parsing unit interface: " + std::u16string(300, u'u'), u"Parsing unit interface: " + std::u16string(232, u'u')},
+  };
+  TRunnerChannel Plugin(NewRunTag());
+  Plugin.CreateDataMapping();
+  TRunnerChannel Runner(Plugin.RunTag());
+  Runner.OpenDataMapping();
+  TChannelLine Line;
+  for (const TCase& C : Cases) {
+    ASSERT_LE(C.Arrives.size(), kChannelTextLength);
+    Runner.WriteToRing(C.Line);
+    ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+    EXPECT_EQ(std::u16string_view(Line.data()), C.Arrives) << C.Line.size();
+  }
+  // A line that fits arrives whole, semicolons and all.
+  const std::u16string Fits = u"@1;;F.pas;WARN1;a;b;c;12;345" + std::u16string(200, u' ');
+  Runner.WriteToRing(Fits);
+  ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+  EXPECT_EQ(std::u16string_view(Line.data()), Fits);
+}
+
 TEST(RunnerChannelNames, PerUserAndPerRun) {
   const std::string Tag = NewRunTag();
   EXPECT_TRUE(IsValidRunTag(Tag)) << Tag;
