@@ -18,6 +18,7 @@
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
 #include "plugin/Quibrex.Lintwright.IdeVersion.h"
 #include "plugin/Quibrex.Lintwright.Main.h"
+#include "plugin/Quibrex.OtapiUtils.h"
 #include "plugin/WizardFakeIde.h"
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
 
@@ -72,6 +73,8 @@ TTestApplication& App() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ide::IApplication* KivIdeApplication() { return &App(); }
+extern "C" bool INITWIZARD0001(ide::IIdeServices* Services, const ide::TWizardRegisterProc& RegisterProc,
+                               ide::TWizardTerminateProc* Terminate);
 
 namespace {
 
@@ -352,6 +355,15 @@ TEST_F(WizardTest, MenuAndToolbarComeAndGoWithTheWizard) {
   Wizard.reset();
   EXPECT_EQ(Ide.Menu.Count(), 5);
   EXPECT_EQ(Ide.Toolbars.count("Lintwright"), 0u);
+}
+
+TEST_F(WizardTest, TheEntryWithoutIdeServicesStartsNothing) {
+  bool Registered = false;
+  ide::TWizardTerminateProc Terminate;
+  EXPECT_FALSE(INITWIZARD0001(nullptr, [&](ide::IWizard*) { return Registered = true; }, &Terminate));
+  EXPECT_FALSE(Registered);
+  EXPECT_FALSE(Terminate);
+  EXPECT_EQ(kiv::IdeServices(), nullptr);
 }
 
 TEST_F(WizardTest, NoToolbarWhenTheOptionsSaySo) {
