@@ -245,6 +245,9 @@ TEST_F(WizardTest, UpdateRulesCaptionTheActionsAfterProjectAndEditor) {
        "Quick analysis of Unit1.pas", true, true},
       {"Delphi.Personality", "C:\\src\\MAIN.DPR", "Analyze project Demo.dpr (Win64, Release)", "Analyze MAIN.DPR",
        "Quick analysis of MAIN.DPR", true, true},
+      // A drive-relative path: the drive is not part of the name.
+      {"Delphi.Personality", "D:Unit2.pas", "Analyze project Demo.dpr (Win64, Release)", "Analyze Unit2.pas",
+       "Quick analysis of Unit2.pas", true, true},
       {"Delphi.Personality", "C:\\src\\Unit1.dfm", "Analyze project Demo.dpr (Win64, Release)", "Analyze module",
        "Quick analysis of module", true, false},
       {"CBuilder.Personality", "C:\\src\\Unit1.pas", "Analyze project", "Analyze module", "Quick analysis of module",
