@@ -17,6 +17,7 @@
 #include "plugin/Quibrex.Lintwright.CustomMessage.h"
 #include "plugin/Quibrex.Lintwright.IdeVersion.h"
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
+#include "source/PIncludeFileCache.h"
 
 namespace kiv {
 
@@ -37,12 +38,6 @@ std::optional<T> ReadInteger(std::string_view S) {
   const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), Value);
   if (S.empty() || Error != std::errc() || End != S.data() + S.size()) return std::nullopt;
   return Value;
-}
-
-// The file name of a Windows or native path, without its folder.
-std::string_view FileNameOnly(std::string_view Path) {
-  const std::size_t Separator = Path.find_last_of("\\/:");
-  return Separator == std::string_view::npos ? Path : Path.substr(Separator + 1);
 }
 
 std::vector<std::string_view> SplitFields(std::string_view Line) {
@@ -156,7 +151,7 @@ void TKivAnalyzer::AddReportItem(const std::string& Line) {
   const int32_t HelpContext = HelpValue ? *HelpValue : -1;
   const std::string LinePart = LineNumber != 0 ? "(" + std::string(Field(6)) + "): " : " ";
   const std::string Shown =
-      Prefix + CodePart + ElementPart + std::string(FileNameOnly(FileName)) + LinePart + std::string(Field(5));
+      Prefix + CodePart + ElementPart + ExtractFileName(FileName) + LinePart + std::string(Field(5));
 
   if (Category == 0) {
     EndRunAfter([&] {

@@ -67,9 +67,6 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
                                const std::string& MainFile) {
   if (!FRunnerRoad) FRunnerRoad.reset(new TRunnerRoad(*this));
   TRunnerRoad& Road = *FRunnerRoad;
-  // A run still in flight (its Stop was not yet answered) is left to end
-  // on its own areas.
-  if (RunnerInFlight()) StopRunner();
   Road.ReapEnded();
   if (const std::optional<std::string> Long = TooLongForTheRunner(Configuration, ModuleFileName, MainFile)) {
     ReportError("Unable to run the analysis in the runner: \"" + *Long + "\" is longer than " +

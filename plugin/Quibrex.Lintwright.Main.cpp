@@ -9,6 +9,7 @@
 #include "foundation/Quibrex.FolderUtils.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
+#include "source/PIncludeFileCache.h"
 #include "plugin/Quibrex.AboutDialog.h"
 #include "plugin/Quibrex.HelpUtils.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
@@ -62,12 +63,6 @@ constexpr std::array<TKivCommand, 7> kToolbarCommands = {TKivCommand::RunProject
                                                          TKivCommand::RunModuleQuick, TKivCommand::Stop,
                                                          TKivCommand::Options,    TKivCommand::Help,
                                                          TKivCommand::About};
-
-// The name of a file without its folder (either separator).
-std::string FileNameOnly(std::string_view Path) {
-  const std::size_t Slash = Path.find_last_of("\\/");
-  return std::string(Slash == std::string_view::npos ? Path : Path.substr(Slash + 1));
-}
 
 // Frees the library's engine binding when the library itself is unloaded.
 struct TEngineUnbinder {
@@ -259,7 +254,7 @@ void TKivWizard::RunProjectUpdate(ide::TAction& Sender) {
   if (!Sender.Enabled) return;
   const std::shared_ptr<ide::IProject> Project = GetCurrentProject(FServices);
   if (Project == nullptr) return;
-  Sender.Caption += " " + FileNameOnly(Project->FileName());
+  Sender.Caption += " " + ExtractFileName(Project->FileName());
   if (!FBuild.HasFixedTarget()) {
     Sender.Caption += " (" + Project->CurrentPlatform() + ", " + Project->CurrentConfiguration() + ")";
   }
@@ -268,13 +263,13 @@ void TKivWizard::RunProjectUpdate(ide::TAction& Sender) {
 void TKivWizard::RunModuleUpdate(ide::TAction& Sender) {
   const std::string File = AnalyzableEditorFile();
   Sender.Enabled = !File.empty();
-  Sender.Caption = "Analyze " + (File.empty() ? std::string("module") : FileNameOnly(File));
+  Sender.Caption = "Analyze " + (File.empty() ? std::string("module") : ExtractFileName(File));
 }
 
 void TKivWizard::RunModuleQuickUpdate(ide::TAction& Sender) {
   const std::string File = AnalyzableEditorFile();
   Sender.Enabled = !File.empty();
-  Sender.Caption = "Quick analysis of " + (File.empty() ? std::string("module") : FileNameOnly(File));
+  Sender.Caption = "Quick analysis of " + (File.empty() ? std::string("module") : ExtractFileName(File));
 }
 
 void TKivWizard::OptionsUpdate(ide::TAction& Sender) { Sender.Enabled = !RunBlocked(); }

@@ -18,6 +18,7 @@
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
 #include "plugin/Quibrex.Lintwright.IdeVersion.h"
 #include "plugin/Quibrex.Lintwright.Main.h"
+#include "plugin/Quibrex.OtapiUtils.h"
 #include "plugin/WizardFakeIde.h"
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
 
@@ -72,6 +73,8 @@ TTestApplication& App() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) ide::IApplication* KivIdeApplication() { return &App(); }
+extern "C" bool INITWIZARD0001(ide::IIdeServices* Services, const ide::TWizardRegisterProc& RegisterProc,
+                               ide::TWizardTerminateProc* Terminate);
 
 namespace {
 
@@ -242,6 +245,9 @@ TEST_F(WizardTest, UpdateRulesCaptionTheActionsAfterProjectAndEditor) {
        "Quick analysis of Unit1.pas", true, true},
       {"Delphi.Personality", "C:\\src\\MAIN.DPR", "Analyze project Demo.dpr (Win64, Release)", "Analyze MAIN.DPR",
        "Quick analysis of MAIN.DPR", true, true},
+      // A drive-relative path: the drive is not part of the name.
+      {"Delphi.Personality", "D:Unit2.pas", "Analyze project Demo.dpr (Win64, Release)", "Analyze Unit2.pas",
+       "Quick analysis of Unit2.pas", true, true},
       {"Delphi.Personality", "C:\\src\\Unit1.dfm", "Analyze project Demo.dpr (Win64, Release)", "Analyze module",
        "Quick analysis of module", true, false},
       {"CBuilder.Personality", "C:\\src\\Unit1.pas", "Analyze project", "Analyze module", "Quick analysis of module",
@@ -352,6 +358,15 @@ TEST_F(WizardTest, MenuAndToolbarComeAndGoWithTheWizard) {
   Wizard.reset();
   EXPECT_EQ(Ide.Menu.Count(), 5);
   EXPECT_EQ(Ide.Toolbars.count("Lintwright"), 0u);
+}
+
+TEST_F(WizardTest, TheEntryWithoutIdeServicesStartsNothing) {
+  bool Registered = false;
+  ide::TWizardTerminateProc Terminate;
+  EXPECT_FALSE(INITWIZARD0001(nullptr, [&](ide::IWizard*) { return Registered = true; }, &Terminate));
+  EXPECT_FALSE(Registered);
+  EXPECT_FALSE(Terminate);
+  EXPECT_EQ(kiv::IdeServices(), nullptr);
 }
 
 TEST_F(WizardTest, NoToolbarWhenTheOptionsSaySo) {

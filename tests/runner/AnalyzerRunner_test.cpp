@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ide/ClassLib.h"
@@ -74,6 +75,20 @@ std::vector<std::string> WithoutTimes(std::vector<std::string> Texts) {
   for (std::string& T : Texts)
     if (T.starts_with("Parsed ")) T = T.substr(0, T.find(" lines in "));
   return Texts;
+}
+
+// The poll timer's ticks during an in-process run (as the IDE's message
+// processing gives them), until the runner run still in flight has ended.
+TKivAnalyzer* GTicking = nullptr;
+TFreeStringProc GRealFreeString = nullptr;
+void KIV_STDCALL FreeStringAndTick(char16_t* Message) {
+  GRealFreeString(Message);
+  TKivAnalyzer* Host = std::exchange(GTicking, nullptr);
+  const auto Until = std::chrono::steady_clock::now() + 30s;
+  while (Host != nullptr && Host->RunnerInFlight() && std::chrono::steady_clock::now() < Until) {
+    Host->PollResults();
+    std::this_thread::sleep_for(2ms);
+  }
 }
 
 class RunnerRoad : public ::testing::Test {
@@ -272,6 +287,24 @@ TEST_F(RunnerRoad, RunsSideBySideDoNotShareTheirAreas) {
   PollUntilDone({Host.get()});
   EXPECT_EQ(Done, 2);
   EXPECT_EQ(WithoutTimes(Ide.Texts()), Whole);
+
+  // Stop, and a quick run that goes in process while the poll timer ticks
+  // on: the stopped runner's late lines reach neither that run's view nor
+  // its end.
+  Host->StartAnalysis();
+  Host->CancelAnalysis();
+  Host->Options.RunningMode = 2;
+  Host->ModuleRun = Host->QuickRun = true;
+  GTicking = Host.get();
+  GRealFreeString = std::exchange(Engine.FreeString, &FreeStringAndTick);
+  Host->StartAnalysis();
+  Engine.FreeString = GRealFreeString;
+  EXPECT_EQ(GTicking, nullptr);
+  EXPECT_EQ(Done, 3);
+  EXPECT_FALSE(Host->RunnerInFlight());
+  const std::vector<std::string> Quick = WithoutTimes(Ide.Texts());
+  EXPECT_EQ(std::count(Quick.begin(), Quick.end(), "[Lintwright]  Cancelled by user"), 0);
+  EXPECT_TRUE(Quick.back().starts_with("Found ")) << Quick.back();
 }
 
 // The name of this process's one data area.
