@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -47,7 +48,11 @@ class RunnerTest : public ::testing::Test {
     // The runner ends its process from inside the engine's callback, without
     // joining the engine's threads; in a build with the thread sanitizer that
     // is no fault, while a race still ends the runner with a failing code.
-    ::setenv("TSAN_OPTIONS", "report_thread_leaks=0", 0);
+    // The caller's own options (halt on error, ...) are kept.
+    const char* Options = std::getenv("TSAN_OPTIONS");
+    std::string Wanted = Options != nullptr ? Options : "";
+    if (Wanted.find("report_thread_leaks") == std::string::npos)
+      ::setenv("TSAN_OPTIONS", (Wanted.empty() ? std::string() : Wanted + ":").append("report_thread_leaks=0").c_str(), 1);
     Install(TEngineKind::Scripted);
   }
   void TearDown() override {
