@@ -11,6 +11,7 @@
 
 namespace {
 
+using kivtest::Joined;
 using kivtest::TKivdevRun;
 
 // Runs kivide with the test plug-in and one -e per command, then quit.
@@ -44,12 +45,6 @@ bool HasPart(const TKivdevRun& Run, const std::string& Part) {
   for (const std::string& L : Run.Lines)
     if (L.find(Part) != std::string::npos) return true;
   return false;
-}
-
-std::string Joined(const TKivdevRun& Run) {
-  std::string All;
-  for (const std::string& L : Run.Lines) All += L + "\n";
-  return All;
 }
 
 TEST(Kivide, MenuGoesBeforeTheNamedItemAboveTheToolsItem) {

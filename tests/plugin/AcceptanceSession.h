@@ -108,7 +108,7 @@ class TIdeSession {
   std::filesystem::path PluginDir() const { return FRoot / "plugin"; }
   std::filesystem::path PluginFile() const { return PluginDir() / ("lib" + FSetup.Build.Deliverable + ".so"); }
   std::filesystem::path OptionsFile() const {
-    return Home() / ".config/Quibrex/Lintwright" / ("Kiv" + FSetup.Build.ShortName + ".ini");
+    return Home() / ".config/Quibrex/Lintwright" / kiv::OptionsFileBaseName(FSetup.Build.ShortName);
   }
   std::filesystem::path ProjectOptionsFile(const std::string& Project) const {
     return Home() / "Documents/Lintwright" / (Project + ".ini");
@@ -175,13 +175,6 @@ inline std::vector<std::string> LinesWith(const TKivdevRun& Run, const std::stri
     if (L.find(Part) != std::string::npos) Result.push_back(L);
   }
   return Result;
-}
-
-// The output as one text, for failure messages.
-inline std::string Joined(const TKivdevRun& Run) {
-  std::string Text;
-  for (const std::string& L : Run.Lines) Text += L + "\n";
-  return Text;
 }
 
 }  // namespace kivtest

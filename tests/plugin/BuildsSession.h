@@ -141,10 +141,4 @@ inline std::vector<std::string> Findings(const std::vector<std::string>& Entries
   return Found;
 }
 
-inline std::string Joined(const TKivdevRun& Run) {
-  std::string Text;
-  for (const std::string& L : Run.Lines) Text += L + "\n";
-  return Text;
-}
-
 }  // namespace kivtest

@@ -72,6 +72,13 @@ inline TKivdevRun RunProgram(const std::string& Program, const std::vector<std::
 }
 
 // Runs "kivdev Args...".
+// A run's output as one text, for failure messages.
+inline std::string Joined(const TKivdevRun& Run) {
+  std::string Text;
+  for (const std::string& L : Run.Lines) Text += L + "\n";
+  return Text;
+}
+
 inline TKivdevRun RunKivdev(const std::vector<std::string>& Args, TStderr Errors = TStderr::Discard) {
   return RunProgram(KivdevPath(), Args, Errors);
 }
