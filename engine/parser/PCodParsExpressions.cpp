@@ -316,6 +316,10 @@ TAbsPascalVariable* TCodeParser::InlineVarTarget() const {
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
   TParserContext& C = *Context;
+  // The pending variable is one whose type is written in its declaration:
+  // that type stays; its initializer only tells whether it creates an object.
+  const bool TypeWritten = V == PendingTypedVar;
+  if (TypeWritten && (LastDesignated == nullptr || !LastDesignated->IsConstructor())) return;
   if (LastDesignated == nullptr) {
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
       V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
@@ -323,7 +327,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   }
   if (LastDesignated->IsConstructor()) {
     auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
-    if (V->PasType == nullptr) V->SetPasType(Ctor->Owner);
+    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(Ctor->Owner);
     if (V->RefCount() == 1) {
       TRef R = V->GetLastRef();
       R.Flags.Include(TRefFlag::Created);

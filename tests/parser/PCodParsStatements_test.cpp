@@ -326,7 +326,7 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
 
 // --- inline variables take their initializer's type --------------------------------
 
-TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
+TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializerUnlessTheirOwnIsWritten) {
   const struct {
     const char* Statement;  // declares V
     const char* Type;
@@ -335,6 +335,11 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
       {"var V := F(1);", "Integer"},
       {"var V := TObject.Create;", "TObject"},
       {"for var V in L do ;", "Integer"},
+      {"var V: Cardinal := F(1);", "Cardinal"},
+      {"var V: Double := X;", "Double"},
+      {"var V: AnsiString := 'abc';", "AnsiString"},
+      {"var V: Int64 := X + 1;", "Int64"},
+      {"var V: TObject := TInterfacedObject.Create;", "TObject"},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
