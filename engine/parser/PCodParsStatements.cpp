@@ -479,6 +479,9 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
     if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
     State.IsExit = false;
   }
+  // A function's own name on the left of an assignment in its body writes
+  // its result: no call.
+  if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
     TAbsSubprog* Called = ParseCallTail(Routine);
     if (TPascalFunction* F = AsFunction(Called))

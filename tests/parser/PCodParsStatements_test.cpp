@@ -354,6 +354,36 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializerUnlessTheirOwnIsWr
   }
 }
 
+// --- a function's result written through its own name -------------------------------
+
+TEST(Statements, FunctionNameAssignedInItsBodySetsTheResultAndIsNoCall) {
+  const char* Bodies[] = {
+      "OldStyle := N + 1;",
+      "if N > 0 then OldStyle := N else OldStyle := 0;",
+      "begin OldStyle := N; end",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", std::string("function OldStyle(N: Integer): Integer;\nbegin\n  ") + Body + "\nend;");
+    ASSERT_EQ(Error, "") << Body;
+    auto* F = static_cast<kiv::TPascalFunction*>(Run.Routine("OldStyle"));
+    ASSERT_NE(F, nullptr) << Body;
+    ASSERT_NE(F->ResultVar, nullptr) << Body;
+    EXPECT_GE(F->ResultVar->RefCount(), 1) << Body;
+    EXPECT_TRUE(F->CalledAsProc == nullptr || F->CalledAsProc->Count() == 0) << Body;
+    EXPECT_EQ(F->CallsCount(), 0) << Body;
+  }
+  // A call of the function as a statement of its own still drops its result.
+  TSnippetRun Run;
+  ASSERT_EQ(Run.ParseUnit("", "function Again(N: Integer): Integer;\nbegin\n  Again := N;\n  Again(N - 1);\nend;"),
+            "");
+  auto* F = static_cast<kiv::TPascalFunction*>(Run.Routine("Again"));
+  ASSERT_NE(F, nullptr);
+  ASSERT_NE(F->CalledAsProc, nullptr);
+  EXPECT_EQ(F->CalledAsProc->Count(), 1);
+}
+
 // --- anonymous methods --------------------------------------------------------------
 
 TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
