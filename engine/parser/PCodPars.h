@@ -521,7 +521,8 @@ class TCodeParser : public TBaseCodeParser {
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
   void ParseAnonymousMethod(bool IsFunction);
   void NoteZeroInitLiteral();
-  void NoteZeroInitFalse();
+  void NoteZeroInitFalse(bool WholeValue);
+  bool EndsStatement() const;
   void NoteZeroInitUnassigned();
 
   // --- designators, calls, name lookup ---

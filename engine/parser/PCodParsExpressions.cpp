@@ -263,13 +263,14 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
     if (Designator) {
       AfterDesignator = true;
       const bool AfterAt = C.PrevKind == toAt;
+      const bool AfterAssignment = C.PrevKind == toAssignment;
       const int32_t TokensBefore = Collect ? Format.ArgTokenCount() : 0;
       LastDesignated = ParseDesignator(NoFilter, nullptr, Collect && ArgIndex == 1, ArgIndex, Routine);
       C.PopStatementKind(skAtOperand);
       if (Reporting && LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
           C.TargetElement->IsField()) {
         if (LastDesignated->NameId == Globals().Names->IndexOf("false"))
-          NoteZeroInitFalse();
+          NoteZeroInitFalse(AfterAssignment && EndsStatement());
         else if (SameText(LastDesignated->GetName(), "Unassigned"))
           NoteZeroInitUnassigned();
       }
@@ -401,9 +402,23 @@ bool TCodeParser::InConstructorBody() const {
   return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
 }
 
-void TCodeParser::NoteZeroInitFalse() {
+// The current token ends the statement that holds it.
+bool TCodeParser::EndsStatement() const {
+  const TParserContext& C = *Context;
+  if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return true;
+  if (C.TokenKind != toSymbol) return false;
+  switch (C.KeywordId) {
+    case kwEnd: case kwElse: case kwUntil: case kwExcept: case kwFinally:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// WholeValue: False is the whole right side of the assignment.
+void TCodeParser::NoteZeroInitFalse(bool WholeValue) {
   TAbsTypedElement* T = ZeroInitTarget(false);
-  if (T != nullptr && InConstructorBody() && T == Context->LastElement)
+  if (T != nullptr && WholeValue && InConstructorBody())
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 

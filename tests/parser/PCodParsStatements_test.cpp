@@ -384,6 +384,27 @@ TEST(Statements, FunctionNameAssignedInItsBodySetsTheResultAndIsNoCall) {
   EXPECT_EQ(F->CalledAsProc->Count(), 1);
 }
 
+// --- zero initialisation in a constructor ---------------------------------------------
+
+TEST(Expressions, FieldsSetToZeroOrFalseInAConstructorAreZeroInitialised) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "type TThing = class(TObject)\n  FActive, FOther, FMixed: Boolean;\n  FCount: Integer;\n"
+      "  constructor Create;\nend;",
+      "constructor TThing.Create;\nbegin\n  inherited Create;\n  FActive := False;\n  FCount := 0;\n"
+      "  FOther := not False;\n  FMixed := False or FActive;\nend;");
+  ASSERT_EQ(Error, "");
+  const struct {
+    const char* Field;
+    bool Zero;
+  } Cases[] = {{"FActive", true}, {"FCount", true}, {"FOther", false}, {"FMixed", false}};
+  for (const auto& C : Cases) {
+    kiv::TAbsBaseElement* Field = Run.Find(kiv::slFields, C.Field);
+    ASSERT_NE(Field, nullptr) << C.Field;
+    EXPECT_EQ(Field->HasFlag(kiv::efZeroInitField), C.Zero) << C.Field;
+  }
+}
+
 // --- anonymous methods --------------------------------------------------------------
 
 TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
