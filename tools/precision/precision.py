@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 # Precision measure on real code: draws a fixed sample of findings per check code from the
-# outputs of /work/corpus_findings.sh (one "kivdev analyze --checks all" run per project),
+# outputs of corpus_findings.sh (one "kivdev analyze --checks all" run per project),
 # joins it with the hand judgements in judgements.tsv and prints per-check precision.
 #
 #   precision.py sample  [--out DIR]   the sample, with each finding's verdict or "-"
