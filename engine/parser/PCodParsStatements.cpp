@@ -832,6 +832,9 @@ void TCodeParser::ParseWhileStatement() {
   TLoc EndLoc;
   ParseStatements(EndLoc);
   if (S->StopLoc == NoLoc) S->SetStop(EndLoc != NoLoc ? EndLoc : CurrentLoc());
+  // The body stopped at the token after it (";", or the end of the list the
+  // loop stands in), which the next statement reads.
+  C.AdvanceAfterHandler = false;
   C.PushStructure(nullptr);
   ResetPendingLocs();
   PopPathCount(false);

@@ -535,7 +535,9 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
-        if (Context->KeywordId == kwOf) break;
+        // "of" follows a string result of a procedural type ("of object")
+        // and belongs to that type.
+        if (Context->KeywordId == kwOf) return Finish();
         switch (Keywords().DirectiveIdOf(Context->Text)) {
           case kwAbsolute:
             ParseAbsoluteClause();
