@@ -275,6 +275,7 @@ class TCodeParser : public TBaseCodeParser {
   void ApplyTypeToDeclared(TAbsBaseElement* Type);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();
+  int32_t DeclarationEndLine() const;
 
   // --- classes, objects and interfaces ---
   void ParseClassType(TPascalType* Type);

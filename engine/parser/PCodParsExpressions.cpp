@@ -109,6 +109,8 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           case kwUntil:
             C.PopStatementKind(skAtOperand);
             if (Mode == 0) {
+              // The statement ends here as at ";".
+              if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, LastDesignated);
               C.AdvanceAfterHandler = false;
               End = true;
             } else {

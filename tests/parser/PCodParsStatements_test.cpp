@@ -269,6 +269,32 @@ TEST(Statements, DeepNestingEndsWithAnEngineError) {
   }
 }
 
+// --- a loop that ends its routine ------------------------------------------------------
+
+TEST(Statements, WhileLoopWithoutSemicolonEndsAtItsRoutinesEnd) {
+  // The loop is the last statement of A with no ";" before A's end: A ends
+  // there, and B's locals are B's own.
+  const char* Bodies[] = {
+      "while N > 0 do\n  begin\n    Dec(N);\n  end\nend;",
+      "while N > 0 do Dec(N)\nend;",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "", std::string("procedure A(N: Integer);\nbegin\n") + Body +
+                "\nprocedure B;\nvar\n  prepared: array of AnsiString;\nbegin\n  SetLength(prepared, 1);\nend;");
+    ASSERT_EQ(Error, "") << Body;
+    kiv::TAbsSubprog* A = Run.Routine("A");
+    kiv::TAbsSubprog* B = Run.Routine("B");
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    EXPECT_LT(A->CodeEndsLoc.Position, B->CodeBeginsLoc.Position) << Body;
+    kiv::TAbsBaseElement* Prepared = Run.Find(kiv::slVariables, "prepared");
+    ASSERT_NE(Prepared, nullptr);
+    EXPECT_EQ(Prepared->SubprogOwner, B) << Body;
+  }
+}
+
 // --- asm -----------------------------------------------------------------------------
 
 TEST(Statements, AsmInstructionsAreNoDecisionPoints) {
