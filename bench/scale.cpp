@@ -3,7 +3,8 @@
 //   timing, in a temporary folder from renamed copies of the corpus's units
 //   (unit names, file names, uses clauses and qualified names get the copy's
 //   suffix, so every copy is a unit of its own; the corpus itself is only
-//   read). Each size is analysed with every check on and with none; the
+//   read); whole copies, so a size is rounded up to the next copy. The
+//   engine's own line count (the counter "lines") takes in include files. Each size is analysed with every check on and with none; the
 //   counters give lines/s of both, the checks' share of the whole run and the
 //   peak resident bytes per line of the run with the checks.
 // - BM_GeneratedUnit: one generated unit of 30k and of 300k lines.
@@ -288,8 +289,9 @@ std::string RenameUnits(const std::string& Text, const TCorpusUnits& Units, cons
   return Out;
 }
 
-// Writes copies of the corpus's units until about Lines lines, and a
-// program that uses them all; gives the program's path.
+// Writes whole copies of the corpus's units (a copy's units use each
+// other) until at least Lines lines, and a program that uses them all;
+// gives the program's path.
 std::string MakeCorpusProject(const fs::path& Dir, int64_t Lines) {
   const TCorpusUnits& Units = CorpusUnits();
   if (Units.Units.empty()) return {};
@@ -304,7 +306,6 @@ std::string MakeCorpusProject(const fs::path& Dir, int64_t Lines) {
       fs::copy_file(CorpusRoot() / Inc, CopyDir / Inc, fs::copy_options::overwrite_existing, Ec);
     }
     for (const TCorpusUnit& U : Units.Units) {
-      if (Total >= Lines) break;
       const std::string Name = U.Name + Suffix;
       const fs::path Path = CopyDir / U.Relative / (Name + ".pas");
       WriteFile(Path, RenameUnits(U.Text, Units, Suffix));
