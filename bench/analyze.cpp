@@ -17,11 +17,13 @@
 
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
+#include "bench/BenchOptions.h"
 #include "platform/BigStackThread.h"
 
 namespace {
 
 using namespace kiv;
+using kivbench::OptionsWithChecks;
 
 std::vector<std::string> CorpusMainFiles() {
   std::vector<std::string> Files;
@@ -43,17 +45,6 @@ int64_t ResidentBytes() {
   return Resident * 4096;
 }
 
-TEngineOptions OptionsWithChecks(bool On) {
-  TEngineOptions O;
-  std::memset(&O, 0, sizeof O);
-  const uint64_t Sets = On ? ~uint64_t{0} : 0;
-  O.StrongWarningsReportSections = O.WarningsReportSections = O.ControlWarningsReportSections = Sets;
-  O.MemoryReportSections = O.ConventionReportSections = O.OptimizationReportSections = Sets;
-  O.ReductionReportSections = Sets;
-  O.AlertsEnabled = O.ConventionsEnabled = O.OptimizationsEnabled = O.ReductionsEnabled = On ? 1 : 0;
-  O.SummaryForReports = 1;
-  return O;
-}
 
 // Counts the run's lines and notes the model's memory at the statistics
 // line, which comes when the parse and its passes are done.

@@ -73,6 +73,7 @@
 #include "model/PLocList.h"
 #include "model/PObjPool.h"
 #include "model/PParserServices.h"
+#include "model/PSymbolIndexes.h"
 
 namespace kiv {
 
@@ -337,6 +338,8 @@ class TAnalysisGlobals {
   ICodeStructures* Structures = nullptr;
 
   // --- the model's own state ---
+  // Lookups over the symbol lists (declared before the pools, which it outlives).
+  TSymbolIndexes Indexes;
   TObjectPools Pools{this};
   TWellKnownNames WellKnown;
   TPredefinedTypeRegister PredefinedTypeRegister;

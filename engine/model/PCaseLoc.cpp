@@ -5,16 +5,16 @@
 namespace kiv {
 
 void TBadCaseElements::Add(const std::string& Text, const TLoc& Loc, TBadCaseId Id) {
-  for (const auto& element : FList) {
-    if (element->Id == Id) {
-      element->Locations.push_back(TBadCaseLocation{Loc, Text});
-      return;
-    }
+  if (FIndex.empty())
+    for (const auto& element : FList) FIndex.emplace(element->Id, element.get());
+  const auto [it, added] = FIndex.emplace(Id, nullptr);
+  if (added) {
+    auto element = std::make_unique<TBadCaseElement>();
+    element->Id = Id;
+    it->second = element.get();
+    FList.push_back(std::move(element));
   }
-  auto element = std::make_unique<TBadCaseElement>();
-  element->Id = Id;
-  element->Locations.push_back(TBadCaseLocation{Loc, Text});
-  FList.push_back(std::move(element));
+  it->second->Locations.push_back(TBadCaseLocation{Loc, Text});
 }
 
 TBadCaseElement& TBadCaseElements::GetElement(int32_t Index) const {

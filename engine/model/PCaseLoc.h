@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -41,12 +42,21 @@ class TBadCaseElements {
   TBadCaseElement& GetElement(int32_t Index) const;
   TBadCaseId GetElementId(int32_t Index) const { return GetElement(Index).Id; }
   const TBadCaseElementList& GetList() const { return FList; }
-  TBadCaseElementList& GetList() { return FList; }
+  // The list to change in place; the index by id is made again on the next Add.
+  TBadCaseElementList& GetList() {
+    FIndex.clear();
+    return FList;
+  }
   // Replaces the inner list; the object owns the new list and its elements.
-  void SetList(TBadCaseElementList List) { FList = std::move(List); }
+  void SetList(TBadCaseElementList List) {
+    FList = std::move(List);
+    FIndex.clear();
+  }
 
  private:
   TBadCaseElementList FList;
+  // The first element object of each id in FList; empty when it must be made again.
+  std::unordered_map<TBadCaseId, TBadCaseElement*> FIndex;
 };
 
 using IBadCaseElements = std::shared_ptr<TBadCaseElements>;

@@ -15,6 +15,13 @@ namespace kiv {
 
 namespace {
 
+// The run's index of methods by owner reads a method's owner once; it hears
+// of every later change.
+void NoteMethodOwnerChanged(const TAbsBaseElement* E) {
+  if (E->Globals != nullptr && (E->IsStrucProcedure() || E->IsStrucFunction()))
+    E->Globals->Indexes.NoteOwnerChanged(E);
+}
+
 constexpr const char* kClassNames[kElemClassCount] = {
     "TDfmObject",       "TModule",          "TJumpLabel",           "TPascalType",
     "TPascalVariable",  "TPascalFieldInstance", "TPascalPropertyInstance", "TPascalField",
@@ -470,7 +477,10 @@ void TAbsBaseElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const
     GenericArgs = std::make_unique<TTypeList>(*Src->GenericArgs);
   if (Src->GenericParams && !Src->GenericArgs && Src != this)
     GenericParams = std::make_unique<TTypeList>(*Src->GenericParams);
-  Owner = Src->Owner;
+  if (Owner != Src->Owner) {
+    Owner = Src->Owner;
+    NoteMethodOwnerChanged(this);
+  }
   NumGenericParams = Src->NumGenericParams;
   PasType = Src->PasType;
   SubprogOwner = Src->SubprogOwner;
@@ -493,6 +503,7 @@ bool TAbsBaseElement::IsUsedFromOtherModule() const {
 void TAbsBaseElement::LinkOwner(TAbsBaseElement* NewOwner, bool WithEnumAndSet) {
   if (NewOwner == Owner) return;
   Owner = NewOwner;
+  NoteMethodOwnerChanged(this);
   TPascalType* T = AsType(NewOwner);
   if (T == nullptr) return;
   const int K = T->PasTypeKind;

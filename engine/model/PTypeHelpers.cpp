@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "model/PAnalysisGlobals.h"
 #include "model/PFlowServices.h"
@@ -562,11 +563,15 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
     return nullptr;
   const TIdList* list = method->Globals->SymbolLists.Get(which);
   if (list == nullptr) return nullptr;
+  // The first method of the list, by interface, that the interface owns and
+  // that has the method's signature.
+  std::vector<TAbsElement*> owned;
   for (const TPascalType* intf : cls->Interfaces) {
     if (intf == nullptr) continue;
-    for (TAbsElement* e : list->Items) {
+    method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
+    for (TAbsElement* e : owned) {
       const TAbsSubprog* s = AsSubprog(e);
-      if (s && s->Owner == intf && s->HasSameSignature(method)) return e;
+      if (s && s->HasSameSignature(method)) return e;
     }
   }
   return nullptr;

@@ -203,12 +203,39 @@ bool HasMemberNamesakeInList(const TIdList* List, const TAbsElement* Element) {
                                               [&](const TAbsElement* c) { return IsMemberNamesake(c, Element); });
 }
 
+namespace {
+
+// As HasOuterNamesakeInList / HasMemberNamesakeInList over a symbol list of
+// the element's run, through the run's namesake index: only the entries of
+// the element's name in its module's run of the list are tested.
+template <class Fn>
+bool AnyNamesakeInSymbolList(const TAbsElement* Element, TSymbolList Which, Fn&& Test) {
+  const TIdList* list = SymbolList(Element, Which);
+  if (list == nullptr) return false;
+  const auto table = Element->Globals->Indexes.Namesakes(*list, Which);
+  const auto it = table->find(TSymbolIndexes::NamesakeKey(Element->GetModIdx(), Element->NameId));
+  if (it == table->end()) return false;
+  for (const TAbsElement* c : it->second)
+    if (Test(c)) return true;
+  return false;
+}
+
+bool HasOuterNamesakeIn(TSymbolList Which, const TAbsElement* Element) {
+  return AnyNamesakeInSymbolList(Element, Which, [&](const TAbsElement* c) { return IsOuterNamesake(c, Element); });
+}
+
+bool HasMemberNamesakeIn(TSymbolList Which, const TAbsElement* Element) {
+  return AnyNamesakeInSymbolList(Element, Which, [&](const TAbsElement* c) { return IsMemberNamesake(c, Element); });
+}
+
+}  // namespace
+
 bool ShadowsOuterIdentifier(const TAbsElement* Element) {
   if (Element == nullptr || !Element->IsLocalScope()) return false;
-  if (Element->IsType()) return HasOuterNamesakeInList(SymbolList(Element, slTypes), Element);
+  if (Element->IsType()) return HasOuterNamesakeIn(slTypes, Element);
   for (TSymbolList l : {slVariables, slParameters, slFunctions, slConstants})
-    if (HasOuterNamesakeInList(SymbolList(Element, l), Element)) return true;
-  return Element->IsSubprog() && HasOuterNamesakeInList(SymbolList(Element, slProcedures), Element);
+    if (HasOuterNamesakeIn(l, Element)) return true;
+  return Element->IsSubprog() && HasOuterNamesakeIn(slProcedures, Element);
 }
 
 bool ShadowsClassMember(const TAbsBaseElement* Element) {
@@ -217,7 +244,7 @@ bool ShadowsClassMember(const TAbsBaseElement* Element) {
   if (method == nullptr || !method->IsMethod() || method->Owner == nullptr) return false;
   for (TSymbolList l : {slFields, slMethodProcedures, slMethodFunctions, slConstructors, slDestructors,
                         slProperties, slOperators})
-    if (HasMemberNamesakeInList(SymbolList(Element, l), Element)) return true;
+    if (HasMemberNamesakeIn(l, Element)) return true;
   return false;
 }
 

@@ -85,12 +85,13 @@ int32_t TMinorDeclTypeStack::Remove(uint8_t Kind) {
 
 void TWithStack::Push(TAbsElement* Element, TAbsBaseElement* ScopeType, int32_t Depth, uint8_t Number,
                       uint8_t Kind, const TLoc& Loc) {
-  FEntries.Push(TWithEntry{Element, ScopeType, Depth, Number, Kind, Loc});
+  if (!FEntries) FEntries = std::make_unique<TFixedStack<TWithEntry, kCapacity>>();
+  FEntries->Push(TWithEntry{Element, ScopeType, Depth, Number, Kind, Loc});
 }
 
 int32_t TWithStack::FindEntry(int32_t Depth, uint8_t Number) const {
   for (int32_t I = 0; I < Count(); ++I) {
-    const TWithEntry E = FEntries.GetItem(I);
+    const TWithEntry E = FEntries->GetItem(I);
     if (E.Depth == Depth && E.Number == Number) return I;
   }
   return -1;
@@ -98,26 +99,27 @@ int32_t TWithStack::FindEntry(int32_t Depth, uint8_t Number) const {
 
 void TWithStack::UpdateEntry(int32_t Index, TAbsElement* Element, uint8_t Kind, TAbsBaseElement* ScopeType) {
   if (Index < 0 || Index >= Count()) return;
-  TWithEntry E = FEntries.GetItem(Index);
+  TWithEntry E = FEntries->GetItem(Index);
   E.Element = Element;
   E.Kind = Kind;
   E.ScopeType = ScopeType;
-  FEntries.SetItem(Index, E);
+  FEntries->SetItem(Index, E);
 }
 
 void TWithStack::RemoveDepth(int32_t Depth) {
   // The entries of the with that ends are the topmost ones; keeping the
   // others in order holds even if an entry of that depth lay lower.
+  if (!FEntries) return;
   int32_t Kept = 0;
   for (int32_t I = 0; I < Count(); ++I) {
-    const TWithEntry E = FEntries.GetItem(I);
-    if (E.Depth != Depth) FEntries.SetItem(Kept++, E);
+    const TWithEntry E = FEntries->GetItem(I);
+    if (E.Depth != Depth) FEntries->SetItem(Kept++, E);
   }
-  FEntries.Truncate(Kept);
+  FEntries->Truncate(Kept);
 }
 
 TWithEntry TWithStack::Entry(int32_t Index) const {
-  return Index >= 0 && Index < Count() ? FEntries.GetItem(Index) : TWithEntry{};
+  return Index >= 0 && Index < Count() ? FEntries->GetItem(Index) : TWithEntry{};
 }
 
 TAbsElement* TWithStack::MemberCandidate(int32_t Index) const {
@@ -127,13 +129,13 @@ TAbsElement* TWithStack::MemberCandidate(int32_t Index) const {
 
 bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   for (int32_t I = 0; I < Count(); ++I)
-    if (FEntries.GetItem(I).Element == Element) return true;
+    if (FEntries->GetItem(I).Element == Element) return true;
   return false;
 }
 
 TAbsElement* TWithStack::FirstObjectVariable() const {
   for (int32_t I = 0; I < Count(); ++I)
-    if (TAbsElement* E = FEntries.GetItem(I).Element; IsObjectTypedVariable(E)) return E;
+    if (TAbsElement* E = FEntries->GetItem(I).Element; IsObjectTypedVariable(E)) return E;
   return nullptr;
 }
 

@@ -212,8 +212,10 @@ class TWithStack {
   void UpdateEntry(int32_t Index, TAbsElement* Element, uint8_t Kind, TAbsBaseElement* ScopeType);
   // Drops the entries of a with statement that ends (those of its Depth).
   void RemoveDepth(int32_t Depth);
-  void Clear() { FEntries.Clear(); }
-  int32_t Count() const { return FEntries.GetCount(); }
+  void Clear() {
+    if (FEntries) FEntries->Clear();
+  }
+  int32_t Count() const { return FEntries ? FEntries->GetCount() : 0; }
 
   // Parts of the entry at Index from the bottom; a blank entry (nil, 0,
   // NoLoc) outside the stack.
@@ -236,7 +238,9 @@ class TWithStack {
   TAbsElement* FirstObjectVariable() const;
 
  private:
-  TFixedStack<TWithEntry, kCapacity> FEntries;
+  // Made by the first with statement: most modules have none, and a parser
+  // waiting on the units its module uses holds no room for them.
+  std::unique_ptr<TFixedStack<TWithEntry, kCapacity>> FEntries;
 };
 
 // --- TSteerTypeStack ---------------------------------------------------------------

@@ -15,21 +15,37 @@ namespace {
 constexpr size_t kGrowthSlots = 16384;
 constexpr size_t kInitialUndoEntries = 512;
 
+bool ValidNameId(const TAnalysisGlobals& Globals, int32_t NameId) {
+  return NameId >= 0 && Globals.Names && NameId < Globals.Names->GetCount();
+}
+
 }  // namespace
 
-TSymbolTable::TSymbolTable(TAnalysisGlobals& AGlobals) : FGlobals(&AGlobals) {
+TSymbolTable::TSymbolTable(TAnalysisGlobals& AGlobals) : FGlobals(&AGlobals) {}
+
+TAbsElement* TSymbolTable::PredefinedLookup(int32_t NameId) const {
+  if (!ValidNameId(*FGlobals, NameId)) return nullptr;
+  const auto It = FGlobals->PredefinedElements.find(NameId);
+  return It != FGlobals->PredefinedElements.end() ? It->second : nullptr;
+}
+
+void TSymbolTable::Materialize() const {
+  if (!FOnlyPredefined) return;
+  FOnlyPredefined = false;
   const int32_t Names = FGlobals->Names ? FGlobals->Names->GetCount() : 0;
   FTable.reserve(static_cast<size_t>(Names) + kGrowthSlots);
-  FUndoIds.reserve(kInitialUndoEntries);
-  FUndoElements.reserve(kInitialUndoEntries);
+  auto& Self = const_cast<TSymbolTable&>(*this);
+  Self.FUndoIds.reserve(kInitialUndoEntries);
+  Self.FUndoElements.reserve(kInitialUndoEntries);
   for (const auto& [Id, Element] : FGlobals->PredefinedElements)
-    if (TAbsElement** S = Slot(Id)) *S = Element;
+    if (TAbsElement** S = Self.Slot(Id)) *S = Element;
 }
 
 TAbsElement** TSymbolTable::Slot(int32_t NameId) {
+  Materialize();
   // Only ids the run's name table gave out: a stray id must neither write
   // outside the table nor make it allocate for a name that does not exist.
-  if (NameId < 0 || !FGlobals->Names || NameId >= FGlobals->Names->GetCount()) return nullptr;
+  if (!ValidNameId(*FGlobals, NameId)) return nullptr;
   const size_t Index = static_cast<size_t>(NameId);
   if (Index >= FTable.size()) {
     if (Index >= FTable.capacity())
@@ -68,6 +84,7 @@ void TSymbolTable::AddUsedModules(const std::vector<TNamedModule>& Uses) {
 void TSymbolTable::Remove(const TAbsElement* Element) {
   if (Element == nullptr) return;
   const int32_t Id = Element->NameId;
+  Materialize();
   if (Id >= 0 && static_cast<size_t>(Id) < FTable.size()) FTable[static_cast<size_t>(Id)] = nullptr;
 }
 
@@ -95,6 +112,7 @@ void TSymbolTable::Undo(int32_t N) {
 }
 
 void TSymbolTable::Release() {
+  FOnlyPredefined = false;
   std::vector<TAbsElement*>().swap(FTable);
   std::vector<int32_t>().swap(FUndoIds);
   std::vector<TAbsElement*>().swap(FUndoElements);

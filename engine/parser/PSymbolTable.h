@@ -68,11 +68,15 @@ class TSymbolTable {
   // --- lookup ---
   // The element bound to NameId; nil when unbound or outside the table.
   TAbsElement* Lookup(int32_t NameId) const {
+    if (FOnlyPredefined) return PredefinedLookup(NameId);
     return NameId >= 0 && static_cast<size_t>(NameId) < FTable.size() ? FTable[static_cast<size_t>(NameId)]
                                                                        : nullptr;
   }
   // Ids below Count are stored; lookups beyond answer nil.
-  int32_t Count() const { return static_cast<int32_t>(FTable.size()); }
+  int32_t Count() const {
+    Materialize();
+    return static_cast<int32_t>(FTable.size());
+  }
 
   // --- memory ---
   // Frees the table and the log: called once a module's parse is done, so
@@ -85,6 +89,12 @@ class TSymbolTable {
   // Slot of NameId, growing the table to reach it; nil for an id that is
   // not a name of the run.
   TAbsElement** Slot(int32_t NameId);
+  // A new table binds only the predefined names: until its first binding it
+  // answers from the run's predefined index and holds no storage, so that a
+  // module whose parse waits on the units it uses (a chain of interface
+  // uses) keeps no table of all the run's names.
+  TAbsElement* PredefinedLookup(int32_t NameId) const;
+  void Materialize() const;
 
   TAnalysisGlobals* FGlobals;
   TModIndex FModIdx = kNoModule;
@@ -93,7 +103,8 @@ class TSymbolTable {
   std::vector<int32_t> FUndoIds;
   std::vector<TAbsElement*> FUndoElements;
   // Index: name id; item: the bound element or nil.
-  std::vector<TAbsElement*> FTable;
+  mutable std::vector<TAbsElement*> FTable;
+  mutable bool FOnlyPredefined = true;
 };
 
 }  // namespace kiv

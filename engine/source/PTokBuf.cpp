@@ -141,6 +141,7 @@ void TStatementBuf::FillFromTokenizer(TWindow& W) {
     uint8_t KeywordId;
     FTokenizer->NextToken(Kind, KeywordId, Text);
     if (Kind == toAssignment) FAssignmentMarker = 1;
+    W.Reserve(I);
     W.Kinds[I] = Kind;
     W.KeywordIds[I] = KeywordId;
     W.Columns[I] = FTokenizer->TokenColumn();
@@ -177,6 +178,7 @@ void TStatementBuf::FillFromStream(TWindow& W) {
     const TToken Kind = S.KindAt(From);
     const uint8_t KeywordId = S.KeywordIdAt(From);
     if (Kind == toAssignment) FAssignmentMarker = 1;
+    W.Reserve(I);
     W.Kinds[I] = Kind;
     W.KeywordIds[I] = KeywordId;
     W.Columns[I] = S.ColumnAt(From);

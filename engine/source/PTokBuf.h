@@ -18,6 +18,7 @@
 // into the window's own text arena (filled from a tokenizer, one copy per
 // token into reused storage) or into the stream's; a view stays valid until
 // the window after next is filled.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -208,13 +209,27 @@ class TStatementBuf {
   int32_t ColumnAt(int32_t Index) const { return FW->Columns[Idx(Index)]; }
 
  private:
+  // A window's room grows with the longest statement it has held (up to
+  // kWindowSize tokens), so that a buffer costs little while its module
+  // waits on the units it uses.
   struct TWindow {
-    std::array<uint8_t, kWindowSize> KeywordIds{};
-    std::array<int32_t, kWindowSize> Columns{};
-    std::array<int32_t, kWindowSize> Lines{};
-    std::array<TTextSpan, kWindowSize> Spans{};
-    std::array<TToken, kWindowSize> Kinds{};
+    std::vector<uint8_t> KeywordIds;
+    std::vector<int32_t> Columns;
+    std::vector<int32_t> Lines;
+    std::vector<TTextSpan> Spans;
+    std::vector<TToken> Kinds;
+    size_t Room = 0;
     int32_t Count = 0;
+    // Room for the token at index I (below kWindowSize).
+    void Reserve(size_t I) {
+      if (I < Room) return;
+      Room = std::min<size_t>(kWindowSize, std::max<size_t>({I + 1, Room * 2, 32}));
+      KeywordIds.resize(Room);
+      Columns.resize(Room);
+      Lines.resize(Room);
+      Spans.resize(Room);
+      Kinds.resize(Room);
+    }
     // The texts: spans of Arena (filled from a tokenizer; its size is its
     // room, not the bytes in use) or of a stream's texts; Base is where they
     // lie once the fill is done.

@@ -81,6 +81,35 @@ TEST(BadCaseElements, GroupsSpellingsByElement) {
   EXPECT_THROW(list.GetElement(-1), std::out_of_range);
 }
 
+TEST(BadCaseElements, AddFindsItsElementAfterTheListWasChanged) {
+  TBadCaseElements list;
+  list.Add("a", TLoc{0, 1}, 1);
+  list.Add("b", TLoc{0, 2}, 2);
+  list.Add("c", TLoc{0, 3}, 3);
+  // A filter takes element 1 out in place; a later spelling of it starts a
+  // new element at the end, and the others still collect theirs.
+  list.GetList().erase(list.GetList().begin());
+  list.Add("a", TLoc{0, 4}, 1);
+  list.Add("c", TLoc{0, 5}, 3);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.GetElementId(0), 2);
+  EXPECT_EQ(list.GetElementId(1), 3);
+  EXPECT_EQ(list.GetElement(1).Locations.size(), 2u);
+  EXPECT_EQ(list.GetElementId(2), 1);
+  EXPECT_EQ(list.GetElement(2).Locations.size(), 1u);
+  // A list put in whole: its first element of an id takes that id's spellings.
+  TBadCaseElementList replaced;
+  for (TBadCaseId id : {5, 5}) {
+    replaced.push_back(std::make_unique<TBadCaseElement>());
+    replaced.back()->Id = id;
+  }
+  list.SetList(std::move(replaced));
+  list.Add("e", TLoc{0, 6}, 5);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetElement(0).Locations.size(), 1u);
+  EXPECT_TRUE(list.GetElement(1).Locations.empty());
+}
+
 TEST(BadCaseElements, IdKeepsTheWholeElementAddress) {
   // Two elements whose addresses differ only above bit 31 stay apart.
   const TBadCaseId a = static_cast<TBadCaseId>(0x100000010LL), b = static_cast<TBadCaseId>(0x200000010LL);

@@ -4,7 +4,10 @@
 // themselves.
 #include "analysis/checks/PChecksWarnRedeclared.h"
 
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 #include "analysis/PManager.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
@@ -175,24 +178,30 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
+  // A value set and then handed to an out parameter before any var
+  // parameter takes the variable: one walk along each path, remembering
+  // whether such a value waits for the next out or var argument.
+  const auto isValueSet = [&](const TRef& A) {
+    if (!A.IsSet() || A.IsOutP() || A.IsVarP() || A.IsCreated()) return false;
+    // A length given by SetLength is no value that the out argument throws away.
+    return !IsArgumentOfSlot(Globals, A, rsSetLength1) && !IsArgumentOfSlot(Globals, A, rsSetLength2);
+  };
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     int32_t Found = -1;
-    for (int32_t J = 0; J < L->Count() && Found < 0; ++J) {
-      const TRef& A = (*L)[J];
-      if (!A.IsSet() || A.IsOutP() || A.IsVarP() || A.IsCreated()) continue;
-      // A length given by SetLength is no value that the out argument
-      // throws away.
-      if (IsArgumentOfSlot(Globals, A, rsSetLength1) || IsArgumentOfSlot(Globals, A, rsSetLength2)) continue;
-      for (int32_t K = J + 1; K < L->Count(); ++K) {
-        const TRef& Next = (*L)[K];
-        if (Next.IsVarP()) break;
-        if (Next.IsOutP() && !Next.IsElementFollows() && !Next.IsAlsoMemberAccess()) {
+    bool Waiting = false;
+    for (int32_t K = 0; K < L->Count(); ++K) {
+      const TRef& R = (*L)[K];
+      if (Waiting) {
+        if (R.IsVarP()) {
+          Waiting = false;
+        } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess()) {
           Found = K;
           break;
         }
       }
+      if (!Waiting && isValueSet(R)) Waiting = true;
     }
     if (Found >= 0 && !(*L)[Found].IsImplicit()) {
       Context.Findings.Add((*L)[Found].Loc, const_cast<TAbsElement*>(&Variable));
@@ -212,21 +221,34 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
   const TRefList* Refs = RefsOf(Variable);
   if (Refs == nullptr || Variable.Globals == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
+  // The reads that are the whole source of an assignment to the variable
+  // itself, by place (in reference order); a set at the same place is an
+  // assignment of the variable to itself.
+  const auto placeKey = [](const TLoc& Loc) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
+  };
+  std::unordered_map<uint64_t, std::vector<int32_t>> sourcesAt;
+  for (int32_t J = 0; J < Refs->Count(); ++J) {
+    const TRef& B = (*Refs)[J];
+    if (!B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() || B.Has(TRefFlag::NotSelf) ||
+        B.Tag4() != &Variable)
+      continue;
+    const auto* Source = dynamic_cast<const TExpression*>(RunExpression(Globals, B.ExprIndex1()));
+    if (B.ExprIndex1() == 0 || (Source != nullptr && IsPlainVariableExpression(*Source)))
+      sourcesAt[placeKey(B.Loc)].push_back(J);
+  }
+  if (sourcesAt.empty()) return false;
   bool Added = false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& A = (*Refs)[I];
     if (!A.IsSet() || A.Has(TRefFlag::NotSelf) || A.IsForInit1()) continue;
     if (IsArgumentOfSlot(Globals, A, rsInc) || IsArgumentOfSlot(Globals, A, rsDec)) continue;
-    for (int32_t J = 0; J < Refs->Count(); ++J) {
-      const TRef& B = (*Refs)[J];
-      if (J == I || !B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() ||
-          B.Has(TRefFlag::NotSelf) || B.Tag4() != &Variable || B.Loc != A.Loc)
-        continue;
-      const auto* Source = dynamic_cast<const TExpression*>(RunExpression(Globals, B.ExprIndex1()));
-      if (B.ExprIndex1() == 0 || (Source != nullptr && IsPlainVariableExpression(*Source))) {
-        Findings.Add(A.Loc, const_cast<TAbsElement*>(&Variable));
-        Added = true;
-      }
+    const auto It = sourcesAt.find(placeKey(A.Loc));
+    if (It == sourcesAt.end()) continue;
+    for (const int32_t J : It->second) {
+      if (J == I) continue;
+      Findings.Add(A.Loc, const_cast<TAbsElement*>(&Variable));
+      Added = true;
     }
   }
   return Added;

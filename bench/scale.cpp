@@ -1,0 +1,474 @@
+// How a whole analysis scales with the size of what it reads.
+// - BM_ScaleProject: projects of about 100k, 300k and 1M lines made, before
+//   timing, in a temporary folder from renamed copies of the corpus's units
+//   (unit names, file names, uses clauses and qualified names get the copy's
+//   suffix, so every copy is a unit of its own; the corpus itself is only
+//   read); whole copies, so a size is rounded up to the next copy. The
+//   engine's own line count (the counter "lines") takes in include files. Each size is analysed with every check on and with none; the
+//   counters give lines/s of both, the checks' share of the whole run and the
+//   peak resident bytes per line of the run with the checks.
+// - BM_GeneratedUnit: one generated unit of 30k and of 300k lines.
+// - BM_GeneratedRoutine: one routine of 10,000 and of 300,000 statements.
+// - BM_InterfaceChain: N units whose interface uses the next one (N = 100,
+//   1,000): the peak bytes each level of the chain adds.
+// Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
+// $KIV_SCALE_KEEP names a folder where the made code is kept.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
+#include "analysis/Quibrex.Voxcore.Options.h"
+#include "bench/BenchOptions.h"
+#include "platform/BigStackThread.h"
+
+namespace {
+
+using namespace kiv;
+using kivbench::OptionsWithChecks;
+namespace fs = std::filesystem;
+
+// --- the run and its measures ---------------------------------------------------
+
+int64_t StatusKb(const char* Key) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  const size_t KeyLength = std::strlen(Key);
+  while (std::getline(Status, Line))
+    if (Line.compare(0, KeyLength, Key) == 0) return std::atoll(Line.c_str() + KeyLength);
+  return 0;
+}
+
+// Starts a new peak: the kernel sets the high-water mark back to the
+// resident size now.
+void ResetPeak() {
+  std::ofstream ClearRefs("/proc/self/clear_refs");
+  ClearRefs << "5";
+}
+
+class TLineSink : public TMessageSink {
+ public:
+  void Post(std::string Text) override {
+    if (Text.starts_with("===Parsed ")) Lines += std::stoll(Text.substr(10));
+  }
+  int64_t Lines = 0;
+};
+
+struct TRunMeasure {
+  double Seconds = 0;
+  int64_t Lines = 0;
+  int64_t PeakBytes = 0;  // above the resident size at the start
+};
+
+TRunMeasure AnalyzeOnce(const std::string& MainFile, bool Checks) {
+  malloc_trim(0);
+  const int64_t StartKb = StatusKb("VmRSS:");
+  ResetPeak();
+  TLineSink Sink;
+  TRunMeasure M;
+  const TEngineOptions Options = OptionsWithChecks(Checks);
+  const auto Start = std::chrono::steady_clock::now();
+  {
+    TDelphiProjectAnalyzer Analyzer(Sink);
+    TAnalyzerRunArgs Args;
+    Args.MainFile = MainFile;
+    plat::RunWithBigStack([&] { Analyzer.Run(Options, Args); });
+    M.PeakBytes = std::max<int64_t>(StatusKb("VmHWM:") - StartKb, 0) * 1024;
+  }
+  M.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  M.Lines = Sink.Lines;
+  return M;
+}
+
+// --- the scratch folder ------------------------------------------------------------
+
+// A fresh temporary folder, removed at the end; with $KIV_SCALE_KEEP set,
+// the folder Name below it, kept (to run other tools over the same code).
+class TScratch {
+ public:
+  explicit TScratch(const std::string& Name) {
+    std::error_code Ec;
+    if (const char* Keep = std::getenv("KIV_SCALE_KEEP")) {
+      FRoot = fs::path(Keep) / Name;
+      FKeep = true;
+      fs::remove_all(FRoot, Ec);
+      fs::create_directories(FRoot, Ec);
+      return;
+    }
+    const fs::path Base = fs::temp_directory_path(Ec);
+    for (int I = 0; I < 1000; ++I) {
+      fs::path P = Base / ("kiv-scale-" + std::to_string(::getpid()) + "-" + std::to_string(I));
+      if (fs::create_directory(P, Ec)) {
+        FRoot = P;
+        break;
+      }
+    }
+  }
+  ~TScratch() {
+    std::error_code Ec;
+    if (!FRoot.empty() && !FKeep) fs::remove_all(FRoot, Ec);
+  }
+  const fs::path& Root() const { return FRoot; }
+
+ private:
+  fs::path FRoot;
+  bool FKeep = false;
+};
+
+void WriteFile(const fs::path& Path, const std::string& Text) {
+  std::error_code Ec;
+  fs::create_directories(Path.parent_path(), Ec);
+  std::ofstream Out(Path, std::ios::binary);
+  Out << Text;
+}
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+// --- renamed copies of the corpus's units -----------------------------------------------
+
+fs::path CorpusRoot() {
+  const char* Env = std::getenv("KIV_CORPUS");
+  std::error_code Ec;
+  const fs::path Root = Env != nullptr ? fs::path(Env) : fs::path(KIV_CORPUS);
+  return fs::is_directory(Root, Ec) ? Root : fs::path();
+}
+
+bool IsIdentChar(char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; }
+
+std::string Lower(std::string S) {
+  for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return S;
+}
+
+// The dotted name after "unit" at the head of a unit's text (past comments); empty for other files.
+std::string UnitNameOf(const std::string& Text) {
+  size_t I = 0;
+  const size_t N = Text.size();
+  auto SkipBlank = [&] {
+    while (I < N) {
+      if (std::isspace(static_cast<unsigned char>(Text[I]))) {
+        ++I;
+      } else if (Text[I] == '{') {
+        const size_t E = Text.find('}', I);
+        I = E == std::string::npos ? N : E + 1;
+      } else if (Text.compare(I, 2, "(*") == 0) {
+        const size_t E = Text.find("*)", I + 2);
+        I = E == std::string::npos ? N : E + 2;
+      } else if (Text.compare(I, 2, "//") == 0) {
+        const size_t E = Text.find('\n', I);
+        I = E == std::string::npos ? N : E + 1;
+      } else if (static_cast<unsigned char>(Text[I]) == 0xEF) {
+        I += 3;  // UTF-8 byte-order mark
+      } else {
+        break;
+      }
+    }
+  };
+  SkipBlank();
+  if (N - I < 5 || Lower(Text.substr(I, 4)) != "unit" || IsIdentChar(Text[I + 4])) return {};
+  I += 4;
+  SkipBlank();
+  const size_t Start = I;
+  while (I < N && (IsIdentChar(Text[I]) || Text[I] == '.')) ++I;
+  return Text.substr(Start, I - Start);
+}
+
+struct TCorpusUnit {
+  fs::path Relative;  // folder below the corpus root
+  std::string Name;
+  std::string Text;
+  int64_t Lines = 0;
+};
+
+// Every unit of the corpus once (the first file of a name, in path order),
+// and the include files to copy beside them.
+struct TCorpusUnits {
+  std::vector<TCorpusUnit> Units;
+  std::vector<fs::path> Includes;  // relative to the root
+  std::unordered_map<std::string, size_t> ByLowerName;
+};
+
+const TCorpusUnits& CorpusUnits() {
+  static const TCorpusUnits Result = [] {
+    TCorpusUnits R;
+    const fs::path Root = CorpusRoot();
+    if (Root.empty()) return R;
+    std::vector<fs::path> Files;
+    std::error_code Ec;
+    for (fs::recursive_directory_iterator It(Root, Ec), End; !Ec && It != End; It.increment(Ec))
+      if (It->is_regular_file(Ec)) Files.push_back(It->path());
+    std::sort(Files.begin(), Files.end());
+    for (const fs::path& F : Files) {
+      const std::string Ext = Lower(F.extension().string());
+      if (Ext == ".inc") R.Includes.push_back(fs::relative(F, Root));
+      if (Ext != ".pas") continue;
+      std::string Text = ReadFile(F);
+      if (Text.size() >= 2 && (static_cast<unsigned char>(Text[0]) == 0xFF || static_cast<unsigned char>(Text[0]) == 0xFE))
+        continue;  // UTF-16: the renaming works on bytes
+      const std::string Name = UnitNameOf(Text);
+      if (Name.empty() || !R.ByLowerName.emplace(Lower(Name), R.Units.size()).second) continue;
+      TCorpusUnit U;
+      U.Relative = fs::relative(F.parent_path(), Root);
+      U.Name = Name;
+      U.Lines = std::count(Text.begin(), Text.end(), '\n') + 1;
+      U.Text = std::move(Text);
+      R.Units.push_back(std::move(U));
+    }
+    return R;
+  }();
+  return Result;
+}
+
+// The text with every name of a corpus unit (whole dotted names, the
+// longest that fits) followed by Suffix; compiler directives stay as they
+// are (their file names).
+std::string RenameUnits(const std::string& Text, const TCorpusUnits& Units, const std::string& Suffix) {
+  std::string Out;
+  Out.reserve(Text.size() + Text.size() / 20);
+  const size_t N = Text.size();
+  size_t I = 0;
+  while (I < N) {
+    const char C = Text[I];
+    if (C == '{' && I + 1 < N && Text[I + 1] == '$') {
+      const size_t E = Text.find('}', I);
+      const size_t Stop = E == std::string::npos ? N : E + 1;
+      Out.append(Text, I, Stop - I);
+      I = Stop;
+      continue;
+    }
+    const bool Starts = IsIdentChar(C) && !std::isdigit(static_cast<unsigned char>(C)) &&
+                        (I == 0 || (!IsIdentChar(Text[I - 1]) && Text[I - 1] != '.'));
+    if (!Starts) {
+      Out += C;
+      ++I;
+      continue;
+    }
+    // The dotted chain from here and the ends of its parts.
+    std::vector<size_t> Ends;
+    size_t J = I;
+    while (true) {
+      while (J < N && IsIdentChar(Text[J])) ++J;
+      Ends.push_back(J);
+      if (J + 1 < N && Text[J] == '.' && IsIdentChar(Text[J + 1]) && !std::isdigit(static_cast<unsigned char>(Text[J + 1])))
+        ++J;
+      else
+        break;
+    }
+    size_t Renamed = 0;
+    for (size_t K = Ends.size(); K-- > 0;) {
+      if (Units.ByLowerName.count(Lower(Text.substr(I, Ends[K] - I))) != 0) {
+        Renamed = Ends[K];
+        break;
+      }
+    }
+    if (Renamed != 0) {
+      Out.append(Text, I, Renamed - I);
+      Out += Suffix;
+      I = Renamed;
+    } else {
+      Out.append(Text, I, Ends.back() - I);
+      I = Ends.back();
+    }
+  }
+  return Out;
+}
+
+// Writes whole copies of the corpus's units (a copy's units use each
+// other) until at least Lines lines, and a program that uses them all;
+// gives the program's path.
+std::string MakeCorpusProject(const fs::path& Dir, int64_t Lines) {
+  const TCorpusUnits& Units = CorpusUnits();
+  if (Units.Units.empty()) return {};
+  std::string Uses;
+  int64_t Total = 0;
+  for (int Copy = 0; Total < Lines; ++Copy) {
+    const std::string Suffix = "_c" + std::to_string(Copy);
+    const fs::path CopyDir = Dir / ("c" + std::to_string(Copy));
+    for (const fs::path& Inc : Units.Includes) {
+      std::error_code Ec;
+      fs::create_directories((CopyDir / Inc).parent_path(), Ec);
+      fs::copy_file(CorpusRoot() / Inc, CopyDir / Inc, fs::copy_options::overwrite_existing, Ec);
+    }
+    for (const TCorpusUnit& U : Units.Units) {
+      const std::string Name = U.Name + Suffix;
+      const fs::path Path = CopyDir / U.Relative / (Name + ".pas");
+      WriteFile(Path, RenameUnits(U.Text, Units, Suffix));
+      Uses += (Uses.empty() ? "  " : ",\n  ") + Name + " in '" + fs::relative(Path, Dir).string() + "'";
+      Total += U.Lines;
+    }
+  }
+  const fs::path Main = Dir / "ScaleProject.dpr";
+  WriteFile(Main, "program ScaleProject;\n\nuses\n" + Uses + ";\n\nbegin\nend.\n");
+  return Main.string();
+}
+
+// --- generated code ---------------------------------------------------------------
+
+// A routine body of Count statements over a few locals: assignments,
+// conditions, loops and calls, as a long hand-written routine has them.
+void AppendStatements(std::string& Out, int64_t Count, int Salt) {
+  for (int64_t I = 0; I < Count; ++I) {
+    const int64_t K = I + Salt;
+    switch (K % 6) {
+      case 0: Out += "  A := B + " + std::to_string(K % 97) + ";\n"; break;
+      case 1: Out += "  B := A * 2 - C;\n"; break;
+      case 2: Out += "  if A > B then C := A else C := B;\n"; break;
+      case 3: Out += "  S := S + IntToStr(C);\n"; break;
+      case 4: Out += "  for I := 0 to 3 do Inc(A, I);\n"; break;
+      default: Out += "  Total := Total + Length(S) + A;\n"; break;
+    }
+  }
+}
+
+const char* kRoutineHead =
+    "var\n  A, B, C, I, Total: Integer;\n  S: string;\nbegin\n  A := 0;\n  B := 1;\n  C := 2;\n  Total := 0;\n  S := '';\n";
+
+std::string MakeGeneratedUnit(const fs::path& Dir, int64_t Lines) {
+  std::string Text = "unit BigUnit;\n\ninterface\n\nuses SysUtils;\n\ntype\n  TWorker = class\n  private\n    FValue: Integer;\n"
+                     "  public\n    function Step(X: Integer): Integer;\n  end;\n\n";
+  const int64_t PerRoutine = 40;  // lines of one routine
+  const int64_t Routines = std::max<int64_t>(Lines / PerRoutine, 1);
+  for (int64_t R = 0; R < Routines; ++R) Text += "function Work" + std::to_string(R) + "(X: Integer): Integer;\n";
+  Text += "\nimplementation\n\nfunction TWorker.Step(X: Integer): Integer;\nbegin\n  FValue := FValue + X;\n  Result := FValue;\nend;\n\n";
+  for (int64_t R = 0; R < Routines; ++R) {
+    Text += "function Work" + std::to_string(R) + "(X: Integer): Integer;\n";
+    Text += kRoutineHead;
+    AppendStatements(Text, PerRoutine - 14, static_cast<int>(R));
+    Text += "  Result := Total + X;\nend;\n\n";
+  }
+  Text += "end.\n";
+  WriteFile(Dir / "BigUnit.pas", Text);
+  const fs::path Main = Dir / "BigUnitProject.dpr";
+  WriteFile(Main, "program BigUnitProject;\n\nuses\n  BigUnit in 'BigUnit.pas';\n\nbegin\n  Work0(1);\nend.\n");
+  return Main.string();
+}
+
+std::string MakeGeneratedRoutine(const fs::path& Dir, int64_t Statements) {
+  std::string Text = "program BigRoutine;\n\nuses SysUtils;\n\nprocedure Run;\n";
+  Text += kRoutineHead;
+  AppendStatements(Text, Statements, 0);
+  Text += "  WriteLn(Total);\nend;\n\nbegin\n  Run;\nend.\n";
+  const fs::path Main = Dir / "BigRoutine.dpr";
+  WriteFile(Main, Text);
+  return Main.string();
+}
+
+// U0 .. U(N-1); the interface of each uses the next one.
+std::string MakeInterfaceChain(const fs::path& Dir, int N) {
+  std::string Uses;
+  for (int I = 0; I < N; ++I) {
+    const std::string Name = "Chain" + std::to_string(I);
+    std::string Text = "unit " + Name + ";\n\ninterface\n\n";
+    if (I + 1 < N) Text += "uses Chain" + std::to_string(I + 1) + ";\n\n";
+    Text += "type\n  T" + Name + " = class\n  public\n    Value: Integer;\n    procedure Step;\n  end;\n\n";
+    Text += "const\n  K" + Name + " = " + std::to_string(I) + ";\n\nimplementation\n\n";
+    Text += "procedure T" + Name + ".Step;\nbegin\n  Value := Value + K" + Name + ";\nend;\n\nend.\n";
+    WriteFile(Dir / (Name + ".pas"), Text);
+    Uses += (Uses.empty() ? "  " : ",\n  ") + Name + " in '" + Name + ".pas'";
+  }
+  const fs::path Main = Dir / "ChainProject.dpr";
+  WriteFile(Main, "program ChainProject;\n\nuses\n" + Uses + ";\n\nbegin\nend.\n");
+  return Main.string();
+}
+
+// --- benchmarks ---------------------------------------------------------------------
+
+void ReportRun(benchmark::State& State, const TRunMeasure& M, const char* Name) {
+  State.counters[Name] = M.Seconds > 0 ? static_cast<double>(M.Lines) / M.Seconds : 0;
+}
+
+// Analyses Main with no check and with every check: the latter's figures
+// are the benchmark's time.
+void TimeWithAndWithoutChecks(benchmark::State& State, const std::string& Main, TRunMeasure& All, TRunMeasure& None) {
+  for (auto _ : State) {
+    None = AnalyzeOnce(Main, false);
+    All = AnalyzeOnce(Main, true);
+    State.SetIterationTime(All.Seconds);
+  }
+  ReportRun(State, All, "lines/s");
+  State.counters["checks_share"] = All.Seconds > 0 ? std::max(All.Seconds - None.Seconds, 0.0) / All.Seconds : 0;
+  State.counters["lines"] = static_cast<double>(All.Lines);
+}
+
+void BM_ScaleProject(benchmark::State& State) {
+  TScratch Scratch("project" + std::to_string(State.range(0)));
+  const std::string Main = MakeCorpusProject(Scratch.Root(), State.range(0));
+  if (Main.empty()) {
+    State.SkipWithError("no corpus");
+    return;
+  }
+  TRunMeasure All, None;
+  TimeWithAndWithoutChecks(State, Main, All, None);
+  ReportRun(State, None, "lines/s_nochecks");
+  State.counters["bytes/line"] = static_cast<double>(All.PeakBytes) / static_cast<double>(std::max<int64_t>(All.Lines, 1));
+}
+
+BENCHMARK(BM_ScaleProject)
+    ->ArgName("lines")
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+void GeneratedRun(benchmark::State& State, const std::string& Main) {
+  TRunMeasure All, None;
+  TimeWithAndWithoutChecks(State, Main, All, None);
+}
+
+void BM_GeneratedUnit(benchmark::State& State) {
+  TScratch Scratch("unit" + std::to_string(State.range(0)));
+  GeneratedRun(State, MakeGeneratedUnit(Scratch.Root(), State.range(0)));
+}
+
+BENCHMARK(BM_GeneratedUnit)->ArgName("lines")->Arg(30000)->Arg(300000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+
+void BM_GeneratedRoutine(benchmark::State& State) {
+  TScratch Scratch("routine" + std::to_string(State.range(0)));
+  GeneratedRun(State, MakeGeneratedRoutine(Scratch.Root(), State.range(0)));
+}
+
+BENCHMARK(BM_GeneratedRoutine)
+    ->ArgName("statements")
+    ->Arg(10000)
+    ->Arg(300000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+void BM_InterfaceChain(benchmark::State& State) {
+  TScratch Scratch("chain" + std::to_string(State.range(0)));
+  const int N = static_cast<int>(State.range(0));
+  const fs::path One = Scratch.Root() / "one", Chain = Scratch.Root() / "chain";
+  const std::string OneMain = MakeInterfaceChain(One, 1), ChainMain = MakeInterfaceChain(Chain, N);
+  TRunMeasure Base, M;
+  for (auto _ : State) {
+    Base = AnalyzeOnce(OneMain, true);
+    M = AnalyzeOnce(ChainMain, true);
+    State.SetIterationTime(M.Seconds);
+  }
+  State.counters["bytes/level"] = static_cast<double>(std::max<int64_t>(M.PeakBytes - Base.PeakBytes, 0)) / N;
+}
+
+BENCHMARK(BM_InterfaceChain)->ArgName("units")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,77 @@
+#pragma once
+// TSymbolIndexes: lookups over the run's symbol lists that would otherwise
+// walk a whole list for every element asked about. One instance belongs to
+// a run (TAnalysisGlobals::Indexes); nothing is process-wide.
+//
+// - Namesakes: the entries of one list by (module, name atom), limited, as
+//   the walks they replace are, to the first run of each module's entries in
+//   the list (the lists keep a module's elements together). A table is made
+//   the first time a list is asked about and made again only when the list
+//   was replaced or grew since (the checks ask after parsing, when the lists
+//   no longer change). Made under the index's lock and handed out as a
+//   shared, read-only table, so any number of reader threads use it at once.
+// - Methods by owner: the positions of the entries of the two method lists
+//   by their owner, in list order. The parser asks while it fills the lists,
+//   so the index follows them: it reads the entries appended since it last
+//   looked, and an owner changed on an entry it has read (NoteOwnerChanged)
+//   makes it read the list again from the start. The symbol lists only
+//   grow, so every position it holds stays valid.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "model/PSrcLoc.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TIdList;
+
+class TSymbolIndexes {
+ public:
+  // (module, name atom) -> the entries of the module's first run with that name, in list order.
+  using TNamesakeTable = std::unordered_map<uint64_t, std::vector<TAbsElement*>>;
+
+  static uint64_t NamesakeKey(TModIndex Module, int32_t NameId) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(Module)) << 32) | static_cast<uint32_t>(NameId);
+  }
+
+  // The namesake table of List (Which is its number, below kListSlots).
+  std::shared_ptr<const TNamesakeTable> Namesakes(const TIdList& List, int Which);
+
+  // The entries of a method list (MethodFunctions true: the method
+  // functions, else the method procedures) whose owner is Owner now, in list
+  // order.
+  void MethodsOwnedBy(const TIdList& List, bool MethodFunctions, const TAbsElement* Owner,
+                      std::vector<TAbsElement*>& Result);
+  // The owner of a method element changed: an entry already read is read again.
+  void NoteOwnerChanged(const TAbsElement* Element);
+
+  static constexpr int kListSlots = 20;
+
+ private:
+  struct TNamesakeSlot {
+    const TIdList* List = nullptr;
+    size_t Count = 0;
+    std::shared_ptr<const TNamesakeTable> Table;
+  };
+  struct TOwnerSlot {
+    const TIdList* List = nullptr;
+    size_t Scanned = 0;
+    std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
+  };
+
+  void Follow(TOwnerSlot& Slot, const TIdList& List);
+
+  std::mutex FLock;
+  TNamesakeSlot FNamesakes[kListSlots];
+  TOwnerSlot FOwners[2];
+  // The method entries the owner index has read (for NoteOwnerChanged).
+  std::unordered_set<const TAbsElement*> FRead;
+  bool FStale = false;
+};
+
+}  // namespace kiv

@@ -1,0 +1,70 @@
+// The run's indexes over its symbol lists give the answers of the walks
+// over the lists they replace, also while the lists grow and owners change.
+#include "model/PSymbolIndexes.h"
+
+#include <gtest/gtest.h>
+
+#include "model/PAnalysisGlobals.h"
+#include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
+#include "model/RefsDoubles.h"
+
+using namespace kiv;
+using namespace kivtest;
+
+namespace {
+
+TEST(SymbolIndexes, ShadowingAnswersAsTheWalkOverTheModulesRunInEachList) {
+  TRefsRun R;
+  TPascalProcedure* proc = R.Procedure("Proc", TLoc{0, 10});
+  TPascalProcedure* other = R.Procedure("Other", TLoc{1, 10});
+  // Module 0, then module 1, then module 0 again: the walk looks at the
+  // first stretch of a module's entries only.
+  R.Var("A", nullptr, TLoc{0, 1});
+  R.Var("B", nullptr, TLoc{0, 2});
+  R.Var("A", nullptr, TLoc{1, 1});
+  R.Var("C", nullptr, TLoc{0, 3});
+  std::vector<TPascalVariable*> locals;
+  for (const char* name : {"A", "B", "C", "D"}) {
+    locals.push_back(R.Var(name, nullptr, TLoc{0, 20}, efLocal_Scope));
+    locals.back()->SubprogOwner = proc;
+    locals.push_back(R.Var(name, nullptr, TLoc{1, 20}, efLocal_Scope));
+    locals.back()->SubprogOwner = other;
+  }
+  const auto walk = [&](const TAbsElement* e) {
+    for (TSymbolList l : {slVariables, slParameters, slFunctions, slConstants})
+      if (HasOuterNamesakeInList(&R.G.List(l), e)) return true;
+    return false;
+  };
+  for (const TPascalVariable* local : locals) EXPECT_EQ(ShadowsOuterIdentifier(local), walk(local)) << local->GetName();
+  EXPECT_TRUE(ShadowsOuterIdentifier(locals[0]));   // A of module 0
+  EXPECT_TRUE(ShadowsOuterIdentifier(locals[1]));   // A of module 1
+  EXPECT_FALSE(ShadowsOuterIdentifier(locals[4]));  // C lies in module 0's second stretch
+  EXPECT_FALSE(ShadowsOuterIdentifier(locals[6]));  // D nowhere outside
+  // A list that grew since the last question is read again.
+  R.Var("D", nullptr, TLoc{0, 4});
+  EXPECT_EQ(ShadowsOuterIdentifier(locals[6]), walk(locals[6]));
+}
+
+TEST(SymbolIndexes, ImplementedInterfaceMethodFollowsTheListAndLaterOwners) {
+  TRefsRun R;
+  TPascalType* intf = R.Type("IThing", ktInterface);
+  TPascalType* elsewhere = R.Type("TElsewhere", ktClass);
+  TPascalType* cls = R.Type("TThing", ktClass);
+  cls->AddInterface(intf);
+  TPascalStrucProcedure* impl = R.Method("Run", cls);
+  EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), nullptr);
+  // Filed after the first question, under another owner, then moved to
+  // the interface once the index has read it.
+  TPascalStrucProcedure* moved = R.Method("Run", elsewhere);
+  EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), nullptr);
+  moved->SetOwner(intf);
+  EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), moved);
+  // The first in list order wins; one moved away no longer counts.
+  TPascalStrucProcedure* second = R.Method("Run", intf);
+  EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), moved);
+  moved->SetOwner(elsewhere);
+  EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), second);
+}
+
+}  // namespace
