@@ -188,7 +188,7 @@ void LoadStringsWithRetry(std::string_view FileName, TStringList& Strings, plat:
   WithRetry([&] { Strings.LoadFromFile(NativeName(FileName, R)); },
             [&](const std::exception& E) {
               if (dynamic_cast<const EEncodingError*>(&E) != nullptr) {
-                throw EKivError("An encoding error occurred in " + std::string(FileName) +
+                throw EKivError("An encoding error occurred in " + plat::ToNativePath(FileName) +
                                 ". Please check the file for any invalid characters.");
               }
             });

@@ -289,6 +289,8 @@ struct TParserScratch {
   // Types without a name in the source made so far in the run; the next
   // one is named "@Direct" and this count plus one.
   int32_t DirectTypeCount = 0;
+  // What each field instance has read of its owner's references.
+  std::unordered_map<const TPascalFieldInstance*, TOwnerWritesScan> OwnerWrites;
 };
 
 // Checks, in builds with assertions, that a writer-only operation runs on

@@ -756,6 +756,19 @@ class TPascalVariable : public TAbsPascalVariable {
   TPascalVariable(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsPascalVariable(AGlobals, Class) {}
 };
 
+// What a field instance has read of its owner's references for taking over
+// the owner's writes: the writes among the entries before Scanned, valid
+// while the owner's list is the same one with the same count of write-layout
+// edits. Kept in the parser's scratch state for instances whose owner has
+// many references.
+struct TOwnerWritesScan {
+  const TRefList* List = nullptr;
+  uint32_t Edits = 0;
+  int32_t Scanned = 0;
+  TLoc LastScanned;             // location of entry Scanned - 1 as it was read
+  std::vector<int32_t> Writes;  // ascending
+};
+
 class TPascalFieldInstance : public TPascalVariable {
  public:
   explicit TPascalFieldInstance(TAnalysisGlobals* AGlobals)

@@ -800,21 +800,62 @@ void TAbsPascalVariable::AddReference(const TLoc& Loc, TRefFlags RefFlags, TPars
 
 namespace {
 
+// Whether List holds Ref. Taken-over writes stand at the front of a field
+// instance's list, so the search starts there.
+bool HoldsRef(const TRefList& List, const TRef& Ref) {
+  for (int32_t i = 0; i < List.Count(); ++i)
+    if (List[i] == Ref) return true;
+  return false;
+}
+
+// From this many references of the owner on, a field instance keeps what it
+// read of them (TOwnerWritesScan) instead of reading them all again at
+// each of its own references.
+constexpr int32_t kOwnerScanKept = 64;
+
+// The indexes of the writes among the owner's references, ascending. The
+// entries before the last are read once and kept; the last one may still
+// change and is read afresh.
+void OwnerWriteIndexes(TPascalFieldInstance* Instance, const TRefList& From, std::vector<int32_t>& Out) {
+  Out.clear();
+  const int32_t Count = From.Count();
+  if (Count < kOwnerScanKept || Instance->Globals == nullptr) {
+    for (int32_t i = 0; i < Count; ++i)
+      if (From[i].IsSet()) Out.push_back(i);
+    return;
+  }
+  TOwnerWritesScan& Scan = Instance->Globals->Scratch().OwnerWrites[Instance];
+  if (Scan.List != &From || Scan.Edits != From.WriteLayoutEdits() || Scan.Scanned > Count - 1 ||
+      (Scan.Scanned > 0 && !(From[Scan.Scanned - 1].Loc == Scan.LastScanned))) {
+    Scan.List = &From;
+    Scan.Edits = From.WriteLayoutEdits();
+    Scan.Scanned = 0;
+    Scan.Writes.clear();
+  }
+  for (; Scan.Scanned < Count - 1; ++Scan.Scanned)
+    if (From[Scan.Scanned].IsSet()) Scan.Writes.push_back(Scan.Scanned);
+  if (Scan.Scanned > 0) Scan.LastScanned = From[Scan.Scanned - 1].Loc;
+  Out = Scan.Writes;
+  if (From[Count - 1].IsSet()) Out.push_back(Count - 1);
+}
+
 // The references of a field instance's owner that wrote the owner before
 // Loc reach the instance as implicit writes, at the front of its list.
 void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
   const TAbsBaseElement* O = Instance->Owner;
   if (O == nullptr || !O->Refs || !Instance->Refs || Instance->Refs->Count() == 0) return;
   const TRefList& From = *O->Refs;
-  for (int32_t i = From.Count() - 1; i >= 0; --i) {
-    TRef R = From[i];
-    if (!R.IsSet() || R.Loc.ModIdx != Loc.ModIdx || R.Loc.Position > Loc.Position) continue;
+  std::vector<int32_t> Writes;
+  OwnerWriteIndexes(Instance, From, Writes);
+  for (auto It = Writes.rbegin(); It != Writes.rend(); ++It) {
+    TRef R = From[*It];
+    if (R.Loc.ModIdx != Loc.ModIdx || R.Loc.Position > Loc.Position) continue;
     R.Flags.Include(TRefFlag::Implicit);
     R.Flags.Exclude(TRefFlag::Created);
     R.Flags.Exclude(TRefFlag::InTypecast);
     R.Flags.Exclude(TRefFlag::Typecasted);
     R.SetTag2(nullptr);
-    if (Instance->Refs->Count() > 0 && !Instance->Refs->ContainsRef(R)) Instance->Refs->InsertFirst(R);
+    if (!HoldsRef(*Instance->Refs, R)) Instance->Refs->InsertFirst(R);
   }
 }
 

@@ -26,12 +26,14 @@ int TRefComparerByLocIndex::Compare(const TRef& Left, const TRef& Right) const {
 TRefList::TRefList(uint16_t Delta, uint16_t Tag) : FTag(Tag), FDelta(Delta), FItems(Delta) {}
 
 void TRefList::Clear() {
+  ++FWriteLayoutEdits;
   FCount = 0;
   std::vector<TRef>(FDelta).swap(FItems);
 }
 
 void TRefList::Assign(const TRefList& Source) {
   if (&Source == this) return;
+  ++FWriteLayoutEdits;
   FItems.assign(Source.FItems.size(), TRef{});
   std::copy_n(Source.FItems.begin(), Source.FCount, FItems.begin());
   FCount = Source.FCount;
@@ -92,6 +94,7 @@ void TRefList::Append(const TRef& Ref) {
 }
 
 void TRefList::Insert(const TRef& Ref, int32_t Index) {
+  ++FWriteLayoutEdits;
   GrowIfFull();
   std::move_backward(FItems.begin() + Index, FItems.begin() + FCount, FItems.begin() + FCount + 1);
   FItems[static_cast<size_t>(Index)] = Ref;
@@ -110,6 +113,7 @@ int32_t TRefList::InsertSorted(const TRef& Ref) {
 }
 
 void TRefList::Delete(int32_t Index) {
+  ++FWriteLayoutEdits;
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
   --FCount;
 }
@@ -124,12 +128,14 @@ void TRefList::DeleteLastRead() {
 }
 
 void TRefList::Pack() {
+  ++FWriteLayoutEdits;
   const auto end = std::remove_if(FItems.begin(), FItems.begin() + FCount,
                                   [](const TRef& r) { return r.Loc.ModIdx == kNoModule; });
   FCount = static_cast<int32_t>(end - FItems.begin());
 }
 
 void TRefList::Sort() {
+  ++FWriteLayoutEdits;
   Trim();
   std::sort(FItems.begin(), FItems.end(),
             [](const TRef& a, const TRef& b) { return kRefComparer.Compare(a, b) < 0; });

@@ -45,10 +45,20 @@ class TRefList {
 
   void GetRef(int32_t Index, TRef& Ref) const { Ref = FItems[static_cast<size_t>(Index)]; }
   const TRef& operator[](int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
-  void PutRef(int32_t Index, const TRef& Ref) { FItems[static_cast<size_t>(Index)] = Ref; }
+  void PutRef(int32_t Index, const TRef& Ref) {
+    NoteEdit(Index, Ref.Flags);
+    FItems[static_cast<size_t>(Index)] = Ref;
+  }
   void GetRefFlags(int32_t Index, TRefFlags& Flags) const { Flags = FItems[static_cast<size_t>(Index)].Flags; }
-  void PutRefFlags(int32_t Index, const TRefFlags& Flags) { FItems[static_cast<size_t>(Index)].Flags = Flags; }
+  void PutRefFlags(int32_t Index, const TRefFlags& Flags) {
+    NoteEdit(Index, Flags);
+    FItems[static_cast<size_t>(Index)].Flags = Flags;
+  }
   void MarkInitialized(int32_t Index) { FItems[static_cast<size_t>(Index)].Flags.Include(TRefFlag::Initialized); }
+  // Counts the changes that move entries, and those that make an entry
+  // before the last one a write or no longer a write: while it stays, the
+  // writes among the entries before the last are where a reader saw them.
+  uint32_t WriteLayoutEdits() const { return FWriteLayoutEdits; }
 
   // --- Adding and removing ---
   // Appends a recorded reference of Element (the list's owner): number 0, the
@@ -150,11 +160,16 @@ class TRefList {
   int32_t CountFlag(TRefFlag Flag) const;
   void FindForward(TRefFlag Flag, int32_t Start, int32_t& Index, TRef& Ref) const;
   void SetListFlag(int Bit, bool Value);
+  void NoteEdit(int32_t Index, const TRefFlags& Flags) {
+    if (Index + 1 < FCount && FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) != Flags.Has(TRefFlag::Set))
+      ++FWriteLayoutEdits;
+  }
 
   int32_t FCount = 0;
   uint8_t FListFlags = 0;
   uint16_t FTag = 0;
   uint16_t FDelta = 0;
+  uint32_t FWriteLayoutEdits = 0;
   TRefArray FItems;  // size() is the capacity
 };
 

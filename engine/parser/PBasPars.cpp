@@ -78,6 +78,9 @@ void TBaseCodeParser::ParseInterface(const TTokenStream& Tokens, bool InterfaceO
   TParserContext& C = *Context;
   if (!InterfaceOnly && (ProgramFlag || PackageFlag)) SyntaxError(seScanOfProgram);
   C.Reset();
+  // The scans run before the module's interface parse: their errors name
+  // this module's lines already.
+  if (Module != nullptr) ModIdx = Module->ModIdx;
   C.UsesScanPass = 1;
   C.ModulePart = InterfaceOnly ? mpInterface : mpImplementation;
   SetInput(Tokens);

@@ -13,8 +13,16 @@ bool TNamespaceHandler::IsNamespace(std::string_view Name) const {
          FNamespacePrefixes.IndexOf(Name) >= 0;
 }
 
+std::string TNamespaceHandler::UnitNamespaceCandidate(std::string_view Name) const {
+  if (FUnitNamespace.empty()) return std::string();
+  std::string Candidate = FUnitNamespace;
+  Candidate += '.';
+  Candidate += Name;
+  return Candidate;
+}
+
 void TNamespaceHandler::Resolve(std::string_view Name, bool& IsAlias, int32_t& ModIdx,
-                                const TModuleIndexOf& ModuleIndexOf) {
+                                const TModuleIndexOf& ModuleIndexOf, const TModuleRefused& Refused) {
   FTriedNames.Clear();
   IsAlias = false;
   const auto Lookup = [&](std::string_view Candidate) { return ModuleIndexOf ? ModuleIndexOf(Candidate) : -1; };
@@ -31,15 +39,22 @@ void TNamespaceHandler::Resolve(std::string_view Name, bool& IsAlias, int32_t& M
   FTriedNames.Add(Name);
 
   std::string Candidate;
+  // The unit-namespace candidate when it was turned down: it is not tried
+  // again under another namespace of the same text either.
+  std::string Passed;
   // Tries one qualified name; true when it names a loaded module.
-  const auto Try = [&](std::string_view Namespace) {
+  const auto Try = [&](std::string_view Namespace, bool OwnNamespace) {
     // An empty entry of a namespace list qualifies nothing.
     if (Namespace.empty()) return false;
     Candidate.assign(Namespace);
     Candidate += '.';
     Candidate += Name;
-    if (FTriedNames.IndexOf(Candidate) >= 0) return false;
+    if (FTriedNames.IndexOf(Candidate) >= 0 || (!Passed.empty() && AnsiSameText(Candidate, Passed))) return false;
     const int32_t Index = Lookup(Candidate);
+    if (Index >= 0 && OwnNamespace && Refused && Refused(Index)) {
+      Passed = Candidate;
+      return false;
+    }
     if (Index >= 0) {
       IsAlias = true;
       ModIdx = Index;
@@ -48,11 +63,11 @@ void TNamespaceHandler::Resolve(std::string_view Name, bool& IsAlias, int32_t& M
     FTriedNames.Add(Candidate);
     return false;
   };
-  if (!FUnitNamespace.empty() && Try(FUnitNamespace)) return;
+  if (!FUnitNamespace.empty() && Try(FUnitNamespace, true)) return;
   for (int32_t i = 0; i < FDefaultNamespaces.GetCount(); ++i)
-    if (Try(FDefaultNamespaces.Get(i))) return;
+    if (Try(FDefaultNamespaces.Get(i), false)) return;
   for (int32_t i = 0; i < FNamespacePrefixes.GetCount(); ++i)
-    if (Try(FNamespacePrefixes.Get(i))) return;
+    if (Try(FNamespacePrefixes.Get(i), false)) return;
 }
 
 bool ContainsDot(std::string_view Name) { return Name.find('.') != std::string_view::npos; }

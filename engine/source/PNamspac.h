@@ -16,6 +16,9 @@ namespace kiv {
 
 // The index of the run's module named Name (ignoring case), or -1.
 using TModuleIndexOf = std::function<int32_t(std::string_view Name)>;
+// Whether the run's module at Index may not stand for a name the current
+// unit uses (see Resolve).
+using TModuleRefused = std::function<bool(int32_t Index)>;
 
 class TNamespaceHandler {
  public:
@@ -39,8 +42,15 @@ class TNamespaceHandler {
   // Fills TriedNames with Name and its namespace-qualified candidates, in
   // the order they are to be tried. When Name turns out to name a module
   // already in the run's module list (found by ModuleIndexOf), IsAlias is
-  // true and ModIdx that module's index (ModIdx is set only then).
-  void Resolve(std::string_view Name, bool& IsAlias, int32_t& ModIdx, const TModuleIndexOf& ModuleIndexOf);
+  // true and ModIdx that module's index (ModIdx is set only then). A loaded
+  // module found under the unit namespace that Refused turns down (the
+  // current unit itself, or one whose interface waits for the current
+  // unit's) is passed over as if that candidate did not exist.
+  void Resolve(std::string_view Name, bool& IsAlias, int32_t& ModIdx, const TModuleIndexOf& ModuleIndexOf,
+               const TModuleRefused& Refused = nullptr);
+  // The candidate that qualifies Name by the unit namespace; empty when
+  // there is no unit namespace.
+  std::string UnitNamespaceCandidate(std::string_view Name) const;
 
  private:
   std::string FUnitNamespace;

@@ -6,6 +6,7 @@
 
 #include "foundation/Quibrex.FileUtils.h"
 #include "platform/ByteScan.h"
+#include "platform/Paths.h"
 #include "platform/Utf.h"
 
 namespace kiv {
@@ -154,14 +155,14 @@ TSourceFileTextPtr LoadSourceFile(std::string_view FileName, plat::TPathResolver
     try {
       Result->Encoding = DecodeSourceBytes(Bytes, Ansi, Result->Text);
     } catch (const EEncodingError&) {
-      throw EKivError("An encoding error occurred in " + std::string(FileName) +
+      throw EKivError("An encoding error occurred in " + plat::ToNativePath(FileName) +
                       ". Please check the file for any invalid characters.");
     }
     Bytes.clear();
     Bytes.shrink_to_fit();
   }
   // Lines are spans with 32-bit offsets.
-  if (Result->Text.size() >= UINT32_MAX) throw EKivError("File too large: " + std::string(FileName));
+  if (Result->Text.size() >= UINT32_MAX) throw EKivError("File too large: " + plat::ToNativePath(FileName));
   // About one line per 32 bytes of source: one allocation for most files.
   Result->Lines.reserve(Result->Text.size() / 32 + 16);
   SplitSourceLines(Result->Text, Result->Lines);

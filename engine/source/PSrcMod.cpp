@@ -271,10 +271,15 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
     return LocateFile(Ctx, GivenPath, BaseFolder, Folders, SkippedFiles, false, IsPath, Path, Excluded);
   }
   std::vector<std::string> Candidates;
+  // The name qualified by the current unit's namespace: not taken when it
+  // stands for a module that would use itself or close a circle.
+  std::string OwnNamespaceName;
   if (TNamespaceHandler* Ns = L.NamespaceHandler()) {
     bool Alias = false;
     int32_t Other = -1;
-    Ns->Resolve(ModuleName, Alias, Other, [&L](std::string_view Name) { return L.IndexOf(Name); });
+    Ns->Resolve(
+        ModuleName, Alias, Other, [&L](std::string_view Name) { return L.IndexOf(Name); },
+        [&L](int32_t Index) { return L.WouldUseItselfOrCircle(Index); });
     if (Alias) {
       IsAlias = true;
       ModIdx = Other;
@@ -282,11 +287,18 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
       return false;
     }
     for (int32_t I = 0; I < Ns->TriedNames().GetCount(); ++I) Candidates.push_back(Ns->TriedNames().Get(I));
+    OwnNamespaceName = Ns->UnitNamespaceCandidate(ModuleName);
   } else {
     Candidates.push_back(ModuleName);
   }
   for (const std::string& Candidate : Candidates) {
     if (LocateFile(Ctx, Candidate, BaseFolder, Folders, SkippedFiles, true, false, Path, Excluded)) {
+      // The file may be one a module of another name loaded already.
+      TModIndex Loader = -1;
+      if (!OwnNamespaceName.empty() && AnsiSameText(Candidate, OwnNamespaceName) && L.FindByFile(Path, Loader) &&
+          L.WouldUseItselfOrCircle(Loader)) {
+        continue;
+      }
       if (!AnsiSameText(Candidate, ModuleName)) RenameToQualified(Candidate);
       return true;
     }
@@ -848,6 +860,17 @@ bool TSourceModuleList::InterfaceWaitsOn(const TSourceModule& Used) const {
     const TWalkStep& Step = FWalk[I];
     if (!Step.Interface) return false;
     if (Step.Module == &Used && Step.InterfaceParse) return true;
+  }
+  return false;
+}
+
+bool TSourceModuleList::WouldUseItselfOrCircle(TModIndex Index) const {
+  if (Index < 0 || Index >= Count()) return false;
+  const TModIndex Target = Module(Index).ModIdx;
+  for (size_t I = FWalk.size(); I-- > 0;) {
+    const TWalkStep& Step = FWalk[I];
+    if (Step.Module->ModIdx == Target && (I + 1 == FWalk.size() || Step.Interface)) return true;
+    if (!Step.Interface) return false;
   }
   return false;
 }

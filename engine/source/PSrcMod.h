@@ -308,6 +308,13 @@ class TSourceModuleList : public ISourceModules {
   // interface steps above it: asking for its interface again goes round a
   // circle of interface uses.
   bool InterfaceWaitsOn(const TSourceModule& Used) const;
+  // Whether the module that stands at Index (an alias stands for the module
+  // it lends the index of) may not be taken for a name that the module at
+  // the top of the walk uses through its unit namespace: it is that module,
+  // or its interface is being read further up with only interface steps
+  // between, so that taking it would make a unit use itself or a circle of
+  // interface uses, which no compiler accepts.
+  bool WouldUseItselfOrCircle(TModIndex Index) const;
   // Adds a step for its lifetime.
   class TWalkGuard;
 

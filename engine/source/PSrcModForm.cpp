@@ -62,7 +62,7 @@ void TSourceModule::LoadForm(const std::string& FileName) {
     }
     FormLines.ResetFileInfo(0);
   } catch (const std::exception&) {
-    throw EOwnHandledError("Error loading " + FileName);
+    throw EOwnHandledError("Error loading " + plat::ToNativePath(FileName));
   }
   FormLoaded = true;
 }

@@ -162,8 +162,9 @@ TEST_F(FileUtilsFiles, EncodingErrorNamesTheFile) {
   } catch (const kiv::EEncodingError&) {
     FAIL() << "the encoding error itself must not reach the caller";
   } catch (const kiv::EKivError& E) {
-    EXPECT_EQ(std::string(E.what()),
-              "An encoding error occurred in " + Name + ". Please check the file for any invalid characters.");
+    // The name as this file system writes it, as every message shows a path.
+    EXPECT_EQ(std::string(E.what()), "An encoding error occurred in " + (Root / "src/bad.pas").string() +
+                                         ". Please check the file for any invalid characters.");
   }
 }
 

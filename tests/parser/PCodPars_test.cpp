@@ -46,6 +46,7 @@ class TProject {
   }
   TSourceModule& Main() const { return *FRun->MainModule(); }
   TAnalysisGlobals& Globals() const { return FRun->Globals(); }
+  std::string Path(const std::string& Name) const { return (FDir / Name).string(); }
   std::string Errors() const {
     std::string S;
     for (const TParsedModule& M : Result.Modules)
@@ -150,6 +151,40 @@ TEST(ModuleStructure, TruncatedModules) {
     } else {
       EXPECT_NE(P.Errors().find(Case.Error), std::string::npos) << Case.Source << ": " << P.Errors();
     }
+  }
+}
+
+// A syntax error in a used unit names the file and the line of the token
+// where it happened: the unit's own file, or the include file that holds
+// the token, however the main module's lines run.
+TEST(ModuleStructure, ErrorsInUsedUnitsNameTheirFileAndLine) {
+  struct TCase {
+    TProject::TFiles Files;
+    const char* File;  // where the error is
+    const char* Error;  // from the message's text to its line
+  } const Cases[] = {
+      {{{"P.dpr", "program P;\nuses A;\nbegin\nend.\n"}, {"A.pas", "unit A;\ninterface\nuses A;\nimplementation\nend.\n"}},
+       "A.pas",
+       "Syntax error type #16 (semicolon);3;"},
+      {{{"P.dpr", "program P;\n{$I p.inc}\nuses A;\nbegin\nend.\n"},
+        {"p.inc", "// one\n// two\n// three\n"},
+        {"A.pas", "unit A;\n{$I a.inc}\ninterface\nuses\n  B,\n  A;\nimplementation\nend.\n"},
+        {"a.inc", "// one\n// two\n"},
+        {"B.pas", "unit B;\ninterface\nimplementation\nend.\n"}},
+       "A.pas",
+       "Syntax error type #16 (semicolon);6;"},
+      {{{"P.dpr", "program P;\n{$I p.inc}\nuses A;\nbegin\nend.\n"},
+        {"p.inc", "// one\n// two\n// three\n// four\n// five\n// six\n// seven\n// eight\n"},
+        {"A.pas", "unit A;\ninterface\nuses\n{$I uses.inc}\nimplementation\nend.\n"},
+        {"uses.inc", "  B,\n  A;\n"},
+        {"B.pas", "unit B;\ninterface\nimplementation\nend.\n"}},
+       "uses.inc",
+       "Syntax error type #16 (semicolon);2;"},
+  };
+  for (const TCase& Case : Cases) {
+    const TProject P(Case.Files);
+    const std::string Expected = "@0;;" + P.Path(Case.File) + ";;" + Case.Error;
+    EXPECT_NE(P.Errors().find(Expected), std::string::npos) << Expected << "\n" << P.Errors();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "model/PCodElem.h"
 #include "model/PDfmObject.h"
 #include "model/PIdList.h"
+#include "platform/Paths.h"
 #include "analysis/PParseRun.h"
 #include "source/PSrcMod.h"
 
@@ -151,6 +152,7 @@ class TScratch {
     std::error_code Ec;
     fs::remove_all(FDir, Ec);
   }
+  std::string FormPath() const { return (FDir / "F.dfm").string(); }
   // A unit F with a form file of the given text; the message of the parse, empty when it parsed.
   std::string ParseForm(const std::string& Form, int Target = 119) const {
     std::ofstream(FDir / "F.pas") << "unit F;\ninterface\ntype\n  TF = class\n  end;\nimplementation\n{$R *.dfm}\nend.\n";
@@ -159,7 +161,8 @@ class TScratch {
     Options.Quick = true;
     Options.Target = static_cast<TCompilerTarget>(Target);
     TParseRun Run(Options);
-    const TParseRunResult R = Run.Parse((FDir / "F.pas").string());
+    // Named as the IDE names it, in Windows form.
+    const TParseRunResult R = Run.Parse("C:" + plat::FromNativePath((FDir / "F.pas").string()));
     return R.Modules.empty() ? "no module" : R.Modules[0].Error;
   }
 
@@ -208,7 +211,8 @@ TEST(DfmParser, EdgeCasesAndDamagedFiles) {
   std::string Deep;
   for (int I = 0; I < 100000; ++I) Deep += "object A: TA\n";
   EXPECT_EQ(Dir.ParseForm(Deep).rfind("DFM nesting too deep (more than 1000 levels) at F.dfm row 1001", 0), 0u);
-  EXPECT_EQ(Dir.ParseForm(std::string("TPF0\x02TF\x01", 8)).rfind("Error loading ", 0), 0u);
+  // The message names the form file as this file system names it.
+  EXPECT_EQ(Dir.ParseForm(std::string("TPF0\x02TF\x01", 8)), "Error loading " + Dir.FormPath());
   EXPECT_EQ(Dir.ParseForm("just text\n").rfind("Error loading ", 0), 0u);
 }
 

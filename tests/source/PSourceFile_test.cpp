@@ -107,9 +107,11 @@ TEST(SourceFile, LoadsAFileAndReportsABrokenUtf8File) {
   ASSERT_EQ(Good->LineCount(), 2u);
   EXPECT_EQ(Good->Line(0), "unit Good;");
   EXPECT_EQ(Good->Line(1), "end.");
+  // The engine names the file in Windows form; the message shows it as this
+  // file system names it.
   const std::string Bad = (Dir / "Bad.pas").string();
   try {
-    kiv::LoadSourceFile(Bad, Resolver, Ansi);
+    kiv::LoadSourceFile("C:" + plat::FromNativePath(Bad), Resolver, Ansi);
     ADD_FAILURE() << "no error";
   } catch (const kiv::EKivError& E) {
     EXPECT_EQ(std::string(E.what()),

@@ -495,6 +495,55 @@ TEST(SourceModule, UnitFoundUnderANamespaceTakesTheQualifiedName) {
   EXPECT_EQ(kiv::ModuleNameOfLoc(L, {SysUtils, 0}), "System.SysUtils");
 }
 
+// A name used by a unit is tried under the unit's own namespace, but never
+// so that the unit uses itself or that units wait for each other's
+// interfaces: such a candidate is passed over, and a name found nowhere
+// else is a unit not found. Through an implementation uses clause the same
+// candidate is taken.
+TEST(SourceModule, UnitNamespaceCandidateNeverUsesItselfOrClosesACircle) {
+  TTempDir Dir("ownns");
+  Dir.Write("a.b.variants.pas", "unit a.b.variants;\ninterface\nuses a.b.base;\nimplementation\nend.\n");
+  Dir.Write("a.b.base.pas", "unit a.b.base;\ninterface\nuses variants, sysutils;\nimplementation\nend.\n");
+  Dir.Write("a.b.own.pas", "unit a.b.own;\ninterface\nuses own;\nimplementation\nend.\n");
+  Dir.Write("a.b.impl.pas", "unit a.b.impl;\ninterface\nuses a.b.later;\nimplementation\nend.\n");
+  Dir.Write("a.b.later.pas", "unit a.b.later;\ninterface\nimplementation\nuses impl;\nend.\n");
+  Dir.Write("a.b.other.pas", "unit a.b.other;\ninterface\nuses tools;\nimplementation\nend.\n");
+  Dir.Write("a.b.tools.pas", "unit a.b.tools;\ninterface\nimplementation\nend.\n");
+  Dir.Write("P.dpr", "program P;\nuses a.b.variants, a.b.own, a.b.impl, a.b.other;\nbegin\nend.\n");
+  TRun Run;
+  ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  // The module that the entry Name of Unit's uses list stands for.
+  const auto UsedBy = [&](const char* Unit, const char* Name, bool Implementation) -> const kiv::TSourceModule* {
+    const kiv::TSourceModule& M = L.Module(L.IndexOf(Unit));
+    for (const kiv::TNamedModule& Used : Implementation ? M.ImplementationUses : M.InterfaceUses) {
+      if (kiv::AnsiSameText(Used.Name, Name) && Used.ModIdx >= 0) return &L.Module(Used.ModIdx);
+    }
+    return nullptr;
+  };
+  const kiv::TSourceModule* Variants = UsedBy("a.b.base", "variants", false);
+  ASSERT_NE(Variants, nullptr);
+  EXPECT_FALSE(Variants->Loaded);
+  EXPECT_NE(Variants->ModIdx, L.IndexOf("a.b.variants"));
+  const kiv::TSourceModule* Own = UsedBy("a.b.own", "own", false);
+  ASSERT_NE(Own, nullptr);
+  EXPECT_FALSE(Own->Loaded);
+  EXPECT_NE(Own->ModIdx, L.IndexOf("a.b.own"));
+  const kiv::TSourceModule* Impl = UsedBy("a.b.later", "impl", true);
+  ASSERT_NE(Impl, nullptr);
+  EXPECT_EQ(Impl->ModIdx, L.IndexOf("a.b.impl"));
+  const kiv::TSourceModule* Tools = UsedBy("a.b.other", "a.b.tools", false);
+  ASSERT_NE(Tools, nullptr);
+  EXPECT_TRUE(Tools->Loaded);
+  // Each unit's interface once, the base before the unit that uses it.
+  const std::vector<std::string>& Log = Run.Factory.Log;
+  const auto At = [&](const std::string& Entry) {
+    EXPECT_EQ(std::count(Log.begin(), Log.end(), Entry), 1) << Entry;
+    return std::find(Log.begin(), Log.end(), Entry) - Log.begin();
+  };
+  EXPECT_LT(At("interface a.b.base"), At("interface a.b.variants"));
+}
+
 TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
   const std::string Root = kFixtures + "/locate";
   struct TCase {

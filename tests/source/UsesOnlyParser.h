@@ -15,6 +15,7 @@
 #include "source/PCodTok.h"
 #include "source/PKeyword.h"
 #include "source/PModuleParser.h"
+#include "source/PNamspac.h"
 #include "source/PSrcMod.h"
 
 namespace kivtest {
@@ -131,8 +132,12 @@ inline void TUsesOnlyParser::ParseInterface(std::string_view Text, bool HeadingO
     FModule.InterfaceUsePositions.push_back(kiv::TUsePosition{0, kiv::kNoModule});
     FModule.InterfaceUseNames.Add("System");
     FModule.InterfaceUseMarks.push_back(0);
-    // Heading up to its ";", then "interface" in a unit, then "uses".
-    while (I < T.size() && T[I].Kind != kiv::toSemicolon && T[I].Kind != kiv::toEndOfFile) ++I;
+    // Heading up to its ";", then "interface" in a unit, then "uses". A
+    // dotted unit name gives the run its unit namespace, as the code parser does.
+    std::string Name;
+    for (++I; I < T.size() && T[I].Kind != kiv::toSemicolon && T[I].Kind != kiv::toEndOfFile; ++I) Name += T[I].Text;
+    if (Head == "UNIT" && kiv::ContainsDot(Name) && FModule.Globals().NamespaceHandler)
+      FModule.Globals().NamespaceHandler->SetUnitNamespace(kiv::NamespaceOfUnitName(Name));
     ++I;
     if (Is(I, "interface")) ++I;
     if (Is(I, "uses")) {

@@ -3,8 +3,10 @@
 // interfaces, generics, records with variant parts and operators, class and
 // record helpers, properties with index and default, forward and nested
 // types, attributes, overloads chosen by argument types, with statements,
-// inline variables and constants, anonymous methods, and a unit that uses
-// another (found through the fixture folder).
+// inline variables and constants, anonymous methods, a record written whole
+// between many accesses to its fields (each field instance takes over the
+// earlier writes), and a unit that uses another (found through the fixture
+// folder).
 #include <gtest/gtest.h>
 
 #include <algorithm>
