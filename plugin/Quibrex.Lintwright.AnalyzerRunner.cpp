@@ -74,8 +74,6 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
     return;
   }
 
-  auto Channel = std::make_unique<TRunnerChannel>(NewRunTag());
-  Channel->CreateDataMapping();
   TRunnerParams Params{};
   Params.Target = Target;
   Params.EngineOptions = EngineOptions;
@@ -83,7 +81,7 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
   SetChannelText(Params.Configuration, plat::Utf8ToUtf16(Configuration));
   SetChannelText(Params.ModuleFilter, plat::Utf8ToUtf16(ModuleFileName));
   SetChannelText(Params.MainFile, plat::Utf8ToUtf16(MainFile));
-  Channel->CreateParamsMapping(Params);
+  std::unique_ptr<TRunnerChannel> Channel = CreateRunChannel(Params);
 
   const std::string RunnerPath = OwnModuleFolder() + RunnerFileName();
   Road.Channel = std::move(Channel);

@@ -29,8 +29,8 @@ std::u16string FailureLine(std::string_view Text) {
 
 }  // namespace
 
-TKivRunner::TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine)
-    : FEngine(Engine), FChannel(RunTag), FParent(::getppid()) {
+TKivRunner::TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine, std::string EngineFailure)
+    : FEngine(Engine), FEngineFailure(std::move(EngineFailure)), FChannel(RunTag), FParent(::getppid()) {
   FChannel.OpenDataMapping();
 }
 
@@ -160,7 +160,8 @@ void TKivRunner::Run() {
 }
 
 void TKivRunner::RunAnalysis() {
-  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
+  if (FEngine.Analyze == nullptr)
+    Fail(FEngineFailure.empty() ? "Error, could not find " + EngineLibraryPath() + " (0)" : FEngineFailure);
   TRunnerParams Params;
   FChannel.ReadParams(Params);
   if (Params.Target > 127) Fail("Invalid compiler target " + std::to_string(Params.Target));

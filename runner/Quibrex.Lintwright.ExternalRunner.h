@@ -40,8 +40,9 @@ inline constexpr int kRunnerNoChannel = 3;   // the ring could not be opened
 class TKivRunner {
  public:
   // Opens the ring of the run RunTag (raises std::system_error when it
-  // cannot), with the engine bound in Engine (which outlives the runner).
-  TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine);
+  // cannot), with the engine bound in Engine (which outlives the runner);
+  // EngineFailure is the binding's failure text when Engine is unbound.
+  TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine, std::string EngineFailure = {});
   ~TKivRunner();
   TKivRunner(const TKivRunner&) = delete;
   TKivRunner& operator=(const TKivRunner&) = delete;
@@ -74,6 +75,7 @@ class TKivRunner {
   void WatchCancel();
 
   const TEngineLibrary& FEngine;
+  std::string FEngineFailure;
   TRunnerChannel FChannel;
   std::mutex FRingLock;  // the ring and the backlog
   std::deque<std::u16string> FBacklog;

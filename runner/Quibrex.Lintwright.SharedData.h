@@ -29,6 +29,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -115,9 +117,11 @@ bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept;
 // Stores an engine line as a slot holds it. A line that fits is stored
 // whole. An item line ("@category;element;file;code;text;line;help") too
 // long for a slot loses units of its text, then of its element, so that its
-// file, code, line and help context arrive whole; only when that is not
-// enough, and for any other line, the first 256 units are kept. Returns
-// whether Line fitted whole.
+// file, code, line and help context arrive whole; when even that cannot
+// make it fit (a file path of about 240 units or more), the file's folder
+// goes first and its name stays. Only when that is not enough, and for any
+// other line, the first 256 units are kept. Returns whether Line fitted
+// whole.
 bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept;
 // The text of a field up to its terminator, or its first 256 units when it
 // has none.
@@ -185,5 +189,17 @@ class TRunnerChannel {
   uint32_t FReadCount = 0;   // the plug-in's own count of lines taken
   uint32_t FWriteCount = 0;  // the runner's own count of lines written
 };
+
+// How many run tags the plug-in tries before it gives up on a run whose
+// area names are taken.
+inline constexpr int kRunTagAttempts = 5;
+
+// The plug-in's channel of a new run: the ring and the parameter area
+// holding Params, under a tag from NewTag. The names can be watched, so
+// another local user may take a run's names first: then both areas of that
+// tag are let go and a fresh tag is tried, kRunTagAttempts times in all
+// before the last failure is raised. Other failures are raised at once.
+std::unique_ptr<TRunnerChannel> CreateRunChannel(const TRunnerParams& Params,
+                                                 const std::function<std::string()>& NewTag = NewRunTag);
 
 }  // namespace kiv

@@ -39,7 +39,7 @@ std::string Finding(long I) {
   return "@1;;F.pas;WARN1;Finding " + std::to_string(I) + ";" + std::to_string(I) + ";0";
 }
 
-enum class TEngineKind { Scripted, Real, Missing };
+enum class TEngineKind { Scripted, Real, Missing, Truncated };
 
 // A runner in a folder of its own, as the plug-in installs it.
 class RunnerTest : public ::testing::Test {
@@ -73,9 +73,13 @@ class RunnerTest : public ::testing::Test {
     fs::copy_file(KIV_RUNNER_PROGRAM, FRunner);
     // The runner is a file of its own (it finds the engine beside its real
     // path); the engine may be a link.
-    if (Engine != TEngineKind::Missing)
+    if (Engine == TEngineKind::Truncated) {
+      fs::copy_file(KIV_ENGINE_LIBRARY, FFolder / kEngineLibraryFileName);
+      fs::resize_file(FFolder / kEngineLibraryFileName, fs::file_size(KIV_ENGINE_LIBRARY) / 2);
+    } else if (Engine != TEngineKind::Missing) {
       fs::create_symlink(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
                          FFolder / kEngineLibraryFileName);
+    }
   }
 
   static TRunnerParams Params(std::string_view Main, uint8_t Target = 119) {
@@ -252,6 +256,7 @@ TEST_F(RunnerTest, FailuresEndWithALineOfTheirOwn) {
   };
   const TCase Cases[] = {
       {TEngineKind::Missing, Params("lines:1"), "@0;;;;Error, could not find ", 1},
+      {TEngineKind::Truncated, Params("lines:1"), "@0;;;;Error, could not load ", 1},
       {TEngineKind::Scripted, std::nullopt, "@0;;;;cannot open shared memory /QuibrexKivParams.", 1},
       {TEngineKind::Scripted, Params("lines:1", 200), "@0;;;;Invalid compiler target 200;0;0", 1},
       {TEngineKind::Scripted, Params("nothing"), "@0;;;;The analysis ended without a result;0;0", 1},
