@@ -36,6 +36,13 @@ bool AllHexDigits(std::string_view S) {
 
 }  // namespace
 
+std::string DescribeRunnerEnding(const plat::TChildStatus& Status, int32_t Findings) {
+  if (Status.State == plat::TChildState::Exited && Status.Code == kRunnerReaderGone)
+    return "The runner gave up: the IDE took none of its results for " + std::to_string(kRunnerReaderPatienceSeconds) +
+           " seconds, so the rest of the analysis was lost; " + std::to_string(Findings) + " findings arrived";
+  return "The runner ended without finishing the analysis (" + plat::DescribeChildStatus(Status) + ")";
+}
+
 bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept {
   std::size_t Length = std::min(Text.size(), kChannelTextLength);
   if (Length < Text.size() && Length > 0 && IsHighSurrogate(Text[Length - 1])) --Length;
@@ -161,6 +168,15 @@ void TRunnerChannel::ReadParams(TRunnerParams& Params) {
 void TRunnerChannel::OpenDataMapping() {
   FData = plat::TSharedMemory::Open(DataAreaName(FRunTag), sizeof(TResultRing));
   FWriteCount = LoadAcquire(DataView()->WriteCount);
+}
+
+uint16_t TRunnerChannel::HeartbeatSeen() const noexcept {
+  TResultRing* Ring = DataView();
+  return Ring == nullptr ? 0 : std::atomic_ref<uint16_t>(Ring->Heartbeat).load(std::memory_order_relaxed);
+}
+
+void TRunnerChannel::Beat() noexcept {
+  if (TResultRing* Ring = DataView()) std::atomic_ref<uint16_t>(Ring->Heartbeat).fetch_add(1, std::memory_order_relaxed);
 }
 
 bool TRunnerChannel::CancelRequested() const noexcept {

@@ -75,7 +75,8 @@ class RunnerTest : public ::testing::Test {
     // path); the engine may be a link.
     if (Engine == TEngineKind::Truncated) {
       fs::copy_file(KIV_ENGINE_LIBRARY, FFolder / kEngineLibraryFileName);
-      fs::resize_file(FFolder / kEngineLibraryFileName, fs::file_size(KIV_ENGINE_LIBRARY) / 2);
+      // Cut inside its code: loading it would fault on the data after it.
+      fs::resize_file(FFolder / kEngineLibraryFileName, 1 << 20);
     } else if (Engine != TEngineKind::Missing) {
       fs::create_symlink(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
                          FFolder / kEngineLibraryFileName);
@@ -227,6 +228,47 @@ TEST_F(RunnerTest, CancelAtAnyMoment) {
     }
     ExpectExit(0);
   }
+}
+
+// A runner that waits at the end for an IDE that has stopped reading gives
+// up after its patience and says so by its exit code, not with the code of
+// a finished run.
+TEST_F(RunnerTest, GivingUpOnAReaderThatTakesNothingIsNoSuccess) {
+  ::setenv("KIV_RUNNER_READER_PATIENCE_MS", "200", 1);
+  Start(Params("lines:10500"));  // the end line waits behind a full ring
+  ExpectExit(kRunnerReaderGone);
+  ::unsetenv("KIV_RUNNER_READER_PATIENCE_MS");
+  EXPECT_EQ(FChannel->DataView()->WriteCount, kRingRoom);
+}
+
+// The heartbeat moves while the runner lives, however silent its engine,
+// also while it waits for room at the end; a stopped runner's stands still.
+TEST_F(RunnerTest, TheHeartbeatShowsTheRunnerLives) {
+  auto Moves = [this] {
+    const uint16_t Before = FChannel->HeartbeatSeen();
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (FChannel->HeartbeatSeen() == Before && std::chrono::steady_clock::now() < Until)
+      std::this_thread::sleep_for(1ms);
+    return FChannel->HeartbeatSeen() != Before;
+  };
+  Start(Params("silent"));
+  EXPECT_TRUE(Moves());
+  ::kill(FChild.Pid(), SIGSTOP);
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  while (FChild.Poll().State != plat::TChildState::Stopped && std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(FChild.Poll().State, plat::TChildState::Stopped);
+  const uint16_t Stopped = FChannel->HeartbeatSeen();
+  std::this_thread::sleep_for(50ms);  // ten beats' time: none comes
+  EXPECT_EQ(FChannel->HeartbeatSeen(), Stopped);
+  ::kill(FChild.Pid(), SIGCONT);
+  EXPECT_TRUE(Moves());
+  FChild.Terminate();
+
+  Start(Params("lines:10500"));
+  WaitForWrites(kRingRoom);
+  EXPECT_TRUE(Moves());
+  EXPECT_TRUE(Moves());
 }
 
 TEST_F(RunnerTest, ACrashedOrKilledRunnerIsSeenByItsStatus) {

@@ -103,7 +103,7 @@ TEST(LoadDLL, FailsWithThePathItTriedAndItsReasonAndStaysUnbound) {
   TTempFolder Truncated("-cut");
   const std::string Cut = Truncated.Folder() + kEngineLibraryFileName;
   fs::copy_file(kEngineFolder + "/" + kEngineLibraryFileName, Cut);
-  fs::resize_file(Cut, fs::file_size(Cut) * 3 / 5);
+  fs::resize_file(Cut, 1 << 20);  // inside its code: the loader would fault on the data after it
   const std::string NotALibraryPath = NotALibrary.Folder() + kEngineLibraryFileName;
   const std::pair<const TTempFolder*, std::string> Unloadable[] = {
       {&NotALibrary, "Error, could not load " + NotALibraryPath + ": " + NotALibraryPath + ": "},

@@ -215,6 +215,19 @@ TEST(RunnerChannel, MissingTakenOrShortAreasAreErrors) {
   EXPECT_FALSE(Runner.DataMapped());
 }
 
+// A runner that gave up on an IDE that took nothing is not reported as a
+// normal ending, and the findings that arrived are counted.
+TEST(RunnerChannel, RunnerEndingsAsThePlugInShowsThem) {
+  using plat::TChildState;
+  EXPECT_EQ(DescribeRunnerEnding({TChildState::Exited, kRunnerReaderGone}, 17),
+            "The runner gave up: the IDE took none of its results for 60 seconds, so the rest of the analysis was "
+            "lost; 17 findings arrived");
+  EXPECT_EQ(DescribeRunnerEnding({TChildState::Exited, 3}, 17),
+            "The runner ended without finishing the analysis (exit code 3)");
+  EXPECT_EQ(DescribeRunnerEnding({TChildState::Signalled, 0}, 0),
+            "The runner ended without finishing the analysis (an ending it did not report)");
+}
+
 // Another local user who takes a run's names first (they can be watched)
 // only costs the run a fresh tag; names left behind by a failed attempt are
 // removed, and only a run whose every tag is taken fails.
