@@ -9,9 +9,16 @@ namespace plat {
 
 // Opens the library at NativePath, never searching the system's library
 // path (a name without a folder is taken relative to the current directory).
-// Every reference of the library is resolved at once. Null on failure, with
-// the system's reason in Error when Error is given.
+// Every reference of the library is resolved at once. A file shorter than
+// its own ELF headers say is refused without loading it (the loader would
+// fault on the missing part). Null on failure, with the reason in Error when
+// Error is given.
 void* LoadModule(const std::string& NativePath, std::string* Error = nullptr);
+
+// "<path> is damaged: ..." when NativePath is an ELF file shorter than its
+// headers say; empty for a whole file, and for anything the loader itself
+// can judge (a missing file, a file that is not ELF).
+std::string ModuleFileDamage(const std::string& NativePath);
 
 // The address of the function or variable Name of an open module; null
 // when the module has none or Module is null.

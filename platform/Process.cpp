@@ -18,6 +18,11 @@ std::string DescribeChildStatus(const TChildStatus& Status) {
       return "not started";
     case TChildState::Running:
       return "running";
+    case TChildState::Stopped: {
+      const char* Name = ::strsignal(Status.Code);
+      return "stopped by signal " + std::to_string(Status.Code) +
+             (Name != nullptr ? std::string(" (") + Name + ")" : "");
+    }
     case TChildState::Exited:
       return "exit code " + std::to_string(Status.Code);
     case TChildState::Signalled: {
@@ -69,6 +74,14 @@ bool TChildProcess::Start(const std::string& Program, const std::vector<std::str
 }
 
 void TChildProcess::Finish(int WaitStatus) {
+  if (WIFSTOPPED(WaitStatus)) {
+    FStatus = {TChildState::Stopped, WSTOPSIG(WaitStatus)};
+    return;
+  }
+  if (WIFCONTINUED(WaitStatus)) {
+    FStatus = {TChildState::Running, 0};
+    return;
+  }
   if (WIFEXITED(WaitStatus)) {
     FStatus = {TChildState::Exited, WEXITSTATUS(WaitStatus)};
   } else {
@@ -90,7 +103,7 @@ void TChildProcess::Reap(int Options) {
 }
 
 TChildStatus TChildProcess::Poll() {
-  if (FPid > 0) Reap(WNOHANG);
+  if (FPid > 0) Reap(WNOHANG | WUNTRACED | WCONTINUED);
   return FStatus;
 }
 
@@ -100,7 +113,7 @@ TChildStatus TChildProcess::Wait() {
 }
 
 void TChildProcess::Kill(int Signal) {
-  if (Poll().State == TChildState::Running) ::kill(FPid, Signal);
+  if (ChildAlive(Poll())) ::kill(FPid, Signal);
 }
 
 void TChildProcess::Terminate() {

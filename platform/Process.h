@@ -10,14 +10,22 @@
 
 namespace plat {
 
-enum class TChildState : unsigned char { NotStarted, Running, Exited, Signalled };
+// Stopped: the child exists but does not run (a stop signal, a debugger),
+// until it is continued.
+enum class TChildState : unsigned char { NotStarted, Running, Stopped, Exited, Signalled };
 
 struct TChildStatus {
   TChildState State = TChildState::NotStarted;
-  int Code = 0;  // the exit code, or the signal that ended the child
+  int Code = 0;  // the exit code, or the signal that ended or stopped the child
 };
 
-// "exit code 3", "signal 9 (Killed)": for messages.
+// Whether a child in that state has not ended yet (running or stopped).
+inline bool ChildAlive(const TChildStatus& Status) {
+  return Status.State == TChildState::Running || Status.State == TChildState::Stopped;
+}
+
+// "exit code 3", "signal 9 (Killed)", "running", "stopped by signal 19
+// (Stopped (signal))": for messages.
 std::string DescribeChildStatus(const TChildStatus& Status);
 
 class TChildProcess {
@@ -35,16 +43,19 @@ class TChildProcess {
   // the system's text in Error, when it cannot be started.
   bool Start(const std::string& Program, const std::vector<std::string>& Args, std::string& Error);
 
-  // The child's state now, without waiting (it is reaped once it has ended).
+  // The child's state now, without waiting (it is reaped once it has ended;
+  // a stop and a continuation are seen as well).
   TChildStatus Poll();
   // Waits until the child has ended.
   TChildStatus Wait();
-  // Sends Signal to a running child.
+  // Sends Signal to a child that has not ended.
   void Kill(int Signal);
-  // Ends a running child (SIGKILL) and reaps it.
+  // Ends a child that has not ended (SIGKILL, which also ends a stopped one)
+  // and reaps it.
   void Terminate();
 
-  bool Running() { return Poll().State == TChildState::Running; }
+  // Whether the child has not ended yet: running, or stopped.
+  bool Running() { return ChildAlive(Poll()); }
   pid_t Pid() const { return FPid; }
 
  private:

@@ -54,6 +54,14 @@ TSharedMemory TSharedMemory::Create(const std::string& Name, std::size_t Size) {
     ::shm_unlink(Name.c_str());
     RaiseError(Code, "cannot size shared memory " + Name);
   }
+  // The pages are reserved now: an area the system cannot back (a full
+  // /dev/shm) is refused here, not met as a fault at the first write into
+  // it, in whichever process writes.
+  if (const int Code = ::posix_fallocate(Fd, 0, static_cast<off_t>(Size)); Code != 0) {
+    ::close(Fd);
+    ::shm_unlink(Name.c_str());
+    RaiseError(Code, "cannot create shared memory " + Name);
+  }
   void* Data = MapWhole(Fd, Size);
   const int Code = errno;
   ::close(Fd);

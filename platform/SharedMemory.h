@@ -20,7 +20,9 @@ class TSharedMemory {
   TSharedMemory& operator=(const TSharedMemory&) = delete;
 
   // A new area Name ("/" and a name without further "/") of Size bytes, all
-  // zero, mapped read-write. Fails with EEXIST when the name is taken.
+  // zero, its pages reserved, mapped read-write. Fails with EEXIST when the
+  // name is taken, and (leaving no name behind) when the system has no room
+  // for the pages.
   static TSharedMemory Create(const std::string& Name, std::size_t Size);
   // The existing area Name, mapped read-write; fails (EINVAL) when it is
   // smaller than Size, so that no access can reach past its end.

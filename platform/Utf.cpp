@@ -59,14 +59,30 @@ std::size_t ValidSequenceLength(std::string_view S, std::size_t Pos, char32_t& C
 }
 
 // The C library's Unicode case tables, reached through a locale object of
-// our own (never the process's global locale). Created once, never changed.
+// our own (never the process's global locale). Created once, never changed,
+// and freed with the module that made it (a library unloaded by its host
+// leaves nothing behind).
+class TUnicodeLocale {
+ public:
+  TUnicodeLocale() {
+    FLocale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (FLocale == static_cast<locale_t>(nullptr))
+      FLocale = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
+  }
+  ~TUnicodeLocale() {
+    if (FLocale != static_cast<locale_t>(nullptr)) freelocale(FLocale);
+  }
+  TUnicodeLocale(const TUnicodeLocale&) = delete;
+  TUnicodeLocale& operator=(const TUnicodeLocale&) = delete;
+  locale_t Get() const { return FLocale; }
+
+ private:
+  locale_t FLocale;
+};
+
 locale_t UnicodeLocale() {
-  static const locale_t Loc = [] {
-    locale_t L = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (L == static_cast<locale_t>(nullptr)) L = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-    return L;
-  }();
-  return Loc;
+  static const TUnicodeLocale Loc;
+  return Loc.Get();
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ void TKivAnalyzer::StartAnalysis() {
     // A run that ends without an end line (error, cancel) reports no count
     // rather than the one of an earlier run.
     IssueCount = -1;
+    FFindingsShown = 0;
     // A stopped runner run whose runner has not answered yet is over for the
     // user: its late lines must not reach this run, whichever way it goes.
     if (RunnerInFlight()) StopRunner();

@@ -16,6 +16,7 @@
 // category 0 (an error or a cancel), when the runner cannot be started, and
 // at once when Stop is used on an in-process run; repeats are harmless to
 // the wizard.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,6 +78,12 @@ class TKivAnalyzer {
   TKivOptions Options{};
   // Set by the wizard: quick analysis (the module without its used units).
   bool QuickRun = false;
+  // A runner run ends, with a message naming the runner's state, when the
+  // runner has given no sign of life (no line, no heartbeat) for
+  // RunnerSilenceLimit, or has not answered Stop within RunnerStopPatience
+  // (at once when it is stopped).
+  std::chrono::milliseconds RunnerSilenceLimit{30000};
+  std::chrono::milliseconds RunnerStopPatience{5000};
 
   // Starts one run from the fields above. In process it returns when the
   // run is over; with the runner as soon as the runner is started. An
@@ -141,6 +148,11 @@ class TKivAnalyzer {
   const TKivBuild* FBuild;
   const TEngineLibrary* FEngine;
   ide::IMessageGroup* FMessageGroup = nullptr;
+  // The findings (item lines of categories 1 to 4) shown in this run.
+  int32_t FFindingsShown = 0;
+  // Ends a runner run whose runner gives no answer: the runner is killed and
+  // Text shown as an error line with the findings that arrived.
+  void EndUnansweredRun(const std::string& Text);
   // The last plain line shown: a plain line equal to it is not shown again.
   // Kept across runs and group clearings.
   std::string FLastMessageText;

@@ -160,6 +160,7 @@ void TKivAnalyzer::AddReportItem(const std::string& Line) {
     });
     return;
   }
+  ++FFindingsShown;
   const TKivDisplayOptions* Display = &Options.Normal;  // a category the engine does not send
   switch (Category) {
     case 1: Display = &Options.Alert; break;

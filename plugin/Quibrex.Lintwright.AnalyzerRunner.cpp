@@ -3,12 +3,17 @@
 // the ring's lines to the reader.
 //
 // The poll also watches the runner process: a runner that has ended (it
-// crashed, was killed, could not start its analysis) without a last line in
-// the ring ends the run with an error line, so the IDE is never left busy.
+// crashed, was killed, could not start its analysis, gave up waiting for the
+// IDE) without a last line in the ring ends the run with an error line, so
+// the IDE is never left busy; so does a runner that gives no sign of life
+// (stopped, or hanging) or does not answer Stop, which is then killed.
 // Each run has areas of its own, so a runner of an earlier run that is still
 // ending never shares them; such runners are asked to stop, reaped once they
 // have ended, and ended when the host is destroyed.
+#include <signal.h>
+
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +45,11 @@ struct TKivAnalyzer::TRunnerRoad {
   std::unique_ptr<TRunnerChannel> Channel;
   uint64_t RunNumber = 0;
   plat::TChildProcess Runner;
+  // The runner's last sign of life (a line or a heartbeat) and when it
+  // came; when Stop was used on the run in flight.
+  uint16_t Heartbeat = 0;
+  std::chrono::steady_clock::time_point LastSign;
+  std::optional<std::chrono::steady_clock::time_point> StopAsked;
   // Runners of earlier runs that had not ended yet when their run ended.
   std::vector<plat::TChildProcess> Ending;
 
@@ -74,8 +84,6 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
     return;
   }
 
-  auto Channel = std::make_unique<TRunnerChannel>(NewRunTag());
-  Channel->CreateDataMapping();
   TRunnerParams Params{};
   Params.Target = Target;
   Params.EngineOptions = EngineOptions;
@@ -83,11 +91,14 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
   SetChannelText(Params.Configuration, plat::Utf8ToUtf16(Configuration));
   SetChannelText(Params.ModuleFilter, plat::Utf8ToUtf16(ModuleFileName));
   SetChannelText(Params.MainFile, plat::Utf8ToUtf16(MainFile));
-  Channel->CreateParamsMapping(Params);
+  std::unique_ptr<TRunnerChannel> Channel = CreateRunChannel(Params);
 
   const std::string RunnerPath = OwnModuleFolder() + RunnerFileName();
   Road.Channel = std::move(Channel);
   ++Road.RunNumber;
+  Road.Heartbeat = 0;
+  Road.LastSign = std::chrono::steady_clock::now();
+  Road.StopAsked.reset();
   Road.PollTimer.SetEnabled(true);
   Road.Channel->SetCancelRequested(false);
   std::string Error;
@@ -110,6 +121,11 @@ void TKivAnalyzer::PollResults() {
   const plat::TChildStatus Status = Road.Runner.Poll();
   TChannelLine Line;
   bool Drained = false;
+  const auto Now = std::chrono::steady_clock::now();
+  if (const uint16_t Beat = Channel->HeartbeatSeen(); Beat != Road.Heartbeat) {
+    Road.Heartbeat = Beat;
+    Road.LastSign = Now;
+  }
   // A line can end the run (and a nested poll can read on, or a new run
   // start, whose channel may take the freed one's address) while it is
   // handled: the loop goes on only with this run. One
@@ -125,16 +141,37 @@ void TKivAnalyzer::PollResults() {
       ReportError("The runner's result area is damaged");
       return;
     }
+    Road.LastSign = Now;
     HandleLine(std::u16string_view(Line.data()));
   }
   if (!RunnerInFlight() || Road.RunNumber != Run) return;
-  if (Drained && Status.State != plat::TChildState::Running)
-    ReportError("The runner ended without finishing the analysis (" + plat::DescribeChildStatus(Status) + ")");
+  if (Drained && !plat::ChildAlive(Status)) {
+    ReportError(DescribeRunnerEnding(Status, FFindingsShown));
+    return;
+  }
+  if (Road.StopAsked && Now - *Road.StopAsked >= RunnerStopPatience) {
+    EndUnansweredRun("The runner did not answer Stop (it is " + plat::DescribeChildStatus(Status) + ")");
+  } else if (Now - Road.LastSign >= RunnerSilenceLimit) {
+    const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(Now - Road.LastSign).count();
+    EndUnansweredRun("The runner has given no sign of life for " + std::to_string(Seconds) + " seconds (it is " +
+                     plat::DescribeChildStatus(Status) + ")");
+  }
+}
+
+void TKivAnalyzer::EndUnansweredRun(const std::string& Text) {
+  if (FRunnerRoad) FRunnerRoad->Runner.Kill(SIGKILL);
+  ReportError(Text + "; the analysis was ended, " + std::to_string(FFindingsShown) + " findings arrived");
 }
 
 bool TKivAnalyzer::CancelRunner() {
   if (!RunnerInFlight()) return false;
-  FRunnerRoad->Channel->SetCancelRequested(true);
+  TRunnerRoad& Road = *FRunnerRoad;
+  Road.Channel->SetCancelRequested(true);
+  if (!Road.StopAsked) Road.StopAsked = std::chrono::steady_clock::now();
+  // A stopped runner cannot answer: the run ends now.
+  const plat::TChildStatus Status = Road.Runner.Poll();
+  if (Status.State == plat::TChildState::Stopped)
+    EndUnansweredRun("The runner did not answer Stop (it is " + plat::DescribeChildStatus(Status) + ")");
   return true;
 }
 

@@ -64,14 +64,6 @@ constexpr std::array<TKivCommand, 7> kToolbarCommands = {TKivCommand::RunProject
                                                          TKivCommand::Options,    TKivCommand::Help,
                                                          TKivCommand::About};
 
-// Frees the library's engine binding when the library itself is unloaded.
-struct TEngineUnbinder {
-  TEngineUnbinder() = default;
-  TEngineUnbinder(const TEngineUnbinder&) = delete;
-  TEngineUnbinder& operator=(const TEngineUnbinder&) = delete;
-  ~TEngineUnbinder() { CloseEngineLibrary(); }
-};
-
 const TActionDesc& DescOf(TKivCommand Command) { return kActionDescs[static_cast<std::size_t>(Command)]; }
 
 }  // namespace
@@ -378,8 +370,6 @@ TKivWizardPlace StartPluginLibrary(ide::IIdeServices* Services, const TKivBuild&
 
   try {
     OpenEngineLibrary(Build.Ansi);
-    // Made after the binding, so it goes first when the library is unloaded.
-    static const TEngineUnbinder Unbinder;
     const std::string Version = GetModuleVersion();
     AddSplashBitmap(Services, std::string(kProductName) + " " + Version + " for " + std::string(Build.IdeVersionName),
                     "KIV24");
@@ -395,10 +385,14 @@ TKivWizardPlace StartPluginLibrary(ide::IIdeServices* Services, const TKivBuild&
 // --- The entry point ---------------------------------------------------------------------
 
 extern "C" bool INITWIZARD0001(ide::IIdeServices* Services, const ide::TWizardRegisterProc& RegisterProc,
-                               ide::TWizardTerminateProc* /*Terminate*/) {
+                               ide::TWizardTerminateProc* Terminate) {
   if (Services == nullptr) return false;
   try {
     static const kiv::TKivWizardPlace Place = kiv::StartPluginLibrary(Services, kiv::ThisBuild());
+    // The engine binding is let go when the IDE unloads the library, in its
+    // unload call: never from the process's exit handlers, where the engine
+    // (or this library) may be gone already.
+    if (Terminate != nullptr) *Terminate = [] { kiv::CloseEngineLibrary(); };
     kiv::SetIdeServices(Services);
     auto Wizard = std::make_unique<kiv::TKivWizard>(Services, kiv::ThisBuild(), Place);
     // The IDE owns the wizard from here, whatever it answers.

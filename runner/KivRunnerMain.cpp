@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
                  "its run; it is not started by hand.\n";
     return kiv::kRunnerUsage;
   }
-  kiv::OpenEngineLibrary();
+  std::string EngineFailure = kiv::OpenEngineLibrary();
   try {
-    kiv::TKivRunner Runner(argv[1], kiv::EngineLibrary());
+    kiv::TKivRunner Runner(argv[1], kiv::EngineLibrary(), std::move(EngineFailure));
     Runner.Run();
   } catch (const std::exception& E) {
     std::cerr << Name << ": " << E.what() << '\n';

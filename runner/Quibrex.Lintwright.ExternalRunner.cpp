@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
 #include <thread>
 
@@ -13,9 +14,19 @@ namespace kiv {
 
 namespace {
 
-// How long the runner waits at the end for a plug-in that takes no line.
-constexpr auto kReaderPatience = std::chrono::seconds(60);
 constexpr auto kWatchInterval = std::chrono::milliseconds(5);
+
+// How long the runner waits at the end for a plug-in that takes no line:
+// kRunnerReaderPatienceSeconds, or the milliseconds the environment variable
+// KIV_RUNNER_READER_PATIENCE_MS names (1 to 600000; the tests' seam).
+std::chrono::milliseconds ReaderPatience() {
+  if (const char* Text = std::getenv("KIV_RUNNER_READER_PATIENCE_MS")) {
+    char* End = nullptr;
+    const long Value = std::strtol(Text, &End, 10);
+    if (End != Text && *End == '\0' && Value >= 1 && Value <= 600000) return std::chrono::milliseconds(Value);
+  }
+  return std::chrono::seconds(kRunnerReaderPatienceSeconds);
+}
 
 bool IsEndLine(std::u16string_view Line) { return !Line.empty() && Line.front() == u'#'; }
 bool IsCategoryZeroLine(std::u16string_view Line) { return Line.starts_with(u"@0;"); }
@@ -29,8 +40,8 @@ std::u16string FailureLine(std::string_view Text) {
 
 }  // namespace
 
-TKivRunner::TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine)
-    : FEngine(Engine), FChannel(RunTag), FParent(::getppid()) {
+TKivRunner::TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine, std::string EngineFailure)
+    : FEngine(Engine), FEngineFailure(std::move(EngineFailure)), FChannel(RunTag), FParent(::getppid()) {
   FChannel.OpenDataMapping();
 }
 
@@ -45,7 +56,11 @@ void TKivRunner::DrainBacklog() {
     std::cerr << "KivRunner: the result ring is damaged\n";
     ::_exit(kRunnerFailed);
   }
-  while (!FBacklog.empty() && FChannel.RingHasRoom()) {
+  // A cancel request stops the lines at once, however much room the reader
+  // makes: the cancel line is to follow what the ring held when the request
+  // came. The room is looked at before the flag: room made after the request
+  // is seen only with the request.
+  while (!FBacklog.empty() && FChannel.RingHasRoom() && !FChannel.CancelRequested()) {
     FChannel.WriteToRing(FBacklog.front());
     FBacklog.pop_front();
   }
@@ -54,7 +69,7 @@ void TKivRunner::DrainBacklog() {
 void TKivRunner::DeliverLocked(std::u16string_view Line) {
   if (FLastLineWritten) return;
   DrainBacklog();
-  if (FBacklog.empty() && FChannel.RingHasRoom())
+  if (FBacklog.empty() && FChannel.RingHasRoom() && !FChannel.CancelRequested())
     FChannel.WriteToRing(Line);
   else
     FBacklog.emplace_back(Line);
@@ -82,6 +97,7 @@ void TKivRunner::AnswerCancel(std::unique_lock<std::mutex>& Lock) {
 }
 
 void TKivRunner::FinishAndExit(int Code) {
+  const auto Patience = ReaderPatience();
   auto LastProgress = std::chrono::steady_clock::now();
   uint32_t LastRead = FChannel.ReadCountSeen();
   for (;;) {
@@ -90,6 +106,7 @@ void TKivRunner::FinishAndExit(int Code) {
       if (FChannel.CancelRequested()) AnswerCancel(Lock);
       DrainBacklog();
       if (FBacklog.empty()) break;
+      FChannel.Beat();
     }
     if (ParentGone()) {
       FChannel.RemoveOrphanedNames();
@@ -100,8 +117,10 @@ void TKivRunner::FinishAndExit(int Code) {
     if (Read != LastRead) {
       LastRead = Read;
       LastProgress = Now;
-    } else if (Now - LastProgress > kReaderPatience) {
-      break;
+    } else if (Now - LastProgress > Patience) {
+      // The plug-in took nothing for that long: the lines still waiting are
+      // lost, which the exit code tells.
+      ::_exit(kRunnerReaderGone);
     }
     std::this_thread::sleep_for(kWatchInterval);
   }
@@ -123,8 +142,9 @@ void TKivRunner::WatchCancel() {
     std::this_thread::sleep_for(kWatchInterval);
     std::unique_lock Lock(FRingLock);
     // Once the run's last line is out the main thread only waits for room
-    // and answers a cancel itself.
+    // (beating itself) and answers a cancel itself.
     if (FLastLineWritten) return;
+    FChannel.Beat();
     if (FChannel.CancelRequested()) AnswerCancel(Lock);
     if (ParentGone()) {
       // Nobody reads the ring any more, nor removes the areas: stop the
@@ -160,7 +180,8 @@ void TKivRunner::Run() {
 }
 
 void TKivRunner::RunAnalysis() {
-  if (FEngine.Analyze == nullptr) Fail("Error, could not find " + EngineLibraryPath() + " (0)");
+  if (FEngine.Analyze == nullptr)
+    Fail(FEngineFailure.empty() ? "Error, could not find " + EngineLibraryPath() + " (0)" : FEngineFailure);
   TRunnerParams Params;
   FChannel.ReadParams(Params);
   if (Params.Target > 127) Fail("Invalid compiler target " + std::to_string(Params.Target));

@@ -7,7 +7,13 @@
 // not empty every later line queues behind it, so the plug-in reads the
 // lines in the engine's order with the end line last. At the end the runner
 // waits for the plug-in to make room (giving up only when the plug-in has
-// taken nothing for a long while, or is gone).
+// taken nothing for a long while, with the exit code kRunnerReaderGone, or
+// is gone).
+//
+// While it lives the runner counts the ring's heartbeat up every few
+// milliseconds (the watcher thread during the run, the main thread while it
+// waits at the end), so the plug-in tells a runner that is working, however
+// silent its engine, from one that is stopped or hangs.
 //
 // A cancel request is answered at any moment, also while the engine is
 // silent: a watcher thread looks at the flag every few milliseconds. The
@@ -36,12 +42,14 @@ inline constexpr int kRunnerDone = 0;        // end line or cancel line written
 inline constexpr int kRunnerFailed = 1;      // a failure line written instead
 inline constexpr int kRunnerUsage = 2;       // started without a valid run tag
 inline constexpr int kRunnerNoChannel = 3;   // the ring could not be opened
+// kRunnerReaderGone (SharedData.h): the plug-in took no line for too long.
 
 class TKivRunner {
  public:
   // Opens the ring of the run RunTag (raises std::system_error when it
-  // cannot), with the engine bound in Engine (which outlives the runner).
-  TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine);
+  // cannot), with the engine bound in Engine (which outlives the runner);
+  // EngineFailure is the binding's failure text when Engine is unbound.
+  TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine, std::string EngineFailure = {});
   ~TKivRunner();
   TKivRunner(const TKivRunner&) = delete;
   TKivRunner& operator=(const TKivRunner&) = delete;
@@ -58,8 +66,8 @@ class TKivRunner {
   // Hands Line on, behind the backlog; nothing is handed on after the
   // run's last line.
   void Deliver(std::u16string_view Line);
-  // Moves backlog lines into the ring while there is room; a reader count
-  // that no reader can publish ends the process.
+  // Moves backlog lines into the ring while there is room and no cancel
+  // request; a reader count that no reader can publish ends the process.
   void DrainBacklog();
   // Writes the failure line and ends.
   [[noreturn]] void Fail(std::string_view Text);
@@ -74,6 +82,7 @@ class TKivRunner {
   void WatchCancel();
 
   const TEngineLibrary& FEngine;
+  std::string FEngineFailure;
   TRunnerChannel FChannel;
   std::mutex FRingLock;  // the ring and the backlog
   std::deque<std::u16string> FBacklog;

@@ -1,5 +1,8 @@
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "ide/ClassLib.h"
 #include "platform/Module.h"
 
@@ -18,8 +21,13 @@ std::string EngineLibraryPath(std::string_view Folder) {
 std::string BindEngineLibrary(TEngineLibrary& Library, bool Ansi, std::string_view Folder) {
   UnbindEngineLibrary(Library);
   const std::string Path = EngineLibraryPath(Folder);
-  void* const Handle = plat::LoadModule(Path);
-  if (Handle == nullptr) return "Error, could not find " + Path + " (0)";
+  std::string Reason;
+  void* const Handle = plat::LoadModule(Path, &Reason);
+  if (Handle == nullptr) {
+    std::error_code Ignored;
+    if (!std::filesystem::exists(Path, Ignored)) return "Error, could not find " + Path + " (0)";
+    return "Error, could not load " + Path + ": " + Reason;
+  }
   Library.Handle = Handle;
   if (Ansi)
     Library.AnalyzeAnsi = reinterpret_cast<TAnalyzeAnsiProc>(plat::FindModuleSymbol(Handle, "AnalyzeAnsi"));
@@ -41,10 +49,11 @@ TEngineLibrary& EngineLibrary() {
   return Binding;
 }
 
-void OpenEngineLibrary(bool Ansi, std::string_view Folder) {
-  const std::string Failure = BindEngineLibrary(EngineLibrary(), Ansi, Folder);
+std::string OpenEngineLibrary(bool Ansi, std::string_view Folder) {
+  std::string Failure = BindEngineLibrary(EngineLibrary(), Ansi, Folder);
   if (!Failure.empty())
     ide::Application().MessageBox(0, Failure, "Message", ide::TMessageIcon::None, ide::TMessageButtons::Ok);
+  return Failure;
 }
 
 void CloseEngineLibrary() { UnbindEngineLibrary(EngineLibrary()); }

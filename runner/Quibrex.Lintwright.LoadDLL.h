@@ -48,7 +48,9 @@ std::string EngineLibraryPath(std::string_view Folder = {});
 // Loads the library from EngineLibraryPath(Folder) and binds its exports
 // into Library (which is first unbound when it held a library). Returns the
 // empty text on success; else Library stays unbound and the result is the
-// failure text "Error, could not find <path> (0)".
+// failure text: "Error, could not find <path> (0)" when there is no such
+// file, else "Error, could not load <path>: <the loader's reason>" (a
+// damaged file is named as such).
 std::string BindEngineLibrary(TEngineLibrary& Library, bool Ansi, std::string_view Folder = {});
 
 // Frees the library of Library and clears every entry; an unbound Library is
@@ -61,7 +63,8 @@ TEngineLibrary& EngineLibrary();
 // Binds EngineLibrary() (the plug-in once as it is loaded, the runner when
 // it starts). A failure is shown in a message box captioned "Message" with
 // only an OK button, and EngineLibrary() stays unbound; nothing is thrown.
-void OpenEngineLibrary(bool Ansi = false, std::string_view Folder = {});
+// Returns the failure text (empty on success).
+std::string OpenEngineLibrary(bool Ansi = false, std::string_view Folder = {});
 
 // Frees the library of EngineLibrary().
 void CloseEngineLibrary();

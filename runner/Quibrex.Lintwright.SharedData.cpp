@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <system_error>
 
 namespace kiv {
 
@@ -35,6 +36,13 @@ bool AllHexDigits(std::string_view S) {
 
 }  // namespace
 
+std::string DescribeRunnerEnding(const plat::TChildStatus& Status, int32_t Findings) {
+  if (Status.State == plat::TChildState::Exited && Status.Code == kRunnerReaderGone)
+    return "The runner gave up: the IDE took none of its results for " + std::to_string(kRunnerReaderPatienceSeconds) +
+           " seconds, so the rest of the analysis was lost; " + std::to_string(Findings) + " findings arrived";
+  return "The runner ended without finishing the analysis (" + plat::DescribeChildStatus(Status) + ")";
+}
+
 bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept {
   std::size_t Length = std::min(Text.size(), kChannelTextLength);
   if (Length < Text.size() && Length > 0 && IsHighSurrogate(Text[Length - 1])) --Length;
@@ -45,33 +53,44 @@ bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept {
 
 bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept {
   if (Line.size() <= kChannelTextLength || !Line.starts_with(u'@')) return SetChannelText(Field, Line);
-  // The ends of the element (between the first and second ";") and of the
-  // text (between the fourth and fifth), as the reader splits the line.
+  // The ends of the element (between the first and second ";"), the file
+  // (between the second and third) and the text (between the fourth and
+  // fifth), as the reader splits the line.
   std::size_t Semicolons[5];
   std::size_t Found = 0;
   for (std::size_t I = 0; I < Line.size() && Found < 5; ++I)
     if (Line[I] == u';') Semicolons[Found++] = I;
   if (Found < 5) return SetChannelText(Field, Line);
+  const std::size_t ElementStart = Semicolons[0] + 1, FileStart = Semicolons[1] + 1, TextStart = Semicolons[3] + 1;
+  std::u16string_view Element = Line.substr(ElementStart, Semicolons[1] - ElementStart);
+  std::u16string_view File = Line.substr(FileStart, Semicolons[2] - FileStart);
+  std::u16string_view Text = Line.substr(TextStart, Semicolons[4] - TextStart);
   std::size_t Excess = Line.size() - kChannelTextLength;
+  // A path too long to leave room for the rest cannot arrive whole anyway:
+  // its folder goes, the file's name stays (the part the view shows).
+  if (Excess > Text.size() + Element.size()) {
+    const std::size_t Delimiter = File.find_last_of(u"\\/");
+    if (Delimiter != std::u16string_view::npos) {
+      Excess -= std::min(Excess, Delimiter + 1);
+      File.remove_prefix(Delimiter + 1);
+    }
+  }
   // Keeps Length - Excess units of a field (as few as its length allows),
   // never half of a surrogate pair.
-  auto Shorten = [&](std::size_t Start, std::size_t Length) {
-    std::size_t Kept = Length - std::min(Excess, Length);
-    if (Kept < Length && Kept > 0 && IsHighSurrogate(Line[Start + Kept - 1])) --Kept;
-    Excess -= std::min(Excess, Length - Kept);
-    return Kept;
+  auto Shorten = [&Excess](std::u16string_view& Part) {
+    std::size_t Kept = Part.size() - std::min(Excess, Part.size());
+    if (Kept < Part.size() && Kept > 0 && IsHighSurrogate(Part[Kept - 1])) --Kept;
+    Excess -= std::min(Excess, Part.size() - Kept);
+    Part = Part.substr(0, Kept);
   };
-  const std::size_t TextStart = Semicolons[3] + 1, ElementStart = Semicolons[0] + 1;
-  const std::size_t TextKept = Shorten(TextStart, Semicolons[4] - TextStart);
-  const std::size_t ElementKept = Shorten(ElementStart, Semicolons[1] - ElementStart);
+  Shorten(Text);
+  Shorten(Element);
   if (Excess > 0) return SetChannelText(Field, Line);
   char16_t* Out = Field;
-  auto Append = [&Out, Line](std::size_t From, std::size_t Count) {
-    Out = std::copy_n(Line.data() + From, Count, Out);
-  };
-  Append(0, ElementStart + ElementKept);
-  Append(Semicolons[1], TextStart + TextKept - Semicolons[1]);
-  Append(Semicolons[4], Line.size() - Semicolons[4]);
+  for (const std::u16string_view Part :
+       {Line.substr(0, ElementStart), Element, std::u16string_view(u";"), File,
+        Line.substr(Semicolons[2], TextStart - Semicolons[2]), Text, Line.substr(Semicolons[4])})
+    Out = std::copy(Part.begin(), Part.end(), Out);
   std::fill(Out, Field + kChannelTextUnits, u'\0');
   return false;
 }
@@ -151,6 +170,15 @@ void TRunnerChannel::OpenDataMapping() {
   FWriteCount = LoadAcquire(DataView()->WriteCount);
 }
 
+uint16_t TRunnerChannel::HeartbeatSeen() const noexcept {
+  TResultRing* Ring = DataView();
+  return Ring == nullptr ? 0 : std::atomic_ref<uint16_t>(Ring->Heartbeat).load(std::memory_order_relaxed);
+}
+
+void TRunnerChannel::Beat() noexcept {
+  if (TResultRing* Ring = DataView()) std::atomic_ref<uint16_t>(Ring->Heartbeat).fetch_add(1, std::memory_order_relaxed);
+}
+
 bool TRunnerChannel::CancelRequested() const noexcept {
   TResultRing* Ring = DataView();
   return Ring != nullptr && std::atomic_ref<uint8_t>(Ring->CancelRequested).load(std::memory_order_acquire) != 0;
@@ -181,6 +209,21 @@ void TRunnerChannel::WriteToRing(std::u16string_view Text) noexcept {
   SetChannelLine(Ring->Slots[RingSlotIndex(FWriteCount)], Text);
   ++FWriteCount;
   StoreRelease(Ring->WriteCount, FWriteCount);
+}
+
+std::unique_ptr<TRunnerChannel> CreateRunChannel(const TRunnerParams& Params,
+                                                 const std::function<std::string()>& NewTag) {
+  for (int Attempt = 1;; ++Attempt) {
+    auto Channel = std::make_unique<TRunnerChannel>(NewTag());
+    try {
+      Channel->CreateDataMapping();
+      Channel->CreateParamsMapping(Params);
+      return Channel;
+    } catch (const std::system_error& E) {
+      // The channel's areas are closed (and their names removed) as it goes.
+      if (E.code() != std::errc::file_exists || Attempt == kRunTagAttempts) throw;
+    }
+  }
 }
 
 }  // namespace kiv

@@ -9,8 +9,8 @@
 // spelled out, and the static_asserts below pin the size and every offset in
 // both builds.
 //
-// The ring has one writer per field: the runner writes the slots and
-// WriteCount, the plug-in ReadCount and CancelRequested. The runner fills a
+// The ring has one writer per field: the runner writes the slots,
+// WriteCount and Heartbeat, the plug-in ReadCount and CancelRequested. The runner fills a
 // slot before it publishes it with a release store of WriteCount; the plug-in
 // reads WriteCount with an acquire load before it reads the slot, and gives
 // the slot back with a release store of ReadCount once it has copied it.
@@ -29,10 +29,13 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "analysis/Quibrex.Voxcore.Options.h"
+#include "platform/Process.h"
 #include "platform/SharedMemory.h"
 
 namespace kiv {
@@ -79,7 +82,7 @@ struct alignas(4) TResultRing {
   uint8_t CancelRequested;  // the plug-in writes 1 to stop the runner
   uint8_t Padding1;
   TChannelText Slots[kRingSlotCount];
-  uint8_t Padding2[2];
+  uint16_t Heartbeat;   // counted up by the runner every few milliseconds while it lives
   uint32_t WriteCount;  // lines the runner has put into the ring
   uint32_t ReadCount;   // lines the plug-in has taken out
 };
@@ -90,12 +93,23 @@ static_assert(offsetof(TResultRing, CancelRequested) == 0);
 static_assert(offsetof(TResultRing, Padding1) == 1);
 static_assert(offsetof(TResultRing, Slots) == 2);
 static_assert(sizeof(TResultRing::Slots[0]) == 514);
-static_assert(offsetof(TResultRing, Padding2) == 5140002);
+static_assert(offsetof(TResultRing, Heartbeat) == 5140002);
 static_assert(offsetof(TResultRing, WriteCount) == 5140004);
 static_assert(offsetof(TResultRing, ReadCount) == 5140008);
-static_assert(std::atomic_ref<uint32_t>::is_always_lock_free && std::atomic_ref<uint8_t>::is_always_lock_free,
+static_assert(std::atomic_ref<uint32_t>::is_always_lock_free && std::atomic_ref<uint16_t>::is_always_lock_free &&
+                  std::atomic_ref<uint8_t>::is_always_lock_free,
               "the counters are shared between processes");
 static_assert(std::atomic_ref<uint32_t>::required_alignment <= 4);
+
+// How long the runner waits at the end for a plug-in that takes no line,
+// and the exit code of a runner that gave up waiting (its last lines never
+// reached the ring).
+inline constexpr int kRunnerReaderPatienceSeconds = 60;
+inline constexpr int kRunnerReaderGone = 4;
+
+// What the plug-in shows when its runner ended (Status) without a last line
+// in the ring, after Findings findings had arrived.
+std::string DescribeRunnerEnding(const plat::TChildStatus& Status, int32_t Findings);
 
 // The line the runner writes when it has been asked to stop.
 inline constexpr std::u16string_view kRunnerCancelLine = u"@0;;;;Cancelled by user;0;0";
@@ -115,9 +129,11 @@ bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept;
 // Stores an engine line as a slot holds it. A line that fits is stored
 // whole. An item line ("@category;element;file;code;text;line;help") too
 // long for a slot loses units of its text, then of its element, so that its
-// file, code, line and help context arrive whole; only when that is not
-// enough, and for any other line, the first 256 units are kept. Returns
-// whether Line fitted whole.
+// file, code, line and help context arrive whole; when even that cannot
+// make it fit (a file path of about 240 units or more), the file's folder
+// goes first and its name stays. Only when that is not enough, and for any
+// other line, the first 256 units are kept. Returns whether Line fitted
+// whole.
 bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept;
 // The text of a field up to its terminator, or its first 256 units when it
 // has none.
@@ -149,6 +165,8 @@ class TRunnerChannel {
   void CloseDataMapping() noexcept;
   bool DataMapped() const { return FData.Mapped(); }
   void SetCancelRequested(bool Cancel) noexcept;
+  // The runner's heartbeat as the ring holds it (0 when not mapped).
+  uint16_t HeartbeatSeen() const noexcept;
 
   enum class TReadResult : uint8_t { Empty, Line, Damaged };
   // The next unread line, copied into Line with its terminator, and given
@@ -162,6 +180,8 @@ class TRunnerChannel {
   void OpenDataMapping();
   bool CancelRequested() const noexcept;
   bool RingHasRoom() const noexcept;
+  // Counts the heartbeat up: the runner lives.
+  void Beat() noexcept;
   // Puts the line Text (fitted as SetChannelLine fits it) into the next
   // slot and publishes it. The caller decides about room; the cancel line
   // is written without it.
@@ -185,5 +205,17 @@ class TRunnerChannel {
   uint32_t FReadCount = 0;   // the plug-in's own count of lines taken
   uint32_t FWriteCount = 0;  // the runner's own count of lines written
 };
+
+// How many run tags the plug-in tries before it gives up on a run whose
+// area names are taken.
+inline constexpr int kRunTagAttempts = 5;
+
+// The plug-in's channel of a new run: the ring and the parameter area
+// holding Params, under a tag from NewTag. The names can be watched, so
+// another local user may take a run's names first: then both areas of that
+// tag are let go and a fresh tag is tried, kRunTagAttempts times in all
+// before the last failure is raised. Other failures are raised at once.
+std::unique_ptr<TRunnerChannel> CreateRunChannel(const TRunnerParams& Params,
+                                                 const std::function<std::string()>& NewTag = NewRunTag);
 
 }  // namespace kiv

@@ -41,7 +41,7 @@ std::string LogContent(std::string_view Text) {
   Out += kSeparator;
   Out += kLineBreak;
   AppendLines(Out, Text);
-  const std::string& Context = GetThreadContextText();
+  const std::string_view Context = GetThreadContextText();
   if (!Context.empty()) AppendLines(Out, Context);
   Out += kSeparator;
   Out += kLineBreak;

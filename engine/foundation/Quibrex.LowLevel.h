@@ -3,7 +3,6 @@
 // exception log written later on the same thread can name what the thread
 // worked on last.
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace kiv {
@@ -15,7 +14,8 @@ inline constexpr std::size_t kThreadContextTextMax = 1023;
 // shorter) as the calling thread's context text, replacing the previous one.
 void SetThreadContextText(std::string_view Text);
 
-// The calling thread's context text; empty until it sets one.
-const std::string& GetThreadContextText();
+// The calling thread's context text; empty until it sets one. Valid until
+// the thread sets another.
+std::string_view GetThreadContextText();
 
 }  // namespace kiv

@@ -23,10 +23,13 @@ class EXmlError : public EKivError {
   using EKivError::EKivError;
 };
 
-// The lines of a text file, read when the object is created (a byte-order
-// mark selects the encoding; none means the ANSI code page). The file name is
-// a Windows or native path, found ignoring case. Raises the stream errors of
-// the string list (EFOpenError, EReadError, EEncodingError).
+// The lines of an XML file, read when the object is created: a byte-order
+// mark selects the encoding; without one the XML declaration's encoding, and
+// without that UTF-8, as the XML rules have it (single-byte encodings, and
+// undeclared bytes that are not UTF-8, are read in the ANSI code page). The
+// file name is a Windows or native path, found ignoring case. Raises
+// EFOpenError, EReadError, and EKivError naming the file when it does not
+// decode in the encoding its byte-order mark names.
 class TXmlFileSimpleReader : public TStringList {
  public:
   explicit TXmlFileSimpleReader(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);

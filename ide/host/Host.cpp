@@ -234,6 +234,13 @@ void THost::UnloadPlugin() {
   FTimers.clear();
   dlclose(FLibrary);
   FLibrary = nullptr;
+  // A library that something keeps loaded (a thread-local object with a
+  // destructor, for one) would run its own teardown only at the process's
+  // exit, after everything it relies on may be gone: say so.
+  if (void* Still = dlopen(FLibraryName.c_str(), RTLD_LAZY | RTLD_NOLOAD)) {
+    dlclose(Still);
+    Print("warning: plug-in " + BaseName(FLibraryName) + " stayed loaded after its unload");
+  }
   Print("unloaded " + BaseName(FLibraryName));
 }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,10 +58,9 @@ class TBuildSession {
   TBuildSession(const std::string& Tag, const kiv::TKivBuild& Build, uint8_t RunningMode,
                 std::vector<bool> Runners = {false, true})
       : FBuild(Build) {
-    FRoot = std::filesystem::temp_directory_path() / ("kiv_builds_" + std::to_string(::getpid()) + "_" + Tag);
-    std::filesystem::remove_all(FRoot);
+    Prepare(Tag);
+    FPluginDir = FRoot / "plugin";
     std::filesystem::create_directories(PluginDir());
-    std::filesystem::create_directories(Home() / "Documents");
     // A copy: the plug-in's folder is the one its file really lies in.
     std::filesystem::copy_file(DeliverablesOf(Build.Is64Bit) / PluginFile(Build), PluginDir() / PluginFile(Build));
     for (const bool Is64 : {false, true}) {
@@ -69,14 +69,16 @@ class TBuildSession {
     for (const bool Is64 : Runners) {
       if (std::filesystem::exists(DeliverablesOf(Is64) / RunnerFile(Is64))) Link(DeliverablesOf(Is64) / RunnerFile(Is64));
     }
-    const kiv::TKivOptionsBuild OptionsBuild{std::string(Build.ShortName), std::string(Build.RegistryKey), true};
-    kiv::TKivOptions Options;
-    kiv::SetDefaults(Options, OptionsBuild);
-    Options.RunningMode = RunningMode;
-    Options.InformNewVersions = false;
-    const std::filesystem::path File = Home() / ".config/Quibrex/Lintwright" / kiv::OptionsFileBaseName(Build.ShortName);
-    std::filesystem::create_directories(File.parent_path());
-    kiv::WriteOptions(File.string(), Options);
+    WriteOptionsFile(RunningMode);
+  }
+  // Build as the build leaves it: the plug-in in its deliverables folder,
+  // with whatever lies beside it there, and the default options (the
+  // version check off).
+  struct TInPlace {};
+  TBuildSession(const std::string& Tag, const kiv::TKivBuild& Build, TInPlace) : FBuild(Build) {
+    Prepare(Tag);
+    FPluginDir = DeliverablesOf(Build.Is64Bit);
+    WriteOptionsFile(std::nullopt);
   }
   ~TBuildSession() { std::filesystem::remove_all(FRoot); }
   TBuildSession(const TBuildSession&) = delete;
@@ -84,7 +86,28 @@ class TBuildSession {
 
   std::filesystem::path Root() const { return FRoot; }
   std::filesystem::path Home() const { return FRoot / "home"; }
-  std::filesystem::path PluginDir() const { return FRoot / "plugin"; }
+  std::filesystem::path PluginDir() const { return FPluginDir; }
+
+ private:
+  void Prepare(const std::string& Tag) {
+    FRoot = std::filesystem::temp_directory_path() / ("kiv_builds_" + std::to_string(::getpid()) + "_" + Tag);
+    std::filesystem::remove_all(FRoot);
+    std::filesystem::create_directories(Home() / "Documents");
+  }
+  // The options file of the home: the defaults, with RunningMode when given
+  // and the version check off.
+  void WriteOptionsFile(std::optional<uint8_t> RunningMode) const {
+    const kiv::TKivOptionsBuild OptionsBuild{std::string(FBuild.ShortName), std::string(FBuild.RegistryKey), true};
+    kiv::TKivOptions Options;
+    kiv::SetDefaults(Options, OptionsBuild);
+    if (RunningMode) Options.RunningMode = *RunningMode;
+    Options.InformNewVersions = false;
+    const std::filesystem::path File = Home() / ".config/Quibrex/Lintwright" / kiv::OptionsFileBaseName(FBuild.ShortName);
+    std::filesystem::create_directories(File.parent_path());
+    kiv::WriteOptions(File.string(), Options);
+  }
+
+ public:
 
   // Runs the host of the build's processor as the build's IDE on the
   // commands of Script, with Project active on Platform (none for the
@@ -110,6 +133,7 @@ class TBuildSession {
 
   const kiv::TKivBuild& FBuild;
   std::filesystem::path FRoot;
+  std::filesystem::path FPluginDir;
 };
 
 // The message view's entries of the last "messages" command of a run: each

@@ -197,6 +197,52 @@ TEST_F(RunnerRoad, AKilledRunnerEndsTheRunWithAMessage) {
   EXPECT_TRUE(Ide.Texts().back().starts_with("Found ")) << Ide.Texts().back();
 }
 
+// A runner that is stopped (or hangs) gives no sign of life: the run ends
+// after the host's silence limit with a message naming the runner's state,
+// and Stop on a stopped runner ends the run at once; the runner is ended.
+TEST_F(RunnerRoad, AStoppedRunnerEndsTheRunWithAMessage) {
+  const std::string StoppedState = "it is stopped by signal " + std::to_string(SIGSTOP);
+  for (const bool UseStop : {false, true}) {
+    SCOPED_TRACE(UseStop ? "Stop" : "silence");
+    // The runner is stopped right after its start, long before the engine
+    // is loaded; should it ever have finished first, the run is made again.
+    for (int Attempt = 0; Attempt < 5; ++Attempt) {
+      int Done = 0;
+      auto Host = MakeHost(Ide, kOwnRunner, Done);
+      Host->RunnerSilenceLimit = 300ms;
+      Host->StartAnalysis();
+      const std::vector<pid_t> Children = ChildProcesses();
+      ASSERT_EQ(Children.size(), 1u);
+      ::kill(Children[0], SIGSTOP);
+      // Until the stop is seen (the runner may have ended before it).
+      siginfo_t Info{};
+      ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(Children[0]), &Info, WSTOPPED | WEXITED | WNOWAIT), 0);
+      if (Info.si_code != CLD_STOPPED) {
+        PollUntilDone({Host.get()});
+        continue;
+      }
+      if (UseStop) {
+        Host->CancelAnalysis();
+        EXPECT_EQ(Done, 1);
+      } else {
+        PollUntilDone({Host.get()});
+      }
+      EXPECT_FALSE(Host->RunnerInFlight());
+      EXPECT_EQ(Done, 1);
+      const std::string Last = Ide.Texts().back();
+      EXPECT_TRUE(Last.starts_with(UseStop ? "[Lintwright]  The runner did not answer Stop ("
+                                           : "[Lintwright]  The runner has given no sign of life for "))
+          << Last;
+      EXPECT_NE(Last.find(StoppedState), std::string::npos) << Last;
+      EXPECT_NE(Last.find("; the analysis was ended, 0 findings arrived"), std::string::npos) << Last;
+      // The stopped runner is ended with the host.
+      Host.reset();
+      EXPECT_TRUE(ChildProcesses().empty());
+      break;
+    }
+  }
+}
+
 // Whether the child Pid has ended (and waits to be reaped).
 bool HasEnded(pid_t Pid) {
   std::ifstream Stat("/proc/" + std::to_string(Pid) + "/stat");

@@ -39,7 +39,7 @@ std::string Finding(long I) {
   return "@1;;F.pas;WARN1;Finding " + std::to_string(I) + ";" + std::to_string(I) + ";0";
 }
 
-enum class TEngineKind { Scripted, Real, Missing };
+enum class TEngineKind { Scripted, Real, Missing, Truncated };
 
 // A runner in a folder of its own, as the plug-in installs it.
 class RunnerTest : public ::testing::Test {
@@ -73,9 +73,14 @@ class RunnerTest : public ::testing::Test {
     fs::copy_file(KIV_RUNNER_PROGRAM, FRunner);
     // The runner is a file of its own (it finds the engine beside its real
     // path); the engine may be a link.
-    if (Engine != TEngineKind::Missing)
+    if (Engine == TEngineKind::Truncated) {
+      fs::copy_file(KIV_ENGINE_LIBRARY, FFolder / kEngineLibraryFileName);
+      // Cut inside its code: loading it would fault on the data after it.
+      fs::resize_file(FFolder / kEngineLibraryFileName, 1 << 20);
+    } else if (Engine != TEngineKind::Missing) {
       fs::create_symlink(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
                          FFolder / kEngineLibraryFileName);
+    }
   }
 
   static TRunnerParams Params(std::string_view Main, uint8_t Target = 119) {
@@ -225,6 +230,47 @@ TEST_F(RunnerTest, CancelAtAnyMoment) {
   }
 }
 
+// A runner that waits at the end for an IDE that has stopped reading gives
+// up after its patience and says so by its exit code, not with the code of
+// a finished run.
+TEST_F(RunnerTest, GivingUpOnAReaderThatTakesNothingIsNoSuccess) {
+  ::setenv("KIV_RUNNER_READER_PATIENCE_MS", "200", 1);
+  Start(Params("lines:10500"));  // the end line waits behind a full ring
+  ExpectExit(kRunnerReaderGone);
+  ::unsetenv("KIV_RUNNER_READER_PATIENCE_MS");
+  EXPECT_EQ(FChannel->DataView()->WriteCount, kRingRoom);
+}
+
+// The heartbeat moves while the runner lives, however silent its engine,
+// also while it waits for room at the end; a stopped runner's stands still.
+TEST_F(RunnerTest, TheHeartbeatShowsTheRunnerLives) {
+  auto Moves = [this] {
+    const uint16_t Before = FChannel->HeartbeatSeen();
+    const auto Until = std::chrono::steady_clock::now() + 60s;
+    while (FChannel->HeartbeatSeen() == Before && std::chrono::steady_clock::now() < Until)
+      std::this_thread::sleep_for(1ms);
+    return FChannel->HeartbeatSeen() != Before;
+  };
+  Start(Params("silent"));
+  EXPECT_TRUE(Moves());
+  ::kill(FChild.Pid(), SIGSTOP);
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  while (FChild.Poll().State != plat::TChildState::Stopped && std::chrono::steady_clock::now() < Until)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(FChild.Poll().State, plat::TChildState::Stopped);
+  const uint16_t Stopped = FChannel->HeartbeatSeen();
+  std::this_thread::sleep_for(50ms);  // ten beats' time: none comes
+  EXPECT_EQ(FChannel->HeartbeatSeen(), Stopped);
+  ::kill(FChild.Pid(), SIGCONT);
+  EXPECT_TRUE(Moves());
+  FChild.Terminate();
+
+  Start(Params("lines:10500"));
+  WaitForWrites(kRingRoom);
+  EXPECT_TRUE(Moves());
+  EXPECT_TRUE(Moves());
+}
+
 TEST_F(RunnerTest, ACrashedOrKilledRunnerIsSeenByItsStatus) {
   Start(Params("abort"));
   EXPECT_EQ(ReadAll(), std::vector<std::string>{"Parsing main module: abort"});
@@ -252,6 +298,7 @@ TEST_F(RunnerTest, FailuresEndWithALineOfTheirOwn) {
   };
   const TCase Cases[] = {
       {TEngineKind::Missing, Params("lines:1"), "@0;;;;Error, could not find ", 1},
+      {TEngineKind::Truncated, Params("lines:1"), "@0;;;;Error, could not load ", 1},
       {TEngineKind::Scripted, std::nullopt, "@0;;;;cannot open shared memory /QuibrexKivParams.", 1},
       {TEngineKind::Scripted, Params("lines:1", 200), "@0;;;;Invalid compiler target 200;0;0", 1},
       {TEngineKind::Scripted, Params("nothing"), "@0;;;;The analysis ended without a result;0;0", 1},

@@ -17,13 +17,14 @@ namespace fs = std::filesystem;
 
 const std::string kEngineFolder = std::string(KIV_BINARY_DIR) + "/tools";
 
-// A fresh empty folder, removed with the object.
+// A fresh empty folder, removed with the object; Name tells apart the
+// folders of one test.
 struct TTempFolder {
   fs::path Path;
-  TTempFolder() {
+  explicit TTempFolder(const std::string& Name = "") {
     Path = fs::temp_directory_path() /
            ("kiv-loaddll-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + Name);
     fs::remove_all(Path);
     fs::create_directories(Path);
   }
@@ -80,9 +81,9 @@ TEST(LoadDLL, BindsTheExportsOfItsForm) {
   ExpectUnbound(Library);
 }
 
-TEST(LoadDLL, FailsWithThePathItTriedAndStaysUnbound) {
-  TTempFolder Empty;
-  TTempFolder NotALibrary;
+TEST(LoadDLL, FailsWithThePathItTriedAndItsReasonAndStaysUnbound) {
+  TTempFolder Empty("-empty");
+  TTempFolder NotALibrary("-text");
   std::ofstream(NotALibrary.Folder() + kEngineLibraryFileName) << "not a library\n";
 
   // The engine is already loaded in this process under the same file name:
@@ -90,10 +91,27 @@ TEST(LoadDLL, FailsWithThePathItTriedAndStaysUnbound) {
   TEngineLibrary Loaded;
   ASSERT_EQ(BindEngineLibrary(Loaded, false, kEngineFolder), "");
 
-  for (const TTempFolder* Folder : {&Empty, &NotALibrary}) {
+  {
     TEngineLibrary Library;
-    EXPECT_EQ(BindEngineLibrary(Library, false, Folder->Path.string()),
-              "Error, could not find " + Folder->Folder() + kEngineLibraryFileName + " (0)");
+    EXPECT_EQ(BindEngineLibrary(Library, false, Empty.Path.string()),
+              "Error, could not find " + Empty.Folder() + kEngineLibraryFileName + " (0)");
+    ExpectUnbound(Library);
+  }
+  // A file that is there but cannot be loaded: the loader's reason, and a
+  // file cut short is refused before the loader maps it (it would fault on
+  // the missing pages) and named as damaged.
+  TTempFolder Truncated("-cut");
+  const std::string Cut = Truncated.Folder() + kEngineLibraryFileName;
+  fs::copy_file(kEngineFolder + "/" + kEngineLibraryFileName, Cut);
+  fs::resize_file(Cut, 1 << 20);  // inside its code: the loader would fault on the data after it
+  const std::string NotALibraryPath = NotALibrary.Folder() + kEngineLibraryFileName;
+  const std::pair<const TTempFolder*, std::string> Unloadable[] = {
+      {&NotALibrary, "Error, could not load " + NotALibraryPath + ": " + NotALibraryPath + ": "},
+      {&Truncated, "Error, could not load " + Cut + ": " + Cut + " is damaged: it holds "}};
+  for (const auto& [Folder, Start] : Unloadable) {
+    TEngineLibrary Library;
+    const std::string Failure = BindEngineLibrary(Library, false, Folder->Path.string());
+    EXPECT_TRUE(Failure.starts_with(Start)) << Failure;
     ExpectUnbound(Library);
   }
   // A failing binding also lets go of what the library held before.

@@ -56,6 +56,37 @@ TEST(ChildProcess, KilledChildAndNonBlockingPoll) {
   EXPECT_EQ(::waitpid(Pid, nullptr, WNOHANG), -1);
 }
 
+// A stopped child has not ended: the poll says it is stopped (and running
+// again once continued), and its owner still ends it.
+TEST(ChildProcess, AStoppedChildIsSeenAndStillEnded) {
+  std::string Error;
+  pid_t Pid = -1;
+  {
+    TChildProcess Child;
+    ASSERT_TRUE(Child.Start("/bin/sleep", {"30"}, Error)) << Error;
+    Pid = Child.Pid();
+    auto PollUntil = [&Child](TChildState Wanted) {
+      const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (Child.Poll().State != Wanted && std::chrono::steady_clock::now() < Until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      return Child.Poll();
+    };
+    ::kill(Pid, SIGSTOP);
+    const TChildStatus Stopped = PollUntil(TChildState::Stopped);
+    ASSERT_EQ(Stopped.State, TChildState::Stopped);
+    EXPECT_EQ(Stopped.Code, SIGSTOP);
+    EXPECT_TRUE(Child.Running());
+    EXPECT_TRUE(DescribeChildStatus(Stopped).starts_with("stopped by signal " + std::to_string(SIGSTOP)))
+        << DescribeChildStatus(Stopped);
+    ::kill(Pid, SIGCONT);
+    EXPECT_EQ(PollUntil(TChildState::Running).State, TChildState::Running);
+    ::kill(Pid, SIGSTOP);
+    EXPECT_EQ(PollUntil(TChildState::Stopped).State, TChildState::Stopped);
+  }
+  EXPECT_EQ(::waitpid(Pid, nullptr, WNOHANG), -1);
+  EXPECT_NE(::kill(Pid, 0), 0);
+}
+
 TEST(ChildProcess, OwnerEndsARunningChild) {
   std::string Error;
   pid_t Pid = -1;

@@ -5,10 +5,16 @@
 #include "runner/Quibrex.Lintwright.SharedData.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
 #include <random>
 #include <string>
 #include <system_error>
@@ -80,8 +86,14 @@ TEST(RunnerChannelText, ALongFindingKeepsItsOtherFields) {
       // Half a surrogate pair is never kept: one unit more goes.
       {u"@1;;F.pas;WARN1;" + std::u16string(232, u't') + Pair + std::u16string(20, u't') + u";12;345",
        u"@1;;F.pas;WARN1;" + std::u16string(232, u't') + u";12;345"},
-      // A file that leaves no room, a line of too few fields, a plain line:
-      // the first 256 units.
+      // A path too long to arrive whole: its folder goes, the file's name,
+      // the code, the line and the help context stay, and the text as far as
+      // it then fits.
+      {u"@1;;C:\\" + std::u16string(250, u'd') + u"\\Unit1.pas;WARN1;Text;12;345", u"@1;;Unit1.pas;WARN1;Text;12;345"},
+      {u"@3;El;/home/" + std::u16string(240, u'd') + u"/\u00dcnit.pas;CONV2;" + std::u16string(300, u't') + u";7;8",
+       u"@3;El;\u00dcnit.pas;CONV2;" + std::u16string(231, u't') + u";7;8"},
+      // A file name that leaves no room, a line of too few fields, a plain
+      // line: the first 256 units.
       {u"@1;;" + std::u16string(260, u'f') + u";WARN1;t;1;2", u"@1;;" + std::u16string(252, u'f')},
       {u"@1;x;" + std::u16string(300, u'f'), u"@1;x;" + std::u16string(251, u'f')},
       {u"Parsing unit interface: " + std::u16string(300, u'u'), u"Parsing unit interface: " + std::u16string(232, u'u')},
@@ -201,6 +213,82 @@ TEST(RunnerChannel, MissingTakenOrShortAreasAreErrors) {
   // An area too small for the ring is refused rather than mapped short.
   EXPECT_THROW(Runner.OpenDataMapping(), std::system_error);
   EXPECT_FALSE(Runner.DataMapped());
+}
+
+// A runner that gave up on an IDE that took nothing is not reported as a
+// normal ending, and the findings that arrived are counted.
+TEST(RunnerChannel, RunnerEndingsAsThePlugInShowsThem) {
+  using plat::TChildState;
+  EXPECT_EQ(DescribeRunnerEnding({TChildState::Exited, kRunnerReaderGone}, 17),
+            "The runner gave up: the IDE took none of its results for 60 seconds, so the rest of the analysis was "
+            "lost; 17 findings arrived");
+  EXPECT_EQ(DescribeRunnerEnding({TChildState::Exited, 3}, 17),
+            "The runner ended without finishing the analysis (exit code 3)");
+  EXPECT_EQ(DescribeRunnerEnding({TChildState::Signalled, 0}, 0),
+            "The runner ended without finishing the analysis (an ending it did not report)");
+}
+
+// Another local user who takes a run's names first (they can be watched)
+// only costs the run a fresh tag; names left behind by a failed attempt are
+// removed, and only a run whose every tag is taken fails.
+TEST(RunnerChannel, TakenNamesMakeTheRunTryFreshOnes) {
+  const std::string Taken[] = {NewRunTag(), NewRunTag(), NewRunTag()};
+  plat::TSharedMemory DataSquatter = plat::TSharedMemory::Create(DataAreaName(Taken[0]), 100);
+  plat::TSharedMemory ParamsSquatter = plat::TSharedMemory::Create(ParamsAreaName(Taken[1]), 100);
+  std::vector<std::string> Offered = {Taken[0], Taken[1], Taken[2]};
+  std::size_t Next = 0;
+  const std::unique_ptr<TRunnerChannel> Channel =
+      CreateRunChannel(SampleParams(), [&] { return Offered[Next++]; });
+  EXPECT_EQ(Channel->RunTag(), Taken[2]);
+  EXPECT_TRUE(Channel->DataMapped());
+  // The ring made under the second tag went with it.
+  EXPECT_FALSE(plat::SharedMemoryExists(DataAreaName(Taken[1])));
+  TRunnerChannel Runner(Taken[2]);
+  TRunnerParams Read;
+  Runner.ReadParams(Read);
+  const TRunnerParams Sample = SampleParams();
+  EXPECT_EQ(std::memcmp(&Read, &Sample, sizeof Read), 0);
+
+  int Tries = 0;
+  try {
+    CreateRunChannel(SampleParams(), [&] { ++Tries; return Taken[0]; });
+    ADD_FAILURE() << "a run whose names are all taken was made";
+  } catch (const std::system_error& E) {
+    EXPECT_EQ(E.code(), std::errc::file_exists);
+  }
+  EXPECT_EQ(Tries, kRunTagAttempts);
+}
+
+// A /dev/shm without room (a container's small default, or another process
+// filling it) refuses the run's areas when they are made, and leaves no name
+// behind, rather than letting the first write into an area fault. The test
+// runs in a child with a 1 MiB /dev/shm of its own (a mount namespace,
+// where the system allows one).
+TEST(RunnerChannel, AFullSharedMemoryFolderRefusesTheAreasAtCreation) {
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", "/dev/shm", "tmpfs", 0, "size=1m") != 0)
+      ::_exit(77);
+    TRunnerParams Params{};
+    std::unique_ptr<TRunnerChannel> Channel;
+    try {
+      Channel = CreateRunChannel(Params);
+    } catch (const std::system_error& E) {
+      const bool Named = std::string(E.what()).find("cannot create shared memory /QuibrexKivData.") != std::string::npos;
+      const bool Empty = std::filesystem::is_empty("/dev/shm");
+      ::_exit(Named && Empty ? 0 : 2);
+    }
+    // Made: writing the ring shows whether its pages are there.
+    std::memset(static_cast<void*>(Channel->DataView()), 1, sizeof(TResultRing));
+    ::_exit(3);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  if (WIFEXITED(Status) && WEXITSTATUS(Status) == 77) GTEST_SKIP() << "no mount namespace with a small /dev/shm here";
+  ASSERT_FALSE(WIFSIGNALED(Status)) << "the child died of signal " << WTERMSIG(Status);
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "2: refused without the create error or leaving names, 3: made on a full /dev/shm";
 }
 
 // One writer thread and one reader stream 100,000 lines through the ring

@@ -216,6 +216,23 @@ TEST(ProjectReaderTest, MainSourceOfDproj) {
   const std::string Padded = Temp.Write("Padded.dproj", "<Project>\n  <MainSource> App.dpr </MainSource>\n");
   EXPECT_EQ(ReadDprojMainSource(Padded), Padded.substr(0, Padded.rfind('/')) + "\\App.dpr");
   EXPECT_EQ(ReadDprojMainSource(Temp.Write("Blank.dproj", "<MainSource>  </MainSource>\n")), "");
+  // Without a byte-order mark an XML file is in the encoding its declaration
+  // names, UTF-8 when it names none (most .dproj files); single-byte files
+  // that say nothing are still read in the ANSI code page.
+  struct TEncodingCase {
+    std::string Content;
+    std::string Name;
+  } const Encodings[] = {
+      {"<Project>\n  <MainSource>D\xc3\xa9mo.dpr</MainSource>\n", "D\xc3\xa9mo.dpr"},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<MainSource>D\xc3\xa9mo.dpr</MainSource>\n", "D\xc3\xa9mo.dpr"},
+      {"<?xml version='1.0' encoding='windows-1252'?>\n<MainSource>D\xe9mo.dpr</MainSource>\n", "D\xc3\xa9mo.dpr"},
+      {"<Project>\n  <MainSource>D\xe9mo.dpr</MainSource>\n", "D\xc3\xa9mo.dpr"},
+      {"\xef\xbb\xbf<MainSource>\xc3\x9cnit.dpr</MainSource>\n", "\xc3\x9cnit.dpr"},
+  };
+  for (const TEncodingCase& C : Encodings) {
+    const std::string File = Temp.Write("Enc.dproj", C.Content);
+    EXPECT_EQ(ReadDprojMainSource(File), File.substr(0, File.rfind('/')) + "\\" + C.Name) << C.Content;
+  }
   EXPECT_EQ(OptionFileOf("C:\\P\\App.dpr", 119), "C:\\P\\App.dproj");
   EXPECT_EQ(OptionFileOf("C:\\P.v2\\App", 7), "C:\\P.v2\\App.dof");
   EXPECT_EQ(OptionFileOf("App.dpr", 0), "");

@@ -59,6 +59,25 @@ TEST(KivdevAnalyze, PrintsTheStreamToItsEndLine) {
   EXPECT_EQ(Missing.ExitCode, 1);
 }
 
+// A run over units with non-ASCII names (their names are upper-cased
+// through the engine's own case tables), then the library unloaded: the
+// library leaves nothing of its own behind (the sanitizer build's leak
+// check would end kivdev with a failing status).
+TEST(KivdevAnalyze, TheEngineLeavesNothingBehindWhenUnloaded) {
+  const std::filesystem::path Dir =
+      std::filesystem::temp_directory_path() / ("kiv_unload_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  std::ofstream(Dir / "D\xc3\xa9mo.dpr") << "program D\xc3\xa9mo;\nuses \xc3\x9cnit in '\xc3\x9cnit.pas';\nbegin\n  Z\xc3\xa4hle;\nend.\n";
+  std::ofstream(Dir / "\xc3\x9cnit.pas") << "unit \xc3\x9cnit;\ninterface\nprocedure Z\xc3\xa4hle;\nimplementation\n"
+                                         "procedure Z\xc3\xa4hle;\nbegin\nend;\nend.\n";
+  const kivtest::TKivdevRun Run =
+      kivtest::RunKivdev({"analyze", (Dir / "D\xc3\xa9mo.dpr").string()}, kivtest::TStderr::Merge);
+  EXPECT_EQ(Run.ExitCode, 0);
+  ASSERT_FALSE(Run.Lines.empty());
+  EXPECT_EQ(Run.Lines.back().substr(0, 1), "#") << Run.Lines.back();
+  std::filesystem::remove_all(Dir);
+}
+
 // The statistics line holds the time the parse took; the rest of the
 // stream must be the same from both engines.
 std::vector<std::string> WithoutTimes(std::vector<std::string> Lines) {

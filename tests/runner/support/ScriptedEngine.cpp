@@ -5,6 +5,7 @@
 //   "abort"     one line, then the process aborts
 //   "fail"      one line, then the run fails (the engine's failure line)
 //   "nothing"   the run ends without any line
+//   ".../malformed.dpr"  a finding line whose category is no number, then "#1;0"
 //   else        one line naming the run's arguments, then "#0;0"
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,9 @@ class TScriptedRun final : public TAnalysisRun {
     } else if (Main == "fail") {
       FSink.Post("Parsing main module: fail");
       throw std::runtime_error("Scripted failure");
+    } else if (Main.ends_with("/malformed.dpr")) {
+      FSink.Post("@x;;F.pas;WARN1;Malformed;1;0");
+      FSink.Post("#1;0");
     } else if (Main != "nothing") {
       FSink.Post("target=" + std::to_string(FRequest.Args.Target) + "|config=" + FRequest.Args.Configuration +
                  "|main=" + Main + "|module=" + FRequest.Args.ModuleFilter +
