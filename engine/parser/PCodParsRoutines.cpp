@@ -683,13 +683,24 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   Finder->CommitLocals();
   NextToken();
   C.AdvanceAfterHandler = 0;
+  int32_t First = -1;
+  int32_t Last = -1;
   if (IsKeyword(C, kwEnd)) {
     if (C.Recording && CodeStructures != nullptr) CodeStructures->EmptyBlocks->Add(CurrentLoc());
   } else {
     TLoc EndLoc = NoLoc;
-    while (ParseStatements(EndLoc)) {
+    const TLoc Outer = BodyStatementStart;
+    bool More = true;
+    while (More) {
+      BodyStatementStart = NoLoc;
+      More = ParseStatements(EndLoc);
+      if (BodyStatementStart == NoLoc) continue;
+      if (First < 0) First = BodyStatementStart.Position;
+      Last = BodyStatementStart.Position;
     }
+    BodyStatementStart = Outer;
   }
+  if (Module != nullptr) Module->BodyStatements.push_back({Routine, First, Last});
   CloseSubprogScope(true);
   if (Method) C.PopStatementKind(skMethodBody);
   Routine->NumCodePaths = static_cast<int64_t>(PathCounts[0]);
@@ -698,6 +709,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
 void TCodeParser::ParseAsmBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   NoteImplemented(Routine, HeadingLoc, CurrentLoc());
   Routine->SetDirective(drAsmMacro);
+  if (Module != nullptr) Module->BodyStatements.push_back({Routine, -1, -1});
   SkipAsmBlock();
   CloseSubprogScope(true);
 }
