@@ -101,7 +101,9 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
   // An overloaded routine's parameters are declared once the declaration it
   // implements is known, after its parameter list.
   OpenSubprogScope(Routine, Overloaded);
-  const TLoc HeadingLoc = CurrentLoc();
+  // The heading is where its name is, also when the parameter list or the
+  // result type is written on the lines after it.
+  const TLoc HeadingLoc = NameLoc;
   bool FirstSemicolon = true;
   bool Done = false;
 
@@ -675,6 +677,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   TParserContext& C = *Context;
   PathTop = 0;
   PathCounts[0] = 1;
+  const int32_t BeginPos = CurrentLoc().Position;
   NoteImplemented(Routine, HeadingLoc, CurrentLoc());
   if (Globals().CloneCodeManager) Globals().CloneCodeManager->StartSubprog();
   C.CodeRegion = crRoutineBody;
@@ -700,7 +703,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
     }
     BodyStatementStart = Outer;
   }
-  if (Module != nullptr) Module->BodyStatements.push_back({Routine, First, Last});
+  if (Module != nullptr) Module->BodyStatements.push_back({Routine, HeadingLoc.Position, BeginPos, First, Last});
   CloseSubprogScope(true);
   if (Method) C.PopStatementKind(skMethodBody);
   Routine->NumCodePaths = static_cast<int64_t>(PathCounts[0]);
@@ -709,7 +712,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
 void TCodeParser::ParseAsmBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   NoteImplemented(Routine, HeadingLoc, CurrentLoc());
   Routine->SetDirective(drAsmMacro);
-  if (Module != nullptr) Module->BodyStatements.push_back({Routine, -1, -1});
+  if (Module != nullptr) Module->BodyStatements.push_back({Routine, HeadingLoc.Position, CurrentLoc().Position, -1, -1});
   SkipAsmBlock();
   CloseSubprogScope(true);
 }

@@ -208,11 +208,14 @@ class TSourceModule : public IRecordedModule {
   std::vector<int32_t> SubprogStarts, SubprogEnds;
   std::vector<TAbsSubprog*> Subprogs;
   // Per routine body read (module blocks excluded), in reading order: the
-  // positions of the first tokens of its first and last top-level
-  // statements, -1 when the body has none. Read by the developers' listing
+  // routine it was bound to, the positions of its heading and of its begin
+  // (or asm), and those of the first tokens of its first and last top-level
+  // statements (-1 when the body has none). Read by the developers' listing
   // of routines.
   struct TBodyStatements {
     TAbsSubprog* Routine;
+    int32_t Heading;
+    int32_t Begin;
     int32_t First;
     int32_t Last;
   };

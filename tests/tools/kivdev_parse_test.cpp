@@ -59,8 +59,9 @@ TEST(KivdevParse, SearchFoldersAndDefines) {
 }
 
 // The routine listing: each body with its qualified name (nested types,
-// enclosing routines), the lines of its heading, begin and first and last
-// top-level statements, and its own declarations.
+// enclosing routines), the lines of its heading (the name's, also when the
+// heading goes on over more lines), begin and first and last top-level
+// statements, and its own declarations.
 TEST(KivdevParse, RoutinesListEveryBodyWithItsLinesAndLocals) {
   const std::string File = KIV_FIXTURES "/referee/Agree.pas";
   const TRun Run = RunParse({"--quick", "--routines", File});
@@ -77,6 +78,7 @@ TEST(KivdevParse, RoutinesListEveryBodyWithItsLinesAndLocals) {
                           "Twice\t76\t79\tDone\t80\t84",
                           "Nothing\t91\t92\t\t-\t-",
                           "Low32\t95\t96\t\t-\t-",
+                          "Split\t100\t102\t\t103\t103",
                       }));
 }
 

@@ -1,7 +1,7 @@
 // The referee (tools/referee): our parser's routine listing against Free
 // Pascal's parser library, on a fixture where the two agree on every routine
 // (methods of a nested type, overloads, nested routines, local types,
-// constants and labels, empty and asm bodies) and on one with a known
+// constants and labels, empty and asm bodies, a heading over two lines) and on one with a known
 // difference (a class operator, which the library names by its signature).
 // Skipped where the referee's reader was not built (no fpc or fcl-passrc).
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST_F(Referee, BothParsersAgreeOnEveryRoutine) {
   const kivtest::TKivdevRun Run = RunReferee("Agree.pas");
   EXPECT_EQ(Run.ExitCode, 0);
   EXPECT_EQ(Run.Lines, (std::vector<std::string>{"files 1 read by both, 0 not read by ours, 0 not read by the referee",
-                                                 "routines 8 compared, 8 equal, 0 different"}));
+                                                 "routines 9 compared, 9 equal, 0 different"}));
 }
 
 TEST_F(Referee, AKnownDifferenceIsReported) {

@@ -8,13 +8,15 @@
 //   routine TAB <name> TAB <heading> TAB <begin> TAB <locals> TAB <first> TAB <last>
 //                                                      with --routines: one line
 //       per routine body of the main module, in source order. <name> is the
-//       qualified name (owner types and enclosing routines, "."-joined);
-//       <heading>, <begin>, <first> and <last> are the lines of the heading,
+//       qualified name of the routine the body was bound to (owner types and
+//       enclosing routines, "."-joined); <heading>, <begin>, <first> and
+//       <last> are the body's own: the lines of the heading (its name),
 //       of the body's begin and of the first tokens of its first and last
 //       top-level statements ("-" when there is none), each written
 //       "<line>" in the main file and "<file>:<line>" in an include file;
-//       <locals> are the names of the routine's own declarations before its
-//       body (not the parameters), ","-joined in declaration order.
+//       <locals> are the names of the routine's own declarations between
+//       heading and body (not the parameters), ","-joined in declaration
+//       order.
 //   Parsed <n> lines in <t> seconds (<r> lines/sec)
 // Exit status: 0 when every module parsed, 1 when any stopped with an error,
 // 2 on a usage error.
@@ -64,10 +66,10 @@ std::string QualifiedRoutineName(const TAbsSubprog* S) {
   return Name;
 }
 
-// The names of the routine's own declarations before its body: labels,
-// constants, types, variables and nested routines, not parameters nor the
-// enumeration values of a local type.
-std::string LocalNames(const TAnalysisGlobals& G, const TAbsSubprog* S) {
+// The names of the routine's own declarations between the body's heading
+// and its begin: labels, constants, types, variables and nested routines,
+// not parameters nor the enumeration values of a local type.
+std::string LocalNames(const TAnalysisGlobals& G, const TAbsSubprog* S, const TSourceModule::TBodyStatements& Body) {
   std::vector<const TAbsBaseElement*> Locals;
   for (TSymbolList L : {slLabels, slConstants, slTypes, slVariables, slProcedures, slFunctions}) {
     const TIdList* List = G.SymbolLists.Get(L);
@@ -75,7 +77,7 @@ std::string LocalNames(const TAnalysisGlobals& G, const TAbsSubprog* S) {
     for (const TAbsElement* E : List->Items) {
       const TAbsBaseElement* B = AsBase(const_cast<TAbsElement*>(E));
       if (B == nullptr || B->SubprogOwner != S || B->ModIdx != S->CodeBeginsLoc.ModIdx) continue;
-      if (B->DeclBegins >= S->CodeBeginsLoc.Position || B->GetName().empty()) continue;
+      if (B->DeclBegins < Body.Heading || B->DeclBegins >= Body.Begin || B->GetName().empty()) continue;
       if (B->HasFlag(efResultVar) || (B->IsConstant() && B->Owner != nullptr && B->Owner->IsType())) continue;
       if (std::find(Locals.begin(), Locals.end(), B) == Locals.end()) Locals.push_back(B);
     }
@@ -95,9 +97,8 @@ void ListRoutines(const TParseRun& Run, std::ostream& Out) {
   for (const TSourceModule::TBodyStatements& Body : Main->BodyStatements) {
     const TAbsSubprog* S = Body.Routine;
     if (S == nullptr || S->GetName().empty() || S->CodeBeginsLoc.ModIdx != Main->ModIdx) continue;
-    const TLoc Heading = S->ImplementationBeginsLoc != NoLoc ? S->ImplementationBeginsLoc : S->CodeBeginsLoc;
-    Out << "routine\t" << QualifiedRoutineName(S) << '\t' << LineText(*Main, Heading.Position) << '\t'
-        << LineText(*Main, S->CodeBeginsLoc.Position) << '\t' << LocalNames(G, S) << '\t'
+    Out << "routine\t" << QualifiedRoutineName(S) << '\t' << LineText(*Main, Body.Heading) << '\t'
+        << LineText(*Main, Body.Begin) << '\t' << LocalNames(G, S, Body) << '\t'
         << LineText(*Main, Body.First) << '\t' << LineText(*Main, Body.Last) << '\n';
   }
 }

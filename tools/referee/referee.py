@@ -68,9 +68,9 @@ def paired(ours, theirs):
     left_b = collections.defaultdict(list)
     theirs_at = collections.defaultdict(list)
     for r in theirs:
-        theirs_at[(r[0].lower(), r[1])].append(r)
+        theirs_at[(r[0].lower(), line_value(r[1]))].append(r)
     for r in ours:
-        same = theirs_at.get((r[0].lower(), r[1]))
+        same = theirs_at.get((r[0].lower(), line_value(r[1])))
         if same:
             pairs.append((r, same.pop(0)))
         else:
@@ -88,12 +88,20 @@ def paired(ours, theirs):
 
 def line_key(text):
     file, _, line = text.rpartition(":")
-    return (file, int(line) if line.isdigit() else -1)
+    return (file.lower(), int(line) if line.isdigit() else -1)
+
+
+def line_value(text):
+    """A line field; the include file's name compared without letter case."""
+    file, sep, line = text.rpartition(":")
+    return file.lower() + sep + line
 
 
 def field_values(r):
-    locals_ = sorted(n.lower() for n in r[3].split(",") if n)
-    return {"heading": r[1], "begin": r[2], "locals": ",".join(locals_), "first": r[4], "last": r[5]}
+    # Names compared as a set: the referee files same-named overloads as one.
+    locals_ = sorted(set(n.lower() for n in r[3].split(",") if n))
+    return {"heading": line_value(r[1]), "begin": line_value(r[2]), "locals": ",".join(locals_),
+            "first": line_value(r[4]), "last": line_value(r[5])}
 
 
 def compare_file(path, args, ours_cmd, referee_cmd, stats, out):
