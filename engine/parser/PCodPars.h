@@ -550,6 +550,9 @@ class TCodeParser : public TBaseCodeParser {
   int32_t LastStatementLine = -1;
   TToken LastStatementTokenKind = toNone;
   uint8_t LastStatementKeyword = 0;
+  // The first token of the top-level statement of a routine body being read;
+  // NoLoc until a statement begins (ParseBody resets it per statement).
+  TLoc BodyStatementStart = NoLoc;
   // Object number within the with header being parsed.
   uint8_t WithObjectIndex = 0;
 

@@ -101,7 +101,9 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
   // An overloaded routine's parameters are declared once the declaration it
   // implements is known, after its parameter list.
   OpenSubprogScope(Routine, Overloaded);
-  const TLoc HeadingLoc = CurrentLoc();
+  // The heading is where its name is, also when the parameter list or the
+  // result type is written on the lines after it.
+  const TLoc HeadingLoc = NameLoc;
   bool FirstSemicolon = true;
   bool Done = false;
 
@@ -675,6 +677,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   TParserContext& C = *Context;
   PathTop = 0;
   PathCounts[0] = 1;
+  const int32_t BeginPos = CurrentLoc().Position;
   NoteImplemented(Routine, HeadingLoc, CurrentLoc());
   if (Globals().CloneCodeManager) Globals().CloneCodeManager->StartSubprog();
   C.CodeRegion = crRoutineBody;
@@ -683,13 +686,24 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   Finder->CommitLocals();
   NextToken();
   C.AdvanceAfterHandler = 0;
+  int32_t First = -1;
+  int32_t Last = -1;
   if (IsKeyword(C, kwEnd)) {
     if (C.Recording && CodeStructures != nullptr) CodeStructures->EmptyBlocks->Add(CurrentLoc());
   } else {
     TLoc EndLoc = NoLoc;
-    while (ParseStatements(EndLoc)) {
+    const TLoc Outer = BodyStatementStart;
+    bool More = true;
+    while (More) {
+      BodyStatementStart = NoLoc;
+      More = ParseStatements(EndLoc);
+      if (BodyStatementStart == NoLoc) continue;
+      if (First < 0) First = BodyStatementStart.Position;
+      Last = BodyStatementStart.Position;
     }
+    BodyStatementStart = Outer;
   }
+  if (Module != nullptr) Module->BodyStatements.push_back({Routine, HeadingLoc.Position, BeginPos, First, Last});
   CloseSubprogScope(true);
   if (Method) C.PopStatementKind(skMethodBody);
   Routine->NumCodePaths = static_cast<int64_t>(PathCounts[0]);
@@ -698,6 +712,7 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
 void TCodeParser::ParseAsmBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   NoteImplemented(Routine, HeadingLoc, CurrentLoc());
   Routine->SetDirective(drAsmMacro);
+  if (Module != nullptr) Module->BodyStatements.push_back({Routine, HeadingLoc.Position, CurrentLoc().Position, -1, -1});
   SkipAsmBlock();
   CloseSubprogScope(true);
 }

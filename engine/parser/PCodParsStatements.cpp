@@ -35,6 +35,25 @@ namespace {
 // The .NET targets, which have no asm statement.
 bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
 
+// Whether the current token can be the first of a statement: not a ";" and
+// not a word that ends a statement list.
+bool StartsStatement(const TParserContext& C) {
+  if (C.TokenKind == toSemicolon) return false;
+  if (C.TokenKind != toSymbol) return true;
+  switch (C.KeywordId) {
+    case kwEnd:
+    case kwElse:
+    case kwExcept:
+    case kwFinally:
+    case kwUntil:
+    case kwInitialization:
+    case kwFinalization:
+      return false;
+    default:
+      return true;
+  }
+}
+
 // Adds Loc to a location list unless it is there.
 void AddLocOnce(const ILocList& List, const TLoc& Loc) {
   if (List && !List->Contains(Loc)) List->Add(Loc);
@@ -204,6 +223,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       break;
     }
     C.AdvanceAfterHandler = true;
+    if (BodyStatementStart == NoLoc && StartsStatement(C)) BodyStatementStart = CurrentLoc();
     bool Designator = false;
     const TTokenMark Step = TokenMark();
 

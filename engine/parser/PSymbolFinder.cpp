@@ -421,13 +421,38 @@ TAbsElement* TSymbolFinder::FindGenericInstance(const TAbsElement* Generic,
   return Id >= 0 ? FSymbolTable->Lookup(Id) : nullptr;
 }
 
+namespace {
+
+// The type's own last method named exactly NameId (not a generic of that
+// base name) of the identifier kind; nil when none.
+TAbsBaseElement* PlainMethodOf(const TPascalType& Type, int32_t NameId, uint8_t IdentKind, bool ClassOnly) {
+  for (const TMembers* List : {&Type.Members, &Type.ClassMembers}) {
+    if (ClassOnly && List == &Type.Members) continue;
+    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It)
+      if (*It != nullptr && (*It)->NameId == NameId && (*It)->IsSubprog() &&
+          (IdentKind == 0 || ElementIdKind(*It) == IdentKind))
+        return *It;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TAbsBaseElement* TSymbolFinder::FindMethodDecl(int32_t NameId, uint8_t IdentKind, bool ClassOnly,
                                                int32_t GenericArity, const TPascalType* Type) const {
   if (Type == nullptr) return nullptr;
   int32_t Id = NameId;
   if (GenericArity > 0) Id = SuffixedNameId(NameId, "<" + std::to_string(GenericArity) + ">");
   if (Id < 0) return nullptr;
-  if (TAbsBaseElement* M = Type->FindMemberOfKind(Id, IdentKind, ClassOnly)) return M;
+  if (TAbsBaseElement* M = Type->FindMemberOfKind(Id, IdentKind, ClassOnly)) {
+    // The member lookup also answers a plain name with a generic method of
+    // that name (a call may leave the type arguments to inference). A
+    // heading names its type parameters: a plain heading is a plain
+    // method's when the type declares one.
+    if (M->NameId != Id)
+      if (TAbsBaseElement* Plain = PlainMethodOf(*Type, Id, IdentKind, ClassOnly)) return Plain;
+    return M;
+  }
   // A class declared twice under one name (an alias step): the other
   // declaration holds the method.
   if (const TIdList* Types = FGlobals->SymbolLists.Get(slTypes))

@@ -863,6 +863,12 @@ bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
     ReplaceAll(R, " )", ")");
     if (R.size() == Before) break;
   }
+  // The word NOT written straight before its parenthesis takes the blank
+  // the patterns below expect ("NOT(DEFINED(X))").
+  for (size_t Pos = R.find("NOT("); Pos != std::string::npos; Pos = R.find("NOT(", Pos + 4)) {
+    const bool WordStart = Pos == 0 || R[Pos - 1] == ' ' || R[Pos - 1] == '(';
+    if (WordStart) R.insert(Pos + 3, 1, ' ');
+  }
 
   const bool Is64 = Is64BitTarget(FTarget);
   for (const TSizeFact& Fact : kSizeFacts) {

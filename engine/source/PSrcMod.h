@@ -207,6 +207,19 @@ class TSourceModule : public IRecordedModule {
   int32_t ImplementationPos = -1;
   std::vector<int32_t> SubprogStarts, SubprogEnds;
   std::vector<TAbsSubprog*> Subprogs;
+  // Per routine body read (module blocks excluded), in reading order: the
+  // routine it was bound to, the positions of its heading and of its begin
+  // (or asm), and those of the first tokens of its first and last top-level
+  // statements (-1 when the body has none). Read by the developers' listing
+  // of routines.
+  struct TBodyStatements {
+    TAbsSubprog* Routine;
+    int32_t Heading;
+    int32_t Begin;
+    int32_t First;
+    int32_t Last;
+  };
+  std::vector<TBodyStatements> BodyStatements;
 
  private:
   TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,

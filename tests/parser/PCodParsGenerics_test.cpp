@@ -1,9 +1,12 @@
 // Generic parameter lists and the instances that argument lists find or
 // make: one instance per generic and argument elements, nested arguments,
-// element types, lists that name the generic itself, constraints.
+// element types, lists that name the generic itself, constraints; generic
+// methods beside plain overloads of their name.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ParsedUnits.h"
 
@@ -183,6 +186,38 @@ TEST(GenericParameters, CountsParametersAndRepresentsConstraints) {
   ASSERT_TRUE(Ordered->IsGeneric());
   ASSERT_EQ(Ordered->GenericParams->size(), 1u);
   EXPECT_EQ((*Ordered->GenericParams)[0], R.Type("IInterface"));
+}
+
+// Each implementation heading of an overloaded method binds to its own
+// declaration, also when a generic method of the same name is beside the
+// plain ones (the name of a call may reach the generic one; a heading
+// without type parameters may not).
+TEST(GenericMethods, PlainAndGenericOverloadsBindTheirOwnBodies) {
+  kivtest::TParsedUnits R(kivtest::TParsedUnits::Unit(
+      "type\r\n"
+      "  TA = class\r\n"
+      "    procedure P(V: Integer); overload;\r\n"
+      "    procedure P(V: Double); overload;\r\n"
+      "    procedure P<T>(V: T); overload;\r\n"
+      "  end;",
+      "procedure TA.P(V: Double);\r\nbegin\r\nend;\r\n"  // line 10
+      "procedure TA.P<T>(V: T);\r\nbegin\r\nend;\r\n"    // line 13
+      "procedure TA.P(V: Integer);\r\nbegin\r\nend;"));  // line 16
+  ASSERT_EQ(R.Error, "");
+  const TPascalType* A = R.Type("TA");
+  ASSERT_NE(A, nullptr);
+  std::vector<std::pair<std::string, int32_t>> Bound;
+  for (const TMembers* L : {&A->Members, &A->ClassMembers})
+    for (const TAbsBaseElement* E : L->Items)
+      if (const TAbsSubprog* S = AsSubprog(const_cast<TAbsBaseElement*>(E)))
+        Bound.emplace_back(S->GetDisplayName() + "(" +
+                               (S->ParamCount() > 0 && S->GetParam(0)->PasType != nullptr
+                                    ? S->GetParam(0)->PasType->GetDisplayName()
+                                    : std::string("?")) +
+                               ")",
+                           S->ImplementationBeginsLoc.Position + 1);
+  EXPECT_EQ(Bound, (std::vector<std::pair<std::string, int32_t>>{
+                       {"P(Integer)", 16}, {"P(Double)", 10}, {"P<1>(T)", 13}}));
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ TEST(ConditionTest, Reduction) {
       {"Defined(A) xor Defined(B)", 119, "A;B", "", false},
       {"not (not Defined(X))", 119, "X", "", true},
       {"not not Defined(X)", 119, "X", "", true},
+      // "not" written straight before its parenthesis.
+      {"(NOT(DEFINED(MD5PASCAL))) and (DEFINED(X))", 119, "X", "", true},
+      {"NOT(Defined(X))", 119, "X", "", false},
+      {"not(Declared(Foo))", 119, "", "", true},
       {"Defined(X or Y)", 119, "X;Y", "", false},
       {"False and False or True", 119, "", "", false},  // OR pairs fold first
       {"CompilerVersion >= 35.0", 96, "", "", true},

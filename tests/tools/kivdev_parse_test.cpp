@@ -58,6 +58,30 @@ TEST(KivdevParse, SearchFoldersAndDefines) {
   EXPECT_NE(Broken.Lines[0].find("Syntax error type #186 (semicolon);9;"), std::string::npos) << Broken.Lines[0];
 }
 
+// The routine listing: each body with its qualified name (nested types,
+// enclosing routines), the lines of its heading (the name's, also when the
+// heading goes on over more lines), begin and first and last top-level
+// statements, and its own declarations.
+TEST(KivdevParse, RoutinesListEveryBodyWithItsLinesAndLocals) {
+  const std::string File = KIV_FIXTURES "/referee/Agree.pas";
+  const TRun Run = RunParse({"--quick", "--routines", File});
+  EXPECT_EQ(Run.ExitCode, 0);
+  std::vector<std::string> Routines;
+  for (const std::string& L : Run.Lines)
+    if (L.rfind("routine\t", 0) == 0) Routines.push_back(L.substr(8));
+  EXPECT_EQ(Routines, (std::vector<std::string>{
+                          "TShape.TCorner.Round\t28\t29\t\t31\t31",
+                          "TShape.Grow\t36\t37\t\t38\t38",
+                          "TShape.Grow\t41\t44\tI\t45\t47",
+                          "TShape.Area.Square\t62\t65\tR\t66\t67",
+                          "TShape.Area\t51\t70\tTPair,TSide,Scale,P,Square\t71\t73",
+                          "Twice\t76\t79\tDone\t80\t84",
+                          "Nothing\t91\t92\t\t-\t-",
+                          "Low32\t95\t96\t\t-\t-",
+                          "Split\t100\t102\t\t103\t103",
+                      }));
+}
+
 TEST(KivdevParse, ErrorsAndExitStatuses) {
   bool StatsLast = false;
   // The second file fails; the first still parses; the run's status is 1.

@@ -44,6 +44,22 @@ TEST_F(KivdevTest, TargetsListsEveryCodeWithNameBitnessAndPlatform) {
   EXPECT_EQ(run.Lines[127], "127\tDelphi 13 (Win64 ARM)\t64\tWin64ARM");
 }
 
+// What a target predefines, in the form another parser takes: symbols, then
+// the version constants as macros.
+TEST_F(KivdevTest, TargetsDefinesListsTheSymbolsAndVersions) {
+  TRun run = RunKivdev({"targets", "--defines", "119"});
+  ASSERT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Lines, (std::vector<std::string>{"_QUIBREX_", "VER370", "ASSEMBLER", "CONDITIONALEXPRESSIONS",
+                                                 "CPU64BITS", "CPUX64", "DCC", "MSWINDOWS", "NATIVECODE", "UNICODE",
+                                                 "WEAKINSTREF", "WIN64", "COMPILERVERSION:=37", "RTLVERSION:=37"}));
+  run = RunKivdev({"targets", "--defines", "124"});
+  ASSERT_EQ(run.ExitCode, 0);
+  EXPECT_TRUE(run.Has("LINUX64"));
+  EXPECT_FALSE(run.Has("MSWINDOWS"));
+  EXPECT_EQ(RunKivdev({"targets", "--defines", "300"}).ExitCode, 2);
+  EXPECT_EQ(RunKivdev({"targets", "--defines"}).ExitCode, 2);
+}
+
 TEST_F(KivdevTest, ExpandPrintsTheTextThenTheLog) {
   const TRun run = RunKivdev({"expand", "17", "$(BDS)\\lib;$(bds)\\bin;$(PLATFORM)\\$(Config)"});
   ASSERT_EQ(run.ExitCode, 0);

@@ -1,12 +1,29 @@
 // kivdev targets: the compiler-target catalogue, one line per code.
+// kivdev targets --defines N: what target N predefines for conditional
+// compilation, one per line: each symbol, then "COMPILERVERSION:=<v>" and
+// "RTLVERSION:=<v>" (the form another parser takes its macros in).
+#include <cstdio>
+
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "kivdev.h"
+#include "source/PCodDir.h"
 
 namespace {
 
 int RunTargets(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
+  int Target = 0;
+  if (args.size() == 2 && args[0] == "--defines" && kivdev::ParseTargetArg(args[1], Target) &&
+      Target < kiv::kCompilerTargetCount) {
+    kiv::TStringList Symbols;
+    kiv::AddPredefinedSymbols(Symbols, static_cast<kiv::TCompilerTarget>(Target));
+    for (int32_t I = 0; I < Symbols.GetCount(); ++I) out << Symbols.Get(I) << '\n';
+    char Version[32];
+    std::snprintf(Version, sizeof Version, "%g", kiv::CompilerVersionOfTarget(static_cast<kiv::TCompilerTarget>(Target)));
+    out << "COMPILERVERSION:=" << Version << "\nRTLVERSION:=" << Version << '\n';
+    return 0;
+  }
   if (!args.empty()) {
-    err << "usage: kivdev targets\n";
+    err << "usage: kivdev targets [--defines N]\n";
     return 2;
   }
   for (int code = 0; code < kiv::kCompilerTargetCount; ++code) {
@@ -20,4 +37,4 @@ int RunTargets(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-KIVDEV_COMMAND("targets", "", RunTargets);
+KIVDEV_COMMAND("targets", "[--defines N]", RunTargets);
