@@ -17,7 +17,7 @@
 #include "plugin/Quibrex.Lintwright.CustomMessage.h"
 #include "plugin/Quibrex.Lintwright.IdeVersion.h"
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
-#include "source/PIncludeFileCache.h"
+#include "foundation/Quibrex.FileUtils.h"
 
 namespace kiv {
 

@@ -4,14 +4,8 @@
 
 #include "foundation/GString.h"
 #include "foundation/Quibrex.FileUtils.h"
-#include "platform/Utf.h"
-#include "source/PIncludeFileCache.h"
 
 namespace kiv {
-
-std::string TKivBuild::IdeText(std::string_view Text) const {
-  return Ansi ? plat::Cp1252ToUtf8(plat::Utf8ToCp1252(Text)) : std::string(Text);
-}
 
 std::string IdeVersionName() { return std::string(ThisBuild().IdeVersionName); }
 

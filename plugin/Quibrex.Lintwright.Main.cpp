@@ -9,7 +9,7 @@
 #include "foundation/Quibrex.FolderUtils.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
-#include "source/PIncludeFileCache.h"
+#include "foundation/Quibrex.FileUtils.h"
 #include "plugin/Quibrex.AboutDialog.h"
 #include "plugin/Quibrex.HelpUtils.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
@@ -369,7 +369,9 @@ TKivWizardPlace StartPluginLibrary(ide::IIdeServices* Services, const TKivBuild&
   Place.HelpFile = plat::ModuleFolderOf(reinterpret_cast<const void*>(&StartPluginLibrary)) + "Kiv.chm";
 
   try {
-    OpenEngineLibrary(Build.Ansi);
+    OpenEngineLibrary(Build.Ansi, {}, [](std::string_view Failure) {
+      ide::Application().MessageBox(0, Failure, "Message", ide::TMessageIcon::None, ide::TMessageButtons::Ok);
+    });
     const std::string Version = GetModuleVersion();
     AddSplashBitmap(Services, std::string(kProductName) + " " + Version + " for " + std::string(Build.IdeVersionName),
                     "KIV24");

@@ -3,6 +3,7 @@
 // line back through the run's result ring. No window, no console output in
 // a normal run; started by hand it explains itself and ends.
 #include <iostream>
+#include <string_view>
 
 #include "runner/Quibrex.Lintwright.ExternalRunner.h"
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
@@ -15,7 +16,11 @@ int main(int argc, char** argv) {
                  "its run; it is not started by hand.\n";
     return kiv::kRunnerUsage;
   }
-  std::string EngineFailure = kiv::OpenEngineLibrary();
+  // Without the engine the runner still answers the plug-in, which shows the
+  // failure; a look at the runner's own error output shows it too.
+  std::string EngineFailure = kiv::OpenEngineLibrary(false, {}, [](std::string_view Failure) {
+    std::cerr << "Message: " << Failure << '\n';
+  });
   try {
     kiv::TKivRunner Runner(argv[1], kiv::EngineLibrary(), std::move(EngineFailure));
     Runner.Run();

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "ide/ClassLib.h"
 #include "platform/Module.h"
 
 namespace kiv {
@@ -49,10 +48,10 @@ TEngineLibrary& EngineLibrary() {
   return Binding;
 }
 
-std::string OpenEngineLibrary(bool Ansi, std::string_view Folder) {
+std::string OpenEngineLibrary(bool Ansi, std::string_view Folder,
+                              const std::function<void(std::string_view Failure)>& ShowFailure) {
   std::string Failure = BindEngineLibrary(EngineLibrary(), Ansi, Folder);
-  if (!Failure.empty())
-    ide::Application().MessageBox(0, Failure, "Message", ide::TMessageIcon::None, ide::TMessageButtons::Ok);
+  if (!Failure.empty() && ShowFailure) ShowFailure(Failure);
   return Failure;
 }
 

@@ -7,6 +7,7 @@
 // Each module (one plug-in build, the runner) keeps one binding of its own,
 // EngineLibrary(), set once by OpenEngineLibrary when the module starts. A
 // TEngineLibrary can also be bound on its own (tests, other folders).
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,10 +62,12 @@ void UnbindEngineLibrary(TEngineLibrary& Library);
 TEngineLibrary& EngineLibrary();
 
 // Binds EngineLibrary() (the plug-in once as it is loaded, the runner when
-// it starts). A failure is shown in a message box captioned "Message" with
-// only an OK button, and EngineLibrary() stays unbound; nothing is thrown.
+// it starts). A failure is handed to ShowFailure (the plug-in shows it in a
+// message box captioned "Message" with only an OK button, the runner on its
+// error output), and EngineLibrary() stays unbound; nothing is thrown.
 // Returns the failure text (empty on success).
-std::string OpenEngineLibrary(bool Ansi = false, std::string_view Folder = {});
+std::string OpenEngineLibrary(bool Ansi, std::string_view Folder,
+                              const std::function<void(std::string_view Failure)>& ShowFailure);
 
 // Frees the library of EngineLibrary().
 void CloseEngineLibrary();

@@ -44,18 +44,6 @@ std::size_t DriveLength(std::string_view S) {
   return 0;
 }
 
-// The folder part of a path: everything up to and including the last
-// separator or drive colon.
-std::string_view ExtractFilePath(std::string_view S) {
-  const std::size_t P = S.find_last_of("\\/:");
-  return P == std::string_view::npos ? std::string_view() : S.substr(0, P + 1);
-}
-
-std::string_view ExtractFileName(std::string_view S) {
-  const std::size_t P = S.find_last_of("\\/:");
-  return P == std::string_view::npos ? S : S.substr(P + 1);
-}
-
 std::string NativeName(std::string_view FileName, plat::TPathResolver& Resolver) {
   std::optional<std::string> Native = Resolver.Resolve(FileName);
   return Native ? *Native : plat::ToNativePath(FileName);
@@ -160,8 +148,8 @@ std::string MakePathListAbsolute(std::string_view BaseDir, std::string_view Path
 bool FileNameFound(std::string_view Pattern, std::string_view Name, plat::TPathResolver* Resolver) {
   plat::TPathResolver Own;
   plat::TPathResolver& R = Resolver != nullptr ? *Resolver : Own;
-  const std::string_view Folder = ExtractFilePath(Pattern);
-  const std::string_view Mask = ExtractFileName(Pattern);
+  const std::string Folder = ExtractFilePath(Pattern);
+  const std::string Mask = ExtractFileName(Pattern);
   for (const plat::TPathResolver::TDirEntry& E : R.ListFolder(Folder.empty() ? std::string_view(".") : Folder)) {
     if (E.Kind == plat::TEntryKind::File && plat::MatchesMask(E.Name, Mask) && AnsiSameText(E.Name, Name)) {
       return true;
@@ -171,9 +159,9 @@ bool FileNameFound(std::string_view Pattern, std::string_view Name, plat::TPathR
 }
 
 std::string ExtractFileBaseName(std::string_view S) {
-  const std::string_view Name = ExtractFileName(S);
+  const std::string Name = ExtractFileName(S);
   const std::size_t Dot = Name.rfind('.');
-  return std::string(Dot == std::string_view::npos ? Name : Name.substr(0, Dot));
+  return Dot == std::string::npos ? Name : Name.substr(0, Dot);
 }
 
 void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::TPathResolver* Resolver) {
@@ -192,6 +180,52 @@ void LoadStringsWithRetry(std::string_view FileName, TStringList& Strings, plat:
                                 ". Please check the file for any invalid characters.");
               }
             });
+}
+
+std::string ExtractFilePath(std::string_view Path) {
+  const size_t P = Path.find_last_of("\\/:");
+  return P == std::string_view::npos ? std::string() : std::string(Path.substr(0, P + 1));
+}
+
+std::string ExtractFileName(std::string_view Path) {
+  const size_t P = Path.find_last_of("\\/:");
+  return std::string(P == std::string_view::npos ? Path : Path.substr(P + 1));
+}
+
+std::string ExtractFileExt(std::string_view Path) {
+  const size_t P = Path.find_last_of("\\/:.");
+  if (P == std::string_view::npos || Path[P] != '.') return std::string();
+  return std::string(Path.substr(P));
+}
+
+std::string ExtractFileDrive(std::string_view Path) {
+  if (Path.size() >= 2 && Path[1] == ':' &&
+      ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'))) {
+    return std::string(Path.substr(0, 2));
+  }
+  if (Path.size() >= 2 && IsSep(Path[0]) && IsSep(Path[1])) {
+    size_t Server = 2;
+    while (Server < Path.size() && !IsSep(Path[Server])) ++Server;
+    if (Server == 2 || Server >= Path.size()) return std::string();
+    size_t Share = Server + 1;
+    while (Share < Path.size() && !IsSep(Path[Share])) ++Share;
+    if (Share == Server + 1) return std::string();
+    return std::string(Path.substr(0, Share));
+  }
+  return std::string();
+}
+
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext) {
+  const size_t P = Path.find_last_of("\\/:.");
+  std::string Out(P != std::string_view::npos && Path[P] == '.' ? Path.substr(0, P) : Path);
+  Out += Ext;
+  return Out;
+}
+
+std::string ExcludeTrailingBackslash(std::string_view Path) {
+  std::string Out(Path);
+  while (Out.size() > 1 && IsSep(Out.back())) Out.pop_back();
+  return Out;
 }
 
 }  // namespace kiv

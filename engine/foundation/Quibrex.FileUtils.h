@@ -77,4 +77,20 @@ void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::T
 // reaches the caller unchanged.
 void LoadStringsWithRetry(std::string_view FileName, TStringList& Strings, plat::TPathResolver* Resolver = nullptr);
 
+// --- Path texts (Windows or native form) ---
+
+// The folder part of a path, up to and including its last "\", "/" or ":";
+// empty when there is none.
+std::string ExtractFilePath(std::string_view Path);
+// The part after the folder part.
+std::string ExtractFileName(std::string_view Path);
+// The extension of the file name with its dot; empty when it has none.
+std::string ExtractFileExt(std::string_view Path);
+// "C:" of "C:\x"; "\\server\share" of a network path; empty otherwise.
+std::string ExtractFileDrive(std::string_view Path);
+// Path with its extension replaced by Ext (Ext includes the dot).
+std::string ChangeFileExt(std::string_view Path, std::string_view Ext);
+// Path without a trailing "\" (a lone root "\" stays).
+std::string ExcludeTrailingBackslash(std::string_view Path);
+
 }  // namespace kiv

@@ -53,54 +53,6 @@ size_t IncludeNameStart(std::string_view Line, size_t K) {
 
 }  // namespace
 
-// --- Path texts ----------------------------------------------------------------
-
-std::string ExtractFilePath(std::string_view Path) {
-  const size_t P = Path.find_last_of("\\/:");
-  return P == std::string_view::npos ? std::string() : std::string(Path.substr(0, P + 1));
-}
-
-std::string ExtractFileName(std::string_view Path) {
-  const size_t P = Path.find_last_of("\\/:");
-  return std::string(P == std::string_view::npos ? Path : Path.substr(P + 1));
-}
-
-std::string ExtractFileExt(std::string_view Path) {
-  const size_t P = Path.find_last_of("\\/:.");
-  if (P == std::string_view::npos || Path[P] != '.') return std::string();
-  return std::string(Path.substr(P));
-}
-
-std::string ExtractFileDrive(std::string_view Path) {
-  if (Path.size() >= 2 && Path[1] == ':' &&
-      ((Path[0] >= 'A' && Path[0] <= 'Z') || (Path[0] >= 'a' && Path[0] <= 'z'))) {
-    return std::string(Path.substr(0, 2));
-  }
-  if (Path.size() >= 2 && IsSep(Path[0]) && IsSep(Path[1])) {
-    size_t Server = 2;
-    while (Server < Path.size() && !IsSep(Path[Server])) ++Server;
-    if (Server == 2 || Server >= Path.size()) return std::string();
-    size_t Share = Server + 1;
-    while (Share < Path.size() && !IsSep(Path[Share])) ++Share;
-    if (Share == Server + 1) return std::string();
-    return std::string(Path.substr(0, Share));
-  }
-  return std::string();
-}
-
-std::string ChangeFileExt(std::string_view Path, std::string_view Ext) {
-  const size_t P = Path.find_last_of("\\/:.");
-  std::string Out(P != std::string_view::npos && Path[P] == '.' ? Path.substr(0, P) : Path);
-  Out += Ext;
-  return Out;
-}
-
-std::string ExcludeTrailingBackslash(std::string_view Path) {
-  std::string Out(Path);
-  while (Out.size() > 1 && IsSep(Out.back())) Out.pop_back();
-  return Out;
-}
-
 // --- Locator -------------------------------------------------------------------
 
 bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::string_view BaseFolder) {

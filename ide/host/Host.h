@@ -23,7 +23,7 @@
 #include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
 #include "ide/host/Script.h"
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
+#include "foundation/Quibrex.IdeBuilds.h"
 
 namespace kivide {
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Module.h"
 #include "runner/Quibrex.Lintwright.LoadDLL.h"
@@ -132,17 +134,18 @@ TEST(LoadDLL, ALibraryWithoutTheExportsBindsNothingCallable) {
   UnbindEngineLibrary(Library);
 }
 
-TEST(LoadDLL, TheModulesOwnBindingTellsItsFailureInABox) {
-  // This test program has no engine beside it: the box names the path.
-  ::testing::internal::CaptureStderr();
-  OpenEngineLibrary();
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "Message: Error, could not find " + OwnModuleFolder() + kEngineLibraryFileName + " (0)\n");
+TEST(LoadDLL, TheModulesOwnBindingHandsItsFailureToBeShown) {
+  // This test program has no engine beside it: the failure names the path.
+  std::vector<std::string> Shown;
+  const auto Show = [&Shown](std::string_view Failure) { Shown.emplace_back(Failure); };
+  const std::string Failure = OpenEngineLibrary(false, {}, Show);
+  EXPECT_EQ(Failure, "Error, could not find " + OwnModuleFolder() + kEngineLibraryFileName + " (0)");
+  EXPECT_EQ(Shown, std::vector<std::string>{Failure});
   ExpectUnbound(EngineLibrary());
 
-  ::testing::internal::CaptureStderr();
-  OpenEngineLibrary(false, kEngineFolder);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  Shown.clear();
+  EXPECT_EQ(OpenEngineLibrary(false, kEngineFolder, Show), "");
+  EXPECT_TRUE(Shown.empty());
   EXPECT_TRUE(EngineLibrary().CanAnalyze());
   CloseEngineLibrary();
   ExpectUnbound(EngineLibrary());
