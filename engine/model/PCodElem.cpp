@@ -576,6 +576,13 @@ bool TAbsBaseElement::IsInParameter() const {
   return false;
 }
 
+bool TAbsBaseElement::IsInReferenceParameter() const {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->IsParameter()) return O->IsVarOrOutParam();
+  return false;
+}
+
 bool TAbsBaseElement::PasTypeHasField() const { return PasType != nullptr && PasType->HasFlag(efHasField); }
 
 namespace {

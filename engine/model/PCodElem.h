@@ -464,6 +464,9 @@ class TAbsBaseElement : public TAbsElement {
   TAbsSubprog* OutermostSubprogOwner() const;
   bool HasParameterOwner() const;
   bool IsInParameter() const;
+  // The Owner chain holds a var or out parameter: the element is memory of
+  // the caller's (a field of such a parameter), not a local of the routine.
+  bool IsInReferenceParameter() const;
   bool PasTypeHasField() const;
   bool HasUsedOwner() const;
   bool SameSubprogOwner(const TAbsBaseElement* Other) const;
