@@ -79,6 +79,8 @@ void MarkPathEnd(const TUsagePath& Path, TRefList& L) {
     L.SetFlag1(true);
   else if (Path.Raises)
     L.SetFlag2(true);
+  else if (Path.LoopsBack)
+    L.SetLoopsBack(true);
 }
 
 std::unique_ptr<TRefList> CopyOf(const TRefList& Source) {

@@ -80,6 +80,7 @@ struct TUsagePath {
   bool Exits = false;
   bool Halts = false;
   bool Raises = false;
+  bool LoopsBack = false;
   std::vector<uint8_t> Lines;
 };
 

@@ -793,6 +793,16 @@ bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
   return false;
 }
 
+bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
+  if (Refs)
+    for (int32_t i = 0; i < Refs->Count(); ++i) {
+      const TRef& R = (*Refs)[i];
+      const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
+      if ((R.IsSet() || WrittenThrough) && LocInRange(R.Loc, From, To)) return true;
+    }
+  return false;
+}
+
 void TAbsBaseElement::SetForLoopVar(bool Value) {
   SetFlag(efForLoopVar, Value);
   if (!Value || !Refs || Refs->Count() == 0) return;

@@ -501,6 +501,10 @@ class TAbsBaseElement : public TAbsElement {
   void MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType);
   void MarkLastRefFreed();
   bool IsSetBetween(const TLoc& From, const TLoc& To) const;
+  // Set between From and To, or written through: an element or the memory
+  // of a pointer assigned (P^ := X, P[I] := X), which changes what an
+  // expression naming it reads.
+  bool IsWrittenBetween(const TLoc& From, const TLoc& To) const;
   void SetForLoopVar(bool Value);
 
   // --- member tests ---

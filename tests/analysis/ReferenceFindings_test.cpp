@@ -34,10 +34,26 @@ TEST_P(ReferenceFindings, UnitFindingsAsExpected) {
 
 INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                          testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
-                                         "Params.pas", "References.dpr"),
+                                         "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
+                                         "Included.inc", "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
-                           const std::string File = Info.param;
-                           return File.substr(0, File.find('.'));
+                           std::string Name = Info.param;
+                           for (char& C : Name)
+                             if (C == '.') C = '_';
+                           return Name;
                          });
+
+// With the implementation's line asked for, a routine implemented in an
+// include file is reported with that file: the file and the line of a
+// finding belong together.
+TEST(ReferenceFindingsAtImplementation, FileGoesWithTheLine) {
+  const kivtest::TFixtureFindings R =
+      kivtest::CheckFixture("references", "References.dpr", {"WARN18"},
+                            [](kiv::TEngineOptions& Options) { Options.ShowImplLineNumber = 1; });
+  EXPECT_EQ(R.Error, "");
+  const std::vector<std::string> Included = OfFile(R.Found, "Included.pas"), Inc = OfFile(R.Found, "Included.inc");
+  EXPECT_THAT(Inc, testing::ElementsAre("WARN18;Included.inc;1;Unset;Function result not set"));
+  EXPECT_THAT(Included, testing::ElementsAre("WARN18;Included.pas;12;Counted;Function result not set"));
+}
 
 }  // namespace
