@@ -197,8 +197,12 @@ void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std:
       if (FOptions->ShowImplLineNumber != 0) {
         const TAbsSubprog* Routine = AsSubprog(Element);
         if (Routine == nullptr && Element->ElemClass() == TElemClass::PascalParameter) Routine = Base->SubprogOwner;
-        if (Routine != nullptr && Routine->ImplementationBeginsLoc != NoLoc)
+        // The file goes with the line: an implementation in an include
+        // file is reported with that file.
+        if (Routine != nullptr && Routine->ImplementationBeginsLoc != NoLoc) {
+          File = FileNameOfLoc(Modules, Routine->ImplementationBeginsLoc);
           Line = LineNumberOfLoc(Modules, Routine->ImplementationBeginsLoc);
+        }
       }
     }
   } else {

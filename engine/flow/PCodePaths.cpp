@@ -138,6 +138,28 @@ void ScanLabelUse(std::string_view Line, std::string_view Name, bool& Defines, b
   }
 }
 
+// The line ends a repeat loop with "until False" (the condition alone on
+// it, letter case ignored; a comment may follow).
+bool EndsRepeatForever(std::string_view Line) {
+  std::vector<std::string_view> Words;
+  size_t I = 0;
+  while (I < Line.size() && Words.size() < 3) {
+    const char C = Line[I];
+    if (C == '/' && I + 1 < Line.size() && Line[I + 1] == '/') break;
+    if (C == '{' || C == '(') break;
+    if (!IsWordChar(C)) {
+      if (C == ';') break;
+      if (C != ' ' && C != '\t') return false;
+      ++I;
+      continue;
+    }
+    const size_t Start = I;
+    while (I < Line.size() && IsWordChar(Line[I])) ++I;
+    Words.push_back(Line.substr(Start, I - Start));
+  }
+  return Words.size() == 2 && SameText(Words[0], "until") && SameText(Words[1], "false");
+}
+
 }  // namespace
 
 // --- the cache ---------------------------------------------------------------------
@@ -383,6 +405,7 @@ void TCodePathsHandler::ComputePaths() {
     for (TCodePath* P : FPaths) {
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
       SetRange(P->Lines, FBeginLine, Line + 1, Label > Line ? Label - 1 : FEndLine, vsInvalid, SkippedAfterEnd);
+      if (Label <= Line) P->LoopsBack = true;
       ++Count;
       if (HasFinally) ResetFinallyParts(*P, TryList);
     }
@@ -437,6 +460,31 @@ void TCodePathsHandler::ComputePaths() {
         P->Raises = true;
         P->Halts = P->Exits = false;
         SetRange(P->Lines, FBeginLine, Loc.Position + 1, FEndLine, vsInvalid);
+        ++Count;
+      }
+    }
+  }
+
+  // "while True" and "repeat ... until False": a path that comes to the
+  // loop's end goes round again; only Break, Exit, raise or goto leave it.
+  const TAnalysisGlobals* G = Rec.Globals();
+  std::string UntilLine;
+  for (const int Kind : {skWhile, skRepeat}) {
+    int32_t First = 0, Last = -1;
+    if (!StructureRange(Rec, Body.ModIdx, Kind, First, Last)) continue;
+    for (int32_t I = std::max(First, 0); I <= Last; ++I) {
+      const TStructure* S = Rec.StructureAt(Kind, I);
+      if (S == nullptr || !Body.Holds(S->StartLoc) || !IsLocDefined(S->StopLoc)) continue;
+      const bool Endless = Kind == skWhile ? LoopsForever(S)
+                                           : G != nullptr && G->Modules != nullptr &&
+                                                 G->Modules->LineTextOfLoc(S->StopLoc, UntilLine) &&
+                                                 EndsRepeatForever(UntilLine);
+      if (!Endless) continue;
+      const int32_t End = S->StopLoc.Position;
+      for (TCodePath* P : FPaths) {
+        if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, End))) continue;
+        P->LoopsBack = true;
+        EndPath(*P, End);
         ++Count;
       }
     }

@@ -59,6 +59,7 @@ class TCodePath {
   bool Exits = false;   // ends in a call of Exit
   bool Halts = false;   // ends in a call of Halt
   bool Raises = false;  // ends in raise or a call of a routine that never returns
+  bool LoopsBack = false;  // stops where it goes round a loop again (never returns from there)
   int32_t ID;
   TValidLinesArray Lines;
 };

@@ -20,6 +20,7 @@ bool TCodePathsSource::GetPaths(TAbsSubprog* Subprog, std::vector<const TUsagePa
         U->Exits = P->Exits;
         U->Halts = P->Halts;
         U->Raises = P->Raises;
+        U->LoopsBack = P->LoopsBack;
         U->Lines.assign(P->Lines.begin(), P->Lines.end());
         Mine.Paths.push_back(std::move(U));
       }

@@ -347,7 +347,7 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
       if (Element == nullptr) continue;
       if (Element->IsFunctionOrOperator()) return;
       const TAbsBaseElement* Base = AsBase(Element);
-      if (Base != nullptr && Base->IsSetBetween(Cond->Loc, E.Loc)) return;
+      if (Base != nullptr && Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
     }
     const TAnalysisGlobals* G = E.Globals;
     const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
@@ -405,7 +405,7 @@ bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
   if (!(Earlier.RObjs == Later.RObjs)) return true;
   for (const TAbsElement* Element : Earlier.RObjs) {
     const TAbsBaseElement* Base = AsBase(Element);
-    if (Base != nullptr && Base->IsSetBetween(Earlier.Loc, Later.Loc)) return true;
+    if (Base != nullptr && Base->IsWrittenBetween(Earlier.Loc, Later.Loc)) return true;
   }
   return false;
 }

@@ -79,6 +79,8 @@ void MarkPathEnd(const TUsagePath& Path, TRefList& L) {
     L.SetFlag1(true);
   else if (Path.Raises)
     L.SetFlag2(true);
+  else if (Path.LoopsBack)
+    L.SetLoopsBack(true);
 }
 
 std::unique_ptr<TRefList> CopyOf(const TRefList& Source) {
@@ -103,7 +105,26 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 // --- Summary ---------------------------------------------------------------------------
 
-uint16_t UsageSummaryFlags(const TListOfRefLists& Lists) {
+namespace {
+
+bool IsMemberWrite(const TRef& R) {
+  return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
+}
+
+// The first entry of L that reads or writes the element (a member write of a
+// record passed over): 1 a read, 2 a write, 0 none.
+int FirstAccess(const TRefList& L, bool Record) {
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const TRef& R = L[I];
+    if (Record && IsMemberWrite(R)) continue;
+    if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record) {
   uint16_t Result = kUsageAnalyzed;
   bool Any = false;
   bool EveryInit = true, EveryInitOrSet = true, EverySet = true, EveryRead = true, EveryReadFirst = true,
@@ -113,7 +134,8 @@ uint16_t UsageSummaryFlags(const TListOfRefLists& Lists) {
     if (L == nullptr || !L->NotEmpty()) continue;
     Any = true;
     const bool Init = L->HasInitializedRef(), Set = L->HasSetRef(), Read = L->HasReadRef();
-    const bool ReadFirst = L->IsReadBeforeSet(), SetFirst = L->IsSetBeforeRead();
+    const int First = FirstAccess(*L, Record);
+    const bool ReadFirst = First == 1, SetFirst = First == 2;
     if (Init) Result |= kUsageSomeInit;
     if (Init || Set) Result |= kUsageSomeInitOrSet | kUsageSomeSet;
     if (Read) Result |= kUsageSomeRead;
@@ -188,7 +210,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
     Lists = FCache->Get(TRefListKey(Element, Subprog));
-    if (Lists) return UsageSummaryFlags(*Lists);
+    if (Lists) return UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
   }
   Lists = std::make_shared<TListOfRefLists>(true);
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
@@ -203,7 +225,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
         return Early;
     }
   }
-  const uint16_t Result = UsageSummaryFlags(*Lists);
+  const uint16_t Result = UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
   if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists);
   return Result;
 }
@@ -550,6 +572,14 @@ void InitializeFrom(TRefList& L, int32_t From) {
 
 bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
 
+// R calls a method of the record itself (not a class method) on the
+// variable.
+bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
+  const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
+         AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
+}
+
 }  // namespace
 
 const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
@@ -597,7 +627,13 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
         }
         ReadSeen = true;
       }
-      if (R.IsSet()) {
+      if (R.IsSet() || IsMethodCallOn(R, Record)) {
+        // A write, or a call of one of the record's methods, which may set
+        // it (Tmp.Init(...)).
+        if (!R.IsSet()) {
+          AnyInit = true;
+          if (ModeTwoAnswer(Result)) return true;
+        }
         InitializeFrom(*L, J);
         break;
       }

@@ -80,6 +80,7 @@ struct TUsagePath {
   bool Exits = false;
   bool Halts = false;
   bool Raises = false;
+  bool LoopsBack = false;
   std::vector<uint8_t> Lines;
 };
 
@@ -102,8 +103,11 @@ class IUsagePathSource {
 // reference-list cache, after which the set is read-only.
 using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 
-// The usage flags of a set of path lists (only non-empty lists count).
-uint16_t UsageSummaryFlags(const TListOfRefLists& Lists);
+// The usage flags of a set of path lists (only non-empty lists count). With
+// Record set the lists are those of a record: a write of one of its members
+// (R.A := 1) reads nothing of it, so it does not count as the first read of
+// a path.
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false);
 
 // --- The analyser -------------------------------------------------------------------
 

@@ -29,6 +29,7 @@ class TRunPathSource : public IUsagePathSource {
         U.Exits = P->Exits;
         U.Halts = P->Halts;
         U.Raises = P->Raises;
+        U.LoopsBack = P->LoopsBack;
         U.Lines.assign(P->Lines.begin(), P->Lines.end());
         Made.Paths.push_back(std::move(U));
       }

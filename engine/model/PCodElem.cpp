@@ -587,6 +587,13 @@ bool TAbsBaseElement::IsInParameter() const {
   return false;
 }
 
+bool TAbsBaseElement::IsInReferenceParameter() const {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O->IsParameter()) return O->IsVarOrOutParam();
+  return false;
+}
+
 bool TAbsBaseElement::PasTypeHasField() const { return PasType != nullptr && PasType->HasFlag(efHasField); }
 
 namespace {
@@ -793,6 +800,16 @@ bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
     for (int32_t i = 0; i < Refs->Count(); ++i) {
       const TRef& R = (*Refs)[i];
       if (R.IsSet() && LocInRange(R.Loc, From, To)) return true;
+    }
+  return false;
+}
+
+bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
+  if (Refs)
+    for (int32_t i = 0; i < Refs->Count(); ++i) {
+      const TRef& R = (*Refs)[i];
+      const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
+      if ((R.IsSet() || WrittenThrough) && LocInRange(R.Loc, From, To)) return true;
     }
   return false;
 }

@@ -464,6 +464,9 @@ class TAbsBaseElement : public TAbsElement {
   TAbsSubprog* OutermostSubprogOwner() const;
   bool HasParameterOwner() const;
   bool IsInParameter() const;
+  // The Owner chain holds a var or out parameter: the element is memory of
+  // the caller's (a field of such a parameter), not a local of the routine.
+  bool IsInReferenceParameter() const;
   bool PasTypeHasField() const;
   bool HasUsedOwner() const;
   bool SameSubprogOwner(const TAbsBaseElement* Other) const;
@@ -498,6 +501,10 @@ class TAbsBaseElement : public TAbsElement {
   void MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType);
   void MarkLastRefFreed();
   bool IsSetBetween(const TLoc& From, const TLoc& To) const;
+  // Set between From and To, or written through: an element or the memory
+  // of a pointer assigned (P^ := X, P[I] := X), which changes what an
+  // expression naming it reads.
+  bool IsWrittenBetween(const TLoc& From, const TLoc& To) const;
   void SetForLoopVar(bool Value);
 
   // --- member tests ---

@@ -151,6 +151,11 @@ class TRefList {
   bool GetFlag2() const { return (FListFlags & 4u) != 0; }
   void SetVisited(bool Value) { SetListFlag(3, Value); }
   bool IsVisited() const { return (FListFlags & 8u) != 0; }
+  // Bit 4: the path goes round a loop again where it stops (a backward goto,
+  // the end of a loop whose condition never ends it); it does not return
+  // from there.
+  void SetLoopsBack(bool Value) { SetListFlag(4, Value); }
+  bool LoopsBack() const { return (FListFlags & 16u) != 0; }
   uint8_t ListFlags() const { return FListFlags; }
 
  private:

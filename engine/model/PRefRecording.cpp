@@ -37,6 +37,10 @@ bool IsNotSelfCandidate(const TAbsElement* E) {
 
 bool HasSetReference(const TAbsBaseElement* E) { return E->Refs != nullptr && E->Refs->HasSetRef(); }
 
+bool IsPointerTypedElement(const TAbsBaseElement* E) {
+  return E->IsTypedElement() && static_cast<const TAbsTypedElement*>(E)->IsPointerType();
+}
+
 }  // namespace
 
 void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) {
@@ -87,6 +91,13 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       f.Include(TRefFlag::Read);
       if (!(cur == TCtxToken::ctRightPar && f.Has(TRefFlag::Typecasted))) f.Include(TRefFlag::Dereferenced);
     }
+    // An element taken from a pointer (P[0] := 1) writes the memory it
+    // points at: the pointer itself is read, as under "^".
+    if (f.Has(TRefFlag::Set) && f.Has(TRefFlag::ElementFollows) && IsPointerTypedElement(Element)) {
+      f.Exclude(TRefFlag::Set);
+      f.Include(TRefFlag::Read);
+      f.Include(TRefFlag::Dereferenced);
+    }
     // Enclosing statements and declarations.
     if (c.InLoop()) f.Include(TRefFlag::InLoop);
     if (c.InStatementKind(skAnonMethod)) f.Include(TRefFlag::InAnonMethod);
@@ -111,11 +122,15 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     bool safe = false;
     if (f.Has(TRefFlag::Read)) {
       const int kind = TypeKindOf(Element);
+      // Arguments of SizeOf, High, Low, Length and the like, "@" operands,
+      // with-expressions and initial values read no value, also when a
+      // member of a record is named (SizeOf(R.Field)).
+      const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
+                               c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
       if (f.Has(TRefFlag::AlsoMemberAccess) && kind != ktClass) {
-        safe = kind == ktRecord ? HasSetReference(Element) : true;
+        safe = safeContext || (kind == ktRecord ? HasSetReference(Element) : true);
       } else {
-        safe = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
-               c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
+        safe = safeContext;
       }
       if (!safe && IsObjectTypedVariable(Element) &&
           (cur == TCtxToken::ctEquals || cur == TCtxToken::ctLeftChevron || cur == TCtxToken::ctRightChevron))
@@ -165,10 +180,15 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // Inside brackets.
     if ((c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack) && cur != TCtxToken::ctLeftBrack)
       f.Include(TRefFlag::InBrackets);
-    // Left side of ":=": a typecast there writes the element.
+    // Left side of ":=": a typecast there writes the element, unless a
+    // member, an element or the memory it points at is what is written
+    // (PRec(P).Field := 1, PRec(P)^ := R).
     if (c.InAssignmentLeftSide()) {
       f.Include(TRefFlag::InAssignLeftSide);
-      if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess)) {
+      const bool designatorGoesOn =
+          next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
+      if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess) &&
+          !designatorGoesOn) {
         f.Exclude(TRefFlag::Read);
         f.Include(TRefFlag::Set);
       }

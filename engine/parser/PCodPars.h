@@ -530,8 +530,14 @@ class TCodeParser : public TBaseCodeParser {
   // One designator from its first name; the last resolved element or nil.
   TAbsElement* ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType = nullptr,
                                bool Collect = false, int ArgIndex = -1, TAbsSubprog* Routine = nullptr);
-  // What follows a routine name; the routine finally called.
-  TAbsSubprog* ParseCallTail(TAbsSubprog* Routine);
+  // What follows a routine name; the routine finally called. With
+  // Signature set, Routine is the signature of a procedural type called
+  // through a variable: its parameters give the arguments their passing
+  // kinds, and no call of it is recorded.
+  TAbsSubprog* ParseCallTail(TAbsSubprog* Routine, bool Signature = false);
+  // The signature of the procedural type of a variable, field, parameter or
+  // property called with arguments; nil for anything else.
+  static TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element);
   void ParseArgumentList(TAbsSubprog* Routine);
   // Module index of a unit in reach named Name; -1 when none.
   TModIndex ResolveUnitIndex(std::string_view Name);

@@ -544,7 +544,15 @@ int TCodeParser::ResolveUnitIndex(std::string_view Name) {
 // --- calls ---------------------------------------------------------------------------
 
 // CallTail = ["(" [Expression {"," Expression}] ")"]
-TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine) {
+TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) {
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr || Element->IsType() || Element->IsSubprog()) return nullptr;
+  if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
+  const TAbsTypedElement* Type = AsTyped(Typed->PasType);
+  return Type != nullptr ? Type->ProcTypeSub : nullptr;
+}
+
+TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TParserContext& C = *Context;
   TAbsSubprog* const Named = Routine;
   C.EndTypecast();
@@ -560,7 +568,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine) {
   if (SafeRead) C.PushStatementKind(skSafeReadArgs);
 
   if (TAbsSubprog* Current = C.CurrentSubprog())
-    if (Routine != nullptr && !Routine->IsOverload() && Routine != C.TargetElement) {
+    if (Routine != nullptr && !Signature && !Routine->IsOverload() && Routine != C.TargetElement) {
       TAbsSubprog* Callee = Routine;
       if (Routine->BaseGenericType != nullptr && Routine->BaseGenericType->IsSubprog())
         Callee = static_cast<TAbsSubprog*>(Routine->BaseGenericType);

@@ -192,7 +192,10 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
 
       case toLeftPar:
         if (AfterDesignator) {
-          ParseCallTail(nullptr);
+          // A call through a procedural variable: its type's parameters
+          // tell how the arguments are passed.
+          TAbsSubprog* Signature = ProcTypeSignatureOf(LastDesignated);
+          ParseCallTail(Signature, Signature != nullptr);
           AfterDesignator = false;
         } else {
           ++ParenDepth;

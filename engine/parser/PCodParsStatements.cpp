@@ -424,11 +424,8 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         if (State.HasDesignator) ParseExpression(0);
         break;
       case toLeftPar:
-        if (TAbsTypedElement* Typed = AsTyped(State.LastDesignated)) {
-          TAbsSubprog* Signature = Typed->ProcTypeSub;
-          if (Signature == nullptr)
-            if (TAbsTypedElement* Type = AsTyped(Typed->PasType)) Signature = Type->ProcTypeSub;
-          if (Signature != nullptr)
+        if (AsTyped(State.LastDesignated) != nullptr) {
+          if (TAbsSubprog* Signature = ProcTypeSignatureOf(State.LastDesignated))
             ParseArgumentList(Signature);
           else
             ParseCallTail(nullptr);

@@ -193,9 +193,11 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
   const bool TargetIsVariable = Target->IsVariableOrDescendant();
   const bool InRaise = C.InStatementKind(skRaise);
   if (Element->IsConstructor()) {
-    if (InRaise || !TargetIsVariable) return;
+    // A field takes the object as a variable does (FItems := TList.Create
+    // in any method).
+    if (InRaise || !(TargetIsVariable || Target->IsField())) return;
     TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
-    V->LastSetAs = Steering;
+    if (TargetIsVariable) V->LastSetAs = Steering;
     const uint8_t Kind = V->PasTypeKind;
     if (Kind == ktClass || Kind == ktOldObject || Kind == ktInterface)
       V->MarkLastRefCreated(static_cast<TAbsSubprog*>(Element), AsType(C.PrevElement));

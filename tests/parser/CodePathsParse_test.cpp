@@ -39,6 +39,7 @@ std::string PathText(const TCodePath& Path) {
   if (Path.Exits) Text += " x";
   if (Path.Halts) Text += " h";
   if (Path.Raises) Text += " r";
+  if (Path.LoopsBack) Text += " l";
   return Text;
 }
 
@@ -114,13 +115,17 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       // Loops that surely run have no path around their body.
       {"for with constant bounds", "  for X := 0 to 9 do\n    N := X;\n", {"0:2222"}},
       {"for with variable bound", "  for X := 0 to N do\n    N := X;\n", {"0:2222", "1:2212"}},
-      {"while true", "  while True do\n    X := 1;\n", {"0:2222"}},
+      // A loop that its condition never ends: the path that comes to its end
+      // goes round again, and nothing after the loop follows on it.
+      {"while true", "  while True do\n    X := 1;\n", {"0:2221 l"}},
       {"repeat", "  repeat\n    X := 1;\n  until A;\n", {"0:22222"}},
+      {"repeat until false", "  repeat\n    if A then\n      Exit;\n  until False;\n  X := 1;\n",
+       {"0:2222111 x", "1:2221211 l"}},
       // A goto goes on at its label: forward, the lines between are skipped;
       // backward, the path ends (the one skipping the goto leaves the loop).
       {"goto forward", "  if A then\n    goto L1;\n  X := 1;\nL1:\n  X := 2;\n", {"0:2221222", "1:2212222"}},
       {"goto backward", "L1:\n  X := X + 1;\n  if A then\n    goto L1;\n  X := 2;\n",
-       {"0:2222211", "1:2222122"}},
+       {"0:2222211 l", "1:2222122"}},
       {"one-line goto", "  if A then goto L1;\n  X := 1;\nL1: X := 2;\n", {"0:24122", "1:26222"}},
       // Leaving a try by goto runs its finally part.
       {"goto out of try finally",

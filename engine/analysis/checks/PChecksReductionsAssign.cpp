@@ -97,7 +97,7 @@ bool LocalStringGate(const TAbsElement& Element, const TCheckContext&) { return 
 
 bool IsLocalIdentifier(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
-  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute();
+  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute() && !E->IsInReferenceParameter();
 }
 
 namespace {

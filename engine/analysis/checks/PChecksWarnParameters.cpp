@@ -162,7 +162,7 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
     const TRefList* Path = Lists->Items(I);
     if (Path == nullptr) continue;
     const bool EndsWell = (Path->GetFlag0() && Path->Count() > 0) || Path->GetFlag1() || Path->GetFlag2() ||
-                          Path->HasSetOrInitializedRef();
+                          Path->LoopsBack() || Path->HasSetOrInitializedRef();
     if (!EndsWell) return true;
   }
   return false;

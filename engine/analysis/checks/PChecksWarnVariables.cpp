@@ -81,12 +81,25 @@ bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckCo
   return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
 }
 
+// Entry I of a record's path reads a member that an earlier entry of the
+// path assigned.
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
+  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
+  if (!IsRecord || Member == nullptr) return false;
+  for (int32_t J = 0; J < I; ++J) {
+    const TRef& Earlier = Path[J];
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
   if (!Qualifies(&Variable, kSectionWarn, Possibly ? 4 : 3)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* Path = Lists->Items(P);
     if (Path == nullptr) continue;
@@ -97,7 +110,8 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
         if (R.IsSet()) break;
       } else {
         if (R.IsSet()) break;
-        if (R.IsPlainRead() && !R.IsUnkP() && !R.IsInitialized()) return true;
+        if (R.IsPlainRead() && !R.IsUnkP() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord))
+          return true;
       }
     }
   }
@@ -162,30 +176,26 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
     if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.Has(TRefFlag::InAnonMethod)) return false;
-    if (!R.IsPlainRead()) continue;
-    const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
-    if (IsRecord && Member != nullptr) {
-      bool AssignedBefore = false;
-      for (int32_t J = 0; J < I && !AssignedBefore; ++J) {
-        const TRef& Earlier = Path[J];
-        AssignedBefore = Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member;
-      }
-      if (AssignedBefore) continue;
-    }
+    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord)) continue;
     return true;
   }
   return false;
 }
 
-bool PathMayReadBeforeSet(const TRefList& Path) {
+bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  bool ValueUsed = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
     if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod)) return false;
+    // SizeOf, High, Low, Length of a static array and "@" use no value, nor
+    // does a write of a member or a read of a member written before.
+    ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord));
     if (R.IsSafeRead() || R.IsInAssignLeftSide() || !R.IsUnkP()) continue;
     return true;
   }
-  // Referenced, and nothing on the path gives it a value.
-  return Path.Count() > 0;
+  // Its value used, and nothing on the path gives it a value.
+  return ValueUsed;
 }
 
 bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
@@ -195,7 +205,7 @@ bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, b
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* Path = Lists->Items(P);
     if (Path == nullptr) continue;
-    if (Possibly ? PathMayReadBeforeSet(*Path) : PathReadsBeforeSet(*Path, Variable)) return true;
+    if (Possibly ? PathMayReadBeforeSet(*Path, Variable) : PathReadsBeforeSet(*Path, Variable)) return true;
   }
   return false;
 }

@@ -30,8 +30,10 @@ bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, b
 // record member read after the same member was assigned on the path does
 // not count.
 bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable);
-// The path references the variable and nothing sets it before it is passed
-// to a routine whose parameter kinds are unknown (or before the path ends).
-bool PathMayReadBeforeSet(const TRefList& Path);
+// Nothing on the path sets the variable before it is passed to a routine
+// whose parameter kinds are unknown, or before the path ends when the path
+// uses its value (a read other than SizeOf, High, Low, Length, "@" or of a
+// record member assigned before).
+bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable);
 
 }  // namespace kiv

@@ -1,0 +1,59 @@
+// Findings that rest on how a reference is recorded and how the usage
+// analysis reads it: writes through pointers, arguments of procedural
+// variables, records filled by routines and methods, intrinsics that read no
+// value, members of var and out parameters. One fixture project, one unit
+// per way of naming an element; each unit's findings are compared on their
+// own, so that a fault shows under its unit.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "analysis/CheckedProject.h"
+
+namespace {
+
+const std::vector<std::string> kCodes{"WARN3",  "WARN7", "WARN8", "WARN10", "WARN11", "WARN12",
+                                      "WARN18", "REDU1", "REDU4", "MEMO2",  "MEMO5",  "MEMO6"};
+
+// The findings whose file field is File.
+std::vector<std::string> OfFile(const std::vector<std::string>& Findings, const std::string& File) {
+  std::vector<std::string> Out;
+  for (const std::string& F : Findings) {
+    const size_t Semi = F.find(';');
+    if (Semi != std::string::npos && F.compare(Semi + 1, File.size() + 1, File + ";") == 0) Out.push_back(F);
+  }
+  return Out;
+}
+
+class ReferenceFindings : public testing::TestWithParam<const char*> {};
+
+TEST_P(ReferenceFindings, UnitFindingsAsExpected) {
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture("references", "References.dpr", kCodes);
+  EXPECT_EQ(R.Error, "");
+  EXPECT_THAT(OfFile(R.Found, GetParam()), testing::ElementsAreArray(OfFile(R.Expected, GetParam())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
+                         testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
+                                         "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
+                                         "Included.inc", "References.dpr"),
+                         [](const testing::TestParamInfo<const char*>& Info) {
+                           std::string Name = Info.param;
+                           for (char& C : Name)
+                             if (C == '.') C = '_';
+                           return Name;
+                         });
+
+// With the implementation's line asked for, a routine implemented in an
+// include file is reported with that file: the file and the line of a
+// finding belong together.
+TEST(ReferenceFindingsAtImplementation, FileGoesWithTheLine) {
+  const kivtest::TFixtureFindings R =
+      kivtest::CheckFixture("references", "References.dpr", {"WARN18"},
+                            [](kiv::TEngineOptions& Options) { Options.ShowImplLineNumber = 1; });
+  EXPECT_EQ(R.Error, "");
+  const std::vector<std::string> Included = OfFile(R.Found, "Included.pas"), Inc = OfFile(R.Found, "Included.inc");
+  EXPECT_THAT(Inc, testing::ElementsAre("WARN18;Included.inc;1;Unset;Function result not set"));
+  EXPECT_THAT(Included, testing::ElementsAre("WARN18;Included.pas;12;Counted;Function result not set"));
+}
+
+}  // namespace
