@@ -450,9 +450,12 @@ void TCodeParser::ParseInterfaceGuid(TPascalType* Type) {
   const TToken NextKind = Context->LookAheadToken(0, Literal);
   if (NextKind == toAnsiString || NextKind == toUnicodeString) {
     const bool Guid = IsGuidText(Literal);
+    std::vector<TGuidObject>& Guids = Globals().Collected.GuidObjects;
+    const size_t Known = Guids.size();
     ParseConstValue(nullptr, nullptr, false, false, false);
     Context->AdvanceAfterHandler = true;
     if (Guid) Type->SetHasGUID(true);
+    if (Guids.size() > Known) Guids.back().OwnerKind = Type->PasTypeKind;
     return;
   }
   if (!ParseAttribute()) return;
