@@ -748,6 +748,29 @@ void TCodeParser::NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc) {
   CodeStructures->AbstractInstanceClasses.Add(Class);
 }
 
+namespace {
+
+// Two declarations of one name that may stand for the same thing: a unit
+// re-exports a type (T = OtherUnit.T) or a constant of another; a constant
+// whose value the parse did not keep is taken for the same too.
+bool MayDenoteSame(const TAbsElement* A, const TAbsElement* B) {
+  if (A->IsType() && B->IsType()) {
+    const TAbsBaseElement* BottomA = static_cast<const TAbsBaseElement*>(A)->GetBottomType();
+    const TAbsBaseElement* BottomB = static_cast<const TAbsBaseElement*>(B)->GetBottomType();
+    if (BottomA == nullptr) BottomA = static_cast<const TAbsBaseElement*>(A);
+    if (BottomB == nullptr) BottomB = static_cast<const TAbsBaseElement*>(B);
+    return BottomA == BottomB || BottomA == B || BottomB == A;
+  }
+  if (A->IsConstant() && B->IsConstant()) {
+    const int32_t KeyA = static_cast<const TPascalConstant*>(A)->ValueKey.load();
+    const int32_t KeyB = static_cast<const TPascalConstant*>(B)->ValueKey.load();
+    return KeyA < 0 || KeyB < 0 || KeyA == KeyB;
+  }
+  return false;
+}
+
+}  // namespace
+
 // A name that denotes a unit-level declaration of a used unit while another
 // used unit declares the same name at unit level: which one is meant
 // depends on the order of the uses clauses (the later unit wins).
@@ -775,16 +798,17 @@ void TCodeParser::NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, co
   }
   const auto It = UnitLevelNames.find(NameId);
   if (It == UnitLevelNames.end() || It->second.size() < 2) return;
-  bool Listed = false;
+  bool Listed = false, Differ = false;
   std::string Units;
   for (const TUnitLevelName& U : It->second) {
     Listed = Listed || U.Element == Element;
+    Differ = Differ || (U.Element != Element && !MayDenoteSame(U.Element, Element));
     if (!Units.empty()) Units += ", ";
     Units += std::string(LastPart(Globals().Modules->ModuleNameByIndex(U.ModIdx)));
   }
   // Once per name and line (a later pass reads the line again).
   TLocList& Locs = *CodeStructures->AmbiguousUnitRefLocs;
-  if (!Listed) return;
+  if (!Listed || !Differ) return;
   for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AmbiguousUnitRefElements.GetCount(); ++I)
     if (Locs[I] == Loc && CodeStructures->AmbiguousUnitRefElements.GetItem(I) == Element) return;
   Locs.Add(Loc);

@@ -140,9 +140,23 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
   return IsSingleUseInline((*Refs)[C.FirstUnkP], *Structures);
 }
 
+namespace {
+
+// The variable itself passed to a parameter of unknown kind, which may set
+// it: not a member, element or target reached through it.
+bool IsBarePassOfUnknownKind(const TRefFlags& F) {
+  return F.Has(TRefFlag::UnkP) && !F.Has(TRefFlag::AlsoMemberAccess) && !F.Has(TRefFlag::ElementFollows) &&
+         !F.Has(TRefFlag::Dereferenced);
+}
+
+}  // namespace
+
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || E->IsFieldInstance() || E->IsPropertyInstance()) return false;
+  // Only a local variable is judged by its passes: a const parameter cannot
+  // be set, and what is set in a var parameter its caller reads.
+  if (Possibly && (E->IsParameter() || E->IsConstant())) return false;
   if (E->SubprogOwner == nullptr || !IsLocalIdentifier(Element)) return false;
   // An untyped constant cannot be written.
   if (E->IsConstant() && !E->IsTypedConstant()) return false;
@@ -158,7 +172,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       const TRefFlags& B = (*L)[I + 1].Flags;
       // An anonymous method runs when it is called, not where it stands.
       if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
-      if (Possibly ? A.Has(TRefFlag::UnkP) && B.Has(TRefFlag::UnkP)
+      if (Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
                    : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
                          !ReadsInSameStatement(*L, I + 1))
         return true;
