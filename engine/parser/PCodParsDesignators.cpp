@@ -752,14 +752,18 @@ namespace {
 
 // Two declarations of one name that may stand for the same thing: a unit
 // re-exports a type (T = OtherUnit.T) or a constant of another; a constant
-// whose value the parse did not keep is taken for the same too.
+// whose value the parse did not keep, and a type that ends in one the run
+// cannot see, are taken for the same too.
 bool MayDenoteSame(const TAbsElement* A, const TAbsElement* B) {
   if (A->IsType() && B->IsType()) {
     const TAbsBaseElement* BottomA = static_cast<const TAbsBaseElement*>(A)->GetBottomType();
     const TAbsBaseElement* BottomB = static_cast<const TAbsBaseElement*>(B)->GetBottomType();
     if (BottomA == nullptr) BottomA = static_cast<const TAbsBaseElement*>(A);
     if (BottomB == nullptr) BottomB = static_cast<const TAbsBaseElement*>(B);
-    return BottomA == BottomB || BottomA == B || BottomB == A;
+    // Two aliases of a type the run cannot see (T = TProc in both units)
+    // may well be the same type.
+    const auto Unseen = [](const TAbsBaseElement* T) { return T->IsTypedElement() && TypeKindOf(T) == ktUnknown; };
+    return BottomA == BottomB || BottomA == B || BottomB == A || (Unseen(BottomA) && Unseen(BottomB));
   }
   if (A->IsConstant() && B->IsConstant()) {
     const int32_t KeyA = static_cast<const TPascalConstant*>(A)->ValueKey.load();

@@ -91,22 +91,27 @@ class TMismatchScan {
 // The value a source element gives at Loc when it stands under an explicit
 // typecast there: the cast's type, which is what the cast converts it to.
 // Sets Cast to nil when the element is not cast there; Unknown when it is
-// an operand of a cast whose type the reference does not name.
+// an operand of a cast whose type the reference does not name. An element
+// read there without a cast as well (X := X xor Word(X)) stands for itself.
 void CastOfSourceAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElement*& Cast, bool& Unknown) {
   Cast = nullptr;
   Unknown = false;
   const TAbsBaseElement* Base = AsBase(&Source);
   if (Base == nullptr || Base->Refs == nullptr) return;
   const TRefList& Refs = *Base->Refs;
+  const TAbsElement* Found = nullptr;
+  bool Operand = false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
-    if (R.Loc != Loc || !(R.IsTypecasted() || R.Has(TRefFlag::InTypecast))) continue;
-    if (R.Tag1() != nullptr && R.Tag1()->IsType()) {
-      Cast = R.Tag1();
-      return;
-    }
-    Unknown = true;
+    if (R.Loc != Loc || !R.IsRead()) continue;
+    if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return;
+    if (R.Has(TRefFlag::InTypecast))
+      Operand = true;
+    else if (R.Tag1() != nullptr && R.Tag1()->IsType())
+      Found = R.Tag1();
   }
+  Cast = Operand ? nullptr : Found;
+  Unknown = Operand;
 }
 
 void TMismatchScan::ScanArgument(const TRef& Ref) {
