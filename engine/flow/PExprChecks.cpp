@@ -393,6 +393,12 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
   if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
   if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
   if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
+  // A call may have side effects or give another value each time: only
+  // the intrinsics that read without effect may stand in a candidate.
+  for (const TAbsElement* Element : E.RObjs)
+    if (Element != nullptr && Element->IsSubprog() && !IsSafeReadIntrinsic(Element) &&
+        !IsIntegerResultIntrinsic(Element))
+      return false;
   const TAbsElement* First = E.RObjs[0];
   if (First == nullptr) return true;
   if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
@@ -458,6 +464,33 @@ class TRoutineFinder {
   int32_t FBegins = 0, FEnds = -1;
 };
 
+// The innermost control structure around an expression: a sub-expression
+// stands where its outermost expression stands.
+const TStructure* StructureAround(const TBaseExpression& E) {
+  const TBaseExpression* Outer = &E;
+  for (int Guard = 0; Outer->Parent != nullptr && Outer->Structure == nullptr && Guard < 4096; ++Guard)
+    Outer = Outer->Parent;
+  return Outer->Structure;
+}
+
+// The two places lie in branches of one if or case statement that exclude
+// each other (then and else, or two case branches): only one of them runs.
+bool InExclusiveBranches(const TStructure* Innermost, const TLoc& Loc1, const TLoc& Loc2) {
+  for (const TStructure* S = Innermost; S != nullptr; S = S->Parent) {
+    if (S->IsCaseStructure()) {
+      const auto* Case = static_cast<const TCaseStructure*>(S);
+      const int32_t First = Case->BranchAt(Loc1), Second = Case->BranchAt(Loc2);
+      if (First != -1 && Second != -1 && First != Second) return true;
+    } else if (S->IsIfStructure()) {
+      const auto* If = static_cast<const TCondStructure*>(S);
+      if (If->ElseBlock == nullptr) continue;
+      const auto InElse = [&](const TLoc& Loc) { return LocInRange(Loc, If->ElseBlock->StartLoc, If->StopLoc); };
+      if ((If->InMainBlock(Loc1) && InElse(Loc2)) || (InElse(Loc1) && If->InMainBlock(Loc2))) return true;
+    }
+  }
+  return false;
+}
+
 // The comments of one routine's candidates: each text met again later (the
 // first later match only) names the same values there.
 void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
@@ -482,7 +515,8 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
     if (T.empty() || Q >= N || IsNumberText(T) || Candidates[K].second->IsEmptyBrackets()) continue;
     const TExpression& Earlier = *Candidates[K].second;
     const TExpression& Repeated = *Candidates[Q].second;
-    if (DiffersFrom(Earlier, Repeated)) continue;
+    if (DiffersFrom(Earlier, Repeated) || InExclusiveBranches(StructureAround(Earlier), Earlier.Loc, Repeated.Loc))
+      continue;
     if (IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
     const std::string Where = G.SourceModules && IsLocDefined(Earlier.Loc) ? LocToText(*G.SourceModules, Earlier.Loc) : "";
     AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kCommentCommonSubexpr});

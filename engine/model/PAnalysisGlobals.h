@@ -127,11 +127,14 @@ struct TGuid {
   friend bool operator==(const TGuid&, const TGuid&) = default;
 };
 
-// A GUID literal met in the source, with its location.
+// A GUID literal met in the source, with its location and the kind of
+// the interface type whose GUID it is (ktInterface, ktDispInterface; 0 for
+// a literal that names no interface).
 struct TGuidObject {
   TGuidObject(const TGuid& AGuid, const TLoc& ALocation) : Guid(AGuid), Location(ALocation) {}
   TGuid Guid;
   TLoc Location;
+  uint8_t OwnerKind = 0;
 };
 
 // The services of the layers above the model are held here by their own

@@ -625,9 +625,15 @@ void CollectDuplicateGuids(const TAnalysisGlobals& Globals, std::vector<const TG
       if (e->Guid == g->Guid && e->Location == g->Location) return true;
     return false;
   };
+  // A dispinterface declares the dispatch form of the interface with its
+  // GUID (every type-library import declares both): that pair is meant.
+  const auto dispatchPair = [](const TGuidObject& a, const TGuidObject& b) {
+    return (a.OwnerKind == ktInterface && b.OwnerKind == ktDispInterface) ||
+           (a.OwnerKind == ktDispInterface && b.OwnerKind == ktInterface);
+  };
   for (size_t i = 0; i < guids.size(); ++i) {
     for (size_t j = i + 1; j < guids.size(); ++j) {
-      if (!(guids[i].Guid == guids[j].Guid)) continue;
+      if (!(guids[i].Guid == guids[j].Guid) || dispatchPair(guids[i], guids[j])) continue;
       if (!listed(&guids[i])) List.push_back(&guids[i]);
       if (!listed(&guids[j])) List.push_back(&guids[j]);
     }

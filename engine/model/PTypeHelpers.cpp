@@ -1,5 +1,6 @@
 #include "model/PTypeHelpers.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -664,6 +665,28 @@ bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List) {
   TElementList found;
   CollectOverridingMethods(Method, List, found);
   return !found.empty();
+}
+
+bool HasUnimplementedAbstractMethod(const TPascalType& Class) {
+  // Names declared without abstract from the class up: a method of such a
+  // name overrides (or hides) the ancestor's abstract one. A bad ancestor
+  // chain that loops ends at the first type met again.
+  std::vector<int32_t> concrete;
+  std::vector<const TPascalType*> seen;
+  for (const TPascalType* t = &Class; t != nullptr; t = t->Ancestor()) {
+    if (std::find(seen.begin(), seen.end(), t) != seen.end()) break;
+    seen.push_back(t);
+    for (const TMembers* list : {&t->Members, &t->ClassMembers})
+      for (const TAbsBaseElement* m : list->Items)
+        if (m != nullptr && m->IsSubprog() && !static_cast<const TAbsSubprog*>(m)->IsAbstract())
+          concrete.push_back(m->NameId);
+    for (const TMembers* list : {&t->Members, &t->ClassMembers})
+      for (const TAbsBaseElement* m : list->Items)
+        if (m != nullptr && m->IsSubprog() && static_cast<const TAbsSubprog*>(m)->IsAbstract() &&
+            std::find(concrete.begin(), concrete.end(), m->NameId) == concrete.end())
+          return true;
+  }
+  return false;
 }
 
 TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::vector<TAbsElement*>& Types,

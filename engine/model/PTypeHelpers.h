@@ -146,6 +146,9 @@ bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List);
 inline bool IsAbstractImplementedInDescendant(const TAbsElement* Method, const TIdList& List) {
   return HasOverridingMethod(Method, List);
 }
+// The class, or an ancestor, declares an abstract method that neither the
+// class nor an ancestor between them declares again without abstract.
+bool HasUnimplementedAbstractMethod(const TPascalType& Class);
 // From StartIndex on, the first type whose members (ancestors searched) hold
 // Element's name: that member, with Type set; nil when none.
 TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::vector<TAbsElement*>& Types,

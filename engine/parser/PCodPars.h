@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -317,6 +318,14 @@ class TCodeParser : public TBaseCodeParser {
   // emptied at each type section outside structured types.
   std::vector<TPascalType*> PendingForwardTypes;
   std::vector<TTypeNameUse> UnresolvedTypeNames;
+  // The unit-level names of the used units, each with the units that
+  // declare it in uses order, made for UnitNamesSeen used units.
+  struct TUnitLevelName {
+    TModIndex ModIdx;
+    TAbsElement* Element;
+  };
+  std::unordered_map<int32_t, std::vector<TUnitLevelName>> UnitLevelNames;
+  size_t UnitNamesSeen = 0;
   // Display names of the generic parameters of the type declaration being
   // read (filled by the generic parameter reader).
   std::vector<std::string> GenericParamNames;
@@ -337,6 +346,9 @@ class TCodeParser : public TBaseCodeParser {
     bool IsObject = false;
     bool ClassVar = false;
     bool HeritageSeen = false;
+    // The latest place in the visibility order that a section of the
+    // body took (-1 before the first).
+    int HighestSectionRank = -1;
   };
   struct TPropertyState {
     TPascalProperty* Prop = nullptr;
@@ -544,6 +556,8 @@ class TCodeParser : public TBaseCodeParser {
   void NoteBooleanComparison();
   void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
   void NoteFreeCall(TAbsElement* Element);
+  void NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc);
+  void NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc);
 
   // Deepest nesting of statements, expressions and designators a module may
   // have; deeper input ends its parse with an engine error.

@@ -1,6 +1,7 @@
 // TCodeParser: class, object and interface types, heritage lists, class
 // helpers, type names used before their declaration, and method resolution
 // clauses.
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,21 @@ const TTargetBits& ClassConstructorTargets() {
   return Set;
 }
 
+// The place of a visibility section in the order private, protected,
+// public, published (strict sections beside their plain forms); -1 for
+// one outside that order.
+int VisibilitySectionRank(uint8_t Visibility) {
+  switch (Visibility) {
+    case efPrivate:
+    case efStrictPrivate: return 0;
+    case efProtected:
+    case efStrictProtected: return 1;
+    case efPublic: return 2;
+    case efPublished: return 3;
+    default: return -1;
+  }
+}
+
 bool IsPointerLikeTypeKind(uint8_t Kind) {
   return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktProceduralType || Kind == ktPWideChar;
 }
@@ -49,7 +65,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
   if (Type != Root) Type->SetOwner(Root);
   Type->SetPasTypeKind(ktClass);
   Visibility = efPublicPublished;
-  TBodyState Body{Type, false, false, false};
+  TBodyState Body{Type, false, false, false, -1};
 
   NextToken();
   if (Target() >= 8 && Context->TokenKind == toSymbol) {
@@ -216,6 +232,15 @@ void TCodeParser::ParseClassPrefix(TBodyState& Body) {
 void TCodeParser::ParseClassWord(TBodyState& Body) {
   TPascalType* Type = Body.Type;
   const bool AfterStrict = SameText(Context->PrevText, "strict");
+  // A section that comes after one later in the order puts the class's
+  // sections out of order.
+  const auto SectionBegun = [&] {
+    Body.ClassVar = false;
+    const int Rank = VisibilitySectionRank(Visibility);
+    if (Rank < 0) return;
+    if (Rank < Body.HighestSectionRank) Type->SetFlag(efBadClassScopeOrder, true);
+    Body.HighestSectionRank = std::max(Body.HighestSectionRank, Rank);
+  };
   switch (Keywords().DirectiveIdOf(Context->Text)) {
     case kwAutomated:
       Visibility = efAutomated;
@@ -223,24 +248,24 @@ void TCodeParser::ParseClassWord(TBodyState& Body) {
       return;
     case kwPrivate:
       if (!AfterStrict) Visibility = efPrivate;
-      Body.ClassVar = false;
+      SectionBegun();
       return;
     case kwProtected:
       if (!AfterStrict) Visibility = efProtected;
-      Body.ClassVar = false;
+      SectionBegun();
       return;
     case kwPublic:
       Visibility = efPublic;
-      Body.ClassVar = false;
+      SectionBegun();
       return;
     case kwPublished:
       Visibility = efPublished;
-      Body.ClassVar = false;
+      SectionBegun();
       return;
     case kwStrict:
       if (Target() < 8) break;  // a field named strict
       ReadStrictVisibility(50);
-      Body.ClassVar = false;
+      SectionBegun();
       return;
     case kwNoreturn:
       if (Target() >= 118) return;
@@ -307,7 +332,7 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
   Type->SetPasTypeKind(ktOldObject);
   ResolveEarlierPointerTypes(Type);
   Visibility = efPublic;
-  TBodyState Body{Type, true, false, false};
+  TBodyState Body{Type, true, false, false, -1};
   NextToken();
   bool Done = false;
   while (!Done) {
@@ -450,9 +475,12 @@ void TCodeParser::ParseInterfaceGuid(TPascalType* Type) {
   const TToken NextKind = Context->LookAheadToken(0, Literal);
   if (NextKind == toAnsiString || NextKind == toUnicodeString) {
     const bool Guid = IsGuidText(Literal);
+    std::vector<TGuidObject>& Guids = Globals().Collected.GuidObjects;
+    const size_t Known = Guids.size();
     ParseConstValue(nullptr, nullptr, false, false, false);
     Context->AdvanceAfterHandler = true;
     if (Guid) Type->SetHasGUID(true);
+    if (Guids.size() > Known) Guids.back().OwnerKind = Type->PasTypeKind;
     return;
   }
   if (!ParseAttribute()) return;

@@ -23,6 +23,7 @@
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
 #include "parser/PCodPars.h"
 #include "parser/PContext.h"
 #include "parser/PFormatAnalyzer.h"
@@ -71,6 +72,7 @@ struct TCodeParser::TDesignatorState {
   bool GenericArgsDone = false;
   int QualifierModule = -1;   // module of a unit qualifier
   TAbsElement* Result = nullptr;
+  TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -160,7 +162,11 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         C.SetIdentText(C.Text);
         S.NameLoc = CurrentLoc();
         S.NameId = C.NameId;
-        if (DotBefore && S.LookupPending) Resolve(DefaultFilter);
+        if (DotBefore && S.LookupPending) {
+          const TLoc MemberLoc = S.NameLoc;
+          if (TAbsSubprog* Ctor = AsSubprog(Resolve(DefaultFilter)); Ctor != nullptr && Ctor->IsConstructor())
+            NoteConstructorCall(S.DotPrefix, MemberLoc);
+        }
         break;
       }
 
@@ -271,9 +277,11 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         if (S.LookupPending) {
           // The name before the dot is looked up as it stands; the word
           // after it is a member.
+          S.DotPrefix = nullptr;
           if (!C.IdentText.empty()) {
             if (SameText(C.IdentText, "System")) C.QualifierState = -2;
             TAbsElement* E = Resolve(DefaultFilter);
+            S.DotPrefix = E;
             if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
             // Nothing found and no unit names where the member is: nothing
             // further of the designator can be resolved.
@@ -375,6 +383,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   TAbsSubprog* R = S.Routine;
   if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
+
+  if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
 
   if (TAbsBaseElement* B = AsBase(E)) {
     if (AsWriteTarget || C.InAssignmentLeftSide()) {
@@ -716,6 +726,101 @@ void TCodeParser::NoteFreeCall(TAbsElement* Element) {
       Flags.Include(TRefFlag::InIfElse);
     Object->AddReference(CurrentLoc(), Flags, Context.get());
   }
+}
+
+// A constructor reached through a name: called on an object variable it
+// runs as a plain method on an instance that already exists (WARN24);
+// called on a class that leaves abstract methods unimplemented it makes an
+// instance whose abstract methods fail when called (WARN26).
+void TCodeParser::NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (Prefix == nullptr || !C.Recording || CodeStructures == nullptr || C.CodeRegion != crRoutineBody ||
+      !IsReported(Loc))
+    return;
+  if (const TAbsPascalVariable* V = AsVariable(Prefix)) {
+    if (V->PasTypeKind == ktClass && !SameText(V->GetName(), "Self"))
+      AddLocOnce(CodeStructures->BadCreationLocs, Loc);
+    return;
+  }
+  TPascalType* Class = AsType(Prefix);
+  if (Class == nullptr || Class->PasTypeKind != ktClass || !HasUnimplementedAbstractMethod(*Class)) return;
+  TLocList& Locs = *CodeStructures->AbstractInstanceLocs;
+  for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AbstractInstanceClasses.GetCount(); ++I)
+    if (Locs[I] == Loc && CodeStructures->AbstractInstanceClasses.GetItem(I) == Class) return;
+  Locs.Add(Loc);
+  CodeStructures->AbstractInstanceClasses.Add(Class);
+}
+
+namespace {
+
+// Two declarations of one name that may stand for the same thing: a unit
+// re-exports a type (T = OtherUnit.T) or a constant of another; a constant
+// whose value the parse did not keep, and a type that ends in one the run
+// cannot see, are taken for the same too.
+bool MayDenoteSame(const TAbsElement* A, const TAbsElement* B) {
+  if (A->IsType() && B->IsType()) {
+    const TAbsBaseElement* BottomA = static_cast<const TAbsBaseElement*>(A)->GetBottomType();
+    const TAbsBaseElement* BottomB = static_cast<const TAbsBaseElement*>(B)->GetBottomType();
+    if (BottomA == nullptr) BottomA = static_cast<const TAbsBaseElement*>(A);
+    if (BottomB == nullptr) BottomB = static_cast<const TAbsBaseElement*>(B);
+    // Two aliases of a type the run cannot see (T = TProc in both units)
+    // may well be the same type.
+    const auto Unseen = [](const TAbsBaseElement* T) { return T->IsTypedElement() && TypeKindOf(T) == ktUnknown; };
+    return BottomA == BottomB || BottomA == B || BottomB == A || (Unseen(BottomA) && Unseen(BottomB));
+  }
+  if (A->IsConstant() && B->IsConstant()) {
+    const int32_t KeyA = static_cast<const TPascalConstant*>(A)->ValueKey.load();
+    const int32_t KeyB = static_cast<const TPascalConstant*>(B)->ValueKey.load();
+    return KeyA < 0 || KeyB < 0 || KeyA == KeyB;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A name that denotes a unit-level declaration of a used unit while another
+// used unit declares the same name at unit level: which one is meant
+// depends on the order of the uses clauses (the later unit wins).
+void TCodeParser::NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (NameId < 0 || !C.Recording || CodeStructures == nullptr || Globals().SourceModules == nullptr ||
+      Globals().Modules == nullptr || !IsReported(Loc))
+    return;
+  const TModIndex Own = Element->GetModIdx();
+  if (Own == C.ModIdx || Own < 0 || Own == kSystemModule || Element->IsModule()) return;
+  const std::vector<TModIndex>& Used = Finder->UsedModules();
+  if (UnitNamesSeen != Used.size()) {
+    // The used units' unit-level names, each with its units in uses order;
+    // made again when a uses clause adds units.
+    UnitNamesSeen = Used.size();
+    UnitLevelNames.clear();
+    for (const TModIndex M : Used) {
+      if (M < 0 || M == C.ModIdx || M == kSystemModule || M >= Globals().SourceModules->Count()) continue;
+      for (TAbsElement* D : Globals().SourceModules->Module(M).ContextItems) {
+        if (D == nullptr || D->NameId < 0 || D->GetModIdx() != M || !D->IsDeclared()) continue;
+        std::vector<TUnitLevelName>& Entry = UnitLevelNames[D->NameId];
+        if (Entry.empty() || Entry.back().ModIdx != M) Entry.push_back({M, D});
+      }
+    }
+  }
+  const auto It = UnitLevelNames.find(NameId);
+  if (It == UnitLevelNames.end() || It->second.size() < 2) return;
+  bool Listed = false, Differ = false;
+  std::string Units;
+  for (const TUnitLevelName& U : It->second) {
+    Listed = Listed || U.Element == Element;
+    Differ = Differ || (U.Element != Element && !MayDenoteSame(U.Element, Element));
+    if (!Units.empty()) Units += ", ";
+    Units += std::string(LastPart(Globals().Modules->ModuleNameByIndex(U.ModIdx)));
+  }
+  // Once per name and line (a later pass reads the line again).
+  TLocList& Locs = *CodeStructures->AmbiguousUnitRefLocs;
+  if (!Listed || !Differ) return;
+  for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AmbiguousUnitRefElements.GetCount(); ++I)
+    if (Locs[I] == Loc && CodeStructures->AmbiguousUnitRefElements.GetItem(I) == Element) return;
+  Locs.Add(Loc);
+  CodeStructures->AmbiguousUnitRefElements.Add(Element);
+  CodeStructures->AmbiguousUnitRefTexts->Add(Units);
 }
 
 }  // namespace kiv

@@ -239,6 +239,10 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
       return THeadingStep::Done;
     case kwFar: SetDirective(Routine, drFar); break;
     case kwForward:
+      // An interface heading is itself the forward declaration: the
+      // directive there is out of place.
+      if (InInterface && C.Recording && CodeStructures != nullptr)
+        CodeStructures->ForwardInInterfaceLocs->Add(CurrentLoc());
       SetDirective(Routine, drForward);
       NextTokenNoteSemicolon();
       CloseSubprogScope(true);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/CheckRun.h"
+#include "analysis/checks/PChecksWarnVariables.h"
 #include "flow/PCodeStructures.h"
 #include "model/PElemKinds.h"
 
@@ -35,6 +36,52 @@ TEST(Reductions, FixtureProject) {
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
   EXPECT_EQ(R.Lines(), kivtest::ReadExpectedFindings(kFixture / "expected.txt"));
+}
+
+void PossiblyChecks(TCheckRegistry& Checks) {
+  AddRedundantAssignmentChecks(Checks);
+  AddWarnVariableChecks(Checks);
+}
+
+// A pass to a routine whose parameters are unknown counts as a read of
+// unknown kind: the "possibly" checks judge exactly such locals.
+TEST(Reductions, PassesOfUnknownKindArePossibleUses) {
+  TCheckRun R({{"Possibly.pas", R"(unit Possibly;
+interface
+procedure Run;
+implementation
+uses Absent;
+type
+  TUnknown = class(TAbsentClass)
+  end;
+procedure Run(U: TUnknown);
+var
+  Sent, Kept, Twice, Between: Integer;
+begin
+  Sent := 1;
+  U.Store(Sent);
+  Kept := 2;
+  U.Store(Kept);
+  Writeln(Kept);
+  Twice := 3;
+  U.Fill(Twice);
+  U.Fill(Twice);
+  Between := 4;
+  U.Fill(Between);
+  Writeln(Between);
+  U.Fill(Between);
+end;
+end.
+)"}},
+              "Possibly.pas", PossiblyChecks, {.WholeProject = true});
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  // Set once, then passed once and nothing else; Kept is read as well.
+  EXPECT_EQ(R.Of("REDU5"), Found{"Sent : Integer@11"});
+  // Passed twice in a row; Between is read between its passes.
+  EXPECT_EQ(R.Of("REDU7"), Found{"Twice : Integer@11"});
+  // Set and never read but by routines of unknown parameters.
+  EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11"}));
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {
@@ -145,8 +192,9 @@ end.
     TAbsBaseElement* E = R.Find(slVariables, Name);
     ASSERT_NE(E, nullptr);
     ASSERT_EQ(E->RefCount(), 2);
-    // The parse marks such an argument as read too: no candidate then.
-    EXPECT_FALSE(IsPossiblySetAndReadOnce(*E, Structures)) << Name;
+    // The parse marks such an argument as read too; the pass is the one
+    // use all the same, and one in a loop is no single use.
+    EXPECT_EQ(IsPossiblySetAndReadOnce(*E, Structures), std::string(Name) == "Straight") << Name;
     TRefFlags Flags = (*E->Refs)[1].Flags;
     ASSERT_TRUE(Flags.Has(TRefFlag::UnkP)) << Name;
     Flags.Exclude(TRefFlag::Read);

@@ -361,7 +361,8 @@ TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
   }
   TLines Texts;
   for (const auto& [Text, E] : Candidates) Texts.push_back(Text);
-  EXPECT_EQ(Texts, (TLines{"X*Y", "( X*Y)+1", "X*Y", "( X*Y)+2", "X*Y", "( X*Y)+4", "F(X)", "L.Count"}));
+  // A call may act or answer differently each time: F(X) is no candidate.
+  EXPECT_EQ(Texts, (TLines{"X*Y", "( X*Y)+1", "X*Y", "( X*Y)+2", "X*Y", "( X*Y)+4", "L.Count"}));
   auto Find = [&](const std::string& Text, int Nth) -> const TExpression* {
     for (const auto& [T, E] : Candidates)
       if (T == Text && Nth-- == 0) return E;
@@ -377,8 +378,9 @@ TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
 
 // The analysis of common subexpressions, routine by routine: a text met
 // again names its first earlier place, unless something it names was
-// assigned in between, or it is a number; texts of another routine are left
-// alone (a program's main block is a body of its own).
+// assigned in between, or it is a number, or it calls a routine (F(Y) twice
+// in R2); texts of another routine are left alone (a program's main block
+// is a body of its own).
 TEST(ExprChecksCommonSubexpressions, RepeatedTextsWithinOneRoutine) {
   TCheckedProgram P(
       "program P;\n"
@@ -409,7 +411,7 @@ TEST(ExprChecksCommonSubexpressions, RepeatedTextsWithinOneRoutine) {
   P.Store().SetOptions(kExprBitCommonSubexpr);
   ProcessExpressions(P.G(), 1);
   EXPECT_EQ(P.Comments(kCommentCommonSubexpr),
-            (TLines{"19: \"F(Y)\" | See P(18)", "23: \"( X*Y)+1\" | See P(22)", "23: \"X*Y\" | See P(22)",
+            (TLines{"23: \"( X*Y)+1\" | See P(22)", "23: \"X*Y\" | See P(22)",
                     "8: \"X*Y\" | See P(7)", "9: \"X*Y\" | See P(8)"}));
 }
 

@@ -17,6 +17,7 @@
 #include "flow/PElementFilter.h"
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
+#include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
@@ -132,9 +133,9 @@ bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Contex
 
 // --- creations and frees along the code paths ---
 
-bool IsNamed(const TAbsSubprog* Subprog, std::string_view LowerName) {
-  if (Subprog == nullptr) return false;
-  std::string Name = Subprog->GetName();
+bool IsNamed(const TAbsElement* Element, std::string_view LowerName) {
+  if (Element == nullptr) return false;
+  std::string Name = Element->GetName();
   std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::tolower(C); });
   return Name == LowerName;
 }
@@ -149,20 +150,29 @@ bool IsControlTyped(const TAbsBaseElement& E, const TAnalysisGlobals& Globals) {
   return false;
 }
 
+// The type is a collection class: TCollection or a class derived from it.
+bool IsCollectionTyped(const TAbsBaseElement* Type) {
+  int Guard = 0;
+  for (const TAbsBaseElement* T = Type; T != nullptr && T->IsType() && Guard < 256; T = T->Owner, ++Guard)
+    if (IsNamed(T, "tcollection")) return true;
+  return false;
+}
+
 // The creation passes a constructor parameter that names the object's
-// owner (a TComponent parameter called ...Owner...) an argument other than
-// nil: the owner frees it.
+// owner (a TComponent parameter called ...Owner..., or the collection of a
+// collection item) an argument other than nil: the owner frees it.
 bool IsCreatedWithOwner(const TRef& Ref, const TAnalysisGlobals& Globals) {
   TAbsSubprog* Constructor = AsSubprog(Ref.Tag2());
   if (Constructor == nullptr || !Constructor->IsConstructor()) return false;
   try {
     for (int P = 0; P < Constructor->ParamCount(); ++P) {
       const TPascalParameter* Param = Constructor->ParamOrNil(P);
-      if (Param == nullptr || Param->PasType == nullptr || Param->PasType->NameId != Globals.WellKnown.TComponent)
-        continue;
+      if (Param == nullptr || Param->PasType == nullptr) continue;
       std::string Name = Param->GetName();
       std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::tolower(C); });
-      if (Name.find("owner") == std::string::npos) continue;
+      const bool ComponentOwner =
+          Param->PasType->NameId == Globals.WellKnown.TComponent && Name.find("owner") != std::string::npos;
+      if (!ComponentOwner && !IsCollectionTyped(Param->PasType)) continue;
       if (Ref.ExprIndex1() <= 0) continue;
       const auto* Expr = dynamic_cast<const TExpression*>(RunExpression(Globals, Ref.ExprIndex1()));
       if (Expr != nullptr && !Expr->SubExpressions.empty() && Expr->SubExpressions.front() != nullptr &&
@@ -172,6 +182,23 @@ bool IsCreatedWithOwner(const TRef& Ref, const TAnalysisGlobals& Globals) {
   } catch (const std::exception&) {
     // A creation whose arguments cannot be read counts as one without owner.
   }
+  return false;
+}
+
+// The reference hands the object itself to someone who keeps it: passed
+// to a routine (List.Add(Obj)), assigned to another holder (a field, Result)
+// or raised. Its free is then no longer the local's business.
+bool HandsObjectOver(const TAbsElement& Element, const TRef& R, const TCodeStructures* Structures) {
+  if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::Freed) || R.Has(TRefFlag::AlsoMemberAccess)) return false;
+  if (R.Has(TRefFlag::ValP) || R.Has(TRefFlag::ConstP) || R.Has(TRefFlag::VarP) || R.Has(TRefFlag::OutP) ||
+      R.Has(TRefFlag::AssignSource))
+    return true;
+  if (Structures == nullptr) return false;
+  for (const TRaise& Raise : Structures->Raises)
+    if (Raise.StartLoc.ModIdx == R.Loc.ModIdx && Raise.StartLoc.Position <= R.Loc.Position &&
+        R.Loc.Position <= std::max(Raise.StopLoc.Position, Raise.StartLoc.Position) &&
+        SameText(Raise.Text, Element.GetName()))
+      return true;
   return false;
 }
 
@@ -208,7 +235,7 @@ bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context)
       PlainSet = PlainSet || (R.Has(TRefFlag::Set) && !R.Has(TRefFlag::Created));
       // A routine the run does not know (FreeAndNil of a unit it could not
       // read) may free the object: the path decides nothing.
-      Unknown = Unknown || R.Has(TRefFlag::UnkP);
+      Unknown = Unknown || R.Has(TRefFlag::UnkP) || HandsObjectOver(Element, R, CodeStructuresOf(Context));
     }
     if (Creates == Frees || PlainSet || Unknown || L->GetFlag2()) continue;
     bool InAfterConstruction = false, InBeforeDestruction = false, Owned = false;

@@ -1,6 +1,7 @@
 // Assignments and initializations that add nothing: a local set once and
 // read once, a local set twice with no use in between, a class field the
 // constructor sets to zero, a local long string set to the empty string.
+#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "flow/PCodeStructures.h"
@@ -13,6 +14,7 @@ namespace {
 
 struct TRefCounts {
   int32_t Read = 0, Set = 0, UnkP = 0;
+  int32_t KnownRead = 0;  // reads other than passes of unknown kind
   bool VarOrOut = false;
   int32_t FirstRead = -1, FirstSet = -1, FirstUnkP = -1;
 };
@@ -24,6 +26,7 @@ TRefCounts CountRefs(const TRefList& Refs) {
     if (F.Has(TRefFlag::Read) && C.Read++ == 0) C.FirstRead = I;
     if (F.Has(TRefFlag::Set) && C.Set++ == 0) C.FirstSet = I;
     if (F.Has(TRefFlag::UnkP) && C.UnkP++ == 0) C.FirstUnkP = I;
+    if (F.Has(TRefFlag::Read) && !F.Has(TRefFlag::UnkP)) ++C.KnownRead;
     if (F.Has(TRefFlag::VarP) || F.Has(TRefFlag::OutP)) C.VarOrOut = true;
   }
   return C;
@@ -89,6 +92,13 @@ bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
          MeetsWholeProjectCondition(Element, Context);
 }
 
+// The "possibly" form judges exactly the elements passed as arguments of
+// unknown kind, which the whole-project condition leaves out.
+bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
+         Context.Analyzer.WholeProject();
+}
+
 bool FieldGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
 
 bool LocalStringGate(const TAbsElement& Element, const TCheckContext&) { return IsLocalVariableGate(Element); }
@@ -124,14 +134,29 @@ bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structu
 bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
   TRefCounts C;
   const TRefList* Refs = SetOnceRefs(Element, Structures, C);
-  if (Refs == nullptr || C.UnkP != 1 || C.Read != 0) return false;
+  // Its one use is the pass of unknown kind, which counts as a read too.
+  if (Refs == nullptr || C.UnkP != 1 || C.KnownRead != 0) return false;
   // The argument stands for the one read: the same tests as for a read.
   return IsSingleUseInline((*Refs)[C.FirstUnkP], *Structures);
 }
 
+namespace {
+
+// The variable itself passed to a parameter of unknown kind, which may set
+// it: not a member, element or target reached through it.
+bool IsBarePassOfUnknownKind(const TRefFlags& F) {
+  return F.Has(TRefFlag::UnkP) && !F.Has(TRefFlag::AlsoMemberAccess) && !F.Has(TRefFlag::ElementFollows) &&
+         !F.Has(TRefFlag::Dereferenced);
+}
+
+}  // namespace
+
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || E->IsFieldInstance() || E->IsPropertyInstance()) return false;
+  // Only a local variable is judged by its passes: a const parameter cannot
+  // be set, and what is set in a var parameter its caller reads.
+  if (Possibly && (E->IsParameter() || E->IsConstant())) return false;
   if (E->SubprogOwner == nullptr || !IsLocalIdentifier(Element)) return false;
   // An untyped constant cannot be written.
   if (E->IsConstant() && !E->IsTypedConstant()) return false;
@@ -147,7 +172,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       const TRefFlags& B = (*L)[I + 1].Flags;
       // An anonymous method runs when it is called, not where it stands.
       if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
-      if (Possibly ? A.Has(TRefFlag::UnkP) && B.Has(TRefFlag::UnkP)
+      if (Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
                    : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
                          !ReadsInSameStatement(*L, I + 1))
         return true;
@@ -198,7 +223,7 @@ void AddRedundantAssignmentChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("REDU4", SetAndReadOnceGate, SetAndReadOnce));
   Checks.Add(ElementCheck("REDU5", PossiblySetAndReadOnceGate, PossiblySetAndReadOnce));
   Checks.Add(ElementCheck("REDU6", SetTwiceGate, SetTwice));
-  Checks.Add(ElementCheck("REDU7", SetTwiceGate, PossiblySetTwice));
+  Checks.Add(ElementCheck("REDU7", PossiblySetTwiceGate, PossiblySetTwice));
   Checks.Add(ElementCheck("REDU8", FieldGate, ZeroInitialized));
   Checks.Add(ElementCheck("REDU9", FieldGate, PossiblyZeroInitialized));
   Checks.Add(ElementCheck("REDU10", LocalStringGate, EmptyString));

@@ -274,6 +274,14 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
   return IsValueSizeCompatible(&Target, Ref.Tag1(), Ref.IsAfterAt(), Actual);
 }
 
+// A value whose type the run cannot see (declared in a unit without
+// source, as TBytes of SysUtils) gives no ground for judging a cast of it:
+// PByte(Bytes) is how one reaches a byte array's elements.
+bool IsOfUnseenType(const TAbsTypedElement& Element) {
+  const TAbsTypedElement* Bottom = AsTyped(BottomTypeOf(&Element));
+  return (Bottom != nullptr ? Bottom->PasTypeKind : Element.PasTypeKind) == ktUnknown;
+}
+
 bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, int Mode, const TRefList& Refs) {
   const TPascalType* Method = Context.Globals.PredefinedTypeRegister.Method;
   if (Method != nullptr && Element.PasType == Method) return false;
@@ -293,6 +301,7 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
         CastBottom != nullptr && (IsPointerOrProceduralKind(CastBottom->PasTypeKind) ||
                                   CastBottom->PasTypeKind == ktClass || CastBottom->PasTypeKind == ktArrayDyn);
     if (Mode != 0 && !PointerLike && !CastPointerLike && !Ref.IsAfterAt()) continue;
+    if (Mode != 0 && IsOfUnseenType(Element)) continue;
     // For an object: the type of the value last assigned to it before the
     // cast.
     const TAbsElement* Actual = nullptr;

@@ -148,6 +148,8 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
     if (IsPointerMember(SourceKind, Ref)) return false;
   }
+  // An operand of a cast: what is assigned has the type of a cast around it.
+  if (Ref.Has(TRefFlag::InTypecast)) return false;
   if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement()) SourceKind = TypeKindOf(Ref.Tag1());
   if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);

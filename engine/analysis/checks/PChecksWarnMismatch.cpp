@@ -88,10 +88,38 @@ class TMismatchScan {
   bool FFound = false;
 };
 
+// The value a source element gives at Loc when it stands under an explicit
+// typecast there: the cast's type, which is what the cast converts it to.
+// Sets Cast to nil when the element is not cast there; Unknown when it is
+// an operand of a cast whose type the reference does not name. An element
+// read there without a cast as well (X := X xor Word(X)) stands for itself.
+void CastOfSourceAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElement*& Cast, bool& Unknown) {
+  Cast = nullptr;
+  Unknown = false;
+  const TAbsBaseElement* Base = AsBase(&Source);
+  if (Base == nullptr || Base->Refs == nullptr) return;
+  const TRefList& Refs = *Base->Refs;
+  const TAbsElement* Found = nullptr;
+  bool Operand = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (R.Loc != Loc || !R.IsRead()) continue;
+    if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return;
+    if (R.Has(TRefFlag::InTypecast))
+      Operand = true;
+    else if (R.Tag1() != nullptr && R.Tag1()->IsType())
+      Found = R.Tag1();
+  }
+  Cast = Operand ? nullptr : Found;
+  Unknown = Operand;
+}
+
 void TMismatchScan::ScanArgument(const TRef& Ref) {
   const TPascalParameter* Param = Ref.Tag3();
   if (Param == nullptr) return;
-  if (IsBitnessMismatch(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
+  // A cast argument passes the cast's type: the cast's own check below.
+  const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
+  if (!Cast && IsBitnessMismatch(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
     Add(Ref.Loc, *Param, mkPassed);
   if (Ref.IsTypecasted() && IsBitnessMismatch(Ref.Tag1(), Param)) Add(Ref.Loc, *Param, mkTypecasted);
 }
@@ -109,7 +137,13 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
         Add(Ref.Loc, *Function, mkAssigned);
     }
     const TAbsElement* From = Ref.Tag4();
-    if (Ref.IsAssignTarget() && From != nullptr && IsBitnessMismatch(&FElement, From)) Add(Ref.Loc, *From, mkAssigned);
+    if (Ref.IsAssignTarget() && From != nullptr) {
+      const TAbsElement* Cast = nullptr;
+      bool Unknown = false;
+      CastOfSourceAt(*From, Ref.Loc, Cast, Unknown);
+      if (Cast != nullptr ? IsBitnessMismatch(&FElement, Cast) : !Unknown && IsBitnessMismatch(&FElement, From))
+        Add(Ref.Loc, Cast != nullptr && SideKind(Cast) != SideKind(From) ? *Cast : *From, mkAssigned);
+    }
   }
   if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && IsBitnessMismatch(Ref.Tag1(), Ref.Tag4()))
     Add(Ref.Loc, *Ref.Tag1(), mkTypecasted);

@@ -42,6 +42,9 @@ bool IsPlainVariableClass(const TAbsPascalVariable& V) {
 
 struct TRefSummary {
   bool Read = false, Set = false, UnkP = false, VarP = false, OutP = false;
+  // A read other than a pass to a parameter of unknown kind (which counts
+  // as a read too).
+  bool KnownRead = false;
 };
 
 TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
@@ -51,6 +54,7 @@ TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     S.Read = S.Read || R.IsRead();
+    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP());
     S.Set = S.Set || R.IsSet();
     S.UnkP = S.UnkP || R.IsUnkP();
     S.VarP = S.VarP || R.IsVarP();
@@ -167,7 +171,8 @@ bool IsSetButPossiblyNeverReferenced(const TAbsElement& Variable) {
   const TAbsPascalVariable* V = AsVariable(&Variable);
   if (V == nullptr || !IsPlainVariableClass(*V) || V->IsAbsoluteSource() || V->IsInParameter()) return false;
   const TRefSummary Refs = SummarizeRefs(*V);
-  if (Refs.Read || !Refs.Set || !Refs.UnkP || Refs.VarP || Refs.OutP) return false;
+  // Passed only to routines of unknown parameters: they may read it or not.
+  if (Refs.KnownRead || !Refs.Set || !Refs.UnkP || Refs.VarP || Refs.OutP) return false;
   return !V->IsForLoopVar() && !V->HasFormRefFlag() && !V->IsVariantField();
 }
 
