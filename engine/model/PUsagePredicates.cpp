@@ -111,6 +111,12 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (Element->IsUsed())
     return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
+  // A published method is found by name through the class's run-time type
+  // information (test frameworks, streaming): it is called where no code
+  // names it.
+  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
+      ElementVisibility(subprog) == efPublished)
+    return false;
   // The signature of a procedural type.
   if (Element->IsProcTypeSub()) return false;
 

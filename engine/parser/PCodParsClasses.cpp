@@ -73,6 +73,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
           Done = ParseClassKeyword(Body);
         else
           ParseClassWord(Body);
+        MemberAttributed = false;
         break;
       case toLeftPar:
         ParseHeritage(true, Type);
@@ -80,6 +81,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
         break;
       case toLeftBrack:
         ParseAttribute();
+        MemberAttributed = true;
         break;
       case toSemicolon:
         // TFoo = class; is a forward declaration; TFoo = class(TBase); is complete.

@@ -646,11 +646,13 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine) {
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (SafeRead) C.PopStatementKind(skSafeReadArgs);
   C.PopArgIndex();
-  if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr && Named->IsOverload()) {
-    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
-    AddDesignatorArg(C.LastElement, C.CurrentArgIndex(), F != nullptr ? F->ResultType() : nullptr);
-  }
   C.PopCallee();
+  // The call's result is an argument of the pending call around it.
+  if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
+    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
+    AddDesignatorArg(Named->IsOverload() ? C.LastElement : Named, C.CurrentArgIndex(),
+                     F != nullptr ? F->ResultType() : nullptr);
+  }
   if (Stop == 0) {
     if (TPascalFunction* F = AsFunction(Routine))
       if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);

@@ -41,6 +41,12 @@ bool IsBitnessMismatch(const TAbsElement* A, const TAbsElement* B) {
   return (Is32BitKind(KindA) && Is64BitKind(KindB)) || (Is32BitKind(KindB) && Is64BitKind(KindA));
 }
 
+// A 64-bit value that goes into a 32-bit place: the other way round widens
+// and loses nothing.
+bool IsNarrowing(const TAbsElement* From, const TAbsElement* To) {
+  return Is64BitKind(SideKind(From)) && Is32BitKind(SideKind(To));
+}
+
 // The routines that take sizes and counts of memory, whose integer
 // parameters follow the bitness by design.
 bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine) {
@@ -91,7 +97,7 @@ class TMismatchScan {
 void TMismatchScan::ScanArgument(const TRef& Ref) {
   const TPascalParameter* Param = Ref.Tag3();
   if (Param == nullptr) return;
-  if (IsBitnessMismatch(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
+  if (IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
     Add(Ref.Loc, *Param, mkPassed);
   if (Ref.IsTypecasted() && IsBitnessMismatch(Ref.Tag1(), Param)) Add(Ref.Loc, *Param, mkTypecasted);
 }
@@ -104,12 +110,12 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
       const auto& Expression = static_cast<const TExpression&>(*Source);
       const TAbsElement* Function = Expression.RObjs.empty() ? nullptr : Expression.RObjs[0];
       if (!Expression.RToks.empty() && Expression.RToks[0] == etSubCall && Function != nullptr &&
-          Function->IsFunctionOrOperator() && IsBitnessMismatch(&FElement, Function) &&
+          Function->IsFunctionOrOperator() && IsNarrowing(Function, &FElement) &&
           !IsMemoryRoutine(FContext.Globals, Function))
         Add(Ref.Loc, *Function, mkAssigned);
     }
     const TAbsElement* From = Ref.Tag4();
-    if (Ref.IsAssignTarget() && From != nullptr && IsBitnessMismatch(&FElement, From)) Add(Ref.Loc, *From, mkAssigned);
+    if (Ref.IsAssignTarget() && From != nullptr && IsNarrowing(From, &FElement)) Add(Ref.Loc, *From, mkAssigned);
   }
   if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && IsBitnessMismatch(Ref.Tag1(), Ref.Tag4()))
     Add(Ref.Loc, *Ref.Tag1(), mkTypecasted);
