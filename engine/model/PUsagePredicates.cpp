@@ -260,6 +260,9 @@ bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate&
   const int visibility = Element->GetVisibility();
   if (visibility != efPublic && visibility != efPublished && visibility != efPublicPublished) return false;
   if (!Element->IsUsed() || Element->IsUsedFromOtherModule()) return false;
+  // A use the code does not show (a method called through run-time type
+  // information, found by its attribute) may come from anywhere.
+  if (Element->HasFlag(efPossiblyUsed)) return false;
   if (Element->IsProperty()) return !static_cast<const TPascalProperty*>(Element)->UsedFromOtherUnit;
   const int ownerKind = TypeKindOf(Element->Owner);
   if (Element->Owner == nullptr || (ownerKind != ktClass && ownerKind != ktOldObject)) return false;

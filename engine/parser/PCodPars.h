@@ -123,8 +123,10 @@ class TCodeParser : public TBaseCodeParser {
   // Parameters read from an implementation heading of an overloaded routine.
   std::vector<TPascalParameter*> CollectedParams;
   bool AttributeMode = false;
-  // An attribute stands before the class member being read.
+  // An attribute stands before the class member being read; one read at the
+  // end of a member's heading stands before the next member.
   bool MemberAttributed = false;
+  bool NextMemberAttributed = false;
   // The variable whose type a declaration is still reading, and the mark
   // that ":=" follows it.
   TPascalVariable* PendingTypedVar = nullptr;

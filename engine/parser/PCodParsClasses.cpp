@@ -62,6 +62,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
     }
   }
 
+  NextMemberAttributed = false;
   bool Done = false;
   while (!Done) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(104);
@@ -69,6 +70,8 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
+        MemberAttributed = NextMemberAttributed;
+        NextMemberAttributed = false;
         if (Context->KeywordId != 0)
           Done = ParseClassKeyword(Body);
         else
@@ -81,7 +84,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
         break;
       case toLeftBrack:
         ParseAttribute();
-        MemberAttributed = true;
+        NextMemberAttributed = true;
         break;
       case toSemicolon:
         // TFoo = class; is a forward declaration; TFoo = class(TBase); is complete.

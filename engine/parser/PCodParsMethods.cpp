@@ -145,6 +145,8 @@ void TCodeParser::ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Own
     NextToken();
     if (Context->TokenKind == toLeftBrack) {
       ParseAttribute();
+      // Attributes follow the heading only as those of the next member.
+      NextMemberAttributed = true;
       continue;
     }
     if (Context->TokenKind != toSymbol) SyntaxError(94);

@@ -77,6 +77,8 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.AddElement(B, B->RefCount());
     Param.ArgType = Context->InStatementKind(skAtOperand) ? PredefinedTypeOfKind(Globals(), ktPointer)
                                                           : AsTyped(B->PasType);
+    // A value of an enumeration has the enumeration's type, its owner.
+    if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }
   if (Type != nullptr)
     Param.ArgType = AsTyped(Type);
