@@ -355,8 +355,11 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = nullptr;
 
   // A member with nothing to look it up in is left alone, unless a unit
-  // qualifier names where it is.
-  if (S.MemberNext && !C.HasSteeringType() && !S.GenericArgsDone && S.QualifierModule < 0) {
+  // qualifier names where it is. A generic type whose declaration is
+  // unknown (TList<T> of a library without its source) is nothing to look
+  // it up in either: the name would find a namesake of the routine around.
+  const bool AfterKnownGeneric = S.GenericArgsDone && S.Result != nullptr;
+  if (S.MemberNext && !C.HasSteeringType() && !AfterKnownGeneric && S.QualifierModule < 0) {
     S.MemberNext = false;
   } else {
     // The word's id as the token gave it, unless the name was made here.
