@@ -211,13 +211,14 @@ void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std:
     if (Reported) File = ModuleFileNameByIndex(Modules, ModIdx);
   }
   if (!Reported) return;
-  CountIssue(Category, Kind, Number);
   std::string DeclText;
   GetElementDeclText(Element, DeclText);
   std::string Message = "@" + std::to_string(Category) + ";" + WithoutSeparators(DeclText) + ";" + FileField(File) +
                         ";" + std::string(Code) + ";" +
                         WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord)) + ";" +
                         std::to_string(Line) + ";" + std::to_string(HelpContext);
+  if (!FSentFindings.insert(Message).second) return;
+  CountIssue(Category, Kind, Number);
   DeliverMessage(Message);
 }
 
@@ -234,10 +235,11 @@ void TDelphiProjectAnalyzer::ReportLocationIssue(const TLoc& Loc, std::string_vi
   std::string File = FileNameOfLoc(Modules, Loc);
   if (File.empty()) return;
   if (!FModuleFilter.empty() && !IsModuleFilterFile(File)) return;
-  CountIssue(Category, Kind, Number);
   std::string Message = "@" + std::to_string(Category) + ";;" + FileField(File) + ";" + std::string(Code) + ";" +
                         WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord)) + ";" +
                         std::to_string(LineNumberOfLoc(Modules, Loc)) + ";" + std::to_string(HelpContext);
+  if (!FSentFindings.insert(Message).second) return;
+  CountIssue(Category, Kind, Number);
   DeliverMessage(Message);
 }
 

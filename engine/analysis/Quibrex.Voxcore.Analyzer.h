@@ -213,6 +213,9 @@ class TDelphiProjectAnalyzer {
   // their upper-cased names.
   std::unordered_set<std::string> FReportedInterfaces;
   std::unordered_set<std::string> FReportedImplementations;
+  // The finding lines sent: a finding that two checks' walks reach twice
+  // (a member of several properties, a line recorded twice) is sent once.
+  std::unordered_set<std::string> FSentFindings;
   std::string FSubprogramWord;  // the option record's routine word, UTF-8
   std::unique_ptr<plat::TPathResolver> FResolver;
   std::unordered_map<std::string, std::string> FFileFields;

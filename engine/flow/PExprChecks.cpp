@@ -8,6 +8,7 @@
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
+#include "flow/PExprValues.h"
 #include "flow/PStruct.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
@@ -249,7 +250,9 @@ void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
 
 void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
   for (size_t K = 0; K < E.PToks.size(); ++K) {
-    if (!IsComparisonExprToken(E.PToks[K])) continue;
+    // An ordering comparison of floats is sound; only a test of equality
+    // trips over rounding.
+    if (E.PToks[K] != etEqual && E.PToks[K] != etNotEqual) continue;
     if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
       AddComment(E, Comments, kCommentFloatComparison, "");
       return;
@@ -283,7 +286,20 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
     AddComment(E, Comments, kCommentConstantCondition, "");
 }
 
+namespace {
+
+// "while True do" and "until False" are the written forms of an endless loop
+// left through Break, Exit or raise: the constant is what the code means.
+bool IsIntendedEndlessLoop(const TBaseExpression& E) {
+  const auto* Literal = dynamic_cast<const TBooleanExpression*>(&E);
+  if (Literal == nullptr) return false;
+  return (E.ContextKind == ecWhileCond && Literal->Value) || (E.ContextKind == ecUntilCond && !Literal->Value);
+}
+
+}  // namespace
+
 void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (IsIntendedEndlessLoop(E)) return;
   if (E.ContextKind == ecIfCond || E.ContextKind == ecUntilCond || E.ContextKind == ecWhileCond)
     AddComment(E, Comments, kCommentConstantCondition, "");
 }

@@ -111,6 +111,12 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (Element->IsUsed())
     return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
+  // A published method is found by name through the class's run-time type
+  // information (test frameworks, streaming): it is called where no code
+  // names it.
+  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
+      ElementVisibility(subprog) == efPublished)
+    return false;
   // The signature of a procedural type.
   if (Element->IsProcTypeSub()) return false;
 
@@ -281,6 +287,9 @@ bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate&
   const int visibility = Element->GetVisibility();
   if (visibility != efPublic && visibility != efPublished && visibility != efPublicPublished) return false;
   if (!Element->IsUsed() || Element->IsUsedFromOtherModule()) return false;
+  // A use the code does not show (a method called through run-time type
+  // information, found by its attribute) may come from anywhere.
+  if (Element->HasFlag(efPossiblyUsed)) return false;
   if (Element->IsProperty()) return !static_cast<const TPascalProperty*>(Element)->UsedFromOtherUnit;
   const int ownerKind = TypeKindOf(Element->Owner);
   if (Element->Owner == nullptr || (ownerKind != ktClass && ownerKind != ktOldObject)) return false;

@@ -124,6 +124,10 @@ class TCodeParser : public TBaseCodeParser {
   // Parameters read from an implementation heading of an overloaded routine.
   std::vector<TPascalParameter*> CollectedParams;
   bool AttributeMode = false;
+  // An attribute stands before the class member being read; one read at the
+  // end of a member's heading stands before the next member.
+  bool MemberAttributed = false;
+  bool NextMemberAttributed = false;
   // The variable whose type a declaration is still reading, and the mark
   // that ":=" follows it.
   TPascalVariable* PendingTypedVar = nullptr;
@@ -638,6 +642,10 @@ class TCodeParser : public TBaseCodeParser {
   void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type);
   // Pops the top pending call and chooses its routine; nil when none fits.
   TAbsSubprog* ResolveOverloadedCall();
+  // The top pending call when the innermost open argument list is its own;
+  // nil inside the arguments of a call nested in it (those are the nested
+  // routine's, and only its result is the pending call's argument).
+  TOverloadCall* PendingCallOfOpenArgs() const;
 
  private:
   // The chosen routine receives the call's references.

@@ -78,6 +78,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
     }
   }
 
+  NextMemberAttributed = false;
   bool Done = false;
   while (!Done) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(104);
@@ -85,10 +86,13 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
+        MemberAttributed = NextMemberAttributed;
+        NextMemberAttributed = false;
         if (Context->KeywordId != 0)
           Done = ParseClassKeyword(Body);
         else
           ParseClassWord(Body);
+        MemberAttributed = false;
         break;
       case toLeftPar:
         ParseHeritage(true, Type);
@@ -96,6 +100,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
         break;
       case toLeftBrack:
         ParseAttribute();
+        NextMemberAttributed = true;
         break;
       case toSemicolon:
         // TFoo = class; is a forward declaration; TFoo = class(TBase); is complete.

@@ -358,8 +358,11 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   TAbsElement* E = nullptr;
 
   // A member with nothing to look it up in is left alone, unless a unit
-  // qualifier names where it is.
-  if (S.MemberNext && !C.HasSteeringType() && !S.GenericArgsDone && S.QualifierModule < 0) {
+  // qualifier names where it is. A generic type whose declaration is
+  // unknown (TList<T> of a library without its source) is nothing to look
+  // it up in either: the name would find a namesake of the routine around.
+  const bool AfterKnownGeneric = S.GenericArgsDone && S.Result != nullptr;
+  if (S.MemberNext && !C.HasSteeringType() && !AfterKnownGeneric && S.QualifierModule < 0) {
     S.MemberNext = false;
   } else {
     // The word's id as the token gave it, unless the name was made here.
@@ -659,11 +662,13 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (SafeRead) C.PopStatementKind(skSafeReadArgs);
   C.PopArgIndex();
-  if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr && Named->IsOverload()) {
-    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
-    AddDesignatorArg(C.LastElement, C.CurrentArgIndex(), F != nullptr ? F->ResultType() : nullptr);
-  }
   C.PopCallee();
+  // The call's result is an argument of the pending call around it.
+  if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
+    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
+    AddDesignatorArg(Named->IsOverload() ? C.LastElement : Named, C.CurrentArgIndex(),
+                     F != nullptr ? F->ResultType() : nullptr);
+  }
   if (Stop == 0) {
     if (TPascalFunction* F = AsFunction(Routine))
       if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);

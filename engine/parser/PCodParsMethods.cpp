@@ -118,6 +118,9 @@ TAbsSubprog* TCodeParser::MakeMember(uint8_t MemberKind, TPascalType* Owner, con
   }
   Member->SetOwner(Owner);
   if (Visibility == efAutomated) SetDirective(Member, drAutomated);
+  // A method marked by an attribute ([Test], [Setup]) is found and called
+  // through the run-time type information by whatever reads the attribute.
+  if (MemberAttributed) Member->SetPossiblyUsed(true);
   return Member;
 }
 
@@ -142,6 +145,8 @@ void TCodeParser::ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Own
     NextToken();
     if (Context->TokenKind == toLeftBrack) {
       ParseAttribute();
+      // Attributes follow the heading only as those of the next member.
+      NextMemberAttributed = true;
       continue;
     }
     if (Context->TokenKind != toSymbol) SyntaxError(94);

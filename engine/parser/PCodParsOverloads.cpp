@@ -37,8 +37,20 @@ uint8_t ArgKindOfToken(TToken Kind) {
 
 }  // namespace
 
-void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
+TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
   TOverloadCall* Call = OverloadCalls ? OverloadCalls->Peek() : nullptr;
+  if (Call == nullptr) return nullptr;
+  const TParserContext& C = *Context;
+  if (C.CalleeStack.IsNotEmpty()) {
+    // The overloads share the name that the call was found by.
+    const TAbsSubprog* Callee = C.CalleeStack.Peek();
+    if (Callee == nullptr || Call->Element == nullptr || Callee->NameId != Call->Element->NameId) return nullptr;
+  }
+  return Call;
+}
+
+void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return;
   // A sign is part of the literal that follows it.
   if (Kind == toMinus || Kind == toPlus) return;
@@ -52,7 +64,7 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
 }
 
 void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type) {
-  TOverloadCall* Call = OverloadCalls ? OverloadCalls->Peek() : nullptr;
+  TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex < 0 || ArgIndex >= kMaxRecordedArgs) return;
   if (ArgIndex == Call->ParamCount()) {
     auto Param = std::make_unique<TOverloadCallParam>(CurrentLoc());
@@ -65,6 +77,8 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.AddElement(B, B->RefCount());
     Param.ArgType = Context->InStatementKind(skAtOperand) ? PredefinedTypeOfKind(Globals(), ktPointer)
                                                           : AsTyped(B->PasType);
+    // A value of an enumeration has the enumeration's type, its owner.
+    if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }
   if (Type != nullptr)
     Param.ArgType = AsTyped(Type);

@@ -94,7 +94,7 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // more per instance. Never: class constructors and destructors, overrides,
   // parameters of virtual, overriding and external routines, a Sender of a
   // class type.
-  EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "SelfOnly@57",
+  EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "kOne@131", "SelfOnly@57",
                                        "External1@62", "Unused@107", "Unused : Integer@29",
                                        "const V : Integer@108"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));

@@ -169,17 +169,19 @@ INSTANTIATE_TEST_SUITE_P(
         TCheckCase{"FloatComparison", kExprBitFloatComparison, kCommentFloatComparison,
                    "  if D = 0.5 then Z := 1;\n"
                    "  if D > Y then Z := 1;\n"
+                   "  if D <> Y then Z := 1;\n"
                    "  if C = Y then Z := 1;\n"
                    "  if X = Y then Z := 1;\n",
-                   {"13: if D = 0.5 then Z := 1; | ", "14: if D > Y then Z := 1; | "}},
+                   {"13: if D = 0.5 then Z := 1; | ", "15: if D <> Y then Z := 1; | "}},
         TCheckCase{"ConstantCondition", kExprBitConstantCondition, kCommentConstantCondition,
                    "  if 1 > 2 then Z := 1;\n"
                    "  while X < 3 do if 1 > 2 then X := 1;\n"
                    "  while True do X := 1;\n"
+                   "  while False do X := 1;\n"
                    "  if X = X then Z := 1;\n"
                    "  if X = Y then Z := 1;\n",
-                   {"13: if 1 > 2 then Z := 1; | ", "15: while True do X := 1; | ",
-                    "16: if X = X then Z := 1; | "}},
+                   {"13: if 1 > 2 then Z := 1; | ", "16: while False do X := 1; | ",
+                    "17: if X = X then Z := 1; | "}},
         TCheckCase{"OmittableDefault", kExprBitOmittableDefault, kCommentOmittableDefault,
                    "  Q(1, 10);\n"
                    "  Q(1, 11);\n"

@@ -94,12 +94,20 @@ bool HasBadVisibilityOrder(const TAbsElement& Element, TCheckContext&) {
   return Type.HasFlag(efBadClassScopeOrder) && !Type.IsFormClass();
 }
 
+// A class constructor or destructor is never called by name: the section it
+// stands in means nothing, so no narrower one is to be had.
+bool IsClassConstructorOrDestructor(const TAbsElement& Element) {
+  return (Element.IsConstructor() || Element.IsDestructor()) && Element.IsClassMethod();
+}
+
 bool UsedOnlyInOwnClass(const TAbsElement& Element, TCheckContext&) {
-  return IsUsedOnlyInOwnClass(static_cast<const TAbsBaseElement*>(&Element));
+  return !IsClassConstructorOrDestructor(Element) &&
+         IsUsedOnlyInOwnClass(static_cast<const TAbsBaseElement*>(&Element));
 }
 
 bool UsedOnlyInClassFamily(const TAbsElement& Element, TCheckContext&) {
-  return IsUsedOnlyInClassFamily(static_cast<const TAbsBaseElement*>(&Element));
+  return !IsClassConstructorOrDestructor(Element) &&
+         IsUsedOnlyInClassFamily(static_cast<const TAbsBaseElement*>(&Element));
 }
 
 }  // namespace

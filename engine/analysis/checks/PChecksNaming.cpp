@@ -40,8 +40,14 @@ namespace {
 
 bool IsConventionType(const TAbsElement& Element, const TCheckContext&) { return Element.IsType(); }
 bool IsConventionProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
-bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsConstructor(); }
-bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsDestructor(); }
+// A class constructor or destructor is run by the program's start and end,
+// never called by name: its name is no convention's matter.
+bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsConstructor() && !Element.IsClassMethod();
+}
+bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsDestructor() && !Element.IsClassMethod();
+}
 bool IsConventionField(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
 
 bool IsAttributeClass(const TPascalType& Type) {
@@ -90,7 +96,8 @@ bool LacksEPrefix(const TAbsElement& Element, TCheckContext& Context) {
 bool LacksPPrefix(const TAbsElement& Element, TCheckContext&) {
   if (BeginsWithLetter(Element.GetName(), 'P')) return false;
   const uint8_t Kind = TypeKindOf(&Element);
-  return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktProceduralType || Kind == ktPWideChar;
+  // A procedural type is no pointer type: it takes the T of every other type.
+  return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktPWideChar;
 }
 
 bool LacksIPrefix(const TAbsElement& Element, TCheckContext&) {

@@ -57,10 +57,17 @@ bool HasUnsuitableName(const TAbsElement& Element, TCheckContext& Context) {
   return IsNamedWord(Element.GetName(), Context) && !IsAcceptedNamesake(Element, Context);
 }
 
+// The small l beside the digit 1, or the capital O beside the digit 0, where
+// the eye may take one for the other (Col1, TotalO0); an l in one word and a
+// 1 in another (WriteInt16LittleEndian) read plainly.
 bool HasHardToReadName(const TAbsElement& Element, TCheckContext&) {
   const std::string Name = Element.GetName();
-  const auto Has = [&](char C) { return Name.find(C) != std::string::npos; };
-  return (Has('O') && Has('0')) || (Has('l') && Has('1'));
+  const auto Confusable = [](char A, char B) {
+    return (A == 'l' && B == '1') || (A == '1' && B == 'l') || (A == 'O' && B == '0') || (A == '0' && B == 'O');
+  };
+  for (size_t I = 1; I < Name.size(); ++I)
+    if (Confusable(Name[I - 1], Name[I])) return true;
+  return false;
 }
 
 bool IsLabel(const TAbsElement& Element, const TCheckContext&) { return Element.IsJumpLabel(); }

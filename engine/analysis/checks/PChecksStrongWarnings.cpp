@@ -420,9 +420,14 @@ bool HasGenericParams(const TAbsBaseElement& Type) {
   return (Type.GenericParams != nullptr && !Type.GenericParams->empty()) || Type.NumGenericParams > 0;
 }
 
+// Judged once, at the generic's declaration: an instance such as
+// IStack<Integer> at a use site is the same declaration again.
 bool IsGenericInterfaceWithGuid(const TAbsElement& Element, TCheckContext&) {
+  if (Element.IsGenericInstance() || static_cast<const TAbsBaseElement&>(Element).BaseGenericType != nullptr)
+    return false;
   const TAbsTypedElement* Interface = InterfaceBottom(Element);
-  return Interface != nullptr && HasGenericParams(*Interface) && Interface->HasFlag(efHasGUID);
+  return Interface != nullptr && !Interface->IsGenericInstance() && HasGenericParams(*Interface) &&
+         Interface->HasFlag(efHasGUID);
 }
 
 bool IsInterfaceWithoutGuid(const TAbsElement& Element, TCheckContext&) {

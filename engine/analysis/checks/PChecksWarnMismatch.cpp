@@ -41,6 +41,12 @@ bool IsBitnessMismatch(const TAbsElement* A, const TAbsElement* B) {
   return (Is32BitKind(KindA) && Is64BitKind(KindB)) || (Is32BitKind(KindB) && Is64BitKind(KindA));
 }
 
+// A 64-bit value that goes into a 32-bit place: the other way round widens
+// and loses nothing.
+bool IsNarrowing(const TAbsElement* From, const TAbsElement* To) {
+  return Is64BitKind(SideKind(From)) && Is32BitKind(SideKind(To));
+}
+
 // The routines that take sizes and counts of memory, whose integer
 // parameters follow the bitness by design.
 bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine) {
@@ -119,7 +125,7 @@ void TMismatchScan::ScanArgument(const TRef& Ref) {
   if (Param == nullptr) return;
   // A cast argument passes the cast's type: the cast's own check below.
   const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
-  if (!Cast && IsBitnessMismatch(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
+  if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
     Add(Ref.Loc, *Param, mkPassed);
   if (Ref.IsTypecasted() && IsBitnessMismatch(Ref.Tag1(), Param)) Add(Ref.Loc, *Param, mkTypecasted);
 }
@@ -132,7 +138,7 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
       const auto& Expression = static_cast<const TExpression&>(*Source);
       const TAbsElement* Function = Expression.RObjs.empty() ? nullptr : Expression.RObjs[0];
       if (!Expression.RToks.empty() && Expression.RToks[0] == etSubCall && Function != nullptr &&
-          Function->IsFunctionOrOperator() && IsBitnessMismatch(&FElement, Function) &&
+          Function->IsFunctionOrOperator() && IsNarrowing(Function, &FElement) &&
           !IsMemoryRoutine(FContext.Globals, Function))
         Add(Ref.Loc, *Function, mkAssigned);
     }
@@ -141,7 +147,7 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
       const TAbsElement* Cast = nullptr;
       bool Unknown = false;
       CastOfSourceAt(*From, Ref.Loc, Cast, Unknown);
-      if (Cast != nullptr ? IsBitnessMismatch(&FElement, Cast) : !Unknown && IsBitnessMismatch(&FElement, From))
+      if (Cast != nullptr ? IsNarrowing(Cast, &FElement) : !Unknown && IsNarrowing(From, &FElement))
         Add(Ref.Loc, Cast != nullptr && SideKind(Cast) != SideKind(From) ? *Cast : *From, mkAssigned);
     }
   }

@@ -121,11 +121,11 @@ bool LacksInheritedCall(const TAbsElement& Subprog) {
   const bool Constructor = S->IsConstructor();
   if (Constructor && S->IsAbstract()) return false;
   const TAnalysisGlobals& Globals = *S->Globals;
-  // A call of another constructor (destructor) of the class that calls
-  // inherited does it for this one.
+  // A call of another constructor (destructor) of the class hands the
+  // inherited call to that one, which is judged on its own.
   for (const TAbsSubprog* C : S->Calls) {
     if (C == nullptr || C->ElemClass() != S->ElemClass() || !SameOrCompatibleClass(C->Owner, S->Owner)) continue;
-    if (C->HasFlag(efInheritedCalled)) return false;
+    if (C->HasFlag(efInheritedCalled) || (Constructor && C != S && C->Owner == S->Owner)) return false;
     if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
   }
   if (!IsDerivableOwner(S->Owner)) return false;
