@@ -31,6 +31,7 @@ void SetHelpFile(std::string_view Path) { HelpFilePath() = std::string(Path); }
 
 const std::string& HelpFile() { return HelpFilePath(); }
 
+// Kept without a caller yet: the test ShowHelpContents and ShowHelpContext make, for a caller that checks before offering help.
 void CheckHelpFile() { ExistingHelpFile(); }
 
 void ShowHelpContents() {

@@ -158,23 +158,12 @@ void TNewerVersionCheck::Stop() noexcept {
 
 bool TNewerVersionCheck::Finished() const noexcept { return !FThread || FThread->Finished(); }
 
-std::optional<std::string> TNewerVersionCheck::TakeFound() {
-  const std::lock_guard Guard(FLock);
-  std::optional<std::string> Found = std::move(FFound);
-  FFound.reset();
-  return Found;
-}
-
 void TNewerVersionCheck::Run(std::stop_token Stop) noexcept {
   try {
     THttpRequestOptions Http = FSettings.Http;
     Http.Stop = Stop;
     std::string Found = GetNewerVersion(FSettings.Url, false, FSettings.OwnVersion, Http);
     if (Found.empty() || Stop.stop_requested()) return;
-    {
-      const std::lock_guard Guard(FLock);
-      FFound = Found;
-    }
     if (FOnFound) FOnFound(Found);
   } catch (...) {
     // A failed check finds nothing; the user is not troubled with it.

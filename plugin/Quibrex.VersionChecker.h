@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -132,17 +131,12 @@ class TNewerVersionCheck {
   void Stop() noexcept;
   // True once the check's thread has ended.
   bool Finished() const noexcept;
-  // The newer version found, once: the first call after the check found one
-  // gives it, every other call gives nothing. Safe from any thread.
-  std::optional<std::string> TakeFound();
 
  private:
   void Run(std::stop_token Stop) noexcept;
 
   TVersionCheckSettings FSettings;
   TOnFound FOnFound;
-  std::mutex FLock;
-  std::optional<std::string> FFound;  // guarded by FLock
   std::unique_ptr<TSimpleThread> FThread;  // last: started after the fields it uses
 };
 

@@ -117,6 +117,7 @@ TCodeStructures& TCodeHandler::CodeStructures() const {
   return *FGlobals->CodeStructures;
 }
 
+// Kept without a caller yet: the run's raise statements, which the expression pass and the code paths are given.
 const std::vector<TRaise>& TCodeHandler::GetRaiseList() const { return CodeStructures().Raises; }
 
 bool TCodeHandler::IsModuleReported(TModIndex ModIdx) const {

@@ -149,6 +149,7 @@ TBufferRoutineNames InternBufferRoutineNames(TStringTable& Names) {
 
 // --- The questions --------------------------------------------------------------
 
+// Kept without a caller yet: the Windows-API half of WritesBufferArgument, for asking the Windows table alone.
 bool WritesWindowsBufferArgument(const TBufferRoutineNames& Names, const TAbsElement* Subprog, int ArgIndex,
                                  bool& WinApiInfo) {
   WinApiInfo = false;

@@ -167,6 +167,7 @@ void TExprManager::BindRecordedToken(TAbsElement* Element) {
     }
 }
 
+// Kept without a caller yet: swaps an element in the expression being recorded once a later token resolves it.
 void TExprManager::ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New) {
   FRecordedTokens.ReplaceLastElement(Old, New);
 }

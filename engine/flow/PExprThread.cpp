@@ -422,6 +422,7 @@ class TExprPass {
 
 }  // namespace
 
+// Kept without a caller in the product: the module-part grouping of ProcessAll on its own, for inspecting it.
 void TExprManager::BuildGroups() {
   TModuleParts Parts;
   FindGroups(*this, Parts);

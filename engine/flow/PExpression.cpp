@@ -79,6 +79,7 @@ bool TRecordedTokens::BindLast(std::string_view Name, TAbsElement* Element) {
   return false;
 }
 
+// Kept for ReplaceRecordedElement, its only user.
 bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* New) {
   for (int32_t I = Count() - 1; I >= 0; --I)
     if (Element(I) == Old) {
@@ -793,6 +794,7 @@ TExprTokenArray TExpression::TokensWithoutParens() const {
   return Out;
 }
 
+// Kept without a caller yet: whether an expression is made of Boolean operands and operators alone.
 bool TExpression::IsBooleanOnly() const {
   for (TExprToken K : PToks)
     if (K != etNone && K != etAnd && K != etNot && K != etOr && K != etXor && K != etConstBoolean) return false;

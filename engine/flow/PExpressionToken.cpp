@@ -184,6 +184,7 @@ std::string_view ExprTokenSpelling(TExprToken Kind) {
   return Kind < kExprTokenCount ? kKindTexts[Kind].Spelling : std::string_view();
 }
 
+// Kept without a caller yet: the symbol class beside the other token classes.
 bool IsSymbolExprToken(TExprToken Kind) { return InClass(Kind, kSymbolKinds); }
 bool IsComparisonExprToken(TExprToken Kind) { return InClass(Kind, kComparisonKinds); }
 bool IsRelationalExprToken(TExprToken Kind) { return InClass(Kind, kRelationalKinds); }

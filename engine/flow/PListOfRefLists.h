@@ -39,7 +39,4 @@ inline TRefListKey RefListKey(const TAbsElement* Element, const TAbsSubprog* Sub
   return TRefListKey(Element, Subprog);
 }
 
-// A set that owns its lists, empty.
-std::shared_ptr<TListOfRefLists> NewRefListSet();
-
 }  // namespace kiv

@@ -724,6 +724,7 @@ uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsEl
   }
 }
 
+// Kept without a caller yet: the usage answer without its path lists, for checks that need only the read and set bits.
 uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog) {
   TUsageListsPtr Lists;

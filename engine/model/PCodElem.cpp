@@ -274,6 +274,7 @@ bool TAbsElement::IsOverride() const {
   return IsVirtualOrDynamic();
 }
 
+// Kept without a caller yet: the private-visibility test of the element queries (visibility checks use GetVisibility).
 bool TAbsElement::IsPrivate() const { return ElementVisibility(this) == efPrivate; }
 
 bool TAbsElement::IsClassLevelMember() const {
@@ -344,11 +345,13 @@ bool TAbsElement::IsEnumTypeDecl() const {
   return T != nullptr && T->PasTypeKind == ktEnum;
 }
 
+// Kept without a caller yet: the interface or dispinterface test of the type queries.
 bool TAbsElement::IsInterfaceTypeDecl() const {
   const TPascalType* T = AsType(this);
   return T != nullptr && (T->PasTypeKind == ktDispInterface || T->PasTypeKind == ktInterface);
 }
 
+// Kept without a caller yet: the class- or record-helper test of the type queries.
 bool TAbsElement::IsHelperType() const {
   const TPascalType* T = AsType(this);
   return T != nullptr && T->Helps != nullptr;
@@ -364,10 +367,12 @@ bool TAbsElement::IsExceptionTypedVariable() const {
   return Steering != nullptr && Globals != nullptr && Steering->NameId == Globals->WellKnown.Exception;
 }
 
+// Kept without a caller yet: the test for a property that implements an interface (implements clause).
 bool TAbsElement::IsInterfaceImplementingProperty() const {
   return IsProperty() && static_cast<const TPascalProperty*>(this)->ImplInterfaceProperty != nullptr;
 }
 
+// Kept without a caller yet: the form-object query for a menu item or action with a shortcut key.
 bool TAbsElement::HasShortCut() const {
   return IsDfmObject() && static_cast<const TDfmObject*>(this)->ShortCut != 0;
 }
@@ -415,6 +420,7 @@ bool HasRefs(const TAbsElement* Element) {
   return B != nullptr && B->Refs != nullptr && B->Refs->Count() > 0;
 }
 
+// Kept without a caller yet: the owner test that pairs with HasRefs above for element filters.
 bool HasOwner(const TAbsElement* Element) {
   const TAbsBaseElement* B = AsBase(Element);
   return B != nullptr && B->Owner != nullptr;
@@ -431,6 +437,7 @@ bool HasSubprogOwner(const TAbsElement* Element) {
   return B != nullptr && B->SubprogOwner != nullptr;
 }
 
+// Kept: the visibility flag of any element (0 for none), which IsPrivate answers from.
 int ElementVisibility(const TAbsElement* Element) {
   const TAbsBaseElement* B = AsBase(Element);
   return B != nullptr ? B->GetVisibility() : 0;
@@ -624,10 +631,12 @@ bool TPascalFieldInstance::IsUsed() const {
   return false;
 }
 
+// Kept without a caller yet: the same-routine test of the element ownership queries.
 bool TAbsBaseElement::SameSubprogOwner(const TAbsBaseElement* Other) const {
   return Other != nullptr && SubprogOwner != nullptr && SubprogOwner == Other->SubprogOwner;
 }
 
+// Kept without a caller yet: the nested-in-this-routine test of the element ownership queries.
 bool TAbsBaseElement::IsSubprogOwnerOf(const TAbsBaseElement* Other) const {
   return Other != nullptr && Other->SubprogOwner == this;
 }
@@ -744,6 +753,7 @@ void TAbsBaseElement::ReplaceLastRef(const TRef& Ref) {
   if (Refs && Refs->Count() > 0 && Ref.Loc.ModIdx != kNoModule) Refs->PutRef(Refs->Count() - 1, Ref);
 }
 
+// Kept without a caller yet: the last read's location, the counterpart of the first-reference queries.
 TLoc TAbsBaseElement::GetLastReadLoc() const {
   if (Refs)
     for (int32_t i = Refs->Count() - 1; i >= 0; --i)
@@ -751,6 +761,7 @@ TLoc TAbsBaseElement::GetLastReadLoc() const {
   return NoLoc;
 }
 
+// Kept without a caller yet: takes back a read the parse recorded too early, by way of TRefList::DeleteLastRead.
 void TAbsBaseElement::RemoveLastReadRef() {
   if (Refs) Refs->DeleteLastRead();
 }
@@ -771,6 +782,7 @@ int TAbsBaseElement::IndexOfPrevSetRef(int Index) const {
   return -1;
 }
 
+// Kept without a caller yet: the out-argument test beside HasUnkParamRef and HasVarParamRef.
 bool TAbsBaseElement::HasOutParamRef() const { return Refs != nullptr && Refs->HasOutPRef(); }
 bool TAbsBaseElement::HasUnkParamRef() const { return Refs != nullptr && Refs->HasUnkPRef(); }
 

@@ -475,6 +475,7 @@ void EraseFirstNamed(TMembers& List, int32_t NameId) {
 
 }  // namespace
 
+// Kept without a caller yet: takes a member back out of a type's member lists by name.
 void TPascalType::RemoveMember(int32_t NameAtom) {
   if (Members.HasMember(NameAtom))
     EraseFirstNamed(Members, NameAtom);
@@ -1207,6 +1208,7 @@ bool TPascalParameter::IsDeclaredAt(const TLoc& Loc) const {
   return SubprogOwner != nullptr && LocInRange(Loc, SubprogOwner->ImplementationBeginsLoc, SubprogOwner->CodeBeginsLoc);
 }
 
+// Kept without a caller yet: a parameter's position in its routine's list, for argument matching.
 int TPascalParameter::ParamIndex() const {
   if (SubprogOwner == nullptr) return -1;
   const auto& Ps = SubprogOwner->Params;

@@ -100,6 +100,7 @@ std::string ElementNameWithClass(const TAbsElement* Element) {
   return R;
 }
 
+// Kept without a caller yet: the module-qualified name the debug dumps give an element.
 std::string ElementQualifiedDebugName(const TAbsElement* Element) {
   if (Element == nullptr) return "nil";
   std::string R = Element->IsModuleBlock() ? std::string("<moduleblock>")
@@ -115,6 +116,7 @@ std::string ElementOwnerQualifiedName(const TAbsElement* Element) {
   return ElementDebugName(Element);
 }
 
+// Kept: the module part of ElementQualifiedDebugName.
 std::string ElementModuleName(const TAbsElement* Element) {
   if (Element == nullptr) return std::string();
   if (Element->ModIdx == -1 && Element->DeclBegins == -1) return "System";
@@ -131,6 +133,7 @@ std::string LocText(const TAnalysisGlobals* Globals, const TLoc& Loc) {
   return std::string();
 }
 
+// Kept without a caller in the product yet: a module's name by index for the debug dumps.
 std::string ModuleNameByIndex(const TAnalysisGlobals* Globals, TModIndex ModIdx) {
   if (Globals != nullptr && Globals->Modules) return Globals->Modules->ModuleNameByIndex(ModIdx);
   return ModIdx == kSystemModule ? std::string("System") : std::string();

@@ -101,6 +101,7 @@ void TRefList::Insert(const TRef& Ref, int32_t Index) {
   ++FCount;
 }
 
+// Kept without a caller yet: inserts a reference in location order, for references added after the parse.
 int32_t TRefList::InsertSorted(const TRef& Ref) {
   int32_t n = FCount;
   while (n > 0) {
@@ -118,6 +119,7 @@ void TRefList::Delete(int32_t Index) {
   --FCount;
 }
 
+// Kept without a caller yet: drops the last read, for RemoveLastReadRef.
 void TRefList::DeleteLastRead() {
   for (int32_t i = FCount - 1; i >= 0; --i) {
     if (FItems[static_cast<size_t>(i)].IsRead()) {
@@ -141,6 +143,7 @@ void TRefList::Sort() {
             [](const TRef& a, const TRef& b) { return kRefComparer.Compare(a, b) < 0; });
 }
 
+// Kept without a caller yet: the binary search by location over a list in location order.
 int32_t TRefList::IndexOfLoc(const TRef& Key) {
   if (FCount == 0) return -1;
   Trim();
@@ -195,6 +198,7 @@ void TRefList::NumberNewRefs() {
   }
 }
 
+// The forward flag searches below have no caller yet; they complete the search API whose backward half is used.
 void TRefList::FindForward(TRefFlag Flag, int32_t Start, int32_t& Index, TRef& Ref) const {
   for (int32_t i = std::max(Start, 0); i < FCount; ++i) {
     if (FItems[static_cast<size_t>(i)].Has(Flag)) {
@@ -230,6 +234,7 @@ void TRefList::FindNextInIfCond(int32_t Start, int32_t& Index, TRef& Ref) const 
   FindForward(TRefFlag::InIfCond, Start, Index, Ref);
 }
 
+// Kept without a caller yet: the backward read search of the same API.
 void TRefList::FindLastRead(int32_t& Index, TRef& Ref) const {
   for (int32_t i = FCount - 1; i >= 0; --i) {
     if (FItems[static_cast<size_t>(i)].IsRead()) {
@@ -242,6 +247,7 @@ void TRefList::FindLastRead(int32_t& Index, TRef& Ref) const {
   Ref = EmptyRef;
 }
 
+// Kept without a caller yet: the backward write search beside FindPrevSetIndex.
 void TRefList::FindPrevSet(int32_t Start, int32_t& Index, TRef& Ref) const {
   Index = FindPrevSetIndex(Start);
   Ref = Index >= 0 ? FItems[static_cast<size_t>(Index)] : EmptyRef;

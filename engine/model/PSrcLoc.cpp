@@ -182,13 +182,6 @@ void TRef::SetExprIndex3(int32_t Value) {
   DropEmptyExtras();
 }
 
-bool TRef::HasSeveralTags() const {
-  if (FTagSlot != kExtrasSlot) return false;
-  int n = 0;
-  for (const TAbsElement* t : FTag.Extras->Tags) n += t != nullptr ? 1 : 0;
-  return n > 1;
-}
-
 void TRef::CopyFrom(const TRef& Other) {
   CopyPlainFields(Other);
   if (Other.FTagSlot == kExtrasSlot)
@@ -236,6 +229,7 @@ bool LocInSubprogCode(const TLoc& Loc, const TAbsSubprog* Subprog) {
   return Subprog != nullptr && LocInRange(Loc, Subprog->CodeBeginsLoc, Subprog->CodeEndsLoc);
 }
 
+// Kept without a caller yet: whether a location lies in a routine's statements rather than its declarations.
 bool LocAtOrAfterCodeBegin(const TLoc& Loc, const TAbsSubprog* Subprog) {
   return Subprog != nullptr && LocAtOrAfter(Loc, Subprog->CodeBeginsLoc);
 }
@@ -256,14 +250,6 @@ bool FindExitRefBetween(const TAnalysisGlobals& Globals, const TLoc& From, const
     }
   }
   return false;
-}
-
-TLocComparer LocComparerOf(const TAnalysisGlobals& Globals) {
-  const TAnalysisGlobals* g = &Globals;
-  return TLocComparer([g](const TLoc& Loc) -> std::string {
-    if (g->Modules != nullptr) return g->Modules->ModuleNameOfLoc(Loc);
-    return Loc.ModIdx == kSystemModule ? "System" : "";
-  });
 }
 
 std::string RefToText(const TRef& Ref, const TAnalysisGlobals* Globals) {

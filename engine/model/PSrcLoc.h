@@ -201,8 +201,6 @@ struct TRef {
   void SetExprIndex3(int32_t Value);
   // Some tag is set.
   bool HasTag() const { return FTagSlot != 0; }
-  // More than one tag is set.
-  bool HasSeveralTags() const;
 
   // Every field equal (tags and expression indexes by value).
   friend bool operator==(const TRef& A, const TRef& B);
@@ -363,9 +361,6 @@ class TLocComparer {
   TModuleNameOfLoc FModuleNameOfLoc;
 };
 
-// The comparer over the module names of a run's module list ("System" for
-// module 1 when the run has no module list).
-TLocComparer LocComparerOf(const TAnalysisGlobals& Globals);
 
 // --- Reference-flag operations -------------------------------------------
 

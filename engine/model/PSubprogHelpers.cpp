@@ -173,6 +173,7 @@ int NestingDepth(const TAbsElement* E) {
 }
 }  // namespace
 
+// Kept without a caller yet: compares the routine nesting depth of two elements.
 bool IsLessNested(const TAbsElement* A, const TAbsElement* B) { return NestingDepth(A) < NestingDepth(B); }
 
 bool IsVirtualInFamily(const TAbsElement* Method) {

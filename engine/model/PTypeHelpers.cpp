@@ -148,6 +148,7 @@ bool HasCharKind(const TAbsElement* E) {
 }
 bool HasRealKind(const TAbsElement* E) { return IsRealKind(KindOf(E)); }
 bool HasIntegerKind(const TAbsElement* E) { return IsIntegerKind(KindOf(E)); }
+// The integer width tests below have no caller yet; they stay beside HasIntegerKind for range checks of literals.
 bool Has8BitIntegerKind(const TAbsElement* E) {
   const int k = KindOf(E);
   return k == ktInt8 || k == ktUInt8;
@@ -374,6 +375,7 @@ bool AreKindsAssignable(int A, int B) {
   return false;
 }
 
+// Kept without a caller yet: whether a literal's value lies in the range of an element's integer kind.
 bool IntegerValueFitsType(const TAbsElement* TypedElement, int64_t Value) {
   const TAbsTypedElement* t = AsTyped(TypedElement);
   if (t == nullptr) return false;

@@ -524,7 +524,6 @@ class TCodeParser : public TBaseCodeParser {
   // The last raise statement ends here.
   void CloseLastRaise();
   // The path counter of the routine body being parsed (PathCounts).
-  void ResetPathCount();
   void PushPathCount();
   void PopPathCount(bool Alternative);
   void DecrementPathCount();

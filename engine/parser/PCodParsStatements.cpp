@@ -84,11 +84,6 @@ TCodeParser::TNestingGuard::TNestingGuard(TCodeParser& P) : FParser(P) {
 
 // --- path counter --------------------------------------------------------------------
 
-void TCodeParser::ResetPathCount() {
-  PathTop = 0;
-  PathCounts[0] = 1;
-}
-
 void TCodeParser::PushPathCount() {
   // Entries are pushed only for nested statements, never per branch: a
   // routine nested deeper than the counter holds ends as an engine error.

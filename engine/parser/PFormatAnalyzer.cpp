@@ -156,8 +156,6 @@ void TFormatCallCollector::NoteFunctionDeclared(TAbsElement* Routine, std::strin
   FFormatRoutines[FFormatRoutines[0] == nullptr ? 0 : 1] = Routine;
 }
 
-void TFormatCallCollector::ClearFormatRoutines() { FFormatRoutines[0] = FFormatRoutines[1] = nullptr; }
-
 bool TFormatCallCollector::IsFormatRoutine(const TAbsElement* Routine) const {
   return Routine != nullptr && (Routine == FFormatRoutines[0] || Routine == FFormatRoutines[1]);
 }

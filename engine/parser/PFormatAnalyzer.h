@@ -100,7 +100,6 @@ class TFormatCallCollector {
   // Called for every function declaration: remembers the first two functions
   // named "format" declared in a module whose name contains "SysUtils".
   void NoteFunctionDeclared(TAbsElement* Routine, std::string_view ModuleName);
-  void ClearFormatRoutines();
   bool IsFormatRoutine(const TAbsElement* Routine) const;
 
   // The routine is a remembered Format routine and the location is reported

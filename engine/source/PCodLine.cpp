@@ -222,12 +222,6 @@ void TCodeLines::Reserve(size_t Bytes, size_t Lines) {
   }
 }
 
-size_t TCodeLines::HeapBytes() const {
-  return FText.capacity() + FLines.capacity() * sizeof(TLineSpan) +
-         (FFileIndexes.capacity() + FFileLines.capacity()) * sizeof(int32_t) + FStatuses.capacity() +
-         FScopedEnums.capacity() + FSuppressedLines.capacity() * sizeof(TSuppressedLineInfo);
-}
-
 void TCodeLines::TLineRef::Grow(size_t N) {
   TCodeLines& O = *FOwner;
   TLineSpan& S = Span();
@@ -315,12 +309,6 @@ void TCodeLines::SaveToStream(std::string& Out) const {
   }
 }
 
-std::string TCodeLines::SaveToText() const {
-  std::string Out;
-  SaveToStream(Out);
-  return Out;
-}
-
 void TCodeLines::ResetFileInfo(int32_t FileIndex) {
   for (size_t I = 0; I < FLines.size(); ++I) {
     FFileIndexes[I] = FileIndex;
@@ -352,6 +340,7 @@ uint8_t TCodeLines::StatusAt(int32_t Pos) const {
   return Pos >= 0 && static_cast<size_t>(Pos) < FStatuses.size() ? FStatuses[static_cast<size_t>(Pos)] : static_cast<uint8_t>(stBlank);
 }
 
+// Kept without a caller but TSourceModule::PosOfFileLine: the position of a line of an included file.
 int32_t TCodeLines::PosOfFileLine(int32_t FileIndex, int32_t FileLine) const {
   for (int32_t I = 0; I < Count(); ++I) {
     if (FFileIndexes[static_cast<size_t>(I)] == FileIndex && FFileLines[static_cast<size_t>(I)] == FileLine) return I;

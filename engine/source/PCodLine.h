@@ -119,7 +119,6 @@ class TCodeLines {
   // All texts, each followed by CR LF. The text is UTF-8 whatever Encoding
   // says: files are decoded when they are read.
   void SaveToStream(std::string& Out) const;
-  std::string SaveToText() const;
   // Every line gets the file index and file line = its position.
   void ResetFileInfo(int32_t FileIndex);
   void MarkAsUtf8() { Encoding = TTextEncoding::Utf8; }
@@ -133,8 +132,6 @@ class TCodeLines {
     const TLineSpan& S = FLines[static_cast<size_t>(Pos)];
     return std::string_view(FText.data() + S.Offset, S.Length);
   }
-  // Bytes held for the text and the per-line arrays (for measurements).
-  size_t HeapBytes() const;
   // 0 for a position at or beyond Count.
   int32_t FileIndexAt(int32_t Pos) const;
   int32_t FileLineAt(int32_t Pos) const;

@@ -755,6 +755,7 @@ int32_t TSourceModule::LineNumberAt(int32_t Pos) const { return Lines.FileLineAt
 
 int32_t TSourceModule::FormLineNumberAt(int32_t Pos) const { return FormLines.FileLineAt(Pos); }
 
+// Kept without a caller yet: maps a line of the module's own file back to a line position, for LocOfFileLine.
 int32_t TSourceModule::PosOfFileLine(int32_t Line) const { return Lines.PosOfFileLine(0, Line); }
 
 std::string TSourceModule::FileNameAt(int32_t Pos) const {
@@ -823,6 +824,7 @@ int32_t TSourceModuleList::Append(std::string_view Name, std::unique_ptr<TSource
   return Index;
 }
 
+// Kept without a caller in the product yet: the main file of a module, beside ModuleFileNameByIndex.
 const std::string& TSourceModuleList::ModuleFileName(int32_t Index) const {
   static const std::string kEmpty;
   const TSourceModule& M = Module(Index);
@@ -1000,6 +1002,7 @@ int32_t FormLineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc) {
   return M != nullptr ? M->FormLineNumberAt(Loc.Position) + 1 : 0;
 }
 
+// Kept without a caller yet: the reverse of LineNumberOfLoc, for locating a file line given from outside.
 TLoc LocOfFileLine(const TSourceModuleList& Modules, const TLoc& Loc) {
   const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
   return TLoc{Loc.ModIdx, M != nullptr ? M->PosOfFileLine(Loc.Position) : -1};
@@ -1019,11 +1022,13 @@ std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, 
   return Text;
 }
 
+// Kept without a caller yet: whether a location lies in its module's interface part.
 bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc) {
   const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
   return M != nullptr && Loc.Position < M->ImplementationPos;
 }
 
+// The three module lookups below have no caller yet; they stay as the list's free-function face beside ModuleNameByIndex.
 TSourceModule& GetSourceModule(const TSourceModuleList& List, int32_t Index) { return List.Module(Index); }
 
 TSourceModule* SourceModuleByIndex(const TSourceModuleList& Modules, TModIndex Index) {

@@ -91,12 +91,6 @@ void TTokenStream::Record(TAnsiTokenizer& Tokenizer) {
   }
 }
 
-size_t TTokenStream::HeapBytes() const {
-  return FKinds.capacity() * sizeof(TToken) + FKeywordIds.capacity() +
-         (FLines.capacity() + FColumns.capacity()) * sizeof(int32_t) + FSpans.capacity() * sizeof(TTextSpan) +
-         FTexts.capacity();
-}
-
 // --- TStatementBuf ---------------------------------------------------------------
 
 TStatementBuf::TStatementBuf(TAnsiTokenizer& Tokenizer, TStringTable& Names) : TStatementBuf(Names) {
@@ -335,11 +329,13 @@ int32_t TStatementBuf::PeekLine() {
   return FW->Lines[Idx(FCurrent + 1)];
 }
 
+// Kept without a caller yet: the next token's keyword id, the light form of PeekKind.
 uint8_t TStatementBuf::PeekSubkind() const {
   if (FRemaining == 0) return 0;
   return FW->KeywordIds[Idx(FCurrent + 1)];
 }
 
+// Kept without a caller yet: the next token's name id, for look-ahead on names without advancing.
 int32_t TStatementBuf::PeekNameId(TToken& Kind) {
   if (FRemaining == 0) Fill();
   const size_t I = Idx(FCurrent + 1);

@@ -90,7 +90,6 @@ class TTokenStream {
   // before the token at ErrorAt() (-1: no error), the end of the input.
   int32_t ErrorAt() const { return FErrorAt; }
   const std::string& Error() const { return FError; }
-  size_t HeapBytes() const;
 
  private:
   std::vector<TToken> FKinds;

@@ -21,6 +21,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "analysis/PParseRun.h"
+#include "support/ExpectedFindings.h"
 
 namespace kivtest {
 
@@ -60,18 +61,6 @@ struct TCheckRunOptions {
   // Each check on (the category switches too); a test may clear some.
   bool AllChecks = true;
 };
-
-// The lines of an expected-findings file, without empty lines and "#"
-// comments.
-inline std::vector<std::string> ReadExpectedFindings(const std::filesystem::path& File) {
-  std::vector<std::string> Lines;
-  std::ifstream In(File);
-  for (std::string Line; std::getline(In, Line);) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (!Line.empty() && Line[0] != '#') Lines.push_back(Line);
-  }
-  return Lines;
-}
 
 class TCheckRun {
  public:

@@ -4,7 +4,6 @@
 // "CODE;file;line;element;text" (the element field empty for a location
 // finding).
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
+#include "support/ExpectedFindings.h"
 
 namespace kivtest {
 
@@ -81,12 +81,7 @@ inline TFixtureFindings CheckFixture(const std::string& Folder, const std::strin
       R.Error = Sink.Lines.size() > 1 ? Sink.Lines[Sink.Lines.size() - 2] : Line;
     }
   }
-  std::ifstream In(Dir / "expected.txt", std::ios::binary);
-  std::string Line;
-  while (std::getline(In, Line)) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (!Line.empty() && Line[0] != '#') R.Expected.push_back(Line);
-  }
+  R.Expected = ReadExpectedFindings(Dir / "expected.txt");
   return R;
 }
 

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "analysis/checks/PChecksWarnVariables.h"
 #include "model/PAnalysisGlobals.h"
 #include "parser/ParsedUnits.h"
+#include "support/ExpectedFindings.h"
 
 using namespace kiv;
 using kivtest::TParsedUnits;
@@ -232,14 +232,10 @@ TEST_P(WarnFixtures, FindingsAsExpected) {
   // A run that ended normally: its last line counts the findings.
   ASSERT_FALSE(Sink.Lines.empty());
   EXPECT_EQ(Sink.Lines.back(), "#" + std::to_string(Reported.size()) + ";0");
-  TKeys Found, Expected;
+  TKeys Found;
   for (const TFinding& F : Reported)
     Found.push_back(F.Code + ";" + F.File + ";" + std::to_string(F.Line) + ";" + F.Element + ";" + F.Text);
-  std::ifstream In(Dir / "expected.txt", std::ios::binary);
-  for (std::string Line; std::getline(In, Line);) {
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
-    if (!Line.empty() && Line[0] != '#') Expected.push_back(Line);
-  }
+  const TKeys Expected = kivtest::ReadExpectedFindings(Dir / "expected.txt");
   EXPECT_FALSE(Expected.empty());
   EXPECT_EQ(Found, Expected);
 }

@@ -23,7 +23,7 @@ TRefList* PathList(uint16_t Tag, char Ends) {
 }
 
 std::shared_ptr<TListOfRefLists> SetOf(const std::string& Ends) {
-  auto Set = NewRefListSet();
+  auto Set = std::make_shared<TListOfRefLists>(true);
   uint16_t Tag = 0;
   for (char E : Ends) Set->Add(PathList(Tag++, E));
   return Set;

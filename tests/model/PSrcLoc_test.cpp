@@ -116,12 +116,10 @@ TEST(Refs, TagsReadTheSameWhereverTheyLive) {
   EXPECT_EQ(r.Tag4(), e4);
   EXPECT_EQ(r.Tag1(), nullptr);
   EXPECT_EQ(r.Tag3(), nullptr);
-  EXPECT_FALSE(r.HasSeveralTags());
   r.SetTag1(e1);
   r.SetTag3(p3);
   r.SetExprIndex1(5);
   r.SetExprIndex3(7);
-  EXPECT_TRUE(r.HasSeveralTags());
   EXPECT_EQ(r.Tag1(), e1);
   EXPECT_EQ(r.Tag2(), nullptr);
   EXPECT_EQ(r.Tag3(), p3);
@@ -144,7 +142,6 @@ TEST(Refs, TagsReadTheSameWhereverTheyLive) {
   inline4.SetTag4(e4);
   inline4.SetExprIndex1(5);
   EXPECT_EQ(moved, inline4);
-  EXPECT_FALSE(moved.HasSeveralTags());
   inline4.SetTag4(nullptr);
   inline4.SetExprIndex1(0);
   EXPECT_EQ(inline4, RefWith({TRefFlag::Read}));
@@ -310,14 +307,6 @@ TEST(Locations, SubprogramRangesAndExitSearch) {
   found = TLoc{7, 7};
   EXPECT_FALSE(FindExitRefBetween(R.G, TLoc{0, 1}, TLoc{2, 9}, found));  // the bounds' modules differ
   EXPECT_EQ(found, (TLoc{7, 7}));
-}
-
-TEST(Locations, ComparerOfARun) {
-  TRefsRun R;
-  R.Lined->Names = {"zeta", "System", "ALPHA"};
-  const TLocComparer cmp = LocComparerOf(R.G);
-  EXPECT_EQ(cmp.Compare(TLoc{0, 1}, TLoc{2, 9}), 1);
-  EXPECT_EQ(cmp.Compare(TLoc{1, 1}, TLoc{0, 0}), -1);
 }
 
 }  // namespace

@@ -242,8 +242,6 @@ TEST_F(FormatCalls, RemembersTheFirstTwoSysUtilsFormatFunctionsOfTheRun) {
   EXPECT_FALSE(C.IsFormatCallToCollect(Elsewhere, TLoc{0, 1}));
   EXPECT_FALSE(C.IsFormatCallToCollect(Other, TLoc{0, 1}));
   EXPECT_FALSE(C.IsFormatCallToCollect(nullptr, TLoc{0, 1}));
-  C.ClearFormatRoutines();
-  EXPECT_FALSE(C.IsFormatCallToCollect(Format, TLoc{0, 1}));
 
   // Another run has its own collector and routines.
   kivtest::TRun Other2;

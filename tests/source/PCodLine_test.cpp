@@ -262,7 +262,9 @@ TEST(PreScan, LinesEditedInOneBuffer) {
     kiv::TCodeLines Blank(nullptr, nullptr);
     Blank.AddLine("", 0, 0);
     Blank.AddLine("", 0, 1);
-    EXPECT_EQ(Blank.SaveToText(), "\r\n\r\n");
+    std::string Out;
+    Blank.SaveToStream(Out);
+    EXPECT_EQ(Out, "\r\n\r\n");
   }
 }
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/ExpectedFindings.h"
 #include "tools/KivdevRun.h"
 
 namespace {
@@ -35,10 +35,7 @@ std::vector<std::string> ConventionFindings(std::vector<std::string> Args) {
 }
 
 TEST(KivdevAnalyzeConventions, PrefixesSetOnTheCommandLineJudgeTheParameters) {
-  std::vector<std::string> Expected;
-  std::ifstream In(kNaming / "expected.txt");
-  for (std::string Line; std::getline(In, Line);)
-    if (!Line.empty() && Line[0] != '#') Expected.push_back(Line);
+  const std::vector<std::string> Expected = kivtest::ReadExpectedFindings(kNaming / "expected.txt");
   EXPECT_EQ(ConventionFindings({"--set", "PrefixCONV24=A", "--set", "PrefixCONV25=Const", "--set",
                                 "PrefixCONV26=O", "--set", "PrefixCONV27=Var"}),
             Expected);

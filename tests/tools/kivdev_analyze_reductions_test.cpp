@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/ExpectedFindings.h"
 #include "tools/KivdevRun.h"
 
 namespace {
@@ -34,11 +34,7 @@ TEST(KivdevAnalyzeReductions, FixtureProjectGivesTheExpectedFindings) {
   std::vector<std::string> Found;
   for (const std::string& Line : Run.Lines)
     if (std::string R = ReductionLine(Line); !R.empty()) Found.push_back(R);
-  std::vector<std::string> Expected;
-  std::ifstream In(kFixture / "expected.txt");
-  for (std::string Line; std::getline(In, Line);)
-    if (!Line.empty() && Line[0] != '#') Expected.push_back(Line);
-  EXPECT_EQ(Found, Expected);
+  EXPECT_EQ(Found, kivtest::ReadExpectedFindings(kFixture / "expected.txt"));
 }
 
 }  // namespace

@@ -70,11 +70,6 @@ uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsage
                                   const_cast<TAbsSubprog*>(Subprog));
 }
 
-uint16_t UsageFlags(TCheckContext& Context, const TAbsElement& Element, const TAbsSubprog* Subprog) {
-  TUsageListsPtr Lists;
-  return AnalyzeUsage(Context, Element, Lists, Subprog);
-}
-
 IUsageAnalysis* UsageAnalysisOf(TCheckContext& Context) { return Context.Analyzer.UsageAnalysis(); }
 
 const TCodeStructures* CodeStructuresOf(const TCheckContext& Context) { return RunCodeStructures(Context.Globals); }

@@ -56,8 +56,6 @@ bool IsReportableLoc(const TCheckContext& Context, const TLoc& Loc);
 // a check reads it and never changes it. The analysis only reads the model.
 uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsageListsPtr& Lists,
                       const TAbsSubprog* Subprog = nullptr);
-// The usage flags alone.
-uint16_t UsageFlags(TCheckContext& Context, const TAbsElement& Element, const TAbsSubprog* Subprog = nullptr);
 // The answer says something: neither 0 nor kUsageTooComplex.
 inline bool IsUsageDecided(uint16_t Answer) { return Answer != 0 && Answer != kUsageTooComplex; }
 
