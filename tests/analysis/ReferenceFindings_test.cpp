@@ -1,7 +1,8 @@
 // Findings that rest on how a reference is recorded and how the usage
 // analysis reads it: writes through pointers, arguments of procedural
 // variables, records filled by routines and methods, intrinsics that read no
-// value, members of var and out parameters. One fixture project, one unit
+// value, members of var and out parameters, absolute aliases and array
+// constructors. One fixture project, one unit
 // per way of naming an element; each unit's findings are compared on their
 // own, so that a fault shows under its unit.
 #include <gmock/gmock.h>
@@ -35,7 +36,7 @@ TEST_P(ReferenceFindings, UnitFindingsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                          testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
-                                         "Included.inc", "References.dpr"),
+                                         "Included.inc", "Aliases.pas", "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)
