@@ -99,7 +99,7 @@ def code_order(code):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("command", choices=("sample", "todo", "table"))
-    ap.add_argument("--out", default="/work/baseline-out", help="folder of corpus_findings.sh outputs")
+    ap.add_argument("--out", required=True, help="folder of corpus_findings.sh outputs")
     ap.add_argument("--code", help="only this check code")
     ap.add_argument("--context", type=int, default=3, help="source lines shown around a finding (todo)")
     a = ap.parse_args()
