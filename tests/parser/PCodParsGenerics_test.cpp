@@ -220,6 +220,15 @@ TEST(GenericMethods, PlainAndGenericOverloadsBindTheirOwnBodies) {
                        {"P(Integer)", 16}, {"P(Double)", 10}, {"P<1>(T)", 13}}));
 }
 
+// A generic name that resolves to nothing makes no instance of its own: no
+// type of the unit's appears for IUnknownList<Integer>.
+TEST(GenericInstances, UnknownGenericMakesNoDeclaredInstance) {
+  kivtest::TParsedUnits R(kivtest::TParsedUnits::Unit("function F: IUnknownList<Integer>;",
+                                                      "function F: IUnknownList<Integer>;\r\nbegin end;"));
+  ASSERT_EQ(R.Error, "");
+  EXPECT_EQ(R.Type("IUnknownList<Integer>"), nullptr);
+}
+
 // A call without type arguments whose argument count fits a plain overload
 // only is that plain method's, in a statement and in an expression alike,
 // and inside a generic method of the same name too.
