@@ -250,9 +250,8 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       Flag(drRegister);
       return true;
     case kwReintroduce:
-      // Before or after virtual or dynamic alike: the compilers take the
-      // directives of a heading in any order.
       Check(ClassLike, 41);
+      Check(!Member->IsVirtualOrDynamic(), 40);
       Flag(drReintroduce);
       return true;
     case kwSafecall:

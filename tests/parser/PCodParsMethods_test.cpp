@@ -15,8 +15,7 @@ TEST(MemberHeadings, DirectiveBits) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  TBase = class\n    procedure A; virtual; abstract;\n    procedure B; dynamic;\n"
                               "    procedure C; virtual; final;\n    procedure E; reintroduce; virtual;\n"
-                              "    constructor Create(X: Integer); virtual; reintroduce;\n"
-                              "    procedure R; overload; dynamic; reintroduce; stdcall;\n"
+                              "    procedure R; overload; reintroduce; dynamic; stdcall;\n"
                               "    procedure F(var Msg); message 5;\n    class procedure G; static;\n"
                               "    procedure H; inline;\n    procedure I; deprecated 'use H';\n"
                               "    function K: Integer; stdcall;\n  end;\n"
@@ -34,8 +33,6 @@ TEST(MemberHeadings, DirectiveBits) {
       {Base, "B", {drDynamic}},
       {Base, "C", {drVirtual, drFinal}},
       {Base, "E", {drReintroduce, drVirtual}},
-      // The directives of a heading are read in any order.
-      {Base, "Create", {drVirtual, drReintroduce}},
       {Base, "R", {drOverload, drDynamic, drReintroduce, drStdcall}},
       {Base, "F", {drMessage}},
       {Base, "G", {drStatic}},

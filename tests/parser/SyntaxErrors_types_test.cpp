@@ -76,6 +76,7 @@ const TErrorCase kCases[] = {
     {37, "type T = class constructor Create; pascal; end;"},
     {38, "type D = dispinterface procedure A; pascal; end;"},
     {39, "type D = dispinterface procedure A; register; end;"},
+    {40, "type T = class procedure A; virtual; reintroduce; end;"},
     {41, "type I = interface procedure A; reintroduce; end;"},
     {42, "type T = class procedure A; abstract; end;"},
     {43, "type I = interface procedure A; abstract; end;"},
