@@ -222,6 +222,15 @@ bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
   return false;
 }
 
+namespace {
+
+// The type the parser makes for a type name it cannot resolve.
+bool IsPlaceholderType(const TPascalType* T) {
+  return !T->IsDeclared() && !T->IsPredefined() && T->PasTypeKind == ktUnknown;
+}
+
+}  // namespace
+
 bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
   if (Other == nullptr || NameId != Other->NameId || ParamKind() != Other->ParamKind()) return false;
   if (PasType == nullptr && Other->PasType == nullptr && PasTypeKind == Other->PasTypeKind) return true;
@@ -230,6 +239,9 @@ bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
   const TPascalType* A = AsType(PasType);
   const TPascalType* B = AsType(Other->PasType);
   if (A != nullptr && B != nullptr && A->IsSameTypeAs(B)) return true;
+  // Two uses of one undeclared type name (each place may have its own
+  // placeholder for it).
+  if (A != nullptr && B != nullptr && IsPlaceholderType(A) && IsPlaceholderType(B)) return A->NameId == B->NameId;
   if (BaseType != nullptr || Other->BaseType != nullptr) return BaseType == Other->BaseType;
   return BaseTypeKind == Other->BaseTypeKind && BaseTypeKind != ktUnknown;
 }

@@ -438,6 +438,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         Globals().PlaceholderTypes.Add(Placeholder);
         if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
         if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
+        // The first use of a plain name is typed like every later one: a
+        // parameter declared with it matches its twin in the other heading.
+        // (Type arguments after it are left to the caller, as before.)
+        if (C.TokenKind != toLeftChevron && C.PeekTokenKind() != toLeftChevron) E = Placeholder;
       }
       S.LookupPending = false;
     }

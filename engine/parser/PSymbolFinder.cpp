@@ -164,6 +164,23 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   return FinishLookup(NameId, R, WithStack);
 }
 
+namespace {
+
+// The type's own last method named exactly NameId (not a generic of that
+// base name) of the identifier kind; nil when none.
+TAbsBaseElement* PlainMethodOf(const TPascalType& Type, int32_t NameId, uint8_t IdentKind, bool ClassOnly) {
+  for (const TMembers* List : {&Type.Members, &Type.ClassMembers}) {
+    if (ClassOnly && List == &Type.Members) continue;
+    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It)
+      if (*It != nullptr && (*It)->NameId == NameId && (*It)->IsSubprog() &&
+          (IdentKind == 0 || ElementIdKind(*It) == IdentKind))
+        return *It;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
   TPascalType* C = AsType(Method->Owner);
   if (FSelfId < 0) FSelfId = FGlobals->LookupName("self");
@@ -179,6 +196,13 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   if (M->IsSubprog() && M->IsOverload()) {
     const int32_t Args = FContext->CountCallArguments();
     if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
+    // A plain name may have found a generic method of that name: a call
+    // without type arguments is as much the plain methods'.
+    if (M->NameId != NameId)
+      if (TAbsBaseElement* Plain = PlainMethodOf(*C, NameId, 0, false)) {
+        if (AcceptsArgCount(static_cast<TAbsSubprog*>(Plain), Args)) return Plain;
+        M = Plain;
+      }
     TAbsSubprog* Named = static_cast<TAbsSubprog*>(M);
     if (FRegistrator != nullptr) {
       const std::vector<TAbsSubprog*>& Remembered =
@@ -420,23 +444,6 @@ TAbsElement* TSymbolFinder::FindGenericInstance(const TAbsElement* Generic,
   const int32_t Id = FGlobals->LookupName(GenericInstanceName(Generic, TypeArgs));
   return Id >= 0 ? FSymbolTable->Lookup(Id) : nullptr;
 }
-
-namespace {
-
-// The type's own last method named exactly NameId (not a generic of that
-// base name) of the identifier kind; nil when none.
-TAbsBaseElement* PlainMethodOf(const TPascalType& Type, int32_t NameId, uint8_t IdentKind, bool ClassOnly) {
-  for (const TMembers* List : {&Type.Members, &Type.ClassMembers}) {
-    if (ClassOnly && List == &Type.Members) continue;
-    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It)
-      if (*It != nullptr && (*It)->NameId == NameId && (*It)->IsSubprog() &&
-          (IdentKind == 0 || ElementIdKind(*It) == IdentKind))
-        return *It;
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 TAbsBaseElement* TSymbolFinder::FindMethodDecl(int32_t NameId, uint8_t IdentKind, bool ClassOnly,
                                                int32_t GenericArity, const TPascalType* Type) const {

@@ -346,6 +346,12 @@ void TPredefinedBuilder::SetPredefinedBaseTypeByName(std::string_view Name, std:
   SetPredefinedBaseType(Name, AsBase(List(slTypes).FindByName(BaseName)), BaseKind);
 }
 
+void TPredefinedBuilder::SetPredefinedAlias(std::string_view Name, std::string_view AliasedName) {
+  TPascalType* T = AsType(List(slTypes).FindByName(Name));
+  TPascalType* Aliased = AsType(List(slTypes).FindByName(AliasedName));
+  if (T != nullptr && Aliased != nullptr && T != Aliased && T->PasType == nullptr) T->SetPasType(Aliased);
+}
+
 // A type made by these builders displays the name it was made with (letter
 // case aside) unless it is generic; such a type goes into the index at once,
 // without asking for its display name, when the index is up to date. Any

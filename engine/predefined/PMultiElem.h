@@ -121,6 +121,9 @@ class TPredefinedBuilder {
   // ignored); nothing when there is none.
   void SetPredefinedBaseType(std::string_view Name, TAbsBaseElement* BaseType, uint8_t BaseKind);
   void SetPredefinedBaseTypeByName(std::string_view Name, std::string_view BaseName, uint8_t BaseKind);
+  // Makes the type Name another name of the type AliasedName (Name = AliasedName), as a
+  // declared alias is; nothing when either is missing.
+  void SetPredefinedAlias(std::string_view Name, std::string_view AliasedName);
 
   // The type a table's type name stands for, at the moment of the call:
   // nil and ktUnknown for no name; a kind without element for "string",

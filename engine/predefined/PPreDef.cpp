@@ -100,6 +100,9 @@ void TPredefinition::DeclareIntrinsicRoutines() {
 
 void TPredefinition::DeclareSystemUnit() {
   RunFamilyTable(TTableFamily::System, FStats.HasSystemUnit, FStats.System);
+  // System declares IUnknown = IInterface: one type under two names, so that
+  // a heading written with either matches a declaration with the other.
+  if (FStats.HasSystemUnit) FBuilder.SetPredefinedAlias("IUnknown", "IInterface");
 }
 
 void TPredefinition::SetPredefinedPointerBaseTypes() {

@@ -156,6 +156,33 @@ TEST(RoutineHeadings, OverloadedImplementationsBindByParameters) {
   EXPECT_EQ(P.Count(slProcedures, "Foo"), 3);
 }
 
+// Each implementation binds to the declaration with its parameter list
+// also where a parameter's type is unknown (the same unknown name matches)
+// or is written under another name of the same type (IUnknown = IInterface).
+TEST(RoutineHeadings, OverloadsBindAcrossUnknownAndAliasedTypes) {
+  struct TCase {
+    const char* Interface;
+    const char* Implementation;  // lines 6 and 7: the second overload's body first
+  };
+  const TCase Cases[] = {
+      {"procedure P(A: Integer); overload;\nprocedure P(B: TUnknownB); overload;",
+       "procedure P(B: TUnknownB); begin end;\nprocedure P(A: Integer); begin end;"},
+      {"procedure P(A: TUnknownX); overload;\nprocedure P(A: TUnknownY); overload;",
+       "procedure P(A: TUnknownY); begin end;\nprocedure P(A: TUnknownX); begin end;"},
+      {"procedure P(const A: TObject); overload;\nprocedure P(const A: IInterface); overload;",
+       "procedure P(const A: IUnknown); begin end;\nprocedure P(const A: TObject); begin end;"},
+  };
+  for (const TCase& C : Cases) {
+    TUnitParse P(Unit(C.Interface, C.Implementation));
+    ASSERT_TRUE(P.Ok()) << P.Error;
+    const TAbsSubprog* First = AsSubprog(P.Find(slProcedures, "P", 1));
+    const TAbsSubprog* Second = AsSubprog(P.Find(slProcedures, "P", 2));
+    ASSERT_TRUE(First != nullptr && Second != nullptr) << C.Interface;
+    EXPECT_EQ(First->ImplementationBeginsLoc.Position + 1, 7) << C.Interface;
+    EXPECT_EQ(Second->ImplementationBeginsLoc.Position + 1, 6) << C.Interface;
+  }
+}
+
 // An implementation that matches no overload still sees its parameters:
 // the body's names do not fall through to the unit's globals.
 TEST(RoutineHeadings, UnmatchedOverloadStillDeclaresItsParameters) {

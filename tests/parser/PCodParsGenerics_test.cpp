@@ -220,5 +220,47 @@ TEST(GenericMethods, PlainAndGenericOverloadsBindTheirOwnBodies) {
                        {"P(Integer)", 16}, {"P(Double)", 10}, {"P<1>(T)", 13}}));
 }
 
+// A generic name that resolves to nothing makes no instance of its own: no
+// type of the unit's appears for IUnknownList<Integer>.
+TEST(GenericInstances, UnknownGenericMakesNoDeclaredInstance) {
+  kivtest::TParsedUnits R(kivtest::TParsedUnits::Unit("function F: IUnknownList<Integer>;",
+                                                      "function F: IUnknownList<Integer>;\r\nbegin end;"));
+  ASSERT_EQ(R.Error, "");
+  EXPECT_EQ(R.Type("IUnknownList<Integer>"), nullptr);
+}
+
+// A call without type arguments whose argument count fits a plain overload
+// only is that plain method's, in a statement and in an expression alike,
+// and inside a generic method of the same name too.
+TEST(GenericMethods, PlainCallsReachThePlainOverload) {
+  kivtest::TParsedUnits R(kivtest::TParsedUnits::Unit(
+      "type\r\n"
+      "  TConv = class\r\n"
+      "    function TryConvert(A: Pointer; out R: Integer): Boolean; overload;\r\n"
+      "    function TryConvert<T>(out R: Integer): Boolean; overload;\r\n"
+      "    function Z(out R: Integer): Boolean;\r\n"
+      "  end;",
+      "function TConv.TryConvert(A: Pointer; out R: Integer): Boolean;\r\nbegin R := 1; Result := True; end;\r\n"
+      "function TConv.TryConvert<T>(out R: Integer): Boolean;\r\nbegin Result := TryConvert(nil, R); end;\r\n"
+      "function TConv.Z(out R: Integer): Boolean;\r\nbegin TryConvert(nil, R); Result := TryConvert(nil, R); end;"));
+  ASSERT_EQ(R.Error, "");
+  const TPascalType* Conv = R.Type("TConv");
+  const TAbsBaseElement* Plain = TParsedUnits::Member(Conv, "TryConvert");
+  const TAbsBaseElement* Generic = TParsedUnits::Member(Conv, "TryConvert<1>");
+  ASSERT_TRUE(Plain != nullptr && Generic != nullptr);
+  EXPECT_EQ(Plain->RefCount(), 3);
+  EXPECT_EQ(Generic->RefCount(), 0);
+  // Each caller's out parameter is written by the call.
+  for (const char* Caller : {"TryConvert<1>", "Z"}) {
+    const TAbsSubprog* S = AsSubprog(TParsedUnits::Member(Conv, Caller));
+    ASSERT_NE(S, nullptr) << Caller;
+    const TPascalParameter* Out = S->GetParam(0);
+    ASSERT_TRUE(Out != nullptr && Out->Refs != nullptr) << Caller;
+    bool Written = false;
+    for (int32_t i = 0; i < Out->Refs->Count(); ++i) Written = Written || (*Out->Refs)[i].Flags.Has(TRefFlag::Set);
+    EXPECT_TRUE(Written) << Caller;
+  }
+}
+
 }  // namespace
 }  // namespace kiv

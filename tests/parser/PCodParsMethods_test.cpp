@@ -15,6 +15,7 @@ TEST(MemberHeadings, DirectiveBits) {
   TDeclaredSnippet S;
   ASSERT_TRUE(S.Parse(Program("type\n  TBase = class\n    procedure A; virtual; abstract;\n    procedure B; dynamic;\n"
                               "    procedure C; virtual; final;\n    procedure E; reintroduce; virtual;\n"
+                              "    procedure R; overload; reintroduce; dynamic; stdcall;\n"
                               "    procedure F(var Msg); message 5;\n    class procedure G; static;\n"
                               "    procedure H; inline;\n    procedure I; deprecated 'use H';\n"
                               "    function K: Integer; stdcall;\n  end;\n"
@@ -32,6 +33,7 @@ TEST(MemberHeadings, DirectiveBits) {
       {Base, "B", {drDynamic}},
       {Base, "C", {drVirtual, drFinal}},
       {Base, "E", {drReintroduce, drVirtual}},
+      {Base, "R", {drOverload, drDynamic, drReintroduce, drStdcall}},
       {Base, "F", {drMessage}},
       {Base, "G", {drStatic}},
       {Base, "H", {drInline}},
