@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "analysis/PParseRun.h"
-#include "tests/source/FpcSourceTree.h"
+#include "support/FpcSourceTree.h"
 
 namespace {
 

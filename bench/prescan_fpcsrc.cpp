@@ -23,7 +23,7 @@
 #include "source/PCodLine.h"
 #include "source/PParserOptions.h"
 #include "source/PSrcMod.h"
-#include "tests/source/FpcSourceTree.h"
+#include "support/FpcSourceTree.h"
 
 namespace {
 

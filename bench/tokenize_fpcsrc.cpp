@@ -12,7 +12,7 @@
 
 #include "foundation/KivErrors.h"
 #include "source/PTokBuf.h"
-#include "tests/source/FpcSourceTree.h"
+#include "support/FpcSourceTree.h"
 
 namespace {
 

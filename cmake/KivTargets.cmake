@@ -27,7 +27,7 @@ function(kiv_tests dir)
     target_compile_definitions(${t} PRIVATE KIV_FIXTURES="${KIV_ROOT}/tests/fixtures"
       KIV_BINARY_DIR="${CMAKE_BINARY_DIR}"
       KIV_CORPUS="${KIV_ROOT}/../shared/corpus")
-    target_link_libraries(${t} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    target_link_libraries(${t} PRIVATE ${ARGN} kiv_devsupport GTest::gtest GTest::gtest_main)
     # Tests never read the developer's own registry export.
     gtest_discover_tests(${t} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "KIV_REGISTRY=")

@@ -65,12 +65,12 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
   TPascalParameter* tag3 = nullptr;
   TAbsElement* tag4 = nullptr;
 
-  // 1. A member referenced keeps its class or record.
+  // A member referenced keeps its class or record.
   if (IsKeptMember(Element) && Element->Owner != nullptr) {
     const int ownerKind = TypeKindOf(Element->Owner);
     if (ownerKind == ktClass || ownerKind == ktRecord) Element->Owner->SetMustKeep(true);
   }
-  // 2. Undeclared (predefined, moduleless) elements collect no references.
+  // Undeclared (predefined, moduleless) elements collect no references.
   if (!Element->IsDeclared()) return;
 
   if (Context != nullptr) {
@@ -78,16 +78,16 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     const TCtxToken cur = c.CurrentTokenKind();
     const TCtxToken next = c.PeekKind();
 
-    // 4. An element of it is taken.
+    // An element of it is taken.
     if (cur == TCtxToken::ctLeftBrack || (cur == TCtxToken::ctSymbol && next == TCtxToken::ctLeftBrack))
       f.Include(TRefFlag::ElementFollows);
-    // 5. Dereference: reads the pointer.
+    // Dereference: reads the pointer.
     if (cur == TCtxToken::ctCaret || (cur != TCtxToken::ctAssignment && next == TCtxToken::ctCaret)) {
       f.Exclude(TRefFlag::Set);
       f.Include(TRefFlag::Read);
       if (!(cur == TCtxToken::ctRightPar && f.Has(TRefFlag::Typecasted))) f.Include(TRefFlag::Dereferenced);
     }
-    // 6 .. 12. Enclosing statements and declarations.
+    // Enclosing statements and declarations.
     if (c.InLoop()) f.Include(TRefFlag::InLoop);
     if (c.InStatementKind(skAnonMethod)) f.Include(TRefFlag::InAnonMethod);
     if (c.InConditionalCode()) f.Include(TRefFlag::InCondCode);
@@ -96,7 +96,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (c.InStatementKind(skUntilCondition)) f.Include(TRefFlag::RepeatCond);
     if (c.InStatementKind(skWhileCondition)) f.Include(TRefFlag::WhileCond);
 
-    // 13. A member of the method's own class reached through another qualifier.
+    // A member of the method's own class reached through another qualifier.
     if (IsNotSelfCandidate(Element)) {
       const TAbsSubprog* current = c.CurrentSubprog();
       if (current != nullptr && current->Owner == Element->Owner && c.HasSteeringType()) {
@@ -107,7 +107,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       }
     }
 
-    // 14. Reads that cannot observe an unassigned value.
+    // Reads that cannot observe an unassigned value.
     bool safe = false;
     if (f.Has(TRefFlag::Read)) {
       const int kind = TypeKindOf(Element);
@@ -121,7 +121,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
           (cur == TCtxToken::ctEquals || cur == TCtxToken::ctLeftChevron || cur == TCtxToken::ctRightChevron))
         safe = true;
     }
-    // 15. Address operands.
+    // Address operands.
     if (c.InStatementKind(skAtOperand)) {
       f.Include(TRefFlag::AfterAt);
       safe = true;
@@ -132,14 +132,14 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     }
     if (safe) f.Include(TRefFlag::SafeRead);
 
-    // 16, 17. For-statement parts, except parts.
+    // For-statement parts, except parts.
     if (c.InStatementKind(skForStart))
       f.Include(TRefFlag::ForInit1);
     else if (c.InStatementKind(skForLimit))
       f.Include(TRefFlag::ForInit2);
     if (c.InStatementKind(skExceptPart)) f.Include(TRefFlag::InExcept);
 
-    // 18. Right side of an assignment: link source and target.
+    // Right side of an assignment: link source and target.
     if (f.Has(TRefFlag::Read)) {
       bool link = f.Has(TRefFlag::AssignSource);
       if (!link && !Element->IsConstructor() && !Element->IsType() && c.InAssignmentRightSide() &&
@@ -162,10 +162,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       }
     }
 
-    // 19. Inside brackets.
+    // Inside brackets.
     if ((c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack) && cur != TCtxToken::ctLeftBrack)
       f.Include(TRefFlag::InBrackets);
-    // 20. Left side of ":=": a typecast there writes the element.
+    // Left side of ":=": a typecast there writes the element.
     if (c.InAssignmentLeftSide()) {
       f.Include(TRefFlag::InAssignLeftSide);
       if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess)) {
@@ -173,26 +173,26 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
         f.Include(TRefFlag::Set);
       }
     }
-    // 21. Writes.
+    // Writes.
     if (f.Has(TRefFlag::Set)) {
       if (c.InStatementKind(skInlineVar)) f.Include(TRefFlag::InAssignLeftSide);
       f.Include(TRefFlag::AssignTarget);
     }
-    // 22. Followed by False or True.
+    // Followed by False or True.
     if (c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
-    // 23. Arguments: the receiving parameter; memory routines.
+    // Arguments: the receiving parameter; memory routines.
     if (IsArgRefFlags(f) && !f.Has(TRefFlag::AlsoMemberAccess)) {
       tag3 = c.CurrentParam;
       if (Element->IsVariable()) MarkCreatedOrFreedArgument(tag3, f);
     }
-    // 24. Typecasts.
+    // Typecasts.
     if (f.Has(TRefFlag::Typecasted)) tag1 = c.OutermostTypecastType();
   }
 
-  // 25. A routine is never an assignment target.
+  // A routine is never an assignment target.
   if (Element->IsSubprog()) f.Exclude(TRefFlag::AssignTarget);
 
-  // 26. Branches of an if statement; member access.
+  // Branches of an if statement; member access.
   if (Context != nullptr) {
     if (Context->InIfThenBranch() && !f.Has(TRefFlag::InIfCond))
       f.Include(TRefFlag::InIfMain);
@@ -201,7 +201,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (Context->CurrentTokenKind() == TCtxToken::ctDot) f.Include(TRefFlag::AlsoMemberAccess);
   }
 
-  // 27, 28. Argument passing meaning, then the entry.
+  // Argument passing meaning, then the entry.
   TRefFlags normalized;
   NormalizeArgRefFlags(f, normalized);
   Element->GetRefs().Add(Element, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);

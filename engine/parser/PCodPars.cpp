@@ -324,7 +324,9 @@ void TCodeParser::ParseModuleBlock() {
   OpenSubprogScope(Block, true);
 
   if (Keyword != kwBegin) {
-    // The block stays open: the next finalization or the end of the pass closes it.
+    // The block stays open: the next finalization or the end of the pass
+    // closes it. Its statements start after its keyword.
+    C.AdvanceAfterHandler = 1;
     TLoc EndLoc;
     while (ParseStatements(EndLoc)) {
     }

@@ -275,6 +275,7 @@ class TCodeParser : public TBaseCodeParser {
   void ApplyTypeToDeclared(TAbsBaseElement* Type);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();
+  int32_t DeclarationEndLine() const;
 
   // --- classes, objects and interfaces ---
   void ParseClassType(TPascalType* Type);
@@ -521,7 +522,8 @@ class TCodeParser : public TBaseCodeParser {
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
   void ParseAnonymousMethod(bool IsFunction);
   void NoteZeroInitLiteral();
-  void NoteZeroInitFalse();
+  void NoteZeroInitFalse(bool WholeValue);
+  bool EndsStatement() const;
   void NoteZeroInitUnassigned();
 
   // --- designators, calls, name lookup ---

@@ -80,11 +80,6 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
-bool IsWordOperator(uint8_t Kw) {
-  return Kw == kwAnd || Kw == kwIn || Kw == kwIs || Kw == kwMod || Kw == kwNot || Kw == kwOr || Kw == kwShl ||
-         Kw == kwShr || Kw == kwXor;
-}
-
 // Adds Loc to a location list unless it is there.
 void AddLocOnce(const ILocList& List, const TLoc& Loc) {
   if (List && !List->Contains(Loc)) List->Add(Loc);
@@ -145,7 +140,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
       case toSymbol: {
         const uint8_t Kw = C.KeywordId;
         if (Kw != 0 && !(DotBefore && Target() >= 8)) {
-          if (C.InTypecast() && IsWordOperator(Kw)) C.MarkTypecastOperand();
+          if (C.InTypecast() && IsOperatorKeyword(Kw)) C.MarkTypecastOperand();
           if (S.LookupPending && S.Result == nullptr) Resolve(DefaultFilter);
           if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
           return EndHere();

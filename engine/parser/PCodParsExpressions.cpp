@@ -109,6 +109,8 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           case kwUntil:
             C.PopStatementKind(skAtOperand);
             if (Mode == 0) {
+              // The statement ends here as at ";".
+              if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, LastDesignated);
               C.AdvanceAfterHandler = false;
               End = true;
             } else {
@@ -263,13 +265,14 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
     if (Designator) {
       AfterDesignator = true;
       const bool AfterAt = C.PrevKind == toAt;
+      const bool AfterAssignment = C.PrevKind == toAssignment;
       const int32_t TokensBefore = Collect ? Format.ArgTokenCount() : 0;
       LastDesignated = ParseDesignator(NoFilter, nullptr, Collect && ArgIndex == 1, ArgIndex, Routine);
       C.PopStatementKind(skAtOperand);
       if (Reporting && LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
           C.TargetElement->IsField()) {
         if (LastDesignated->NameId == Globals().Names->IndexOf("false"))
-          NoteZeroInitFalse();
+          NoteZeroInitFalse(AfterAssignment && EndsStatement());
         else if (SameText(LastDesignated->GetName(), "Unassigned"))
           NoteZeroInitUnassigned();
       }
@@ -316,6 +319,10 @@ TAbsPascalVariable* TCodeParser::InlineVarTarget() const {
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
   TParserContext& C = *Context;
+  // The pending variable is one whose type is written in its declaration:
+  // that type stays; its initializer only tells whether it creates an object.
+  const bool TypeWritten = V == PendingTypedVar;
+  if (TypeWritten && (LastDesignated == nullptr || !LastDesignated->IsConstructor())) return;
   if (LastDesignated == nullptr) {
     if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
       V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
@@ -323,7 +330,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   }
   if (LastDesignated->IsConstructor()) {
     auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
-    if (V->PasType == nullptr) V->SetPasType(Ctor->Owner);
+    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(Ctor->Owner);
     if (V->RefCount() == 1) {
       TRef R = V->GetLastRef();
       R.Flags.Include(TRefFlag::Created);
@@ -397,9 +404,23 @@ bool TCodeParser::InConstructorBody() const {
   return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
 }
 
-void TCodeParser::NoteZeroInitFalse() {
+// The current token ends the statement that holds it.
+bool TCodeParser::EndsStatement() const {
+  const TParserContext& C = *Context;
+  if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return true;
+  if (C.TokenKind != toSymbol) return false;
+  switch (C.KeywordId) {
+    case kwEnd: case kwElse: case kwUntil: case kwExcept: case kwFinally:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// WholeValue: False is the whole right side of the assignment.
+void TCodeParser::NoteZeroInitFalse(bool WholeValue) {
   TAbsTypedElement* T = ZeroInitTarget(false);
-  if (T != nullptr && InConstructorBody() && T == Context->LastElement)
+  if (T != nullptr && WholeValue && InConstructorBody())
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 

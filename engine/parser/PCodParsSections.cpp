@@ -230,16 +230,17 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
   C.DeclaredConstants.push_back(E);
   NextToken();
   // A value ends at the declaration's ";": stopping anywhere else would let
-  // the declarations after it go unread.
+  // the declarations after it go unread. The declaration ends with it, or
+  // with the value's last token where no ";" is written.
   auto ValueEnds = [&] {
     // An inline constant is a statement: the last of a list may end at the list's end word.
     const bool ListEnd = Inline && C.TokenKind == toSymbol && C.KeywordId != 0;
     if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile && !ListEnd) SyntaxError(111);
+    E->DeclEnds = DeclarationEndLine();
   };
   if (C.TokenKind == toEquals) {
     ParseConstValue(E, nullptr, true, false, false, 0);
     ValueEnds();
-    E->DeclEnds = CurrentLoc().Position;
   } else if (C.TokenKind == toColon) {
     if (Resource) SyntaxError(106);
     E->SetTypedConstant(true);
@@ -250,7 +251,6 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
       TAbsBaseElement* Expected = E->PasType != nullptr ? E->PasType : E->GetBaseType();
       ParseConstValue(E, Expected, true, false, false, 0);
       ValueEnds();
-      E->DeclEnds = CurrentLoc().Position;
       C.PopDeclKindThrough(dkInitialValue);
     }
   }
@@ -537,6 +537,13 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
     switch (C.TokenKind) {
       case toSymbol:
         if (C.KeywordId == kwIn && ForVar) {  // for var X in ...
+          C.AdvanceAfterHandler = 0;
+          Ends = true;
+          break;
+        }
+        // An inline variable is a statement: the last of a list ends at the
+        // list's end word (end, until, except, ...), which names no variable.
+        if (InlineVar && Last != nullptr && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId)) {
           C.AdvanceAfterHandler = 0;
           Ends = true;
           break;

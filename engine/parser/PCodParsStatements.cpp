@@ -196,12 +196,6 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   if (TryStack.GetCount() == 0)
     if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetFlag(efFlag72, true);
 
-  // A section's statements may be asked for at its own keyword: no
-  // statement starts with initialization or finalization.
-  if (!C.AdvanceAfterHandler && C.TokenKind == toSymbol &&
-      (C.KeywordId == kwInitialization || C.KeywordId == kwFinalization))
-    C.AdvanceAfterHandler = true;
-
   bool Done = false;
   while (!Done) {
     if (C.AdvanceAfterHandler) NextToken();
@@ -479,6 +473,9 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
     if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
     State.IsExit = false;
   }
+  // A function's own name on the left of an assignment in its body writes
+  // its result: no call.
+  if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
     TAbsSubprog* Called = ParseCallTail(Routine);
     if (TPascalFunction* F = AsFunction(Called))
@@ -830,7 +827,9 @@ void TCodeParser::ParseWhileStatement() {
   C.AdvanceAfterHandler = false;
   if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyWhileBodies->Add(CurrentLoc());
   TLoc EndLoc;
-  ParseStatements(EndLoc);
+  // A body that ends the list the loop stands in (at its end, until,
+  // except, ...) leaves that word to the list.
+  if (!ParseStatements(EndLoc)) C.AdvanceAfterHandler = false;
   if (S->StopLoc == NoLoc) S->SetStop(EndLoc != NoLoc ? EndLoc : CurrentLoc());
   C.PushStructure(nullptr);
   ResetPendingLocs();
@@ -851,7 +850,14 @@ void TCodeParser::ParseRepeatStatement() {
   TLoc EndLoc;
   ParseStatementList(EndLoc);
   S->MainBlock->SetStop(CurrentLoc());
+  // The condition starts here, not when "until" was read: the last name of
+  // the body, read just before "until", is resolved after it arrives.
+  C.EndExpression();
+  C.PushStatementKind(skUntilCondition);
+  C.StartExpression(ecUntilCond);
   ParseExpression(0);
+  // Before else or end the condition ends without ";".
+  C.StatementKinds.Remove(skUntilCondition);
   C.AdvanceAfterHandler = C.TokenKind != toSymbol;
   C.PushStructure(nullptr);
   S->SetStop(CurrentLoc());

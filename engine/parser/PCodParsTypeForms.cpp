@@ -238,7 +238,11 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
   Signature->SetProcTypeSub(true);
   // The parameter list reuses the list of elements under declaration.
   std::vector<TAbsElement*> Declared;
-  for (TAbsElement* E : Context->DeclaredConstants) Declared.push_back(E);
+  bool DeclaresType = false;
+  for (TAbsElement* E : Context->DeclaredConstants) {
+    Declared.push_back(E);
+    if (E != nullptr && E->IsType()) DeclaresType = true;
+  }
 
   NextToken();
   bool Ends = false;
@@ -295,10 +299,15 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
         ParseAttribute();
         break;
       case toSemicolon: {
-        // Only a calling convention continues the type after ";"; any other
-        // word begins the next declaration, and the ";" stays for it.
+        // Only a calling convention continues the type after ";", and in a
+        // type declaration a hint (TF = procedure; cdecl; deprecated;); any
+        // other word begins the next declaration, and the ";" stays for it.
         std::string Next;
-        if (NextTokenText(Next) != toSymbol || !IsCallingConvention(Keywords().DirectiveIdOf(Next))) {
+        const bool Word = NextTokenText(Next) == toSymbol;
+        const uint8_t Directive = Word ? Keywords().DirectiveIdOf(Next) : static_cast<uint8_t>(kwNone);
+        const bool Hint =
+            DeclaresType && (Directive == kwDeprecated || Directive == kwExperimental || Directive == kwPlatform);
+        if (!Word || !(IsCallingConvention(Directive) || Hint)) {
           Context->AdvanceAfterHandler = false;
           Ends = true;
         }

@@ -335,7 +335,7 @@ TAbsBaseElement* TCodeParser::ParseType(TAbsBaseElement* Data, bool NoTypeRef, b
   }
   if (State.Result != nullptr) {
     if (Data != nullptr)
-      Data->DeclEnds = Context->CurrentLine;
+      Data->DeclEnds = DeclarationEndLine();
     else
       SetDeclEndOfDeclared();
   }
@@ -535,7 +535,9 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
-        if (Context->KeywordId == kwOf) break;
+        // "of" follows a string result of a procedural type ("of object")
+        // and belongs to that type.
+        if (Context->KeywordId == kwOf) return Finish();
         switch (Keywords().DirectiveIdOf(Context->Text)) {
           case kwAbsolute:
             ParseAbsoluteClause();
@@ -694,8 +696,20 @@ void TCodeParser::CopyTypeToDeclared(TAbsBaseElement* Type) {
 }
 
 void TCodeParser::SetDeclEndOfDeclared() {
+  const int32_t Line = DeclarationEndLine();
   for (TAbsElement* E : Context->DeclaredConstants)
-    if (E != nullptr) E->DeclEnds = Context->CurrentLine;
+    if (E != nullptr) E->DeclEnds = Line;
+}
+
+// The line a declaration ends on: that of its ";", or, for an inline
+// declaration that ends its statement list without one, that of its last
+// token (the list's end word is the next statement's business).
+int32_t TCodeParser::DeclarationEndLine() const {
+  const TParserContext& C = *Context;
+  const bool Inline = C.InStatementKind(skInlineVar) || C.InStatementKind(skInlineConst);
+  if (Inline && C.TokenKind == toSymbol && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId))
+    return StatementBuf->GetPreviousLine();
+  return C.CurrentLine;
 }
 
 }  // namespace kiv

@@ -246,10 +246,6 @@ void TParserContext::SetKeywordId(uint8_t Id) {
     case kwThreadvar:
       PushDeclarationKind(dkThreadVar);
       break;
-    case kwUntil:
-      PushStatementKind(skUntilCondition);
-      StartExpression(ecUntilCond);
-      break;
     case kwWhile:
       PushStatementKind(skWhileCondition);
       StartExpression(ecWhileCond);

@@ -14,22 +14,6 @@ namespace kiv {
 
 namespace {
 
-// The keywords that are operators between two operands.
-bool IsWordOperator(uint8_t KeywordId) {
-  switch (KeywordId) {
-    case kwAnd:
-    case kwIn:
-    case kwIs:
-    case kwMod:
-    case kwNot:
-    case kwOr:
-    case kwShl:
-    case kwShr:
-    case kwXor: return true;
-    default: return false;
-  }
-}
-
 bool IsVariableOrParameter(const TAbsElement* E) {
   return E != nullptr && (E->IsVariableOrDescendant() || E->IsParameter());
 }
@@ -279,7 +263,7 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
   }
   if (Flags.Has(TRefFlag::AlsoMemberAccess)) return;
   const bool OperatorNext = FContext->TokenKind() != toRightPar &&
-                            (IsOperatorToken(FContext->PeekKind()) || IsWordOperator(FContext->PeekKeywordId()));
+                            (IsOperatorToken(FContext->PeekKind()) || IsOperatorKeyword(FContext->PeekKeywordId()));
   if (Casts.TopOperand() || OperatorNext) {
     Flags.Include(TRefFlag::InTypecast);
   } else {

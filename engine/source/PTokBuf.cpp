@@ -28,6 +28,13 @@ bool StopsStatement(uint8_t KeywordId) {
     case kwEnd:
     case kwOf:
     case kwThen:
+    // A statement list also ends at these without ";": what follows is
+    // another statement.
+    case kwExcept:
+    case kwFinalization:
+    case kwFinally:
+    case kwInitialization:
+    case kwUntil:
       return true;
     default:
       return false;

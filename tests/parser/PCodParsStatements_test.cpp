@@ -269,6 +269,32 @@ TEST(Statements, DeepNestingEndsWithAnEngineError) {
   }
 }
 
+// --- a loop that ends its routine ------------------------------------------------------
+
+TEST(Statements, WhileLoopWithoutSemicolonEndsAtItsRoutinesEnd) {
+  // The loop is the last statement of A with no ";" before A's end: A ends
+  // there, and B's locals are B's own.
+  const char* Bodies[] = {
+      "while N > 0 do\n  begin\n    Dec(N);\n  end\nend;",
+      "while N > 0 do Dec(N)\nend;",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "", std::string("procedure A(N: Integer);\nbegin\n") + Body +
+                "\nprocedure B;\nvar\n  prepared: array of AnsiString;\nbegin\n  SetLength(prepared, 1);\nend;");
+    ASSERT_EQ(Error, "") << Body;
+    kiv::TAbsSubprog* A = Run.Routine("A");
+    kiv::TAbsSubprog* B = Run.Routine("B");
+    ASSERT_NE(A, nullptr);
+    ASSERT_NE(B, nullptr);
+    EXPECT_LT(A->CodeEndsLoc.Position, B->CodeBeginsLoc.Position) << Body;
+    kiv::TAbsBaseElement* Prepared = Run.Find(kiv::slVariables, "prepared");
+    ASSERT_NE(Prepared, nullptr);
+    EXPECT_EQ(Prepared->SubprogOwner, B) << Body;
+  }
+}
+
 // --- asm -----------------------------------------------------------------------------
 
 TEST(Statements, AsmInstructionsAreNoDecisionPoints) {
@@ -326,7 +352,7 @@ TEST(Statements, InlineDeclarationsAreVisibleInTheirBlockOnly) {
 
 // --- inline variables take their initializer's type --------------------------------
 
-TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
+TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializerUnlessTheirOwnIsWritten) {
   const struct {
     const char* Statement;  // declares V
     const char* Type;
@@ -335,6 +361,11 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
       {"var V := F(1);", "Integer"},
       {"var V := TObject.Create;", "TObject"},
       {"for var V in L do ;", "Integer"},
+      {"var V: Cardinal := F(1);", "Cardinal"},
+      {"var V: Double := X;", "Double"},
+      {"var V: AnsiString := 'abc';", "AnsiString"},
+      {"var V: Int64 := X + 1;", "Int64"},
+      {"var V: TObject := TInterfacedObject.Create;", "TObject"},
   };
   for (const auto& C : Cases) {
     TSnippetRun Run;
@@ -346,6 +377,57 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializer) {
     ASSERT_NE(V, nullptr) << C.Statement;
     ASSERT_NE(V->PasType, nullptr) << C.Statement;
     EXPECT_EQ(V->PasType->GetName(), C.Type) << C.Statement;
+  }
+}
+
+// --- a function's result written through its own name -------------------------------
+
+TEST(Statements, FunctionNameAssignedInItsBodySetsTheResultAndIsNoCall) {
+  const char* Bodies[] = {
+      "OldStyle := N + 1;",
+      "if N > 0 then OldStyle := N else OldStyle := 0;",
+      "begin OldStyle := N; end",
+  };
+  for (const char* Body : Bodies) {
+    TSnippetRun Run;
+    const std::string Error =
+        Run.ParseUnit("", std::string("function OldStyle(N: Integer): Integer;\nbegin\n  ") + Body + "\nend;");
+    ASSERT_EQ(Error, "") << Body;
+    auto* F = static_cast<kiv::TPascalFunction*>(Run.Routine("OldStyle"));
+    ASSERT_NE(F, nullptr) << Body;
+    ASSERT_NE(F->ResultVar, nullptr) << Body;
+    EXPECT_GE(F->ResultVar->RefCount(), 1) << Body;
+    EXPECT_TRUE(F->CalledAsProc == nullptr || F->CalledAsProc->Count() == 0) << Body;
+    EXPECT_EQ(F->CallsCount(), 0) << Body;
+  }
+  // A call of the function as a statement of its own still drops its result.
+  TSnippetRun Run;
+  ASSERT_EQ(Run.ParseUnit("", "function Again(N: Integer): Integer;\nbegin\n  Again := N;\n  Again(N - 1);\nend;"),
+            "");
+  auto* F = static_cast<kiv::TPascalFunction*>(Run.Routine("Again"));
+  ASSERT_NE(F, nullptr);
+  ASSERT_NE(F->CalledAsProc, nullptr);
+  EXPECT_EQ(F->CalledAsProc->Count(), 1);
+}
+
+// --- zero initialisation in a constructor ---------------------------------------------
+
+TEST(Expressions, FieldsSetToZeroOrFalseInAConstructorAreZeroInitialised) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "type TThing = class(TObject)\n  FActive, FOther, FMixed: Boolean;\n  FCount: Integer;\n"
+      "  constructor Create;\nend;",
+      "constructor TThing.Create;\nbegin\n  inherited Create;\n  FActive := False;\n  FCount := 0;\n"
+      "  FOther := not False;\n  FMixed := False or FActive;\nend;");
+  ASSERT_EQ(Error, "");
+  const struct {
+    const char* Field;
+    bool Zero;
+  } Cases[] = {{"FActive", true}, {"FCount", true}, {"FOther", false}, {"FMixed", false}};
+  for (const auto& C : Cases) {
+    kiv::TAbsBaseElement* Field = Run.Find(kiv::slFields, C.Field);
+    ASSERT_NE(Field, nullptr) << C.Field;
+    EXPECT_EQ(Field->HasFlag(kiv::efZeroInitField), C.Zero) << C.Field;
   }
 }
 

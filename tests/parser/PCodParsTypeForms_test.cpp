@@ -105,6 +105,31 @@ TEST(TypeForms, ProceduralTypesHaveASignature) {
   ASSERT_NE(R.Type("TAfter"), nullptr);
 }
 
+TEST(TypeForms, StringResultEndsBeforeOfObject) {
+  // "of object" belongs to the procedural type, not to its string result:
+  // the class, the second type and the type after them are read as written.
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TOnRec = function(a: Integer): string of object;\r\n"
+      "  TProc2 = class(TObject)\r\n"
+      "  public\r\n"
+      "    constructor Create(a: Integer); virtual;\r\n"
+      "  end;\r\n"
+      "  TF = function: string of object;\r\n"
+      "  TG = function: string of object;\r\n"
+      "  TAfter = Integer;"));
+  ASSERT_EQ(R.Error, "");
+  for (const char* Name : {"TOnRec", "TF", "TG"}) {
+    ASSERT_NE(R.Type(Name), nullptr) << Name;
+    EXPECT_EQ(R.Type(Name)->PasTypeKind, ktProceduralType) << Name;
+    ASSERT_NE(R.Type(Name)->ProcTypeSub, nullptr) << Name;
+    EXPECT_TRUE(R.Type(Name)->ProcTypeSub->IsFunction()) << Name;
+  }
+  ASSERT_NE(R.Type("TProc2"), nullptr);
+  EXPECT_EQ(R.Type("TProc2")->PasTypeKind, ktClass);
+  ASSERT_NE(R.Type("TAfter"), nullptr);
+}
+
 TEST(TypeForms, AbsoluteClauses) {
   TParsedUnits R(TParsedUnits::Unit(
       "var\r\n"

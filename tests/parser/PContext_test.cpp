@@ -66,8 +66,11 @@ TEST(ContextHooks, LoopsAndConditionsOpenAndCloseTheirKinds) {
   B.To("do");
   EXPECT_TRUE(B.Open(skWhileCondition));
   B.C().StatementKinds.Remove(skWhileCondition);
+  // "until" opens nothing itself: the body's last name, read just before
+  // it, is resolved after it arrives. The repeat rule opens the condition.
   B.To("until");
-  EXPECT_TRUE(B.Open(skUntilCondition));
+  EXPECT_FALSE(B.Open(skUntilCondition));
+  B.C().PushStatementKind(skUntilCondition);
   B.To(";");
   EXPECT_FALSE(B.Open(skUntilCondition));
   B.To("if");

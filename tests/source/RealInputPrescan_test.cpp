@@ -12,7 +12,7 @@
 #include "foundation/Quibrex.FileUtils.h"
 #include "model/PAnalysisGlobals.h"
 #include "platform/BigStackThread.h"
-#include "source/FpcSourceTree.h"
+#include "support/FpcSourceTree.h"
 #include "source/PCodDir.h"
 #include "source/PParserOptions.h"
 #include "source/PSrcMod.h"

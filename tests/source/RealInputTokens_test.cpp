@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "source/FpcSourceTree.h"
+#include "support/FpcSourceTree.h"
 #include "source/PTokBuf.h"
 
 namespace kiv {

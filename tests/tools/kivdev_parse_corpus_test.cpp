@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "source/FpcSourceTree.h"
+#include "support/FpcSourceTree.h"
 #include "tools/KivdevRun.h"
 
 namespace {

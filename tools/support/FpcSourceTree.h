@@ -1,7 +1,7 @@
 #pragma once
 // The Free Pascal source tree that Debian's fpc-source package installs
 // (scripts/setup installs it): real Pascal input for the source-reading
-// tests and benchmarks. Shared by tests/source and bench/.
+// tests and benchmarks.
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>

@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+# Precision measure on real code: draws a fixed sample of findings per check code from the
+# outputs of corpus_findings.sh (one "kivdev analyze --checks all" run per project),
+# joins it with the hand judgements in judgements.tsv and prints per-check precision.
+#
+#   precision.py sample  [--out DIR]   the sample, with each finding's verdict or "-"
+#   precision.py todo    [--out DIR]   the unjudged findings of the sample, with the source lines around them
+#   precision.py table   [--out DIR]   per-check precision of the judged sample
+#
+# A finding's key is code, file (relative to the corpus), line and a short hash of the element
+# text and message, so that judgements survive later runs and no source text enters this folder. The
+# sample takes, per code, the findings with the lowest keyed hash (seed below): a finding that
+# is still reported keeps its place, one that went is replaced by the next.
+# Verdicts: right; wrong-engine (the engine misreads the code); wrong-rule (the check's own rule
+# prescribes a finding that no Delphi developer would accept under its title); wrong-missing-library
+# (wrong only because a library unit's source is absent).
+import argparse
+import collections
+import glob
+import hashlib
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+JUDGEMENTS = os.path.join(HERE, "judgements.tsv")
+SEED = "lintwright-precision-1"
+PER_CODE = 8
+VERDICTS = ("right", "wrong-engine", "wrong-rule", "wrong-missing-library")
+
+
+def corpus_root():
+    return os.path.realpath(os.environ.get("CORPUS", os.path.join(HERE, "..", "..", "..", "shared", "corpus")))
+
+
+def short_hash(text):
+    return hashlib.sha1(text.encode("utf-8", "replace")).hexdigest()[:10]
+
+
+def read_findings(out_dir, corpus):
+    """Unique findings of every project run: key -> (code, relfile, line, element text, title)."""
+    found = {}
+    for path in sorted(glob.glob(os.path.join(out_dir, "*.txt"))):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for raw in f:
+                if not raw.startswith("@"):
+                    continue
+                parts = raw.rstrip("\n").split(";")
+                if len(parts) != 7:
+                    continue
+                _, elem, file, code, title, line, _ = parts
+                real = os.path.realpath(file)
+                rel = os.path.relpath(real, corpus) if real.startswith(corpus + os.sep) else file
+                key = "|".join((code, rel, line, short_hash(elem + "\x1f" + title)))
+                found.setdefault(key, (code, rel, int(line or 0), elem, title))
+    return found
+
+
+def draw_sample(found):
+    by_code = collections.defaultdict(list)
+    for key, f in found.items():
+        by_code[f[0]].append(key)
+    sample = {}
+    for code, keys in by_code.items():
+        keys.sort(key=lambda k: hashlib.sha1((SEED + k).encode()).hexdigest())
+        sample[code] = keys[:PER_CODE]
+    return sample, {c: len(k) for c, k in by_code.items()}
+
+
+def read_judgements():
+    j = {}
+    if not os.path.exists(JUDGEMENTS):
+        return j
+    with open(JUDGEMENTS, encoding="utf-8") as f:
+        for row in f:
+            if row.startswith("#") or not row.strip():
+                continue
+            cols = row.rstrip("\n").split("\t")
+            if cols[0] == "key":
+                continue
+            if len(cols) < 2 or cols[1] not in VERDICTS:
+                sys.exit("bad judgement row: " + row)
+            j[cols[0]] = (cols[1], cols[2] if len(cols) > 2 else "")
+    return j
+
+
+def precision(counts):
+    """Right among the judged, and among those not wrong for a missing library unit."""
+    judged = sum(counts.values())
+    present = judged - counts["wrong-missing-library"]
+    return ["%d%%" % round(100 * counts["right"] / judged) if judged else "-",
+            "%d%%" % round(100 * counts["right"] / present) if present else "-"]
+
+
+def code_order(code):
+    head = code.rstrip("0123456789")
+    return (head, int(code[len(head):] or 0))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("command", choices=("sample", "todo", "table"))
+    ap.add_argument("--out", default="/work/baseline-out", help="folder of corpus_findings.sh outputs")
+    ap.add_argument("--code", help="only this check code")
+    ap.add_argument("--context", type=int, default=3, help="source lines shown around a finding (todo)")
+    a = ap.parse_args()
+    corpus = corpus_root()
+    found = read_findings(a.out, corpus)
+    sample, totals = draw_sample(found)
+    judged = read_judgements()
+    codes = sorted((c for c in sample if not a.code or c == a.code), key=code_order)
+
+    if a.command == "table":
+        print("code\tfindings\tsampled\tjudged\t" + "\t".join(VERDICTS) + "\tprecision\twithout-library")
+        all_counts = collections.Counter()
+        for code in codes:
+            n = collections.Counter(judged[k][0] for k in sample[code] if k in judged)
+            j = sum(n.values())
+            all_counts.update(n)
+            print("\t".join([code, str(totals[code]), str(len(sample[code])), str(j)] +
+                            [str(n[v]) for v in VERDICTS] + precision(n)))
+        j = sum(all_counts.values())
+        if j:
+            print("\t".join(["all", str(sum(totals[c] for c in codes)), str(sum(len(sample[c]) for c in codes)), str(j)] +
+                            [str(all_counts[v]) for v in VERDICTS] + precision(all_counts)))
+        return
+
+    for code in codes:
+        for key in sample[code]:
+            c, rel, line, elem, title = found[key]
+            verdict = judged.get(key, ("-", ""))
+            if a.command == "sample":
+                print("\t".join((key, verdict[0], verdict[1])))
+                continue
+            if key in judged:
+                continue
+            print("=" * 100)
+            print("%s\t%s  [%s] %s" % (key, title, elem, ""))
+            path = os.path.join(corpus, rel)
+            try:
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    lines = f.readlines()
+            except OSError:
+                print("  (source not found)")
+                continue
+            lo, hi = max(1, line - a.context), min(len(lines), line + a.context)
+            for i in range(lo, hi + 1):
+                print("%s%5d  %s" % (">" if i == line else " ", i, lines[i - 1].rstrip()))
+
+
+if __name__ == "__main__":
+    main()
