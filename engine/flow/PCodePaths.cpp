@@ -214,6 +214,12 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   // body to Take; the list is in source order, so the first one after the
   // body ends the scan.
   auto Scan = [&](int Kind, auto Take) {
+    std::span<const int32_t> Items;
+    if (StructuresStartingIn(Rec, Kind, Begin, End, Items)) {
+      for (const int32_t I : Items)
+        if (TStructure* S = Rec.StructureAt(Kind, I)) Take(S);
+      return;
+    }
     int32_t First = 0, Last = -1;
     if (!StructureRange(Rec, Begin.ModIdx, Kind, First, Last)) return;
     for (int32_t I = First; I <= Last; ++I) {

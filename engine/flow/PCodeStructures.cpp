@@ -164,6 +164,7 @@ void CreateCodeStructures(TCodeStructures& Rec) {
                                       &Rec.ExitLast, &Rec.IfFirst, &Rec.IfLast, &Rec.RepeatFirst, &Rec.RepeatLast,
                                       &Rec.TryFirst, &Rec.TryLast, &Rec.WhileFirst, &Rec.WhileLast})
     std::vector<int32_t>().swap(*table);
+  for (TCodeStructures::TKindIndex& index : Rec.FKindIndex) index = {};
 }
 
 namespace {
@@ -208,6 +209,79 @@ void IndexList(const std::vector<T*>& List, std::vector<int32_t>& First, std::ve
       CountOf(List), [&List](int32_t I) { return List[static_cast<size_t>(I)]->StartLoc.ModIdx; }, First, Last);
 }
 
+// Builds the module index of the list positions First..Last of Kind that
+// belong to ModIdx. The answer for a line is the last position in the list
+// whose structure holds the line: a sweep over the starts and ends keeps the
+// open structures in a heap and notes each line where the highest changes.
+TCodeStructures::TModuleStructureIndex IndexModuleStructures(const TCodeStructures& Rec, int Kind, TModIndex ModIdx,
+                                                             int32_t First, int32_t Last) {
+  TCodeStructures::TModuleStructureIndex index;
+  struct TEvent {
+    int64_t Line;
+    int32_t Item;
+    bool Opens;
+  };
+  std::vector<TEvent> events;
+  for (int32_t i = First; i <= Last; ++i) {
+    const TStructure* s = Rec.StructureAt(Kind, i);
+    if (s == nullptr || s->StartLoc.ModIdx != ModIdx) continue;
+    if (!index.Starts.empty() && s->StartLoc.Position < index.Starts.back()) index.StartsOrdered = false;
+    index.Starts.push_back(s->StartLoc.Position);
+    index.Items.push_back(i);
+    if (s->StopLoc.ModIdx != ModIdx || s->StopLoc.Position < s->StartLoc.Position) continue;
+    events.push_back({s->StartLoc.Position, i, true});
+    events.push_back({int64_t{s->StopLoc.Position} + 1, i, false});
+  }
+  std::sort(events.begin(), events.end(), [](const TEvent& A, const TEvent& B) { return A.Line < B.Line; });
+  std::vector<int32_t> open;  // a max-heap of list positions; closed ones leave it lazily
+  std::vector<bool> closed(static_cast<size_t>(Last - First + 1), false);
+  int32_t answer = -1;
+  for (size_t e = 0; e < events.size();) {
+    const int64_t line = events[e].Line;
+    for (; e < events.size() && events[e].Line == line; ++e) {
+      if (events[e].Opens) {
+        open.push_back(events[e].Item);
+        std::push_heap(open.begin(), open.end());
+      } else {
+        closed[static_cast<size_t>(events[e].Item - First)] = true;
+      }
+    }
+    while (!open.empty() && closed[static_cast<size_t>(open.front() - First)]) {
+      std::pop_heap(open.begin(), open.end());
+      open.pop_back();
+    }
+    const int32_t now = open.empty() ? -1 : open.front();
+    if (now == answer || line > INT32_MAX) continue;
+    answer = now;
+    index.From.push_back(static_cast<int32_t>(line));
+    index.Answer.push_back(now);
+  }
+  return index;
+}
+
+void IndexStructureKinds(TCodeStructures& Rec, TCodeStructures::TKindIndex (&Index)[6]) {
+  for (int kind = skCase; kind <= skWhile; ++kind) {
+    TCodeStructures::TKindIndex& index = Index[kind - skCase];
+    index = {};
+    const std::vector<int32_t>* first = nullptr;
+    switch (kind) {
+      case skCase: first = &Rec.CaseFirst; break;
+      case skFor: first = &Rec.ForFirst; break;
+      case skIf: first = &Rec.IfFirst; break;
+      case skRepeat: first = &Rec.RepeatFirst; break;
+      case skTry: first = &Rec.TryFirst; break;
+      default: first = &Rec.WhileFirst; break;
+    }
+    index.Modules.resize(first->size());
+    for (size_t m = 0; m < first->size(); ++m) {
+      int32_t from = -1, last = -1;
+      if (StructureRange(Rec, static_cast<TModIndex>(m), kind, from, last))
+        index.Modules[m] = IndexModuleStructures(Rec, kind, static_cast<TModIndex>(m), from, last);
+    }
+    index.ListCount = Rec.StructureCount(kind);
+  }
+}
+
 }  // namespace
 
 void IndexCodeStructures(TCodeStructures& Rec) {
@@ -217,6 +291,7 @@ void IndexCodeStructures(TCodeStructures& Rec) {
   IndexList(Rec.RepeatStructures, Rec.RepeatFirst, Rec.RepeatLast);
   IndexList(Rec.TryStructures, Rec.TryFirst, Rec.TryLast);
   IndexList(Rec.WhileStructures, Rec.WhileFirst, Rec.WhileLast);
+  IndexStructureKinds(Rec, Rec.FKindIndex);
   const TRefList* exits = ExitRefs(Rec.Globals());
   if (exits == nullptr) {
     Rec.ExitFirst.clear();
@@ -289,8 +364,34 @@ TStructure* ScanBackwards(const TCodeStructures& Rec, const TLoc& Loc, int Kind,
 
 }  // namespace
 
+const TCodeStructures::TModuleStructureIndex* TCodeStructures::ModuleIndex(int Kind, TModIndex ModIdx) const {
+  if (Kind < skCase || Kind > skWhile) return nullptr;
+  const TKindIndex& index = FKindIndex[Kind - skCase];
+  if (index.ListCount != StructureCount(Kind) || ModIdx < 0 || static_cast<size_t>(ModIdx) >= index.Modules.size())
+    return nullptr;
+  return &index.Modules[static_cast<size_t>(ModIdx)];
+}
+
+bool StructuresStartingIn(const TCodeStructures& Rec, int Kind, const TLoc& Begin, const TLoc& End,
+                          std::span<const int32_t>& Items) {
+  Items = {};
+  const TCodeStructures::TModuleStructureIndex* index = Rec.ModuleIndex(Kind, Begin.ModIdx);
+  if (index == nullptr || !index->StartsOrdered) return false;
+  if (Begin.ModIdx != End.ModIdx) return true;
+  const auto from = std::lower_bound(index->Starts.begin(), index->Starts.end(), Begin.Position);
+  const auto to = std::upper_bound(from, index->Starts.end(), End.Position);
+  Items = std::span<const int32_t>(index->Items).subspan(static_cast<size_t>(from - index->Starts.begin()),
+                                                         static_cast<size_t>(to - from));
+  return true;
+}
+
 TStructure* FindStructureAt(const TLoc& Loc, int Kind, const TCodeStructures& Rec) {
   if (Kind < skCase || Kind > skWhile) return nullptr;
+  if (const TCodeStructures::TModuleStructureIndex* index = Rec.ModuleIndex(Kind, Loc.ModIdx)) {
+    const auto at = std::upper_bound(index->From.begin(), index->From.end(), Loc.Position);
+    if (at == index->From.begin()) return nullptr;
+    return Rec.StructureAt(Kind, index->Answer[static_cast<size_t>(at - index->From.begin() - 1)]);
+  }
   return ScanBackwards(Rec, Loc, Kind, [&Loc](const TStructure* S) { return StructureContains(S, Loc); });
 }
 

@@ -17,6 +17,7 @@
 // added again.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,23 @@ class TCodeStructures : public ICodeStructures {
   // Nil for an index outside the list or another kind.
   TStructure* StructureAt(int Kind, int32_t Index) const;
 
+  // Per module, built by IndexCodeStructures for one kind's list: where a
+  // line falls, the last structure in the list holding it, and the starts of
+  // the module's structures in list order.
+  struct TModuleStructureIndex {
+    std::vector<int32_t> From;    // ascending lines where the answer changes
+    std::vector<int32_t> Answer;  // list position holding From[i] on, or -1
+    std::vector<int32_t> Starts;  // start lines of the module's structures
+    std::vector<int32_t> Items;   // their list positions
+    bool StartsOrdered = true;    // Starts never go down
+  };
+  struct TKindIndex {
+    int32_t ListCount = -1;  // the list's size when indexed; -1 when not
+    std::vector<TModuleStructureIndex> Modules;
+  };
+  // The index of a kind (1..6) when it is in step with the list, else nil.
+  const TModuleStructureIndex* ModuleIndex(int Kind, TModIndex ModIdx) const;
+
   TStructureContext& Context() { return FContext; }
   TAnalysisGlobals* Globals() const { return FContext.Globals; }
 
@@ -132,8 +150,11 @@ class TCodeStructures : public ICodeStructures {
   template <class T>
   T* Own(std::unique_ptr<T> Structure);
 
+  friend void IndexCodeStructures(TCodeStructures& Rec);
+
   TStructureContext FContext;
   std::vector<std::unique_ptr<TStructure>> FOwned;
+  TKindIndex FKindIndex[6];
 };
 
 // --- life cycle ---
@@ -153,6 +174,11 @@ TCodeStructures* RunCodeStructures(const TAnalysisGlobals& Globals);
 // The positions in the list of Kind (1..7) of the first and last entry of
 // ModIdx; false when the module has none or the tables do not reach it.
 bool StructureRange(const TCodeStructures& Rec, TModIndex ModIdx, int Kind, int32_t& First, int32_t& Last);
+// The list positions of the structures of Kind (1..6) that start between
+// Begin and End (of one module), in list order; false when the index does not
+// answer (out of step with the list, or starts not in source order).
+bool StructuresStartingIn(const TCodeStructures& Rec, int Kind, const TLoc& Begin, const TLoc& End,
+                          std::span<const int32_t>& Items);
 // The innermost structure of one kind (1..6) holding Loc; nil when none.
 TStructure* FindStructureAt(const TLoc& Loc, int Kind, const TCodeStructures& Rec);
 TIfStructure* FindIfStructureAt(const TLoc& Loc, const TCodeStructures& Rec);

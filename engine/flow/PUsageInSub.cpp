@@ -362,10 +362,13 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
   if (OnStack(FProtectStack, Key)) return false;
   TStackEntry<TQueryKey> Entry(FProtectStack, Key);
 
-  auto SubRefs = std::make_unique<TRefList>(8, 0);
+  // A routine with too many paths ends every query about it as too complex,
+  // whatever its references are: answer so before collecting them, which
+  // costs a pass over all of them for each query.
   std::vector<const TUsagePath*> Paths;
+  if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("3 ");
+  auto SubRefs = std::make_unique<TRefList>(8, 0);
   if (!CollectRefsInSub(RefsOf(Element), *SubRefs, ToLoc, FromLoc, Subprog, Element)) {
-    if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("4 ");
     for (const TUsagePath* P : Paths) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
       MarkPathEnd(*P, *L);
@@ -413,7 +416,6 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
       }
   if (Variants.empty()) Variants.push_back(std::move(SubRefs));
 
-  if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("3 ");
   for (const TUsagePath* P : Paths)
     for (const auto& V : Variants) {
       auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));

@@ -304,6 +304,12 @@ int SubprogOwnerDepth(const TAbsElement* E, const TAbsSubprog*& Outermost) {
 
 }  // namespace
 
+const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E) {
+  const TAbsSubprog* Outermost = nullptr;
+  SubprogOwnerDepth(E, Outermost);
+  return Outermost;
+}
+
 bool TAbsElement::IsShadowedBy(const TAbsElement* Other) const {
   if (Other == nullptr || NameId != Other->NameId) return false;
   const TAbsBaseElement* Base = AsBase(this);

@@ -403,6 +403,9 @@ bool HasRefs(const TAbsElement* Element);
 bool HasOwner(const TAbsElement* Element);
 bool SameOwnerAs(const TAbsElement* A, const TAbsElement* B);
 bool HasSubprogOwner(const TAbsElement* Element);
+// The last routine reached along the element's SubprogOwner links (the walk
+// ends where they come back on themselves); nil for an element of no routine.
+const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
 // First set visibility flag 29..36 of a base element; 0 otherwise.
 int ElementVisibility(const TAbsElement* Element);
 

@@ -183,6 +183,20 @@ class ISourceModules {
   virtual int SubprogBodyCount(TModIndex ModIdx) const = 0;
   virtual void GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Begins, int32_t& Ends,
                               TAbsSubprog*& Subprog) const = 0;
+  // The routine of the first body in begin order that holds Position, met
+  // before any body that begins after it; nil when none. This form walks
+  // the bodies; a list that indexes them answers faster.
+  virtual TAbsSubprog* SubprogBodyAt(TModIndex ModIdx, int32_t Position) const {
+    const int n = SubprogBodyCount(ModIdx);
+    for (int i = 0; i < n; ++i) {
+      int32_t begins = 0, ends = 0;
+      TAbsSubprog* subprog = nullptr;
+      GetSubprogBody(ModIdx, i, begins, ends, subprog);
+      if (begins > Position) return nullptr;
+      if (ends >= Position) return subprog;
+    }
+    return nullptr;
+  }
 };
 
 }  // namespace kiv

@@ -111,15 +111,7 @@ std::string PadRight(std::string S, size_t Width) {
 
 TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   if (Loc.ModIdx == kNoModule || Globals.Modules == nullptr) return nullptr;
-  const int n = Globals.Modules->SubprogBodyCount(Loc.ModIdx);
-  for (int i = 0; i < n; ++i) {
-    int32_t begins = 0, ends = 0;
-    TAbsSubprog* subprog = nullptr;
-    Globals.Modules->GetSubprogBody(Loc.ModIdx, i, begins, ends, subprog);
-    if (begins > Loc.Position) return nullptr;
-    if (ends >= Loc.Position) return subprog;
-  }
-  return nullptr;
+  return Globals.Modules->SubprogBodyAt(Loc.ModIdx, Loc.Position);
 }
 
 bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {

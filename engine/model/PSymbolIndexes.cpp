@@ -40,10 +40,33 @@ std::shared_ptr<const TSymbolIndexes::TNamesakeTable> TSymbolIndexes::Namesakes(
   TNamesakeSlot& Slot = FNamesakes[static_cast<size_t>(Which)];
   if (Slot.Table == nullptr || Slot.List != &List || Slot.Count != List.Items.size()) {
     Slot.Table = MakeNamesakeTable(List);
+    Slot.Outer = nullptr;
     Slot.List = &List;
     Slot.Count = List.Items.size();
   }
   return Slot.Table;
+}
+
+std::shared_ptr<const TSymbolIndexes::TOuterNamesakeTable> TSymbolIndexes::OuterNamesakes(const TIdList& List,
+                                                                                          int Which) {
+  const std::shared_ptr<const TNamesakeTable> Table = Namesakes(List, Which);
+  std::lock_guard<std::mutex> Lock(FLock);
+  TNamesakeSlot& Slot = FNamesakes[static_cast<size_t>(Which)];
+  if (Slot.Table == Table && Slot.Outer != nullptr) return Slot.Outer;
+  auto Outer = std::make_shared<TOuterNamesakeTable>();
+  for (const auto& [Key, Entries] : *Table) {
+    TOuterNamesakes& Split = (*Outer)[Key];
+    for (TAbsElement* E : Entries) {
+      const TAbsBaseElement* B = AsBase(E);
+      const TAbsSubprog* Outermost = B != nullptr && B->SubprogOwner != nullptr ? OutermostSubprogOwnerOf(E) : nullptr;
+      if (Outermost == nullptr)
+        Split.Always.push_back(E);
+      else
+        Split.ByOutermost[Outermost].push_back(E);
+    }
+  }
+  if (Slot.Table == Table) Slot.Outer = Outer;
+  return Outer;
 }
 
 void TSymbolIndexes::Follow(TOwnerSlot& Slot, const TIdList& List) {

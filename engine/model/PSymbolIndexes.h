@@ -28,6 +28,7 @@
 namespace kiv {
 
 class TAbsElement;
+class TAbsSubprog;
 class TIdList;
 
 class TSymbolIndexes {
@@ -41,6 +42,16 @@ class TSymbolIndexes {
 
   // The namesake table of List (Which is its number, below kListSlots).
   std::shared_ptr<const TNamesakeTable> Namesakes(const TIdList& List, int Which);
+
+  // The same entries split by the outermost routine they are declared in:
+  // only an entry of no routine (Always) or one of the asking element's
+  // outermost routine can be an outer namesake that the element shadows.
+  struct TOuterNamesakes {
+    std::vector<TAbsElement*> Always;
+    std::unordered_map<const TAbsSubprog*, std::vector<TAbsElement*>> ByOutermost;
+  };
+  using TOuterNamesakeTable = std::unordered_map<uint64_t, TOuterNamesakes>;
+  std::shared_ptr<const TOuterNamesakeTable> OuterNamesakes(const TIdList& List, int Which);
 
   // The entries of a method list (MethodFunctions true: the method
   // functions, else the method procedures) whose owner is Owner now, in list
@@ -57,6 +68,7 @@ class TSymbolIndexes {
     const TIdList* List = nullptr;
     size_t Count = 0;
     std::shared_ptr<const TNamesakeTable> Table;
+    std::shared_ptr<const TOuterNamesakeTable> Outer;  // made from Table when first asked
   };
   struct TOwnerSlot {
     const TIdList* List = nullptr;

@@ -227,7 +227,20 @@ bool AnyNamesakeInSymbolList(const TAbsElement* Element, TSymbolList Which, Fn&&
 }
 
 bool HasOuterNamesakeIn(TSymbolList Which, const TAbsElement* Element) {
-  return AnyNamesakeInSymbolList(Element, Which, [&](const TAbsElement* c) { return IsOuterNamesake(c, Element); });
+  const TIdList* list = SymbolList(Element, Which);
+  if (list == nullptr) return false;
+  const auto table = Element->Globals->Indexes.OuterNamesakes(*list, Which);
+  const auto it = table->find(TSymbolIndexes::NamesakeKey(Element->GetModIdx(), Element->NameId));
+  if (it == table->end()) return false;
+  const auto test = [&](const std::vector<TAbsElement*>& Candidates) {
+    return std::any_of(Candidates.begin(), Candidates.end(),
+                       [&](const TAbsElement* c) { return IsOuterNamesake(c, Element); });
+  };
+  if (test(it->second.Always)) return true;
+  const TAbsSubprog* outermost = OutermostSubprogOwnerOf(Element);
+  if (outermost == nullptr) return false;
+  const auto own = it->second.ByOutermost.find(outermost);
+  return own != it->second.ByOutermost.end() && test(own->second);
 }
 
 bool HasMemberNamesakeIn(TSymbolList Which, const TAbsElement* Element) {

@@ -300,14 +300,7 @@ void TBaseCodeParser::CloseSubprogScope(bool DropLocals) {
     if (Routine != nullptr && !Routine->IsExternal()) {
       const TLoc Here = CurrentLoc();
       Routine->CodeEndsLoc = Here;
-      if (Module != nullptr) {
-        // The routine closing is nearly always the last one listed.
-        for (size_t I = Module->Subprogs.size(); I-- > 0;) {
-          if (Module->Subprogs[I] != Routine) continue;
-          if (I < Module->SubprogEnds.size()) Module->SubprogEnds[I] = Here.Position;
-          break;
-        }
-      }
+      if (Module != nullptr) Module->EndSubprogBody(Routine, Here.Position);
     }
     if (DropLocals) C.CloseScope();
     C.SubprogStack.Pop();

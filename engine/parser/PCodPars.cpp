@@ -317,9 +317,7 @@ void TCodeParser::ParseModuleBlock() {
   if (TIdList* Blocks = Globals().SymbolLists.Get(slModuleBlocks)) Blocks->Add(Block);
   Block->CodeBeginsLoc = Here;
   if (Module != nullptr) {
-    Module->SubprogStarts.push_back(Here.Position);
-    Module->SubprogEnds.push_back(Here.Position);
-    Module->Subprogs.push_back(Block);
+    Module->AddSubprogBody(Here.Position, Block);
   }
   OpenSubprogScope(Block, true);
 

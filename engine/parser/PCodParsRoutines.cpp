@@ -670,9 +670,7 @@ void TCodeParser::NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, 
   Registrator->MarkImplemented(HeadingLoc, Routine);
   Routine->CodeBeginsLoc = CodeLoc;
   if (Module != nullptr) {
-    Module->SubprogStarts.push_back(CurrentLoc().Position);
-    Module->SubprogEnds.push_back(CurrentLoc().Position);
-    Module->Subprogs.push_back(Routine);
+    Module->AddSubprogBody(CurrentLoc().Position, Routine);
   }
 }
 

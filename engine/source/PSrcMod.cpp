@@ -943,6 +943,44 @@ void TSourceModuleList::GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Beg
   Subprog = M.Subprogs[I];
 }
 
+TAbsSubprog* TSourceModuleList::SubprogBodyAt(TModIndex ModIdx, int32_t Position) const {
+  const TSourceModule* M = ModuleOrNull(*this, ModIdx);
+  return M != nullptr ? M->SubprogBodyAt(Position) : nullptr;
+}
+
+void TSourceModule::AddSubprogBody(int32_t Position, TAbsSubprog* Subprog) {
+  FSubprogStartsMax.push_back(FSubprogStartsMax.empty() ? Position : std::max(FSubprogStartsMax.back(), Position));
+  FSubprogEndsMax.push_back(FSubprogEndsMax.empty() ? Position : std::max(FSubprogEndsMax.back(), Position));
+  SubprogStarts.push_back(Position);
+  SubprogEnds.push_back(Position);
+  Subprogs.push_back(Subprog);
+}
+
+void TSourceModule::EndSubprogBody(const TAbsSubprog* Subprog, int32_t Position) {
+  // The routine closing is nearly always the last one listed.
+  for (size_t I = Subprogs.size(); I-- > 0;) {
+    if (Subprogs[I] != Subprog) continue;
+    if (I >= SubprogEnds.size()) return;
+    SubprogEnds[I] = Position;
+    for (size_t J = I; J < SubprogEnds.size() && J < FSubprogEndsMax.size(); ++J)
+      FSubprogEndsMax[J] = J == 0 ? SubprogEnds[J] : std::max(FSubprogEndsMax[J - 1], SubprogEnds[J]);
+    return;
+  }
+}
+
+TAbsSubprog* TSourceModule::SubprogBodyAt(int32_t Position) const {
+  // The bodies met before one that begins after Position are those below
+  // the first running maximum of begins above it; the first body holding
+  // Position is the first whose running maximum of ends reaches it.
+  const size_t Count = std::min({SubprogStarts.size(), SubprogEnds.size(), Subprogs.size(), FSubprogStartsMax.size(),
+                                 FSubprogEndsMax.size()});
+  const auto StartsEnd = FSubprogStartsMax.begin() + static_cast<std::ptrdiff_t>(Count);
+  const auto EndsEnd = FSubprogEndsMax.begin() + static_cast<std::ptrdiff_t>(Count);
+  const auto Met = std::upper_bound(FSubprogStartsMax.begin(), StartsEnd, Position) - FSubprogStartsMax.begin();
+  const auto Holds = std::lower_bound(FSubprogEndsMax.begin(), EndsEnd, Position) - FSubprogEndsMax.begin();
+  return Holds < Met ? Subprogs[static_cast<size_t>(Holds)] : nullptr;
+}
+
 TSourceModuleList& InstallSourceModules(TAnalysisGlobals& Globals) {
   if (!Globals.SourceModules) {
     Globals.SourceModules = MakeRunOwned<TSourceModuleList>(Globals);

@@ -205,6 +205,8 @@ class TSourceModule : public IRecordedModule {
   bool InterfaceParsed = false;
   bool EmptyInterface = false;  // set by the parser
   int32_t ImplementationPos = -1;
+  // The routine bodies in begin order; AddSubprogBody and EndSubprogBody
+  // keep the running maxima that SubprogBodyAt searches.
   std::vector<int32_t> SubprogStarts, SubprogEnds;
   std::vector<TAbsSubprog*> Subprogs;
   // Per routine body read (module blocks excluded), in reading order: the
@@ -220,8 +222,17 @@ class TSourceModule : public IRecordedModule {
     int32_t Last;
   };
   std::vector<TBodyStatements> BodyStatements;
+  void AddSubprogBody(int32_t Position, TAbsSubprog* Subprog);
+  // The last listed body of Subprog ends at Position.
+  void EndSubprogBody(const TAbsSubprog* Subprog, int32_t Position);
+  // The routine of the first body holding Position before any body that
+  // begins after it; nil when none.
+  TAbsSubprog* SubprogBodyAt(int32_t Position) const;
 
  private:
+  // Per body, the highest begin and end of it and all bodies before it.
+  std::vector<int32_t> FSubprogStartsMax, FSubprogEndsMax;
+
   TSourceModule(TSourceModuleList& Modules, uint8_t Depth, IAllSourceObjects* SourceObjects,
                 ICodeStructures* Structures, std::string_view BaseFolder, std::string_view GivenPath,
                 std::string_view ModuleName, TDirectiveHandler* DirectiveHandler, uint8_t Kind);
@@ -345,6 +356,7 @@ class TSourceModuleList : public ISourceModules {
   int SubprogBodyCount(TModIndex ModIdx) const override;
   void GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Begins, int32_t& Ends,
                       TAbsSubprog*& Subprog) const override;
+  TAbsSubprog* SubprogBodyAt(TModIndex ModIdx, int32_t Position) const override;
 
  private:
   TAnalysisGlobals* FGlobals;

@@ -111,6 +111,27 @@ TEST(ModuleBlocks, InitializationAndFinalizationCloseInTurn) {
   EXPECT_EQ(M.Subprogs[0]->CodeBeginsLoc.Position, 4);
 }
 
+// The routine around a line is the first body in begin order that holds it,
+// met before a body that begins after the line: an outer routine's body is
+// listed before its nested routines' and ends after them.
+TEST(ModuleBlocks, RoutineAroundEachLineIsTheFirstBodyHoldingItInBeginOrder) {
+  const TProject P(TProject::TFiles{{"U.pas",
+                     "unit U;\ninterface\nimplementation\nprocedure A;\n  procedure B;\n  begin\n  end;\n"
+                     "  procedure C;\n    procedure D;\n    begin\n    end;\n  begin\n  end;\nbegin\n  B;\n  C;\nend;\n\n"
+                     "procedure E;\nbegin\nend;\ninitialization\nend.\n"}});
+  ASSERT_EQ(P.Errors(), "");
+  const TSourceModule& M = P.Main();
+  ASSERT_GE(M.Subprogs.size(), 5u);
+  const auto Walk = [&M](int32_t Line) -> TAbsSubprog* {
+    for (size_t I = 0; I < M.Subprogs.size(); ++I) {
+      if (M.SubprogStarts[I] > Line) return nullptr;
+      if (M.SubprogEnds[I] >= Line) return M.Subprogs[I];
+    }
+    return nullptr;
+  };
+  for (int32_t Line = -1; Line <= 25; ++Line) EXPECT_EQ(M.SubprogBodyAt(Line), Walk(Line)) << Line;
+}
+
 TEST(ModuleStructure, EmptyInterface) {
   struct TCase {
     const char* Source;
