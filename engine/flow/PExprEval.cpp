@@ -337,7 +337,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
   for (const auto& Sub : SubExpressions) {
     if (!IsCompositeExpression(Sub.get())) continue;
     if (Intervals != nullptr &&
-        !FirstLastArrayOverlaps(*Intervals, IndexInOutermost(Sub->FirstIndexInParent),
+        !FirstLastArrayHoldsWhole(*Intervals, IndexInOutermost(Sub->FirstIndexInParent),
                                 IndexInOutermost(Sub->LastIndexInParent)))
       continue;
     static_cast<TExpression*>(Sub.get())->CollectPossibleValues(Usage, Routine, Intervals, Values);

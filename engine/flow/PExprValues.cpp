@@ -74,6 +74,14 @@ bool FirstLastArrayOverlaps(const TFirstLastArray& Intervals, int32_t First, int
   return false;
 }
 
+bool FirstLastArrayHoldsWhole(const TFirstLastArray& Intervals, int32_t First, int32_t Last) {
+  for (const TFirstLast& I : Intervals)
+    if ((First <= I.First && I.Last <= Last) ||
+        (I.First <= First && First <= I.First + 1 && I.Last - 1 <= Last && Last <= I.Last))
+      return true;
+  return false;
+}
+
 bool IsCompositeExpression(const TBaseExpression* Expression) {
   return Expression != nullptr && typeid(*Expression) == typeid(TExpression);
 }

@@ -65,6 +65,10 @@ bool ExprValueArrayContains(const TExprValueArray& Values, const TExprValue& Val
 // First..Last lies inside an entry, or an entry lies inside First..Last (a
 // partial overlap counts as none).
 bool FirstLastArrayOverlaps(const TFirstLastArray& Intervals, int32_t First, int32_t Last);
+// First..Last holds the whole of an entry: the entry lies inside it, or it is
+// all that lies between the entry's ends (an operand of what the entry
+// encloses holds none).
+bool FirstLastArrayHoldsWhole(const TFirstLastArray& Intervals, int32_t First, int32_t Last);
 // The object is a composite TExpression.
 bool IsCompositeExpression(const TBaseExpression* Expression);
 

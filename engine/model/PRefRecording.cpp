@@ -35,6 +35,16 @@ bool IsNotSelfCandidate(const TAbsElement* E) {
   }
 }
 
+// The member belongs to the routine's class or to one of its ancestors (the
+// owner chain of a class runs through its ancestors).
+bool IsOwnOrInheritedMember(const TAbsSubprog& Routine, const TAbsBaseElement& Member) {
+  if (Member.Owner == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Routine.Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O == Member.Owner) return true;
+  return false;
+}
+
 bool HasSetReference(const TAbsBaseElement* E) { return E->Refs != nullptr && E->Refs->HasSetRef(); }
 
 bool IsPointerTypedElement(const TAbsBaseElement* E) {
@@ -110,7 +120,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // A member of the method's own class reached through another qualifier.
     if (IsNotSelfCandidate(Element)) {
       const TAbsSubprog* current = c.CurrentSubprog();
-      if (current != nullptr && current->Owner == Element->Owner && c.HasSteeringType()) {
+      if (current != nullptr && IsOwnOrInheritedMember(*current, *Element) && c.HasSteeringType()) {
         const TAbsElement* prev = c.PrevElement;
         if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) ||
             (prev == nullptr && c.PrevTokenKind() == TCtxToken::ctDot))

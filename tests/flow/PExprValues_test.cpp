@@ -178,6 +178,18 @@ TEST(ExprValueArrays, IntervalsOverlapOnlyByNesting) {
   EXPECT_FALSE(FirstLastArrayOverlaps({}, 3, 5));
 }
 
+// Brackets at 1 and 6: only what holds all of 2..5 is the index itself.
+TEST(ExprValueArrays, WholeIntervalContentOnly) {
+  const TFirstLastArray Brackets{{1, 6}};
+  EXPECT_TRUE(FirstLastArrayHoldsWhole(Brackets, 2, 5));   // the content
+  EXPECT_TRUE(FirstLastArrayHoldsWhole(Brackets, 1, 6));   // with its brackets
+  EXPECT_TRUE(FirstLastArrayHoldsWhole(Brackets, 0, 9));   // the brackets inside
+  EXPECT_FALSE(FirstLastArrayHoldsWhole(Brackets, 2, 4));  // an operand: (I - 3) of (I - 3) and 7
+  EXPECT_FALSE(FirstLastArrayHoldsWhole(Brackets, 4, 5));  // an inner index: I of B[I]
+  EXPECT_FALSE(FirstLastArrayHoldsWhole(Brackets, 3, 8));  // partial overlap
+  EXPECT_FALSE(FirstLastArrayHoldsWhole({}, 2, 5));
+}
+
 // --- comments -------------------------------------------------------------------------
 
 TEST(ExprComments, EqualCommentsAreStoredOnce) {

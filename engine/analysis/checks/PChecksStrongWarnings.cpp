@@ -208,7 +208,7 @@ void TIndexScan::CheckExpression(TBaseExpression* Expression, size_t Dimension, 
   if (Sub == nullptr) return;
   const int32_t First = Composite.IndexInOutermost(Sub->FirstIndexInParent);
   const int32_t Last = Composite.IndexInOutermost(Sub->LastIndexInParent);
-  if (FirstLastArrayOverlaps(FBrackets, First, Last)) CheckExpression(Sub, Dimension, Loc);
+  if (FirstLastArrayHoldsWhole(FBrackets, First, Last)) CheckExpression(Sub, Dimension, Loc);
 }
 
 bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
