@@ -226,12 +226,13 @@ bool TCodeParser::IsGenericParamName(std::string_view Name) const {
 // The instance of Generic for Args: the one made before, or a new one; nil
 // when the list names the generic itself (TList<T> inside its own
 // declaration) or passes on a parameter of the declaration being read.
-// Instances are made of types only: a generic routine named with arguments
-// (Max<Integer>) stays the routine.
+// Instances are made of generic types only: a generic routine named with
+// arguments (Max<Integer>) stays the routine, and a plain class before a
+// generic method it inherits (Assert.AreEqual<Integer>) stays the class.
 TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic,
                                                         const std::vector<TPascalType*>& Args) {
   TPascalType* GenericType = AsType(Generic);
-  if (GenericType == nullptr) return nullptr;
+  if (GenericType == nullptr || !GenericType->IsGeneric()) return nullptr;
   TAbsBaseElement* Found = AsBase(Finder->FindGenericInstance(Generic, Args));
   if (IsInstanceOf(Found, Generic, Args)) return Found;
 

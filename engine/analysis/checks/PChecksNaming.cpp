@@ -69,9 +69,22 @@ bool IsCreatorClass(const TPascalType& Type, const TCheckContext& Context) {
   return false;
 }
 
+// An alias of an attribute class takes the attribute's name as that class
+// does; an alias whose target is not resolved is taken by its name.
+bool IsAttributeAlias(const TPascalType& Type) {
+  const TAbsBaseElement* Target = Type.PasType;
+  if (Target != nullptr && Target != &Type && Target->IsType() && IsAttributeClass(*static_cast<const TPascalType*>(Target)))
+    return true;
+  const std::string Name = Type.GetName();
+  static constexpr std::string_view kSuffix = "Attribute";
+  return Type.PasTypeKind == ktUnknown && Name.size() > kSuffix.size() &&
+         SameText(std::string_view(Name).substr(Name.size() - kSuffix.size()), kSuffix);
+}
+
 bool LacksTPrefix(const TAbsElement& Element, TCheckContext& Context) {
   const TPascalType& Type = static_cast<const TPascalType&>(Element);
-  if (BeginsWithLetter(Type.GetName(), 'T')) return false;
+  // An anonymous type (a field's own record) has only an internal '@' name.
+  if (BeginsWithLetter(Type.GetName(), 'T') || Type.GetName().starts_with('@')) return false;
   switch (Type.PasTypeKind) {
     case ktDispInterface:
     case ktInterface:
@@ -82,7 +95,7 @@ bool LacksTPrefix(const TAbsElement& Element, TCheckContext& Context) {
     default:
       break;
   }
-  return !Type.IsExceptionClass() && !IsAttributeClass(Type) && !IsCreatorClass(Type, Context);
+  return !Type.IsExceptionClass() && !IsAttributeClass(Type) && !IsAttributeAlias(Type) && !IsCreatorClass(Type, Context);
 }
 
 bool LacksEPrefix(const TAbsElement& Element, TCheckContext& Context) {

@@ -1,8 +1,8 @@
 // The places where a value of an integer type of at most 32 bits meets one
 // of a 64-bit integer type: an argument and its parameter, an assignment
-// from a function result or another element, a typecast. Code written for
-// one bitness that truncates or widens there behaves differently on the
-// other.
+// from a function result or another element. Code written for one bitness
+// that truncates there behaves differently on the other. What an explicit
+// typecast converts is the intended conversion and no mismatch.
 #include <string>
 #include <string_view>
 
@@ -19,7 +19,7 @@ namespace kiv {
 
 namespace {
 
-enum TMismatchKind : uint8_t { mkPassed = 1, mkAssigned = 3, mkTypecasted = 4 };
+enum TMismatchKind : uint8_t { mkPassed = 1, mkAssigned = 3 };
 
 bool Is32BitKind(int Kind) {
   return Kind == ktInt8 || Kind == ktInt16 || Kind == ktInt32 || Kind == ktUInt8 || Kind == ktUInt16 ||
@@ -35,12 +35,6 @@ int SideKind(const TAbsElement* Side) {
   return Result != nullptr ? TypeKindOf(Result->PasType) : static_cast<int>(ktUnknown);
 }
 
-bool IsBitnessMismatch(const TAbsElement* A, const TAbsElement* B) {
-  const int KindA = SideKind(A);
-  const int KindB = SideKind(B);
-  return (Is32BitKind(KindA) && Is64BitKind(KindB)) || (Is32BitKind(KindB) && Is64BitKind(KindA));
-}
-
 // A 64-bit value that goes into a 32-bit place: the other way round widens
 // and loses nothing.
 bool IsNarrowing(const TAbsElement* From, const TAbsElement* To) {
@@ -48,10 +42,11 @@ bool IsNarrowing(const TAbsElement* From, const TAbsElement* To) {
 }
 
 // The routines that take sizes and counts of memory, whose integer
-// parameters follow the bitness by design.
+// parameters follow the bitness by design; and Inc and Dec, whose step takes
+// the size of the variable they step (NativeInt for a pointer).
 bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine) {
   if (Routine == nullptr) return false;
-  for (TRoutineSlot Slot : {rsAllocMem, rsGetMemory, rsMove, rsSetLength1, rsSetLength2, rsSizeOf})
+  for (TRoutineSlot Slot : {rsAllocMem, rsGetMemory, rsMove, rsSetLength1, rsSetLength2, rsSizeOf, rsInc, rsDec})
     if (IsRoutineSlot(Globals, Routine, Slot)) return true;
   static constexpr std::string_view kWindowsMemoryRoutines[] = {"CopyMemory",    "FillMemory", "GlobalAlloc",
                                                                 "GlobalReAlloc", "MoveMemory", "ZeroMemory"};
@@ -68,7 +63,7 @@ bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine
 std::string BitnessMismatchText(const TAbsElement& Element, const TAbsElement& Other, TMismatchKind Kind) {
   std::string Text = Is32BitKind(TypeKindOf(&Element)) ? "[32-bits " : "[64-bits ";
   Text += Element.GetName();
-  Text += Kind == mkPassed ? " passed as " : Kind == mkAssigned ? " assigned from " : " typecasted to ";
+  Text += Kind == mkPassed ? " passed as " : " assigned from ";
   Text += Is32BitKind(SideKind(&Other)) ? "32-bits " : "64-bits ";
   if (Kind == mkPassed) Text += "parameter ";
   Text += Other.GetName();
@@ -123,11 +118,11 @@ void CastOfSourceAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElemen
 void TMismatchScan::ScanArgument(const TRef& Ref) {
   const TPascalParameter* Param = Ref.Tag3();
   if (Param == nullptr) return;
-  // A cast argument passes the cast's type: the cast's own check below.
+  // A cast argument passes the cast's type: what an explicit cast converts
+  // is the developer's intended conversion, no mismatch.
   const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
   if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
     Add(Ref.Loc, *Param, mkPassed);
-  if (Ref.IsTypecasted() && IsBitnessMismatch(Ref.Tag1(), Param)) Add(Ref.Loc, *Param, mkTypecasted);
 }
 
 void TMismatchScan::ScanOther(const TRef& Ref) {
@@ -151,8 +146,6 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
         Add(Ref.Loc, Cast != nullptr && SideKind(Cast) != SideKind(From) ? *Cast : *From, mkAssigned);
     }
   }
-  if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && IsBitnessMismatch(Ref.Tag1(), Ref.Tag4()))
-    Add(Ref.Loc, *Ref.Tag1(), mkTypecasted);
 }
 
 bool CollectBitnessMismatches(const TAbsElement& Element, TCheckContext& Context) {
