@@ -353,6 +353,11 @@ class TCodeParser : public TBaseCodeParser {
     // The latest place in the visibility order that a section of the
     // body took (-1 before the first).
     int HighestSectionRank = -1;
+    // The place in the order of the section being read until its first
+    // field, method or property (-1 once counted, or outside any section).
+    // A section of nested types and constants only takes no place: it may
+    // have to come first so that later members can use its types.
+    int OpenSectionRank = -1;
   };
   struct TPropertyState {
     TPascalProperty* Prop = nullptr;
@@ -381,6 +386,7 @@ class TCodeParser : public TBaseCodeParser {
   static uint8_t ClassMemberKindOf(uint8_t KeywordId);
   void ParseClassPrefix(TBodyState& Body);
   void ParseClassWord(TBodyState& Body);
+  void MemberBegun(TBodyState& Body);
   void ParseClassHelper(TPascalType* Type);
   TPascalType* FindHelpedType();
   void DeclareForward(TPascalType* Type, uint8_t Kind);

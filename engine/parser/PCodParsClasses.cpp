@@ -65,7 +65,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
   if (Type != Root) Type->SetOwner(Root);
   Type->SetPasTypeKind(ktClass);
   Visibility = efPublicPublished;
-  TBodyState Body{Type, false, false, false, -1};
+  TBodyState Body{Type, false, false, false, -1, -1};
 
   NextToken();
   if (Target() >= 8 && Context->TokenKind == toSymbol) {
@@ -154,6 +154,7 @@ bool TCodeParser::ParseMemberKeyword(TBodyState& Body) {
   TPascalType* Type = Body.Type;
   switch (Context->KeywordId) {
     case kwClass:
+      MemberBegun(Body);
       ParseClassPrefix(Body);
       return true;
     case kwConst:
@@ -167,10 +168,12 @@ bool TCodeParser::ParseMemberKeyword(TBodyState& Body) {
     case kwFunction:
     case kwProcedure:
       Body.ClassVar = false;
+      MemberBegun(Body);
       ParseMemberHeading(ClassMemberKindOf(Context->KeywordId), Type);
       return true;
     case kwProperty:
       Body.ClassVar = false;
+      MemberBegun(Body);
       ParseProperty(Body.IsObject ? ktOldObject : ktClass, Type);
       return true;
     case kwType:
@@ -233,18 +236,24 @@ void TCodeParser::ParseClassPrefix(TBodyState& Body) {
   }
 }
 
+// A field, method or property: the section that holds it takes its place in
+// the visibility order, and one that comes after a section later in the
+// order puts the class's sections out of order.
+void TCodeParser::MemberBegun(TBodyState& Body) {
+  const int Rank = Body.OpenSectionRank;
+  if (Rank < 0) return;
+  Body.OpenSectionRank = -1;
+  if (Rank < Body.HighestSectionRank) Body.Type->SetFlag(efBadClassScopeOrder, true);
+  Body.HighestSectionRank = std::max(Body.HighestSectionRank, Rank);
+}
+
 // A plain word in a class body: a visibility word, a class helper, or a field.
 void TCodeParser::ParseClassWord(TBodyState& Body) {
   TPascalType* Type = Body.Type;
   const bool AfterStrict = SameText(Context->PrevText, "strict");
-  // A section that comes after one later in the order puts the class's
-  // sections out of order.
   const auto SectionBegun = [&] {
     Body.ClassVar = false;
-    const int Rank = VisibilitySectionRank(Visibility);
-    if (Rank < 0) return;
-    if (Rank < Body.HighestSectionRank) Type->SetFlag(efBadClassScopeOrder, true);
-    Body.HighestSectionRank = std::max(Body.HighestSectionRank, Rank);
+    Body.OpenSectionRank = VisibilitySectionRank(Visibility);
   };
   switch (Keywords().DirectiveIdOf(Context->Text)) {
     case kwAutomated:
@@ -287,6 +296,7 @@ void TCodeParser::ParseClassWord(TBodyState& Body) {
     }
   }
   if (Type->IsHelper() && !Body.ClassVar) SyntaxError(99);
+  MemberBegun(Body);
   ParseFieldList(true, Type, Body.ClassVar);
 }
 
@@ -337,7 +347,7 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
   Type->SetPasTypeKind(ktOldObject);
   ResolveEarlierPointerTypes(Type);
   Visibility = efPublic;
-  TBodyState Body{Type, true, false, false, -1};
+  TBodyState Body{Type, true, false, false, -1, -1};
   NextToken();
   bool Done = false;
   while (!Done) {

@@ -447,7 +447,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     }
   }
 
-  if (SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
+  // SysUtils' FreeAndNil marks its argument freed through its parameter;
+  // one the run cannot resolve (SysUtils' source absent) does so when its
+  // argument list closes.
+  if (E == nullptr && SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
 
   if (E != nullptr) {
     uint8_t IsTypeScope = 0;

@@ -437,10 +437,16 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       case toDot:
         State.PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
         break;
+      case toRightPar:
+        // The argument list of a FreeAndNil the run cannot resolve closes.
+        if (C.InStatementKind(skFreeAndNilArg)) {
+          C.NoteFreeAndNilArgument();
+          C.PopStatementKind(skFreeAndNilArg);
+        }
+        break;
       case toAnsiString:
       case toUnicodeString:
       case toEquals:
-      case toRightPar:
       case toRightBrack:
       case toComma:
       case toAt:

@@ -258,6 +258,9 @@ class TParserContext : public TParserContextBase {
   // Creations and releases by name (Create, Free, Release) of an
   // unresolved name.
   void NoteCreateOrFree(const TWithStack& WithStack);
+  // The closing parenthesis of a FreeAndNil call the run cannot resolve:
+  // an object variable passed as the whole argument is freed.
+  void NoteFreeAndNilArgument();
   // The scope a with header's element opens; false outside a with header.
   bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
   // A typecast's closing parenthesis: the flags of the cast element's last

@@ -227,6 +227,11 @@ void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
     W->MarkLastRefFreed();
 }
 
+void TParserContext::NoteFreeAndNilArgument() {
+  if (CodeRegion != crRoutineBody || PrevKind != toSymbol || !IsObjectTypedVariable(LastElement)) return;
+  AsBase(LastElement)->MarkLastRefFreed();
+}
+
 bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
   if (Element == nullptr || InAssignmentRightSide() || !InStatementKind(skWithExpression)) return false;
   const TAbsBaseElement* B = AsBase(Element);

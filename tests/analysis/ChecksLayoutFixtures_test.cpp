@@ -135,6 +135,7 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
                          "CONV17;Shapes.pas;6;TShape = Class;Bad class visibility order",
                          "CONV17;Order.pas;6;TBackwards = Class;Bad class visibility order",
                          "CONV17;Order.pas;13;TPublishedFirst = Class;Bad class visibility order",
+                         "CONV17;Nested.pas;18;TMixed = Class;Bad class visibility order",
                          "STWA2;Shapes.pas;6;;Ambiguous unit references for TShape Units: Shapes, Kinds",
                          "WARN24;Shapes.pas;6;;Possible bad object creation",
                          "WARN26;Shapes.pas;6;;TShape instance created of class with abstract methods",
