@@ -226,7 +226,7 @@ TEST_F(AnalyzerDisplay, EndLineReportsTheCountAndEndsTheRun) {
 }
 
 TEST_F(AnalyzerDisplay, LinesOfAnyShapeAreShownOrDroppedAndAlwaysGivenBack) {
-  const auto Home = testing::IsolateUserFolders("display-shapes");
+  const testing::TIsolatedHome Home("display-shapes");
   const std::string Huge(100000, 'x');
   const std::vector<std::string> Lines = {"", "@", "@x;a;b;c;d;1;2", "@;;", "@-;", ";;;;", Huge, "@2;" + Huge + ";f"};
   for (const std::string& Line : Lines) Send(Line);
@@ -240,14 +240,13 @@ TEST_F(AnalyzerDisplay, LinesOfAnyShapeAreShownOrDroppedAndAlwaysGivenBack) {
   EXPECT_EQ(Texts[2].size(), std::string("[Lintwright] : ").size() + Huge.size() + std::string(" in f(): ").size());
   EXPECT_EQ(Done, 0);
   // Each dropped line left an entry in the exception log.
-  const std::vector<std::string> Logs = testing::ExceptionLogs(Home);
+  const std::vector<std::string> Logs = testing::ExceptionLogs(Home.Path());
   ASSERT_EQ(Logs.size(), 4u);
   for (const std::string& Log : Logs) EXPECT_NE(Log.find("Exception ("), std::string::npos) << Log;
-  std::filesystem::remove_all(Home);
 }
 
 TEST_F(AnalyzerDisplay, AFailureWhileShowingStaysInsideTheCallback) {
-  const auto Home = testing::IsolateUserFolders("display-failure");
+  const testing::TIsolatedHome Home("display-failure");
   // The wizard's end-of-run handler fails: the line is given back, nothing
   // unwinds into the engine, and the failure is logged.
   Host.OnAnalysisDone = [this](TKivAnalyzer&) {
@@ -259,10 +258,9 @@ TEST_F(AnalyzerDisplay, AFailureWhileShowingStaysInsideTheCallback) {
   EXPECT_EQ(Done, 2);
   EXPECT_EQ(FreedLines, 2);
   EXPECT_EQ(Ide.Texts(), (std::vector<std::string>{"Found 3 issues", "[Lintwright]  Cancelled by user"}));
-  const std::vector<std::string> Logs = testing::ExceptionLogs(Home);
+  const std::vector<std::string> Logs = testing::ExceptionLogs(Home.Path());
   ASSERT_EQ(Logs.size(), 2u);
   EXPECT_NE(Logs[0].find("): wizard failed"), std::string::npos) << Logs[0];
-  std::filesystem::remove_all(Home);
 }
 
 TEST_F(AnalyzerDisplay, RingLinesAreNeverGivenToTheEngine) {

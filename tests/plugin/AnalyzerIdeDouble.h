@@ -97,16 +97,27 @@ inline TKivOptions DefaultOptions() {
 }
 
 // Points the user's folders at a fresh folder of the test's own, so that
-// exception logs land there.
-inline std::filesystem::path IsolateUserFolders(const std::string& Name) {
-  const std::filesystem::path Home =
-      std::filesystem::temp_directory_path() / ("kiv-host-" + Name + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(Home);
-  std::filesystem::create_directories(Home);
-  ::setenv("HOME", Home.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (Home / ".config").c_str(), 1);
-  return Home;
-}
+// exception logs land there; the folder goes when the object does.
+class TIsolatedHome {
+ public:
+  explicit TIsolatedHome(const std::string& Name)
+      : FPath(std::filesystem::temp_directory_path() / ("kiv-host-" + Name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(FPath);
+    std::filesystem::create_directories(FPath);
+    ::setenv("HOME", FPath.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (FPath / ".config").c_str(), 1);
+  }
+  ~TIsolatedHome() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(FPath, Ignored);
+  }
+  TIsolatedHome(const TIsolatedHome&) = delete;
+  TIsolatedHome& operator=(const TIsolatedHome&) = delete;
+  const std::filesystem::path& Path() const { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
 
 // The texts of every exception log written below Home.
 inline std::vector<std::string> ExceptionLogs(const std::filesystem::path& Home) {

@@ -94,7 +94,6 @@ void KIV_STDCALL FreeStringAndTick(char16_t* Message) {
 class RunnerRoad : public ::testing::Test {
  protected:
   RunnerRoad() {
-    testing::IsolateUserFolders("runner-road-" + std::to_string(::getpid()));
     Ide.Project = std::make_shared<testing::TFakeProject>();
     Ide.Project->File = kProject;
     Ide.Module->Editor->File = kUnit;
@@ -146,6 +145,7 @@ class RunnerRoad : public ::testing::Test {
   void SetUp() override { ASSERT_EQ(BindEngineLibrary(Engine, false, kEngineFolder), ""); }
   void TearDown() override { UnbindEngineLibrary(Engine); }
 
+  testing::TIsolatedHome Home{"runner-road"};
   TEngineLibrary Engine;
   testing::TFakeIde Ide;
 };
