@@ -4,9 +4,11 @@
 // themselves.
 #include "analysis/checks/PChecksWarnRedeclared.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/PManager.h"
@@ -217,6 +219,16 @@ bool IsPlainVariableExpression(const TExpression& Expression) {
   return true;
 }
 
+// The elements that qualify the last variable of a plain variable
+// expression ("A" and "B" of "A.B.X"); unbound positions are nil.
+std::vector<const TAbsElement*> QualifiersOf(const TExpression& Expression) {
+  std::vector<const TAbsElement*> Qualifiers;
+  for (int32_t I = 0; I < Expression.RawCount(); ++I)
+    if (Expression.RToks[static_cast<size_t>(I)] == etVar) Qualifiers.push_back(Expression.RObjs[static_cast<size_t>(I)]);
+  if (!Qualifiers.empty()) Qualifiers.pop_back();
+  return Qualifiers;
+}
+
 bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
   const TRefList* Refs = RefsOf(Variable);
   if (Refs == nullptr || Variable.Globals == nullptr) return false;
@@ -227,26 +239,50 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
   const auto placeKey = [](const TLoc& Loc) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
   };
-  std::unordered_map<uint64_t, std::vector<int32_t>> sourcesAt;
+  struct TSource {
+    int32_t Index;
+    std::vector<const TAbsElement*> Qualifiers;
+  };
+  std::unordered_map<uint64_t, std::vector<TSource>> sourcesAt;
   for (int32_t J = 0; J < Refs->Count(); ++J) {
     const TRef& B = (*Refs)[J];
     if (!B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() || B.Has(TRefFlag::NotSelf) ||
         B.Tag4() != &Variable)
       continue;
     const auto* Source = dynamic_cast<const TExpression*>(RunExpression(Globals, B.ExprIndex1()));
-    if (B.ExprIndex1() == 0 || (Source != nullptr && IsPlainVariableExpression(*Source)))
-      sourcesAt[placeKey(B.Loc)].push_back(J);
+    if (B.ExprIndex1() == 0)
+      sourcesAt[placeKey(B.Loc)].push_back({J, {}});
+    else if (Source != nullptr && IsPlainVariableExpression(*Source))
+      sourcesAt[placeKey(B.Loc)].push_back({J, QualifiersOf(*Source)});
   }
   if (sourcesAt.empty()) return false;
+  // "A.X := B.X" copies the member of one object to another: the source
+  // is the target only when each of its qualifiers also qualifies the
+  // left side at that place. The left-side places of a qualifier are
+  // gathered once.
+  std::unordered_map<const TAbsElement*, std::unordered_set<uint64_t>> leftSidePlaces;
+  const auto qualifiesLeftSide = [&](const TAbsElement* Qualifier, uint64_t Place) {
+    if (Qualifier == nullptr) return false;
+    auto [It, Added] = leftSidePlaces.try_emplace(Qualifier);
+    if (Added) {
+      if (const TRefList* QualifierRefs = RefsOf(*Qualifier); QualifierRefs != nullptr)
+        for (int32_t K = 0; K < QualifierRefs->Count(); ++K)
+          if ((*QualifierRefs)[K].Has(TRefFlag::InAssignLeftSide)) It->second.insert(placeKey((*QualifierRefs)[K].Loc));
+    }
+    return It->second.contains(Place);
+  };
   bool Added = false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& A = (*Refs)[I];
     if (!A.IsSet() || A.Has(TRefFlag::NotSelf) || A.IsForInit1()) continue;
     if (IsArgumentOfSlot(Globals, A, rsInc) || IsArgumentOfSlot(Globals, A, rsDec)) continue;
-    const auto It = sourcesAt.find(placeKey(A.Loc));
+    const uint64_t Place = placeKey(A.Loc);
+    const auto It = sourcesAt.find(Place);
     if (It == sourcesAt.end()) continue;
-    for (const int32_t J : It->second) {
-      if (J == I) continue;
+    for (const TSource& Source : It->second) {
+      if (Source.Index == I) continue;
+      if (!std::ranges::all_of(Source.Qualifiers, [&](const TAbsElement* Q) { return qualifiesLeftSide(Q, Place); }))
+        continue;
       Findings.Add(A.Loc, const_cast<TAbsElement*>(&Variable));
       Added = true;
     }
