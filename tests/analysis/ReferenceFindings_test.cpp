@@ -61,7 +61,9 @@ TEST(ReferenceFindingsAtImplementation, FileGoesWithTheLine) {
 // a.b.base uses "variants", which under its namespace would be a.b.variants,
 // whose interface uses a.b.base: no compiler takes that circle, so the name
 // is a unit not found, and Greet (called by the program) and Helper (called
-// by Greet) are used, in either order of the program's uses clause.
+// by Greet) are used, in either order of the program's uses clause. Its
+// "tools" is a.b.tools, named in full by the program afterwards: the
+// program's call of Tool reaches the unit under either name.
 class UnitsOfOneNamespace : public testing::TestWithParam<const char*> {};
 
 TEST_P(UnitsOfOneNamespace, CallsBetweenThemAreKept) {
