@@ -241,26 +241,31 @@ bool TBaseCodeParser::ParseUsesEntry(bool Contains) {
   SyntaxError(seTokenAfterUsesName);
 }
 
+namespace {
+
+// Gives each entry of Uses that names a module of the run's list the index
+// of the module that stands for it: an alias, or a second name of a file
+// loaded under another name, lends the index of the module it stands for.
+void ResolveUses(const TSourceModuleList& L, TUsedUnits& Uses, std::vector<TUsePosition>& Positions) {
+  for (size_t I = 0; I < Uses.size(); ++I) {
+    const int32_t Index = L.IndexOf(Uses[I].Name);
+    if (Index < 0) continue;
+    const TModIndex Stands = L.Module(Index).ModIdx;
+    Uses[I].ModIdx = Stands;
+    if (I < Positions.size()) Positions[I].ModIdx = Stands;
+  }
+}
+
+}  // namespace
+
 void TBaseCodeParser::ResolveInterfaceUses() {
   if (Module == nullptr) return;
-  TSourceModuleList& L = Module->Modules();
-  for (size_t I = 0; I < Module->InterfaceUses.size(); ++I) {
-    const int32_t Index = L.IndexOf(Module->InterfaceUses[I].Name);
-    if (Index < 0) continue;
-    Module->InterfaceUses[I].ModIdx = Index;
-    if (I < Module->InterfaceUsePositions.size()) Module->InterfaceUsePositions[I].ModIdx = Index;
-  }
+  ResolveUses(Module->Modules(), Module->InterfaceUses, Module->InterfaceUsePositions);
 }
 
 void TBaseCodeParser::ResolveImplementationUses() {
   if (Module == nullptr) return;
-  TSourceModuleList& L = Module->Modules();
-  for (size_t I = 0; I < Module->ImplementationUses.size(); ++I) {
-    const int32_t Index = L.IndexOf(Module->ImplementationUses[I].Name);
-    if (Index < 0) continue;
-    Module->ImplementationUses[I].ModIdx = Index;
-    if (I < Module->ImplementationUsePositions.size()) Module->ImplementationUsePositions[I].ModIdx = Index;
-  }
+  ResolveUses(Module->Modules(), Module->ImplementationUses, Module->ImplementationUsePositions);
 }
 
 // --- subprogram scopes -----------------------------------------------------------------

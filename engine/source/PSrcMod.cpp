@@ -162,6 +162,7 @@ TAnalysisGlobals& TSourceModule::Globals() const { return FModules->Globals(); }
 // --- helpers -------------------------------------------------------------------------
 
 void TSourceModule::Message(std::string_view Prefix, std::string_view Name) const {
+  if (FScanOnly) return;
   const TAnalysisGlobals& G = Globals();
   if (G.Callbacks.OnMessage) G.Callbacks.OnMessage(G.Callbacks.MessageUserData, Prefix, Name);
 }
@@ -293,10 +294,11 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
   }
   for (const std::string& Candidate : Candidates) {
     if (LocateFile(Ctx, Candidate, BaseFolder, Folders, SkippedFiles, true, false, Path, Excluded)) {
-      // The file may be one a module of another name loaded already.
+      // The file may be one a module of another name loaded already; else
+      // its interface uses clause tells whether it would close a circle.
       TModIndex Loader = -1;
-      if (!OwnNamespaceName.empty() && AnsiSameText(Candidate, OwnNamespaceName) && L.FindByFile(Path, Loader) &&
-          L.WouldUseItselfOrCircle(Loader)) {
+      if (!OwnNamespaceName.empty() && AnsiSameText(Candidate, OwnNamespaceName) &&
+          (L.FindByFile(Path, Loader) ? L.WouldUseItselfOrCircle(Loader) : InterfaceUsesCloseCircle(Path))) {
         continue;
       }
       if (!AnsiSameText(Candidate, ModuleName)) RenameToQualified(Candidate);
@@ -304,6 +306,70 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
     }
   }
   return false;
+}
+
+bool TSourceModule::InterfaceUsesCloseCircle(const std::string& Path) {
+  TSourceModuleList& L = *FModules;
+  const std::vector<const TSourceModule*> Chain = L.InterfaceChain();
+  if (Chain.empty()) return false;
+  const TScannedUses* Scan = L.ScannedInterfaceUses(Path);
+  if (Scan == nullptr) Scan = &L.KeepScannedInterfaceUses(Path, ScanInterfaceUsesOfFile(Path));
+  // Each name stands for what the file's own module would find for it: a
+  // module of that name, else one under the namespaces (the file's unit
+  // namespace among them). Resolve's candidate list is not read afterwards:
+  // LocateModuleFile took its copy before.
+  TNamespaceHandler* Ns = L.NamespaceHandler();
+  const std::string Saved = Ns != nullptr ? Ns->UnitNamespace() : std::string();
+  if (Ns != nullptr && !Scan->Namespace.empty()) Ns->SetUnitNamespace(Scan->Namespace);
+  bool Closes = false;
+  for (size_t I = 0; I < Scan->Names.size() && !Closes; ++I) {
+    const std::string& Name = Scan->Names[I];
+    TModIndex Index = L.IndexOf(Name);
+    if (Index < 0 && Ns != nullptr) {
+      bool Alias = false;
+      Ns->Resolve(Name, Alias, Index, [&L](std::string_view Candidate) { return L.IndexOf(Candidate); });
+      if (!Alias) Index = -1;
+    }
+    const TModIndex Target = Index >= 0 ? L.Module(Index).ModIdx : kNoModule;
+    for (const TSourceModule* M : Chain) {
+      if ((Target >= 0 && M->ModIdx == Target) || AnsiSameText(M->ModuleName, Name)) Closes = true;
+    }
+  }
+  if (Ns != nullptr) Ns->SetUnitNamespace(Saved);
+  return Closes;
+}
+
+TScannedUses TSourceModule::ScanInterfaceUsesOfFile(const std::string& Path) {
+  TSourceModuleList& L = *FModules;
+  TScannedUses Scan;
+  if (L.ParserFactory == nullptr) return Scan;
+  TNamespaceHandler* Ns = L.NamespaceHandler();
+  const std::string SavedNamespace = Ns != nullptr ? Ns->UnitNamespace() : std::string();
+  const int32_t PathNames = L.UnitPathNames.GetCount();
+  const int32_t Paths = L.UnitPaths.GetCount();
+  {
+    const uint8_t ChildDepth = Depth < kMaxDepth ? static_cast<uint8_t>(Depth + 1) : kMaxDepth;
+    TSourceModule Probe(L, ChildDepth, nullptr, nullptr, BaseFolder, Path, ExtractFileBaseName(Path),
+                        DirectiveHandler, mkUnit);
+    Probe.FScanOnly = true;
+    Probe.FParser = L.ParserFactory->CreateParser(Probe, nullptr);
+    if (Ns != nullptr) Ns->SetUnitNamespace(std::string_view());
+    try {
+      Probe.FileList.Add(Path);
+      Probe.FileCount = Probe.FileList.GetCount();
+      Probe.LoadSource(Path, false);
+      Probe.Lines.ScanLines();
+      if (Probe.FParser) Probe.FParser->ParseInterface(Probe.ParserText(), true, false, false);
+      if (Ns != nullptr) Scan.Namespace = Ns->UnitNamespace();
+      for (const TNamedModule& Used : Probe.InterfaceUses) Scan.Names.push_back(Used.Name);
+    } catch (const EKivError&) {
+      Scan = TScannedUses();
+    }
+  }
+  if (Ns != nullptr) Ns->SetUnitNamespace(SavedNamespace);
+  while (L.UnitPathNames.GetCount() > PathNames) L.UnitPathNames.Delete(L.UnitPathNames.GetCount() - 1);
+  while (L.UnitPaths.GetCount() > Paths) L.UnitPaths.Delete(L.UnitPaths.GetCount() - 1);
+  return Scan;
 }
 
 // --- LoadAndParse ------------------------------------------------------------------------
@@ -875,6 +941,21 @@ bool TSourceModuleList::WouldUseItselfOrCircle(TModIndex Index) const {
     if (!Step.Interface) return false;
   }
   return false;
+}
+
+std::vector<const TSourceModule*> TSourceModuleList::InterfaceChain() const {
+  std::vector<const TSourceModule*> Chain;
+  for (size_t I = FWalk.size(); I-- > 0 && FWalk[I].Interface;) Chain.push_back(FWalk[I].Module);
+  return Chain;
+}
+
+const TScannedUses* TSourceModuleList::ScannedInterfaceUses(std::string_view Path) const {
+  const auto It = FScannedUses.find(plat::UpperCaseUtf8(Path));
+  return It == FScannedUses.end() ? nullptr : &It->second;
+}
+
+const TScannedUses& TSourceModuleList::KeepScannedInterfaceUses(std::string_view Path, TScannedUses Scan) {
+  return FScannedUses.insert_or_assign(plat::UpperCaseUtf8(Path), std::move(Scan)).first->second;
 }
 
 TNamespaceHandler* TSourceModuleList::NamespaceHandler() const {

@@ -62,6 +62,14 @@ struct TUsePosition {
   TModIndex ModIdx = kNoModule;
 };
 
+// The interface uses clause of a unit file as the quick scan read it: the
+// unit namespace its heading names (empty for an undotted name) and the used
+// names, "System" first.
+struct TScannedUses {
+  std::string Namespace;
+  std::vector<std::string> Names;
+};
+
 // The marks of a uses list, one per entry: 0 for a unit of a uses clause, 1
 // for one of a contains clause; the parser and the form reader later mark
 // the units really used (1 from the interface, 2 from the implementation).
@@ -251,6 +259,18 @@ class TSourceModule : public IRecordedModule {
   // goes to the end of LoadAndParse) or became an alias (Stop set).
   bool LocateModuleFile(std::string& Path, bool& Stop);
   void RenameToQualified(const std::string& Candidate);
+  // Whether the unit file at Path, not loaded as a module, names in its
+  // interface uses clause a unit whose interface is being read on the way to
+  // this module (the unit at the top of the walk included, while it reads
+  // its interface): taken for a name that unit uses, it would close a circle
+  // of interface uses. The clause is read once per file and run.
+  bool InterfaceUsesCloseCircle(const std::string& Path);
+  // The interface uses clause of the unit file at Path, read by the same quick
+  // scan as a used unit's, through a module made for that alone: it is no
+  // module of the run, sends no messages, and leaves the run's unit namespace
+  // and unit paths as they were. No names when the scan fails (a load of the
+  // file as a module then reports why).
+  TScannedUses ScanInterfaceUsesOfFile(const std::string& Path);
   // The interface uses scan and the interface parse on a used module that is loaded and whose interface is
   // not parsed yet. When its interface parse is already running further up the walk
   // and only interface work lies between (every step waits for the
@@ -265,6 +285,7 @@ class TSourceModule : public IRecordedModule {
   bool FHasParserText = false;
   std::unique_ptr<TTokenStream> FTokens;
   std::unordered_multiset<std::string> FIncludeChain;  // upper-cased paths of the files being loaded
+  bool FScanOnly = false;  // made by ScanInterfaceUsesOfFile: sends no messages
 };
 
 class TSourceModuleList : public ISourceModules {
@@ -339,6 +360,14 @@ class TSourceModuleList : public ISourceModules {
   // between, so that taking it would make a unit use itself or a circle of
   // interface uses, which no compiler accepts.
   bool WouldUseItselfOrCircle(TModIndex Index) const;
+  // The modules of the walk's interface steps from the top down to the
+  // first implementation step, the top first; empty while the top step
+  // works on an implementation.
+  std::vector<const TSourceModule*> InterfaceChain() const;
+  // The interface uses clause read of a unit file (see
+  // TSourceModule::InterfaceUsesCloseCircle); null when not read yet.
+  const TScannedUses* ScannedInterfaceUses(std::string_view Path) const;
+  const TScannedUses& KeepScannedInterfaceUses(std::string_view Path, TScannedUses Scan);
   // Adds a step for its lifetime.
   class TWalkGuard;
 
@@ -368,6 +397,7 @@ class TSourceModuleList : public ISourceModules {
   std::unique_ptr<TKeywords> FKeywords;
   std::unique_ptr<TAnsiTokenizer> FTokenizer;
   std::vector<TWalkStep> FWalk;
+  std::unordered_map<std::string, TScannedUses> FScannedUses;  // upper-cased path -> its clause
 };
 
 // Gives the run's globals the source-reading services they lack: the module

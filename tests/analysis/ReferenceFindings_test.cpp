@@ -4,7 +4,8 @@
 // value, members of var and out parameters, absolute aliases and array
 // constructors. One fixture project, one unit
 // per way of naming an element; each unit's findings are compared on their
-// own, so that a fault shows under its unit.
+// own, so that a fault shows under its unit. Calls between units of one
+// namespace reach their routines whichever unit a program names first.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -56,5 +57,26 @@ TEST(ReferenceFindingsAtImplementation, FileGoesWithTheLine) {
   EXPECT_THAT(Inc, testing::ElementsAre("WARN18;Included.inc;1;Unset;Function result not set"));
   EXPECT_THAT(Included, testing::ElementsAre("WARN18;Included.pas;12;Counted;Function result not set"));
 }
+
+// a.b.base uses "variants", which under its namespace would be a.b.variants,
+// whose interface uses a.b.base: no compiler takes that circle, so the name
+// is a unit not found, and Greet (called by the program) and Helper (called
+// by Greet) are used, in either order of the program's uses clause. Its
+// "tools" is a.b.tools, named in full by the program afterwards: the
+// program's call of Tool reaches the unit under either name.
+class UnitsOfOneNamespace : public testing::TestWithParam<const char*> {};
+
+TEST_P(UnitsOfOneNamespace, CallsBetweenThemAreKept) {
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture("unit-namespaces", GetParam(), {"REDU1"});
+  EXPECT_EQ(R.Error, "");
+  EXPECT_THAT(R.Found, testing::ElementsAreArray(R.Expected));
+  EXPECT_FALSE(R.Expected.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, UnitsOfOneNamespace, testing::Values("BaseFirst.dpr", "VariantsFirst.dpr"),
+                         [](const testing::TestParamInfo<const char*>& Info) {
+                           const std::string Name = Info.param;
+                           return Name.substr(0, Name.find('.'));
+                         });
 
 }  // namespace

@@ -495,6 +495,44 @@ TEST(SourceModule, UnitFoundUnderANamespaceTakesTheQualifiedName) {
   EXPECT_EQ(kiv::ModuleNameOfLoc(L, {SysUtils, 0}), "System.SysUtils");
 }
 
+// Writes one unit file per entry: the unit's name, then what its interface
+// and its implementation uses clauses name ("" for no clause).
+struct TUnitText {
+  const char* Name;
+  const char* InterfaceUses;
+  const char* ImplementationUses;
+};
+void WriteUnits(const TTempDir& Dir, std::initializer_list<TUnitText> Units) {
+  for (const TUnitText& U : Units) {
+    std::string Text = std::string("unit ") + U.Name + ";\ninterface\n";
+    if (*U.InterfaceUses != 0) Text += std::string("uses ") + U.InterfaceUses + ";\n";
+    Text += "implementation\n";
+    if (*U.ImplementationUses != 0) Text += std::string("uses ") + U.ImplementationUses + ";\n";
+    Dir.Write(std::string(U.Name) + ".pas", Text + "end.\n");
+  }
+}
+
+// The place of Entry in Log, which holds it once.
+std::ptrdiff_t PlaceOfOnlyEntry(const std::vector<std::string>& Log, const std::string& Entry) {
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), Entry), 1) << Entry;
+  return std::find(Log.begin(), Log.end(), Entry) - Log.begin();
+}
+
+// The module that the entry Name of the uses list of the loaded module Unit
+// (its name as it was found under) stands for; null when there is none.
+const kiv::TSourceModule* UsedModule(const kiv::TSourceModuleList& L, const char* Unit, const char* Name,
+                                     bool Implementation) {
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const kiv::TSourceModule& M = L.Module(I);
+    if (!M.Loaded || !kiv::AnsiSameText(M.ModuleName, Unit)) continue;
+    for (const kiv::TNamedModule& Used : Implementation ? M.ImplementationUses : M.InterfaceUses) {
+      if (kiv::AnsiSameText(Used.Name, Name) && Used.ModIdx >= 0) return &L.Module(Used.ModIdx);
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
 // A name used by a unit is tried under the unit's own namespace, but never
 // so that the unit uses itself or that units wait for each other's
 // interfaces: such a candidate is passed over, and a name found nowhere
@@ -502,24 +540,19 @@ TEST(SourceModule, UnitFoundUnderANamespaceTakesTheQualifiedName) {
 // candidate is taken.
 TEST(SourceModule, UnitNamespaceCandidateNeverUsesItselfOrClosesACircle) {
   TTempDir Dir("ownns");
-  Dir.Write("a.b.variants.pas", "unit a.b.variants;\ninterface\nuses a.b.base;\nimplementation\nend.\n");
-  Dir.Write("a.b.base.pas", "unit a.b.base;\ninterface\nuses variants, sysutils;\nimplementation\nend.\n");
-  Dir.Write("a.b.own.pas", "unit a.b.own;\ninterface\nuses own;\nimplementation\nend.\n");
-  Dir.Write("a.b.impl.pas", "unit a.b.impl;\ninterface\nuses a.b.later;\nimplementation\nend.\n");
-  Dir.Write("a.b.later.pas", "unit a.b.later;\ninterface\nimplementation\nuses impl;\nend.\n");
-  Dir.Write("a.b.other.pas", "unit a.b.other;\ninterface\nuses tools;\nimplementation\nend.\n");
-  Dir.Write("a.b.tools.pas", "unit a.b.tools;\ninterface\nimplementation\nend.\n");
+  WriteUnits(Dir, {{"a.b.variants", "a.b.base", ""},
+                   {"a.b.base", "variants, sysutils", ""},
+                   {"a.b.own", "own", ""},
+                   {"a.b.impl", "a.b.later", ""},
+                   {"a.b.later", "", "impl"},
+                   {"a.b.other", "tools", ""},
+                   {"a.b.tools", "", ""}});
   Dir.Write("P.dpr", "program P;\nuses a.b.variants, a.b.own, a.b.impl, a.b.other;\nbegin\nend.\n");
   TRun Run;
   ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
-  // The module that the entry Name of Unit's uses list stands for.
-  const auto UsedBy = [&](const char* Unit, const char* Name, bool Implementation) -> const kiv::TSourceModule* {
-    const kiv::TSourceModule& M = L.Module(L.IndexOf(Unit));
-    for (const kiv::TNamedModule& Used : Implementation ? M.ImplementationUses : M.InterfaceUses) {
-      if (kiv::AnsiSameText(Used.Name, Name) && Used.ModIdx >= 0) return &L.Module(Used.ModIdx);
-    }
-    return nullptr;
+  const auto UsedBy = [&](const char* Unit, const char* Name, bool Implementation) {
+    return UsedModule(L, Unit, Name, Implementation);
   };
   const kiv::TSourceModule* Variants = UsedBy("a.b.base", "variants", false);
   ASSERT_NE(Variants, nullptr);
@@ -537,11 +570,55 @@ TEST(SourceModule, UnitNamespaceCandidateNeverUsesItselfOrClosesACircle) {
   EXPECT_TRUE(Tools->Loaded);
   // Each unit's interface once, the base before the unit that uses it.
   const std::vector<std::string>& Log = Run.Factory.Log;
-  const auto At = [&](const std::string& Entry) {
-    EXPECT_EQ(std::count(Log.begin(), Log.end(), Entry), 1) << Entry;
-    return std::find(Log.begin(), Log.end(), Entry) - Log.begin();
-  };
+  const auto At = [&](const std::string& Entry) { return PlaceOfOnlyEntry(Log, Entry); };
   EXPECT_LT(At("interface a.b.base"), At("interface a.b.variants"));
+}
+
+// The same when the unit-namespace candidate is not loaded yet: its
+// interface uses clause is read first, and the candidate is passed over when
+// that clause names a unit whose interface is being read on the way to it
+// (by its full name, or by a short name under the candidate's namespace).
+// A candidate that names such a unit only in its implementation is taken.
+// A candidate read so is loaded once as a module, or never.
+TEST(SourceModule, UnitNamespaceCandidateWhoseInterfaceClosesACircleIsPassedOver) {
+  TTempDir Dir("ownnsfirst");
+  WriteUnits(Dir, {{"a.b.base", "variants, sysutils", ""},
+                   {"a.b.variants", "a.b.base", ""},
+                   {"a.b.c", "d", ""},
+                   {"a.b.d", "e", ""},
+                   {"a.b.e", "c", ""},
+                   {"a.b.x", "y", ""},
+                   {"a.b.y", "", "x"}});
+  Dir.Write("P.dpr", "program P;\nuses a.b.base, a.b.variants, a.b.c, a.b.x;\nbegin\nend.\n");
+  TRun Run;
+  ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  struct TCase {
+    const char* Unit;
+    const char* Name;
+    const char* Taken;  // the module the name stands for; null: a unit not found
+  };
+  for (const TCase& Case : {TCase{"a.b.base", "variants", nullptr}, TCase{"a.b.c", "a.b.d", "a.b.d"},
+                            TCase{"a.b.d", "e", nullptr}, TCase{"a.b.x", "a.b.y", "a.b.y"}}) {
+    SCOPED_TRACE(std::string(Case.Unit) + " uses " + Case.Name);
+    const kiv::TSourceModule* Used = UsedModule(L, Case.Unit, Case.Name, false);
+    EXPECT_NE(Used, nullptr);
+    if (Used == nullptr) continue;
+    if (Case.Taken == nullptr) {
+      EXPECT_FALSE(Used->Loaded);
+    } else {
+      EXPECT_TRUE(Used->Loaded);
+      EXPECT_EQ(Used->ModuleName, Case.Taken);
+    }
+  }
+  EXPECT_EQ(UsedModule(L, "a.b.variants", "a.b.base", false), &L.Module(L.IndexOf("a.b.base")));
+  const std::vector<std::string>& Log = Run.Factory.Log;
+  const auto At = [&](const std::string& Entry) { return PlaceOfOnlyEntry(Log, Entry); };
+  EXPECT_LT(At("interface a.b.base"), At("interface a.b.variants"));
+  EXPECT_EQ(std::count(Log.begin(), Log.end(), "interface a.b.e"), 0);
+  const std::vector<std::string>& M = Run.Messages;
+  EXPECT_EQ(std::count(M.begin(), M.end(), "Loading a.b.variants.pas"), 1);
+  EXPECT_EQ(std::count(M.begin(), M.end(), "Loading a.b.e.pas"), 0);
 }
 
 TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
