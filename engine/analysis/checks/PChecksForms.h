@@ -6,7 +6,7 @@
 namespace kiv {
 
 class TAbsElement;
-class TDelphiProjectAnalyzer;
+class ICheckHost;
 class TIdList;
 class TCheckRegistry;
 
@@ -18,7 +18,7 @@ struct TFormWorkLists {
   std::vector<TAbsElement*> FormObjects, ClickCandidates, AccelCandidates, FocusLabels;
 };
 
-TFormWorkLists CollectFormWorkLists(const TDelphiProjectAnalyzer& Analyzer, const TIdList& Objects);
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objects);
 
 void AddFormChecks(TCheckRegistry& Registry);
 
