@@ -25,6 +25,19 @@ namespace {
 constexpr std::string_view kInterfacePhrase = "Parsing unit interface";
 constexpr std::string_view kImplementationPhrase = "Parsing unit implementation";
 
+// The counters hold one entry per code of each family of the table.
+constexpr bool CountersFitFamilies() {
+  constexpr std::string_view kPrefixes[kIssueSectionCount] = {"STWA", "WARN", "COWA", "MEMO", "CONV", "OPTI", "REDU"};
+  for (size_t I = 0; I < kIssueSectionCount; ++I) {
+    bool Found = false;
+    for (const TCheckFamily& F : kCheckFamilies)
+      if (F.Prefix == kPrefixes[I]) Found = F.Size == kIssueSectionSizes[I];
+    if (!Found) return false;
+  }
+  return true;
+}
+static_assert(CountersFitFamilies(), "one counter per code of each family");
+
 // No field of an "@" line may hold the separator.
 std::string WithoutSeparators(std::string_view Text) { return RemoveCharsOf(Text, ";"); }
 
