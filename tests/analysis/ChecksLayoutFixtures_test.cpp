@@ -10,15 +10,11 @@
 
 #include "analysis/CheckedProject.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-
-namespace kiv {
-void AddUnitChecks(TCheckRegistry& Registry);
-void AddClassLayoutChecks(TCheckRegistry& Registry);
-}  // namespace kiv
 
 namespace {
 

@@ -121,9 +121,6 @@ class TCheckContext {
   void ReportLocation(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) const {
     FHost.ReportLocationFinding(Loc, Id, Text);
   }
-  bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const {
-    return FHost.IsCheckActive(Element, Id);
-  }
 
   // Declared work only (cnUsagePaths).
   IUsagePathSource* CodePaths() const;
