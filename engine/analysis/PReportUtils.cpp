@@ -37,8 +37,8 @@ constexpr std::array<TCheckInfo, kCheckCount> MakeCatalogue() {
       if (F.Section == Id.Section) SectionCode = F.Prefix;
       if (Id.Group == 0 && F.Group == 0 && F.Kind < Id.Kind) GroupNumber += F.Size;
     }
-    Checks[Next++] = {Row.Code,  SectionCode, Id.Section,  Id.Number,      Id.Group, static_cast<uint8_t>(GroupNumber),
-                      Id.Kind, Id.Category, Row.HelpContext, Row.Title};
+    Checks[Next++] = {Row.Code, SectionCode, Id.Section, Id.Number, Id.Group,
+                      static_cast<uint8_t>(GroupNumber), Id.Kind, Id.Category, Row.HelpContext, Row.Title};
   }
   std::sort(Checks.begin(), Checks.end(), [](const TCheckInfo& A, const TCheckInfo& B) {
     return A.Group != B.Group ? A.Group < B.Group : A.GroupNumber < B.GroupNumber;

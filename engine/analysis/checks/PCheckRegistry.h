@@ -36,7 +36,6 @@ class TAbsElement;
 class TAnalysisGlobals;
 class IUsageAnalysis;
 class IUsagePathSource;
-class TCheck;
 struct TFormWorkLists;
 struct TWellKnownIds;
 template <class T>
