@@ -136,6 +136,18 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
                          "WARN24;Shapes.pas;6;;Possible bad object creation",
                          "WARN26;Shapes.pas;6;;TShape instance created of class with abstract methods",
                          "WARN36;Shapes.pas;6;;Forward directive in interface"));
+
+  // A run over one module lacks the other modules' uses of a unit name:
+  // the ambiguous references are left out, the module's other lists stay.
+  kivtest::TLineSink ModuleSink;
+  kiv::TDelphiProjectAnalyzer ModuleAnalyzer(ModuleSink, &Registry);
+  Args.ModuleFilter = std::string(KIV_FIXTURES) + "/checks/class-layout/Shapes.pas";
+  ModuleAnalyzer.Run(*Options, Args);
+  Found.clear();
+  for (const std::string& Line : ModuleSink.Lines)
+    if (Line.rfind("@", 0) == 0) Found.push_back(kivtest::FindingOfLine(Line));
+  EXPECT_THAT(Found, testing::Contains("WARN24;Shapes.pas;6;;Possible bad object creation"));
+  EXPECT_THAT(Found, testing::Not(testing::Contains(testing::StartsWith("STWA2;"))));
 }
 
 }  // namespace
