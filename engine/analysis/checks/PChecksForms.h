@@ -1,6 +1,7 @@
 #pragma once
 // The checks over the objects of the parsed form files, and the work lists
-// the form checker fills once per run before it judges any object.
+// the form checker fills once per run before it judges any object, when an
+// enabled check declares that it reads them (cnFormWorkLists).
 #include <vector>
 
 namespace kiv {
