@@ -16,18 +16,16 @@ namespace {
 
 // Where item Index of a category stands in the check sets: the kind that
 // picks the set (the alerts' four sets; 0 elsewhere) and the index of the
-// set's first item.
+// set's first item, as the catalogue numbers the category's checks.
 struct TItemPlace {
   uint8_t Kind;
   int32_t Base;
 };
 
 TItemPlace ItemPlace(uint8_t Category, int32_t Index) {
-  if (Category != cgAlerts) return {ckNone, 0};
-  if (Index < 12) return {ckStrongWarning, 0};
-  if (Index < 76) return {ckWarning, 12};
-  if (Index < 83) return {ckMemory, 76};
-  return {ckControlWarning, 83};
+  const TCheckInfo* Check = FindCheck(Category, Index + 1);
+  if (Category != cgAlerts || Check == nullptr) return {ckNone, 0};
+  return {Check->Kind, Check->GroupNumber - Check->Number};
 }
 
 // The factory set that item Index of a category belongs to.

@@ -158,8 +158,9 @@ void WriteOptions(std::string_view FileName, const TKivOptions& Options, bool An
 bool UpgradeReportSections(std::string_view Version, int64_t& StrongWarnings, int64_t& Warnings,
                            int64_t& Reductions, int64_t& Optimizations, int64_t& Conventions);
 
-// The number of checks of a category: 0 Alerts 91, 1 Conventions 32,
-// 2 Optimizations 11, 3 Reductions 24; 0 for any other number.
+// The number of checks of a category as the catalogue has them: 0 Alerts
+// 91, 1 Conventions 32, 2 Optimizations 11, 3 Reductions 24; 0 for any
+// other number.
 int32_t ChecksInCategory(uint8_t Category);
 
 // Copies what the engine needs of Options into EngineOptions, every field

@@ -1,15 +1,13 @@
 #include "plugin/Quibrex.Lintwright.OptionsHandler.h"
 
+#include "analysis/PReportUtils.h"
+
 namespace kiv {
 
 int32_t ChecksInCategory(uint8_t Category) {
-  switch (Category) {
-    case 0: return 12 + 64 + 7 + 8;  // STWA, WARN, MEMO, COWA
-    case 1: return 32;
-    case 2: return 11;
-    case 3: return 24;
-    default: return 0;
-  }
+  int32_t Count = 0;
+  for (const TCheckInfo& Check : AllChecks()) Count += Check.Group == Category ? 1 : 0;
+  return Count;
 }
 
 void FillEngineParams(const TKivOptions& Options, TEngineOptions& EngineOptions) {

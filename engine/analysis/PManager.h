@@ -35,6 +35,7 @@
 #include "foundation/Quibrex.List.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PLocList.h"
+#include "model/PWellKnownIds.h"
 #include "source/PModuleParser.h"
 
 namespace plat {
@@ -62,47 +63,9 @@ inline constexpr TSymbolListKind slSpare = slUnused19;
 
 // --- Well-known ids ---------------------------------------------------------
 
-// The fixed lower-case names a run interns first, in their append order.
-enum TWellKnownName : uint8_t {
-  wnAction, wnAfterConstruction, wnAlign, wnBeforeDestruction, wnBorderIcons, wnBorderStyle, wnBsDialog,
-  wnBsNone, wnBsSingle, wnBsSizeable, wnBsSizeToolWin, wnBsToolWindow, wnCaption, wnCreate,
-  wnDataModuleClose, wnDataModuleDestroy, wnDestroy, wnDummy, wnE, wnException, wnExecute, wnExit, wnFalse,
-  wnFocusControl, wnFontName, wnFormat, wnFormClose, wnFormDestroy, wnFormStyle, wnFree, wnFreeAndNil,
-  wnFsMdiChild, wnFsMdiForm, wnFsNormal, wnFsStayOnTop, wnHeight, wnHelpContext, wnHelper, wnHint, wnIndex,
-  wnItem, wnLeft, wnLoadLibrary, wnLoadPackage, wnModalResult, wnName, wnOnClick, wnOpEqual, wnOpGreater,
-  wnOpGreaterEqual, wnOpLess, wnOpLessEqual, wnOpNotEqual, wnParentShowHint, wnPoDefault,
-  wnPoDefaultPosOnly, wnPoDefaultSizeOnly, wnPoDesigned, wnPoDesktopCenter, wnPointer, wnPoMainFormCenter,
-  wnPoOwnerFormCenter, wnPoScreenCenter, wnPosition, wnRegister, wnRelease, wnResult, wnSelf, wnSender,
-  wnShortCut, wnShowAccelChar, wnShowHint, wnT, wnTabOrder, wnTabStop, wnTBevel, wnTButton,
-  wnTButtonControl, wnTComponent, wnTControl, wnTCustomCheckBox, wnTCustomStaticText, wnTDataModule,
-  wnTForm, wnTFormatSettings, wnTLabel, wnTList, wnTMenuItem, wnTop, wnTrue, wnTRadioButton,
-  wnTSpeedButton, wnTStaticText, wnTStringList, wnTThread, wnTWebModule, wnWidth, wnX,
-  wnTCustomAdoDataSet, wnTCustomSqlDataSet, wnTDataSet, wnTFdCustomCommand, wnTFdRdbmsDataSet,
-  wnCount
-};
-static_assert(wnCount == 103);
-
-// The fixed case-sensitive constant values a run interns first, in order.
-enum TWellKnownValue : uint8_t {
-  wvFalse, wvTrue, wvEqual, wvGreater, wvGreaterEqual, wvLess, wvLessEqual, wvNotEqual, wvUnknown,
-  wvCount
-};
-static_assert(wvCount == 9);
-
 // The text of a well-known name ("tthread") or value ("??").
 std::string_view WellKnownNameText(TWellKnownName Name);
 std::string_view WellKnownValueText(TWellKnownValue Value);
-
-// The ids of the well-known texts in one run's name and value tables. An
-// element's name id equals Names[wnExecute] exactly when the name is
-// "Execute" in any letter case. Only equality counts, never the numbers.
-struct TWellKnownIds {
-  std::array<int32_t, wnCount> Names{};
-  std::array<int32_t, wvCount> Values{};
-
-  int32_t operator[](TWellKnownName Name) const { return Names[Name]; }
-  int32_t Value(TWellKnownValue V) const { return Values[V]; }
-};
 
 // Appends the well-known texts to the fresh tables of Globals (names ids
 // 1 .. 103, value ids 1 .. 9), then the evaluator function names, and gives

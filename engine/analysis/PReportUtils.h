@@ -8,8 +8,9 @@
 // Invariants:
 // - Everything here is constant data and pure functions: no state, no
 //   allocation except the texts returned, safe on any thread.
-// - The unit needs the foundation and the option record only (the IDE
-//   plug-in is built with it too).
+// - The unit needs the foundation, the option record and the table of
+//   checks only (the IDE plug-in is built with it too); the catalogue is
+//   made from that table at compile time.
 // - Checks are numbered two ways. Within its section (the number of its
 //   code: WARN5 is 5), which is what the option record's check sets, the
 //   counters and suppression comments use; and within its group, the title

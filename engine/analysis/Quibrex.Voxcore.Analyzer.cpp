@@ -25,14 +25,18 @@ namespace {
 constexpr std::string_view kInterfacePhrase = "Parsing unit interface";
 constexpr std::string_view kImplementationPhrase = "Parsing unit implementation";
 
-// The checks whose work the parse phase does only when they are enabled,
-// by expression option bit.
-constexpr std::string_view kExprOptionChecks[] = {
-    "STWA4",  "STWA5",  "STWA7",  "WARN3",  "WARN4",  "WARN5",  "WARN7",  "WARN8",  "WARN18", "WARN40",
-    "WARN41", "WARN46", "WARN51", "WARN52", "WARN54", "WARN58", "WARN59", "WARN60", "WARN61", "REDU6",
-    "REDU7",  "REDU19", "REDU20", "REDU21", "REDU22", "MEMO4",  "MEMO5",  "MEMO6",  "MEMO7",  "OPTI8",
-};
-static_assert(std::size(kExprOptionChecks) == 30);
+// The counters hold one entry per code of each family of the table.
+constexpr bool CountersFitFamilies() {
+  constexpr std::string_view kPrefixes[kIssueSectionCount] = {"STWA", "WARN", "COWA", "MEMO", "CONV", "OPTI", "REDU"};
+  for (size_t I = 0; I < kIssueSectionCount; ++I) {
+    bool Found = false;
+    for (const TCheckFamily& F : kCheckFamilies)
+      if (F.Prefix == kPrefixes[I]) Found = F.Size == kIssueSectionSizes[I];
+    if (!Found) return false;
+  }
+  return true;
+}
+static_assert(CountersFitFamilies(), "one counter per code of each family");
 
 // No field of an "@" line may hold the separator.
 std::string WithoutSeparators(std::string_view Text) { return RemoveCharsOf(Text, ";"); }
@@ -253,6 +257,42 @@ void TDelphiProjectAnalyzer::CountIssue(uint8_t Category, uint8_t Kind, uint8_t 
   ++FReportedCount;
 }
 
+bool TDelphiProjectAnalyzer::HonoursSuppressedLines() const { return FOptions->SuppressedLines != 0; }
+
+std::string TDelphiProjectAnalyzer::ParameterPrefix(int Check) const {
+  switch (Check) {
+    case 24:
+      return EngineOptionText(FOptions->PrefixCONV24);
+    case 25:
+      return EngineOptionText(FOptions->PrefixCONV25);
+    case 26:
+      return EngineOptionText(FOptions->PrefixCONV26);
+    default:
+      return EngineOptionText(FOptions->PrefixCONV27);
+  }
+}
+
+const TWellKnownIds* TDelphiProjectAnalyzer::WellKnownIds() const {
+  return FCodeHandler != nullptr ? &FCodeHandler->WellKnownIds() : nullptr;
+}
+
+const TQbxDictionaryStringOf<TAbsElement*>* TDelphiProjectAnalyzer::NameDictionary() const {
+  return FCodeHandler != nullptr ? &FCodeHandler->NameDictionary() : nullptr;
+}
+
+void TDelphiProjectAnalyzer::ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id,
+                                                  std::string_view Text) {
+  ReportElementIssue(Element, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+}
+
+void TDelphiProjectAnalyzer::ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) {
+  ReportLocationIssue(Loc, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+}
+
+bool TDelphiProjectAnalyzer::IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const {
+  return IsCheckActive(Element, Id.Section, Id.Group, Id.Number, Id.Kind);
+}
+
 bool TDelphiProjectAnalyzer::IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group,
                                            uint8_t Number, uint8_t Kind) const {
   if (!IsCheckEnabled(*FOptions, Group, Number, Kind)) return false;
@@ -262,9 +302,10 @@ bool TDelphiProjectAnalyzer::IsCheckActive(const TAbsElement* Element, uint8_t S
 
 uint32_t TDelphiProjectAnalyzer::ComputeExprOptions() const {
   uint32_t Bits = 0;
-  for (size_t Bit = 0; Bit < std::size(kExprOptionChecks); ++Bit) {
-    TCheckIdent Id = TCheckIdent::Of(kExprOptionChecks[Bit], 0);
-    if (IsCheckEnabled(*FOptions, Id.Group, Id.Number, Id.Kind)) Bits |= uint32_t{1} << Bit;
+  for (const TCheckRow& Row : kCheckTable) {
+    if (Row.ExprBit < 0) continue;
+    const TCheckIdent Id = TCheckIdent::Of(Row);
+    if (IsCheckEnabled(*FOptions, Id.Group, Id.Number, Id.Kind)) Bits |= uint32_t{1} << Row.ExprBit;
   }
   return Bits;
 }

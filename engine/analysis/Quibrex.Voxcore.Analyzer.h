@@ -28,6 +28,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/checks/PCheckRegistry.h"
 #include "foundation/KivErrors.h"
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "model/PSrcLoc.h"
@@ -44,11 +45,6 @@ class TIdList;
 class TLocList;
 class TSourceModuleList;
 class TCodeHandler;
-class IUsageAnalysis;
-class IUsagePathSource;
-class TCheck;
-class TCheckRegistry;
-struct TCheckContext;
 struct TEngineOptions;
 
 // Where a run's messages go. Post is called on the run's thread only, one
@@ -97,11 +93,13 @@ struct TAnalyzerRunArgs {
   bool Quick = false;        // the start module alone
 };
 
-class TDelphiProjectAnalyzer {
+// The run's side of the checks' context (ICheckHost): the options, reports
+// and shared analyses the checks read.
+class TDelphiProjectAnalyzer final : public ICheckHost {
  public:
   // Checks nil: the checks of the engine's own table.
   explicit TDelphiProjectAnalyzer(TMessageSink& Sink, const TCheckRegistry* Checks = nullptr);
-  ~TDelphiProjectAnalyzer();
+  ~TDelphiProjectAnalyzer() override;
   TDelphiProjectAnalyzer(const TDelphiProjectAnalyzer&) = delete;
   TDelphiProjectAnalyzer& operator=(const TDelphiProjectAnalyzer&) = delete;
 
@@ -129,7 +127,7 @@ class TDelphiProjectAnalyzer {
   // The check is enabled and not suppressed at the element's declaration.
   bool IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group, uint8_t Number,
                      uint8_t Kind) const;
-  // The expression option bits of the enabled checks.
+  // The expression option bits of the enabled checks (each table row's bit).
   uint32_t ComputeExprOptions() const;
 
   // The checkers, in the order RunChecks calls them.
@@ -150,7 +148,14 @@ class TDelphiProjectAnalyzer {
   // --- what checks read ---
   const TEngineOptions& Options() const { return *FOptions; }
   TCodeHandler* CodeHandler() const { return FCodeHandler.get(); }
-  bool WholeProject() const { return FWholeProject; }
+  bool WholeProject() const override { return FWholeProject; }
+  bool HonoursSuppressedLines() const override;
+  std::string ParameterPrefix(int Check) const override;
+  const TWellKnownIds* WellKnownIds() const override;
+  const TQbxDictionaryStringOf<TAbsElement*>* NameDictionary() const override;
+  void ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) override;
+  void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override;
+  bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override;
   const std::string& ModuleFilter() const { return FModuleFilter; }
   int32_t ReportedCount() const { return FReportedCount; }
   // The count of one check (Number from 1); 0 outside the section.
@@ -160,10 +165,11 @@ class TDelphiProjectAnalyzer {
   // The model of the run (nil outside a run).
   TAnalysisGlobals* Globals() const { return FGlobals; }
   // The code paths of the run's routines as the usage analysis reads them,
-  // and that analysis over them and the run's reference-list cache; made on
-  // first use, on the run's thread (nil outside a run).
-  IUsagePathSource* CodePaths();
-  IUsageAnalysis* UsageAnalysis();
+  // and that analysis over them and the run's reference-list cache; made
+  // before the checkers when an enabled check needs them, else on first
+  // use, on the run's thread (nil outside a run).
+  IUsagePathSource* CodePaths() override;
+  IUsageAnalysis* UsageAnalysis() override;
 
   // For tests of the report operations and the checkers without a whole
   // run: the options and the parsed model (or none) that Run would set up
@@ -193,7 +199,11 @@ class TDelphiProjectAnalyzer {
   // A check over one location list: every place not suppressed is a finding.
   void ReportPlaces(const TLocList& Places, const TCheck& Check);
   bool BlockEnabled(const TCheck& Check) const;
+  // Its category switch and its own bit are on, and the run is one it runs
+  // in (cnWholeProject).
   bool CheckEnabled(const TCheck& Check) const;
+  // The needs of the checker's enabled checks together.
+  TCheckNeeds EnabledNeeds(TChecker Checker) const;
 
   TMessageSink& FSink;
   const TCheckRegistry* FChecks;

@@ -1,6 +1,7 @@
 // The checkers: the walks over the run's model that hand each element,
 // structure list and location list to the checks of the table, in each
 // checker's fixed order, and report what they find.
+#include <stdexcept>
 #include <string>
 
 #include "analysis/PReportUtils.h"
@@ -73,11 +74,26 @@ bool TDelphiProjectAnalyzer::BlockEnabled(const TCheck& Check) const {
 }
 
 bool TDelphiProjectAnalyzer::CheckEnabled(const TCheck& Check) const {
+  if ((Check.Needs & cnWholeProject) != 0 && !FWholeProject) return false;
   return BlockEnabled(Check) && IsCheckEnabled(*FOptions, Check.Id.Group, Check.Id.Number, Check.Id.Kind);
+}
+
+TCheckNeeds TDelphiProjectAnalyzer::EnabledNeeds(TChecker Checker) const {
+  TCheckNeeds Needs = 0;
+  for (const TCheck* Check : FChecks->Of(Checker))
+    if (CheckEnabled(*Check)) Needs |= Check->Needs;
+  return Needs;
 }
 
 void TDelphiProjectAnalyzer::RunChecks() {
   if (FGlobals == nullptr) return;
+  // The shared work the enabled checks declared, made once before any of
+  // them runs.
+  TCheckNeeds Needs = 0;
+  for (TChecker Checker : {TChecker::Elements, TChecker::FormObjects, TChecker::CodeStructures,
+                           TChecker::Expressions, TChecker::StatementsPerLine})
+    Needs |= EnabledNeeds(Checker);
+  if ((Needs & cnUsagePaths) != 0) UsageAnalysis();
   for (TSymbolList List : kCheckedLists)
     if (const TIdList* Symbols = FGlobals->SymbolLists.Get(List)) CheckElementList(*Symbols);
   CheckFormObjects();
@@ -89,6 +105,7 @@ void TDelphiProjectAnalyzer::RunChecks() {
 void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const TCheck& Check,
                                              TCheckContext& Context) {
   const TCheckIdent& Id = Check.Id;
+  Context.Needs = Check.Needs;
   if (Check.Gate != nullptr && !Check.Gate(Element, Context)) return;
   if (!IsCheckActive(&Element, Id.Section, Id.Group, Id.Number, Id.Kind)) return;
   if (Check.Predicate != nullptr) {
@@ -137,7 +154,9 @@ void TDelphiProjectAnalyzer::CheckFormObjects() {
   if (Checks.empty() || FGlobals == nullptr || FOptions->AlertsEnabled == 0) return;
   const TIdList* Objects = FGlobals->SymbolLists.Get(slDfmObjects);
   if (Objects == nullptr) return;
-  const TFormWorkLists Lists = CollectFormWorkLists(*this, *Objects);
+  // Made only for an enabled check that reads them.
+  TFormWorkLists Lists;
+  if ((EnabledNeeds(TChecker::FormObjects) & cnFormWorkLists) != 0) Lists = CollectFormWorkLists(*this, *Objects);
   TFindingLists Findings;
   TCheckContext Context{*this, *FGlobals, Findings, &Lists};
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
@@ -169,13 +188,14 @@ void TDelphiProjectAnalyzer::CheckCodeStructures() {
   TFindingLists Findings;
   TCheckContext Context{*this, *FGlobals, Findings};
   for (const TCheck* Check : Checks) {
-    if (!CheckEnabled(*Check) || (Check->NeedsWholeProject && !FWholeProject)) continue;
+    if (!CheckEnabled(*Check)) continue;
     if (Check->OverDuplicateLines) {
       if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
     } else if (Check->PlaceList != nullptr) {
       if (const TLocList* Places = Check->PlaceList(*FGlobals)) ReportPlaces(*Places, *Check);
     } else if (Check->Walk != nullptr) {
       Findings.Clear();
+      Context.Needs = Check->Needs;
       Check->Walk(Context, *Check);
     }
   }
@@ -202,6 +222,8 @@ void TDelphiProjectAnalyzer::CheckExpressions() {
   const TExprCommentLists Comments = FGlobals->Expressions->GetComments();
   for (const TCheck* Check : Checks) {
     if (!CheckEnabled(*Check)) continue;
+    if ((Check->Needs & cnExprComments) == 0)
+      throw std::logic_error("expression check " + std::string(Check->Id.Code) + " does not declare the comments");
     const TExprCommentList* List = Comments.ListOfKind(Check->CommentKind);
     if (List == nullptr) continue;
     const TCheckIdent& Id = Check->Id;

@@ -71,6 +71,8 @@ bool IsNamed(const TAbsElement& E, std::string_view Name) { return SameText(E.Ge
 
 // The calls the test checks saw, in order.
 std::vector<std::string> GCalls;
+// The analyzer of the test's run, for checks that look at the run itself.
+TDelphiProjectAnalyzer* GAnalyzer = nullptr;
 
 TCheck ElementCheck(std::string_view Code, TElemClass Class) {
   TCheck C;
@@ -98,6 +100,7 @@ class AnalyzerCheckers : public ::testing::Test {
   void Check(const TCheckRegistry& Registry, const TEngineOptions& Options, std::string ModuleFilter = "") {
     Analyzer = std::make_unique<TDelphiProjectAnalyzer>(Sink, &Registry);
     Analyzer->SetUpForTest(Options, &Project->Globals(), ModuleFilter, ModuleFilter.empty());
+    GAnalyzer = Analyzer.get();
     Analyzer->RunChecks();
   }
   TProjectDir Dir{"my;proj"};
@@ -160,8 +163,8 @@ TEST_F(AnalyzerCheckers, ChecksRunInTheFixedOrderBehindTheirCategorySwitches) {
     C.Gate = [](const TAbsElement& E, const TCheckContext&) {
       return E.ElemClass() == TElemClass::PascalVariable && IsNamed(E, "Count");
     };
-    C.Predicate = [](const TAbsElement&, TCheckContext& Context) {
-      GCalls.push_back(std::string(Context.Analyzer.Options().AlertsEnabled ? "on" : "off"));
+    C.Predicate = [](const TAbsElement&, TCheckContext&) {
+      GCalls.push_back(std::string(GAnalyzer->Options().AlertsEnabled ? "on" : "off"));
       return true;
     };
     return C;
@@ -284,6 +287,7 @@ TEST_F(AnalyzerCheckers, ExpressionCommentsBecomeFindingsWithTheirTextQuoted) {
     C.Id = TCheckIdent::Of(Code, 2672);
     C.Title = Title;
     C.Checker = TChecker::Expressions;
+    C.Needs = cnExprComments;
     C.CommentKind = Kind;
     C.TextQuoted = Quoted;
     Registry.Add(C);
@@ -311,9 +315,9 @@ TEST_F(AnalyzerCheckers, CancelInsideAListStopsBeforeTheNextElement) {
   TCheckRegistry Registry;
   TCheck Cancelling = ElementCheck("WARN5", TElemClass::PascalVariable);
   Cancelling.Gate = nullptr;
-  Cancelling.Predicate = [](const TAbsElement& E, TCheckContext& Context) {
+  Cancelling.Predicate = [](const TAbsElement& E, TCheckContext&) {
     GCalls.push_back(E.GetName());
-    Context.Analyzer.SetCancelled();
+    GAnalyzer->SetCancelled();
     return false;
   };
   Registry.Add(Cancelling);

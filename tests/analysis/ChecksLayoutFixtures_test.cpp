@@ -10,15 +10,11 @@
 
 #include "analysis/CheckedProject.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-
-namespace kiv {
-void AddUnitChecks(TCheckRegistry& Registry);
-void AddClassLayoutChecks(TCheckRegistry& Registry);
-}  // namespace kiv
 
 namespace {
 
@@ -140,6 +136,18 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
                          "WARN24;Shapes.pas;6;;Possible bad object creation",
                          "WARN26;Shapes.pas;6;;TShape instance created of class with abstract methods",
                          "WARN36;Shapes.pas;6;;Forward directive in interface"));
+
+  // A run over one module lacks the other modules' uses of a unit name:
+  // the ambiguous references are left out, the module's other lists stay.
+  kivtest::TLineSink ModuleSink;
+  kiv::TDelphiProjectAnalyzer ModuleAnalyzer(ModuleSink, &Registry);
+  Args.ModuleFilter = std::string(KIV_FIXTURES) + "/checks/class-layout/Shapes.pas";
+  ModuleAnalyzer.Run(*Options, Args);
+  Found.clear();
+  for (const std::string& Line : ModuleSink.Lines)
+    if (Line.rfind("@", 0) == 0) Found.push_back(kivtest::FindingOfLine(Line));
+  EXPECT_THAT(Found, testing::Contains("WARN24;Shapes.pas;6;;Possible bad object creation"));
+  EXPECT_THAT(Found, testing::Not(testing::Contains(testing::StartsWith("STWA2;"))));
 }
 
 }  // namespace

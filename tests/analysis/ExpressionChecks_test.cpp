@@ -7,11 +7,8 @@
 #include <algorithm>
 
 #include "analysis/CheckRun.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "flow/PExprPass.h"
-
-namespace kiv {
-void AddExpressionChecks(TCheckRegistry& Registry);
-}
 
 namespace {
 

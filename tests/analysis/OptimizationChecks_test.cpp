@@ -3,10 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckRun.h"
-
-namespace kiv {
-void AddOptimizationChecks(TCheckRegistry& Registry);
-}
+#include "analysis/checks/PCheckFamilies.h"
 
 namespace {
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "analysis/CheckRun.h"
+#include "analysis/checks/PChecksForms.h"
 #include "flow/PUsageInSub.h"
 
 using namespace kiv;
@@ -91,10 +94,45 @@ TEST(CheckConditions, ReportableLocations) {
   EXPECT_FALSE(IsReportableLoc(Context, TLoc{1, 10}));  // System
 }
 
+// A check's context hands out only the shared work the check declared.
+TEST(CheckConditions, ContextHandsOutOnlyDeclaredWork) {
+  TCheckRun R({{"Cond.pas", kUnit}}, "Cond.pas", NoChecks);
+  TFindingLists Findings;
+  struct TCase {
+    TCheckNeeds Needs;
+    bool Usage, Forms;
+  };
+  const TCase Cases[] = {
+      {0, false, false},
+      {cnUsagePaths, true, false},
+      {cnFormWorkLists, false, true},
+      {cnExprComments | cnWholeProject, false, false},
+      {cnUsagePaths | cnFormWorkLists, true, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(int{C.Needs});
+    TCheckContext Context{R.Analyzer(), R.Globals(), Findings, nullptr, C.Needs};
+    if (C.Usage) {
+      EXPECT_NE(Context.CodePaths(), nullptr);
+      EXPECT_NE(Context.UsageAnalysis(), nullptr);
+    } else {
+      EXPECT_THROW(Context.CodePaths(), std::logic_error);
+      EXPECT_THROW(Context.UsageAnalysis(), std::logic_error);
+      TUsageListsPtr Lists;
+      EXPECT_THROW(AnalyzeUsage(Context, *R.Find(slVariables, "Known"), Lists), std::logic_error);
+    }
+    if (C.Forms) {
+      EXPECT_TRUE(Context.FormLists().FormObjects.empty());
+    } else {
+      EXPECT_THROW(Context.FormLists(), std::logic_error);
+    }
+  }
+}
+
 TEST(CheckConditions, UsageAlongCodePaths) {
   TCheckRun R({{"Cond.pas", kUnit}}, "Cond.pas", NoChecks);
   TFindingLists Findings;
-  TCheckContext Context{R.Analyzer(), R.Globals(), Findings};
+  TCheckContext Context{R.Analyzer(), R.Globals(), Findings, nullptr, cnUsagePaths};
   TAbsBaseElement* Known = R.Find(slVariables, "Known");
   ASSERT_NE(Known, nullptr);
   TUsageListsPtr Lists;

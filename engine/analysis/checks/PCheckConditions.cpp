@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -15,12 +13,7 @@ namespace kiv {
 
 TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
                     bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
-  const TCheckInfo* Info = FindCheckByCode(Code);
-  if (Info == nullptr) throw std::logic_error("no check " + std::string(Code) + " in the catalogue");
-  TCheck Check;
-  Check.Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
-  Check.Title = Info->Title;
-  Check.Checker = TChecker::Elements;
+  TCheck Check = TableCheck(Code);
   Check.Gate = Gate;
   Check.Predicate = Predicate;
   return Check;
@@ -32,23 +25,23 @@ bool HasUnknownArgumentRef(const TAbsElement& Element) {
 }
 
 bool HasKnownArguments(const TAbsElement& Element, const TCheckContext& Context) {
-  return Context.Analyzer.WholeProject() || !HasUnknownArgumentRef(Element);
+  return Context.WholeProject() || !HasUnknownArgumentRef(Element);
 }
 
 bool MeetsUsageCondition(const TAbsElement& Element, const TCheckContext& Context) {
-  if (Context.Analyzer.WholeProject()) return true;
+  if (Context.WholeProject()) return true;
   const TAbsBaseElement* Base = AsBase(&Element);
   return Base != nullptr && !Base->IsInterfacedScope() && !Base->HasUnkParamRef();
 }
 
 bool MeetsInterfaceCondition(const TAbsElement& Element, const TCheckContext& Context) {
-  if (Context.Analyzer.WholeProject()) return true;
+  if (Context.WholeProject()) return true;
   const TAbsBaseElement* Base = AsBase(&Element);
   return Base != nullptr && !Base->IsInterfacedScope();
 }
 
 bool MeetsWholeProjectCondition(const TAbsElement& Element, const TCheckContext& Context) {
-  return Context.Analyzer.WholeProject() && !HasUnknownArgumentRef(Element);
+  return Context.WholeProject() && !HasUnknownArgumentRef(Element);
 }
 
 bool IsReportableLoc(const TCheckContext& Context, const TLoc& Loc) {
@@ -70,7 +63,7 @@ uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsage
                                   const_cast<TAbsSubprog*>(Subprog));
 }
 
-IUsageAnalysis* UsageAnalysisOf(TCheckContext& Context) { return Context.Analyzer.UsageAnalysis(); }
+IUsageAnalysis* UsageAnalysisOf(TCheckContext& Context) { return Context.UsageAnalysis(); }
 
 const TCodeStructures* CodeStructuresOf(const TCheckContext& Context) { return RunCodeStructures(Context.Globals); }
 

@@ -20,9 +20,8 @@ class TAbsElement;
 class TAbsSubprog;
 class TCodeStructures;
 
-// A check of the element checker as the catalogue names it: its identity,
-// title and help context from its code, with its gate and predicate.
-// Throws std::logic_error for a code the catalogue does not know.
+// A check as the table declares it (TableCheck), with its gate and
+// predicate. Throws std::logic_error for a code the table does not have.
 TCheck ElementCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
                     bool (*Predicate)(const TAbsElement&, TCheckContext&));
 
@@ -60,7 +59,8 @@ uint16_t AnalyzeUsage(TCheckContext& Context, const TAbsElement& Element, TUsage
 inline bool IsUsageDecided(uint16_t Answer) { return Answer != 0 && Answer != kUsageTooComplex; }
 
 // The model's usage service of the run (the code paths and the reference
-// list cache); nil outside a run.
+// list cache); nil outside a run. Only for a check that declared
+// cnUsagePaths.
 IUsageAnalysis* UsageAnalysisOf(TCheckContext& Context);
 // The run's control-structure record; nil when the run keeps none.
 const TCodeStructures* CodeStructuresOf(const TCheckContext& Context);

@@ -1,16 +1,21 @@
 #pragma once
-// The checks' table. Each check is one entry: its identity (code, section,
-// group, kind, number, category, help context), its title, the checker that
-// walks it and the small functions that judge one element, one structure
-// record or one location list. The checkers (the analyzer's CheckElementList,
-// CheckFormObjects, CheckCodeStructures, CheckExpressions and
-// CheckStatementsPerLine) walk the model and hand each element to the checks
-// that want it, in the fixed order of their checker, only when the check is
-// enabled, its category switch is on and its class gate holds.
+// The registry of checks. Each check is one entry: what the table's row of
+// its code declares (identity, title, checker, needs) and the small
+// functions that judge one element, one structure record or one location
+// list. The checkers (the analyzer's CheckElementList, CheckFormObjects,
+// CheckCodeStructures, CheckExpressions and CheckStatementsPerLine) walk the
+// model and hand each element to the checks that want it, in the fixed
+// order of their checker, only when the check is enabled, its category
+// switch is on and its class gate holds.
 //
-// The engine's own table is built once from the family files of this folder
-// (EngineChecks); a test builds its own registry with test-only checks. A
-// registry never changes while a run reads it.
+// A check reaches its run only through its context (TCheckContext): the
+// options it reads, the reports, and the shared work its row declares. The
+// analyzer implements the run's side (ICheckHost).
+//
+// The engine's own registry is built once from the family files of this
+// folder (EngineChecks), each check in the place its row has in the table;
+// a test builds its own registry with test-only checks. A registry never
+// changes while a run reads it.
 #include <array>
 #include <memory>
 #include <cstdint>
@@ -19,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/checks/PCheckTable.h"
 #include "foundation/Quibrex.AutoStringList.h"
 #include "foundation/Quibrex.List.h"
 #include "model/PLocList.h"
@@ -28,31 +34,16 @@ namespace kiv {
 
 class TAbsElement;
 class TAnalysisGlobals;
-class TDelphiProjectAnalyzer;
+class IUsageAnalysis;
+class IUsagePathSource;
 struct TFormWorkLists;
-
-// Who a check is: the numbers every report and enabled test takes.
-struct TCheckIdent {
-  std::string_view Code;  // "STWA4"
-  uint8_t Section = 0;    // the suppression section (3 STWA, 4 WARN, 5 OPTI, 6 MEMO, 7 REDU, 8 CONV, 51 COWA)
-  uint8_t Group = 0;      // 0 alerts, 1 CONV, 2 OPTI, 3 REDU
-  uint8_t Kind = 0;       // within group 0: 1 STWA, 2 WARN, 3 MEMO, 4 COWA
-  uint8_t Number = 0;     // the number in the code
-  uint8_t Category = 0;   // of the "@" line: 1 alerts, 2 CONV, 3 OPTI, 4 REDU
-  int32_t HelpContext = 0;
-
-  // The identity of a code ("WARN47"); Section 0 when the code is not one
-  // of the seven families or its number is outside the family.
-  static TCheckIdent Of(std::string_view Code, int32_t HelpContext);
-};
+struct TWellKnownIds;
+template <class T>
+class TQbxDictionaryStringOf;
 
 // The category switch of the option record that gates a check.
 enum class TCheckBlock : uint8_t { Alerts, Reductions, Optimizations, Conventions };
 TCheckBlock BlockOf(const TCheckIdent& Id);
-
-// The checker that walks a check.
-enum class TChecker : uint8_t { Elements, FormObjects, CodeStructures, Expressions, StatementsPerLine };
-inline constexpr int kCheckerCount = 5;
 
 // Places of location findings, one entry per finding in the three lists
 // (location, element, text). An element check of the location kind clears
@@ -74,14 +65,74 @@ struct TFindingLists {
   TStringList Texts;
 };
 
-// What a check function gets besides its element: the analyzer of the run
-// (options, code handler, reports) and the work lists.
-struct TCheckContext {
-  TDelphiProjectAnalyzer& Analyzer;
+// What the run offers its checks: the options they read, the reports, the
+// code handler's name tables and the shared analyses. The analyzer of the
+// run implements it; checks reach it only through their context.
+class ICheckHost {
+ public:
+  virtual ~ICheckHost() = default;
+  // A whole-project run (not a module or quick run).
+  virtual bool WholeProject() const = 0;
+  // The option record's switch that has the suppression markers honoured.
+  virtual bool HonoursSuppressedLines() const = 0;
+  // The prefix the user chose for the parameters of CONV24 .. CONV27 (Check
+  // is the number); empty switches the check off.
+  virtual std::string ParameterPrefix(int Check) const = 0;
+  // The code handler's well-known ids and its name dictionary of the System
+  // unit's identifiers; nil without a code handler.
+  virtual const TWellKnownIds* WellKnownIds() const = 0;
+  virtual const TQbxDictionaryStringOf<TAbsElement*>* NameDictionary() const = 0;
+  // A finding about an element (at its declaration) or a source location.
+  virtual void ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) = 0;
+  virtual void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) = 0;
+  // The check is enabled and not suppressed at the element's declaration.
+  virtual bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const = 0;
+  // The code paths of the run's routines and the usage analysis over them,
+  // made once on first use (nil outside a run).
+  virtual IUsagePathSource* CodePaths() = 0;
+  virtual IUsageAnalysis* UsageAnalysis() = 0;
+};
+
+// What a check function gets besides its element: the model, the finding
+// lists, the run's options and reports, and the shared work the check
+// declared in its row (Needs). The checker sets Needs to the needs of the
+// check it calls; asking for work a check did not declare throws
+// std::logic_error, so that the table stays the truth about what each check
+// reads.
+class TCheckContext {
+ public:
+  TCheckContext(ICheckHost& Host, TAnalysisGlobals& AGlobals, TFindingLists& AFindings,
+                const TFormWorkLists* FormLists = nullptr, TCheckNeeds ANeeds = 0)
+      : Globals(AGlobals), Findings(AFindings), Needs(ANeeds), FHost(Host), FFormLists(FormLists) {}
+
   TAnalysisGlobals& Globals;
   TFindingLists& Findings;
-  // The form checker's selections of the run's form objects (nil elsewhere).
-  const TFormWorkLists* FormLists = nullptr;
+  TCheckNeeds Needs = 0;
+
+  bool WholeProject() const { return FHost.WholeProject(); }
+  bool HonoursSuppressedLines() const { return FHost.HonoursSuppressedLines(); }
+  std::string ParameterPrefix(int Check) const { return FHost.ParameterPrefix(Check); }
+  const TWellKnownIds* WellKnownIds() const { return FHost.WellKnownIds(); }
+  const TQbxDictionaryStringOf<TAbsElement*>* NameDictionary() const { return FHost.NameDictionary(); }
+  void ReportElement(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) const {
+    FHost.ReportElementFinding(Element, Id, Text);
+  }
+  void ReportLocation(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) const {
+    FHost.ReportLocationFinding(Loc, Id, Text);
+  }
+
+  // Declared work only (cnUsagePaths).
+  IUsagePathSource* CodePaths() const;
+  IUsageAnalysis* UsageAnalysis() const;
+  // Declared work only (cnFormWorkLists); empty lists outside the form
+  // checker.
+  const TFormWorkLists& FormLists() const;
+
+ private:
+  void Require(TCheckNeeds Need, std::string_view What) const;
+
+  ICheckHost& FHost;
+  const TFormWorkLists* FFormLists;
 };
 
 // The element a location finding names in its detail text.
@@ -131,8 +182,9 @@ class TCheck {
   // A location check over the run's duplicated statements (the first line
   // of each pair).
   bool OverDuplicateLines = false;
-  // Runs only in a whole-project run.
-  bool NeedsWholeProject = false;
+  // The shared work the check reads (its row's; a test's own check
+  // declares its own).
+  TCheckNeeds Needs = 0;
 
   // --- expression checks: the comment kind (1..7) the check reports ---
   uint8_t CommentKind = 0;
@@ -149,6 +201,7 @@ class TCheckRegistry {
   // order.
   void Add(const TCheck& Check);
   std::span<const TCheck* const> Of(TChecker Checker) const {
+    if (Checker == TChecker::None) return {};
     return FOrdered[static_cast<size_t>(Checker)];
   }
   size_t Count() const { return FChecks.size(); }
@@ -158,8 +211,10 @@ class TCheckRegistry {
   std::array<std::vector<const TCheck*>, kCheckerCount> FOrdered;
 };
 
-// The codes of a checker in their fixed order.
-std::span<const std::string_view> CheckOrder(TChecker Checker);
+// A check as the table's row of Code declares it: identity, title, checker
+// and needs, no functions yet. Throws std::logic_error for a code the table
+// does not have.
+TCheck TableCheck(std::string_view Code);
 
 // The engine's own checks.
 const TCheckRegistry& EngineChecks();

@@ -4,6 +4,7 @@
 // a bad order, and private or protected members that only their own class,
 // or their class family, uses.
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"

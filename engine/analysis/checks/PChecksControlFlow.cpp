@@ -4,9 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
@@ -32,7 +31,7 @@ const TLocList* PlacesOf(const TAnalysisGlobals& Globals) {
 void Report(TCheckContext& Context, const TCheck& Check, const TLoc& Loc, const std::string& Text) {
   const TCheckIdent& Id = Check.Id;
   if (IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Id.Section, Id.Number)) return;
-  Context.Analyzer.ReportLocationIssue(Loc, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  Context.ReportLocation(Loc, Id, Text);
 }
 
 void ReportPlaces(TCheckContext& Context, const TCheck& Check, const TLocList& Places) {
@@ -82,11 +81,11 @@ bool NoUnknownArguments(const TAbsBaseElement& Variable) {
 
 void LoopVariablesReadAfterLoop(TCheckContext& Context, const TCheck& Check, bool Possibly) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
-  IUsagePathSource* Paths = Context.Analyzer.CodePaths();
+  IUsagePathSource* Paths = Context.CodePaths();
   if (Rec == nullptr || Paths == nullptr) return;
   for (const TForStructure* F : Rec->ForStructures) {
     if (F == nullptr || F->LoopVariable == nullptr || Suppressed(Context, Check, F->StartLoc)) continue;
-    if (Possibly && !Context.Analyzer.WholeProject() && !NoUnknownArguments(*F->LoopVariable)) continue;
+    if (Possibly && !Context.WholeProject() && !NoUnknownArguments(*F->LoopVariable)) continue;
     if (LoopVariableReadAfterLoop(*F, *Paths, &Context.Globals.RefListCache, Possibly))
       Report(Context, Check, F->StartLoc, F->LoopVariable->GetName() + " " + std::string(Check.Title));
   }
@@ -153,9 +152,7 @@ void MissingEnumConstants(TCheckContext& Context, const TCheck& Check) {
 }
 
 TCheck StructureCheck(std::string_view Code) {
-  TCheck Check = ElementCheck(Code, nullptr, nullptr);
-  Check.Checker = TChecker::CodeStructures;
-  return Check;
+  return ElementCheck(Code, nullptr, nullptr);
 }
 
 TCheck PlaceCheck(std::string_view Code, const TLocList* (*List)(const TAnalysisGlobals&)) {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analysis/PManager.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "model/PWellKnownIds.h"
 
 namespace kiv {
 

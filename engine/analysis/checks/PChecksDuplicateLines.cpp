@@ -1,12 +1,13 @@
 // A statement that repeats the statement just before it, token for token,
 // inside the same control structure: the post-parse passes keep such pairs,
 // and each pair is reported at the line of the repeating statement.
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PChecksUnits.h"
 
 namespace kiv {
 
 void AddDuplicateLineChecks(TCheckRegistry& Registry) {
-  TCheck Check = CatalogueCheck("WARN47", TChecker::CodeStructures);
+  TCheck Check = TableCheck("WARN47");
   Check.OverDuplicateLines = true;
   Registry.Add(Check);
 }

@@ -1,9 +1,8 @@
 // The findings of the expression store: the comments it recorded while it
 // evaluated the run's expressions, one comment kind per check.
-#include <stdexcept>
 #include <string>
 
-#include "analysis/PReportUtils.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 
 namespace kiv {
@@ -11,12 +10,7 @@ namespace kiv {
 namespace {
 
 TCheck ExpressionCheck(std::string_view Code, uint8_t CommentKind, bool TextQuoted = false) {
-  const TCheckInfo* Info = FindCheckByCode(Code);
-  if (Info == nullptr) throw std::logic_error("no check " + std::string(Code) + " in the catalogue");
-  TCheck Check;
-  Check.Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
-  Check.Title = Info->Title;
-  Check.Checker = TChecker::Expressions;
+  TCheck Check = TableCheck(Code);
   Check.CommentKind = CommentKind;
   Check.TextQuoted = TextQuoted;
   return Check;

@@ -5,8 +5,6 @@
 
 #include <string>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "model/PAnalysisGlobals.h"
@@ -24,16 +22,13 @@ const TDfmObject& AsForm(const TAbsElement& Element) { return static_cast<const 
 
 // An element finding about Object with its own detail text.
 void ReportForm(TCheckContext& Context, const TAbsElement& Object, std::string_view Code, const std::string& Text) {
-  const TCheckInfo* Info = FindCheckByCode(Code);
+  const TCheckRow* Info = FindCheckRow(Code);
   if (Info == nullptr) return;
-  const TCheckIdent Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
-  Context.Analyzer.ReportElementIssue(&Object, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  const TCheckIdent Id = TCheckIdent::Of(*Info);
+  Context.ReportElement(&Object, Id, Text);
 }
 
-const TFormWorkLists& WorkLists(const TCheckContext& Context) {
-  static const TFormWorkLists None;
-  return Context.FormLists != nullptr ? *Context.FormLists : None;
-}
+const TFormWorkLists& WorkLists(const TCheckContext& Context) { return Context.FormLists(); }
 
 bool IsClickCandidate(const TDfmObject& O) {
   return (O.IsButtonClass() || O.IsMenuItemClass()) && !O.DfmType->IsCheckBoxClass() &&
@@ -141,18 +136,16 @@ bool HintNeverShows(const TAbsElement& Element, TCheckContext& Context) {
 
 TCheck FormCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
                  bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
-  TCheck Check = ElementCheck(Code, Gate, Predicate);
-  Check.Checker = TChecker::FormObjects;
-  return Check;
+  return ElementCheck(Code, Gate, Predicate);
 }
 
 }  // namespace
 
-TFormWorkLists CollectFormWorkLists(const TDelphiProjectAnalyzer& Analyzer, const TIdList& Objects) {
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objects) {
   TFormWorkLists Lists;
   const auto Active = [&](const TAbsElement* O, std::string_view Code) {
-    const TCheckInfo* Info = FindCheckByCode(Code);
-    return Info != nullptr && Analyzer.IsCheckActive(O, Info->Section, 0, Info->Number, 4);
+    const TCheckRow* Info = FindCheckRow(Code);
+    return Info != nullptr && Host.IsCheckActive(O, TCheckIdent::Of(*Info));
   };
   for (TAbsElement* Element : Objects.Items) {
     const TDfmObject* O = AsDfmObject(Element);

@@ -1,12 +1,13 @@
 #pragma once
 // The checks over the objects of the parsed form files, and the work lists
-// the form checker fills once per run before it judges any object.
+// the form checker fills once per run before it judges any object, when an
+// enabled check declares that it reads them (cnFormWorkLists).
 #include <vector>
 
 namespace kiv {
 
 class TAbsElement;
-class TDelphiProjectAnalyzer;
+class ICheckHost;
 class TIdList;
 class TCheckRegistry;
 
@@ -18,7 +19,7 @@ struct TFormWorkLists {
   std::vector<TAbsElement*> FormObjects, ClickCandidates, AccelCandidates, FocusLabels;
 };
 
-TFormWorkLists CollectFormWorkLists(const TDelphiProjectAnalyzer& Analyzer, const TIdList& Objects);
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objects);
 
 void AddFormChecks(TCheckRegistry& Registry);
 

@@ -7,9 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
@@ -62,7 +61,7 @@ bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   if (Structures == nullptr) return false;
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
-  const bool Honoured = Context.Analyzer.Options().SuppressedLines != 0;
+  const bool Honoured = Context.HonoursSuppressedLines();
   int32_t Created = -1;
   for (int32_t I = 0; I < Refs->Count() && Created < 0; ++I)
     if ((*Refs)[I].Has(TRefFlag::Created) && !IsReportSuppressedAt(Modules, (*Refs)[I].Loc, kSectionMemo, Number))

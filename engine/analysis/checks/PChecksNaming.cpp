@@ -4,10 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/PManager.h"
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PCheckRegistry.h"
@@ -28,8 +24,8 @@ bool BeginsWithText(std::string_view Name, std::string_view Text) {
 }
 
 int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name) {
-  const TCodeHandler* Handler = Context.Analyzer.CodeHandler();
-  return Handler != nullptr ? Handler->WellKnownIds()[Name] : -1;
+  const TWellKnownIds* Ids = Context.WellKnownIds();
+  return Ids != nullptr ? (*Ids)[Name] : -1;
 }
 
 bool ConventionGate(const TAbsElement& Element, const TCheckContext&) {
@@ -138,10 +134,10 @@ const TAbsElement* FindFieldLackingFPrefix(const TPascalProperty& Property) {
 bool FieldLackingFPrefixCheck(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsElement* Field = FindFieldLackingFPrefix(static_cast<const TPascalProperty&>(Element));
   if (Field == nullptr) return false;
-  const TCheckInfo* Info = FindCheckByCode("CONV6");
+  const TCheckRow* Info = FindCheckRow("CONV6");
   if (Info == nullptr) return false;
-  const TCheckIdent Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
-  Context.Analyzer.ReportElementIssue(Field, Id.Code, Info->Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  const TCheckIdent Id = TCheckIdent::Of(*Info);
+  Context.ReportElement(Field, Id, Info->Title);
   return false;
 }
 
@@ -216,17 +212,7 @@ bool FieldLacksFPrefix(const TAbsElement& Element, TCheckContext& Context) {
 
 // The prefix the user chose for a passing mode; empty switches its check off.
 std::string ParamPrefix(const TCheckContext& Context, int Check) {
-  const TEngineOptions& O = Context.Analyzer.Options();
-  switch (Check) {
-    case 24:
-      return EngineOptionText(O.PrefixCONV24);
-    case 25:
-      return EngineOptionText(O.PrefixCONV25);
-    case 26:
-      return EngineOptionText(O.PrefixCONV26);
-    default:
-      return EngineOptionText(O.PrefixCONV27);
-  }
+  return Context.ParameterPrefix(Check);
 }
 
 bool ParamKindOfCheck(const TAbsElement& Param, int Check) {

@@ -1,7 +1,6 @@
 // Assignments and initializations that add nothing: a local set once and
 // read once, a local set twice with no use in between, a class field the
 // constructor sets to zero, a local long string set to the empty string.
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "flow/PCodeStructures.h"
@@ -96,7 +95,7 @@ bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
 // unknown kind, which the whole-project condition leaves out.
 bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
-         Context.Analyzer.WholeProject();
+         Context.WholeProject();
 }
 
 bool FieldGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }

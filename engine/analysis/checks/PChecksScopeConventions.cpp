@@ -7,11 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "analysis/PManager.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "foundation/Quibrex.Dictionary.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PUsagePredicates.h"
@@ -34,8 +33,8 @@ const TKeywords& KeywordsOf(TCompilerTarget Target) {
 bool IsNamedWord(const std::string& Name, const TCheckContext& Context) {
   const TKeywords& Words = KeywordsOf(Context.Globals.Settings.Target);
   if (Words.IsReservedWord(Name) || Words.IsDirectiveWord(Name)) return true;
-  const TCodeHandler* Handler = Context.Analyzer.CodeHandler();
-  return Handler != nullptr && Handler->NameDictionary().ContainsKey(Name);
+  const TQbxDictionaryStringOf<TAbsElement*>* Names = Context.NameDictionary();
+  return Names != nullptr && Names->ContainsKey(Name);
 }
 
 // Names the language's own classes use for the same purpose.

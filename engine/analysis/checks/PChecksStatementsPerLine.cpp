@@ -1,5 +1,6 @@
 // Several statements that begin on one source line: the parser lists the
 // place of each statement after the first of its line.
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PChecksUnits.h"
 #include "model/PAnalysisGlobals.h"
 
@@ -14,7 +15,7 @@ const TLocList* LaterStatementsOfLine(const TAnalysisGlobals& Globals) {
 }  // namespace
 
 void AddStatementsPerLineChecks(TCheckRegistry& Registry) {
-  Registry.Add(PlaceListCheck("CONV32", TChecker::StatementsPerLine, LaterStatementsOfLine));
+  Registry.Add(PlaceListCheck("CONV32", LaterStatementsOfLine));
 }
 
 }  // namespace kiv

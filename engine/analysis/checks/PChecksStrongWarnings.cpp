@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <string>
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PCodeStructures.h"

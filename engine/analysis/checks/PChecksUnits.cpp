@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -19,15 +19,8 @@
 
 namespace kiv {
 
-TCheck CatalogueCheck(std::string_view Code, TChecker Checker) {
-  TCheck Check = ElementCheck(Code, nullptr, nullptr);
-  Check.Checker = Checker;
-  return Check;
-}
-
-TCheck PlaceListCheck(std::string_view Code, TChecker Checker,
-                      const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals)) {
-  TCheck Check = CatalogueCheck(Code, Checker);
+TCheck PlaceListCheck(std::string_view Code, const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals)) {
+  TCheck Check = TableCheck(Code);
   Check.PlaceList = PlaceList;
   return Check;
 }
@@ -58,7 +51,7 @@ const TLocList* StructureList(const TAnalysisGlobals& Globals) {
 void ReportPlace(TCheckContext& Context, const TCheck& Check, const TLoc& Loc, std::string_view Detail) {
   const TCheckIdent& Id = Check.Id;
   if (IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Id.Section, Id.Number)) return;
-  Context.Analyzer.ReportLocationIssue(Loc, Id.Code, Detail, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+  Context.ReportLocation(Loc, Id, Detail);
 }
 
 std::string NameOf(const TQbxList& Elements, int32_t Index) {
@@ -115,7 +108,7 @@ void AmbiguousWithReferences(TCheckContext& Context, const TCheck& Check) {
 }
 
 TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TCheck&)) {
-  TCheck Check = CatalogueCheck(Code, TChecker::CodeStructures);
+  TCheck Check = TableCheck(Code);
   Check.Walk = Walk;
   return Check;
 }
@@ -123,19 +116,16 @@ TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TChec
 }  // namespace
 
 void AddUnitChecks(TCheckRegistry& Registry) {
-  constexpr TChecker kStructures = TChecker::CodeStructures;
-  TCheck Ambiguous = WalkCheck("STWA2", AmbiguousUnitReferences);
-  Ambiguous.NeedsWholeProject = true;
-  Registry.Add(Ambiguous);
+  Registry.Add(WalkCheck("STWA2", AmbiguousUnitReferences));
   Registry.Add(WalkCheck("STWA11", DuplicatedGuids));
-  Registry.Add(PlaceListCheck("WARN24", kStructures, StructureList<&TCodeStructures::BadCreationLocs>));
+  Registry.Add(PlaceListCheck("WARN24", StructureList<&TCodeStructures::BadCreationLocs>));
   Registry.Add(WalkCheck("WARN26", AbstractClassInstances));
-  Registry.Add(PlaceListCheck("WARN36", kStructures, StructureList<&TCodeStructures::ForwardInInterfaceLocs>));
-  Registry.Add(PlaceListCheck("WARN37", kStructures, StructureList<&TCodeStructures::EmptyParameterLists>));
+  Registry.Add(PlaceListCheck("WARN36", StructureList<&TCodeStructures::ForwardInInterfaceLocs>));
+  Registry.Add(PlaceListCheck("WARN37", StructureList<&TCodeStructures::EmptyParameterLists>));
   Registry.Add(WalkCheck("WARN38", AmbiguousWithReferences));
-  Registry.Add(PlaceListCheck("REDU15", kStructures, StructureList<&TCodeStructures::BooleanComparisons>));
-  Registry.Add(PlaceListCheck("CONV13", kStructures, StructureList<&TCodeStructures::SeveralObjectsWith>));
-  Registry.Add(PlaceListCheck("CONV29", kStructures, StructureList<&TCodeStructures::WithStatements>));
+  Registry.Add(PlaceListCheck("REDU15", StructureList<&TCodeStructures::BooleanComparisons>));
+  Registry.Add(PlaceListCheck("CONV13", StructureList<&TCodeStructures::SeveralObjectsWith>));
+  Registry.Add(PlaceListCheck("CONV29", StructureList<&TCodeStructures::WithStatements>));
 }
 
 }  // namespace kiv

@@ -7,12 +7,9 @@
 
 namespace kiv {
 
-// A check of a checker other than the element checker, as the catalogue
-// names it. Throws std::logic_error for a code the catalogue does not know.
-TCheck CatalogueCheck(std::string_view Code, TChecker Checker);
-
-// A check whose every place of the list is a finding with its title.
-TCheck PlaceListCheck(std::string_view Code, TChecker Checker,
-                      const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals));
+// A check whose every place of the list is a finding with its title, in
+// the checker the table gives its code. Throws std::logic_error for a code
+// the table does not have.
+TCheck PlaceListCheck(std::string_view Code, const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals));
 
 }  // namespace kiv

@@ -1,6 +1,7 @@
 // Members that hide a member of an ancestor or of the type a helper helps,
 // and elements that are no objects but go to FreeAndNil.
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "flow/PElementFilter.h"
 #include "model/PCodElem.h"

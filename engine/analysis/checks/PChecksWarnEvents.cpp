@@ -3,7 +3,6 @@
 // one field and write another, and locals whose last value is never read.
 #include "analysis/checks/PChecksWarnEvents.h"
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
@@ -20,7 +19,7 @@ namespace kiv {
 namespace {
 
 bool IsStrucProcedureInWholeProject(const TAbsElement& Element, const TCheckContext& Context) {
-  return Element.IsStrucProcedure() && Context.Analyzer.WholeProject();
+  return Element.IsStrucProcedure() && Context.WholeProject();
 }
 bool IsExactConstructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsConstructor(); }
 bool IsExactDestructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsDestructor(); }

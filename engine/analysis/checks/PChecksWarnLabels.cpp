@@ -6,8 +6,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksWarnVariables.h"
 #include "flow/PCodeStructures.h"
@@ -195,12 +193,11 @@ void AddWarnLabelChecks(TCheckRegistry& Checks) {
       [](const TAbsElement& E, TCheckContext& C) {
         TMissingOverrides Entries;
         if (!HasSubclassesWithoutOverride(E, Entries)) return false;
-        const TCheckInfo* Info = FindCheckByCode("WARN39");
+        const TCheckRow* Info = FindCheckRow("WARN39");
         if (Info == nullptr) return false;
-        const TCheckIdent Id = TCheckIdent::Of(Info->Code, Info->HelpContext);
+        const TCheckIdent Id = TCheckIdent::Of(*Info);
         for (const auto& [Declarer, Descendant] : Entries)
-          C.Analyzer.ReportElementIssue(Descendant, Id.Code, std::string(Info->Title) + " (" + Declarer + ")",
-                                        Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+          C.ReportElement(Descendant, Id, std::string(Info->Title) + " (" + Declarer + ")");
         return false;
       }));
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PExpression.h"

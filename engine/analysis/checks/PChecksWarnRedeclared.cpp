@@ -11,8 +11,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "analysis/PManager.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
@@ -57,8 +55,8 @@ bool IsParameterWithKnownArguments(const TAbsElement& Element, const TCheckConte
 }
 
 bool SystemIdentifier(const TAbsElement& Element, TCheckContext& Context) {
-  const TCodeHandler* Handler = Context.Analyzer.CodeHandler();
-  return Handler != nullptr && RedeclaresSystemIdentifier(Element, Handler->NameDictionary());
+  const TPredefinedNames* Names = Context.NameDictionary();
+  return Names != nullptr && RedeclaresSystemIdentifier(Element, *Names);
 }
 bool KeywordName(const TAbsElement& Element, TCheckContext&) { return HasKeywordOrDirectiveName(Element); }
 bool OutParamReadBeforeSet(const TAbsElement& Element, TCheckContext& Context) {

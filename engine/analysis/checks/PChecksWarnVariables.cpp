@@ -2,7 +2,6 @@
 // they are set or set without being read.
 #include "analysis/checks/PChecksWarnVariables.h"
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "flow/PElementFilter.h"
 #include "flow/PUsageInSub.h"
@@ -73,7 +72,7 @@ bool AncestorHasName(const TAbsBaseElement* Type, int32_t Atom) {
 }
 
 bool IsInterfacedOrPublicGate(const TAbsElement& Element, const TCheckContext& Context) {
-  return Element.IsBaseElement() && Context.Analyzer.WholeProject() && Element.IsInterfacedScope() &&
+  return Element.IsBaseElement() && Context.WholeProject() && Element.IsInterfacedScope() &&
          !IsGenericInstanceCopy(Element);
 }
 

@@ -1,6 +1,7 @@
-// The engine's table of checks: each family of checks adds its entries
-// here, in any order; the registry puts each checker's checks in its fixed
-// order.
+// The engine's registry of checks: each family of checks adds its entries
+// here, in any order; the registry puts each checker's checks in the order
+// of the table's rows.
+#include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PChecksForms.h"
@@ -13,18 +14,6 @@
 #include "analysis/checks/PChecksWarnVariables.h"
 
 namespace kiv {
-
-void AddStrongWarningChecks(TCheckRegistry& Registry);
-void AddWarnMismatchChecks(TCheckRegistry& Registry);
-void AddWarnAncestorChecks(TCheckRegistry& Registry);
-void AddControlFlowChecks(TCheckRegistry& Registry);
-void AddUnitChecks(TCheckRegistry& Registry);
-void AddStatementsPerLineChecks(TCheckRegistry& Registry);
-void AddDuplicateLineChecks(TCheckRegistry& Registry);
-void AddClassLayoutChecks(TCheckRegistry& Registry);
-void AddExpressionChecks(TCheckRegistry& Registry);
-void AddMemoryChecks(TCheckRegistry& Registry);
-void AddOptimizationChecks(TCheckRegistry& Registry);
 
 const TCheckRegistry& EngineChecks() {
   static const TCheckRegistry Registry = [] {

@@ -1,0 +1,291 @@
+#pragma once
+// The table of checks: one row per check code, the one place that says what
+// a check is. A row holds the code, the title (the text of an element
+// finding and of the options dialog's item), the help context, the checker
+// that walks the check, the shared work the check needs from the run and
+// the expression option bit that has the parse phase do the check's work.
+//
+// Everything else is derived from the rows: the identity numbers of a code
+// (section, group, kind, number, category) from its family, the catalogue
+// of reports and the options dialog (title order, PReportUtils), the order
+// in which each checker tries its checks (the order of its rows here) and
+// the expression options of a run. The family files of this folder bind
+// their judging functions to codes; they say nothing of titles, order or
+// needs.
+//
+// Invariants, held at compile time (PCheckTable.cpp):
+// - every code of the seven families' ranges has exactly one row;
+// - the expression option bits 0 .. n-1 each belong to exactly one row;
+// - the expression comments are needed by the expression checker's rows
+//   only, the form work lists by the form checker's only, and no row of
+//   the element or form checker is whole-project-only.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace kiv {
+
+// The checker that walks a check; None for a code that no check reports.
+enum class TChecker : uint8_t { Elements, FormObjects, CodeStructures, Expressions, StatementsPerLine, None };
+inline constexpr int kCheckerCount = 5;
+
+// The shared work of a run that a check declares it reads; the run makes
+// it once, and a check's context hands out only what the check declared.
+using TCheckNeeds = uint8_t;
+// The usage of elements along the code paths of their routines.
+inline constexpr TCheckNeeds cnUsagePaths = 1;
+// The comment lists the expression pass fills.
+inline constexpr TCheckNeeds cnExprComments = 2;
+// The form checker's selections of the run's form objects.
+inline constexpr TCheckNeeds cnFormWorkLists = 4;
+// The lists of the whole project: the check runs only in a whole-project
+// run, never in a module or quick run.
+inline constexpr TCheckNeeds cnWholeProject = 8;
+
+struct TCheckRow {
+  std::string_view Code;   // "STWA4"
+  std::string_view Title;  // before the user's subprogram word
+  int32_t HelpContext;     // 0: no help topic
+  TChecker Checker;
+  TCheckNeeds Needs;
+  int8_t ExprBit;  // the expression option bit; -1 when the check has none
+};
+
+// Each checker's rows stand in the order in which it tries them.
+inline constexpr TCheckRow kCheckTable[] = {
+    // The element checker: the alerts, then the reductions, optimizations and conventions.
+    {"STWA1", "Property access in read/write methods", 1480, TChecker::Elements, 0, -1},
+    {"STWA3", "Subprogram calls itself unconditionally", 1500, TChecker::Elements, 0, -1},
+    {"STWA4", "Index error", 2661, TChecker::Elements, cnUsagePaths, 0},
+    {"STWA5", "Possible bad pointer usage", 2662, TChecker::Elements, cnUsagePaths, 1},
+    {"STWA6", "Possible bad typecast (for objects: consider using \"as\")", 2663, TChecker::Elements, cnUsagePaths, -1},
+    {"STWA8", "Bad parameter usage (same identifier passed for different parameters)", 2683, TChecker::Elements, 0, -1},
+    {"STWA9", "Generic interface has GUID", 2684, TChecker::Elements, 0, -1},
+    {"STWA10", "Interface lacks GUID", 2700, TChecker::Elements, 0, -1},
+    {"WARN1", "Interfaced identifiers that are used, but not outside of unit", 1510, TChecker::Elements, 0, -1},
+    {"WARN2", "Interfaced class identifiers that are public/published, but not used outside of unit", 1520, TChecker::Elements, 0, -1},
+    {"WARN3", "Variables that are referenced, but never set", 1530, TChecker::Elements, cnUsagePaths, 3},
+    {"WARN4", "Variables that are referenced, but possibly never set (ref/set by unknown subprograms)", 1540, TChecker::Elements, cnUsagePaths, 4},
+    {"WARN5", "Variables that are set, but never referenced", 1550, TChecker::Elements, cnUsagePaths, 5},
+    {"WARN6", "Variables that are set, but possibly never referenced (ref/set by unknown subprograms)", 1560, TChecker::Elements, 0, -1},
+    {"WARN7", "Local variables that are referenced before they are set", 1570, TChecker::Elements, cnUsagePaths, 6},
+    {"WARN8", "Local variables that may be referenced by unknown subprogram before they are set", 1580, TChecker::Elements, cnUsagePaths, 7},
+    {"WARN9", "Var parameters that are used, but never set", 1590, TChecker::Elements, cnUsagePaths, -1},
+    {"WARN10", "Var parameters that are used, but possibly never set (ref/set by unknown subprograms)", 1600, TChecker::Elements, cnUsagePaths, -1},
+    {"WARN11", "Value parameters that are set", 1610, TChecker::Elements, 0, -1},
+    {"WARN12", "Value parameters that are possibly set (ref/set by unknown subprogram)", 1620, TChecker::Elements, 0, -1},
+    {"WARN13", "Interfaces passed as parameters without \"const\" directive", 1630, TChecker::Elements, 0, -1},
+    {"WARN14", "Variables with absolute directive", 1640, TChecker::Elements, 0, -1},
+    {"WARN15", "Constructors/destructors without calls to inherited", 1650, TChecker::Elements, 0, -1},
+    {"WARN16", "Destructors without override directive", 1660, TChecker::Elements, 0, -1},
+    {"WARN17", "Classes with more than one destructor", 1670, TChecker::Elements, 0, -1},
+    {"WARN18", "Function result not set", 1680, TChecker::Elements, cnUsagePaths, 8},
+    {"WARN19", "Recursive subprograms", 1690, TChecker::Elements, 0, -1},
+    {"WARN22", "Dangerous Label-locations inside for-loops", 1720, TChecker::Elements, 0, -1},
+    {"WARN23", "Dangerous Label-locations inside repeat/while-loops", 1730, TChecker::Elements, 0, -1},
+    {"WARN25", "Bad thread-local variables", 1750, TChecker::Elements, 0, -1},
+    {"WARN39", "Classes without overrides of abstract methods", 1880, TChecker::Elements, 0, -1},
+    {"WARN62", "Possible orphan event handler", 2687, TChecker::Elements, 0, -1},
+    {"WARN43", "Non-public constructors/destructors", 1930, TChecker::Elements, 0, -1},
+    {"WARN44", "Functions called as procedures", 1940, TChecker::Elements, 0, -1},
+    {"WARN45", "Mismatch property read/write specifiers", 1950, TChecker::Elements, 0, -1},
+    {"WARN46", "Local variables that are set but not later used", 1960, TChecker::Elements, cnUsagePaths, 11},
+    {"WARN49", "Redeclared identifiers from System unit", 1990, TChecker::Elements, 0, -1},
+    {"WARN50", "Identifier with same name as keyword/directive", 2000, TChecker::Elements, 0, -1},
+    {"WARN51", "Out parameter is read before set, or never set", 2010, TChecker::Elements, cnUsagePaths, 12},
+    {"WARN52", "Possible bad assignment", 2020, TChecker::Elements, 0, 13},
+    {"WARN53", "Mixing interface variables and objects", 2664, TChecker::Elements, 0, -1},
+    {"WARN54", "Set before passed as out parameter", 2665, TChecker::Elements, cnUsagePaths, 14},
+    {"WARN61", "Assigned to itself", 2681, TChecker::Elements, 0, 18},
+    {"WARN63", "Mismatch parameter value (32/64-bits)", 2690, TChecker::Elements, 0, -1},
+    {"WARN55", "Redeclares ancestor member, or method in helped class/record", 2666, TChecker::Elements, 0, -1},
+    {"WARN56", "Parameter to FreeAndNil is not an object", 2667, TChecker::Elements, 0, -1},
+    {"MEMO1", "Local objects with unprotected calls to Free", 2640, TChecker::Elements, 0, -1},
+    {"MEMO2", "Non-local objects with unprotected calls to Free", 2641, TChecker::Elements, 0, -1},
+    {"MEMO3", "Objects created in try-structure", 2642, TChecker::Elements, 0, -1},
+    {"MEMO4", "Unbalanced Create/Free", 2643, TChecker::Elements, cnUsagePaths, 25},
+    {"MEMO5", "Local objects that are created more than once without being freed in-between", 2644, TChecker::Elements, cnUsagePaths, 26},
+    {"MEMO6", "Local objects that are referenced before being created", 2645, TChecker::Elements, cnUsagePaths, 27},
+    {"MEMO7", "Local objects that are referenced after being freed", 2646, TChecker::Elements, cnUsagePaths, 28},
+    {"REDU1", "Identifiers never used", 2040, TChecker::Elements, 0, -1},
+    {"REDU2", "Local identifiers only used at a lower scope", 2050, TChecker::Elements, 0, -1},
+    {"REDU3", "Local identifiers only used at a lower scope, but in more than one subprogram", 2060, TChecker::Elements, 0, -1},
+    {"REDU4", "Local identifiers that are set and referenced once", 2070, TChecker::Elements, 0, -1},
+    {"REDU5", "Local identifiers that possibly are set and referenced once", 2080, TChecker::Elements, 0, -1},
+    {"REDU6", "Local identifiers that are set more than once without referencing in-between", 2090, TChecker::Elements, cnUsagePaths, 19},
+    {"REDU7", "Local identifiers that possibly are set more than once without referencing in-between", 2100, TChecker::Elements, cnUsagePaths, 20},
+    {"REDU8", "Class fields that are zero-initialized in constructor", 2110, TChecker::Elements, 0, -1},
+    {"REDU9", "Class fields that possibly are zero-initialized in constructor", 2120, TChecker::Elements, 0, -1},
+    {"REDU10", "Local long strings that are initialized to empty string", 2130, TChecker::Elements, 0, -1},
+    {"REDU11", "Local long strings that possibly are initialized to empty strings", 2140, TChecker::Elements, 0, -1},
+    {"REDU12", "Functions called only as procedures (result ignored)", 2150, TChecker::Elements, 0, -1},
+    {"REDU13", "Functions/procedures (methods excluded) only called once", 2160, TChecker::Elements, 0, -1},
+    {"REDU14", "Methods only called once from other method of the same class", 2170, TChecker::Elements, 0, -1},
+    {"REDU16", "Boolean assignment can be shortened", 2190, TChecker::Elements, 0, -1},
+    {"REDU17", "Fields only used in single method", 2200, TChecker::Elements, 0, -1},
+    {"REDU18", "Consider using interface type", 2671, TChecker::Elements, 0, -1},
+    {"REDU23", "Typecasts that possibly can be omitted", 2676, TChecker::Elements, 0, -1},
+    {"REDU24", "Local identifiers never used", 2685, TChecker::Elements, 0, -1},
+    {"OPTI1", "Missing \"const\" for unmodified string parameter", 2220, TChecker::Elements, 0, -1},
+    {"OPTI2", "Missing \"const\" for unmodified record parameter", 2230, TChecker::Elements, 0, -1},
+    {"OPTI3", "Missing \"const\" for unmodified array parameter", 2240, TChecker::Elements, 0, -1},
+    {"OPTI4", "Array properties that are referenced/set within methods", 2250, TChecker::Elements, 0, -1},
+    {"OPTI5", "Virtual methods (procedures/functions) that are not overridden", 2260, TChecker::Elements, 0, -1},
+    {"OPTI6", "Local subprograms with references to outer local variables", 2270, TChecker::Elements, 0, -1},
+    {"OPTI7", "Subprograms with local subprograms", 2280, TChecker::Elements, 0, -1},
+    {"OPTI8", "Parameter is \"var\", can be changed to \"out\"", 2290, TChecker::Elements, cnUsagePaths, 29},
+    {"OPTI9", "Inlined subprograms not inlined because not yet implemented", 2679, TChecker::Elements, 0, -1},
+    {"OPTI10", "Managed local variable can be declared inline", 2688, TChecker::Elements, 0, -1},
+    {"OPTI11", "Managed local variable is inlined in loop", 2689, TChecker::Elements, 0, -1},
+    {"CONV1", "Ordinary types that do not start with \"T\"", 2310, TChecker::Elements, 0, -1},
+    {"CONV2", "Exception types that do not start with \"E\"", 2320, TChecker::Elements, 0, -1},
+    {"CONV3", "Pointer types that do not start with \"P\"", 2330, TChecker::Elements, 0, -1},
+    {"CONV4", "Interface types that do not start with \"I\"", 2340, TChecker::Elements, 0, -1},
+    {"CONV5", "Class fields that are not declared in the private section", 2350, TChecker::Elements, 0, -1},
+    {"CONV6", "Class fields that are exposed by properties (read/write) but do not start with \"F\"", 2360, TChecker::Elements, 0, -1},
+    {"CONV7", "Properties to method pointers that do not start with \"On/Before/After\"", 2370, TChecker::Elements, 0, -1},
+    {"CONV8", "Functions that are exposed by properties (read) but do not start with \"Get\"", 2380, TChecker::Elements, 0, -1},
+    {"CONV9", "Procedures that are exposed by properties (write) but do not start with \"Set\"", 2390, TChecker::Elements, 0, -1},
+    {"CONV10", "Classes that have visible constructors with bad names", 2400, TChecker::Elements, 0, -1},
+    {"CONV11", "Classes that have visible destructors with bad names", 2410, TChecker::Elements, 0, -1},
+    {"CONV12", "Identifiers that have unsuitable names", 2420, TChecker::Elements, 0, -1},
+    {"CONV14", "Property access methods that are not private/protected", 2440, TChecker::Elements, 0, -1},
+    {"CONV15", "Hard to read identifier names", 2450, TChecker::Elements, 0, -1},
+    {"CONV16", "Label usage", 2460, TChecker::Elements, 0, -1},
+    {"CONV17", "Bad class visibility order", 2470, TChecker::Elements, 0, -1},
+    {"CONV18", "Identifiers with numerals", 2480, TChecker::Elements, 0, -1},
+    {"CONV19", "Local identifiers that \"shadow\" outer scope identifiers", 2490, TChecker::Elements, 0, -1},
+    {"CONV20", "Local identifiers that \"shadow\" class members", 2500, TChecker::Elements, 0, -1},
+    {"CONV21", "Class/member name collision", 2510, TChecker::Elements, 0, -1},
+    {"CONV22", "Class fields that are not declared in the private/protected sections", 2520, TChecker::Elements, 0, -1},
+    {"CONV23", "Class fields that do not start with \"F\"", 2521, TChecker::Elements, 0, -1},
+    {"CONV24", "Value parameters that do not start with selected prefix", 2522, TChecker::Elements, 0, -1},
+    {"CONV25", "Const parameters that do not start with selected prefix", 2523, TChecker::Elements, 0, -1},
+    {"CONV26", "Out parameters that do not start with selected prefix", 2524, TChecker::Elements, 0, -1},
+    {"CONV27", "Var parameters that do not start with selected prefix", 2525, TChecker::Elements, 0, -1},
+    {"CONV28", "Old-style function result variable", 2526, TChecker::Elements, 0, -1},
+    {"CONV30", "Private can be changed to strict private", 2527, TChecker::Elements, 0, -1},
+    {"CONV31", "Protected can be changed to strict protected", 2528, TChecker::Elements, 0, -1},
+    // The form checker.
+    {"COWA1", "Controls that overlap visually", 2647, TChecker::FormObjects, 0, -1},
+    {"COWA2", "Labels with Caption-property that does not end in \":\"", 2648, TChecker::FormObjects, 0, -1},
+    {"COWA3", "Conflicting accelerators", 2649, TChecker::FormObjects, cnFormWorkLists, -1},
+    {"COWA4", "Labels (or static texts) that have accelerators but FocusControl is not set", 2650, TChecker::FormObjects, cnFormWorkLists, -1},
+    {"COWA5", "Conflicting shortcuts", 2651, TChecker::FormObjects, 0, -1},
+    {"COWA6", "Buttons/menuitems with OnClick-event that is unassigned", 2652, TChecker::FormObjects, cnFormWorkLists, -1},
+    {"COWA7", "Menu items that have HelpContext=0", 2653, TChecker::FormObjects, 0, -1},
+    {"COWA8", "Hint is not activated", 2654, TChecker::FormObjects, 0, -1},
+    // The checker over the collected structures and location lists.
+    {"STWA2", "Ambiguous unit references", 1490, TChecker::CodeStructures, cnWholeProject, -1},
+    {"STWA7", "For-loop with possible bad condition", 2682, TChecker::CodeStructures, 0, 2},
+    {"STWA11", "Duplicated GUID", 2701, TChecker::CodeStructures, 0, -1},
+    {"STWA12", "Equal if-then and if-else statements", 2702, TChecker::CodeStructures, 0, -1},
+    {"WARN20", "Dangerous Exit-statements", 1700, TChecker::CodeStructures, 0, -1},
+    {"WARN21", "Dangerous Raise", 1710, TChecker::CodeStructures, 0, -1},
+    {"WARN24", "Possible bad object creation", 1740, TChecker::CodeStructures, 0, -1},
+    {"WARN26", "Instance created of class with abstract methods", 1760, TChecker::CodeStructures, 0, -1},
+    {"WARN27", "Empty begin/end-blocks", 1770, TChecker::CodeStructures, 0, -1},
+    {"WARN28", "Empty case labels", 1780, TChecker::CodeStructures, 0, -1},
+    {"WARN29", "Short-circuited for-statements", 1790, TChecker::CodeStructures, 0, -1},
+    {"WARN30", "Short-circuited if/case-statements", 1800, TChecker::CodeStructures, 0, -1},
+    {"WARN31", "Short-circuited on-statements", 1810, TChecker::CodeStructures, 0, -1},
+    {"WARN32", "Short-circuited repeat-statements", 1820, TChecker::CodeStructures, 0, -1},
+    {"WARN33", "Short-circuited while-statements", 1830, TChecker::CodeStructures, 0, -1},
+    {"WARN34", "Empty except-block", 1840, TChecker::CodeStructures, 0, -1},
+    {"WARN35", "Empty finally-block", 1850, TChecker::CodeStructures, 0, -1},
+    {"WARN36", "Forward directive in interface", 1860, TChecker::CodeStructures, 0, -1},
+    {"WARN37", "Empty subprogram parameter list", 1870, TChecker::CodeStructures, 0, -1},
+    {"WARN38", "Ambiguous references in with-blocks", 1880, TChecker::CodeStructures, 0, -1},
+    {"WARN40", "Local for-loop variables read after loop", 1900, TChecker::CodeStructures, cnUsagePaths, 9},
+    {"WARN41", "Local for-loop variables possibly read after loop", 1900, TChecker::CodeStructures, cnUsagePaths, 10},
+    {"WARN42", "For-loop variables not used in loop", 1920, TChecker::CodeStructures, 0, -1},
+    {"WARN47", "Duplicate lines", 1970, TChecker::CodeStructures, 0, -1},
+    {"WARN48", "Duplicate class types in except-block", 1980, TChecker::CodeStructures, 0, -1},
+    {"WARN57", "Enumerated constant missing in case structure", 2668, TChecker::CodeStructures, 0, -1},
+    {"REDU15", "Unneeded boolean comparisons", 2180, TChecker::CodeStructures, 0, -1},
+    {"CONV13", "Multiple with-variables", 2430, TChecker::CodeStructures, 0, -1},
+    {"CONV29", "With statements", 2431, TChecker::CodeStructures, 0, -1},
+    // The checker over the expression comments.
+    {"REDU19", "Redundant parentheses", 2672, TChecker::Expressions, cnExprComments, 21},
+    {"REDU20", "Common subexpression, consider elimination", 2673, TChecker::Expressions, cnExprComments, 22},
+    {"REDU21", "Default parameter values that can be omitted", 2674, TChecker::Expressions, cnExprComments, 23},
+    {"REDU22", "Inconsistent conditions", 2675, TChecker::Expressions, cnExprComments, 24},
+    {"WARN58", "Mixed operator precedence levels", 2669, TChecker::Expressions, cnExprComments, 15},
+    {"WARN59", "Explicit float comparison", 2670, TChecker::Expressions, cnExprComments, 16},
+    {"WARN60", "Condition evaluates to constant value", 2671, TChecker::Expressions, cnExprComments, 17},
+    // The checker over the statements of a line.
+    {"CONV32", "Multiple statements on the same line", 2703, TChecker::StatementsPerLine, 0, -1},
+    // Reported by no check: the code keeps its title, bit and summary line, and has no help topic.
+    {"WARN64", "Misformed call to Format-function", 0, TChecker::None, 0, -1},
+};
+
+// A family of codes: the prefix and where its checks stand in the option
+// record, the reports and the title numbering.
+struct TCheckFamily {
+  std::string_view Prefix;
+  uint8_t Section;   // the suppression section
+  uint8_t Group;     // 0 alerts, 1 CONV, 2 OPTI, 3 REDU
+  uint8_t Kind;      // within group 0: 1 STWA, 2 WARN, 3 MEMO, 4 COWA; else 0
+  uint8_t Category;  // of the "@" line: 1 alerts, 2 CONV, 3 OPTI, 4 REDU
+  uint8_t Size;      // the codes run from 1 to Size
+};
+
+inline constexpr TCheckFamily kCheckFamilies[] = {
+    {"STWA", 3, 0, 1, 1, 12}, {"WARN", 4, 0, 2, 1, 64}, {"MEMO", 6, 0, 3, 1, 7},  {"COWA", 51, 0, 4, 1, 8},
+    {"CONV", 8, 1, 0, 2, 32}, {"OPTI", 5, 2, 0, 3, 11}, {"REDU", 7, 3, 0, 4, 24},
+};
+
+// Who a check is: the numbers every report and enabled test takes.
+struct TCheckIdent {
+  std::string_view Code;  // "STWA4"
+  uint8_t Section = 0;    // the suppression section (3 STWA, 4 WARN, 5 OPTI, 6 MEMO, 7 REDU, 8 CONV, 51 COWA)
+  uint8_t Group = 0;      // 0 alerts, 1 CONV, 2 OPTI, 3 REDU
+  uint8_t Kind = 0;       // within group 0: 1 STWA, 2 WARN, 3 MEMO, 4 COWA
+  uint8_t Number = 0;     // the number in the code
+  uint8_t Category = 0;   // of the "@" line: 1 alerts, 2 CONV, 3 OPTI, 4 REDU
+  int32_t HelpContext = 0;
+
+  // The identity of a code ("WARN47"); Section 0 when the code is not one
+  // of the seven families or its number is outside the family.
+  static constexpr TCheckIdent Of(std::string_view Code, int32_t HelpContext);
+  // The identity of a row.
+  static constexpr TCheckIdent Of(const TCheckRow& Row) { return Of(Row.Code, Row.HelpContext); }
+};
+
+constexpr TCheckIdent TCheckIdent::Of(std::string_view Code, int32_t HelpContext) {
+  TCheckIdent Id;
+  Id.Code = Code;
+  Id.HelpContext = HelpContext;
+  for (const TCheckFamily& F : kCheckFamilies) {
+    if (!Code.starts_with(F.Prefix)) continue;
+    const std::string_view Digits = Code.substr(F.Prefix.size());
+    if (Digits.empty()) return Id;
+    unsigned Number = 0;
+    for (char C : Digits) {
+      if (C < '0' || C > '9') return Id;
+      // Past the family's size it stays past it, without overflow.
+      if (Number <= F.Size) Number = Number * 10 + static_cast<unsigned>(C - '0');
+    }
+    if (Number < 1 || Number > F.Size) return Id;
+    Id.Section = F.Section;
+    Id.Group = F.Group;
+    Id.Kind = F.Kind;
+    Id.Category = F.Category;
+    Id.Number = static_cast<uint8_t>(Number);
+    return Id;
+  }
+  return Id;
+}
+
+// The row of a code (exact, case-sensitive); nil for any other text.
+constexpr const TCheckRow* FindCheckRow(std::string_view Code) {
+  for (const TCheckRow& Row : kCheckTable)
+    if (Row.Code == Code) return &Row;
+  return nullptr;
+}
+
+// The codes of a checker in the order it tries them; empty for None.
+std::span<const std::string_view> CheckOrder(TChecker Checker);
+
+}  // namespace kiv
