@@ -105,9 +105,15 @@ std::string CanonicalFileKey(std::string_view Path) {
 
 TDelphiProjectAnalyzer::TDelphiProjectAnalyzer(TMessageSink& Sink, const TCheckRegistry* Checks)
     : FSink(Sink), FChecks(Checks != nullptr ? Checks : &EngineChecks()), FOptions(std::make_unique<TEngineOptions>()) {
+  ResetFindings();
+}
+
+void TDelphiProjectAnalyzer::ResetFindings() {
   for (int I = 0; I < kIssueSectionCount; ++I)
     FIssueCounts[static_cast<size_t>(I)].assign(static_cast<size_t>(kIssueSectionSizes[static_cast<size_t>(I)]) + 1,
                                                 0);
+  FReportedCount = 0;
+  FSentFindings.clear();
 }
 
 TDelphiProjectAnalyzer::~TDelphiProjectAnalyzer() { ReleaseCodeHandler(); }
@@ -129,6 +135,8 @@ void TDelphiProjectAnalyzer::Start(const TEngineOptions& Options, std::string AM
   FWholeProject = AWholeProject;
   FSubprogramWord = EngineOptionText(FOptions->SubprogramDisplay);
   FParsedLines = 0;
+  // Each run counts and sends its own findings, also on an analyzer that ran before.
+  ResetFindings();
 }
 
 void TDelphiProjectAnalyzer::SetUpForTest(const TEngineOptions& Options, TAnalysisGlobals* Globals,
@@ -221,9 +229,7 @@ void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std:
                         ";" + std::string(Code) + ";" +
                         WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord)) + ";" +
                         std::to_string(Line) + ";" + std::to_string(HelpContext);
-  if (!FSentFindings.insert(Message).second) return;
-  CountIssue(Category, Kind, Number);
-  DeliverMessage(Message);
+  SendFinding(Message, Category, Kind, Number);
 }
 
 bool TDelphiProjectAnalyzer::IsModuleFilterFile(std::string_view FileName) const {
@@ -242,6 +248,13 @@ void TDelphiProjectAnalyzer::ReportLocationIssue(const TLoc& Loc, std::string_vi
   std::string Message = "@" + std::to_string(Category) + ";;" + FileField(File) + ";" + std::string(Code) + ";" +
                         WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord)) + ";" +
                         std::to_string(LineNumberOfLoc(Modules, Loc)) + ";" + std::to_string(HelpContext);
+  SendFinding(Message, Category, Kind, Number);
+}
+
+void TDelphiProjectAnalyzer::SendFinding(const std::string& Message, uint8_t Category, uint8_t Kind,
+                                         uint8_t Number) {
+  // A finding reached twice (an element met through two lists, a place
+  // listed twice) is sent and counted once.
   if (!FSentFindings.insert(Message).second) return;
   CountIssue(Category, Kind, Number);
   DeliverMessage(Message);

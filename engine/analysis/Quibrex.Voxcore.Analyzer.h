@@ -178,6 +178,10 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
                     bool AWholeProject);
 
  private:
+  // The counters and the findings already sent, emptied for a new run.
+  void ResetFindings();
+  // Sends a formed finding line and counts it, unless it was sent already.
+  void SendFinding(const std::string& Message, uint8_t Category, uint8_t Kind, uint8_t Number);
   void Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject);
   void DoRun(const TAnalyzerRunArgs& Args);
   void ReleaseCodeHandler();

@@ -129,6 +129,23 @@ TEST_F(AnalyzerRun, SecondRunCountsOnlyItsOwnLines) {
   EXPECT_EQ(Second.Lines.back(), "#0;0");
 }
 
+TEST_F(AnalyzerRun, AnAnalyzerRunTwiceSendsAndCountsTheSameFindingsEachTime) {
+  TRecordingSink Sink;
+  TDelphiProjectAnalyzer Analyzer(Sink);
+  const auto findingsOfOneRun = [&] {
+    Sink.Lines.clear();
+    plat::RunWithBigStack([&] { Analyzer.Run(testing::AllOnOptions(), Args); });
+    std::vector<std::string> Findings;
+    for (const std::string& Line : Sink.Lines)
+      if (Line.starts_with("@") || Line.starts_with("#")) Findings.push_back(Line);
+    return Findings;
+  };
+  const std::vector<std::string> First = findingsOfOneRun();
+  ASSERT_GE(First.size(), 2u) << ::testing::PrintToString(Sink.Lines);
+  EXPECT_NE(First.back(), "#0;0");
+  EXPECT_EQ(findingsOfOneRun(), First);
+}
+
 TEST_F(AnalyzerRun, ErrorEndsTheRunWithItsMessageNamingFilesAsTheyAreHere) {
   struct TCase {
     const char* Name;
