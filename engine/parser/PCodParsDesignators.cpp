@@ -229,7 +229,10 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           NextToken();
           break;
         }
-        if (!NamePending()) return EndHere();
+        // A generic type with its arguments (TFunc<T>(X)) has no name left
+        // to resolve, and is a typecast all the same.
+        const bool GenericType = S.GenericArgsDone && AsType(S.Result) != nullptr;
+        if (!NamePending() && !GenericType) return EndHere();
         if (S.Result == nullptr) Resolve(DefaultFilter);
         TPascalType* T = AsType(S.Result);
         if (T == nullptr) return EndHere();
