@@ -84,6 +84,55 @@ end.
   EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11"}));
 }
 
+// A cast between two pointer or procedural types is needed wherever it
+// changes what the operation means: arithmetic and indexing on an untyped
+// Pointer, a field reached through a record pointer, a write through a cast
+// on the left side. Only the cast of an untyped Pointer assigned as it
+// stands to a variable of the cast's type, and a cast to the own type, can go.
+TEST(Reductions, CastsThatChangeTheOperationAreNeeded) {
+  TCheckRun R({{"Casts.pas", R"(unit Casts;
+interface
+implementation
+type
+  PRec = ^TRec;
+  TRec = record
+    Size: NativeUInt;
+  end;
+  TFunc<T> = reference to function: T;
+  TMaker = reference to function: Integer;
+function Run(Fn: TFunc<Integer>;
+  Assigned,
+  Arith,
+  ArithDeref,
+  Field,
+  FieldDeref,
+  Indexed,
+  Deref: Pointer;
+  Same: Integer): NativeUInt;
+var
+  B, Written: PByte;
+  Next: Pointer;
+  Maker: TMaker;
+  Count: Integer;
+begin
+  B := PByte(Assigned);
+  Next := Pointer(PByte(Arith) + 4);
+  Result := PNativeUInt(PByte(ArithDeref) - 4)^;
+  Result := Result + PRec(Field).Size + PRec(FieldDeref)^.Size;
+  Result := Result + PByte(Indexed)[2] + PByte(Deref)^ + B^;
+  Pointer(Written) := Fn;
+  TFunc<Integer>(Maker) := Fn;
+  Count := Integer(Same);
+  Result := Result + Written^ + NativeUInt(Maker()) + NativeUInt(Next) + NativeUInt(Count);
+end;
+end.
+)"}},
+              "Casts.pas", AllReductions);
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU23"), (Found{"Assigned : Pointer@12", "Same : Integer@19"}));
+}
+
 TEST(Reductions, NeverUsedInAModuleRun) {
   TCheckRun Module = ModuleRun("UnusedIds.pas");
   ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
