@@ -100,6 +100,8 @@ type
   end;
   TFunc<T> = reference to function: T;
   TMaker = reference to function: Integer;
+  TBox = record
+  end;
 function Run(Fn: TFunc<Integer>;
   Assigned,
   Arith,
@@ -108,7 +110,8 @@ function Run(Fn: TFunc<Integer>;
   FieldDeref,
   Indexed,
   Deref: Pointer;
-  Same: Integer): NativeUInt;
+  Same: Integer;
+  Boxed: TBox): NativeUInt;
 var
   B, Written: PByte;
   Next: Pointer;
@@ -122,7 +125,7 @@ begin
   Result := Result + PByte(Indexed)[2] + PByte(Deref)^ + B^;
   Pointer(Written) := Fn;
   TFunc<Integer>(Maker) := Fn;
-  Count := Integer(Same);
+  Count := Integer(Same) + TBox.Make<Integer>(Boxed);
   Result := Result + Written^ + NativeUInt(Maker()) + NativeUInt(Next) + NativeUInt(Count);
 end;
 end.
@@ -130,7 +133,8 @@ end.
               "Casts.pas", AllReductions);
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
-  EXPECT_EQ(R.Of("REDU23"), (Found{"Assigned : Pointer@12", "Same : Integer@19"}));
+  // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast.
+  EXPECT_EQ(R.Of("REDU23"), (Found{"Assigned : Pointer@14", "Same : Integer@21"}));
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {

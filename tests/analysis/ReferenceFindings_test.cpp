@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::vector<std::string> kCodes{"WARN3",  "WARN7", "WARN8", "WARN10", "WARN11", "WARN12",
+const std::vector<std::string> kCodes{"WARN3",  "WARN5", "WARN7", "WARN8", "WARN10", "WARN11", "WARN12",
                                       "WARN18", "REDU1", "REDU4", "MEMO2",  "MEMO5",  "MEMO6"};
 
 // The findings whose file field is File.
