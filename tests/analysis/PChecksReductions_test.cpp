@@ -87,8 +87,9 @@ end.
 // A cast between two pointer or procedural types is needed wherever it
 // changes what the operation means: arithmetic and indexing on an untyped
 // Pointer, a field reached through a record pointer, a write through a cast
-// on the left side. Only the cast of an untyped Pointer assigned as it
-// stands to a variable of the cast's type, and a cast to the own type, can go.
+// on the left side. Only the cast of an untyped Pointer assigned or passed as
+// it stands where the cast's type is expected, and a cast to the own type,
+// can go.
 TEST(Reductions, CastsThatChangeTheOperationAreNeeded) {
   TCheckRun R({{"Casts.pas", R"(unit Casts;
 interface
@@ -102,7 +103,12 @@ type
   TMaker = reference to function: Integer;
   TBox = record
   end;
+function Load(P: PNativeUInt): NativeUInt;
+begin
+  Result := P^;
+end;
 function Run(Fn: TFunc<Integer>;
+  Passed,
   Assigned,
   Arith,
   ArithDeref,
@@ -120,7 +126,7 @@ var
 begin
   B := PByte(Assigned);
   Next := Pointer(PByte(Arith) + 4);
-  Result := PNativeUInt(PByte(ArithDeref) - 4)^;
+  Result := PNativeUInt(PByte(ArithDeref) - 4)^ + Load(PNativeUInt(Passed));
   Result := Result + PRec(Field).Size + PRec(FieldDeref)^.Size;
   Result := Result + PByte(Indexed)[2] + PByte(Deref)^ + B^;
   Pointer(Written) := Fn;
@@ -134,7 +140,7 @@ end.
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
   // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast.
-  EXPECT_EQ(R.Of("REDU23"), (Found{"Assigned : Pointer@14", "Same : Integer@21"}));
+  EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@18", "Assigned : Pointer@19", "Same : Integer@26"}));
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {

@@ -165,13 +165,17 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
 
 namespace {
 
-// R casts an untyped Pointer to a pointer type and assigns the result as it
-// stands to a variable of that type (B := PByte(P)): Pointer converts to the
-// variable's type without the cast.
+// R casts an untyped Pointer to a pointer type and assigns or passes the
+// result as it stands where that type is expected (B := PByte(P),
+// Load(PUInt64(P))): Pointer converts to the type without the cast.
 bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast) {
   if (E.PasTypeKind != ktPointer || E.BaseType != nullptr || Cast.PasTypeKind != ktPointer) return false;
-  if (!R.IsAssignSource() || R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
-  const TAbsTypedElement* Target = AsTyped(R.Tag4());
+  if (R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
+  const TAbsTypedElement* Target = nullptr;
+  if (R.IsValP() || R.Has(TRefFlag::ConstP))
+    Target = R.Tag3();
+  else if (R.IsAssignSource())
+    Target = AsTyped(R.Tag4());
   return Target != nullptr && Target->PasType == &Cast;
 }
 
