@@ -70,6 +70,7 @@ struct TCodeParser::TDesignatorState {
   bool MemberNext = false;    // the previous token was "." after a resolved name
   bool AfterDot = false;
   bool GenericArgsDone = false;
+  bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
   int QualifierModule = -1;   // module of a unit qualifier
   TAbsElement* Result = nullptr;
   TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
@@ -229,7 +230,9 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           NextToken();
           break;
         }
-        if (!NamePending()) return EndHere();
+        // A generic type with its arguments (TFunc<T>(X)) has no name left
+        // to resolve, and is a typecast all the same.
+        if (!NamePending() && !S.GenericTypeDone) return EndHere();
         if (S.Result == nullptr) Resolve(DefaultFilter);
         TPascalType* T = AsType(S.Result);
         if (T == nullptr) return EndHere();
@@ -274,6 +277,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         break;
 
       case toDot:
+        S.GenericTypeDone = false;
         if (S.LookupPending) {
           // The name before the dot is looked up as it stands; the word
           // after it is a member.
@@ -312,6 +316,10 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           }
           ParseGenericArgs(S.Result);
           S.GenericArgsDone = true;
+          // An instance, or the generic type itself where the arguments are
+          // the parameters of a generic routine around (TFunc<T>).
+          const TPascalType* Generic = AsType(S.Result);
+          S.GenericTypeDone = Generic != nullptr && (Generic->IsGenericInstance() || Generic->NumGenericParams > 0);
           if (C.InPropertyDeclaration()) return EndHere();
           break;
         }

@@ -273,6 +273,9 @@ void TParserContext::EndTypecast() {
   TAbsBaseElement* Last = AsBase(LastElement);
   if (IsVariableLike(LastElement) && HasRefs(Last) && !LastElement->IsPredefined() && PrevKind != toRightBrack) {
     TRef R = Last->GetLastRef();
+    // Cast by an inner cast that is an operand here (Pointer(PByte(P) + 4)):
+    // the inner cast's type is the one P is cast to.
+    const bool CastInOperand = Top.Operand != 0 && R.Has(TRefFlag::Typecasted);
     if (!R.Has(TRefFlag::InTypecast) && !R.Has(TRefFlag::Typecasted)) {
       if (Top.Operand != 0) {
         R.Flags.Include(TRefFlag::InTypecast);
@@ -281,7 +284,7 @@ void TParserContext::EndTypecast() {
         if (Top.AddressOf != 0) R.Flags.Include(TRefFlag::AfterAt);
       }
     }
-    R.SetTag1(Top.Type);
+    if (!CastInOperand) R.SetTag1(Top.Type);
     Last->ReplaceLastRef(R);
   }
   TAbsBaseElement* T = Top.Type;

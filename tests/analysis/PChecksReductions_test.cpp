@@ -84,6 +84,65 @@ end.
   EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11"}));
 }
 
+// A cast between two pointer or procedural types is needed wherever it
+// changes what the operation means: arithmetic and indexing on an untyped
+// Pointer, a field reached through a record pointer, a write through a cast
+// on the left side. Only the cast of an untyped Pointer assigned or passed as
+// it stands where the cast's type is expected, and a cast to the own type,
+// can go.
+TEST(Reductions, CastsThatChangeTheOperationAreNeeded) {
+  TCheckRun R({{"Casts.pas", R"(unit Casts;
+interface
+implementation
+type
+  PRec = ^TRec;
+  TRec = record
+    Size: NativeUInt;
+  end;
+  TFunc<T> = reference to function: T;
+  TMaker = reference to function: Integer;
+  TBox = record
+  end;
+function Load(P: PNativeUInt): NativeUInt;
+begin
+  Result := P^;
+end;
+function Run(Fn: TFunc<Integer>;
+  Passed,
+  Assigned,
+  Arith,
+  ArithDeref,
+  Field,
+  FieldDeref,
+  Indexed,
+  Deref: Pointer;
+  Same: Integer;
+  Boxed: TBox): NativeUInt;
+var
+  B, Written: PByte;
+  Next: Pointer;
+  Maker: TMaker;
+  Count: Integer;
+begin
+  B := PByte(Assigned);
+  Next := Pointer(PByte(Arith) + 4);
+  Result := PNativeUInt(PByte(ArithDeref) - 4)^ + Load(PNativeUInt(Passed));
+  Result := Result + PRec(Field).Size + PRec(FieldDeref)^.Size;
+  Result := Result + PByte(Indexed)[2] + PByte(Deref)^ + B^;
+  Pointer(Written) := Fn;
+  TFunc<Integer>(Maker) := Fn;
+  Count := Integer(Same) + TBox.Make<Integer>(Boxed);
+  Result := Result + Written^ + NativeUInt(Maker()) + NativeUInt(Next) + NativeUInt(Count);
+end;
+end.
+)"}},
+              "Casts.pas", AllReductions);
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast.
+  EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@18", "Assigned : Pointer@19", "Same : Integer@26"}));
+}
+
 TEST(Reductions, NeverUsedInAModuleRun) {
   TCheckRun Module = ModuleRun("UnusedIds.pas");
   ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;

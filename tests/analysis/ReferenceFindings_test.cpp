@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::vector<std::string> kCodes{"WARN3",  "WARN7", "WARN8", "WARN10", "WARN11", "WARN12",
+const std::vector<std::string> kCodes{"WARN3",  "WARN5", "WARN7", "WARN8", "WARN10", "WARN11", "WARN12",
                                       "WARN18", "REDU1", "REDU4", "MEMO2",  "MEMO5",  "MEMO6"};
 
 // The findings whose file field is File.
@@ -37,7 +37,7 @@ TEST_P(ReferenceFindings, UnitFindingsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                          testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
-                                         "Included.inc", "Aliases.pas", "References.dpr"),
+                                         "Included.inc", "Aliases.pas", "Writes.pas", "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)

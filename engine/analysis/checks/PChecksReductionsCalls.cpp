@@ -11,6 +11,7 @@
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
 
 namespace kiv {
 
@@ -162,6 +163,33 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   return true;
 }
 
+namespace {
+
+// R casts an untyped Pointer to a pointer type and assigns or passes the
+// result as it stands where that type is expected (B := PByte(P),
+// Load(PUInt64(P))): Pointer converts to the type without the cast.
+bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast) {
+  if (E.PasTypeKind != ktPointer || E.BaseType != nullptr || Cast.PasTypeKind != ktPointer) return false;
+  if (R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
+  const TAbsTypedElement* Target = nullptr;
+  if (R.IsValP() || R.Has(TRefFlag::ConstP))
+    Target = R.Tag3();
+  else if (R.IsAssignSource())
+    Target = AsTyped(R.Tag4());
+  return Target != nullptr && Target->PasType == &Cast;
+}
+
+// A cast to another type of the same kind that is still needed: on the left
+// side of an assignment it decides what may be assigned (Pointer(P) := Q);
+// between pointer or procedural types it decides what arithmetic, an index,
+// a dereference or a field access means (PByte(P) + 4, PRec(P).Size).
+bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast, uint8_t Kind) {
+  if (R.IsSet() && R.IsInAssignLeftSide()) return true;
+  return IsPointerLikeKind(Kind) && !AssignsUntypedPointerAsCast(E, R, Cast);
+}
+
+}  // namespace
+
 bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || E->Refs == nullptr) return false;
@@ -179,7 +207,7 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     // Classes and interfaces of one kind may still differ: only the same
     // type tells.
     const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface;
-    if (!SameType && !SameKind) continue;
+    if (!SameType && (!SameKind || IsNeededSameKindCast(*E, R, *Cast, Kind))) continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;
   }

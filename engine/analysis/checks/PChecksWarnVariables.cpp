@@ -96,6 +96,22 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
   return false;
 }
 
+// A member named on a variable whose type is unknown (its unit absent):
+// it may be a method of a record that sets the variable (Context.Find(...)),
+// so the reference proves no read of an unset value.
+bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
+  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
+}
+
+// Entry I of a record's path reads the whole record after an earlier entry
+// wrote one of its members: the record was set, though perhaps not in full.
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
+  if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
+  for (int32_t J = 0; J < I; ++J)
+    if (Path[J].IsAlsoMemberAccess() && Path[J].IsInAssignLeftSide()) return true;
+  return false;
+}
+
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
@@ -112,8 +128,9 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
         if (R.IsUnkP()) return true;
         if (R.IsSet()) break;
       } else {
-        if (R.IsSet()) break;
-        if (R.IsPlainRead() && !R.IsUnkP() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord))
+        if (R.IsSet() || IsMemberOfUnknownType(R, Variable)) break;
+        if (R.IsPlainRead() && !R.IsUnkP() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
+            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
           return true;
       }
     }
@@ -179,7 +196,9 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.Has(TRefFlag::InAnonMethod)) return false;
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.Has(TRefFlag::InAnonMethod) ||
+        IsMemberOfUnknownType(R, Variable))
+      return false;
     if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord)) continue;
     return true;
   }
