@@ -157,8 +157,6 @@ int PassWorkers(int Asked, int32_t Count) {
 
 }  // namespace
 
-int ExprWorkerCount() { return ExprWorkerCount(std::getenv("KIV_THREADS")); }
-
 int ExprWorkerCount(const char* Setting) {
   int Count = 0;
   return ReadWorkerSetting(Setting, Count) ? Count : CoreCount();

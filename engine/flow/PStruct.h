@@ -268,11 +268,6 @@ class TTryStructure : public TCondStructure {
   void Dump(std::vector<std::string>& Lines, int Indent) const override;
 };
 
-// Makes a structure of one of the six statement kinds (1..6, TStructureKind
-// For .. Case); nil for another kind. A parent gives the new structure its
-// level and the main block its parent block.
-std::unique_ptr<TStructure> CreateStructure(TStructureKind Kind, const TLoc& StartLoc, TStructure* Parent,
-                                            TStructureContext& Context);
 
 // --- questions about single structures ----------------------------------------
 

@@ -134,9 +134,4 @@ size_t TCloneCodeManager::MemoryBytes() const {
          FIdentities.bucket_count() * sizeof(void*);
 }
 
-TCloneCodeManager& EnsureCloneCodeManager(TAnalysisGlobals& Globals) {
-  if (!Globals.CloneCodeManager) Globals.CloneCodeManager = MakeRunOwned<TCloneCodeManager>();
-  return *Globals.CloneCodeManager;
-}
-
 }  // namespace kiv

@@ -111,7 +111,4 @@ class TCloneCodeManager {
   std::unordered_map<const void*, uint32_t> FIdentities;
 };
 
-// The run's collector, made on first use and freed with the run.
-TCloneCodeManager& EnsureCloneCodeManager(TAnalysisGlobals& Globals);
-
 }  // namespace kiv

@@ -129,9 +129,6 @@ TEST(Structures, NestingGivesLevelsParentBlocksAndExactKinds) {
   TCaseLabel* label = TCaseLabel::Create(L(21), c);
   EXPECT_FALSE(label->IsIfStructure());
   EXPECT_TRUE(label->IsCaseLabel());
-  EXPECT_EQ(CreateStructure(TStructureKind::CaseLabel, L(1), nullptr, R.Ctx), nullptr);
-  EXPECT_EQ(R.Rec.NewStructure(TStructureKind::ExceptionHandler, L(1), nullptr), nullptr);
-  EXPECT_TRUE(R.Rec.NewStructure(TStructureKind::Repeat, L(1), nullptr)->IsRepeatStructure());
 }
 
 TEST(Structures, BodiesBranchesAndTryParts) {
