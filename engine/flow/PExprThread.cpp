@@ -39,6 +39,7 @@ TExprThread::TExprThread(TExprManager& AManager, TExprStep AStep) : FManager(AMa
 
 TExprThread::~TExprThread() { Stop(); }
 
+// Kept without a caller in the product: wakes the worker at once; the tests hand it entries with it.
 void TExprThread::Notify() { FWake.notify_one(); }
 
 void TExprThread::Join() {

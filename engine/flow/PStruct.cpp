@@ -227,6 +227,7 @@ TLoc TForStructure::ForInitLoc() const {
   return NoLoc;
 }
 
+// Kept without a caller yet: the for loop's bound check, for the loop checks.
 bool TForStructure::CollectBadCondition(TLocList& Locs, TQbxList* Elements) const {
   if (PossibleBadCondition) {
     if (Elements != nullptr) Elements->Add(LoopVariable);
