@@ -188,7 +188,6 @@ class TSymbolFinder {
   TSymbolTable& SymbolTable() { return *FSymbolTable; }
   const std::vector<TModIndex>& UsedModules() const { return FUsedModules; }
   TRefRegistrator* Registrator() const { return FRegistrator; }
-  void SetRegistrator(TRefRegistrator* ARegistrator) { FRegistrator = ARegistrator; }
   ILookupContext& Context() const { return *FContext; }
 
  private:

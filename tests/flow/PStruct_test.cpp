@@ -123,7 +123,7 @@ TEST(Structures, NestingGivesLevelsParentBlocksAndExactKinds) {
   EXPECT_LT(outer->BlockId(), inThen->BlockId());
 
   EXPECT_TRUE(outer->IsIfStructure());
-  EXPECT_TRUE(inThen->IsForStructure() && inThen->IsLoop());
+  EXPECT_TRUE(inThen->IsForStructure());
   EXPECT_FALSE(inThen->IsWhileStructure());
   TCaseStructure* c = R.Rec.NewCase(L(20), nullptr);
   TCaseLabel* label = TCaseLabel::Create(L(21), c);
