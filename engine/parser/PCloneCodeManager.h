@@ -74,10 +74,10 @@ class TCloneCodeManager {
   // value, above every token code; nullptr gives 0.
   uint32_t IdentityCode(const void* Target);
 
-  // The queries below have no caller in the product: nothing reads the
-  // collected streams yet, and the tests read them through these.
   int32_t Count() const { return FCount; }
   uint32_t Code(int32_t Index) const { return FBlocks[Index / kBlockSize][Index % kBlockSize]; }
+  // The queries from here to Pending have no caller in the product: nothing
+  // reads the collected streams yet, and the tests read them through these.
   std::vector<uint32_t> Codes(int32_t First, int32_t Last) const;  // inclusive range, clipped
 
   const std::vector<TCloneModule>& Modules() const { return FModules; }
