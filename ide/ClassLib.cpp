@@ -130,6 +130,7 @@ std::string ShortCutToText(TShortCut Value) {
   return Text + Key;
 }
 
+// Kept without a caller yet: the class library's shortcut from a key and shift state, beside TextToShortCut.
 TShortCut ShortCut(std::uint16_t Key, TShiftState Shift) {
   TShortCut Result = static_cast<TShortCut>(Key & 0xFF);
   if (Shift & ssShift) Result |= scShift;
@@ -219,6 +220,7 @@ std::unique_ptr<TMenuItem> TMenuItem::Remove(TMenuItem* Child) {
   return std::unique_ptr<TMenuItem>(Child);
 }
 
+// Kept without a caller in the product: a click through the item's action; the tests drive the binding with it.
 bool TMenuItem::Click() {
   TAction* A = Action();
   if (A == nullptr) return false;

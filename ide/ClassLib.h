@@ -158,9 +158,6 @@ class ICanvas {
   virtual void TextOut(int X, int Y, std::string_view Text) = 0;
   virtual TSize TextExtent(std::string_view Text) = 0;
   virtual TRect ClipRect() const = 0;
-
-  int TextWidth(std::string_view Text) { return TextExtent(Text).Width; }
-  int TextHeight(std::string_view Text) { return TextExtent(Text).Height; }
 };
 
 // ---------------------------------------------------------------------------
@@ -301,7 +298,6 @@ class TTimer {
 
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value);
-  std::uint32_t Interval() const { return FInterval; }
   void SetInterval(std::uint32_t Value);
   std::function<void(TTimer&)> OnTimer;
 

@@ -446,12 +446,6 @@ TControl* TForm::FindControl(std::string_view AName) const {
   return nullptr;
 }
 
-std::vector<TControl*> TForm::Controls() const {
-  std::vector<TControl*> Result;
-  for (const auto& Control : FControls) Result.push_back(Control.get());
-  return Result;
-}
-
 std::vector<std::string> TForm::Describe() const {
   std::vector<std::string> Lines{"form " + FName + " " + Quoted(Caption)};
   for (const auto& Control : FControls) Lines.push_back(Control->Describe());

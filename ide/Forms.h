@@ -479,8 +479,6 @@ public:
 
   // The control of that name (compared ignoring case), or nil.
   TControl* FindControl(std::string_view AName) const;
-  // Every control in creation order.
-  std::vector<TControl*> Controls() const;
   // The caption line and one Describe line per control.
   std::vector<std::string> Describe() const;
 

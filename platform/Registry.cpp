@@ -381,6 +381,7 @@ TUserRegistry TUserRegistry::LoadCurrentUser() {
   return Result;
 }
 
+// Kept without a caller yet: whether the registry export held no keys.
 bool TUserRegistry::Empty() const {
   return !FData || (FData->Keys.size() <= 1 && FData->Keys.begin()->second.empty());
 }

@@ -98,6 +98,7 @@ void TSharedMemory::Close() noexcept {
 
 void UnlinkSharedMemory(const std::string& Name) noexcept { ::shm_unlink(Name.c_str()); }
 
+// Kept without a caller in the product: whether an area exists; the runner tests check areas are gone with it.
 bool SharedMemoryExists(const std::string& Name) {
   const int Fd = ::shm_open(Name.c_str(), O_RDONLY | O_CLOEXEC, 0);
   if (Fd < 0) return false;

@@ -159,12 +159,6 @@ bool IsValidUtf8(std::string_view S) {
   return true;
 }
 
-std::size_t Utf8Length(std::string_view S) {
-  std::size_t Count = 0;
-  for (std::size_t Pos = 0; Pos < S.size(); ++Count) NextUtf8Char(S, Pos);
-  return Count;
-}
-
 std::string_view Utf8Prefix(std::string_view S, std::size_t Count) {
   std::size_t Pos = 0;
   for (std::size_t N = 0; N < Count && Pos < S.size(); ++N) NextUtf8Char(S, Pos);

@@ -25,9 +25,6 @@ bool IsValidUtf8(std::string_view S);
 // The number of leading bytes of S below 0x80 (S.size() for ASCII text).
 std::size_t AsciiPrefixLength(std::string_view S);
 
-// Number of code points (malformed bytes count one each).
-std::size_t Utf8Length(std::string_view S);
-
 // The first Count code points of S (the whole S when it is shorter).
 std::string_view Utf8Prefix(std::string_view S, std::size_t Count);
 

@@ -11,7 +11,6 @@
 #include "foundation/Quibrex.FileUtils.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "parser/PCodeParserFactory.h"
 #include "platform/Paths.h"
 #include "source/PParserOptions.h"
 #include "source/PSrcMod.h"
@@ -110,7 +109,7 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   // module it names last (" in <module>"), else the main module's.
   TModIndex ErrorModule = -1;
   for (int32_t I = 0; I < Modules.Count() && !ErrorPlaced; ++I) {
-    const auto* Own = dynamic_cast<const TModuleCodeParser*>(Modules.Module(I).Parser());
+    const IModuleParser* Own = Modules.Module(I).Parser();
     if (Own != nullptr && Own->Stopped()) ErrorModule = I;
   }
   const size_t In = Error.rfind(" in ");

@@ -90,6 +90,7 @@ TBufferUnit BufferUnitOfShortName(std::string_view ShortName) {
   return TBufferUnit::None;
 }
 
+// Kept without a caller in the product: the other buffer routines' table; the tests check the table through it.
 std::span<const TOtherBufferRoutine> OtherBufferRoutines() { return kOtherRows; }
 
 // --- TBufferRoutineNames ------------------------------------------------------

@@ -693,42 +693,10 @@ constexpr bool RowsSortedAndDistinct() {
     if (!(kRows[I - 1].Name < kRows[I].Name)) return false;
   return true;
 }
-static_assert(RowsSortedAndDistinct(), "the search needs the rows sorted by name, each name once");
-
-constexpr char FoldAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
-
-// Three-way comparison of a lower-case row name with a name in any case.
-int CompareFolded(std::string_view RowName, std::string_view Name) {
-  const size_t N = std::min(RowName.size(), Name.size());
-  for (size_t I = 0; I < N; ++I) {
-    const auto A = static_cast<unsigned char>(RowName[I]);
-    const auto B = static_cast<unsigned char>(FoldAscii(Name[I]));
-    if (A != B) return A < B ? -1 : 1;
-  }
-  if (RowName.size() == Name.size()) return 0;
-  return RowName.size() < Name.size() ? -1 : 1;
-}
+static_assert(RowsSortedAndDistinct(), "the rows are sorted by name, each name once");
 
 }  // namespace
 
 std::span<const TWindowsBufferRoutine> WindowsBufferRoutines() { return kRows; }
-
-const TWindowsBufferRoutine* FindWindowsBufferRoutine(std::string_view Name) {
-  const auto Before = [](const TWindowsBufferRoutine& Row, std::string_view Key) {
-    return CompareFolded(Row.Name, Key) < 0;
-  };
-  const auto It = std::lower_bound(kRows.begin(), kRows.end(), Name, Before);
-  return It != kRows.end() && CompareFolded(It->Name, Name) == 0 ? &*It : nullptr;
-}
-
-bool WindowsBufferArgumentByName(std::string_view Name, int ArgIndex, bool& WinApiInfo) {
-  WinApiInfo = false;
-  if (ArgIndex < 0 || ArgIndex > kWindowsBufferHighestArgIndex) return false;
-  const TWindowsBufferRoutine* Row = FindWindowsBufferRoutine(Name);
-  if (Row == nullptr) return false;
-  const auto Bit = static_cast<uint16_t>(1u << ArgIndex);
-  WinApiInfo = (Row->WinApiInfo & Bit) != 0;
-  return (Row->Written & Bit) != 0;
-}
 
 }  // namespace kiv

@@ -24,13 +24,4 @@ inline constexpr int kWindowsBufferHighestArgIndex = 15;
 // Every row, sorted by name.
 std::span<const TWindowsBufferRoutine> WindowsBufferRoutines();
 
-// The row of Name, in any letter case; nil when the table has none. Does not
-// allocate.
-const TWindowsBufferRoutine* FindWindowsBufferRoutine(std::string_view Name);
-
-// Whether the argument at ArgIndex of the routine named Name is written, by
-// the table alone; WinApiInfo tells whether its reference gets the mark. An
-// unlisted name or a position outside 0..15 gives false and false.
-bool WindowsBufferArgumentByName(std::string_view Name, int ArgIndex, bool& WinApiInfo);
-
 }  // namespace kiv

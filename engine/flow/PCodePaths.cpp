@@ -567,6 +567,7 @@ std::vector<std::pair<int32_t, int32_t>> TCodePathsHandler::GotoJumps() {
   return Jumps;
 }
 
+// Kept without a caller yet: the path of a reference list's tag, for reading paths by their identity.
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
   for (TCodePath* P : Paths)
     if (P != nullptr && P->ID == ID) return P;

@@ -26,19 +26,6 @@ T* TCodeStructures::Own(std::unique_ptr<T> Structure) {
   return result;
 }
 
-TStructure* TCodeStructures::NewStructure(TStructureKind Kind, const TLoc& StartLoc, TStructure* Parent, bool Listed) {
-  switch (Kind) {
-    case TStructureKind::Case: return NewCase(StartLoc, Parent, Listed);
-    case TStructureKind::For: return NewFor(StartLoc, Parent, Listed);
-    case TStructureKind::If: return NewIf(StartLoc, Parent, Listed);
-    case TStructureKind::Repeat: return NewRepeat(StartLoc, Parent, Listed);
-    case TStructureKind::Try: return NewTry(StartLoc, Parent, Listed);
-    case TStructureKind::While: return NewWhile(StartLoc, Parent, Listed);
-    case TStructureKind::CaseLabel:
-    case TStructureKind::ExceptionHandler: break;
-  }
-  return nullptr;
-}
 
 #define KIV_NEW_STRUCTURE(Name, Class, List)                                                    \
   Class* TCodeStructures::Name(const TLoc& StartLoc, TStructure* Parent, bool Listed) {        \

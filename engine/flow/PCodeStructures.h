@@ -95,11 +95,9 @@ class TCodeStructures : public ICodeStructures {
   std::vector<int32_t> WhileFirst, WhileLast;
 
   // --- making structures ---
-  // A new structure of a statement kind (TStructureKind For .. Case),
-  // owned by the record; appended to the list of its kind when Listed (the
-  // parser lists structures only in the modules the run reports on). Nil
-  // for another kind.
-  TStructure* NewStructure(TStructureKind Kind, const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
+  // A new structure of a statement kind, owned by the record; appended to
+  // the list of its kind when Listed (the parser lists structures only in
+  // the modules the run reports on).
   TIfStructure* NewIf(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
   TForStructure* NewFor(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
   TWhileStructure* NewWhile(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);

@@ -296,12 +296,6 @@ void TExpression::EvaluateAndCheck(const TCheckStep& Check) {
   if (Check && (ContextKind == ecNone || ContextKind > ecArrLoDec)) Check(*this);
 }
 
-void TExpression::CheckInsideOut(const TCheckStep& Check) {
-  for (auto It = SubExpressions.rbegin(); It != SubExpressions.rend(); ++It)
-    if (IsCompositeExpression(It->get())) static_cast<TExpression*>(It->get())->CheckInsideOut(Check);
-  if (Check && (ContextKind == ecNone || ContextKind > ecArrLoDec)) Check(*this);
-}
-
 // --- possible values -------------------------------------------------------------------
 
 namespace {

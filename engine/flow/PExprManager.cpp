@@ -43,6 +43,7 @@ bool TExprCommentList::AddUnique(TExprComment Comment) {
   return true;
 }
 
+// Kept without a caller in the product: the number of comments made; the tests count comments with it.
 int32_t TExprCommentList::Count() const {
   std::lock_guard<std::mutex> Lock(FLock);
   return static_cast<int32_t>(FItems.size());

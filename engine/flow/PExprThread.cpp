@@ -39,6 +39,7 @@ TExprThread::TExprThread(TExprManager& AManager, TExprStep AStep) : FManager(AMa
 
 TExprThread::~TExprThread() { Stop(); }
 
+// Kept without a caller in the product: wakes the worker at once; the tests hand it entries with it.
 void TExprThread::Notify() { FWake.notify_one(); }
 
 void TExprThread::Join() {
@@ -156,8 +157,6 @@ int PassWorkers(int Asked, int32_t Count) {
 }
 
 }  // namespace
-
-int ExprWorkerCount() { return ExprWorkerCount(std::getenv("KIV_THREADS")); }
 
 int ExprWorkerCount(const char* Setting) {
   int Count = 0;

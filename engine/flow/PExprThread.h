@@ -107,9 +107,8 @@ class TExprThread {
 
 // The number of workers of the analysis pass: the setting when it is a
 // number from 1 to 1024, else (nil, empty, anything else) every core of the
-// machine. Without an argument, the setting is KIV_THREADS.
+// machine.
 int ExprWorkerCount(const char* Setting);
-int ExprWorkerCount();
 
 // What the analysis pass does.
 struct TExprPassSteps {

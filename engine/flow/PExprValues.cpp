@@ -68,6 +68,7 @@ bool ExprValueArrayContains(const TExprValueArray& Values, const TExprValue& Val
   return false;
 }
 
+// Kept without a caller yet: the overlap test of the bracket intervals, beside ExprValueArrayContains.
 bool FirstLastArrayOverlaps(const TFirstLastArray& Intervals, int32_t First, int32_t Last) {
   for (const TFirstLast& I : Intervals)
     if ((I.First <= First && Last <= I.Last) || (First <= I.First && I.Last <= Last)) return true;

@@ -70,15 +70,6 @@ std::string_view TRecordedTokens::Text(int32_t Index) const {
   return std::string_view(FText).substr(T.Offset, T.Length);
 }
 
-bool TRecordedTokens::BindLast(std::string_view Name, TAbsElement* Element) {
-  for (int32_t I = Count() - 1; I >= 0; --I)
-    if (SameText(Text(I), Name)) {
-      SetElement(I, Element);
-      return true;
-    }
-  return false;
-}
-
 // Kept for ReplaceRecordedElement, its only user.
 bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* New) {
   for (int32_t I = Count() - 1; I >= 0; --I)

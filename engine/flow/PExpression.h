@@ -77,9 +77,6 @@ class TRecordedTokens {
   std::string_view Text(int32_t Index) const;
   TAbsElement* Element(int32_t Index) const { return FTokens[static_cast<size_t>(Index)].Element; }
   void SetElement(int32_t Index, TAbsElement* Element) { FTokens[static_cast<size_t>(Index)].Element = Element; }
-  // From the last token back, the first whose text is Name (letter case
-  // ignored) gets Element; false when none matches.
-  bool BindLast(std::string_view Name, TAbsElement* Element);
   // From the last token back, the first bound to Old gets New.
   bool ReplaceLastElement(const TAbsElement* Old, TAbsElement* New);
 
@@ -221,10 +218,6 @@ class TExpression final : public TBaseExpression {
   // for checks (no context, or one past the array bounds).
   using TCheckStep = std::function<void(TExpression&)>;
   void EvaluateAndCheck(const TCheckStep& Check);
-  // The checking half alone, for a pass that evaluates every expression
-  // before it checks any: Check runs on the parts and the whole in the
-  // order and for the contexts EvaluateAndCheck uses.
-  void CheckInsideOut(const TCheckStep& Check);
 
   // The values the expression can take at its location: each local
   // integer, enumeration or class variable in it carries, path by path of
@@ -252,6 +245,8 @@ class TExpression final : public TBaseExpression {
   uint8_t TokenKind() const override { return ValueKindToken(ExprValue.ValueKind); }
   uint8_t ValueKind() const override { return ExprValue.ValueKind; }
   bool EvaluatedInt64(int64_t& Value) const override;
+  TExpression* AsExpression() override { return this; }
+  const TExpression* AsExpression() const override { return this; }
   bool HasSubExpressions() const { return !SubExpressions.empty(); }
   bool HasParent() const { return Parent != nullptr; }
   // Index plus the parent positions of every enclosing expression that has

@@ -381,6 +381,7 @@ bool FindLeftBracketOrParenToken(std::span<const TExprToken> Tokens, int32_t Sta
   return FindFirstOf(Tokens, Start, Mask({etLeftBracket, etLeftParen}), Index);
 }
 
+// Kept without a caller yet: the first left parenthesis from a position, beside the other token searches.
 bool FindLeftParenToken(std::span<const TExprToken> Tokens, int32_t Start, int32_t& Index) {
   return FindFirstOf(Tokens, Start, Mask({etLeftParen}), Index);
 }
@@ -421,6 +422,7 @@ std::vector<int32_t> FindTopLevelCommas(std::span<const TExprToken> Tokens, int3
   return Commas;
 }
 
+// Kept without a caller yet: drops the empty token kinds from a token list.
 void RemoveNoneTokens(TExprTokenArray& Tokens) { std::erase(Tokens, etNone); }
 
 }  // namespace kiv

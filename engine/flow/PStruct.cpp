@@ -227,6 +227,7 @@ TLoc TForStructure::ForInitLoc() const {
   return NoLoc;
 }
 
+// Kept without a caller yet: the for loop's bound check, for the loop checks.
 bool TForStructure::CollectBadCondition(TLocList& Locs, TQbxList* Elements) const {
   if (PossibleBadCondition) {
     if (Elements != nullptr) Elements->Add(LoopVariable);
@@ -283,21 +284,6 @@ void TTryStructure::Dump(std::vector<std::string>& Lines, int Indent) const {
 }
 
 // --- making and asking ----------------------------------------------------------------------
-
-std::unique_ptr<TStructure> CreateStructure(TStructureKind Kind, const TLoc& StartLoc, TStructure* Parent,
-                                            TStructureContext& Context) {
-  switch (Kind) {
-    case TStructureKind::Case: return std::make_unique<TCaseStructure>(StartLoc, Parent, Context);
-    case TStructureKind::For: return std::make_unique<TForStructure>(StartLoc, Parent, Context);
-    case TStructureKind::If: return std::make_unique<TIfStructure>(StartLoc, Parent, Context);
-    case TStructureKind::Repeat: return std::make_unique<TRepeatStructure>(StartLoc, Parent, Context);
-    case TStructureKind::Try: return std::make_unique<TTryStructure>(StartLoc, Parent, Context);
-    case TStructureKind::While: return std::make_unique<TWhileStructure>(StartLoc, Parent, Context);
-    case TStructureKind::CaseLabel:
-    case TStructureKind::ExceptionHandler: break;
-  }
-  return nullptr;
-}
 
 bool StructureContains(const TStructure* S, const TLoc& Loc) {
   return S != nullptr && LocInRange(Loc, S->StartLoc, S->StopLoc);

@@ -84,7 +84,6 @@ class TStrucBlock : public TBlock {
 
   bool HasNestedStructures() const { return !Structures.empty(); }
   bool HasNoNestedStructures() const { return Structures.empty(); }
-  void AddStructure(TStructure* S) { Structures.push_back(S); }
   // The block's lines, then (unless the owner is a case label) the chain of
   // parent blocks up to routine level, each two spaces deeper.
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
@@ -127,10 +126,6 @@ class TStructure {
   bool IsTryStructure() const { return Kind == TStructureKind::Try; }
   bool IsCaseStructure() const { return Kind == TStructureKind::Case; }
   bool IsCaseLabel() const { return Kind == TStructureKind::CaseLabel; }
-  bool IsExceptionHandler() const { return Kind == TStructureKind::ExceptionHandler; }
-  bool IsLoop() const {
-    return Kind == TStructureKind::For || Kind == TStructureKind::Repeat || Kind == TStructureKind::While;
-  }
   // The class name the dumps print.
   const char* ClassName() const;
 
@@ -268,11 +263,6 @@ class TTryStructure : public TCondStructure {
   void Dump(std::vector<std::string>& Lines, int Indent) const override;
 };
 
-// Makes a structure of one of the six statement kinds (1..6, TStructureKind
-// For .. Case); nil for another kind. A parent gives the new structure its
-// level and the main block its parent block.
-std::unique_ptr<TStructure> CreateStructure(TStructureKind Kind, const TLoc& StartLoc, TStructure* Parent,
-                                            TStructureContext& Context);
 
 // --- questions about single structures ----------------------------------------
 

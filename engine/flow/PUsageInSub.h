@@ -130,6 +130,7 @@ class TUsageInSubAnalyzer {
                         TAbsSubprog* Subprog, TAbsElement* Element);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
 
+  // Kept without a caller yet: the analyses made so far (their limit is kept inside) and the synthetic-write flag.
   int CallCount() const { return FCallCount; }
   // A field-in-method stage added a synthetic write.
   bool SyntheticSet() const { return FSyntheticSet; }

@@ -436,6 +436,7 @@ void TNumEvaluator::ParsePrimary() {
   }
 }
 
+// Kept without a caller yet: the evaluator's registered functions as a whole, for listing them.
 std::span<const TFuncRec, kNumFunctionCount> NumFunctionTable() { return kFunctions; }
 
 int32_t FindNumFunction(std::string_view Name) {

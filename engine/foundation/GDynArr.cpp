@@ -2,6 +2,7 @@
 
 namespace kiv {
 
+// Kept without a caller yet: the integer array's bracketed text, for dumps and messages.
 std::string TDynIntegerArray::ToText() const {
   if (FCount == 0) return {};
   std::string S = "[";

@@ -158,6 +158,7 @@ std::string RemoveDuplicateItems(std::string_view Text) {
   return JoinWithSemicolons(List);
 }
 
+// Kept without a caller yet: the semicolon-field reads of the list unit, for semicolon-separated settings.
 std::string GetSemicolonField(std::string_view S, uint8_t N) {
   size_t Start = 0;
   size_t End = FindMessageSeparator(S, 0);
@@ -171,6 +172,7 @@ std::string GetSemicolonField(std::string_view S, uint8_t N) {
   return std::string(S.substr(Start, End == std::string_view::npos ? std::string_view::npos : End - Start));
 }
 
+// Kept without a caller yet: the semicolon-field reads of the list unit (these two).
 std::string FirstSemicolonField(std::string_view S) { return GetSemicolonField(S, 1); }
 
 std::string AfterFirstSemicolonField(std::string_view S) {

@@ -210,6 +210,7 @@ std::string TextBeforeChar(char32_t Ch, std::string_view S) {
   return std::string(I == std::string_view::npos ? S : S.substr(0, I));
 }
 
+// Kept without a caller yet: one of the text-slicing routines of the string unit.
 std::string TextBeforeCharNoCase(char32_t Ch, std::string_view S) {
   const char32_t U = plat::UpperCaseChar(Ch);
   for (size_t P = 0; P < S.size();) {
@@ -225,11 +226,13 @@ std::string TextBeforeTextNoCase(std::string_view Sub, std::string_view S) {
   return std::string(S.substr(0, Begin));
 }
 
+// Kept without a caller yet: one of the text-slicing routines of the string unit.
 std::string TextBeforeLastChar(char32_t Ch, std::string_view S) {
   size_t I = S.rfind(EncodeChar(Ch));
   return std::string(I == std::string_view::npos ? S : S.substr(0, I));
 }
 
+// Kept without a caller yet: one of the text-slicing routines of the string unit.
 std::string TextFollowingChar(char32_t Ch, std::string_view S) {
   std::string N = EncodeChar(Ch);
   size_t I = S.find(N);
@@ -242,12 +245,14 @@ std::string TextAfterTextNoCase(std::string_view Sub, std::string_view S) {
   return std::string(S.substr(End));
 }
 
+// Kept without a caller yet: one of the text-slicing routines of the string unit.
 std::string TextAfterLastChar(char32_t Ch, std::string_view S) {
   std::string N = EncodeChar(Ch);
   size_t I = S.rfind(N);
   return std::string(I == std::string_view::npos ? S : S.substr(I + N.size()));
 }
 
+// Kept without a caller yet: one of the text-slicing routines of the string unit.
 std::string TextFrom(std::string_view S, int32_t Index) {
   if (Index < 1) Index = 1;
   return std::string(S.substr(OffsetOfPos(S, Index)));
@@ -255,11 +260,13 @@ std::string TextFrom(std::string_view S, int32_t Index) {
 
 // --- Searching ------------------------------------------------------------------
 
+// Kept without a caller yet: the character search of the string unit, beside CharPosFrom.
 int32_t CharPos(char32_t Ch, std::string_view S) {
   size_t I = S.find(EncodeChar(Ch));
   return I == std::string_view::npos ? 0 : PosOfOffset(S, I);
 }
 
+// Kept without a caller yet: the character search from a position of the string unit.
 int32_t CharPosFrom(std::string_view S, char32_t Ch, int32_t Start) {
   if (Start < 1) Start = 1;
   size_t From = OffsetOfPos(S, Start);
@@ -268,6 +275,7 @@ int32_t CharPosFrom(std::string_view S, char32_t Ch, int32_t Start) {
   return I == std::string_view::npos ? 0 : PosOfOffset(S, I);
 }
 
+// Kept without a caller yet: the blank-skipping scan of the string unit.
 int32_t SkipBlanks(std::string_view S, int32_t Start) {
   if (Start < 1) Start = 1;
   size_t From = OffsetOfPos(S, Start);
@@ -290,10 +298,12 @@ int32_t PosTextFrom(std::string_view Sub, std::string_view S, int32_t Start) {
 
 // --- Tests --------------------------------------------------------------------
 
+// Kept without a caller yet: the operator-word tests of the string unit, for reading Boolean texts.
 bool IsAndWord(std::string_view S) { return SameText(S, "and"); }
 bool IsNotWord(std::string_view S) { return SameText(S, "not"); }
 bool IsOrWord(std::string_view S) { return SameText(S, "or"); }
 bool IsXorWord(std::string_view S) { return SameText(S, "xor"); }
+// Kept without a caller yet: the Boolean-word tests of the string unit, for reading Boolean texts.
 bool IsTrueWord(std::string_view S) { return SameText(S, "True"); }
 bool IsFalseWord(std::string_view S) { return SameText(S, "False"); }
 bool IsBooleanWord(std::string_view S) { return IsTrueWord(S) || IsFalseWord(S); }
@@ -312,6 +322,7 @@ bool IsGuidText(std::string_view S) {
   return true;
 }
 
+// Kept without a caller yet: the numeric-text test of the string unit.
 bool IsNumericText(std::string_view S) {
   return std::all_of(S.begin(), S.end(),
                      [](char C) { return C == ' ' || C == '.' || (C >= '0' && C <= '9'); });
@@ -363,6 +374,7 @@ std::string RemoveCharsOf(std::string_view S, std::string_view Chars) {
   return RemoveCharsInArray(S, Set);
 }
 
+// Kept without a caller yet: the character replacement of the string unit.
 std::string ReplaceChar(std::string_view S, char32_t OldCh, char32_t NewCh) {
   std::string Old = EncodeChar(OldCh), New = EncodeChar(NewCh);
   std::string Out;
@@ -379,6 +391,7 @@ std::string ReplaceChar(std::string_view S, char32_t OldCh, char32_t NewCh) {
   return Out;
 }
 
+// Kept without a caller yet: the column replacement of the string unit, for fixed-width text.
 std::string ReplaceColumns(std::string_view S, std::string_view Insert, int32_t FromCol,
                            int32_t ToCol) {
   std::string Out = CopyChars(S, 1, FromCol <= 1 ? 0 : FromCol - 1);

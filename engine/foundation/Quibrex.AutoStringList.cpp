@@ -70,6 +70,7 @@ void TStringList::AddStrings(const TStringList& Strings) {
   for (const TItem& Item : Strings.FList) AddObject(Item.S, Item.Obj);
 }
 
+// Kept without a caller yet: an operation of the string-list interface, kept with the interface whole.
 void TStringList::Assign(const TStringList& Source) {
   if (&Source == this) return;
   Clear();
@@ -78,6 +79,7 @@ void TStringList::Assign(const TStringList& Source) {
 
 void TStringList::Clear() { FList.clear(); }
 
+// Kept without a caller yet: an operation of the string-list interface, kept with the interface whole.
 void TStringList::CustomSort(const TStringListSortCompare& Compare) {
   if (FSorted || FList.size() < 2) return;
   ApplyOrder(SortedOrder(GetCount(), [&](int32_t A, int32_t B) { return Compare(*this, A, B); }));
@@ -100,6 +102,7 @@ const std::string& TStringList::Get(int32_t Index) const {
   return FList[static_cast<size_t>(Index)].S;
 }
 
+// Kept without a caller yet: operations of the string-list interface, kept with the interface whole.
 int32_t TStringList::GetCapacity() const { return static_cast<int32_t>(FList.capacity()); }
 int32_t TStringList::GetCount() const { return static_cast<int32_t>(FList.size()); }
 TDuplicates TStringList::GetDuplicates() const { return FDuplicates; }
@@ -124,6 +127,7 @@ std::string TStringList::GetText() const {
   return Text;
 }
 
+// Kept without a caller yet: an operation of the string-list interface, kept with the interface whole.
 bool TStringList::GetWriteBOM() const { return FWriteBOM; }
 
 int32_t TStringList::IndexOf(std::string_view S) const {
@@ -136,12 +140,14 @@ int32_t TStringList::IndexOf(std::string_view S) const {
   return -1;
 }
 
+// Kept without a caller yet: an operation of the string-list interface, kept with the interface whole.
 int32_t TStringList::IndexOfObject(const void* Obj) const {
   for (size_t I = 0; I < FList.size(); ++I)
     if (FList[I].Obj == Obj) return static_cast<int32_t>(I);
   return -1;
 }
 
+// Kept without a caller yet: an operation of the string-list interface (InsertObject is its body).
 void TStringList::Insert(int32_t Index, std::string_view S) { InsertObject(Index, S, nullptr); }
 
 void TStringList::InsertObject(int32_t Index, std::string_view S, void* Obj) {
@@ -170,6 +176,7 @@ void TStringList::LoadFromFile(const std::string& FileName) {
   FEncoding = Encoding;
 }
 
+// Kept without a caller yet: an operation of the string-list interface, kept with the interface whole.
 void TStringList::LoadFromStream(std::istream& Stream) {
   std::string Bytes{std::istreambuf_iterator<char>(Stream), std::istreambuf_iterator<char>()};
   if (Stream.bad()) throw EReadError("Stream read error");
@@ -205,6 +212,7 @@ void TStringList::SaveToFile(const std::string& FileName) const {
   SaveFileBytes(FileName, EncodedText(GetText(), FEncoding, FWriteBOM));
 }
 
+// Kept without a caller yet: operations of the string-list interface, kept with the interface whole.
 void TStringList::SaveToStream(std::ostream& Stream) const { SaveToStream(Stream, FEncoding); }
 
 void TStringList::SaveToStream(std::ostream& Stream, TTextEncoding Encoding) const {
@@ -213,6 +221,7 @@ void TStringList::SaveToStream(std::ostream& Stream, TTextEncoding Encoding) con
   if (!Stream) throw EWriteError("Stream write error");
 }
 
+// Kept without a caller yet: an operation of the string-list interface, kept with the interface whole.
 void TStringList::SetCapacity(int32_t NewCapacity) {
   if (NewCapacity < GetCount())
     ListError("List capacity out of bounds (" + std::to_string(NewCapacity) + ")");
@@ -272,6 +281,7 @@ TAutoStringList::TAutoStringList(TDuplicates Duplicates, bool Sorted) {
   SetSorted(Sorted);
 }
 
+// Kept without a caller yet: operations of the string-list interface, kept with the interface whole.
 int32_t TAutoStringList::AddIf(std::string_view S, bool Flag) { return Flag ? Add(S) : -1; }
 
 bool TAutoStringList::IsNotEmpty() const { return GetCount() > 0; }

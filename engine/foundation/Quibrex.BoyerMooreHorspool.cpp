@@ -30,6 +30,7 @@ int32_t TBmhSearcher::FindFirst() {
   return Search();
 }
 
+// Kept without a caller yet: the searcher's next match after the last, for scans that want every match.
 int32_t TBmhSearcher::FindNext() {
   if (FPattern.empty()) return -1;
   return Search();

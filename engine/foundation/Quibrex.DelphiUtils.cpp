@@ -273,6 +273,7 @@ std::string GetIdeRootDir(std::string_view IdeKey) {
   }
 }
 
+// Kept without a caller yet: the current user's form, for a caller that holds no registry of its own.
 std::string ReadIdeEnvironmentVariable(std::string_view Name, TCompilerTarget Target) {
   try {
     return ReadIdeEnvironmentVariable(plat::TUserRegistry::LoadCurrentUser(), Name, Target);
@@ -464,6 +465,7 @@ bool ResolveIdeMacro(const plat::TUserRegistry& Registry, std::string_view Name,
 
 }  // namespace
 
+// Kept without a caller yet: the current user's forms of the two macro resolvers, for a caller that holds no registry.
 bool ResolveBuiltInIdeMacro(std::string_view Name, std::string& Value, TCompilerTarget Target) {
   return ResolveBuiltInIdeMacro(plat::TUserRegistry::LoadCurrentUser(), Name, Value, Target);
 }

@@ -170,6 +170,7 @@ void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::T
   WithRetry([&] { Stream = LoadFileBytes(NativeName(FileName, R)); }, [](const std::exception&) {});
 }
 
+// Kept without a caller yet: loads a file another program may hold open (a project file the IDE writes).
 void LoadStringsWithRetry(std::string_view FileName, TStringList& Strings, plat::TPathResolver* Resolver) {
   plat::TPathResolver Own;
   plat::TPathResolver& R = Resolver != nullptr ? *Resolver : Own;

@@ -61,6 +61,7 @@ TMemIniFile::TMemIniFile(std::string FileName) : FFileName(std::move(FileName)) 
 
 const std::string& TMemIniFile::GetFileName() const { return FFileName; }
 
+// Kept without a caller yet: the encoding the last load met, an operation of the string-list interface.
 TTextEncoding TMemIniFile::GetEncoding() const { return FEncoding; }
 
 const TMemIniFile::TSection* TMemIniFile::FindSection(std::string_view Section) const {
@@ -117,6 +118,7 @@ void TMemIniFile::WriteBool(std::string_view Section, std::string_view Ident, bo
   WriteString(Section, Ident, Value ? "1" : "0");
 }
 
+// Kept without a caller in the product: the section query beside ValueExists; the tests see sections with it.
 bool TMemIniFile::SectionExists(std::string_view Section) const { return FindSection(Section) != nullptr; }
 
 bool TMemIniFile::ValueExists(std::string_view Section, std::string_view Ident) const {
@@ -124,6 +126,7 @@ bool TMemIniFile::ValueExists(std::string_view Section, std::string_view Ident) 
   return S != nullptr && IndexOfKey(S->Lines, Ident) >= 0;
 }
 
+// Kept without a caller yet: removes a section, which leaves the modified flag as it was; no option is removed yet.
 void TMemIniFile::EraseSection(std::string_view Section) {
   for (auto It = FSections.begin(); It != FSections.end(); ++It)
     if (AnsiSameText(It->Name, Section)) {
@@ -132,6 +135,7 @@ void TMemIniFile::EraseSection(std::string_view Section) {
     }
 }
 
+// Kept without a caller yet: removes a key, which leaves the modified flag as it was; no option is removed yet.
 void TMemIniFile::DeleteKey(std::string_view Section, std::string_view Ident) {
   if (TSection* S = FindSection(Section)) {
     const int32_t I = IndexOfKey(S->Lines, Ident);

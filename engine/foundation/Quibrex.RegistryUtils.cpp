@@ -19,6 +19,7 @@ bool RegistryKeyExists(const plat::TUserRegistry& Registry, HKEY RootKey, std::s
   return RootKey == HKEY_CURRENT_USER && Registry.KeyExists(Key);
 }
 
+// Kept without a caller yet: the current user's form, for a caller that holds no registry of its own.
 bool RegistryKeyExists(HKEY RootKey, std::string_view Key) {
   if (RootKey != HKEY_CURRENT_USER) return false;
   return RegistryKeyExists(plat::TUserRegistry::LoadCurrentUser(), RootKey, Key);

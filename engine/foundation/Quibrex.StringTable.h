@@ -51,7 +51,6 @@ class TStringTable {
   }
 
   int32_t GetCount() const { return FCount.load(std::memory_order_acquire); }
-  bool GetCaseSensitive() const { return FCaseSensitive; }
 
  private:
   // Strings live in segments that are never moved (in place of a growable

@@ -139,6 +139,10 @@ class TBaseExpression {
   // The expression's value is known as a 64-bit integer (a literal, or an
   // evaluated expression of that kind): it is given in Value.
   virtual bool EvaluatedInt64(int64_t& /*Value*/) const { return false; }
+  // The composite expression this is (tokens, elements, sub-expressions);
+  // nil for a literal value or a placeholder.
+  virtual TExpression* AsExpression() { return nullptr; }
+  virtual const TExpression* AsExpression() const { return nullptr; }
 
  private:
   std::atomic<uint16_t> FFlags{0};

@@ -100,6 +100,7 @@ void TCloneCodeManager::ReplaceIdentifierCode(const TAbsElement* Element) {
   FBlocks[At / kBlockSize][At % kBlockSize] = IdentityCode(Target);
 }
 
+// Kept without a caller in the product: nothing reads the collector's streams; the tests read them through these.
 std::vector<uint32_t> TCloneCodeManager::Codes(int32_t First, int32_t Last) const {
   std::vector<uint32_t> Out;
   First = std::max(First, 0);
@@ -132,11 +133,6 @@ size_t TCloneCodeManager::MemoryBytes() const {
          FStatements.capacity() * sizeof(TCloneStatement) +
          FIdentities.size() * (sizeof(void*) * 2 + sizeof(uint32_t) + sizeof(void*)) +
          FIdentities.bucket_count() * sizeof(void*);
-}
-
-TCloneCodeManager& EnsureCloneCodeManager(TAnalysisGlobals& Globals) {
-  if (!Globals.CloneCodeManager) Globals.CloneCodeManager = MakeRunOwned<TCloneCodeManager>();
-  return *Globals.CloneCodeManager;
 }
 
 }  // namespace kiv

@@ -76,6 +76,8 @@ class TCloneCodeManager {
 
   int32_t Count() const { return FCount; }
   uint32_t Code(int32_t Index) const { return FBlocks[Index / kBlockSize][Index % kBlockSize]; }
+  // The queries from here to Pending have no caller in the product: nothing
+  // reads the collected streams yet, and the tests read them through these.
   std::vector<uint32_t> Codes(int32_t First, int32_t Last) const;  // inclusive range, clipped
 
   const std::vector<TCloneModule>& Modules() const { return FModules; }
@@ -110,8 +112,5 @@ class TCloneCodeManager {
   std::vector<TCloneStatement> FStatements;
   std::unordered_map<const void*, uint32_t> FIdentities;
 };
-
-// The run's collector, made on first use and freed with the run.
-TCloneCodeManager& EnsureCloneCodeManager(TAnalysisGlobals& Globals);
 
 }  // namespace kiv

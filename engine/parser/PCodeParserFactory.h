@@ -33,10 +33,8 @@ class TModuleCodeParser : public IModuleParser {
   bool IsLibrary() const override;
   bool IsPackage() const override;
 
-  TCodeParser& Parser() const { return *FParser; }
-  // A pass of this parser ended with an exception (the module's parse
-  // stopped here, not in a unit it uses).
-  bool Stopped() const { return FStopped; }
+  bool Stopped() const override { return FStopped; }
+  TCodeParser* CodeParser() const override { return FParser.get(); }
 
  private:
   TSourceModule& FModule;

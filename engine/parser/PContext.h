@@ -115,6 +115,7 @@ class TParserContext : public TParserContextBase {
   // it); -1 looks the text up in the reserved words.
   void SetTokenKind(TToken Kind, int IncomingKeywordId = -1);
   void SetKeywordId(uint8_t Id);
+  // Kept without a caller yet: sets the token kind with no side effect, for the type parser.
   void OverrideTokenKind(TToken Kind) { TokenKind = Kind; }
 
   // --- statement and pass control ---
@@ -198,6 +199,7 @@ class TParserContext : public TParserContextBase {
   uint8_t PeekKeywordId() const;
   TToken LookAheadToken(int N, std::string_view& AText) const;
   TToken LookAheadKind(int N) const;
+  // Kept without a caller yet: the look-ahead for a parenthesis, beside NextIsExternal.
   bool NextIsLeftParen() const { return PeekTokenKind() == toLeftPar; }
   bool NextIsExternal() const;
   bool IsGenericArgListAhead(int32_t& Arity) const;

@@ -181,6 +181,7 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     if (TAbsBaseElement* T = SteeringTypeOf(Element)) PushSteeringType(T, stkResult);
 }
 
+// Kept without a caller yet: the assignment hook that notes an object created or freed into the assignment's target.
 void TParserContext::NoteAssignedElement(TAbsElement* Element) { NoteAssigned(*this, Element, SteeringType()); }
 
 namespace {

@@ -10,7 +10,6 @@
 #include "model/PDfmObject.h"
 #include "model/PIdList.h"
 #include "parser/PCodPars.h"
-#include "parser/PCodeParserFactory.h"
 #include "parser/PContext.h"
 #include "parser/PSymbolFinder.h"
 #include "source/PTokBuf.h"
@@ -447,9 +446,9 @@ void TDfmParser::RaiseSyntaxError(int Code) {
 
 void TFormFileReader::LoadAndParseForm(TSourceModule& Module) {
   Module.LoadForm(Module.FormFile);
-  auto* ModuleParser = dynamic_cast<TModuleCodeParser*>(Module.Parser());
-  if (ModuleParser == nullptr || ModuleParser->Parser().Finder == nullptr) return;
-  TCodeParser* Parser = &ModuleParser->Parser();
+  const IModuleParser* ModuleParser = Module.Parser();
+  TCodeParser* Parser = ModuleParser != nullptr ? ModuleParser->CodeParser() : nullptr;
+  if (Parser == nullptr || Parser->Finder == nullptr) return;
   TAnalysisGlobals& G = Module.Globals();
   if (G.Callbacks.OnMessage) G.Callbacks.OnMessage(G.Callbacks.MessageUserData, "Parsing form file: ", Module.FormFileName());
   std::string Text;

@@ -135,6 +135,7 @@ TPascalOperator* TObjectHandler::AddOperator(std::string_view Name, const TLoc& 
   return E;
 }
 
+// Kept without a caller yet: the element factory's property, for class properties read by the declaration parser.
 TPascalProperty* TObjectHandler::AddProperty(std::string_view Name, const TLoc& Loc, int Visibility) {
   const bool ClassProperty = TakeClassMemberKind();
   TPascalProperty* E = Globals.Pools.TakePascalProperty(Name, Loc, CurrentScope(), Visibility, ClassProperty);

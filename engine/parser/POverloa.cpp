@@ -98,6 +98,7 @@ void TOverloadCallParam::Negate() {
   FloatValue = -FloatValue;
 }
 
+// Kept without a caller yet: stores a constant argument's value for choosing among overloads.
 void SetConstantValue(TOverloadCallParam& Param, std::string_view Text) { Param.SetValueText(Text); }
 
 std::unique_ptr<TOverloadCall> TOverloadCallsStack::Pop() {

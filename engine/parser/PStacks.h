@@ -170,7 +170,6 @@ class TMinorCodeTypeStack : public TKindStack {
   bool Remove(uint8_t Kind);
   // Pops until Kind is no longer open.
   void PurgeKind(uint8_t Kind);
-  uint8_t TopOrZero() const { return FItems.TopOrNil(); }
 };
 
 // The declaration constructs open at the current token, bottom first.

@@ -495,6 +495,7 @@ TAbsSubprog* FindForwardNested(const TAnalysisGlobals& Globals, TSymbolList List
 
 }  // namespace
 
+// Kept without a caller yet: the forward-declared nested routines, for binding a nested body to its heading.
 TAbsSubprog* TSymbolFinder::FindForwardNestedFunction(std::string_view Name, const TAbsSubprog* Owner) const {
   return FindForwardNested(*FGlobals, slFunctions, Name, Owner);
 }

@@ -187,8 +187,8 @@ class TSymbolFinder {
   // --- parts ---
   TSymbolTable& SymbolTable() { return *FSymbolTable; }
   const std::vector<TModIndex>& UsedModules() const { return FUsedModules; }
+  // Kept without a caller yet: the finder's part that registers references, one of its named parts.
   TRefRegistrator* Registrator() const { return FRegistrator; }
-  void SetRegistrator(TRefRegistrator* ARegistrator) { FRegistrator = ARegistrator; }
   ILookupContext& Context() const { return *FContext; }
 
  private:

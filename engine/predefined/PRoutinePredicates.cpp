@@ -57,6 +57,7 @@ bool InSlots(const TAbsElement* Element, std::initializer_list<TRoutineSlot> Slo
 
 }  // namespace
 
+// Kept without a caller in the product: a slot's table name; the tests name slots with it in their messages.
 std::string_view RoutineSlotName(TRoutineSlot Slot) {
   return Slot < rsSlotCount ? kSlotNames[Slot] : std::string_view();
 }

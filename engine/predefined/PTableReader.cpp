@@ -284,6 +284,7 @@ bool TTableReader::Next(TTableRow& row, int target) {
   return false;
 }
 
+// Kept without a caller in the product: a whole table for one target at once; the table tests read tables through it.
 std::vector<TTableRow> TTableReader::ReadAll(int target) {
   std::vector<TTableRow> rows;
   TTableRow row;

@@ -375,6 +375,7 @@ bool ParseNumber(std::string_view N, double& Value) {
 
 // --- Free functions --------------------------------------------------------------
 
+// Kept without a caller in the product: the switch table as a whole; the tests check the table through it.
 std::span<const TSwitchName, kSwitchNameCount> SwitchNames() { return kSwitchNames; }
 
 int32_t IndexOfLongSwitchName(std::string_view Name) {

@@ -86,6 +86,7 @@ class TDirectiveHandler {
   TCompilerTarget Target() const { return FTarget; }
   const TAutoStringList& DefinedSymbols() const { return FDefinedSymbols; }
   const TAutoStringList& SwitchStates() const { return FSwitchStates; }
+  // Kept without a caller yet (these two): the run's true conditions and defines text as the handler's queries.
   const TAutoStringList& TrueConditions() const { return FTrueConditions; }
   const std::string& DefinesText() const { return FDefinesText; }
 

@@ -67,7 +67,8 @@ inline constexpr int kTokenKindCount = 29;
 
 // toEquals, or toDiv to toRightChevron.
 inline bool IsOperatorToken(TToken Kind) { return Kind == toEquals || (Kind >= toDiv && Kind <= toRightChevron); }
-// toDiv to toRightChevron.
+// toDiv to toRightChevron. Kept without a caller yet: the symbol half of
+// IsOperatorToken.
 inline bool IsOperatorSymbolToken(TToken Kind) { return Kind >= toDiv && Kind <= toRightChevron; }
 
 class TAnsiTokenizer {

@@ -218,6 +218,7 @@ size_t NextOpenerOrQuote(std::string_view Line, size_t From, bool AlsoSlash) {
   return std::string_view::npos;
 }
 
+// Kept without a caller yet: the form for a single line outside any comment, for the file locator.
 bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, std::string_view Line,
                           std::string& FileName, std::string& Directive, std::string& After, std::string& Before) {
   TCommentState State = TCommentState::None;
@@ -322,6 +323,7 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
 
 // --- Include-file cache ------------------------------------------------------------
 
+// Kept without a caller yet: whether the cache holds a file, beside GetLines.
 bool TIncludeFileCache::Contains(std::string_view FileName) const {
   return FFiles.find(plat::UpperCaseUtf8(FileName)) != FFiles.end();
 }

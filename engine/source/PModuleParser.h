@@ -19,6 +19,7 @@
 
 namespace kiv {
 
+class TCodeParser;
 class TSourceModule;
 // What the run's source-object registry keeps for a module; defined by the
 // registry (no registry in this engine defines one yet: every entry is nil).
@@ -67,6 +68,13 @@ class IModuleParser {
   virtual bool IsLibrary() const = 0;
   virtual bool IsPackage() const = 0;
   bool IsProgramLibraryOrPackage() const { return IsProgram() || IsLibrary() || IsPackage(); }
+
+  // A pass of this parser ended with an exception: the module's parse
+  // stopped here, not in a unit it uses.
+  virtual bool Stopped() const { return false; }
+  // The code parser that reads the module, whose symbol table the module's
+  // form is resolved against; nil for a parser that builds no code elements.
+  virtual TCodeParser* CodeParser() const { return nullptr; }
 };
 
 // Makes the parser of a module; one factory serves a run.

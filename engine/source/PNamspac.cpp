@@ -70,8 +70,10 @@ void TNamespaceHandler::Resolve(std::string_view Name, bool& IsAlias, int32_t& M
     if (Try(FNamespacePrefixes.Get(i), false)) return;
 }
 
+// Kept without a caller yet: the dotted-name test of the namespace unit, beside NamespaceOfUnitName.
 bool ContainsDot(std::string_view Name) { return Name.find('.') != std::string_view::npos; }
 
+// Kept without a caller yet: the namespace of a dotted unit name, for setting the unit namespace from a unit heading.
 std::string NamespaceOfUnitName(std::string_view Name) {
   const size_t Dot = Name.rfind('.');
   return std::string(Dot == std::string_view::npos ? Name : Name.substr(0, Dot));

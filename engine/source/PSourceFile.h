@@ -39,7 +39,6 @@ class TAnsiDecoder {
   // number (what Windows does with the five gaps of Windows-1252); a
   // multi-byte sequence cut off at the end becomes U+FFFD per byte.
   std::string Decode(std::string_view Bytes);
-  const std::string& CodePage() const { return FCodePage; }
 
  private:
   std::string FCodePage;

@@ -124,7 +124,8 @@ class TSourceModule : public IRecordedModule {
   bool PassesModuleFilter() const;
   // FormFile without its folder.
   std::string FormFileName() const;
-  // FileList and LinkedFiles.
+  // FileList and LinkedFiles. Kept without a caller yet: the module's file
+  // lists as the module's own queries.
   const TStringList& FileNames() const { return FileList; }
   const TStringList& LinkedFileNames() const { return LinkedFiles; }
 
@@ -309,7 +310,7 @@ class TSourceModuleList : public ISourceModules {
   TSourceModule* GetObject(int32_t Index) const { return &Module(Index); }
 
   const std::string& ModuleFileName(int32_t Index) const;
-  bool IsLoadedModule(int32_t Index) const { return Module(Index).Loaded; }
+  // Kept without a caller yet (these two): a module's uses lists by index, the list's face of them.
   const TUsedUnits& GetInterfaceUses(int32_t Index) const { return Module(Index).InterfaceUses; }
   const TUsedUnits& GetImplementationUses(int32_t Index) const { return Module(Index).ImplementationUses; }
   // The first module (System excluded) that loaded Path as its own file

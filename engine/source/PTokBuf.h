@@ -202,7 +202,6 @@ class TStatementBuf {
   // Window indexes of the names on the right side of ":=", last first.
   const TDynIntegerArray& GetRightSideNames() const { return FRightSideNames; }
   TToken KindAt(int32_t Index) const { return FW->Kinds[Idx(Index)]; }
-  uint8_t KeywordIdAt(int32_t Index) const { return FW->KeywordIds[Idx(Index)]; }
   std::string_view TextAt(int32_t Index) const { return FW->Text(Idx(Index)); }
   int32_t LineAt(int32_t Index) const { return FW->Lines[Idx(Index)]; }
   int32_t ColumnAt(int32_t Index) const { return FW->Columns[Idx(Index)]; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <initializer_list>
@@ -216,30 +217,12 @@ TEST(WindowsBufferTable, SpotChecks) {
       {"wow64getthreadcontext", 0b10, 0},
   };
   for (const TRow& Row : kRows) {
-    const TWindowsBufferRoutine* Found = FindWindowsBufferRoutine(Row.Name);
-    ASSERT_NE(Found, nullptr) << Row.Name;
+    const auto Rows = WindowsBufferRoutines();
+    const auto Found = std::find_if(Rows.begin(), Rows.end(), [&](const TWindowsBufferRoutine& R) { return R.Name == Row.Name; });
+    ASSERT_NE(Found, Rows.end()) << Row.Name;
     EXPECT_EQ(Found->Written, Row.Written) << Row.Name;
     EXPECT_EQ(Found->WinApiInfo, Row.Marked) << Row.Name;
   }
-}
-
-TEST(WindowsBufferTable, SearchByNameInAnyCase) {
-  const auto Rows = WindowsBufferRoutines();
-  EXPECT_EQ(FindWindowsBufferRoutine("_LREAD"), &Rows.front());
-  EXPECT_EQ(FindWindowsBufferRoutine(Rows.back().Name), &Rows.back());
-  EXPECT_EQ(FindWindowsBufferRoutine("ReadFileEx")->Name, "readfileex");
-  EXPECT_EQ(FindWindowsBufferRoutine("ReadFil"), nullptr);
-  EXPECT_EQ(FindWindowsBufferRoutine("ReadFileExW"), nullptr);
-  EXPECT_EQ(FindWindowsBufferRoutine(""), nullptr);
-  EXPECT_EQ(FindWindowsBufferRoutine("zzz"), nullptr);
-  bool Info = false;
-  EXPECT_TRUE(WindowsBufferArgumentByName("VERQUERYVALUEA", 3, Info));
-  EXPECT_TRUE(Info);
-  EXPECT_FALSE(WindowsBufferArgumentByName("GetUserName", 1, Info));
-  EXPECT_TRUE(Info);
-  EXPECT_FALSE(WindowsBufferArgumentByName("GetUserName", 16, Info));
-  EXPECT_FALSE(Info);
-  EXPECT_FALSE(WindowsBufferArgumentByName("GetUserName", -1, Info));
 }
 
 // A record whose variant part has the branches given by Branches (0 for a

@@ -108,12 +108,6 @@ TEST(AnalysisStep, ChecksFollowEvaluationInsideOut) {
     });
     EXPECT_EQ(Checked, C.Checked) << int{C.Context};
     EXPECT_EQ(E.AsInt64(), 60);
-    // Checking after the evaluation of everything visits the same parts.
-    std::vector<std::string> Later;
-    E.CheckInsideOut([&](TExpression& X) {
-      Later.push_back(X.SourceText() + " => " + std::string(X.ValueText(X.ValueId())));
-    });
-    EXPECT_EQ(Later, C.Checked) << int{C.Context};
   }
 }
 

@@ -123,15 +123,12 @@ TEST(Structures, NestingGivesLevelsParentBlocksAndExactKinds) {
   EXPECT_LT(outer->BlockId(), inThen->BlockId());
 
   EXPECT_TRUE(outer->IsIfStructure());
-  EXPECT_TRUE(inThen->IsForStructure() && inThen->IsLoop());
+  EXPECT_TRUE(inThen->IsForStructure());
   EXPECT_FALSE(inThen->IsWhileStructure());
   TCaseStructure* c = R.Rec.NewCase(L(20), nullptr);
   TCaseLabel* label = TCaseLabel::Create(L(21), c);
   EXPECT_FALSE(label->IsIfStructure());
   EXPECT_TRUE(label->IsCaseLabel());
-  EXPECT_EQ(CreateStructure(TStructureKind::CaseLabel, L(1), nullptr, R.Ctx), nullptr);
-  EXPECT_EQ(R.Rec.NewStructure(TStructureKind::ExceptionHandler, L(1), nullptr), nullptr);
-  EXPECT_TRUE(R.Rec.NewStructure(TStructureKind::Repeat, L(1), nullptr)->IsRepeatStructure());
 }
 
 TEST(Structures, BodiesBranchesAndTryParts) {

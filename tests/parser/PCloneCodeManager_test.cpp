@@ -273,13 +273,5 @@ TEST(CloneCodeManager, StreamKeepsItsCodesAcrossBlocks) {
   EXPECT_LT(M.MemoryBytes(), static_cast<size_t>(Total) * 16);
 }
 
-TEST(CloneCodeManager, TheRunOwnsOneCollector) {
-  kivtest::TRun Run;
-  TCloneCodeManager& M = EnsureCloneCodeManager(Run.G);
-  Feed(M, "A");
-  EXPECT_EQ(&EnsureCloneCodeManager(Run.G), &M);
-  EXPECT_EQ(Run.G.CloneCodeManager->Count(), 1);
-}
-
 }  // namespace
 }  // namespace kiv

@@ -46,7 +46,6 @@ TEST(Utf, CaseAndLength) {
   EXPECT_FALSE(plat::SameTextUtf8("abc", "abd"));
   EXPECT_FALSE(plat::SameTextUtf8("abc", "ab"));
   EXPECT_EQ(plat::UpperCaseUtf8("grüße\x80"), "GRÜßE\x80");  // one character for one; bad bytes kept
-  EXPECT_EQ(plat::Utf8Length("aé😀\x80"), 4u);
   EXPECT_EQ(plat::Utf8Prefix("aé😀b", 3), "aé😀");
   EXPECT_EQ(plat::Utf8Prefix("ab", 5), "ab");
 }

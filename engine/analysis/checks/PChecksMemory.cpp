@@ -173,7 +173,7 @@ bool IsCreatedWithOwner(const TRef& Ref, const TAnalysisGlobals& Globals) {
           Param->PasType->NameId == Globals.WellKnown.TComponent && Name.find("owner") != std::string::npos;
       if (!ComponentOwner && !IsCollectionTyped(Param->PasType)) continue;
       if (Ref.ExprIndex1() <= 0) continue;
-      const auto* Expr = dynamic_cast<const TExpression*>(RunExpression(Globals, Ref.ExprIndex1()));
+      const TExpression* Expr = RunCompositeExpression(Globals, Ref.ExprIndex1());
       if (Expr != nullptr && !Expr->SubExpressions.empty() && Expr->SubExpressions.front() != nullptr &&
           Expr->SubExpressions.front()->ValueKind() != vkNil)
         return true;

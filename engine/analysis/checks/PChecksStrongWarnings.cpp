@@ -32,6 +32,11 @@ TBaseExpression* RunExpression(const TAnalysisGlobals& Globals, int32_t Index) {
   return Index < List.Count() ? List.Get(Index) : nullptr;
 }
 
+const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32_t Index) {
+  const TBaseExpression* Expression = RunExpression(Globals, Index);
+  return Expression != nullptr ? Expression->AsExpression() : nullptr;
+}
+
 bool IsArgumentRef(const TRef& Ref) {
   return Ref.IsValP() || Ref.IsVarP() || Ref.IsOutP() || Ref.Has(TRefFlag::ConstP) || Ref.IsUnkP();
 }
@@ -195,7 +200,7 @@ void TIndexScan::CheckExpression(TBaseExpression* Expression, size_t Dimension, 
     }
     return;
   }
-  auto& Composite = static_cast<TExpression&>(*Expression);
+  TExpression& Composite = *Expression->AsExpression();
   if (!Composite.HasParent()) CollectBracketRanges(Composite);
   // Without the usage analysis nothing is known of the values.
   if (FUsage == nullptr) return;

@@ -10,11 +10,14 @@ namespace kiv {
 
 class TAnalysisGlobals;
 class TBaseExpression;
+class TExpression;
 struct TRef;
 
 // The run's expression of a reference's expression index; nil for 0 and for
 // an index outside the run's list.
 TBaseExpression* RunExpression(const TAnalysisGlobals& Globals, int32_t Index);
+// The same when it is a composite expression; nil for a literal value too.
+const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32_t Index);
 
 // A location check of the element checker: Locations lists the places;
 // each detail text is the title, the name of the element Name says in

@@ -62,7 +62,7 @@ bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
 
 // The first token of the reference's expression is the address operator.
 bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
-  const auto* E = dynamic_cast<const TExpression*>(RunExpression(Globals, Ref.ExprIndex1()));
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   return E != nullptr && E->RawCount() > 0 && E->RToks[0] == etAddressOf;
 }
 
@@ -166,7 +166,7 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
     return RecordIfBad(Variable, Ref, ResultKind(From), TargetKind, Findings);
   }
-  const auto* E = dynamic_cast<const TExpression*>(RunExpression(*Variable.Globals, Ref.ExprIndex1()));
+  const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());
   if (E == nullptr || E->RObjs.empty()) return false;
   const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);
   if (Array == nullptr || !Array->IsArrayType()) return false;

@@ -131,7 +131,7 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
     // X := F(...): the function called first on the right side.
     const TBaseExpression* Source = RunExpression(FContext.Globals, Ref.ExprIndex1());
     if (Source != nullptr && IsCompositeExpression(Source)) {
-      const auto& Expression = static_cast<const TExpression&>(*Source);
+      const TExpression& Expression = *Source->AsExpression();
       const TAbsElement* Function = Expression.RObjs.empty() ? nullptr : Expression.RObjs[0];
       if (!Expression.RToks.empty() && Expression.RToks[0] == etSubCall && Function != nullptr &&
           Function->IsFunctionOrOperator() && IsNarrowing(Function, &FElement) &&

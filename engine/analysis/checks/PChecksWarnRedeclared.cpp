@@ -247,7 +247,7 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
     if (!B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() || B.Has(TRefFlag::NotSelf) ||
         B.Tag4() != &Variable)
       continue;
-    const auto* Source = dynamic_cast<const TExpression*>(RunExpression(Globals, B.ExprIndex1()));
+    const TExpression* Source = RunCompositeExpression(Globals, B.ExprIndex1());
     if (B.ExprIndex1() == 0)
       sourcesAt[placeKey(B.Loc)].push_back({J, {}});
     else if (Source != nullptr && IsPlainVariableExpression(*Source))
