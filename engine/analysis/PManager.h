@@ -63,7 +63,8 @@ inline constexpr TSymbolListKind slSpare = slUnused19;
 
 // --- Well-known ids ---------------------------------------------------------
 
-// The text of a well-known name ("tthread") or value ("??").
+// The text of a well-known name ("tthread") or value ("??"); the tests name
+// the ids in their messages with it.
 std::string_view WellKnownNameText(TWellKnownName Name);
 std::string_view WellKnownValueText(TWellKnownValue Value);
 

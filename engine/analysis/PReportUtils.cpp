@@ -107,12 +107,6 @@ const TCheckInfo* FindCheck(uint8_t Group, int32_t GroupNumber) {
   return &kChecks[kGroupStart[Group] + static_cast<size_t>(GroupNumber) - 1];
 }
 
-const TCheckInfo* FindSectionCheck(uint8_t Section, int32_t Number) {
-  for (const TCheckInfo& C : kChecks)
-    if (C.Section == Section && C.Number == Number) return &C;
-  return nullptr;
-}
-
 const TCheckInfo* FindCheckByCode(std::string_view Code) {
   for (const TCheckInfo& C : kChecks)
     if (C.Code == Code) return &C;

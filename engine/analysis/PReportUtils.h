@@ -42,7 +42,8 @@ inline constexpr uint8_t rsCOWA = 51;
 // The section number of a four-letter code, compared case-sensitively and as
 // a whole ("WARN" gives 4, "warn" and "WARN " give 0); 0 for any other text.
 uint8_t ReportCodeToSection(std::string_view Code);
-// The code of a section number 1..59; empty for any other number.
+// The code of a section number 1..59; empty for any other number. Kept for
+// the tests, which walk the whole section table through it.
 std::string_view ReportSectionCode(uint8_t Section);
 // Whether a report section (and, with Item not 0, an item of it) exists.
 // Every item of the seven check sections exists.
@@ -90,9 +91,6 @@ struct TCheckInfo {
 std::span<const TCheckInfo, kCheckCount> AllChecks();
 // The check of a group and title index; nil for a pair outside the catalogue.
 const TCheckInfo* FindCheck(uint8_t Group, int32_t GroupNumber);
-// The check of a section number and its number within the section; nil when
-// there is none.
-const TCheckInfo* FindSectionCheck(uint8_t Section, int32_t Number);
 // The check of a code such as "WARN5" (exact, case-sensitive); nil for any
 // other text.
 const TCheckInfo* FindCheckByCode(std::string_view Code);

@@ -111,6 +111,7 @@ struct TEngineOptionField {
   TEngineOptionKind Kind;
   std::size_t Units;  // code units of a text field; 0 for the others
 };
+// The whole table, for the tests that hold its size to the option record's.
 std::span<const TEngineOptionField> EngineOptionFields();
 // The field of that name (compared ignoring ASCII case); nullptr when none.
 const TEngineOptionField* FindEngineOptionField(std::string_view Name);

@@ -98,7 +98,6 @@ TEST(CheckCatalogue, EveryCheckAsExpected) {
       EXPECT_EQ(ReportCodeToSection(C.SectionCode), C.Section);
       EXPECT_EQ(FindCheck(Group, N), &C);
       EXPECT_EQ(FindCheckByCode(C.Code), &C);
-      EXPECT_EQ(FindSectionCheck(C.Section, C.Number), &C);
       EXPECT_EQ(GetCheckTitle(Group, N, false, ""), Row[3]);
       EXPECT_EQ(GetCheckTitle(Group, N, true, ""), Row[0] + ": " + Row[3]);
     }
@@ -131,9 +130,6 @@ TEST(CheckCatalogue, IdentificationOfEachSection) {
   }
   for (const char* Unknown : {"WARN65", "STWA0", "warn1", "CONV", "", "MUSE1"})
     EXPECT_EQ(FindCheckByCode(Unknown), nullptr) << Unknown;
-  EXPECT_EQ(FindSectionCheck(rsWARN, 65), nullptr);
-  EXPECT_EQ(FindSectionCheck(rsSTWA, 0), nullptr);
-  EXPECT_EQ(FindSectionCheck(1, 1), nullptr);
 }
 
 // --- Enabled checks ---------------------------------------------------------
