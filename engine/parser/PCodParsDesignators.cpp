@@ -429,7 +429,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (E == nullptr) {
     C.NoteCreateOrFree(WithStack);
     if (S.First && C.QualifierState == -1) S.MemberNext = false;
-    if (S.InForce == TypesOnlyFilter && (!S.First || C.QualifierState == -1)) {
+    // The unit qualifier itself names no type: the name after it does.
+    const bool UnitQualifier = S.First && S.QualifierModule >= 0;
+    if (S.InForce == TypesOnlyFilter && !UnitQualifier && (!S.First || C.QualifierState == -1)) {
       UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
       bool IsSelf = false;
       TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
