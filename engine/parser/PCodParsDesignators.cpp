@@ -375,7 +375,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     bool IsSelf = false;
     const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
     E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
-    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule) {
+    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule &&
+        !QualifiedNameInUnit(S.QualifierModule)) {
       std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
       if (GenericCount > 0) UnitName += "<>";
       C.SetIdentText(UnitName);
@@ -490,6 +491,18 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   C.IdentifierResolved(E, nullptr);
   S.First = false;
   return E;
+}
+
+// Whether the unit Unit declares the name after the "." at hand: then the
+// qualifier is that unit and the name is looked up in it, even where the
+// unit's last name part is also a symbol in reach (a class Assert declared
+// as class(DUnitX.Assert.Assert) beside the unit DUnitX.Assert).
+bool TCodeParser::QualifiedNameInUnit(TModIndex Unit) {
+  if (Context->TokenKind != toDot) return false;
+  std::string_view Word;
+  if (Context->LookAheadToken(0, Word) != toSymbol) return false;
+  const int32_t NameId = Globals().Names->IndexOf(Word);
+  return NameId >= 0 && Finder->FindGlobalInModule(NameId, Unit) != nullptr;
 }
 
 // UnitQualifier = UnitName {"." UnitName}: the longest dotted name that is a
