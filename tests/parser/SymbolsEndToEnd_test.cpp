@@ -149,6 +149,33 @@ TEST(SymbolsEndToEnd, RedeclaredOverloadHidesTheAncestors) {
   EXPECT_EQ(TUnitRun::Lines(Equals[2]), (TLines{18, 19}));
 }
 
+// A function called in an argument passes its result: the overload takes
+// it by the result's type.
+TEST(SymbolsEndToEnd, FunctionResultArgumentBindsByResultType) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                                // 1
+                      "interface\n"                                                 // 2
+                      "type\n"                                                      // 3
+                      "  TCheck = class\n"                                          // 4
+                      "    class procedure Put(D: Double); overload;\n"             // 5
+                      "    class procedure Put(const S: string); overload;\n"       // 6
+                      "  end;\n"                                                    // 7
+                      "implementation\n"                                            // 8
+                      "function Name(I: Integer): string; begin end;\n"             // 9
+                      "class procedure TCheck.Put(D: Double); begin end;\n"         // 10
+                      "class procedure TCheck.Put(const S: string); begin end;\n"   // 11
+                      "procedure Run;\n"                                            // 12
+                      "begin\n"                                                     // 13
+                      "  TCheck.Put(Name(1));\n"                                    // 14
+                      "end;\n"                                                      // 15
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_EQ(Puts.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{14});
+}
+
 TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
   TUnitRun Run;
   Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
