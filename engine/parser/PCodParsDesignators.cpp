@@ -495,8 +495,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
 // Whether the unit Unit declares the name after the "." at hand: then the
 // qualifier is that unit and the name is looked up in it, even where the
-// unit's last name part is also a symbol in reach (a class Assert declared
-// as class(DUnitX.Assert.Assert) beside the unit DUnitX.Assert).
+// unit's last name part is also a symbol in reach (a class Check declared
+// as class(Base.Check.Check), where the unit Base.Check declares Check).
 bool TCodeParser::QualifiedNameInUnit(TModIndex Unit) {
   if (Context->TokenKind != toDot) return false;
   std::string_view Word;
