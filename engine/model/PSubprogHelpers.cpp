@@ -211,6 +211,29 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
       if (arity) Result.push_back(e);
     }
   });
+  // A method that a class nearer the call redeclares with the same
+  // parameters (reintroduce, override) is hidden by the redeclaration.
+  // Parameters of unknown type never show that the lists are the same.
+  auto knownTypes = [](const TAbsSubprog* s) {
+    for (int i = 0; i < s->ParamCount(); ++i)
+      if (const TPascalParameter* p = s->GetParam(i); p == nullptr || p->PasType == nullptr) return false;
+    return true;
+  };
+  auto hiddenBy = [&](const TAbsSubprog* s, const TAbsElement* other) {
+    const TAbsSubprog* o = AsSubprog(other);
+    return s != nullptr && o != nullptr && o != s && s->Owner != nullptr && o->Owner != nullptr &&
+           IsStrictAncestorOf(s->Owner, o->Owner) && knownTypes(s) && SameParamLists(s, o, false);
+  };
+  std::vector<bool> hidden(Result.size(), false);
+  for (size_t i = 0; i < Result.size(); ++i) {
+    const TAbsSubprog* s = AsSubprog(Result[i]);
+    hidden[i] = hiddenBy(s, Element) ||
+                std::any_of(Result.begin(), Result.end(), [&](const TAbsElement* o) { return hiddenBy(s, o); });
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < Result.size(); ++i)
+    if (!hidden[i]) Result[kept++] = Result[i];
+  Result.resize(kept);
 }
 
 void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount, int ArgCount,

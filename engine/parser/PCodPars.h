@@ -595,6 +595,7 @@ class TCodeParser : public TBaseCodeParser {
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
+  bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;
   void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated);
   bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);

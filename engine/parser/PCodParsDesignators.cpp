@@ -383,7 +383,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     bool IsSelf = false;
     const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
     E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
-    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule) {
+    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule &&
+        !QualifiedNameInUnit(S.QualifierModule)) {
       std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
       if (GenericCount > 0) UnitName += "<>";
       C.SetIdentText(UnitName);
@@ -437,7 +438,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (E == nullptr) {
     C.NoteCreateOrFree(WithStack);
     if (S.First && C.QualifierState == -1) S.MemberNext = false;
-    if (S.InForce == TypesOnlyFilter && (!S.First || C.QualifierState == -1)) {
+    // The unit qualifier itself names no type: the name after it does.
+    const bool UnitQualifier = S.First && S.QualifierModule >= 0;
+    if (S.InForce == TypesOnlyFilter && !UnitQualifier && (!S.First || C.QualifierState == -1)) {
       UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
       bool IsSelf = false;
       TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
@@ -496,6 +499,18 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   C.IdentifierResolved(E, nullptr);
   S.First = false;
   return E;
+}
+
+// Whether the unit Unit declares the name after the "." at hand: then the
+// qualifier is that unit and the name is looked up in it, even where the
+// unit's last name part is also a symbol in reach (a class Check declared
+// as class(Base.Check.Check), where the unit Base.Check declares Check).
+bool TCodeParser::QualifiedNameInUnit(TModIndex Unit) {
+  if (Context->TokenKind != toDot) return false;
+  std::string_view Word;
+  if (Context->LookAheadToken(0, Word) != toSymbol) return false;
+  const int32_t NameId = Globals().Names->IndexOf(Word);
+  return NameId >= 0 && Finder->FindGlobalInModule(NameId, Unit) != nullptr;
 }
 
 // UnitQualifier = UnitName {"." UnitName}: the longest dotted name that is a

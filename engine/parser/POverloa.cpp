@@ -168,6 +168,13 @@ int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* 
   return KA == KB ? 1 : -1;
 }
 
+// A function named in an argument is called there: the argument is its
+// result. Nil for anything else.
+const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
+  if (E == nullptr || !E->IsFunctionOrDescendant() || E->IsConstructor()) return nullptr;
+  return static_cast<const TPascalFunction*>(E)->ResultVar.get();
+}
+
 bool SameIntegerWidth(int A, int B, uint8_t Target) {
   return IsIntegerKind(A) && IsIntegerKind(B) && TypeKindSize(A, Target) == TypeKindSize(B, Target);
 }
@@ -291,6 +298,8 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         const TAbsBaseElement* First = A->Elements.front();
         if (A->ArgType != nullptr)
           K = A->ArgType->PasTypeKind;
+        else if (const TAbsTypedElement* R = CalledFunctionResult(First))
+          K = R->PasTypeKind;
         else if (const TAbsTypedElement* T = AsTyped(First))
           K = T->PasTypeKind;
         else if (First != nullptr && First->IsSubprog())

@@ -114,6 +114,68 @@ TEST(SymbolsEndToEnd, OverloadedCallsBindByArguments) {
   EXPECT_EQ(TUnitRun::Lines(Bars[1]), TLines{18}) << "an array of string is no array of Integer";
 }
 
+// A method redeclared with the same parameters in a descendant hides the
+// ancestor's: the descendant's takes the call; the ancestor's other
+// overloads stay candidates.
+TEST(SymbolsEndToEnd, RedeclaredOverloadHidesTheAncestors) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                                          // 1
+                      "interface\n"                                                           // 2
+                      "type\n"                                                                // 3
+                      "  TBase = class\n"                                                     // 4
+                      "    class procedure Equal(const A, B: string); overload;\n"            // 5
+                      "    class procedure Equal(const A, B: Int64); overload;\n"             // 6
+                      "  end;\n"                                                              // 7
+                      "  TDerived = class(TBase)\n"                                           // 8
+                      "    class procedure Equal(const A, B: string); reintroduce; overload;\n"  // 9
+                      "  end;\n"                                                              // 10
+                      "implementation\n"                                                      // 11
+                      "class procedure TBase.Equal(const A, B: string); begin end;\n"         // 12
+                      "class procedure TBase.Equal(const A, B: Int64); begin end;\n"          // 13
+                      "class procedure TDerived.Equal(const A, B: string); begin end;\n"      // 14
+                      "procedure Run;\n"                                                      // 15
+                      "var S: string; I: Int64;\n"                                            // 16
+                      "begin\n"                                                               // 17
+                      "  TDerived.Equal('a', 'b');\n"                                         // 18
+                      "  TDerived.Equal(S, S);\n"                                             // 19
+                      "  TDerived.Equal(I, I);\n"                                             // 20
+                      "end;\n"                                                                // 21
+                      "end.\n"),
+            "");
+  const auto Equals = Run.All(slMethodProcedures, "Equal");
+  ASSERT_EQ(Equals.size(), 3u);
+  EXPECT_EQ(TUnitRun::Lines(Equals[0]), TLines{}) << "the ancestor's string overload is hidden";
+  EXPECT_EQ(TUnitRun::Lines(Equals[1]), TLines{20});
+  EXPECT_EQ(TUnitRun::Lines(Equals[2]), (TLines{18, 19}));
+}
+
+// A function called in an argument passes its result: the overload takes
+// it by the result's type.
+TEST(SymbolsEndToEnd, FunctionResultArgumentBindsByResultType) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                                // 1
+                      "interface\n"                                                 // 2
+                      "type\n"                                                      // 3
+                      "  TCheck = class\n"                                          // 4
+                      "    class procedure Put(D: Double); overload;\n"             // 5
+                      "    class procedure Put(const S: string); overload;\n"       // 6
+                      "  end;\n"                                                    // 7
+                      "implementation\n"                                            // 8
+                      "function Name(I: Integer): string; begin end;\n"             // 9
+                      "class procedure TCheck.Put(D: Double); begin end;\n"         // 10
+                      "class procedure TCheck.Put(const S: string); begin end;\n"   // 11
+                      "procedure Run;\n"                                            // 12
+                      "begin\n"                                                     // 13
+                      "  TCheck.Put(Name(1));\n"                                    // 14
+                      "end;\n"                                                      // 15
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_EQ(Puts.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{14});
+}
+
 TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
   TUnitRun Run;
   Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
