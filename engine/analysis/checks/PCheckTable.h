@@ -92,6 +92,9 @@ inline constexpr TVisits vkTyped = vkType | vkAnyVariable;
 inline constexpr TVisits vkMethod = vkMethodProcedure | vkMethodFunction | vkOperator | vkConstructor | vkDestructor;
 // The routines, the module's main block too (IsSubprog).
 inline constexpr TVisits vkRoutine = vkModuleBlock | vkProcedure | vkFunction | vkMethod;
+// What can hold an object of its own: variables, fields, their instances
+// and constants; parameters and properties hold none of their own.
+inline constexpr TVisits vkObjectHolder = vkAnyVariable & ~(vkParameter | vkProperty);
 // The functions with a result the caller may ignore (IsFunctionOrOperator).
 inline constexpr TVisits vkFunctionOrOperator = vkFunction | vkMethodFunction | vkOperator;
 // Every element of the source (IsBaseElement): no module, no form object.
@@ -157,13 +160,13 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"WARN63", "Mismatch parameter value (32/64-bits)", 2690, TChecker::Elements, 0, -1, vkDeclaredVariable},
     {"WARN55", "Redeclares ancestor member, or method in helped class/record", 2666, TChecker::Elements, 0, -1, vkField | vkFieldInstance | vkProperty | vkPropertyInstance | vkMethod},
     {"WARN56", "Parameter to FreeAndNil is not an object", 2667, TChecker::Elements, 0, -1, vkBase},
-    {"MEMO1", "Local objects with unprotected calls to Free", 2640, TChecker::Elements, 0, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"MEMO2", "Non-local objects with unprotected calls to Free", 2641, TChecker::Elements, 0, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"MEMO3", "Objects created in try-structure", 2642, TChecker::Elements, 0, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"MEMO4", "Unbalanced Create/Free", 2643, TChecker::Elements, cnUsagePaths, 25, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"MEMO5", "Local objects that are created more than once without being freed in-between", 2644, TChecker::Elements, cnUsagePaths, 26, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"MEMO6", "Local objects that are referenced before being created", 2645, TChecker::Elements, cnUsagePaths, 27, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"MEMO7", "Local objects that are referenced after being freed", 2646, TChecker::Elements, cnUsagePaths, 28, vkAnyVariable & ~(vkParameter | vkProperty)},
+    {"MEMO1", "Local objects with unprotected calls to Free", 2640, TChecker::Elements, 0, -1, vkObjectHolder},
+    {"MEMO2", "Non-local objects with unprotected calls to Free", 2641, TChecker::Elements, 0, -1, vkObjectHolder},
+    {"MEMO3", "Objects created in try-structure", 2642, TChecker::Elements, 0, -1, vkObjectHolder},
+    {"MEMO4", "Unbalanced Create/Free", 2643, TChecker::Elements, cnUsagePaths, 25, vkObjectHolder},
+    {"MEMO5", "Local objects that are created more than once without being freed in-between", 2644, TChecker::Elements, cnUsagePaths, 26, vkObjectHolder},
+    {"MEMO6", "Local objects that are referenced before being created", 2645, TChecker::Elements, cnUsagePaths, 27, vkObjectHolder},
+    {"MEMO7", "Local objects that are referenced after being freed", 2646, TChecker::Elements, cnUsagePaths, 28, vkObjectHolder},
     {"REDU1", "Identifiers never used", 2040, TChecker::Elements, 0, -1, vkBase},
     {"REDU2", "Local identifiers only used at a lower scope", 2050, TChecker::Elements, 0, -1, vkBase},
     {"REDU3", "Local identifiers only used at a lower scope, but in more than one subprogram", 2060, TChecker::Elements, 0, -1, vkBase},
