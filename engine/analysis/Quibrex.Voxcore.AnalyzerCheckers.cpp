@@ -106,6 +106,7 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
                                              TCheckContext& Context) {
   const TCheckIdent& Id = Check.Id;
   Context.Needs = Check.Needs;
+  if ((Check.Visits & VisitKindOf(Element)) == 0) return;
   if (Check.Gate != nullptr && !Check.Gate(Element, Context)) return;
   if (!IsCheckActive(&Element, Id.Section, Id.Group, Id.Number, Id.Kind)) return;
   if (Check.Predicate != nullptr) {

@@ -114,7 +114,11 @@ bool FillCollectedLists(const kiv::TAbsElement&, kiv::TCheckContext& Context) {
 
 TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
   kiv::TCheckRegistry Registry;
-  Registry.Add(kiv::ElementCheck("STWA1", nullptr, FillCollectedLists));
+  // It visits every kind, so that it runs on the first element of all,
+  // before any type is checked.
+  kiv::TCheck Fill = kiv::ElementCheck("STWA1", nullptr, FillCollectedLists);
+  Fill.Visits = kiv::vkAnyElement;
+  Registry.Add(Fill);
   kiv::AddUnitChecks(Registry);
   kiv::AddClassLayoutChecks(Registry);
   std::unique_ptr<kiv::TEngineOptions> Options;

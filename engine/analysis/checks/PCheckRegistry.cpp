@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/checks/PChecksForms.h"
+#include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
 
 namespace kiv {
@@ -67,8 +68,33 @@ TCheck TableCheck(std::string_view Code) {
   Check.Title = Row->Title;
   Check.Checker = Row->Checker;
   Check.Needs = Row->Needs;
+  Check.Visits = Row->Visits;
   return Check;
 }
+
+// Each kind bit is the bit of its element class.
+static_assert(kElemClassCount == 19 && vkAnyElement == (1u << kElemClassCount) - 1);
+static_assert(vkFormObject == 1u << static_cast<unsigned>(TElemClass::DfmObject));
+static_assert(vkModule == 1u << static_cast<unsigned>(TElemClass::Module));
+static_assert(vkLabel == 1u << static_cast<unsigned>(TElemClass::JumpLabel));
+static_assert(vkType == 1u << static_cast<unsigned>(TElemClass::PascalType));
+static_assert(vkVariable == 1u << static_cast<unsigned>(TElemClass::PascalVariable));
+static_assert(vkFieldInstance == 1u << static_cast<unsigned>(TElemClass::PascalFieldInstance));
+static_assert(vkPropertyInstance == 1u << static_cast<unsigned>(TElemClass::PascalPropertyInstance));
+static_assert(vkField == 1u << static_cast<unsigned>(TElemClass::PascalField));
+static_assert(vkProperty == 1u << static_cast<unsigned>(TElemClass::PascalProperty));
+static_assert(vkParameter == 1u << static_cast<unsigned>(TElemClass::PascalParameter));
+static_assert(vkConstant == 1u << static_cast<unsigned>(TElemClass::PascalConstant));
+static_assert(vkModuleBlock == 1u << static_cast<unsigned>(TElemClass::ModuleBlock));
+static_assert(vkProcedure == 1u << static_cast<unsigned>(TElemClass::PascalProcedure));
+static_assert(vkMethodProcedure == 1u << static_cast<unsigned>(TElemClass::PascalStrucProcedure));
+static_assert(vkFunction == 1u << static_cast<unsigned>(TElemClass::PascalFunction));
+static_assert(vkMethodFunction == 1u << static_cast<unsigned>(TElemClass::PascalStrucFunction));
+static_assert(vkOperator == 1u << static_cast<unsigned>(TElemClass::PascalOperator));
+static_assert(vkConstructor == 1u << static_cast<unsigned>(TElemClass::PascalConstructor));
+static_assert(vkDestructor == 1u << static_cast<unsigned>(TElemClass::PascalDestructor));
+
+TVisits VisitKindOf(const TAbsElement& Element) { return 1u << static_cast<unsigned>(Element.ElemClass()); }
 
 void TCheckRegistry::Add(const TCheck& Check) {
   std::span<const std::string_view> Order = CheckOrder(Check.Checker);

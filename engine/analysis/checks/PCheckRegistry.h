@@ -6,7 +6,8 @@
 // CheckCodeStructures, CheckExpressions and CheckStatementsPerLine) walk the
 // model and hand each element to the checks that want it, in the fixed
 // order of their checker, only when the check is enabled, its category
-// switch is on and its class gate holds.
+// switch is on, the element is of a kind the check visits and its gate
+// holds.
 //
 // A check reaches its run only through its context (TCheckContext): the
 // options it reads, the reports, and the shared work its row declares. The
@@ -160,7 +161,11 @@ class TCheck {
   TChecker Checker = TChecker::Elements;
 
   // --- element and form-object checks ---
-  // The class gate (nil: every element). Tested before anything else.
+  // The kinds of element the check visits (its row's; a test's own check
+  // visits every kind unless it says otherwise). Tested before anything
+  // else.
+  TVisits Visits = vkAnyElement;
+  // The finer gate (nil: every element of those kinds). Tested next.
   bool (*Gate)(const TAbsElement& Element, const TCheckContext& Context) = nullptr;
   // An element finding when it answers true.
   bool (*Predicate)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
@@ -211,8 +216,11 @@ class TCheckRegistry {
   std::array<std::vector<const TCheck*>, kCheckerCount> FOrdered;
 };
 
-// A check as the table's row of Code declares it: identity, title, checker
-// and needs, no functions yet. Throws std::logic_error for a code the table
+// The kind of an element, as a check's Visits names it.
+TVisits VisitKindOf(const TAbsElement& Element);
+
+// A check as the table's row of Code declares it: identity, title, checker,
+// needs and visited kinds, no functions yet. Throws std::logic_error for a code the table
 // does not have.
 TCheck TableCheck(std::string_view Code);
 

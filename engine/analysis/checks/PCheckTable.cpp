@@ -56,6 +56,27 @@ constexpr bool NeedsFitCheckers() {
 }
 static_assert(NeedsFitCheckers(), "the shared work a check needs is the work of its checker");
 
+// The element checker's rows visit some kind of element, the form
+// checker's rows visit its form objects and the other checkers walk no
+// elements.
+constexpr bool VisitsFitCheckers() {
+  for (const TCheckRow& Row : kCheckTable) {
+    if ((Row.Visits & ~vkAnyElement) != 0) return false;
+    switch (Row.Checker) {
+      case TChecker::Elements:
+        if (Row.Visits == 0) return false;
+        break;
+      case TChecker::FormObjects:
+        if (Row.Visits != vkFormObject) return false;
+        break;
+      default:
+        if (Row.Visits != 0) return false;
+    }
+  }
+  return true;
+}
+static_assert(VisitsFitCheckers(), "the kinds a check visits are those its checker walks");
+
 constexpr size_t RowsOf(TChecker Checker) {
   size_t Count = 0;
   for (const TCheckRow& Row : kCheckTable) Count += Row.Checker == Checker ? 1 : 0;

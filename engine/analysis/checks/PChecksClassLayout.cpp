@@ -18,13 +18,6 @@ namespace {
 
 // --- class gates (the convention block never visits field instances) ---
 
-bool IsExactField(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
-bool IsExactProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
-bool IsExactType(const TAbsElement& Element, const TCheckContext&) { return Element.IsType(); }
-bool IsMember(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsBaseElement() && !Element.IsFieldInstance();
-}
-
 bool IsClassMember(const TAbsBaseElement& Member) { return TypeKindOf(Member.Owner) == ktClass; }
 
 bool IsPrivateVisibility(int Visibility) { return Visibility == efPrivate || Visibility == efStrictPrivate; }
@@ -114,15 +107,15 @@ bool UsedOnlyInClassFamily(const TAbsElement& Element, TCheckContext&) {
 }  // namespace
 
 void AddClassLayoutChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("CONV5", IsExactField, NeedsPrivateSection));
-  TCheck Accessors = ElementCheck("CONV14", IsExactProperty, nullptr);
+  Registry.Add(ElementCheck("CONV5", nullptr, NeedsPrivateSection));
+  TCheck Accessors = ElementCheck("CONV14", nullptr, nullptr);
   Accessors.Locations = FindVisibleAccessMethods;
   Accessors.ReportsFoundElements = true;
   Registry.Add(Accessors);
-  Registry.Add(ElementCheck("CONV17", IsExactType, HasBadVisibilityOrder));
-  Registry.Add(ElementCheck("CONV22", IsExactField, NeedsPrivateOrProtectedSection));
-  Registry.Add(ElementCheck("CONV30", IsMember, UsedOnlyInOwnClass));
-  Registry.Add(ElementCheck("CONV31", IsMember, UsedOnlyInClassFamily));
+  Registry.Add(ElementCheck("CONV17", nullptr, HasBadVisibilityOrder));
+  Registry.Add(ElementCheck("CONV22", nullptr, NeedsPrivateOrProtectedSection));
+  Registry.Add(ElementCheck("CONV30", nullptr, UsedOnlyInOwnClass));
+  Registry.Add(ElementCheck("CONV31", nullptr, UsedOnlyInClassFamily));
 }
 
 }  // namespace kiv

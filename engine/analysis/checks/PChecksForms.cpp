@@ -39,8 +39,6 @@ bool IsFocusLabelCandidate(const TDfmObject& O) {
   return (O.IsLabelClass() || O.IsStaticTextClass()) && O.HasFocusControlFlag();
 }
 
-bool IsDfmObject(const TAbsElement& Element, const TCheckContext&) { return Element.IsDfmObject(); }
-
 bool IsTypedDfmObject(const TAbsElement& Element, const TCheckContext&) {
   return Element.IsDfmObject() && AsForm(Element).DfmType != nullptr;
 }
@@ -167,7 +165,7 @@ void AddFormChecks(TCheckRegistry& Registry) {
   Registry.Add(FormCheck("COWA5", IsTypedDfmObject, HasConflictingShortCut));
   Registry.Add(FormCheck("COWA6", IsTypedDfmObject, LacksClickHandler));
   Registry.Add(FormCheck("COWA7", IsTypedDfmObject, MenuItemLacksHelpContext));
-  Registry.Add(FormCheck("COWA8", IsDfmObject, HintNeverShows));
+  Registry.Add(FormCheck("COWA8", nullptr, HintNeverShows));
 }
 
 }  // namespace kiv

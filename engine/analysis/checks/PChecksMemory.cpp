@@ -36,12 +36,6 @@ bool HasRefs(const TAbsElement& Element) {
   return Refs != nullptr && Refs->Count() > 0;
 }
 
-// Variables, fields, their instances and constants: what can hold an
-// object. Parameters and properties hold none of their own.
-bool IsObjectHolder(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsPascalVariable() && !Element.IsParameter() && !Element.IsProperty();
-}
-
 // The index of the first reference of L from Start on with Flag; -1 when none.
 int32_t FirstWith(const TRefList& L, TRefFlag Flag, int32_t Start = 0) {
   for (int32_t I = std::max(Start, 0); I < L.Count(); ++I)
@@ -332,13 +326,13 @@ bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
 }  // namespace
 
 void AddMemoryChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("MEMO1", IsObjectHolder, HasUnprotectedLocalFree));
-  Registry.Add(ElementCheck("MEMO2", IsObjectHolder, HasUnprotectedNonLocalFree));
-  Registry.Add(ElementCheck("MEMO3", IsObjectHolder, IsCreatedInsideTryFinally));
-  Registry.Add(ElementCheck("MEMO4", IsObjectHolder, HasUnbalancedCreateFree));
-  Registry.Add(ElementCheck("MEMO5", IsObjectHolder, IsCreatedTwiceWithoutFree));
-  Registry.Add(ElementCheck("MEMO6", IsObjectHolder, IsReferencedBeforeCreation));
-  Registry.Add(ElementCheck("MEMO7", IsObjectHolder, IsReferencedAfterFree));
+  Registry.Add(ElementCheck("MEMO1", nullptr, HasUnprotectedLocalFree));
+  Registry.Add(ElementCheck("MEMO2", nullptr, HasUnprotectedNonLocalFree));
+  Registry.Add(ElementCheck("MEMO3", nullptr, IsCreatedInsideTryFinally));
+  Registry.Add(ElementCheck("MEMO4", nullptr, HasUnbalancedCreateFree));
+  Registry.Add(ElementCheck("MEMO5", nullptr, IsCreatedTwiceWithoutFree));
+  Registry.Add(ElementCheck("MEMO6", nullptr, IsReferencedBeforeCreation));
+  Registry.Add(ElementCheck("MEMO7", nullptr, IsReferencedAfterFree));
 }
 
 }  // namespace kiv

@@ -34,8 +34,6 @@ bool ConventionGate(const TAbsElement& Element, const TCheckContext&) {
 
 namespace {
 
-bool IsConventionType(const TAbsElement& Element, const TCheckContext&) { return Element.IsType(); }
-bool IsConventionProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
 // A class constructor or destructor is run by the program's start and end,
 // never called by name: its name is no convention's matter.
 bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) {
@@ -44,7 +42,6 @@ bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) {
 bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) {
   return Element.IsDestructor() && !Element.IsClassMethod();
 }
-bool IsConventionField(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
 
 bool IsAttributeClass(const TPascalType& Type) {
   const TAbsElement* Top = TopAncestorBelowTObject(const_cast<TPascalType*>(&Type));
@@ -246,17 +243,17 @@ bool LacksParamPrefix(const TAbsElement& Element, TCheckContext& Context) {
 }  // namespace
 
 void AddNamingChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("CONV1", IsConventionType, LacksTPrefix));
-  Registry.Add(ElementCheck("CONV2", IsConventionType, LacksEPrefix));
-  Registry.Add(ElementCheck("CONV3", IsConventionType, LacksPPrefix));
-  Registry.Add(ElementCheck("CONV4", IsConventionType, LacksIPrefix));
-  Registry.Add(ElementCheck("CONV6", IsConventionProperty, FieldLackingFPrefixCheck));
-  Registry.Add(ElementCheck("CONV7", IsConventionProperty, IsEventPropertyWithBadName));
-  Registry.Add(ElementCheck("CONV8", IsConventionProperty, HasGetterLackingGetPrefix));
-  Registry.Add(ElementCheck("CONV9", IsConventionProperty, HasSetterLackingSetPrefix));
+  Registry.Add(ElementCheck("CONV1", nullptr, LacksTPrefix));
+  Registry.Add(ElementCheck("CONV2", nullptr, LacksEPrefix));
+  Registry.Add(ElementCheck("CONV3", nullptr, LacksPPrefix));
+  Registry.Add(ElementCheck("CONV4", nullptr, LacksIPrefix));
+  Registry.Add(ElementCheck("CONV6", nullptr, FieldLackingFPrefixCheck));
+  Registry.Add(ElementCheck("CONV7", nullptr, IsEventPropertyWithBadName));
+  Registry.Add(ElementCheck("CONV8", nullptr, HasGetterLackingGetPrefix));
+  Registry.Add(ElementCheck("CONV9", nullptr, HasSetterLackingSetPrefix));
   Registry.Add(ElementCheck("CONV10", IsConventionConstructor, ConstructorHasBadName));
   Registry.Add(ElementCheck("CONV11", IsConventionDestructor, DestructorHasBadName));
-  Registry.Add(ElementCheck("CONV23", IsConventionField, FieldLacksFPrefix));
+  Registry.Add(ElementCheck("CONV23", nullptr, FieldLacksFPrefix));
   Registry.Add(ElementCheck("CONV24", HasParamPrefix<24>, LacksParamPrefix<24>));
   Registry.Add(ElementCheck("CONV25", HasParamPrefix<25>, LacksParamPrefix<25>));
   Registry.Add(ElementCheck("CONV26", HasParamPrefix<26>, LacksParamPrefix<26>));

@@ -34,10 +34,6 @@ bool AnyRefWith(const TRefList* Refs, TRefFlag Flag) {
 
 // --- gates ---
 
-bool IsExactParameter(const TAbsElement& Element, const TCheckContext&) { return Element.IsParameter(); }
-bool IsExactProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
-bool IsExactVariable(const TAbsElement& Element, const TCheckContext&) { return Element.IsVariable(); }
-bool IsRoutine(const TAbsElement& Element, const TCheckContext&) { return Element.IsSubprog(); }
 bool IsRoutineMeetingUsage(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsSubprog() && MeetsUsageCondition(Element, Context);
 }
@@ -296,19 +292,19 @@ bool IsInlinedInLoop(const TAbsElement& Element, TCheckContext& Context) {
 }  // namespace
 
 void AddOptimizationChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("OPTI1", IsExactParameter, IsUnmodifiedStringValue));
-  Registry.Add(ElementCheck("OPTI2", IsExactParameter, IsUnmodifiedRecordValue));
-  Registry.Add(ElementCheck("OPTI3", IsExactParameter, IsUnmodifiedArrayValue));
-  Registry.Add(ElementCheck("OPTI4", IsExactProperty, IsArrayPropertyUsedInMethods));
+  Registry.Add(ElementCheck("OPTI1", nullptr, IsUnmodifiedStringValue));
+  Registry.Add(ElementCheck("OPTI2", nullptr, IsUnmodifiedRecordValue));
+  Registry.Add(ElementCheck("OPTI3", nullptr, IsUnmodifiedArrayValue));
+  Registry.Add(ElementCheck("OPTI4", nullptr, IsArrayPropertyUsedInMethods));
   Registry.Add(ElementCheck("OPTI5", IsRoutineMeetingUsage, IsVirtualNotOverridden));
-  Registry.Add(ElementCheck("OPTI6", IsRoutine, ReferencesOuterLocals));
-  Registry.Add(ElementCheck("OPTI7", IsRoutine, ContainsLocalSubprogs));
+  Registry.Add(ElementCheck("OPTI6", nullptr, ReferencesOuterLocals));
+  Registry.Add(ElementCheck("OPTI7", nullptr, ContainsLocalSubprogs));
   Registry.Add(ElementCheck("OPTI8", IsParameterMeetingUsage, CanBeOutParam));
-  TCheck Inline = LocationCheck("OPTI9", IsRoutine, CollectCallsBeforeInlineBody, TDetailName::None, false);
+  TCheck Inline = LocationCheck("OPTI9", nullptr, CollectCallsBeforeInlineBody, TDetailName::None, false);
   Inline.Detail.Compose = InlineCallText;
   Registry.Add(Inline);
-  Registry.Add(ElementCheck("OPTI10", IsExactVariable, CanBeDeclaredInline));
-  Registry.Add(ElementCheck("OPTI11", IsExactVariable, IsInlinedInLoop));
+  Registry.Add(ElementCheck("OPTI10", nullptr, CanBeDeclaredInline));
+  Registry.Add(ElementCheck("OPTI11", nullptr, IsInlinedInLoop));
 }
 
 }  // namespace kiv

@@ -82,10 +82,6 @@ bool SetAndReadOnceGate(const TAbsElement& Element, const TCheckContext& Context
   return IsLocalVariableGate(Element) && HasKnownArguments(Element, Context);
 }
 
-bool PossiblySetAndReadOnceGate(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsPascalVariable() && !Element.IsParameter();
-}
-
 bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
          MeetsWholeProjectCondition(Element, Context);
@@ -97,10 +93,6 @@ bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Conte
   return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
          Context.WholeProject();
 }
-
-bool FieldGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
-
-bool LocalStringGate(const TAbsElement& Element, const TCheckContext&) { return IsLocalVariableGate(Element); }
 
 }  // namespace
 
@@ -220,13 +212,13 @@ bool PossiblyEmptyString(const TAbsElement& Element, TCheckContext&) {
 
 void AddRedundantAssignmentChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("REDU4", SetAndReadOnceGate, SetAndReadOnce));
-  Checks.Add(ElementCheck("REDU5", PossiblySetAndReadOnceGate, PossiblySetAndReadOnce));
+  Checks.Add(ElementCheck("REDU5", nullptr, PossiblySetAndReadOnce));
   Checks.Add(ElementCheck("REDU6", SetTwiceGate, SetTwice));
   Checks.Add(ElementCheck("REDU7", PossiblySetTwiceGate, PossiblySetTwice));
-  Checks.Add(ElementCheck("REDU8", FieldGate, ZeroInitialized));
-  Checks.Add(ElementCheck("REDU9", FieldGate, PossiblyZeroInitialized));
-  Checks.Add(ElementCheck("REDU10", LocalStringGate, EmptyString));
-  Checks.Add(ElementCheck("REDU11", LocalStringGate, PossiblyEmptyString));
+  Checks.Add(ElementCheck("REDU8", nullptr, ZeroInitialized));
+  Checks.Add(ElementCheck("REDU9", nullptr, PossiblyZeroInitialized));
+  Checks.Add(ElementCheck("REDU10", nullptr, EmptyString));
+  Checks.Add(ElementCheck("REDU11", nullptr, PossiblyEmptyString));
 }
 
 }  // namespace kiv

@@ -228,9 +228,6 @@ bool MethodGate(const TAbsElement& Element, const TCheckContext& Context) {
   return (Element.IsStrucProcedure() || Element.IsStrucFunction()) && MeetsInterfaceCondition(Element, Context);
 }
 
-bool VariableGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsPascalVariable(); }
-bool FieldGate(const TAbsElement& Element, const TCheckContext&) { return Element.IsField(); }
-
 bool CalledOnlyAsProcedure(const TAbsElement& Element, TCheckContext&) { return IsCalledOnlyAsProcedure(Element); }
 bool CalledOnce(const TAbsElement& Element, TCheckContext&) { return IsCalledOnce(Element); }
 bool CalledOnceFromSameClass(const TAbsElement& Element, TCheckContext&) {
@@ -252,13 +249,13 @@ void AddReductionCallChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("REDU12", FunctionGate, CalledOnlyAsProcedure));
   Checks.Add(ElementCheck("REDU13", RoutineGate, CalledOnce));
   Checks.Add(ElementCheck("REDU14", MethodGate, CalledOnceFromSameClass));
-  TCheck Bool = ElementCheck("REDU16", VariableGate, nullptr);
+  TCheck Bool = ElementCheck("REDU16", nullptr, nullptr);
   Bool.Locations = ShortenableBoolAssignments;
   Bool.Detail = {.Lead = {}, .Name = TDetailName::Checked};
   Checks.Add(Bool);
-  Checks.Add(ElementCheck("REDU17", FieldGate, UsedInSingleMethod));
+  Checks.Add(ElementCheck("REDU17", nullptr, UsedInSingleMethod));
   Checks.Add(ElementCheck("REDU18", nullptr, InterfaceTypeWouldDo));
-  Checks.Add(ElementCheck("REDU23", VariableGate, OmittableTypecasts));
+  Checks.Add(ElementCheck("REDU23", nullptr, OmittableTypecasts));
 }
 
 }  // namespace kiv

@@ -69,8 +69,6 @@ bool HasHardToReadName(const TAbsElement& Element, TCheckContext&) {
   return false;
 }
 
-bool IsLabel(const TAbsElement& Element, const TCheckContext&) { return Element.IsJumpLabel(); }
-
 // Every label is reported, used by a goto or not.
 bool IsLabelUsage(const TAbsElement&, TCheckContext&) { return true; }
 
@@ -103,8 +101,6 @@ bool IsNamedLikeItsClass(const TAbsElement& Element, TCheckContext&) {
   return Owner != nullptr && Owner->NameId == Element.NameId;
 }
 
-bool IsFunctionKind(const TAbsElement& Element, const TCheckContext&) { return Element.IsFunctionOrOperator(); }
-
 bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Element.HasFlag(efNameAsResult); }
 
 }  // namespace
@@ -112,12 +108,12 @@ bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Eleme
 void AddScopeConventionChecks(TCheckRegistry& Registry) {
   Registry.Add(ElementCheck("CONV12", ConventionGate, HasUnsuitableName));
   Registry.Add(ElementCheck("CONV15", ConventionGate, HasHardToReadName));
-  Registry.Add(ElementCheck("CONV16", IsLabel, IsLabelUsage));
+  Registry.Add(ElementCheck("CONV16", nullptr, IsLabelUsage));
   Registry.Add(ElementCheck("CONV18", ConventionGate, HasNumeralInName));
   Registry.Add(ElementCheck("CONV19", IsNamedDeclaration, ShadowsOuterIdentifierCheck));
   Registry.Add(ElementCheck("CONV20", IsNamedDeclaration, ShadowsClassMemberCheck));
   Registry.Add(ElementCheck("CONV21", IsNamedDeclaration, IsNamedLikeItsClass));
-  Registry.Add(ElementCheck("CONV28", IsFunctionKind, UsesNameAsResult));
+  Registry.Add(ElementCheck("CONV28", nullptr, UsesNameAsResult));
 }
 
 }  // namespace kiv

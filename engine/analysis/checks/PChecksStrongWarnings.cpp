@@ -56,16 +56,6 @@ const TRefList* RefsOf(const TAbsElement& Element) {
   return Element.IsBaseElement() ? static_cast<const TAbsBaseElement&>(Element).Refs.get() : nullptr;
 }
 
-// --- class gates ---
-
-bool IsExactProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
-bool IsRoutineButNotConstructorOrDestructor(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsSubprog() && !Element.IsConstructor() && !Element.IsDestructor();
-}
-bool IsTyped(const TAbsElement& Element, const TCheckContext&) { return Element.IsTypedElement(); }
-bool IsExactVariable(const TAbsElement& Element, const TCheckContext&) { return Element.IsVariable(); }
-bool IsExactType(const TAbsElement& Element, const TCheckContext&) { return Element.IsType(); }
-
 // --- property access in its own accessor ---
 
 bool HasPropertyAccessInAccessMethod(const TAbsElement& Element, TCheckContext& Context) {
@@ -444,14 +434,14 @@ bool IsInterfaceWithoutGuid(const TAbsElement& Element, TCheckContext&) {
 }  // namespace
 
 void AddStrongWarningChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("STWA1", IsExactProperty, HasPropertyAccessInAccessMethod));
-  Registry.Add(ElementCheck("STWA3", IsRoutineButNotConstructorOrDestructor, CallsItselfUnconditionally));
-  Registry.Add(LocationCheck("STWA4", IsTyped, CollectIndexErrors, TDetailName::Checked, true));
-  Registry.Add(LocationCheck("STWA5", IsTyped, CollectBadPointerUsages, TDetailName::Found, true));
-  Registry.Add(LocationCheck("STWA6", IsExactVariable, CollectBadTypecastsOfVariable, TDetailName::Checked, true));
-  Registry.Add(LocationCheck("STWA8", IsExactVariable, CollectSameArgumentForOutParam, TDetailName::Checked, false));
-  Registry.Add(ElementCheck("STWA9", IsExactType, IsGenericInterfaceWithGuid));
-  Registry.Add(ElementCheck("STWA10", IsExactType, IsInterfaceWithoutGuid));
+  Registry.Add(ElementCheck("STWA1", nullptr, HasPropertyAccessInAccessMethod));
+  Registry.Add(ElementCheck("STWA3", nullptr, CallsItselfUnconditionally));
+  Registry.Add(LocationCheck("STWA4", nullptr, CollectIndexErrors, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("STWA5", nullptr, CollectBadPointerUsages, TDetailName::Found, true));
+  Registry.Add(LocationCheck("STWA6", nullptr, CollectBadTypecastsOfVariable, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("STWA8", nullptr, CollectSameArgumentForOutParam, TDetailName::Checked, false));
+  Registry.Add(ElementCheck("STWA9", nullptr, IsGenericInterfaceWithGuid));
+  Registry.Add(ElementCheck("STWA10", nullptr, IsInterfaceWithoutGuid));
 }
 
 }  // namespace kiv

@@ -11,19 +11,12 @@ namespace kiv {
 
 namespace {
 
-bool IsMemberOrMethod(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsField() || Element.IsFieldInstance() || Element.IsProperty() || Element.IsPropertyInstance() ||
-         Element.IsMethod();
-}
-
 bool RedeclaresAncestorMemberCheck(const TAbsElement& Element, TCheckContext&) {
   static const TCheckGate Qualifies = [](const TAbsElement* E, int Section, int Number) {
     return ElementQualifiesForCheck(E, static_cast<uint8_t>(Section), static_cast<uint8_t>(Number));
   };
   return RedeclaresAncestorMember(static_cast<const TAbsBaseElement*>(&Element), Qualifies);
 }
-
-bool IsBase(const TAbsElement& Element, const TCheckContext&) { return Element.IsBaseElement(); }
 
 bool PassesNonObjectToFreeAndNil(const TAbsElement& Element, TCheckContext& Context) {
   Context.Findings.Clear();
@@ -34,8 +27,8 @@ bool PassesNonObjectToFreeAndNil(const TAbsElement& Element, TCheckContext& Cont
 }  // namespace
 
 void AddWarnAncestorChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("WARN55", IsMemberOrMethod, RedeclaresAncestorMemberCheck));
-  Registry.Add(ElementCheck("WARN56", IsBase, PassesNonObjectToFreeAndNil));
+  Registry.Add(ElementCheck("WARN55", nullptr, RedeclaresAncestorMemberCheck));
+  Registry.Add(ElementCheck("WARN56", nullptr, PassesNonObjectToFreeAndNil));
 }
 
 }  // namespace kiv

@@ -35,10 +35,6 @@ bool IsFloatKind(uint8_t Kind) {
   return IsIn(Kind, {ktComp, ktCurrency, ktDouble, ktExtended, ktFloat, ktReal, ktReal48, ktSingle});
 }
 
-bool IsVariableOfBlock(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance();
-}
-
 bool BadAssignments(const TAbsElement& Element, TCheckContext& Context) {
   return CollectBadAssignments(Element, Context.Findings);
 }
@@ -196,7 +192,7 @@ bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings)
 }
 
 void AddWarnAssignmentChecks(TCheckRegistry& Checks) {
-  Checks.Add(LocationCheck("WARN52", IsVariableOfBlock, BadAssignments, TDetailName::Checked, true));
+  Checks.Add(LocationCheck("WARN52", nullptr, BadAssignments, TDetailName::Checked, true));
 }
 
 }  // namespace kiv

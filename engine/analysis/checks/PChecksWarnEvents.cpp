@@ -23,8 +23,6 @@ bool IsStrucProcedureInWholeProject(const TAbsElement& Element, const TCheckCont
 }
 bool IsExactConstructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsConstructor(); }
 bool IsExactDestructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsDestructor(); }
-bool IsExactFunction(const TAbsElement& Element, const TCheckContext&) { return Element.IsFunction(); }
-bool IsExactProperty(const TAbsElement& Element, const TCheckContext&) { return Element.IsProperty(); }
 
 // A module or quick run does not know what a routine of unknown parameters
 // does with an argument.
@@ -173,8 +171,8 @@ void AddWarnEventChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("WARN62", IsStrucProcedureInWholeProject, OrphanEventHandler));
   Checks.Add(ElementCheck("WARN43", IsExactConstructor, NonPublicConstructor));
   Checks.Add(ElementCheck("WARN43", IsExactDestructor, NonPublicDestructor));
-  Checks.Add(LocationCheck("WARN44", IsExactFunction, CallsAsProcedure, TDetailName::Checked, false));
-  Checks.Add(ElementCheck("WARN45", IsExactProperty, MismatchedAccessors));
+  Checks.Add(LocationCheck("WARN44", nullptr, CallsAsProcedure, TDetailName::Checked, false));
+  Checks.Add(ElementCheck("WARN45", nullptr, MismatchedAccessors));
   Checks.Add(ElementCheck("WARN46", IsLocalCandidate, SetButNotLaterUsed));
 }
 

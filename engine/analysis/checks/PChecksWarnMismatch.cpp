@@ -165,14 +165,10 @@ bool CollectBitnessMismatches(const TAbsElement& Element, TCheckContext& Context
   return Scan.Found();
 }
 
-bool IsDeclaredVariable(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance();
-}
-
 }  // namespace
 
 void AddWarnMismatchChecks(TCheckRegistry& Registry) {
-  Registry.Add(LocationCheck("WARN63", IsDeclaredVariable, CollectBitnessMismatches, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("WARN63", nullptr, CollectBitnessMismatches, TDetailName::Checked, true));
 }
 
 }  // namespace kiv

@@ -47,9 +47,6 @@ const TRefList* RefsOf(const TAbsElement& Element) {
   return Base != nullptr ? Base->Refs.get() : nullptr;
 }
 
-bool IsAnyVariableOfBlock(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance();
-}
 bool IsParameterWithKnownArguments(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsParameter() && HasKnownArguments(Element, Context);
 }
@@ -96,8 +93,6 @@ bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Conte
     if (Structures->RaiseLoc(I) == FirstLine) return true;
   return false;
 }
-
-
 
 }  // namespace
 
@@ -292,9 +287,9 @@ void AddWarnRedeclaredChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("WARN49", nullptr, SystemIdentifier));
   Checks.Add(ElementCheck("WARN50", nullptr, KeywordName));
   Checks.Add(ElementCheck("WARN51", IsParameterWithKnownArguments, OutParamReadBeforeSet));
-  Checks.Add(LocationCheck("WARN53", IsAnyVariableOfBlock, InterfaceObjectMixes, TDetailName::Checked, false));
-  Checks.Add(ElementCheck("WARN54", IsAnyVariableOfBlock, SetBeforeOutArgument));
-  Checks.Add(ElementCheck("WARN61", IsAnyVariableOfBlock, SelfAssignments));
+  Checks.Add(LocationCheck("WARN53", nullptr, InterfaceObjectMixes, TDetailName::Checked, false));
+  Checks.Add(ElementCheck("WARN54", nullptr, SetBeforeOutArgument));
+  Checks.Add(ElementCheck("WARN61", nullptr, SelfAssignments));
 }
 
 }  // namespace kiv
