@@ -156,6 +156,12 @@ class TAbsElement {
   TElemClass ElemClass() const { return FClass; }
   const char* ClassName() const { return ElemClassName(FClass); }
 
+  // The run's index of symbol-list entries by name has read this element:
+  // a later change of NameId is told to it (NoteNameChanged).
+  void MarkNameIndexed() const { FNameIndexed.store(true, std::memory_order_relaxed); }
+  // Tells the run's name index of a change of NameId from OldNameId.
+  void NoteNameChanged(int32_t OldNameId) const;
+
   // --- virtual slots ---
   virtual std::string GetDisplayName() const;
   virtual TModIndex GetModIdx() const;
@@ -387,6 +393,7 @@ class TAbsElement {
   const std::string* KeptDisplayName(const std::string& Name) const;
 
   const TElemClass FClass;
+  mutable std::atomic<bool> FNameIndexed{false};
   // Cached display name: filled once by whichever thread asks first (a
   // compare-and-swap, so racing readers agree on one string) and read
   // without a lock by the expression workers. It points into the run's
@@ -696,7 +703,7 @@ class TPascalType : public TAbsTypedElement {
   void AppendMembersTo(std::vector<TAbsBaseElement*>& List) const;
   int32_t SizeOfFields() const;
   bool HasClassOperator(int32_t NameId) const;
-  void AddInterface(TPascalType* Interface) { Interfaces.push_back(Interface); }
+  void AddInterface(TPascalType* Interface);
   bool ImplementsInterface(const TPascalType* Interface) const;
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }

@@ -594,6 +594,10 @@ TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsEle
 
 bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, TAbsElement*& Type) {
   Type = nullptr;
+  // The run's type list through its index of implementors.
+  if (InterfaceType != nullptr && InterfaceType->Globals != nullptr &&
+      InterfaceType->Globals->SymbolLists.Get(slTypes) == &List)
+    return InterfaceType->Globals->Indexes.CountImplementors(List, InterfaceType, Type) == 1;
   int found = 0;
   for (TAbsElement* e : List.Items) {
     const TPascalType* t = AsType(e);
@@ -621,14 +625,34 @@ bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog
   return Subprog != nullptr;
 }
 
+namespace {
+
+// The positions, in list order and up to Last (all with a negative Last),
+// of the entries of List named NameId: through the run's name index when
+// List is one of the run's symbol lists, else by walking it.
+void PositionsNamed(const TAbsElement* Asker, const TIdList& List, int32_t NameId, int32_t Last,
+                    std::vector<uint32_t>& Result) {
+  Result.clear();
+  const int which = Asker->Globals != nullptr ? Asker->Globals->SymbolLists.NumberOf(List) : -1;
+  if (which >= 0) {
+    Asker->Globals->Indexes.PositionsNamed(List, which, NameId, Last, Result);
+    return;
+  }
+  const int32_t last = Last < 0 ? List.Count() - 1 : std::min(Last, List.Count() - 1);
+  for (int32_t i = 0; i <= last; ++i)
+    if (const TAbsElement* e = List[i]; e != nullptr && e->NameId == NameId) Result.push_back(static_cast<uint32_t>(i));
+}
+
+}  // namespace
+
 void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
                                    int32_t StopIndex) {
   if (Element == nullptr) return;
   const TAbsElement* owner = OwnerOf(Element);
-  const int32_t last = StopIndex < 0 ? List.Count() - 1 : std::min(StopIndex, List.Count() - 1);
-  for (int32_t i = 0; i <= last; ++i) {
-    TAbsElement* e = List[i];
-    if (e == nullptr || e->NameId != Element->NameId) continue;
+  std::vector<uint32_t> named;
+  PositionsNamed(Element, List, Element->NameId, StopIndex, named);
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
     const TAbsElement* o = OwnerOf(e);
     if (o != owner && IsStrictAncestorOf(o, owner)) Result.push_back(e);
   }

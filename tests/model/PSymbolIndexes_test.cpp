@@ -67,4 +67,47 @@ TEST(SymbolIndexes, ImplementedInterfaceMethodFollowsTheListAndLaterOwners) {
   EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), second);
 }
 
+TEST(SymbolIndexes, SoleImplementorFollowsInterfacesGivenLater) {
+  TRefsRun R;
+  TPascalType* intf = R.Type("IThing", ktInterface);
+  TPascalType* first = R.Type("TFirst", ktClass);
+  TAbsElement* sole = nullptr;
+  const TIdList& types = R.G.List(slTypes);
+  EXPECT_FALSE(FindSoleImplementor(intf, types, sole));
+  // A forward-declared class read by the index gets its interface at its
+  // full declaration.
+  first->AddInterface(intf);
+  EXPECT_TRUE(FindSoleImplementor(intf, types, sole));
+  EXPECT_EQ(sole, first);
+  TPascalType* second = R.Type("TSecond", ktClass);
+  EXPECT_TRUE(FindSoleImplementor(intf, types, sole));
+  second->AddInterface(intf);
+  EXPECT_FALSE(FindSoleImplementor(intf, types, sole));
+  // A type that gives its interfaces back no longer counts.
+  first->Clear();
+  EXPECT_TRUE(FindSoleImplementor(intf, types, sole));
+  EXPECT_EQ(sole, second);
+}
+
+TEST(SymbolIndexes, RedeclarationsFollowRenamedEntries) {
+  TRefsRun R;
+  TPascalType* base = R.Type("TBase", ktClass);
+  TPascalType* derived = R.Type("TDerived", ktClass);
+  derived->SetOwner(base);
+  TPascalStrucProcedure* early = R.Method("Temp", base);
+  TPascalStrucProcedure* run = R.Method("Run", derived);
+  const auto collect = [&] {
+    TElementList found;
+    CollectAncestorRedeclarations(run, found, R.G.List(slMethodProcedures), -1);
+    return found;
+  };
+  EXPECT_TRUE(collect().empty());
+  // Renamed after the index read it: found under the new name, in list order.
+  TPascalStrucProcedure* late = R.Method("Run", base);
+  early->SetName("Run");
+  EXPECT_EQ(collect(), (TElementList{early, late}));
+  late->SetName("Other");
+  EXPECT_EQ(collect(), (TElementList{early}));
+}
+
 }  // namespace
