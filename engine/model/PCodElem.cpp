@@ -192,7 +192,7 @@ void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* /*Handler*/, const
 }
 
 void TAbsElement::NoteNameChanged(int32_t OldNameId) const {
-  if (OldNameId != NameId && Globals != nullptr && FNameIndexed.load(std::memory_order_relaxed))
+  if (OldNameId != NameId && Globals != nullptr && IsIndexed())
     Globals->Indexes.NoteRenamed(this, OldNameId);
 }
 

@@ -156,9 +156,11 @@ class TAbsElement {
   TElemClass ElemClass() const { return FClass; }
   const char* ClassName() const { return ElemClassName(FClass); }
 
-  // The run's index of symbol-list entries by name has read this element:
-  // a later change of NameId is told to it (NoteNameChanged).
-  void MarkNameIndexed() const { FNameIndexed.store(true, std::memory_order_relaxed); }
+  // One of the run's indexes of the symbol lists has read this element: a
+  // later change of what it files the element by is told to it
+  // (NoteNameChanged and the like).
+  void MarkIndexed() const { FIndexed.store(true, std::memory_order_relaxed); }
+  bool IsIndexed() const { return FIndexed.load(std::memory_order_relaxed); }
   // Tells the run's name index of a change of NameId from OldNameId.
   void NoteNameChanged(int32_t OldNameId) const;
 
@@ -393,7 +395,7 @@ class TAbsElement {
   const std::string* KeptDisplayName(const std::string& Name) const;
 
   const TElemClass FClass;
-  mutable std::atomic<bool> FNameIndexed{false};
+  mutable std::atomic<bool> FIndexed{false};
   // Cached display name: filled once by whichever thread asks first (a
   // compare-and-swap, so racing readers agree on one string) and read
   // without a lock by the expression workers. It points into the run's

@@ -981,13 +981,17 @@ std::string TPascalFieldInstance::GetQualifiedName() const {
 void TPascalFieldInstance::Clear() {
   TPascalVariable::Clear();
   StrucField = nullptr;
+  if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
   MadeByPassOn = false;
 }
 
 void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
                                   TParserContextBase* Context) {
   TPascalVariable::Assign(Source, Handler, Loc, Context);
-  if (Source->IsFieldInstance()) StrucField = static_cast<TPascalFieldInstance*>(Source)->StrucField;
+  if (Source->IsFieldInstance()) {
+    StrucField = static_cast<TPascalFieldInstance*>(Source)->StrucField;
+    if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
+  }
 }
 
 void TPascalPropertyInstance::Clear() {

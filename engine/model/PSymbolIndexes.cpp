@@ -122,7 +122,7 @@ void TSymbolIndexes::Follow(TNameSlot& Slot, const TIdList& List) {
   for (; Slot.Scanned < List.Items.size(); ++Slot.Scanned) {
     const TAbsElement* E = List.Items[Slot.Scanned];
     if (E == nullptr) continue;
-    E->MarkNameIndexed();
+    E->MarkIndexed();
     Slot.Positions[E->NameId].push_back(static_cast<uint32_t>(Slot.Scanned));
   }
 }
@@ -213,6 +213,45 @@ void TSymbolIndexes::NoteInterfacesChanged(const TAbsElement* Type) {
   const auto It = FImplementors.TypePositions.find(Type);
   if (It == FImplementors.TypePositions.end()) return;
   for (const uint32_t P : It->second) FileImplementor(Type, P);
+}
+
+namespace {
+
+const TAbsElement* FieldOfInstance(const TAbsElement* E) {
+  return E != nullptr && E->IsFieldInstance() ? static_cast<const TPascalFieldInstance*>(E)->StrucField : nullptr;
+}
+
+}  // namespace
+
+void TSymbolIndexes::InstancesOfField(const TIdList& Instances, const TAbsElement* Field,
+                                      std::vector<TAbsElement*>& Result) {
+  Result.clear();
+  std::lock_guard<std::mutex> Lock(FLock);
+  TFieldSlot& Slot = FFieldInstances;
+  if (Slot.Stale || Slot.List != &Instances || Slot.Packs != Instances.PackCount() ||
+      Slot.Scanned > Instances.Items.size()) {
+    Slot.List = &Instances;
+    Slot.Packs = Instances.PackCount();
+    Slot.Scanned = 0;
+    Slot.Stale = false;
+    Slot.Positions.clear();
+  }
+  for (; Slot.Scanned < Instances.Items.size(); ++Slot.Scanned) {
+    const TAbsElement* E = Instances.Items[Slot.Scanned];
+    if (E == nullptr) continue;
+    E->MarkIndexed();
+    if (const TAbsElement* F = FieldOfInstance(E)) Slot.Positions[F].push_back(static_cast<uint32_t>(Slot.Scanned));
+  }
+  const auto It = Slot.Positions.find(Field);
+  if (It == Slot.Positions.end()) return;
+  for (const uint32_t P : It->second)
+    if (FieldOfInstance(Instances.Items[P]) == Field) Result.push_back(Instances.Items[P]);
+}
+
+void TSymbolIndexes::NoteFieldChanged(const TAbsElement* Instance) {
+  if (Instance == nullptr || !Instance->IsIndexed()) return;
+  std::lock_guard<std::mutex> Lock(FLock);
+  FFieldInstances.Stale = true;
 }
 
 }  // namespace kiv

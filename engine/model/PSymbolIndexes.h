@@ -28,6 +28,10 @@
 //   full declaration) is told of by NoteInterfacesChanged and filed under
 //   its interfaces now. Every answer is checked against the type's
 //   interfaces now.
+// - Field instances by field: the entries of the field-instance list by the
+//   declared field they stand for, following the list the same way; an
+//   instance read before its field changed (NoteFieldChanged) makes the index
+//   read the list again. Every answer is checked against the field now.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -87,6 +91,12 @@ class TSymbolIndexes {
   // The interfaces of Type changed.
   void NoteInterfacesChanged(const TAbsElement* Type);
 
+  // The entries of the field-instance list Instances that stand for Field
+  // now, in list order.
+  void InstancesOfField(const TIdList& Instances, const TAbsElement* Field, std::vector<TAbsElement*>& Result);
+  // The field an instance stands for changed.
+  void NoteFieldChanged(const TAbsElement* Instance);
+
   static constexpr int kListSlots = 20;
 
  private:
@@ -122,11 +132,20 @@ class TSymbolIndexes {
   void FollowTypes(const TIdList& List);
   void FileImplementor(const TAbsElement* Type, uint32_t Position);
 
+  struct TFieldSlot {
+    const TIdList* List = nullptr;
+    uint32_t Packs = 0;
+    size_t Scanned = 0;
+    bool Stale = false;
+    std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
+  };
+
   std::mutex FLock;
   TNamesakeSlot FNamesakes[kListSlots];
   TOwnerSlot FOwners[2];
   TNameSlot FNames[kListSlots];
   TImplementorSlot FImplementors;
+  TFieldSlot FFieldInstances;
   // The method entries the owner index has read (for NoteOwnerChanged).
   std::unordered_set<const TAbsElement*> FRead;
   bool FStale = false;

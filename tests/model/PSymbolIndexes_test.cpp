@@ -110,4 +110,27 @@ TEST(SymbolIndexes, RedeclarationsFollowRenamedEntries) {
   EXPECT_EQ(collect(), (TElementList{early}));
 }
 
+TEST(SymbolIndexes, FieldInstancesFollowTheListAndLaterFields) {
+  TRefsRun R;
+  TPascalType* rec = R.Type("TRec", ktRecord);
+  TPascalField* a = R.Field("A", rec);
+  TPascalField* b = R.Field("B", rec);
+  TPascalVariable* v = R.Var("V", rec);
+  const TIdList& list = R.G.List(slFieldInstances);
+  const auto of = [&](const TAbsElement* field) {
+    std::vector<TAbsElement*> found;
+    R.G.Indexes.InstancesOfField(list, field, found);
+    return found;
+  };
+  TPascalFieldInstance* ia = a->GetInstance(v);
+  EXPECT_EQ(of(a), (std::vector<TAbsElement*>{ia}));
+  EXPECT_TRUE(of(b).empty());
+  TPascalFieldInstance* ib = b->GetInstance(v);
+  EXPECT_EQ(of(b), (std::vector<TAbsElement*>{ib}));
+  // An instance read by the index that comes to stand for another field.
+  ia->Assign(ib, nullptr, TLoc{0, 2}, nullptr);
+  EXPECT_TRUE(of(a).empty());
+  EXPECT_EQ(of(b), (std::vector<TAbsElement*>{ia, ib}));
+}
+
 }  // namespace
