@@ -73,8 +73,7 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
   S.SuppressionMarker = Trim(SuppressedLineMarker);
 
   TSourceModuleList& Modules = InstallSourceModules(G);
-  Modules.UnitPathNames.Clear();
-  Modules.UnitPaths.Clear();
+  Modules.ClearUnitPaths();
   Modules.SetAnsiCodePage(Options.AnsiCodePage);
   G.ResetObjectPools();
 

@@ -407,7 +407,9 @@ void InternGenericTypeNames(TAnalysisGlobals& G) {
       if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
     if (const size_t Lt = Name.find('<'); Lt != std::string::npos) Name.resize(Lt);
     Name += "<" + std::to_string(T->NumGenericParams) + ">";
+    const int32_t OldNameId = T->NameId;
     T->NameId = G.InternName(Name);
+    T->NoteNameChanged(OldNameId);
   }
 }
 

@@ -43,6 +43,10 @@ KIV_NEW_STRUCTURE(NewCase, TCaseStructure, CaseStructures)
 
 namespace {
 
+bool LocBefore(const TLoc& A, const TLoc& B) {
+  return A.ModIdx != B.ModIdx ? A.ModIdx < B.ModIdx : A.Position < B.Position;
+}
+
 template <class T>
 int32_t CountOf(const std::vector<T*>& List) {
   return static_cast<int32_t>(List.size());
@@ -88,6 +92,11 @@ TStructure* TCodeStructures::StructureAt(int Kind, int32_t Index) const {
 
 TLoc TCodeStructures::RaiseLoc(int Index) const {
   return Index >= 0 && Index < RaiseCount() ? Raises[static_cast<size_t>(Index)].StartLoc : NoLoc;
+}
+
+bool TCodeStructures::HasRaiseAt(const TLoc& Loc) const {
+  if (FRaiseStarts.size() != Raises.size()) return ICodeStructures::HasRaiseAt(Loc);
+  return std::binary_search(FRaiseStarts.begin(), FRaiseStarts.end(), Loc, LocBefore);
 }
 
 bool TCodeStructures::IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const {
@@ -140,6 +149,7 @@ void CreateCodeStructures(TCodeStructures& Rec) {
                          &Rec.EmptyRepeatBodies, &Rec.EmptyWhileBodies, &Rec.SeveralObjectsWith, &Rec.WithStatements})
     *list = MakeLocList(64, 64);
   Rec.Raises.clear();
+  Rec.FRaiseStarts.clear();
   Rec.ResourceStrings = MakeStringLocArray(false);
   Rec.CaseStructures.clear();
   Rec.ForStructures.clear();
@@ -279,6 +289,9 @@ void IndexCodeStructures(TCodeStructures& Rec) {
   IndexList(Rec.TryStructures, Rec.TryFirst, Rec.TryLast);
   IndexList(Rec.WhileStructures, Rec.WhileFirst, Rec.WhileLast);
   IndexStructureKinds(Rec, Rec.FKindIndex);
+  Rec.FRaiseStarts.clear();
+  for (const TRaise& R : Rec.Raises) Rec.FRaiseStarts.push_back(R.StartLoc);
+  std::sort(Rec.FRaiseStarts.begin(), Rec.FRaiseStarts.end(), LocBefore);
   const TRefList* exits = ExitRefs(Rec.Globals());
   if (exits == nullptr) {
     Rec.ExitFirst.clear();

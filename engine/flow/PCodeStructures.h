@@ -135,6 +135,7 @@ class TCodeStructures : public ICodeStructures {
   // --- ICodeStructures ---
   int RaiseCount() const override { return static_cast<int>(Raises.size()); }
   TLoc RaiseLoc(int Index) const override;
+  bool HasRaiseAt(const TLoc& Loc) const override;
   bool IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const override;
   bool StructureRange(TModIndex ModIdx, int Kind, int& First, int& Last) const override;
   bool TryInExceptPart(int Index, const TLoc& Loc) const override;
@@ -153,6 +154,9 @@ class TCodeStructures : public ICodeStructures {
   TStructureContext FContext;
   std::vector<std::unique_ptr<TStructure>> FOwned;
   TKindIndex FKindIndex[6];
+  // The start locations of the raise statements, sorted, as IndexCodeStructures
+  // found them; in step with Raises while their counts agree.
+  std::vector<TLoc> FRaiseStarts;
 };
 
 // --- life cycle ---

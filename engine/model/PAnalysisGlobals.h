@@ -109,6 +109,12 @@ struct TSymbolLists {
 
   TIdList& operator[](int Index) const { return *Lists[static_cast<size_t>(Index)]; }
   TIdList* Get(int Index) const { return Lists[static_cast<size_t>(Index)].get(); }
+  // The number of List among these lists; -1 for another list.
+  int NumberOf(const TIdList& List) const {
+    for (size_t I = 0; I < Lists.size(); ++I)
+      if (Lists[I].get() == &List) return static_cast<int>(I);
+    return -1;
+  }
 };
 
 // A duplicated statement: module index and line position (the layout of a

@@ -163,7 +163,9 @@ void TAbsElement::Clear() {
   DeclEnds = 0;
   Directives = TDirectives();
   Flags = TElementFlags();
+  const int32_t OldNameId = NameId;
   NameId = 0;
+  NoteNameChanged(OldNameId);
   GenericBaseNameId = 0;
   InvalidateDisplayName();
   Tag = 0;
@@ -175,7 +177,9 @@ void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* /*Handler*/, const
   if (Source == nullptr) throw EInvalidCast();
   Directives = Source->Directives;
   Flags = Source->Flags;
+  const int32_t OldNameId = NameId;
   NameId = Source->NameId;
+  NoteNameChanged(OldNameId);
   GenericBaseNameId = Source->GenericBaseNameId;
   Tag = Source->Tag;
   CapitalMask = Source->CapitalMask;
@@ -185,6 +189,11 @@ void TAbsElement::Assign(TAbsElement* Source, IObjectHandler* /*Handler*/, const
   DeclEnds = Loc.Position;
   Flags.Exclude(efPredefined);
   Flags.Include(efDeclared);
+}
+
+void TAbsElement::NoteNameChanged(int32_t OldNameId) const {
+  if (OldNameId != NameId && Globals != nullptr && IsIndexed())
+    Globals->Indexes.NoteRenamed(this, OldNameId);
 }
 
 std::string TAbsElement::ShortDescription() const { return ElementDebugName(this); }
@@ -202,7 +211,9 @@ void TAbsElement::SetName(std::string_view Name) {
     }
     ++Char;
   }
+  const int32_t OldNameId = NameId;
   NameId = Globals->Names->Add(Lower);
+  NoteNameChanged(OldNameId);
   GenericBaseNameId = 0;
   if (Lower.size() > 3 && Lower.compare(Lower.size() - 3, 3, "<1>") == 0)
     GenericBaseNameId = Globals->Names->Add(std::string_view(Lower).substr(0, Lower.size() - 3));

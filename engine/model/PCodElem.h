@@ -156,6 +156,14 @@ class TAbsElement {
   TElemClass ElemClass() const { return FClass; }
   const char* ClassName() const { return ElemClassName(FClass); }
 
+  // One of the run's indexes of the symbol lists has read this element: a
+  // later change of what it files the element by is told to it
+  // (NoteNameChanged and the like).
+  void MarkIndexed() const { FIndexed.store(true, std::memory_order_relaxed); }
+  bool IsIndexed() const { return FIndexed.load(std::memory_order_relaxed); }
+  // Tells the run's name index of a change of NameId from OldNameId.
+  void NoteNameChanged(int32_t OldNameId) const;
+
   // --- virtual slots ---
   virtual std::string GetDisplayName() const;
   virtual TModIndex GetModIdx() const;
@@ -387,6 +395,7 @@ class TAbsElement {
   const std::string* KeptDisplayName(const std::string& Name) const;
 
   const TElemClass FClass;
+  mutable std::atomic<bool> FIndexed{false};
   // Cached display name: filled once by whichever thread asks first (a
   // compare-and-swap, so racing readers agree on one string) and read
   // without a lock by the expression workers. It points into the run's
@@ -696,7 +705,7 @@ class TPascalType : public TAbsTypedElement {
   void AppendMembersTo(std::vector<TAbsBaseElement*>& List) const;
   int32_t SizeOfFields() const;
   bool HasClassOperator(int32_t NameId) const;
-  void AddInterface(TPascalType* Interface) { Interfaces.push_back(Interface); }
+  void AddInterface(TPascalType* Interface);
   bool ImplementsInterface(const TPascalType* Interface) const;
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }

@@ -143,11 +143,7 @@ int TAbsSubprog::DecisionPoints() const {
 bool TAbsSubprog::IsNoReturn(const ICodeStructures* Structures) const {
   if (HasDirective(drNoReturn)) return true;
   if (Structures == nullptr) return false;
-  for (int i = 0; i < Structures->RaiseCount(); ++i) {
-    const TLoc R = Structures->RaiseLoc(i);
-    if (R.ModIdx == ModIdx && R.Position == CodeBeginsLoc.Position + 1) return true;
-  }
-  return false;
+  return Structures->HasRaiseAt(TLoc{ModIdx, CodeBeginsLoc.Position + 1});
 }
 
 bool TAbsSubprog::ImplementsInterfaceMethod() const {

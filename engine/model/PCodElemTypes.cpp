@@ -444,6 +444,12 @@ TPascalType::TPascalType(TAnalysisGlobals* AGlobals)
 
 std::string TPascalType::GetQualifiedName() const { return GetDisplayName(); }
 
+// The run's index of implementors hears of every change of a type's interfaces.
+void TPascalType::AddInterface(TPascalType* Interface) {
+  Interfaces.push_back(Interface);
+  if (Globals != nullptr) Globals->Indexes.NoteInterfacesChanged(this);
+}
+
 void TPascalType::Clear() {
   TAbsTypedElement::Clear();
   Members.Clear();
@@ -730,6 +736,7 @@ void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLo
   Helps = Src->Helps;
   HelpedBy.insert(HelpedBy.end(), SrcHelpedBy.begin(), SrcHelpedBy.end());
   Interfaces.insert(Interfaces.end(), SrcInterfaces.begin(), SrcInterfaces.end());
+  if (Globals != nullptr && !SrcInterfaces.empty()) Globals->Indexes.NoteInterfacesChanged(this);
 }
 
 // =============================================================================
@@ -974,13 +981,17 @@ std::string TPascalFieldInstance::GetQualifiedName() const {
 void TPascalFieldInstance::Clear() {
   TPascalVariable::Clear();
   StrucField = nullptr;
+  if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
   MadeByPassOn = false;
 }
 
 void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
                                   TParserContextBase* Context) {
   TPascalVariable::Assign(Source, Handler, Loc, Context);
-  if (Source->IsFieldInstance()) StrucField = static_cast<TPascalFieldInstance*>(Source)->StrucField;
+  if (Source->IsFieldInstance()) {
+    StrucField = static_cast<TPascalFieldInstance*>(Source)->StrucField;
+    if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
+  }
 }
 
 void TPascalPropertyInstance::Clear() {

@@ -179,6 +179,12 @@ class ICodeStructures {
   // The run's raise statements, by their locations.
   virtual int RaiseCount() const = 0;
   virtual TLoc RaiseLoc(int Index) const = 0;
+  // A raise statement starts at Loc.
+  virtual bool HasRaiseAt(const TLoc& Loc) const {
+    for (int I = 0; I < RaiseCount(); ++I)
+      if (RaiseLoc(I) == Loc) return true;
+    return false;
+  }
   // LocB lies inside the innermost if structure (else part included) that
   // contains LocA, or neither lies in such a structure.
   virtual bool IsInSameConditional(const TLoc& LocA, const TLoc& LocB) const = 0;

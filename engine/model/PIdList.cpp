@@ -12,7 +12,10 @@ void TIdList::AddUnique(TAbsElement* Element) {
   if (std::find(Items.begin(), Items.end(), Element) == Items.end()) Items.push_back(Element);
 }
 
-void TIdList::Pack() { Items.erase(std::remove(Items.begin(), Items.end(), nullptr), Items.end()); }
+void TIdList::Pack() {
+  ++FPacks;
+  Items.erase(std::remove(Items.begin(), Items.end(), nullptr), Items.end());
+}
 
 TAbsElement* TIdList::FindByName(std::string_view Name) const {
   if (FNames == nullptr) return nullptr;

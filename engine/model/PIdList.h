@@ -27,6 +27,9 @@ class TIdList {
   void AddUnique(TAbsElement* Element);
   // Removes nil entries, keeping the order.
   void Pack();
+  // How many times Pack ran: an index of positions in the list that saw
+  // another number starts again.
+  uint32_t PackCount() const { return FPacks; }
   // First entry (from the start) whose NameId is the atom of Name in the
   // name table (letter case ignored); nil when the text was never interned
   // (nothing is interned) or no entry has it.
@@ -34,6 +37,7 @@ class TIdList {
 
  private:
   const TStringTable* FNames;
+  uint32_t FPacks = 0;
 };
 
 }  // namespace kiv

@@ -17,6 +17,12 @@ int32_t TLocList::Add(const TLoc& Loc) {
 
 void TLocList::Clear() {
   FCount = 0;
+  // A list still at its first size keeps its block (the checks clear one
+  // list for every element they look at); a grown one gives its room back.
+  if (FItems.size() == static_cast<size_t>(FInitialSize)) {
+    std::fill(FItems.begin(), FItems.end(), NoLoc);
+    return;
+  }
   std::vector<TLoc>(static_cast<size_t>(FInitialSize), NoLoc).swap(FItems);
 }
 

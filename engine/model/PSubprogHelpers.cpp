@@ -50,9 +50,9 @@ void ForRoutineLists(const TAbsElement* E, Fn&& Visit) {
   TSymbolList first{}, companion{};
   bool hasCompanion = false;
   if (E == nullptr || !RoutineLists(E, first, companion, hasCompanion)) return;
-  if (const TIdList* l = SymbolList(E, first)) Visit(*l);
+  if (const TIdList* l = SymbolList(E, first)) Visit(*l, first);
   if (hasCompanion)
-    if (const TIdList* l = SymbolList(E, companion)) Visit(*l);
+    if (const TIdList* l = SymbolList(E, companion)) Visit(*l, companion);
 }
 
 bool IsInterfaceKindType(const TAbsElement* E) {
@@ -182,7 +182,7 @@ bool IsVirtualInFamily(const TAbsElement* Method) {
 }
 
 void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result) {
-  ForRoutineLists(Element, [&](const TIdList& list) {
+  ForRoutineLists(Element, [&](const TIdList& list, TSymbolList) {
     for (TAbsElement* e : list.Items)
       if (e && e->NameId == Element->NameId && SameOwnerAs(e, Element)) Result.push_back(e);
   });
@@ -199,8 +199,11 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
     key = element->Globals->Names->Add(name + "<" + std::to_string(element->GenericArgCount()) + ">");
   }
   const TAbsBaseElement* owner = element->Owner;
-  ForRoutineLists(Element, [&](const TIdList& list) {
-    for (TAbsElement* e : list.Items) {
+  std::vector<uint32_t> named;
+  ForRoutineLists(Element, [&](const TIdList& list, TSymbolList which) {
+    element->Globals->Indexes.PositionsNamed(list, which, key, -1, named);
+    for (const uint32_t p : named) {
+      TAbsElement* e = list[static_cast<int32_t>(p)];
       const TAbsSubprog* s = AsSubprog(e);
       if (s == nullptr || s == element || !s->IsOverload() || s->NameId != key) continue;
       const bool ownerFits =

@@ -3,6 +3,8 @@
 #include "model/PCodElem.h"
 #include "model/PIdList.h"
 
+#include <algorithm>
+
 namespace kiv {
 
 namespace {
@@ -108,6 +110,148 @@ void TSymbolIndexes::MethodsOwnedBy(const TIdList& List, bool MethodFunctions, c
 void TSymbolIndexes::NoteOwnerChanged(const TAbsElement* Element) {
   std::lock_guard<std::mutex> Lock(FLock);
   if (!FStale && FRead.count(Element) != 0) FStale = true;
+}
+
+void TSymbolIndexes::Follow(TNameSlot& Slot, const TIdList& List) {
+  if (Slot.List != &List || Slot.Packs != List.PackCount() || Slot.Scanned > List.Items.size()) {
+    Slot.List = &List;
+    Slot.Packs = List.PackCount();
+    Slot.Scanned = 0;
+    Slot.Positions.clear();
+  }
+  for (; Slot.Scanned < List.Items.size(); ++Slot.Scanned) {
+    const TAbsElement* E = List.Items[Slot.Scanned];
+    if (E == nullptr) continue;
+    E->MarkIndexed();
+    Slot.Positions[E->NameId].push_back(static_cast<uint32_t>(Slot.Scanned));
+  }
+}
+
+void TSymbolIndexes::PositionsNamed(const TIdList& List, int Which, int32_t NameId, int32_t Last,
+                                    std::vector<uint32_t>& Result) {
+  Result.clear();
+  if (Which < 0 || Which >= kListSlots) return;
+  std::lock_guard<std::mutex> Lock(FLock);
+  TNameSlot& Slot = FNames[static_cast<size_t>(Which)];
+  Follow(Slot, List);
+  const auto It = Slot.Positions.find(NameId);
+  if (It == Slot.Positions.end()) return;
+  for (const uint32_t P : It->second) {
+    if (Last >= 0 && P > static_cast<uint32_t>(Last)) break;
+    const TAbsElement* E = List.Items[P];
+    if (E != nullptr && E->NameId == NameId) Result.push_back(P);
+  }
+}
+
+void TSymbolIndexes::NoteRenamed(const TAbsElement* Element, int32_t OldNameId) {
+  if (Element == nullptr || Element->NameId == OldNameId) return;
+  std::lock_guard<std::mutex> Lock(FLock);
+  for (TNameSlot& Slot : FNames) {
+    if (Slot.List == nullptr) continue;
+    const auto Old = Slot.Positions.find(OldNameId);
+    if (Old == Slot.Positions.end()) continue;
+    std::vector<uint32_t>& From = Old->second;
+    std::vector<uint32_t> Moved;
+    for (const uint32_t P : From)
+      if (P < Slot.List->Items.size() && Slot.List->Items[P] == Element) Moved.push_back(P);
+    if (Moved.empty()) continue;
+    From.erase(std::remove_if(From.begin(), From.end(),
+                              [&](uint32_t P) { return std::binary_search(Moved.begin(), Moved.end(), P); }),
+               From.end());
+    std::vector<uint32_t>& To = Slot.Positions[Element->NameId];
+    for (const uint32_t P : Moved) To.insert(std::lower_bound(To.begin(), To.end(), P), P);
+  }
+}
+
+void TSymbolIndexes::FileImplementor(const TAbsElement* Type, uint32_t Position) {
+  const TPascalType* T = AsType(const_cast<TAbsElement*>(Type));
+  if (T == nullptr) return;
+  for (const TPascalType* Intf : T->Interfaces) {
+    if (Intf == nullptr) continue;
+    std::vector<uint32_t>& Positions = FImplementors.ByInterface[Intf];
+    const auto At = std::lower_bound(Positions.begin(), Positions.end(), Position);
+    if (At == Positions.end() || *At != Position) Positions.insert(At, Position);
+  }
+}
+
+void TSymbolIndexes::FollowTypes(const TIdList& List) {
+  TImplementorSlot& Slot = FImplementors;
+  if (Slot.List != &List || Slot.Packs != List.PackCount() || Slot.Scanned > List.Items.size()) {
+    Slot.List = &List;
+    Slot.Packs = List.PackCount();
+    Slot.Scanned = 0;
+    Slot.ByInterface.clear();
+    Slot.TypePositions.clear();
+  }
+  for (; Slot.Scanned < List.Items.size(); ++Slot.Scanned) {
+    const TAbsElement* E = List.Items[Slot.Scanned];
+    if (AsType(const_cast<TAbsElement*>(E)) == nullptr) continue;
+    const auto Position = static_cast<uint32_t>(Slot.Scanned);
+    Slot.TypePositions[E].push_back(Position);
+    FileImplementor(E, Position);
+  }
+}
+
+int TSymbolIndexes::CountImplementors(const TIdList& Types, const TAbsElement* Interface, TAbsElement*& First) {
+  First = nullptr;
+  std::lock_guard<std::mutex> Lock(FLock);
+  FollowTypes(Types);
+  const auto It = FImplementors.ByInterface.find(Interface);
+  if (It == FImplementors.ByInterface.end()) return 0;
+  int Count = 0;
+  for (const uint32_t P : It->second) {
+    const TPascalType* T = AsType(Types.Items[P]);
+    if (T == nullptr || std::find(T->Interfaces.begin(), T->Interfaces.end(), Interface) == T->Interfaces.end()) continue;
+    if (++Count == 1) First = Types.Items[P];
+    if (Count == 2) break;
+  }
+  return Count;
+}
+
+void TSymbolIndexes::NoteInterfacesChanged(const TAbsElement* Type) {
+  std::lock_guard<std::mutex> Lock(FLock);
+  const auto It = FImplementors.TypePositions.find(Type);
+  if (It == FImplementors.TypePositions.end()) return;
+  for (const uint32_t P : It->second) FileImplementor(Type, P);
+}
+
+namespace {
+
+const TAbsElement* FieldOfInstance(const TAbsElement* E) {
+  return E != nullptr && E->IsFieldInstance() ? static_cast<const TPascalFieldInstance*>(E)->StrucField : nullptr;
+}
+
+}  // namespace
+
+void TSymbolIndexes::InstancesOfField(const TIdList& Instances, const TAbsElement* Field,
+                                      std::vector<TAbsElement*>& Result) {
+  Result.clear();
+  std::lock_guard<std::mutex> Lock(FLock);
+  TFieldSlot& Slot = FFieldInstances;
+  if (Slot.Stale || Slot.List != &Instances || Slot.Packs != Instances.PackCount() ||
+      Slot.Scanned > Instances.Items.size()) {
+    Slot.List = &Instances;
+    Slot.Packs = Instances.PackCount();
+    Slot.Scanned = 0;
+    Slot.Stale = false;
+    Slot.Positions.clear();
+  }
+  for (; Slot.Scanned < Instances.Items.size(); ++Slot.Scanned) {
+    const TAbsElement* E = Instances.Items[Slot.Scanned];
+    if (E == nullptr) continue;
+    E->MarkIndexed();
+    if (const TAbsElement* F = FieldOfInstance(E)) Slot.Positions[F].push_back(static_cast<uint32_t>(Slot.Scanned));
+  }
+  const auto It = Slot.Positions.find(Field);
+  if (It == Slot.Positions.end()) return;
+  for (const uint32_t P : It->second)
+    if (FieldOfInstance(Instances.Items[P]) == Field) Result.push_back(Instances.Items[P]);
+}
+
+void TSymbolIndexes::NoteFieldChanged(const TAbsElement* Instance) {
+  if (Instance == nullptr || !Instance->IsIndexed()) return;
+  std::lock_guard<std::mutex> Lock(FLock);
+  FFieldInstances.Stale = true;
 }
 
 }  // namespace kiv

@@ -16,6 +16,22 @@
 //   looked, and an owner changed on an entry it has read (NoteOwnerChanged)
 //   makes it read the list again from the start. The symbol lists only
 //   grow, so every position it holds stays valid.
+// - Entries by name: the positions of a symbol list's entries by name atom,
+//   in list order. It follows the list as the methods-by-owner index does:
+//   entries appended since it last looked are read when it is asked, an
+//   entry renamed after it was read (NoteRenamed) moves to its new name's
+//   positions, and a packed list is read again from the start. Every answer
+//   is checked against the entry's name now.
+// - Implementors: the positions in the type list of the types that list an
+//   interface, in list order, following the list the same way; a type read
+//   before its interfaces changed (a forward-declared class gets them at its
+//   full declaration) is told of by NoteInterfacesChanged and filed under
+//   its interfaces now. Every answer is checked against the type's
+//   interfaces now.
+// - Field instances by field: the entries of the field-instance list by the
+//   declared field they stand for, following the list the same way; an
+//   instance read before its field changed (NoteFieldChanged) makes the index
+//   read the list again. Every answer is checked against the field now.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -61,6 +77,26 @@ class TSymbolIndexes {
   // The owner of a method element changed: an entry already read is read again.
   void NoteOwnerChanged(const TAbsElement* Element);
 
+  // The positions, in list order, of the entries of List (the symbol list
+  // number Which, below kListSlots) named NameId now, up to position Last
+  // (all with a negative Last).
+  void PositionsNamed(const TIdList& List, int Which, int32_t NameId, int32_t Last, std::vector<uint32_t>& Result);
+  // An element the name index has read had the name OldNameId; it has its
+  // NameId now.
+  void NoteRenamed(const TAbsElement* Element, int32_t OldNameId);
+
+  // How many entries of the type list Types list Interface among their
+  // interfaces, counted up to two; First the first of them (nil for none).
+  int CountImplementors(const TIdList& Types, const TAbsElement* Interface, TAbsElement*& First);
+  // The interfaces of Type changed.
+  void NoteInterfacesChanged(const TAbsElement* Type);
+
+  // The entries of the field-instance list Instances that stand for Field
+  // now, in list order.
+  void InstancesOfField(const TIdList& Instances, const TAbsElement* Field, std::vector<TAbsElement*>& Result);
+  // The field an instance stands for changed.
+  void NoteFieldChanged(const TAbsElement* Instance);
+
   static constexpr int kListSlots = 20;
 
  private:
@@ -76,11 +112,40 @@ class TSymbolIndexes {
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
   };
 
+  struct TNameSlot {
+    const TIdList* List = nullptr;
+    uint32_t Packs = 0;
+    size_t Scanned = 0;
+    std::unordered_map<int32_t, std::vector<uint32_t>> Positions;
+  };
+
   void Follow(TOwnerSlot& Slot, const TIdList& List);
+  struct TImplementorSlot {
+    const TIdList* List = nullptr;
+    uint32_t Packs = 0;
+    size_t Scanned = 0;
+    std::unordered_map<const TAbsElement*, std::vector<uint32_t>> ByInterface;
+    std::unordered_map<const TAbsElement*, std::vector<uint32_t>> TypePositions;
+  };
+
+  void Follow(TNameSlot& Slot, const TIdList& List);
+  void FollowTypes(const TIdList& List);
+  void FileImplementor(const TAbsElement* Type, uint32_t Position);
+
+  struct TFieldSlot {
+    const TIdList* List = nullptr;
+    uint32_t Packs = 0;
+    size_t Scanned = 0;
+    bool Stale = false;
+    std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
+  };
 
   std::mutex FLock;
   TNamesakeSlot FNamesakes[kListSlots];
   TOwnerSlot FOwners[2];
+  TNameSlot FNames[kListSlots];
+  TImplementorSlot FImplementors;
+  TFieldSlot FFieldInstances;
   // The method entries the owner index has read (for NoteOwnerChanged).
   std::unordered_set<const TAbsElement*> FRead;
   bool FStale = false;

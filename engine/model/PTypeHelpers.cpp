@@ -534,12 +534,28 @@ void CollectDirectDescendants(const TAbsElement* ClassType, const TIdList& List,
 
 // --- Members, interfaces and overriding -----------------------------------------------------
 
+void NamedPositions(const TAbsElement* Asker, const TIdList& List, int32_t NameId, int32_t Last,
+                    std::vector<uint32_t>& Result) {
+  Result.clear();
+  const int which = Asker->Globals != nullptr ? Asker->Globals->SymbolLists.NumberOf(List) : -1;
+  if (which >= 0) {
+    Asker->Globals->Indexes.PositionsNamed(List, which, NameId, Last, Result);
+    return;
+  }
+  const int32_t last = Last < 0 ? List.Count() - 1 : std::min(Last, List.Count() - 1);
+  for (int32_t i = 0; i <= last; ++i)
+    if (const TAbsElement* e = List[i]; e != nullptr && e->NameId == NameId) Result.push_back(static_cast<uint32_t>(i));
+}
+
 bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found) {
   Found = nullptr;
   const TAbsBaseElement* method = AsBase(Method);
   if (method == nullptr) return false;
   const TPascalType* owner = AsType(method->Owner);
-  for (TAbsElement* e : List.Items) {
+  std::vector<uint32_t> named;
+  NamedPositions(method, List, method->NameId, -1, named);
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
     const TAbsBaseElement* candidate = AsBase(e);
     if (candidate == nullptr || candidate == method || candidate->NameId != method->NameId ||
         candidate->NumGenericParams != method->NumGenericParams || !candidate->IsAbstract())
@@ -594,6 +610,10 @@ TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsEle
 
 bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, TAbsElement*& Type) {
   Type = nullptr;
+  // The run's type list through its index of implementors.
+  if (InterfaceType != nullptr && InterfaceType->Globals != nullptr &&
+      InterfaceType->Globals->SymbolLists.Get(slTypes) == &List)
+    return InterfaceType->Globals->Indexes.CountImplementors(List, InterfaceType, Type) == 1;
   int found = 0;
   for (TAbsElement* e : List.Items) {
     const TPascalType* t = AsType(e);
@@ -625,10 +645,10 @@ void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Res
                                    int32_t StopIndex) {
   if (Element == nullptr) return;
   const TAbsElement* owner = OwnerOf(Element);
-  const int32_t last = StopIndex < 0 ? List.Count() - 1 : std::min(StopIndex, List.Count() - 1);
-  for (int32_t i = 0; i <= last; ++i) {
-    TAbsElement* e = List[i];
-    if (e == nullptr || e->NameId != Element->NameId) continue;
+  std::vector<uint32_t> named;
+  NamedPositions(Element, List, Element->NameId, StopIndex, named);
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
     const TAbsElement* o = OwnerOf(e);
     if (o != owner && IsStrictAncestorOf(o, owner)) Result.push_back(e);
   }
@@ -638,9 +658,11 @@ void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& R
                                      int32_t StartIndex) {
   if (Element == nullptr) return;
   const TAbsElement* owner = OwnerOf(Element);
-  for (int32_t i = StartIndex < 0 ? 0 : StartIndex; i < List.Count(); ++i) {
-    TAbsElement* e = List[i];
-    if (e == nullptr || e->NameId != Element->NameId) continue;
+  std::vector<uint32_t> named;
+  NamedPositions(Element, List, Element->NameId, -1, named);
+  for (const uint32_t p : named) {
+    if (static_cast<int32_t>(p) < StartIndex) continue;
+    TAbsElement* e = List[static_cast<int32_t>(p)];
     const TAbsElement* o = OwnerOf(e);
     if (o != owner && IsStrictAncestorOf(owner, o)) Result.push_back(e);
   }
@@ -655,8 +677,10 @@ bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMetho
 void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result) {
   const TAbsElement* owner = OwnerOf(Method);
   if (owner == nullptr || KindOf(owner) != ktClass) return;
-  for (TAbsElement* e : List.Items) {
-    if (e == nullptr || e->NameId != Method->NameId) continue;
+  std::vector<uint32_t> named;
+  NamedPositions(Method, List, Method->NameId, -1, named);
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
     const TPascalType* o = AsType(OwnerOf(e));
     if (o == nullptr || o == owner) continue;
     if (o->IsInOwnerChainOf(Method) && OverridesMethod(e, Method)) Result.push_back(e);

@@ -128,6 +128,11 @@ bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, 
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType);
 TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsElement* ClassType,
                                        const TIdList& List);
+// The positions, in list order and up to Last (all with a negative Last),
+// of the entries of List named NameId: through the run's name index when
+// List is one of Asker's run's symbol lists, else by walking it.
+void NamedPositions(const TAbsElement* Asker, const TIdList& List, int32_t NameId, int32_t Last,
+                    std::vector<uint32_t>& Result);
 bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, TAbsElement*& Type);
 bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog);
 // Entries 0 .. StopIndex (all for -1) with Element's name whose Owner is

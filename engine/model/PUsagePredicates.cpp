@@ -78,10 +78,10 @@ bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
   if (!all(Element)) return false;
   if (Element->IsField()) {
     if (const TIdList* instances = SymbolList(Element, slFieldInstances)) {
-      for (TAbsElement* e : instances->Items) {
-        if (e && e->IsFieldInstance() && static_cast<const TPascalFieldInstance*>(e)->StrucField == Element && !all(e))
-          return false;
-      }
+      std::vector<TAbsElement*> of;
+      Element->Globals->Indexes.InstancesOfField(*instances, Element, of);
+      for (const TAbsElement* e : of)
+        if (!all(e)) return false;
     }
   }
   return true;

@@ -245,19 +245,9 @@ TAbsSubprog* TSymbolFinder::SoleImplementorMember(const TAbsElement* Method) {
   const TAbsBaseElement* B = AsBase(Method);
   const TIdList* Types = FGlobals->SymbolLists.Get(slTypes);
   if (B == nullptr || B->Owner == nullptr || Types == nullptr) return nullptr;
-  TImplementorScan& Scan = FImplementorScans[B->Owner];
-  if (Scan.Next > Types->Count()) Scan = TImplementorScan{};  // the list was packed
-  for (; Scan.Next < Types->Count(); ++Scan.Next) {
-    const TPascalType* T = AsType((*Types)[Scan.Next]);
-    if (T == nullptr) continue;
-    for (const TPascalType* Intf : T->Interfaces)
-      if (Intf == B->Owner) {
-        if (++Scan.Count == 1) Scan.Sole = T;
-        break;
-      }
-  }
-  if (Scan.Count != 1) return nullptr;
-  return AsSubprog(Scan.Sole->FindMemberWithHelpers(B->NameId, nullptr, nullptr, false, -1, false));
+  TAbsElement* Sole = nullptr;
+  if (FGlobals->Indexes.CountImplementors(*Types, B->Owner, Sole) != 1) return nullptr;
+  return AsSubprog(AsType(Sole)->FindMemberWithHelpers(B->NameId, nullptr, nullptr, false, -1, false));
 }
 
 // --- members ---------------------------------------------------------------------------
@@ -414,11 +404,13 @@ TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx)
   static constexpr TSymbolList kTypes[] = {slTypes};
   const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
   const size_t N = TypesOnly ? 1 : 5;
+  std::vector<uint32_t> Named;
   for (size_t L = 0; L < N; ++L) {
     const TIdList* List = FGlobals->SymbolLists.Get(Lists[L]);
     if (List == nullptr) continue;
-    for (TAbsElement* E : List->Items)
-      if (E != nullptr && E->NameId == NameId && E->GetModIdx() == ModIdx) return E;
+    FGlobals->Indexes.PositionsNamed(*List, Lists[L], NameId, -1, Named);
+    for (const uint32_t P : Named)
+      if (TAbsElement* E = (*List)[static_cast<int32_t>(P)]; E->GetModIdx() == ModIdx) return E;
   }
   return nullptr;
 }

@@ -224,15 +224,6 @@ class TSymbolFinder {
   std::vector<TModIndex> FUsedModules;
   // The atom of "self" once the run has interned it (every method asks).
   mutable int32_t FSelfId = -1;
-  // Per interface type, how far the run's type list has been searched for
-  // types implementing it, and what was found: each type is looked at once,
-  // so the search stays linear in the number of types.
-  struct TImplementorScan {
-    int32_t Next = 0;
-    int32_t Count = 0;
-    const TPascalType* Sole = nullptr;
-  };
-  std::unordered_map<const TAbsElement*, TImplementorScan> FImplementorScans;
 };
 
 // The parser context seen as a lookup context (the adapter the parser's

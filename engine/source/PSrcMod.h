@@ -326,6 +326,13 @@ class TSourceModuleList : public ISourceModules {
   // project; filled by the parser, read when a module is given no path.
   TStringList UnitPathNames;
   TStringList UnitPaths;
+  // The position of Name among UnitPathNames, letter case ignored as
+  // TStringList::IndexOf ignores it; -1 when absent. An index of the names
+  // follows the list as it grows, so a project of many units asks in
+  // constant time.
+  int32_t UnitPathIndexOf(std::string_view Name);
+  // Empties UnitPathNames, UnitPaths and the index of the names.
+  void ClearUnitPaths();
   IModuleParserFactory* ParserFactory = nullptr;
   IFormFileReader* FormReader = nullptr;
   TReportCodeToSection ReportCodeToSection;
@@ -399,6 +406,13 @@ class TSourceModuleList : public ISourceModules {
   std::unique_ptr<TAnsiTokenizer> FTokenizer;
   std::vector<TWalkStep> FWalk;
   std::unordered_map<std::string, TScannedUses> FScannedUses;  // upper-cased path -> its clause
+  // UnitPathNames by their ASCII upper case (first position of each), for
+  // the names of ASCII characters only; the others are compared one by one.
+  struct TUnitPathIndex {
+    int32_t Read = 0;
+    std::unordered_map<std::string, int32_t> Ascii;
+    std::vector<int32_t> Others;
+  } FUnitPathIndex;
 };
 
 // Gives the run's globals the source-reading services they lack: the module

@@ -215,6 +215,28 @@ TEST(CodeStructures, StructureExpressionIsFoundInAnyModulePart) {
   EXPECT_EQ(StructureExpression(nullptr), nullptr);
 }
 
+TEST(CodeStructures, RaiseStartsAreFoundWhetherIndexedOrNot) {
+  TStructRun R;
+  const auto raise = [&](TLoc Loc) { R.Rec.Raises.push_back(TRaise{"E", Loc, Loc}); };
+  raise(L(9, 2));
+  raise(L(4));
+  for (const char* stage : {"before indexing", "indexed"}) {
+    EXPECT_TRUE(R.Rec.HasRaiseAt(L(4))) << stage;
+    EXPECT_TRUE(R.Rec.HasRaiseAt(L(9, 2))) << stage;
+    EXPECT_FALSE(R.Rec.HasRaiseAt(L(9))) << stage;
+    EXPECT_FALSE(R.Rec.HasRaiseAt(L(4, 2))) << stage;
+    IndexCodeStructures(R.Rec);
+  }
+  raise(L(2));
+  EXPECT_TRUE(R.Rec.HasRaiseAt(L(2)));
+  // A record given back and filled again as many times is not answered
+  // from the old index.
+  FreeCodeStructures(R.Rec);
+  for (int32_t line : {20, 21}) raise(L(line));
+  EXPECT_FALSE(R.Rec.HasRaiseAt(L(4)));
+  EXPECT_TRUE(R.Rec.HasRaiseAt(L(21)));
+}
+
 TEST(CodeStructures, LifeCycleOwnsEveryStructureAndStartsAfresh) {
   TStructRun R;
   R.Rec.NewIf(L(1), nullptr);

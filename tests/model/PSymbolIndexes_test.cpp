@@ -67,4 +67,70 @@ TEST(SymbolIndexes, ImplementedInterfaceMethodFollowsTheListAndLaterOwners) {
   EXPECT_EQ(FindImplementedInterfaceMethod(impl, cls), second);
 }
 
+TEST(SymbolIndexes, SoleImplementorFollowsInterfacesGivenLater) {
+  TRefsRun R;
+  TPascalType* intf = R.Type("IThing", ktInterface);
+  TPascalType* first = R.Type("TFirst", ktClass);
+  TAbsElement* sole = nullptr;
+  const TIdList& types = R.G.List(slTypes);
+  EXPECT_FALSE(FindSoleImplementor(intf, types, sole));
+  // A forward-declared class read by the index gets its interface at its
+  // full declaration.
+  first->AddInterface(intf);
+  EXPECT_TRUE(FindSoleImplementor(intf, types, sole));
+  EXPECT_EQ(sole, first);
+  TPascalType* second = R.Type("TSecond", ktClass);
+  EXPECT_TRUE(FindSoleImplementor(intf, types, sole));
+  second->AddInterface(intf);
+  EXPECT_FALSE(FindSoleImplementor(intf, types, sole));
+  // A type that gives its interfaces back no longer counts.
+  first->Clear();
+  EXPECT_TRUE(FindSoleImplementor(intf, types, sole));
+  EXPECT_EQ(sole, second);
+}
+
+TEST(SymbolIndexes, RedeclarationsFollowRenamedEntries) {
+  TRefsRun R;
+  TPascalType* base = R.Type("TBase", ktClass);
+  TPascalType* derived = R.Type("TDerived", ktClass);
+  derived->SetOwner(base);
+  TPascalStrucProcedure* early = R.Method("Temp", base);
+  TPascalStrucProcedure* run = R.Method("Run", derived);
+  const auto collect = [&] {
+    TElementList found;
+    CollectAncestorRedeclarations(run, found, R.G.List(slMethodProcedures), -1);
+    return found;
+  };
+  EXPECT_TRUE(collect().empty());
+  // Renamed after the index read it: found under the new name, in list order.
+  TPascalStrucProcedure* late = R.Method("Run", base);
+  early->SetName("Run");
+  EXPECT_EQ(collect(), (TElementList{early, late}));
+  late->SetName("Other");
+  EXPECT_EQ(collect(), (TElementList{early}));
+}
+
+TEST(SymbolIndexes, FieldInstancesFollowTheListAndLaterFields) {
+  TRefsRun R;
+  TPascalType* rec = R.Type("TRec", ktRecord);
+  TPascalField* a = R.Field("A", rec);
+  TPascalField* b = R.Field("B", rec);
+  TPascalVariable* v = R.Var("V", rec);
+  const TIdList& list = R.G.List(slFieldInstances);
+  const auto of = [&](const TAbsElement* field) {
+    std::vector<TAbsElement*> found;
+    R.G.Indexes.InstancesOfField(list, field, found);
+    return found;
+  };
+  TPascalFieldInstance* ia = a->GetInstance(v);
+  EXPECT_EQ(of(a), (std::vector<TAbsElement*>{ia}));
+  EXPECT_TRUE(of(b).empty());
+  TPascalFieldInstance* ib = b->GetInstance(v);
+  EXPECT_EQ(of(b), (std::vector<TAbsElement*>{ib}));
+  // An instance read by the index that comes to stand for another field.
+  ia->Assign(ib, nullptr, TLoc{0, 2}, nullptr);
+  EXPECT_TRUE(of(a).empty());
+  EXPECT_EQ(of(b), (std::vector<TAbsElement*>{ia, ib}));
+}
+
 }  // namespace

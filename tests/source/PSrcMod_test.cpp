@@ -114,6 +114,26 @@ TEST(SourceModule, InstallingGivesTheRunItsSourceServicesOnce) {
   EXPECT_EQ(&List.IncludeFileCache(), Cache);
 }
 
+// The unit paths of a project's uses clause are found by name as the list
+// finds them (letter case ignored, the first entry of a name), also while the
+// list grows and after it is emptied.
+TEST(SourceModule, UnitPathNamesAnswerAsTheListDoes) {
+  kiv::TAnalysisGlobals Globals;
+  kiv::TSourceModuleList& List = kiv::InstallSourceModules(Globals);
+  const char* const Entries[] = {"Alpha", "beta", "ALPHA", "Uſes", "Ünit", "uses", "Gamma"};
+  const char* const Names[] = {"alpha", "BETA", "uses", "USES", "ünit", "ÜNIT", "Uſes", "delta", "gamm", ""};
+  for (const char* E : Entries) List.UnitPathNames.Add(E);
+  for (const char* N : Names) EXPECT_EQ(List.UnitPathIndexOf(N), List.UnitPathNames.IndexOf(N)) << N;
+  EXPECT_EQ(List.UnitPathIndexOf("ALPHA"), 0);
+  EXPECT_EQ(List.UnitPathIndexOf("delta"), -1);
+  List.UnitPathNames.Add("Delta");
+  EXPECT_EQ(List.UnitPathIndexOf("delta"), 7);
+  List.ClearUnitPaths();
+  List.UnitPathNames.Add("Other");
+  EXPECT_EQ(List.UnitPathIndexOf("alpha"), -1);
+  EXPECT_EQ(List.UnitPathIndexOf("other"), 0);
+}
+
 TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
   TRun Run;
   kiv::TSourceModule& M = Run.Main(kFixtures + "/include/Main.pas");

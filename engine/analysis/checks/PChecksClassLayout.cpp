@@ -38,11 +38,11 @@ const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
 bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
   const TAbsBaseElement* Class = Field.Owner;
   if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
-    for (const TAbsElement* E : Instances->Items) {
-      if (E == nullptr || !E->IsFieldInstance()) continue;
+    std::vector<TAbsElement*> Of;
+    Context.Globals.Indexes.InstancesOfField(*Instances, &Field, Of);
+    for (const TAbsElement* E : Of) {
       const auto* Instance = static_cast<const TPascalFieldInstance*>(E);
-      if (Instance->StrucField == &Field && Instance->Owner != nullptr && Instance->Owner->PasType != Class)
-        return true;
+      if (Instance->Owner != nullptr && Instance->Owner->PasType != Class) return true;
     }
   }
   if (const TRefList* Refs = Field.Refs.get()) {

@@ -125,9 +125,11 @@ bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) 
   if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
   const TIdList* List = Context.Globals.SymbolLists.Get(M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions);
   if (List == nullptr) return true;
-  for (int32_t I = 0; I < List->Count(); ++I) {
-    const TAbsElement* S = (*List)[I];
-    if (S == nullptr || S->NameId != M->NameId || S == M) continue;
+  std::vector<uint32_t> Named;
+  NamedPositions(M, *List, M->NameId, -1, Named);
+  for (const uint32_t P : Named) {
+    const TAbsElement* S = (*List)[static_cast<int32_t>(P)];
+    if (S == M) continue;
     const TAbsBaseElement* SB = AsBase(S);
     if (SB == nullptr || SB->Owner == nullptr || SB->Owner == M->Owner || !SB->Owner->IsType()) continue;
     // S's class descends from M's class.

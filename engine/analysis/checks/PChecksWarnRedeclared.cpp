@@ -89,9 +89,7 @@ bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Conte
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   if (Structures == nullptr || Routine.CodeBeginsLoc == NoLoc) return false;
   const TLoc FirstLine{Routine.CodeBeginsLoc.ModIdx, Routine.CodeBeginsLoc.Position + 1};
-  for (int I = 0; I < Structures->RaiseCount(); ++I)
-    if (Structures->RaiseLoc(I) == FirstLine) return true;
-  return false;
+  return Structures->HasRaiseAt(FirstLine);
 }
 
 }  // namespace
