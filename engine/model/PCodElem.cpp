@@ -773,10 +773,9 @@ void TAbsBaseElement::RemoveLastReadRef() {
 }
 
 int TAbsBaseElement::IndexOfRefAt(const TLoc& Loc) const {
-  if (Refs)
-    for (int32_t i = 0; i < Refs->Count(); ++i)
-      if ((*Refs)[i].Loc == Loc) return i;
-  return -1;
+  int Found = -1;
+  if (Refs) Refs->AnyAt(Loc, [&](int32_t i, const TRef&) { return (Found = i) >= 0; });
+  return Found;
 }
 
 bool TAbsBaseElement::HasRefAt(const TLoc& Loc) const { return Refs != nullptr && Refs->HasRefAt(Loc); }
@@ -814,22 +813,14 @@ void TAbsBaseElement::MarkLastRefFreed() {
 }
 
 bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
-  if (Refs)
-    for (int32_t i = 0; i < Refs->Count(); ++i) {
-      const TRef& R = (*Refs)[i];
-      if (R.IsSet() && LocInRange(R.Loc, From, To)) return true;
-    }
-  return false;
+  return Refs != nullptr && Refs->AnyInRange(From, To, [](int32_t, const TRef& R) { return R.IsSet(); });
 }
 
 bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
-  if (Refs)
-    for (int32_t i = 0; i < Refs->Count(); ++i) {
-      const TRef& R = (*Refs)[i];
-      const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
-      if ((R.IsSet() || WrittenThrough) && LocInRange(R.Loc, From, To)) return true;
-    }
-  return false;
+  return Refs != nullptr && Refs->AnyInRange(From, To, [](int32_t, const TRef& R) {
+    const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
+    return R.IsSet() || WrittenThrough;
+  });
 }
 
 void TAbsBaseElement::SetForLoopVar(bool Value) {

@@ -28,6 +28,7 @@ TRefList::TRefList(uint16_t Delta, uint16_t Tag) : FTag(Tag), FDelta(Delta), FIt
 void TRefList::Clear() {
   ++FWriteLayoutEdits;
   FCount = 0;
+  FInOrder = 0;
   std::vector<TRef>(FDelta).swap(FItems);
 }
 
@@ -37,6 +38,7 @@ void TRefList::Assign(const TRefList& Source) {
   FItems.assign(Source.FItems.size(), TRef{});
   std::copy_n(Source.FItems.begin(), Source.FCount, FItems.begin());
   FCount = Source.FCount;
+  FInOrder = Source.FInOrder;
   FListFlags = Source.FListFlags;
   FTag = Source.FTag;
 }
@@ -52,6 +54,31 @@ void TRefList::GrowIfFull() {
 }
 
 void TRefList::Trim() { FItems.resize(static_cast<size_t>(FCount)); }
+
+bool TRefList::FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const {
+  if (Index > 0 && LocBefore(Loc, FItems[static_cast<size_t>(Index - 1)].Loc)) return false;
+  return Next >= FInOrder || !LocBefore(FItems[static_cast<size_t>(Next)].Loc, Loc);
+}
+
+void TRefList::NoteAppended(const TLoc& Loc) {
+  if (FInOrder == FCount && FitsInOrder(FCount, FCount, Loc)) ++FInOrder;
+}
+
+void TRefList::NoteInserted(int32_t Index, const TLoc& Loc) {
+  // Called before the entries from Index on move up by one.
+  if (Index > FInOrder) return;
+  FInOrder = FitsInOrder(Index, Index, Loc) ? FInOrder + 1 : Index;
+}
+
+void TRefList::NoteReplaced(int32_t Index, const TLoc& Loc) {
+  if (Index < FInOrder && !FitsInOrder(Index, Index + 1, Loc)) FInOrder = Index;
+}
+
+int32_t TRefList::FirstInOrderNotBefore(const TLoc& Loc) const {
+  const auto first = FItems.begin(), last = FItems.begin() + FInOrder;
+  return static_cast<int32_t>(
+      std::lower_bound(first, last, Loc, [](const TRef& r, const TLoc& l) { return LocBefore(r.Loc, l); }) - first);
+}
 
 void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, const TLoc& Loc,
                    const TRefFlags& Flags, int32_t ExprIndex1, TAbsElement* Tag1, TAbsElement* Tag2,
@@ -84,18 +111,21 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
   r.SetTag3(Tag3);
   r.SetTag4(Tag4);
   r.StatSeqNo = Context != nullptr ? Context->StatSeqNo : 0;
+  NoteAppended(r.Loc);
   ++FCount;
 }
 
 void TRefList::Append(const TRef& Ref) {
   GrowIfFull();
   FItems[static_cast<size_t>(FCount)] = Ref;
+  NoteAppended(Ref.Loc);
   ++FCount;
 }
 
 void TRefList::Insert(const TRef& Ref, int32_t Index) {
   ++FWriteLayoutEdits;
   GrowIfFull();
+  NoteInserted(Index, Ref.Loc);
   std::move_backward(FItems.begin() + Index, FItems.begin() + FCount, FItems.begin() + FCount + 1);
   FItems[static_cast<size_t>(Index)] = Ref;
   ++FCount;
@@ -115,6 +145,7 @@ int32_t TRefList::InsertSorted(const TRef& Ref) {
 
 void TRefList::Delete(int32_t Index) {
   ++FWriteLayoutEdits;
+  if (Index < FInOrder) --FInOrder;
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
   --FCount;
 }
@@ -134,6 +165,8 @@ void TRefList::Pack() {
   const auto end = std::remove_if(FItems.begin(), FItems.begin() + FCount,
                                   [](const TRef& r) { return r.Loc.ModIdx == kNoModule; });
   FCount = static_cast<int32_t>(end - FItems.begin());
+  FInOrder = 0;
+  while (FInOrder < FCount && FitsInOrder(FInOrder, FInOrder, FItems[static_cast<size_t>(FInOrder)].Loc)) ++FInOrder;
 }
 
 void TRefList::Sort() {
@@ -141,6 +174,7 @@ void TRefList::Sort() {
   Trim();
   std::sort(FItems.begin(), FItems.end(),
             [](const TRef& a, const TRef& b) { return kRefComparer.Compare(a, b) < 0; });
+  FInOrder = FCount;
 }
 
 // Kept without a caller yet: the binary search by location over a list in location order.
@@ -278,9 +312,7 @@ bool TRefList::ContainsRef(const TRef& Ref) const {
 }
 
 bool TRefList::HasRefAt(const TLoc& Loc) const {
-  for (int32_t i = 0; i < FCount; ++i)
-    if (FItems[static_cast<size_t>(i)].Loc == Loc) return true;
-  return false;
+  return AnyAt(Loc, [](int32_t, const TRef&) { return true; });
 }
 
 bool TRefList::HasRefInSubprogCode(const TAbsSubprog* Subprog) const {

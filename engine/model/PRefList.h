@@ -7,6 +7,12 @@
 // starts at one entry, doubles up to a fixed step, then grows by that step,
 // and is trimmed to the count by Sort and IndexOfLoc. Index arguments must lie in 0 .. Count-1 (0 .. Count for
 // Insert): the list does not check them.
+//
+// The list knows how many of its first entries stand in location order
+// (module, then position): the parse appends references as it reads, so
+// that is mostly the whole list. Questions about the entries at a place or
+// in a stretch of lines search that part by halves and scan only the rest,
+// so that a routine of many lines costs the same per line as a short one.
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +53,7 @@ class TRefList {
   const TRef& operator[](int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
   void PutRef(int32_t Index, const TRef& Ref) {
     NoteEdit(Index, Ref.Flags);
+    NoteReplaced(Index, Ref.Loc);
     FItems[static_cast<size_t>(Index)] = Ref;
   }
   void GetRefFlags(int32_t Index, TRefFlags& Flags) const { Flags = FItems[static_cast<size_t>(Index)].Flags; }
@@ -97,6 +104,19 @@ class TRefList {
   // Numbers every entry marked kUnnumberedRef, after the largest number in
   // the list, in list order; numbers stop at kMaxRefNumber.
   void NumberNewRefs();
+  // Calls Visit(Index, Ref) on each entry whose location lies in From's
+  // module from From to To (LocInRange), in list order, until Visit returns
+  // true; returns whether it did. Nothing lies in the range when From and To
+  // name different modules.
+  template <class TVisit>
+  bool AnyInRange(const TLoc& From, const TLoc& To, TVisit&& Visit) const;
+  // The same for the entries at Loc.
+  template <class TVisit>
+  bool AnyAt(const TLoc& Loc, TVisit&& Visit) const {
+    return AnyInRange(Loc, Loc, Visit);
+  }
+  // The number of first entries known to stand in location order.
+  int32_t InOrderCount() const { return FInOrder; }
 
   // --- Scans returning a copy (Index -1 and EmptyRef when nothing matches) ---
   void FindFirstRead(int32_t& Index, TRef& Ref) const;
@@ -169,13 +189,44 @@ class TRefList {
     if (Index + 1 < FCount && FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) != Flags.Has(TRefFlag::Set))
       ++FWriteLayoutEdits;
   }
+  // Keeps the ordered part right when the entry at Index takes Loc: on an
+  // append, in an insert, or in a replacement.
+  void NoteAppended(const TLoc& Loc);
+  void NoteInserted(int32_t Index, const TLoc& Loc);
+  void NoteReplaced(int32_t Index, const TLoc& Loc);
+  // Whether Loc may stand at Index of the ordered part, between the entries
+  // before and after it there (Next: the index of the entry after it).
+  bool FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const;
+  // The first index of the ordered part whose location is not before Loc.
+  int32_t FirstInOrderNotBefore(const TLoc& Loc) const;
 
   int32_t FCount = 0;
   uint8_t FListFlags = 0;
   uint16_t FTag = 0;
   uint16_t FDelta = 0;
   uint32_t FWriteLayoutEdits = 0;
-  TRefArray FItems;  // size() is the capacity
+  int32_t FInOrder = 0;  // entries 0 .. FInOrder-1 stand in location order
+  TRefArray FItems;      // size() is the capacity
 };
+
+// A before B: a smaller module index, or the same module and a smaller position.
+constexpr bool LocBefore(const TLoc& A, const TLoc& B) {
+  return A.ModIdx < B.ModIdx || (A.ModIdx == B.ModIdx && A.Position < B.Position);
+}
+
+template <class TVisit>
+bool TRefList::AnyInRange(const TLoc& From, const TLoc& To, TVisit&& Visit) const {
+  if (From.ModIdx != To.ModIdx || From.Position > To.Position) return false;
+  for (int32_t i = FirstInOrderNotBefore(From); i < FInOrder; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (LocBefore(To, r.Loc)) break;
+    if (Visit(i, r)) return true;
+  }
+  for (int32_t i = FInOrder; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (LocInRange(r.Loc, From, To) && Visit(i, r)) return true;
+  }
+  return false;
+}
 
 }  // namespace kiv
