@@ -209,11 +209,6 @@ class TRefList {
   TRefArray FItems;      // size() is the capacity
 };
 
-// A before B: a smaller module index, or the same module and a smaller position.
-constexpr bool LocBefore(const TLoc& A, const TLoc& B) {
-  return A.ModIdx < B.ModIdx || (A.ModIdx == B.ModIdx && A.Position < B.Position);
-}
-
 template <class TVisit>
 bool TRefList::AnyInRange(const TLoc& From, const TLoc& To, TVisit&& Visit) const {
   if (From.ModIdx != To.ModIdx || From.Position > To.Position) return false;
