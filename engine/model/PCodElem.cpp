@@ -781,10 +781,7 @@ int TAbsBaseElement::IndexOfRefAt(const TLoc& Loc) const {
 bool TAbsBaseElement::HasRefAt(const TLoc& Loc) const { return Refs != nullptr && Refs->HasRefAt(Loc); }
 
 int TAbsBaseElement::IndexOfPrevSetRef(int Index) const {
-  if (Refs)
-    for (int32_t i = std::min(Index, Refs->Count()) - 1; i >= 0; --i)
-      if ((*Refs)[i].IsSet()) return i;
-  return -1;
+  return Refs ? Refs->FindPrevSetIndex(std::min(Index, Refs->Count()) - 1) : -1;
 }
 
 // Kept without a caller yet: the out-argument test beside HasUnkParamRef and HasVarParamRef.

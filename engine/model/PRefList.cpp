@@ -29,6 +29,7 @@ void TRefList::Clear() {
   ++FWriteLayoutEdits;
   FCount = 0;
   FInOrder = 0;
+  FSets.reset();
   std::vector<TRef>(FDelta).swap(FItems);
 }
 
@@ -39,6 +40,7 @@ void TRefList::Assign(const TRefList& Source) {
   std::copy_n(Source.FItems.begin(), Source.FCount, FItems.begin());
   FCount = Source.FCount;
   FInOrder = Source.FInOrder;
+  FSets = Source.FSets ? std::make_unique<std::vector<int32_t>>(*Source.FSets) : nullptr;
   FListFlags = Source.FListFlags;
   FTag = Source.FTag;
 }
@@ -72,6 +74,33 @@ void TRefList::NoteInserted(int32_t Index, const TLoc& Loc) {
 
 void TRefList::NoteReplaced(int32_t Index, const TLoc& Loc) {
   if (Index < FInOrder && !FitsInOrder(Index, Index + 1, Loc)) FInOrder = Index;
+}
+
+void TRefList::IndexSets() {
+  FSets.reset();
+  if (FCount < kSetIndexFrom) return;
+  FSets = std::make_unique<std::vector<int32_t>>();
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)].IsSet()) FSets->push_back(i);
+}
+
+void TRefList::NoteSetChanged(int32_t Index, bool Set) {
+  const auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
+  if (Set)
+    FSets->insert(at, Index);
+  else if (at != FSets->end() && *at == Index)
+    FSets->erase(at);
+}
+
+void TRefList::NoteCountGrew(int32_t Index, bool Set) {
+  // Called once the entry at Index is in place and counted.
+  if (!FSets) {
+    if (FCount >= kSetIndexFrom) IndexSets();
+    return;
+  }
+  const auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
+  for (auto i = at; i != FSets->end(); ++i) ++*i;
+  if (Set) FSets->insert(at, Index);
 }
 
 int32_t TRefList::FirstInOrderNotBefore(const TLoc& Loc) const {
@@ -113,6 +142,7 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
   r.StatSeqNo = Context != nullptr ? Context->StatSeqNo : 0;
   NoteAppended(r.Loc);
   ++FCount;
+  NoteCountGrew(FCount - 1, r.IsSet());
 }
 
 void TRefList::Append(const TRef& Ref) {
@@ -120,6 +150,7 @@ void TRefList::Append(const TRef& Ref) {
   FItems[static_cast<size_t>(FCount)] = Ref;
   NoteAppended(Ref.Loc);
   ++FCount;
+  NoteCountGrew(FCount - 1, Ref.IsSet());
 }
 
 void TRefList::Insert(const TRef& Ref, int32_t Index) {
@@ -129,6 +160,7 @@ void TRefList::Insert(const TRef& Ref, int32_t Index) {
   std::move_backward(FItems.begin() + Index, FItems.begin() + FCount, FItems.begin() + FCount + 1);
   FItems[static_cast<size_t>(Index)] = Ref;
   ++FCount;
+  NoteCountGrew(Index, Ref.IsSet());
 }
 
 // Kept without a caller yet: inserts a reference in location order, for references added after the parse.
@@ -146,6 +178,11 @@ int32_t TRefList::InsertSorted(const TRef& Ref) {
 void TRefList::Delete(int32_t Index) {
   ++FWriteLayoutEdits;
   if (Index < FInOrder) --FInOrder;
+  if (FSets) {
+    auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
+    if (at != FSets->end() && *at == Index) at = FSets->erase(at);
+    for (; at != FSets->end(); ++at) --*at;
+  }
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
   --FCount;
 }
@@ -165,6 +202,7 @@ void TRefList::Pack() {
   const auto end = std::remove_if(FItems.begin(), FItems.begin() + FCount,
                                   [](const TRef& r) { return r.Loc.ModIdx == kNoModule; });
   FCount = static_cast<int32_t>(end - FItems.begin());
+  IndexSets();
   FInOrder = 0;
   while (FInOrder < FCount && FitsInOrder(FInOrder, FInOrder, FItems[static_cast<size_t>(FInOrder)].Loc)) ++FInOrder;
 }
@@ -175,6 +213,7 @@ void TRefList::Sort() {
   std::sort(FItems.begin(), FItems.end(),
             [](const TRef& a, const TRef& b) { return kRefComparer.Compare(a, b) < 0; });
   FInOrder = FCount;
+  IndexSets();
 }
 
 // Kept without a caller yet: the binary search by location over a list in location order.
@@ -288,6 +327,10 @@ void TRefList::FindPrevSet(int32_t Start, int32_t& Index, TRef& Ref) const {
 }
 
 int32_t TRefList::FindPrevSetIndex(int32_t Start) const {
+  if (FSets) {
+    const auto at = std::upper_bound(FSets->begin(), FSets->end(), std::min(Start, FCount - 1));
+    return at == FSets->begin() ? -1 : *(at - 1);
+  }
   for (int32_t i = std::min(Start, FCount - 1); i >= 0; --i)
     if (FItems[static_cast<size_t>(i)].IsSet()) return i;
   return -1;

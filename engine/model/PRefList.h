@@ -13,7 +13,11 @@
 // that is mostly the whole list. Questions about the entries at a place or
 // in a stretch of lines search that part by halves and scan only the rest,
 // so that a routine of many lines costs the same per line as a short one.
+// For the same reason a long list keeps the indexes of its writes, which
+// the searches for the write before or after an entry use.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -129,6 +133,10 @@ class TRefList {
 
   // --- Scans returning an index or a Boolean ---
   int32_t FindPrevSetIndex(int32_t Start) const;
+  // Calls Visit(Index, Ref) on each write after the entry at Index, in list
+  // order, until Visit returns true; returns whether it did.
+  template <class TVisit>
+  bool AnySetAfter(int32_t Index, TVisit&& Visit) const;
   int32_t FindSetWithTag4(int32_t Stop, bool FirstOnly) const;
   bool ContainsRef(const TRef& Ref) const;
   bool HasRefAt(const TLoc& Loc) const;
@@ -186,9 +194,16 @@ class TRefList {
   void FindForward(TRefFlag Flag, int32_t Start, int32_t& Index, TRef& Ref) const;
   void SetListFlag(int Bit, bool Value);
   void NoteEdit(int32_t Index, const TRefFlags& Flags) {
-    if (Index + 1 < FCount && FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) != Flags.Has(TRefFlag::Set))
-      ++FWriteLayoutEdits;
+    if (FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) == Flags.Has(TRefFlag::Set)) return;
+    if (Index + 1 < FCount) ++FWriteLayoutEdits;
+    if (FSets) NoteSetChanged(Index, Flags.Has(TRefFlag::Set));
   }
+  // The index of the writes: made once the list holds kSetIndexFrom
+  // entries, then kept up to date by every change.
+  static constexpr int32_t kSetIndexFrom = 64;
+  void IndexSets();
+  void NoteSetChanged(int32_t Index, bool Set);
+  void NoteCountGrew(int32_t Index, bool Set);
   // Keeps the ordered part right when the entry at Index takes Loc: on an
   // append, in an insert, or in a replacement.
   void NoteAppended(const TLoc& Loc);
@@ -207,7 +222,22 @@ class TRefList {
   uint32_t FWriteLayoutEdits = 0;
   int32_t FInOrder = 0;  // entries 0 .. FInOrder-1 stand in location order
   TRefArray FItems;      // size() is the capacity
+  std::unique_ptr<std::vector<int32_t>> FSets;  // the writes' indexes, ascending; nil in a short list
 };
+
+template <class TVisit>
+bool TRefList::AnySetAfter(int32_t Index, TVisit&& Visit) const {
+  if (FSets) {
+    for (auto i = std::upper_bound(FSets->begin(), FSets->end(), Index); i != FSets->end(); ++i)
+      if (Visit(*i, FItems[static_cast<size_t>(*i)])) return true;
+    return false;
+  }
+  for (int32_t i = std::max(Index + 1, 0); i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsSet() && Visit(i, r)) return true;
+  }
+  return false;
+}
 
 template <class TVisit>
 bool TRefList::AnyInRange(const TLoc& From, const TLoc& To, TVisit&& Visit) const {

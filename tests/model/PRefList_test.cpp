@@ -121,19 +121,22 @@ TEST(RefList, IndexAfterLoc) {
   EXPECT_EQ(list.IndexAfterLoc(TLoc{1, 3}), 3);
 }
 
-// Range questions answer as a scan of the whole list would, in list order,
-// whatever edits left the list partly out of location order.
-TEST(RefList, RangeQuestionsMatchAFullScanAfterEdits) {
+// Range and write questions answer as a scan of the whole list would, in
+// list order, whatever edits left the list partly out of location order,
+// in short lists and in long ones that keep the indexes of their writes.
+TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
   std::mt19937 rng(777);
   for (int round = 0; round < 200; ++round) {
     TRefList list(4, 0);
     std::vector<TRef> mirror;
     int32_t pos = 0;
-    for (int step = 0; step < 60; ++step) {
+    const int steps = round % 2 == 0 ? 60 : 200;
+    for (int step = 0; step < steps; ++step) {
       // Mostly appends in reading order, now and then an edit out of order.
       const TModIndex mod = rng() % 10 == 0 ? static_cast<TModIndex>(rng() % 4) - 1 : 0;
       pos += static_cast<int32_t>(rng() % 3) - (rng() % 12 == 0 ? 5 : 0);
-      const TRef r = Ref(mod, pos, static_cast<uint16_t>(step));
+      const TRef r = rng() % 4 == 0 ? Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Set})
+                                    : Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Read});
       const uint32_t kind = rng() % 20;
       const int32_t at = mirror.empty() ? 0 : static_cast<int32_t>(rng() % mirror.size());
       if (kind == 0) {
@@ -150,6 +153,11 @@ TEST(RefList, RangeQuestionsMatchAFullScanAfterEdits) {
         std::stable_sort(mirror.begin(), mirror.end(), [](const TRef& a, const TRef& b) {
           return TRefComparerByLocIndex().Compare(a, b) < 0;
         });
+      } else if (kind == 5 && !mirror.empty()) {
+        TRefFlags flags = mirror[static_cast<size_t>(at)].Flags;
+        if (flags.Has(TRefFlag::Set)) flags.Exclude(TRefFlag::Set); else flags.Include(TRefFlag::Set);
+        list.PutRefFlags(at, flags);
+        mirror[static_cast<size_t>(at)].Flags = flags;
       } else if (kind == 4) {
         list.Pack();
         std::erase_if(mirror, [](const TRef& m) { return m.Loc.ModIdx == kNoModule; });
@@ -179,6 +187,20 @@ TEST(RefList, RangeQuestionsMatchAFullScanAfterEdits) {
         for (size_t i = 0; i < mirror.size() && scanFirst < 0; ++i)
           if (mirror[i].Loc == from) scanFirst = static_cast<int32_t>(i);
         ASSERT_EQ(first, scanFirst);
+        const int32_t start = static_cast<int32_t>(rng() % (mirror.size() + 2)) - 1;
+        int32_t prevSet = -1;
+        for (int32_t i = std::min(start, static_cast<int32_t>(mirror.size()) - 1); i >= 0 && prevSet < 0; --i)
+          if (mirror[static_cast<size_t>(i)].IsSet()) prevSet = i;
+        ASSERT_EQ(list.FindPrevSetIndex(start), prevSet);
+        std::vector<int32_t> setsAfter, visited;
+        for (int32_t i = std::max(start + 1, 0); i < static_cast<int32_t>(mirror.size()); ++i)
+          if (mirror[static_cast<size_t>(i)].IsSet()) setsAfter.push_back(i);
+        list.AnySetAfter(start, [&](int32_t i, const TRef& ref) {
+          EXPECT_TRUE(ref.IsSet());
+          visited.push_back(i);
+          return false;
+        });
+        ASSERT_EQ(visited, setsAfter);
       }
     }
     ASSERT_EQ(list.Count(), static_cast<int32_t>(mirror.size()));
