@@ -143,7 +143,7 @@ class TRefList {
   bool HasRefInSubprogCode(const TAbsSubprog* Subprog) const;
   bool HasRefOutsideModule(TModIndex ModIdx) const;
   bool HasReadRef() const { return HasFlag(TRefFlag::Read); }
-  bool HasSetRef() const { return HasFlag(TRefFlag::Set); }
+  bool HasSetRef() const { return FSets ? !FSets->empty() : HasFlag(TRefFlag::Set); }
   bool HasInitializedRef() const { return HasFlag(TRefFlag::Initialized); }
   bool HasFreedRef() const { return HasFlag(TRefFlag::Freed); }
   bool HasAfterAtRef() const { return HasFlag(TRefFlag::AfterAt); }
@@ -159,7 +159,7 @@ class TRefList {
   bool HasAssignedOrNilTestAfter(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
   bool HasAssignedOrNilTest2After(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
   int32_t ReadCount() const { return CountFlag(TRefFlag::Read); }
-  int32_t SetCount() const { return CountFlag(TRefFlag::Set); }
+  int32_t SetCount() const { return FSets ? static_cast<int32_t>(FSets->size()) : CountFlag(TRefFlag::Set); }
   bool IsReadBeforeSet() const;
   bool IsSetBeforeRead() const;
   bool AllReadsInLoop() const;

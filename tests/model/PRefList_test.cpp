@@ -202,6 +202,9 @@ TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
         });
         ASSERT_EQ(visited, setsAfter);
       }
+      const auto sets = std::count_if(mirror.begin(), mirror.end(), [](const TRef& m) { return m.IsSet(); });
+      ASSERT_EQ(list.SetCount(), sets);
+      ASSERT_EQ(list.HasSetRef(), sets > 0);
     }
     ASSERT_EQ(list.Count(), static_cast<int32_t>(mirror.size()));
   }
