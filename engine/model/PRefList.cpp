@@ -187,6 +187,38 @@ void TRefList::Delete(int32_t Index) {
   --FCount;
 }
 
+void TRefList::Exchange(int32_t I, int32_t J) {
+  if (I == J) return;
+  if (I > J) std::swap(I, J);
+  TRef& a = FItems[static_cast<size_t>(I)];
+  TRef& b = FItems[static_cast<size_t>(J)];
+  const bool aSet = a.IsSet(), bSet = b.IsSet();
+  std::swap(a, b);
+  ++FWriteLayoutEdits;
+  if (aSet != bSet) {
+    if (FSets) {
+      // The write's index moves from one entry to the other, past the
+      // writes between the two only.
+      const auto first = FSets->begin(), last = FSets->end();
+      if (aSet) {
+        const auto at = std::lower_bound(first, last, I);
+        const auto after = std::lower_bound(at + 1, last, J);
+        std::rotate(at, at + 1, after);
+        *(after - 1) = J;
+      } else {
+        const auto at = std::lower_bound(first, last, J);
+        const auto before = std::lower_bound(first, at, I);
+        std::rotate(before, at, at + 1);
+        *before = I;
+      }
+    }
+  }
+  if (I < FInOrder && !FitsInOrder(I, I + 1, a.Loc))
+    FInOrder = I;
+  else if (J < FInOrder && !FitsInOrder(J, J + 1, b.Loc))
+    FInOrder = J;
+}
+
 // Kept without a caller yet: drops the last read, for RemoveLastReadRef.
 void TRefList::DeleteLastRead() {
   for (int32_t i = FCount - 1; i >= 0; --i) {

@@ -66,9 +66,10 @@ class TRefList {
     FItems[static_cast<size_t>(Index)].Flags = Flags;
   }
   void MarkInitialized(int32_t Index) { FItems[static_cast<size_t>(Index)].Flags.Include(TRefFlag::Initialized); }
-  // Counts the changes that move entries, and those that make an entry
-  // before the last one a write or no longer a write: while it stays, the
-  // writes among the entries before the last are where a reader saw them.
+  // Counts the changes that move entries (an exchange among them), and
+  // those that make an entry before the last one a write or no longer a
+  // write: while it stays, the writes among the entries before the last
+  // are where a reader saw them.
   uint32_t WriteLayoutEdits() const { return FWriteLayoutEdits; }
 
   // --- Adding and removing ---
@@ -87,6 +88,8 @@ class TRefList {
   // stopping at an entry of another module; returns the index taken.
   int32_t InsertSorted(const TRef& Ref);
   void Delete(int32_t Index);
+  // Swaps the entries at I and J.
+  void Exchange(int32_t I, int32_t J);
   // Removes the entry with the highest index that holds Read.
   void DeleteLastRead();
   // Removes every entry whose module index is -1, keeping the order.

@@ -158,6 +158,10 @@ TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
         if (flags.Has(TRefFlag::Set)) flags.Exclude(TRefFlag::Set); else flags.Include(TRefFlag::Set);
         list.PutRefFlags(at, flags);
         mirror[static_cast<size_t>(at)].Flags = flags;
+      } else if (kind == 6 && !mirror.empty()) {
+        const int32_t other = static_cast<int32_t>(rng() % mirror.size());
+        list.Exchange(at, other);
+        std::swap(mirror[static_cast<size_t>(at)], mirror[static_cast<size_t>(other)]);
       } else if (kind == 4) {
         list.Pack();
         std::erase_if(mirror, [](const TRef& m) { return m.Loc.ModIdx == kNoModule; });
