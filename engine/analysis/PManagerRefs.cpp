@@ -372,8 +372,7 @@ void OrderAssignmentRefsOf(TAnalysisGlobals& G, TAbsBaseElement* E) {
     const TRef B = Refs[I + 1];
     if (B.Loc != A.Loc || B.IsSet() || B.StatSeqNo != A.StatSeqNo) continue;
     if (!IsAssignmentExprRef(G, A) && !IsAssignmentExprRef(G, B)) continue;
-    Refs.PutRef(I, B);
-    Refs.PutRef(I + 1, A);
+    Refs.Exchange(I, I + 1);
     ++I;
   }
   for (int32_t I = 0; I < Refs.Count(); ++I) {

@@ -43,10 +43,6 @@ KIV_NEW_STRUCTURE(NewCase, TCaseStructure, CaseStructures)
 
 namespace {
 
-bool LocBefore(const TLoc& A, const TLoc& B) {
-  return A.ModIdx != B.ModIdx ? A.ModIdx < B.ModIdx : A.Position < B.Position;
-}
-
 template <class T>
 int32_t CountOf(const std::vector<T*>& List) {
   return static_cast<int32_t>(List.size());

@@ -84,10 +84,7 @@ TBaseExpression* RunExpression(const TAnalysisGlobals& G, int32_t Index) {
 // The reference at At lies in a loop, and a later one in a loop sets the
 // element: the assignment before it holds on the first pass only.
 bool SetAgainInLoop(const TRefList& Refs, int At) {
-  if (!Refs[At].IsInLoop()) return false;
-  for (int32_t K = At + 1; K < Refs.Count(); ++K)
-    if (Refs[K].IsSet() && Refs[K].IsInLoop()) return true;
-  return false;
+  return Refs[At].IsInLoop() && Refs.AnySetAfter(At, [](int32_t, const TRef& R) { return R.IsInLoop(); });
 }
 
 }  // namespace

@@ -34,11 +34,18 @@ constexpr int32_t kBindSearchDepth = 1024;
 
 // --- comments ------------------------------------------------------------------------
 
+uint64_t TExprCommentList::KeyOf(const TLoc& Loc) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32 | static_cast<uint32_t>(Loc.Position);
+}
+
 bool TExprCommentList::AddUnique(TExprComment Comment) {
   std::lock_guard<std::mutex> Lock(FLock);
-  for (const TExprComment& C : FItems)
-    if (C.Loc == Comment.Loc && SameText(C.Subject, Comment.Subject) && SameText(C.Text, Comment.Text))
-      return false;
+  const uint64_t Key = KeyOf(Comment.Loc);
+  for (auto [I, End] = FAt.equal_range(Key); I != End; ++I) {
+    const TExprComment& C = FItems[I->second];
+    if (SameText(C.Subject, Comment.Subject) && SameText(C.Text, Comment.Text)) return false;
+  }
+  FAt.emplace(Key, FItems.size());
   FItems.push_back(std::move(Comment));
   return true;
 }
@@ -60,6 +67,8 @@ void TExprCommentList::SortByLocation() {
     return std::tie(A.Loc.ModIdx, A.Loc.Position, A.Subject, A.Text) <
            std::tie(B.Loc.ModIdx, B.Loc.Position, B.Subject, B.Text);
   });
+  FAt.clear();
+  for (size_t I = 0; I < FItems.size(); ++I) FAt.emplace(KeyOf(FItems[I].Loc), I);
 }
 
 TExprCommentList* TExprCommentLists::ListOfKind(uint8_t Kind) const {

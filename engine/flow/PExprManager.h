@@ -70,8 +70,13 @@ class TExprCommentList {
   void SortByLocation();
 
  private:
+  static uint64_t KeyOf(const TLoc& Loc);
+
   mutable std::mutex FLock;
   std::vector<TExprComment> FItems;
+  // The indexes of the comments by location: a comment is checked against
+  // those at its own place only.
+  std::unordered_multimap<uint64_t, size_t> FAt;
 };
 
 inline constexpr int kExprCommentKinds = 7;

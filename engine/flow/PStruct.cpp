@@ -196,27 +196,25 @@ bool TForStructure::LoopsAtLeastOnce() const {
   if (LoopWithIn || LoopVariable == nullptr || LoopVariable->Refs == nullptr) return false;
   const IExprManager* manager = ExprManagerOf(*FContext, LoopVariable);
   if (manager == nullptr) return false;
-  const TRefList& refs = *LoopVariable->Refs;
-  for (int32_t i = 0; i < refs.Count(); ++i) {
-    const TRef& ref = refs[i];
-    if (!ref.Flags.Has(TRefFlag::ForInit1) || ref.ExprIndex1() == 0 || !LocInRange(ref.Loc, StartLoc, StopLoc))
-      continue;
+  return LoopVariable->Refs->AnyInRange(StartLoc, StopLoc, [&](int32_t, const TRef& ref) {
+    if (!ref.Flags.Has(TRefFlag::ForInit1) || ref.ExprIndex1() == 0) return false;
     // Both bounds must be known: a flag that says they were evaluated does
     // not say that the body runs (for I := 1 to 0 never does).
     int64_t first = 0, last = 0;
     if (!EvaluatedBound(*manager, ref.ExprIndex1(), first) || !EvaluatedBound(*manager, ref.ExprIndex2(), last))
-      continue;
-    if (DownTo ? first >= last : first <= last) return true;
-  }
-  return false;
+      return false;
+    return DownTo ? first >= last : first <= last;
+  });
 }
 
 bool TForStructure::LoopVariableUsed() const {
   if (LoopVariable == nullptr || LoopVariable->Refs == nullptr) return false;
-  const TRefList& refs = *LoopVariable->Refs;
-  for (int32_t i = 0; i < refs.Count(); ++i)
-    if (InBody(refs[i].Loc)) return true;
-  return false;
+  // The body's lines in the module of its end (InBody).
+  if (MainBlock == nullptr) return false;
+  const TLoc& bodyStart = MainBlock->StartLoc;
+  if (StopLoc.ModIdx < bodyStart.ModIdx) return false;
+  return LoopVariable->Refs->AnyInRange(TLoc{StopLoc.ModIdx, bodyStart.Position}, StopLoc,
+                                        [](int32_t, const TRef&) { return true; });
 }
 
 TLoc TForStructure::ForInitLoc() const {

@@ -784,19 +784,15 @@ void TAbsBaseElement::RemoveLastReadRef() {
 }
 
 int TAbsBaseElement::IndexOfRefAt(const TLoc& Loc) const {
-  if (Refs)
-    for (int32_t i = 0; i < Refs->Count(); ++i)
-      if ((*Refs)[i].Loc == Loc) return i;
-  return -1;
+  int Found = -1;
+  if (Refs) Refs->AnyAt(Loc, [&](int32_t i, const TRef&) { return (Found = i) >= 0; });
+  return Found;
 }
 
 bool TAbsBaseElement::HasRefAt(const TLoc& Loc) const { return Refs != nullptr && Refs->HasRefAt(Loc); }
 
 int TAbsBaseElement::IndexOfPrevSetRef(int Index) const {
-  if (Refs)
-    for (int32_t i = std::min(Index, Refs->Count()) - 1; i >= 0; --i)
-      if ((*Refs)[i].IsSet()) return i;
-  return -1;
+  return Refs ? Refs->FindPrevSetIndex(std::min(Index, Refs->Count()) - 1) : -1;
 }
 
 // Kept without a caller yet: the out-argument test beside HasUnkParamRef and HasVarParamRef.
@@ -825,22 +821,14 @@ void TAbsBaseElement::MarkLastRefFreed() {
 }
 
 bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
-  if (Refs)
-    for (int32_t i = 0; i < Refs->Count(); ++i) {
-      const TRef& R = (*Refs)[i];
-      if (R.IsSet() && LocInRange(R.Loc, From, To)) return true;
-    }
-  return false;
+  return Refs != nullptr && Refs->AnyInRange(From, To, [](int32_t, const TRef& R) { return R.IsSet(); });
 }
 
 bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
-  if (Refs)
-    for (int32_t i = 0; i < Refs->Count(); ++i) {
-      const TRef& R = (*Refs)[i];
-      const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
-      if ((R.IsSet() || WrittenThrough) && LocInRange(R.Loc, From, To)) return true;
-    }
-  return false;
+  return Refs != nullptr && Refs->AnyInRange(From, To, [](int32_t, const TRef& R) {
+    const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
+    return R.IsSet() || WrittenThrough;
+  });
 }
 
 void TAbsBaseElement::SetForLoopVar(bool Value) {

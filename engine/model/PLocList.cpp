@@ -12,11 +12,28 @@ int32_t TLocList::Add(const TLoc& Loc) {
   // A step below 1 would never make room.
   if (FCount == Capacity()) FItems.resize(FItems.size() + static_cast<size_t>(std::max(FGrowBy, 1)), NoLoc);
   FItems[static_cast<size_t>(FCount)] = Loc;
+  if (FInOrder == FCount && FitsInOrder(FCount, FCount, Loc)) ++FInOrder;
   return FCount++;
+}
+
+bool TLocList::FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const {
+  if (Index > 0 && LocBefore(Loc, FItems[static_cast<size_t>(Index - 1)])) return false;
+  return Next >= FInOrder || !LocBefore(FItems[static_cast<size_t>(Next)], Loc);
+}
+
+void TLocList::CountInOrder() {
+  FInOrder = 0;
+  while (FInOrder < FCount && FitsInOrder(FInOrder, FInOrder, FItems[static_cast<size_t>(FInOrder)])) ++FInOrder;
+}
+
+void TLocList::SetItem(int32_t Index, const TLoc& Loc) {
+  if (Index < FInOrder && !FitsInOrder(Index, Index + 1, Loc)) FInOrder = Index;
+  FItems[static_cast<size_t>(Index)] = Loc;
 }
 
 void TLocList::Clear() {
   FCount = 0;
+  FInOrder = 0;
   // A list still at its first size keeps its block (the checks clear one
   // list for every element they look at); a grown one gives its room back.
   if (FItems.size() == static_cast<size_t>(FInitialSize)) {
@@ -28,6 +45,7 @@ void TLocList::Clear() {
 
 void TLocList::Delete(int32_t Index) {
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
+  if (Index < FInOrder) --FInOrder;
   --FCount;
   FItems[static_cast<size_t>(FCount)] = NoLoc;
 }
@@ -35,21 +53,23 @@ void TLocList::Delete(int32_t Index) {
 void TLocList::DeleteLast() {
   if (FCount == 0) return;
   --FCount;
+  FInOrder = std::min(FInOrder, FCount);
   FItems[static_cast<size_t>(FCount)] = NoLoc;
 }
 
-void TLocList::Exchange(int32_t I, int32_t J) { std::swap(FItems[static_cast<size_t>(I)], FItems[static_cast<size_t>(J)]); }
+void TLocList::Exchange(int32_t I, int32_t J) {
+  std::swap(FItems[static_cast<size_t>(I)], FItems[static_cast<size_t>(J)]);
+  if (I != J && std::min(I, J) < FInOrder) FInOrder = std::min(I, J);
+}
 
 bool TLocList::Contains(const TLoc& Loc) const {
-  for (int32_t i = FCount - 1; i >= 0; --i)
-    if (FItems[static_cast<size_t>(i)] == Loc) return true;
-  return false;
+  return AnyAt(Loc, [](int32_t) { return true; });
 }
 
 int32_t TLocList::IndexOf(const TLoc& Loc) const {
-  for (int32_t i = 0; i < FCount; ++i)
-    if (FItems[static_cast<size_t>(i)] == Loc) return i;
-  return -1;
+  int32_t Found = -1;
+  AnyAt(Loc, [&](int32_t i) { return (Found = i) >= 0; });
+  return Found;
 }
 
 void TLocList::Pack() {
@@ -58,11 +78,13 @@ void TLocList::Pack() {
   const int32_t kept = static_cast<int32_t>(end - FItems.begin());
   std::fill(end, FItems.begin() + FCount, NoLoc);
   FCount = kept;
+  CountInOrder();
 }
 
 void TLocList::Sort(const TLocComparer& Comparer) {
   FItems.resize(static_cast<size_t>(FCount));
   std::sort(FItems.begin(), FItems.end(), [&](const TLoc& a, const TLoc& b) { return Comparer.Compare(a, b) < 0; });
+  CountInOrder();
 }
 
 }  // namespace kiv

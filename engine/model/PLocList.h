@@ -3,6 +3,11 @@
 // run's globals, the control-structure lists, function results (the places
 // where Result is set) and the findings of the checks keep their places in
 // it. Index arguments must lie in 0 .. Count-1: they are not checked.
+//
+// The list knows how many of its first entries stand in location order
+// (module, then position), as entries added while reading do: the searches
+// for a location look there by halves and scan only the rest.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -23,7 +28,7 @@ class TLocList {
   void GetItem(int32_t Index, TLoc& Loc) const { Loc = FItems[static_cast<size_t>(Index)]; }
   void GetLoc(int32_t Index, TLoc& Loc) const { GetItem(Index, Loc); }
   const TLoc& operator[](int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
-  void SetItem(int32_t Index, const TLoc& Loc) { FItems[static_cast<size_t>(Index)] = Loc; }
+  void SetItem(int32_t Index, const TLoc& Loc);
 
   // Appends; returns the new entry's index.
   int32_t Add(const TLoc& Loc);
@@ -37,6 +42,10 @@ class TLocList {
   bool Contains(const TLoc& Loc) const;
   // First entry equal to Loc; -1 when none.
   int32_t IndexOf(const TLoc& Loc) const;
+  // Calls Visit(Index) on each entry equal to Loc, in list order, until it
+  // returns true; returns whether it did.
+  template <class TVisit>
+  bool AnyAt(const TLoc& Loc, TVisit&& Visit) const;
   // Removes every entry whose module index is -1, keeping the order.
   void Pack();
   // Trims the storage to Count and sorts by module name, then position.
@@ -49,11 +58,27 @@ class TLocList {
   class TLocListEnumerator GetEnumerator() const;
 
  private:
+  // Whether Loc may stand at Index of the ordered part, between the entries
+  // before and after it there (Next: the index of the entry after it).
+  bool FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const;
+  void CountInOrder();
+
   int32_t FCount = 0;
   int32_t FGrowBy;
   int32_t FInitialSize;
-  TLocArray FItems;  // size() is the capacity
+  int32_t FInOrder = 0;  // entries 0 .. FInOrder-1 stand in location order
+  TLocArray FItems;      // size() is the capacity
 };
+
+template <class TVisit>
+bool TLocList::AnyAt(const TLoc& Loc, TVisit&& Visit) const {
+  const auto first = FItems.begin();
+  for (auto i = std::lower_bound(first, first + FInOrder, Loc, LocBefore); i != first + FInOrder && *i == Loc; ++i)
+    if (Visit(static_cast<int32_t>(i - first))) return true;
+  for (int32_t i = FInOrder; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)] == Loc && Visit(i)) return true;
+  return false;
+}
 
 // Walks a location list: starts before the first entry; MoveNext advances
 // while entries remain; GetCurrent gives the entry at the position.

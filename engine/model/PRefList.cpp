@@ -28,6 +28,8 @@ TRefList::TRefList(uint16_t Delta, uint16_t Tag) : FTag(Tag), FDelta(Delta), FIt
 void TRefList::Clear() {
   ++FWriteLayoutEdits;
   FCount = 0;
+  FInOrder = 0;
+  FSets.reset();
   std::vector<TRef>(FDelta).swap(FItems);
 }
 
@@ -37,6 +39,8 @@ void TRefList::Assign(const TRefList& Source) {
   FItems.assign(Source.FItems.size(), TRef{});
   std::copy_n(Source.FItems.begin(), Source.FCount, FItems.begin());
   FCount = Source.FCount;
+  FInOrder = Source.FInOrder;
+  FSets = Source.FSets ? std::make_unique<std::vector<int32_t>>(*Source.FSets) : nullptr;
   FListFlags = Source.FListFlags;
   FTag = Source.FTag;
 }
@@ -52,6 +56,58 @@ void TRefList::GrowIfFull() {
 }
 
 void TRefList::Trim() { FItems.resize(static_cast<size_t>(FCount)); }
+
+bool TRefList::FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const {
+  if (Index > 0 && LocBefore(Loc, FItems[static_cast<size_t>(Index - 1)].Loc)) return false;
+  return Next >= FInOrder || !LocBefore(FItems[static_cast<size_t>(Next)].Loc, Loc);
+}
+
+void TRefList::NoteAppended(const TLoc& Loc) {
+  if (FInOrder == FCount && FitsInOrder(FCount, FCount, Loc)) ++FInOrder;
+}
+
+void TRefList::NoteInserted(int32_t Index, const TLoc& Loc) {
+  // Called before the entries from Index on move up by one.
+  if (Index > FInOrder) return;
+  FInOrder = FitsInOrder(Index, Index, Loc) ? FInOrder + 1 : Index;
+}
+
+void TRefList::NoteReplaced(int32_t Index, const TLoc& Loc) {
+  if (Index < FInOrder && !FitsInOrder(Index, Index + 1, Loc)) FInOrder = Index;
+}
+
+void TRefList::IndexSets() {
+  FSets.reset();
+  if (FCount < kSetIndexFrom) return;
+  FSets = std::make_unique<std::vector<int32_t>>();
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FItems[static_cast<size_t>(i)].IsSet()) FSets->push_back(i);
+}
+
+void TRefList::NoteSetChanged(int32_t Index, bool Set) {
+  const auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
+  if (Set)
+    FSets->insert(at, Index);
+  else if (at != FSets->end() && *at == Index)
+    FSets->erase(at);
+}
+
+void TRefList::NoteCountGrew(int32_t Index, bool Set) {
+  // Called once the entry at Index is in place and counted.
+  if (!FSets) {
+    if (FCount >= kSetIndexFrom) IndexSets();
+    return;
+  }
+  const auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
+  for (auto i = at; i != FSets->end(); ++i) ++*i;
+  if (Set) FSets->insert(at, Index);
+}
+
+int32_t TRefList::FirstInOrderNotBefore(const TLoc& Loc) const {
+  const auto first = FItems.begin(), last = FItems.begin() + FInOrder;
+  return static_cast<int32_t>(
+      std::lower_bound(first, last, Loc, [](const TRef& r, const TLoc& l) { return LocBefore(r.Loc, l); }) - first);
+}
 
 void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, const TLoc& Loc,
                    const TRefFlags& Flags, int32_t ExprIndex1, TAbsElement* Tag1, TAbsElement* Tag2,
@@ -84,21 +140,27 @@ void TRefList::Add(TAbsBaseElement* Element, const TParserContextBase* Context, 
   r.SetTag3(Tag3);
   r.SetTag4(Tag4);
   r.StatSeqNo = Context != nullptr ? Context->StatSeqNo : 0;
+  NoteAppended(r.Loc);
   ++FCount;
+  NoteCountGrew(FCount - 1, r.IsSet());
 }
 
 void TRefList::Append(const TRef& Ref) {
   GrowIfFull();
   FItems[static_cast<size_t>(FCount)] = Ref;
+  NoteAppended(Ref.Loc);
   ++FCount;
+  NoteCountGrew(FCount - 1, Ref.IsSet());
 }
 
 void TRefList::Insert(const TRef& Ref, int32_t Index) {
   ++FWriteLayoutEdits;
   GrowIfFull();
+  NoteInserted(Index, Ref.Loc);
   std::move_backward(FItems.begin() + Index, FItems.begin() + FCount, FItems.begin() + FCount + 1);
   FItems[static_cast<size_t>(Index)] = Ref;
   ++FCount;
+  NoteCountGrew(Index, Ref.IsSet());
 }
 
 // Kept without a caller yet: inserts a reference in location order, for references added after the parse.
@@ -115,8 +177,46 @@ int32_t TRefList::InsertSorted(const TRef& Ref) {
 
 void TRefList::Delete(int32_t Index) {
   ++FWriteLayoutEdits;
+  if (Index < FInOrder) --FInOrder;
+  if (FSets) {
+    auto at = std::lower_bound(FSets->begin(), FSets->end(), Index);
+    if (at != FSets->end() && *at == Index) at = FSets->erase(at);
+    for (; at != FSets->end(); ++at) --*at;
+  }
   std::move(FItems.begin() + Index + 1, FItems.begin() + FCount, FItems.begin() + Index);
   --FCount;
+}
+
+void TRefList::Exchange(int32_t I, int32_t J) {
+  if (I == J) return;
+  if (I > J) std::swap(I, J);
+  TRef& a = FItems[static_cast<size_t>(I)];
+  TRef& b = FItems[static_cast<size_t>(J)];
+  const bool aSet = a.IsSet(), bSet = b.IsSet();
+  std::swap(a, b);
+  ++FWriteLayoutEdits;
+  if (aSet != bSet) {
+    if (FSets) {
+      // The write's index moves from one entry to the other, past the
+      // writes between the two only.
+      const auto first = FSets->begin(), last = FSets->end();
+      if (aSet) {
+        const auto at = std::lower_bound(first, last, I);
+        const auto after = std::lower_bound(at + 1, last, J);
+        std::rotate(at, at + 1, after);
+        *(after - 1) = J;
+      } else {
+        const auto at = std::lower_bound(first, last, J);
+        const auto before = std::lower_bound(first, at, I);
+        std::rotate(before, at, at + 1);
+        *before = I;
+      }
+    }
+  }
+  if (I < FInOrder && !FitsInOrder(I, I + 1, a.Loc))
+    FInOrder = I;
+  else if (J < FInOrder && !FitsInOrder(J, J + 1, b.Loc))
+    FInOrder = J;
 }
 
 // Kept without a caller yet: drops the last read, for RemoveLastReadRef.
@@ -134,6 +234,9 @@ void TRefList::Pack() {
   const auto end = std::remove_if(FItems.begin(), FItems.begin() + FCount,
                                   [](const TRef& r) { return r.Loc.ModIdx == kNoModule; });
   FCount = static_cast<int32_t>(end - FItems.begin());
+  IndexSets();
+  FInOrder = 0;
+  while (FInOrder < FCount && FitsInOrder(FInOrder, FInOrder, FItems[static_cast<size_t>(FInOrder)].Loc)) ++FInOrder;
 }
 
 void TRefList::Sort() {
@@ -141,6 +244,8 @@ void TRefList::Sort() {
   Trim();
   std::sort(FItems.begin(), FItems.end(),
             [](const TRef& a, const TRef& b) { return kRefComparer.Compare(a, b) < 0; });
+  FInOrder = FCount;
+  IndexSets();
 }
 
 // Kept without a caller yet: the binary search by location over a list in location order.
@@ -254,6 +359,10 @@ void TRefList::FindPrevSet(int32_t Start, int32_t& Index, TRef& Ref) const {
 }
 
 int32_t TRefList::FindPrevSetIndex(int32_t Start) const {
+  if (FSets) {
+    const auto at = std::upper_bound(FSets->begin(), FSets->end(), std::min(Start, FCount - 1));
+    return at == FSets->begin() ? -1 : *(at - 1);
+  }
   for (int32_t i = std::min(Start, FCount - 1); i >= 0; --i)
     if (FItems[static_cast<size_t>(i)].IsSet()) return i;
   return -1;
@@ -278,9 +387,7 @@ bool TRefList::ContainsRef(const TRef& Ref) const {
 }
 
 bool TRefList::HasRefAt(const TLoc& Loc) const {
-  for (int32_t i = 0; i < FCount; ++i)
-    if (FItems[static_cast<size_t>(i)].Loc == Loc) return true;
-  return false;
+  return AnyAt(Loc, [](int32_t, const TRef&) { return true; });
 }
 
 bool TRefList::HasRefInSubprogCode(const TAbsSubprog* Subprog) const {

@@ -7,7 +7,17 @@
 // starts at one entry, doubles up to a fixed step, then grows by that step,
 // and is trimmed to the count by Sort and IndexOfLoc. Index arguments must lie in 0 .. Count-1 (0 .. Count for
 // Insert): the list does not check them.
+//
+// The list knows how many of its first entries stand in location order
+// (module, then position): the parse appends references as it reads, so
+// that is mostly the whole list. Questions about the entries at a place or
+// in a stretch of lines search that part by halves and scan only the rest,
+// so that a routine of many lines costs the same per line as a short one.
+// For the same reason a long list keeps the indexes of its writes, which
+// the searches for the write before or after an entry use.
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -47,6 +57,7 @@ class TRefList {
   const TRef& operator[](int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
   void PutRef(int32_t Index, const TRef& Ref) {
     NoteEdit(Index, Ref.Flags);
+    NoteReplaced(Index, Ref.Loc);
     FItems[static_cast<size_t>(Index)] = Ref;
   }
   void GetRefFlags(int32_t Index, TRefFlags& Flags) const { Flags = FItems[static_cast<size_t>(Index)].Flags; }
@@ -55,9 +66,10 @@ class TRefList {
     FItems[static_cast<size_t>(Index)].Flags = Flags;
   }
   void MarkInitialized(int32_t Index) { FItems[static_cast<size_t>(Index)].Flags.Include(TRefFlag::Initialized); }
-  // Counts the changes that move entries, and those that make an entry
-  // before the last one a write or no longer a write: while it stays, the
-  // writes among the entries before the last are where a reader saw them.
+  // Counts the changes that move entries (an exchange among them), and
+  // those that make an entry before the last one a write or no longer a
+  // write: while it stays, the writes among the entries before the last
+  // are where a reader saw them.
   uint32_t WriteLayoutEdits() const { return FWriteLayoutEdits; }
 
   // --- Adding and removing ---
@@ -76,6 +88,8 @@ class TRefList {
   // stopping at an entry of another module; returns the index taken.
   int32_t InsertSorted(const TRef& Ref);
   void Delete(int32_t Index);
+  // Swaps the entries at I and J.
+  void Exchange(int32_t I, int32_t J);
   // Removes the entry with the highest index that holds Read.
   void DeleteLastRead();
   // Removes every entry whose module index is -1, keeping the order.
@@ -97,6 +111,19 @@ class TRefList {
   // Numbers every entry marked kUnnumberedRef, after the largest number in
   // the list, in list order; numbers stop at kMaxRefNumber.
   void NumberNewRefs();
+  // Calls Visit(Index, Ref) on each entry whose location lies in From's
+  // module from From to To (LocInRange), in list order, until Visit returns
+  // true; returns whether it did. Nothing lies in the range when From and To
+  // name different modules.
+  template <class TVisit>
+  bool AnyInRange(const TLoc& From, const TLoc& To, TVisit&& Visit) const;
+  // The same for the entries at Loc.
+  template <class TVisit>
+  bool AnyAt(const TLoc& Loc, TVisit&& Visit) const {
+    return AnyInRange(Loc, Loc, Visit);
+  }
+  // The number of first entries known to stand in location order.
+  int32_t InOrderCount() const { return FInOrder; }
 
   // --- Scans returning a copy (Index -1 and EmptyRef when nothing matches) ---
   void FindFirstRead(int32_t& Index, TRef& Ref) const;
@@ -109,13 +136,17 @@ class TRefList {
 
   // --- Scans returning an index or a Boolean ---
   int32_t FindPrevSetIndex(int32_t Start) const;
+  // Calls Visit(Index, Ref) on each write after the entry at Index, in list
+  // order, until Visit returns true; returns whether it did.
+  template <class TVisit>
+  bool AnySetAfter(int32_t Index, TVisit&& Visit) const;
   int32_t FindSetWithTag4(int32_t Stop, bool FirstOnly) const;
   bool ContainsRef(const TRef& Ref) const;
   bool HasRefAt(const TLoc& Loc) const;
   bool HasRefInSubprogCode(const TAbsSubprog* Subprog) const;
   bool HasRefOutsideModule(TModIndex ModIdx) const;
   bool HasReadRef() const { return HasFlag(TRefFlag::Read); }
-  bool HasSetRef() const { return HasFlag(TRefFlag::Set); }
+  bool HasSetRef() const { return FSets ? !FSets->empty() : HasFlag(TRefFlag::Set); }
   bool HasInitializedRef() const { return HasFlag(TRefFlag::Initialized); }
   bool HasFreedRef() const { return HasFlag(TRefFlag::Freed); }
   bool HasAfterAtRef() const { return HasFlag(TRefFlag::AfterAt); }
@@ -131,7 +162,7 @@ class TRefList {
   bool HasAssignedOrNilTestAfter(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
   bool HasAssignedOrNilTest2After(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
   int32_t ReadCount() const { return CountFlag(TRefFlag::Read); }
-  int32_t SetCount() const { return CountFlag(TRefFlag::Set); }
+  int32_t SetCount() const { return FSets ? static_cast<int32_t>(FSets->size()) : CountFlag(TRefFlag::Set); }
   bool IsReadBeforeSet() const;
   bool IsSetBeforeRead() const;
   bool AllReadsInLoop() const;
@@ -166,16 +197,64 @@ class TRefList {
   void FindForward(TRefFlag Flag, int32_t Start, int32_t& Index, TRef& Ref) const;
   void SetListFlag(int Bit, bool Value);
   void NoteEdit(int32_t Index, const TRefFlags& Flags) {
-    if (Index + 1 < FCount && FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) != Flags.Has(TRefFlag::Set))
-      ++FWriteLayoutEdits;
+    if (FItems[static_cast<size_t>(Index)].Flags.Has(TRefFlag::Set) == Flags.Has(TRefFlag::Set)) return;
+    if (Index + 1 < FCount) ++FWriteLayoutEdits;
+    if (FSets) NoteSetChanged(Index, Flags.Has(TRefFlag::Set));
   }
+  // The index of the writes: made once the list holds kSetIndexFrom
+  // entries, then kept up to date by every change.
+  static constexpr int32_t kSetIndexFrom = 64;
+  void IndexSets();
+  void NoteSetChanged(int32_t Index, bool Set);
+  void NoteCountGrew(int32_t Index, bool Set);
+  // Keeps the ordered part right when the entry at Index takes Loc: on an
+  // append, in an insert, or in a replacement.
+  void NoteAppended(const TLoc& Loc);
+  void NoteInserted(int32_t Index, const TLoc& Loc);
+  void NoteReplaced(int32_t Index, const TLoc& Loc);
+  // Whether Loc may stand at Index of the ordered part, between the entries
+  // before and after it there (Next: the index of the entry after it).
+  bool FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const;
+  // The first index of the ordered part whose location is not before Loc.
+  int32_t FirstInOrderNotBefore(const TLoc& Loc) const;
 
   int32_t FCount = 0;
   uint8_t FListFlags = 0;
   uint16_t FTag = 0;
   uint16_t FDelta = 0;
   uint32_t FWriteLayoutEdits = 0;
-  TRefArray FItems;  // size() is the capacity
+  int32_t FInOrder = 0;  // entries 0 .. FInOrder-1 stand in location order
+  TRefArray FItems;      // size() is the capacity
+  std::unique_ptr<std::vector<int32_t>> FSets;  // the writes' indexes, ascending; nil in a short list
 };
+
+template <class TVisit>
+bool TRefList::AnySetAfter(int32_t Index, TVisit&& Visit) const {
+  if (FSets) {
+    for (auto i = std::upper_bound(FSets->begin(), FSets->end(), Index); i != FSets->end(); ++i)
+      if (Visit(*i, FItems[static_cast<size_t>(*i)])) return true;
+    return false;
+  }
+  for (int32_t i = std::max(Index + 1, 0); i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (r.IsSet() && Visit(i, r)) return true;
+  }
+  return false;
+}
+
+template <class TVisit>
+bool TRefList::AnyInRange(const TLoc& From, const TLoc& To, TVisit&& Visit) const {
+  if (From.ModIdx != To.ModIdx || From.Position > To.Position) return false;
+  for (int32_t i = FirstInOrderNotBefore(From); i < FInOrder; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (LocBefore(To, r.Loc)) break;
+    if (Visit(i, r)) return true;
+  }
+  for (int32_t i = FInOrder; i < FCount; ++i) {
+    const TRef& r = FItems[static_cast<size_t>(i)];
+    if (LocInRange(r.Loc, From, To) && Visit(i, r)) return true;
+  }
+  return false;
+}
 
 }  // namespace kiv

@@ -325,6 +325,11 @@ constexpr bool LocInRange(const TLoc& Loc, const TLoc& From, const TLoc& To) {
          Loc.Position <= To.Position;
 }
 
+// A before B: a smaller module index, or the same module and a smaller position.
+constexpr bool LocBefore(const TLoc& A, const TLoc& B) {
+  return A.ModIdx < B.ModIdx || (A.ModIdx == B.ModIdx && A.Position < B.Position);
+}
+
 constexpr int32_t NextPosition(int32_t Position) { return Position + 1; }
 constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
 

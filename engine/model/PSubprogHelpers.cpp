@@ -566,9 +566,7 @@ IControlStructure* InnermostStructureAt(const TLoc& Loc, TStructureSpan ListA, T
 }
 
 bool IsLocElemListed(const TLocList& Locs, const TQbxList& Elems, const TLoc& Loc, const TAbsElement* Element) {
-  for (int32_t i = Locs.Count() - 1; i >= 0; --i)
-    if (Locs[i] == Loc && i < Elems.GetCount() && Elems.GetItem(i) == Element) return true;
-  return false;
+  return Locs.AnyAt(Loc, [&](int32_t i) { return i < Elems.GetCount() && Elems.GetItem(i) == Element; });
 }
 
 void AddIssueLocation(TLocList& Locs, TQbxList& Elems, const TLoc& Loc, bool AllowSameLoc, std::string_view Text,

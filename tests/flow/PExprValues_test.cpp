@@ -203,6 +203,14 @@ TEST(ExprComments, EqualCommentsAreStoredOnce) {
   EXPECT_FALSE(AddComment(Lists, {TLoc{0, 3}, "x", "", 8}));
   EXPECT_EQ(Lists.ListOfKind(4)->Count(), 2);
   EXPECT_EQ(Lists.ListOfKind(2)->Count(), 1);
+  // Putting the comments in order keeps them found.
+  EXPECT_TRUE(AddComment(Lists, {TLoc{0, 9}, "b", "", 5}));
+  EXPECT_TRUE(AddComment(Lists, {TLoc{0, 2}, "a", "", 5}));
+  Lists.ListOfKind(5)->SortByLocation();
+  EXPECT_FALSE(AddComment(Lists, {TLoc{0, 9}, "B", "", 5}));
+  EXPECT_FALSE(AddComment(Lists, {TLoc{0, 2}, "A", "", 5}));
+  EXPECT_TRUE(AddComment(Lists, {TLoc{0, 2}, "b", "", 5}));
+  EXPECT_EQ(Lists.ListOfKind(5)->Count(), 3);
   TExprCommentLists Copy = Lists;  // the copy shares the lists
   FreeCommentLists(Lists);
   EXPECT_EQ(Copy.ListOfKind(4)->Snapshot()[1].Loc, (TLoc{0, 4}));

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "model/PCaseLoc.h"
@@ -65,6 +68,48 @@ TEST(LocList, SortsByModuleNameIgnoringCase) {
   list.Sort(cmp);
   EXPECT_EQ(list.Capacity(), 5);
   EXPECT_EQ(Items(list), (std::vector<TLoc>{{2, 7}, {0, 1}, {3, 2}, {0, 9}, {1, 0}}));
+}
+
+// The searches answer as a scan of the whole list would, whatever edits
+// left the list partly out of location order.
+TEST(LocList, SearchesMatchAFullScanAfterEdits) {
+  const TLocComparer byName([](const TLoc& l) { return std::string(1, static_cast<char>('c' - l.ModIdx)); });
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 200; ++round) {
+    TLocList list(2, 3);
+    std::vector<TLoc> mirror;
+    int32_t pos = 0;
+    for (int step = 0; step < 60; ++step) {
+      // Mostly additions in reading order, now and then an edit out of order.
+      pos += static_cast<int32_t>(rng() % 3) - (rng() % 12 == 0 ? 5 : 0);
+      const TLoc l{rng() % 10 == 0 ? static_cast<TModIndex>(rng() % 4) - 1 : 0, pos};
+      const int32_t at = mirror.empty() ? 0 : static_cast<int32_t>(rng() % mirror.size());
+      switch (mirror.empty() ? 9 : rng() % 20) {
+        case 0: list.Delete(at); mirror.erase(mirror.begin() + at); break;
+        case 1: list.DeleteLast(); mirror.pop_back(); break;
+        case 2: list.SetItem(at, l); mirror[static_cast<size_t>(at)] = l; break;
+        case 3: {
+          const int32_t other = static_cast<int32_t>(rng() % mirror.size());
+          list.Exchange(at, other);
+          std::swap(mirror[static_cast<size_t>(at)], mirror[static_cast<size_t>(other)]);
+          break;
+        }
+        case 4: list.Pack(); std::erase_if(mirror, [](const TLoc& m) { return m.ModIdx == kNoModule; }); break;
+        case 5: list.Sort(byName); std::sort(mirror.begin(), mirror.end(), [&](const TLoc& a, const TLoc& b) {
+            return byName.Compare(a, b) < 0;
+          });
+          break;
+        default: list.Add(l); mirror.push_back(l); break;
+      }
+      ASSERT_EQ(Items(list), mirror);
+      for (int q = 0; q < 6; ++q) {
+        const TLoc key{static_cast<TModIndex>(rng() % 4) - 1, static_cast<int32_t>(rng() % 50) - 5};
+        const auto found = std::find(mirror.begin(), mirror.end(), key);
+        ASSERT_EQ(list.IndexOf(key), found == mirror.end() ? -1 : static_cast<int32_t>(found - mirror.begin()));
+        ASSERT_EQ(list.Contains(key), found != mirror.end());
+      }
+    }
+  }
 }
 
 TEST(BadCaseElements, GroupsSpellingsByElement) {

@@ -121,6 +121,99 @@ TEST(RefList, IndexAfterLoc) {
   EXPECT_EQ(list.IndexAfterLoc(TLoc{1, 3}), 3);
 }
 
+// Range and write questions answer as a scan of the whole list would, in
+// list order, whatever edits left the list partly out of location order,
+// in short lists and in long ones that keep the indexes of their writes.
+TEST(RefList, RangeAndWriteQuestionsMatchAFullScanAfterEdits) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 200; ++round) {
+    TRefList list(4, 0);
+    std::vector<TRef> mirror;
+    int32_t pos = 0;
+    const int steps = round % 2 == 0 ? 60 : 200;
+    for (int step = 0; step < steps; ++step) {
+      // Mostly appends in reading order, now and then an edit out of order.
+      const TModIndex mod = rng() % 10 == 0 ? static_cast<TModIndex>(rng() % 4) - 1 : 0;
+      pos += static_cast<int32_t>(rng() % 3) - (rng() % 12 == 0 ? 5 : 0);
+      const TRef r = rng() % 4 == 0 ? Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Set})
+                                    : Ref(mod, pos, static_cast<uint16_t>(step), {TRefFlag::Read});
+      const uint32_t kind = rng() % 20;
+      const int32_t at = mirror.empty() ? 0 : static_cast<int32_t>(rng() % mirror.size());
+      if (kind == 0) {
+        list.Insert(r, at);
+        mirror.insert(mirror.begin() + at, r);
+      } else if (kind == 1 && !mirror.empty()) {
+        list.Delete(at);
+        mirror.erase(mirror.begin() + at);
+      } else if (kind == 2 && !mirror.empty()) {
+        list.PutRef(at, r);
+        mirror[static_cast<size_t>(at)] = r;
+      } else if (kind == 3) {
+        list.Sort();
+        std::stable_sort(mirror.begin(), mirror.end(), [](const TRef& a, const TRef& b) {
+          return TRefComparerByLocIndex().Compare(a, b) < 0;
+        });
+      } else if (kind == 5 && !mirror.empty()) {
+        TRefFlags flags = mirror[static_cast<size_t>(at)].Flags;
+        if (flags.Has(TRefFlag::Set)) flags.Exclude(TRefFlag::Set); else flags.Include(TRefFlag::Set);
+        list.PutRefFlags(at, flags);
+        mirror[static_cast<size_t>(at)].Flags = flags;
+      } else if (kind == 6 && !mirror.empty()) {
+        const int32_t other = static_cast<int32_t>(rng() % mirror.size());
+        list.Exchange(at, other);
+        std::swap(mirror[static_cast<size_t>(at)], mirror[static_cast<size_t>(other)]);
+      } else if (kind == 4) {
+        list.Pack();
+        std::erase_if(mirror, [](const TRef& m) { return m.Loc.ModIdx == kNoModule; });
+      } else {
+        list.Append(r);
+        mirror.push_back(r);
+      }
+      for (int q = 0; q < 6; ++q) {
+        const TModIndex qmod = static_cast<TModIndex>(rng() % 3);
+        const TLoc from{qmod, static_cast<int32_t>(rng() % 50) - 5};
+        const TLoc to{rng() % 15 == 0 ? static_cast<TModIndex>(rng() % 3) : qmod,
+                      from.Position + static_cast<int32_t>(rng() % 8) - 1};
+        std::vector<int32_t> want, got;
+        for (size_t i = 0; i < mirror.size(); ++i)
+          if (LocInRange(mirror[i].Loc, from, to)) want.push_back(static_cast<int32_t>(i));
+        EXPECT_FALSE(list.AnyInRange(from, to, [&](int32_t i, const TRef& ref) {
+          EXPECT_EQ(ref.Index, list[i].Index);
+          got.push_back(i);
+          return false;
+        }));
+        ASSERT_EQ(got, want) << "round " << round << " step " << step;
+        // Stopping at the first answer gives the first one in list order.
+        int32_t first = -1;
+        EXPECT_EQ(list.AnyAt(from, [&](int32_t i, const TRef&) { return (first = i) >= 0; }),
+                  list.HasRefAt(from));
+        int32_t scanFirst = -1;
+        for (size_t i = 0; i < mirror.size() && scanFirst < 0; ++i)
+          if (mirror[i].Loc == from) scanFirst = static_cast<int32_t>(i);
+        ASSERT_EQ(first, scanFirst);
+        const int32_t start = static_cast<int32_t>(rng() % (mirror.size() + 2)) - 1;
+        int32_t prevSet = -1;
+        for (int32_t i = std::min(start, static_cast<int32_t>(mirror.size()) - 1); i >= 0 && prevSet < 0; --i)
+          if (mirror[static_cast<size_t>(i)].IsSet()) prevSet = i;
+        ASSERT_EQ(list.FindPrevSetIndex(start), prevSet);
+        std::vector<int32_t> setsAfter, visited;
+        for (int32_t i = std::max(start + 1, 0); i < static_cast<int32_t>(mirror.size()); ++i)
+          if (mirror[static_cast<size_t>(i)].IsSet()) setsAfter.push_back(i);
+        list.AnySetAfter(start, [&](int32_t i, const TRef& ref) {
+          EXPECT_TRUE(ref.IsSet());
+          visited.push_back(i);
+          return false;
+        });
+        ASSERT_EQ(visited, setsAfter);
+      }
+      const auto sets = std::count_if(mirror.begin(), mirror.end(), [](const TRef& m) { return m.IsSet(); });
+      ASSERT_EQ(list.SetCount(), sets);
+      ASSERT_EQ(list.HasSetRef(), sets > 0);
+    }
+    ASSERT_EQ(list.Count(), static_cast<int32_t>(mirror.size()));
+  }
+}
+
 TEST(RefList, NumberNewRefs) {
   TRefList list = ListOf({Ref(0, 0, 0), Ref(0, 1, 0xFFFF), Ref(0, 2, 3), Ref(0, 3, 0xFFFF)});
   list.NumberNewRefs();

@@ -130,8 +130,10 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
   if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TRefList& TargetRefs = *Target->Refs;
   int32_t SetIndex = -1;
-  for (int32_t I = 0; I < TargetRefs.Count() && SetIndex < 0; ++I)
-    if (TargetRefs[I].Loc == Ref.Loc && TargetRefs[I].IsSet() && !TargetRefs[I].IsImplicit()) SetIndex = I;
+  TargetRefs.AnyAt(Ref.Loc, [&](int32_t I, const TRef& R) {
+    if (R.IsSet() && !R.IsImplicit()) SetIndex = I;
+    return SetIndex >= 0;
+  });
   if (SetIndex < 0) return false;
   const TRef& S = TargetRefs[SetIndex];
   uint8_t TargetKind = KindAtRef(*Target, S);

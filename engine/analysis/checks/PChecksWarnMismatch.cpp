@@ -103,15 +103,16 @@ void CastOfSourceAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElemen
   const TRefList& Refs = *Base->Refs;
   const TAbsElement* Found = nullptr;
   bool Operand = false;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TRef& R = Refs[I];
-    if (R.Loc != Loc || !R.IsRead()) continue;
-    if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return;
+  const bool Plain = Refs.AnyAt(Loc, [&](int32_t, const TRef& R) {
+    if (!R.IsRead()) return false;
+    if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return true;
     if (R.Has(TRefFlag::InTypecast))
       Operand = true;
     else if (R.Tag1() != nullptr && R.Tag1()->IsType())
       Found = R.Tag1();
-  }
+    return false;
+  });
+  if (Plain) return;
   Cast = Operand ? nullptr : Found;
   Unknown = Operand;
 }
