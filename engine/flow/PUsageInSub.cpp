@@ -212,6 +212,16 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     Lists = FCache->Get(TRefListKey(Element, Subprog));
     if (Lists) return UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
   }
+  // The outermost query about a routine with too many paths is too complex
+  // (its first step would throw): answered without the exception, whose
+  // unwinding cost long routines a large share of their run.
+  if (FAnalyzeStack.empty()) {
+    std::vector<const TUsagePath*> RoutinePaths;
+    if (!FPaths.GetPaths(Subprog, RoutinePaths)) {
+      Lists.reset();
+      return kUsageTooComplex;
+    }
+  }
   Lists = std::make_shared<TListOfRefLists>(true);
   if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
   TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);

@@ -299,9 +299,11 @@ TEST(UsageInSub, WholeRoutineAnswersAreCachedAndShared) {
   R.Paths.Paths[S] = {Path(0, 10, 16)};
   TUsageListsPtr First, Second;
   const uint16_t F = R.Flags(X, S, &First);
+  const int CallsOfFirst = R.Paths.Calls;
   EXPECT_EQ(R.Flags(X, S, &Second), F);
   EXPECT_EQ(First, Second);
-  EXPECT_EQ(R.Paths.Calls, 1);
+  // The second answer comes from the cache: no path is asked for again.
+  EXPECT_EQ(R.Paths.Calls, CallsOfFirst);
   EXPECT_EQ(R.Cache.Count(), 1u);
   // Other modes do not use the cache.
   TUsageListsPtr Other;
