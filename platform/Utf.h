@@ -24,6 +24,8 @@ bool IsValidUtf8(std::string_view S);
 
 // The number of leading bytes of S below 0x80 (S.size() for ASCII text).
 std::size_t AsciiPrefixLength(std::string_view S);
+// Every byte of S is below 0x80.
+inline bool IsAscii(std::string_view S) { return AsciiPrefixLength(S) == S.size(); }
 
 // The first Count code points of S (the whole S when it is shorter).
 std::string_view Utf8Prefix(std::string_view S, std::size_t Count);

@@ -16,15 +16,15 @@ int32_t TLocList::Add(const TLoc& Loc) {
   return FCount++;
 }
 
+namespace {
+const TLoc& LocOfEntry(const TLoc& Entry) { return Entry; }
+}  // namespace
+
 bool TLocList::FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const {
-  if (Index > 0 && LocBefore(Loc, FItems[static_cast<size_t>(Index - 1)])) return false;
-  return Next >= FInOrder || !LocBefore(FItems[static_cast<size_t>(Next)], Loc);
+  return LocFitsInOrder(FItems, FInOrder, Index, Next, Loc, LocOfEntry);
 }
 
-void TLocList::CountInOrder() {
-  FInOrder = 0;
-  while (FInOrder < FCount && FitsInOrder(FInOrder, FInOrder, FItems[static_cast<size_t>(FInOrder)])) ++FInOrder;
-}
+void TLocList::CountInOrder() { FInOrder = CountLocsInOrder(FItems, FCount, LocOfEntry); }
 
 void TLocList::SetItem(int32_t Index, const TLoc& Loc) {
   if (Index < FInOrder && !FitsInOrder(Index, Index + 1, Loc)) FInOrder = Index;

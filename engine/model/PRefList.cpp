@@ -11,6 +11,8 @@ namespace kiv {
 
 namespace {
 
+const TLoc& LocOfRef(const TRef& Ref) { return Ref.Loc; }
+
 int CompareInts(int64_t A, int64_t B) { return A < B ? -1 : (A > B ? 1 : 0); }
 
 const TRefComparerByLocIndex kRefComparer;
@@ -58,8 +60,7 @@ void TRefList::GrowIfFull() {
 void TRefList::Trim() { FItems.resize(static_cast<size_t>(FCount)); }
 
 bool TRefList::FitsInOrder(int32_t Index, int32_t Next, const TLoc& Loc) const {
-  if (Index > 0 && LocBefore(Loc, FItems[static_cast<size_t>(Index - 1)].Loc)) return false;
-  return Next >= FInOrder || !LocBefore(FItems[static_cast<size_t>(Next)].Loc, Loc);
+  return LocFitsInOrder(FItems, FInOrder, Index, Next, Loc, LocOfRef);
 }
 
 void TRefList::NoteAppended(const TLoc& Loc) {
@@ -235,8 +236,7 @@ void TRefList::Pack() {
                                   [](const TRef& r) { return r.Loc.ModIdx == kNoModule; });
   FCount = static_cast<int32_t>(end - FItems.begin());
   IndexSets();
-  FInOrder = 0;
-  while (FInOrder < FCount && FitsInOrder(FInOrder, FInOrder, FItems[static_cast<size_t>(FInOrder)].Loc)) ++FInOrder;
+  FInOrder = CountLocsInOrder(FItems, FCount, LocOfRef);
 }
 
 void TRefList::Sort() {

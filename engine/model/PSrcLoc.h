@@ -330,6 +330,28 @@ constexpr bool LocBefore(const TLoc& A, const TLoc& B) {
   return A.ModIdx < B.ModIdx || (A.ModIdx == B.ModIdx && A.Position < B.Position);
 }
 
+// The lists that know how many of their first entries stand in location
+// order share these two; LocOf gives an entry's location.
+// Whether Loc may stand at Index of the ordered first InOrder entries of
+// Items, between the entries before and after it there (Next: the index of
+// the entry after it).
+template <class TItems, class TLocOf>
+bool LocFitsInOrder(const TItems& Items, int32_t InOrder, int32_t Index, int32_t Next, const TLoc& Loc,
+                    TLocOf LocOf) {
+  if (Index > 0 && LocBefore(Loc, LocOf(Items[static_cast<size_t>(Index - 1)]))) return false;
+  return Next >= InOrder || !LocBefore(LocOf(Items[static_cast<size_t>(Next)]), Loc);
+}
+// How many of the first Count entries of Items stand in location order.
+template <class TItems, class TLocOf>
+int32_t CountLocsInOrder(const TItems& Items, int32_t Count, TLocOf LocOf) {
+  int32_t InOrder = 0;
+  while (InOrder < Count &&
+         (InOrder == 0 || !LocBefore(LocOf(Items[static_cast<size_t>(InOrder)]),
+                                     LocOf(Items[static_cast<size_t>(InOrder - 1)]))))
+    ++InOrder;
+  return InOrder;
+}
+
 constexpr int32_t NextPosition(int32_t Position) { return Position + 1; }
 constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
 

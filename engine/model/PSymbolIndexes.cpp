@@ -112,13 +112,16 @@ void TSymbolIndexes::NoteOwnerChanged(const TAbsElement* Element) {
   if (!FStale && FRead.count(Element) != 0) FStale = true;
 }
 
+bool TSymbolIndexes::TListCursor::Restart(const TIdList& AList) {
+  if (List == &AList && Packs == AList.PackCount() && Scanned <= AList.Items.size()) return false;
+  List = &AList;
+  Packs = AList.PackCount();
+  Scanned = 0;
+  return true;
+}
+
 void TSymbolIndexes::Follow(TNameSlot& Slot, const TIdList& List) {
-  if (Slot.List != &List || Slot.Packs != List.PackCount() || Slot.Scanned > List.Items.size()) {
-    Slot.List = &List;
-    Slot.Packs = List.PackCount();
-    Slot.Scanned = 0;
-    Slot.Positions.clear();
-  }
+  if (Slot.Restart(List)) Slot.Positions.clear();
   for (; Slot.Scanned < List.Items.size(); ++Slot.Scanned) {
     const TAbsElement* E = List.Items[Slot.Scanned];
     if (E == nullptr) continue;
@@ -176,10 +179,7 @@ void TSymbolIndexes::FileImplementor(const TAbsElement* Type, uint32_t Position)
 
 void TSymbolIndexes::FollowTypes(const TIdList& List) {
   TImplementorSlot& Slot = FImplementors;
-  if (Slot.List != &List || Slot.Packs != List.PackCount() || Slot.Scanned > List.Items.size()) {
-    Slot.List = &List;
-    Slot.Packs = List.PackCount();
-    Slot.Scanned = 0;
+  if (Slot.Restart(List)) {
     Slot.ByInterface.clear();
     Slot.TypePositions.clear();
   }
@@ -228,11 +228,8 @@ void TSymbolIndexes::InstancesOfField(const TIdList& Instances, const TAbsElemen
   Result.clear();
   std::lock_guard<std::mutex> Lock(FLock);
   TFieldSlot& Slot = FFieldInstances;
-  if (Slot.Stale || Slot.List != &Instances || Slot.Packs != Instances.PackCount() ||
-      Slot.Scanned > Instances.Items.size()) {
-    Slot.List = &Instances;
-    Slot.Packs = Instances.PackCount();
-    Slot.Scanned = 0;
+  if (Slot.Stale) Slot.List = nullptr;
+  if (Slot.Restart(Instances)) {
     Slot.Stale = false;
     Slot.Positions.clear();
   }

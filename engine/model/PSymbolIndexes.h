@@ -112,18 +112,22 @@ class TSymbolIndexes {
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
   };
 
-  struct TNameSlot {
+  // How far an index has read the list it follows.
+  struct TListCursor {
     const TIdList* List = nullptr;
     uint32_t Packs = 0;
     size_t Scanned = 0;
+    // Follows List from now on; true when what was read before no longer
+    // stands (another list, a pack, fewer entries) and reading starts over.
+    bool Restart(const TIdList& AList);
+  };
+
+  struct TNameSlot : TListCursor {
     std::unordered_map<int32_t, std::vector<uint32_t>> Positions;
   };
 
   void Follow(TOwnerSlot& Slot, const TIdList& List);
-  struct TImplementorSlot {
-    const TIdList* List = nullptr;
-    uint32_t Packs = 0;
-    size_t Scanned = 0;
+  struct TImplementorSlot : TListCursor {
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> ByInterface;
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> TypePositions;
   };
@@ -132,10 +136,7 @@ class TSymbolIndexes {
   void FollowTypes(const TIdList& List);
   void FileImplementor(const TAbsElement* Type, uint32_t Position);
 
-  struct TFieldSlot {
-    const TIdList* List = nullptr;
-    uint32_t Packs = 0;
-    size_t Scanned = 0;
+  struct TFieldSlot : TListCursor {
     bool Stale = false;
     std::unordered_map<const TAbsElement*, std::vector<uint32_t>> Positions;
   };

@@ -15,7 +15,6 @@ namespace {
 
 const iconv_t kNoConv = reinterpret_cast<iconv_t>(-1);
 
-bool IsAscii(std::string_view S) { return plat::AsciiPrefixLength(S) == S.size(); }
 
 // Calls Add(Start, Length) for every line of Text. The line ends (CR and
 // LF) are found sixteen bytes at a time and taken from the bit mask in
@@ -120,7 +119,7 @@ TTextEncoding DecodeSourceBytes(std::string_view Bytes, TAnsiDecoder& Ansi, std:
     Text = DecodeText(Bytes.substr(BomLength), Bom);
     return Bom;
   }
-  if (IsAscii(Bytes)) {
+  if (plat::IsAscii(Bytes)) {
     Text.assign(Bytes);
     return TTextEncoding::Ansi;
   }

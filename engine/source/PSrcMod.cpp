@@ -877,38 +877,21 @@ TSourceModuleList::~TSourceModuleList() {
   while (!FModules.empty()) FModules.pop_back();
 }
 
-namespace {
-
-bool IsAscii(std::string_view Text) {
-  for (const char C : Text)
-    if (static_cast<unsigned char>(C) >= 0x80) return false;
-  return true;
-}
-
-std::string AsciiUpper(std::string_view Text) {
-  std::string Upper(Text);
-  for (char& C : Upper)
-    if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
-  return Upper;
-}
-
-}  // namespace
-
 int32_t TSourceModuleList::UnitPathIndexOf(std::string_view Name) {
   TUnitPathIndex& X = FUnitPathIndex;
   if (X.Read > UnitPathNames.GetCount()) X = TUnitPathIndex{};
   for (; X.Read < UnitPathNames.GetCount(); ++X.Read) {
     const std::string& Entry = UnitPathNames.Get(X.Read);
-    if (IsAscii(Entry))
-      X.Ascii.emplace(AsciiUpper(Entry), X.Read);
+    if (plat::IsAscii(Entry))
+      X.Ascii.emplace(UpperCase(Entry), X.Read);
     else
       X.Others.push_back(X.Read);
   }
   // A character above ASCII may compare equal to an ASCII letter: such a
   // name, and the entries holding one, are compared as the list compares.
-  if (!IsAscii(Name)) return UnitPathNames.IndexOf(Name);
+  if (!plat::IsAscii(Name)) return UnitPathNames.IndexOf(Name);
   int32_t Found = -1;
-  if (const auto It = X.Ascii.find(AsciiUpper(Name)); It != X.Ascii.end()) Found = It->second;
+  if (const auto It = X.Ascii.find(UpperCase(Name)); It != X.Ascii.end()) Found = It->second;
   for (const int32_t I : X.Others) {
     if (Found >= 0 && I > Found) break;
     if (AnsiSameText(UnitPathNames.Get(I), Name)) return I;
