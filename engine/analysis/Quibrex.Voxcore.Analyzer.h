@@ -109,6 +109,9 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
 
   // Safe from any thread.
   void SetCancelled() { FCancelled.store(true, std::memory_order_relaxed); }
+  // The threads the element checker runs on: 0 (the default) for the run's
+  // setting (KIV_THREADS, else every core), 1 for this thread alone.
+  void SetCheckWorkers(int Workers) { FCheckWorkers = Workers; }
   bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
 
   // The one path of a message to the sink: throws ECancelled after
@@ -132,7 +135,8 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
 
   // The checkers, in the order RunChecks calls them.
   void RunChecks();
-  void CheckElementList(const TIdList& List);
+  // The element checks of every entry of Lists, in their order.
+  void CheckElementLists(const std::vector<const TIdList*>& Lists);
   void CheckFormObjects();
   void CheckCodeStructures();
   void CheckExpressions();
@@ -200,6 +204,9 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // One element check on one element, after its gates: the predicate, then
   // the element finding or the location findings.
   void RunElementCheck(const TAbsElement& Element, const TCheck& Check, TCheckContext& Context);
+  // The element checks of List's entries First to Last - 1, reported through Context.
+  void CheckElements(const TIdList& List, int32_t First, int32_t Last, TCheckContext& Context,
+                     std::vector<int8_t>& FilterModules);
   // A check over one location list: every place not suppressed is a finding.
   void ReportPlaces(const TLocList& Places, const TCheck& Check);
   bool BlockEnabled(const TCheck& Check) const;
@@ -212,6 +219,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   TMessageSink& FSink;
   const TCheckRegistry* FChecks;
   std::atomic<bool> FCancelled{false};
+  int FCheckWorkers = 0;
   std::unique_ptr<TCodeHandler> FCodeHandler;
   TAnalysisGlobals* FGlobals = nullptr;
   // Read the model's structures: released before the model.

@@ -1,8 +1,17 @@
 // The checkers: the walks over the run's model that hand each element,
 // structure list and location list to the checks of the table, in each
 // checker's fixed order, and report what they find.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
@@ -10,9 +19,13 @@
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksForms.h"
 #include "flow/PExprManager.h"
+#include "flow/PExprThread.h"
+#include "flow/PUsageInSub.h"
+#include "flow/PUsagePaths.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "platform/BigStackThread.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
@@ -45,6 +58,78 @@ std::string DetailText(const TCheck& Check, const TCheckContext& Context, const 
     Detail += Text;
   }
   return Detail;
+}
+
+// Elements a worker of the element checker takes at a time. The stretches
+// of a list are checked in any order, and their findings sent in the
+// list's order.
+constexpr int32_t kElementsPerStretch = 256;
+
+// A finding a worker's check made, held for the run's thread to send.
+struct THeldReport {
+  const TAbsElement* Element = nullptr;  // nil: a finding at Loc
+  TLoc Loc = NoLoc;
+  TCheckIdent Id;
+  std::string Text;
+};
+
+// One stretch of a symbol list: its entries First to Last - 1, what their
+// checks found, and the exception that ended it, if one did.
+struct TCheckedStretch {
+  const TIdList* List = nullptr;
+  int32_t First = 0, Last = 0;
+  std::vector<THeldReport> Reports;
+  std::exception_ptr Failure;
+  bool Done = false;  // under the checker's lock
+};
+
+// The run's side of the checks a worker runs: the analyzer's options and
+// tables, code paths and a usage analysis of the worker's own (over the
+// run's shared cache of results), and reports held in the stretch at hand.
+class TWorkerCheckHost final : public ICheckHost {
+ public:
+  TWorkerCheckHost(ICheckHost& Run, TAnalysisGlobals& Globals) : FRun(Run), FGlobals(Globals) {}
+  void HoldIn(std::vector<THeldReport>& Reports) { FHeld = &Reports; }
+
+  bool WholeProject() const override { return FRun.WholeProject(); }
+  bool HonoursSuppressedLines() const override { return FRun.HonoursSuppressedLines(); }
+  std::string ParameterPrefix(int Check) const override { return FRun.ParameterPrefix(Check); }
+  const TWellKnownIds* WellKnownIds() const override { return FRun.WellKnownIds(); }
+  const TQbxDictionaryStringOf<TAbsElement*>* NameDictionary() const override { return FRun.NameDictionary(); }
+  void ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) override {
+    FHeld->push_back(THeldReport{Element, NoLoc, Id, std::string(Text)});
+  }
+  void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override {
+    FHeld->push_back(THeldReport{nullptr, Loc, Id, std::string(Text)});
+  }
+  bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override {
+    return FRun.IsCheckActive(Element, Id);
+  }
+  IUsagePathSource* CodePaths() override {
+    if (FPaths == nullptr) FPaths = MakeUsagePathSource(FGlobals);
+    return FPaths.get();
+  }
+  IUsageAnalysis* UsageAnalysis() override {
+    if (FUsage == nullptr) FUsage = std::make_unique<TUsageAnalysis>(*CodePaths(), FGlobals.RefListCache);
+    return FUsage.get();
+  }
+
+ private:
+  ICheckHost& FRun;
+  TAnalysisGlobals& FGlobals;
+  std::vector<THeldReport>* FHeld = nullptr;
+  std::unique_ptr<IUsagePathSource> FPaths;
+  std::unique_ptr<IUsageAnalysis> FUsage;
+};
+
+// The workers that check the given stretches: those asked for, else
+// KIV_THREADS, else every core, but no more than there are stretches. One on
+// a 32-bit build, whose address space has no room for the big stacks of many
+// threads.
+int ElementCheckWorkers(int Asked, size_t Stretches) {
+  if constexpr (sizeof(void*) < 8) return 1;
+  const int Workers = Asked > 0 ? Asked : ExprWorkerCount(std::getenv("KIV_THREADS"));
+  return static_cast<int>(std::min(static_cast<size_t>(Workers), Stretches));
 }
 
 }  // namespace
@@ -94,8 +179,10 @@ void TDelphiProjectAnalyzer::RunChecks() {
                            TChecker::Expressions, TChecker::StatementsPerLine})
     Needs |= EnabledNeeds(Checker);
   if ((Needs & cnUsagePaths) != 0) UsageAnalysis();
+  std::vector<const TIdList*> Lists;
   for (TSymbolList List : kCheckedLists)
-    if (const TIdList* Symbols = FGlobals->SymbolLists.Get(List)) CheckElementList(*Symbols);
+    if (const TIdList* Symbols = FGlobals->SymbolLists.Get(List)) Lists.push_back(Symbols);
+  CheckElementLists(Lists);
   CheckFormObjects();
   CheckCodeStructures();
   CheckExpressions();
@@ -110,8 +197,7 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (Check.Gate != nullptr && !Check.Gate(Element, Context)) return;
   if (!IsCheckActive(&Element, Id.Section, Id.Group, Id.Number, Id.Kind)) return;
   if (Check.Predicate != nullptr) {
-    if (Check.Predicate(Element, Context))
-      ReportElementIssue(&Element, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+    if (Check.Predicate(Element, Context)) Context.ReportElement(&Element, Id, Check.Title);
     return;
   }
   if (Check.Locations == nullptr) return;
@@ -119,28 +205,22 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (!Check.Locations(Element, Context)) return;
   if (Check.ReportsFoundElements) {
     for (int32_t I = 0; I < Context.Findings.Count(); ++I)
-      if (const TAbsElement* Found = Context.Findings.Element(I))
-        ReportElementIssue(Found, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+      if (const TAbsElement* Found = Context.Findings.Element(I)) Context.ReportElement(Found, Id, Check.Title);
     return;
   }
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   for (int32_t I = 0; I < Context.Findings.Count(); ++I) {
     const TLoc Loc = Context.Findings.Locs[I];
     if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
-    ReportLocationIssue(Loc, Id.Code, DetailText(Check, Context, Element, I), Id.Category, Id.Kind, Id.Number,
-                        Id.HelpContext);
+    Context.ReportLocation(Loc, Id, DetailText(Check, Context, Element, I));
   }
 }
 
-void TDelphiProjectAnalyzer::CheckElementList(const TIdList& List) {
+void TDelphiProjectAnalyzer::CheckElements(const TIdList& List, int32_t First, int32_t Last,
+                                           TCheckContext& Context, std::vector<int8_t>& FilterModules) {
   std::span<const TCheck* const> Checks = FChecks->Of(TChecker::Elements);
-  if (Checks.empty() || FGlobals == nullptr) return;
-  TFindingLists Findings;
-  TCheckContext Context{*this, *FGlobals, Findings};
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
-  std::vector<int8_t> FilterModules;
-  const int32_t Count = List.Count();
-  for (int32_t Index = 0; Index < Count; ++Index) {
+  for (int32_t Index = First; Index < Last; ++Index) {
     if (Cancelled()) break;
     const TAbsElement* Element = List[Index];
     if (Element == nullptr) continue;
@@ -148,6 +228,88 @@ void TDelphiProjectAnalyzer::CheckElementList(const TIdList& List) {
     for (const TCheck* Check : Checks)
       if (BlockEnabled(*Check)) RunElementCheck(*Element, *Check, Context);
   }
+}
+
+void TDelphiProjectAnalyzer::CheckElementLists(const std::vector<const TIdList*>& Lists) {
+  if (FChecks->Of(TChecker::Elements).empty() || FGlobals == nullptr) return;
+  std::vector<TCheckedStretch> Out;
+  for (const TIdList* List : Lists)
+    for (int32_t First = 0; First < List->Count(); First += kElementsPerStretch) {
+      TCheckedStretch& Stretch = Out.emplace_back();
+      Stretch.List = List;
+      Stretch.First = First;
+      Stretch.Last = std::min(List->Count(), First + kElementsPerStretch);
+    }
+  const int Workers = ElementCheckWorkers(FCheckWorkers, Out.size());
+  if (Workers <= 1) {
+    TFindingLists Findings;
+    TCheckContext Context{*this, *FGlobals, Findings};
+    std::vector<int8_t> FilterModules;
+    for (const TCheckedStretch& Stretch : Out)
+      CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
+    return;
+  }
+  // The checks only read the model; each worker takes the next stretch of
+  // the lists and holds its findings. This thread sends them stretch by
+  // stretch in the lists' order, as a check of one element after the other
+  // would, and rethrows where a check raised.
+  const size_t Stretches = Out.size();
+  std::atomic<size_t> Next{0};
+  std::atomic<bool> Stop{false};
+  std::mutex Lock;
+  std::condition_variable Ready;
+  auto Work = [&] {
+    TWorkerCheckHost Host(*this, *FGlobals);
+    TFindingLists Findings;
+    TCheckContext Context{Host, *FGlobals, Findings};
+    std::vector<int8_t> FilterModules;
+    for (size_t S = Next.fetch_add(1); S < Stretches && !Stop.load(); S = Next.fetch_add(1)) {
+      TCheckedStretch& Stretch = Out[S];
+      Host.HoldIn(Stretch.Reports);
+      try {
+        CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
+      } catch (...) {
+        Stretch.Failure = std::current_exception();
+      }
+      {
+        std::lock_guard<std::mutex> Guard(Lock);
+        Stretch.Done = true;
+      }
+      Ready.notify_all();
+    }
+  };
+  std::vector<std::unique_ptr<plat::TBigStackThread>> Threads;
+  try {
+    for (int W = 0; W < Workers; ++W) Threads.push_back(std::make_unique<plat::TBigStackThread>(Work));
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: those there share the stretches.
+  }
+  auto JoinAll = [&] {
+    Stop.store(true);
+    for (auto& T : Threads) T->Join();
+  };
+  try {
+    if (Threads.empty()) Work();
+    for (TCheckedStretch& Stretch : Out) {
+      {
+        std::unique_lock<std::mutex> Guard(Lock);
+        Ready.wait(Guard, [&] { return Stretch.Done; });
+      }
+      for (const THeldReport& R : Stretch.Reports) {
+        const TCheckIdent& Id = R.Id;
+        if (R.Element != nullptr)
+          ReportElementIssue(R.Element, Id.Code, R.Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+        else
+          ReportLocationIssue(R.Loc, Id.Code, R.Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
+      }
+      std::vector<THeldReport>().swap(Stretch.Reports);
+      if (Stretch.Failure) std::rethrow_exception(Stretch.Failure);
+    }
+  } catch (...) {
+    JoinAll();
+    throw;
+  }
+  JoinAll();
 }
 
 void TDelphiProjectAnalyzer::CheckFormObjects() {

@@ -4,8 +4,10 @@
 // reference-list cache, the control-structure record and the usage analysis
 // inside routines. The flow code implements these interfaces; the model and
 // its tests see only them.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -285,40 +287,52 @@ struct TRefListKey {
 };
 
 // The run's cache of complete usage results, keyed by (element, routine).
-// Shared by every worker of the run; each access holds the cache's own lock.
-// The cache shares ownership of what it stores: a set replaced by a later
-// Put lives on while a reader still holds it, and every set goes when the
-// last holder lets it go, so nothing stored leaks. A stored set is marked
-// InCache and is read-only from then on.
+// Shared by every worker of the run. The keys are spread over shards, each
+// under a lock of its own, so workers asking about different elements do not
+// queue on one lock. The cache shares ownership of what it stores: a set
+// replaced by a later Put lives on while a reader still holds it, and every
+// set goes when the last holder lets it go, so nothing stored leaks. A
+// stored set is marked InCache and is read-only from then on.
 class TRefListCache {
  public:
   explicit TRefListCache(int BucketCount) {
-    FItems.reserve(static_cast<size_t>(BucketCount > 0 ? BucketCount : 0));
+    const size_t PerShard = static_cast<size_t>(BucketCount > 0 ? BucketCount : 0) / kShards;
+    for (TShard& S : FShards) S.Items.reserve(PerShard);
   }
 
   // Stores Lists under Key (replacing an earlier set); nil is ignored.
   void Put(const TRefListKey& Key, std::shared_ptr<TListOfRefLists> Lists) {
     if (Lists == nullptr) return;
     Lists->MarkInCache();
-    std::lock_guard<std::mutex> Lock(FLock);
-    FItems[Key] = std::move(Lists);
+    const size_t Hash = THash()(Key);
+    TShard& S = ShardOf(Hash);
+    std::lock_guard<std::mutex> Lock(S.Lock);
+    S.Items[Key] = std::move(Lists);
   }
   // The set stored under Key, or nil.
   std::shared_ptr<TListOfRefLists> Get(const TRefListKey& Key) const {
-    std::lock_guard<std::mutex> Lock(FLock);
-    auto It = FItems.find(Key);
-    return It == FItems.end() ? nullptr : It->second;
+    const size_t Hash = THash()(Key);
+    const TShard& S = ShardOf(Hash);
+    std::lock_guard<std::mutex> Lock(S.Lock);
+    auto It = S.Items.find(Key);
+    return It == S.Items.end() ? nullptr : It->second;
   }
   size_t Count() const {
-    std::lock_guard<std::mutex> Lock(FLock);
-    return FItems.size();
+    size_t N = 0;
+    for (const TShard& S : FShards) {
+      std::lock_guard<std::mutex> Lock(S.Lock);
+      N += S.Items.size();
+    }
+    return N;
   }
   // Forgets every set and gives back the memory.
   void Clear() {
-    std::unordered_map<TRefListKey, std::shared_ptr<TListOfRefLists>, THash> Old;
-    {
-      std::lock_guard<std::mutex> Lock(FLock);
-      Old.swap(FItems);
+    for (TShard& S : FShards) {
+      TMap Old;
+      {
+        std::lock_guard<std::mutex> Lock(S.Lock);
+        Old.swap(S.Items);
+      }
     }
   }
 
@@ -328,8 +342,18 @@ class TRefListCache {
       return std::hash<uint64_t>()(K.Element * 0x9E3779B97F4A7C15ull ^ (K.Subprog + 0x7F4A7C15u));
     }
   };
-  mutable std::mutex FLock;
-  std::unordered_map<TRefListKey, std::shared_ptr<TListOfRefLists>, THash> FItems;
+  using TMap = std::unordered_map<TRefListKey, std::shared_ptr<TListOfRefLists>, THash>;
+  static constexpr size_t kShards = 64;
+  struct alignas(64) TShard {
+    mutable std::mutex Lock;
+    TMap Items;
+  };
+  // The map inside a shard takes the hash's low bits; the shard takes its top ones.
+  static constexpr int kShardShift = std::numeric_limits<size_t>::digits - 6;
+  static_assert(size_t{1} << 6 == kShards);
+  TShard& ShardOf(size_t Hash) { return FShards[Hash >> kShardShift]; }
+  const TShard& ShardOf(size_t Hash) const { return FShards[Hash >> kShardShift]; }
+  std::array<TShard, kShards> FShards;
 };
 
 // Usage of an element inside a routine, along the routine's code paths.

@@ -11,8 +11,7 @@ namespace {
 
 // The first run of each module's entries by name: a module's entries after
 // an entry of another module belong to a later run and are left out.
-std::shared_ptr<const TSymbolIndexes::TNamesakeTable> MakeNamesakeTable(const TIdList& List) {
-  auto Table = std::make_shared<TSymbolIndexes::TNamesakeTable>();
+void FillNamesakeTable(const TIdList& List, TSymbolIndexes::TNamesakeTable& Table) {
   std::unordered_set<TModIndex> Started;
   bool HaveRun = false;
   TModIndex RunModule = kNoModule;
@@ -25,9 +24,8 @@ std::shared_ptr<const TSymbolIndexes::TNamesakeTable> MakeNamesakeTable(const TI
       RunModule = M;
       FirstRun = Started.insert(M).second;
     }
-    if (FirstRun) (*Table)[TSymbolIndexes::NamesakeKey(M, E->NameId)].push_back(E);
+    if (FirstRun) Table[TSymbolIndexes::NamesakeKey(M, E->NameId)].push_back(E);
   }
-  return Table;
 }
 
 const TAbsElement* OwnerOfEntry(const TAbsElement* E) {
@@ -37,26 +35,37 @@ const TAbsElement* OwnerOfEntry(const TAbsElement* E) {
 
 }  // namespace
 
-std::shared_ptr<const TSymbolIndexes::TNamesakeTable> TSymbolIndexes::Namesakes(const TIdList& List, int Which) {
-  std::lock_guard<std::mutex> Lock(FLock);
+TSymbolIndexes::TNamesakesMade& TSymbolIndexes::NamesakesMade(const TIdList& List, int Which) {
   TNamesakeSlot& Slot = FNamesakes[static_cast<size_t>(Which)];
-  if (Slot.Table == nullptr || Slot.List != &List || Slot.Count != List.Items.size()) {
-    Slot.Table = MakeNamesakeTable(List);
-    Slot.Outer = nullptr;
-    Slot.List = &List;
-    Slot.Count = List.Items.size();
-  }
-  return Slot.Table;
+  const auto Stands = [&List](const TNamesakesMade* Made) {
+    return Made != nullptr && Made->List == &List && Made->Count == List.Items.size();
+  };
+  TNamesakesMade* Made = Slot.Current.load(std::memory_order_acquire);
+  if (Stands(Made)) return *Made;
+  std::lock_guard<std::mutex> Lock(FLock);
+  Made = Slot.Current.load(std::memory_order_relaxed);
+  if (Stands(Made)) return *Made;
+  auto New = std::make_unique<TNamesakesMade>();
+  New->List = &List;
+  New->Count = List.Items.size();
+  FillNamesakeTable(List, New->Table);
+  Made = New.get();
+  FNamesakesMade.push_back(std::move(New));
+  Slot.Current.store(Made, std::memory_order_release);
+  return *Made;
 }
 
-std::shared_ptr<const TSymbolIndexes::TOuterNamesakeTable> TSymbolIndexes::OuterNamesakes(const TIdList& List,
-                                                                                          int Which) {
-  const std::shared_ptr<const TNamesakeTable> Table = Namesakes(List, Which);
+const TSymbolIndexes::TNamesakeTable* TSymbolIndexes::Namesakes(const TIdList& List, int Which) {
+  return &NamesakesMade(List, Which).Table;
+}
+
+const TSymbolIndexes::TOuterNamesakeTable* TSymbolIndexes::OuterNamesakes(const TIdList& List, int Which) {
+  TNamesakesMade& Made = NamesakesMade(List, Which);
+  if (const TOuterNamesakeTable* Ready = Made.Outer.load(std::memory_order_acquire)) return Ready;
   std::lock_guard<std::mutex> Lock(FLock);
-  TNamesakeSlot& Slot = FNamesakes[static_cast<size_t>(Which)];
-  if (Slot.Table == Table && Slot.Outer != nullptr) return Slot.Outer;
-  auto Outer = std::make_shared<TOuterNamesakeTable>();
-  for (const auto& [Key, Entries] : *Table) {
+  if (const TOuterNamesakeTable* Ready = Made.Outer.load(std::memory_order_relaxed)) return Ready;
+  auto Outer = std::make_unique<TOuterNamesakeTable>();
+  for (const auto& [Key, Entries] : Made.Table) {
     TOuterNamesakes& Split = (*Outer)[Key];
     for (TAbsElement* E : Entries) {
       const TAbsBaseElement* B = AsBase(E);
@@ -67,8 +76,10 @@ std::shared_ptr<const TSymbolIndexes::TOuterNamesakeTable> TSymbolIndexes::Outer
         Split.ByOutermost[Outermost].push_back(E);
     }
   }
-  if (Slot.Table == Table) Slot.Outer = Outer;
-  return Outer;
+  const TOuterNamesakeTable* Ready = Outer.get();
+  FOuterMade.push_back(std::move(Outer));
+  Made.Outer.store(Ready, std::memory_order_release);
+  return Ready;
 }
 
 void TSymbolIndexes::Follow(TOwnerSlot& Slot, const TIdList& List) {

@@ -8,8 +8,10 @@
 //   the list (the lists keep a module's elements together). A table is made
 //   the first time a list is asked about and made again only when the list
 //   was replaced or grew since (the checks ask after parsing, when the lists
-//   no longer change). Made under the index's lock and handed out as a
-//   shared, read-only table, so any number of reader threads use it at once.
+//   no longer change). Made under the index's lock, read-only once made and
+//   kept until the index goes (a replaced table too, for a reader that may
+//   still hold it), so any number of reader threads use one at once, and a
+//   table that still stands is found without taking the lock.
 // - Methods by owner: the positions of the entries of the two method lists
 //   by their owner, in list order. The parser asks while it fills the lists,
 //   so the index follows them: it reads the entries appended since it last
@@ -32,6 +34,7 @@
 //   declared field they stand for, following the list the same way; an
 //   instance read before its field changed (NoteFieldChanged) makes the index
 //   read the list again. Every answer is checked against the field now.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,8 +59,9 @@ class TSymbolIndexes {
     return (static_cast<uint64_t>(static_cast<uint32_t>(Module)) << 32) | static_cast<uint32_t>(NameId);
   }
 
-  // The namesake table of List (Which is its number, below kListSlots).
-  std::shared_ptr<const TNamesakeTable> Namesakes(const TIdList& List, int Which);
+  // The namesake table of List (Which is its number, below kListSlots);
+  // it lives as long as the index.
+  const TNamesakeTable* Namesakes(const TIdList& List, int Which);
 
   // The same entries split by the outermost routine they are declared in:
   // only an entry of no routine (Always) or one of the asking element's
@@ -67,7 +71,7 @@ class TSymbolIndexes {
     std::unordered_map<const TAbsSubprog*, std::vector<TAbsElement*>> ByOutermost;
   };
   using TOuterNamesakeTable = std::unordered_map<uint64_t, TOuterNamesakes>;
-  std::shared_ptr<const TOuterNamesakeTable> OuterNamesakes(const TIdList& List, int Which);
+  const TOuterNamesakeTable* OuterNamesakes(const TIdList& List, int Which);
 
   // The entries of a method list (MethodFunctions true: the method
   // functions, else the method procedures) whose owner is Owner now, in list
@@ -100,12 +104,19 @@ class TSymbolIndexes {
   static constexpr int kListSlots = 20;
 
  private:
-  struct TNamesakeSlot {
+  // A namesake table with the list and the length it was made from; its
+  // split by outermost routine is made once, when first asked for.
+  struct TNamesakesMade {
     const TIdList* List = nullptr;
     size_t Count = 0;
-    std::shared_ptr<const TNamesakeTable> Table;
-    std::shared_ptr<const TOuterNamesakeTable> Outer;  // made from Table when first asked
+    TNamesakeTable Table;
+    std::atomic<const TOuterNamesakeTable*> Outer{nullptr};
   };
+  // The newest table of a list slot.
+  struct TNamesakeSlot {
+    std::atomic<TNamesakesMade*> Current{nullptr};
+  };
+  TNamesakesMade& NamesakesMade(const TIdList& List, int Which);
   struct TOwnerSlot {
     const TIdList* List = nullptr;
     size_t Scanned = 0;
@@ -143,6 +154,9 @@ class TSymbolIndexes {
 
   std::mutex FLock;
   TNamesakeSlot FNamesakes[kListSlots];
+  // Every namesake table made (a replaced one included) and every split.
+  std::vector<std::unique_ptr<TNamesakesMade>> FNamesakesMade;
+  std::vector<std::unique_ptr<TOuterNamesakeTable>> FOuterMade;
   TOwnerSlot FOwners[2];
   TNameSlot FNames[kListSlots];
   TImplementorSlot FImplementors;

@@ -4,6 +4,9 @@
 // and cancel.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
+
 #include "analysis/AnalyzerSupport.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "flow/PExprManager.h"
@@ -99,6 +102,8 @@ class AnalyzerCheckers : public ::testing::Test {
   }
   void Check(const TCheckRegistry& Registry, const TEngineOptions& Options, std::string ModuleFilter = "") {
     Analyzer = std::make_unique<TDelphiProjectAnalyzer>(Sink, &Registry);
+    // The test checks note their calls in one list.
+    Analyzer->SetCheckWorkers(1);
     Analyzer->SetUpForTest(Options, &Project->Globals(), ModuleFilter, ModuleFilter.empty());
     GAnalyzer = Analyzer.get();
     Analyzer->RunChecks();
@@ -323,6 +328,97 @@ TEST_F(AnalyzerCheckers, CancelInsideAListStopsBeforeTheNextElement) {
   Registry.Add(Cancelling);
   Check(Registry, AllOnOptions());
   EXPECT_EQ(GCalls.size(), 1u);
+}
+
+// --- the element checker on many threads ---
+
+// A program of Count variables, each used once.
+std::string ManyVariables(int Count) {
+  std::string S = "program Many;\nvar\n";
+  for (int I = 0; I < Count; ++I) S += "  V" + std::to_string(I) + ": Integer;\n";
+  S += "begin\n";
+  for (int I = 0; I < Count; ++I) S += "  V" + std::to_string(I) + " := 1;\n";
+  return S + "end.\n";
+}
+
+// The index of a V<n> variable; -1 for any other element.
+int VariableIndex(const TAbsElement& E) {
+  const std::string Name = E.GetName();
+  if (Name.size() < 2 || Name[0] != 'V') return -1;
+  return std::stoi(Name.substr(1));
+}
+
+std::atomic<int> GChecked{0};
+
+class ElementCheckerThreads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GChecked = 0;
+    Project = std::make_unique<TParsedProject>(Dir.Write("Many.dpr", ManyVariables(kVariables)));
+  }
+  // The lines sent by a run of Registry's checks on Workers threads; Raised
+  // the message of the exception that ended the run.
+  std::vector<std::string> Run(const TCheckRegistry& Registry, int Workers, std::string* Raised = nullptr) {
+    TRecordingSink Sink;
+    TDelphiProjectAnalyzer Analyzer(Sink, &Registry);
+    Analyzer.SetCheckWorkers(Workers);
+    Analyzer.SetUpForTest(AllOnOptions(), &Project->Globals(), "", true);
+    GAnalyzer = &Analyzer;
+    try {
+      Analyzer.RunChecks();
+    } catch (const std::exception& E) {
+      if (Raised != nullptr) *Raised = E.what();
+    }
+    GAnalyzer = nullptr;
+    return Sink.Findings();
+  }
+  static constexpr int kVariables = 3000;
+  TProjectDir Dir;
+  std::unique_ptr<TParsedProject> Project;
+};
+
+TCheck VariableCheck(bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
+  TCheck C = ElementCheck("WARN5", TElemClass::PascalVariable);
+  C.Gate = [](const TAbsElement& E, const TCheckContext&) { return VariableIndex(E) >= 0; };
+  C.Predicate = Predicate;
+  return C;
+}
+
+// Findings come in the list's order whatever the threads, each once; a
+// check that raises at one element ends the run after the findings of the
+// elements before it, as on one thread.
+TEST_F(ElementCheckerThreads, ManyThreadsSendWhatOneSendsAndStopWhereACheckRaises) {
+  TCheckRegistry Registry;
+  Registry.Add(VariableCheck([](const TAbsElement& E, TCheckContext&) { return VariableIndex(E) % 3 != 0; }));
+  const std::vector<std::string> One = Run(Registry, 1);
+  EXPECT_EQ(One.size(), 2000u);
+  EXPECT_EQ(Run(Registry, 8), One);
+  EXPECT_EQ(Run(Registry, 3), One);
+
+  TCheckRegistry Raising;
+  Raising.Add(VariableCheck([](const TAbsElement& E, TCheckContext&) {
+    if (VariableIndex(E) == 2500) throw std::runtime_error("check failed");
+    return VariableIndex(E) % 3 != 0;
+  }));
+  std::string OneRaised, ManyRaised;
+  const std::vector<std::string> Before = Run(Raising, 1, &OneRaised);
+  EXPECT_EQ(OneRaised, "check failed");
+  EXPECT_LT(Before.size(), One.size());
+  EXPECT_EQ(Run(Raising, 8, &ManyRaised), Before);
+  EXPECT_EQ(ManyRaised, "check failed");
+}
+
+// A cancel stops every thread before its next element.
+TEST_F(ElementCheckerThreads, ACancelStopsEveryThread) {
+  TCheckRegistry Registry;
+  Registry.Add(VariableCheck([](const TAbsElement&, TCheckContext&) {
+    ++GChecked;
+    GAnalyzer->SetCancelled();
+    return false;
+  }));
+  Run(Registry, 8);
+  EXPECT_GE(GChecked.load(), 1);
+  EXPECT_LE(GChecked.load(), 8);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -125,6 +126,24 @@ TEST(KivdevAnalyze, TheSameRecordGivesTheSameMessagesInBothBitnesses) {
     EXPECT_EQ(WithoutTimes(Own.Lines), WithoutTimes(Theirs.Lines)) << Main;
   }
   std::remove(Record.c_str());
+}
+
+// A real project gives the same messages, in the same order, whether its
+// checks run on one thread or on many.
+TEST(KivdevAnalyze, TheSameFindingsOnOneThreadOrMany) {
+  const std::string Main = std::string(KIV_CORPUS) + "/HashLib4Pascal/HashLib.Tests/Delphi.Tests/HashLib.Tests.dpr";
+  if (!std::filesystem::exists(Main)) GTEST_SKIP() << "no corpus beside the sources";
+  const auto Lines = [&Main](const char* Threads) {
+    ::setenv("KIV_THREADS", Threads, 1);
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", "--checks", "all", Main});
+    ::unsetenv("KIV_THREADS");
+    EXPECT_EQ(Run.ExitCode, 0) << Threads;
+    return WithoutTimes(Run.Lines);
+  };
+  const std::vector<std::string> One = Lines("1");
+  EXPECT_GT(std::count_if(One.begin(), One.end(), [](const std::string& L) { return L.starts_with("@"); }), 5000);
+  EXPECT_EQ(Lines("16"), One);
+  EXPECT_EQ(Lines("3"), One);
 }
 
 // Ctrl-C while the engine runs: the run is cancelled, the engine's cancel

@@ -154,9 +154,11 @@ bool IsHandlerLike(const TAbsElement* Accessor, const TCheckContext& Context) {
   if (Owner->IsOrInheritsFromNameId(WellKnownIdOf(Context, wnTControl)) ||
       Owner->IsOrInheritsFromNameId(WellKnownIdOf(Context, wnTComponent)))
     return HasSenderFirst(Method, Sender);
-  const TRefList& Refs = const_cast<TAbsSubprog&>(Method).GetRefs();
-  for (int32_t I = 0; I < Refs.Count(); ++I)
-    if (Refs[I].IsAssignSource()) return true;
+  // Read only: a routine never referenced has no list.
+  const TRefList* Refs = Method.Refs.get();
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if ((*Refs)[I].IsAssignSource()) return true;
   return false;
 }
 
