@@ -359,6 +359,13 @@ bool QuotedLiteralsDiffer(std::string_view A, std::string_view B) {
 std::string RemoveCharsInArray(std::string_view S, std::u32string_view Chars) {
   std::string Out;
   Out.reserve(S.size());
+  // An ASCII character's byte is never part of another character's
+  // sequence: such characters go byte by byte.
+  if (std::all_of(Chars.begin(), Chars.end(), [](char32_t C) { return C < 0x80; })) {
+    for (const char C : S)
+      if (Chars.find(static_cast<char32_t>(static_cast<unsigned char>(C))) == std::u32string_view::npos) Out += C;
+    return Out;
+  }
   for (size_t P = 0; P < S.size();) {
     size_t Start = P;
     char32_t Ch = plat::NextUtf8Char(S, P);

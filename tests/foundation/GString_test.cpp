@@ -134,6 +134,8 @@ TEST(GStringTest, Edits) {
       {"remove chars of", [] { return RemoveCharsOf("a(b)é-c", "()é"); }, "ab-c"},
       {"remove chars in array", [] { return RemoveCharsInArray("x→y z", U"→ "); }, "xyz"},
       {"remove keeps malformed byte", [] { return RemoveCharsOf("a\xFF)", ")"); }, "a\xFF"},
+      {"remove ascii keeps other sequences", [] { return RemoveCharsOf("\xC3\xA9;a;\xE2\x86;", ";"); },
+       "\xC3\xA9" "a\xE2\x86"},
       {"replace char", [] { return ReplaceChar("a.b.c", '.', '\\'); }, "a\\b\\c"},
       {"replace char by multibyte", [] { return ReplaceChar("aéa", 'a', U'ö'); }, "öéö"},
       {"columns padded", [] { return ReplaceColumns("abcdef", "XY", 2, 5); }, "aXY  f"},
