@@ -16,8 +16,11 @@
 // A run has one writer: the parsing thread (the thread that built the
 // globals, or the last one that called ClaimWriter). While it parses, a
 // background expression thread evaluates the expressions it appends; after
-// parsing, a pool of workers evaluates and checks the rest. Those are the
-// readers. tests/model/ThreadContract_test.cpp holds the model to this
+// parsing, a pool of workers evaluates and checks the rest, and then the
+// element checks run on a pool of workers too (a check never changes the
+// model: an element's reference list is read where it is, never made). Those
+// are the readers. KIV_THREADS sets the size of both pools (1: the run's own
+// thread). tests/model/ThreadContract_test.cpp holds the model to this
 // under ThreadSanitizer (the tsan preset).
 //
 // - Only the writer changes the model: it takes elements from the pools,
