@@ -5,6 +5,7 @@
 #include <barrier>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "flow/PExprManager.h"
 #include "flow/PExprValues.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
 #include "model/PParserServices.h"
+#include "model/PSubprogHelpers.h"
 
 namespace kiv {
 
@@ -184,6 +187,54 @@ struct TModuleParts {
   }
 };
 
+// A module part of more entries than this is checked in pieces, so that one
+// large unit keeps several workers busy.
+constexpr size_t kEntriesPerPiece = 2048;
+
+// The routine declared outside any other that holds Loc; nil outside routines.
+const TAbsSubprog* TopRoutineAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  const TAbsSubprog* Routine = FindSubprogAt(Globals, Loc);
+  const TAbsSubprog* Outermost = Routine != nullptr ? OutermostSubprogOwnerOf(Routine) : nullptr;
+  return Outermost != nullptr ? Outermost : Routine;
+}
+
+// Appends Group to Groups, in pieces of at least kEntriesPerPiece entries
+// when it is large. A piece ends only between two top-level routines, where
+// every entry before lies before every entry after in the source: an entry
+// reads the values of entries of its own routine alone (a variable's value
+// from its assignment before it), and those stay in its piece, in order.
+void SplitBetweenRoutines(const TExprGroup& Group, const TRawExpressions& List, const TModuleParts& Parts,
+                          const TAnalysisGlobals& Globals, std::vector<TExprGroup>& Groups) {
+  std::vector<int32_t> Entries;
+  for (int32_t I = Group.First; I <= Group.Last; ++I) {
+    const TLoc& Loc = List[I]->Loc;
+    if (Loc.ModIdx == Group.ModIdx && Parts.InInterface(Loc) == Group.Interface) Entries.push_back(I);
+  }
+  if (Entries.size() < 2 * kEntriesPerPiece) {
+    Groups.push_back(Group);
+    return;
+  }
+  const size_t N = Entries.size();
+  // The smallest position from each entry on.
+  std::vector<int32_t> LowestAfter(N + 1, INT32_MAX);
+  for (size_t K = N; K-- > 0;) LowestAfter[K] = std::min(LowestAfter[K + 1], List[Entries[K]]->Loc.Position);
+  size_t Start = 0;
+  int32_t HighestBefore = INT32_MIN;
+  const TAbsSubprog* Previous = nullptr;
+  for (size_t K = 0; K < N; ++K) {
+    const TLoc& Loc = List[Entries[K]]->Loc;
+    const TAbsSubprog* Top = TopRoutineAt(Globals, Loc);
+    if (K - Start >= kEntriesPerPiece && N - K >= kEntriesPerPiece && Top != Previous &&
+        HighestBefore < LowestAfter[K]) {
+      Groups.push_back(TExprGroup{Group.ModIdx, Group.Interface, Entries[Start], Entries[K - 1]});
+      Start = K;
+    }
+    HighestBefore = std::max(HighestBefore, Loc.Position);
+    Previous = Top;
+  }
+  Groups.push_back(TExprGroup{Group.ModIdx, Group.Interface, Entries[Start], Entries[N - 1]});
+}
+
 std::vector<TExprGroup> FindGroups(TExprManager& Manager, TModuleParts& Parts) {
   const TRawExpressions& List = Manager.Expressions();
   const int32_t Count = List.Count();
@@ -215,7 +266,7 @@ std::vector<TExprGroup> FindGroups(TExprManager& Manager, TModuleParts& Parts) {
   std::vector<TExprGroup> Groups;
   for (const auto* Part : {&Interfaces, &Implementations})
     for (const TExprGroup& G : *Part)
-      if (G.First >= 0) Groups.push_back(G);
+      if (G.First >= 0) SplitBetweenRoutines(G, List, Parts, Manager.Globals(), Groups);
   Manager.GroupFirst.clear();
   Manager.GroupLast.clear();
   for (const TExprGroup& G : Groups) {

@@ -134,6 +134,31 @@ TEST(ExprPass, GroupsTheInterfacePartsFirst) {
   EXPECT_EQ(R.Store.ImplLast, (std::vector<int32_t>{6, -1, 4}));
 }
 
+// A large part goes to the workers in pieces of at least 2048 entries, each
+// ending between two routines where nothing of the earlier routines follows.
+TEST(ExprPass, SplitsALargePartBetweenRoutines) {
+  for (const bool LateEntry : {false, true}) {
+    TPassRun R;
+    for (int K = 0; K < 3; ++K) {
+      TAbsElement* Routine = R.G.Pools.TakePascalProcedure("R" + std::to_string(K), TLoc{0, 1}, efInterfaced_Scope, 0);
+      R.Modules->Bodies[0].push_back({K * 3000, K * 3000 + 2999, AsSubprog(Routine)});
+    }
+    for (int32_t P = 0; P < 6000; ++P) R.Add({0, P});
+    // An entry of the first routine recorded after the second one's.
+    if (LateEntry) R.Add({0, 10});
+    for (int32_t P = 6000; P < 9000; ++P) R.Add({0, P});
+    R.Store.BuildGroups();
+    SCOPED_TRACE(LateEntry);
+    if (LateEntry) {
+      EXPECT_EQ(R.Store.GroupFirst, (std::vector<int32_t>{1, 6002}));
+      EXPECT_EQ(R.Store.GroupLast, (std::vector<int32_t>{6001, 9001}));
+    } else {
+      EXPECT_EQ(R.Store.GroupFirst, (std::vector<int32_t>{1, 3001, 6001}));
+      EXPECT_EQ(R.Store.GroupLast, (std::vector<int32_t>{3000, 6000, 9000}));
+    }
+  }
+}
+
 // A project of many module parts whose stretches of the list overlap (a
 // part recorded within another's), with entries already done, already
 // evaluated, outside the reported modules, and one whose evaluation fails.

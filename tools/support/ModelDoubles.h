@@ -109,10 +109,21 @@ class TFakeModules : public ISourceModules {
     Text.clear();
     return false;
   }
-  int SubprogBodyCount(TModIndex) const override { return 0; }
-  void GetSubprogBody(TModIndex, int, int32_t& Begins, int32_t& Ends, TAbsSubprog*& Subprog) const override {
-    Begins = Ends = -1;
-    Subprog = nullptr;
+  // The routine bodies of each module, in begin order.
+  struct TBody {
+    int32_t Begins = 0, Ends = 0;
+    TAbsSubprog* Subprog = nullptr;
+  };
+  std::map<TModIndex, std::vector<TBody>> Bodies;
+  int SubprogBodyCount(TModIndex M) const override {
+    auto It = Bodies.find(M);
+    return It == Bodies.end() ? 0 : static_cast<int>(It->second.size());
+  }
+  void GetSubprogBody(TModIndex M, int Index, int32_t& Begins, int32_t& Ends, TAbsSubprog*& Subprog) const override {
+    const TBody& B = Bodies.at(M).at(static_cast<size_t>(Index));
+    Begins = B.Begins;
+    Ends = B.Ends;
+    Subprog = B.Subprog;
   }
 };
 
