@@ -81,6 +81,14 @@ TBaseExpression* RunExpression(const TAnalysisGlobals& G, int32_t Index) {
   return G.ExprManager->Expression(Index);
 }
 
+// The value a setting reference gives its element: the expression it
+// assigns. A variable passed to a var or out parameter has its expression
+// too, but that is the argument, the value before the call; what the call
+// leaves in it is unknown, and nil says so.
+const TBaseExpression* AssignedValue(const TAnalysisGlobals& G, const TRef& Set) {
+  return Set.IsDirectSet() ? RunExpression(G, Set.ExprIndex1()) : nullptr;
+}
+
 // The reference at At lies in a loop, and a later one in a loop sets the
 // element: the assignment before it holds on the first pass only.
 bool SetAgainInLoop(const TRefList& Refs, int At) {
@@ -161,7 +169,7 @@ void TExpression::FoldVariables() {
     // same routine decides the value here.
     if (!SameSubprogAt(*Globals, Set.Loc, Loc) || Set.IsInCondCode() || Set.IsInExcept()) continue;
     if (Integer && (Set.IsForInit1() || Set.IsForInit2())) continue;
-    if (const TBaseExpression* Source = RunExpression(*Globals, Set.ExprIndex1())) SubstituteValue(E, *Source);
+    if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }
 
@@ -365,7 +373,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     for (int32_t K = First; K >= Stop; --K) {
       const TRef& R = (*L)[K];
       if (R.ExprIndex1() == 0 || !R.IsSet() || R.IsInExcept()) continue;
-      const TBaseExpression* Source = RunExpression(*Globals, R.ExprIndex1());
+      const TBaseExpression* Source = AssignedValue(*Globals, R);
       if (Source == nullptr) return false;
       C1->SubstituteValue(P.Element, *Source);
       const TBaseExpression* Final = RunExpression(*Globals, R.ExprIndex2());

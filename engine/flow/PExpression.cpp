@@ -178,7 +178,10 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
     bool Merged = false;
     switch (Kind) {
       case etUnkLeftParen:
-        if (IsIntrinsicKind(Prev) || Prev == etSubCall) {
+        // A call's arguments: after a routine, or after the type arguments
+        // of a generic one.
+        if (IsIntrinsicKind(Prev) || Prev == etSubCall ||
+            (Prev == etGreater && FindGenericArgumentsOpen(Toks.View().first(U), K - 1) >= 0)) {
           Kind = etLeftSubParen;
           SetFlag(efHasCallParen);
         } else {
@@ -349,7 +352,10 @@ void TExpression::SplitInto(TBaseExpressionArray& Into) {
   if (HasFlag(efHasCallParen)) {
     int32_t Pos = 0, Open = -1, Close = -1;
     while (FindLeftSubParenToken(Toks, Pos, Open)) {
-      TAbsElement* Routine = Open > 0 ? RObjs[static_cast<size_t>(Open - 1)] : nullptr;
+      // The routine's name stands before the call's type arguments, if any.
+      const int32_t TypeArgs = FindGenericArgumentsOpen(Toks, Open - 1);
+      const int32_t Name = TypeArgs >= 0 ? TypeArgs - 1 : Open - 1;
+      TAbsElement* Routine = Name >= 0 ? RObjs[static_cast<size_t>(Name)] : nullptr;
       if (!FindClosingSubParenToken(Toks, Open + 1, Close)) return;
       std::vector<int32_t> Bounds{Open};
       for (int32_t Comma : FindTopLevelCommas(Toks, Open + 1, Close - 1)) Bounds.push_back(Comma);

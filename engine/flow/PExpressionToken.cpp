@@ -402,6 +402,27 @@ bool FindClosingSubParenToken(std::span<const TExprToken> Tokens, int32_t Start,
   return FindCloser(Tokens, Start, etLeftSubParen, etRightSubParen, Index);
 }
 
+int32_t FindGenericArgumentsOpen(std::span<const TExprToken> Tokens, int32_t Close) {
+  if (Close < 0 || Close >= static_cast<int32_t>(Tokens.size()) || Tokens[static_cast<size_t>(Close)] != etGreater)
+    return -1;
+  int32_t Depth = 0;
+  for (int32_t K = Close - 1; K > 0; --K) {
+    const TExprToken Kind = Tokens[static_cast<size_t>(K)];
+    if (Kind == etGreater) {
+      ++Depth;
+    } else if (Kind == etLess) {
+      if (Depth == 0) return InClass(Tokens[static_cast<size_t>(K - 1)], kNameKinds) ||
+                                     Tokens[static_cast<size_t>(K - 1)] == etSubCall
+                                 ? K
+                                 : -1;
+      --Depth;
+    } else if (!InClass(Kind, kNameKinds) && Kind != etDot && Kind != etComma) {
+      return -1;
+    }
+  }
+  return -1;
+}
+
 std::vector<int32_t> FindTopLevelCommas(std::span<const TExprToken> Tokens, int32_t First, int32_t Last) {
   std::vector<int32_t> Commas;
   const int64_t From = std::max<int64_t>(First, 0);

@@ -182,6 +182,12 @@ bool FindClosingBracketToken(std::span<const TExprToken> Tokens, int32_t Start, 
 bool FindClosingParenToken(std::span<const TExprToken> Tokens, int32_t Start, int32_t& Index);
 bool FindClosingSubParenToken(std::span<const TExprToken> Tokens, int32_t Start, int32_t& Index);
 
+// The "<" opening the generic arguments that the ">" at Close ends (as in
+// Find<TItem>(...)): between them only names, dots, commas and nested
+// argument lists, and a name before the "<". A comparison cannot take that
+// shape, as Pascal chains no comparisons. -1 when there is none.
+int32_t FindGenericArgumentsOpen(std::span<const TExprToken> Tokens, int32_t Close);
+
 // The indexes of the commas from First to Last (inclusive, clipped to the
 // string) outside brackets and argument parentheses; grouping parentheses do
 // not count. Empty when Last < First.

@@ -470,8 +470,11 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   }
 
   // A call through a procedural variable that this routine assigned a
-  // routine to is a call of that routine.
-  if (TAbsPascalVariable* V = AsVariable(E)) {
+  // routine to is a call of that routine. The variable as the target of
+  // ":=" is written, not called; a member is resolved at its own name,
+  // with the ":=" still ahead.
+  const bool Written = AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment);
+  if (TAbsPascalVariable* V = Written ? nullptr : AsVariable(E)) {
     TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
     const TAbsSubprog* Current = C.CurrentSubprog();
     const TAbsSubprog* Signature = V->ProcTypeSub;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <span>
 #include <string>
 
 #include "analysis/checks/PCheckConditions.h"
@@ -10,6 +11,7 @@
 #include "analysis/checks/PChecksWarnShared.h"
 #include "flow/PElementFilter.h"
 #include "flow/PExpression.h"
+#include "flow/PExpressionToken.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PTypeHelpers.h"
@@ -66,6 +68,82 @@ bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
 uint8_t AddressKind(TCompilerTarget Target) {
   if (Is64BitTarget(Target)) return ktInt64;
   return Is32BitTarget(Target) ? ktInt32 : ktInt16;
+}
+
+bool IsOpener(TExprToken K) {
+  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etLeftBracket;
+}
+bool IsCloser(TExprToken K) {
+  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etRightBracket;
+}
+
+// The last position of the operand that begins at First: signs before it,
+// then everything up to the next binary operator outside parentheses and
+// brackets, or up to the closer of a group it stands in.
+int32_t OperandEnd(std::span<const TExprToken> Toks, int32_t First) {
+  const int32_t Count = static_cast<int32_t>(Toks.size());
+  int32_t I = First;
+  while (I < Count && (Toks[I] == etMinus || Toks[I] == etPlus || IsUnaryExprToken(Toks[I]))) ++I;
+  int32_t Depth = 0;
+  for (; I < Count; ++I) {
+    const TExprToken K = Toks[I];
+    if (IsOpener(K)) {
+      ++Depth;
+    } else if (IsCloser(K)) {
+      if (Depth == 0) break;
+      --Depth;
+    } else if (Depth == 0 && ExprTokenPrecedence(K) >= 2) {
+      break;
+    }
+  }
+  return I - 1;
+}
+
+// The position names a pointer value of its own: a pointer-typed element
+// neither dereferenced, indexed nor followed by a member.
+bool IsPlainPointerAt(const TExpression& E, int32_t Pos) {
+  if (Pos < 0 || Pos >= E.RawCount()) return false;
+  const TAbsTypedElement* T = AsTyped(E.RObjs[Pos]);
+  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return false;
+  if (Pos > 0 && (E.RToks[Pos - 1] == etDot || E.RToks[Pos - 1] == etAddressOf)) return false;
+  const TExprToken Next = Pos + 1 < E.RawCount() ? E.RToks[Pos + 1] : etNone;
+  return Next != etCaret && Next != etLeftBracket && Next != etDot;
+}
+
+// What a value of the element gives the value of an expression around it.
+enum class TOperandRole {
+  Value,              // its own type
+  ShiftCount,         // nothing: a shift has the type of what it shifts
+  PointerDifference,  // an address-sized integer: the count between two pointers
+};
+
+TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  for (int32_t I = 0; I < Pos; ++I)
+    if ((Toks[I] == etShl || Toks[I] == etShr) && OperandEnd(Toks, I + 1) >= Pos) return TOperandRole::ShiftCount;
+  if (IsPlainPointerAt(E, Pos) &&
+      ((Pos >= 2 && Toks[Pos - 1] == etMinus && IsPlainPointerAt(E, Pos - 2)) ||
+       (Pos + 2 < E.RawCount() && Toks[Pos + 1] == etMinus && IsPlainPointerAt(E, Pos + 2))))
+    return TOperandRole::PointerDifference;
+  return TOperandRole::Value;
+}
+
+// The element's role in the reference's expression: Value when one of the
+// places naming it passes its own type on (or the expression is not known),
+// else a pointer difference when one place is that, else a shift count.
+TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr) return TOperandRole::Value;
+  bool Named = false, Difference = false;
+  for (int32_t I = 0; I < E->RawCount(); ++I) {
+    if (E->RObjs[I] != &Element) continue;
+    Named = true;
+    const TOperandRole Role = OperandRoleAt(*E, I);
+    if (Role == TOperandRole::Value) return Role;
+    Difference = Difference || Role == TOperandRole::PointerDifference;
+  }
+  if (!Named) return TOperandRole::Value;
+  return Difference ? TOperandRole::PointerDifference : TOperandRole::ShiftCount;
 }
 
 bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, uint8_t Target,
@@ -148,6 +226,11 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
   }
   // An operand of a cast: what is assigned has the type of a cast around it.
   if (Ref.Has(TRefFlag::InTypecast)) return false;
+  switch (OperandRoleOf(*Variable.Globals, Variable, Ref)) {
+    case TOperandRole::ShiftCount: return false;
+    case TOperandRole::PointerDifference: SourceKind = AddressKind(Variable.Globals->Settings.Target); break;
+    case TOperandRole::Value: break;
+  }
   if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement()) SourceKind = TypeKindOf(Ref.Tag1());
   if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
