@@ -214,7 +214,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // Arguments: the receiving parameter; memory routines.
     if (IsArgRefFlags(f) && !f.Has(TRefFlag::AlsoMemberAccess)) {
       tag3 = c.CurrentParam;
-      if (Element->IsVariable()) MarkCreatedOrFreedArgument(tag3, f);
+      // GetMem(P.Buf, N) or New(P^.Next) allocates a part of what the name
+      // reaches, not the variable itself.
+      const bool PartPassed = cur == TCtxToken::ctDot || cur == TCtxToken::ctCaret || cur == TCtxToken::ctLeftBrack;
+      if (Element->IsVariable() && !PartPassed) MarkCreatedOrFreedArgument(tag3, f);
     }
     // Typecasts.
     if (f.Has(TRefFlag::Typecasted)) tag1 = c.OutermostTypecastType();

@@ -579,6 +579,8 @@ class TCodeParser : public TBaseCodeParser {
   int32_t LastStatementLine = -1;
   TToken LastStatementTokenKind = toNone;
   uint8_t LastStatementKeyword = 0;
+  // The line of the begin, try, case or asm of the block that ended last.
+  int32_t ClosedBlockLine = -1;
   // The first token of the top-level statement of a routine body being read;
   // NoLoc until a statement begins (ParseBody resets it per statement).
   TLoc BodyStatementStart = NoLoc;

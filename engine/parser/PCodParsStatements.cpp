@@ -181,8 +181,12 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   bool Result = true;
   EndLoc = NoLoc;
 
-  // Several statements on one line.
-  if (C.Recording && C.CurrentLine == LastStatementLine) {
+  // Several statements on one line. The ";" after the end of a block begun
+  // on an earlier line (finally Free; end;) ends no statement that began on
+  // this one.
+  const bool AfterEarlierBlock = C.TokenKind == toSemicolon && C.PrevKind == toSymbol &&
+                                 C.PrevKeywordId == kwEnd && ClosedBlockLine != C.CurrentLine;
+  if (C.Recording && C.CurrentLine == LastStatementLine && !AfterEarlierBlock) {
     bool Several = false;
     if (C.TokenKind == toSemicolon) {
       Several = LastStatementTokenKind == toSemicolon && C.PrevKind != toNone && C.PrevKind != toSemicolon;
@@ -195,7 +199,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     }
     if (Several) AddLocOnce(Globals().Collected.StatementLocs, CurrentLoc());
   }
-  if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin) {
+  if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin && !AfterEarlierBlock) {
     LastStatementLine = C.CurrentLine;
     LastStatementTokenKind = C.TokenKind;
     LastStatementKeyword = C.KeywordId;
@@ -264,12 +268,16 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
               ParseOnClause();
             }
             break;
-          case kwAsm:
+          case kwAsm: {
+            const int32_t Head = C.CurrentLine;
             if (IsDotNetTarget(Target())) SyntaxError(224);
             if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
             SkipAsmBlock();
+            ClosedBlockLine = Head;
             break;
-          case kwBegin:
+          }
+          case kwBegin: {
+            const int32_t Head = C.CurrentLine;
             NextToken();
             if (C.KeywordId == kwEnd) {
               EndLoc = CurrentLoc();
@@ -279,13 +287,21 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
               ParseStatementList(EndLoc);
             }
             C.AdvanceAfterHandler = true;
+            ClosedBlockLine = Head;
             break;
-          case kwCase:
+          }
+          case kwCase: {
+            const int32_t Head = C.CurrentLine;
             ParseCaseStatement();
+            ClosedBlockLine = Head;
             break;
-          case kwTry:
+          }
+          case kwTry: {
+            const int32_t Head = C.CurrentLine;
             ParseTryStatement();
+            ClosedBlockLine = Head;
             break;
+          }
           case kwConst:
           case kwVar:
             if (Target() >= 76) {

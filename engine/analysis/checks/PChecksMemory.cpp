@@ -214,23 +214,28 @@ bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context)
     }
   }
   if (IsControlTyped(*E, Context.Globals)) return false;
+  // Only a variable assigned by creations alone is judged: one also set to
+  // nil or to another object elsewhere (Obj := nil on the branch that does
+  // not create) is balanced by conditions the paths do not follow.
+  if (HasRefs(E))
+    for (int32_t I = 0; I < E->Refs->Count(); ++I)
+      if (const TRef& R = (*E->Refs)[I]; R.Has(TRefFlag::Set) && !R.Has(TRefFlag::Created)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr) return false;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     int32_t Creates = 0, Frees = 0;
-    bool PlainSet = false, Unknown = false;
+    bool Unknown = false;
     for (int32_t I = 0; I < L->Count(); ++I) {
       const TRef& R = (*L)[I];
       Creates += R.Has(TRefFlag::Created) ? 1 : 0;
       Frees += R.Has(TRefFlag::Freed) ? 1 : 0;
-      PlainSet = PlainSet || (R.Has(TRefFlag::Set) && !R.Has(TRefFlag::Created));
       // A routine the run does not know (FreeAndNil of a unit it could not
       // read) may free the object: the path decides nothing.
       Unknown = Unknown || R.Has(TRefFlag::UnkP) || HandsObjectOver(Element, R, CodeStructuresOf(Context));
     }
-    if (Creates == Frees || PlainSet || Unknown || L->GetFlag2()) continue;
+    if (Creates == Frees || Unknown || L->GetFlag2()) continue;
     bool InAfterConstruction = false, InBeforeDestruction = false, Owned = false;
     for (int32_t I = 0; I < L->Count(); ++I) {
       const TRef& R = (*L)[I];

@@ -346,6 +346,9 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
     const TRef& Ref = Path[I];
     if (Ref.IsSet() && !Ref.IsSetWithExprKind5(Context.Globals)) return;
     if (Ref.IsCreated()) return;
+    // "X is T" holds for no nil: the test guards what follows as a test
+    // for nil does.
+    if (Ref.Has(TRefFlag::Is)) return;
     if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || Ref.IsAfterAt() || !Ref.IsAlsoMemberAccess()) continue;
     if (Path.HasAssignedOrNilTest2After(Release, I, &Element) || Path.HasAssignedOrNilTestAfter(Release, I, &Element))
       return;
