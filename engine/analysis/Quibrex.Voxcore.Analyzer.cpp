@@ -190,10 +190,10 @@ void TDelphiProjectAnalyzer::Progress(std::string_view Text, std::string_view Na
   DeliverMessage(Line);
 }
 
-void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std::string_view Code,
+bool TDelphiProjectAnalyzer::FormElementFinding(const TAbsElement* Element, std::string_view Code,
                                                 std::string_view Text, uint8_t Category, uint8_t Kind,
-                                                uint8_t Number, int32_t HelpContext) {
-  if (Element == nullptr || FGlobals == nullptr) return;
+                                                uint8_t Number, int32_t HelpContext, TFormedFinding& Out) const {
+  if (Element == nullptr || FGlobals == nullptr) return false;
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
   std::string File;
   int32_t Line = 0;
@@ -222,33 +222,65 @@ void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std:
     Reported = IsModuleReported(Modules, ModIdx);
     if (Reported) File = ModuleFileNameByIndex(Modules, ModIdx);
   }
-  if (!Reported) return;
+  if (!Reported) return false;
   std::string DeclText;
   GetElementDeclText(Element, DeclText);
-  std::string Message = "@" + std::to_string(Category) + ";" + WithoutSeparators(DeclText) + ";" + FileField(File) +
-                        ";" + std::string(Code) + ";" +
-                        WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord)) + ";" +
-                        std::to_string(Line) + ";" + std::to_string(HelpContext);
-  SendFinding(Message, Category, Kind, Number);
+  Out.Head = "@" + std::to_string(Category) + ";" + WithoutSeparators(DeclText) + ";";
+  Out.File = std::move(File);
+  Out.Tail = ";" + std::string(Code) + ";" + WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord)) + ";" +
+             std::to_string(Line) + ";" + std::to_string(HelpContext);
+  Out.Category = Category;
+  Out.Kind = Kind;
+  Out.Number = Number;
+  return true;
+}
+
+void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std::string_view Code,
+                                                std::string_view Text, uint8_t Category, uint8_t Kind,
+                                                uint8_t Number, int32_t HelpContext) {
+  TFormedFinding Finding;
+  if (FormElementFinding(Element, Code, Text, Category, Kind, Number, HelpContext, Finding)) SendFormed(Finding);
 }
 
 bool TDelphiProjectAnalyzer::IsModuleFilterFile(std::string_view FileName) const {
   return CanonicalFileKey(plat::ToNativePath(FileName)) == FCanonicalModuleFilter;
 }
 
+bool TDelphiProjectAnalyzer::FormLocationFinding(const TLoc& Loc, std::string_view Code, std::string_view Text,
+                                                 uint8_t Category, uint8_t Kind, uint8_t Number,
+                                                 int32_t HelpContext, TFormedFinding& Out) const {
+  if (FGlobals == nullptr) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
+  if (!IsLocReported(Modules, Loc)) return false;
+  std::string File = FileNameOfLoc(Modules, Loc);
+  if (File.empty()) return false;
+  if (!FModuleFilter.empty() && !IsModuleFilterFile(File)) return false;
+  Out.Head = "@" + std::to_string(Category) + ";;";
+  Out.File = std::move(File);
+  Out.Tail = ";" + std::string(Code) + ";" +
+             WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord)) + ";" +
+             std::to_string(LineNumberOfLoc(Modules, Loc)) + ";" + std::to_string(HelpContext);
+  Out.Category = Category;
+  Out.Kind = Kind;
+  Out.Number = Number;
+  return true;
+}
+
 void TDelphiProjectAnalyzer::ReportLocationIssue(const TLoc& Loc, std::string_view Code, std::string_view Text,
                                                  uint8_t Category, uint8_t Kind, uint8_t Number,
                                                  int32_t HelpContext) {
-  if (FGlobals == nullptr) return;
-  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
-  if (!IsLocReported(Modules, Loc)) return;
-  std::string File = FileNameOfLoc(Modules, Loc);
-  if (File.empty()) return;
-  if (!FModuleFilter.empty() && !IsModuleFilterFile(File)) return;
-  std::string Message = "@" + std::to_string(Category) + ";;" + FileField(File) + ";" + std::string(Code) + ";" +
-                        WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord)) + ";" +
-                        std::to_string(LineNumberOfLoc(Modules, Loc)) + ";" + std::to_string(HelpContext);
-  SendFinding(Message, Category, Kind, Number);
+  TFormedFinding Finding;
+  if (FormLocationFinding(Loc, Code, Text, Category, Kind, Number, HelpContext, Finding)) SendFormed(Finding);
+}
+
+void TDelphiProjectAnalyzer::SendFormed(const TFormedFinding& Finding) {
+  const std::string& File = FileField(Finding.File);
+  std::string Message;
+  Message.reserve(Finding.Head.size() + File.size() + Finding.Tail.size());
+  Message += Finding.Head;
+  Message += File;
+  Message += Finding.Tail;
+  SendFinding(Message, Finding.Category, Finding.Kind, Finding.Number);
 }
 
 void TDelphiProjectAnalyzer::SendFinding(const std::string& Message, uint8_t Category, uint8_t Kind,

@@ -95,6 +95,13 @@ struct TAnalyzerRunArgs {
 
 // The run's side of the checks' context (ICheckHost): the options, reports
 // and shared analyses the checks read.
+// A finding line formed but for its file field, which the run's thread
+// fills in as it sends the line: Head, the file field, Tail.
+struct TFormedFinding {
+  std::string Head, File, Tail;
+  uint8_t Category = 0, Kind = 0, Number = 0;
+};
+
 class TDelphiProjectAnalyzer final : public ICheckHost {
  public:
   // Checks nil: the checks of the engine's own table.
@@ -126,6 +133,15 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // A finding about a source location.
   void ReportLocationIssue(const TLoc& Loc, std::string_view Code, std::string_view Text, uint8_t Category,
                            uint8_t Kind, uint8_t Number, int32_t HelpContext);
+  // The line of a finding about an element or at a place, formed from the
+  // model alone (any thread may form one); false when it is not reported
+  // (a module not reported, outside the module filter). SendFormed sends it.
+  bool FormElementFinding(const TAbsElement* Element, std::string_view Code, std::string_view Text,
+                          uint8_t Category, uint8_t Kind, uint8_t Number, int32_t HelpContext,
+                          TFormedFinding& Out) const;
+  bool FormLocationFinding(const TLoc& Loc, std::string_view Code, std::string_view Text, uint8_t Category,
+                           uint8_t Kind, uint8_t Number, int32_t HelpContext, TFormedFinding& Out) const;
+  void SendFormed(const TFormedFinding& Finding);
   void CountIssue(uint8_t Category, uint8_t Kind, uint8_t Number);
   // The check is enabled and not suppressed at the element's declaration.
   bool IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group, uint8_t Number,

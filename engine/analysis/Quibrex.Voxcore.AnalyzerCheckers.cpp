@@ -65,31 +65,24 @@ std::string DetailText(const TCheck& Check, const TCheckContext& Context, const 
 // list's order.
 constexpr int32_t kElementsPerStretch = 256;
 
-// A finding a worker's check made, held for the run's thread to send.
-struct THeldReport {
-  const TAbsElement* Element = nullptr;  // nil: a finding at Loc
-  TLoc Loc = NoLoc;
-  TCheckIdent Id;
-  std::string Text;
-};
-
 // One stretch of a symbol list: its entries First to Last - 1, what their
 // checks found, and the exception that ended it, if one did.
 struct TCheckedStretch {
   const TIdList* List = nullptr;
   int32_t First = 0, Last = 0;
-  std::vector<THeldReport> Reports;
+  std::vector<TFormedFinding> Reports;
   std::exception_ptr Failure;
   bool Done = false;  // under the checker's lock
 };
 
 // The run's side of the checks a worker runs: the analyzer's options and
 // tables, code paths and a usage analysis of the worker's own (over the
-// run's shared cache of results), and reports held in the stretch at hand.
+// run's shared cache of results), and its findings formed and held in the
+// stretch at hand.
 class TWorkerCheckHost final : public ICheckHost {
  public:
-  TWorkerCheckHost(ICheckHost& Run, TAnalysisGlobals& Globals) : FRun(Run), FGlobals(Globals) {}
-  void HoldIn(std::vector<THeldReport>& Reports) { FHeld = &Reports; }
+  TWorkerCheckHost(TDelphiProjectAnalyzer& Run, TAnalysisGlobals& Globals) : FRun(Run), FGlobals(Globals) {}
+  void HoldIn(std::vector<TFormedFinding>& Reports) { FHeld = &Reports; }
 
   bool WholeProject() const override { return FRun.WholeProject(); }
   bool HonoursSuppressedLines() const override { return FRun.HonoursSuppressedLines(); }
@@ -97,10 +90,14 @@ class TWorkerCheckHost final : public ICheckHost {
   const TWellKnownIds* WellKnownIds() const override { return FRun.WellKnownIds(); }
   const TQbxDictionaryStringOf<TAbsElement*>* NameDictionary() const override { return FRun.NameDictionary(); }
   void ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) override {
-    FHeld->push_back(THeldReport{Element, NoLoc, Id, std::string(Text)});
+    TFormedFinding Finding;
+    if (FRun.FormElementFinding(Element, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext, Finding))
+      FHeld->push_back(std::move(Finding));
   }
   void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override {
-    FHeld->push_back(THeldReport{nullptr, Loc, Id, std::string(Text)});
+    TFormedFinding Finding;
+    if (FRun.FormLocationFinding(Loc, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext, Finding))
+      FHeld->push_back(std::move(Finding));
   }
   bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override {
     return FRun.IsCheckActive(Element, Id);
@@ -115,9 +112,9 @@ class TWorkerCheckHost final : public ICheckHost {
   }
 
  private:
-  ICheckHost& FRun;
+  TDelphiProjectAnalyzer& FRun;
   TAnalysisGlobals& FGlobals;
-  std::vector<THeldReport>* FHeld = nullptr;
+  std::vector<TFormedFinding>* FHeld = nullptr;
   std::unique_ptr<IUsagePathSource> FPaths;
   std::unique_ptr<IUsageAnalysis> FUsage;
 };
@@ -295,14 +292,8 @@ void TDelphiProjectAnalyzer::CheckElementLists(const std::vector<const TIdList*>
         std::unique_lock<std::mutex> Guard(Lock);
         Ready.wait(Guard, [&] { return Stretch.Done; });
       }
-      for (const THeldReport& R : Stretch.Reports) {
-        const TCheckIdent& Id = R.Id;
-        if (R.Element != nullptr)
-          ReportElementIssue(R.Element, Id.Code, R.Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
-        else
-          ReportLocationIssue(R.Loc, Id.Code, R.Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
-      }
-      std::vector<THeldReport>().swap(Stretch.Reports);
+      for (const TFormedFinding& Finding : Stretch.Reports) SendFormed(Finding);
+      std::vector<TFormedFinding>().swap(Stretch.Reports);
       if (Stretch.Failure) std::rethrow_exception(Stretch.Failure);
     }
   } catch (...) {
