@@ -203,6 +203,10 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
 
 // --- The analyser -----------------------------------------------------------------------
 
+namespace {
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record);
+}  // namespace
+
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                       const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
@@ -230,8 +234,10 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     ResolveAddressWrites(*Lists, Element);
     if (const TPascalType* Record = RecordTypeOf(Element)) {
       uint16_t Early = 0;
-      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
-                              Mode, Early))
+      if (Element->IsParameter())
+        InitializeByMethodCalls(*Lists, *Record);
+      else if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc,
+                                   FromLoc, Mode, Early))
         return Early;
     }
   }
@@ -592,10 +598,25 @@ bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
          AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
 }
 
+// A parameter of record type: a call of one of the record's methods on it
+// may give it a value, as it may a local record variable. The call and what
+// follows it on the path count as initialized.
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J)
+      if (IsMethodCallOn((*L)[J], Record)) {
+        InitializeFrom(*L, J);
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
-  if (!Element->IsVariable()) return nullptr;
+  if (!Element->IsVariable() && !Element->IsParameter()) return nullptr;
   auto* V = static_cast<const TAbsPascalVariable*>(Element);
   if (V->PasTypeKind != ktRecord) return nullptr;
   const TAbsBaseElement* T = V->PasType;

@@ -148,6 +148,8 @@ class TUsageInSubAnalyzer {
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
+  // The record type of a variable or parameter of record kind; nil for
+  // any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);
   // The record variable's whole-record reads that follow writes of all its
   // fields count as initialized; true when the stage answers the query.
