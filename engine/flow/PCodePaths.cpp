@@ -6,10 +6,13 @@
 
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PExprManager.h"
 #include "flow/PExprValues.h"
+#include "flow/PExpression.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
+#include "model/PSubprogHelpers.h"
 #include "foundation/GString.h"
 #include "model/PParserServices.h"
 
@@ -30,6 +33,59 @@ bool LoopsForever(const TStructure* S) {
   const TBaseExpression* E = StructureExpression(S);
   return E != nullptr && !IsCompositeExpression(E) && E->ValueKind() == vkBoolean && E->HasFlag(efEvaluated) &&
          static_cast<const TBooleanExpression*>(E)->Value;
+}
+
+// The one variable that Condition names, when it is a local variable of
+// Subprog that nothing outside its body refers to; nil otherwise.
+const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, const TAbsSubprog* Subprog) {
+  const TAbsElement* Found = nullptr;
+  for (const TAbsElement* E : Condition.RObjs) {
+    if (E == nullptr || E == Found) continue;
+    if (Found != nullptr) return nullptr;
+    Found = E;
+  }
+  if (Found == nullptr || !Found->IsVariable()) return nullptr;
+  const auto* V = static_cast<const TAbsPascalVariable*>(Found);
+  if (V->SubprogOwner != Subprog || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr) return nullptr;
+  for (int32_t I = 0; I < V->Refs->Count(); ++I)
+    if (!LocInSubprogCode((*V->Refs)[I].Loc, Subprog)) return nullptr;
+  return V;
+}
+
+// A while loop whose condition holds when it is first tested: the one
+// variable it names was last given, by the statement just before the loop
+// (on an earlier line, outside every structure that ends before the loop),
+// a known value that makes the condition true. Separates(From, To) tells
+// whether a structure holds line From and ends before line To.
+template <typename TSeparates>
+bool EntersAtLeastOnce(const TStructure* Loop, const TAbsSubprog* Subprog, const TSeparates& Separates) {
+  const TAnalysisGlobals* G = Loop->Context().Globals;
+  const TExprManager* Manager = G != nullptr ? RunExprManager(*G) : nullptr;
+  const TBaseExpression* Tested = StructureExpression(Loop);
+  const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
+  if (Manager == nullptr || Condition == nullptr || Condition->ValueKind() != vkUnknown || HasJumpLabels(Subprog))
+    return false;
+  const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Subprog);
+  if (V == nullptr) return false;
+  const int32_t LoopLine = Loop->StartLoc.Position;
+  int32_t Last = -1;
+  for (int32_t I = 0; I < V->Refs->Count(); ++I) {
+    const TLoc& Loc = (*V->Refs)[I].Loc;
+    if (Loc.ModIdx == Loop->StartLoc.ModIdx && Loc.Position < LoopLine &&
+        (Last < 0 || Loc.Position >= (*V->Refs)[Last].Loc.Position))
+      Last = I;
+  }
+  if (Last < 0) return false;
+  const TRef& Set = (*V->Refs)[Last];
+  if (!Set.IsDirectSet() || Set.ExprIndex1() <= 0 || Set.ExprIndex1() >= Manager->ExpressionCount() ||
+      Separates(Set.Loc.Position, LoopLine))
+    return false;
+  const TBaseExpression* Value = Manager->Expression(Set.ExprIndex1());
+  if (Value == nullptr || Value->ValueKind() == vkUnknown) return false;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*Condition);
+  Copy->SubstituteValue(V, *Value);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  return Copy->Evaluate() && Copy->ValueKind() == vkBoolean && Copy->ExprValue.Value.AsBoolean;
 }
 
 bool OnOneLine(const TStructure* T) {
@@ -239,8 +295,20 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   Scan(skFor, [&](TStructure* S) {
     if (!static_cast<TForStructure*>(S)->LoopsAtLeastOnce()) FStructures.push_back(static_cast<TCondStructure*>(S));
   });
+  // A structure of the body that holds line From and ends on or before
+  // line To (or has no end).
+  const auto Separates = [&](int32_t From, int32_t To) {
+    bool Found = false;
+    for (const int Kind : {skIf, skCase, skFor, skWhile, skRepeat, skTry})
+      Scan(Kind, [&](TStructure* T) {
+        const bool Holds = T->StartLoc.Position <= From && (!IsLocDefined(T->StopLoc) || T->StopLoc.Position >= From);
+        if (Holds && (!IsLocDefined(T->StopLoc) || T->StopLoc.Position <= To)) Found = true;
+      });
+    return Found;
+  };
   Scan(skWhile, [&](TStructure* S) {
-    if (!LoopsForever(S)) FStructures.push_back(static_cast<TCondStructure*>(S));
+    if (!LoopsForever(S) && !EntersAtLeastOnce(S, Subprog, Separates))
+      FStructures.push_back(static_cast<TCondStructure*>(S));
   });
   Scan(skTry, [&](TStructure* S) {
     for (const auto& Handler : static_cast<TTryStructure*>(S)->ExceptionHandlers)

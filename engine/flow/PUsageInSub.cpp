@@ -203,6 +203,10 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
 
 // --- The analyser -----------------------------------------------------------------------
 
+namespace {
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record);
+}  // namespace
+
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                       const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
@@ -230,8 +234,10 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     ResolveAddressWrites(*Lists, Element);
     if (const TPascalType* Record = RecordTypeOf(Element)) {
       uint16_t Early = 0;
-      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
-                              Mode, Early))
+      if (Element->IsParameter())
+        InitializeByMethodCalls(*Lists, *Record);
+      else if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc,
+                                   FromLoc, Mode, Early))
         return Early;
     }
   }
@@ -551,20 +557,23 @@ const TAbsPascalVariable* PointerVariable(const TAbsElement* E) {
   return V->IsPointerTyped() ? V : nullptr;
 }
 
-// R copies the element into a pointer variable (P := Pointer(S)) that is
-// written through later: the copy stands for a write of the element.
-bool WrittenThroughAlias(const TRef& R) {
+// R copies the element, or its address (P := @S[0]), into a pointer
+// variable; nil for any other reference.
+const TAbsPascalVariable* AliasOf(const TRef& R) {
   const TAbsPascalVariable* Alias = PointerVariable(R.Tag4());
-  if (!R.IsRead() || !R.Has(TRefFlag::Typecasted) || !R.Has(TRefFlag::AssignSource) || R.Tag1() == nullptr ||
-      Alias == nullptr || Alias->Refs == nullptr)
-    return false;
-  const TRefList& Refs = *Alias->Refs;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TRef& A = Refs[I];
-    if (A.Loc.ModIdx != R.Loc.ModIdx || A.Loc.Position <= R.Loc.Position) continue;
-    if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
-  }
-  return false;
+  if (!R.IsRead() || !R.Has(TRefFlag::AssignSource) || Alias == nullptr || Alias->Refs == nullptr) return nullptr;
+  return (R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr) || R.IsAddressTaken() ? Alias : nullptr;
+}
+
+// R hands on an address in the element: its own (@X, @X[0]), or, for a
+// static array given to a pointer parameter (a character buffer to a PChar),
+// that of its first element.
+bool PassesAddress(const TRef& R, const TAbsElement* Element) {
+  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
+  if (R.IsAddressTaken()) return true;
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->IsPointerType() && TypeKindOf(Element) == ktArrayStat &&
+         !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
 }
 
 void MakeSet(TRefList& L, int32_t Index) {
@@ -592,10 +601,25 @@ bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
          AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
 }
 
+// A parameter of record type: a call of one of the record's methods on it
+// may give it a value, as it may a local record variable. The call and what
+// follows it on the path count as initialized.
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J)
+      if (IsMethodCallOn((*L)[J], Record)) {
+        InitializeFrom(*L, J);
+        break;
+      }
+  }
+}
+
 }  // namespace
 
 const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
-  if (!Element->IsVariable()) return nullptr;
+  if (!Element->IsVariable() && !Element->IsParameter()) return nullptr;
   auto* V = static_cast<const TAbsPascalVariable*>(Element);
   if (V->PasTypeKind != ktRecord) return nullptr;
   const TAbsBaseElement* T = V->PasType;
@@ -692,6 +716,24 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
   return false;
 }
 
+// The pointer variable that R copies the element or its address into is
+// written through later, or handed to a routine that may write through it:
+// the copy stands for a write of the element.
+bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R) {
+  const TAbsPascalVariable* Alias = AliasOf(R);
+  if (Alias == nullptr) return false;
+  const TRefList& Refs = *Alias->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& A = Refs[I];
+    if (A.Loc.ModIdx != R.Loc.ModIdx || A.Loc.Position <= R.Loc.Position) continue;
+    if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
+    TPascalParameter* Param = A.IsRead() && (A.IsValP() || A.Has(TRefFlag::ConstP)) ? A.Tag3() : nullptr;
+    TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) != TWriteThrough::No) return true;
+  }
+  return false;
+}
+
 void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
   const bool MayAlias = PointerVariable(Element) != nullptr ||
                         (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
@@ -700,26 +742,68 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
     if (L == nullptr) continue;
     for (int32_t J = 0; J < L->Count(); ++J) {
       TRef R = (*L)[J];
-      if (!R.IsRead() || !R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AssignSource)) {
-        if (MayAlias && WrittenThroughAlias(R)) MakeSet(*L, J);
+      if (!PassesAddress(R, Element)) {
+        if (MayAlias && WrittenThroughAlias(R)) {
+          MakeSet(*L, J);
+        } else if (R.IsAddressTaken() && WrittenThroughAlias(R)) {
+          // Its address kept in a pointer that is written through: from
+          // here on it counts as given a value, and what is read through
+          // the pointer later stays a read of it.
+          InitializeFrom(*L, J);
+          break;
+        }
         continue;
       }
-      // The element's address is passed on: the receiver may write through it.
+      // The address of the element or of one of its elements is passed on:
+      // the receiver may write through it.
       bool Keep = true;
       TPascalParameter* Param = R.Tag3();
       TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
       if (Q != nullptr) {
         const std::string Name = Q->GetName();
-        if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength")) {
+        if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
-        } else if (!Q->IsExternal()) {
-          const uint16_t F = AnalyzeFlags(Param, Q, umDefault, NoLoc, NoLoc);
-          if (F != kUsageTooComplex && (F & kUsageSomeSet) == 0) Keep = false;
+        else if (!Q->IsExternal()) {
+          const TWriteThrough W = MayWriteThrough(Param, Q, 0);
+          // A receiver that cannot be followed may read what it is given
+          // as well: from here on the element counts as given a value,
+          // and the pass stays a read.
+          if (W == TWriteThrough::Unknown) {
+            InitializeFrom(*L, J);
+            break;
+          }
+          Keep = W == TWriteThrough::Yes;
         }
       }
       if (Keep) MakeSet(*L, J);
     }
   }
+}
+
+TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,
+                                                                        int Depth) {
+  const uint16_t F = AnalyzeFlags(Param, Q, umDefault, NoLoc, NoLoc);
+  if (F == kUsageTooComplex || (F & kUsageSomeSet) != 0) return TWriteThrough::Yes;
+  // A routine without a body to follow: a procedural type's signature.
+  if (F == 0) return TWriteThrough::Unknown;
+  if (Param->Refs == nullptr) return TWriteThrough::No;
+  TWriteThrough Result = TWriteThrough::No;
+  const TRefList& Refs = *Param->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!LocInSubprogCode(R.Loc, Q) || !R.IsRead()) continue;
+    // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
+    if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
+    // Handed on as it is to a routine that may write through it.
+    if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
+    TPascalParameter* Next = R.Tag3();
+    TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
+    if (NextQ == nullptr || NextQ == Q || NextQ->IsExternal() || Depth >= kMaxDepth) continue;
+    const TWriteThrough W = MayWriteThrough(Next, NextQ, Depth + 1);
+    if (W == TWriteThrough::Yes) return W;
+    if (W == TWriteThrough::Unknown) Result = W;
+  }
+  return Result;
 }
 
 // --- Entry points ---------------------------------------------------------------------------

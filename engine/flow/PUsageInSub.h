@@ -148,6 +148,15 @@ class TUsageInSubAnalyzer {
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
+  bool WrittenThroughAlias(const TRef& R);
+  // Whether Q, given an address in Param, may write through it: yes when it
+  // sets Param, writes through it or hands it on to a routine that does (or
+  // is too complex to follow); unknown when it hands it on to a routine
+  // without a body to follow (or is one).
+  enum class TWriteThrough : uint8_t { No, Yes, Unknown };
+  TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
+  // The record type of a variable or parameter of record kind; nil for
+  // any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);
   // The record variable's whole-record reads that follow writes of all its
   // fields count as initialized; true when the stage answers the query.

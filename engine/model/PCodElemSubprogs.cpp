@@ -142,7 +142,10 @@ int TAbsSubprog::DecisionPoints() const {
 
 bool TAbsSubprog::IsNoReturn(const ICodeStructures* Structures) const {
   if (HasDirective(drNoReturn)) return true;
-  if (Structures == nullptr) return false;
+  // A method that descendants may override can be reached by a call that
+  // runs an override instead: a raise opening its own body proves nothing.
+  const bool Overridable = (IsVirtualOrDynamic() || HasDirective(drOverride)) && !HasDirective(drFinal);
+  if (Structures == nullptr || Overridable) return false;
   return Structures->HasRaiseAt(TLoc{ModIdx, CodeBeginsLoc.Position + 1});
 }
 

@@ -218,6 +218,11 @@ struct TRef {
   constexpr bool IsSafeRead() const { return Has(TRefFlag::SafeRead); }
   constexpr bool IsSet() const { return Has(TRefFlag::Set); }
   constexpr bool IsAfterAt() const { return Has(TRefFlag::AfterAt); }
+  // The operand of "@", whole (@X) or one of its elements (@X[0]; not a
+  // variable of the index, which is read inside the operand).
+  constexpr bool IsAddressTaken() const {
+    return Has(TRefFlag::AfterAt) || (Has(TRefFlag::AfterAtBeforeBrackets) && Has(TRefFlag::ElementFollows));
+  }
   constexpr bool IsInIfElse() const { return Has(TRefFlag::InIfElse); }
   constexpr bool IsAlsoMemberAccess() const { return Has(TRefFlag::AlsoMemberAccess); }
   constexpr bool IsAssignSource() const { return Has(TRefFlag::AssignSource); }

@@ -48,6 +48,16 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
   bool AfterDesignator = false;
   TAbsElement* LastDesignated = nullptr;
   const bool Reporting = C.Recording != 0;
+  // An "@" operand read here ends where its kind is closed. When it went on
+  // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
+  // which this expression closes too; the expressions of the index, read
+  // one level down, leave it open for the operand's own reference.
+  bool AtOperandOpen = false;
+  const auto EndAtOperand = [&] {
+    C.PopStatementKind(skAtOperand);
+    if (AtOperandOpen) C.PopStatementKind(skAtOperandBrackets);
+    AtOperandOpen = false;
+  };
 
   NextToken();
   if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
@@ -93,7 +103,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           case kwOf:
           case kwTo:
             if (C.KeywordId == kwDo) WithObjectIndex = 0;
-            C.PopStatementKind(skAtOperand);
+            EndAtOperand();
             End = true;
             break;
           case kwElse:
@@ -107,7 +117,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           case kwFinalization:
           case kwFinally:
           case kwUntil:
-            C.PopStatementKind(skAtOperand);
+            EndAtOperand();
             if (Mode == 0) {
               // The statement ends here as at ";".
               if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, LastDesignated);
@@ -203,7 +213,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toRightPar:
-        C.PopStatementKind(skAtOperand);
+        EndAtOperand();
         if (BracketDepth > 0 || ParenDepth > 0 || Mode == 2) {
           if (ParenDepth > 0) --ParenDepth;
           break;
@@ -223,7 +233,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toRightBrack:
-        C.PopStatementKind(skAtOperand);
+        EndAtOperand();
         if (BracketDepth == 0 && ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
           End = true;
           break;
@@ -248,7 +258,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
       case toComma:
         AfterDesignator = false;
         if (Collect && ArgIndex == 1) Format.AddArg();
-        C.PopStatementKind(skAtOperand);
+        EndAtOperand();
         // The objects of a with header are numbered 1, 2, ... in order; the
         // statement names several objects once its second one begins.
         if (Mode == 0 && ParenDepth == 0 && BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
@@ -259,6 +269,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
 
       case toAt:
         C.PushStatementKind(skAtOperand);
+        AtOperandOpen = true;
         break;
 
       default:
@@ -271,7 +282,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
       const bool AfterAssignment = C.PrevKind == toAssignment;
       const int32_t TokensBefore = Collect ? Format.ArgTokenCount() : 0;
       LastDesignated = ParseDesignator(NoFilter, nullptr, Collect && ArgIndex == 1, ArgIndex, Routine);
-      C.PopStatementKind(skAtOperand);
+      EndAtOperand();
       if (Reporting && LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
           C.TargetElement->IsField()) {
         if (LastDesignated->NameId == Globals().Names->IndexOf("false"))

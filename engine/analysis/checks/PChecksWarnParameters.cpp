@@ -42,7 +42,7 @@ bool PathOnlyReadsParam(const TRefList& Path, bool Possibly) {
   bool Read = false, Unknown = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAfterAt()) return false;
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAddressTaken()) return false;
     if (R.IsUnkP()) {
       if (!Possibly) return false;
       Unknown = true;
