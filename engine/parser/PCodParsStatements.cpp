@@ -507,6 +507,13 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
     if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
     State.IsExit = false;
   }
+  // A name the run does not know (its unit is absent) with an argument
+  // list: a call of an unknown routine, whose arguments are expressions
+  // passed in an unknown way, not statements of their own.
+  if (E == nullptr && C.TokenKind == toLeftPar) {
+    ParseCallTail(nullptr);
+    return;
+  }
   // A function's own name on the left of an assignment in its body writes
   // its result: no call.
   if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
