@@ -8,6 +8,7 @@
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
+#include "flow/PExpressionToken.h"
 #include "flow/PExprValues.h"
 #include "flow/PStruct.h"
 #include "foundation/GString.h"
@@ -409,6 +410,9 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
   if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
   if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
   if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
+  // A comma outside any parentheses makes a list, not one value: the
+  // arguments of a routine not known here are parenthesised like a term.
+  if (E.HasFlag(efHasComma) && !FindTopLevelCommas(E.RToks.View(), 0, E.RawCount() - 1).empty()) return false;
   // A call may have side effects or give another value each time: only
   // the intrinsics that read without effect may stand in a candidate.
   for (const TAbsElement* Element : E.RObjs)
