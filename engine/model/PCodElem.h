@@ -709,7 +709,9 @@ class TPascalType : public TAbsTypedElement {
   bool ImplementsInterface(const TPascalType* Interface) const;
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
-  bool InterfacesHaveMember(int32_t NameId) const;
+  // One of the type's own interfaces declares a member of the name, or is
+  // declared nowhere the run reaches (then any name may be one of its).
+  bool InterfacesMayHaveMember(int32_t NameId) const;
   bool IsHelper() const { return Helps != nullptr; }
   void AddHelper(TPascalType* Helper);
   void CollectHelpers(std::vector<TPascalType*>& List) const;
