@@ -698,6 +698,11 @@ class TPascalType : public TAbsTypedElement {
 
   // The ancestor (Owner) when it is a type; nil otherwise.
   TPascalType* Ancestor() const;
+  // Declared as an alias of a qualified name that nothing the run reaches
+  // declares, and named as that name ends (X = SomeUnit.X): the name is the
+  // one the other unit chose.
+  bool RepeatsUnresolvedName() const { return HasFlag(efRepeatsUnresolvedName); }
+  void SetRepeatsUnresolvedName() { SetFlag(efRepeatsUnresolvedName, true); }
 
   void AddMember(TAbsBaseElement* Element);
   void RemoveMember(int32_t NameId);
