@@ -476,9 +476,10 @@ class TAbsBaseElement : public TAbsElement {
   TAbsSubprog* OutermostSubprogOwner() const;
   bool HasParameterOwner() const;
   bool IsInParameter() const;
-  // The Owner chain holds a var or out parameter: the element is memory of
-  // the caller's (a field of such a parameter), not a local of the routine.
-  bool IsInReferenceParameter() const;
+  // The Owner chain holds a var or out parameter or the routine's result:
+  // the element is memory the caller reads (a field of such a variable),
+  // not a local of the routine.
+  bool IsInCallersVariable() const;
   bool PasTypeHasField() const;
   bool HasUsedOwner() const;
   bool SameSubprogOwner(const TAbsBaseElement* Other) const;
