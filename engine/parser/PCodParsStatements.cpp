@@ -496,8 +496,15 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
     TAbsSubprog* Called = ParseCallTail(Routine);
-    if (TPascalFunction* F = AsFunction(Called))
-      if (F->IsFunctionOrOperator() && C.TokenKind != toDot) F->AddCalledAsProc(CurrentLoc(), Context.get());
+    // A call the statement goes on from with a dot hands its result on.
+    if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
+      // After an argument list the dot is the token after its ")".
+      const bool DotFollows = C.TokenKind == toDot || (C.AdvanceAfterHandler && C.PeekTokenKind() == toDot);
+      if (DotFollows)
+        F->SetCalledAsFunc(true);
+      else
+        F->AddCalledAsProc(CurrentLoc(), Context.get());
+    }
     State.LastDesignated = Called;
   }
 }
