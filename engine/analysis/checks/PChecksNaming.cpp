@@ -43,11 +43,14 @@ bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) {
   return Element.IsDestructor() && !Element.IsClassMethod();
 }
 
-// An alias whose target is not resolved is taken for an attribute by its name.
+// An alias whose target is not resolved, or a type declared nowhere the run
+// reaches (an ancestor of an unknown unit), is taken for an attribute by its
+// name.
 bool IsUnresolvedAttributeAlias(const TPascalType& Type) {
   const std::string Name = Type.GetName();
   static constexpr std::string_view kSuffix = "Attribute";
-  return Type.PasTypeKind == ktUnknown && Name.size() > kSuffix.size() &&
+  const bool Unresolved = Type.PasTypeKind == ktUnknown || !Type.IsDeclaredOrPredefined();
+  return Unresolved && Name.size() > kSuffix.size() &&
          SameText(std::string_view(Name).substr(Name.size() - kSuffix.size()), kSuffix);
 }
 
