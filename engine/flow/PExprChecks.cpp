@@ -2,12 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
+#include "flow/PExpressionToken.h"
 #include "flow/PExprValues.h"
 #include "flow/PStruct.h"
 #include "foundation/GString.h"
@@ -404,11 +406,38 @@ void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strin
     Strings.emplace_back(E.SourceText(), &E);
 }
 
+namespace {
+
+// A comma outside every pair of parentheses or brackets.
+bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
+  int32_t Depth = 0;
+  for (const TExprToken T : Tokens) {
+    switch (T) {
+      case etLeftParen:
+      case etLeftSubParen:
+      case etLeftBracket: ++Depth; break;
+      case etRightParen:
+      case etRightSubParen:
+      case etRightBracket: --Depth; break;
+      case etComma:
+        if (Depth == 0) return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool QualifiesForCommonSubexpression(const TExpression& E) {
   if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
   if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
   if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
   if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
+  // A comma outside any parentheses makes a list, not one value: the
+  // arguments of a routine not known here are parenthesised like a term.
+  if (E.HasFlag(efHasComma) && HasUngroupedComma(E.RToks.View())) return false;
   // A call may have side effects or give another value each time: only
   // the intrinsics that read without effect may stand in a candidate.
   for (const TAbsElement* Element : E.RObjs)

@@ -611,10 +611,12 @@ bool TAbsBaseElement::IsInParameter() const {
   return false;
 }
 
-bool TAbsBaseElement::IsInReferenceParameter() const {
+bool TAbsBaseElement::IsInCallersVariable() const {
   TChainGuard Guard;
-  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
+    if (O->HasFlag(efResultVar)) return true;
     if (O->IsParameter()) return O->IsVarOrOutParam();
+  }
   return false;
 }
 

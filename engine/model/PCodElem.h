@@ -476,9 +476,10 @@ class TAbsBaseElement : public TAbsElement {
   TAbsSubprog* OutermostSubprogOwner() const;
   bool HasParameterOwner() const;
   bool IsInParameter() const;
-  // The Owner chain holds a var or out parameter: the element is memory of
-  // the caller's (a field of such a parameter), not a local of the routine.
-  bool IsInReferenceParameter() const;
+  // The Owner chain holds a var or out parameter or the routine's result:
+  // the element is memory the caller reads (a field of such a variable),
+  // not a local of the routine.
+  bool IsInCallersVariable() const;
   bool PasTypeHasField() const;
   bool HasUsedOwner() const;
   bool SameSubprogOwner(const TAbsBaseElement* Other) const;
@@ -698,6 +699,11 @@ class TPascalType : public TAbsTypedElement {
 
   // The ancestor (Owner) when it is a type; nil otherwise.
   TPascalType* Ancestor() const;
+  // Declared as an alias of a qualified name that nothing the run reaches
+  // declares, and named as that name ends (X = SomeUnit.X): the name is the
+  // one the other unit chose.
+  bool RepeatsUnresolvedName() const { return HasFlag(efRepeatsUnresolvedName); }
+  void SetRepeatsUnresolvedName() { SetFlag(efRepeatsUnresolvedName, true); }
 
   void AddMember(TAbsBaseElement* Element);
   void RemoveMember(int32_t NameId);
@@ -709,7 +715,9 @@ class TPascalType : public TAbsTypedElement {
   bool ImplementsInterface(const TPascalType* Interface) const;
   bool HasInterfaces() const { return !Interfaces.empty(); }
   int InterfaceCount() const { return static_cast<int>(Interfaces.size()); }
-  bool InterfacesHaveMember(int32_t NameId) const;
+  // One of the type's own interfaces declares a member of the name, or is
+  // declared nowhere the run reaches (then any name may be one of its).
+  bool InterfacesMayHaveMember(int32_t NameId) const;
   bool IsHelper() const { return Helps != nullptr; }
   void AddHelper(TPascalType* Helper);
   void CollectHelpers(std::vector<TPascalType*>& List) const;

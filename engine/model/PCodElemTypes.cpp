@@ -536,9 +536,12 @@ bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
   return std::find(Interfaces.begin(), Interfaces.end(), Interface) != Interfaces.end();
 }
 
-bool TPascalType::InterfacesHaveMember(int32_t NameAtom) const {
-  for (const TPascalType* I : Interfaces)
-    if (I != nullptr && I->FindMemberWithHelpers(NameAtom, nullptr, nullptr, true, -1, true) != nullptr) return true;
+bool TPascalType::InterfacesMayHaveMember(int32_t NameAtom) const {
+  for (const TPascalType* I : Interfaces) {
+    if (I == nullptr) continue;
+    if (!I->IsDeclaredOrPredefined()) return true;
+    if (I->FindMemberWithHelpers(NameAtom, nullptr, nullptr, true, -1, true) != nullptr) return true;
+  }
   return false;
 }
 

@@ -181,6 +181,7 @@ enum TElementFlag : uint8_t {
   efShowHint = 86,
   efParentShowHint = 87,
   efPossiblyUsed = 88,
+  efRepeatsUnresolvedName = 89,  // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

@@ -308,7 +308,7 @@ bool IsExemptFromUnused(const TAbsElement* Element) {
     if (s->Owner != nullptr) {
       if (TypeKindOf(s->Owner) == ktInterface && s->Owner->IsUsed()) return true;
       const TPascalType* owner = AsType(s->Owner);
-      if (owner != nullptr && owner->InterfacesHaveMember(s->NameId)) return true;
+      if (owner != nullptr && owner->InterfacesMayHaveMember(s->NameId)) return true;
     }
     TSymbolList own{};
     bool isMethod = true;

@@ -74,6 +74,7 @@ struct TCodeParser::TDesignatorState {
   int QualifierModule = -1;   // module of a unit qualifier
   TAbsElement* Result = nullptr;
   TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
+  TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -136,6 +137,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   while (true) {
     const bool DotBefore = S.AfterDot;
     S.AfterDot = false;
+    TAbsElement* const MemberBefore = S.Member;
+    S.Member = nullptr;
     switch (C.TokenKind) {
       case toEndOfFile:
         return EndHere();
@@ -165,7 +168,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         S.NameId = C.NameId;
         if (DotBefore && S.LookupPending) {
           const TLoc MemberLoc = S.NameLoc;
-          if (TAbsSubprog* Ctor = AsSubprog(Resolve(DefaultFilter)); Ctor != nullptr && Ctor->IsConstructor())
+          S.Member = Resolve(DefaultFilter);
+          if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
             NoteConstructorCall(S.DotPrefix, MemberLoc);
         }
         break;
@@ -227,6 +231,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toLeftPar: {
         if (C.PeekTokenKind() == toRightPar) {
+          S.Member = MemberBefore;
           NextToken();
           break;
         }
@@ -291,6 +296,21 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             // further of the designator can be resolved.
             if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
             if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
+          } else if (MemberBefore != nullptr) {
+            // A member routine resolved as it was read: the dot ends its
+            // call without arguments, so an overloaded one is chosen now,
+            // and the result is what the dot goes on into.
+            TAbsElement* Called = MemberBefore;
+            const TOverloadCall* Pending = OverloadCalls != nullptr ? OverloadCalls->Peek() : nullptr;
+            if (Called->IsOverload() && Pending != nullptr && Pending->Element == Called) {
+              if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
+                Called = Chosen;
+                S.Result = Chosen;
+                if (TPascalFunction* F = AsFunction(Chosen))
+                  if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);
+              }
+            }
+            if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
           }
           S.MemberNext = true;
           S.AfterDot = true;

@@ -135,6 +135,9 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             break;
           case kwFunction:
           case kwProcedure:
+            // An anonymous method handed to an overloaded routine is one of
+            // its arguments.
+            if (OverloadCallPending()) AddLiteralArg(toNone, ArgIndex);
             ParseAnonymousMethodAt(116, 117);
             break;
           case kwIs:

@@ -519,12 +519,16 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
     TAbsSubprog* Called = ParseCallTail(Routine);
-    // After an argument list the parser still stands on its ")": the token
-    // after it tells whether the result goes on to a member (F(0).M).
-    const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
-    const bool ResultUsed = (OnClosingParen ? C.PeekTokenKind() : C.TokenKind) == toDot;
-    if (TPascalFunction* F = AsFunction(Called))
-      if (F->IsFunctionOrOperator() && !ResultUsed) F->AddCalledAsProc(CurrentLoc(), Context.get());
+    // A call the statement goes on from with a dot hands its result on.
+    // After an argument list the parser still stands on its ")": the dot
+    // is the token after it (F(0).M).
+    if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
+      const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
+      if ((OnClosingParen ? C.PeekTokenKind() : C.TokenKind) == toDot)
+        F->SetCalledAsFunc(true);
+      else
+        F->AddCalledAsProc(CurrentLoc(), Context.get());
+    }
     State.LastDesignated = Called;
   }
 }

@@ -484,6 +484,7 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   State.Result = Found != nullptr && (Found->IsType() || Found->IsConstant()) ? static_cast<TAbsBaseElement*>(Found)
                                                                               : nullptr;
   if (State.PointerMark && State.Result == nullptr) PendingPointerTargets.emplace_back(Name, State.Data);
+  if (Found == nullptr) NoteUnresolvedQualifiedAlias(Name);
   if (Context->TokenKind == toSymbol && Context->KeywordId == kwString) {
     State.Result = ParseStringType(State.NoTypeRef);
     return true;
@@ -517,6 +518,19 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   ParseHintDirectives(nullptr);
   Context->AdvanceAfterHandler = false;
   return true;
+}
+
+// A type declared as an alias of a qualified name that did not resolve
+// (X = SomeUnit.X) keeps the name its target was given there. FirstText is
+// the designator's first identifier, the last one is the one read before.
+void TCodeParser::NoteUnresolvedQualifiedAlias(std::string_view FirstText) {
+  if (Context->PrevKind != toSymbol || SameText(Context->PrevText, FirstText)) return;
+  for (TAbsElement* Declared : Context->DeclaredConstants) {
+    TPascalType* Type = AsType(Declared);
+    if (Type != nullptr && Type->PasType == nullptr && Type->PasTypeKind == ktUnknown &&
+        SameText(Type->GetName(), Context->PrevText))
+      Type->SetRepeatsUnresolvedName();
+  }
 }
 
 // StringType = STRING [ "[" Length "]" ] [ ":=" InitialValue ]

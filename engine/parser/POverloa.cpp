@@ -136,6 +136,27 @@ bool IsCharOrStringKind(int K) {
 
 bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
 
+// A parameter of this kind never takes a "[...]" constructor, which builds a
+// set or an array.
+bool RefusesBracketConstructor(int K) {
+  switch (K) {
+    case ktClass:
+    case ktClassRef:
+    case ktInterface:
+    case ktDispInterface:
+    case ktPointer:
+    case ktProceduralType:
+    case ktBoolean:
+    case ktByteBool:
+    case ktWordBool:
+    case ktLongBool:
+    case ktEnum:
+      return true;
+    default:
+      return IsIntegerKind(K) || IsRealKind(K) || IsCharOrStringKind(K);
+  }
+}
+
 int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
 
 // The parameter's kind: its type's when it has a type, else its own.
@@ -202,11 +223,14 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   TAbsSubprog* Named = AsSubprog(Call.Element);
   if (Named == nullptr) return nullptr;
   const int32_t N = Call.ParamCount();
+  // The overloads of a generic routine declare its count of type
+  // parameters; an instance has as many type arguments.
+  const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
   TCandidates C;
   if (Cache != nullptr)
-    C.Items = Cache->Collect(Named, Named->GenericArgCount(), N);
+    C.Items = Cache->Collect(Named, Generic, N);
   else
-    CollectCallCandidatesTyped(Named, Named->GenericArgCount(), N, C.Items);
+    CollectCallCandidatesTyped(Named, Generic, N, C.Items);
   C.Items.erase(std::remove(C.Items.begin(), C.Items.end(), nullptr), C.Items.end());
   if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
     C.Items.push_back(Named);
@@ -260,6 +284,12 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
           }
           case oakReal:
             if (!P->IsUntypedParam() && Kind != ktUnknown && !IsRealKind(Kind) && !IsVariantKind(Kind)) {
+              Stop = true;
+              C.DropGuarded(I);
+            }
+            break;
+          case oakSetConstructor:
+            if (!P->IsUntypedParam() && RefusesBracketConstructor(Kind)) {
               Stop = true;
               C.DropGuarded(I);
             }

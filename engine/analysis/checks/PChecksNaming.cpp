@@ -43,9 +43,40 @@ bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) {
   return Element.IsDestructor() && !Element.IsClassMethod();
 }
 
-bool IsAttributeClass(const TPascalType& Type) {
-  const TAbsElement* Top = TopAncestorBelowTObject(const_cast<TPascalType*>(&Type));
-  return Top != nullptr && SameText(Top->GetName(), "TCustomAttribute");
+// An alias whose target is not resolved, or a type declared nowhere the run
+// reaches (an ancestor of an unknown unit), is taken for an attribute by its
+// name.
+bool IsUnresolvedAttributeAlias(const TPascalType& Type) {
+  const std::string Name = Type.GetName();
+  static constexpr std::string_view kSuffix = "Attribute";
+  const bool Unresolved = Type.PasTypeKind == ktUnknown || !Type.IsDeclaredOrPredefined();
+  return Unresolved && Name.size() > kSuffix.size() &&
+         SameText(std::string_view(Name).substr(Name.size() - kSuffix.size()), kSuffix);
+}
+
+// A class whose ancestry ends at TCustomAttribute, or an alias of one: an
+// alias takes the attribute's name as its class does. The ancestry is
+// followed through aliases, so a class derived from an alias of an
+// attribute class is an attribute class too.
+bool IsAttributeClassOrAlias(const TPascalType& Type) {
+  TChainGuard Guard;
+  for (const TPascalType* T = &Type; T != nullptr && Guard.Next(T);) {
+    const TAbsElement* Top = TopAncestorBelowTObject(const_cast<TPascalType*>(T));
+    if (Top != nullptr && SameText(Top->GetName(), "TCustomAttribute")) return true;
+    // The first alias of the ancestry, the type itself included, stands for
+    // its target.
+    const TPascalType* Target = nullptr;
+    TChainGuard AncestorGuard;
+    for (const TAbsBaseElement* E = T; E != nullptr && Target == nullptr && AncestorGuard.Next(E); E = E->Owner) {
+      const TPascalType* Alias = AsType(E);
+      if (Alias == nullptr) break;
+      if (IsUnresolvedAttributeAlias(*Alias)) return true;
+      const TAbsBaseElement* Named = Alias->PasType;
+      if (Named != nullptr && Named != Alias && Named->IsType()) Target = static_cast<const TPascalType*>(Named);
+    }
+    T = Target;
+  }
+  return false;
 }
 
 // A class named Co... with a class function Create of its own: the factory
@@ -62,18 +93,6 @@ bool IsCreatorClass(const TPascalType& Type, const TCheckContext& Context) {
   return false;
 }
 
-// An alias of an attribute class takes the attribute's name as that class
-// does; an alias whose target is not resolved is taken by its name.
-bool IsAttributeAlias(const TPascalType& Type) {
-  const TAbsBaseElement* Target = Type.PasType;
-  if (Target != nullptr && Target != &Type && Target->IsType() && IsAttributeClass(*static_cast<const TPascalType*>(Target)))
-    return true;
-  const std::string Name = Type.GetName();
-  static constexpr std::string_view kSuffix = "Attribute";
-  return Type.PasTypeKind == ktUnknown && Name.size() > kSuffix.size() &&
-         SameText(std::string_view(Name).substr(Name.size() - kSuffix.size()), kSuffix);
-}
-
 bool LacksTPrefix(const TAbsElement& Element, TCheckContext& Context) {
   const TPascalType& Type = static_cast<const TPascalType&>(Element);
   // An anonymous type (a field's own record) has only an internal '@' name.
@@ -88,7 +107,9 @@ bool LacksTPrefix(const TAbsElement& Element, TCheckContext& Context) {
     default:
       break;
   }
-  return !Type.IsExceptionClass() && !IsAttributeClass(Type) && !IsAttributeAlias(Type) && !IsCreatorClass(Type, Context);
+    // A same-named alias of a name not resolved carries the name its own unit gave.
+  if (Type.RepeatsUnresolvedName()) return false;
+  return !Type.IsExceptionClass() && !IsAttributeClassOrAlias(Type) && !IsCreatorClass(Type, Context);
 }
 
 bool LacksEPrefix(const TAbsElement& Element, TCheckContext& Context) {

@@ -98,7 +98,7 @@ bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Conte
 
 bool IsLocalIdentifier(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
-  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute() && !E->IsInReferenceParameter();
+  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute() && !E->IsInCallersVariable();
 }
 
 namespace {
