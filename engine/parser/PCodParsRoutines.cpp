@@ -556,7 +556,8 @@ void TCodeParser::ParseParamGroup(bool Create, bool CollectOnly, int& Counter, i
         if (AfterName) SyntaxError(166);
         TPascalParameter* P = nullptr;
         if (Create) {
-          P = Handler->AddParameter(CurrentLoc(), ParamKind);
+          // Only the routine whose scope is open has a body to see them in.
+          P = Handler->AddParameter(CurrentLoc(), ParamKind, Owner != nullptr && Owner == C.CurrentSubprog());
           if (Owner != nullptr) {
             P->SubprogOwner = Owner;
             Owner->Params.push_back(P);

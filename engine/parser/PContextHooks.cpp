@@ -141,7 +141,10 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
 
   if (Type != nullptr) PushSteeringType(Type, stkResult);
   IdentText.clear();
-  if (Element != nullptr && Element != LastElement && TokenKind != toSemicolon &&
+  // A name resolved once the comma after it is read ends its list item: the
+  // comma has cleared the last element, and the next item is reached through
+  // nothing of this one.
+  if (Element != nullptr && Element != LastElement && TokenKind != toSemicolon && TokenKind != toComma &&
       !(TokenKind == toRightPar && LastElement != nullptr && Element->IsType()))
     SetLastElement(Element);
   // The loop variable of a for-in loop is resolved: the collection follows.

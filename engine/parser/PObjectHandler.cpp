@@ -182,13 +182,10 @@ TPascalVariable* TObjectHandler::AddVariable(const TLoc& Loc) {
   return E;
 }
 
-TPascalParameter* TObjectHandler::AddParameter(const TLoc& Loc, int ParamKind) {
+TPascalParameter* TObjectHandler::AddParameter(const TLoc& Loc, int ParamKind, bool InOpenRoutine) {
   TPascalParameter* E = Globals.Pools.TakePascalParameter(CurrentText(), Loc, efLocal_Scope, ParamKind);
   File(slParameters, E);
-  // The parameters of a heading in an interface (or of a predefined
-  // routine) have no body to be visible in.
-  const int Scope = CurrentScope();
-  if (Scope != efSystem_Scope && Scope != efInterfaced_Scope) Declare(E);
+  if (InOpenRoutine) Declare(E);
   return E;
 }
 

@@ -76,7 +76,10 @@ class TObjectHandler : public IObjectHandler {
   TPascalType* AddAnonymousType(const TLoc& Loc);
   // Named after the current token and declared in the current scope.
   TPascalVariable* AddVariable(const TLoc& Loc);
-  TPascalParameter* AddParameter(const TLoc& Loc, int ParamKind);
+  // Declared only when InOpenRoutine: the parameters of a heading without a
+  // body here (an interface heading, a method declared in a type, a
+  // procedural type) are visible nowhere.
+  TPascalParameter* AddParameter(const TLoc& Loc, int ParamKind, bool InOpenRoutine);
   TJumpLabel* AddLabel(const TLoc& Loc);
   // ModuleKind is the module flag (Program_Module, Package_Module, Library, Unit).
   TModule* AddModule(std::string_view Name, const TLoc& Loc, int ModuleKind);

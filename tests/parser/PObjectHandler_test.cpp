@@ -104,7 +104,7 @@ TEST(ObjectHandler, FilesBindsAndListsEachKindOfDeclaration) {
     if (N == "Ctor") E = F.H.AddConstructor(N, L, efPublic);
     if (N == "Dtor") E = F.H.AddDestructor(N, L, efPublic);
     if (N == "Op") E = F.H.AddOperator(N, L, nullptr, Owner, efPublic);
-    if (N == "Param") E = F.H.AddParameter(L, efConstParam);
+    if (N == "Param") E = F.H.AddParameter(L, efConstParam, false);
     if (N == "Unit1") E = F.H.AddModule(N, L, efUnit);
     ASSERT_NE(E, nullptr);
     EXPECT_EQ(E->ElemClass(), K.Class);
@@ -116,8 +116,9 @@ TEST(ObjectHandler, FilesBindsAndListsEachKindOfDeclaration) {
   }
 }
 
-// In a routine's scope a local declaration waits for the routine's commit;
-// a parameter of an interface heading is never declared.
+// In a routine's scope a local declaration, and a parameter of that
+// routine, waits for the routine's commit; a parameter of a heading without
+// an open routine is never declared.
 TEST(ObjectHandler, LocalDeclarationsJoinTheOpenRoutine) {
   TFactoryRun F(Local_Scope);
   TPascalProcedure* Routine = F.R.G.Pools.TakePascalProcedure("Outer", TLoc{0, 1}, efModuleGlobal_Scope, 0);
@@ -128,10 +129,17 @@ TEST(ObjectHandler, LocalDeclarationsJoinTheOpenRoutine) {
   EXPECT_FALSE(F.Bound(V));
   EXPECT_EQ(F.C.SubprogStack.Peek()->DeclCount, 1);
   EXPECT_FALSE(F.IsInterfaceElement(V));
+  F.Token("Own");
+  TPascalParameter* Own = F.H.AddParameter(TLoc{0, 3}, efValParam, true);
+  EXPECT_FALSE(F.Bound(Own));
+  EXPECT_EQ(F.C.SubprogStack.Peek()->DeclCount, 2);
+  F.Token("Other");
+  F.H.AddParameter(TLoc{0, 4}, efValParam, false);
+  EXPECT_EQ(F.C.SubprogStack.Peek()->DeclCount, 2);
 
   TFactoryRun I(Interfaced_Scope);
   I.Token("Arg");
-  TPascalParameter* P = I.H.AddParameter(TLoc{0, 2}, efVarParam);
+  TPascalParameter* P = I.H.AddParameter(TLoc{0, 2}, efVarParam, false);
   EXPECT_EQ(P->GetScope(), efLocal_Scope);
   EXPECT_EQ(P->ParamKind(), efVarParam);
   EXPECT_FALSE(I.Bound(P));

@@ -349,6 +349,34 @@ TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
   EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
 }
 
+// An argument ends at its comma: a field of the method's own record named
+// in the next argument is reached through Self, not through the argument
+// before it, whatever that argument's type.
+TEST(SymbolsEndToEnd, ArgumentIsNoQualifierOfTheNextOne) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TNode = record\n"
+                      "  Block: array [0 .. 3] of Cardinal;\n"
+                      "  procedure Mix(const Other: TNode; Ptr: PCardinal);\n"
+                      "end;\n"
+                      "implementation\n"
+                      "procedure Take(const N: TNode; Data: Pointer); begin end;\n"
+                      "procedure TakeWords(Words: PCardinal; Data: Pointer); begin end;\n"
+                      "procedure TNode.Mix(const Other: TNode; Ptr: PCardinal);\nbegin\n"
+                      "  Take(Other, @Block[0]);\n"         // 12
+                      "  TakeWords(Ptr, @Block[1]);\n"      // 13
+                      "  Take(Other, @Other.Block[2]);\n"   // 14
+                      "end;\nend.\n"),
+            "");
+  const TAbsBaseElement* Other = Run.One(slParameters, "Other");
+  const TAbsBaseElement* Ptr = Run.One(slParameters, "Ptr");
+  ASSERT_EQ(TUnitRun::Lines(Other), (TLines{12, 14, 14}));
+  ASSERT_EQ(TUnitRun::Lines(Ptr), (TLines{13}));
+  EXPECT_FALSE((*Other->Refs)[0].Has(TRefFlag::AlsoMemberAccess)) << "a record argument";
+  EXPECT_FALSE((*Ptr->Refs)[0].Has(TRefFlag::AlsoMemberAccess)) << "a pointer argument";
+  EXPECT_TRUE((*Other->Refs)[2].Has(TRefFlag::AlsoMemberAccess)) << "the qualifier of Other.Block";
+}
+
 TEST(SymbolsEndToEnd, ChosenOverloadTakesTheCallsReferences) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
