@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "flow/PCaseStruct.h"
@@ -35,9 +39,76 @@ bool LoopsForever(const TStructure* S) {
          static_cast<const TBooleanExpression*>(E)->Value;
 }
 
-// The one variable that Condition names, when it is a local variable of
-// Subprog that nothing outside its body refers to; nil otherwise.
-const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, const TAbsSubprog* Subprog) {
+// What the while loops of one routine ask about it, each gathered once, on
+// the first question: the references of its local variables by position,
+// and its structures by where they end. A routine of many loops over one
+// variable is read once, not once per loop.
+class TLoopEntryFacts {
+ public:
+  using TScanStructures = std::function<void(const std::function<void(const TStructure*)>&)>;
+  TLoopEntryFacts(const TAbsSubprog* ASubprog, TScanStructures AScan)
+      : FSubprog(ASubprog), FScan(std::move(AScan)) {}
+
+  const TAbsSubprog* Subprog() const { return FSubprog; }
+  bool HasLabels() {
+    if (FLabels < 0) FLabels = HasJumpLabels(FSubprog) ? 1 : 0;
+    return FLabels == 1;
+  }
+  // The positions of V's references with their list indexes, in position
+  // (then list) order; nil when one of them lies outside the routine's body.
+  const std::vector<std::pair<int32_t, int32_t>>* RefsByPosition(const TAbsPascalVariable& V) {
+    auto [It, Added] = FVariables.try_emplace(&V);
+    TVariableRefs& Known = It->second;
+    if (Added) {
+      const TRefList& Refs = *V.Refs;
+      Known.Local = true;
+      for (int32_t I = 0; I < Refs.Count() && Known.Local; ++I) {
+        Known.Local = LocInSubprogCode(Refs[I].Loc, FSubprog);
+        Known.ByPosition.emplace_back(Refs[I].Loc.Position, I);
+      }
+      std::sort(Known.ByPosition.begin(), Known.ByPosition.end());
+    }
+    return Known.Local ? &Known.ByPosition : nullptr;
+  }
+  // A structure of the body holds line From and ends on or before line To,
+  // or has no end.
+  bool Separates(int32_t From, int32_t To) {
+    if (!FStructuresRead) {
+      FStructuresRead = true;
+      FScan([this](const TStructure* T) {
+        if (IsLocDefined(T->StopLoc))
+          FEnds.emplace_back(T->StopLoc.Position, T->StartLoc.Position);
+        else
+          FFirstOpenStart = std::min(FFirstOpenStart, T->StartLoc.Position);
+      });
+      std::sort(FEnds.begin(), FEnds.end());
+    }
+    if (FFirstOpenStart <= From) return true;
+    for (auto It = std::lower_bound(FEnds.begin(), FEnds.end(), std::pair<int32_t, int32_t>{From, INT32_MIN});
+         It != FEnds.end() && It->first <= To; ++It)
+      if (It->second <= From) return true;
+    return false;
+  }
+
+ private:
+  struct TVariableRefs {
+    bool Local = false;
+    std::vector<std::pair<int32_t, int32_t>> ByPosition;
+  };
+  const TAbsSubprog* FSubprog;
+  TScanStructures FScan;
+  int FLabels = -1;
+  std::unordered_map<const TAbsPascalVariable*, TVariableRefs> FVariables;
+  bool FStructuresRead = false;
+  std::vector<std::pair<int32_t, int32_t>> FEnds;  // (end, start) of the structures that end
+  int32_t FFirstOpenStart = INT32_MAX;
+};
+
+// The one variable that Condition names, when it is a local variable of the
+// routine that nothing outside its body refers to, with its references by
+// position; nil otherwise.
+const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEntryFacts& Facts,
+                                           const std::vector<std::pair<int32_t, int32_t>>*& Refs) {
   const TAbsElement* Found = nullptr;
   for (const TAbsElement* E : Condition.RObjs) {
     if (E == nullptr || E == Found) continue;
@@ -46,39 +117,34 @@ const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, const T
   }
   if (Found == nullptr || !Found->IsVariable()) return nullptr;
   const auto* V = static_cast<const TAbsPascalVariable*>(Found);
-  if (V->SubprogOwner != Subprog || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr) return nullptr;
-  for (int32_t I = 0; I < V->Refs->Count(); ++I)
-    if (!LocInSubprogCode((*V->Refs)[I].Loc, Subprog)) return nullptr;
-  return V;
+  if (V->SubprogOwner != Facts.Subprog() || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr)
+    return nullptr;
+  Refs = Facts.RefsByPosition(*V);
+  return Refs != nullptr ? V : nullptr;
 }
 
 // A while loop whose condition holds when it is first tested: the one
 // variable it names was last given, by the statement just before the loop
 // (on an earlier line, outside every structure that ends before the loop),
-// a known value that makes the condition true. Separates(From, To) tells
-// whether a structure holds line From and ends before line To.
-template <typename TSeparates>
-bool EntersAtLeastOnce(const TStructure* Loop, const TAbsSubprog* Subprog, const TSeparates& Separates) {
+// a known value that makes the condition true.
+bool EntersAtLeastOnce(const TStructure* Loop, TLoopEntryFacts& Facts) {
   const TAnalysisGlobals* G = Loop->Context().Globals;
   const TExprManager* Manager = G != nullptr ? RunExprManager(*G) : nullptr;
   const TBaseExpression* Tested = StructureExpression(Loop);
   const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
-  if (Manager == nullptr || Condition == nullptr || Condition->ValueKind() != vkUnknown || HasJumpLabels(Subprog))
+  if (Manager == nullptr || Condition == nullptr || Condition->ValueKind() != vkUnknown || Facts.HasLabels())
     return false;
-  const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Subprog);
+  const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
+  const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs);
   if (V == nullptr) return false;
+  // The last reference before the loop's line: every reference lies in the
+  // routine's body, in the loop's module.
   const int32_t LoopLine = Loop->StartLoc.Position;
-  int32_t Last = -1;
-  for (int32_t I = 0; I < V->Refs->Count(); ++I) {
-    const TLoc& Loc = (*V->Refs)[I].Loc;
-    if (Loc.ModIdx == Loop->StartLoc.ModIdx && Loc.Position < LoopLine &&
-        (Last < 0 || Loc.Position >= (*V->Refs)[Last].Loc.Position))
-      Last = I;
-  }
-  if (Last < 0) return false;
-  const TRef& Set = (*V->Refs)[Last];
+  const auto After = std::lower_bound(Refs->begin(), Refs->end(), std::pair<int32_t, int32_t>{LoopLine, INT32_MIN});
+  if (After == Refs->begin()) return false;
+  const TRef& Set = (*V->Refs)[std::prev(After)->second];
   if (!Set.IsDirectSet() || Set.ExprIndex1() <= 0 || Set.ExprIndex1() >= Manager->ExpressionCount() ||
-      Separates(Set.Loc.Position, LoopLine))
+      Facts.Separates(Set.Loc.Position, LoopLine))
     return false;
   const TBaseExpression* Value = Manager->Expression(Set.ExprIndex1());
   if (Value == nullptr || Value->ValueKind() == vkUnknown) return false;
@@ -295,20 +361,11 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   Scan(skFor, [&](TStructure* S) {
     if (!static_cast<TForStructure*>(S)->LoopsAtLeastOnce()) FStructures.push_back(static_cast<TCondStructure*>(S));
   });
-  // A structure of the body that holds line From and ends on or before
-  // line To (or has no end).
-  const auto Separates = [&](int32_t From, int32_t To) {
-    bool Found = false;
-    for (const int Kind : {skIf, skCase, skFor, skWhile, skRepeat, skTry})
-      Scan(Kind, [&](TStructure* T) {
-        const bool Holds = T->StartLoc.Position <= From && (!IsLocDefined(T->StopLoc) || T->StopLoc.Position >= From);
-        if (Holds && (!IsLocDefined(T->StopLoc) || T->StopLoc.Position <= To)) Found = true;
-      });
-    return Found;
-  };
+  TLoopEntryFacts Facts(Subprog, [&](const std::function<void(const TStructure*)>& Take) {
+    for (const int Kind : {skIf, skCase, skFor, skWhile, skRepeat, skTry}) Scan(Kind, Take);
+  });
   Scan(skWhile, [&](TStructure* S) {
-    if (!LoopsForever(S) && !EntersAtLeastOnce(S, Subprog, Separates))
-      FStructures.push_back(static_cast<TCondStructure*>(S));
+    if (!LoopsForever(S) && !EntersAtLeastOnce(S, Facts)) FStructures.push_back(static_cast<TCondStructure*>(S));
   });
   Scan(skTry, [&](TStructure* S) {
     for (const auto& Handler : static_cast<TTryStructure*>(S)->ExceptionHandlers)
