@@ -486,6 +486,14 @@ void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError) 
 //                   {Declarations} BEGIN StatementList END
 void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
   TParserContext& C = *Context;
+  // The method is a routine of its own: an inline declaration or loop
+  // variable whose initializer holds it does not reach into its sections
+  // and statements, and what they open and close leaves the enclosing
+  // statement's constructs as they were.
+  const TMinorCodeTypeStack Enclosing = C.StatementKinds;
+  for (const uint8_t Kind : {uint8_t{skInlineVar}, uint8_t{skInlineConst}, uint8_t{skForVariable}})
+    while (C.StatementKinds.Remove(Kind)) {
+    }
   C.PushStatementKind(skAnonMethod);
   C.SuspendRecording();
   SetKindOfDeclared(ktProceduralType);
@@ -599,7 +607,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
   LeaveBlockScope(Mark);
   C.AdvanceAfterHandler = false;
   C.ResumeRecording();
-  C.PopStatementKind(skAnonMethod);
+  C.StatementKinds = Enclosing;
 }
 
 }  // namespace kiv

@@ -453,6 +453,23 @@ TEST(Expressions, AnonymousMethodNamesAreItsOwn) {
   EXPECT_EQ(F->ResultVar->RefCount(), 1);
 }
 
+TEST(Expressions, AnonymousMethodInAnInlineVariablesInitializerIsARoutineOfItsOwn) {
+  // Its var section declares its own local, no further inline variable, and
+  // its loop runs to its limit; every reference in it is one of the method,
+  // also after its first statement.
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "type TStrFunc = reference to function: string;\nfunction Trace(F: TStrFunc; N: Integer): string;",
+      "function Trace(F: TStrFunc; N: Integer): string;\nbegin\n  Result := F();\nend;\n"
+      "procedure P;\nbegin\n  var S := Trace(function: string\n    var\n      I: Integer;\n    begin\n"
+      "      for I := 1 to 10 do\n        Result := Result + 'x';\n      I := I + 1;\n    end, 10);\n"
+      "  S := S + 'y';\nend;");
+  ASSERT_EQ(Error, "");
+  const std::vector<kiv::TRef> Refs = Run.Refs("I", true);
+  ASSERT_EQ(Refs.size(), 3u);
+  EXPECT_EQ(TSnippetRun::CountFlag(Refs, TRefFlag::InAnonMethod), 3);
+}
+
 // --- Free -----------------------------------------------------------------------------
 
 TEST(Designators, FreeMarksTheObjectItIsCalledOn) {
