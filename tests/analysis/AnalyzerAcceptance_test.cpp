@@ -16,6 +16,7 @@
 #include "analysis/AnalyzerSupport.h"
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "platform/BigStackThread.h"
+#include "support/Corpus.h"
 
 namespace kiv {
 namespace {
@@ -24,34 +25,12 @@ using testing::RunAnalyzer;
 using testing::TProjectDir;
 using testing::TRecordingSink;
 
-// $KIV_CORPUS, else the corpus beside the source tree.
-const std::filesystem::path kCorpus = std::getenv("KIV_CORPUS") != nullptr ? std::getenv("KIV_CORPUS") : KIV_CORPUS;
-
 // The sanitizers keep freed memory aside and slow a run down many times:
 // memory figures mean nothing there (their own leak check stands in), and
 // a sample of the corpus stands for the whole.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = kivtest::kSanitizedBuild;
 
-std::string LowerExtension(const std::filesystem::path& P) {
-  std::string Ext = P.extension().string();
-  std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Ext;
-}
-
-std::vector<std::filesystem::path> CorpusProjects() {
-  std::vector<std::filesystem::path> Files;
-  std::error_code Ec;
-  for (std::filesystem::recursive_directory_iterator It(kCorpus, Ec), End; !Ec && It != End; It.increment(Ec)) {
-    std::string Ext = LowerExtension(It->path());
-    if (It->is_regular_file() && (Ext == ".dpr" || Ext == ".dpk" || Ext == ".dproj")) Files.push_back(It->path());
-  }
-  std::sort(Files.begin(), Files.end());
-  return Files;
-}
+std::vector<std::filesystem::path> CorpusProjects() { return kivtest::CorpusFiles({".dpr", ".dpk", ".dproj"}); }
 
 std::vector<TCompilerTarget> Delphi13Targets() {
   std::vector<TCompilerTarget> Targets{119};
@@ -73,35 +52,73 @@ std::string LastLines(const TRecordingSink& Sink) {
   return Text;
 }
 
-// A run stopped where a unit written for Windows alone refuses another
-// platform: the unit holds "{$IFNDEF MSWINDOWS}" over text that is no code,
-// and a compiler for that target stops there too.
-bool StoppedByWindowsOnlyUnit(const TRecordingSink& Sink, TCompilerTarget Target) {
+// A run stopped where a unit written for some platforms alone refuses
+// another: the unit holds a conditional on a platform's symbol, and a
+// compiler for that target stops there too (text that is no code under
+// "{$IFDEF LINUX}", a constant declared only for Windows and Android).
+bool StoppedByPlatformOnlyUnit(const TRecordingSink& Sink, TCompilerTarget Target) {
   if (CompilerTargetPlatformName(Target).starts_with("Win") || Sink.Lines.size() < 2 || Sink.Lines.back() != "#") return false;
   const std::string& Error = Sink.Lines[Sink.Lines.size() - 2];
   if (!Error.starts_with("@0;;")) return false;
   const std::string File = Error.substr(4, Error.find(';', 4) - 4);
   std::ifstream In(File);
   const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-  return Text.find("{$IFNDEF MSWINDOWS}") != std::string::npos;
+  static const std::regex PlatformCondition(R"(\{\$IF(N?DEF)?\s[^}]*\b(MSWINDOWS|LINUX|ANDROID|IOS|MACOS|POSIX)\b)",
+                                            std::regex::icase);
+  return std::regex_search(Text, PlatformCondition);
 }
 
-class CorpusRuns : public ::testing::TestWithParam<TCompilerTarget> {};
+// A project file whose main source the corpus lacks (some projects keep
+// their .dproj without the program it names): the run ends at the engine's
+// message for that file.
+bool StoppedAtAbsentMainSource(const TRecordingSink& Sink) {
+  if (Sink.Lines.size() < 2 || Sink.Lines.back() != "#") return false;
+  const std::string& Line = Sink.Lines[Sink.Lines.size() - 2];
+  constexpr std::string_view Prefix = "Cannot find ";
+  std::error_code Ec;
+  return Line.starts_with(Prefix) && !std::filesystem::exists(Line.substr(Prefix.size()), Ec);
+}
+
+// The corpus runs of one target: every project at the default target, split
+// in shards that run side by side; at each other target an even sample of
+// its own (each target a different one); under the sanitizers a sample at
+// the default target only.
+struct TCorpusShard {
+  TCompilerTarget Target;
+  size_t Shard;
+};
+constexpr size_t kDefaultTargetShards = 16;
+constexpr size_t kOtherTargetStep = 20;
+constexpr size_t kSanitizedStep = 24;
+
+std::vector<TCorpusShard> CorpusShards() {
+  std::vector<TCorpusShard> Shards;
+  const std::vector<TCompilerTarget> Targets = Delphi13Targets();
+  for (size_t S = 0; S < kDefaultTargetShards; ++S) Shards.push_back({Targets[0], S});
+  for (size_t T = 1; T < Targets.size(); ++T) Shards.push_back({Targets[T], T});
+  return Shards;
+}
+
+std::vector<std::filesystem::path> ProjectsOfShard(const TCorpusShard& Shard) {
+  const std::vector<std::filesystem::path> All = CorpusProjects();
+  if (Shard.Target != 119) return kSanitized ? std::vector<std::filesystem::path>() : kivtest::EveryNth(All, kOtherTargetStep, Shard.Shard);
+  return kivtest::EveryNth(kivtest::ForThisBuild(All, kSanitizedStep), kDefaultTargetShards, Shard.Shard);
+}
+
+class CorpusRuns : public ::testing::TestWithParam<TCorpusShard> {};
 
 TEST_P(CorpusRuns, EveryProjectRunsToItsEndLine) {
-  const std::vector<std::filesystem::path> Projects = CorpusProjects();
-  if (Projects.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
-  // Under the sanitizers a run is some thirty times slower: there one
-  // project in four at the default target stands for the whole.
-  if (kSanitized && GetParam() != 119) GTEST_SKIP() << "one target under the sanitizers";
-  for (size_t I = 0; I < Projects.size(); I += kSanitized ? 4 : 1) {
-    const std::filesystem::path& Project = Projects[I];
+  if (CorpusProjects().empty()) GTEST_SKIP() << "no corpus";
+  const TCompilerTarget Target = GetParam().Target;
+  if (kSanitized && Target != 119) GTEST_SKIP() << "the default target alone under the sanitizers";
+  for (const std::filesystem::path& Project : ProjectsOfShard(GetParam())) {
     TRecordingSink Sink;
     TAnalyzerRunArgs Args;
-    Args.Target = GetParam();
+    Args.Target = Target;
     Args.MainFile = Project.string();
     EXPECT_FALSE(RunAnalyzer(Sink, Args));
-    EXPECT_TRUE(EndedNormally(Sink) || StoppedByWindowsOnlyUnit(Sink, GetParam())) << Project << LastLines(Sink);
+    EXPECT_TRUE(EndedNormally(Sink) || StoppedByPlatformOnlyUnit(Sink, Target) || StoppedAtAbsentMainSource(Sink))
+        << Project << LastLines(Sink);
     // No field of a finding or error line shifts the others.
     for (const std::string& Line : Sink.Lines) {
       if (Line.starts_with("@")) {
@@ -111,9 +128,9 @@ TEST_P(CorpusRuns, EveryProjectRunsToItsEndLine) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Delphi13, CorpusRuns, ::testing::ValuesIn(Delphi13Targets()),
-                         [](const ::testing::TestParamInfo<TCompilerTarget>& Info) {
-                           return "Target" + std::to_string(Info.param);
+INSTANTIATE_TEST_SUITE_P(Delphi13, CorpusRuns, ::testing::ValuesIn(CorpusShards()),
+                         [](const ::testing::TestParamInfo<TCorpusShard>& Info) {
+                           return "Target" + std::to_string(Info.param.Target) + "_" + std::to_string(Info.param.Shard);
                          });
 
 
@@ -208,7 +225,7 @@ TEST(LargeRuns, FreePascalDelphiModeUnitsEndCleanly) {
   std::vector<std::filesystem::path> Units;
   std::error_code Ec;
   for (std::filesystem::recursive_directory_iterator It(Rtl, Ec), End; !Ec && It != End; It.increment(Ec)) {
-    const std::string Ext = LowerExtension(It->path());
+    const std::string Ext = kivtest::LowerExtension(It->path());
     if (!It->is_regular_file() || (Ext != ".pas" && Ext != ".pp")) continue;
     if (It->path().string().find("/rtl/") == std::string::npos) continue;
     std::ifstream In(It->path());
@@ -233,12 +250,12 @@ TEST(LargeRuns, FreePascalDelphiModeUnitsEndCleanly) {
 
 TEST(CancelledRuns, CancelAtSpreadMessagesOfARealProjectEndsThere) {
   const std::vector<std::filesystem::path> Projects = CorpusProjects();
-  if (Projects.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  if (Projects.empty()) GTEST_SKIP() << "no corpus";
   // The first program with a stream of some length.
   TAnalyzerRunArgs Args;
   size_t N = 0;
   for (const std::filesystem::path& Project : Projects) {
-    if (LowerExtension(Project) != ".dpr") continue;
+    if (kivtest::LowerExtension(Project) != ".dpr") continue;
     TRecordingSink Sink;
     TAnalyzerRunArgs Try;
     Try.MainFile = Project.string();

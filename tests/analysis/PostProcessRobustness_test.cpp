@@ -8,6 +8,7 @@
 
 #include "PostProcessRun.h"
 #include "flow/PCodeStructures.h"
+#include "support/Corpus.h"
 
 namespace kivtest {
 namespace {
@@ -81,31 +82,20 @@ TEST(PostProcessRobustness, EmptyAndBrokenProjects) {
   }
 }
 
-// The corpus folder: $KIV_CORPUS, else "shared/corpus" beside a parent
-// folder of the sources; empty when there is none.
-std::filesystem::path CorpusFolder() {
-  if (const char* Env = std::getenv("KIV_CORPUS")) return Env;
-  for (std::filesystem::path P = KIV_FIXTURES; P.has_relative_path(); P = P.parent_path())
-    if (std::filesystem::is_directory(P / "shared" / "corpus")) return P / "shared" / "corpus";
-  return {};
-}
-
 TEST(PostProcessRobustness, EveryCorpusProjectPassesThrough) {
-  const std::filesystem::path Corpus = CorpusFolder();
+  const std::vector<std::filesystem::path> Corpus = ForThisBuild(CorpusFiles({".dpr", ".dpk"}), 16);
   if (Corpus.empty()) GTEST_SKIP() << "no corpus";
   int Projects = 0;
-  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Corpus)) {
-    const std::string Ext = Entry.path().extension().string();
-    if (Ext != ".dpr" && Ext != ".dpk") continue;
+  for (const std::filesystem::path& Project : Corpus) {
     kiv::TParseRunOptions Options;
     kiv::TParseRun Parse(Options);
-    Parse.Parse(Entry.path().string());
+    Parse.Parse(Project.string());
     kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> Dictionary(false, 389);
     kiv::TPostParseScope Scope{Parse.Globals(), Dictionary, true};
     kiv::RunModelPasses(Scope);
     for (const kiv::TSymbolList L : kiv::PrunedSymbolLists())
       for (const kiv::TAbsElement* E : Parse.Globals().List(L).Items)
-        ASSERT_TRUE(E != nullptr && !E->IsPredefined()) << Entry.path();
+        ASSERT_TRUE(E != nullptr && !E->IsPredefined()) << Project;
     ++Projects;
   }
   EXPECT_GT(Projects, 0);

@@ -16,6 +16,7 @@
 
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
+#include "support/Corpus.h"
 #include "flow/PExprManager.h"
 #include "model/PAnalysisGlobals.h"
 #include "analysis/PParseRun.h"
@@ -233,15 +234,6 @@ TEST(CodeStructuresParse, HugeFlatCaseAndDeepNestingStayBounded) {
   }
 }
 
-// The corpus folder: $KIV_CORPUS, else "shared/corpus" beside a parent
-// folder of the sources; empty when there is none.
-std::filesystem::path CorpusFolder() {
-  if (const char* Env = std::getenv("KIV_CORPUS")) return Env;
-  for (std::filesystem::path P = KIV_FIXTURES; P.has_relative_path(); P = P.parent_path())
-    if (std::filesystem::is_directory(P / "shared" / "corpus")) return P / "shared" / "corpus";
-  return {};
-}
-
 // What every structure of parsed code must satisfy; the first breach, or
 // an empty text.
 std::string Breach(const TStructure& S) {
@@ -270,20 +262,18 @@ std::string Breach(const TStructure& S) {
 
 // Real code gives well-formed structures, and the index finds each of them.
 TEST(CodeStructuresParse, CorpusStructuresAreWellFormed) {
-  const std::filesystem::path corpus = CorpusFolder();
+  const std::vector<std::filesystem::path> corpus = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr"}), 8);
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   int files = 0, structures = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".pas" && ext != ".dpr") continue;
+  for (const std::filesystem::path& path : corpus) {
     TParseRunOptions options;
     options.Quick = true;
     TParseRun run(options);
-    if (!run.Parse(entry.path().string()).Ok()) continue;  // the corpus acceptance reports those
+    if (!run.Parse(path.string()).Ok()) continue;  // the corpus acceptance reports those
     TCodeStructures& rec = *RunCodeStructures(run.Globals());
     IndexCodeStructures(rec);
     ++files;
-    const std::string file = entry.path().filename().string();
+    const std::string file = path.filename().string();
     for (int kind = skCase; kind <= skWhile; ++kind) {
       for (int32_t i = 0; i < rec.StructureCount(kind); ++i) {
         const TStructure* s = rec.StructureAt(kind, i);

@@ -20,6 +20,7 @@
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 #include "analysis/PParseRun.h"
+#include "support/Corpus.h"
 
 namespace kiv {
 namespace {
@@ -204,19 +205,14 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
 // nothing faults (the sanitizer build runs this too) and every value's
 // text says what its binary value holds.
 TEST(ExprEvalParse, CorpusValuesAgreeWithTheirTexts) {
-  std::filesystem::path Corpus;
-  if (const char* Env = std::getenv("KIV_CORPUS")) Corpus = Env;
-  for (std::filesystem::path P = KIV_FIXTURES; Corpus.empty() && P.has_relative_path(); P = P.parent_path())
-    if (std::filesystem::is_directory(P / "shared" / "corpus")) Corpus = P / "shared" / "corpus";
+  const std::vector<std::filesystem::path> Corpus = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr"}), 8);
   if (Corpus.empty()) GTEST_SKIP() << "no corpus";
   int Files = 0, Values = 0;
-  for (const auto& Entry : std::filesystem::recursive_directory_iterator(Corpus)) {
-    const std::string Ext = Entry.path().extension().string();
-    if (Ext != ".pas" && Ext != ".dpr") continue;
+  for (const std::filesystem::path& Path : Corpus) {
     TParseRunOptions Options;
     Options.Quick = true;
     TParseRun Run(Options);
-    if (!Run.Parse(Entry.path().string()).Ok()) continue;
+    if (!Run.Parse(Path.string()).Ok()) continue;
     ++Files;
     TExprManager& Store = *RunExprManager(Run.Globals());
     std::vector<TExpression*> All;
@@ -235,9 +231,9 @@ TEST(ExprEvalParse, CorpusValuesAgreeWithTheirTexts) {
         const std::string Text(Run.Globals().Values->GetString(V.ValueId));
         if (V.ValueKind == vkInt64) {
           ++Values;
-          EXPECT_EQ(Text, std::to_string(V.Value.AsInt64)) << Entry.path().filename() << " " << E->SourceText();
+          EXPECT_EQ(Text, std::to_string(V.Value.AsInt64)) << Path.filename() << " " << E->SourceText();
         } else if (V.ValueKind == vkBoolean) {
-          EXPECT_EQ(Text, V.Value.AsBoolean ? "True" : "False") << Entry.path().filename() << " " << E->SourceText();
+          EXPECT_EQ(Text, V.Value.AsBoolean ? "True" : "False") << Path.filename() << " " << E->SourceText();
         }
       }
     }

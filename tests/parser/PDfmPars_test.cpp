@@ -20,6 +20,7 @@
 #include "platform/Paths.h"
 #include "analysis/PParseRun.h"
 #include "source/PSrcMod.h"
+#include "support/Corpus.h"
 
 namespace {
 
@@ -109,17 +110,11 @@ TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
 // stands for a field of the form class, and that field is marked as
 // referenced from the form.
 TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
-  const fs::path Corpus = KIV_CORPUS;
   std::vector<fs::path> Units;
   std::error_code Ec;
-  if (fs::is_directory(Corpus, Ec))
-    for (fs::recursive_directory_iterator It(Corpus, Ec), End; !Ec && It != End; It.increment(Ec)) {
-      const std::string Ext = It->path().extension().string();
-      fs::path Unit = It->path();
-      Unit.replace_extension(".pas");
-      if ((Ext == ".dfm" || Ext == ".fmx") && fs::exists(Unit, Ec)) Units.push_back(Unit);
-    }
-  if (Units.empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  for (fs::path Unit : kivtest::ForThisBuild(kivtest::CorpusFiles({".dfm", ".fmx"}), 4))
+    if (Unit.replace_extension(".pas"); fs::exists(Unit, Ec)) Units.push_back(Unit);
+  if (Units.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& Unit : Units) {
     SCOPED_TRACE(Unit.string());
     TParseRunOptions Options;
@@ -129,7 +124,7 @@ TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
     ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
     const TAnalysisGlobals& G = Run.Globals();
     const std::vector<TDfmObject*> Objects = FormObjects(G);
-    ASSERT_GE(Objects.size(), 2u);
+    ASSERT_GE(Objects.size(), 1u);  // a data or web module may hold no component
     const TDfmObject* Form = Objects[0];
     ASSERT_NE(Form->DfmType, nullptr);
     EXPECT_TRUE(Form->DfmType->HasFlag(efDeclared));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Corpus.h"
 #include "tools/KivdevRun.h"
 
 namespace {
@@ -49,16 +50,8 @@ TEST(KivdevForm, ObjectsTextAndUsage) {
 }
 
 TEST(KivdevForm, EveryCorpusFormParsesAlone) {
-  const fs::path Corpus = KIV_CORPUS;
-  std::vector<fs::path> Forms;
-  std::error_code Ec;
-  if (fs::is_directory(Corpus, Ec))
-    for (fs::recursive_directory_iterator It(Corpus, Ec), End; !Ec && It != End; It.increment(Ec)) {
-      std::string Ext = It->path().extension().string();
-      std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-      if (Ext == ".dfm" || Ext == ".fmx") Forms.push_back(It->path());
-    }
-  if (Forms.empty()) GTEST_SKIP() << "no corpus at " << Corpus;
+  const std::vector<fs::path> Forms = kivtest::ForThisBuild(kivtest::CorpusFiles({".dfm", ".fmx"}), 4);
+  if (Forms.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& F : Forms) {
     const kivtest::TKivdevRun Run = kivtest::RunKivdev({"form", F.string()});
     EXPECT_EQ(Run.ExitCode, 0) << F;

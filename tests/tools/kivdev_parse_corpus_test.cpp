@@ -1,4 +1,4 @@
-// kivdev parse on real code: the two Delphi projects parse without an error,
+// kivdev parse on real code: the Delphi projects of the corpus parse without an error,
 // file by file and program by program; other dialects end with the
 // engine's own errors, never a crash or a hang.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/Corpus.h"
 #include "support/FpcSourceTree.h"
 #include "tools/KivdevRun.h"
 
@@ -18,25 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using TRun = kivtest::TKivdevRun;
-
-const fs::path kCorpus = KIV_CORPUS;
-
-std::string LowerExt(const fs::path& Path) {
-  std::string Ext = Path.extension().string();
-  std::transform(Ext.begin(), Ext.end(), Ext.begin(), [](unsigned char C) { return static_cast<char>(std::tolower(C)); });
-  return Ext;
-}
-
-std::vector<fs::path> CorpusFiles(const std::vector<std::string>& Exts) {
-  std::vector<fs::path> Files;
-  std::error_code Ec;
-  if (!fs::is_directory(kCorpus, Ec)) return Files;
-  for (fs::recursive_directory_iterator It(kCorpus, Ec), End; !Ec && It != End; It.increment(Ec))
-    if (It->is_regular_file(Ec) && std::find(Exts.begin(), Exts.end(), LowerExt(It->path())) != Exts.end())
-      Files.push_back(It->path());
-  std::sort(Files.begin(), Files.end());
-  return Files;
-}
 
 std::vector<std::string> Split(const std::string& Line) {
   std::vector<std::string> Fields;
@@ -67,32 +49,38 @@ bool HasStatisticsLine(const TRun& Run) {
                      [](const std::string& L) { return L.rfind("Parsed ", 0) == 0 && L.find(" lines/sec)") != std::string::npos; });
 }
 
+// The modules that did not end as they must: with "ok", or with a syntax
+// error for the one unit of the corpus that no compiler accepts.
 std::string Failures(const std::vector<TModuleLine>& Modules) {
   std::string Text;
-  for (const TModuleLine& M : Modules)
-    if (M.Status != "ok") Text += M.File + ": " + M.Message + "\n";
+  for (const TModuleLine& M : Modules) {
+    const bool Invalid = kivtest::IsKnownInvalidUnit(M.File);
+    if ((M.Status != "ok" && !Invalid) || (Invalid && M.Message.find("Syntax error") == std::string::npos))
+      Text += M.File + ": " + M.Status + " " + M.Message + "\n";
+  }
   return Text;
 }
 
-// Every unit, program and package of the two real projects parses alone at
-// the newest target.
+// Every unit, program and package of the real projects parses alone at the
+// newest target.
 TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
-  const std::vector<fs::path> Files = CorpusFiles({".pas", ".dpr", ".dpk"});
-  if (Files.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  const std::vector<fs::path> Files = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr", ".dpk"}), 6);
+  if (Files.empty()) GTEST_SKIP() << "no corpus";
   std::vector<std::string> Args = {"parse", "--quick", "--target", "119"};
   for (const fs::path& F : Files) Args.push_back(F.string());
   const TRun Run = kivtest::RunKivdev(Args);
   const std::vector<TModuleLine> Modules = ModuleLines(Run);
   EXPECT_EQ(Modules.size(), Files.size());
   EXPECT_EQ(Failures(Modules), "");
-  EXPECT_EQ(Run.ExitCode, 0);
+  const bool WithInvalid = std::any_of(Files.begin(), Files.end(), kivtest::IsKnownInvalidUnit);
+  EXPECT_EQ(Run.ExitCode, WithInvalid ? 1 : 0);
 }
 
 // Each program parses as a whole project: its own units found through the
 // uses-in paths and its folder; library units outside the corpus stay unfound.
 TEST(KivdevParseRealCode, CorpusProgramsParseWhole) {
-  const std::vector<fs::path> Programs = CorpusFiles({".dpr"});
-  if (Programs.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  const std::vector<fs::path> Programs = kivtest::ForThisBuild(kivtest::CorpusFiles({".dpr"}), 16);
+  if (Programs.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& P : Programs) {
     const TRun Run = kivtest::RunKivdev({"parse", "--target", "119", P.string()});
     const std::vector<TModuleLine> Modules = ModuleLines(Run);
