@@ -89,7 +89,7 @@ struct TCorpusShard {
 };
 constexpr size_t kDefaultTargetShards = 16;
 constexpr size_t kOtherTargetStep = 20;
-constexpr size_t kSanitizedStep = 24;
+constexpr size_t kSanitizedStep = 12;
 
 std::vector<TCorpusShard> CorpusShards() {
   std::vector<TCorpusShard> Shards;

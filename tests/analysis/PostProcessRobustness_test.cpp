@@ -83,7 +83,7 @@ TEST(PostProcessRobustness, EmptyAndBrokenProjects) {
 }
 
 TEST(PostProcessRobustness, EveryCorpusProjectPassesThrough) {
-  const std::vector<std::filesystem::path> Corpus = ForThisBuild(CorpusFiles({".dpr", ".dpk"}), 16);
+  const std::vector<std::filesystem::path> Corpus = ForThisBuild(CorpusFiles({".dpr", ".dpk"}), 8);
   if (Corpus.empty()) GTEST_SKIP() << "no corpus";
   int Projects = 0;
   for (const std::filesystem::path& Project : Corpus) {

@@ -262,7 +262,7 @@ std::string Breach(const TStructure& S) {
 
 // Real code gives well-formed structures, and the index finds each of them.
 TEST(CodeStructuresParse, CorpusStructuresAreWellFormed) {
-  const std::vector<std::filesystem::path> corpus = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr"}), 8);
+  const std::vector<std::filesystem::path> corpus = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr"}), 4);
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   int files = 0, structures = 0;
   for (const std::filesystem::path& path : corpus) {

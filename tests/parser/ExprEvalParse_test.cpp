@@ -205,7 +205,7 @@ TEST(ExprEvalParse, PossibleValuesAlongThePaths) {
 // nothing faults (the sanitizer build runs this too) and every value's
 // text says what its binary value holds.
 TEST(ExprEvalParse, CorpusValuesAgreeWithTheirTexts) {
-  const std::vector<std::filesystem::path> Corpus = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr"}), 8);
+  const std::vector<std::filesystem::path> Corpus = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr"}), 4);
   if (Corpus.empty()) GTEST_SKIP() << "no corpus";
   int Files = 0, Values = 0;
   for (const std::filesystem::path& Path : Corpus) {

@@ -112,7 +112,7 @@ TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
 TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
   std::vector<fs::path> Units;
   std::error_code Ec;
-  for (fs::path Unit : kivtest::ForThisBuild(kivtest::CorpusFiles({".dfm", ".fmx"}), 4))
+  for (fs::path Unit : kivtest::ForThisBuild(kivtest::CorpusFiles({".dfm", ".fmx"}), 2))
     if (Unit.replace_extension(".pas"); fs::exists(Unit, Ec)) Units.push_back(Unit);
   if (Units.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& Unit : Units) {

@@ -50,7 +50,7 @@ TEST(KivdevForm, ObjectsTextAndUsage) {
 }
 
 TEST(KivdevForm, EveryCorpusFormParsesAlone) {
-  const std::vector<fs::path> Forms = kivtest::ForThisBuild(kivtest::CorpusFiles({".dfm", ".fmx"}), 4);
+  const std::vector<fs::path> Forms = kivtest::ForThisBuild(kivtest::CorpusFiles({".dfm", ".fmx"}), 2);
   if (Forms.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& F : Forms) {
     const kivtest::TKivdevRun Run = kivtest::RunKivdev({"form", F.string()});

@@ -64,7 +64,7 @@ std::string Failures(const std::vector<TModuleLine>& Modules) {
 // Every unit, program and package of the real projects parses alone at the
 // newest target.
 TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
-  const std::vector<fs::path> Files = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr", ".dpk"}), 6);
+  const std::vector<fs::path> Files = kivtest::ForThisBuild(kivtest::CorpusFiles({".pas", ".dpr", ".dpk"}), 4);
   if (Files.empty()) GTEST_SKIP() << "no corpus";
   std::vector<std::string> Args = {"parse", "--quick", "--target", "119"};
   for (const fs::path& F : Files) Args.push_back(F.string());
@@ -79,7 +79,7 @@ TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
 // Each program parses as a whole project: its own units found through the
 // uses-in paths and its folder; library units outside the corpus stay unfound.
 TEST(KivdevParseRealCode, CorpusProgramsParseWhole) {
-  const std::vector<fs::path> Programs = kivtest::ForThisBuild(kivtest::CorpusFiles({".dpr"}), 16);
+  const std::vector<fs::path> Programs = kivtest::ForThisBuild(kivtest::CorpusFiles({".dpr"}), 8);
   if (Programs.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& P : Programs) {
     const TRun Run = kivtest::RunKivdev({"parse", "--target", "119", P.string()});
