@@ -5,7 +5,7 @@
 #
 #   precision.py sample  [--out DIR]   the sample, with each finding's verdict or "-"
 #   precision.py todo    [--out DIR]   the unjudged findings of the sample, with the source lines around them
-#   precision.py table   [--out DIR]   per-check precision of the judged sample
+#   precision.py table   [--out DIR]   per-check precision of the judged sample, then per family and in all
 #
 # A finding's key is code, file (relative to the corpus), line and a short hash of the element
 # text and message, so that judgements survive later runs and no source text enters this folder. The
@@ -111,17 +111,22 @@ def main():
 
     if a.command == "table":
         print("code\tfindings\tsampled\tjudged\t" + "\t".join(VERDICTS) + "\tprecision\twithout-library")
-        all_counts = collections.Counter()
+        groups = collections.OrderedDict()
         for code in codes:
             n = collections.Counter(judged[k][0] for k in sample[code] if k in judged)
-            j = sum(n.values())
-            all_counts.update(n)
-            print("\t".join([code, str(totals[code]), str(len(sample[code])), str(j)] +
+            print("\t".join([code, str(totals[code]), str(len(sample[code])), str(sum(n.values()))] +
                             [str(n[v]) for v in VERDICTS] + precision(n)))
-        j = sum(all_counts.values())
-        if j:
-            print("\t".join(["all", str(sum(totals[c] for c in codes)), str(sum(len(sample[c]) for c in codes)), str(j)] +
-                            [str(all_counts[v]) for v in VERDICTS] + precision(all_counts)))
+            # A family's line sums its codes (STWA, WARN, MEMO, ...); "all" sums every code.
+            for group in (code_order(code)[0] or "(error)", "all"):
+                g = groups.setdefault(group, [0, 0, collections.Counter()])
+                g[0] += totals[code]
+                g[1] += len(sample[code])
+                g[2].update(n)
+        groups.move_to_end("all")
+        for group, (found_n, sampled_n, n) in groups.items():
+            if sum(n.values()):
+                print("\t".join([group, str(found_n), str(sampled_n), str(sum(n.values()))] +
+                                [str(n[v]) for v in VERDICTS] + precision(n)))
         return
 
     for code in codes:
