@@ -199,6 +199,10 @@ bool TDelphiProjectAnalyzer::FormElementFinding(const TAbsElement* Element, std:
   int32_t Line = 0;
   bool Reported;
   if (const TAbsBaseElement* Base = AsBase(Element)) {
+    // A type written out in a declaration (var S: set of (A, B)) has only
+    // the name the parser made for it: nothing the programmer named, and
+    // no finding of its own; its variable carries the findings.
+    if (Base->GetName().starts_with('@')) return false;
     // Where the element is declared: a routine's own heading, not its
     // implementation (which the option below may choose).
     const TLoc Decl{Base->ModIdx, Base->DeclBegins};
