@@ -178,9 +178,10 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
     bool Merged = false;
     switch (Kind) {
       case etUnkLeftParen:
-        // A call's arguments: after a routine, or after the type arguments
-        // of a generic one.
-        if (IsIntrinsicKind(Prev) || Prev == etSubCall ||
+        // A call's arguments: after a routine, after a name the run does
+        // not know (a routine or a type of a unit it did not find), or
+        // after the type arguments of a generic one.
+        if (IsIntrinsicKind(Prev) || Prev == etSubCall || Prev == etSymbol ||
             (Prev == etGreater && FindGenericArgumentsOpen(Toks.View().first(U), K - 1) >= 0)) {
           Kind = etLeftSubParen;
           SetFlag(efHasCallParen);
