@@ -1,5 +1,5 @@
 #pragma once
-// The name tests and the gate the convention checks share.
+// The name tests the convention checks share, and what the block judges.
 #include <cstdint>
 #include <string_view>
 
