@@ -17,6 +17,7 @@
 #include "analysis/Quibrex.Voxcore.Analyzer.h"
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksConventions.h"
 #include "analysis/checks/PChecksForms.h"
 #include "flow/PExprManager.h"
 #include "flow/PExprThread.h"
@@ -191,6 +192,8 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   const TCheckIdent& Id = Check.Id;
   Context.Needs = Check.Needs;
   if ((Check.Visits & VisitKindOf(Element)) == 0) return;
+  // The conventions judge only what the programmer declared.
+  if (BlockOf(Id) == TCheckBlock::Conventions && !ConventionsJudge(Element)) return;
   if (Check.Gate != nullptr && !Check.Gate(Element, Context)) return;
   if (!IsCheckActive(&Element, Id.Section, Id.Group, Id.Number, Id.Kind)) return;
   if (Check.Predicate != nullptr) {

@@ -616,6 +616,8 @@ class TCodeParser : public TBaseCodeParser {
   bool OverloadCallPending() const;
   // A raise statement and an inherited call end with their statement.
   void EndStatementKinds();
+  // The current token begins the last statement (LastStatementLine ...).
+  void NoteStatementStart();
   // The record the structures and location lists go to: the run's, or the
   // parser's own when the run keeps none.
   TCodeStructures& Structures();

@@ -156,6 +156,17 @@ void TCodeParser::EnsureProgress(const TTokenMark& Step, bool WillAdvance) {
   NextToken();
 }
 
+// The current token is the first of the last statement begun. A statement
+// of a list is entered at the token before it (try, finally, ";"), so a
+// statement that holds statements (if, for, repeat, while, with) notes its
+// own word when it is read: the statements inside it are its parts, not
+// further statements of its line.
+void TCodeParser::NoteStatementStart() {
+  LastStatementLine = Context->CurrentLine;
+  LastStatementTokenKind = Context->TokenKind;
+  LastStatementKeyword = Context->KeywordId;
+}
+
 // A raise statement and an inherited call end with their statement, whatever
 // was opened after them.
 void TCodeParser::EndStatementKinds() {
@@ -183,10 +194,12 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
 
   // Several statements on one line. The ";" after the end of a block begun
   // on an earlier line (finally Free; end;) ends no statement that began on
-  // this one.
+  // this one, and an else that ends an empty branch (if A then else ...)
+  // begins none.
   const bool AfterEarlierBlock = C.TokenKind == toSemicolon && C.PrevKind == toSymbol &&
                                  C.PrevKeywordId == kwEnd && ClosedBlockLine != C.CurrentLine;
-  if (C.Recording && C.CurrentLine == LastStatementLine && !AfterEarlierBlock) {
+  const bool EmptyBeforeElse = C.TokenKind == toSymbol && C.KeywordId == kwElse;
+  if (C.Recording && C.CurrentLine == LastStatementLine && !AfterEarlierBlock && !EmptyBeforeElse) {
     bool Several = false;
     if (C.TokenKind == toSemicolon) {
       Several = LastStatementTokenKind == toSemicolon && C.PrevKind != toNone && C.PrevKind != toSemicolon;
@@ -199,11 +212,9 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     }
     if (Several) AddLocOnce(Globals().Collected.StatementLocs, CurrentLoc());
   }
-  if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin && !AfterEarlierBlock) {
-    LastStatementLine = C.CurrentLine;
-    LastStatementTokenKind = C.TokenKind;
-    LastStatementKeyword = C.KeywordId;
-  }
+  if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin && !AfterEarlierBlock &&
+      !EmptyBeforeElse)
+    NoteStatementStart();
 
   C.BeginStatement(3);
   TStatementState State;
@@ -345,22 +356,27 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             Done = true;
             break;
           case kwFor:
+            NoteStatementStart();
             ParseForStatement();
             Done = true;
             break;
           case kwIf:
+            NoteStatementStart();
             ParseIfStatement();
             Done = true;
             break;
           case kwRepeat:
+            NoteStatementStart();
             ParseRepeatStatement();
             Done = true;
             break;
           case kwWhile:
+            NoteStatementStart();
             ParseWhileStatement();
             Done = true;
             break;
           case kwWith:
+            NoteStatementStart();
             ParseWithStatement();
             Done = true;
             break;

@@ -1,5 +1,5 @@
 #pragma once
-// The name tests and the gate the convention checks share.
+// The name tests the convention checks share, and what the block judges.
 #include <cstdint>
 #include <string_view>
 
@@ -16,8 +16,11 @@ bool BeginsWithLetter(std::string_view Name, char Upper);
 bool BeginsWithText(std::string_view Name, std::string_view Text);
 // The run's id of a well-known name; -1 without a code handler.
 int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name);
-// The convention checks never judge field instances.
-bool ConventionGate(const TAbsElement& Element, const TCheckContext& Context);
+// The convention checks judge what the programmer declared: no field
+// instance, and no generic instance the compiler makes nor anything copied
+// into one (the generic's own element is judged, once). The element checker
+// hands them nothing else.
+bool ConventionsJudge(const TAbsElement& Element);
 
 void AddNamingChecks(TCheckRegistry& Registry);
 void AddScopeConventionChecks(TCheckRegistry& Registry);

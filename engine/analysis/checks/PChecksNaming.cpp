@@ -28,7 +28,7 @@ int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name) {
   return Ids != nullptr ? (*Ids)[Name] : -1;
 }
 
-bool ConventionGate(const TAbsElement& Element, const TCheckContext&) {
+bool ConventionsJudge(const TAbsElement& Element) {
   return !Element.IsFieldInstance() && !IsGenericInstanceCopy(Element);
 }
 

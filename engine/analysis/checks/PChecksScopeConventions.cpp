@@ -76,15 +76,12 @@ bool HasNumeralInName(const TAbsElement& Element, TCheckContext&) {
   return Element.GetName().find_first_of("0123456789") != std::string::npos;
 }
 
-bool IsConventionBase(const TAbsElement& Element, const TCheckContext& Context) {
-  return Element.IsBaseElement() && ConventionGate(Element, Context);
-}
-
 // A declared identifier with a name: a member reached through a variable
-// (a property instance) is not one, and a nameless element (the type of a
-// procedural variable) hides nothing.
-bool IsNamedDeclaration(const TAbsElement& Element, const TCheckContext& Context) {
-  return IsConventionBase(Element, Context) && !Element.IsPropertyInstance() && Element.NameId != 0;
+// (a field or property instance) is not one, and a nameless element (the
+// type of a procedural variable) hides nothing.
+bool IsNamedDeclaration(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsBaseElement() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
+         Element.NameId != 0;
 }
 
 bool ShadowsOuterIdentifierCheck(const TAbsElement& Element, TCheckContext&) {
@@ -106,10 +103,10 @@ bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Eleme
 }  // namespace
 
 void AddScopeConventionChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("CONV12", ConventionGate, HasUnsuitableName));
-  Registry.Add(ElementCheck("CONV15", ConventionGate, HasHardToReadName));
+  Registry.Add(ElementCheck("CONV12", nullptr, HasUnsuitableName));
+  Registry.Add(ElementCheck("CONV15", nullptr, HasHardToReadName));
   Registry.Add(ElementCheck("CONV16", nullptr, IsLabelUsage));
-  Registry.Add(ElementCheck("CONV18", ConventionGate, HasNumeralInName));
+  Registry.Add(ElementCheck("CONV18", nullptr, HasNumeralInName));
   Registry.Add(ElementCheck("CONV19", IsNamedDeclaration, ShadowsOuterIdentifierCheck));
   Registry.Add(ElementCheck("CONV20", IsNamedDeclaration, ShadowsClassMemberCheck));
   Registry.Add(ElementCheck("CONV21", IsNamedDeclaration, IsNamedLikeItsClass));
