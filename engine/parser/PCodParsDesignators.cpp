@@ -84,6 +84,14 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
+// A name read with an operator before or after it (Index + 1, 2 * Step) is
+// an operand of an expression, never a variable handed on by reference.
+// The context's token is the one after the name.
+bool IsExpressionOperand(const TParserContext& C) {
+  const bool OperatorAfter = IsOperatorToken(C.TokenKind) || (C.TokenKind == toSymbol && IsOperatorKeyword(C.KeywordId));
+  return OperatorAfter || IsOperatorToken(C.PrevPrevKind);
+}
+
 // Adds Loc to a location list unless it is there.
 void AddLocOnce(const ILocList& List, const TLoc& Loc) {
   if (List && !List->Contains(Loc)) List->Add(Loc);
@@ -449,6 +457,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         P = R->ParamOrNil(S.ArgIndex);
       Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
+    } else if (IsExpressionOperand(C)) {
+      // An operand in an argument of a routine the run does not know.
+      Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
     }
