@@ -576,6 +576,23 @@ bool PassesAddress(const TRef& R, const TAbsElement* Element) {
          !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
 }
 
+// Some path of Lists writes the parameter otherwise than by giving it a
+// value of its own (P := ..., Inc(P)): a buffer routine or a var argument
+// may write through what it holds. A value parameter given a new value
+// leaves what its old value pointed to as it was.
+bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
+  if (Lists == nullptr) return true;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* L = Lists->Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (R.IsInitialized() || (R.IsSet() && !R.Has(TRefFlag::AssignTarget))) return true;
+    }
+  }
+  return false;
+}
+
 void MakeSet(TRefList& L, int32_t Index) {
   TRef R = L[Index];
   R.Flags.Exclude(TRefFlag::Read);
@@ -782,8 +799,10 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
 
 TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,
                                                                         int Depth) {
-  const uint16_t F = AnalyzeFlags(Param, Q, umDefault, NoLoc, NoLoc);
-  if (F == kUsageTooComplex || (F & kUsageSomeSet) != 0) return TWriteThrough::Yes;
+  TUsageListsPtr Lists;
+  const uint16_t F = Analyze(Param, Q, NoLoc, NoLoc, umDefault, Lists);
+  if (F == kUsageTooComplex || ((F & kUsageSomeSet) != 0 && WritesOtherThanOwnValue(Lists.get())))
+    return TWriteThrough::Yes;
   // A routine without a body to follow: a procedural type's signature.
   if (F == 0) return TWriteThrough::Unknown;
   if (Param->Refs == nullptr) return TWriteThrough::No;
