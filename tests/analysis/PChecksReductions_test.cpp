@@ -103,6 +103,8 @@ type
   TMaker = reference to function: Integer;
   TBox = record
   end;
+  TThing = class
+  end;
 function Load(P: PNativeUInt): NativeUInt;
 begin
   Result := P^;
@@ -117,7 +119,9 @@ function Run(Fn: TFunc<Integer>;
   Indexed,
   Deref: Pointer;
   Same: Integer;
-  Boxed: TBox): NativeUInt;
+  Boxed: TBox;
+  Obj: TThing;
+  Other: TObject): NativeUInt;
 var
   B, Written: PByte;
   Next: Pointer;
@@ -133,14 +137,18 @@ begin
   TFunc<Integer>(Maker) := Fn;
   Count := Integer(Same) + TBox.Make<Integer>(Boxed);
   Result := Result + Written^ + NativeUInt(Maker()) + NativeUInt(Next) + NativeUInt(Count);
+  if TThing(Obj) = TThing(Other) then
+    Result := 0;
 end;
 end.
 )"}},
               "Casts.pas", AllReductions);
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
-  // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast.
-  EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@18", "Assigned : Pointer@19", "Same : Integer@26"}));
+  // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast;
+  // an object cast to its own class is, one cast to a descendant is not.
+  EXPECT_EQ(R.Of("REDU23"),
+            (Found{"Passed : Pointer@20", "Assigned : Pointer@21", "Same : Integer@28", "Obj : TThing@30"}));
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {
