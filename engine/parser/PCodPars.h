@@ -522,6 +522,9 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
   void ParseForStatement();
+  // A for-in loop over Collection calls its GetEnumerator, and the
+  // enumerator's MoveNext and Current: each is read at Loc.
+  void RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc);
   void ParseIfStatement();
   void ParseRepeatStatement();
   void ParseWhileStatement();

@@ -151,6 +151,57 @@ end.
             (Found{"Passed : Pointer@20", "Assigned : Pointer@21", "Same : Integer@28", "Obj : TThing@30"}));
 }
 
+// A for-in loop calls its collection's GetEnumerator, then the enumerator's
+// MoveNext and Current, and so Current's getter: none of them is unused,
+// whether the collection is a variable or a function's result.
+TEST(Reductions, EnumeratorOfAForInLoopIsUsed) {
+  TCheckRun R({{"Loops.pas", R"(unit Loops;
+interface
+procedure Run;
+implementation
+type
+  TCursor = class
+  private
+    FIndex: Integer;
+    function GetCurrent: Integer;
+  public
+    function MoveNext: Boolean;
+    property Current: Integer read GetCurrent;
+  end;
+  TBag = class
+  public
+    function GetEnumerator: TCursor;
+    procedure Spare;
+  end;
+  TPile = class
+  public
+    function GetEnumerator: TCursor;
+  end;
+function TCursor.GetCurrent: Integer; begin Result := FIndex; end;
+function TCursor.MoveNext: Boolean; begin Inc(FIndex); Result := FIndex < 3; end;
+function TBag.GetEnumerator: TCursor; begin Result := TCursor.Create; end;
+procedure TBag.Spare; begin end;
+function TPile.GetEnumerator: TCursor; begin Result := TCursor.Create; end;
+function MakePile: TPile; begin Result := TPile.Create; end;
+procedure Run;
+var
+  Bag: TBag;
+  I: Integer;
+begin
+  Bag := TBag.Create;
+  for I in Bag do
+    Writeln(I);
+  for var J in MakePile do
+    Writeln(J);
+end;
+end.
+)"}},
+              "Loops.pas", AllReductions);
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU1"), (Found{"Spare@17"}));
+}
+
 TEST(Reductions, NeverUsedInAModuleRun) {
   TCheckRun Module = ModuleRun("UnusedIds.pas");
   ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
