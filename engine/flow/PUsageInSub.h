@@ -157,6 +157,9 @@ class TUsageInSubAnalyzer {
   // is one).
   enum class TWriteThrough : uint8_t { No, Yes, Unknown };
   TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
+  // The same question of the references Refs of a pointer in Q (the
+  // parameter, or a local copy of it from After on).
+  TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);
   // The record type of a variable or parameter of record kind; nil for
   // any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);
