@@ -875,12 +875,17 @@ void TCodeParser::RecordEnumeratorCalls(const TAbsElement* Collection, const TLo
     if (Owner == nullptr || Id < 0) return nullptr;
     return Owner->FindMemberWithHelpers(Id, nullptr, nullptr, true, -1, true);
   };
+  // The loop uses what the functions return.
+  const auto Read = [&](TAbsBaseElement* E) {
+    Registrator->RegisterPlainRead(Loc, E, false, false);
+    if (E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
+  };
   TAbsBaseElement* GetEnumerator = Member(Type, "getenumerator");
   if (GetEnumerator == nullptr || !GetEnumerator->IsFunctionOrDescendant()) return;
-  Registrator->RegisterPlainRead(Loc, GetEnumerator, false, false);
+  Read(GetEnumerator);
   const TPascalType* Enumerator = AsType(GetEnumerator->GetSteeringType());
   for (std::string_view Name : {"movenext", "current"})
-    if (TAbsBaseElement* E = Member(Enumerator, Name)) Registrator->RegisterPlainRead(Loc, E, false, false);
+    if (TAbsBaseElement* E = Member(Enumerator, Name)) Read(E);
 }
 
 // WhileStatement = WHILE Expression DO Statement

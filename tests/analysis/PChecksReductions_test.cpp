@@ -200,6 +200,8 @@ end.
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
   EXPECT_EQ(R.Of("REDU1"), (Found{"Spare@17"}));
+  // The loop reads what GetEnumerator and MoveNext return.
+  EXPECT_EQ(R.Of("REDU12"), Found{});
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {
