@@ -111,10 +111,14 @@ void TExpression::SubstituteValue(const TAbsElement* Element, const TBaseExpress
   // A source without a value yet stands as unknown, which keeps this one
   // unevaluated rather than evaluating an empty text.
   if (Source.ValueKind() == vkUnknown || Source.ValueId() <= 0) {
-    Substitute(Element, Intern("??"), static_cast<TExprToken>(ValueKindToken(vkUnknown)));
+    SubstituteUnknown(Element);
     return;
   }
   Substitute(Element, Source.ValueId(), static_cast<TExprToken>(Source.TokenKind()));
+}
+
+void TExpression::SubstituteUnknown(const TAbsElement* Element) {
+  Substitute(Element, Intern("??"), static_cast<TExprToken>(ValueKindToken(vkUnknown)));
 }
 
 void TExpression::SubstituteOrdinal(const TAbsElement* Element, uint64_t Ordinal) {
@@ -372,9 +376,16 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     if (First < 0 || Stop < 0) return false;
     for (int32_t K = First; K >= Stop; --K) {
       const TRef& R = (*L)[K];
-      if (R.ExprIndex1() == 0 || !R.IsSet() || R.IsInExcept()) continue;
-      const TBaseExpression* Source = AssignedValue(*Globals, R);
-      if (Source == nullptr) return false;
+      if (!R.IsSet() || R.IsInExcept()) continue;
+      const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
+      if (Source == nullptr) {
+        // Set with no value known here (Inc(X), a var or out argument): on
+        // this path the variable holds an unknown value, not the one an
+        // earlier path left in the copy.
+        if (K != Stop) continue;
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
       C1->SubstituteValue(P.Element, *Source);
       const TBaseExpression* Final = RunExpression(*Globals, R.ExprIndex2());
       if (Source->ContextKind != ecAssFor || Final == nullptr || Final->ContextKind != ecToCond) return false;

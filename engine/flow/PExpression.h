@@ -204,6 +204,8 @@ class TExpression final : public TBaseExpression {
   void FoldKnownFunctions();
   // Every position bound to Element gets Source's value text and kind.
   void SubstituteValue(const TAbsElement* Element, const TBaseExpression& Source);
+  // Every position bound to Element stands for an unknown value.
+  void SubstituteUnknown(const TAbsElement* Element);
   // Every position bound to Element gets the decimal text of Ordinal.
   void SubstituteOrdinal(const TAbsElement* Element, uint64_t Ordinal);
 

@@ -576,6 +576,29 @@ bool PassesAddress(const TRef& R, const TAbsElement* Element) {
          !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
 }
 
+// R gives the parameter a value of its own (P := ..., Inc(P), Dec(P, N)):
+// what its old value pointed to stays as it was.
+bool SetsOwnValue(const TRef& R) {
+  if (R.IsIncArgument() || R.IsDecArgument()) return true;
+  return R.Has(TRefFlag::InAssignLeftSide) && !R.IsVarP() && !R.IsOutP();
+}
+
+// Some path of Lists writes the parameter otherwise than by giving it a
+// value of its own: a buffer routine or a var argument may write through
+// what it holds.
+bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
+  if (Lists == nullptr) return true;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* L = Lists->Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (R.IsInitialized() || (R.IsSet() && !SetsOwnValue(R))) return true;
+    }
+  }
+  return false;
+}
+
 void MakeSet(TRefList& L, int32_t Index) {
   TRef R = L[Index];
   R.Flags.Exclude(TRefFlag::Read);
@@ -782,26 +805,66 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
 
 TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,
                                                                         int Depth) {
-  const uint16_t F = AnalyzeFlags(Param, Q, umDefault, NoLoc, NoLoc);
-  if (F == kUsageTooComplex || (F & kUsageSomeSet) != 0) return TWriteThrough::Yes;
+  TUsageListsPtr Lists;
+  const uint16_t F = Analyze(Param, Q, NoLoc, NoLoc, umDefault, Lists);
+  if (F == kUsageTooComplex || ((F & kUsageSomeSet) != 0 && WritesOtherThanOwnValue(Lists.get())))
+    return TWriteThrough::Yes;
   // A routine without a body to follow: a procedural type's signature.
   if (F == 0) return TWriteThrough::Unknown;
   if (Param->Refs == nullptr) return TWriteThrough::No;
+  return RefsWriteThrough(*Param->Refs, Q, NoLoc, Depth);
+}
+
+namespace {
+
+// The local variable of Q (not its Result) that R copies the pointer into;
+// nil for any other reference.
+const TAbsPascalVariable* LocalCopyOf(const TRef& R, const TAbsSubprog* Q) {
+  const TAbsPascalVariable* X = AsVariable(R.Tag4());
+  if (X == nullptr || X->SubprogOwner != Q || !X->IsLocalScope() || X->IsField() || X->IsFieldInstance()) return nullptr;
+  const TPascalFunction* Fn = AsFunction(Q);
+  return Fn != nullptr && Fn->ResultVar.get() == X ? nullptr : X;
+}
+
+}  // namespace
+
+TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q,
+                                                                         const TLoc& After, int Depth) {
   TWriteThrough Result = TWriteThrough::No;
-  const TRefList& Refs = *Param->Refs;
+  const auto Note = [&Result](TWriteThrough W) {
+    if (W == TWriteThrough::Unknown) Result = W;
+    return W == TWriteThrough::Yes;
+  };
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (!LocInSubprogCode(R.Loc, Q) || !R.IsRead()) continue;
+    if (After != NoLoc && R.Loc.Position < After.Position) continue;
     // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
     if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
+    // What it points at handed to a var or out parameter: Move(X, P^, N).
+    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) return TWriteThrough::Yes;
+    // Copied: into a local pointer that the copy's references may write
+    // through; anywhere else (a field, a global, the result) it is kept
+    // for writes the analysis cannot follow, as a buffer handed to a writer
+    // object is.
+    if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
+      // A value computed from it (P - Start) or a string made of what it
+      // points at holds no address.
+      const TAbsTypedElement* Target = AsTyped(R.Tag4());
+      if (Target == nullptr || !Target->IsPointerType()) continue;
+      const TAbsPascalVariable* Copy = LocalCopyOf(R, Q);
+      if (Copy == nullptr) return TWriteThrough::Yes;
+      if (Copy->Refs != nullptr && Depth < kMaxDepth) {
+        if (Note(RefsWriteThrough(*Copy->Refs, Q, R.Loc, Depth + 1))) return TWriteThrough::Yes;
+      }
+      continue;
+    }
     // Handed on as it is to a routine that may write through it.
     if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
     TPascalParameter* Next = R.Tag3();
     TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
     if (NextQ == nullptr || NextQ == Q || NextQ->IsExternal() || Depth >= kMaxDepth) continue;
-    const TWriteThrough W = MayWriteThrough(Next, NextQ, Depth + 1);
-    if (W == TWriteThrough::Yes) return W;
-    if (W == TWriteThrough::Unknown) Result = W;
+    if (Note(MayWriteThrough(Next, NextQ, Depth + 1))) return TWriteThrough::Yes;
   }
   return Result;
 }

@@ -150,11 +150,16 @@ class TUsageInSubAnalyzer {
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
   bool WrittenThroughAlias(const TRef& R);
   // Whether Q, given an address in Param, may write through it: yes when it
-  // sets Param, writes through it or hands it on to a routine that does (or
-  // is too complex to follow); unknown when it hands it on to a routine
-  // without a body to follow (or is one).
+  // writes through Param (directly, through a buffer routine or a var
+  // argument) or hands it on to a routine that does (or is too complex to
+  // follow); giving Param a value of its own writes nothing through it;
+  // unknown when it hands it on to a routine without a body to follow (or
+  // is one).
   enum class TWriteThrough : uint8_t { No, Yes, Unknown };
   TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
+  // The same question of the references Refs of a pointer in Q (the
+  // parameter, or a local copy of it from After on).
+  TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);
   // The record type of a variable or parameter of record kind; nil for
   // any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);

@@ -278,6 +278,10 @@ class TCodeParser : public TBaseCodeParser {
   // DeclaredConstants).
   void SetKindOfDeclared(uint8_t Kind);
   void ApplyTypeToDeclared(TAbsBaseElement* Type);
+  // An inline variable whose write is recorded after its initial value was
+  // read: its last reference gets the link to that value's element, as the
+  // target of an assignment has.
+  void LinkInlineVarToSource(TAbsBaseElement* Variable);
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();
@@ -518,6 +522,9 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
   void ParseForStatement();
+  // A for-in loop over Collection calls its GetEnumerator, and the
+  // enumerator's MoveNext and Current: each is read at Loc.
+  void RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc);
   void ParseIfStatement();
   void ParseRepeatStatement();
   void ParseWhileStatement();

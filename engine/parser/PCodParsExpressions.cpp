@@ -516,8 +516,11 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
         switch (C.KeywordId) {
           case kwBegin: {
             DeclareAnonymousMethodNames(IsFunction);
+            // A body with no statement is an empty block, as a routine's is.
+            const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
             TLoc BodyEnd;
             ParseStatementList(BodyEnd);
+            if (Empty && C.Recording && BodyEnd != NoLoc) Structures().EmptyBlocks->Add(BodyEnd);
             // An Exit or raise that ends the body has nothing after it: the
             // enclosing statement goes on in another routine.
             ResetPendingLocs();

@@ -617,9 +617,11 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
     TAbsPascalVariable* Source = AsVariable(C.AssignSourceElement);
     if (V != nullptr && V->IsInlineVar() && V->RefCount() == 0 && Source != nullptr && Source->RefCount() > 0) {
       const TRef& Ref = (*Source->Refs)[Source->Refs->Count() - 1];
-      if (Ref.Tag4() == V)
+      if (Ref.Tag4() == V) {
         V->AddReference(Ref.Loc,
                         MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::InAssignLeftSide}), Context.get());
+        LinkInlineVarToSource(V);
+      }
     }
   }
   PendingTypedVar = nullptr;

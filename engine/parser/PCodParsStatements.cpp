@@ -849,6 +849,7 @@ void TCodeParser::ParseForStatement() {
   ParseExpression(0);
   C.StatementKinds.Remove(skForLimit);
   C.PopDeclKindThrough(dkSetInKeyword);
+  if (S->LoopWithIn && C.Recording) RecordEnumeratorCalls(C.LastElement, CurrentLoc());
 
   // An inline variable of a for-in loop without a type takes the element
   // type of the collection: of an array, or of its type's default array
@@ -876,6 +877,31 @@ void TCodeParser::ParseForStatement() {
   PopPathCount(false);
   if (S->LoopsAtLeastOnce()) DecrementPathCount();
   LeaveBlockScope(Mark);
+}
+
+void TCodeParser::RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc) {
+  // A variable, field or property, or a function's result; an array's
+  // elements are taken without an enumerator.
+  const TAbsBaseElement* Base = AsBase(Collection);
+  const TAbsTypedElement* Typed = AsTyped(Collection);
+  if (Base == nullptr || Base->IsType() || (Typed != nullptr && Typed->IsArrayType())) return;
+  const TPascalType* Type = AsType(Base->GetSteeringType());
+  const auto Member = [this](const TPascalType* Owner, std::string_view Name) -> TAbsBaseElement* {
+    const int32_t Id = Globals().Names->IndexOf(Name);
+    if (Owner == nullptr || Id < 0) return nullptr;
+    return Owner->FindMemberWithHelpers(Id, nullptr, nullptr, true, -1, true);
+  };
+  // The loop uses what the functions return.
+  const auto Read = [&](TAbsBaseElement* E) {
+    Registrator->RegisterPlainRead(Loc, E, false, false);
+    if (E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
+  };
+  TAbsBaseElement* GetEnumerator = Member(Type, "getenumerator");
+  if (GetEnumerator == nullptr || !GetEnumerator->IsFunctionOrDescendant()) return;
+  Read(GetEnumerator);
+  const TPascalType* Enumerator = AsType(GetEnumerator->GetSteeringType());
+  for (std::string_view Name : {"movenext", "current"})
+    if (TAbsBaseElement* E = Member(Enumerator, Name)) Read(E);
 }
 
 // WhileStatement = WHILE Expression DO Statement

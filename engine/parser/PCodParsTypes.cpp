@@ -693,8 +693,19 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
   TAbsBaseElement* Inline = PendingTypedVar;
   if (Inline != nullptr && Inline->RefCount() == 0 && PendingTypedVarAssigned) {
     Registrator->AddRef(CurrentLoc(), Inline, TRefFlags{}, "");
+    LinkInlineVarToSource(Inline);
     PendingTypedVarAssigned = false;
   }
+}
+
+void TCodeParser::LinkInlineVarToSource(TAbsBaseElement* Variable) {
+  TAbsBaseElement* Source = AsBase(Context->AssignSourceElement);
+  if (Variable == nullptr || Variable->RefCount() == 0 || Source == nullptr || Source->RefCount() == 0) return;
+  if (Source->GetLastRef().Tag4() != Variable) return;
+  TRef Set = Variable->GetLastRef();
+  if (Set.Tag4() != nullptr) return;
+  Set.SetTag4(Source);
+  Variable->ReplaceLastRef(Set);
 }
 
 void TCodeParser::CopyTypeToDeclared(TAbsBaseElement* Type) {

@@ -225,10 +225,14 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
   if (FContext->InnermostSubprog() != nullptr) FGlobals->Scratch().StatementElements.push_back(Element);
   const bool Member = Element->IsMemberKind();
   TAbsBaseElement* Owner = Element->Owner;
-  // The owner's last reference names the member reached through it.
+  // The owner's last reference names the member reached through it. A
+  // member of one of its elements (F(Items[0].Field)) is what an argument
+  // hands on, not the owner: as for a member reached directly, the owner's
+  // reference names no receiving parameter.
   if (Member && HasRefs(Owner)) {
     TRef R = Owner->GetLastRef();
     R.SetTag2(DeclaredMember(Element));
+    if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
     Owner->ReplaceLastRef(R);
   }
   if (!Text.empty() && FContext->Recording() && Element->DiffersOnlyInCase(Text))

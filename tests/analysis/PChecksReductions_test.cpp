@@ -103,6 +103,8 @@ type
   TMaker = reference to function: Integer;
   TBox = record
   end;
+  TThing = class
+  end;
 function Load(P: PNativeUInt): NativeUInt;
 begin
   Result := P^;
@@ -117,7 +119,9 @@ function Run(Fn: TFunc<Integer>;
   Indexed,
   Deref: Pointer;
   Same: Integer;
-  Boxed: TBox): NativeUInt;
+  Boxed: TBox;
+  Obj: TThing;
+  Other: TObject): NativeUInt;
 var
   B, Written: PByte;
   Next: Pointer;
@@ -133,14 +137,71 @@ begin
   TFunc<Integer>(Maker) := Fn;
   Count := Integer(Same) + TBox.Make<Integer>(Boxed);
   Result := Result + Written^ + NativeUInt(Maker()) + NativeUInt(Next) + NativeUInt(Count);
+  if TThing(Obj) = TThing(Other) then
+    Result := 0;
 end;
 end.
 )"}},
               "Casts.pas", AllReductions);
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
-  // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast.
-  EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@18", "Assigned : Pointer@19", "Same : Integer@26"}));
+  // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast;
+  // an object cast to its own class is, one cast to a descendant is not.
+  EXPECT_EQ(R.Of("REDU23"),
+            (Found{"Passed : Pointer@20", "Assigned : Pointer@21", "Same : Integer@28", "Obj : TThing@30"}));
+}
+
+// A for-in loop calls its collection's GetEnumerator, then the enumerator's
+// MoveNext and Current, and so Current's getter: none of them is unused,
+// whether the collection is a variable or a function's result.
+TEST(Reductions, EnumeratorOfAForInLoopIsUsed) {
+  TCheckRun R({{"Loops.pas", R"(unit Loops;
+interface
+procedure Run;
+implementation
+type
+  TCursor = class
+  private
+    FIndex: Integer;
+    function GetCurrent: Integer;
+  public
+    function MoveNext: Boolean;
+    property Current: Integer read GetCurrent;
+  end;
+  TBag = class
+  public
+    function GetEnumerator: TCursor;
+    procedure Spare;
+  end;
+  TPile = class
+  public
+    function GetEnumerator: TCursor;
+  end;
+function TCursor.GetCurrent: Integer; begin Result := FIndex; end;
+function TCursor.MoveNext: Boolean; begin Inc(FIndex); Result := FIndex < 3; end;
+function TBag.GetEnumerator: TCursor; begin Result := TCursor.Create; end;
+procedure TBag.Spare; begin end;
+function TPile.GetEnumerator: TCursor; begin Result := TCursor.Create; end;
+function MakePile: TPile; begin Result := TPile.Create; end;
+procedure Run;
+var
+  Bag: TBag;
+  I: Integer;
+begin
+  Bag := TBag.Create;
+  for I in Bag do
+    Writeln(I);
+  for var J in MakePile do
+    Writeln(J);
+end;
+end.
+)"}},
+              "Loops.pas", AllReductions);
+  ASSERT_TRUE(R.Result.Ok());
+  R.Check();
+  EXPECT_EQ(R.Of("REDU1"), (Found{"Spare@17"}));
+  // The loop reads what GetEnumerator and MoveNext return.
+  EXPECT_EQ(R.Of("REDU12"), Found{});
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {

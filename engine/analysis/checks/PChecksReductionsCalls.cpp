@@ -203,7 +203,9 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const uint8_t Kind = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows)
                              ? Cast->BaseTypeKind
                              : Cast->PasTypeKind;
-    const bool SameType = E->PasType != nullptr && E->PasType == Cast->PasType;
+    // The variable's own type: a type that is no alias (a class, a record)
+    // names no type of its own, and stands for itself.
+    const bool SameType = E->PasType != nullptr && (E->PasType == Cast->PasType || E->PasType == Cast);
     // Classes and interfaces of one kind may still differ: only the same
     // type tells.
     const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface;
