@@ -1121,6 +1121,9 @@ TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
                            OwnerVar->IsPropertyInstance();
   I->SetPasType(PasType);
   I->SetPasTypeKind(PasTypeKind);
+  // A field of a procedural type written inline has no type to carry its
+  // signature: the instance is called with the field's own.
+  I->ProcTypeSub = ProcTypeSub;
   I->SetOwner(OwnerVar);
   I->SetScope(Scope);
   I->SubprogOwner = OwnerVar->SubprogOwner;
