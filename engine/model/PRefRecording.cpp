@@ -209,8 +209,9 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       if (c.InStatementKind(skInlineVar)) f.Include(TRefFlag::InAssignLeftSide);
       f.Include(TRefFlag::AssignTarget);
     }
-    // Followed by False or True.
-    if (c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
+    // Followed by False or True, unless the literal is an index of it
+    // (Names[True] := S).
+    if (cur != TCtxToken::ctLeftBrack && c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
     // Arguments: the receiving parameter; memory routines.
     if (IsArgRefFlags(f) && !f.Has(TRefFlag::AlsoMemberAccess)) {
       tag3 = c.CurrentParam;
