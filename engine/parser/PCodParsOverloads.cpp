@@ -188,8 +188,11 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
     const TRefFlag Kind = ParamKindToRefFlag(P->ParamKind());
     R.Flags.Include(Kind);
     // A member reached through the element is what is passed (X.F): the
-    // element itself is read, as in a call of a routine without overloads.
-    if (Kind == TRefFlag::VarP && !R.Has(TRefFlag::AlsoMemberAccess)) {
+    // element is read and written through it, as in a call of a routine
+    // without overloads.
+    if (Kind == TRefFlag::VarP && R.Has(TRefFlag::AlsoMemberAccess)) {
+      R.Flags.Include(TRefFlag::InAssignLeftSide);
+    } else if (Kind == TRefFlag::VarP) {
       if (R.Has(TRefFlag::Read)) {
         R.Flags.Exclude(TRefFlag::Read);
         R.Flags.Include(TRefFlag::Set);
