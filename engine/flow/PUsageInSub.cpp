@@ -306,6 +306,8 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
             // model's own reference stays as it is (other queries read it).
             R.Flags.Include(TRefFlag::Handled);
             R.MakeRead();
+            // Nor is a member passed there written.
+            if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
           }
         }
       }

@@ -916,6 +916,9 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   if (Structured && Context != nullptr) {
     std::string Text;
     if (Context->CurrentTokenKind() == TCtxToken::ctDot || Context->LookAheadToken(0, Text) == TCtxToken::ctDot) {
+      // A member passed to a var parameter may be given a value there: the
+      // element is written through it as by an assignment to the member.
+      if (F.Has(TRefFlag::Set) && F.Has(TRefFlag::VarP)) F.Include(TRefFlag::InAssignLeftSide);
       F.Exclude(TRefFlag::Set);
       F.Include(TRefFlag::Read);
       F.Include(TRefFlag::AlsoMemberAccess);
@@ -1121,6 +1124,9 @@ TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
                            OwnerVar->IsPropertyInstance();
   I->SetPasType(PasType);
   I->SetPasTypeKind(PasTypeKind);
+  // A field of a procedural type written inline has no type to carry its
+  // signature: the instance is called with the field's own.
+  I->ProcTypeSub = ProcTypeSub;
   I->SetOwner(OwnerVar);
   I->SetScope(Scope);
   I->SubprogOwner = OwnerVar->SubprogOwner;

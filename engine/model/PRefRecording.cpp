@@ -193,13 +193,14 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // Left side of ":=": a typecast there writes the element, unless a
     // member, an element or the memory it points at is what is written
     // (PRec(P).Field := 1, PRec(P)^ := R), or the cast stands in an index
-    // (A[Integer(I)] := 1 reads I).
-    if (c.InAssignmentLeftSide()) {
+    // (A[Integer(I)] := 1 reads I). A name in the target's index is read,
+    // not written (A[I] := 1).
+    if (c.InAssignmentLeftSide() && !f.Has(TRefFlag::InBrackets)) {
       f.Include(TRefFlag::InAssignLeftSide);
       const bool designatorGoesOn =
           next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
       if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess) &&
-          !f.Has(TRefFlag::InBrackets) && !designatorGoesOn) {
+          !designatorGoesOn) {
         f.Exclude(TRefFlag::Read);
         f.Include(TRefFlag::Set);
       }
@@ -209,8 +210,9 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       if (c.InStatementKind(skInlineVar)) f.Include(TRefFlag::InAssignLeftSide);
       f.Include(TRefFlag::AssignTarget);
     }
-    // Followed by False or True.
-    if (c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
+    // Followed by False or True, unless the literal is an index of it
+    // (Names[True] := S).
+    if (cur != TCtxToken::ctLeftBrack && c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
     // Arguments: the receiving parameter; memory routines.
     if (IsArgRefFlags(f) && !f.Has(TRefFlag::AlsoMemberAccess)) {
       tag3 = c.CurrentParam;

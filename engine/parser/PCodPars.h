@@ -604,6 +604,7 @@ class TCodeParser : public TBaseCodeParser {
   // have moved on; debug builds assert it, others step over the token.
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;

@@ -386,6 +386,16 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
 // --- name resolution -----------------------------------------------------------------
 
+// A function's name stands for its result only unqualified, without an
+// argument list, inside its own body (or a routine nested there); anywhere
+// else a target that begins with it is reached through what a call returns.
+bool TCodeParser::NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const {
+  if (!S.First || S.QualifierModule >= 0 || Context->TokenKind == toLeftPar) return false;
+  for (const std::unique_ptr<TCurrentSubProg>& Open : Context->SubprogStack.Items())
+    if (Open != nullptr && Open->Subprog == Function) return true;
+  return false;
+}
+
 TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
   TParserContext& C = *Context;
   if (C.IdentText.empty()) return nullptr;
@@ -428,11 +438,13 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   if (TAbsBaseElement* B = AsBase(E)) {
     if (AsWriteTarget || C.InAssignmentLeftSide()) {
-      if (StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
+      // A function called there is no target: what it returns is.
+      const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
+      if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
         Registrator->AddRef(Loc, B, TRefFlags{}, Text);
       else
         Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
-      if (C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
+      if (Target && C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
     } else if (R == nullptr && S.ArgIndex == -1) {
       if (C.InDeclarationKind(WriteAccessorDeclKind) && !B->IsSubprog())
         Registrator->AddRef(Loc, B, TRefFlags{}, Text);

@@ -294,8 +294,12 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           NoteZeroInitUnassigned();
       }
       if (TAbsSubprog* R = AsSubprog(LastDesignated)) {
-        if (R->IsFunctionOrOperator()) R->SetCalledAsFunc(true);
-        if (!AfterAt) LastDesignated = ParseCallTail(R);
+        // The operand reads the result of the routine called: of an
+        // overloaded name, the overload its arguments choose.
+        TAbsSubprog* Called = AfterAt ? R : ParseCallTail(R);
+        if (!AfterAt) LastDesignated = Called;
+        if (Called == nullptr) Called = R;
+        if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
       }
       if (Collect) {
         if (ArgIndex == 0)

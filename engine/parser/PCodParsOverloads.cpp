@@ -187,7 +187,12 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
   } else {
     const TRefFlag Kind = ParamKindToRefFlag(P->ParamKind());
     R.Flags.Include(Kind);
-    if (Kind == TRefFlag::VarP) {
+    // A member reached through the element is what is passed (X.F): the
+    // element is read and written through it, as in a call of a routine
+    // without overloads.
+    if (Kind == TRefFlag::VarP && R.Has(TRefFlag::AlsoMemberAccess)) {
+      R.Flags.Include(TRefFlag::InAssignLeftSide);
+    } else if (Kind == TRefFlag::VarP) {
       if (R.Has(TRefFlag::Read)) {
         R.Flags.Exclude(TRefFlag::Read);
         R.Flags.Include(TRefFlag::Set);

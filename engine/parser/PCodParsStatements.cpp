@@ -535,12 +535,13 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
   if (TAbsSubprog* Routine = AsSubprog(E)) {
     TAbsSubprog* Called = ParseCallTail(Routine);
-    // A call the statement goes on from with a dot hands its result on.
-    // After an argument list the parser still stands on its ")": the dot
-    // is the token after it (F(0).M).
+    // A call the statement goes on from with a dot, a "^" or an index
+    // hands its result on. After an argument list the parser still stands
+    // on its ")": the dot is the token after it (F(0).M, F(0)^, F(0)[1]).
     if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
       const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
-      if ((OnClosingParen ? C.PeekTokenKind() : C.TokenKind) == toDot)
+      const TToken After = OnClosingParen ? C.PeekTokenKind() : C.TokenKind;
+      if (After == toDot || After == toCaret || After == toLeftBrack)
         F->SetCalledAsFunc(true);
       else
         F->AddCalledAsProc(CurrentLoc(), Context.get());

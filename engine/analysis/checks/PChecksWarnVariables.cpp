@@ -125,7 +125,11 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
     for (int32_t I = 0; I < Path->Count(); ++I) {
       const TRef& R = (*Path)[I];
       if (Possibly) {
-        if (R.IsUnkP()) return true;
+        // Handed to an unknown routine after a member of it was given a
+        // value: set, though perhaps not in full, as for the plain check.
+        if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
+            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
+          return true;
         if (R.IsSet()) break;
       } else {
         if (R.IsSet() || IsMemberOfUnknownType(R, Variable)) break;
