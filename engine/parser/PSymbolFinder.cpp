@@ -404,13 +404,17 @@ TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx)
   static constexpr TSymbolList kTypes[] = {slTypes};
   const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
   const size_t N = TypesOnly ? 1 : 5;
+  // Another unit shows only its interface.
+  const bool OwnModule = ModIdx == FSymbolTable->ModIdx();
   std::vector<uint32_t> Named;
   for (size_t L = 0; L < N; ++L) {
     const TIdList* List = FGlobals->SymbolLists.Get(Lists[L]);
     if (List == nullptr) continue;
     FGlobals->Indexes.PositionsNamed(*List, Lists[L], NameId, -1, Named);
     for (const uint32_t P : Named)
-      if (TAbsElement* E = (*List)[static_cast<int32_t>(P)]; E->GetModIdx() == ModIdx) return E;
+      if (TAbsElement* E = (*List)[static_cast<int32_t>(P)];
+          E->GetModIdx() == ModIdx && (OwnModule || E->IsInterfacedScope()))
+        return E;
   }
   return nullptr;
 }

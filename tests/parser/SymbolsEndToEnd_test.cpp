@@ -290,6 +290,35 @@ TEST(SymbolsEndToEnd, WithMemberHidingAGlobalIsRecorded) {
   EXPECT_EQ(Run.One(slVariables, "Name")->RefCount(), 0);
 }
 
+// A unit's implementation section is its own: a later module sees only what
+// the unit's interface declares, whether named plainly or through the unit.
+TEST(SymbolsEndToEnd, ImplementationDeclarationsStayInTheirUnit) {
+  TUnitRun Run;
+  Run.Write("Hidden.pas", "unit Hidden;\ninterface\n"
+                          "type TRec = record Len: Integer; end;\n"
+                          "var Known: array [1 .. 2] of TRec;\n"
+                          "procedure Touch;\n"
+                          "implementation\n"
+                          "const Len = 7; Secret = 5;\n"
+                          "type TSecret = Integer;\n"
+                          "procedure Touch;\nconst Inner = 3;\nbegin end;\n"
+                          "end.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\nuses Hidden;\n"  // 1-4
+                      "procedure P;\nvar L: Integer; T: TSecret;\nbegin\n"      // 5-7
+                      "  with Hidden.Known[1] do\n"                               // 8
+                      "    L := Len;\n"                                           // 9
+                      "  L := Secret + Inner + Hidden.Secret;\n"                  // 10
+                      "end;\nend.\n"),
+            "");
+  for (const char* Name : {"Len", "Secret", "Inner"})
+    for (const TAbsBaseElement* C : Run.All(slConstants, Name))
+      EXPECT_EQ(TUnitRun::Lines(C), TLines{}) << Name << " is not visible outside its unit";
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slTypes, "TSecret")), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Known")), TLines{8});
+  ASSERT_TRUE(Run.Structures().WithShadowLocs);
+  EXPECT_EQ(Run.Structures().WithShadowLocs->Count(), 0) << "the field Len hides nothing";
+}
+
 // The accessors of properties, chosen among overloads by the arguments a
 // read specifier passes.
 TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
