@@ -145,6 +145,9 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
       return FinishLookup(NameId, nullptr, WithStack);
     if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    // A member of something unknown (a cast to a type of a unit not found,
+    // what an unknown routine returns) is no member of the method's class.
+    if (NameFollowsDot()) return FinishLookup(NameId, R, WithStack);
   } else {
     R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
@@ -162,6 +165,13 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   if (Method != nullptr && !(TypeExpected && R != nullptr && R->IsType()))
     R = FindInMethodClass(NameId, Method, R, IsSelf);
   return FinishLookup(NameId, R, WithStack);
+}
+
+// The name looked up is the word right after a ".": the current token, or
+// the one before it when the lookup comes once the name was read.
+bool TSymbolFinder::NameFollowsDot() const {
+  return FContext->PrevTokenKind() == toDot ||
+         (FContext->PrevTokenKind() == toSymbol && FContext->PrevPrevTokenKind() == toDot);
 }
 
 namespace {

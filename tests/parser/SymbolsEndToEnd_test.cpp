@@ -319,6 +319,28 @@ TEST(SymbolsEndToEnd, ImplementationDeclarationsStayInTheirUnit) {
   EXPECT_EQ(Run.Structures().WithShadowLocs->Count(), 0) << "the field Len hides nothing";
 }
 
+// What a cast to a type of a unit that was not found gives has unknown
+// members: a name after it is no member of the method's own type.
+TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing;\n"                  // 1-3
+                      "type TFoo = record\n"                                      // 4
+                      "  function Count: Integer;\n"                              // 5
+                      "  function Size: Integer;\n"                               // 6
+                      "end;\n"                                                    // 7
+                      "implementation\n"                                          // 8
+                      "function TFoo.Count: Integer;\nbegin\n"                   // 9-10
+                      "  Result := PMissing(@Self)^.Count;\n"                     // 11
+                      "end;\n"                                                    // 12
+                      "function TFoo.Size: Integer;\nbegin\n"                    // 13-14
+                      "  Result := PMissing(@Self).Size;\n"                       // 15
+                      "end;\nend.\n"),
+            "");
+  for (const char* Name : {"Count", "Size"})
+    for (const TAbsBaseElement* M : Run.All(slMethodFunctions, Name))
+      EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
+}
+
 // The accessors of properties, chosen among overloads by the arguments a
 // read specifier passes.
 TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
