@@ -863,17 +863,20 @@ void TCodeParser::NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, co
   }
   const auto It = UnitLevelNames.find(NameId);
   if (It == UnitLevelNames.end() || It->second.size() < 2) return;
-  bool Listed = false, Differ = false;
+  // Routines declared overload in every unit form one overload set: the
+  // call's arguments choose among them, whatever the order of the units.
+  bool Listed = false, Differ = false, AllOverloads = true;
   std::string Units;
   for (const TUnitLevelName& U : It->second) {
     Listed = Listed || U.Element == Element;
     Differ = Differ || (U.Element != Element && !MayDenoteSame(U.Element, Element));
+    AllOverloads = AllOverloads && U.Element->IsSubprog() && U.Element->IsOverload();
     if (!Units.empty()) Units += ", ";
     Units += std::string(LastPart(Globals().Modules->ModuleNameByIndex(U.ModIdx)));
   }
   // Once per name and line (a later pass reads the line again).
   TLocList& Locs = *CodeStructures->AmbiguousUnitRefLocs;
-  if (!Listed || !Differ) return;
+  if (!Listed || !Differ || AllOverloads) return;
   for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AmbiguousUnitRefElements.GetCount(); ++I)
     if (Locs[I] == Loc && CodeStructures->AmbiguousUnitRefElements.GetItem(I) == Element) return;
   Locs.Add(Loc);
