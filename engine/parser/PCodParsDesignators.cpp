@@ -745,10 +745,17 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
     }
   } Guard{Format, Collect};
   if (Collect) Format.BeginCall(Routine, CurrentLoc());
+  // Each argument is an expression of its own: the type that steered the
+  // designator of the routine (TOther in TOther.Create) steers none of its
+  // names; only the objects of with statements around still do. The
+  // designator goes on with its steering after the list.
+  const TSteerTypeStack Around = Context->SteeringTypes;
   int Index = 0;
   do {
+    Context->ClearSteeringTypes(true);
     ParseExpression(1, Routine, Collect, nullptr, Index++);
   } while (Context->TokenKind == toComma);
+  Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();
 }
 

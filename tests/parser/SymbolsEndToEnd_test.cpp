@@ -341,6 +341,34 @@ TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
       EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
 }
 
+// An argument is an expression of its own: the class that qualifies the
+// routine called steers none of its names, which the method around sees.
+TEST(SymbolsEndToEnd, ArgumentOfAQualifiedCallIsReadInTheMethod) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                                   // 1-2
+                      "type TOther = class\n"                                      // 3
+                      "  fValue: Integer;\n"                                       // 4
+                      "  constructor Create(AValue: Integer);\n"                   // 5
+                      "  procedure Put(AValue: Integer);\n"                        // 6
+                      "end;\n"                                                     // 7
+                      "TMine = class\n"                                            // 8
+                      "  fValue: Integer;\n"                                       // 9
+                      "  function Make(O: TOther): TOther;\n"                      // 10
+                      "end;\n"                                                     // 11
+                      "implementation\n"                                           // 12
+                      "constructor TOther.Create(AValue: Integer); begin end;\n"   // 13
+                      "procedure TOther.Put(AValue: Integer); begin end;\n"        // 14
+                      "function TMine.Make(O: TOther): TOther;\nbegin\n"          // 15-16
+                      "  Result := TOther.Create(fValue);\n"                       // 17
+                      "  O.Put(fValue);\n"                                         // 18
+                      "end;\nend.\n"),
+            "");
+  const auto Fields = Run.All(slFields, "fValue");
+  ASSERT_EQ(Fields.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Fields[0]), TLines{}) << "TOther's field";
+  EXPECT_EQ(TUnitRun::Lines(Fields[1]), (TLines{17, 18})) << "TMine's field, through Self";
+}
+
 // The accessors of properties, chosen among overloads by the arguments a
 // read specifier passes.
 TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
