@@ -369,6 +369,30 @@ TEST(SymbolsEndToEnd, ArgumentOfAQualifiedCallIsReadInTheMethod) {
   EXPECT_EQ(TUnitRun::Lines(Fields[1]), (TLines{17, 18})) << "TMine's field, through Self";
 }
 
+// A var parameter takes a variable of its own type only: an untyped
+// pointer never goes to a var string parameter, even where that overload
+// comes first and matches the other argument better.
+TEST(SymbolsEndToEnd, PointerArgumentIsNoVarStringArgument) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                                        // 1-2
+                      "procedure Put(var S: AnsiString; N: NativeInt); overload;\n"     // 3
+                      "procedure Put(P: Pointer; N: Integer); overload;\n"              // 4
+                      "implementation\n"                                                // 5
+                      "procedure Put(var S: AnsiString; N: NativeInt);\n"               // 6
+                      "var Raw: Pointer;\nbegin\n"                                     // 7-8
+                      "  Raw := Pointer(S);\n"                                          // 9
+                      "  Put(Raw, N);\n"                                                // 10
+                      "  Put(PAnsiChar(S), N);\n"                                       // 11
+                      "end;\n"                                                          // 12
+                      "procedure Put(P: Pointer; N: Integer); begin end;\n"             // 13
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slProcedures, "Put");
+  ASSERT_GE(Puts.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{}) << "the var AnsiString overload does not call itself";
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), (TLines{10, 11}));
+}
+
 // The accessors of properties, chosen among overloads by the arguments a
 // read specifier passes.
 TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
