@@ -745,17 +745,18 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
     }
   } Guard{Format, Collect};
   if (Collect) Format.BeginCall(Routine, CurrentLoc());
-  // Each argument is an expression of its own: the type that steered the
-  // designator of the routine (TOther in TOther.Create) steers none of its
-  // names; only the objects of with statements around still do. The
-  // designator goes on with its steering after the list.
+  // The class that qualifies the routine (TOther in TOther.Create) steers
+  // none of the names of its arguments: a plain name there is one of the
+  // routine around. The designator goes on with that class after the list.
+  const bool QualifierSteers =
+      Routine != nullptr && Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner;
   const TSteerTypeStack Around = Context->SteeringTypes;
+  if (QualifierSteers) Context->PopSteeringType();
   int Index = 0;
   do {
-    Context->ClearSteeringTypes(true);
     ParseExpression(1, Routine, Collect, nullptr, Index++);
   } while (Context->TokenKind == toComma);
-  Context->SteeringTypes = Around;
+  if (QualifierSteers) Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();
 }
 

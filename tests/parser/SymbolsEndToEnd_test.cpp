@@ -327,16 +327,21 @@ TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
                       "type TFoo = record\n"                                      // 4
                       "  function Count: Integer;\n"                              // 5
                       "  function Size: Integer;\n"                               // 6
-                      "end;\n"                                                    // 7
-                      "implementation\n"                                          // 8
-                      "function TFoo.Count: Integer;\nbegin\n"                   // 9-10
-                      "  Result := PMissing(@Self)^.Count;\n"                     // 11
-                      "end;\n"                                                    // 12
-                      "function TFoo.Size: Integer;\nbegin\n"                    // 13-14
-                      "  Result := PMissing(@Self).Size;\n"                       // 15
+                      "  function Kind: Integer;\n"                               // 7
+                      "end;\n"                                                    // 8
+                      "PData = type Missing.PData;\n"                             // 9
+                      "implementation\n"                                          // 10
+                      "function TFoo.Count: Integer;\nbegin\n"                   // 11-12
+                      "  Result := PMissing(@Self)^.Count;\n"                     // 13
+                      "end;\n"                                                    // 14
+                      "function TFoo.Size: Integer;\nbegin\n"                    // 15-16
+                      "  Result := PMissing(@Self).Size;\n"                       // 17
+                      "end;\n"                                                    // 18
+                      "function TFoo.Kind: Integer;\nbegin\n"                    // 19-20
+                      "  Result := PData(@Self)^.Kind;\n"                         // 21
                       "end;\nend.\n"),
             "");
-  for (const char* Name : {"Count", "Size"})
+  for (const char* Name : {"Count", "Size", "Kind"})
     for (const TAbsBaseElement* M : Run.All(slMethodFunctions, Name))
       EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
 }
