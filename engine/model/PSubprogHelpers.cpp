@@ -518,7 +518,13 @@ void GetElementDeclText(const TAbsElement* Element, std::string& Text) {
   } else if (const TAbsPascalVariable* v = AsVariable(Element)) {
     if (v->PasType != nullptr) {
       const std::string typeName = v->PasType->GetDisplayName();
-      if (typeName.empty() || typeName[0] != '@') AppendTypeText(Text, typeName);
+      if (typeName.empty() || typeName[0] != '@')
+        AppendTypeText(Text, typeName);
+      else if (v->PasTypeKind == ktArrayDyn)
+        // The type the parser makes for "array of T" written in the
+        // declaration names nothing: such a variable shows its kind, as
+        // one without a type does.
+        AppendTypeText(Text, TypeKindText(v->PasTypeKind));
     } else {
       AppendTypeText(Text, TypeKindText(v->PasTypeKind));
     }

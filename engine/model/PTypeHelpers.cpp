@@ -375,6 +375,17 @@ bool AreKindsAssignable(int A, int B) {
   return false;
 }
 
+// A var or out parameter takes a variable of its own type: the kinds stay
+// within one family (integers, reals, strings, pointers); a pointer is no
+// string variable, nor a string a pointer variable.
+bool AreKindsPassableByReference(int ParamKind, int ArgKind) {
+  if (ParamKind == ArgKind) return true;
+  if (IsIntegerKind(ParamKind) && IsIntegerKind(ArgKind)) return true;
+  if (IsRealKind(ParamKind) && IsRealKind(ArgKind)) return true;
+  if (IsStringKind(ParamKind) && IsStringKind(ArgKind)) return true;
+  return IsPointerLikeKind(ParamKind) && IsPointerLikeKind(ArgKind);
+}
+
 // Kept without a caller yet: whether a literal's value lies in the range of an element's integer kind.
 bool IntegerValueFitsType(const TAbsElement* TypedElement, int64_t Value) {
   const TAbsTypedElement* t = AsTyped(TypedElement);

@@ -87,6 +87,7 @@ bool GetTypeSize(TCompilerTarget Target, const TAbsElement* TypeElement, int Kin
 // --- Compatibility -------------------------------------------------------------
 
 bool AreKindsAssignable(int KindA, int KindB);
+bool AreKindsPassableByReference(int ParamKind, int ArgKind);
 // The element's PasTypeKind (BaseTypeKind for an array) is an integer kind
 // whose range holds Value.
 bool IntegerValueFitsType(const TAbsElement* TypedElement, int64_t Value);

@@ -438,6 +438,7 @@ class TCodeParser : public TBaseCodeParser {
 
   // Open arrays (no bounds) when InParameter.
   void ParseArrayType(bool InParameter);
+  bool DeclaredAwaitTheirType() const;
   void ParseSetType(TAbsBaseElement* Data);
   void ParseFileType();
   // The members are owned by Data (a type, or a variable of an inline

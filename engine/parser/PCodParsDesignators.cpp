@@ -768,10 +768,18 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
     }
   } Guard{Format, Collect};
   if (Collect) Format.BeginCall(Routine, CurrentLoc());
+  // The class that qualifies the routine (TOther in TOther.Create) steers
+  // none of the names of its arguments: a plain name there is one of the
+  // routine around. The designator goes on with that class after the list.
+  const bool QualifierSteers =
+      Routine != nullptr && Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner;
+  const TSteerTypeStack Around = Context->SteeringTypes;
+  if (QualifierSteers) Context->PopSteeringType();
   int Index = 0;
   do {
     ParseExpression(1, Routine, Collect, nullptr, Index++);
   } while (Context->TokenKind == toComma);
+  if (QualifierSteers) Context->SteeringTypes = Around;
   if (Collect) Format.EndCall();
 }
 
@@ -886,17 +894,20 @@ void TCodeParser::NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, co
   }
   const auto It = UnitLevelNames.find(NameId);
   if (It == UnitLevelNames.end() || It->second.size() < 2) return;
-  bool Listed = false, Differ = false;
+  // Routines declared overload in every unit form one overload set: the
+  // call's arguments choose among them, whatever the order of the units.
+  bool Listed = false, Differ = false, AllOverloads = true;
   std::string Units;
   for (const TUnitLevelName& U : It->second) {
     Listed = Listed || U.Element == Element;
     Differ = Differ || (U.Element != Element && !MayDenoteSame(U.Element, Element));
+    AllOverloads = AllOverloads && U.Element->IsSubprog() && U.Element->IsOverload();
     if (!Units.empty()) Units += ", ";
     Units += std::string(LastPart(Globals().Modules->ModuleNameByIndex(U.ModIdx)));
   }
   // Once per name and line (a later pass reads the line again).
   TLocList& Locs = *CodeStructures->AmbiguousUnitRefLocs;
-  if (!Listed || !Differ) return;
+  if (!Listed || !Differ || AllOverloads) return;
   for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AmbiguousUnitRefElements.GetCount(); ++I)
     if (Locs[I] == Loc && CodeStructures->AmbiguousUnitRefElements.GetItem(I) == Element) return;
   Locs.Add(Loc);

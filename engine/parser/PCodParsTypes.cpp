@@ -4,6 +4,7 @@
 // declaration introduces sit in the context's list of elements under
 // declaration, and the operations at the end of this file apply a type, or
 // a kind, to every element of that list.
+#include <algorithm>
 #include <cassert>
 #include <string>
 #include <string_view>
@@ -387,6 +388,19 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
   TPascalType* DataType = AsType(State.Data);
   switch (Context->KeywordId) {
     case kwArray:
+      if (State.Data == nullptr && Context->PeekKeywordId() == kwOf && DeclaredAwaitTheirType()) {
+        // A dynamic array written in place of the type of variables or
+        // fields gets a type of its own, which the names declared with it
+        // share: they hold a reference like those of a named array type.
+        TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
+        const std::vector<TAbsElement*> Declared = Context->DeclaredConstants;
+        Context->DeclaredConstants.push_back(Anonymous);
+        ParseArrayType(false);
+        Context->DeclaredConstants = Declared;
+        CopyTypeToDeclared(Anonymous);
+        Context->DeclaredConstants.clear();
+        return true;
+      }
       ParseArrayType(false);
       return true;
     case kwClass: {
@@ -665,6 +679,16 @@ void TCodeParser::SetKindOfDeclared(uint8_t Kind) {
     else if (TakesKindAsBaseKind(E->PasTypeKind))
       E->BaseTypeKind = Kind;
   }
+}
+
+// Variables or fields are under declaration and none has a type or a kind
+// yet (an element type read inside an array has its array's kind around).
+bool TCodeParser::DeclaredAwaitTheirType() const {
+  const std::vector<TAbsElement*>& Declared = Context->DeclaredConstants;
+  return !Declared.empty() && std::all_of(Declared.begin(), Declared.end(), [](const TAbsElement* E) {
+    const TAbsPascalVariable* V = AsVariable(E);
+    return V != nullptr && V->PasType == nullptr && V->PasTypeKind == ktUnknown;
+  });
 }
 
 void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {

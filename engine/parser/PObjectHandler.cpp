@@ -27,8 +27,11 @@ void TObjectHandler::Bind(TAbsBaseElement* Element) {
   if (Finder != nullptr) Finder->AddSymbol(Element);
 }
 
+// Only what a unit's interface declares is seen by the modules that use it:
+// the declarations of its implementation and of its routines stay its own.
 void TObjectHandler::AddInterfaceElement(TAbsBaseElement* Element) {
-  if (Context->InterfaceElements != nullptr) Context->InterfaceElements->push_back(Element);
+  if (Context->InterfaceElements != nullptr && CurrentScope() == efInterfaced_Scope)
+    Context->InterfaceElements->push_back(Element);
 }
 
 void TObjectHandler::File(int List, TAbsElement* Element) { Globals.List(static_cast<TSymbolList>(List)).Add(Element); }
@@ -59,7 +62,7 @@ TPascalConstant* TObjectHandler::AddEnumValue(const TLoc& Loc, TAbsBaseElement* 
   const bool Scoped = Module != nullptr && Module->ScopedEnumsAt(Loc.Position);
   if (!Scoped) {
     Declare(C);
-    if (Scope == efInterfaced_Scope) AddInterfaceElement(C);
+    AddInterfaceElement(C);
   }
   if (EnumType != nullptr) C->SetOwner(EnumType);
   return C;
@@ -169,7 +172,7 @@ TPascalType* TObjectHandler::AddAnonymousType(const TLoc& Loc) {
   const int Scope = CurrentScope();
   TPascalType* E = Globals.Pools.TakePascalType("@Direct" + std::to_string(Number), Loc, Scope, ktUnknown, 0);
   File(slTypes, E);
-  if (Scope == efInterfaced_Scope) AddInterfaceElement(E);
+  AddInterfaceElement(E);
   return E;
 }
 
@@ -178,7 +181,7 @@ TPascalVariable* TObjectHandler::AddVariable(const TLoc& Loc) {
   TPascalVariable* E = Globals.Pools.TakePascalVariable(CurrentText(), Loc, Scope);
   File(slVariables, E);
   Declare(E);
-  if (Scope == efInterfaced_Scope) AddInterfaceElement(E);
+  AddInterfaceElement(E);
   return E;
 }
 

@@ -339,7 +339,10 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
         if (A->ArgType != nullptr || K != ktUnknown) {
           Scores[I] += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
-          const bool Assignable = (AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK)) && ArrayMatch >= 0;
+          const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
+          const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
+                                            : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
+          const bool Assignable = Passable && ArrayMatch >= 0;
           if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
             if (C.DropGuarded(I)) {
               Dropped = true;

@@ -24,6 +24,14 @@ bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
 
+// A type whose kind the run knows: not nil, and not ending in a type it
+// cannot see (PTypeData = type TypInfo.PTypeData without TypInfo's source).
+bool IsSeenType(const TAbsBaseElement* T) {
+  if (T == nullptr) return false;
+  const TAbsBaseElement* Bottom = T->GetBottomType();
+  return TypeKindOf(Bottom != nullptr ? Bottom : T) != ktUnknown;
+}
+
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -145,6 +153,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
       return FinishLookup(NameId, nullptr, WithStack);
     if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    // A member of something unknown (what an unknown routine returns, a
+    // cast to a type that comes from a unit not found) is no member of the
+    // method's class.
+    if (!IsSeenType(Steering) && NameFollowsDot()) return FinishLookup(NameId, R, WithStack);
   } else {
     R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
@@ -162,6 +174,13 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   if (Method != nullptr && !(TypeExpected && R != nullptr && R->IsType()))
     R = FindInMethodClass(NameId, Method, R, IsSelf);
   return FinishLookup(NameId, R, WithStack);
+}
+
+// The name looked up is the word right after a ".": the current token, or
+// the one before it when the lookup comes once the name was read.
+bool TSymbolFinder::NameFollowsDot() const {
+  return FContext->PrevTokenKind() == toDot ||
+         (FContext->PrevTokenKind() == toSymbol && FContext->PrevPrevTokenKind() == toDot);
 }
 
 namespace {
@@ -404,13 +423,17 @@ TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx)
   static constexpr TSymbolList kTypes[] = {slTypes};
   const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
   const size_t N = TypesOnly ? 1 : 5;
+  // Another unit shows only its interface.
+  const bool OwnModule = ModIdx == FSymbolTable->ModIdx();
   std::vector<uint32_t> Named;
   for (size_t L = 0; L < N; ++L) {
     const TIdList* List = FGlobals->SymbolLists.Get(Lists[L]);
     if (List == nullptr) continue;
     FGlobals->Indexes.PositionsNamed(*List, Lists[L], NameId, -1, Named);
     for (const uint32_t P : Named)
-      if (TAbsElement* E = (*List)[static_cast<int32_t>(P)]; E->GetModIdx() == ModIdx) return E;
+      if (TAbsElement* E = (*List)[static_cast<int32_t>(P)];
+          E->GetModIdx() == ModIdx && (OwnModule || E->IsInterfacedScope()))
+        return E;
   }
   return nullptr;
 }

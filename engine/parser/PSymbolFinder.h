@@ -201,6 +201,7 @@ class TSymbolFinder {
   TAbsElement* ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop, const TWithStack* WithStack);
   // The members of the method's class (and its ancestor in an inherited call).
   TAbsElement* FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf);
+  bool NameFollowsDot() const;
   // The final steps on a result: sole implementor, "string", with shadowing.
   TAbsElement* FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack);
   // The routine of the one type that implements an interface method; nil

@@ -290,6 +290,114 @@ TEST(SymbolsEndToEnd, WithMemberHidingAGlobalIsRecorded) {
   EXPECT_EQ(Run.One(slVariables, "Name")->RefCount(), 0);
 }
 
+// A unit's implementation section is its own: a later module sees only what
+// the unit's interface declares, whether named plainly or through the unit.
+TEST(SymbolsEndToEnd, ImplementationDeclarationsStayInTheirUnit) {
+  TUnitRun Run;
+  Run.Write("Hidden.pas", "unit Hidden;\ninterface\n"
+                          "type TRec = record Len: Integer; end;\n"
+                          "var Known: array [1 .. 2] of TRec;\n"
+                          "procedure Touch;\n"
+                          "implementation\n"
+                          "const Len = 7; Secret = 5;\n"
+                          "type TSecret = Integer;\n"
+                          "procedure Touch;\nconst Inner = 3;\nbegin end;\n"
+                          "end.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\nuses Hidden;\n"  // 1-4
+                      "procedure P;\nvar L: Integer; T: TSecret;\nbegin\n"      // 5-7
+                      "  with Hidden.Known[1] do\n"                               // 8
+                      "    L := Len;\n"                                           // 9
+                      "  L := Secret + Inner + Hidden.Secret;\n"                  // 10
+                      "end;\nend.\n"),
+            "");
+  for (const char* Name : {"Len", "Secret", "Inner"})
+    for (const TAbsBaseElement* C : Run.All(slConstants, Name))
+      EXPECT_EQ(TUnitRun::Lines(C), TLines{}) << Name << " is not visible outside its unit";
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slTypes, "TSecret")), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Known")), TLines{8});
+  ASSERT_TRUE(Run.Structures().WithShadowLocs);
+  EXPECT_EQ(Run.Structures().WithShadowLocs->Count(), 0) << "the field Len hides nothing";
+}
+
+// What a cast to a type of a unit that was not found gives has unknown
+// members: a name after it is no member of the method's own type.
+TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing;\n"                  // 1-3
+                      "type TFoo = record\n"                                      // 4
+                      "  function Count: Integer;\n"                              // 5
+                      "  function Size: Integer;\n"                               // 6
+                      "  function Kind: Integer;\n"                               // 7
+                      "end;\n"                                                    // 8
+                      "PData = type Missing.PData;\n"                             // 9
+                      "implementation\n"                                          // 10
+                      "function TFoo.Count: Integer;\nbegin\n"                   // 11-12
+                      "  Result := PMissing(@Self)^.Count;\n"                     // 13
+                      "end;\n"                                                    // 14
+                      "function TFoo.Size: Integer;\nbegin\n"                    // 15-16
+                      "  Result := PMissing(@Self).Size;\n"                       // 17
+                      "end;\n"                                                    // 18
+                      "function TFoo.Kind: Integer;\nbegin\n"                    // 19-20
+                      "  Result := PData(@Self)^.Kind;\n"                         // 21
+                      "end;\nend.\n"),
+            "");
+  for (const char* Name : {"Count", "Size", "Kind"})
+    for (const TAbsBaseElement* M : Run.All(slMethodFunctions, Name))
+      EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
+}
+
+// An argument is an expression of its own: the class that qualifies the
+// routine called steers none of its names, which the method around sees.
+TEST(SymbolsEndToEnd, ArgumentOfAQualifiedCallIsReadInTheMethod) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                                   // 1-2
+                      "type TOther = class\n"                                      // 3
+                      "  fValue: Integer;\n"                                       // 4
+                      "  constructor Create(AValue: Integer);\n"                   // 5
+                      "  procedure Put(AValue: Integer);\n"                        // 6
+                      "end;\n"                                                     // 7
+                      "TMine = class\n"                                            // 8
+                      "  fValue: Integer;\n"                                       // 9
+                      "  function Make(O: TOther): TOther;\n"                      // 10
+                      "end;\n"                                                     // 11
+                      "implementation\n"                                           // 12
+                      "constructor TOther.Create(AValue: Integer); begin end;\n"   // 13
+                      "procedure TOther.Put(AValue: Integer); begin end;\n"        // 14
+                      "function TMine.Make(O: TOther): TOther;\nbegin\n"          // 15-16
+                      "  Result := TOther.Create(fValue);\n"                       // 17
+                      "  O.Put(fValue);\n"                                         // 18
+                      "end;\nend.\n"),
+            "");
+  const auto Fields = Run.All(slFields, "fValue");
+  ASSERT_EQ(Fields.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Fields[0]), TLines{}) << "TOther's field";
+  EXPECT_EQ(TUnitRun::Lines(Fields[1]), (TLines{17, 18})) << "TMine's field, through Self";
+}
+
+// A var parameter takes a variable of its own type only: an untyped
+// pointer never goes to a var string parameter, even where that overload
+// comes first and matches the other argument better.
+TEST(SymbolsEndToEnd, PointerArgumentIsNoVarStringArgument) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                                        // 1-2
+                      "procedure Put(var S: AnsiString; N: NativeInt); overload;\n"     // 3
+                      "procedure Put(P: Pointer; N: Integer); overload;\n"              // 4
+                      "implementation\n"                                                // 5
+                      "procedure Put(var S: AnsiString; N: NativeInt);\n"               // 6
+                      "var Raw: Pointer;\nbegin\n"                                     // 7-8
+                      "  Raw := Pointer(S);\n"                                          // 9
+                      "  Put(Raw, N);\n"                                                // 10
+                      "  Put(PAnsiChar(S), N);\n"                                       // 11
+                      "end;\n"                                                          // 12
+                      "procedure Put(P: Pointer; N: Integer); begin end;\n"             // 13
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slProcedures, "Put");
+  ASSERT_GE(Puts.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{}) << "the var AnsiString overload does not call itself";
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), (TLines{10, 11}));
+}
+
 // The accessors of properties, chosen among overloads by the arguments a
 // read specifier passes.
 TEST(SymbolsEndToEnd, PropertyAccessorsByArgumentCount) {
