@@ -270,7 +270,12 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     Flags.Include(TRefFlag::Typecasted);
     if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
   }
-  Flags.Exclude(TRefFlag::UnkP);
+  // A cast that is a whole argument, TObject(V), still passes the variable:
+  // a routine the run does not know may take it by reference and write it.
+  // A value computed from the cast cannot be written back.
+  const bool WholeArgument = FContext->TokenKind() == toRightPar &&
+                             (FContext->PeekKind() == toComma || FContext->PeekKind() == toRightPar);
+  if (!WholeArgument || Flags.Has(TRefFlag::InTypecast)) Flags.Exclude(TRefFlag::UnkP);
 }
 
 void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {

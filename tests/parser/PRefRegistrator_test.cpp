@@ -228,13 +228,16 @@ TEST(RefRegistrator, TypecastFlags) {
     TToken Token, Next;
     bool AddressOf;
     TRefFlag Expect;
+    bool Unknown;  // the argument may still be written by the unknown routine
   };
   const TCase Cases[] = {
-      {"a cast of a plain argument", false, toRightPar, toDot, false, TRefFlag::Typecasted},
-      {"an operator follows inside the cast", false, toSymbol, toPlus, false, TRefFlag::InTypecast},
-      {"an operator after the cast's ')' is outside it", false, toRightPar, toPlus, false, TRefFlag::Typecasted},
-      {"the cast is an operand", true, toRightPar, toDot, false, TRefFlag::InTypecast},
-      {"an address cast", false, toRightPar, toDot, true, TRefFlag::AfterAt},
+      {"a cast of a plain argument", false, toRightPar, toDot, false, TRefFlag::Typecasted, false},
+      {"an operator follows inside the cast", false, toSymbol, toPlus, false, TRefFlag::InTypecast, false},
+      {"an operator after the cast's ')' is outside it", false, toRightPar, toPlus, false, TRefFlag::Typecasted, false},
+      {"the cast is an operand", true, toRightPar, toComma, false, TRefFlag::InTypecast, false},
+      {"an address cast", false, toRightPar, toDot, true, TRefFlag::AfterAt, false},
+      {"the cast is the whole argument", false, toRightPar, toComma, false, TRefFlag::Typecasted, true},
+      {"the cast is the last argument", false, toRightPar, toRightPar, false, TRefFlag::Typecasted, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -248,7 +251,9 @@ TEST(RefRegistrator, TypecastFlags) {
     T.Reg.RegisterArgument(TLoc{0, 9}, V, -1, "V", nullptr);
     const TRef R = TRegRun::Last(V);
     EXPECT_TRUE(R.Has(C.Expect));
-    EXPECT_FALSE(R.Has(TRefFlag::UnkP)) << "a cast argument is no unknown parameter";
+    // F(TObject(V)) may fill V through an out parameter; F(TObject(V).X)
+    // and F(TObject(V) + 1) pass values.
+    EXPECT_EQ(R.Has(TRefFlag::UnkP), C.Unknown);
   }
 }
 
