@@ -237,7 +237,7 @@ void TParserContext::NoteFreeAndNilArgument() {
 }
 
 bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
-  if (Element == nullptr || InAssignmentRightSide() || !InStatementKind(skWithExpression)) return false;
+  if (Element == nullptr || InAssignmentRightSide() || !InWithObjectExpression()) return false;
   const TAbsBaseElement* B = AsBase(Element);
   if (B == nullptr || (B->PasType == nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()))
     return false;
