@@ -229,6 +229,7 @@ TEST(RefRegistrator, TypecastFlags) {
     bool AddressOf;
     TRefFlag Expect;
     bool Unknown;  // the argument may still be written by the unknown routine
+    uint8_t Kind = ktClass;  // of the variable cast
   };
   const TCase Cases[] = {
       {"a cast of a plain argument", false, toRightPar, toDot, false, TRefFlag::Typecasted, false},
@@ -238,12 +239,15 @@ TEST(RefRegistrator, TypecastFlags) {
       {"an address cast", false, toRightPar, toDot, true, TRefFlag::AfterAt, false},
       {"the cast is the whole argument", false, toRightPar, toComma, false, TRefFlag::Typecasted, true},
       {"the cast is the last argument", false, toRightPar, toRightPar, false, TRefFlag::Typecasted, true},
+      {"a value cast is the whole argument", false, toRightPar, toComma, false, TRefFlag::Typecasted, false,
+       ktUnicodeString},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     TRegRun T;
     TPascalType* Cast = T.R.Type("TCast", ktClass);
     TPascalVariable* V = T.R.Var("V", nullptr, TLoc{0, 2}, efLocal_Scope);
+    V->PasTypeKind = C.Kind;
     T.L.Casts.Push(TTypecast{Cast, static_cast<uint8_t>(C.Operand), static_cast<uint8_t>(C.AddressOf)});
     T.L.Token = C.Token;
     T.L.Prev = toSymbol;
@@ -251,8 +255,8 @@ TEST(RefRegistrator, TypecastFlags) {
     T.Reg.RegisterArgument(TLoc{0, 9}, V, -1, "V", nullptr);
     const TRef R = TRegRun::Last(V);
     EXPECT_TRUE(R.Has(C.Expect));
-    // F(TObject(V)) may fill V through an out parameter; F(TObject(V).X)
-    // and F(TObject(V) + 1) pass values.
+    // F(TObject(V)) may fill V through an out parameter; F(TObject(V).X),
+    // F(TObject(V) + 1) and F(PChar(S)) pass values.
     EXPECT_EQ(R.Has(TRefFlag::UnkP), C.Unknown);
   }
 }
