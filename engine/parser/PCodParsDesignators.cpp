@@ -197,7 +197,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           if (TAbsPascalVariable* V = AsVariable(S.Result)) {
             if (!V->IsArrayType()) {
               if (TPascalType* T = AsType(V->PasType)) Indexed = AsBase(T->DefaultProperty);
-            } else if (C.InStatementKind(skWithExpression)) {
+            } else if (C.InWithObjectExpression()) {
               RecordWithObject(V, C.SteeringType(), 0);
             }
           } else if (TPascalType* T = AsType(S.Result)) {
@@ -205,7 +205,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           }
           if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
             C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
-            if (C.InStatementKind(skWithExpression)) RecordWithObject(Prop, C.SteeringType(), 0);
+            if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
           }
           ParseExpression(2);
           C.SetIdentText({});

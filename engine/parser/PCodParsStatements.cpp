@@ -962,7 +962,10 @@ void TCodeParser::ParseWithStatement() {
   WithObjectIndex = 1;
   if (C.Recording) Structures().WithStatements->Add(CurrentLoc());
   C.PushStatementKind(skWithExpression);
+  const int32_t OuterCallees = C.WithHeaderCallees;
+  C.WithHeaderCallees = C.OpenSubprogCount();
   ParseExpression(0);
+  C.WithHeaderCallees = OuterCallees;
   C.PopStatementKind(skWithExpression);
   C.PushStatementKind(skWithBody);
   WithObjectIndex = 0;

@@ -82,6 +82,9 @@ class TParserContext : public TParserContextBase {
   TModIndex ModIdx = 0;
   int32_t AnonymousTypeCount = 0;
   int32_t WithDepth = 0;
+  // Open calls when the with header being read began: names inside the
+  // argument lists of its calls are no with objects.
+  int32_t WithHeaderCallees = 0;
   int32_t WordPending = 0;
   int32_t BracketDepth = 0;
   int32_t ParenDepth = 0;
@@ -265,6 +268,11 @@ class TParserContext : public TParserContextBase {
   void NoteFreeAndNilArgument();
   // The scope a with header's element opens; false outside a with header.
   bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
+  // In a with header, outside the argument lists of its calls: what is read
+  // here may be the object that the with opens.
+  bool InWithObjectExpression() const {
+    return InStatementKind(skWithExpression) && OpenSubprogCount() <= WithHeaderCallees;
+  }
   // A typecast's closing parenthesis: the flags of the cast element's last
   // reference and the cast type as steering type.
   void EndTypecast();

@@ -237,7 +237,7 @@ void TParserContext::NoteFreeAndNilArgument() {
 }
 
 bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
-  if (Element == nullptr || InAssignmentRightSide() || !InStatementKind(skWithExpression)) return false;
+  if (Element == nullptr || InAssignmentRightSide() || !InWithObjectExpression()) return false;
   const TAbsBaseElement* B = AsBase(Element);
   if (B == nullptr || (B->PasType == nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()))
     return false;
@@ -309,6 +309,9 @@ int32_t TParserContext::ExpectedArgCount() const {
     const int32_t Index = ArgIndexStack.Peek();
     if (Callee != nullptr && Index >= 0)
       if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && P->PasTypeKind == ktProceduralType) return -1;
+    // A routine the run does not know may take a method pointer there: a
+    // bare name passed to it is not filtered by the arguments it takes.
+    if (Callee == nullptr && Index >= 0 && CountCallArguments() == 0) return -1;
   }
   const TAbsTypedElement* Prop = AsTyped(DeclaringProperty);
   const int32_t ArrayIndex = Prop != nullptr && IsArrayKind(Prop->PasTypeKind) ? 1 : 0;

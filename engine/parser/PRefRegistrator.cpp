@@ -274,7 +274,15 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     Flags.Include(TRefFlag::Typecasted);
     if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
   }
-  Flags.Exclude(TRefFlag::UnkP);
+  // An object variable cast to a class as a whole argument, TObject(V),
+  // still passes the variable: a routine the run does not know may take it
+  // by reference and write it. Other casts (PChar(S), Byte(I)) and values
+  // computed from a cast pass values.
+  const bool WholeArgument = FContext->TokenKind() == toRightPar &&
+                             (FContext->PeekKind() == toComma || FContext->PeekKind() == toRightPar);
+  const TAbsTypedElement* CastType = AsTyped(Casts.Peek().Type);
+  const bool ObjectCast = CastType != nullptr && CastType->PasTypeKind == ktClass && IsObjectTypedVariable(Element);
+  if (!WholeArgument || !ObjectCast || Flags.Has(TRefFlag::InTypecast)) Flags.Exclude(TRefFlag::UnkP);
 }
 
 void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {

@@ -146,8 +146,11 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
                              FContext->PrevPrevTokenKind() == toDot || FContext->InPropertyDeclaration());
   if (MemberContext) {
     R = FindMember(NameId, Method, Stop, WithStack, Steering);
+    // A member named through its qualifier (with A.B do) is no name that
+    // a with statement resolves.
+    const TWithStack* Resolving = R != nullptr ? nullptr : WithStack;
     if (R == nullptr && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
-    if (Stop) return FinishLookup(NameId, R, WithStack);
+    if (Stop) return FinishLookup(NameId, R, Resolving);
     // A name after "." in a type that was never resolved is unknown.
     if (R == nullptr && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
       return FinishLookup(NameId, nullptr, WithStack);

@@ -228,19 +228,26 @@ TEST(RefRegistrator, TypecastFlags) {
     TToken Token, Next;
     bool AddressOf;
     TRefFlag Expect;
+    bool Unknown;  // the argument may still be written by the unknown routine
+    uint8_t Kind = ktClass;  // of the variable cast
   };
   const TCase Cases[] = {
-      {"a cast of a plain argument", false, toRightPar, toDot, false, TRefFlag::Typecasted},
-      {"an operator follows inside the cast", false, toSymbol, toPlus, false, TRefFlag::InTypecast},
-      {"an operator after the cast's ')' is outside it", false, toRightPar, toPlus, false, TRefFlag::Typecasted},
-      {"the cast is an operand", true, toRightPar, toDot, false, TRefFlag::InTypecast},
-      {"an address cast", false, toRightPar, toDot, true, TRefFlag::AfterAt},
+      {"a cast of a plain argument", false, toRightPar, toDot, false, TRefFlag::Typecasted, false},
+      {"an operator follows inside the cast", false, toSymbol, toPlus, false, TRefFlag::InTypecast, false},
+      {"an operator after the cast's ')' is outside it", false, toRightPar, toPlus, false, TRefFlag::Typecasted, false},
+      {"the cast is an operand", true, toRightPar, toComma, false, TRefFlag::InTypecast, false},
+      {"an address cast", false, toRightPar, toDot, true, TRefFlag::AfterAt, false},
+      {"the cast is the whole argument", false, toRightPar, toComma, false, TRefFlag::Typecasted, true},
+      {"the cast is the last argument", false, toRightPar, toRightPar, false, TRefFlag::Typecasted, true},
+      {"a value cast is the whole argument", false, toRightPar, toComma, false, TRefFlag::Typecasted, false,
+       ktUnicodeString},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     TRegRun T;
     TPascalType* Cast = T.R.Type("TCast", ktClass);
     TPascalVariable* V = T.R.Var("V", nullptr, TLoc{0, 2}, efLocal_Scope);
+    V->PasTypeKind = C.Kind;
     T.L.Casts.Push(TTypecast{Cast, static_cast<uint8_t>(C.Operand), static_cast<uint8_t>(C.AddressOf)});
     T.L.Token = C.Token;
     T.L.Prev = toSymbol;
@@ -248,7 +255,9 @@ TEST(RefRegistrator, TypecastFlags) {
     T.Reg.RegisterArgument(TLoc{0, 9}, V, -1, "V", nullptr);
     const TRef R = TRegRun::Last(V);
     EXPECT_TRUE(R.Has(C.Expect));
-    EXPECT_FALSE(R.Has(TRefFlag::UnkP)) << "a cast argument is no unknown parameter";
+    // F(TObject(V)) may fill V through an out parameter; F(TObject(V).X),
+    // F(TObject(V) + 1) and F(PChar(S)) pass values.
+    EXPECT_EQ(R.Has(TRefFlag::UnkP), C.Unknown);
   }
 }
 

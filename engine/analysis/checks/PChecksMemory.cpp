@@ -313,9 +313,11 @@ bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t F = FirstWith(*L, TRefFlag::Freed); F >= 0; F = FirstWith(*L, TRefFlag::Freed, F + 1)) {
-      int32_t N = FirstWith(*L, TRefFlag::Created, F);
-      if (N < 0) N = FirstWith(*L, TRefFlag::Set, F);
-      if (N < 0) N = L->Count();
+      // The object freed lives until the variable gets a new one, made
+      // here or assigned from anywhere, whichever comes first.
+      int32_t N = L->Count();
+      for (TRefFlag Renewed : {TRefFlag::Created, TRefFlag::Set})
+        if (const int32_t I = FirstWith(*L, Renewed, F); I >= 0 && I < N) N = I;
       for (int32_t I = F + 1; I < N; ++I) {
         const TRef& R = (*L)[I];
         if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::SafeRead)) continue;
