@@ -278,6 +278,7 @@ class TCodeParser : public TBaseCodeParser {
   // DeclaredConstants).
   void SetKindOfDeclared(uint8_t Kind);
   void ApplyTypeToDeclared(TAbsBaseElement* Type);
+  void RecordInlineInitialValue();
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();
