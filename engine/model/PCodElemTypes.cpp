@@ -644,10 +644,20 @@ TAbsBaseElement* TPascalType::FindConstructorForArgs(int ArgCount) const {
 
 bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   // Equal up to one alias step. Two types that alias nothing are the same
-  // only when they are one type.
+  // only when they are one type, or instances of one generic with the same
+  // type arguments (each unit that writes TArray<Integer> has its own).
   if (Other == nullptr) return false;
   if (Other == this || PasType == Other || Other->PasType == this) return true;
-  return PasType != nullptr && PasType == Other->PasType;
+  if (PasType != nullptr && PasType == Other->PasType) return true;
+  if (BaseGenericType == nullptr || BaseGenericType != Other->BaseGenericType || !IsGenericInstance() ||
+      !Other->IsGenericInstance() || GenericArgs == nullptr || Other->GenericArgs == nullptr)
+    return false;
+  const TTypeList& Args = *GenericArgs;
+  const TTypeList& OtherArgs = *Other->GenericArgs;
+  if (Args.size() != OtherArgs.size()) return false;
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I] != OtherArgs[I] && (Args[I] == nullptr || !Args[I]->IsSameTypeAs(OtherArgs[I]))) return false;
+  return true;
 }
 
 bool TPascalType::IsOwnerOf(const TAbsElement* Element) const {
