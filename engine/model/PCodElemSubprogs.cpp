@@ -81,6 +81,17 @@ void TAbsSubprog::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserConte
 
 void TAbsSubprog::CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope) { CreateInScope(Name, Loc, Scope); }
 
+namespace {
+
+// One type, or two that denote the same type (TPascalType::IsSameTypeAs).
+bool SameType(const TAbsBaseElement* A, const TAbsBaseElement* B) {
+  if (A == B) return true;
+  const TPascalType* TA = AsType(A);
+  return TA != nullptr && TA->IsSameTypeAs(AsType(B));
+}
+
+}  // namespace
+
 bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other) const {
   if (Other == nullptr || Other->NameId != NameId) return false;
   if (ParamCount() != Other->ParamCount()) return false;
@@ -89,8 +100,8 @@ bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other) const {
     const TPascalParameter* B = Other->Params[i];
     if (A == B) continue;
     if (A == nullptr || B == nullptr) return false;
-    if (A->ParamKind() != B->ParamKind() || A->PasType != B->PasType || A->PasTypeKind != B->PasTypeKind ||
-        A->BaseType != B->BaseType || A->BaseTypeKind != B->BaseTypeKind)
+    if (A->ParamKind() != B->ParamKind() || !SameType(A->PasType, B->PasType) || A->PasTypeKind != B->PasTypeKind ||
+        !SameType(A->BaseType, B->BaseType) || A->BaseTypeKind != B->BaseTypeKind)
       return false;
   }
   return true;

@@ -264,11 +264,19 @@ bool IsVarFieldOrFieldInstance(const TAbsElement* E) {
   return E->IsVariable() || E->IsField() || E->IsFieldInstance();
 }
 
+// A static array is as managed as its elements.
+bool HasManagedElements(const TAbsTypedElement& Array) {
+  if (IsManagedKind(Array.BaseTypeKind)) return true;
+  const TAbsTypedElement* Element = AsTyped(Array.BaseType);
+  return Element != nullptr && Element != &Array && Element->IsManaged();
+}
+
 }  // namespace
 
 bool TAbsTypedElement::IsManaged() const {
   if (IsLocatedResultVar()) return false;
   if (IsManagedKind(PasTypeKind)) return true;
+  if (PasTypeKind == ktArrayStat) return HasManagedElements(*this);
   if (IsType()) return HasFlag(efManagedType);
   if (IsVarFieldOrFieldInstance(this)) {
     const TAbsTypedElement* T = AsTyped(PasType);
@@ -636,10 +644,20 @@ TAbsBaseElement* TPascalType::FindConstructorForArgs(int ArgCount) const {
 
 bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   // Equal up to one alias step. Two types that alias nothing are the same
-  // only when they are one type.
+  // only when they are one type, or instances of one generic with the same
+  // type arguments (each unit that writes TArray<Integer> has its own).
   if (Other == nullptr) return false;
   if (Other == this || PasType == Other || Other->PasType == this) return true;
-  return PasType != nullptr && PasType == Other->PasType;
+  if (PasType != nullptr && PasType == Other->PasType) return true;
+  if (BaseGenericType == nullptr || BaseGenericType != Other->BaseGenericType || !IsGenericInstance() ||
+      !Other->IsGenericInstance() || GenericArgs == nullptr || Other->GenericArgs == nullptr)
+    return false;
+  const TTypeList& Args = *GenericArgs;
+  const TTypeList& OtherArgs = *Other->GenericArgs;
+  if (Args.size() != OtherArgs.size()) return false;
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I] != OtherArgs[I] && (Args[I] == nullptr || !Args[I]->IsSameTypeAs(OtherArgs[I]))) return false;
+  return true;
 }
 
 bool TPascalType::IsOwnerOf(const TAbsElement* Element) const {
@@ -659,18 +677,14 @@ bool TPascalType::IsOwnerInAncestry(const TAbsElement* Element) const {
 bool TPascalType::IsInOwnerChainOf(const TAbsElement* Element) const { return IsOwnerInAncestry(Element); }
 
 void TPascalType::UpdateManagedFlags() {
-  bool AnyField = false;
-  bool AllManaged = true;
-  for (const TAbsBaseElement* E : Members.Items) {
-    if (E == nullptr || !(E->IsField() || E->IsProperty())) continue;
-    AnyField = true;
-    if (static_cast<const TAbsTypedElement*>(E)->IsManaged())
+  // One managed field makes the compiler initialise and finalise the whole
+  // record: such a record never starts out with a stale value there.
+  for (const TAbsBaseElement* E : Members.Items)
+    if (E != nullptr && (E->IsField() || E->IsProperty()) && static_cast<const TAbsTypedElement*>(E)->IsManaged()) {
       SetFlag(efRecordWithManagedField, true);
-    else
-      AllManaged = false;
-  }
-  // A record is all-managed only when it has fields and all of them are.
-  if (AnyField && AllManaged) SetFlag(efManagedType, true);
+      SetFlag(efManagedType, true);
+      return;
+    }
 }
 
 void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType) {

@@ -282,6 +282,7 @@ class TCodeParser : public TBaseCodeParser {
   // read: its last reference gets the link to that value's element, as the
   // target of an assignment has.
   void LinkInlineVarToSource(TAbsBaseElement* Variable);
+  void RecordInlineInitialValue();
   void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
   void CopyTypeToDeclared(TAbsBaseElement* Type);
   void SetDeclEndOfDeclared();

@@ -516,6 +516,8 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
     if (Context->TokenKind == toDoubleDot) return false;
   } else if (State.Result != nullptr && State.Result->IsType()) {
     ApplyTypeToDeclared(State.Result);
+  } else {
+    RecordInlineInitialValue();
   }
   switch (Context->TokenKind) {
     case toDiv:
@@ -712,8 +714,12 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
         static_cast<TPascalType*>(E)->DefaultProperty = static_cast<TPascalType*>(Type)->DefaultProperty;
     }
   }
-  // A typed inline variable with an initial value is written where it is
-  // declared.
+  RecordInlineInitialValue();
+}
+
+// A typed inline variable with an initial value is written where it is
+// declared, whether its type is known or not.
+void TCodeParser::RecordInlineInitialValue() {
   TAbsBaseElement* Inline = PendingTypedVar;
   if (Inline != nullptr && Inline->RefCount() == 0 && PendingTypedVarAssigned) {
     Registrator->AddRef(CurrentLoc(), Inline, TRefFlags{}, "");

@@ -24,6 +24,13 @@ bool GetsReference(const TAbsElement* E, const TAnalysisGlobals& G) {
   return E != nullptr && (!E->IsPredefined() || E == G.PredefinedTypeRegister.Self);
 }
 
+// A record or old-style object type, not a helper (whose Self is the value
+// it helps).
+bool NamesRecordOrObject(const TAbsElement* E) {
+  const TPascalType* T = AsType(E);
+  return T != nullptr && !T->IsHelper() && (T->IsRecordType() || T->IsOldObjectType());
+}
+
 bool IsClassRefTyped(const TAbsElement* E) {
   const TAbsTypedElement* T = AsTyped(E);
   return T != nullptr && T->PasTypeKind == ktClassRef;
@@ -261,7 +268,10 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     Casts.Clear();
     return;
   }
-  if (FContext->IsSelf() && FGlobals->PredefinedTypeRegister.Self != nullptr) {
+  // Self of a class method is the object, which the predefined variable Self
+  // stands for; in a method of a record or an old-style object Self is that
+  // record or object itself, the type it was bound to.
+  if (FContext->IsSelf() && FGlobals->PredefinedTypeRegister.Self != nullptr && !NamesRecordOrObject(Element)) {
     Element = FGlobals->PredefinedTypeRegister.Self;
     FContext->SetLastElement(Element);
   }

@@ -407,8 +407,9 @@ TEST(Members, ManagedFlagsOfRecords) {
   R.Field("S", Mixed, Str);
   R.Field("I", Mixed, Int);
   Mixed->UpdateManagedFlags();
+  // One managed field is enough: the compiler initialises the whole record.
   EXPECT_TRUE(Mixed->HasFlag(efRecordWithManagedField));
-  EXPECT_FALSE(Mixed->HasFlag(efManagedType));
+  EXPECT_TRUE(Mixed->HasFlag(efManagedType));
 
   TPascalType* Only = R.Type("TOnly", ktRecord);
   R.Field("S", Only, Str);
@@ -422,9 +423,15 @@ TEST(Members, ManagedFlagsOfRecords) {
   NoFields->UpdateManagedFlags();
   EXPECT_FALSE(NoFields->HasFlag(efManagedType));
 
-  // A variable of an all-managed record is managed through its type.
+  // A variable of such a record is managed through its type; one of a
+  // record of plain fields is not.
+  TPascalType* Plain = R.Type("TPlain", ktRecord);
+  R.Field("I", Plain, Int);
+  Plain->UpdateManagedFlags();
+  EXPECT_FALSE(Plain->HasFlag(efRecordWithManagedField));
   EXPECT_TRUE(R.Var("v", Only)->IsManaged());
-  EXPECT_FALSE(R.Var("w", Mixed)->IsManaged());
+  EXPECT_TRUE(R.Var("w", Mixed)->IsManaged());
+  EXPECT_FALSE(R.Var("p", Plain)->IsManaged());
 }
 
 TEST(Members, ManagedKindsIncludeWideStringAndVariants) {

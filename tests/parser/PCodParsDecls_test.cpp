@@ -275,13 +275,18 @@ TEST(SectionsScope, BlockDeclarationsEndWithTheirBlock) {
   EXPECT_EQ(P.RefLines(InlineX, true), std::vector<int32_t>{7});
 }
 
+// Also when the type is one of a unit the run lacks: the initializer is
+// still a write (a constructor call of a class of that unit, here).
 TEST(SectionsScope, TypedInlineInitializerWritesTheVariable) {
-  TUnitParse P(Unit("", "procedure Run;\nbegin\n  var X: Integer := 5;\n  if X > 0 then ;\nend;"));
+  TUnitParse P(Unit("", "procedure Run;\nbegin\n  var X: Integer := 5;\n  if X > 0 then ;\n"
+                        "  var\n    Y: IAbsent := TAbsent.Create(1, 'A');\n  if Y <> nil then ;\nend;"));
   ASSERT_TRUE(P.Ok()) << P.Error;
-  const TAbsElement* X = P.Find(slVariables, "X");
-  ASSERT_NE(X, nullptr);
-  EXPECT_EQ(P.RefLines(X, true), std::vector<int32_t>{7});
-  EXPECT_EQ(P.RefLines(X, false).size(), 2u);
+  for (const auto& [Name, Line] : {std::pair{"X", 7}, std::pair{"Y", 10}}) {
+    const TAbsElement* V = P.Find(slVariables, Name);
+    ASSERT_NE(V, nullptr) << Name;
+    EXPECT_EQ(P.RefLines(V, true), std::vector<int32_t>{Line}) << Name;
+    EXPECT_EQ(P.RefLines(V, false).size(), 2u) << Name;
+  }
 }
 
 // A name that is also a directive word is a name where a declaration or an

@@ -125,6 +125,10 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
     for (int32_t I = 0; I < Path->Count(); ++I) {
       const TRef& R = (*Path)[I];
       if (Possibly) {
+        // From an entry marked initialized on the variable has a value (a
+        // record given one by its own method or by writes to all its fields),
+        // as from a write.
+        if (R.IsInitialized()) break;
         // Handed to an unknown routine after a member of it was given a
         // value: set, though perhaps not in full, as for the plain check.
         if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
