@@ -114,15 +114,11 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
   if (Call.Element != nullptr) C.ReplaceRecordedElement(Call.Element, Chosen);
   if (Call.SubprogContext != nullptr) Call.SubprogContext->LinkCall(Chosen);
 
-  // A function whose result is assigned is the assignment's source, as a
-  // call of a routine without overloads is.
-  const bool Assigned =
-      Chosen->IsFunctionOrOperator() && C.TargetElement != nullptr && C.InAssignmentRightSide();
-  TRefFlags CallFlags = MakeRefFlags({TRefFlag::Read});
-  if (Assigned) CallFlags.Include(TRefFlag::AssignSource);
-  Chosen->AddReference(Loc, CallFlags, &C);
+  Chosen->AddReference(Loc, MakeRefFlags({TRefFlag::Read}), &C);
   if (Registrator) Registrator->MarkUnitUsed(Chosen->GetModIdx());
-  if (Assigned || (Chosen->IsFunctionOrOperator() && C.InConditionalCode())) Chosen->SetCalledAsFunc(true);
+  if (Chosen->IsFunctionOrOperator() &&
+      ((C.TargetElement != nullptr && C.InAssignmentRightSide()) || C.InConditionalCode()))
+    Chosen->SetCalledAsFunc(true);
 
   // The name as written is the routine found by name; the chosen overload
   // may be declared in another letter case.
