@@ -259,6 +259,26 @@ TEST(GenericInstances, InstanceBeforeTheBodiesLeavesTheGenericsParameters) {
   EXPECT_EQ(Copies[1].first, "IInterface");
 }
 
+// A type declared forward lists its parameters twice: the full declaration's
+// list is the type's, not one appended to the other.
+TEST(GenericParameters, FullDeclarationAfterForwardKeepsOneList) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TNode<K, V> = class;\r\n"
+      "  TTree<K, V> = class\r\n"
+      "    Root: TNode<K, V>;\r\n"
+      "  end;\r\n"
+      "  TNode<K, V> = class\r\n"
+      "    Key: K;\r\n"
+      "  end;"));
+  ASSERT_EQ(R.Error, "");
+  const TPascalType* Node = R.Type("TNode<2>");
+  ASSERT_NE(Node, nullptr);
+  ASSERT_NE(Node->GenericParams, nullptr);
+  EXPECT_EQ(Node->GenericParams->size(), 2u);
+  EXPECT_EQ(Node->GetGenericParamsText(), "<K,V>");
+}
+
 // A generic name that resolves to nothing makes no instance of its own: no
 // type of the unit's appears for IUnknownList<Integer>.
 TEST(GenericInstances, UnknownGenericMakesNoDeclaredInstance) {
