@@ -106,9 +106,8 @@ void PropagateInternalCallsInList(TIdList& List) {
         const TPascalType* SOwner = AsType(S->Owner);
         if (SOwner == nullptr || !SOwner->IsInOwnerChainOf(Q)) continue;
         for (const TRef& R : Calls) AddPlainReference(*S, R);
-        // The calls reach the override as they reach Q: for their result
-        // too when Q is called for it.
-        if (!Calls.empty() && Q->HasFlag(efCalledAsFunc)) S->SetCalledAsFunc(true);
+        // The calls that reach the override use its result as they use Q's.
+        if (!Calls.empty() && Q->IsCalledAsFunction()) S->SetCalledAsFunc(true);
       }
     }
     // An abstract declaration is never what a call reaches.

@@ -733,6 +733,9 @@ class TPascalType : public TAbsTypedElement {
   void UpdateManagedFlags();
   void SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType);
   bool IsFormClass() const;
+
+ private:
+  TPascalParameter* OwnParameterCopy(TPascalParameter* Param, TAbsSubprog* Routine);
 };
 
 // --- Variables -----------------------------------------------------------------
@@ -983,7 +986,8 @@ class TAbsSubprog : public TAbsBaseElement {
   int DecisionPoints() const;
   bool IsNoReturn(const ICodeStructures* Structures) const;
   bool ImplementsInterfaceMethod() const;
-  // Adds Callee to Calls and this routine to Callee's CalledBy, each once.
+  // Adds Callee (the generic's member for a copy in an instance) to Calls and
+  // this routine to its CalledBy, each once.
   void LinkCall(TAbsSubprog* Callee);
 
  protected:

@@ -168,6 +168,10 @@ bool TAbsSubprog::ImplementsInterfaceMethod() const {
 
 void TAbsSubprog::LinkCall(TAbsSubprog* Callee) {
   if (Callee == nullptr) return;
+  // A call of a generic instance's member calls the generic's member: the
+  // copy has no body of its own.
+  if (Callee->BaseGenericType != nullptr && Callee->BaseGenericType->IsSubprog())
+    Callee = static_cast<TAbsSubprog*>(Callee->BaseGenericType);
   if (std::find(Calls.begin(), Calls.end(), Callee) == Calls.end()) Calls.push_back(Callee);
   if (std::find(Callee->CalledBy.begin(), Callee->CalledBy.end(), this) == Callee->CalledBy.end())
     Callee->CalledBy.push_back(this);

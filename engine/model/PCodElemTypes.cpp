@@ -687,6 +687,18 @@ void TPascalType::UpdateManagedFlags() {
     }
 }
 
+// A copy of Param that belongs to Routine, unfiled: it is a parameter of an
+// instance's member, declared nowhere.
+TPascalParameter* TPascalType::OwnParameterCopy(TPascalParameter* Param, TAbsSubprog* Routine) {
+  if (Globals == nullptr) return Param;
+  const TLoc Loc{Param->ModIdx, Param->DeclBegins};
+  TPascalParameter* Copy = Globals->Pools.TakePascalParameter(Param->GetName(), Loc, Param->GetScope(),
+                                                             Param->ParamKind());
+  Copy->Assign(Param, nullptr, Loc, nullptr);
+  Copy->SubprogOwner = Routine;
+  return Copy;
+}
+
 void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType) {
   const std::vector<TAbsBaseElement*> All = [this] {
     std::vector<TAbsBaseElement*> V = Members.Items;
@@ -703,8 +715,13 @@ void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement
       if (R != nullptr && R->PasType == OldType) R->SetPasType(NewType);
     }
     if (TAbsSubprog* S = AsSubprog(E))
-      for (TPascalParameter* P : S->Params)
-        if (P != nullptr && P->PasType == OldType) P->SetPasType(NewType);
+      for (TPascalParameter*& P : S->Params)
+        if (P != nullptr && P->PasType == OldType) {
+          // A copied member shares its parameters with the generic's member
+          // until one of them changes type: the generic keeps its own.
+          if (P->SubprogOwner != S) P = OwnParameterCopy(P, S);
+          P->SetPasType(NewType);
+        }
     if (E->IsProperty() && DefaultProperty != nullptr &&
         DefaultProperty->GetDisplayName() == E->GetDisplayName())
       DefaultProperty = E;

@@ -418,6 +418,8 @@ bool AreCompatibleTypes(const TAbsElement* A, const TAbsElement* B) {
     const TPascalType* cls = AsType(bb);
     return cls != nullptr && cls->ImplementsInterface(AsType(ab));
   }
+  // An interface and one it inherits from, either way round.
+  if (ak == ktInterface && bk == ktInterface) return IsStrictAncestorOf(ab, bb) || IsStrictAncestorOf(bb, ab);
   return false;
 }
 

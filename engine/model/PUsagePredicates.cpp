@@ -388,7 +388,13 @@ bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) 
   const TAbsBaseElement* anchor = AccessAnchor(From);
   const TPascalType* fromClass = anchor ? AsType(anchor->Owner) : nullptr;
   const bool sameModule = From != nullptr && From->GetModIdx() == member->GetModIdx();
-  const bool inFamily = fromClass != nullptr && fromClass->IsInOwnerChainOf(member);
+  bool inFamily = fromClass != nullptr && fromClass->IsInOwnerChainOf(member);
+  // A nested type's Owner is its ancestor: its visibility is that of a
+  // member of the type it is declared in.
+  if (const TAbsTypedElement* nested = AsTyped(member); nested != nullptr && nested->IsType() && nested->IsNestedType()) {
+    owner = AsType(nested->NestedOuter);
+    inFamily = fromClass != nullptr && owner != nullptr && (fromClass == owner || IsStrictAncestorOf(owner, fromClass));
+  }
   const bool ownerOfFrom = owner != nullptr && anchor != nullptr && owner->IsOwnerOf(anchor);
   switch (member->GetVisibility()) {
     case efPublic:

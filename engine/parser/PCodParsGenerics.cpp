@@ -50,6 +50,9 @@ bool IsInstanceOf(const TAbsBaseElement* Instance, const TAbsBaseElement* Generi
 int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
   Context->PushStatementKind(GenericParamsCodeKind);
   RequireTargetIn(GenericTargets());
+  // The full declaration of a type declared forward lists its parameters
+  // again: they replace the forward list's.
+  if (Element != nullptr && Element->GenericParams) Element->GenericParams->clear();
   int Count = 0;
   bool ConstraintMode = false;
   TAbsBaseElement* LastType = nullptr;

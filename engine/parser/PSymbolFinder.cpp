@@ -151,8 +151,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     const TWithStack* Resolving = R != nullptr ? nullptr : WithStack;
     if (R == nullptr && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
     if (Stop) return FinishLookup(NameId, R, Resolving);
-    // A name after "." in a type that was never resolved is unknown.
-    if (R == nullptr && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
+    // A name after "." in a type that was never resolved is unknown. The
+    // first name of a designator (read at the "." after it) is not such a
+    // member: a type steering there is left over from the expression before.
+    if (R == nullptr && NameFollowsDot() && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
       return FinishLookup(NameId, nullptr, WithStack);
     if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);

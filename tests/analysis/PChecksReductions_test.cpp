@@ -216,7 +216,7 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // class type.
   EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "kOne@131", "SelfOnly@57",
                                        "External1@62", "Unused@107", "Unused : Integer@29",
-                                       "const V : Integer@108"}));
+                                       "const V : T@108"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
   EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86"}));
   EXPECT_EQ(Module.Of("REDU3"), (Found{"InBoth : Integer@86"}));

@@ -220,6 +220,65 @@ TEST(GenericMethods, PlainAndGenericOverloadsBindTheirOwnBodies) {
                        {"P(Integer)", 16}, {"P(Double)", 10}, {"P<1>(T)", 13}}));
 }
 
+// An instance named before the generic's bodies (a function result of
+// another class) retypes its own copies of the members only: the generic's
+// overloads keep parameters of type T, and each body binds to its own
+// declaration.
+TEST(GenericInstances, InstanceBeforeTheBodiesLeavesTheGenericsParameters) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TList<T> = class\r\n"
+      "    function IndexOf(const Item: T): Integer; overload;\r\n"
+      "    function IndexOf(const Item: T; Index: Integer): Integer; overload;\r\n"
+      "  end;\r\n"
+      "  TMaker = class\r\n"
+      "    function Make: TList<IInterface>;\r\n"
+      "  end;",
+      "function TList<T>.IndexOf(const Item: T): Integer;\r\nbegin\r\nend;\r\n"                  // line 12
+      "function TList<T>.IndexOf(const Item: T; Index: Integer): Integer;\r\nbegin\r\nend;\r\n"  // line 15
+      "function TMaker.Make: TList<IInterface>;\r\nbegin\r\nend;"));
+  ASSERT_EQ(R.Error, "");
+  const TPascalType* Generic = R.Type("TList<1>");
+  const TPascalType* Instance = R.Type("TList<IInterface>");
+  ASSERT_NE(Generic, nullptr);
+  ASSERT_NE(Instance, nullptr);
+  auto Bound = [](const TPascalType* T) {
+    std::vector<std::pair<std::string, int32_t>> List;
+    for (const TAbsBaseElement* E : T->Members.Items)
+      if (const TAbsSubprog* S = AsSubprog(const_cast<TAbsBaseElement*>(E)))
+        for (int I = 0; I < S->ParamCount(); ++I)
+          List.emplace_back(S->GetParam(I)->PasType != nullptr ? S->GetParam(I)->PasType->GetDisplayName() : "?",
+                            S->ImplementationBeginsLoc.Position + 1);
+    return List;
+  };
+  EXPECT_EQ(Bound(Generic), (std::vector<std::pair<std::string, int32_t>>{
+                                {"T", 12}, {"T", 15}, {"Integer", 15}}));
+  const auto Copies = Bound(Instance);
+  ASSERT_EQ(Copies.size(), 3u);
+  EXPECT_EQ(Copies[0].first, "IInterface");
+  EXPECT_EQ(Copies[1].first, "IInterface");
+}
+
+// A type declared forward lists its parameters twice: the full declaration's
+// list is the type's, not one appended to the other.
+TEST(GenericParameters, FullDeclarationAfterForwardKeepsOneList) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  TNode<K, V> = class;\r\n"
+      "  TTree<K, V> = class\r\n"
+      "    Root: TNode<K, V>;\r\n"
+      "  end;\r\n"
+      "  TNode<K, V> = class\r\n"
+      "    Key: K;\r\n"
+      "  end;"));
+  ASSERT_EQ(R.Error, "");
+  const TPascalType* Node = R.Type("TNode<2>");
+  ASSERT_NE(Node, nullptr);
+  ASSERT_NE(Node->GenericParams, nullptr);
+  EXPECT_EQ(Node->GenericParams->size(), 2u);
+  EXPECT_EQ(Node->GetGenericParamsText(), "<K,V>");
+}
+
 // A generic name that resolves to nothing makes no instance of its own: no
 // type of the unit's appears for IUnknownList<Integer>.
 TEST(GenericInstances, UnknownGenericMakesNoDeclaredInstance) {
