@@ -47,6 +47,7 @@ class TRefRegistrator;
 class TObjectHandler;
 class TOverloadCallsStack;
 class TOverloadCall;
+class TOverloadCallParam;
 class TExprRecorder;
 class TExprManager;
 class TCodeStructures;
@@ -551,7 +552,8 @@ class TCodeParser : public TBaseCodeParser {
   // tells whether the caller must see that token again).
   void ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
-  void ParseAnonymousMethod(bool IsFunction);
+  // ParamCount, when given, receives the number of the method's parameters.
+  void ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount = nullptr);
   void NoteZeroInitLiteral();
   void NoteZeroInitFalse(bool WholeValue);
   bool EndsStatement() const;
@@ -616,7 +618,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);
   bool IsReported(const TLoc& Loc) const;
   bool InConstructorBody() const;
-  void ParseAnonymousMethodAt(int FunctionError, int ProcedureError);
+  void ParseAnonymousMethodAt(int FunctionError, int ProcedureError, int32_t* ParamCount = nullptr);
   void ResetPendingLocs() {
     PendingExitLoc = NoLoc;
     PendingRaiseLoc = NoLoc;
@@ -660,7 +662,15 @@ class TCodeParser : public TBaseCodeParser {
   void AddLiteralArg(TToken Kind, int32_t ArgIndex);
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
-  void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type);
+  // CallResult: Element is a function called there, the argument its result.
+  void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult = false);
+  // An anonymous method as argument ArgIndex, of the kind the current word
+  // tells; the caller fills in its parameter count. Nil when not recorded.
+  TOverloadCallParam* AddAnonymousMethodArg(int32_t ArgIndex);
+  // The designator argument ArgIndex goes on past its last element: an index
+  // of the array Indexed (the argument is an element of it) or, with nil, a
+  // dereference.
+  void ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex);
   // Pops the top pending call and chooses its routine; nil when none fits.
   TAbsSubprog* ResolveOverloadedCall();
   // The top pending call when the innermost open argument list is its own;

@@ -208,6 +208,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
             if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
           }
           ParseExpression(2);
+          if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
           C.SetIdentText({});
           break;
         }
@@ -281,6 +282,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 
       case toCaret:
         if (S.Collect) Format.AddToken(toCaret, nullptr);
+        if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
         if (NamePending()) {
           if (TAbsTypedElement* Typed = AsTyped(Resolve(BeforeCaretFilter)))
             if (Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
@@ -739,7 +741,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
     TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
     AddDesignatorArg(Named->IsOverload() ? C.LastElement : Named, C.CurrentArgIndex(),
-                     F != nullptr ? F->ResultType() : nullptr);
+                     F != nullptr ? F->ResultType() : nullptr, F != nullptr && !F->IsConstructor());
   }
   if (Stop == 0) {
     if (TPascalFunction* F = AsFunction(Routine))

@@ -134,12 +134,15 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             }
             break;
           case kwFunction:
-          case kwProcedure:
+          case kwProcedure: {
             // An anonymous method handed to an overloaded routine is one of
-            // its arguments.
-            if (OverloadCallPending()) AddLiteralArg(toNone, ArgIndex);
-            ParseAnonymousMethodAt(116, 117);
+            // its arguments, told apart by its kind and parameter count.
+            TOverloadCallParam* Method = OverloadCallPending() ? AddAnonymousMethodArg(ArgIndex) : nullptr;
+            int32_t Params = 0;
+            ParseAnonymousMethodAt(116, 117, &Params);
+            if (Method != nullptr) Method->MethodParamCount = Params;
             break;
+          }
           case kwIs:
             if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118) SyntaxError(301);
             break;
@@ -472,10 +475,10 @@ void TCodeParser::NoteZeroInitLiteral() {
 // An anonymous method at the current function or procedure, in a statement or
 // an expression; before Delphi 2009 the word raises FunctionError or
 // ProcedureError.
-void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError) {
+void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError, int32_t* ParamCount) {
   TParserContext& C = *Context;
   if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? FunctionError : ProcedureError);
-  ParseAnonymousMethod(C.KeywordId == kwFunction);
+  ParseAnonymousMethod(C.KeywordId == kwFunction, ParamCount);
   if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
     C.AdvanceAfterHandler = true;
     TLoc BodyEnd;
@@ -488,7 +491,7 @@ void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError) 
 
 // AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
 //                   {Declarations} BEGIN StatementList END
-void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
+void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   TParserContext& C = *Context;
   // The method is a routine of its own: an inline declaration or loop
   // variable whose initializer holds it does not reach into its sections
@@ -593,6 +596,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction) {
         break;
       case toLeftPar:
         ParseParamList(nullptr, true);
+        if (ParamCount != nullptr) *ParamCount = static_cast<int32_t>(CollectedParams.size());
         break;
       case toLeftBrack:
         ParseAttribute();

@@ -13,6 +13,7 @@
 #include "parser/PContext.h"
 #include "parser/POverloa.h"
 #include "parser/PRefRegistrator.h"
+#include "parser/PSymbolFinder.h"
 #include "predefined/PRoutinePredicates.h"
 #include "source/PSrcMod.h"
 
@@ -63,7 +64,35 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   Call->Params.push_back(std::move(Param));
 }
 
-void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type) {
+TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return nullptr;
+  auto Param = std::make_unique<TOverloadCallParam>(CurrentLoc());
+  Param->ArgKind = oakAnonymousMethod;
+  Param->MethodIsFunction = Context->KeywordId == kwFunction;
+  Call->Params.push_back(std::move(Param));
+  return Call->Params.back().get();
+}
+
+void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind != oakDesignator || Param.Elements.empty()) return;
+  // What an address or a function's result points to is a variable.
+  Param.CallResult = false;
+  if (Indexed == nullptr) Param.Address = false;
+  if (Indexed == nullptr || Param.Elements.back() != Indexed) return;
+  // An element of the array: the array's element type, when it is known.
+  const TAbsTypedElement* Array = AsTyped(Indexed);
+  if (Array == nullptr || !Array->IsArrayType()) return;
+  const TAbsTypedElement* Type = AsTyped(Array->PasType);
+  const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
+  if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)
+    Param.ArgType = T;
+}
+
+void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex < 0 || ArgIndex >= kMaxRecordedArgs) return;
   if (ArgIndex == Call->ParamCount()) {
@@ -73,10 +102,18 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   }
   while (ArgIndex >= Call->ParamCount()) Call->Params.push_back(std::make_unique<TOverloadCallParam>(CurrentLoc()));
   TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Element == nullptr && !Param.Elements.empty() && Param.Elements.back() != nullptr) {
+    // A member that was not found: the argument's type is not its
+    // qualifier's.
+    Param.AddElement(nullptr, -1);
+    Param.ArgType = nullptr;
+    return;
+  }
   if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
     Param.AddElement(B, B->RefCount());
-    Param.ArgType = Context->InStatementKind(skAtOperand) ? PredefinedTypeOfKind(Globals(), ktPointer)
-                                                          : AsTyped(B->PasType);
+    Param.Address = Context->InStatementKind(skAtOperand);
+    Param.CallResult = CallResult;
+    Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer) : AsTyped(B->PasType);
     // A value of an enumeration has the enumeration's type, its owner.
     if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }
@@ -92,6 +129,7 @@ TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
   bool Decided = false;
   TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates);
   if (Chosen == nullptr) return nullptr;
+  if (TAbsSubprog* Implementor = Finder->SoleImplementorOverload(Chosen)) Chosen = Implementor;
   if (!Decided && Chosen->IsFunctionOrDescendant()) {
     const TPascalFunction* F = static_cast<const TPascalFunction*>(Chosen);
     TAbsBaseElement* ResultType = nullptr;

@@ -196,6 +196,30 @@ const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
   return static_cast<const TPascalFunction*>(E)->ResultVar.get();
 }
 
+// The signature of a procedural parameter's type; nil when unknown.
+const TAbsSubprog* ProcTypeSignature(const TPascalParameter* P) {
+  if (P->ProcTypeSub != nullptr) return P->ProcTypeSub;
+  const TAbsTypedElement* T = AsTyped(P->PasType);
+  if (T == nullptr) return nullptr;
+  if (T->ProcTypeSub != nullptr) return T->ProcTypeSub;
+  const TAbsTypedElement* Bottom = AsTyped(T->GetBottomType());
+  return Bottom != nullptr ? Bottom->ProcTypeSub : nullptr;
+}
+
+// A parameter that no anonymous method of this kind and parameter count is
+// given to: its procedural type has another signature, or it is of another
+// kind. (Whether a procedural type is a method reference is not recorded: a
+// matching signature leaves the choice to the other filters.)
+bool RefusesAnonymousMethod(const TPascalParameter* P, const TOverloadCallParam& A) {
+  if (const TAbsSubprog* Sig = ProcTypeSignature(P))
+    return Sig->ParamCount() != A.MethodParamCount || Sig->IsFunctionOrDescendant() != A.MethodIsFunction;
+  const int Kind = ParamTypeKind(P);
+  return !P->IsUntypedParam() && Kind != ktUnknown && Kind != ktProceduralType && !IsVariantKind(Kind);
+}
+
+// A value that is no variable: a var or out parameter refuses it.
+bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
+
 bool SameIntegerWidth(int A, int B, uint8_t Target) {
   return IsIntegerKind(A) && IsIntegerKind(B) && TypeKindSize(A, Target) == TypeKindSize(B, Target);
 }
@@ -249,7 +273,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
       const TPascalParameter* P = S->ParamOrNil(J);
       if (P == nullptr || !P->IsVarOrOutParam()) continue;
       const TOverloadCallParam* A = Arg(J);
-      if (A == nullptr || A->ArgKind != oakDesignator) {
+      if (A == nullptr || A->ArgKind != oakDesignator || IsValueArg(*A)) {
         C.DropGuarded(I);
         break;
       }
@@ -310,6 +334,17 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
     C.Pack();
   }
 
+  // Anonymous methods.
+  for (int32_t J = 0; J < N && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakAnonymousMethod) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->ParamOrNil(J) : nullptr;
+          P != nullptr && RefusesAnonymousMethod(P, *A))
+        C.DropGuarded(I);
+    C.Pack();
+  }
+
   // Type kinds; an exact match of every designator argument decides at once.
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (C.Alive() > 1) {
@@ -324,7 +359,14 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (P == nullptr) continue;
         P->SetFlag2(false);
         const TOverloadCallParam* A = Arg(J);
+        // An anonymous method matches no parameter exactly: its type is none.
+        if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
         if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
+        // A member that was not found: of unknown type.
+        if (A->Elements.back() == nullptr) {
+          Exact = false;
+          continue;
+        }
         const TAbsBaseElement* First = A->Elements.front();
         if (A->ArgType != nullptr)
           K = A->ArgType->PasTypeKind;
@@ -342,7 +384,8 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
           const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
           const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
                                             : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
-          const bool Assignable = Passable && ArrayMatch >= 0;
+          // An address is never a string.
+          const bool Assignable = Passable && ArrayMatch >= 0 && !(A->Address && IsStringKind(PK));
           if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
             if (C.DropGuarded(I)) {
               Dropped = true;
@@ -386,11 +429,13 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
     Scores = std::move(Kept);
   }
 
-  // The smallest size distance; the first of equals.
+  // The smallest size distance; the first of equals, other than the routine
+  // the call is made in: arguments that cannot tell it from another overload
+  // are taken to hand the call on.
   if (C.Alive() > 1) {
     size_t Best = 0;
     for (size_t I = 1; I < C.Items.size(); ++I)
-      if (Scores[I] < Scores[Best]) Best = I;
+      if (Scores[I] < Scores[Best] || (Scores[I] == Scores[Best] && C.Items[Best] == Call.SubprogContext)) Best = I;
     for (size_t I = 0; I < C.Items.size(); ++I)
       if (I != Best) C.DropGuarded(I);
     C.Pack();

@@ -39,6 +39,7 @@ enum TOverloadArgKind : uint8_t {
   oakReal = 4,
   oakAnsiString = 5,
   oakUnicodeString = 6,
+  oakAnonymousMethod = 7,
 };
 
 // One argument of a pending call.
@@ -65,6 +66,13 @@ class TOverloadCallParam {
   std::vector<TAbsBaseElement*> Elements;
   std::vector<int32_t> RefCounts;  // parallel to Elements
   TAbsTypedElement* ArgType = nullptr;
+  // A designator that is the address of a variable ("@" operand), or a
+  // function's result: a value that no var or out parameter takes.
+  bool Address = false;
+  bool CallResult = false;
+  // An anonymous method: function or procedure, and its parameter count.
+  bool MethodIsFunction = false;
+  int32_t MethodParamCount = 0;
 };
 
 // Stores the value of a constant argument of a pending call (the checks'

@@ -242,8 +242,10 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
 
 TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
   // A method of an interface that one class alone implements stands for
-  // that class's routine.
-  if (R != nullptr && R->IsMethod()) {
+  // that class's routine. Of overloads the interface's declarations are
+  // chosen from, with their default values, and the choice stands for the
+  // class's routine.
+  if (R != nullptr && R->IsMethod() && !R->IsOverload()) {
     const TAbsBaseElement* B = AsBase(R);
     if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType())
       if (TAbsSubprog* Implementor = SoleImplementorMember(R)) R = Implementor;
@@ -272,6 +274,18 @@ TAbsSubprog* TSymbolFinder::SoleImplementorMember(const TAbsElement* Method) {
   TAbsElement* Sole = nullptr;
   if (FGlobals->Indexes.CountImplementors(*Types, B->Owner, Sole) != 1) return nullptr;
   return AsSubprog(AsType(Sole)->FindMemberWithHelpers(B->NameId, nullptr, nullptr, false, -1, false));
+}
+
+TAbsSubprog* TSymbolFinder::SoleImplementorOverload(const TAbsSubprog* Method) {
+  const TAbsTypedElement* Owner = Method != nullptr ? AsTyped(Method->Owner) : nullptr;
+  if (Owner == nullptr || !Owner->IsInterfaceType()) return nullptr;
+  TAbsSubprog* First = SoleImplementorMember(Method);
+  if (First == nullptr || SameParamLists(First, Method, false)) return First;
+  std::vector<TAbsSubprog*> Others;
+  CollectCallCandidatesTyped(First, First->NumGenericParams, Method->ParamCount(), Others);
+  for (TAbsSubprog* S : Others)
+    if (S != nullptr && SameParamLists(S, Method, false)) return S;
+  return nullptr;
 }
 
 // --- members ---------------------------------------------------------------------------

@@ -181,6 +181,10 @@ class TSymbolFinder {
   TAbsSubprog* FindForwardNestedProcedure(std::string_view Name, const TAbsSubprog* Owner) const;
   // Gives the Result variable in scope the type Type.
   void SetResultType(TAbsBaseElement* Type);
+  // The routine of the one type that implements the overloaded interface
+  // method Method: of that type's overloads, the one with Method's
+  // parameters; nil when none or several types implement it.
+  TAbsSubprog* SoleImplementorOverload(const TAbsSubprog* Method);
   // A new instance of Property under Owner, filed in the run's list.
   TPascalPropertyInstance* CreatePropertyInstance(TPascalProperty* Property, TAbsPascalVariable* Owner);
 
