@@ -32,6 +32,7 @@
 #include "analysis/Quibrex.Voxcore.Options.h"
 #include "bench/BenchOptions.h"
 #include "platform/BigStackThread.h"
+#include "support/CorpusFacts.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ const TCorpusUnits& CorpusUnits() {
     for (const fs::path& F : Files) {
       const std::string Ext = Lower(F.extension().string());
       if (Ext == ".inc") R.Includes.push_back(fs::relative(F, Root));
-      if (Ext != ".pas") continue;
+      if (Ext != ".pas" || kivtest::IsKnownInvalidUnit(F)) continue;
       std::string Text = ReadFile(F);
       if (Text.size() >= 2 && (static_cast<unsigned char>(Text[0]) == 0xFF || static_cast<unsigned char>(Text[0]) == 0xFE))
         continue;  // UTF-16: the renaming works on bytes

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/CorpusFacts.h"
+
 namespace kivtest {
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -65,12 +67,6 @@ std::vector<T> EveryNth(const std::vector<T>& Items, size_t Step, size_t First =
 template <class T>
 std::vector<T> ForThisBuild(const std::vector<T>& Items, size_t SanitizedStep) {
   return kSanitizedBuild ? EveryNth(Items, SanitizedStep) : Items;
-}
-
-// The corpus's one unit that no compiler accepts (an unfinished method
-// heading in its project): it must end with a syntax error, not parse.
-inline bool IsKnownInvalidUnit(const std::filesystem::path& P) {
-  return P.filename() == "Services.OrdersU.pas" && P.parent_path().filename() == "simple_api_using_repository_with_injection";
 }
 
 }  // namespace kivtest
