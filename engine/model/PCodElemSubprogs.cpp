@@ -157,6 +157,9 @@ bool TAbsSubprog::ImplementsInterfaceMethod() const {
 
 void TAbsSubprog::LinkCall(TAbsSubprog* Callee) {
   if (Callee == nullptr) return;
+  // A routine copied into a generic instance is the generic's routine.
+  if (Callee->BaseGenericType != nullptr && Callee->BaseGenericType->IsSubprog())
+    Callee = static_cast<TAbsSubprog*>(Callee->BaseGenericType);
   if (std::find(Calls.begin(), Calls.end(), Callee) == Calls.end()) Calls.push_back(Callee);
   if (std::find(Callee->CalledBy.begin(), Callee->CalledBy.end(), this) == Callee->CalledBy.end())
     Callee->CalledBy.push_back(this);
@@ -297,7 +300,7 @@ void TPascalStrucFunction::Assign(TAbsElement* Source, IObjectHandler* Handler, 
 
 void TPascalStrucFunction::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   AddFunctionReference(Loc, RefFlags, Context);
-  if (Context != nullptr && Context->InStatementKind(skInheritedCall)) SetFlag(efCalledAsFunc, true);
+  if (Context != nullptr && Context->InStatementKind(skInheritedCall)) SetCalledAsFunc(true);
 }
 
 void TPascalConstructor::CreateWithFlag(std::string_view Name, const TLoc& Loc, int Scope, int Flag) {

@@ -634,12 +634,8 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   if (SafeRead) C.PushStatementKind(skSafeReadArgs);
 
   if (TAbsSubprog* Current = C.CurrentSubprog())
-    if (Routine != nullptr && !Signature && !Routine->IsOverload() && Routine != C.TargetElement) {
-      TAbsSubprog* Callee = Routine;
-      if (Routine->BaseGenericType != nullptr && Routine->BaseGenericType->IsSubprog())
-        Callee = static_cast<TAbsSubprog*>(Routine->BaseGenericType);
-      Current->LinkCall(Callee);
-    }
+    if (Routine != nullptr && !Signature && !Routine->IsOverload() && Routine != C.TargetElement)
+      Current->LinkCall(Routine);
 
   // How the tail ended: 0 read arguments or stopped at a keyword or ",",
   // 1 stopped at a value or an operator, 2 at ":".
