@@ -12,6 +12,7 @@
 #include "model/PRefList.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
 
 namespace kiv {
 
@@ -126,22 +127,24 @@ bool IsUsedInSingleMethod(const TAbsElement& Element) {
   if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
   if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
   const TPascalType* Class = AsType(E->Owner);
-  if (Class == nullptr || E->Refs == nullptr) return false;
-  const TRefList& Refs = *E->Refs;
+  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
+  // A record's field read through a variable or parameter of the record
+  // (Dest.Field) is used where its field instance is.
   const TAbsSubprog* Method = nullptr;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TAbsSubprog* S = RoutineAt(Element, Refs[I].Loc);
-    if (S == nullptr) continue;
-    const TAbsSubprog* Outermost = S->OutermostSubprogOwner();
-    if (!Class->IsOwnerOf(Outermost != nullptr ? Outermost : S)) return false;
-    if (Method == nullptr)
-      Method = S;
-    else if (S != Method)
-      return false;
-  }
+  for (const TRefList* Refs : MemberRefLists(E))
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TAbsSubprog* S = RoutineAt(Element, (*Refs)[I].Loc);
+      if (S == nullptr) continue;
+      const TAbsSubprog* Outermost = S->OutermostSubprogOwner();
+      if (!Class->IsOwnerOf(Outermost != nullptr ? Outermost : S)) return false;
+      if (Method == nullptr)
+        Method = S;
+      else if (S != Method)
+        return false;
+    }
   // Set before it is read: the field holds nothing between two calls. The
   // search of the properties comes last: it reads the run's whole list.
-  return Method != nullptr && !Refs[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
 }
 
 bool CouldUseInterfaceType(const TAbsElement& Element) {
