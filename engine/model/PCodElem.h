@@ -277,6 +277,10 @@ class TAbsElement {
   bool IsAbsoluteSource() const { return HasFlag(efAbsoluteSource); }
   bool IsDefaultParam() const { return HasFlag(efDefaultParam); }
   void SetDefaultParam(bool V) { SetFlag(efDefaultParam, V); }
+  // A type declared as a distinct type (T = type X): a type of its own, with
+  // the layout and kind of the type it was made from.
+  bool IsDistinctType() const { return HasFlag(efDistinctType); }
+  void SetDistinctType() { SetFlag(efDistinctType, true); }
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);

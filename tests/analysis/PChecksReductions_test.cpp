@@ -134,13 +134,26 @@ begin
   Count := Integer(Same) + TBox.Make<Integer>(Boxed);
   Result := Result + Written^ + NativeUInt(Maker()) + NativeUInt(Next) + NativeUInt(Count);
 end;
+type
+  PText = type PAnsiChar;
+function Show(Text: PText): Boolean;
+begin
+  Result := Text <> nil;
+end;
+function Pass(Chars: PAnsiChar; Own: PText): Boolean;
+begin
+  Result := Show(PText(Chars)) and Show(PText(Own));
+end;
 end.
 )"}},
               "Casts.pas", AllReductions);
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
   // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast.
-  EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@18", "Assigned : Pointer@19", "Same : Integer@26"}));
+  // A distinct type (type PAnsiChar) is a type of its own: casting to it is
+  // needed but for a variable of that very type.
+  EXPECT_EQ(R.Of("REDU23"),
+            (Found{"Passed : Pointer@18", "Assigned : Pointer@19", "Same : Integer@26", "Own : PText@50"}));
 }
 
 TEST(Reductions, NeverUsedInAModuleRun) {

@@ -206,7 +206,10 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const uint8_t Kind = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows)
                              ? Cast->BaseTypeKind
                              : Cast->PasTypeKind;
-    const bool SameType = E->PasType != nullptr && E->PasType == Cast->PasType;
+    // The cast gives the type it names: a distinct type itself, an alias
+    // the type it stands for.
+    const TAbsBaseElement* CastType = Cast->IsDistinctType() ? Cast : Cast->PasType;
+    const bool SameType = E->PasType != nullptr && E->PasType == CastType;
     // Classes and interfaces of one kind may still differ: only the same
     // type tells.
     const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface;
