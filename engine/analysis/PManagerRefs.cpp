@@ -49,6 +49,24 @@ std::vector<TRef> RefsOf(const TAbsBaseElement& E) {
 // A reference added after parsing has no parser context.
 void AddPlainReference(TAbsBaseElement& Element, const TRef& R) { Element.AddReference(R.Loc, R.Flags, nullptr); }
 
+// The call of function Q at R uses its result: Q is called as a function,
+// and no statement drops the result there.
+bool UsesResult(const TAbsBaseElement& Q, const TRef& R) {
+  const TPascalFunction* F = AsFunction(&Q);
+  if (F == nullptr || !Q.IsFunctionOrOperator() || !Q.IsCalledAsFunction()) return false;
+  if (F->CalledAsProc)
+    for (int32_t I = 0; I < F->CalledAsProc->Count(); ++I)
+      if ((*F->CalledAsProc)[I].Loc == R.Loc) return false;
+  return true;
+}
+
+// A call of Q at R that reaches S as well: S gets the reference, and the
+// use of the result when the call makes one.
+void HandOnCall(const TAbsBaseElement& Q, TAbsBaseElement& S, const TRef& R) {
+  AddPlainReference(S, R);
+  if (UsesResult(Q, R)) S.SetCalledAsFunc(true);
+}
+
 void PropagateDispatchedRefsInList(TIdList& List) {
   const TNameIndex Names(List);
   for (int32_t Qi = 0; Qi < List.Count(); ++Qi) {
@@ -65,7 +83,7 @@ void PropagateDispatchedRefsInList(TIdList& List) {
       if (Visibility == efStrictPrivate) continue;
       for (const TRef& R : Dispatched) {
         if (Visibility == efPrivate && S->GetModIdx() != R.Loc.ModIdx) continue;
-        AddPlainReference(*S, R);
+        HandOnCall(*Q, *S, R);
       }
     }
   }
@@ -105,9 +123,7 @@ void PropagateInternalCallsInList(TIdList& List) {
         // S's class descends from (or helps) Q's.
         const TPascalType* SOwner = AsType(S->Owner);
         if (SOwner == nullptr || !SOwner->IsInOwnerChainOf(Q)) continue;
-        for (const TRef& R : Calls) AddPlainReference(*S, R);
-        // The calls that reach the override use its result as they use Q's.
-        if (!Calls.empty() && Q->IsCalledAsFunction()) S->SetCalledAsFunc(true);
+        for (const TRef& R : Calls) HandOnCall(*Q, *S, R);
       }
     }
     // An abstract declaration is never what a call reaches.

@@ -477,6 +477,18 @@ std::string TAbsBaseElement::GetQualifiedName() const {
   return GetDisplayName();
 }
 
+TAbsBaseElement* TAbsBaseElement::GenericMember() const {
+  if (BaseGenericType == nullptr || BaseGenericType == this || Owner == nullptr || !Owner->IsGenericInstance())
+    return nullptr;
+  return BaseGenericType;
+}
+
+void TAbsElement::SetCalledAsFunc(bool V) {
+  SetFlag(efCalledAsFunc, V);
+  if (const TAbsBaseElement* B = AsBase(this))
+    if (TAbsBaseElement* Own = B->GenericMember()) Own->SetFlag(efCalledAsFunc, V);
+}
+
 bool TAbsBaseElement::IsDeclaredAt(const TLoc& Loc) const { return TAbsElement::IsDeclaredAt(Loc) || HasRefAt(Loc); }
 
 void TAbsBaseElement::Clear() {

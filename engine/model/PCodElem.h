@@ -277,7 +277,13 @@ class TAbsElement {
   bool IsAbsoluteSource() const { return HasFlag(efAbsoluteSource); }
   bool IsDefaultParam() const { return HasFlag(efDefaultParam); }
   void SetDefaultParam(bool V) { SetFlag(efDefaultParam, V); }
-  void SetCalledAsFunc(bool V) { SetFlag(efCalledAsFunc, V); }
+  // A type declared as a distinct type (T = type X): a type of its own, with
+  // the layout and kind of the type it was made from.
+  bool IsDistinctType() const { return HasFlag(efDistinctType); }
+  void SetDistinctType() { SetFlag(efDistinctType, true); }
+  // A call of a member copied into a generic instance is a call as a
+  // function of the generic's own member too.
+  void SetCalledAsFunc(bool V);
   bool HasFieldFlag() const { return HasFlag(efHasField); }
   void SetHasField(bool V) { SetFlag(efHasField, V); }
   void SetHasGUID(bool V) { SetFlag(efHasGUID, V); }
@@ -507,6 +513,9 @@ class TAbsBaseElement : public TAbsElement {
   TLoc GetLastReadLoc() const;
   void RemoveLastReadRef();
   int IndexOfRefAt(const TLoc& Loc) const;
+  // The generic's own member that this member of a generic instance was
+  // copied from; nil for every other element.
+  TAbsBaseElement* GenericMember() const;
   bool HasRefAt(const TLoc& Loc) const;
   int IndexOfPrevSetRef(int Index) const;
   bool HasOutParamRef() const;

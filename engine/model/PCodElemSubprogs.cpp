@@ -312,7 +312,7 @@ void TPascalStrucFunction::Assign(TAbsElement* Source, IObjectHandler* Handler, 
 
 void TPascalStrucFunction::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   AddFunctionReference(Loc, RefFlags, Context);
-  if (Context != nullptr && Context->InStatementKind(skInheritedCall)) SetFlag(efCalledAsFunc, true);
+  if (Context != nullptr && Context->InStatementKind(skInheritedCall)) SetCalledAsFunc(true);
 }
 
 void TPascalConstructor::CreateWithFlag(std::string_view Name, const TLoc& Loc, int Scope, int Flag) {

@@ -182,6 +182,7 @@ enum TElementFlag : uint8_t {
   efParentShowHint = 87,
   efPossiblyUsed = 88,
   efRepeatsUnresolvedName = 89,  // no printed name
+  efDistinctType = 90,           // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

@@ -241,6 +241,11 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
   TRefFlags normalized;
   NormalizeArgRefFlags(f, normalized);
   Element->GetRefs().Add(Element, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
+  // What reaches a member of a generic instance (a call chosen among the
+  // instance's overloads, a field read through a variable of the instance)
+  // reaches the generic's own declaration.
+  if (TAbsBaseElement* Own = Element->GenericMember())
+    Own->GetRefs().Add(Own, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
 }
 
 }  // namespace kiv

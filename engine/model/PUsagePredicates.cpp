@@ -68,22 +68,9 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
 // instances that stand for it, passes Test.
 template <class Fn>
 bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
-  const auto all = [&](const TAbsElement* E) {
-    const TRefList* refs = RefsOf(E);
-    if (refs == nullptr) return true;
+  for (const TRefList* refs : MemberRefLists(Element))
     for (int32_t i = 0; i < refs->Count(); ++i)
       if (!Test((*refs)[i])) return false;
-    return true;
-  };
-  if (!all(Element)) return false;
-  if (Element->IsField()) {
-    if (const TIdList* instances = SymbolList(Element, slFieldInstances)) {
-      std::vector<TAbsElement*> of;
-      Element->Globals->Indexes.InstancesOfField(*instances, Element, of);
-      for (const TAbsElement* e : of)
-        if (!all(e)) return false;
-    }
-  }
   return true;
 }
 
@@ -101,6 +88,20 @@ bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
 }
 
 }  // namespace
+
+std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element) {
+  std::vector<const TRefList*> lists;
+  if (Element == nullptr) return lists;
+  if (const TRefList* own = RefsOf(Element)) lists.push_back(own);
+  if (!Element->IsField() || Element->Globals == nullptr) return lists;
+  if (const TIdList* instances = SymbolList(Element, slFieldInstances)) {
+    std::vector<TAbsElement*> of;
+    Element->Globals->Indexes.InstancesOfField(*instances, Element, of);
+    for (const TAbsElement* e : of)
+      if (const TRefList* refs = RefsOf(e)) lists.push_back(refs);
+  }
+  return lists;
+}
 
 bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (Element == nullptr || IsInterfaceOwned(Element)) return false;

@@ -7,6 +7,7 @@
 // create an element's empty reference list). Every predicate answers false
 // when its preconditions do not hold.
 #include <functional>
+#include <vector>
 
 #include "foundation/Quibrex.List.h"
 #include "model/PCodElem.h"
@@ -24,6 +25,10 @@ using TCheckGate = std::function<bool(const TAbsElement* Element, int Section, i
 inline constexpr int kWarnSection = 4;
 
 // Identifiers never used (and local identifiers never used).
+// The element's references and, for a field, those of the field instances
+// that stand for it (a field read through a record variable or parameter).
+std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element);
+
 bool IsNeverUsed(const TAbsBaseElement* Element);
 // Local identifier used only in nested routines: in one (Several false) or
 // in several of them (Several true).

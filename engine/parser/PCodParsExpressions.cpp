@@ -546,10 +546,15 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
             ParseVarSection();
             break;
           case kwFunction:
-          case kwProcedure:
+          case kwProcedure: {
+            // A routine declared here is the anonymous method's own local
+            // routine: the routine the method stands in gains none.
+            const uint8_t OwnLocals = Routine != nullptr ? Routine->NumLocalSubprogs : 0;
             ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
+            if (Routine != nullptr) Routine->NumLocalSubprogs = OwnLocals;
             if (C.PeekTokenKind() == toSemicolon) NextToken();
             break;
+          }
           default: {
             const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
             if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) {

@@ -464,7 +464,9 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
         ParseTypeOf();
         return true;
       }
-      return false;  // a strong alias (type T) reads as T
+      // A strong alias (type T) reads as T, and is a type of its own.
+      if (State.Data != nullptr) State.Data->SetDistinctType();
+      return false;
     default:
       // No type begins with this keyword: it is left to the caller.
       Context->AdvanceAfterHandler = false;

@@ -140,15 +140,27 @@ begin
   if TThing(Obj) = TThing(Other) then
     Result := 0;
 end;
+type
+  PText = type PAnsiChar;
+function Show(Text: PText): Boolean;
+begin
+  Result := Text <> nil;
+end;
+function Pass(Chars: PAnsiChar; Own: PText): Boolean;
+begin
+  Result := Show(PText(Chars)) and Show(PText(Own));
+end;
 end.
 )"}},
               "Casts.pas", AllReductions);
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
   // A generic method named on a type (TBox.Make<Integer>(Boxed)) is no cast;
-  // an object cast to its own class is, one cast to a descendant is not.
-  EXPECT_EQ(R.Of("REDU23"),
-            (Found{"Passed : Pointer@20", "Assigned : Pointer@21", "Same : Integer@28", "Obj : TThing@30"}));
+  // an object cast to its own class is, one cast to a descendant is not. A
+  // distinct type (type PAnsiChar) is a type of its own: casting to it is
+  // needed but for a variable of that very type.
+  EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@20", "Assigned : Pointer@21", "Same : Integer@28",
+                                   "Obj : TThing@30", "Own : PText@52"}));
 }
 
 // A for-in loop calls its collection's GetEnumerator, then the enumerator's

@@ -151,6 +151,47 @@ TEST(PostProcessRefs, InternalCallsOfAVirtualMethodReachItsOverrides) {
   EXPECT_FALSE(HasRefAtLine(Run.Member("TLoose", "Draw"), Run.LineOf("// inner")));
 }
 
+// The calls handed on to an override use its result where they use the
+// virtual method's: a call whose result the statement drops hands on none.
+TEST(PostProcessRefs, InternalCallsHandOnTheUseOfTheResult) {
+  TPostParseRun Run(TProjectFiles{{"Main.pas",
+                      "unit Main;\n"
+                      "interface\n"
+                      "type\n"
+                      "  TBase = class\n"
+                      "    function Name: string; virtual;\n"
+                      "    function Size: Integer; virtual;\n"
+                      "    function Describe: string;\n"
+                      "  end;\n"
+                      "  TDerived = class(TBase)\n"
+                      "    function Name: string; override;\n"
+                      "    function Size: Integer; override;\n"
+                      "  end;\n"
+                      "implementation\n"
+                      "function TBase.Name: string; begin Result := ''; end;\n"
+                      "function TBase.Size: Integer; begin Result := 0; end;\n"
+                      "function TBase.Describe: string;\n"
+                      "begin\n"
+                      "  Size;\n"
+                      "  Exit(Name);\n"
+                      "end;\n"
+                      "function TDerived.Name: string; begin Result := 'd'; end;\n"
+                      "function TDerived.Size: Integer; begin Result := 1; end;\n"
+                      "end.\n"}});
+  ASSERT_EQ(Run.Error, "");
+  TAbsBaseElement* Name = Run.Member("TDerived", "Name");
+  TAbsBaseElement* Size = Run.Member("TDerived", "Size");
+  ASSERT_NE(Name, nullptr);
+  ASSERT_NE(Size, nullptr);
+  ASSERT_FALSE(Name->IsCalledAsFunction());
+
+  kiv::PropagateInternalCallsToOverrides(Run.Globals());
+  EXPECT_EQ(Name->RefCount(), 1);
+  EXPECT_TRUE(Name->IsCalledAsFunction());
+  EXPECT_EQ(Size->RefCount(), 1);
+  EXPECT_FALSE(Size->IsCalledAsFunction());
+}
+
 TEST(PostProcessRefs, OverridesOfVirtualMethodsAndThreadExecuteCountAsUsed) {
   TPostParseRun Run(TProjectFiles{{"Main.pas",
                       "unit Main;\n"

@@ -27,9 +27,7 @@ bool KnownArgumentsGate(const TAbsElement& Element, const TCheckContext& Context
 // A member copied into an instance of a generic type is declared where its
 // generic's own member is, and that member is judged itself: one
 // declaration, one finding.
-bool IsMemberCopiedIntoInstance(const TAbsBaseElement& Element) {
-  return Element.BaseGenericType != nullptr && Element.Owner != nullptr && Element.Owner->IsGenericInstance();
-}
+bool IsMemberCopiedIntoInstance(const TAbsBaseElement& Element) { return Element.GenericMember() != nullptr; }
 
 bool NeverUsed(const TAbsElement& Element, TCheckContext&) {
   const TAbsBaseElement* E = AsBase(&Element);

@@ -12,6 +12,7 @@
 #include "model/PRefList.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
 
 namespace kiv {
 
@@ -126,22 +127,24 @@ bool IsUsedInSingleMethod(const TAbsElement& Element) {
   if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
   if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
   const TPascalType* Class = AsType(E->Owner);
-  if (Class == nullptr || E->Refs == nullptr) return false;
-  const TRefList& Refs = *E->Refs;
+  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
+  // A record's field read through a variable or parameter of the record
+  // (Dest.Field) is used where its field instance is.
   const TAbsSubprog* Method = nullptr;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TAbsSubprog* S = RoutineAt(Element, Refs[I].Loc);
-    if (S == nullptr) continue;
-    const TAbsSubprog* Outermost = S->OutermostSubprogOwner();
-    if (!Class->IsOwnerOf(Outermost != nullptr ? Outermost : S)) return false;
-    if (Method == nullptr)
-      Method = S;
-    else if (S != Method)
-      return false;
-  }
+  for (const TRefList* Refs : MemberRefLists(E))
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TAbsSubprog* S = RoutineAt(Element, (*Refs)[I].Loc);
+      if (S == nullptr) continue;
+      const TAbsSubprog* Outermost = S->OutermostSubprogOwner();
+      if (!Class->IsOwnerOf(Outermost != nullptr ? Outermost : S)) return false;
+      if (Method == nullptr)
+        Method = S;
+      else if (S != Method)
+        return false;
+    }
   // Set before it is read: the field holds nothing between two calls. The
   // search of the properties comes last: it reads the run's whole list.
-  return Method != nullptr && !Refs[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
 }
 
 bool CouldUseInterfaceType(const TAbsElement& Element) {
@@ -203,9 +206,11 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const uint8_t Kind = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows)
                              ? Cast->BaseTypeKind
                              : Cast->PasTypeKind;
-    // The variable's own type: a type that is no alias (a class, a record)
-    // names no type of its own, and stands for itself.
-    const bool SameType = E->PasType != nullptr && (E->PasType == Cast->PasType || E->PasType == Cast);
+    // The cast gives the type it names: a distinct type itself, an alias
+    // the type it stands for; a type that is no alias (a class, a record)
+    // stands for itself.
+    const TAbsBaseElement* CastType = Cast->IsDistinctType() ? Cast : Cast->PasType;
+    const bool SameType = E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
     // Classes and interfaces of one kind may still differ: only the same
     // type tells.
     const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface;
