@@ -213,8 +213,18 @@ bool TForStructure::LoopVariableUsed() const {
   if (MainBlock == nullptr) return false;
   const TLoc& bodyStart = MainBlock->StartLoc;
   if (StopLoc.ModIdx < bodyStart.ModIdx) return false;
-  return LoopVariable->Refs->AnyInRange(TLoc{StopLoc.ModIdx, bodyStart.Position}, StopLoc,
-                                        [](int32_t, const TRef&) { return true; });
+  const TLoc from{StopLoc.ModIdx, bodyStart.Position};
+  const auto any = [](int32_t, const TRef&) { return true; };
+  if (LoopVariable->Refs->AnyInRange(from, StopLoc, any)) return true;
+  // A routine nested in the loop's routine that uses the variable uses it
+  // in the loop when the body calls it.
+  const TAbsSubprog* owner = LoopVariable->SubprogOwner;
+  if (owner == nullptr) return false;
+  for (const TAbsSubprog* nested : owner->Calls)
+    if (nested != nullptr && nested->SubprogOwner == owner && nested->Refs != nullptr &&
+        LoopVariable->Refs->HasRefInSubprogCode(nested) && nested->Refs->AnyInRange(from, StopLoc, any))
+      return true;
+  return false;
 }
 
 TLoc TForStructure::ForInitLoc() const {

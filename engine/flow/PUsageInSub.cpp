@@ -190,9 +190,13 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
     if (V[I].Has(TRefFlag::CallsLocal) && V[I].Tag1() == P) At = I;
   if (At < 0) return;
   const TLoc CallLoc = V[At].Loc;
+  // What the routine does, it does where it is called: in a loop when the
+  // call is.
+  const bool CalledInLoop = V[At].Has(TRefFlag::InLoop);
   for (int32_t I = L.Count() - 1; I >= 0; --I) {
     TRef R = L[I];
     R.Loc = CallLoc;
+    if (CalledInLoop) R.Flags.Include(TRefFlag::InLoop);
     R.SetTag1(P);
     R.Flags.Exclude(TRefFlag::CallsLocal);
     R.Flags.Include(TRefFlag::CalledLocal);
@@ -892,6 +896,39 @@ uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElem
   return AnalyzeUsageInSub(Paths, Cache, Element, Lists, Mode, Subprog);
 }
 
+namespace {
+// Nothing but blank lines, comments and ends of blocks stand between the
+// loop and the except keyword of Try: what the handler catches was raised
+// in the loop.
+bool LoopEndsProtectedPart(const TForStructure& Loop, const TTryStructure& Try, const TSourceModuleList& Modules) {
+  const TModIndex M = Loop.StopLoc.ModIdx;
+  if (M < 0 || M >= Modules.Count()) return false;
+  const TSourceModule& Module = Modules.Module(M);
+  for (int32_t Line = Loop.StopLoc.Position + 1; Line < Try.ExceptLine; ++Line) {
+    if (Module.IsBlankOrCommentLine(Line)) continue;
+    std::string_view Text = TrimView(Module.LineTextAt(Line));
+    if (Text.ends_with(';')) Text = TrimView(Text.substr(0, Text.size() - 1));
+    if (!SameText(Text, "end")) return false;
+  }
+  return true;
+}
+
+// Loc lies in the except part of a try statement whose protected part ends
+// with the loop: the handler sees the variable as the exception left it in
+// the loop, with a defined value.
+bool InHandlerOfLoop(const TForStructure& Loop, const TLoc& Loc, const TSourceModuleList& Modules) {
+  for (const TStructure* P = Loop.Parent; P != nullptr; P = P->Parent) {
+    if (!P->IsTryStructure()) continue;
+    const auto* Try = static_cast<const TTryStructure*>(P);
+    if (Try->ExceptLine == -1 || Try->StartLoc.ModIdx != Loop.StopLoc.ModIdx ||
+        Loop.StopLoc.Position >= Try->ExceptLine || !Try->InExceptPart(Loc))
+      continue;
+    return LoopEndsProtectedPart(Loop, *Try, Modules);
+  }
+  return false;
+}
+}  // namespace
+
 bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly) {
   TAbsBaseElement* V = Loop.LoopVariable;
@@ -910,7 +947,8 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
     for (int32_t J = Start; J < L.Count(); ++J) {
       const TRef& R = L[J];
       if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
-      if (!R.Has(TRefFlag::InLoop) && (R.IsPlainRead() || (Possibly && R.Has(TRefFlag::UnkP)))) return true;
+      if (R.Has(TRefFlag::InLoop) || !(R.IsPlainRead() || (Possibly && R.Has(TRefFlag::UnkP)))) continue;
+      if (G.SourceModules == nullptr || !InHandlerOfLoop(Loop, R.Loc, *G.SourceModules)) return true;
     }
   }
   return false;

@@ -539,9 +539,40 @@ TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Elemen
   return nullptr;
 }
 
+namespace {
+// A method that ends what a sibling of its class began, as the object's own
+// life cycle calls them: the destroy handler XDestroy(Sender) of a class that
+// also has the create handler XCreate(Sender) (the OnCreate/OnDestroy pair of
+// a form, a data module or a web module), and a test fixture's TearDown
+// beside its SetUp.
+bool EndsOwnLifeCycle(const TAbsSubprog& Method) {
+  const TPascalType* owner = AsType(Method.Owner);
+  if (owner == nullptr) return false;
+  constexpr std::string_view destroy = "destroy";
+  const std::string name = Method.GetName();
+  std::string begin;
+  int params = 0;
+  if (SameText(name, "teardown")) {
+    begin = "setup";
+  } else if (const size_t stem = name.size() - std::min(name.size(), destroy.size());
+             stem > 0 && SameText(std::string_view(name).substr(stem), destroy)) {
+    begin = name.substr(0, stem) + "create";
+    params = 1;
+  } else {
+    return false;
+  }
+  if (Method.ParamCount() != params) return false;
+  for (const TAbsBaseElement* member : owner->Members.Items) {
+    const TAbsSubprog* m = AsSubprog(member);
+    if (m != nullptr && m != &Method && m->ParamCount() == params && SameText(m->GetName(), begin)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, const ICodeStructures& Structures) {
   const TAbsSubprog* s = FindSubprogAt(Globals, Loc);
-  if (s == nullptr || s->IsDestructor()) return false;
+  if (s == nullptr || s->IsDestructor() || EndsOwnLifeCycle(*s)) return false;
   const TWellKnownNames& w = Globals.WellKnown;
   for (int32_t id : {w.BeforeDestruction, w.FormDestroy, w.FormClose, w.DataModuleDestroy, w.DataModuleClose})
     if (id >= 0 && s->NameId == id) return false;
