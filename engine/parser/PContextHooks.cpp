@@ -199,7 +199,12 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
   if (Element->IsConstructor()) {
     // A field takes the object as a variable does (FItems := TList.Create
     // in any method).
-    if (InRaise || !(TargetIsVariable || Target->IsField()) || !C.CreatesTarget()) return;
+    if (InRaise || !(TargetIsVariable || Target->IsField())) return;
+    if (!C.CreatesTarget()) {
+      // The object made is an argument: its class is instantiated all the same.
+      if (TAbsBaseElement* Class = AsType(C.PrevElement)) Class->SetFlag(efClassInstantiated, true);
+      return;
+    }
     TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
     if (TargetIsVariable) V->LastSetAs = Steering;
     const uint8_t Kind = V->PasTypeKind;
