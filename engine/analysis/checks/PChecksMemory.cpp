@@ -100,18 +100,17 @@ const TTryStructure* TryAt(const TLoc& Loc, const TCodeStructures& Structures) {
   return T != nullptr && T->IsTryStructure() ? T : nullptr;
 }
 
-// The variable's last assignment before the try statement sets it to nil:
-// a creation inside the try that fails leaves nil for the finally to free.
-bool IsNilBeforeTry(const TRefList& Refs, const TTryStructure& T, const TAnalysisGlobals& Globals) {
+// The variable is assigned before the try statement, by its last assignment
+// there, to nil or to a value it holds (a function's result): a creation
+// inside the try that fails leaves that value for the finally to free.
+bool IsSetBeforeTry(const TRefList& Refs, const TTryStructure& T) {
   const TRef* Last = nullptr;
   for (int32_t I = 0; I < Refs.Count(); ++I)
     if (const TRef& R = Refs[I];
         R.Has(TRefFlag::Set) && R.Loc.ModIdx == T.StartLoc.ModIdx && R.Loc.Position < T.StartLoc.Position &&
         (Last == nullptr || Last->Loc.Position <= R.Loc.Position))
       Last = &R;
-  if (Last == nullptr || Last->Has(TRefFlag::Created)) return false;
-  const TBaseExpression* Value = RunExpression(Globals, Last->ExprIndex1());
-  return Value != nullptr && Value->ValueKind() == vkNil;
+  return Last != nullptr && !Last->Has(TRefFlag::Created);
 }
 
 bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Context) {
@@ -124,7 +123,7 @@ bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Contex
     const TTryStructure* T = TryAt(Create.Loc, *Structures);
     // The protected part: inside the statement, before its finally part.
     if (T == nullptr || T->ExceptLine != -1 || !StructureContains(T, Create.Loc) || T->InFinallyPart(Create.Loc) ||
-        IsNilBeforeTry(*Refs, *T, Context.Globals))
+        IsSetBeforeTry(*Refs, *T))
       continue;
     for (int32_t B = 0; B < Refs->Count(); ++B) {
       const TRef& Free = (*Refs)[B];
@@ -284,11 +283,12 @@ bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Contex
     for (int32_t C1 = FirstWith(*L, TRefFlag::Created); C1 >= 0;) {
       const int32_t C2 = FirstWith(*L, TRefFlag::Created, C1 + 1);
       if (C2 < 0) break;
-      // The first object is gone before the second comes: freed, or handed
-      // to an owner that frees it.
+      // The first object is gone before the second comes: freed, handed to
+      // an owner that frees it, or passed to a routine the run does not know.
       bool Released = false;
       for (int32_t I = C1 + 1; I < C2 && !Released; ++I)
-        Released = (*L)[I].Has(TRefFlag::Freed) || HandsObjectOver(Element, (*L)[I], Structures);
+        Released = (*L)[I].Has(TRefFlag::Freed) || (*L)[I].Has(TRefFlag::UnkP) ||
+                   HandsObjectOver(Element, (*L)[I], Structures);
       if (!Released && IsReportableLoc(Context, (*L)[C2].Loc)) return true;
       C1 = C2;
     }
