@@ -584,8 +584,12 @@ bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, con
     if (isFinalBlock(caller)) return false;
   int first = 0, last = -1;
   if (!Structures.StructureRange(Loc.ModIdx, 5, first, last)) return true;
+  // Any part of a try statement protects: the statements it guards as well
+  // as its finally and except parts.
   for (int i = first; i <= last; ++i)
-    if (Structures.TryInFinallyPart(i, Loc) || Structures.TryInExceptPart(i, Loc)) return false;
+    if (Structures.StructureInBody(5, i, Loc) || Structures.TryInFinallyPart(i, Loc) ||
+        Structures.TryInExceptPart(i, Loc))
+      return false;
   return true;
 }
 

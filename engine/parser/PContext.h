@@ -86,6 +86,9 @@ class TParserContext : public TParserContextBase {
   // argument lists of its calls are no with objects.
   int32_t WithHeaderCallees = 0;
   int32_t WordPending = 0;
+  // Open calls when the assignment's target was named: a constructor called
+  // inside one opened after it makes an argument, not the value assigned.
+  int32_t TargetCallees = 0;
   int32_t BracketDepth = 0;
   int32_t ParenDepth = 0;
   TAbstractParser* Parser;
@@ -204,6 +207,9 @@ class TParserContext : public TParserContextBase {
   TToken LookAheadKind(int N) const;
   // Kept without a caller yet: the look-ahead for a parenthesis, beside NextIsExternal.
   bool NextIsLeftParen() const { return PeekTokenKind() == toLeftPar; }
+  // A constructor named now makes the object assigned to the target, not an
+  // argument of a call in the assigned expression (E := T.Insert(TNode.Create)).
+  bool CreatesTarget() const { return OpenSubprogCount() <= TargetCallees; }
   bool NextIsExternal() const;
   bool IsGenericArgListAhead(int32_t& Arity) const;
   int32_t CountGenericParams() const;

@@ -200,6 +200,11 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
     // A field takes the object as a variable does (FItems := TList.Create
     // in any method).
     if (InRaise || !(TargetIsVariable || Target->IsField())) return;
+    if (!C.CreatesTarget()) {
+      // The object made is an argument: its class is instantiated all the same.
+      if (TAbsBaseElement* Class = AsType(C.PrevElement)) Class->SetFlag(efClassInstantiated, true);
+      return;
+    }
     TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
     if (TargetIsVariable) V->LastSetAs = Steering;
     const uint8_t Kind = V->PasTypeKind;
@@ -219,7 +224,7 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
 
 void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
   if (SameTextAscii(IdentText, "Create")) {
-    if (IsObjectTypedVariable(TargetElement)) AsBase(TargetElement)->MarkLastRefCreated(nullptr, nullptr);
+    if (IsObjectTypedVariable(TargetElement) && CreatesTarget()) AsBase(TargetElement)->MarkLastRefCreated(nullptr, nullptr);
     return;
   }
   if (!(SameTextAscii(IdentText, "Free") || SameTextAscii(IdentText, "Release")) ||
@@ -263,6 +268,7 @@ bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAb
 
 void TParserContext::SetTargetElement(TAbsElement* Element) {
   if (Element == TargetElement) return;
+  TargetCallees = OpenSubprogCount();
   // In A[I] the index's name is read; the target stays the array.
   const TAbsTypedElement* Last = AsTyped(LastElement);
   if (TokenKind == toRightBrack && Last != nullptr && IsArrayKind(Last->PasTypeKind))

@@ -160,7 +160,7 @@ end.
   // distinct type (type PAnsiChar) is a type of its own: casting to it is
   // needed but for a variable of that very type.
   EXPECT_EQ(R.Of("REDU23"), (Found{"Passed : Pointer@20", "Assigned : Pointer@21", "Same : Integer@28",
-                                   "Obj : TThing@30", "Own : PText@52"}));
+                                   "Obj : TThing@30", "Own : PText@56"}));
 }
 
 // A for-in loop calls its collection's GetEnumerator, then the enumerator's

@@ -181,12 +181,14 @@ TEST(CodeStructures, TryStructuresOfARoutineAndTheModelsView) {
   EXPECT_EQ(view.RaiseLoc(0), L(57));
   EXPECT_EQ(view.RaiseLoc(5), NoLoc);
 
-  // The model's helpers ask the view: a line in an except part is inside a try.
+  // The model's helpers ask the view: a line in the guarded statements or in
+  // the except part is inside a try, one after its end is not.
   R.Lined->Bodies[0] = {{45, 65, body}};
   body->CodeBeginsLoc = L(45);
   body->CodeEndsLoc = L(65);
   EXPECT_FALSE(IsOutsideTryInSubprog(R.G, L(57), view));
-  EXPECT_TRUE(IsOutsideTryInSubprog(R.G, L(52), view));
+  EXPECT_FALSE(IsOutsideTryInSubprog(R.G, L(52), view));
+  EXPECT_TRUE(IsOutsideTryInSubprog(R.G, L(62), view));
 }
 
 // A structure finds its first expression wherever it stands: in a program's

@@ -100,6 +100,19 @@ const TTryStructure* TryAt(const TLoc& Loc, const TCodeStructures& Structures) {
   return T != nullptr && T->IsTryStructure() ? T : nullptr;
 }
 
+// The variable is assigned before the try statement, by its last assignment
+// there, to nil or to a value it holds (a function's result): a creation
+// inside the try that fails leaves that value for the finally to free.
+bool IsSetBeforeTry(const TRefList& Refs, const TTryStructure& T) {
+  const TRef* Last = nullptr;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (const TRef& R = Refs[I];
+        R.Has(TRefFlag::Set) && R.Loc.ModIdx == T.StartLoc.ModIdx && R.Loc.Position < T.StartLoc.Position &&
+        (Last == nullptr || Last->Loc.Position <= R.Loc.Position))
+      Last = &R;
+  return Last != nullptr && !Last->Has(TRefFlag::Created);
+}
+
 bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Context) {
   const TRefList* Refs = RefsOf(Element);
   const TCodeStructures* Structures = CodeStructuresOf(Context);
@@ -109,7 +122,8 @@ bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Contex
     if (!Create.Has(TRefFlag::Set) || !Create.Has(TRefFlag::Created)) continue;
     const TTryStructure* T = TryAt(Create.Loc, *Structures);
     // The protected part: inside the statement, before its finally part.
-    if (T == nullptr || T->ExceptLine != -1 || !StructureContains(T, Create.Loc) || T->InFinallyPart(Create.Loc))
+    if (T == nullptr || T->ExceptLine != -1 || !StructureContains(T, Create.Loc) || T->InFinallyPart(Create.Loc) ||
+        IsSetBeforeTry(*Refs, *T))
       continue;
     for (int32_t B = 0; B < Refs->Count(); ++B) {
       const TRef& Free = (*Refs)[B];
@@ -257,17 +271,25 @@ bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context)
 bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || !HasRefs(Element) || E->SubprogOwner == nullptr || !IsLocalIdentifier(Element)) return false;
+  // An interface releases the object it held when it gets a new one.
+  if (const TAbsTypedElement* Typed = AsTyped(&Element); Typed != nullptr && Typed->PasTypeKind == ktInterface)
+    return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr) return false;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t C1 = FirstWith(*L, TRefFlag::Created); C1 >= 0;) {
       const int32_t C2 = FirstWith(*L, TRefFlag::Created, C1 + 1);
       if (C2 < 0) break;
-      bool FreedBetween = false;
-      for (int32_t I = C1 + 1; I < C2 && !FreedBetween; ++I) FreedBetween = (*L)[I].Has(TRefFlag::Freed);
-      if (!FreedBetween && IsReportableLoc(Context, (*L)[C2].Loc)) return true;
+      // The first object is gone before the second comes: freed, handed to
+      // an owner that frees it, or passed to a routine the run does not know.
+      bool Released = false;
+      for (int32_t I = C1 + 1; I < C2 && !Released; ++I)
+        Released = (*L)[I].Has(TRefFlag::Freed) || (*L)[I].Has(TRefFlag::UnkP) ||
+                   HandsObjectOver(Element, (*L)[I], Structures);
+      if (!Released && IsReportableLoc(Context, (*L)[C2].Loc)) return true;
       C1 = C2;
     }
   }
