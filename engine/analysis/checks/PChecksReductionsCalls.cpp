@@ -40,14 +40,36 @@ int32_t SingleReadIndex(const TRefList& Refs) {
   return Found;
 }
 
+// The reference hands the routine on as a value instead of calling it: its
+// address (@F), an entry of a table, an argument of a routine not known
+// here, or, for a routine without a result, any argument or assignment; a
+// function assigned to a procedural variable too. Whoever gets the value
+// may call the routine from anywhere, and read its result there.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
+  if (R.Has(TRefFlag::UnkP)) return true;
+  const bool NoResult = !Routine.IsFunctionOrOperator();
+  if (NoResult && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
+  const TAbsTypedElement* Target = R.IsAssignSource() ? AsTyped(R.Tag4()) : nullptr;
+  return Target != nullptr && Target->PasTypeKind == ktProceduralType;
+}
+
+bool IsHandedOn(const TAbsElement& Routine, const TRefList& Refs) {
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (HandsOnRoutine(Routine, Refs[I])) return true;
+  return false;
+}
+
 // Called once, by a call that can be inlined: not an event handler, not
-// passed as an argument (the one reference would then be the argument).
+// passed as an argument (the one reference would then be the argument), its
+// address nowhere taken.
 int32_t SingleCallIndex(const TAbsElement& Element) {
   const TRefList* Refs = RefsOf(Element);
   if (Refs == nullptr) return -1;
   const int32_t Call = SingleReadIndex(*Refs);
   if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
   if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
+  if (IsHandedOn(Element, *Refs)) return -1;
   return Call;
 }
 
@@ -79,7 +101,8 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
   // Passed as an argument, assigned as a method pointer or named by a
   // property: the result may be read there.
-  return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration});
+  return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration}) &&
+         !IsHandedOn(Element, *E->Refs);
 }
 
 bool IsCalledOnce(const TAbsElement& Element) {
