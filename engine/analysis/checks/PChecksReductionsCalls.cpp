@@ -115,6 +115,12 @@ bool IsCalledOnceFromSameClass(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
   const int32_t Call = SingleCallIndex(Element);
   if (E == nullptr || Call < 0) return false;
+  // A virtual, dynamic or overriding method is also called through its
+  // class's descendants and ancestors, one implementing an interface method
+  // through the interface: from anywhere.
+  if (E->IsVirtualOrDynamic() || E->IsOverride()) return false;
+  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr && Method->ImplementsInterfaceMethod())
+    return false;
   const TAbsSubprog* Caller = RoutineAt(Element, (*E->Refs)[Call].Loc);
   return Caller != nullptr && Caller != E && Caller->Owner == E->Owner;
 }
