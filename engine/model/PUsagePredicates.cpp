@@ -149,7 +149,7 @@ bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
   // A parameter belongs to the routine's signature, and a field or property
   // of a local record or object goes where its variable goes: neither could
   // move into a local routine by itself.
-  if (Element->IsParameter() || Element->IsFieldInstance()) return false;
+  if (Element->IsParameter() || Element->IsFieldInstance() || Element->IsPropertyInstance()) return false;
   const TAbsSubprog* s = Element->SubprogOwner;
   if (s == nullptr || !s->HasLocalSubprogs()) return false;
   const TRefList& refs = *Element->Refs;
