@@ -41,16 +41,19 @@ int32_t SingleReadIndex(const TRefList& Refs) {
 }
 
 // The reference hands the routine on as a value instead of calling it: its
-// address (@F), an entry of a table, an argument of a routine not known
-// here, or, for a routine without a result, any argument or assignment; a
-// function assigned to a procedural variable too. Whoever gets the value
-// may call the routine from anywhere, and read its result there.
+// address (@F), an entry of a table, for a routine without a result any
+// argument or assignment, for a function an assignment to a procedural
+// variable or an argument of a procedural parameter (a function given to a
+// routine not known here may as well be called for its result). Whoever
+// gets the value may call the routine from anywhere, and read its result.
 bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
   if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
-  if (R.Has(TRefFlag::UnkP)) return true;
-  const bool NoResult = !Routine.IsFunctionOrOperator();
-  if (NoResult && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
-  const TAbsTypedElement* Target = R.IsAssignSource() ? AsTyped(R.Tag4()) : nullptr;
+  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
+  const TAbsTypedElement* Target = nullptr;
+  if (R.IsAssignSource())
+    Target = AsTyped(R.Tag4());
+  else if (R.IsValP() || R.Has(TRefFlag::ConstP))
+    Target = R.Tag3();
   return Target != nullptr && Target->PasTypeKind == ktProceduralType;
 }
 
