@@ -351,6 +351,37 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
   if (Same) AddComment(E, Comments, kCommentOmittableDefault, "");
 }
 
+namespace {
+
+// A statement between two locations calls something: a routine of the run, a
+// method reached through an object, a member the run does not know, or any
+// routine given an argument (one the run does not know has no references). The call may change what is not the
+// routine's own, a unit's variable or a field: by itself, or by waiting for a
+// lock while another thread sets it.
+bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To) {
+  for (int32_t I = 0; I < Manager.ExpressionCount(); ++I) {
+    const TBaseExpression* X = Manager.Expression(I);
+    if (X != nullptr && X->ContextKind == ecParam && LocInRange(X->Loc, From, To)) return true;
+  }
+  const TAbsElement* Previous = nullptr;
+  for (const TAbsElement* Element : G.Collected.ReferencedElements) {
+    if (Element == Previous) continue;
+    Previous = Element;
+    const TAbsBaseElement* Base = AsBase(Element);
+    if (Base == nullptr || Base->Refs == nullptr) continue;
+    const bool Routine = Element->IsSubprog() && !IsSafeReadIntrinsic(Element);
+    const bool Calls = Base->Refs->AnyInRange(From, To, [Routine](int32_t, const TRef& R) {
+      if (Routine || IsArgRefFlags(R.Flags)) return true;
+      const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+      return R.Has(TRefFlag::AlsoMemberAccess) && (Member == nullptr || Member->IsSubprog());
+    });
+    if (Calls) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, const TExprManager& Manager) {
   const TStructure* S = E.Structure;
   if (S == nullptr || !S->IsIfStructure() || !S->HasNoNestedStructures() || S->IsTopLevel()) return;
@@ -361,13 +392,20 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
     if (Cond == nullptr || !IsCompositeExpression(Cond)) continue;
     if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kSectionRedu, 22)) continue;
     if (Cond->SourceText() != Text) continue;
-    for (const TAbsElement* Element : E.RObjs) {
+    const TAnalysisGlobals* G = E.Globals;
+    for (size_t K = 0; K < E.RObjs.size(); ++K) {
+      const TAbsElement* Element = E.RObjs[K];
       if (Element == nullptr) continue;
       if (Element->IsFunctionOrOperator()) return;
       const TAbsBaseElement* Base = AsBase(Element);
-      if (Base != nullptr && Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
+      if (Base == nullptr) continue;
+      if (Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
+      // What a local reaches through (a field of the object it holds, what
+      // it points to) is shared like a unit's variable.
+      const bool ReachesThrough = K + 1 < E.RToks.size() && (E.RToks[K + 1] == etDot || E.RToks[K + 1] == etCaret);
+      const bool Shared = (!Base->IsLocalScope() || ReachesThrough) && !Base->IsConstant();
+      if (Shared && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc)) return;
     }
-    const TAnalysisGlobals* G = E.Globals;
     const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
     AddComment(E, Comments, kCommentRepeatedCondition, "Already checked in " + Where);
     return;

@@ -147,6 +147,10 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
 
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
   if (Element == nullptr || Element->RefCount() == 0 || !Element->IsLocalScope() || Element->IsAbsolute()) return false;
+  // A parameter belongs to the routine's signature, and a field or property
+  // of a local record or object goes where its variable goes: neither could
+  // move into a local routine by itself.
+  if (Element->IsParameter() || Element->IsFieldInstance() || Element->IsPropertyInstance()) return false;
   const TAbsSubprog* s = Element->SubprogOwner;
   if (s == nullptr || !s->HasLocalSubprogs()) return false;
   const TRefList& refs = *Element->Refs;

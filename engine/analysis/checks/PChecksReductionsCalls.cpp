@@ -41,14 +41,39 @@ int32_t SingleReadIndex(const TRefList& Refs) {
   return Found;
 }
 
+// The reference hands the routine on as a value instead of calling it: its
+// address (@F), an entry of a table, for a routine without a result any
+// argument or assignment, for a function an assignment to a procedural
+// variable or an argument of a procedural parameter (a function given to a
+// routine not known here may as well be called for its result). Whoever
+// gets the value may call the routine from anywhere, and read its result.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
+  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
+  const TAbsTypedElement* Target = nullptr;
+  if (R.IsAssignSource())
+    Target = AsTyped(R.Tag4());
+  else if (R.IsValP() || R.Has(TRefFlag::ConstP))
+    Target = R.Tag3();
+  return Target != nullptr && Target->PasTypeKind == ktProceduralType;
+}
+
+bool IsHandedOn(const TAbsElement& Routine, const TRefList& Refs) {
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (HandsOnRoutine(Routine, Refs[I])) return true;
+  return false;
+}
+
 // Called once, by a call that can be inlined: not an event handler, not
-// passed as an argument (the one reference would then be the argument).
+// passed as an argument (the one reference would then be the argument), its
+// address nowhere taken.
 int32_t SingleCallIndex(const TAbsElement& Element) {
   const TRefList* Refs = RefsOf(Element);
   if (Refs == nullptr) return -1;
   const int32_t Call = SingleReadIndex(*Refs);
   if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
   if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
+  if (IsHandedOn(Element, *Refs)) return -1;
   return Call;
 }
 
@@ -80,7 +105,8 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
   // Passed as an argument, assigned as a method pointer or named by a
   // property: the result may be read there.
-  return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration});
+  return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration}) &&
+         !IsHandedOn(Element, *E->Refs);
 }
 
 bool IsCalledOnce(const TAbsElement& Element) {
@@ -93,6 +119,12 @@ bool IsCalledOnceFromSameClass(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
   const int32_t Call = SingleCallIndex(Element);
   if (E == nullptr || Call < 0) return false;
+  // A virtual, dynamic or overriding method is also called through its
+  // class's descendants and ancestors, one implementing an interface method
+  // through the interface: from anywhere.
+  if (E->IsVirtualOrDynamic() || E->IsOverride()) return false;
+  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr && Method->ImplementsInterfaceMethod())
+    return false;
   const TAbsSubprog* Caller = RoutineAt(Element, (*E->Refs)[Call].Loc);
   return Caller != nullptr && Caller != E && Caller->Owner == E->Owner;
 }
