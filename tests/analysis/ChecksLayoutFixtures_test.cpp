@@ -125,6 +125,9 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
   kivtest::OptionsWithChecks(Options, {"STWA1", "STWA2", "WARN24", "WARN26", "WARN36", "CONV17"});
   kivtest::TLineSink Sink;
   kiv::TDelphiProjectAnalyzer Analyzer(Sink, &Registry);
+  // The fill check writes the run's lists, and must come before every other
+  // check: only the run's thread alone keeps that order.
+  Analyzer.SetCheckWorkers(1);
   kiv::TAnalyzerRunArgs Args;
   Args.MainFile = std::string(KIV_FIXTURES) + "/checks/class-layout/ClassLayout.dpr";
   Analyzer.Run(*Options, Args);
@@ -145,6 +148,7 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
   // the ambiguous references are left out, the module's other lists stay.
   kivtest::TLineSink ModuleSink;
   kiv::TDelphiProjectAnalyzer ModuleAnalyzer(ModuleSink, &Registry);
+  ModuleAnalyzer.SetCheckWorkers(1);
   Args.ModuleFilter = std::string(KIV_FIXTURES) + "/checks/class-layout/Shapes.pas";
   ModuleAnalyzer.Run(*Options, Args);
   Found.clear();
