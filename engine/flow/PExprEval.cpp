@@ -52,6 +52,18 @@ bool LiteralInt64(const TBaseExpression* E, int64_t& Value) {
   return true;
 }
 
+// The bound of the first dimension of an array type, or of an array
+// variable or typed constant: its own, else its declared static array type's.
+const TBaseExpression* FirstArrayBound(const TAbsTypedElement& Typed, bool High) {
+  if (!Typed.IsArrayType()) return nullptr;
+  const TExpressionArray& Own = High ? Typed.HighArray() : Typed.LowArray();
+  if (!Own.empty()) return Own.front();
+  const TAbsTypedElement* Declared = AsTyped(Typed.PasType);
+  if (Declared == nullptr || Declared == &Typed || !Declared->IsStaticArrayType()) return nullptr;
+  const TExpressionArray& Its = High ? Declared->HighArray() : Declared->LowArray();
+  return Its.empty() ? nullptr : Its.front();
+}
+
 // The range of a predefined integer type itself (not of a subrange or an
 // alias, whose bounds are their own); false for other types and for the
 // top of UInt64, which no Int64 holds.
@@ -251,18 +263,14 @@ void TExpression::FoldKnownFunctions() {
         if ((Kind == et_Low || Kind == et_High) && Globals != nullptr &&
             BasicIntegerBound(*Globals, Type, Kind == et_High, Value)) {
           Found = true;
-        } else if (Kind == et_Low && Typed != nullptr) {
-          if (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())
-            Found = true;
-          else if (Typed->IsArrayType() && Typed->LowArrayCount() > 0)
-            Found = LiteralInt64(Typed->LowArray().front(), Value);
-        } else if (Kind == et_High && Type != nullptr) {
-          if (Type->IsEnumTypeDecl()) {
-            Value = std::max(Type->Members.Count() - 1, 0);
-            Found = true;
-          } else if (Type->IsArrayType() && !Type->HighArray().empty()) {
-            Found = LiteralInt64(Type->HighArray().front(), Value);
-          }
+        } else if (Kind == et_Low && Named != nullptr && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
+          Found = true;
+        } else if (Kind == et_High && Type != nullptr && Type->IsEnumTypeDecl()) {
+          Value = std::max(Type->Members.Count() - 1, 0);
+          Found = true;
+        } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
+          if (const TBaseExpression* Bound = FirstArrayBound(*Typed, Kind == et_High))
+            Found = LiteralInt64(Bound, Value);
         } else if (Kind == et_SizeOf && Type != nullptr && Globals != nullptr) {
           const TAbsBaseElement* Bottom = Type->GetBottomType();
           const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : Type;

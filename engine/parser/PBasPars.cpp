@@ -349,4 +349,10 @@ void TBaseCodeParser::SetDirective(TAbsElement* Element, int Directive) {
   }
 }
 
+void TBaseCodeParser::MarkOverload(TAbsSubprog* Routine) {
+  SetDirective(Routine, drOverload);
+  if (std::find(DeclaredSubprogs.begin(), DeclaredSubprogs.end(), Routine) == DeclaredSubprogs.end())
+    DeclaredSubprogs.push_back(Routine);
+}
+
 }  // namespace kiv

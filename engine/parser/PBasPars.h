@@ -93,6 +93,9 @@ class TBaseCodeParser : public TAbstractParser {
   // `overload` also links the overload chain to the nearest earlier
   // declaration of the same name and owner.
   void SetDirective(TAbsElement* Element, int Directive);
+  // Sets overload on the routine and counts it among the overloads its
+  // implementation is chosen from.
+  void MarkOverload(TAbsSubprog* Routine);
 
   // --- state ---
   TSourceModule* Module;  // not owned; nil over a bare text

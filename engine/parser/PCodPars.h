@@ -406,6 +406,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseMethodResolution(TPascalType* Owner, uint8_t MemberKind, const std::string& InterfaceName);
   void ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner);
   bool ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner);
+  void MarkOverridesOfOneName(TAbsSubprog* Member, TPascalType* Owner);
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
   bool ParsePropertyType(TPropertyState& State);

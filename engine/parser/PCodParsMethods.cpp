@@ -160,6 +160,25 @@ void TCodeParser::ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Own
   }
 }
 
+// Methods of one name that all override in one class override the
+// ancestor's overloads (a class declares one name once otherwise), so they
+// are overloads though the ancestor may not be known here: the arguments of
+// a call choose among them.
+void TCodeParser::MarkOverridesOfOneName(TAbsSubprog* Member, TPascalType* Owner) {
+  bool Found = false;
+  for (TMembers* List : {&Owner->Members, &Owner->ClassMembers})
+    for (TAbsBaseElement* Item : List->Items) {
+      if (Item == Member || Item->NameId != Member->NameId || !Item->IsSubprog() || !Item->HasDirective(drOverride))
+        continue;
+      auto* Earlier = static_cast<TAbsSubprog*>(Item);
+      if (Earlier->IsClassMethod() != Member->IsClassMethod()) continue;
+      if (!Earlier->IsOverload() || std::find(DeclaredSubprogs.begin(), DeclaredSubprogs.end(), Earlier) == DeclaredSubprogs.end())
+        MarkOverload(Earlier);
+      Found = true;
+    }
+  if (Found) MarkOverload(Member);
+}
+
 // One directive of a method heading at the current word; false (nothing
 // read) for a word that is no directive of a member. Leaves the directive's
 // ";" (or its value's last token) current.
@@ -230,15 +249,14 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       return true;
     case kwOverload:
       Check(!Disp, 35);
-      SetDirective(Member, drOverload);
-      if (std::find(DeclaredSubprogs.begin(), DeclaredSubprogs.end(), Member) == DeclaredSubprogs.end())
-        DeclaredSubprogs.push_back(Member);
+      MarkOverload(Member);
       NextTokenExpectSemicolon();
       return true;
     case kwOverride:
       Check(ClassLike, 36);
       SetDirective(Member, drOverride);
       if (Member->OverridesOverloadedMethod()) SetDirective(Member, drOverload);
+      MarkOverridesOfOneName(Member, Owner);
       NextTokenExpectSemicolon();
       ReadFinalAfterVirtual(Member);
       return true;

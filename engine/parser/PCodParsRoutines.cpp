@@ -256,9 +256,7 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
       SetDirective(Routine, drNoReturn);
       break;
     case kwOverload:
-      SetDirective(Routine, drOverload);
-      if (std::find(DeclaredSubprogs.begin(), DeclaredSubprogs.end(), Routine) == DeclaredSubprogs.end())
-        DeclaredSubprogs.push_back(Routine);
+      MarkOverload(Routine);
       break;
     case kwPlatform: SetDirective(Routine, drPlatform); break;
     case kwRegister: SetDirective(Routine, drRegister); break;

@@ -53,8 +53,8 @@ void TExprRecorder::Suspend() {
 void TExprRecorder::NoteElement(TAbsElement* Element) {
   if (Element == nullptr) return;
   TExprManager* S = Store();
+  const bool NothingRecorded = !Active || S == nullptr || S->GetRecordedTokens().Empty();
   if (Active && S != nullptr) {
-    const bool NothingRecorded = S->GetRecordedTokens().Empty();
     switch (Kind) {
       case ecAss:
       case ecAssFor:
@@ -77,7 +77,9 @@ void TExprRecorder::NoteElement(TAbsElement* Element) {
       default: S->BindRecordedToken(Element); break;
     }
   }
-  if (Kind == ecAssFor) Holder = Element;
+  // The loop variable holds the loop's bounds: the names of the start value
+  // (Low(TArr)) do not.
+  if (Kind == ecAssFor && NothingRecorded) Holder = Element;
   if (!FLastCompleted && IsCompositeExpression(LastExpr)) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished

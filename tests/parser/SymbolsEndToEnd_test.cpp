@@ -149,6 +149,36 @@ TEST(SymbolsEndToEnd, RedeclaredOverloadHidesTheAncestors) {
   EXPECT_EQ(TUnitRun::Lines(Equals[2]), (TLines{18, 19}));
 }
 
+// Overrides of one name in a class override the ancestor's overloads, also
+// where the ancestor is not known and they lack the overload directive: each
+// implementation is its own declaration's and the arguments choose the call.
+TEST(SymbolsEndToEnd, OverridesOfOneNameAreOverloads) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                                          // 1
+                      "interface\n"                                                           // 2
+                      "type\n"                                                                // 3
+                      "  TSeeker = class(TUnknown)\n"                                         // 4
+                      "    function Seek(const Offset: Int64; Origin: Byte): Int64; override;\n"  // 5
+                      "    function Seek(Offset: Longint; Origin: Word): Longint; override;\n"    // 6
+                      "  end;\n"                                                              // 7
+                      "implementation\n"                                                      // 8
+                      "function TSeeker.Seek(const Offset: Int64; Origin: Byte): Int64;\n"    // 9
+                      "begin Result := Offset; end;\n"                                        // 10
+                      "function TSeeker.Seek(Offset: Longint; Origin: Word): Longint;\n"      // 11
+                      "begin Result := Seek(Int64(Offset), Byte(Origin)); end;\n"             // 12
+                      "procedure Run(S: TSeeker; L: Longint; W: Word);\n"                     // 13
+                      "begin\n"                                                               // 14
+                      "  S.Seek(L, W);\n"                                                     // 15
+                      "end;\n"                                                                // 16
+                      "end.\n"),
+            "");
+  const auto Seeks = Run.All(slMethodFunctions, "Seek");
+  ASSERT_EQ(Seeks.size(), 2u);
+  EXPECT_TRUE(Seeks[0]->IsOverload() && Seeks[1]->IsOverload());
+  EXPECT_EQ(TUnitRun::Lines(Seeks[0]), TLines{12});
+  EXPECT_EQ(TUnitRun::Lines(Seeks[1]), TLines{15});
+}
+
 // A function called in an argument passes its result: the overload takes
 // it by the result's type.
 TEST(SymbolsEndToEnd, FunctionResultArgumentBindsByResultType) {
