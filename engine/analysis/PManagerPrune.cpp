@@ -38,13 +38,6 @@ bool NameHasDummy(const TAnalysisGlobals& G, const TAbsElement& E) {
   return E.NameId > 0 && PosText("dummy", G.NameText(E.NameId)) > 0;
 }
 
-// The type the parser makes for a type written in place of a variable's or
-// field's type (array of Byte, a record, a set) has an internal '@' name:
-// the code declares no identifier there.
-bool IsAnonymousType(const TAnalysisGlobals& G, const TAbsElement& E) {
-  return E.IsType() && E.NameId > 0 && G.NameText(E.NameId).starts_with('@');
-}
-
 bool HasGenericInstanceOwner(const TAbsBaseElement& E) {
   TChainGuard Guard;
   for (const TAbsBaseElement* O = E.Owner; O != nullptr && Guard.Next(O); O = O->Owner)
@@ -111,7 +104,7 @@ void FilterAmbiguousUnitRefs(TAnalysisGlobals& G) {
 bool IsKeptElement(const TPostParseScope& Scope, const TAbsElement* E) {
   if (E == nullptr) return false;
   const TAnalysisGlobals& G = Scope.Globals;
-  if (NameHasDummy(G, *E) || IsAnonymousType(G, *E)) return false;
+  if (NameHasDummy(G, *E)) return false;
   if (E == G.PredefinedTypeRegister.Self) return true;
   if (E->IsModule()) return E->IsDeclared() && ModuleReported(G, E->GetDeclBegin().ModIdx);
   if (!E->IsDeclared() || E->IsPredefined() || !ModuleReported(G, E->GetModIdx())) return false;
