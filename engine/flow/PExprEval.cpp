@@ -379,7 +379,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     P.Visited[static_cast<size_t>(Index)] = true;
     const TRefList* L = P.Paths->Items(Index);
     if (L == nullptr) return false;
-    const int32_t First = L->IndexOfExpression(static_cast<int32_t>(C1->Id));
+    const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(C1->Id));
     const int32_t Stop = First < 1 ? -1 : L->FindPrevSetIndex(First - 1);
     if (First < 0 || Stop < 0) return false;
     for (int32_t K = First; K >= Stop; --K) {

@@ -218,7 +218,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
     Lists = FCache->Get(TRefListKey(Element, Subprog));
-    if (Lists) return UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
+    if (Lists) return Lists->CachedSummary();
   }
   // The outermost query about a routine with too many paths is too complex
   // (its first step would throw): answered without the exception, whose
@@ -246,7 +246,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     }
   }
   const uint16_t Result = UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
-  if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists);
+  if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists, Result);
   return Result;
 }
 

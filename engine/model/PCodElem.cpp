@@ -715,10 +715,7 @@ void TAbsBaseElement::SetNumGenericParams(int N) {
   if (T != nullptr && IsMemberOwnerKind(T->PasTypeKind)) {
     // Re-file the element under its new name: out of the list it is in,
     // then in again (once).
-    for (TMembers* L : {&T->Members, &T->ClassMembers}) {
-      auto It = std::find(L->Items.begin(), L->Items.end(), this);
-      if (It != L->Items.end()) L->Items.erase(It);
-    }
+    for (TMembers* L : {&T->Members, &T->ClassMembers}) L->Erase(this);
     T->AddMember(this);
   }
 }
@@ -894,7 +891,9 @@ bool TAbsBaseElement::OverridesOverloadedMethod() const {
   TElementList Collected;
   // The lists of the element's family (a list freed at the end of the run holds nothing).
   auto Collect = [&](TSymbolList Index) {
-    if (const TIdList* L = Globals->SymbolLists.Get(Index)) CollectAncestorRedeclarations(this, Collected, *L, -1);
+    if (const TIdList* L = Globals->SymbolLists.Get(Index))
+      CollectAncestorRedeclarations(this, Collected, *L, -1,
+                                    [](const TAbsElement& E) { return E.HasDirective(drOverload); });
   };
   if (IsStrucProcedure() || IsStrucFunction()) {
     Collect(slMethodProcedures);
@@ -904,9 +903,7 @@ bool TAbsBaseElement::OverridesOverloadedMethod() const {
   } else if (IsDestructor()) {
     Collect(slDestructors);
   }
-  for (const TAbsElement* E : Collected)
-    if (E->HasDirective(drOverload)) return true;
-  return false;
+  return !Collected.empty();
 }
 
 // =============================================================================

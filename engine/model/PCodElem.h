@@ -44,6 +44,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/KivErrors.h"
@@ -666,11 +667,17 @@ class TMembers {
 
   bool IsClassList;
   TPascalType* OwnerType;
+  // In declaration order. Changed through Add, Erase, Assign and Clear,
+  // which keep the name index of a long list.
   std::vector<TAbsBaseElement*> Items;
 
   int Count() const { return static_cast<int>(Items.size()); }
   TAbsBaseElement* operator[](int Index) const { return Items[static_cast<size_t>(Index)]; }
-  void Clear() { Items.clear(); }
+  void Add(TAbsBaseElement* Element);
+  // Takes Element out (the first time it stands in the list).
+  void Erase(const TAbsBaseElement* Element);
+  void Assign(const std::vector<TAbsBaseElement*>& From);
+  void Clear();
   // Member search: see the definition. Kind 0 any; ArgCount -1 any.
   bool FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind = 0, int ArgCount = -1,
                   bool SearchAncestors = true, bool ClimbToRoot = false) const;
@@ -679,6 +686,23 @@ class TMembers {
   void CollectFields(std::vector<TPascalField*>& List, int& HighestVariantBranch, int& OtherCount,
                      int& VariantCount) const;
   void CollectVariantFields(std::vector<TPascalField*>& List, int& HighestVariantBranch) const;
+
+ private:
+  // A list this long is looked up through its name index: a record of many
+  // thousand fields would otherwise be walked for each name its declaration
+  // and its code look up.
+  static constexpr size_t kIndexFrom = 32;
+  TAbsBaseElement* LastMatch(int32_t NameId, uint8_t Kind, int ArgCount) const;
+  void IndexAt(size_t Position);
+  void Reindex();
+  // Positions (ascending) of the members by name atom and by the base name
+  // of a generic; valid while Indexed equals the list's length.
+  struct TNameIndex {
+    std::unordered_map<int32_t, std::vector<uint32_t>> ByName;
+    std::unordered_map<int32_t, std::vector<uint32_t>> ByGenericBase;
+    size_t Indexed = 0;
+  };
+  std::unique_ptr<TNameIndex> FIndex;
 };
 
 // --- TPascalType ---------------------------------------------------------------
@@ -1156,7 +1180,7 @@ constexpr bool FitsSizeBudget(size_t Budget64, size_t Budget32) {
 static_assert(FitsSizeBudget<TAbsElement>(88, 80));
 static_assert(FitsSizeBudget<TAbsBaseElement>(152, 120));
 static_assert(FitsSizeBudget<TJumpLabel>(152, 120));
-static_assert(FitsSizeBudget<TPascalType>(304, 232));
+static_assert(FitsSizeBudget<TPascalType>(320, 240));  // with the name indexes of its two member lists
 static_assert(FitsSizeBudget<TPascalVariable>(208, 160));
 static_assert(FitsSizeBudget<TPascalFieldInstance>(232, 176));
 static_assert(FitsSizeBudget<TPascalPropertyInstance>(224, 168));

@@ -358,23 +358,86 @@ bool TAbsTypedElement::IsExceptionClass() const {
 
 namespace {
 
+// Whether E answers a lookup of NameId (or a one-parameter generic's base
+// name GenericKey) of Kind with ArgCount arguments.
+bool MatchesLookup(const TAbsBaseElement* E, int32_t NameId, int32_t GenericKey, uint8_t Kind, int ArgCount) {
+  if (E == nullptr || ((E->NameId != NameId) & (E->GenericBaseNameId != GenericKey))) return false;
+  if (Kind != 0 && ElementIdKind(E) != Kind) return false;
+  return ArgCount == -1 || !E->IsSubprog() || AcceptsArgCount(static_cast<const TAbsSubprog*>(E), ArgCount);
+}
+
+}  // namespace
+
 // The last member of the list (declaration order) that answers the lookup:
 // the name's atom, or the atom of the name of a one-parameter generic.
-TAbsBaseElement* LastMatch(const std::vector<TAbsBaseElement*>& Items, int32_t NameId, uint8_t Kind, int ArgCount) {
+TAbsBaseElement* TMembers::LastMatch(int32_t NameId, uint8_t Kind, int ArgCount) const {
   // No element holds -2 as the base name of a generic: a nameless lookup
   // matches nameless members only.
   const int32_t GenericKey = NameId != 0 ? NameId : -2;
-  for (auto It = Items.rbegin(); It != Items.rend(); ++It) {
-    TAbsBaseElement* E = *It;
-    if (E == nullptr || ((E->NameId != NameId) & (E->GenericBaseNameId != GenericKey))) continue;
-    if (Kind != 0 && ElementIdKind(E) != Kind) continue;
-    if (ArgCount != -1 && E->IsSubprog() && !AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) continue;
-    return E;
+  if (FIndex == nullptr || FIndex->Indexed != Items.size()) {
+    for (auto It = Items.rbegin(); It != Items.rend(); ++It)
+      if (MatchesLookup(*It, NameId, GenericKey, Kind, ArgCount)) return *It;
+    return nullptr;
+  }
+  // The two position lists, merged from their ends.
+  static const std::vector<uint32_t> kNone;
+  const auto Named = FIndex->ByName.find(NameId);
+  const auto Based = FIndex->ByGenericBase.find(GenericKey);
+  const std::vector<uint32_t>& A = Named != FIndex->ByName.end() ? Named->second : kNone;
+  const std::vector<uint32_t>& B = Based != FIndex->ByGenericBase.end() ? Based->second : kNone;
+  auto IA = A.rbegin(), IB = B.rbegin();
+  while (IA != A.rend() || IB != B.rend()) {
+    uint32_t P;
+    if (IB == B.rend() || (IA != A.rend() && *IA > *IB))
+      P = *IA++;
+    else
+      P = *IB++;
+    if (TAbsBaseElement* E = Items[P]; MatchesLookup(E, NameId, GenericKey, Kind, ArgCount)) return E;
   }
   return nullptr;
 }
 
-}  // namespace
+void TMembers::IndexAt(size_t Position) {
+  const TAbsBaseElement* E = Items[Position];
+  FIndex->Indexed = Position + 1;
+  if (E == nullptr) return;
+  const auto P = static_cast<uint32_t>(Position);
+  FIndex->ByName[E->NameId].push_back(P);
+  if (E->GenericBaseNameId != 0 && E->GenericBaseNameId != E->NameId)
+    FIndex->ByGenericBase[E->GenericBaseNameId].push_back(P);
+}
+
+void TMembers::Reindex() {
+  FIndex.reset();
+  if (Items.size() < kIndexFrom) return;
+  FIndex = std::make_unique<TNameIndex>();
+  for (size_t I = 0; I < Items.size(); ++I) IndexAt(I);
+}
+
+void TMembers::Add(TAbsBaseElement* Element) {
+  Items.push_back(Element);
+  if (FIndex != nullptr && FIndex->Indexed + 1 == Items.size())
+    IndexAt(Items.size() - 1);
+  else if (Items.size() >= kIndexFrom)
+    Reindex();
+}
+
+void TMembers::Erase(const TAbsBaseElement* Element) {
+  const auto It = std::find(Items.begin(), Items.end(), Element);
+  if (It == Items.end()) return;
+  Items.erase(It);
+  Reindex();
+}
+
+void TMembers::Assign(const std::vector<TAbsBaseElement*>& From) {
+  Items = From;
+  Reindex();
+}
+
+void TMembers::Clear() {
+  Items.clear();
+  Reindex();
+}
 
 bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind, int ArgCount, bool SearchAncestors,
                           bool ClimbToRoot) const {
@@ -387,7 +450,7 @@ bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind,
   TChainGuard Guard;
   Guard.Next(OwnerType);
   while (List != nullptr) {
-    Found = LastMatch(List->Items, NameId, Kind, ArgCount);
+    Found = List->LastMatch(NameId, Kind, ArgCount);
     if (Found != nullptr || !SearchAncestors) break;
     const TPascalType* Ancestor = List->OwnerType->Ancestor();
     if (Ancestor == nullptr || !Guard.Next(Ancestor)) break;
@@ -400,7 +463,7 @@ bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind,
   TChainGuard ClimbGuard;
   ClimbGuard.Next(OwnerType);
   for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor())
-    if (TAbsBaseElement* Hit = LastMatch(A->Members.Items, NameId, Kind, ArgCount)) Found = Hit;
+    if (TAbsBaseElement* Hit = A->Members.LastMatch(NameId, Kind, ArgCount)) Found = Hit;
   return true;
 }
 
@@ -486,9 +549,9 @@ TPascalType* TPascalType::Ancestor() const { return AsType(Owner); }
 void TPascalType::AddMember(TAbsBaseElement* Element) {
   if (Element == nullptr) return;
   if (Element->IsClassLevelMember())
-    ClassMembers.Items.push_back(Element);
+    ClassMembers.Add(Element);
   else
-    Members.Items.push_back(Element);
+    Members.Add(Element);
 }
 
 namespace {
@@ -496,7 +559,7 @@ namespace {
 void EraseFirstNamed(TMembers& List, int32_t NameId) {
   auto It = std::find_if(List.Items.begin(), List.Items.end(),
                          [NameId](const TAbsBaseElement* E) { return E != nullptr && E->NameId == NameId; });
-  if (It != List.Items.end()) List.Items.erase(It);
+  if (It != List.Items.end()) List.Erase(*It);
 }
 
 }  // namespace
@@ -511,8 +574,8 @@ void TPascalType::RemoveMember(int32_t NameAtom) {
 
 void TPascalType::CopyMemberLists(const TPascalType* Source) {
   if (Source == nullptr || Source == this) return;
-  Members.Items = Source->Members.Items;
-  ClassMembers.Items = Source->ClassMembers.Items;
+  Members.Assign(Source->Members.Items);
+  ClassMembers.Assign(Source->ClassMembers.Items);
 }
 
 void TPascalType::AppendMembersTo(std::vector<TAbsBaseElement*>& List) const {

@@ -262,17 +262,57 @@ class TListOfRefLists {
     for (int I = Count() - 1; I >= 0; --I) Remove(I);
     FLists.clear();
   }
-  // From here on the set belongs to the cache; called by the cache itself.
-  void MarkInCache() { FInCache = true; }
+  // From here on the set belongs to the cache, with the usage summary worked
+  // out when it was made; called by the cache itself.
+  void MarkInCache(uint16_t Summary) {
+    FSummary = Summary;
+    FInCache = true;
+  }
+  // The usage summary the set was stored with (0 before it is cached).
+  uint16_t CachedSummary() const { return FSummary; }
+
+  // The first entry of list ListIndex that belongs to the expression with
+  // index ExpressionIndex (TRefList::IndexOfExpression); -1 when none. On a
+  // cached set every list is indexed by expression once, on the first ask,
+  // so that asking for each expression of a long routine stays linear.
+  int32_t IndexOfExpression(int ListIndex, int32_t ExpressionIndex) const {
+    const TRefList* L = Items(ListIndex);
+    if (L == nullptr) return -1;
+    if (!FInCache) return L->IndexOfExpression(ExpressionIndex);
+    std::call_once(FExprIndexOnce, [this] { BuildExpressionIndex(); });
+    const auto& Index = FExprIndex[static_cast<size_t>(ListIndex)];
+    const auto It = std::lower_bound(Index.begin(), Index.end(), std::pair<int32_t, int32_t>(ExpressionIndex, -1));
+    return It != Index.end() && It->first == ExpressionIndex ? It->second : -1;
+  }
 
  private:
   void FailIfCached() const {
     if (FInCache) throw std::logic_error("a cached reference-list set is read-only");
   }
+  // Per list, the pairs (expression index, first entry) in ascending order.
+  void BuildExpressionIndex() const {
+    FExprIndex.resize(FLists.size());
+    for (size_t I = 0; I < FLists.size(); ++I) {
+      if (FLists[I] == nullptr) continue;
+      const TRefList& L = *FLists[I];
+      auto& Index = FExprIndex[I];
+      for (int32_t K = 0; K < L.Count(); ++K)
+        for (const int32_t X : {L[K].ExprIndex1(), L[K].ExprIndex2(), L[K].ExprIndex3()}) Index.emplace_back(X, K);
+      // Sorted by expression, then entry: the first pair of an expression
+      // names its first entry.
+      std::sort(Index.begin(), Index.end());
+      Index.erase(std::unique(Index.begin(), Index.end(),
+                              [](const auto& A, const auto& B) { return A.first == B.first; }),
+                  Index.end());
+    }
+  }
 
   bool FInCache = false;
   bool FOwnsLists;
+  uint16_t FSummary = 0;
   std::vector<TRefList*> FLists;
+  mutable std::once_flag FExprIndexOnce;
+  mutable std::vector<std::vector<std::pair<int32_t, int32_t>>> FExprIndex;
 };
 
 // The key of a cached usage result: the full identities (addresses) of the
@@ -301,9 +341,10 @@ class TRefListCache {
   }
 
   // Stores Lists under Key (replacing an earlier set); nil is ignored.
-  void Put(const TRefListKey& Key, std::shared_ptr<TListOfRefLists> Lists) {
+  // Summary is the usage answer the set gives, handed back by later asks.
+  void Put(const TRefListKey& Key, std::shared_ptr<TListOfRefLists> Lists, uint16_t Summary) {
     if (Lists == nullptr) return;
-    Lists->MarkInCache();
+    Lists->MarkInCache(Summary);
     const size_t Hash = THash()(Key);
     TShard& S = ShardOf(Hash);
     std::lock_guard<std::mutex> Lock(S.Lock);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/PAnalysisGlobals.h"
@@ -655,15 +656,26 @@ bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog
 }
 
 void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
-                                   int32_t StopIndex) {
+                                   int32_t StopIndex, bool (*Accept)(const TAbsElement&)) {
   if (Element == nullptr) return;
   const TAbsElement* owner = OwnerOf(Element);
   std::vector<uint32_t> named;
   NamedPositions(Element, List, Element->NameId, StopIndex, named);
+  // The owner's strict ancestors, walked once for all the entries: a deep
+  // hierarchy with a redeclaration at each level stays linear.
+  std::unordered_set<const TAbsElement*> ancestors;
+  bool walked = false;
   for (const uint32_t p : named) {
     TAbsElement* e = List[static_cast<int32_t>(p)];
+    if (e == nullptr || (Accept != nullptr && !Accept(*e))) continue;
     const TAbsElement* o = OwnerOf(e);
-    if (o != owner && IsStrictAncestorOf(o, owner)) Result.push_back(e);
+    if (o == owner || o == nullptr) continue;
+    if (!walked) {
+      TChainGuard guard;
+      for (const TAbsElement* a = OwnerOf(owner); a != nullptr && guard.Next(a); a = OwnerOf(a)) ancestors.insert(a);
+      walked = true;
+    }
+    if (ancestors.contains(o)) Result.push_back(e);
   }
 }
 

@@ -137,9 +137,10 @@ void NamedPositions(const TAbsElement* Asker, const TIdList& List, int32_t NameI
 bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, TAbsElement*& Type);
 bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog);
 // Entries 0 .. StopIndex (all for -1) with Element's name whose Owner is
-// another, strict ancestor of Element's Owner.
+// another, strict ancestor of Element's Owner; when Accept is given, only
+// the entries it accepts (asked before the ancestry, which is walked once).
 void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
-                                   int32_t StopIndex);
+                                   int32_t StopIndex, bool (*Accept)(const TAbsElement&) = nullptr);
 // Entries from StartIndex (0 for -1) with Element's name whose Owner has
 // Element's Owner as strict ancestor.
 void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,

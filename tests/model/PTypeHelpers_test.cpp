@@ -115,7 +115,7 @@ TEST(TypeSizes, StructuredTypes) {
   const std::pair<int, int> sets[] = {{0, 1}, {8, 1}, {9, 2}, {16, 2}, {17, 4}, {32, 4}, {33, 8}, {64, 8}, {65, 9}, {80, 10}};
   for (const auto& [members, size] : sets) {
     TPascalType* set = R.Type("TSet", ktSet);
-    for (int i = 0; i < members; ++i) set->Members.Items.push_back(en);
+    for (int i = 0; i < members; ++i) set->Members.Add(en);
     EXPECT_EQ(SetTypeSize(set), size) << members;
     int32_t got = 0;
     EXPECT_TRUE(GetTypeSize(2, set, ktSet, got));
