@@ -64,9 +64,19 @@ void TSymbolFinder::AddUsedModules(const std::vector<TNamedModule>& Uses) {
   FSymbolTable->AddUsedModules(Uses);
   // A module named again (both uses clauses, or a later pass) keeps its
   // first place.
-  for (const TNamedModule& U : Uses)
-    if (U.ModIdx != kNoModule && std::find(FUsedModules.begin(), FUsedModules.end(), U.ModIdx) == FUsedModules.end())
-      FUsedModules.push_back(U.ModIdx);
+  for (const TNamedModule& U : Uses) {
+    if (U.ModIdx == kNoModule) continue;
+    if (U.ModIdx < 0) {
+      if (std::find(FUsedModules.begin(), FUsedModules.end(), U.ModIdx) == FUsedModules.end())
+        FUsedModules.push_back(U.ModIdx);
+      continue;
+    }
+    const auto At = static_cast<size_t>(U.ModIdx);
+    if (At >= FUsedModuleListed.size()) FUsedModuleListed.resize(At + 1, false);
+    if (FUsedModuleListed[At]) continue;
+    FUsedModuleListed[At] = true;
+    FUsedModules.push_back(U.ModIdx);
+  }
 }
 
 void TSymbolFinder::CommitLocals() {

@@ -227,6 +227,7 @@ class TSymbolFinder {
   TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
   std::unique_ptr<TSymbolTable> FSymbolTable;
   std::vector<TModIndex> FUsedModules;
+  std::vector<bool> FUsedModuleListed;  // by module index: in FUsedModules
   // The atom of "self" once the run has interned it (every method asks).
   mutable int32_t FSelfId = -1;
 };

@@ -456,6 +456,10 @@ void TSourceModule::LoadAndParse() {
           if (L.FormReader != nullptr) L.FormReader->LoadAndParseForm(*this);
         }
       }
+    } else {
+      // No file: the module's parser has nothing to read, ever. A uses
+      // clause naming many thousand units that no folder holds keeps none.
+      FParser.reset();
     }
   }
 
