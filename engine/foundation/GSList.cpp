@@ -106,6 +106,11 @@ std::string GetFieldAfterBlanks(std::string_view S, char32_t Sep, int32_t N) {
 void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique) {
   std::optional<TListLookup> Held;
   if (Unique) Held.emplace(Strings);
+  // A sorted list that takes each field once is filled unsorted and sorted
+  // once: sorting in field by field moves the list's tail for every one of
+  // a long list's fields.
+  const bool SortOnce = Unique && Strings.GetSorted();
+  if (SortOnce) Strings.SetSorted(false);
   // Field by field from the left, without cutting the rest anew each time.
   for (std::size_t Start = 0; Start < Text.size();) {
     std::size_t End = Text.find(';', Start);
@@ -113,6 +118,7 @@ void AddDelimitedText(std::string_view Text, TStringList& Strings, bool Unique) 
     AddUnlessHeld(Strings, Held, Text.substr(Start, End - Start), nullptr);
     Start = End + 1;
   }
+  if (SortOnce) Strings.SetSorted(true);
 }
 
 void AddDelimitedTextTrimmedUnique(std::string_view Text, TStringList& List) {
