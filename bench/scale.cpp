@@ -11,6 +11,14 @@
 // - BM_GeneratedRoutine: one routine of 10,000 and of 300,000 statements.
 // - BM_InterfaceChain: N units whose interface uses the next one (N = 100,
 //   1,000): the peak bytes each level of the chain adds.
+// - Input shapes that once grew faster than their size, each at two sizes
+//   ten (or four) times apart, so the counter "us/item" shows the growth:
+//   BM_StraightLineRoutine (one routine of "X := X + 1;" lines),
+//   BM_OverrideChain (classes each overriding the virtual method of the one
+//   before), BM_WideRecord (one record of many fields), BM_ManyDefines (a
+//   project file with many defines), BM_MissingUnits (a uses clause of units
+//   no folder holds; also "bytes/item") and BM_ManyGuids (interfaces with
+//   GUIDs of their own).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -18,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -469,6 +478,103 @@ void BM_InterfaceChain(benchmark::State& State) {
 }
 
 BENCHMARK(BM_InterfaceChain)->ArgName("units")->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// --- input shapes ---------------------------------------------------------------
+
+std::string WriteProgram(const fs::path& Dir, const std::string& Name, const std::string& Text) {
+  const fs::path Main = Dir / (Name + ".dpr");
+  WriteFile(Main, Text);
+  return Main.string();
+}
+
+std::string MakeStraightLineRoutine(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Straight;\n\nprocedure Run;\nvar\n  X: Integer;\nbegin\n  X := 0;\n";
+  for (int64_t I = 0; I < N; ++I) Text += "  X := X + 1;\n";
+  Text += "  WriteLn(X);\nend;\n\nbegin\n  Run;\nend.\n";
+  return WriteProgram(Dir, "Straight", Text);
+}
+
+std::string MakeOverrideChain(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Chain;\n\ntype\n  T0 = class\n    procedure Step; virtual;\n  end;\n";
+  for (int64_t I = 1; I < N; ++I)
+    Text += "  T" + std::to_string(I) + " = class(T" + std::to_string(I - 1) + ")\n    procedure Step; override;\n  end;\n";
+  Text += "\nprocedure T0.Step;\nbegin\nend;\n";
+  for (int64_t I = 1; I < N; ++I) Text += "\nprocedure T" + std::to_string(I) + ".Step;\nbegin\n  inherited;\nend;\n";
+  Text += "\nbegin\nend.\n";
+  return WriteProgram(Dir, "Chain", Text);
+}
+
+std::string MakeWideRecord(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Wide;\n\ntype\n  TWide = record\n";
+  for (int64_t I = 0; I < N; ++I) Text += "    F" + std::to_string(I) + ": Integer;\n";
+  Text += "  end;\n\nvar\n  R: TWide;\n\nbegin\n";
+  for (int64_t I = 0; I < N; I += 10) Text += "  R.F" + std::to_string(I) + " := 1;\n";
+  Text += "end.\n";
+  return WriteProgram(Dir, "Wide", Text);
+}
+
+std::string MakeManyDefines(const fs::path& Dir, int64_t N) {
+  std::string Defines;
+  for (int64_t I = 0; I < N; ++I) Defines += "DEF" + std::to_string(I) + ";";
+  WriteProgram(Dir, "Defines", "program Defines;\n\nbegin\nend.\n");
+  const fs::path Project = Dir / "Defines.dproj";
+  WriteFile(Project, "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n"
+                     "  <PropertyGroup>\n    <MainSource>Defines.dpr</MainSource>\n"
+                     "    <Config Condition=\"'$(Config)'==''\">Debug</Config>\n    <Base>True</Base>\n  </PropertyGroup>\n"
+                     "  <PropertyGroup Condition=\"'$(Base)'!=''\">\n    <DCC_Define>" + Defines +
+                     "$(DCC_Define)</DCC_Define>\n  </PropertyGroup>\n"
+                     "  <ItemGroup>\n    <DelphiCompile Include=\"Defines.dpr\">\n      <MainSource>MainSource</MainSource>\n"
+                     "    </DelphiCompile>\n  </ItemGroup>\n</Project>\n");
+  return Project.string();
+}
+
+std::string MakeMissingUnits(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Missing;\n\nuses\n";
+  for (int64_t I = 0; I < N; ++I) Text += (I == 0 ? "  Missing" : ",\n  Missing") + std::to_string(I);
+  Text += ";\n\nbegin\nend.\n";
+  return WriteProgram(Dir, "Missing", Text);
+}
+
+std::string MakeManyGuids(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Guids;\n\ntype\n";
+  char Guid[64];
+  for (int64_t I = 0; I < N; ++I) {
+    std::snprintf(Guid, sizeof Guid, "{%08llX-0000-0000-0000-000000000000}", static_cast<unsigned long long>(I));
+    Text += "  I" + std::to_string(I) + " = interface\n    ['" + Guid + "']\n  end;\n";
+  }
+  Text += "\nbegin\nend.\n";
+  return WriteProgram(Dir, "Guids", Text);
+}
+
+using TShapeMaker = std::string (*)(const fs::path&, int64_t);
+
+// One run with every check over the shape made at size State.range(0).
+void ShapeRun(benchmark::State& State, const char* Name, TShapeMaker Make) {
+  TScratch Scratch(std::string(Name) + std::to_string(State.range(0)));
+  const std::string Main = Make(Scratch.Root(), State.range(0));
+  TRunMeasure M;
+  for (auto _ : State) {
+    M = AnalyzeOnce(Main, true);
+    State.SetIterationTime(M.Seconds);
+  }
+  const double Items = static_cast<double>(std::max<int64_t>(State.range(0), 1));
+  State.counters["us/item"] = M.Seconds * 1e6 / Items;
+  State.counters["bytes/item"] = static_cast<double>(M.PeakBytes) / Items;
+}
+
+void BM_StraightLineRoutine(benchmark::State& State) { ShapeRun(State, "straight", MakeStraightLineRoutine); }
+void BM_OverrideChain(benchmark::State& State) { ShapeRun(State, "overrides", MakeOverrideChain); }
+void BM_WideRecord(benchmark::State& State) { ShapeRun(State, "wide", MakeWideRecord); }
+void BM_ManyDefines(benchmark::State& State) { ShapeRun(State, "defines", MakeManyDefines); }
+void BM_MissingUnits(benchmark::State& State) { ShapeRun(State, "missing", MakeMissingUnits); }
+void BM_ManyGuids(benchmark::State& State) { ShapeRun(State, "guids", MakeManyGuids); }
+
+BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_WideRecord)->ArgName("fields")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ManyDefines)->ArgName("defines")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_MissingUnits)->ArgName("units")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ManyGuids)->ArgName("interfaces")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
