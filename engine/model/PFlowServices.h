@@ -342,7 +342,7 @@ class TRefListCache {
 
   // Stores Lists under Key (replacing an earlier set); nil is ignored.
   // Summary is the usage answer the set gives, handed back by later asks.
-  void Put(const TRefListKey& Key, std::shared_ptr<TListOfRefLists> Lists, uint16_t Summary) {
+  void Put(const TRefListKey& Key, std::shared_ptr<TListOfRefLists> Lists, uint16_t Summary = 0) {
     if (Lists == nullptr) return;
     Lists->MarkInCache(Summary);
     const size_t Hash = THash()(Key);

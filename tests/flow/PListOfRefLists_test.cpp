@@ -93,6 +93,42 @@ TEST(RefListCache, KeysAreWholeIdentities) {
             A);
 }
 
+// A cached set answers for its expressions from an index it builds once; the
+// answers are the ones each list gives, and the set keeps the usage summary
+// it was stored with.
+TEST(RefListCache, ACachedSetFindsExpressionsAsItsListsDoAndKeepsItsSummary) {
+  auto Set = std::make_shared<TListOfRefLists>(true);
+  for (uint16_t Tag = 0; Tag < 3; ++Tag) {
+    TRefList* L = PathList(Tag, '-');
+    for (int32_t K = 0; K < 40; ++K) {
+      TRef R;
+      R.Loc = TLoc{0, K};
+      R.SetExprIndex1(K % 7 + Tag);       // repeated: the first entry counts
+      if (K % 5 == 0) R.SetExprIndex3(100 + K);
+      L->Append(R);
+    }
+    Set->Add(L);
+  }
+  std::vector<int32_t> Before;
+  for (int I = 0; I < 4; ++I)
+    for (int32_t X = -1; X < 150; ++X) Before.push_back(Set->IndexOfExpression(I, X));
+  TRefListCache Cache(4);
+  Cache.Put(TRefListKey(&Cache, nullptr), Set, 0x1234);
+  std::vector<int32_t> After;
+  for (int I = 0; I < 4; ++I)
+    for (int32_t X = -1; X < 150; ++X) {
+      After.push_back(Set->IndexOfExpression(I, X));
+      if (I < 3) {
+        EXPECT_EQ(After.back(), Set->Items(I)->IndexOfExpression(X)) << I << " " << X;
+      }
+    }
+  EXPECT_EQ(After, Before);
+  EXPECT_EQ(Set->IndexOfExpression(1, 101), -1);
+  EXPECT_EQ(Set->IndexOfExpression(1, 105), 5);
+  EXPECT_EQ(Set->IndexOfExpression(3, 0), -1);  // no such list
+  EXPECT_EQ(Cache.Get(TRefListKey(&Cache, nullptr))->CachedSummary(), 0x1234);
+}
+
 TEST(RefListCache, StoredSetsAreReadOnlyAndNeverLeak) {
   std::weak_ptr<TListOfRefLists> First, Second;
   {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <thread>
 
 #include "support/ModelDoubles.h"
 #include "model/PDebug.h"
+#include "model/PSubprogHelpers.h"
 
 using namespace kiv;
 using namespace kivtest;
@@ -268,6 +271,49 @@ TEST(ElementClasses, ExactAndBranchTests) {
 }
 
 // --- owners and members -------------------------------------------------------------
+
+// A long member list is looked up through its name index: the answers are
+// the walk's (the last member of the name, the kind asked for), also after
+// a member is taken out, the list is filled anew, and an ancestor's member
+// is found when the type lacks one of the name.
+TEST(Members, ALongListFindsWhatTheWalkFinds) {
+  TRun R;
+  TPascalType* Base = R.Type("TBase", ktClass);
+  TPascalField* Inherited = R.Field("OnlyInBase", Base);
+  TPascalType* C = R.Type("TC", ktClass);
+  C->SetOwner(Base);
+  std::vector<TPascalField*> Fields;
+  for (int I = 0; I < 100; ++I) Fields.push_back(R.Field("F" + std::to_string(I % 60), C));
+  TPascalStrucProcedure* M = R.Method("F7", C);  // a method of a field's name, filed last
+  const auto Find = [&](const std::string& Name, uint8_t Kind = 0) {
+    std::string Lower = Name;
+    for (char& Ch : Lower) Ch = static_cast<char>(std::tolower(static_cast<unsigned char>(Ch)));
+    TAbsBaseElement* Hit = nullptr;
+    C->Members.FindMember(R.G.InternName(Lower), Hit, Kind);
+    return Hit;
+  };
+  EXPECT_EQ(Find("F3"), Fields[63]);   // two of the name: the later one
+  EXPECT_EQ(Find("F59"), Fields[59]);
+  EXPECT_EQ(Find("F7"), M);
+  const auto MethodKind = static_cast<uint8_t>(ElementIdKind(M));
+  EXPECT_EQ(Find("F3", MethodKind), nullptr);
+  EXPECT_EQ(Find("OnlyInBase"), Inherited);
+  EXPECT_EQ(Find("Nothing"), nullptr);
+
+  C->Members.Erase(Fields[63]);
+  EXPECT_EQ(Find("F3"), Fields[3]);
+  C->Members.Erase(M);
+  EXPECT_EQ(Find("F7"), Fields[67]);
+  EXPECT_EQ(Find("F7", MethodKind), nullptr);
+  C->Members.Add(M);
+  EXPECT_EQ(Find("F7", MethodKind), M);
+
+  C->Members.Assign({Fields.begin(), Fields.begin() + 40});
+  EXPECT_EQ(Find("F3"), Fields[3]);
+  EXPECT_EQ(Find("F45"), nullptr);
+  C->Members.Clear();
+  EXPECT_EQ(Find("F3"), nullptr);
+}
 
 TEST(Members, OwnerFilesMembersInTheRightListAndEnumerationOrdinals) {
   TRun R;
