@@ -1,22 +1,29 @@
 // kivdev analyze [--target N] [--config NAME] [--module FILE] [--quick]
-// [--checks all|none|CODE,...] [--set FIELD=VALUE]... [--options FILE]
-// [--library FILE] MAIN: one whole analysis through the engine library, as
-// the IDE plug-in and the runner make it. The library is loaded with dlopen
-// and bound by the names of its exports; it is the one given by --library,
-// else the one named by the environment variable KIV_ENGINE_LIBRARY, else
-// the library of kivdev's own bitness beside kivdev.
+// [--checks all|none|ide|CODE,...] [--search DIR]... [--set FIELD=VALUE]...
+// [--options FILE] [--library FILE] MAIN: one whole analysis through the
+// engine library, as the IDE plug-in and the runner make it. The library is
+// loaded with dlopen and bound by the names of its exports; it is the one
+// given by --library, else the one named by the environment variable
+// KIV_ENGINE_LIBRARY, else the library of kivdev's own bitness beside kivdev.
 //
 // The option record starts as the plug-in's defaults with every check on
 // (--options FILE: the 17240 bytes of FILE instead, every check as FILE has
-// it); --checks chooses the checks (codes such as WARN5, comma-separated);
-// --set sets any field of the record by its name (text, 0/1, a byte, or a
-// check set in decimal or 0x hexadecimal), applied in order, last.
+// it); --checks chooses the checks (codes such as WARN5, comma-separated, in
+// any letter case; ide: the check sets and category switches the IDE
+// plug-in's options give a run of MAIN); --search adds folders to the unit
+// search path (through the library search path of the registry the engine
+// reads); --set sets any field of the record by its name (text, 0/1, a
+// byte, or a check set in decimal or 0x hexadecimal), applied in order,
+// last.
 //
-// Output: every message of the engine as delivered, in UTF-8, one per line.
+// Output: every message of the engine as delivered, in UTF-8, one per line;
+// kivdev's own lines go to standard error.
 // Exit status: 0 when the run completed (its end line "#<count>;0" came
 // last), 1 when it ended with an error, a cancel or "Busy", 2 on a usage
-// error or when the library cannot be loaded. SIGINT cancels the run; the
-// engine then ends it at its next message.
+// error (one line says what is wrong), when MAIN cannot give the run asked
+// for (a folder, a project file without a main source, a configuration the
+// project lacks) or when the library cannot be loaded. SIGINT cancels the
+// run; the engine then ends it at its next message.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -375,6 +382,9 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 2;
   }
   const kiv::TCompilerTarget Target8 = Run.Target;
+  if (!Run.SearchDirs.empty() && kiv::IdeLibraryKeyOfTarget(Target8).empty())
+    return UsageError(Err, "--search needs a target with an IDE library path; target " + std::to_string(Target8) +
+                               " has none (kivdev targets lists them)");
   if (const std::string Problem = MainProblem(Main, Target8, Config); !Problem.empty())
     return UsageError(Err, Problem);
 
