@@ -280,14 +280,8 @@ void TKivWizard::RunAnalysis(bool ModuleRun, bool QuickRun) {
   const std::shared_ptr<ide::IProject> Project = GetCurrentProject(FServices);
   if (Project == nullptr) return;
 
-  TKivOptions RunOptions = FOptionsHandler->Options();
-  if (!ModuleRun && !QuickRun && RunOptions.AutoLoadSettings) {
-    const std::string ProjectOptions =
-        ProjectOptionsFileName(FPlace.Options.DocumentsFolder, Project->FileName());
-    if (!ProjectOptions.empty() && plat::TPathResolver().FileExists(ProjectOptions)) {
-      ReadOptions(ProjectOptions, RunOptions, FOptionsHandler->Build());
-    }
-  }
+  TKivOptions RunOptions = ModuleRun || QuickRun ? FOptionsHandler->Options()
+                                                : ProjectRunOptions(*FOptionsHandler, Project->FileName());
   if (!HasActiveChecks(RunOptions)) {
     ShowWarning("There are no active report items. Please check your options.");
     return;

@@ -118,4 +118,12 @@ void TKivOptionsHandler::SaveOptions() {
   FModified = false;
 }
 
+TKivOptions ProjectRunOptions(const TKivOptionsHandler& Handler, std::string_view ProjectFile) {
+  TKivOptions Options = Handler.Options();
+  if (!Options.AutoLoadSettings) return Options;
+  const std::string Own = ProjectOptionsFileName(Handler.Place().DocumentsFolder, ProjectFile);
+  if (!Own.empty() && plat::TPathResolver().FileExists(Own)) ReadOptions(Own, Options, Handler.Build());
+  return Options;
+}
+
 }  // namespace kiv

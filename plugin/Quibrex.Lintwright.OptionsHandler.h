@@ -216,4 +216,10 @@ class TKivOptionsHandler {
   TKivOptions FOptions;
 };
 
+// The options of an analysis of the whole project ProjectFile: the
+// handler's, or, when they say to load the settings of the current project
+// and the project has an options file of its own (ProjectOptionsFileName),
+// that file read over them. A file that cannot be read passes its error.
+TKivOptions ProjectRunOptions(const TKivOptionsHandler& Handler, std::string_view ProjectFile);
+
 }  // namespace kiv

@@ -1,5 +1,6 @@
 #include "source/PDelphiProjectReader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -225,6 +226,26 @@ std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* 
     return Name;
   }
   return {};
+}
+
+std::vector<std::string> ReadDprojConfigurations(std::string_view FileName, plat::TPathResolver* Resolver) {
+  pugi::xml_document Document;
+  LoadXmlDocument(FileName, Document, Resolver);
+  constexpr std::string_view kMarker = "'$(Config)'=='";
+  std::vector<std::string> Names;
+  for (pugi::xml_node Node : Document.document_element().children()) {
+    if (!IsPropertyGroup(Node)) continue;
+    const std::string_view Condition = ConditionOf(Node);
+    for (size_t At = Condition.find(kMarker); At != std::string_view::npos; At = Condition.find(kMarker, At)) {
+      At += kMarker.size();
+      const size_t End = Condition.find('\'', At);
+      if (End == std::string_view::npos) break;
+      const std::string Name(Condition.substr(At, End - At));
+      if (!Name.empty() && Name != "Base" && std::find(Names.begin(), Names.end(), Name) == Names.end())
+        Names.push_back(Name);
+    }
+  }
+  return Names;
 }
 
 // --- TDelphiProjectReader -----------------------------------------------------------

@@ -51,6 +51,12 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
 // the folder of the ".dproj". Read errors reach the caller.
 std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);
 
+// The build configurations a ".dproj" defines: the names its property groups
+// test with "'$(Config)'=='<name>'" (Base left out), in file order, each
+// once. Empty for a file of the early layout, which names none that way.
+// Read errors reach the caller.
+std::vector<std::string> ReadDprojConfigurations(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);
+
 // Reads one ".dproj" along the configuration chain of Config (or of the
 // configuration the file names) and the platform of the target.
 class TDelphiProjectReader {

@@ -93,7 +93,12 @@ void AddOptionFolders(std::string_view Text, TStringList& Folders, const TMacroE
     if (WithSubfolders) Folder = Trim(std::string_view(Folder).substr(0, Folder.size() - 3));
     if (Expand) Folder = Trim(Expand(Folder));
     if (Folder.find_first_not_of("\\/") == std::string::npos) continue;
-    if (!BaseDir.empty() && IsRelativePath(Folder)) Folder = CanonicalPath(BaseDir, Folder);
+    // The folder as the modules' files are named, "." and ".." steps
+    // resolved: "/src/lib/../vendor" holds the files of "/src/vendor".
+    if (!IsRelativePath(Folder))
+      Folder = ExcludeTrailingBackslash(CanonicalPath(Folder, ""));
+    else if (!BaseDir.empty())
+      Folder = CanonicalPath(BaseDir, Folder);
     if (Folders.IndexOf(Folder) >= 0) continue;
     Folders.AddObject(Folder, WithSubfolders ? reinterpret_cast<void*>(CheckedItemMark) : nullptr);
   }

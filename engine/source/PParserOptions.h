@@ -85,7 +85,8 @@ using TMacroExpander = std::function<std::string(std::string_view Text)>;
 // to Folders as the run keeps them: each ";" entry trimmed, a trailing "<+>"
 // cut off and recorded as the object CheckedItemMark (with subfolders), its
 // macros expanded by Expand (when given), a relative folder made absolute
-// against BaseDir (when not empty), each folder once. An entry that is empty,
+// against BaseDir (when not empty), the "." and ".." steps of an absolute
+// one resolved, each folder once. An entry that is empty,
 // or only a folder separator, after expansion is dropped: a macro that
 // expands to nothing ($(BDS) without an IDE) must not stand for every folder.
 void AddOptionFolders(std::string_view Text, TStringList& Folders, const TMacroExpander& Expand,

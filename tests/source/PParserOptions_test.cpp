@@ -114,6 +114,8 @@ TEST(ParserOptionsTest, OptionFolders) {
       {"$(EMPTY)\\<+>;;  ;<+>", {}, {}},                  // empty entries and a bare root
       {"lib;C:\\x<+>;LIB", {"C:\\P\\lib", "C:\\x"}, {false, true}},  // relative made absolute, each once
       {" C:\\a <+> ; $(EMPTY)src", {"C:\\a", "C:\\P\\src"}, {true, false}},
+      // an absolute folder as the modules' files name it: its "." and ".." steps resolved
+      {"C:\\a\\..\\b<+>;C:/c/./d;\\lib\\x\\..", {"C:\\b", "C:\\c\\d", "\\lib"}, {true, false, false}},
   };
   for (const auto& C : Cases) {
     TStringList Folders;

@@ -39,6 +39,108 @@ TEST(KivdevAnalyze, UsageErrorsExitWithTwo) {
   }
 }
 
+// A folder for the files of one test, removed with it.
+struct TScratch {
+  std::filesystem::path Dir;
+  explicit TScratch(const std::string& Name)
+      : Dir(std::filesystem::temp_directory_path() / (Name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(Dir);
+  }
+  ~TScratch() { std::filesystem::remove_all(Dir); }
+  std::string Write(const std::string& Name, const std::string& Text) const {
+    std::filesystem::create_directories((Dir / Name).parent_path());
+    std::ofstream(Dir / Name) << Text;
+    return (Dir / Name).string();
+  }
+};
+
+bool AnyLineHas(const kivtest::TKivdevRun& Run, const std::string& Text) {
+  return std::any_of(Run.Lines.begin(), Run.Lines.end(),
+                     [&Text](const std::string& L) { return L.find(Text) != std::string::npos; });
+}
+
+// Input the run cannot take gets one line that names what is wrong and
+// how to mend it, before any run starts.
+TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
+  const TScratch S("kiv_badinput");
+  const std::string Empty = S.Write("Empty.dproj", "");
+  const std::string NotXml = S.Write("Junk.dproj", "this is no project\n");
+  const std::string NoMain = S.Write("NoMain.dproj", "<Project><PropertyGroup><Base>True</Base></PropertyGroup></Project>\n");
+  S.Write("Inside/App.dproj", "");
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Line;
+  };
+  const std::vector<TCase> Cases = {
+      {{(S.Dir / "Inside").string()}, "Inside is a folder; give a project file (.dproj, .dpr, .dpk) or a unit (.pas), "
+                                      "e.g. one of: App.dproj"},
+      {{Empty}, "Empty.dproj names no main source"},
+      {{NotXml}, "Junk.dproj names no main source"},
+      {{NoMain}, "NoMain.dproj names no main source"},
+      {{"--target", "128", kDemo}, "--target takes a compiler target 0..127 (kivdev targets lists them), not \"128\""},
+      {{"--target", "-1", kDemo}, "not \"-1\""},
+      {{"--target", "abc", kDemo}, "not \"abc\""},
+      {{"--frobnicate", kDemo}, "unknown option \"--frobnicate\"; the options: [--target N]"},
+      {{kDemo, "--config"}, "--config needs a value"},
+      {{"--checks", "WARN65", kDemo}, "no check \"WARN65\" in --checks; give all, none, ide or codes"},
+      {{"--set", "Foo=1", kDemo}, "no option field \"Foo\" for --set; the fields: ExcludedDirs, ExcludeDelphiSource,"},
+      {{"--config", "Relase", kDemo}, "Demo.dproj has no configuration \"Relase\"; give --config one of: Debug, Release"},
+      {{kDemo, kDemo}, "one MAIN file only"},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<std::string> Args = {"analyze"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev(Args, kivtest::TStderr::Merge);
+    EXPECT_EQ(Run.ExitCode, 2) << C.Line;
+    ASSERT_EQ(Run.Lines.size(), 1u) << C.Line << "\n" << kivtest::Joined(Run);
+    EXPECT_EQ(Run.Lines[0].rfind("kivdev analyze: ", 0), 0u) << Run.Lines[0];
+    EXPECT_NE(Run.Lines[0].find(C.Line), std::string::npos) << Run.Lines[0];
+  }
+  // Check codes and the words of --checks are taken in any letter case.
+  for (const char* Checks : {"warn1", "Stwa3,conv1", "ALL", "None"}) {
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", "--checks", Checks, kDemo});
+    EXPECT_EQ(Run.ExitCode, 0) << Checks;
+  }
+}
+
+// --search adds a folder to the unit search path, as the siblings' option
+// does: a unit found only there is analysed with the program.
+TEST(KivdevAnalyze, SearchFindsUnitsOutsideTheProject) {
+  const TScratch S("kiv_search");
+  const std::string Main = S.Write("App/App.dpr", "program App;\nuses Outside;\nbegin\n  Touch;\nend.\n");
+  S.Write("Lib/Outside.pas", "unit Outside;\ninterface\nprocedure Touch;\nimplementation\nprocedure Touch;\n"
+                             "var\n  Unused: Integer;\nbegin\nend;\nend.\n");
+  const kivtest::TKivdevRun Without = kivtest::RunKivdev({"analyze", Main});
+  const kivtest::TKivdevRun With = kivtest::RunKivdev({"analyze", "--search", (S.Dir / "Lib").string(), Main});
+  EXPECT_EQ(Without.ExitCode, 0);
+  EXPECT_EQ(With.ExitCode, 0);
+  EXPECT_FALSE(AnyLineHas(Without, "Outside.pas")) << kivtest::Joined(Without);
+  EXPECT_TRUE(AnyLineHas(With, "Outside.pas;REDU1;")) << kivtest::Joined(With);
+}
+
+// --checks ide takes the IDE plug-in's checks: its defaults without an
+// options file, the file's when there is one.
+TEST(KivdevAnalyze, IdeChecksComeFromThePluginsOptions) {
+  const TScratch S("kiv_idechecks");
+  const std::string Config = (S.Dir / "config").string();
+  const std::string Unit = std::string(KIV_FIXTURES) + "/../../examples/Demo/src/Counters.pas";
+  ::setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+  const kivtest::TKivdevRun Defaults = kivtest::RunKivdev({"analyze", "--checks", "ide", Unit}, kivtest::TStderr::Merge);
+  EXPECT_EQ(Defaults.ExitCode, 0);
+  EXPECT_TRUE(AnyLineHas(Defaults, "kivdev analyze: the IDE's checks by default (no " + Config +
+                                       "/Quibrex/Lintwright/Kiv13.ini)"))
+      << kivtest::Joined(Defaults);
+  EXPECT_TRUE(AnyLineHas(Defaults, ";CONV")) << kivtest::Joined(Defaults);
+  S.Write("config/Quibrex/Lintwright/Kiv13.ini", "[Reports]\nConventionsEnabled=0\n");
+  const kivtest::TKivdevRun FromFile = kivtest::RunKivdev({"analyze", "--checks", "IDE", Unit}, kivtest::TStderr::Merge);
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(FromFile.ExitCode, 0);
+  EXPECT_TRUE(AnyLineHas(FromFile, "the IDE's checks of " + Config + "/Quibrex/Lintwright/Kiv13.ini"))
+      << kivtest::Joined(FromFile);
+  EXPECT_FALSE(AnyLineHas(FromFile, ";CONV")) << kivtest::Joined(FromFile);
+  EXPECT_TRUE(AnyLineHas(FromFile, ";REDU1;")) << kivtest::Joined(FromFile);
+}
+
 // The whole stream of the example project, to its end line; a run that
 // cannot start ends with the error and "#", and kivdev says so.
 TEST(KivdevAnalyze, PrintsTheStreamToItsEndLine) {

@@ -33,6 +33,22 @@ class KivdevTest : public ::testing::Test {
   }
 };
 
+// "kivdev help" lists each subcommand once, with its arguments after its
+// name: an option or a word, never the name again.
+TEST_F(KivdevTest, HelpListsEachCommandWithItsArguments) {
+  const TRun run = RunKivdev({"help"});
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_GT(run.Lines.size(), 10u);
+  EXPECT_EQ(run.Lines[0], "usage: kivdev COMMAND [ARGS]");
+  for (size_t i = 1; i < run.Lines.size(); ++i) {
+    const std::string& line = run.Lines[i];
+    ASSERT_EQ(line.rfind("  kivdev ", 0), 0u) << line;
+    const std::string rest = line.substr(9);
+    const std::string name = rest.substr(0, rest.find(' '));
+    EXPECT_NE(rest.substr(name.size()).rfind(" " + name + " ", 0), 0u) << line;
+  }
+}
+
 TEST_F(KivdevTest, TargetsListsEveryCodeWithNameBitnessAndPlatform) {
   const TRun run = RunKivdev({"targets"});
   ASSERT_EQ(run.ExitCode, 0);

@@ -1,22 +1,29 @@
 // kivdev analyze [--target N] [--config NAME] [--module FILE] [--quick]
-// [--checks all|none|CODE,...] [--set FIELD=VALUE]... [--options FILE]
-// [--library FILE] MAIN: one whole analysis through the engine library, as
-// the IDE plug-in and the runner make it. The library is loaded with dlopen
-// and bound by the names of its exports; it is the one given by --library,
-// else the one named by the environment variable KIV_ENGINE_LIBRARY, else
-// the library of kivdev's own bitness beside kivdev.
+// [--checks all|none|ide|CODE,...] [--search DIR]... [--set FIELD=VALUE]...
+// [--options FILE] [--library FILE] MAIN: one whole analysis through the
+// engine library, as the IDE plug-in and the runner make it. The library is
+// loaded with dlopen and bound by the names of its exports; it is the one
+// given by --library, else the one named by the environment variable
+// KIV_ENGINE_LIBRARY, else the library of kivdev's own bitness beside kivdev.
 //
 // The option record starts as the plug-in's defaults with every check on
 // (--options FILE: the 17240 bytes of FILE instead, every check as FILE has
-// it); --checks chooses the checks (codes such as WARN5, comma-separated);
-// --set sets any field of the record by its name (text, 0/1, a byte, or a
-// check set in decimal or 0x hexadecimal), applied in order, last.
+// it); --checks chooses the checks (codes such as WARN5, comma-separated, in
+// any letter case; ide: the check sets and category switches the IDE
+// plug-in's options give a run of MAIN); --search adds folders to the unit
+// search path (through the library search path of the registry the engine
+// reads); --set sets any field of the record by its name (text, 0/1, a
+// byte, or a check set in decimal or 0x hexadecimal), applied in order,
+// last.
 //
-// Output: every message of the engine as delivered, in UTF-8, one per line.
+// Output: every message of the engine as delivered, in UTF-8, one per line;
+// kivdev's own lines go to standard error.
 // Exit status: 0 when the run completed (its end line "#<count>;0" came
 // last), 1 when it ended with an error, a cancel or "Busy", 2 on a usage
-// error or when the library cannot be loaded. SIGINT cancels the run; the
-// engine then ends it at its next message.
+// error (one line says what is wrong), when MAIN cannot give the run asked
+// for (a folder, a project file without a main source, a configuration the
+// project lacks) or when the library cannot be loaded. SIGINT cancels the
+// run; the engine then ends it at its next message.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -24,23 +31,32 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "analysis/PManager.h"
+#include "analysis/PParseRun.h"
 #include "analysis/PReportUtils.h"
 #include "analysis/Quibrex.Voxcore.Exports.h"
 #include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/Quibrex.FolderUtils.h"
+#include "foundation/Quibrex.IdeBuilds.h"
 #include "kivdev.h"
+#include "platform/Paths.h"
+#include "platform/Registry.h"
 #include "platform/Utf.h"
+#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
+#include "source/PDelphiProjectReader.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "[--target N] [--config NAME] [--module FILE] [--quick] [--checks all|none|CODE,...] [--set FIELD=VALUE]... "
-    "[--options FILE] [--library FILE] MAIN";
+    "[--target N] [--config NAME] [--module FILE] [--quick] [--checks all|none|ide|CODE,...] [--search DIR]... "
+    "[--set FIELD=VALUE]... [--options FILE] [--library FILE] MAIN";
 
 #if defined(__i386__)
 constexpr const char* kEngineFileName = "libQuibrex.Voxcore32.so";
@@ -127,17 +143,216 @@ struct TPrinter {
   }
 };
 
+// A line that tells the user what is wrong with the command line and how to
+// mend it; the run does not start.
+int UsageError(std::ostream& Err, const std::string& Problem) {
+  Err << "kivdev analyze: " << Problem << '\n';
+  return 2;
+}
+
+bool EndsWithNoCase(std::string_view Text, std::string_view Suffix) {
+  return Text.size() >= Suffix.size() && kiv::SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
+}
+
+std::string Joined(const std::vector<std::string>& Items) {
+  std::string Text;
+  for (const std::string& Item : Items) Text += (Text.empty() ? "" : ", ") + Item;
+  return Text;
+}
+
+// What keeps MAIN from being analysed as asked, told before the run starts:
+// a folder in place of a file, a project file that names no main source, a
+// configuration the project does not define. Empty when nothing does (a
+// missing file is the engine's to report).
+std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, const std::string& Config) {
+  std::error_code Ec;
+  if (std::filesystem::is_directory(Main, Ec)) {
+    std::vector<std::string> Projects;
+    for (const auto& Entry : std::filesystem::directory_iterator(Main, Ec)) {
+      const std::string Name = Entry.path().filename().string();
+      if (EndsWithNoCase(Name, ".dproj") || EndsWithNoCase(Name, ".dpr") || EndsWithNoCase(Name, ".dpk"))
+        Projects.push_back(Name);
+    }
+    std::sort(Projects.begin(), Projects.end());
+    return Main + " is a folder; give a project file (.dproj, .dpr, .dpk) or a unit (.pas)" +
+           (Projects.empty() ? std::string() : ", e.g. one of: " + Joined(Projects));
+  }
+  if (!std::filesystem::is_regular_file(Main, Ec)) return {};
+  const bool Dproj = EndsWithNoCase(Main, ".dproj");
+  if (Dproj) {
+    std::string Source;
+    try {
+      Source = kiv::ReadDprojMainSource(Main);
+    } catch (const std::exception&) {
+    }
+    if (Source.empty())
+      return Main + " names no main source (no <MainSource> element: an empty or broken project file?); give "
+                    "the project's .dpr or .dpk instead";
+  }
+  if (Config.empty()) return {};
+  // The option file the run reads: the .dproj itself, or the one beside the
+  // project source for the targets that read a .dproj.
+  std::string OptionFile = Dproj ? Main : kiv::OptionFileOf(Main, Target);
+  if (!EndsWithNoCase(OptionFile, ".dproj") || !std::filesystem::is_regular_file(OptionFile, Ec)) return {};
+  std::vector<std::string> Configs;
+  try {
+    Configs = kiv::ReadDprojConfigurations(OptionFile);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (Configs.empty() || std::find(Configs.begin(), Configs.end(), Config) != Configs.end()) return {};
+  return OptionFile + " has no configuration \"" + Config + "\"; give --config one of: " + Joined(Configs) +
+         " (the names are compared exactly)";
+}
+
+// The fields --set knows, for the line that refuses another name.
+std::string FieldNames() {
+  std::vector<std::string> Names;
+  for (const kiv::TEngineOptionField& Field : kiv::EngineOptionFields()) Names.emplace_back(Field.Name);
+  return Joined(Names);
+}
+
+// The plug-in build whose IDE compiles for Target (the newest build when none
+// does): its options file is the one the IDE's run for that target reads.
+const kiv::TKivBuild& BuildOfTarget(kiv::TCompilerTarget Target) {
+  for (const kiv::TKivBuild& Build : kiv::kKivBuilds) {
+    if (Build.FixedTarget == Target) return Build;
+    for (const kiv::TKivPlatform& Platform : Build.Platforms)
+      if (Platform.Target == Target) return Build;
+  }
+  return kiv::kKivBuilds.back();
+}
+
+// The check sets and category switches of the IDE plug-in's run of Main: its
+// options file (and the project's own, when the file says to load it), or
+// its defaults when there is none. Says on Err which it took.
+void TakeIdeChecks(kiv::TEngineOptions& Options, kiv::TCompilerTarget Target, const std::string& Main,
+                   std::ostream& Err) {
+  kiv::TProductFolders Folders;
+  const kiv::TKivOptionsHandler Handler(kiv::OptionsPlace(Folders, kiv::OptionsBuildOf(BuildOfTarget(Target))));
+  const std::string File = plat::ToNativePath(Handler.FileName());
+  const bool HasFile = !Handler.FileName().empty() && plat::TPathResolver().FileExists(Handler.FileName());
+  Err << "kivdev analyze: the IDE's checks " << (HasFile ? "of " + File : "by default (no " + File + ")") << '\n';
+  kiv::TEngineOptions Ide{};
+  kiv::FillEngineParams(kiv::ProjectRunOptions(Handler, Main), Ide);
+  Options.StrongWarningsReportSections = Ide.StrongWarningsReportSections;
+  Options.WarningsReportSections = Ide.WarningsReportSections;
+  Options.ControlWarningsReportSections = Ide.ControlWarningsReportSections;
+  Options.MemoryReportSections = Ide.MemoryReportSections;
+  Options.ConventionReportSections = Ide.ConventionReportSections;
+  Options.OptimizationReportSections = Ide.OptimizationReportSections;
+  Options.ReductionReportSections = Ide.ReductionReportSections;
+  Options.AlertsEnabled = Ide.AlertsEnabled;
+  Options.ConventionsEnabled = Ide.ConventionsEnabled;
+  Options.OptimizationsEnabled = Ide.OptimizationsEnabled;
+  Options.ReductionsEnabled = Ide.ReductionsEnabled;
+}
+
+// Sets the checks of --checks: all, none, ide, or codes (any letter case).
+std::string ChooseChecks(kiv::TEngineOptions& Options, const std::string& Checks, kiv::TCompilerTarget Target,
+                         const std::string& Main, std::ostream& Err) {
+  if (kiv::SameTextAscii(Checks, "all")) {
+    SetAllChecks(Options, true);
+    return {};
+  }
+  if (kiv::SameTextAscii(Checks, "none")) {
+    SetAllChecks(Options, false);
+    return {};
+  }
+  if (kiv::SameTextAscii(Checks, "ide")) {
+    TakeIdeChecks(Options, Target, Main, Err);
+    return {};
+  }
+  SetAllChecks(Options, false);
+  for (size_t Start = 0; Start <= Checks.size();) {
+    const size_t Comma = std::min(Checks.find(',', Start), Checks.size());
+    std::string Code = Checks.substr(Start, Comma - Start);
+    for (char& C : Code)
+      if (C >= 'a' && C <= 'z') C = static_cast<char>(C - 'a' + 'A');
+    const kiv::TCheckInfo* Check = kiv::FindCheckByCode(Code);
+    if (Check == nullptr)
+      return "no check \"" + Checks.substr(Start, Comma - Start) +
+             "\" in --checks; give all, none, ide or codes such as WARN5,CONV3 (kivdev checks lists them)";
+    kiv::SetCheckEnabled(Options, *Check, true);
+    Start = Comma + 1;
+  }
+  return {};
+}
+
+// Dirs after the target's library search path of the registry the engine
+// reads (KIV_REGISTRY's file): the registry file with that one value
+// replaced, in a temporary file that KIV_REGISTRY names while the object
+// lives. The engine takes the library search path into every run.
+class TSearchDirs {
+ public:
+  TSearchDirs(const std::vector<std::string>& Dirs, kiv::TCompilerTarget Target) {
+    if (Dirs.empty()) return;
+    const std::string Key = kiv::IdeLibraryKeyOfTarget(Target);
+    const std::string_view Value = kiv::IdeSearchPathValueName(Target);
+    std::string Path = plat::TUserRegistry::LoadCurrentUser().ReadString(Key, Value);
+    for (const std::string& D : Dirs) Path += (Path.empty() ? "" : ";") + std::filesystem::absolute(D).string();
+    std::string Bytes;
+    if (const char* Given = std::getenv("KIV_REGISTRY"); Given != nullptr && *Given != 0) {
+      FGiven = Given;
+      std::ifstream In(Given, std::ios::binary);
+      Bytes.assign(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+    }
+    // A section of the key again, after the file's own: its value replaces
+    // theirs. The text goes in the file's own encoding.
+    std::string Added = "\r\n[HKEY_CURRENT_USER\\" + Key + "]\r\n\"" + std::string(Value) + "\"=\"";
+    for (char C : Path) {
+      if (C == '\\' || C == '"') Added += '\\';
+      Added += C;
+    }
+    Added += "\"\r\n";
+    if (Bytes.empty()) {
+      Bytes = "Windows Registry Editor Version 5.00\r\n" + Added;
+    } else if (Bytes.size() >= 2 && static_cast<unsigned char>(Bytes[0]) == 0xFF &&
+               static_cast<unsigned char>(Bytes[1]) == 0xFE) {
+      for (char16_t U : plat::Utf8ToUtf16(Added)) {
+        Bytes += static_cast<char>(U & 0xFF);
+        Bytes += static_cast<char>(U >> 8);
+      }
+    } else {
+      Bytes += Added;
+    }
+    std::string Name = (std::filesystem::temp_directory_path() / "kivdev-registry-XXXXXX").string();
+    const int Fd = ::mkstemp(Name.data());
+    if (Fd < 0) return;
+    const bool Written = ::write(Fd, Bytes.data(), Bytes.size()) == static_cast<ssize_t>(Bytes.size());
+    ::close(Fd);
+    FFile = Name;
+    if (Written) ::setenv("KIV_REGISTRY", FFile.c_str(), 1);
+  }
+  ~TSearchDirs() {
+    if (FFile.empty()) return;
+    if (FGiven.empty())
+      ::unsetenv("KIV_REGISTRY");
+    else
+      ::setenv("KIV_REGISTRY", FGiven.c_str(), 1);
+    std::error_code Ec;
+    std::filesystem::remove(FFile, Ec);
+  }
+  TSearchDirs(const TSearchDirs&) = delete;
+  TSearchDirs& operator=(const TSearchDirs&) = delete;
+
+ private:
+  std::string FGiven;
+  std::string FFile;
+};
+
 int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
-  int Target = 119;
+  kiv::TParseRunOptions Run;  // the target and the search folders
   std::string Config, Module, Main, OptionsFile, Library, Checks;
   bool Quick = false;
   std::vector<std::string> Sets;
-  bool Usage = false;
-  for (size_t I = 0; I < Args.size() && !Usage; ++I) {
+  for (size_t I = 0; I < Args.size(); ++I) {
     const std::string& A = Args[I];
     const bool HasValue = I + 1 < Args.size();
-    if (A == "--target" && HasValue) {
-      Usage = !kivdev::ParseTargetArg(Args[++I], Target) || Target > 127;
+    bool BadTarget = false;
+    std::string Problem;
+    if (kivdev::ReadRunOption(Args, I, Run, kivdev::roTarget | kivdev::roSearch, BadTarget, &Problem)) {
+      if (BadTarget) return UsageError(Err, Problem);
     } else if (A == "--config" && HasValue) {
       Config = Args[++I];
     } else if (A == "--module" && HasValue) {
@@ -146,24 +361,32 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
       Quick = true;
     } else if (A == "--checks" && HasValue) {
       Checks = Args[++I];
-      Usage = Checks.empty();
+      if (Checks.empty()) return UsageError(Err, "--checks needs all, none, ide or check codes such as WARN5,CONV3");
     } else if (A == "--set" && HasValue) {
       Sets.push_back(Args[++I]);
     } else if (A == "--options" && HasValue) {
       OptionsFile = Args[++I];
     } else if (A == "--library" && HasValue) {
       Library = Args[++I];
-    } else if (!A.empty() && A[0] != '-' && Main.empty()) {
+    } else if (!A.empty() && A[0] != '-') {
+      if (!Main.empty()) return UsageError(Err, "one MAIN file only: \"" + Main + "\" and also \"" + A + "\"");
       Main = A;
+    } else if (std::string_view(kUsage).find("[" + A + " ") != std::string_view::npos) {
+      return UsageError(Err, A + " needs a value: " + kUsage);
     } else {
-      Usage = true;
+      return UsageError(Err, "unknown option \"" + A + "\"; the options: " + kUsage);
     }
   }
-  if (Usage || Main.empty()) {
+  if (Main.empty()) {
     Err << "usage: kivdev analyze " << kUsage << '\n';
     return 2;
   }
-  const auto Target8 = static_cast<kiv::TCompilerTarget>(Target);
+  const kiv::TCompilerTarget Target8 = Run.Target;
+  if (!Run.SearchDirs.empty() && kiv::IdeLibraryKeyOfTarget(Target8).empty())
+    return UsageError(Err, "--search needs a target with an IDE library path; target " + std::to_string(Target8) +
+                               " has none (kivdev targets lists them)");
+  if (const std::string Problem = MainProblem(Main, Target8, Config); !Problem.empty())
+    return UsageError(Err, Problem);
 
   kiv::TEngineOptions Options = DefaultOptions(Target8);
   if (!OptionsFile.empty()) {
@@ -176,32 +399,17 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     }
     std::memcpy(&Options, Bytes.data(), sizeof Options);
   }
-  if (Checks == "all") {
-    SetAllChecks(Options, true);
-  } else if (Checks == "none") {
-    SetAllChecks(Options, false);
-  } else if (!Checks.empty()) {
-    SetAllChecks(Options, false);
-    for (size_t Start = 0; Start <= Checks.size();) {
-      const size_t Comma = std::min(Checks.find(',', Start), Checks.size());
-      const std::string Code = Checks.substr(Start, Comma - Start);
-      const kiv::TCheckInfo* Check = kiv::FindCheckByCode(Code);
-      if (Check == nullptr) {
-        Err << "kivdev analyze: no check \"" << Code << "\"\n";
-        return 2;
-      }
-      kiv::SetCheckEnabled(Options, *Check, true);
-      Start = Comma + 1;
-    }
+  if (!Checks.empty()) {
+    if (const std::string Problem = ChooseChecks(Options, Checks, Target8, Main, Err); !Problem.empty())
+      return UsageError(Err, Problem);
   }
   for (const std::string& S : Sets) {
     const size_t Eq = S.find('=');
     const kiv::TEngineOptionField* Field =
         Eq == std::string::npos ? nullptr : kiv::FindEngineOptionField(std::string_view(S).substr(0, Eq));
-    if (Field == nullptr) {
-      Err << "kivdev analyze: no option field \"" << S.substr(0, Eq) << "\"\n";
-      return 2;
-    }
+    if (Eq == std::string::npos) return UsageError(Err, "--set takes FIELD=VALUE, not \"" + S + "\"");
+    if (Field == nullptr)
+      return UsageError(Err, "no option field \"" + S.substr(0, Eq) + "\" for --set; the fields: " + FieldNames());
     if (!kiv::SetEngineOptionField(Options, *Field, std::string_view(S).substr(Eq + 1))) {
       Err << "kivdev analyze: bad value for " << Field->Name << ": \"" << S.substr(Eq + 1) << "\"\n";
       return 2;
@@ -233,6 +441,7 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   const std::u16string WideMain = plat::Utf8ToUtf16(Main);
   const std::u16string WideModule = plat::Utf8ToUtf16(Module);
   {
+    const TSearchDirs Search(Run.SearchDirs, Target8);
     TInterruptWatcher Watcher(Cancel);
     kiv::CallAnalyze(Analyze, &Options, {&TPrinter::Receive, &Printer}, Target8, WideConfig.c_str(),
                      WideMain.c_str(), Module.empty() ? nullptr : WideModule.c_str(), Quick ? 1 : 0);

@@ -119,4 +119,4 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
 
 }  // namespace
 
-KIVDEV_COMMAND("form", "form [--target N] [--text] FILE", RunForm);
+KIVDEV_COMMAND("form", "[--target N] [--text] FILE", RunForm);

@@ -31,9 +31,10 @@ bool ParseTargetArg(const std::string& text, int& target);
 enum : unsigned { roTarget = 1, roDefine = 2, roSearch = 4 };
 // Reads the run option at Arguments[I] when it is one of Accepted
 // ("--target N" up to 127, "--define SYM", "--search DIR"), stepping I past
-// its value; a bad target sets Usage. False for any other argument.
+// its value; a bad target sets Usage and, when given, Problem to a line that
+// says what is wrong. False for any other argument.
 bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TParseRunOptions& Options, unsigned Accepted,
-                   bool& Usage);
+                   bool& Usage, std::string* Problem = nullptr);
 
 }  // namespace kivdev
 

@@ -5,15 +5,18 @@
 namespace kivdev {
 
 bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TParseRunOptions& Options, unsigned Accepted,
-                   bool& Usage) {
+                   bool& Usage, std::string* Problem) {
   const std::string& A = Arguments[I];
   const bool HasValue = I + 1 < Arguments.size();
   if ((Accepted & roTarget) && A == "--target" && HasValue) {
     int Target = 0;
-    if (!ParseTargetArg(Arguments[++I], Target) || Target > 127)
+    if (!ParseTargetArg(Arguments[++I], Target) || Target > 127) {
       Usage = true;
-    else
+      if (Problem != nullptr)
+        *Problem = "--target takes a compiler target 0..127 (kivdev targets lists them), not \"" + Arguments[I] + "\"";
+    } else {
       Options.Target = static_cast<kiv::TCompilerTarget>(Target);
+    }
     return true;
   }
   if ((Accepted & roDefine) && A == "--define" && HasValue) {
