@@ -51,10 +51,13 @@ int32_t FirstWith(const TRefList& L, TRefFlag Flag, int32_t Start = 0) {
 // line (non-local).
 // A field freed where its object's life ends (in the destructor) may be
 // freed before that to make room for its next object: the free of Refs[I]
-// is followed, in its routine, by a new value for the field.
+// is followed, in its routine, by a new value for the field, made there or
+// taken from elsewhere (not nil: the field is then only emptied).
 bool IsFreedForReplacement(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals) {
-  if (I + 1 >= Refs.Count() || !Refs[I + 1].Has(TRefFlag::Set) ||
-      FindSubprogAt(Globals, Refs[I + 1].Loc) != FindSubprogAt(Globals, Refs[I].Loc))
+  if (I + 1 >= Refs.Count()) return false;
+  const TRef& Next = Refs[I + 1];
+  if (!Next.Has(TRefFlag::Set) || (!Next.Has(TRefFlag::Created) && Next.Tag4() == nullptr) ||
+      FindSubprogAt(Globals, Next.Loc) != FindSubprogAt(Globals, Refs[I].Loc))
     return false;
   for (int32_t J = 0; J < Refs.Count(); ++J)
     if (Refs[J].Has(TRefFlag::Freed) && EndsObjectLife(Globals, Refs[J].Loc)) return true;
