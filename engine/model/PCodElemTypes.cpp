@@ -1009,7 +1009,18 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   // A member is accessed through the element: a read of the element.
   if (Structured && Context != nullptr) {
     std::string Text;
-    if (Context->CurrentTokenKind() == TCtxToken::ctDot || Context->LookAheadToken(0, Text) == TCtxToken::ctDot) {
+    // A dot after the closing parenthesis reaches a member of the element
+    // when the parenthesis closes a cast of it (TItem(X).Value), but one of
+    // the result when it closes the argument list of a routine known to take
+    // the element (Engine.Add(X).Start): the element is then an argument. A
+    // name the run does not know may be a type: Unknown(X).Value stays a
+    // member of X.
+    const bool ClosesArgumentList =
+        Context->CurrentTokenKind() == TCtxToken::ctRightPar && !F.Has(TRefFlag::UnkP) &&
+        (F.Has(TRefFlag::ValP) || F.Has(TRefFlag::ConstP) || F.Has(TRefFlag::VarP) || F.Has(TRefFlag::OutP)) &&
+        !F.Has(TRefFlag::Typecasted) && !F.Has(TRefFlag::InTypecast);
+    if (Context->CurrentTokenKind() == TCtxToken::ctDot ||
+        (Context->LookAheadToken(0, Text) == TCtxToken::ctDot && !ClosesArgumentList)) {
       // A member passed to a var parameter may be given a value there: the
       // element is written through it as by an assignment to the member.
       if (F.Has(TRefFlag::Set) && F.Has(TRefFlag::VarP)) F.Include(TRefFlag::InAssignLeftSide);

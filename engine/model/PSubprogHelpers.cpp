@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/GString.h"
@@ -543,48 +544,78 @@ TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Elemen
 }
 
 namespace {
-// A method that ends what a sibling of its class began, as the object's own
-// life cycle calls them: the destroy handler XDestroy(Sender) of a class that
-// also has the create handler XCreate(Sender) (the OnCreate/OnDestroy pair of
-// a form, a data module or a web module), and a test fixture's TearDown
-// beside its SetUp.
+// The words that name the two ends of an object's life cycle in method
+// names: the beginning word of each pair, then its ending word.
+constexpr std::pair<std::string_view, std::string_view> kLifeCycleWords[] = {
+    {"create", "destroy"}, {"setup", "teardown"}, {"initialize", "cleanup"}, {"before", "after"}};
+
+// A method of Type or of one of its ancestors named Name.
+bool HasMethodNamed(const TPascalType* Type, std::string_view Name) {
+  int guard = 0;
+  for (const TPascalType* t = Type; t != nullptr && guard < 256; t = t->Ancestor(), ++guard)
+    for (const TAbsBaseElement* member : t->Members.Items)
+      if (AsSubprog(member) != nullptr && SameText(member->GetName(), Name)) return true;
+  return false;
+}
+
+// A method that ends what another method of its class (or of an ancestor)
+// began, as the object's own life cycle calls them: its name holds an ending
+// word, and the name with each life-cycle word turned into its counterpart
+// names the other method (XDestroy beside XCreate, TearDown beside SetUp,
+// Cleanup beside Initialize, OnAfterAction beside OnBeforeAction,
+// BeforeDestroy beside AfterCreate). The other method may leave out what
+// follows the last word turned (TearDownFixture beside Setup).
 bool EndsOwnLifeCycle(const TAbsSubprog& Method) {
   const TPascalType* owner = AsType(Method.Owner);
   if (owner == nullptr) return false;
-  constexpr std::string_view destroy = "destroy";
-  const std::string name = Method.GetName();
-  std::string begin;
-  int params = 0;
-  if (SameText(name, "teardown")) {
-    begin = "setup";
-  } else if (const size_t stem = name.size() - std::min(name.size(), destroy.size());
-             stem > 0 && SameText(std::string_view(name).substr(stem), destroy)) {
-    begin = name.substr(0, stem) + "create";
-    params = 1;
-  } else {
-    return false;
+  const std::string name = LowerAscii(Method.GetName());
+  std::string partner;
+  size_t lastTurned = 0;
+  bool ends = false;
+  for (size_t i = 0; i < name.size();) {
+    bool turned = false;
+    for (const auto& [begin, end] : kLifeCycleWords) {
+      for (const auto& [word, counterpart] : {std::pair{begin, end}, std::pair{end, begin}}) {
+        if (name.compare(i, word.size(), word) != 0) continue;
+        ends = ends || word == end;
+        partner += counterpart;
+        lastTurned = partner.size();
+        i += word.size();
+        turned = true;
+        break;
+      }
+      if (turned) break;
+    }
+    if (!turned) partner += name[i++];
   }
-  if (Method.ParamCount() != params) return false;
-  for (const TAbsBaseElement* member : owner->Members.Items) {
-    const TAbsSubprog* m = AsSubprog(member);
-    if (m != nullptr && m != &Method && m->ParamCount() == params && SameText(m->GetName(), begin)) return true;
-  }
-  return false;
+  if (!ends) return false;
+  if (HasMethodNamed(owner, partner) ||
+      (lastTurned < partner.size() && HasMethodNamed(owner, std::string_view(partner).substr(0, lastTurned))))
+    return true;
+  // An override of a method that no known ancestor declares: the ancestor
+  // the run could not read declares it, and the other method with it.
+  return Method.IsOverride() && !HasMethodNamed(owner->Ancestor(), name);
 }
 }  // namespace
 
-bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, const ICodeStructures& Structures) {
+bool EndsObjectLife(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   const TAbsSubprog* s = FindSubprogAt(Globals, Loc);
-  if (s == nullptr || s->IsDestructor() || EndsOwnLifeCycle(*s)) return false;
+  if (s == nullptr) return false;
+  if (s->IsDestructor() || EndsOwnLifeCycle(*s)) return true;
   const TWellKnownNames& w = Globals.WellKnown;
   for (int32_t id : {w.BeforeDestruction, w.FormDestroy, w.FormClose, w.DataModuleDestroy, w.DataModuleClose})
-    if (id >= 0 && s->NameId == id) return false;
+    if (id >= 0 && s->NameId == id) return true;
   const auto isFinalBlock = [](const TAbsSubprog* b) {
     return b != nullptr && b->IsModuleBlock() && static_cast<const TModuleBlock*>(b)->BlockKind() == efFinal_Block;
   };
-  if (isFinalBlock(s)) return false;
+  if (isFinalBlock(s)) return true;
   for (const TAbsSubprog* caller : s->CalledBy)
-    if (isFinalBlock(caller)) return false;
+    if (isFinalBlock(caller)) return true;
+  return false;
+}
+
+bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, const ICodeStructures& Structures) {
+  if (FindSubprogAt(Globals, Loc) == nullptr || EndsObjectLife(Globals, Loc)) return false;
   int first = 0, last = -1;
   if (!Structures.StructureRange(Loc.ModIdx, 5, first, last)) return true;
   // Any part of a try statement protects: the statements it guards as well

@@ -111,6 +111,11 @@ void SplitNameValuePairs(std::string_view Text, TStringList& Names, TStringList&
 void GetElementDeclText(const TAbsElement* Element, std::string& Text);
 // The first entry with Element's name and declaration module; nil when none.
 TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Element);
+// Loc lies in a routine that ends its object's life: a destructor, a destroy
+// or close handler, a method the class pairs with the one that began the
+// life cycle (TearDown with SetUp), a finalization section or a routine it
+// calls.
+bool EndsObjectLife(const TAnalysisGlobals& Globals, const TLoc& Loc);
 bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, const ICodeStructures& Structures);
 
 // A control structure of the flow code as the helpers see it.

@@ -496,9 +496,20 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   // The method is a routine of its own: an inline declaration or loop
   // variable whose initializer holds it does not reach into its sections
   // and statements, and what they open and close leaves the enclosing
-  // statement's constructs as they were.
+  // statement's constructs as they were. Nor do the constructs that a
+  // statement start closes and that may still be open before the method
+  // (an "as" cast to a type not known, Run((Sender as TButton).Tag, ...)):
+  // its first statement would close them, and the method's body with them.
   const TMinorCodeTypeStack Enclosing = C.StatementKinds;
-  for (const uint8_t Kind : {uint8_t{skInlineVar}, uint8_t{skInlineConst}, uint8_t{skForVariable}})
+  // Its statements stand in no argument list of the call the method is
+  // handed to: a name there is no argument of that call.
+  const TGrowableStack<TAbsSubprog*> EnclosingCallees = C.CalleeStack;
+  const TGrowableStack<int32_t> EnclosingArgIndexes = C.ArgIndexStack;
+  const int32_t EnclosingTargetCallees = C.TargetCallees;
+  C.CalleeStack.Clear();
+  C.ArgIndexStack.Clear();
+  for (const uint8_t Kind : {uint8_t{skInlineVar}, uint8_t{skInlineConst}, uint8_t{skForVariable}, uint8_t{skAsCast},
+                             uint8_t{skFreeAndNilArg}, uint8_t{GenericArgsCodeKind}})
     while (C.StatementKinds.Remove(Kind)) {
     }
   C.PushStatementKind(skAnonMethod);
@@ -624,6 +635,9 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   C.AdvanceAfterHandler = false;
   C.ResumeRecording();
   C.StatementKinds = Enclosing;
+  C.CalleeStack = EnclosingCallees;
+  C.ArgIndexStack = EnclosingArgIndexes;
+  C.TargetCallees = EnclosingTargetCallees;
 }
 
 }  // namespace kiv

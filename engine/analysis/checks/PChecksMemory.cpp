@@ -49,6 +49,21 @@ int32_t FirstWith(const TRefList& L, TRefFlag Flag, int32_t Start = 0) {
 // one step: the free directly after the creation, on the next line or with
 // nothing but blank and comment lines between (Local), or on the very next
 // line (non-local).
+// A field freed where its object's life ends (in the destructor) may be
+// freed before that to make room for its next object: the free of Refs[I]
+// is followed, in its routine, by a new value for the field, made there or
+// taken from elsewhere (not nil: the field is then only emptied).
+bool IsFreedForReplacement(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals) {
+  if (I + 1 >= Refs.Count()) return false;
+  const TRef& Next = Refs[I + 1];
+  if (!Next.Has(TRefFlag::Set) || (!Next.Has(TRefFlag::Created) && Next.Tag4() == nullptr) ||
+      FindSubprogAt(Globals, Next.Loc) != FindSubprogAt(Globals, Refs[I].Loc))
+    return false;
+  for (int32_t J = 0; J < Refs.Count(); ++J)
+    if (Refs[J].Has(TRefFlag::Freed) && EndsObjectLife(Globals, Refs[J].Loc)) return true;
+  return false;
+}
+
 bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint8_t Number, bool Local) {
   const TRefList* Refs = RefsOf(Element);
   if (Refs == nullptr || Refs->Count() == 0) return false;
@@ -66,6 +81,7 @@ bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint
     const TRef& F = (*Refs)[I];
     if (Honoured && IsReportSuppressedAt(Modules, F.Loc, kSectionMemo, Number)) continue;
     if (!F.Has(TRefFlag::Freed) || !IsOutsideTryInSubprog(Context.Globals, F.Loc, *Structures)) continue;
+    if (!Local && IsFreedForReplacement(*Refs, I, Context.Globals)) continue;
     bool Follows;
     if (Local) {
       Follows = F.Loc.ModIdx == C.ModIdx && C.ModIdx >= 0 && C.ModIdx != kSystemModule &&
@@ -210,7 +226,10 @@ bool HandsObjectOver(const TAbsElement& Element, const TRef& R, const TCodeStruc
 }
 
 bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context) {
-  if (Element.IsField()) return false;
+  // A field, or a field or property reached through another object or
+  // record (Box.Item := TItem.Create, Box.Item.Free), holds an object of the
+  // holder's, whose class takes it over and frees it, not this routine.
+  if (Element.IsField() || Element.IsFieldInstance() || Element.IsPropertyInstance()) return false;
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || E->SubprogOwner == nullptr) return false;
   if (const TAbsTypedElement* Typed = AsTyped(&Element)) {

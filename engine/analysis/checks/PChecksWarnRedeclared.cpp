@@ -237,8 +237,10 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
   std::unordered_map<uint64_t, std::vector<TSource>> sourcesAt;
   for (int32_t J = 0; J < Refs->Count(); ++J) {
     const TRef& B = (*Refs)[J];
+    // The expressions of an anonymous method are not recorded: there a read
+    // as a source tells nothing of the rest of the expression.
     if (!B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() || B.Has(TRefFlag::NotSelf) ||
-        B.Tag4() != &Variable)
+        B.Has(TRefFlag::InAnonMethod) || B.Tag4() != &Variable)
       continue;
     const TExpression* Source = RunCompositeExpression(Globals, B.ExprIndex1());
     if (B.ExprIndex1() == 0)
