@@ -39,6 +39,8 @@ bool IsNamedWord(const std::string& Name, const TCheckContext& Context) {
 
 // Names the language's own classes use for the same purpose.
 bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context) {
+  // An operator is named by the language (class operator In, Equal).
+  if (Element.IsOperator()) return true;
   const int32_t Id = Element.NameId;
   if (Id == WellKnownIdOf(Context, wnName) || Id == WellKnownIdOf(Context, wnIndex)) return true;
   if (Element.IsConstructor() && Id == WellKnownIdOf(Context, wnCreate)) return true;
