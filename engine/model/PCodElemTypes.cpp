@@ -1174,6 +1174,7 @@ void TPascalProperty::Clear() {
   ReadObj = nullptr;
   WriteObj = nullptr;
   UsedFromOtherUnit = false;
+  HasIndexParams = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1184,6 +1185,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   ImplInterfaceProperty = Src->ImplInterfaceProperty;
   ReadObj = Src->ReadObj;
   WriteObj = Src->WriteObj;
+  HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
     const TTypeList& Params = *SrcOwner->GenericParams;
