@@ -109,6 +109,13 @@ bool TDfmObject::GetAccelerator(char32_t& Accelerator) const {
   return true;
 }
 
+const TAbsBaseElement* TDfmObject::DeclaredField() const {
+  const TPascalType* FormClass = IsForm() ? nullptr : OwnerForm->DfmType;
+  TAbsBaseElement* Found = nullptr;
+  if (FormClass == nullptr || NameId == 0 || !FormClass->Members.FindMember(NameId, Found)) return nullptr;
+  return Found != nullptr && Found->IsField() ? Found : nullptr;
+}
+
 bool TDfmObject::IsLabelClass() const { return DfmType != nullptr && DfmType->IsLabelClass(); }
 bool TDfmObject::IsStaticTextClass() const { return DfmType != nullptr && DfmType->IsStaticTextClass(); }
 bool TDfmObject::IsButtonClass() const { return DfmType != nullptr && DfmType->IsButtonClass(); }

@@ -94,6 +94,10 @@ class TDfmObject : public TAbsElement {
   // shortcut on the same form.
   bool CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& ListA, TDfmObjectList& ListB) const;
 
+  // The field of the form class (or of an ancestor) that holds this
+  // component: the same identifier in the code; nil when there is none.
+  const TAbsBaseElement* DeclaredField() const;
+
   // Class tests over DfmType and its ancestors.
   bool IsLabelClass() const;
   bool IsStaticTextClass() const;

@@ -13,6 +13,7 @@
 #include "foundation/Quibrex.Dictionary.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PDfmObject.h"
 #include "model/PUsagePredicates.h"
 #include "source/PKeyword.h"
 
@@ -51,6 +52,13 @@ bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context
     return true;
   return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
          static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
+}
+
+// A form object whose form class declares its field is that field: the
+// identifier is judged once, at its declaration.
+bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
+  const TDfmObject* Object = AsDfmObject(&Element);
+  return Object == nullptr || Object->DeclaredField() == nullptr;
 }
 
 bool HasUnsuitableName(const TAbsElement& Element, TCheckContext& Context) {
@@ -105,10 +113,10 @@ bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Eleme
 }  // namespace
 
 void AddScopeConventionChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("CONV12", nullptr, HasUnsuitableName));
-  Registry.Add(ElementCheck("CONV15", nullptr, HasHardToReadName));
+  Registry.Add(ElementCheck("CONV12", IsIdentifierOfItsOwn, HasUnsuitableName));
+  Registry.Add(ElementCheck("CONV15", IsIdentifierOfItsOwn, HasHardToReadName));
   Registry.Add(ElementCheck("CONV16", nullptr, IsLabelUsage));
-  Registry.Add(ElementCheck("CONV18", nullptr, HasNumeralInName));
+  Registry.Add(ElementCheck("CONV18", IsIdentifierOfItsOwn, HasNumeralInName));
   Registry.Add(ElementCheck("CONV19", IsNamedDeclaration, ShadowsOuterIdentifierCheck));
   Registry.Add(ElementCheck("CONV20", IsNamedDeclaration, ShadowsClassMemberCheck));
   Registry.Add(ElementCheck("CONV21", IsNamedDeclaration, IsNamedLikeItsClass));
