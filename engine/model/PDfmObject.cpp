@@ -26,6 +26,31 @@ size_t StartAfter(TElementSpan List, const TAbsElement* Object) {
   return it == List.end() ? 0 : static_cast<size_t>(it - List.begin()) + 1;
 }
 
+// A control the user types into or picks from, which a label names.
+bool IsInputControl(const TDfmObject& Object) {
+  if (Object.DfmType == nullptr || Object.Globals == nullptr) return false;
+  const TWellKnownNames& W = Object.Globals->WellKnown;
+  for (const int32_t Class : {W.TCustomEdit, W.TEdit, W.TCustomMemo, W.TMemo, W.TCustomCombo, W.TCustomComboBox,
+                              W.TComboBox, W.TCustomListBox, W.TListBox})
+    if (Object.DfmType->IsOrInheritsFromNameId(Class)) return true;
+  return false;
+}
+
+// The widest gap, in pixels, between a caption and the control it names.
+constexpr int64_t kCaptionGap = 24;
+
+bool RangesMeet(int64_t A0, int64_t A1, int64_t B0, int64_t B1) { return A0 < B1 && B0 < A1; }
+
+// Control begins just below Label, or just right of it, and the two share
+// a column or a row.
+bool StandsAtCaption(const TDfmObject& Label, const TDfmObject& Control) {
+  const bool Below = Control.Top > Label.Top && Control.Top <= Label.GetBottom() + kCaptionGap &&
+                     RangesMeet(Label.Left, Label.GetRight(), Control.Left, Control.GetRight());
+  const bool Right = Control.Left > Label.Left && Control.Left <= Label.GetRight() + kCaptionGap &&
+                     RangesMeet(Label.Top, Label.GetBottom(), Control.Top, Control.GetBottom());
+  return Below || Right;
+}
+
 }  // namespace
 
 TDfmObject::TDfmObject(TAnalysisGlobals* AGlobals) : TAbsElement(AGlobals, TElemClass::DfmObject) { SetDefaults(); }
@@ -114,6 +139,21 @@ const TAbsBaseElement* TDfmObject::DeclaredField() const {
   TAbsBaseElement* Found = nullptr;
   if (FormClass == nullptr || NameId == 0 || !FormClass->Members.FindMember(NameId, Found)) return nullptr;
   return Found != nullptr && Found->IsField() ? Found : nullptr;
+}
+
+bool TDfmObject::CaptionsControl() const {
+  if (HasFocusControlFlag() || !HasGeometry() || Globals == nullptr) return true;
+  const TIdList* Objects = Globals->SymbolLists.Get(slDfmObjects);
+  if (Objects == nullptr) return false;
+  const TModIndex Module = GetModIdx();
+  for (const TAbsElement* E : Objects->Items) {
+    const TDfmObject* Other = AsDfmObject(E);
+    if (Other == nullptr || Other == this || Other->GetModIdx() != Module) continue;
+    if (Other->OwnerForm == OwnerForm && Other->Parent == Parent && Other->HasGeometry() && IsInputControl(*Other) &&
+        StandsAtCaption(*this, *Other))
+      return true;
+  }
+  return false;
 }
 
 bool TDfmObject::IsLabelClass() const { return DfmType != nullptr && DfmType->IsLabelClass(); }
