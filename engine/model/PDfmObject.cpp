@@ -26,13 +26,16 @@ size_t StartAfter(TElementSpan List, const TAbsElement* Object) {
   return it == List.end() ? 0 : static_cast<size_t>(it - List.begin()) + 1;
 }
 
-// A control the user types into or picks from, which a label names.
+// A control the user types into, picks from or sets, which a label names.
 bool IsInputControl(const TDfmObject& Object) {
   if (Object.DfmType == nullptr || Object.Globals == nullptr) return false;
-  const TWellKnownNames& W = Object.Globals->WellKnown;
+  const TAnalysisGlobals& G = *Object.Globals;
+  const TWellKnownNames& W = G.WellKnown;
   for (const int32_t Class : {W.TCustomEdit, W.TEdit, W.TCustomMemo, W.TMemo, W.TCustomCombo, W.TCustomComboBox,
                               W.TComboBox, W.TCustomListBox, W.TListBox})
     if (Object.DfmType->IsOrInheritsFromNameId(Class)) return true;
+  for (const std::string_view Class : {"ttrackbar", "tcommoncalendar", "tdatetimepicker"})
+    if (const int32_t Id = G.LookupName(Class); Id >= 0 && Object.DfmType->IsOrInheritsFromNameId(Id)) return true;
   return false;
 }
 

@@ -95,7 +95,8 @@ class TDfmObject : public TAbsElement {
   bool CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& ListA, TDfmObjectList& ListB) const;
 
   // A label that names a control: one with a focus control, or one placed
-  // just above or left of an edit, memo, combo or list box of its parent.
+  // just above or left of an edit, memo, combo or list box, track bar or
+  // date picker of its parent.
   // Where the form file gives no place it is taken to name one; a label
   // standing alone (a heading, a legend, a count) names none.
   bool CaptionsControl() const;
