@@ -284,6 +284,9 @@ bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
 
 bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
   if (Element == nullptr || Element->GetVisibility() != efProtected) return false;
+  // An override is called through the method it overrides, whose visibility
+  // it keeps: its own references do not show who reaches it.
+  if (Element->IsOverride()) return false;
   return AllRefsOfMember(Element, [&](const TRef& r) {
     const TAbsSubprog* at = RoutineAt(Element, r.Loc);
     if (at == nullptr) return true;
