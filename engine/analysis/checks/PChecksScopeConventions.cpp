@@ -54,9 +54,11 @@ bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context
          static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
 }
 
-// A form object whose form class declares its field is that field: the
-// identifier is judged once, at its declaration.
+// A form object whose form class declares its field is that field, and a
+// field instance is its field reached through a variable: the identifier is
+// judged once, at its declaration.
 bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
+  if (Element.IsFieldInstance()) return false;
   const TDfmObject* Object = AsDfmObject(&Element);
   return Object == nullptr || Object->DeclaredField() == nullptr;
 }
