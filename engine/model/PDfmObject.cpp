@@ -42,6 +42,12 @@ bool IsInputControl(const TDfmObject& Object) {
 // The widest gap, in pixels, between a caption and the control it names.
 constexpr int64_t kCaptionGap = 24;
 
+// The form file gives the object's place and size.
+bool IsPlaced(const TDfmObject& Object) {
+  return Object.Left != kDfmUnset && Object.Top != kDfmUnset && Object.Height != kDfmUnset &&
+         Object.Width != kDfmUnset;
+}
+
 bool RangesMeet(int64_t A0, int64_t A1, int64_t B0, int64_t B1) { return A0 < B1 && B0 < A1; }
 
 // Control begins just below Label, or just right of it, and the two share
@@ -118,8 +124,7 @@ bool TDfmObject::HasProperty(std::string_view PropName) const {
 }
 
 bool TDfmObject::HasGeometry() const {
-  return IsVclControlClass(DfmType) && Left != kDfmUnset && Top != kDfmUnset && Height != kDfmUnset &&
-         Width != kDfmUnset;
+  return IsVclControlClass(DfmType) && IsPlaced(*this);
 }
 
 std::string TDfmObject::CaptionText() const {
@@ -145,14 +150,14 @@ const TAbsBaseElement* TDfmObject::DeclaredField() const {
 }
 
 bool TDfmObject::CaptionsControl() const {
-  if (HasFocusControlFlag() || !HasGeometry() || Globals == nullptr) return true;
+  if (HasFocusControlFlag() || !IsPlaced(*this) || Globals == nullptr) return true;
   const TIdList* Objects = Globals->SymbolLists.Get(slDfmObjects);
   if (Objects == nullptr) return false;
   const TModIndex Module = GetModIdx();
   for (const TAbsElement* E : Objects->Items) {
     const TDfmObject* Other = AsDfmObject(E);
     if (Other == nullptr || Other == this || Other->GetModIdx() != Module) continue;
-    if (Other->OwnerForm == OwnerForm && Other->Parent == Parent && Other->HasGeometry() && IsInputControl(*Other) &&
+    if (Other->OwnerForm == OwnerForm && Other->Parent == Parent && IsPlaced(*Other) && IsInputControl(*Other) &&
         StandsAtCaption(*this, *Other))
       return true;
   }
