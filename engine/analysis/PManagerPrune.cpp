@@ -124,6 +124,20 @@ const std::vector<TSymbolList>& PrunedSymbolLists() {
   return Lists;
 }
 
+namespace {
+
+// A declaration of the compiler's at the outermost level, where it may be
+// hidden by a name of the code. A member of one of its types (TGUID.IsEmpty,
+// TMonitor.Enter) or a type nested in one is reached only through that type;
+// the values of an enumeration stand at the level of their type.
+bool IsOutermostPredefined(const TAbsElement& E) {
+  if (E.IsType()) return AsTyped(&E) == nullptr || AsTyped(&E)->NestedOuter == nullptr;
+  const TAbsBaseElement* Base = AsBase(&E);
+  return Base == nullptr || Base->Owner == nullptr || TypeKindOf(Base->Owner) == ktEnum;
+}
+
+}  // namespace
+
 void PruneSymbolList(TPostParseScope& Scope, TSymbolList Kind) {
   TAnalysisGlobals& G = Scope.Globals;
   TIdList* List = G.SymbolLists.Get(Kind);
@@ -133,7 +147,7 @@ void PruneSymbolList(TPostParseScope& Scope, TSymbolList Kind) {
     if (E == nullptr || IsKeptElement(Scope, E)) continue;
     // The checks ask whether a name is one of the compiler's own.
     if (Kind != slModuleBlocks && E->IsPredefined() && !E->IsParameter() && !E->IsField() &&
-        E->NameId != PlaceholderT) {
+        E->NameId != PlaceholderT && IsOutermostPredefined(*E)) {
       const std::string Name = E->GetName();
       if (!Scope.NameDictionary.ContainsKey(Name)) Scope.NameDictionary.Add(Name, E);
     }

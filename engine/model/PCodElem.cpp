@@ -865,9 +865,12 @@ bool TAbsBaseElement::IsRecordMember() const {
 }
 
 bool TAbsBaseElement::IsMemberShadowedByLocal(const TAbsBaseElement* Other) const {
-  // Only a member (an element with an owner type) can be shadowed this way.
+  // Only a member (an element with an owner type) can be shadowed this way;
+  // a class method or operator has no instance, so only class-level members
+  // are in its reach.
   return Other != nullptr && Other != this && NameId == Other->NameId && Owner != nullptr &&
-         Other->SubprogOwner != nullptr && Other->SubprogOwner->Owner == Owner;
+         Other->SubprogOwner != nullptr && Other->SubprogOwner->Owner == Owner &&
+         (IsClassLevelMember() || !Other->SubprogOwner->IsClassLevelMember());
 }
 
 bool TAbsBaseElement::IsCalledAsFunction() const {

@@ -895,6 +895,9 @@ class TPascalProperty : public TPascalField {
   TAbsBaseElement* ReadObj = nullptr;   // read accessor: field or method
   TAbsBaseElement* WriteObj = nullptr;  // write accessor: field or method
   bool UsedFromOtherUnit = false;
+  // Declared with index parameters (property Items[I: Integer]: T), an array
+  // property; a property of an array type without them is not one.
+  bool HasIndexParams = false;
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;

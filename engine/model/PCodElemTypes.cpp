@@ -1248,6 +1248,7 @@ void TPascalProperty::Clear() {
   ReadObj = nullptr;
   WriteObj = nullptr;
   UsedFromOtherUnit = false;
+  HasIndexParams = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1258,6 +1259,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   ImplInterfaceProperty = Src->ImplInterfaceProperty;
   ReadObj = Src->ReadObj;
   WriteObj = Src->WriteObj;
+  HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
     const TTypeList& Params = *SrcOwner->GenericParams;

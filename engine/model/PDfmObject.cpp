@@ -26,6 +26,40 @@ size_t StartAfter(TElementSpan List, const TAbsElement* Object) {
   return it == List.end() ? 0 : static_cast<size_t>(it - List.begin()) + 1;
 }
 
+// A control the user types into, picks from or sets, which a label names.
+bool IsInputControl(const TDfmObject& Object) {
+  if (Object.DfmType == nullptr || Object.Globals == nullptr) return false;
+  const TAnalysisGlobals& G = *Object.Globals;
+  const TWellKnownNames& W = G.WellKnown;
+  for (const int32_t Class : {W.TCustomEdit, W.TEdit, W.TCustomMemo, W.TMemo, W.TCustomCombo, W.TCustomComboBox,
+                              W.TComboBox, W.TCustomListBox, W.TListBox})
+    if (Object.DfmType->IsOrInheritsFromNameId(Class)) return true;
+  for (const std::string_view Class : {"ttrackbar", "tcommoncalendar", "tdatetimepicker"})
+    if (const int32_t Id = G.LookupName(Class); Id >= 0 && Object.DfmType->IsOrInheritsFromNameId(Id)) return true;
+  return false;
+}
+
+// The widest gap, in pixels, between a caption and the control it names.
+constexpr int64_t kCaptionGap = 24;
+
+// The form file gives the object's place and size.
+bool IsPlaced(const TDfmObject& Object) {
+  return Object.Left != kDfmUnset && Object.Top != kDfmUnset && Object.Height != kDfmUnset &&
+         Object.Width != kDfmUnset;
+}
+
+bool RangesMeet(int64_t A0, int64_t A1, int64_t B0, int64_t B1) { return A0 < B1 && B0 < A1; }
+
+// Control begins just below Label, or just right of it, and the two share
+// a column or a row.
+bool StandsAtCaption(const TDfmObject& Label, const TDfmObject& Control) {
+  const bool Below = Control.Top > Label.Top && Control.Top <= Label.GetBottom() + kCaptionGap &&
+                     RangesMeet(Label.Left, Label.GetRight(), Control.Left, Control.GetRight());
+  const bool Right = Control.Left > Label.Left && Control.Left <= Label.GetRight() + kCaptionGap &&
+                     RangesMeet(Label.Top, Label.GetBottom(), Control.Top, Control.GetBottom());
+  return Below || Right;
+}
+
 }  // namespace
 
 TDfmObject::TDfmObject(TAnalysisGlobals* AGlobals) : TAbsElement(AGlobals, TElemClass::DfmObject) { SetDefaults(); }
@@ -90,8 +124,7 @@ bool TDfmObject::HasProperty(std::string_view PropName) const {
 }
 
 bool TDfmObject::HasGeometry() const {
-  return IsVclControlClass(DfmType) && Left != kDfmUnset && Top != kDfmUnset && Height != kDfmUnset &&
-         Width != kDfmUnset;
+  return IsVclControlClass(DfmType) && IsPlaced(*this);
 }
 
 std::string TDfmObject::CaptionText() const {
@@ -107,6 +140,28 @@ bool TDfmObject::GetAccelerator(char32_t& Accelerator) const {
   size_t pos = amp + 1;
   Accelerator = plat::NextUtf8Char(text, pos);
   return true;
+}
+
+const TAbsBaseElement* TDfmObject::DeclaredField() const {
+  const TPascalType* FormClass = IsForm() ? nullptr : OwnerForm->DfmType;
+  TAbsBaseElement* Found = nullptr;
+  if (FormClass == nullptr || NameId == 0 || !FormClass->Members.FindMember(NameId, Found)) return nullptr;
+  return Found != nullptr && Found->IsField() ? Found : nullptr;
+}
+
+bool TDfmObject::CaptionsControl() const {
+  if (HasFocusControlFlag() || !IsPlaced(*this) || Globals == nullptr) return true;
+  const TIdList* Objects = Globals->SymbolLists.Get(slDfmObjects);
+  if (Objects == nullptr) return false;
+  const TModIndex Module = GetModIdx();
+  for (const TAbsElement* E : Objects->Items) {
+    const TDfmObject* Other = AsDfmObject(E);
+    if (Other == nullptr || Other == this || Other->GetModIdx() != Module) continue;
+    if (Other->OwnerForm == OwnerForm && Other->Parent == Parent && IsPlaced(*Other) && IsInputControl(*Other) &&
+        StandsAtCaption(*this, *Other))
+      return true;
+  }
+  return false;
 }
 
 bool TDfmObject::IsLabelClass() const { return DfmType != nullptr && DfmType->IsLabelClass(); }

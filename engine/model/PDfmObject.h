@@ -94,6 +94,17 @@ class TDfmObject : public TAbsElement {
   // shortcut on the same form.
   bool CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& ListA, TDfmObjectList& ListB) const;
 
+  // A label that names a control: one with a focus control, or one placed
+  // just above or left of an edit, memo, combo or list box, track bar or
+  // date picker of its parent.
+  // Where the form file gives no place it is taken to name one; a label
+  // standing alone (a heading, a legend, a count) names none.
+  bool CaptionsControl() const;
+
+  // The field of the form class (or of an ancestor) that holds this
+  // component: the same identifier in the code; nil when there is none.
+  const TAbsBaseElement* DeclaredField() const;
+
   // Class tests over DfmType and its ancestors.
   bool IsLabelClass() const;
   bool IsStaticTextClass() const;

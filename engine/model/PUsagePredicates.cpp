@@ -284,6 +284,9 @@ bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
 
 bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
   if (Element == nullptr || Element->GetVisibility() != efProtected) return false;
+  // An override is called through the method it overrides, whose visibility
+  // it keeps: its own references do not show who reaches it.
+  if (Element->IsOverride()) return false;
   return AllRefsOfMember(Element, [&](const TRef& r) {
     const TAbsSubprog* at = RoutineAt(Element, r.Loc);
     if (at == nullptr) return true;
@@ -314,6 +317,25 @@ bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate&
   return !Element->IsVirtualOrDynamic() && !Element->IsOverride();
 }
 
+namespace {
+
+// A method declared overload whose parameter list differs from that of
+// every method of its name in Ancestor and Ancestor's own ancestors adds to
+// their overload set and hides none of them; a member of its name that is
+// no method is hidden all the same.
+bool JoinsInheritedOverloads(const TAbsBaseElement* Method, const TPascalType* Ancestor) {
+  if (!Method->IsMethod() || !Method->IsOverload()) return false;
+  TChainGuard guard;
+  for (const TPascalType* a = Ancestor; a != nullptr && guard.Next(a); a = a->Ancestor())
+    for (const TAbsBaseElement* m : a->Members.Items)
+      if (m != nullptr && m != Method && m->NameId == Method->NameId &&
+          (!m->IsMethod() || SameParamLists(m, Method, false)))
+        return false;
+  return true;
+}
+
+}  // namespace
+
 bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
   if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 55)) return false;
   const TAbsBaseElement* owner = Element->Owner;
@@ -333,7 +355,8 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
       // malformed hierarchy that leads back to the owner, the element itself
       // is no redeclaration).
       TAbsBaseElement* found = nullptr;
-      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element) return true;
+      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element)
+        return !JoinsInheritedOverloads(Element, ancestor);
     }
   }
   const TPascalType* helper = AsType(owner);

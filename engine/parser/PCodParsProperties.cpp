@@ -87,6 +87,7 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
       }
       case toLeftBrack:
         Prop->SetPasTypeKind(ktArrayStat);
+        Prop->HasIndexParams = true;
         ParseParamList(nullptr, false);
         // The list's closing bracket is stepped over by the next round.
         Advance = Context->TokenKind == toRightBrack;
@@ -96,6 +97,8 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
         if (const TAbsTypedElement* Inherited = AsTyped(Prop->FindInheritedMember())) {
           Prop->SetPasType(Inherited->PasType);
           Prop->SetPasTypeKind(Inherited->PasTypeKind);
+          if (Inherited->IsProperty())
+            Prop->HasIndexParams = static_cast<const TPascalProperty*>(Inherited)->HasIndexParams;
         }
         NextToken();
         ParseDefaultPropertyMark(Prop, State.Owner);

@@ -60,7 +60,8 @@ bool LabelCaptionLacksColon(const TAbsElement& Element, TCheckContext&) {
   size_t First = 0, Last = Caption.size();
   while (First < Last && IsBlank(Caption[First])) ++First;
   while (Last > First && IsBlank(Caption[Last - 1])) --Last;
-  return First < Last && Caption[Last - 1] != ':';
+  // The colon belongs to a caption that names a field, not to a heading.
+  return First < Last && Caption[Last - 1] != ':' && O.CaptionsControl();
 }
 
 bool HasConflictingAccelerator(const TAbsElement& Element, TCheckContext& Context) {

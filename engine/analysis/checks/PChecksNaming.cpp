@@ -115,7 +115,8 @@ bool LacksTPrefix(const TAbsElement& Element, TCheckContext& Context) {
 bool LacksEPrefix(const TAbsElement& Element, TCheckContext& Context) {
   const TPascalType& Type = static_cast<const TPascalType&>(Element);
   if (BeginsWithLetter(Type.GetName(), 'E')) return false;
-  if (Type.PasTypeKind != ktClass && Type.PasTypeKind != ktClassRef) return false;
+  // A class reference (class of EFoo) names an exception class but is none.
+  if (Type.PasTypeKind != ktClass) return false;
   const int32_t Exception = WellKnownIdOf(Context, wnException);
   return Exception >= 0 && Type.IsOrInheritsFromNameId(Exception);
 }

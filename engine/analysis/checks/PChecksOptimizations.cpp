@@ -99,9 +99,9 @@ bool InOwnerChain(const TAbsBaseElement* Start, const TAbsBaseElement* Owner) {
 }
 
 bool IsArrayPropertyUsedInMethods(const TAbsElement& Element, TCheckContext& Context) {
-  const auto* P = AsTyped(&Element);
-  if (P == nullptr || !P->IsArrayType() || !Element.IsProperty()) return false;
+  if (!Element.IsProperty()) return false;
   const auto& Property = static_cast<const TPascalProperty&>(Element);
+  if (!Property.HasIndexParams) return false;
   if (Property.ReadObj == nullptr && Property.WriteObj == nullptr) return false;
   const TRefList* Refs = Property.Refs.get();
   if (Refs == nullptr) return false;

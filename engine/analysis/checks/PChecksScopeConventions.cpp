@@ -13,6 +13,7 @@
 #include "foundation/Quibrex.Dictionary.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PDfmObject.h"
 #include "model/PUsagePredicates.h"
 #include "source/PKeyword.h"
 
@@ -39,6 +40,8 @@ bool IsNamedWord(const std::string& Name, const TCheckContext& Context) {
 
 // Names the language's own classes use for the same purpose.
 bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context) {
+  // An operator is named by the language (class operator In, Equal).
+  if (Element.IsOperator()) return true;
   const int32_t Id = Element.NameId;
   if (Id == WellKnownIdOf(Context, wnName) || Id == WellKnownIdOf(Context, wnIndex)) return true;
   if (Element.IsConstructor() && Id == WellKnownIdOf(Context, wnCreate)) return true;
@@ -49,6 +52,15 @@ bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context
     return true;
   return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
          static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
+}
+
+// A form object whose form class declares its field is that field, and a
+// field instance is its field reached through a variable: the identifier is
+// judged once, at its declaration.
+bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
+  if (Element.IsFieldInstance()) return false;
+  const TDfmObject* Object = AsDfmObject(&Element);
+  return Object == nullptr || Object->DeclaredField() == nullptr;
 }
 
 bool HasUnsuitableName(const TAbsElement& Element, TCheckContext& Context) {
@@ -103,10 +115,10 @@ bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Eleme
 }  // namespace
 
 void AddScopeConventionChecks(TCheckRegistry& Registry) {
-  Registry.Add(ElementCheck("CONV12", nullptr, HasUnsuitableName));
-  Registry.Add(ElementCheck("CONV15", nullptr, HasHardToReadName));
+  Registry.Add(ElementCheck("CONV12", IsIdentifierOfItsOwn, HasUnsuitableName));
+  Registry.Add(ElementCheck("CONV15", IsIdentifierOfItsOwn, HasHardToReadName));
   Registry.Add(ElementCheck("CONV16", nullptr, IsLabelUsage));
-  Registry.Add(ElementCheck("CONV18", nullptr, HasNumeralInName));
+  Registry.Add(ElementCheck("CONV18", IsIdentifierOfItsOwn, HasNumeralInName));
   Registry.Add(ElementCheck("CONV19", IsNamedDeclaration, ShadowsOuterIdentifierCheck));
   Registry.Add(ElementCheck("CONV20", IsNamedDeclaration, ShadowsClassMemberCheck));
   Registry.Add(ElementCheck("CONV21", IsNamedDeclaration, IsNamedLikeItsClass));
