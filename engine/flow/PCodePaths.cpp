@@ -511,6 +511,19 @@ void TCodePathsHandler::ComputePaths() {
     for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
   };
 
+  // A path that runs the except part of a try inside the loop stands for an
+  // exception raised in the protected part: a Break or Continue there is not
+  // taken on it, and the handler runs.
+  auto RunsHandlerInstead = [&](const TStructure& Loop, const TCodePath& P, int32_t Line) {
+    for (const TTryStructure* T : TryList) {
+      if (T->ExceptLine < 0 || T->StartLoc.ModIdx != Body.ModIdx || Line <= T->StartLoc.Position ||
+          Line >= T->ExceptLine || !Loop.InBody(T->StartLoc))
+        continue;
+      if (IsValidStatus(StatusAt(P.Lines, FBeginLine, T->ExceptLine))) return true;
+    }
+    return false;
+  };
+
   // Break and Continue leave the rest of the innermost loop.
   for (const bool IsBreak : {true, false})
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, [&](int32_t Line, int32_t) {
@@ -521,6 +534,7 @@ void TCodePathsHandler::ComputePaths() {
           !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1 : L->StopLoc.Position;
       for (TCodePath* P : FPaths) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+        if (RunsHandlerInstead(*L, *P, Line)) continue;
         SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
         ++Count;
         if (HasFinally) ResetFinallyParts(*P, TryList);

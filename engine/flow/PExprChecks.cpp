@@ -156,18 +156,34 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
     const TExprToken Before = O > 0 ? T[static_cast<size_t>(O - 1)] : etNone;
     // A generic instance's arguments or a typecast: the parentheses belong to the syntax.
     if (Before == etGreater || Before == etVar) continue;
+    // A group that opens and closes with groups of its own: doubled
+    // parentheses when the inner pair spans it, otherwise operators between
+    // the inner groups, which are judged by their own binding.
+    const bool GroupsInside =
+        T[static_cast<size_t>(O + 1)] == etLeftParen && T[static_cast<size_t>(C - 1)] == etRightParen;
     bool Redundant = false;
     if (C == O + 2 && (O == 0 || !IsNamingToken(Before))) {
       Redundant = true;
-    } else if (T[static_cast<size_t>(O + 1)] == etLeftParen && T[static_cast<size_t>(C - 1)] == etRightParen) {
+    } else if (GroupsInside && MatchingParen(T, O + 1) == C - 1) {
       Redundant = true;
     } else {
       int M = 0;
-      for (int32_t K = O + 1; K < C; ++K) M = std::max(M, LevelAt(K));
+      for (int32_t K = O + 1; K < C; ++K) {
+        if (GroupsInside && T[static_cast<size_t>(K)] == etLeftParen) K = MatchingParen(T, K);
+        if (K < 0) break;
+        M = std::max(M, LevelAt(K));
+      }
       if (M == 0) continue;
       const int B = LevelAt(O - 1);
       const int After = LevelAt(C + 1);
+      // Operators between inner groups that bind tighter than those on both
+      // sides group without the parentheses (an and inside an or); looser
+      // ones (an or inside an and) need them.
+      const auto Tighter = [M](int Level) { return Level == 0 || M < Level; };
       if (B == M && After == M) {
+        Redundant = true;
+      } else if (GroupsInside && (B != 0 || After != 0)) {
+        if (!Tighter(B) || !Tighter(After)) continue;
         Redundant = true;
       } else if (B != 0 || After != 0) {
         continue;
@@ -291,17 +307,18 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
 namespace {
 
 // "while True do" and "until False" are the written forms of an endless loop
-// left through Break, Exit or raise: the constant is what the code means.
-bool IsIntendedEndlessLoop(const TBaseExpression& E) {
+// left through Break, Exit or raise, "until True" that of a block run once
+// that Break leaves early: the constant is what the code means.
+bool IsIntendedLoopConstant(const TBaseExpression& E) {
   const auto* Literal = dynamic_cast<const TBooleanExpression*>(&E);
   if (Literal == nullptr) return false;
-  return (E.ContextKind == ecWhileCond && Literal->Value) || (E.ContextKind == ecUntilCond && !Literal->Value);
+  return (E.ContextKind == ecWhileCond && Literal->Value) || E.ContextKind == ecUntilCond;
 }
 
 }  // namespace
 
 void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments) {
-  if (IsIntendedEndlessLoop(E)) return;
+  if (IsIntendedLoopConstant(E)) return;
   if (E.ContextKind == ecIfCond || E.ContextKind == ecUntilCond || E.ContextKind == ecWhileCond)
     AddComment(E, Comments, kCommentConstantCondition, "");
 }
@@ -466,6 +483,33 @@ bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
   return false;
 }
 
+// Every operand is a literal or a true constant: the compiler folds the
+// expression, so there is nothing to compute twice.
+bool FoldedWhenCompiled(const TExpression& E) {
+  for (size_t K = 0; K < E.RToks.size(); ++K) {
+    switch (E.RToks[K]) {
+      case etConstBoolean:
+      case etConstFloat:
+      case etConstHexInteger:
+      case etConstInteger:
+      case etConstString:
+      case etNil:
+      case etLeftParen:
+      case etRightParen: break;
+      case etConstSymbol: {
+        const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
+        if (Element == nullptr || !Element->IsConstant() || Element->IsTypedConstant()) return false;
+        break;
+      }
+      default:
+        if (ExprTokenPrecedence(E.RToks[K]) == 0 || E.RToks[K] == etAddressOf || E.RToks[K] == etAs ||
+            E.RToks[K] == etIs || E.RToks[K] == etIn)
+          return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool QualifiesForCommonSubexpression(const TExpression& E) {
@@ -476,11 +520,18 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
   // A comma outside any parentheses makes a list, not one value: the
   // arguments of a routine not known here are parenthesised like a term.
   if (E.HasFlag(efHasComma) && HasUngroupedComma(E.RToks.View())) return false;
+  if (FoldedWhenCompiled(E)) return false;
   // A call may have side effects or give another value each time: only
   // the intrinsics that read without effect may stand in a candidate.
   for (const TAbsElement* Element : E.RObjs)
     if (Element != nullptr && Element->IsSubprog() && !IsSafeReadIntrinsic(Element) &&
         !IsIntegerResultIntrinsic(Element))
+      return false;
+  // So may a name declared nowhere here that takes arguments: as far as can
+  // be told it is a call (a new handle each time, say).
+  for (size_t K = 0; K + 1 < E.RToks.size(); ++K)
+    if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
+        (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
       return false;
   const TAbsElement* First = E.RObjs[0];
   if (First == nullptr) return true;
@@ -556,52 +607,63 @@ const TStructure* StructureAround(const TBaseExpression& E) {
   return Outer->Structure;
 }
 
-// The two places lie in branches of one if or case statement that exclude
-// each other (then and else, or two case branches): only one of them runs.
-bool InExclusiveBranches(const TStructure* Innermost, const TLoc& Loc1, const TLoc& Loc2) {
+// The earlier place lies in a branch of an if or case statement (its then or
+// else part, a case branch) that does not hold the later place: the paths
+// through the other branches reach the later place without the earlier value.
+// A place on the statement's first line stands with its condition.
+bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const TLoc& Later) {
   for (const TStructure* S = Innermost; S != nullptr; S = S->Parent) {
     if (S->IsCaseStructure()) {
-      const auto* Case = static_cast<const TCaseStructure*>(S);
-      const int32_t First = Case->BranchAt(Loc1), Second = Case->BranchAt(Loc2);
-      if (First != -1 && Second != -1 && First != Second) return true;
+      const int32_t Branch = static_cast<const TCaseStructure*>(S)->BranchAt(Earlier);
+      if (Branch != -1 && static_cast<const TCaseStructure*>(S)->BranchAt(Later) != Branch) return true;
     } else if (S->IsIfStructure()) {
+      if (Earlier.ModIdx == S->StartLoc.ModIdx && Earlier.Position == S->StartLoc.Position) continue;
       const auto* If = static_cast<const TCondStructure*>(S);
-      if (If->ElseBlock == nullptr) continue;
-      const auto InElse = [&](const TLoc& Loc) { return LocInRange(Loc, If->ElseBlock->StartLoc, If->StopLoc); };
-      if ((If->InMainBlock(Loc1) && InElse(Loc2)) || (InElse(Loc1) && If->InMainBlock(Loc2))) return true;
+      const auto InElse = [&](const TLoc& Loc) {
+        return If->ElseBlock != nullptr && LocInRange(Loc, If->ElseBlock->StartLoc, If->StopLoc);
+      };
+      // A line that the two parts share (... else ...) may belong to either.
+      const bool Main = If->InMainBlock(Earlier), Else = InElse(Earlier);
+      if ((Main && !Else && !If->InMainBlock(Later)) || (Else && !Main && !InElse(Later))) return true;
     }
   }
   return false;
 }
 
-// The comments of one routine's candidates: each text met again later (the
-// first later match only) names the same values there.
+// The comments of one routine's candidates: a text met again names the same
+// values there as at the nearest earlier occurrence that every path to it
+// runs first (the first such, searching back a bounded number of steps).
 void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
+  constexpr int kMaxLookBack = 32;
   const size_t N = Candidates.size();
   std::vector<std::string> Texts(N);
   for (size_t K = 0; K < N; ++K) Texts[K] = Trim(Candidates[K].first);
-  // The next candidate with the same text, found from the end backwards.
-  std::vector<size_t> NextSame(N, N);
-  std::unordered_map<std::string_view, size_t> Later;
-  for (size_t K = N; K-- > 0;) {
-    const auto [It, New] = Later.try_emplace(Texts[K], K);
+  // The previous candidate with the same text.
+  std::vector<size_t> PrevSame(N, N);
+  std::unordered_map<std::string_view, size_t> Earlier;
+  for (size_t K = 0; K < N; ++K) {
+    const auto [It, New] = Earlier.try_emplace(Texts[K], K);
     if (!New) {
-      NextSame[K] = It->second;
+      PrevSame[K] = It->second;
       It->second = K;
     }
   }
   const TAnalysisGlobals& G = Manager.Globals();
   TExprCommentLists Comments = Manager.GetComments();
-  for (size_t K = 0; K < N; ++K) {
-    const std::string& T = Texts[K];
-    const size_t Q = NextSame[K];
-    if (T.empty() || Q >= N || IsNumberText(T) || Candidates[K].second->IsEmptyBrackets()) continue;
-    const TExpression& Earlier = *Candidates[K].second;
+  for (size_t Q = 0; Q < N; ++Q) {
+    const std::string& T = Texts[Q];
+    if (T.empty() || PrevSame[Q] >= N || IsNumberText(T)) continue;
     const TExpression& Repeated = *Candidates[Q].second;
-    if (DiffersFrom(Earlier, Repeated) || InExclusiveBranches(StructureAround(Earlier), Earlier.Loc, Repeated.Loc))
-      continue;
-    if (IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
-    const std::string Where = G.SourceModules && IsLocDefined(Earlier.Loc) ? LocToText(*G.SourceModules, Earlier.Loc) : "";
+    const TExpression* First = nullptr;
+    int Steps = 0;
+    for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
+      const TExpression& E = *Candidates[K].second;
+      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) || InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc))
+        continue;
+      First = &E;
+    }
+    if (First == nullptr || IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
+    const std::string Where = G.SourceModules && IsLocDefined(First->Loc) ? LocToText(*G.SourceModules, First->Loc) : "";
     AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kCommentCommonSubexpr});
   }
 }

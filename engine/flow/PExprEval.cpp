@@ -184,7 +184,9 @@ void TExpression::FoldVariables() {
     // Only a plain assignment that always ran before this expression in the
     // same routine decides the value here.
     if (!SameSubprogAt(*Globals, Set.Loc, Loc) || Set.IsInCondCode() || Set.IsInExcept()) continue;
-    if (Integer && (Set.IsForInit1() || Set.IsForInit2())) continue;
+    // A for loop's control variable holds the value of each pass, or none
+    // after the loop, not its start value.
+    if (Set.IsForInit1() || Set.IsForInit2()) continue;
     if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }

@@ -9,8 +9,10 @@
 #include "foundation/KivErrors.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
+#include "flow/PExprValues.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
+#include "model/PRoutineSlots.h"
 #include "model/PSubprogHelpers.h"
 #include "source/PSrcMod.h"
 #include "model/PCodElem.h"
@@ -929,6 +931,93 @@ bool InHandlerOfLoop(const TForStructure& Loop, const TLoc& Loc, const TSourceMo
 }
 }  // namespace
 
+namespace {
+
+// The path of a reference list: the one whose ID is the list's tag.
+const TUsagePath* PathOfList(const std::vector<const TUsagePath*>& Paths, const TRefList& L) {
+  for (const TUsagePath* P : Paths)
+    if (static_cast<uint16_t>(P->ID) == L.Tag()) return P;
+  return nullptr;
+}
+
+bool LineRunsOnPath(const TUsagePath& P, const TAbsSubprog& S, int32_t Line) {
+  const int64_t At = static_cast<int64_t>(Line) - S.CodeBeginsLoc.Position;
+  if (At < 0 || At >= static_cast<int64_t>(P.Lines.size())) return false;
+  const uint8_t Status = P.Lines[static_cast<size_t>(At)];
+  return Status >= kLineValid && Status <= kLineIfElse;
+}
+
+// The path leaves the loop through a Break of its own (one not inside a
+// nested loop): the control variable keeps the value of that pass.
+bool LeavesThroughBreak(const TForStructure& Loop, const TUsagePath& P, const TAbsSubprog& S,
+                        const TAnalysisGlobals& G, const TCodeStructures* Rec) {
+  const TAbsBaseElement* Break = AsBase(RoutineSlot(G, rsBreak));
+  if (Break == nullptr || Break->Refs == nullptr || Rec == nullptr) return false;
+  const TRefList& Refs = *Break->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TLoc& At = Refs[I].Loc;
+    if (!Loop.InBody(At) || FindLoopStructureAt(At, *Rec) != &Loop) continue;
+    if (LineRunsOnPath(P, S, At.Position)) return true;
+  }
+  return false;
+}
+
+// The variable a condition tests for being set: the condition is the
+// variable alone, Assigned of it, or it compared unequal to nil.
+TAbsBaseElement* TestedFlag(const TBaseExpression& Cond) {
+  const auto* E = dynamic_cast<const TExpression*>(&Cond);
+  if (E == nullptr) return nullptr;
+  const auto& T = E->RToks;
+  const size_t N = T.size();
+  const auto Named = [&](size_t K) { return T[K] == etVar || T[K] == etSymbol; };
+  size_t At = N;
+  if (N == 1 && Named(0)) At = 0;
+  if (N == 4 && T[0] == et_Assigned && Named(2)) At = 2;
+  if (N == 3 && Named(0) && T[1] == etNotEqual && T[2] == etNil) At = 0;
+  if (At >= N || E->RObjs[At] == nullptr || !E->RObjs[At]->IsLocalScope()) return nullptr;
+  return AsBase(E->RObjs[At]);
+}
+
+// On path P, Flag still holds False or nil at Loc: the last assignment to it
+// before Loc writes that literal.
+bool HoldsUnsetValue(const TUsagePath& P, const TAbsBaseElement& Flag, const TAbsSubprog& S, const TLoc& Loc) {
+  if (Flag.Refs == nullptr || Flag.Globals == nullptr || Flag.Globals->ExprManager == nullptr) return false;
+  TRefList OnPath(16, 0);
+  RefsOnPath(P, *Flag.Refs, OnPath, &S);
+  const TRef* Last = nullptr;
+  for (int32_t J = 0; J < OnPath.Count() && LocBefore(OnPath[J].Loc, Loc); ++J)
+    if (OnPath[J].IsSet() || OnPath[J].IsCreated()) Last = &OnPath[J];
+  const IExprManager& Manager = *Flag.Globals->ExprManager;
+  if (Last == nullptr || !Last->IsDirectSet() || Last->ExprIndex1() <= 0 ||
+      Last->ExprIndex1() >= Manager.ExpressionCount())
+    return false;
+  const TBaseExpression* Source = Manager.Expression(Last->ExprIndex1());
+  if (dynamic_cast<const TNilExpression*>(Source) != nullptr) return true;
+  const auto* Literal = dynamic_cast<const TBooleanExpression*>(Source);
+  return Literal != nullptr && !Literal->Value;
+}
+
+// The reference lies in the then part of an if after the loop whose
+// condition asks for a flag that, on this path, still holds the False or
+// nil it had before the loop: the path never runs the reference.
+bool GuardedByUnsetFlag(const TForStructure& Loop, const TRef& R, const TUsagePath& P, const TAbsSubprog& S,
+                        const TCodeStructures* Rec) {
+  if (Rec == nullptr) return false;
+  for (const TStructure* St = FindInnermostStructureAt(R.Loc, *Rec); St != nullptr; St = St->Parent) {
+    if (!LocBefore(Loop.StopLoc, St->StartLoc)) break;
+    if (!St->IsIfStructure() || !static_cast<const TCondStructure*>(St)->InMainBlock(R.Loc)) continue;
+    const TBaseExpression* Cond = StructureExpression(St);
+    const TAbsBaseElement* Flag = Cond != nullptr ? TestedFlag(*Cond) : nullptr;
+    if (Flag != nullptr && Flag != Loop.LoopVariable && HoldsUnsetValue(P, *Flag, S, St->StartLoc)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Only the paths that run the loop to its normal end count: after it the
+// control variable is undefined. A path that never runs the loop's head, or
+// leaves the loop through Break, leaves it as set before or by that pass.
 bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly) {
   TAbsBaseElement* V = Loop.LoopVariable;
@@ -940,15 +1029,29 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
   TUsageListsPtr Lists;
   const uint16_t F = AnalyzeUsageInSub(Paths, Cache, V, Lists, umDefault, S);
   if (F == 0 || F == kUsageTooComplex || !Lists) return false;
+  std::vector<const TUsagePath*> RoutinePaths;
+  if (!Paths.GetPaths(S, RoutinePaths)) RoutinePaths.clear();
+  const TCodeStructures* Rec = RunCodeStructures(G);
   for (int I = 0; I < Lists->Count(); ++I) {
     const TRefList& L = *Lists->Items(I);
     const int32_t Start = L.IndexAfterLoc(Loop.StopLoc);
     if (Start < 0) continue;
+    bool RunsHead = false;
+    for (int32_t J = 0; J < Start && !RunsHead; ++J)
+      RunsHead = L[J].IsForInit1() && LocInRange(L[J].Loc, Loop.StartLoc, Loop.StopLoc);
+    if (!RunsHead) continue;
+    const TUsagePath* P = PathOfList(RoutinePaths, L);
+    if (P != nullptr && LeavesThroughBreak(Loop, *P, *S, G, Rec)) continue;
     for (int32_t J = Start; J < L.Count(); ++J) {
       const TRef& R = L[J];
       if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
-      if (R.Has(TRefFlag::InLoop) || !(R.IsPlainRead() || (Possibly && R.Has(TRefFlag::UnkP)))) continue;
-      if (G.SourceModules == nullptr || !InHandlerOfLoop(Loop, R.Loc, *G.SourceModules)) return true;
+      // An argument of unknown passing kind is no plain read, though it is
+      // recorded as a read.
+      const bool UnknownPassing = R.Has(TRefFlag::UnkP);
+      if (R.Has(TRefFlag::InLoop) || !((R.IsPlainRead() && !UnknownPassing) || (Possibly && UnknownPassing))) continue;
+      if (G.SourceModules != nullptr && InHandlerOfLoop(Loop, R.Loc, *G.SourceModules)) continue;
+      if (P != nullptr && GuardedByUnsetFlag(Loop, R, *P, *S, Rec)) continue;
+      return true;
     }
   }
   return false;
