@@ -313,9 +313,15 @@ bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::strin
   return Ok;
 }
 
-bool ForceDirectories(const std::string& NativePath) {
+bool ForceDirectories(const std::string& NativePath, unsigned Mode) {
   std::error_code Ec;
-  std::filesystem::create_directories(NativePath, Ec);
+  if (std::filesystem::is_directory(NativePath, Ec)) return true;
+  // The parents first, then this folder, each made with Mode (existing ones
+  // are left as they are).
+  const std::filesystem::path Path(NativePath);
+  const std::filesystem::path Parent = Path.parent_path();
+  if (!Parent.empty() && Parent != Path && !ForceDirectories(Parent.string(), Mode)) return false;
+  if (::mkdir(NativePath.c_str(), static_cast<mode_t>(Mode)) != 0 && errno != EEXIST) return false;
   return std::filesystem::is_directory(NativePath, Ec);
 }
 

@@ -84,9 +84,10 @@ class TPathResolver {
 // pipe or a device is refused, so a wrong name can never block or run on.
 bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::string& Error);
 
-// Creates the native folder with all missing parents; true when it exists
+// Creates the native folder with all missing parents, each made with the
+// permission bits Mode (less the process's umask); true when it exists
 // afterwards.
-bool ForceDirectories(const std::string& NativePath);
+bool ForceDirectories(const std::string& NativePath, unsigned Mode = 0777);
 
 // Whether Name matches the Windows wildcard Mask ("*" any run, "?" any one
 // character), ignoring case.
