@@ -3,6 +3,7 @@
 // record bytes giving the same messages from the x86 and the x86-64 engine.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +38,27 @@ TEST(KivdevAnalyze, UsageErrorsExitWithTwo) {
     EXPECT_EQ(Run.ExitCode, 2) << Args.back();
     EXPECT_FALSE(Run.Lines.empty()) << Args.back();
   }
+}
+
+// An engine file cut short (a broken copy, a download that stopped) is
+// refused with the reason before it is loaded: the loader would fault on the
+// missing part.
+TEST(KivdevAnalyze, ACutEngineFileIsRefused) {
+  const std::filesystem::path Engine =
+      std::filesystem::path(KIV_BINARY_DIR) / "tools" /
+      (sizeof(void*) == 8 ? "libQuibrex.Voxcore64.so" : "libQuibrex.Voxcore32.so");
+  const std::filesystem::path Cut =
+      std::filesystem::temp_directory_path() / ("kiv_cut_engine_" + std::to_string(::getpid()) + ".so");
+  std::filesystem::copy_file(Engine, Cut, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(Cut, 1 << 20);
+  const kivtest::TKivdevRun Run =
+      kivtest::RunKivdev({"analyze", "--library", Cut.string(), "a.dpr"}, kivtest::TStderr::Merge);
+  std::filesystem::remove(Cut);
+  EXPECT_EQ(Run.ExitCode, 2);
+  ASSERT_EQ(Run.Lines.size(), 1u);
+  EXPECT_TRUE(Run.Lines[0].starts_with("kivdev analyze: cannot load " + Cut.string() + ": " + Cut.string() +
+                                       " is damaged: it holds 1048576 bytes where its headers need "))
+      << Run.Lines[0];
 }
 
 // The whole stream of the example project, to its end line; a run that
