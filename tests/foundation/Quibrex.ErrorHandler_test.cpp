@@ -112,7 +112,7 @@ TEST_F(ErrorLogFiles, NeverOverwritesAndNeverThrows) {
   EXPECT_EQ(Distinct.count(""), 0u);
 
   // No folder, or no right to write: nothing written, no exception.
-  EXPECT_EQ(kiv::WriteErrorLog("x", Win("missing\\log.txt")), "");
+  EXPECT_EQ(kiv::WriteErrorLog("x", Win("missing") + "\\log.txt"), "");
   if (::geteuid() != 0) {  // root may write anywhere
     fs::permissions(Dir, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(kiv::WriteErrorLog("x", Win("locked.txt")), "");
