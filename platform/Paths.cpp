@@ -71,16 +71,80 @@ std::string Join(const std::string& Dir, std::string_view Name) {
 
 }  // namespace
 
+namespace {
+
+// A "\\" of a native name in the Windows form of its path (U+F05C, of the
+// private use area): that form's "\\" separates names.
+constexpr std::string_view kNativeBackslash = "\xEF\x81\x9C";
+
+}  // namespace
+
 std::string ToNativePath(std::string_view WindowsPath) {
   std::string Out(WindowsPath);
   std::replace(Out.begin(), Out.end(), '\\', '/');
   if (Out.size() >= 2 && Out[1] == ':' && IsDriveLetter(Out[0])) Out.erase(0, 2);
+  for (std::size_t At = Out.find(kNativeBackslash); At != std::string::npos; At = Out.find(kNativeBackslash, At + 1))
+    Out.replace(At, kNativeBackslash.size(), "\\");
   return Out;
 }
 
 std::string FromNativePath(std::string_view NativePath) {
-  std::string Out(NativePath);
-  std::replace(Out.begin(), Out.end(), '/', '\\');
+  std::string Out;
+  Out.reserve(NativePath.size());
+  for (const char C : NativePath) {
+    if (C == '\\')
+      Out += kNativeBackslash;
+    else
+      Out += C == '/' ? '\\' : C;
+  }
+  return Out;
+}
+
+namespace {
+
+constexpr std::string_view kMessageEscape = "\xEF\x80\x80";  // U+F000, of the private use area
+
+}  // namespace
+
+std::string EscapeMessagePath(std::string_view Path) {
+  if (Path.find_first_of(";\r\n") == std::string_view::npos && Path.find(kMessageEscape) == std::string_view::npos)
+    return std::string(Path);
+  std::string Out;
+  for (std::size_t I = 0; I < Path.size(); ++I) {
+    char Letter = 0;
+    if (Path[I] == ';') Letter = 's';
+    else if (Path[I] == '\n') Letter = 'n';
+    else if (Path[I] == '\r') Letter = 'r';
+    else if (Path.substr(I, kMessageEscape.size()) == kMessageEscape) Letter = 'e';
+    if (Letter == 0) {
+      Out += Path[I];
+      continue;
+    }
+    Out += kMessageEscape;
+    Out += Letter;
+    if (Letter == 'e') I += kMessageEscape.size() - 1;
+  }
+  return Out;
+}
+
+std::string UnescapeMessagePath(std::string_view Field) {
+  if (Field.find(kMessageEscape) == std::string_view::npos) return std::string(Field);
+  std::string Out;
+  for (std::size_t I = 0; I < Field.size(); ++I) {
+    if (Field.substr(I, kMessageEscape.size()) == kMessageEscape && I + kMessageEscape.size() < Field.size()) {
+      const char Letter = Field[I + kMessageEscape.size()];
+      const char* Char = Letter == 's'   ? ";"
+                         : Letter == 'n' ? "\n"
+                         : Letter == 'r' ? "\r"
+                                         : nullptr;
+      if (Char != nullptr || Letter == 'e') {
+        Out += Char != nullptr ? std::string_view(Char) : kMessageEscape;
+        I += kMessageEscape.size();
+        continue;
+      }
+    }
+    Out += Field[I];
+  }
   return Out;
 }
 
@@ -313,9 +377,15 @@ bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::strin
   return Ok;
 }
 
-bool ForceDirectories(const std::string& NativePath) {
+bool ForceDirectories(const std::string& NativePath, unsigned Mode) {
   std::error_code Ec;
-  std::filesystem::create_directories(NativePath, Ec);
+  if (std::filesystem::is_directory(NativePath, Ec)) return true;
+  // The parents first, then this folder, each made with Mode (existing ones
+  // are left as they are).
+  const std::filesystem::path Path(NativePath);
+  const std::filesystem::path Parent = Path.parent_path();
+  if (!Parent.empty() && Parent != Path && !ForceDirectories(Parent.string(), Mode)) return false;
+  if (::mkdir(NativePath.c_str(), static_cast<mode_t>(Mode)) != 0 && errno != EEXIST) return false;
   return std::filesystem::is_directory(NativePath, Ec);
 }
 

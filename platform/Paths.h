@@ -16,11 +16,21 @@ namespace plat {
 
 // "\" and "/" become "/"; a drive "X:" in front is dropped, so that
 // "C:\src\a.pas" names /src/a.pas; a UNC "\\server\share\x" becomes
-// "//server/share/x". Nothing else changes ("." and ".." stay).
+// "//server/share/x"; U+F05C (a "\" of a native name, FromNativePath)
+// becomes "\". Nothing else changes ("." and ".." stay).
 std::string ToNativePath(std::string_view WindowsPath);
 
-// The Windows form of a native path: every "/" becomes "\".
+// The Windows form of a native path: every "/" becomes "\"; a "\" of a
+// native name becomes U+F05C, which ToNativePath maps back.
 std::string FromNativePath(std::string_view NativePath);
+
+// A path as a field of an engine message line holds it: the field separator
+// ";", line breaks and the escape character itself (U+F000) become the
+// escape character and a letter (s, n, r, e). A path without them is kept
+// byte for byte. UnescapeMessagePath gives the path back; an escape
+// character without one of those letters after it is kept as it is.
+std::string EscapeMessagePath(std::string_view Path);
+std::string UnescapeMessagePath(std::string_view Field);
 
 // The current directory (native form); empty when it cannot be read.
 std::string CurrentDirectory();
@@ -84,9 +94,10 @@ class TPathResolver {
 // pipe or a device is refused, so a wrong name can never block or run on.
 bool ReadWholeFile(const std::string& NativePath, std::string& Bytes, std::string& Error);
 
-// Creates the native folder with all missing parents; true when it exists
+// Creates the native folder with all missing parents, each made with the
+// permission bits Mode (less the process's umask); true when it exists
 // afterwards.
-bool ForceDirectories(const std::string& NativePath);
+bool ForceDirectories(const std::string& NativePath, unsigned Mode = 0777);
 
 // Whether Name matches the Windows wildcard Mask ("*" any run, "?" any one
 // character), ignoring case.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ide/IdeServices.h"
+#include "platform/Paths.h"
 #include "platform/Utf.h"
 #include "plugin/GFont.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
@@ -144,7 +145,7 @@ void TKivAnalyzer::AddReportItem(const std::string& Line) {
   const std::string CodePart =
       Category != 0 && Options.ShowVRTReportPrefix ? std::string(Field(4)) + ": " : std::string();
   const std::string ElementPart = Field(2).empty() ? std::string() : std::string(Field(2)) + " in ";
-  const std::string_view FileName = Field(3);
+  const std::string FileName = plat::UnescapeMessagePath(Field(3));
   const std::optional<int32_t> LineValue = ReadInteger<int32_t>(Field(6));
   const int32_t LineNumber = LineValue ? *LineValue : -1;
   const std::optional<int32_t> HelpValue = ReadInteger<int32_t>(Field(7));

@@ -142,7 +142,7 @@ void TKivAnalyzer::PollResults() {
       return;
     }
     Road.LastSign = Now;
-    HandleLine(std::u16string_view(Line.data()));
+    HandleLine(Line);
   }
   if (!RunnerInFlight() || Road.RunNumber != Run) return;
   if (Drained && !plat::ChildAlive(Status)) {

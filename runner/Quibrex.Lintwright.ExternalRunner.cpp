@@ -60,7 +60,7 @@ void TKivRunner::DrainBacklog() {
   // makes: the cancel line is to follow what the ring held when the request
   // came. The room is looked at before the flag: room made after the request
   // is seen only with the request.
-  while (!FBacklog.empty() && FChannel.RingHasRoom() && !FChannel.CancelRequested()) {
+  while (!FBacklog.empty() && FChannel.RingHasRoom(FBacklog.front()) && !FChannel.CancelRequested()) {
     FChannel.WriteToRing(FBacklog.front());
     FBacklog.pop_front();
   }
@@ -69,7 +69,7 @@ void TKivRunner::DrainBacklog() {
 void TKivRunner::DeliverLocked(std::u16string_view Line) {
   if (FLastLineWritten) return;
   DrainBacklog();
-  if (FBacklog.empty() && FChannel.RingHasRoom() && !FChannel.CancelRequested())
+  if (FBacklog.empty() && FChannel.RingHasRoom(Line) && !FChannel.CancelRequested())
     FChannel.WriteToRing(Line);
   else
     FBacklog.emplace_back(Line);
@@ -181,7 +181,9 @@ void TKivRunner::Run() {
 
 void TKivRunner::RunAnalysis() {
   if (FEngine.Analyze == nullptr)
-    Fail(FEngineFailure.empty() ? "Error, could not find " + EngineLibraryPath() + " (0)" : FEngineFailure);
+    Fail(!FEngineFailure.empty() ? FEngineFailure
+         : FEngine.Handle != nullptr ? "Error, the engine's exports are missing from " + EngineLibraryPath()
+                                     : "Error, could not find " + EngineLibraryPath() + " (0)");
   TRunnerParams Params;
   FChannel.ReadParams(Params);
   if (Params.Target > 127) Fail("Invalid compiler target " + std::to_string(Params.Target));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <random>
 #include <system_error>
 
@@ -51,8 +52,14 @@ bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept {
   return Length == Text.size();
 }
 
-bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept {
-  if (Line.size() <= kChannelTextLength || !Line.starts_with(u'@')) return SetChannelText(Field, Line);
+std::u16string FitChannelLine(std::u16string_view Line, std::size_t Capacity) {
+  // The first Capacity units, never half of a surrogate pair.
+  auto Cut = [Capacity](std::u16string_view Text) {
+    std::size_t Length = std::min(Text.size(), Capacity);
+    if (Length < Text.size() && Length > 0 && IsHighSurrogate(Text[Length - 1])) --Length;
+    return std::u16string(Text.substr(0, Length));
+  };
+  if (Line.size() <= Capacity || !Line.starts_with(u'@')) return Cut(Line);
   // The ends of the element (between the first and second ";"), the file
   // (between the second and third) and the text (between the fourth and
   // fifth), as the reader splits the line.
@@ -60,12 +67,12 @@ bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept {
   std::size_t Found = 0;
   for (std::size_t I = 0; I < Line.size() && Found < 5; ++I)
     if (Line[I] == u';') Semicolons[Found++] = I;
-  if (Found < 5) return SetChannelText(Field, Line);
+  if (Found < 5) return Cut(Line);
   const std::size_t ElementStart = Semicolons[0] + 1, FileStart = Semicolons[1] + 1, TextStart = Semicolons[3] + 1;
   std::u16string_view Element = Line.substr(ElementStart, Semicolons[1] - ElementStart);
   std::u16string_view File = Line.substr(FileStart, Semicolons[2] - FileStart);
   std::u16string_view Text = Line.substr(TextStart, Semicolons[4] - TextStart);
-  std::size_t Excess = Line.size() - kChannelTextLength;
+  std::size_t Excess = Line.size() - Capacity;
   // A path too long to leave room for the rest cannot arrive whole anyway:
   // its folder goes, the file's name stays (the part the view shows).
   if (Excess > Text.size() + Element.size()) {
@@ -85,14 +92,13 @@ bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept {
   };
   Shorten(Text);
   Shorten(Element);
-  if (Excess > 0) return SetChannelText(Field, Line);
-  char16_t* Out = Field;
+  if (Excess > 0) return Cut(Line);
+  std::u16string Fitted;
   for (const std::u16string_view Part :
        {Line.substr(0, ElementStart), Element, std::u16string_view(u";"), File,
         Line.substr(Semicolons[2], TextStart - Semicolons[2]), Text, Line.substr(Semicolons[4])})
-    Out = std::copy(Part.begin(), Part.end(), Out);
-  std::fill(Out, Field + kChannelTextUnits, u'\0');
-  return false;
+    Fitted += Part;
+  return Fitted;
 }
 
 std::u16string_view ChannelText(const TChannelText& Field) noexcept {
@@ -150,11 +156,16 @@ TRunnerChannel::TReadResult TRunnerChannel::ReadLine(TChannelLine& Line) noexcep
   // The cancel line may come on top of a full ring; anything beyond cannot
   // come from a writer that keeps the room rule.
   if (Unread > kRingRoom + 1) return TReadResult::Damaged;
-  const TChannelText& Slot = Ring->Slots[RingSlotIndex(FReadCount)];
-  const std::u16string_view Text = ChannelText(Slot);
-  std::copy(Text.begin(), Text.end(), Line.begin());
-  Line[Text.size()] = u'\0';
-  ++FReadCount;
+  // The line's slots, as far as they were written and a line may take.
+  Line.clear();
+  uint32_t Taken = 0;
+  for (bool Continues = true; Continues && Taken < Unread && Taken < kChannelLineSlots; ++Taken) {
+    const TChannelText& Slot = Ring->Slots[RingSlotIndex(FReadCount + Taken)];
+    const std::u16string_view Text = ChannelText(Slot);
+    Line += Text;
+    Continues = Text.size() == kChannelTextLength && Slot[kChannelTextLength] == kSlotContinues;
+  }
+  FReadCount += Taken;
   StoreRelease(Ring->ReadCount, FReadCount);
   return TReadResult::Line;
 }
@@ -184,9 +195,9 @@ bool TRunnerChannel::CancelRequested() const noexcept {
   return Ring != nullptr && std::atomic_ref<uint8_t>(Ring->CancelRequested).load(std::memory_order_acquire) != 0;
 }
 
-bool TRunnerChannel::RingHasRoom() const noexcept {
+bool TRunnerChannel::RingHasRoom(std::u16string_view Line) const noexcept {
   TResultRing* Ring = DataView();
-  return Ring != nullptr && kiv::RingHasRoom(FWriteCount, LoadAcquire(Ring->ReadCount));
+  return Ring != nullptr && kiv::RingHasRoom(FWriteCount, LoadAcquire(Ring->ReadCount), ChannelLineSlots(Line));
 }
 
 uint32_t TRunnerChannel::ReadCountSeen() const noexcept {
@@ -206,8 +217,26 @@ void TRunnerChannel::RemoveOrphanedNames() const noexcept {
 void TRunnerChannel::WriteToRing(std::u16string_view Text) noexcept {
   TResultRing* Ring = DataView();
   if (Ring == nullptr) return;
-  SetChannelLine(Ring->Slots[RingSlotIndex(FWriteCount)], Text);
-  ++FWriteCount;
+  // Only a line longer than any path and finding text is fitted (and
+  // copied); every other line goes into the slots as it is.
+  std::u16string Fitted;
+  if (Text.size() > kChannelLineLength) {
+    try {
+      Fitted = FitChannelLine(Text, kChannelLineLength);
+    } catch (const std::bad_alloc&) {
+      // Without memory for the fitted copy the line's first units still go.
+    }
+    Text = Fitted.empty() ? Text.substr(0, kChannelLineLength) : std::u16string_view(Fitted);
+  }
+  uint32_t Slots = 0;
+  do {
+    TChannelText& Slot = Ring->Slots[RingSlotIndex(FWriteCount + Slots++)];
+    const std::u16string_view Chunk = Text.substr(0, kChannelTextLength);
+    std::fill(std::copy(Chunk.begin(), Chunk.end(), Slot), Slot + kChannelTextUnits, u'\0');
+    Text.remove_prefix(Chunk.size());
+    if (!Text.empty()) Slot[kChannelTextLength] = kSlotContinues;
+  } while (!Text.empty());
+  FWriteCount += Slots;
   StoreRelease(Ring->WriteCount, FWriteCount);
 }
 

@@ -15,6 +15,12 @@
 // reads WriteCount with an acquire load before it reads the slot, and gives
 // the slot back with a release store of ReadCount once it has copied it.
 //
+// A line longer than a slot takes as many consecutive slots as it needs
+// (at most kChannelLineSlots): every slot but its last is full, 256 units
+// with kSlotContinues in place of the terminator; the last is terminated as
+// a one-slot line is. The writer publishes all of a line's slots with one
+// store of WriteCount, so the reader sees a line whole or not at all.
+//
 // Neither side trusts what it reads from an area: counters, slots and texts
 // may hold anything (another process wrote them). Texts are read up to their
 // terminator but never past their field; a reader keeps its own counter and
@@ -25,6 +31,7 @@
 // IDEs, or a new run beside a runner of an earlier one, never share them.
 // The plug-in creates both (mode 0600) and removes their names; the runner
 // gets the tag as its one argument.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -45,7 +52,14 @@ namespace kiv {
 inline constexpr std::size_t kChannelTextUnits = 257;
 inline constexpr std::size_t kChannelTextLength = kChannelTextUnits - 1;
 using TChannelText = char16_t[kChannelTextUnits];
-using TChannelLine = std::array<char16_t, kChannelTextUnits>;
+// A line as the reader takes it out of the ring.
+using TChannelLine = std::u16string;
+// The most slots one line takes, and the longest line that arrives whole
+// (room for a path as long as the system allows and the rest of a finding).
+inline constexpr uint32_t kChannelLineSlots = 64;
+inline constexpr std::size_t kChannelLineLength = kChannelTextLength * kChannelLineSlots;
+// In a slot's terminator place: the line goes on in the next slot.
+inline constexpr char16_t kSlotContinues = u'\uFFFF';
 
 struct alignas(8) TRunnerParams {
   uint8_t Target;  // the compiler target handed to Analyze
@@ -116,25 +130,31 @@ inline constexpr std::u16string_view kRunnerCancelLine = u"@0;;;;Cancelled by us
 
 // The slot of the line with counter value Counter (counted from 0).
 constexpr uint32_t RingSlotIndex(uint32_t Counter) noexcept { return Counter % kRingSlotsUsed; }
-// Whether the writer may add a line while the reader has taken ReadCount of
-// WriteCount lines (unsigned: a reader ahead of the writer leaves no room).
-constexpr bool RingHasRoom(uint32_t WriteCount, uint32_t ReadCount) noexcept {
-  return WriteCount - ReadCount < kRingRoom;
+// Whether the writer may add a line of Slots slots while the reader has
+// taken ReadCount of WriteCount slots (unsigned: a reader ahead of the
+// writer leaves no room).
+constexpr bool RingHasRoom(uint32_t WriteCount, uint32_t ReadCount, uint32_t Slots = 1) noexcept {
+  const uint32_t Unread = WriteCount - ReadCount;
+  return Unread < kRingRoom && Slots <= kRingRoom - Unread;
+}
+// The slots the line Line takes in the ring.
+constexpr uint32_t ChannelLineSlots(std::u16string_view Line) noexcept {
+  const std::size_t Length = std::min(Line.size(), kChannelLineLength);
+  return Length == 0 ? 1 : static_cast<uint32_t>((Length + kChannelTextLength - 1) / kChannelTextLength);
 }
 
 // Stores at most 256 code units of Text and the terminator (a cut never
 // leaves half of a surrogate pair); the units after it are zeroed. Returns
 // whether Text fitted whole.
 bool SetChannelText(TChannelText& Field, std::u16string_view Text) noexcept;
-// Stores an engine line as a slot holds it. A line that fits is stored
+// An engine line fitted to at most Capacity units. A line that fits is kept
 // whole. An item line ("@category;element;file;code;text;line;help") too
-// long for a slot loses units of its text, then of its element, so that its
-// file, code, line and help context arrive whole; when even that cannot
-// make it fit (a file path of about 240 units or more), the file's folder
-// goes first and its name stays. Only when that is not enough, and for any
-// other line, the first 256 units are kept. Returns whether Line fitted
-// whole.
-bool SetChannelLine(TChannelText& Field, std::u16string_view Line) noexcept;
+// long loses units of its text, then of its element, so that its file,
+// code, line and help context stay whole; when even that cannot make it
+// fit, the file's folder goes first and its name stays. Only when that is
+// not enough, and for any other line, the first Capacity units are kept
+// (never half of a surrogate pair).
+std::u16string FitChannelLine(std::u16string_view Line, std::size_t Capacity);
 // The text of a field up to its terminator, or its first 256 units when it
 // has none.
 std::u16string_view ChannelText(const TChannelText& Field) noexcept;
@@ -169,8 +189,8 @@ class TRunnerChannel {
   uint16_t HeartbeatSeen() const noexcept;
 
   enum class TReadResult : uint8_t { Empty, Line, Damaged };
-  // The next unread line, copied into Line with its terminator, and given
-  // back to the writer. Damaged when the ring claims more unread lines than
+  // The next unread line (from as many slots as it takes), copied into
+  // Line, and its slots given back to the writer. Damaged when the ring claims more unread lines than
   // a writer can leave (the contents are not to be trusted).
   TReadResult ReadLine(TChannelLine& Line) noexcept;
 
@@ -179,11 +199,12 @@ class TRunnerChannel {
   void ReadParams(TRunnerParams& Params);
   void OpenDataMapping();
   bool CancelRequested() const noexcept;
-  bool RingHasRoom() const noexcept;
+  // Whether the ring has room for the slots of Line (one for a short line).
+  bool RingHasRoom(std::u16string_view Line = {}) const noexcept;
   // Counts the heartbeat up: the runner lives.
   void Beat() noexcept;
-  // Puts the line Text (fitted as SetChannelLine fits it) into the next
-  // slot and publishes it. The caller decides about room; the cancel line
+  // Puts the line Text (fitted to kChannelLineLength units) into the next
+  // slots and publishes it. The caller decides about room; the cancel line
   // is written without it.
   void WriteToRing(std::u16string_view Text) noexcept;
   // The reader's count as the ring holds it (0 when not mapped).

@@ -59,8 +59,12 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
                            bool AIncludeLocals, bool SuppressedLines, std::string_view SuppressedLineMarker) {
   TAnalysisGlobals& G = *FGlobals;
   TRunSettings& S = G.Settings;
-  // A relative argument names a file of the current folder.
+  // The argument is the project's own path, taken as it is (no macros). A
+  // native one whose names hold a "\\" goes into the Windows form the run
+  // works with, where that "\\" stays a character of its name. A relative
+  // argument names a file of the current folder.
   std::string Arg(MainFileArg);
+  if (Arg.starts_with('/') && Arg.find('\\') != std::string::npos) Arg = plat::FromNativePath(Arg);
   if (IsRelativePath(Arg)) Arg = CanonicalPath(plat::CurrentDirectory(), Arg);
   const std::string ProjectDirArg = FolderOf(Arg);
 
@@ -96,7 +100,7 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
 
   // The main file given as the argument itself is the argument's file, not
   // a name below its folder.
-  FMainFile = ExpandMacros(Options.MainFile == MainFileArg ? std::string_view(Arg) : Options.MainFile);
+  FMainFile = Options.MainFile == MainFileArg ? Arg : ExpandMacros(Options.MainFile);
   if (IsRelativePath(FMainFile) || FMainFile.empty()) {
     if (!MainFileArg.empty()) FMainFile = CanonicalPath(ProjectDirArg, FMainFile);
   }

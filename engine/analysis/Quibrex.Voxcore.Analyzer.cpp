@@ -122,9 +122,9 @@ const std::string& TDelphiProjectAnalyzer::FileField(const std::string& Internal
   auto Known = FFileFields.find(InternalName);
   if (Known != FFileFields.end()) return Known->second;
   if (!FResolver) FResolver = std::make_unique<plat::TPathResolver>();
-  std::string Name = FResolver->Resolve(InternalName).value_or(plat::ToNativePath(InternalName));
-  // A ";" of a folder name would split the line.
-  std::replace(Name.begin(), Name.end(), ';', ',');
+  // A ";" or a line break of a name would split the line: escaped.
+  std::string Name =
+      plat::EscapeMessagePath(FResolver->Resolve(InternalName).value_or(plat::ToNativePath(InternalName)));
   return FFileFields.emplace(InternalName, std::move(Name)).first->second;
 }
 

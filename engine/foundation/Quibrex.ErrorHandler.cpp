@@ -80,7 +80,8 @@ std::string WriteErrorLog(std::string_view Text, std::string_view FileName) noex
       const std::string Name = Try == 1 ? Native : NumberedName(Native, Try);
       // A name taken under another letter case is taken too, as on Windows.
       if (Resolver.Resolve(Name)) continue;
-      const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      // The log can hold source text: it is its owner's alone.
+      const int Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (Fd < 0) {
         if (errno == EEXIST) continue;  // written by someone else meanwhile
         return {};

@@ -164,10 +164,11 @@ std::string ExtractFileBaseName(std::string_view S) {
   return Dot == std::string::npos ? Name : Name.substr(0, Dot);
 }
 
-void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::TPathResolver* Resolver) {
+void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::TPathResolver* Resolver,
+                         uint64_t MaxBytes) {
   plat::TPathResolver Own;
   plat::TPathResolver& R = Resolver != nullptr ? *Resolver : Own;
-  WithRetry([&] { Stream = LoadFileBytes(NativeName(FileName, R)); }, [](const std::exception&) {});
+  WithRetry([&] { Stream = LoadFileBytes(NativeName(FileName, R), MaxBytes); }, [](const std::exception&) {});
 }
 
 // Kept without a caller yet: loads a file another program may hold open (a project file the IDE writes).

@@ -68,7 +68,8 @@ std::string ExtractFileBaseName(std::string_view S);
 // Loads the whole file into Stream (its bytes). A failed attempt is
 // repeated after 30 ms, three attempts in all; the error of the third
 // (EFOpenError, EReadError) reaches the caller.
-void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::TPathResolver* Resolver = nullptr);
+void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::TPathResolver* Resolver = nullptr,
+                         uint64_t MaxBytes = UINT64_MAX);
 
 // Loads the file into Strings with the list's own loading and decoding,
 // with the same three attempts. When the third fails with an encoding

@@ -9,10 +9,11 @@ namespace kiv {
 namespace {
 
 // Creates the folder (a path text) with all missing parents, matching the
-// names of existing folders ignoring case; a failure is not reported.
+// names of existing folders ignoring case; a failure is not reported. The
+// folders made are their owner's alone (logs and settings go there).
 void CreateFolder(const std::string& Folder) {
   plat::TPathResolver Resolver;
-  plat::ForceDirectories(Resolver.ResolveForCreate(Folder));
+  plat::ForceDirectories(Resolver.ResolveForCreate(Folder), 0700);
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ std::string EncodeText(std::string_view Utf8, TTextEncoding Encoding) {
   }
 }
 
-std::string LoadFileBytes(const std::string& FileName) {
+std::string LoadFileBytes(const std::string& FileName, uint64_t MaxBytes) {
   const auto OpenError = [&](const std::string& Reason) {
     return EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
   };
@@ -117,6 +117,8 @@ std::string LoadFileBytes(const std::string& FileName) {
   } Closer{Fd};
   if (::fstat(Fd, &St) != 0) throw OpenError(SystemReason(errno));
   CheckKind(St);
+  if (St.st_size > 0 && static_cast<uint64_t>(St.st_size) > MaxBytes)
+    throw EFileTooLarge("File too large: " + FileName);
   // Read straight into the result; one byte more than the size tells a file
   // that ends there (and one that grew since) without another call.
   std::string Bytes;

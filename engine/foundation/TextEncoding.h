@@ -45,6 +45,10 @@ class EWriteError : public EStreamError {
  public:
   using EStreamError::EStreamError;
 };
+class EFileTooLarge : public EStreamError {
+ public:
+  using EStreamError::EStreamError;
+};
 
 // --- Byte-order marks ---------------------------------------------------
 
@@ -69,9 +73,10 @@ std::string EncodeText(std::string_view Utf8, TTextEncoding Encoding);
 // --- Files --------------------------------------------------------------------
 
 // The whole content of a file. Raises EFOpenError when it cannot be opened
-// or is not a regular file (a folder, pipe or device), and EReadError when
-// reading fails.
-std::string LoadFileBytes(const std::string& FileName);
+// or is not a regular file (a folder, pipe or device), EFileTooLarge before
+// anything is read when it holds more than MaxBytes bytes, and EReadError
+// when reading fails.
+std::string LoadFileBytes(const std::string& FileName, uint64_t MaxBytes = UINT64_MAX);
 
 // Replaces the file with Bytes. Raises EFCreateError when it cannot be
 // created and EWriteError when writing fails.

@@ -27,10 +27,9 @@ TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_lis
 
 std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_view TokenText, int32_t Line,
                                TCompilerTarget Target) {
-  // The file as this file system names it; no field may hold the ";" that
-  // separates the fields.
-  std::string File = plat::ToNativePath(FileName);
-  std::replace(File.begin(), File.end(), ';', ',');
+  // The file as this file system names it, escaped where the line could
+  // not carry it.
+  const std::string File = plat::EscapeMessagePath(plat::ToNativePath(FileName));
   std::string S = "@0;;";
   S += File;
   S += ";;Syntax error type #";

@@ -36,6 +36,29 @@ bool IsFunctionLike(const TAbsSubprog* Routine) {
   return C == TElemClass::PascalFunction || C == TElemClass::PascalStrucFunction || C == TElemClass::PascalOperator;
 }
 
+// Whether a main file without a heading can begin with the keyword Keyword
+// (0 for any other token): with its uses clause, a declaration section, a
+// routine, or its block.
+bool BeginsHeadinglessProgram(uint8_t Keyword) {
+  switch (Keyword) {
+    case kwUses:
+    case kwBegin:
+    case kwAsm:
+    case kwConst:
+    case kwResourcestring:
+    case kwType:
+    case kwVar:
+    case kwThreadvar:
+    case kwLabel:
+    case kwExports:
+    case kwProcedure:
+    case kwFunction:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TBaseCodeParser::TBaseCodeParser(TAnalysisGlobals& AGlobals, const TKeywords& AKeywords, TSourceModule* AModule,
@@ -55,7 +78,10 @@ void TBaseCodeParser::ScanHeading(bool ProgramFlag, bool PackageFlag) {
   if (PackageFlag) {
     if (C.TokenKind != toSymbol || !SameText(C.Text, "package")) SyntaxError(seNotAPackage);
     IsPackage = true;
-  } else if (!ProgramFlag && First != kwLibrary && First != kwProgram && First != kwUnit) {
+  } else if (First != kwLibrary && First != kwProgram && First != kwUnit &&
+             (!ProgramFlag || !BeginsHeadinglessProgram(First))) {
+    // Not Pascal text: another encoding (UTF-16 or UTF-32 without a
+    // byte-order mark), or no source at all.
     SyntaxError(seNotAModule);
   }
   if (First == kwLibrary || First == kwProgram || First == kwUnit) {

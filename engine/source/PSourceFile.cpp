@@ -142,8 +142,15 @@ void SplitSourceLines(std::string_view Text, std::vector<std::string>& Lines) {
 }
 
 TSourceFileTextPtr LoadSourceFile(std::string_view FileName, plat::TPathResolver& Resolver, TAnsiDecoder& Ansi) {
+  // Lines are spans with 32-bit offsets: a file that large is refused by its
+  // size before it is read.
+  const auto TooLarge = [&FileName] { return EKivError("File too large: " + plat::ToNativePath(FileName)); };
   std::string Bytes;
-  LoadStreamWithRetry(FileName, Bytes, &Resolver);
+  try {
+    LoadStreamWithRetry(FileName, Bytes, &Resolver, UINT32_MAX - 1);
+  } catch (const EFileTooLarge&) {
+    throw TooLarge();
+  }
   auto Result = std::make_shared<TSourceFileText>();
   const TDecodeWay Way = DecodeWayOf(Bytes, Result->Encoding);
   if (Way == TDecodeWay::AsTheyAre) {
@@ -160,8 +167,7 @@ TSourceFileTextPtr LoadSourceFile(std::string_view FileName, plat::TPathResolver
     Bytes.clear();
     Bytes.shrink_to_fit();
   }
-  // Lines are spans with 32-bit offsets.
-  if (Result->Text.size() >= UINT32_MAX) throw EKivError("File too large: " + plat::ToNativePath(FileName));
+  if (Result->Text.size() >= UINT32_MAX) throw TooLarge();
   // About one line per 32 bytes of source: one allocation for most files.
   Result->Lines.reserve(Result->Text.size() / 32 + 16);
   SplitSourceLines(Result->Text, Result->Lines);

@@ -130,8 +130,10 @@ TEST_F(AnalyzerCheckers, ElementFindingCarriesSevenCleanFieldsAndHonoursSuppress
   EXPECT_EQ(F[0], "@1");
   EXPECT_NE(F[1].find("Count"), std::string::npos);
   // The file as this file system names it; the folder's ";" cannot split
-  // the line.
-  EXPECT_EQ(F[2], std::filesystem::path(MainFile).parent_path().parent_path().string() + "/my,proj/P.dpr");
+  // the line: it is escaped, and the reader's unescape names the file.
+  const std::string File = std::filesystem::path(MainFile).parent_path().parent_path().string() + "/my;proj/P.dpr";
+  EXPECT_EQ(F[2], plat::EscapeMessagePath(File));
+  EXPECT_EQ(plat::UnescapeMessagePath(F[2]), File);
   EXPECT_EQ(F[3], "WARN5");
   EXPECT_EQ(F[4], "Title of the check with a routine");
   EXPECT_EQ(F[5], "4");

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -113,7 +112,7 @@ TEST_F(ErrorLogFiles, NeverOverwritesAndNeverThrows) {
   EXPECT_EQ(Distinct.count(""), 0u);
 
   // No folder, or no right to write: nothing written, no exception.
-  EXPECT_EQ(kiv::WriteErrorLog("x", Win("missing\\log.txt")), "");
+  EXPECT_EQ(kiv::WriteErrorLog("x", Win("missing") + "\\log.txt"), "");
   if (::geteuid() != 0) {  // root may write anywhere
     fs::permissions(Dir, fs::perms::owner_write, fs::perm_options::remove);
     EXPECT_EQ(kiv::WriteErrorLog("x", Win("locked.txt")), "");
@@ -130,6 +129,12 @@ TEST_F(ErrorLogFiles, ExceptionLogInTheProductFolder) {
   EXPECT_TRUE(std::regex_match(Second, Name)) << Second;
   EXPECT_NE(First, Second);
   EXPECT_NE(ReadAll(First).find("Exception: boom\r\n"), std::string::npos);
+  // The log can hold source text: only its owner reads it, and the folders
+  // made for it are the owner's alone.
+  const fs::perms Others = fs::perms::group_all | fs::perms::others_all;
+  EXPECT_EQ(fs::status(First).permissions() & Others, fs::perms::none);
+  for (const fs::path& Folder : {Dir / "cfg", Dir / "cfg" / "Quibrex", Dir / "cfg" / "Quibrex" / "Lintwright"})
+    EXPECT_EQ(fs::status(Folder).permissions() & Others, fs::perms::none) << Folder;
 
   // Without an application data folder the log lands in the current directory.
   ::unsetenv("HOME");

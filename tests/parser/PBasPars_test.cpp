@@ -136,6 +136,35 @@ TEST(ModuleScan, NumberedStops) {
   TModuleText NoModule("begin end.", 119, "U");
   EXPECT_EQ(StopOf([&] { NoModule.Parser->ParseInterface(NoModule.Tokens, true, false, false); }),
             "Error loading module U.\r\nCheck that the file format is ANSI or UTF8.");
+  // A main file without a heading is read as a program, but only when it
+  // begins as one can: text of another encoding (UTF-16 or UTF-32 without a
+  // byte-order mark) or prose is no module either.
+  auto Wide = [](std::string_view Text, std::size_t Width) {
+    std::string Bytes;
+    for (const char C : Text) Bytes += std::string(1, C) + std::string(Width - 1, '\0');
+    return Bytes;
+  };
+  struct TMain {
+    std::string Source;
+    bool Module;
+  } const Mains[] = {
+      {"program P; begin end.", true},
+      {"library L; begin end.", true},
+      {"uses A; begin end.", true},
+      {"begin end.", true},
+      {"{$APPTYPE CONSOLE} var X: Integer; begin end.", true},
+      {"procedure Q; begin end; begin Q; end.", true},
+      {"const C = 1; type T = Integer; begin end.", true},
+      {"This is prose, not a program.", false},
+      {Wide("program P; begin end.", 2), false},
+      {Wide("program P; begin end.", 4), false},
+  };
+  for (const TMain& Main : Mains) {
+    TModuleText M(Main.Source, 119, "P");
+    EXPECT_EQ(StopOf([&] { M.Parser->ParseInterface(M.Tokens, true, true, false); }),
+              Main.Module ? "" : "Error loading module P.\r\nCheck that the file format is ANSI or UTF8.")
+        << Main.Source;
+  }
   TModuleText NoImplementation("unit U; interface uses A;", 119, "U");
   EXPECT_EQ(StopOf([&] { NoImplementation.Parser->ParseInterface(NoImplementation.Tokens, true, false, false); }), "");
   TModuleText Again("unit U; interface uses A;", 119, "U");

@@ -24,6 +24,38 @@ TEST(Paths, ToNativePath) {
   };
   for (const auto& [In, Out] : Cases) EXPECT_EQ(plat::ToNativePath(In), Out) << In;
   EXPECT_EQ(plat::FromNativePath("/home/ann/x.pas"), "\\home\\ann\\x.pas");
+  // A "\" of a native name is a character of that name, not a separator:
+  // the Windows form keeps it apart, and maps back to it.
+  for (const char* Native : {"/home/back\\slash/Main Prog.dpr", "/a\\\\b\\", "/plain/x.pas", "rel\\x"}) {
+    EXPECT_EQ(plat::ToNativePath(plat::FromNativePath(Native)), Native) << Native;
+    EXPECT_EQ(plat::FromNativePath(Native).find_first_of("/"), std::string::npos) << Native;
+  }
+  EXPECT_EQ(plat::FromNativePath("/home/back\\slash").find("\\slash"), std::string::npos);
+}
+
+// A path in a message line: what the line cannot carry (the field separator
+// ";", line breaks) is escaped, and the reader's unescape gives the path
+// back; a plain path stays byte for byte.
+TEST(Paths, MessagePathEscapeRoundTrip) {
+  const std::string Escape = "\xEF\x80\x80";  // U+F000
+  const std::string Cases[] = {"/plain/Main Prog.dpr",
+                               "/semi;colon/U.pas",
+                               "/new\nline/U.pas",
+                               "/cr\r/x;;y",
+                               "/esc" + Escape + "s/x",
+                               Escape + "n",
+                               ";",
+                               "",
+                               "/caf\xC3\xA9/\xE2\x82\xAC.pas"};
+  for (const std::string& Path : Cases) {
+    const std::string Escaped = plat::EscapeMessagePath(Path);
+    EXPECT_EQ(Escaped.find_first_of(";\r\n"), std::string::npos) << Path;
+    EXPECT_EQ(plat::UnescapeMessagePath(Escaped), Path) << Path;
+  }
+  EXPECT_EQ(plat::EscapeMessagePath("/plain/Main Prog.dpr"), "/plain/Main Prog.dpr");
+  EXPECT_EQ(plat::EscapeMessagePath("/caf\xC3\xA9/x.pas"), "/caf\xC3\xA9/x.pas");
+  // What no escape made is read as it is.
+  EXPECT_EQ(plat::UnescapeMessagePath("/a" + Escape + "x" + Escape), "/a" + Escape + "x" + Escape);
 }
 
 TEST(Paths, MatchesMask) {

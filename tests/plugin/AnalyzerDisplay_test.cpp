@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AnalyzerIdeDouble.h"
+#include "platform/Paths.h"
 #include "platform/Utf.h"
 #include "plugin/Quibrex.Lintwright.Analyzer.h"
 #include "plugin/Quibrex.Lintwright.IdeVersion.h"
@@ -67,7 +68,7 @@ class AnalyzerDisplay : public ::testing::Test {
 };
 
 struct TItemCase {
-  const char* Line;
+  std::string Line;
   const char* Shown;
   const char* FileName;
   int LineNumber;
@@ -109,6 +110,10 @@ TEST_F(AnalyzerDisplay, FindingsAreComposedAndStyledByCategory) {
       {"@0;;C:\\p\\Tiny.dpr;E1;Cannot open file;3;0", "[Lintwright] Tiny.dpr(3): Cannot open file", "C:\\p\\Tiny.dpr",
        3, 0, 0x0000FF, true},
       {"@256;;;;Stopped;0;0", "[Lintwright]  Stopped", "", 0, 0, 0x0000FF, true},
+      // A file whose path the line cannot carry as it is (a ";", a line
+      // break) arrives escaped and is shown and opened as itself.
+      {"@2;S;" + plat::EscapeMessagePath("/semi;colon/new\nline/u;v.pas") + ";CONV1;Text;5;6",
+       "[Lintwright] CONV1: S in u;v.pas(5): Text", "/semi;colon/new\nline/u;v.pas", 5, 6, 0x000003, false},
   };
   for (const TItemCase& Case : Cases) {
     SCOPED_TRACE(Case.Line);

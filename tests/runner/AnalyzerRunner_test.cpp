@@ -164,6 +164,48 @@ TEST_F(RunnerRoad, TheSameMessagesAsInProcess) {
   EXPECT_TRUE(ChildProcesses().empty());
 }
 
+// A finding in a unit whose full path is 300 characters reaches the IDE
+// through the runner as it does in process: its file (the one double-click
+// opens), line, element and text whole.
+TEST_F(RunnerRoad, AFindingInAUnitOfALongPathArrivesWhole) {
+  const std::filesystem::path Root = Home.Path() / "long";
+  const std::string Name = "/LongPathUnit.pas";
+  std::string Folder = Root.string();
+  while (Folder.size() + Name.size() < 300) {
+    const std::size_t Left = 300 - Name.size() - Folder.size();
+    Folder += Left == 1 ? std::string("d") : "/" + std::string(std::min<std::size_t>(40, Left - 1), 'd');
+  }
+  const std::string Relative = Folder.substr(Root.string().size() + 1) + Name;
+  const std::filesystem::path Unit = Root / Relative;
+  ASSERT_EQ(Unit.string().size(), 300u);
+  std::filesystem::create_directories(Unit.parent_path());
+  std::ofstream(Root / "LongPath.dpr") << "program LongPath;\nuses\n  LongPathUnit in '" << Relative
+                                       << "';\nbegin\n  Run(3);\nend.\n";
+  std::ofstream(Unit) << "unit LongPathUnit;\ninterface\nprocedure Run(Count: Integer);\nimplementation\n"
+                         "procedure Run(Count: Integer);\nvar\n  AnUnusedLocalVariableOfALongName: Integer;\n"
+                         "begin\nend;\nend.\n";
+  Ide.Project->File = (Root / "LongPath.dpr").string();
+  // Every message as the IDE holds it: its text, file and line.
+  auto Run = [this](uint8_t Mode) {
+    int Done = 0;
+    auto Host = MakeHost(Ide, Mode, Done);
+    Host->StartAnalysis();
+    PollUntilDone({Host.get()});
+    EXPECT_EQ(Done, 1);
+    std::vector<std::string> Messages;
+    for (std::size_t I = 0; I < Ide.Messages.size(); ++I)
+      Messages.push_back(Ide.Message(I).LineText() + "|" + Ide.Message(I).FileName() + "|" +
+                         std::to_string(Ide.Message(I).LineNumber()));
+    return WithoutTimes(Messages);
+  };
+  const std::vector<std::string> InProcess = Run(0);
+  ASSERT_TRUE(std::any_of(InProcess.begin(), InProcess.end(), [&Unit](const std::string& M) {
+    return M.find("AnUnusedLocalVariableOfALongName") != std::string::npos &&
+           M.find("|" + Unit.string() + "|") != std::string::npos;
+  })) << ::testing::PrintToString(InProcess);
+  EXPECT_EQ(Run(kOwnRunner), InProcess);
+}
+
 TEST_F(RunnerRoad, StopEndsTheRunAtTheRunnersCancelLine) {
   int Done = 0;
   auto Host = MakeHost(Ide, kOwnRunner, Done);

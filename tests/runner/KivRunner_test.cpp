@@ -39,7 +39,7 @@ std::string Finding(long I) {
   return "@1;;F.pas;WARN1;Finding " + std::to_string(I) + ";" + std::to_string(I) + ";0";
 }
 
-enum class TEngineKind { Scripted, Real, Missing, Truncated };
+enum class TEngineKind { Scripted, Real, Missing, Truncated, NoExports };
 
 // A runner in a folder of its own, as the plug-in installs it.
 class RunnerTest : public ::testing::Test {
@@ -77,6 +77,8 @@ class RunnerTest : public ::testing::Test {
       fs::copy_file(KIV_ENGINE_LIBRARY, FFolder / kEngineLibraryFileName);
       // Cut inside its code: loading it would fault on the data after it.
       fs::resize_file(FFolder / kEngineLibraryFileName, 1 << 20);
+    } else if (Engine == TEngineKind::NoExports) {
+      fs::copy_file(KIV_NO_EXPORTS_LIBRARY, FFolder / kEngineLibraryFileName);
     } else if (Engine != TEngineKind::Missing) {
       fs::create_symlink(Engine == TEngineKind::Real ? KIV_ENGINE_LIBRARY : KIV_SCRIPTED_ENGINE,
                          FFolder / kEngineLibraryFileName);
@@ -299,6 +301,8 @@ TEST_F(RunnerTest, FailuresEndWithALineOfTheirOwn) {
   const TCase Cases[] = {
       {TEngineKind::Missing, Params("lines:1"), "@0;;;;Error, could not find ", 1},
       {TEngineKind::Truncated, Params("lines:1"), "@0;;;;Error, could not load ", 1},
+      // Found and loaded, but not the engine.
+      {TEngineKind::NoExports, Params("lines:1"), "@0;;;;Error, the engine's exports are missing from ", 1},
       {TEngineKind::Scripted, std::nullopt, "@0;;;;cannot open shared memory /QuibrexKivParams.", 1},
       {TEngineKind::Scripted, Params("lines:1", 200), "@0;;;;Invalid compiler target 200;0;0", 1},
       {TEngineKind::Scripted, Params("nothing"), "@0;;;;The analysis ended without a result;0;0", 1},

@@ -39,6 +39,16 @@ TEST(RunnerChannelRules, SlotAndRoom) {
       {3, 0xFFFFFFF0u, true},                // the counters wrapped around 2^32
   };
   for (const TRoom& R : Rooms) EXPECT_EQ(RingHasRoom(R.Write, R.Read), R.Room) << R.Write << " " << R.Read;
+  // A line of several slots needs room for all of them.
+  EXPECT_TRUE(RingHasRoom(9987, 0, 3));
+  EXPECT_FALSE(RingHasRoom(9988, 0, 3));
+  EXPECT_FALSE(RingHasRoom(5, 6, 2));
+  struct TSlots {
+    std::size_t Length;
+    uint32_t Slots;
+  } const Sizes[] = {{0, 1}, {256, 1}, {257, 2}, {512, 2}, {513, 3}, {kChannelLineLength, kChannelLineSlots},
+                     {kChannelLineLength + 1, kChannelLineSlots}};
+  for (const TSlots& S : Sizes) EXPECT_EQ(ChannelLineSlots(std::u16string(S.Length, u'x')), S.Slots) << S.Length;
 }
 
 TEST(RunnerChannelText, CutToTheChannelLength) {
@@ -68,9 +78,10 @@ TEST(RunnerChannelText, CutToTheChannelLength) {
   EXPECT_EQ(ChannelText(Full).size(), kChannelTextLength);
 }
 
-// A finding too long for a slot still names its file, check, line and help
-// topic: its text (then its element) gives way, and only a line that cannot
-// keep them is cut plainly.
+// A finding too long for the room it has still names its file, check, line
+// and help topic: its text (then its element) gives way, and only a line
+// that cannot keep them is cut plainly (shown here with the room of one
+// slot).
 TEST(RunnerChannelText, ALongFindingKeepsItsOtherFields) {
   const std::u16string Pair = u"\U0001F600";
   struct TCase {
@@ -98,22 +109,52 @@ TEST(RunnerChannelText, ALongFindingKeepsItsOtherFields) {
       {u"@1;x;" + std::u16string(300, u'f'), u"@1;x;" + std::u16string(251, u'f')},
       {u"Parsing unit interface: " + std::u16string(300, u'u'), u"Parsing unit interface: " + std::u16string(232, u'u')},
   };
-  TRunnerChannel Plugin(NewRunTag());
-  Plugin.CreateDataMapping();
-  TRunnerChannel Runner(Plugin.RunTag());
-  Runner.OpenDataMapping();
-  TChannelLine Line;
-  for (const TCase& C : Cases) {
-    ASSERT_LE(C.Arrives.size(), kChannelTextLength);
-    Runner.WriteToRing(C.Line);
-    ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
-    EXPECT_EQ(std::u16string_view(Line.data()), C.Arrives) << C.Line.size();
-  }
-  // A line that fits arrives whole, semicolons and all.
+  for (const TCase& C : Cases) EXPECT_EQ(FitChannelLine(C.Line, kChannelTextLength), C.Arrives) << C.Line.size();
+  // A line that fits is kept whole, semicolons and all.
   const std::u16string Fits = u"@1;;F.pas;WARN1;a;b;c;12;345" + std::u16string(200, u' ');
-  Runner.WriteToRing(Fits);
-  ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
-  EXPECT_EQ(std::u16string_view(Line.data()), Fits);
+  EXPECT_EQ(FitChannelLine(Fits, kChannelTextLength), Fits);
+}
+
+// A line longer than a slot takes the slots it needs and arrives whole,
+// whatever slot it starts in (the ring wraps inside it); only a line longer
+// than kChannelLineLength is fitted, as above.
+TEST(RunnerChannel, LongLinesArriveWholeOverSeveralSlots) {
+  const std::u16string Path = u"/home/" + std::u16string(4000, u'd') + u"/Unit1.pas";
+  const std::u16string Finding = u"@1;TForm1.Button1Click;" + Path + u";WARN1;Variable declared but never used;12;345";
+  struct TCase {
+    std::u16string Line;
+    std::u16string Arrives;
+  } const Cases[] = {
+      {Finding, Finding},
+      {std::u16string(257, u'x'), std::u16string(257, u'x')},
+      {std::u16string(512, u'x'), std::u16string(512, u'x')},
+      {std::u16string(255, u'a') + u"\U0001F600" + u"b", std::u16string(255, u'a') + u"\U0001F600" + u"b"},
+      {std::u16string(kChannelLineLength, u'y'), std::u16string(kChannelLineLength, u'y')},
+      {u"@1;;F.pas;WARN1;" + std::u16string(kChannelLineLength, u't') + u";12;345",
+       u"@1;;F.pas;WARN1;" + std::u16string(kChannelLineLength - 23, u't') + u";12;345"},
+  };
+  for (const uint32_t Start : {0u, kRingSlotsUsed - 2}) {
+    TRunnerChannel Plugin(NewRunTag());
+    Plugin.CreateDataMapping();
+    TRunnerChannel Runner(Plugin.RunTag());
+    Runner.OpenDataMapping();
+    TChannelLine Line;
+    for (uint32_t I = 0; I < Start; ++I) {
+      Runner.WriteToRing(u"x");
+      ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+    }
+    for (const TCase& C : Cases) {
+      const uint32_t Before = Runner.ReadCountSeen();
+      ASSERT_TRUE(Runner.RingHasRoom(C.Line));
+      Runner.WriteToRing(C.Line);
+      Runner.WriteToRing(u"next");
+      ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+      EXPECT_EQ(Line, C.Arrives) << C.Line.size();
+      EXPECT_EQ(Runner.ReadCountSeen() - Before, ChannelLineSlots(C.Arrives));
+      ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
+      EXPECT_EQ(Line, u"next");
+    }
+  }
 }
 
 TEST(RunnerChannelNames, PerUserAndPerRun) {
@@ -180,14 +221,14 @@ TEST(RunnerChannel, BothHalvesMeetOverSharedMemory) {
   ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
   EXPECT_EQ(std::u16string_view(Line.data()), u"Parsing main module: Project1");
   ASSERT_EQ(Plugin.ReadLine(Line), TRunnerChannel::TReadResult::Line);
-  EXPECT_EQ(std::u16string_view(Line.data()), std::u16string(256, u'x'));
-  EXPECT_EQ(Runner.ReadCountSeen(), 2u);
+  EXPECT_EQ(Line, std::u16string(300, u'x'));
+  EXPECT_EQ(Runner.ReadCountSeen(), 3u);
   EXPECT_FALSE(Runner.ReadCountDamaged());
   // A reader's count ahead of the lines written is damage the writer sees.
-  Plugin.DataView()->ReadCount = 3;
+  Plugin.DataView()->ReadCount = 4;
   EXPECT_TRUE(Runner.ReadCountDamaged());
   EXPECT_FALSE(Runner.RingHasRoom());
-  Plugin.DataView()->ReadCount = 2;
+  Plugin.DataView()->ReadCount = 3;
 
   // The plug-in removes both names; the runner's open view stays usable.
   Plugin.CloseParamsMapping();
@@ -334,7 +375,7 @@ TEST(RunnerChannel, LongStreamArrivesWholeAndInOrder) {
 }
 
 // Whatever another process leaves in the ring, the reader stays inside it,
-// hands on terminated lines of at most 256 units, and reports counters that
+// hands on lines of at most kChannelLineLength units, and reports counters that
 // no writer keeping the room rule can leave as damage.
 TEST(RunnerChannelRobustness, HostileRingContents) {
   TRunnerChannel Plugin(NewRunTag());
@@ -368,12 +409,12 @@ TEST(RunnerChannelRobustness, HostileRingContents) {
       if (Result == TRunnerChannel::TReadResult::Empty) break;
       ++Lines;
       Taken = Ring.ReadCount;
-      EXPECT_LE(std::char_traits<char16_t>::length(Line.data()), kChannelTextLength);
+      EXPECT_LE(Line.size(), kChannelLineLength);
     }
     // The writer neither crashes nor writes outside the ring, whatever the
     // reader's count says; every non-zero flag asks it to stop.
     EXPECT_EQ(Runner.CancelRequested(), Ring.CancelRequested != 0);
-    if (Runner.RingHasRoom()) Runner.WriteToRing(std::u16string(400, u'w'));
+    if (Runner.RingHasRoom(std::u16string(400, u'w'))) Runner.WriteToRing(std::u16string(400, u'w'));
   }
   EXPECT_GT(Damaged, 0);
   EXPECT_GT(Lines, 0);

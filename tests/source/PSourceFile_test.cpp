@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Paths.h"
@@ -119,6 +121,41 @@ TEST(SourceFile, LoadsAFileAndReportsABrokenUtf8File) {
   }
   EXPECT_THROW(kiv::LoadSourceFile((Dir / "None.pas").string(), Resolver, Ansi), kiv::EStreamError);
   std::filesystem::remove_all(Dir);
+}
+
+// A file of 4 GB or more is refused by its size, before any of it is read:
+// a child with 1 GB of address space to spare reads the message.
+TEST(SourceFile, AFileTooLargeIsRefusedBeforeItIsRead) {
+  const auto Dir = std::filesystem::temp_directory_path() / ("kiv_srcfile_large_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(Dir);
+  const std::filesystem::path Huge = Dir / "Huge.pas";
+  std::ofstream(Huge, std::ios::binary) << "unit Huge;";
+  std::filesystem::resize_file(Huge, uint64_t{1} << 32);  // sparse: no disk space used
+  const pid_t Child = ::fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    rlimit Limit{};
+    ::getrlimit(RLIMIT_AS, &Limit);
+    Limit.rlim_cur = (uint64_t{1} << 30) + 256 * 1024 * 1024;
+    ::setrlimit(RLIMIT_AS, &Limit);
+#endif
+    plat::TPathResolver Resolver;
+    kiv::TAnsiDecoder Ansi;
+    try {
+      kiv::LoadSourceFile(Huge.string(), Resolver, Ansi);
+    } catch (const kiv::EKivError& E) {
+      ::_exit(std::string(E.what()) == "File too large: " + Huge.string() ? 0 : 1);
+    } catch (...) {
+      ::_exit(2);
+    }
+    ::_exit(3);
+  }
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  std::filesystem::remove_all(Dir);
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0) << "1: another message, 2: another failure (out of memory), 3: read";
 }
 
 }  // namespace

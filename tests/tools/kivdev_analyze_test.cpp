@@ -3,6 +3,7 @@
 // record bytes giving the same messages from the x86 and the x86-64 engine.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "analysis/Quibrex.Voxcore.Options.h"
+#include "platform/Paths.h"
 #include "tools/KivdevRun.h"
 
 namespace {
@@ -139,6 +141,65 @@ TEST(KivdevAnalyze, IdeChecksComeFromThePluginsOptions) {
       << kivtest::Joined(FromFile);
   EXPECT_FALSE(AnyLineHas(FromFile, ";CONV")) << kivtest::Joined(FromFile);
   EXPECT_TRUE(AnyLineHas(FromFile, ";REDU1;")) << kivtest::Joined(FromFile);
+}
+
+// An engine file cut short (a broken copy, a download that stopped) is
+// refused with the reason before it is loaded: the loader would fault on the
+// missing part.
+TEST(KivdevAnalyze, ACutEngineFileIsRefused) {
+  const std::filesystem::path Engine =
+      std::filesystem::path(KIV_BINARY_DIR) / "tools" /
+      (sizeof(void*) == 8 ? "libQuibrex.Voxcore64.so" : "libQuibrex.Voxcore32.so");
+  const std::filesystem::path Cut =
+      std::filesystem::temp_directory_path() / ("kiv_cut_engine_" + std::to_string(::getpid()) + ".so");
+  std::filesystem::copy_file(Engine, Cut, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::resize_file(Cut, 1 << 20);
+  const kivtest::TKivdevRun Run =
+      kivtest::RunKivdev({"analyze", "--library", Cut.string(), "a.dpr"}, kivtest::TStderr::Merge);
+  std::filesystem::remove(Cut);
+  EXPECT_EQ(Run.ExitCode, 2);
+  ASSERT_EQ(Run.Lines.size(), 1u);
+  EXPECT_TRUE(Run.Lines[0].starts_with("kivdev analyze: cannot load " + Cut.string() + ": " + Cut.string() +
+                                       " is damaged: it holds 1048576 bytes where its headers need "))
+      << Run.Lines[0];
+}
+
+// A project in a folder whose name holds "\\", "$(...)", ";" or a line
+// break is analysed where it is (its own path is taken as it is), every
+// line of the output is one message, and each finding's file, read as the
+// plug-in reads it, is the file itself.
+TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
+  const std::filesystem::path Root =
+      std::filesystem::temp_directory_path() / ("kiv_odd_folders_" + std::to_string(::getpid()));
+  for (const std::string Folder : {"back\\slash", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
+    SCOPED_TRACE(Folder);
+    const std::filesystem::path Main = Root / Folder / "Main Prog.dpr";
+    std::filesystem::create_directories(Main.parent_path());
+    std::ofstream(Main) << "program P;\nvar\n  Unused: Integer;\nbegin\n  Unused := 1;\nend.\n";
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", Main.string()});
+    EXPECT_EQ(Run.ExitCode, 0);
+    int Findings = 0;
+    for (const std::string& Line : Run.Lines) {
+      EXPECT_TRUE(Line.empty() || Line.starts_with("@") || Line.starts_with("#") || Line.starts_with("===") ||
+                  Line.starts_with("Parsing ") || Line.starts_with("Processing ") || Line.starts_with("Evaluating ") ||
+                  Line.starts_with("Analy") || Line.starts_with("Alerts") || Line.starts_with("Warnings") ||
+                  Line.starts_with("Conventions") || Line.starts_with("Optimizations") || Line.starts_with("Reductions"))
+          << Line;
+      if (!Line.starts_with("@")) continue;
+      std::vector<std::string> Fields;
+      for (std::size_t Start = 0;;) {
+        const std::size_t End = Line.find(';', Start);
+        Fields.push_back(Line.substr(Start, End == std::string::npos ? End : End - Start));
+        if (End == std::string::npos) break;
+        Start = End + 1;
+      }
+      ASSERT_EQ(Fields.size(), 7u) << Line;
+      EXPECT_EQ(plat::UnescapeMessagePath(Fields[2]), Main.string()) << Line;
+      ++Findings;
+    }
+    EXPECT_GT(Findings, 0);
+  }
+  std::filesystem::remove_all(Root);
 }
 
 // The whole stream of the example project, to its end line; a run that

@@ -1,6 +1,7 @@
 // kivdev form: the form objects of a form file parsed alone, the converted
 // text of a binary form, and every form file of the real projects.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,6 +48,37 @@ TEST(KivdevForm, ObjectsTextAndUsage) {
   EXPECT_EQ(kivtest::RunKivdev({"form"}).ExitCode, 2);
   EXPECT_EQ(kivtest::RunKivdev({"form", "--target", "x", "F.dfm"}).ExitCode, 2);
   EXPECT_EQ(kivtest::RunKivdev({"form", "/nonexistent/F.dfm"}).ExitCode, 1);
+}
+
+// The work files go into a folder made for the run alone: a name another
+// user prepared in the shared temporary folder (here a link to a folder of
+// theirs, under the name the run's process id would give) is never written
+// through, and the run leaves nothing behind.
+TEST(KivdevForm, WorkFilesStayInAFolderOfTheRunsOwn) {
+  const fs::path Temp = fs::temp_directory_path() / ("kiv_form_tmp_" + std::to_string(::getpid()));
+  const fs::path Victim = Temp / "victim";
+  fs::create_directories(Victim);
+  const char* OldTemp = std::getenv("TMPDIR");
+  const std::string Saved = OldTemp != nullptr ? OldTemp : "";
+  ::setenv("TMPDIR", Temp.c_str(), 1);
+  // The shell puts the link where the run's folder would be and becomes
+  // kivdev under the same process id.
+  const kivtest::TKivdevRun Run = kivtest::RunProgram(
+      "/bin/sh", {"-c", "ln -s \"$1\" \"$TMPDIR/kivdev_form_$$\" && exec \"$0\" form \"$2\"", kivtest::KivdevPath(),
+                  Victim.string(), (kForms / "Child.dfm").string()});
+  if (OldTemp != nullptr)
+    ::setenv("TMPDIR", Saved.c_str(), 1);
+  else
+    ::unsetenv("TMPDIR");
+  EXPECT_EQ(Run.ExitCode, 0);
+  EXPECT_EQ(Run.Lines.size(), 3u);
+  EXPECT_TRUE(fs::is_empty(Victim));
+  std::vector<std::string> Left;
+  for (const auto& Entry : fs::directory_iterator(Temp)) Left.push_back(Entry.path().filename().string());
+  std::sort(Left.begin(), Left.end());
+  ASSERT_EQ(Left.size(), 2u) << ::testing::PrintToString(Left);  // the link and the victim's folder
+  EXPECT_TRUE(Left[0].starts_with("kivdev_form_"));
+  fs::remove_all(Temp);
 }
 
 TEST(KivdevForm, EveryCorpusFormParsesAlone) {

@@ -46,6 +46,7 @@
 #include "foundation/Quibrex.FolderUtils.h"
 #include "foundation/Quibrex.IdeBuilds.h"
 #include "kivdev.h"
+#include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
@@ -422,17 +423,18 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     else
       Library = OwnFolder() + "/" + kEngineFileName;
   }
-  void* const Handle = ::dlopen(Library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string Reason;
+  void* const Handle = plat::LoadModule(Library, &Reason);
   if (Handle == nullptr) {
-    Err << "kivdev analyze: cannot load " << Library << ": " << ::dlerror() << '\n';
+    Err << "kivdev analyze: cannot load " << Library << ": " << Reason << '\n';
     return 2;
   }
-  const auto Analyze = reinterpret_cast<kiv::TAnalyzeProc>(::dlsym(Handle, "Analyze"));
-  const auto Cancel = reinterpret_cast<kiv::TCancelProc>(::dlsym(Handle, "Cancel"));
-  const auto FreeString = reinterpret_cast<kiv::TFreeStringProc>(::dlsym(Handle, "FreeString"));
+  const auto Analyze = reinterpret_cast<kiv::TAnalyzeProc>(plat::FindModuleSymbol(Handle, "Analyze"));
+  const auto Cancel = reinterpret_cast<kiv::TCancelProc>(plat::FindModuleSymbol(Handle, "Cancel"));
+  const auto FreeString = reinterpret_cast<kiv::TFreeStringProc>(plat::FindModuleSymbol(Handle, "FreeString"));
   if (Analyze == nullptr || Cancel == nullptr || FreeString == nullptr) {
     Err << "kivdev analyze: " << Library << " lacks the engine's exports\n";
-    ::dlclose(Handle);
+    plat::FreeModule(Handle);
     return 2;
   }
 
@@ -446,7 +448,7 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     kiv::CallAnalyze(Analyze, &Options, {&TPrinter::Receive, &Printer}, Target8, WideConfig.c_str(),
                      WideMain.c_str(), Module.empty() ? nullptr : WideModule.c_str(), Quick ? 1 : 0);
   }
-  ::dlclose(Handle);
+  plat::FreeModule(Handle);
   const std::string& Last = Printer.Last;
   return Last.size() > 1 && Last[0] == '#' ? 0 : 1;
 }

@@ -7,6 +7,10 @@
 // nothing, so classes stay unresolved. A binary FILE is converted first.
 // kivdev form --text FILE: the form's text alone (a binary form converted).
 // Exit status: 0 parsed, 1 the form stopped with an error, 2 usage error.
+#include <fcntl.h>
+#include <stdlib.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -26,6 +30,21 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Creates Path (it must not exist yet, nor be a link) for its owner alone
+// and writes Bytes into it.
+bool WriteNewFile(const fs::path& Path, std::string_view Bytes) {
+  const int Fd = ::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (Fd < 0) return false;
+  bool Ok = true;
+  while (Ok && !Bytes.empty()) {
+    const ssize_t N = ::write(Fd, Bytes.data(), Bytes.size());
+    if (N < 0 && errno == EINTR) continue;
+    Ok = N > 0;
+    if (Ok) Bytes.remove_prefix(static_cast<std::size_t>(N));
+  }
+  return ::close(Fd) == 0 && Ok;
+}
 
 std::string FormLine(const kiv::TAnalysisGlobals& G, const kiv::TDfmObject& O) {
   std::string Line = std::to_string(O.Level) + "\t" + O.GetName() + "\t" +
@@ -94,16 +113,28 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 0;
   }
 
-  // A unit of its own beside a copy of the form, in a folder of the run's own.
-  const fs::path Dir = fs::temp_directory_path() / ("kivdev_form_" + std::to_string(::getpid()));
-  fs::create_directories(Dir);
+  // A unit of its own beside a copy of the form, in a folder made for the
+  // run alone (the temporary folder is shared with other users: nothing is
+  // written through a name someone else may have prepared there).
+  std::string Template = (fs::temp_directory_path() / "kivdev_form_XXXXXX").string();
+  if (::mkdtemp(Template.data()) == nullptr) {
+    Err << "kivdev form: cannot make a work folder in " << fs::temp_directory_path().string() << "\n";
+    return 1;
+  }
+  const fs::path Dir = Template;
   const std::string Ext = fs::path(File).extension().string();
-  std::ofstream(Dir / ("Form" + Ext), std::ios::binary) << Bytes;
-  std::ofstream(Dir / "Form.pas") << "unit Form;\ninterface\nimplementation\n{$R *" << Ext << "}\nend.\n";
+  const fs::path FormFile = Dir / ("Form" + Ext);
+  const fs::path UnitFile = Dir / "Form.pas";
+  const bool Written = WriteNewFile(FormFile, Bytes) &&
+                       WriteNewFile(UnitFile, "unit Form;\ninterface\nimplementation\n{$R *" + Ext + "}\nend.\n");
   int Code = 0;
-  {
+  if (!Written) {
+    Err << "kivdev form: cannot write the work files in " << Dir.string() << "\n";
+    Code = 1;
+  }
+  if (Written) {
     kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult R = Run.Parse((Dir / "Form.pas").string());
+    const kiv::TParseRunResult R = Run.Parse(UnitFile.string());
     if (!R.Ok()) {
       Out << (R.Modules.empty() ? std::string("no module") : R.Modules[0].Error) << "\n";
       Code = 1;
@@ -112,8 +143,9 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     for (kiv::TAbsElement* E : G.List(kiv::slDfmObjects).Items)
       if (const kiv::TDfmObject* O = kiv::AsDfmObject(E)) Out << FormLine(G, *O) << "\n";
   }
-  std::error_code Ec;
-  fs::remove_all(Dir, Ec);
+  ::unlink(FormFile.c_str());
+  ::unlink(UnitFile.c_str());
+  ::rmdir(Dir.c_str());
   return Code;
 }
 
