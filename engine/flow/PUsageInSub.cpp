@@ -111,12 +111,21 @@ bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
 }
 
+// R calls a method (not a class method) on the record, which counts as
+// giving it its value (Tmp.Init(...)).
+bool IsInitializingMethodCall(const TRef& R) {
+  const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+}
+
 // The first entry of L that reads or writes the element (a member write of a
-// record passed over): 1 a read, 2 a write, 0 none.
+// record passed over): 1 a read, 2 a write, 0 none. A call of the record's
+// own method that initializes it is a write, not a read of its old value.
 int FirstAccess(const TRefList& L, bool Record) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
     if (Record && IsMemberWrite(R)) continue;
+    if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
   return 0;
