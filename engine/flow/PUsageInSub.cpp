@@ -223,6 +223,14 @@ void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record);
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                       const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  // A var parameter of a procedural type's signature: the routine called
+  // through it is unknown, and may read the old value before it writes a
+  // new one.
+  if (Subprog != nullptr && Subprog->IsProcTypeSub() && Element != nullptr && Element->IsParameter() &&
+      (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
+    Lists = std::make_shared<TListOfRefLists>(true);
+    return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
+  }
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
@@ -305,7 +313,10 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
           if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0) {
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
+            // Through a procedural type the read is only possible: it proves
+            // no read of an unset value.
             TRef Copy = R;
+            if (Receiver->IsProcTypeSub()) Copy.Flags.Include(TRefFlag::SafeRead);
             Copy.Index = kUnnumberedRef;
             Copy.Flags.Include(TRefFlag::Read);
             Copy.Flags.Exclude(TRefFlag::Set);
