@@ -295,6 +295,29 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
   return false;
 }
 
+namespace {
+
+// Every path of Lists that reads the element before it writes it reads it
+// only possibly (handed on to a routine called through a procedural type),
+// and some path does.
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+  bool Any = false;
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (!R.IsRead() && !R.IsSet()) continue;
+      if (R.IsRead() && !R.IsSafeRead()) return false;
+      Any = Any || R.IsRead();
+      break;
+    }
+  }
+  return Any;
+}
+
+}  // namespace
+
 bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
                                            const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
   Target.Clear();
@@ -308,7 +331,8 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
       TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
       if (Receiver != nullptr && Receiver != Subprog) {
-        const uint16_t F = AnalyzeFlags(Param, Receiver, umVarArgument, NoLoc, NoLoc);
+        TUsageListsPtr ReceiverLists;
+        const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
         if ((F & kUsageReadFirstSome) != 0) {
           if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0) {
             // The receiver reads the old value before it writes a new one:
@@ -316,7 +340,8 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
             // Through a procedural type the read is only possible: it proves
             // no read of an unset value.
             TRef Copy = R;
-            if (Receiver->IsProcTypeSub()) Copy.Flags.Include(TRefFlag::SafeRead);
+            if (Receiver->IsProcTypeSub() || (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+              Copy.Flags.Include(TRefFlag::SafeRead);
             Copy.Index = kUnnumberedRef;
             Copy.Flags.Include(TRefFlag::Read);
             Copy.Flags.Exclude(TRefFlag::Set);
