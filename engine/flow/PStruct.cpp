@@ -190,6 +190,12 @@ bool EvaluatedBound(const IExprManager& Manager, int32_t Index, int64_t& Value) 
   return e != nullptr && e->EvaluatedInt64(Value);
 }
 
+// The loop variable is of an unsigned integer type.
+bool CountsUnsigned(const TAbsBaseElement& Variable) {
+  const TAbsTypedElement* Typed = AsTyped(&Variable);
+  return Typed != nullptr && Typed->PasTypeKind >= ktUInt8 && Typed->PasTypeKind <= ktUInt64;
+}
+
 }  // namespace
 
 bool TForStructure::LoopsAtLeastOnce() const {
@@ -201,8 +207,10 @@ bool TForStructure::LoopsAtLeastOnce() const {
     // Both bounds must be known: a flag that says they were evaluated does
     // not say that the body runs (for I := 1 to 0 never does).
     int64_t first = 0, last = 0;
-    if (!EvaluatedBound(*manager, ref.ExprIndex1(), first) || !EvaluatedBound(*manager, ref.ExprIndex2(), last))
-      return false;
+    if (!EvaluatedBound(*manager, ref.ExprIndex1(), first)) return false;
+    // An unsigned variable counted up from 0 reaches any final value.
+    if (!DownTo && first == 0 && CountsUnsigned(*LoopVariable)) return true;
+    if (!EvaluatedBound(*manager, ref.ExprIndex2(), last)) return false;
     return DownTo ? first >= last : first <= last;
   });
 }

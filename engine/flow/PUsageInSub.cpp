@@ -113,12 +113,21 @@ bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
 }
 
+// R calls a method (not a class method) on the record, which counts as
+// giving it its value (Tmp.Init(...)).
+bool IsInitializingMethodCall(const TRef& R) {
+  const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+}
+
 // The first entry of L that reads or writes the element (a member write of a
-// record passed over): 1 a read, 2 a write, 0 none.
+// record passed over): 1 a read, 2 a write, 0 none. A call of the record's
+// own method that initializes it is a write, not a read of its old value.
 int FirstAccess(const TRefList& L, bool Record) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
     if (Record && IsMemberWrite(R)) continue;
+    if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
   return 0;
@@ -216,6 +225,14 @@ void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record);
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                       const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  // A var parameter of a procedural type's signature: the routine called
+  // through it is unknown, and may read the old value before it writes a
+  // new one.
+  if (Subprog != nullptr && Subprog->IsProcTypeSub() && Element != nullptr && Element->IsParameter() &&
+      (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
+    Lists = std::make_shared<TListOfRefLists>(true);
+    return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
+  }
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
   const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
   if (WholeDefault) {
@@ -280,6 +297,29 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
   return false;
 }
 
+namespace {
+
+// Every path of Lists that reads the element before it writes it reads it
+// only possibly (handed on to a routine called through a procedural type),
+// and some path does.
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+  bool Any = false;
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (!R.IsRead() && !R.IsSet()) continue;
+      if (R.IsRead() && !R.IsSafeRead()) return false;
+      Any = Any || R.IsRead();
+      break;
+    }
+  }
+  return Any;
+}
+
+}  // namespace
+
 bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
                                            const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
   Target.Clear();
@@ -293,12 +333,17 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
       TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
       if (Receiver != nullptr && Receiver != Subprog) {
-        const uint16_t F = AnalyzeFlags(Param, Receiver, umVarArgument, NoLoc, NoLoc);
+        TUsageListsPtr ReceiverLists;
+        const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
         if ((F & kUsageReadFirstSome) != 0) {
           if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0) {
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
+            // Through a procedural type the read is only possible: it proves
+            // no read of an unset value.
             TRef Copy = R;
+            if (Receiver->IsProcTypeSub() || (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+              Copy.Flags.Include(TRefFlag::SafeRead);
             Copy.Index = kUnnumberedRef;
             Copy.Flags.Include(TRefFlag::Read);
             Copy.Flags.Exclude(TRefFlag::Set);

@@ -570,8 +570,10 @@ class TCodeParser : public TBaseCodeParser {
   // kinds, and no call of it is recorded.
   TAbsSubprog* ParseCallTail(TAbsSubprog* Routine, bool Signature = false);
   // The signature of the procedural type of a variable, field, parameter or
-  // property called with arguments; nil for anything else.
-  static TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element);
+  // property called with arguments, of an element of an array of them
+  // (Compare[Kind](...)), or of a procedural type cast to and called at once
+  // (TLoad(P)(...)); nil for anything else.
+  TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element) const;
   void ParseArgumentList(TAbsSubprog* Routine);
   // Module index of a unit in reach named Name; -1 when none.
   TModIndex ResolveUnitIndex(std::string_view Name);

@@ -635,9 +635,19 @@ int TCodeParser::ResolveUnitIndex(std::string_view Name) {
 // --- calls ---------------------------------------------------------------------------
 
 // CallTail = ["(" [Expression {"," Expression}] ")"]
-TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) {
+TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const {
   const TAbsTypedElement* Typed = AsTyped(Element);
-  if (Typed == nullptr || Element->IsType() || Element->IsSubprog()) return nullptr;
+  if (Typed == nullptr || Element->IsSubprog()) return nullptr;
+  // A type is called only through a cast to it, whose ")" the "(" follows.
+  if (Element->IsType()) return Context->PrevKind == toRightPar ? Typed->ProcTypeSub : nullptr;
+  if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
+  // An array is called only through an element.
+  TChainGuard Guard;
+  while (Typed->IsArrayType() && Guard.Next(Typed))
+    if (const TAbsTypedElement* Item = AsTyped(Typed->BaseType))
+      Typed = Item;
+    else
+      return nullptr;
   if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
   const TAbsTypedElement* Type = AsTyped(Typed->PasType);
   return Type != nullptr ? Type->ProcTypeSub : nullptr;

@@ -24,14 +24,6 @@ bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
 
-// A type whose kind the run knows: not nil, and not ending in a type it
-// cannot see (PTypeData = type TypInfo.PTypeData without TypInfo's source).
-bool IsSeenType(const TAbsBaseElement* T) {
-  if (T == nullptr) return false;
-  const TAbsBaseElement* Bottom = T->GetBottomType();
-  return TypeKindOf(Bottom != nullptr ? Bottom : T) != ktUnknown;
-}
-
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
@@ -168,10 +160,11 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
       return FinishLookup(NameId, nullptr, WithStack);
     if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
-    // A member of something unknown (what an unknown routine returns, a
-    // cast to a type that comes from a unit not found) is no member of the
-    // method's class.
-    if (!IsSeenType(Steering) && NameFollowsDot()) return FinishLookup(NameId, R, WithStack);
+    // A name after "." is a member of the qualifier's type, with its
+    // helpers, or of nothing the run knows (what an unknown routine
+    // returns, a cast to a type of a unit not found, Integer's ToString
+    // with SysUtils' helper absent): never a member of the method's class.
+    if (NameFollowsDot()) return FinishLookup(NameId, R, WithStack);
   } else {
     R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
