@@ -164,7 +164,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       // An anonymous method runs when it is called, not where it stands.
       if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
       if (Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
-                   : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
+                   : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) && (*L)[I + 1].IsValueWrite() &&
                          !ReadsInSameStatement(*L, I + 1))
         return true;
     }

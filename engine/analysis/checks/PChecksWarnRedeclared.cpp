@@ -171,11 +171,13 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
-  // A value set and then handed to an out parameter before any var
+  // A value set and then handed to an out parameter before any read or var
   // parameter takes the variable: one walk along each path, remembering
-  // whether such a value waits for the next out or var argument.
+  // whether such a value waits for the next out or var argument. A read in
+  // between uses the value, also one in the same call before the out pass
+  // (Next(P^.Item, P)).
   const auto isValueSet = [&](const TRef& A) {
-    if (!A.IsSet() || A.IsOutP() || A.IsVarP() || A.IsCreated()) return false;
+    if (!A.IsValueWrite() || A.IsOutP() || A.IsVarP() || A.IsCreated()) return false;
     // A length given by SetLength is no value that the out argument throws away.
     return !IsArgumentOfSlot(Globals, A, rsSetLength1) && !IsArgumentOfSlot(Globals, A, rsSetLength2);
   };
@@ -187,7 +189,7 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
     for (int32_t K = 0; K < L->Count(); ++K) {
       const TRef& R = (*L)[K];
       if (Waiting) {
-        if (R.IsVarP()) {
+        if (R.IsVarP() || R.IsRead()) {
           Waiting = false;
         } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess()) {
           Found = K;
