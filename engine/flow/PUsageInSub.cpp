@@ -605,6 +605,17 @@ bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
   return false;
 }
 
+}  // namespace
+
+bool OverwritesValue(const TRef& R) {
+  if (!R.IsValueWrite()) return false;
+  if (!R.IsVarP() || R.IsHandled()) return true;
+  const TPascalParameter* Param = R.Tag3();
+  return Param != nullptr && HasBody(Param->SubprogOwner);
+}
+
+namespace {
+
 void MakeSet(TRefList& L, int32_t Index) {
   TRef R = L[Index];
   R.Flags.Exclude(TRefFlag::Read);

@@ -201,7 +201,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
           next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
       if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess) &&
           !designatorGoesOn) {
-        f.Exclude(TRefFlag::Read);
+        // A store through a cast to a managed type (RawUtf8(P) := S)
+        // releases the value held before: the old value is read as well.
+        const TAbsTypedElement* cast = AsTyped(c.OutermostTypecastType());
+        if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);
         f.Include(TRefFlag::Set);
       }
     }
