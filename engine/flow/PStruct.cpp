@@ -201,8 +201,14 @@ bool TForStructure::LoopsAtLeastOnce() const {
     // Both bounds must be known: a flag that says they were evaluated does
     // not say that the body runs (for I := 1 to 0 never does).
     int64_t first = 0, last = 0;
-    if (!EvaluatedBound(*manager, ref.ExprIndex1(), first) || !EvaluatedBound(*manager, ref.ExprIndex2(), last))
-      return false;
+    if (!EvaluatedBound(*manager, ref.ExprIndex1(), first)) return false;
+    if (!EvaluatedBound(*manager, ref.ExprIndex2(), last)) {
+      // Counting up from 0 in an unsigned variable: no final value it can
+      // take lies below the start (for I := 0 to Count, I: Cardinal).
+      const int kind = TypeKindOf(LoopVariable);
+      const bool isUnsigned = kind == ktUInt8 || kind == ktUInt16 || kind == ktUInt32 || kind == ktUInt64;
+      return !DownTo && first <= 0 && isUnsigned;
+    }
     return DownTo ? first >= last : first <= last;
   });
 }
