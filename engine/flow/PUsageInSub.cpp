@@ -111,12 +111,20 @@ bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
 }
 
+// A call of a method on a record (Tmp.Init(...)), which may give it a value.
+bool IsRecordMethodCall(const TRef& R) {
+  const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
+  return Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+}
+
 // The first entry of L that reads or writes the element (a member write of a
-// record passed over): 1 a read, 2 a write, 0 none.
+// record passed over): 1 a read, 2 a write, 0 none. A record's method call
+// that the path takes as giving it a value reads none from before.
 int FirstAccess(const TRefList& L, bool Record) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
     if (Record && IsMemberWrite(R)) continue;
+    if (Record && R.IsInitialized() && IsRecordMethodCall(R)) return 0;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
   return 0;
