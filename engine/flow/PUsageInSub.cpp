@@ -616,7 +616,9 @@ bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
 }  // namespace
 
 bool OverwritesValue(const TRef& R) {
-  if (!R.IsValueWrite()) return false;
+  // A read that an alias writes through (P := Pointer(S); P^ := ...) is
+  // kept as a write of the element, but its own value stays.
+  if (!R.IsValueWrite() || R.IsAssignSource()) return false;
   if (!R.IsVarP() || R.IsHandled()) return true;
   const TPascalParameter* Param = R.Tag3();
   return Param != nullptr && HasBody(Param->SubprogOwner);
