@@ -7,9 +7,7 @@
 
 #include "flow/PBuffer_WinApiWindows.h"
 #include "foundation/Quibrex.StringTable.h"
-#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "model/PRoutineSlots.h"
 
 namespace kiv {
 
@@ -163,9 +161,6 @@ bool WritesBufferArgument(const TBufferRoutineNames& Names, const TAbsElement* S
                           bool& WinApiInfo) {
   WinApiInfo = false;
   if (Subprog == nullptr) return false;
-  // SetString fills its first (string) argument from the buffer it is given.
-  if (ArgIndex == 1 && Subprog->Globals != nullptr && IsRoutineSlot(*Subprog->Globals, Subprog, rsSetString))
-    return true;
   if (!InRange(ArgIndex)) return false;
   // The name goes first: only a known name costs the unit name's text.
   const TBufferRoutineEntry* E = Names.Find(Subprog->NameId);

@@ -6,8 +6,9 @@
 // writes through it, and turn a yes into a write reference.
 //
 // The knowledge covers routines of seven library units, told apart by the
-// short name of the declaring unit (Winapi.Windows is Windows), and the
-// intrinsic SetString. Routines are matched by name id: the run interns the
+// short name of the declaring unit (Winapi.Windows is Windows). The intrinsic
+// SetString is none of them: it reads the buffer it is given and writes only
+// its var string, as its declaration says. Routines are matched by name id: the run interns the
 // known names once, before parsing (InternBufferRoutineNames), and keeps the
 // answer; afterwards it is only read, so any thread may ask. Nothing depends
 // on the routine's parameter list: its name, its unit and the position decide.
@@ -26,7 +27,7 @@ class TPascalField;
 class TPascalType;
 class TStringTable;
 
-// The units whose routines the tables know (besides the intrinsic SetString).
+// The units whose routines the tables know.
 enum class TBufferUnit : uint8_t { None, Windows, SHFolder, ShlObj, ShLwApi, SysUtils, TlHelp32, FileCtrl };
 
 // The unit a short unit name stands for, compared without case; None for any

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "flow/PExpression.h"
+#include "flow/PStruct.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -107,6 +108,33 @@ bool SetAgainInLoop(const TRefList& Refs, int At) {
   return Refs[At].IsInLoop() && Refs.AnySetAfter(At, [](int32_t, const TRef& R) { return R.IsInLoop(); });
 }
 
+// The for loop whose start and final values are Start and Final never runs
+// its body: both are known and the final lies on the wrong side of the start.
+bool LoopNeverRuns(const TBaseExpression& Start, const TBaseExpression& Final) {
+  const TStructure* S = Start.Structure;
+  if (S == nullptr || S->Kind != TStructureKind::For || Start.ValueKind() != vkInt64 ||
+      Final.ValueKind() != vkInt64)
+    return false;
+  const int64_t First = Start.AsInt64(), Last = Final.AsInt64();
+  return static_cast<const TForStructure*>(S)->DownTo ? First < Last : First > Last;
+}
+
+// The value of a non-local element that Set gave it still holds at Loc: no
+// routine is called between the two, which might change it (Count := 0;
+// Add(S); ... Count).
+bool NoCallBetween(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) {
+  const TAbsSubprog* Routine = FindSubprogAt(G, Loc);
+  if (Routine == nullptr || Set.Loc.ModIdx != Loc.ModIdx) return false;
+  for (const TAbsSubprog* Called : Routine->Calls) {
+    if (Called == nullptr || Called->Refs == nullptr) continue;
+    if (Called->Refs->AnyInRange(Set.Loc, Loc, [&](int32_t, const TRef& R) {
+          return R.Loc.ModIdx == Loc.ModIdx && R.Loc.Position > Set.Loc.Position && R.Loc.Position < Loc.Position;
+        }))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // --- substitution ----------------------------------------------------------------------
@@ -187,6 +215,7 @@ void TExpression::FoldVariables() {
     // A for loop's control variable holds the value of each pass, or none
     // after the loop, not its start value.
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
+    if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
     if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }
@@ -396,9 +425,15 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
         C1->SubstituteUnknown(P.Element);
         return false;
       }
-      C1->SubstituteValue(P.Element, *Source);
       const TBaseExpression* Final = RunExpression(*Globals, R.ExprIndex2());
-      if (Source->ContextKind != ecAssFor || Final == nullptr || Final->ContextKind != ecToCond) return false;
+      const bool ForLoop = Source->ContextKind == ecAssFor && Final != nullptr && Final->ContextKind == ecToCond;
+      if (ForLoop && LoopNeverRuns(*Source, *Final)) {
+        // The body is not reached: the variable takes no value there.
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
+      C1->SubstituteValue(P.Element, *Source);
+      if (!ForLoop) return false;
       C2->SubstituteValue(P.Element, *Final);
       return std::find(C2->RObjs.begin(), C2->RObjs.end(), P.Element) != C2->RObjs.end();
     }

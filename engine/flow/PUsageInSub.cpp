@@ -652,6 +652,19 @@ bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
   return false;
 }
 
+}  // namespace
+
+bool OverwritesValue(const TRef& R) {
+  // A read that an alias writes through (P := Pointer(S); P^ := ...) is
+  // kept as a write of the element, but its own value stays.
+  if (!R.IsValueWrite() || R.IsAssignSource()) return false;
+  if (!R.IsVarP() || R.IsHandled()) return true;
+  const TPascalParameter* Param = R.Tag3();
+  return Param != nullptr && HasBody(Param->SubprogOwner);
+}
+
+namespace {
+
 void MakeSet(TRefList& L, int32_t Index) {
   TRef R = L[Index];
   R.Flags.Exclude(TRefFlag::Read);

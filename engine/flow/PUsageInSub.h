@@ -109,6 +109,14 @@ using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 // a path.
 uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false);
 
+// R replaces the element's value without reading it: a write of a value of
+// its own (not "@", nor a value handed to a pointer written through), or a var argument whose receiver's code the path lists
+// follow (a receiver that reads first gets a read before it) or that the
+// intrinsic tables know as only written. A var argument to a routine
+// without code to follow (UniqueString, a call through a routine type, an
+// external routine) may read the value it is given.
+bool OverwritesValue(const TRef& R);
+
 // --- The analyser -------------------------------------------------------------------
 
 class TUsageInSubAnalyzer {

@@ -199,9 +199,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       f.Include(TRefFlag::InAssignLeftSide);
       const bool designatorGoesOn =
           next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
-      if (f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess) &&
-          !designatorGoesOn) {
-        f.Exclude(TRefFlag::Read);
+      const bool castWhole =
+          f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess);
+      const TAbsTypedElement* cast = castWhole ? AsTyped(c.OutermostTypecastType()) : nullptr;
+      if (castWhole && !designatorGoesOn) {
+        // A store through a cast to a managed type (RawUtf8(P) := S)
+        // releases the value held before: the old value is read as well.
+        if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);
+        f.Include(TRefFlag::Set);
+      } else if (castWhole && next == TCtxToken::ctDot && cast != nullptr && cast->PasTypeKind == ktRecord) {
+        // A field of the element itself seen as a record (TVarData(V).VType
+        // := 1): the element is written in part.
         f.Include(TRefFlag::Set);
       }
     }

@@ -251,6 +251,9 @@ struct TRef {
   constexpr bool IsVarP() const { return Has(TRefFlag::VarP); }
   constexpr bool IsHandled() const { return Has(TRefFlag::Handled); }
 
+  // A write that gives the element a value: not the "@" operand, whose
+  // address lets the value be read through a pointer as well as written.
+  constexpr bool IsValueWrite() const { return IsSet() && !IsAddressTaken(); }
   // Set without VarP and without OutP.
   constexpr bool IsDirectSet() const { return IsSet() && !IsVarP() && !IsOutP(); }
   // Read without SafeRead and without InAssignLeftSide.

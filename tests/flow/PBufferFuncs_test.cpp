@@ -127,17 +127,15 @@ TEST(BufferFuncs, WindowsTableAloneIgnoresTheUnit) {
   EXPECT_FALSE(WritesBufferArgument(Empty, B.Routine("ReadFile", mWinapiWindows), 1, Info));
 }
 
-TEST(BufferFuncs, SetStringIsKnownByIdentity) {
+TEST(BufferFuncs, SetStringReadsItsBuffer) {
+  // SetString(S, P, Len) copies from P: the intrinsic's buffer is read, and
+  // only its var string is written, as its parameters say.
   TBufferRun B;
   TAbsElement* Intrinsic = B.Routine("SetString", mSystem);
-  bool Info = true;
-  EXPECT_FALSE(WritesBufferArgument(B.Names, Intrinsic, 1, Info));  // slot not filled
   B.R.G.RoutineSlots[rsSetString] = Intrinsic;
-  EXPECT_TRUE(WritesBufferArgument(B.Names, Intrinsic, 1, Info));
+  bool Info = true;
+  for (int ArgIndex : {0, 1, 2}) EXPECT_FALSE(WritesBufferArgument(B.Names, Intrinsic, ArgIndex, Info)) << ArgIndex;
   EXPECT_FALSE(Info);
-  EXPECT_FALSE(WritesBufferArgument(B.Names, Intrinsic, 0, Info));
-  EXPECT_FALSE(WritesBufferArgument(B.Names, Intrinsic, 2, Info));
-  EXPECT_FALSE(WritesBufferArgument(B.Names, B.Routine("SetString", mUnit1), 1, Info));
   EXPECT_FALSE(WritesBufferArgument(B.Names, B.Routine("SetString", mWinapiWindows), 1, Info));
 }
 

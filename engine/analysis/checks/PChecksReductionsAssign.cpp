@@ -4,6 +4,7 @@
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PUsageInSub.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 
@@ -66,10 +67,11 @@ bool IsWrittenByParts(const TAbsTypedElement& E) {
 
 // The assignment's target is recorded before its right side: in
 // "S := S + X" the read of S follows the write at the same place, yet it
-// happens first.
+// happens first. A write may read the old value itself (a store through a
+// cast to a managed type releases it).
 bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
   const TLoc& At = L[SetIndex].Loc;
-  for (int32_t I = SetIndex + 1; I < L.Count() && L[I].Loc == At; ++I)
+  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
     if (L[I].Flags.Has(TRefFlag::Read)) return true;
   return false;
 }
@@ -164,7 +166,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       // An anonymous method runs when it is called, not where it stands.
       if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
       if (Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
-                   : A.Has(TRefFlag::Set) && !A.Has(TRefFlag::VarP) && B.Has(TRefFlag::Set) &&
+                   : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) && OverwritesValue((*L)[I + 1]) &&
                          !ReadsInSameStatement(*L, I + 1))
         return true;
     }

@@ -128,7 +128,8 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
   LastSet = Index >= 0 ? Path[Index] : TRef();
 
   if (Index >= 0) {
-    if (LastSet.IsVarP()) return false;
+    // A var argument, or an address handed out, may be read through later.
+    if (LastSet.IsVarP() || !LastSet.IsValueWrite()) return false;
     if (LastSet.IsInLoop() || LastSet.IsFreed()) {
       if (IsArgumentOfSlot(Globals, LastSet, rsInc) || IsArgumentOfSlot(Globals, LastSet, rsDec)) return false;
       if (IsReadEarlierInStructure(Globals, Path, Index)) return false;

@@ -171,32 +171,51 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
-  // A value set and then handed to an out parameter before any var
+  // A value set and then handed to an out parameter before any read or var
   // parameter takes the variable: one walk along each path, remembering
-  // whether such a value waits for the next out or var argument.
+  // whether such a value waits for the next out or var argument. A read in
+  // between uses the value, also one in the same call before the out pass
+  // (Next(P^.Item, P)).
   const auto isValueSet = [&](const TRef& A) {
-    if (!A.IsSet() || A.IsOutP() || A.IsVarP() || A.IsCreated()) return false;
+    if (!A.IsValueWrite() || A.IsOutP() || A.IsVarP() || A.IsCreated()) return false;
     // A length given by SetLength is no value that the out argument throws away.
     return !IsArgumentOfSlot(Globals, A, rsSetLength1) && !IsArgumentOfSlot(Globals, A, rsSetLength2);
+  };
+  // The value set at Loc is read on some path before anything replaces it:
+  // a path that skips the out argument needs it (X := False; if C then
+  // Get(X); Use(X)).
+  const auto usedOnSomePath = [&](const TLoc& Loc) {
+    for (int P = 0; P < Lists->Count(); ++P) {
+      const TRefList* L = Lists->Items(P);
+      if (L == nullptr) continue;
+      for (int32_t K = 0; K < L->Count(); ++K) {
+        if ((*L)[K].Loc != Loc || !isValueSet((*L)[K])) continue;
+        for (int32_t M = K + 1; M < L->Count(); ++M) {
+          const TRef& R = (*L)[M];
+          if (R.IsRead() || R.IsVarP()) return true;
+          if (R.IsSet()) break;
+        }
+      }
+    }
+    return false;
   };
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
-    int32_t Found = -1;
-    bool Waiting = false;
+    int32_t Found = -1, SetAt = -1;
     for (int32_t K = 0; K < L->Count(); ++K) {
       const TRef& R = (*L)[K];
-      if (Waiting) {
-        if (R.IsVarP()) {
-          Waiting = false;
+      if (SetAt >= 0) {
+        if (R.IsVarP() || R.IsRead()) {
+          SetAt = -1;
         } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess()) {
           Found = K;
           break;
         }
       }
-      if (!Waiting && isValueSet(R)) Waiting = true;
+      if (SetAt < 0 && isValueSet(R)) SetAt = K;
     }
-    if (Found >= 0 && !(*L)[Found].IsImplicit()) {
+    if (Found >= 0 && !(*L)[Found].IsImplicit() && !usedOnSomePath((*L)[SetAt].Loc)) {
       Context.Findings.Add((*L)[Found].Loc, const_cast<TAbsElement*>(&Variable));
       return true;
     }
