@@ -131,8 +131,9 @@ class TParserContextBase {
   virtual bool HasSteeringType() const = 0;
   // Number of routine calls whose argument lists are open.
   virtual int OpenSubprogCount() const = 0;
-  // Type of the outermost open typecast; nil when none.
-  virtual TAbsElement* OutermostTypecastType() const = 0;
+  // Type of the innermost open typecast, the one applied to the name being
+  // read; nil when none.
+  virtual TAbsElement* InnermostTypecastType() const = 0;
 };
 
 // Makes a declared element of the given class the way the parser's factory

@@ -222,7 +222,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       if (Element->IsVariable() && !PartPassed) MarkCreatedOrFreedArgument(tag3, f);
     }
     // Typecasts.
-    if (f.Has(TRefFlag::Typecasted)) tag1 = c.OutermostTypecastType();
+    if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
   }
 
   // A routine is never an assignment target.

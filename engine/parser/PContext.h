@@ -167,7 +167,7 @@ class TParserContext : public TParserContextBase {
   void MarkTypecastOperand();
   void ClearTypecasts() { Typecasts.Clear(); }
   bool InTypecast() const { return Typecasts.IsNotEmpty(); }
-  TAbsElement* OutermostTypecastType() const override;
+  TAbsElement* InnermostTypecastType() const override;
 
   // --- structures and routines ---
   // Nil pops the last structure.

@@ -59,7 +59,7 @@ class TFakeContext : public TParserContextBase {
   TAbsSubprog* CurrentSubprog() const override { return Body; }
   bool HasSteeringType() const override { return SteeringType; }
   int OpenSubprogCount() const override { return OpenCalls; }
-  TAbsElement* OutermostTypecastType() const override { return Typecast; }
+  TAbsElement* InnermostTypecastType() const override { return Typecast; }
 
  private:
   static bool Has(const std::vector<uint8_t>& V, uint8_t K) {
