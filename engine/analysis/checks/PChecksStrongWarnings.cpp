@@ -37,6 +37,11 @@ const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32
   return Expression != nullptr ? Expression->AsExpression() : nullptr;
 }
 
+const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, int32_t Index) {
+  const TExpression* Expression = RunCompositeExpression(Globals, Index);
+  return Expression != nullptr ? Expression->WholeCastType() : nullptr;
+}
+
 bool IsArgumentRef(const TRef& Ref) {
   return Ref.IsValP() || Ref.IsVarP() || Ref.IsOutP() || Ref.Has(TRefFlag::ConstP) || Ref.IsUnkP();
 }
