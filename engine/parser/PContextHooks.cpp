@@ -297,6 +297,9 @@ void TParserContext::EndTypecast() {
         if (Top.AddressOf != 0) R.Flags.Include(TRefFlag::AfterAt);
       }
     }
+    // The value read through an inner cast of another type is an operand of
+    // this one.
+    if (CastInside && R.Tag1() != Top.Type) R.Flags.Include(TRefFlag::InTypecast);
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
     Last->ReplaceLastRef(R);
   }

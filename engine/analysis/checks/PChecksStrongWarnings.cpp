@@ -37,8 +37,9 @@ const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32
   return Expression != nullptr ? Expression->AsExpression() : nullptr;
 }
 
-const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, int32_t Index) {
-  const TExpression* Expression = RunCompositeExpression(Globals, Index);
+const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  if (Ref.IsElementFollows()) return nullptr;
+  const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
   return Expression != nullptr ? Expression->WholeCastType() : nullptr;
 }
 

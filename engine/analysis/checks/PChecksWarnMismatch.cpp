@@ -131,7 +131,7 @@ void TMismatchScan::ScanOther(const TRef& Ref) {
   if (Ref.IsSet()) {
     // A cast around the whole right side is the conversion asked for: the
     // value assigned has the cast's type.
-    if (const TAbsElement* Whole = WholeCastTypeOf(FContext.Globals, Ref.ExprIndex1()); Whole != nullptr) {
+    if (const TAbsElement* Whole = WholeCastTypeOf(FContext.Globals, Ref); Whole != nullptr) {
       if (IsNarrowing(Whole, &FElement)) Add(Ref.Loc, *Whole, mkAssigned);
       return;
     }
