@@ -381,7 +381,9 @@ void TExpression::SplitInto(TBaseExpressionArray& Into) {
 
 const TAbsElement* TExpression::WholeCastType() const {
   const int32_t Count = RawCount();
-  if (Count < 4 || RToks[0] != etType || RObjs[0] == nullptr || !RObjs[0]->IsType()) return nullptr;
+  // The kinds of the positions are classified only when expressions are
+  // analysed; the element bound to the first one tells a cast as well.
+  if (Count < 4 || RObjs[0] == nullptr || !RObjs[0]->IsType()) return nullptr;
   const auto IsOpener = [](TExprToken K) { return K == etLeftParen || K == etLeftSubParen || K == etUnkLeftParen; };
   const auto IsCloser = [](TExprToken K) { return K == etRightParen || K == etRightSubParen || K == etUnkRightParen; };
   if (!IsOpener(RToks[1])) return nullptr;
