@@ -101,6 +101,9 @@ class TParserContextBase {
   virtual int CurrentKeywordId() const = 0;
   // The next token is the word False or True.
   virtual bool NextIsBooleanLiteral() const = 0;
+  // A ")" lies between the current token and the identifier before it (the
+  // name after "T(X)." or "F()." is reached through a value, not a name).
+  virtual bool FollowsCloseParen() const = 0;
 
   // --- stacks ---
   virtual bool InStatementKind(uint8_t Kind) const = 0;

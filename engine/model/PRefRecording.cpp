@@ -117,13 +117,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (c.InStatementKind(skUntilCondition)) f.Include(TRefFlag::RepeatCond);
     if (c.InStatementKind(skWhileCondition)) f.Include(TRefFlag::WhileCond);
 
-    // A member of the method's own class reached through another qualifier.
+    // A member of the method's own class reached through another qualifier:
+    // another element, or for a field or property a value in parentheses
+    // (TList(Dest).FItems, the object a cast or a call gives; a method
+    // called so still runs its own code).
     if (IsNotSelfCandidate(Element)) {
       const TAbsSubprog* current = c.CurrentSubprog();
       if (current != nullptr && IsOwnOrInheritedMember(*current, *Element) && c.HasSteeringType()) {
         const TAbsElement* prev = c.PrevElement;
-        if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) ||
-            (prev == nullptr && c.PrevTokenKind() == TCtxToken::ctDot))
+        const bool afterDot = c.PrevTokenKind() == TCtxToken::ctDot;
+        if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) || (prev == nullptr && afterDot) ||
+            (afterDot && !Element->IsSubprog() && c.FollowsCloseParen()))
           f.Include(TRefFlag::NotSelf);
       }
     }
