@@ -303,9 +303,9 @@ bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Elem
 // parameter (T(Obj)): the parameter takes a class there, the cast is no
 // pointer cast. Nor one of the value a pointer points to when the run does
 // not know its base type (the predefined PRawByteString of RawUtf8(P^)), an
-// untyped Pointer excepted. A
-// value of an unseen type cast to a pointer type reaches its data; in the
-// pointer check (Mode not 0) every cast of such a value goes unjudged.
+// untyped Pointer excepted. A value of an unseen type cast to a pointer
+// type reaches its data; in the pointer check (Mode not 0) every cast of
+// such a value goes unjudged.
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular: what it is read
