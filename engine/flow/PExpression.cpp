@@ -379,6 +379,34 @@ void TExpression::SplitInto(TBaseExpressionArray& Into) {
   }
 }
 
+const TAbsElement* TExpression::WholeCastType() const {
+  const int32_t Count = RawCount();
+  // The kinds of the positions are classified only when expressions are
+  // analysed; the element bound to the first one tells a cast as well.
+  if (Count < 4 || RObjs[0] == nullptr || !RObjs[0]->IsType()) return nullptr;
+  const auto IsOpener = [](TExprToken K) { return K == etLeftParen || K == etLeftSubParen || K == etUnkLeftParen; };
+  const auto IsCloser = [](TExprToken K) { return K == etRightParen || K == etRightSubParen || K == etUnkRightParen; };
+  if (!IsOpener(RToks[1])) return nullptr;
+  int32_t Depth = 0;
+  int32_t Close = -1;
+  for (int32_t K = 1; K < Count && Close < 0; ++K) {
+    const TExprToken Kind = RToks[static_cast<size_t>(K)];
+    if (IsOpener(Kind))
+      ++Depth;
+    else if (IsCloser(Kind) && --Depth == 0)
+      Close = K;
+  }
+  const TAbsTypedElement* Cast = AsTyped(RObjs[0]);
+  if (Close == Count - 1) return RObjs[0];
+  if (Close == Count - 2 && RToks[static_cast<size_t>(Close + 1)] == etCaret && Cast != nullptr &&
+      Cast->IsPointerType()) {
+    if (Cast->BaseType != nullptr) return Cast->BaseType;
+    const TAbsTypedElement* Bottom = AsTyped(Cast->GetBottomType());
+    return Bottom != nullptr ? Bottom->BaseType : nullptr;
+  }
+  return nullptr;
+}
+
 bool TExpression::BindElement(TAbsElement* Element) {
   if (Element == nullptr) return false;
   for (int32_t K = RawCount() - 1; K >= 0; --K) {

@@ -258,6 +258,10 @@ class TExpression final : public TBaseExpression {
   bool FindFirstComparison(TExprToken& Op, int32_t& Pos) const;
   // Processed kinds without parentheses of either kind.
   TExprTokenArray TokensWithoutParens() const;
+  // The type a typecast around the whole expression converts it to
+  // (Cardinal in "Cardinal(PWord(P)^ + 1)"), nil when no cast spans it all.
+  // A dereference after the cast ("PWord(P)^") gives the type pointed to.
+  const TAbsElement* WholeCastType() const;
   bool IsBooleanOnly() const;
   bool IsPlainName() const;
   bool IsEmptyBrackets() const;

@@ -101,6 +101,9 @@ class TParserContextBase {
   virtual int CurrentKeywordId() const = 0;
   // The next token is the word False or True.
   virtual bool NextIsBooleanLiteral() const = 0;
+  // A ")" lies between the current token and the identifier before it (the
+  // name after "T(X)." or "F()." is reached through a value, not a name).
+  virtual bool FollowsCloseParen() const = 0;
 
   // --- stacks ---
   virtual bool InStatementKind(uint8_t Kind) const = 0;
@@ -131,8 +134,9 @@ class TParserContextBase {
   virtual bool HasSteeringType() const = 0;
   // Number of routine calls whose argument lists are open.
   virtual int OpenSubprogCount() const = 0;
-  // Type of the outermost open typecast; nil when none.
-  virtual TAbsElement* OutermostTypecastType() const = 0;
+  // Type of the innermost open typecast, the one applied to the name being
+  // read; nil when none.
+  virtual TAbsElement* InnermostTypecastType() const = 0;
 };
 
 // Makes a declared element of the given class the way the parser's factory

@@ -117,13 +117,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     if (c.InStatementKind(skUntilCondition)) f.Include(TRefFlag::RepeatCond);
     if (c.InStatementKind(skWhileCondition)) f.Include(TRefFlag::WhileCond);
 
-    // A member of the method's own class reached through another qualifier.
+    // A member of the method's own class reached through another qualifier:
+    // another element, or for a field or property a value in parentheses
+    // (TList(Dest).FItems, the object a cast or a call gives; a method
+    // called so still runs its own code).
     if (IsNotSelfCandidate(Element)) {
       const TAbsSubprog* current = c.CurrentSubprog();
       if (current != nullptr && IsOwnOrInheritedMember(*current, *Element) && c.HasSteeringType()) {
         const TAbsElement* prev = c.PrevElement;
-        if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) ||
-            (prev == nullptr && c.PrevTokenKind() == TCtxToken::ctDot))
+        const bool afterDot = c.PrevTokenKind() == TCtxToken::ctDot;
+        if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) || (prev == nullptr && afterDot) ||
+            (afterDot && !Element->IsSubprog() && c.FollowsCloseParen()))
           f.Include(TRefFlag::NotSelf);
       }
     }
@@ -201,7 +205,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
           next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
       const bool castWhole =
           f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess);
-      const TAbsTypedElement* cast = castWhole ? AsTyped(c.OutermostTypecastType()) : nullptr;
+      const TAbsTypedElement* cast = castWhole ? AsTyped(c.InnermostTypecastType()) : nullptr;
       if (castWhole && !designatorGoesOn) {
         // A store through a cast to a managed type (RawUtf8(P) := S)
         // releases the value held before: the old value is read as well.
@@ -230,7 +234,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       if (Element->IsVariable() && !PartPassed) MarkCreatedOrFreedArgument(tag3, f);
     }
     // Typecasts.
-    if (f.Has(TRefFlag::Typecasted)) tag1 = c.OutermostTypecastType();
+    if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
   }
 
   // A routine is never an assignment target.

@@ -439,7 +439,7 @@ void TParserContext::MarkTypecastOperand() {
   if (Typecasts.IsNotEmpty()) Typecasts.SetTopOperand(true);
 }
 
-TAbsElement* TParserContext::OutermostTypecastType() const { return Typecasts.OutermostType(); }
+TAbsElement* TParserContext::InnermostTypecastType() const { return Typecasts.InnermostType(); }
 
 // --- structures and routines --------------------------------------------------------
 

@@ -167,7 +167,7 @@ class TParserContext : public TParserContextBase {
   void MarkTypecastOperand();
   void ClearTypecasts() { Typecasts.Clear(); }
   bool InTypecast() const { return Typecasts.IsNotEmpty(); }
-  TAbsElement* OutermostTypecastType() const override;
+  TAbsElement* InnermostTypecastType() const override;
 
   // --- structures and routines ---
   // Nil pops the last structure.
@@ -215,7 +215,7 @@ class TParserContext : public TParserContextBase {
   int32_t CountGenericParams() const;
   bool FindGenericCloseBeforeDot(int32_t& Index) const;
   int32_t CountCallArguments() const;
-  bool FollowsCloseParen() const;
+  bool FollowsCloseParen() const override;
   void SkipTo(int32_t Index);
   TLoc GetCurrentLoc() const;
   std::string NextAnonymousTypeNumber();

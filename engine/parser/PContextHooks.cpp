@@ -286,6 +286,9 @@ void TParserContext::EndTypecast() {
     // Cast by an inner cast that is an operand here (Pointer(PByte(P) + 4)):
     // the inner cast's type is the one P is cast to.
     const bool CastInOperand = Top.Operand != 0 && R.Has(TRefFlag::Typecasted);
+    // Cast already by an inner cast (Cardinal(PWord(P)^)): P is cast to
+    // PWord, the outer cast takes the value read through it.
+    const bool CastInside = R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr;
     if (!R.Has(TRefFlag::InTypecast) && !R.Has(TRefFlag::Typecasted)) {
       if (Top.Operand != 0) {
         R.Flags.Include(TRefFlag::InTypecast);
@@ -294,7 +297,10 @@ void TParserContext::EndTypecast() {
         if (Top.AddressOf != 0) R.Flags.Include(TRefFlag::AfterAt);
       }
     }
-    if (!CastInOperand) R.SetTag1(Top.Type);
+    // The value read through an inner cast of another type is an operand of
+    // this one.
+    if (CastInside && R.Tag1() != Top.Type) R.Flags.Include(TRefFlag::InTypecast);
+    if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
     Last->ReplaceLastRef(R);
   }
   TAbsBaseElement* T = Top.Type;

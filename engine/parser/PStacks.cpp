@@ -175,6 +175,12 @@ TAbsBaseElement* TTypecastStack::OutermostType() const {
   return nullptr;
 }
 
+TAbsBaseElement* TTypecastStack::InnermostType() const {
+  for (auto C = Items().rbegin(); C != Items().rend(); ++C)
+    if (C->Type) return C->Type;
+  return nullptr;
+}
+
 // --- TCurrentSubProg ---------------------------------------------------------------
 
 void TCurrentSubProg::AddElement(TAbsBaseElement* Element) {

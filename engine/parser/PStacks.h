@@ -294,6 +294,9 @@ class TTypecastStack : public TGrowableStack<TTypecast> {
   void SetTopAddressOf(bool Value) { Peek().AddressOf = Value ? 1 : 0; }
   // The type of the bottom-most cast whose type is set; nil when none.
   TAbsBaseElement* OutermostType() const;
+  // The type of the top-most cast whose type is set: the cast applied to
+  // the name read inside it (PWord in Cardinal(PWord(P)^)); nil when none.
+  TAbsBaseElement* InnermostType() const;
 };
 
 // --- TCurrentSubProg ---------------------------------------------------------------

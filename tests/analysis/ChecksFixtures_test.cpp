@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "analysis/CheckedProject.h"
 
 namespace {
@@ -21,6 +24,20 @@ TEST_P(ElementWarningFixtures, FindingsAsExpected) {
   EXPECT_EQ(R.Error, "");
   EXPECT_THAT(R.Found, testing::ElementsAreArray(R.Expected));
   EXPECT_FALSE(R.Expected.empty());
+}
+
+// The 32/64-bit mismatches of the assignment fixture, with the expressions
+// of the assignments recorded: a sum of 64-bit values cast as a whole to the
+// target's own type is the conversion asked for; the narrowing assignment
+// stays.
+TEST(BitnessMismatch, ACastOfTheWholeRightSideGivesTheValueItsType) {
+  const kivtest::TFixtureFindings R =
+      kivtest::CheckFixture("warnings-assignment", "Assignment.dpr", {"WARN52", "WARN63"});
+  std::vector<std::string> Mismatches;
+  for (const std::string& Line : R.Found)
+    if (Line.rfind("WARN63;", 0) == 0) Mismatches.push_back(Line);
+  EXPECT_THAT(Mismatches, testing::ElementsAre("WARN63;Kinds.pas;36;;Mismatch parameter value (32/64-bits) (I32) "
+                                               "[32-bits I32 assigned from 64-bits I64]"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -335,6 +335,7 @@ TEST(TypecastStack, FlagsOfTheTopAndTheOutermostType) {
   TPascalType* B = Run.Type("B", ktClass);
   TTypecastStack S;
   EXPECT_EQ(S.OutermostType(), nullptr);
+  EXPECT_EQ(S.InnermostType(), nullptr);
   EXPECT_THROW(S.TopOperand(), EUnbalancedStack);
   S.Push({nullptr, 0, 0});
   S.Push({A, 0, 0});
@@ -344,6 +345,7 @@ TEST(TypecastStack, FlagsOfTheTopAndTheOutermostType) {
   EXPECT_TRUE(S.TopAddressOf());
   EXPECT_TRUE(S.TopOperand());
   EXPECT_EQ(S.OutermostType(), A);
+  EXPECT_EQ(S.InnermostType(), B);
   const std::vector<TTypecast> All = S.ToArray();
   ASSERT_EQ(All.size(), 3u);
   EXPECT_EQ(All[2].Type, B);

@@ -24,6 +24,7 @@ class TFakeContext : public TParserContextBase {
   TCtxToken Next = TCtxToken::ctOther;
   int KeywordId = 0;
   bool NextBool = false;
+  bool AfterCloseParen = false;
   std::vector<uint8_t> StatementKinds;
   std::vector<uint8_t> DeclarationKinds;
   bool Loop = false, Conditional = false, ThenBranch = false, ElseBranch = false;
@@ -46,6 +47,7 @@ class TFakeContext : public TParserContextBase {
   }
   int CurrentKeywordId() const override { return KeywordId; }
   bool NextIsBooleanLiteral() const override { return NextBool; }
+  bool FollowsCloseParen() const override { return AfterCloseParen; }
   bool InStatementKind(uint8_t Kind) const override { return Has(StatementKinds, Kind); }
   bool InDeclarationKind(uint8_t Kind) const override { return Has(DeclarationKinds, Kind); }
   bool InLoop() const override { return Loop; }
@@ -59,7 +61,7 @@ class TFakeContext : public TParserContextBase {
   TAbsSubprog* CurrentSubprog() const override { return Body; }
   bool HasSteeringType() const override { return SteeringType; }
   int OpenSubprogCount() const override { return OpenCalls; }
-  TAbsElement* OutermostTypecastType() const override { return Typecast; }
+  TAbsElement* InnermostTypecastType() const override { return Typecast; }
 
  private:
   static bool Has(const std::vector<uint8_t>& V, uint8_t K) {

@@ -223,6 +223,20 @@ bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbs
   return IsPointerLikeKind(Kind) && !AssignsUntypedPointerAsCast(E, R, Cast);
 }
 
+// Types of these kinds are told apart by the type, not the kind: a cast
+// from one record, array, set or enumeration type to another of the same
+// kind reads the value by another layout.
+bool IsKindOfDistinctTypes(uint8_t Kind) {
+  return Kind == ktRecord || Kind == ktArrayStat || Kind == ktSet || Kind == ktEnum || Kind == ktOldObject;
+}
+
+// A cast to another type of an argument of an overloaded routine chooses
+// the overload that is called (IsZero(THash256(Key))).
+bool ChoosesOverload(const TRef& R) {
+  const TPascalParameter* Param = R.Tag3();
+  return Param != nullptr && Param->SubprogOwner != nullptr && Param->SubprogOwner->IsOverload();
+}
+
 }  // namespace
 
 bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
@@ -245,8 +259,9 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const bool SameType = E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
     // Classes and interfaces of one kind may still differ: only the same
     // type tells.
-    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface;
-    if (!SameType && (!SameKind || IsNeededSameKindCast(*E, R, *Cast, Kind))) continue;
+    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface &&
+                          !IsKindOfDistinctTypes(Kind);
+    if (!SameType && (!SameKind || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R))) continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;
   }

@@ -37,6 +37,12 @@ const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32
   return Expression != nullptr ? Expression->AsExpression() : nullptr;
 }
 
+const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  if (Ref.IsElementFollows()) return nullptr;
+  const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  return Expression != nullptr ? Expression->WholeCastType() : nullptr;
+}
+
 bool IsArgumentRef(const TRef& Ref) {
   return Ref.IsValP() || Ref.IsVarP() || Ref.IsOutP() || Ref.Has(TRefFlag::ConstP) || Ref.IsUnkP();
 }
@@ -277,6 +283,46 @@ bool IsOfUnseenType(const TAbsTypedElement& Element) {
   return (Bottom != nullptr ? Bottom->PasTypeKind : Element.PasTypeKind) == ktUnknown;
 }
 
+// A type parameter of the routine the element belongs to or of a type
+// around it (T in TBox<T>.Pick): one of their parameter lists holds it, or,
+// constrained (T: TAttr), the list holds the constraint and T itself is a
+// name the run knows nothing of.
+bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Element) {
+  const TAbsTypedElement* T = AsTyped(Type);
+  if (T == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* S = Element.SubprogOwner; S != nullptr && Guard.Next(S); S = AsBase(S->Owner)) {
+    if (S->GenericParams != nullptr && std::ranges::find(*S->GenericParams, Type) != S->GenericParams->end())
+      return true;
+    if (S->NumGenericParams > 0 && T->PasTypeKind == ktUnknown && T->PasType == nullptr) return true;
+  }
+  return false;
+}
+
+// Nor does a cast of an object (or of a value of unseen type) to a type
+// parameter (T(Obj)): the parameter takes a class there, the cast is no
+// pointer cast. Nor one of the value a pointer points to when the run does
+// not know its base type (the predefined PRawByteString of RawUtf8(P^)), an
+// untyped Pointer excepted. A value of an unseen type cast to a pointer
+// type reaches its data; in the pointer check (Mode not 0) every cast of
+// such a value goes unjudged.
+bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
+  if (Ref.IsDereferenced()) {
+    // An untyped Pointer points to nothing in particular: what it is read
+    // as is all there is to judge.
+    const TAbsElement* Bottom = BottomTypeOf(&Element);
+    if (Element.Globals != nullptr && Bottom == PredefinedType(*Element.Globals, "pointer")) return false;
+    if (Element.BaseType == nullptr) return Element.BaseTypeKind == ktUnknown;
+    const TAbsTypedElement* Base = AsTyped(Element.BaseType);
+    return Base == nullptr || IsOfUnseenType(*Base);
+  }
+  const bool Unseen = IsOfUnseenType(Element);
+  if ((Unseen || Element.PasTypeKind == ktClass) && IsTypeParameterAround(Ref.Tag1(), Element)) return true;
+  if (!Unseen) return false;
+  const TAbsTypedElement* Cast = AsTyped(BottomTypeOf(Ref.Tag1()));
+  return Mode != 0 || (Cast != nullptr && Cast->IsPointerType());
+}
+
 bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, int Mode, const TRefList& Refs) {
   const TPascalType* Method = Context.Globals.PredefinedTypeRegister.Method;
   if (Method != nullptr && Element.PasType == Method) return false;
@@ -296,7 +342,7 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
         CastBottom != nullptr && (IsPointerOrProceduralKind(CastBottom->PasTypeKind) ||
                                   CastBottom->PasTypeKind == ktClass || CastBottom->PasTypeKind == ktArrayDyn);
     if (Mode != 0 && !PointerLike && !CastPointerLike && !Ref.IsAfterAt()) continue;
-    if (Mode != 0 && IsOfUnseenType(Element)) continue;
+    if (IsCastOfUnseenTypes(Element, Ref, Mode)) continue;
     // For an object: the type of the value last assigned to it before the
     // cast.
     const TAbsElement* Actual = nullptr;

@@ -18,6 +18,11 @@ struct TRef;
 TBaseExpression* RunExpression(const TAnalysisGlobals& Globals, int32_t Index);
 // The same when it is a composite expression; nil for a literal value too.
 const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32_t Index);
+// The type an explicit cast around the whole right side of the assignment
+// that Ref takes part in gives the value assigned (TOffset in
+// "TOffset(NativeUInt(A) + NativeUInt(B))"); nil when no cast spans it, and
+// for a reference whose expressions are those of its indexes.
+const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& Ref);
 
 // A location check of the element checker: Locations lists the places;
 // each detail text is the title, the name of the element Name says in

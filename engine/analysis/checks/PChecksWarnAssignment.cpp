@@ -224,14 +224,23 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
     if (IsPointerMember(SourceKind, Ref)) return false;
   }
-  // An operand of a cast: what is assigned has the type of a cast around it.
-  if (Ref.Has(TRefFlag::InTypecast)) return false;
-  switch (OperandRoleOf(*Variable.Globals, Variable, Ref)) {
-    case TOperandRole::ShiftCount: return false;
-    case TOperandRole::PointerDifference: SourceKind = AddressKind(Variable.Globals->Settings.Target); break;
-    case TOperandRole::Value: break;
+  if (const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref); Whole != nullptr) {
+    // Under a cast around the whole right side: what is assigned has its
+    // type, whatever the casts inside convert the variable to; an operand
+    // of a computation inside it is not what is assigned.
+    if (!Ref.IsTypecasted()) return false;
+    SourceKind = TypeKindOf(Whole);
+  } else {
+    // An operand of a cast: what is assigned has the type of a cast around it.
+    if (Ref.Has(TRefFlag::InTypecast)) return false;
+    switch (OperandRoleOf(*Variable.Globals, Variable, Ref)) {
+      case TOperandRole::ShiftCount: return false;
+      case TOperandRole::PointerDifference: SourceKind = AddressKind(Variable.Globals->Settings.Target); break;
+      case TOperandRole::Value: break;
+    }
+    if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
+      SourceKind = TypeKindOf(Ref.Tag1());
   }
-  if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement()) SourceKind = TypeKindOf(Ref.Tag1());
   if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
 }
@@ -241,12 +250,15 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (V == nullptr || Variable.Globals == nullptr) return false;
   const uint8_t TargetKind = KindAtRef(*V, Ref);
   if (IsPointerMember(TargetKind, Ref)) return false;
+  // A cast around the whole right side gives what is assigned its type.
+  const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref);
   const TAbsElement* From = Ref.Tag4();
   if (From != nullptr && From->IsFunctionOrDescendant()) {
     // Length, SizeOf and the like give counts that never go below zero.
     if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
-    return RecordIfBad(Variable, Ref, ResultKind(From), TargetKind, Findings);
+    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : ResultKind(From), TargetKind, Findings);
   }
+  if (Whole != nullptr) return false;
   const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());
   if (E == nullptr || E->RObjs.empty()) return false;
   const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);

@@ -129,6 +129,12 @@ void TMismatchScan::ScanArgument(const TRef& Ref) {
 
 void TMismatchScan::ScanOther(const TRef& Ref) {
   if (Ref.IsSet()) {
+    // A cast around the whole right side is the conversion asked for: the
+    // value assigned has the cast's type.
+    if (const TAbsElement* Whole = WholeCastTypeOf(FContext.Globals, Ref); Whole != nullptr) {
+      if (IsNarrowing(Whole, &FElement)) Add(Ref.Loc, *Whole, mkAssigned);
+      return;
+    }
     // X := F(...): the function called first on the right side.
     const TBaseExpression* Source = RunExpression(FContext.Globals, Ref.ExprIndex1());
     if (Source != nullptr && IsCompositeExpression(Source)) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -268,20 +269,25 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
       sourcesAt[placeKey(B.Loc)].push_back({J, QualifiersOf(*Source)});
   }
   if (sourcesAt.empty()) return false;
-  // "A.X := B.X" copies the member of one object to another: the source
-  // is the target only when each of its qualifiers also qualifies the
-  // left side at that place. The left-side places of a qualifier are
+  // "A.X := B.X" copies the member of one object to another, and
+  // "A.B.X := A.X" a member of another object reached through A: the source
+  // is the target only when each of its qualifiers also qualifies the left
+  // side at that place, there followed by the same member as in the source
+  // (the next qualifier, or the variable itself after the last one). The
+  // left-side places of a qualifier, with the member each reaches, are
   // gathered once.
-  std::unordered_map<const TAbsElement*, std::unordered_set<uint64_t>> leftSidePlaces;
-  const auto qualifiesLeftSide = [&](const TAbsElement* Qualifier, uint64_t Place) {
+  using TLink = std::pair<uint64_t, const TAbsElement*>;
+  std::unordered_map<const TAbsElement*, std::set<TLink>> leftSideLinks;
+  const auto qualifiesLeftSide = [&](const TAbsElement* Qualifier, const TAbsElement* Member, uint64_t Place) {
     if (Qualifier == nullptr) return false;
-    auto [It, Added] = leftSidePlaces.try_emplace(Qualifier);
+    auto [It, Added] = leftSideLinks.try_emplace(Qualifier);
     if (Added) {
       if (const TRefList* QualifierRefs = RefsOf(*Qualifier); QualifierRefs != nullptr)
         for (int32_t K = 0; K < QualifierRefs->Count(); ++K)
-          if ((*QualifierRefs)[K].Has(TRefFlag::InAssignLeftSide)) It->second.insert(placeKey((*QualifierRefs)[K].Loc));
+          if (const TRef& Q = (*QualifierRefs)[K]; Q.Has(TRefFlag::InAssignLeftSide))
+            It->second.insert(TLink{placeKey(Q.Loc), Q.Tag2()});
     }
-    return It->second.contains(Place);
+    return It->second.contains(TLink{Place, Member});
   };
   bool Added = false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
@@ -293,8 +299,12 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
     if (It == sourcesAt.end()) continue;
     for (const TSource& Source : It->second) {
       if (Source.Index == I) continue;
-      if (!std::ranges::all_of(Source.Qualifiers, [&](const TAbsElement* Q) { return qualifiesLeftSide(Q, Place); }))
-        continue;
+      bool Same = true;
+      for (size_t Q = 0; Q < Source.Qualifiers.size() && Same; ++Q) {
+        const TAbsElement* Member = Q + 1 < Source.Qualifiers.size() ? Source.Qualifiers[Q + 1] : &Variable;
+        Same = qualifiesLeftSide(Source.Qualifiers[Q], Member, Place);
+      }
+      if (!Same) continue;
       Findings.Add(A.Loc, const_cast<TAbsElement*>(&Variable));
       Added = true;
     }
