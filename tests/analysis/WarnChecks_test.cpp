@@ -130,17 +130,24 @@ TEST(WarnVariables, ModuleRunLeavesOutVariablesWithUnknownArguments) {
   const std::string Code = std::string(kArgRoutines) + R"(
 procedure P;
 var
-  Unknown, Known: Integer;
+  Unknown, Known, Early: Integer;
 begin
+  if Early > 0 then Exit;
   Reads(Known, Unknown);
+  Reads(Known, Early);
   if Unknown > Known then Exit;
 end;
 )";
   for (bool Whole : {true, false}) {
     SCOPED_TRACE(Whole ? "whole project" : "module run");
     const TKeys Keys = ::Keys(RunWarnings(TParsedUnits::Unit("", Code), Whole));
-    EXPECT_EQ(Has(Keys, "WARN3 Unknown"), Whole);
+    // Handed to the unknown argument before it is read: it may be set
+    // there, so it is possibly never set, never "never set".
+    EXPECT_FALSE(Has(Keys, "WARN3 Unknown"));
     EXPECT_EQ(Has(Keys, "WARN7 Unknown"), false);  // the unknown argument comes first
+    // Read before it is handed on: a module run leaves out what has an
+    // argument of unknown passing kind.
+    EXPECT_EQ(Has(Keys, "WARN3 Early"), Whole);
     EXPECT_TRUE(Has(Keys, "WARN4 Unknown"));
     EXPECT_TRUE(Has(Keys, "WARN8 Unknown"));
     EXPECT_TRUE(Has(Keys, "WARN3 Known"));

@@ -136,8 +136,11 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
           return true;
         if (R.IsSet()) break;
       } else {
-        if (R.IsSet() || IsMemberOfUnknownType(R, Variable)) break;
-        if (R.IsPlainRead() && !R.IsUnkP() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
+        // Handed to a routine whose parameter kinds are unknown: it may be
+        // set there, which is what the "possibly" check says; never set it
+        // is not (as for a read before a set).
+        if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) break;
+        if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
             !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
           return true;
       }
