@@ -200,6 +200,11 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
     if (Check.Predicate(Element, Context)) Context.ReportElement(&Element, Id, Check.Title);
     return;
   }
+  if (Check.Details != nullptr) {
+    for (const std::string& Detail : Check.Details(Element, Context))
+      Context.ReportElement(&Element, Id, std::string(Check.Title) + " " + Detail);
+    return;
+  }
   if (Check.Locations == nullptr) return;
   Context.Findings.Clear();
   if (!Check.Locations(Element, Context)) return;

@@ -255,6 +255,30 @@ TEST_F(AnalyzerCheckers, LocationChecksComposeDetailsAndDropSuppressedPlacesOnly
   EXPECT_EQ(Found[1].Text, "Possible bad pointer usage (Hidden) ");
 }
 
+// A check that answers details has one finding about the element per
+// detail, the title before each; an empty answer is no finding.
+TEST_F(AnalyzerCheckers, DetailsAreElementFindingsWithTheTitleEach) {
+  TCheckRegistry Registry;
+  TCheck Overlaps;
+  Overlaps.Id = TCheckIdent::Of("WARN5", 1000);
+  Overlaps.Title = "Overlaps";
+  Overlaps.Checker = TChecker::Elements;
+  Overlaps.Gate = [](const TAbsElement& E, const TCheckContext&) {
+    return E.ElemClass() == TElemClass::PascalVariable;
+  };
+  Overlaps.Details = [](const TAbsElement& E, TCheckContext&) {
+    return IsNamed(E, "Count") ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{};
+  };
+  Registry.Add(Overlaps);
+  Check(Registry, AllOnOptions());
+  std::vector<std::string> Texts;
+  for (const TFinding& F : Sink.Values) {
+    EXPECT_NE(F.Element.find("Count"), std::string::npos) << F.Element;
+    Texts.push_back(F.Text);
+  }
+  EXPECT_EQ(Texts, (std::vector<std::string>{"Overlaps A", "Overlaps B"}));
+}
+
 TEST_F(AnalyzerCheckers, DuplicateLinesAreReportedAtTheRepeatingLine) {
   TCheckRegistry Registry;
   TCheck Duplicates;
