@@ -68,6 +68,18 @@ int CounterOf(uint8_t Category, uint8_t Kind) {
   }
 }
 
+// A finding of the check Code, about nothing yet.
+TFinding IdentifiedFinding(std::string_view Code, uint8_t Category, uint8_t Kind, uint8_t Number,
+                           int32_t HelpContext) {
+  TFinding Finding;
+  Finding.Category = Category;
+  Finding.Kind = Kind;
+  Finding.Number = Number;
+  Finding.Code = Code;
+  Finding.HelpContext = HelpContext;
+  return Finding;
+}
+
 }  // namespace
 
 std::string CanonicalFileKey(std::string_view Path) {
@@ -192,7 +204,7 @@ void TDelphiProjectAnalyzer::Progress(std::string_view Text, std::string_view Na
 
 bool TDelphiProjectAnalyzer::FormElementFinding(const TAbsElement* Element, std::string_view Code,
                                                 std::string_view Text, uint8_t Category, uint8_t Kind,
-                                                uint8_t Number, int32_t HelpContext, TFormedFinding& Out) const {
+                                                uint8_t Number, int32_t HelpContext, TFinding& Out) const {
   if (Element == nullptr || FGlobals == nullptr) return false;
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
   std::string File;
@@ -229,21 +241,20 @@ bool TDelphiProjectAnalyzer::FormElementFinding(const TAbsElement* Element, std:
   if (!Reported) return false;
   std::string DeclText;
   GetElementDeclText(Element, DeclText);
-  Out.Head = "@" + std::to_string(Category) + ";" + WithoutSeparators(DeclText) + ";";
+  Out = IdentifiedFinding(Code, Category, Kind, Number, HelpContext);
+  Out.Element = WithoutSeparators(DeclText);
   Out.File = std::move(File);
-  Out.Tail = ";" + std::string(Code) + ";" + WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord)) + ";" +
-             std::to_string(Line) + ";" + std::to_string(HelpContext);
-  Out.Category = Category;
-  Out.Kind = Kind;
-  Out.Number = Number;
+  Out.Line = Line;
+  Out.Text = WithoutSeparators(ReplaceSubprogramWord(Text, FSubprogramWord));
   return true;
 }
 
 void TDelphiProjectAnalyzer::ReportElementIssue(const TAbsElement* Element, std::string_view Code,
                                                 std::string_view Text, uint8_t Category, uint8_t Kind,
                                                 uint8_t Number, int32_t HelpContext) {
-  TFormedFinding Finding;
-  if (FormElementFinding(Element, Code, Text, Category, Kind, Number, HelpContext, Finding)) SendFormed(Finding);
+  TFinding Finding;
+  if (FormElementFinding(Element, Code, Text, Category, Kind, Number, HelpContext, Finding))
+    SendFinding(std::move(Finding));
 }
 
 bool TDelphiProjectAnalyzer::IsModuleFilterFile(std::string_view FileName) const {
@@ -252,48 +263,37 @@ bool TDelphiProjectAnalyzer::IsModuleFilterFile(std::string_view FileName) const
 
 bool TDelphiProjectAnalyzer::FormLocationFinding(const TLoc& Loc, std::string_view Code, std::string_view Text,
                                                  uint8_t Category, uint8_t Kind, uint8_t Number,
-                                                 int32_t HelpContext, TFormedFinding& Out) const {
+                                                 int32_t HelpContext, TFinding& Out) const {
   if (FGlobals == nullptr) return false;
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
   if (!IsLocReported(Modules, Loc)) return false;
   std::string File = FileNameOfLoc(Modules, Loc);
   if (File.empty()) return false;
   if (!FModuleFilter.empty() && !IsModuleFilterFile(File)) return false;
-  Out.Head = "@" + std::to_string(Category) + ";;";
+  Out = IdentifiedFinding(Code, Category, Kind, Number, HelpContext);
   Out.File = std::move(File);
-  Out.Tail = ";" + std::string(Code) + ";" +
-             WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord)) + ";" +
-             std::to_string(LineNumberOfLoc(Modules, Loc)) + ";" + std::to_string(HelpContext);
-  Out.Category = Category;
-  Out.Kind = Kind;
-  Out.Number = Number;
+  Out.Line = LineNumberOfLoc(Modules, Loc);
+  Out.Text = WithoutSeparators(ReplaceSubprogramWord(WithoutSeparators(Text), FSubprogramWord));
   return true;
 }
 
 void TDelphiProjectAnalyzer::ReportLocationIssue(const TLoc& Loc, std::string_view Code, std::string_view Text,
                                                  uint8_t Category, uint8_t Kind, uint8_t Number,
                                                  int32_t HelpContext) {
-  TFormedFinding Finding;
-  if (FormLocationFinding(Loc, Code, Text, Category, Kind, Number, HelpContext, Finding)) SendFormed(Finding);
+  TFinding Finding;
+  if (FormLocationFinding(Loc, Code, Text, Category, Kind, Number, HelpContext, Finding))
+    SendFinding(std::move(Finding));
 }
 
-void TDelphiProjectAnalyzer::SendFormed(const TFormedFinding& Finding) {
-  const std::string& File = FileField(Finding.File);
-  std::string Message;
-  Message.reserve(Finding.Head.size() + File.size() + Finding.Tail.size());
-  Message += Finding.Head;
-  Message += File;
-  Message += Finding.Tail;
-  SendFinding(Message, Finding.Category, Finding.Kind, Finding.Number);
-}
-
-void TDelphiProjectAnalyzer::SendFinding(const std::string& Message, uint8_t Category, uint8_t Kind,
-                                         uint8_t Number) {
+void TDelphiProjectAnalyzer::SendFinding(TFinding Finding) {
+  Finding.File = FileField(Finding.File);
   // A finding reached twice (an element met through two lists, a place
   // listed twice) is sent and counted once.
-  if (!FSentFindings.insert(Message).second) return;
-  CountIssue(Category, Kind, Number);
-  DeliverMessage(Message);
+  auto [Sent, New] = FSentFindings.insert(std::move(Finding));
+  if (!New) return;
+  CountIssue(Sent->Category, Sent->Kind, Sent->Number);
+  if (Cancelled()) throw ECancelled();
+  FSink.PostFinding(*Sent);
 }
 
 void TDelphiProjectAnalyzer::CountIssue(uint8_t Category, uint8_t Kind, uint8_t Number) {

@@ -4,7 +4,8 @@
 // statistics line, runs the checkers in their fixed order, sends the summary,
 // "Analysis completed" and "#<count>;0"; a run stopped by an error sends the
 // error's message lines and "#". Every message of a run leaves through
-// DeliverMessage, which posts it (UTF-8) to the run's TMessageSink.
+// DeliverMessage, and every finding through SendFinding, which post them
+// (UTF-8) to the run's TMessageSink.
 //
 // It also owns what every check uses: the report of a finding about an
 // element or a source location (the "@" line), the per-check counters, the
@@ -28,6 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/PFinding.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "foundation/KivErrors.h"
 #include "foundation/Quibrex.DelphiUtils.h"
@@ -47,12 +49,15 @@ class TSourceModuleList;
 class TCodeHandler;
 struct TEngineOptions;
 
-// Where a run's messages go. Post is called on the run's thread only, one
-// message at a time, in the run's order; Text is never empty.
+// Where a run's messages go. Post and PostFinding are called on the run's
+// thread only, one message at a time, in the run's order; Text is never
+// empty. A finding is posted as its value; unless the sink takes the value
+// itself, it is posted as its "@" line.
 class TMessageSink {
  public:
   virtual ~TMessageSink() = default;
   virtual void Post(std::string Text) = 0;
+  virtual void PostFinding(const TFinding& Finding) { Post(FindingLine(Finding)); }
 };
 
 // The stop of a run after Cancel; its message is "Cancelled by user".
@@ -95,13 +100,6 @@ struct TAnalyzerRunArgs {
 
 // The run's side of the checks' context (ICheckHost): the options, reports
 // and shared analyses the checks read.
-// A finding line formed but for its file field, which the run's thread
-// fills in as it sends the line: Head, the file field, Tail.
-struct TFormedFinding {
-  std::string Head, File, Tail;
-  uint8_t Category = 0, Kind = 0, Number = 0;
-};
-
 class TDelphiProjectAnalyzer final : public ICheckHost {
  public:
   // Checks nil: the checks of the engine's own table.
@@ -133,15 +131,18 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // A finding about a source location.
   void ReportLocationIssue(const TLoc& Loc, std::string_view Code, std::string_view Text, uint8_t Category,
                            uint8_t Kind, uint8_t Number, int32_t HelpContext);
-  // The line of a finding about an element or at a place, formed from the
-  // model alone (any thread may form one); false when it is not reported
-  // (a module not reported, outside the module filter). SendFormed sends it.
+  // A finding about an element or at a place, made from the model alone
+  // (any thread may make one), its file the module list's name; false when
+  // it is not reported (a module not reported, outside the module filter).
+  // SendFinding sends it.
   bool FormElementFinding(const TAbsElement* Element, std::string_view Code, std::string_view Text,
                           uint8_t Category, uint8_t Kind, uint8_t Number, int32_t HelpContext,
-                          TFormedFinding& Out) const;
+                          TFinding& Out) const;
   bool FormLocationFinding(const TLoc& Loc, std::string_view Code, std::string_view Text, uint8_t Category,
-                           uint8_t Kind, uint8_t Number, int32_t HelpContext, TFormedFinding& Out) const;
-  void SendFormed(const TFormedFinding& Finding);
+                           uint8_t Kind, uint8_t Number, int32_t HelpContext, TFinding& Out) const;
+  // Names the finding's file as the line does and sends and counts it,
+  // unless it was sent already.
+  void SendFinding(TFinding Finding);
   void CountIssue(uint8_t Category, uint8_t Kind, uint8_t Number);
   // The check is enabled and not suppressed at the element's declaration.
   bool IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group, uint8_t Number,
@@ -200,8 +201,6 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
  private:
   // The counters and the findings already sent, emptied for a new run.
   void ResetFindings();
-  // Sends a formed finding line and counts it, unless it was sent already.
-  void SendFinding(const std::string& Message, uint8_t Category, uint8_t Kind, uint8_t Number);
   void Start(const TEngineOptions& Options, std::string AModuleFilter, bool AWholeProject);
   void DoRun(const TAnalyzerRunArgs& Args);
   void ReleaseCodeHandler();
@@ -251,9 +250,9 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // their upper-cased names.
   std::unordered_set<std::string> FReportedInterfaces;
   std::unordered_set<std::string> FReportedImplementations;
-  // The finding lines sent: a finding that two checks' walks reach twice
-  // (a member of several properties, a line recorded twice) is sent once.
-  std::unordered_set<std::string> FSentFindings;
+  // The findings sent: a finding that two checks' walks reach twice (a
+  // member of several properties, a line recorded twice) is sent once.
+  std::unordered_set<TFinding, TFindingHash> FSentFindings;
   std::string FSubprogramWord;  // the option record's routine word, UTF-8
   std::unique_ptr<plat::TPathResolver> FResolver;
   std::unordered_map<std::string, std::string> FFileFields;

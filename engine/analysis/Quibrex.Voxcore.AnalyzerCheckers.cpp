@@ -71,7 +71,7 @@ constexpr int32_t kElementsPerStretch = 256;
 struct TCheckedStretch {
   const TIdList* List = nullptr;
   int32_t First = 0, Last = 0;
-  std::vector<TFormedFinding> Reports;
+  std::vector<TFinding> Reports;
   std::exception_ptr Failure;
   bool Done = false;  // under the checker's lock
 };
@@ -83,7 +83,7 @@ struct TCheckedStretch {
 class TWorkerCheckHost final : public ICheckHost {
  public:
   TWorkerCheckHost(TDelphiProjectAnalyzer& Run, TAnalysisGlobals& Globals) : FRun(Run), FGlobals(Globals) {}
-  void HoldIn(std::vector<TFormedFinding>& Reports) { FHeld = &Reports; }
+  void HoldIn(std::vector<TFinding>& Reports) { FHeld = &Reports; }
 
   bool WholeProject() const override { return FRun.WholeProject(); }
   bool HonoursSuppressedLines() const override { return FRun.HonoursSuppressedLines(); }
@@ -91,12 +91,12 @@ class TWorkerCheckHost final : public ICheckHost {
   const TWellKnownIds* WellKnownIds() const override { return FRun.WellKnownIds(); }
   const TQbxDictionaryStringOf<TAbsElement*>* NameDictionary() const override { return FRun.NameDictionary(); }
   void ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) override {
-    TFormedFinding Finding;
+    TFinding Finding;
     if (FRun.FormElementFinding(Element, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext, Finding))
       FHeld->push_back(std::move(Finding));
   }
   void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override {
-    TFormedFinding Finding;
+    TFinding Finding;
     if (FRun.FormLocationFinding(Loc, Id.Code, Text, Id.Category, Id.Kind, Id.Number, Id.HelpContext, Finding))
       FHeld->push_back(std::move(Finding));
   }
@@ -115,7 +115,7 @@ class TWorkerCheckHost final : public ICheckHost {
  private:
   TDelphiProjectAnalyzer& FRun;
   TAnalysisGlobals& FGlobals;
-  std::vector<TFormedFinding>* FHeld = nullptr;
+  std::vector<TFinding>* FHeld = nullptr;
   std::unique_ptr<IUsagePathSource> FPaths;
   std::unique_ptr<IUsageAnalysis> FUsage;
 };
@@ -198,6 +198,11 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (!IsCheckActive(&Element, Id.Section, Id.Group, Id.Number, Id.Kind)) return;
   if (Check.Predicate != nullptr) {
     if (Check.Predicate(Element, Context)) Context.ReportElement(&Element, Id, Check.Title);
+    return;
+  }
+  if (Check.Details != nullptr) {
+    for (const std::string& Detail : Check.Details(Element, Context))
+      Context.ReportElement(&Element, Id, std::string(Check.Title) + " " + Detail);
     return;
   }
   if (Check.Locations == nullptr) return;
@@ -295,8 +300,8 @@ void TDelphiProjectAnalyzer::CheckElementLists(const std::vector<const TIdList*>
         std::unique_lock<std::mutex> Guard(Lock);
         Ready.wait(Guard, [&] { return Stretch.Done; });
       }
-      for (const TFormedFinding& Finding : Stretch.Reports) SendFormed(Finding);
-      std::vector<TFormedFinding>().swap(Stretch.Reports);
+      for (TFinding& Finding : Stretch.Reports) SendFinding(std::move(Finding));
+      std::vector<TFinding>().swap(Stretch.Reports);
       if (Stretch.Failure) std::rethrow_exception(Stretch.Failure);
     }
   } catch (...) {

@@ -45,6 +45,8 @@ constexpr const char* kUnit =
     "end;\n"                                         // 9
     "end.\n";                                        // 10
 
+// The (code, file leaf, line) of each finding; the leaf as the file system
+// has it, whatever letter case the project wrote.
 std::vector<std::string> Fields(const std::string& Line) {
   std::vector<std::string> Result;
   size_t Start = 0;
@@ -57,16 +59,10 @@ std::vector<std::string> Fields(const std::string& Line) {
   return Result;
 }
 
-// The (code, file leaf, line) of each finding; the leaf as the file system
-// has it, whatever letter case the project wrote.
 std::vector<std::string> Summary(const TRecordingSink& Sink) {
   std::vector<std::string> Result;
-  for (const std::string& Line : Sink.Findings()) {
-    std::vector<std::string> F = Fields(Line);
-    EXPECT_EQ(F.size(), 7u) << Line;
-    if (F.size() != 7) continue;
-    Result.push_back(F[3] + " " + std::filesystem::path(F[2]).filename().string() + ":" + F[5]);
-  }
+  for (const TFinding& F : Sink.Values)
+    Result.push_back(F.Code + " " + std::filesystem::path(F.File).filename().string() + ":" + std::to_string(F.Line));
   return Result;
 }
 
@@ -154,7 +150,7 @@ TEST_F(AnalyzerCheckers, RoutinesAndTheirParametersMayBeReportedAtTheImplementat
   Registry.Add(Param);
   for (bool Impl : {false, true}) {
     SCOPED_TRACE(Impl ? "implementation lines" : "declaration lines");
-    Sink.Lines.clear();
+    Sink.Clear();
     TEngineOptions Options = AllOnOptions();
     Options.ShowImplLineNumber = Impl ? 1 : 0;
     Check(Registry, Options);
@@ -185,7 +181,7 @@ TEST_F(AnalyzerCheckers, ChecksRunInTheFixedOrderBehindTheirCategorySwitches) {
   EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"STWA1 P.dpr:4", "MEMO1 P.dpr:4", "REDU1 P.dpr:4",
                                                      "OPTI1 P.dpr:4", "CONV1 P.dpr:4"}));
 
-  Sink.Lines.clear();
+  Sink.Clear();
   GCalls.clear();
   TEngineOptions Options = AllOnOptions();
   Options.AlertsEnabled = Options.ReductionsEnabled = Options.OptimizationsEnabled = 0;
@@ -212,7 +208,7 @@ TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPl
 
   // The unit through another spelling of its path: only its elements are
   // checked, and the program's places are not reported.
-  Sink.Lines.clear();
+  Sink.Clear();
   std::string Filter = (Dir.Dir / "x" / ".." / "SUB" / "." / "a.PAS").string();
   Check(Registry, Options, Filter);
   EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN5 A.pas:5"}));
@@ -249,16 +245,38 @@ TEST_F(AnalyzerCheckers, LocationChecksComposeDetailsAndDropSuppressedPlacesOnly
   TEngineOptions Options = AllOnOptions();
   Options.SuppressedLines = 1;
   Check(Registry, Options);
-  std::vector<std::string> Found = Sink.Findings();
+  const std::vector<TFinding>& Found = Sink.Values;
   ASSERT_EQ(Found.size(), 2u) << ::testing::PrintToString(Sink.Lines);
-  std::vector<std::string> F = Fields(Found[0]);
-  EXPECT_EQ(F[1], "");
-  EXPECT_EQ(F[3], "STWA4");
-  EXPECT_EQ(F[4], "Index error (Count) ab");
-  EXPECT_EQ(F[5], "4");
-  F = Fields(Found[1]);
-  EXPECT_EQ(F[3], "STWA5");
-  EXPECT_EQ(F[4], "Possible bad pointer usage (Hidden) ");
+  EXPECT_EQ(Found[0].Element, "");
+  EXPECT_EQ(Found[0].Code, "STWA4");
+  EXPECT_EQ(Found[0].Text, "Index error (Count) ab");
+  EXPECT_EQ(Found[0].Line, 4);
+  EXPECT_EQ(Found[1].Code, "STWA5");
+  EXPECT_EQ(Found[1].Text, "Possible bad pointer usage (Hidden) ");
+}
+
+// A check that answers details has one finding about the element per
+// detail, the title before each; an empty answer is no finding.
+TEST_F(AnalyzerCheckers, DetailsAreElementFindingsWithTheTitleEach) {
+  TCheckRegistry Registry;
+  TCheck Overlaps;
+  Overlaps.Id = TCheckIdent::Of("WARN5", 1000);
+  Overlaps.Title = "Overlaps";
+  Overlaps.Checker = TChecker::Elements;
+  Overlaps.Gate = [](const TAbsElement& E, const TCheckContext&) {
+    return E.ElemClass() == TElemClass::PascalVariable;
+  };
+  Overlaps.Details = [](const TAbsElement& E, TCheckContext&) {
+    return IsNamed(E, "Count") ? std::vector<std::string>{"A", "B"} : std::vector<std::string>{};
+  };
+  Registry.Add(Overlaps);
+  Check(Registry, AllOnOptions());
+  std::vector<std::string> Texts;
+  for (const TFinding& F : Sink.Values) {
+    EXPECT_NE(F.Element.find("Count"), std::string::npos) << F.Element;
+    Texts.push_back(F.Text);
+  }
+  EXPECT_EQ(Texts, (std::vector<std::string>{"Overlaps A", "Overlaps B"}));
 }
 
 TEST_F(AnalyzerCheckers, DuplicateLinesAreReportedAtTheRepeatingLine) {
@@ -273,7 +291,7 @@ TEST_F(AnalyzerCheckers, DuplicateLinesAreReportedAtTheRepeatingLine) {
   Check(Registry, AllOnOptions());
   EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN47 P.dpr:6", "WARN47 P.dpr:7"}));
 
-  Sink.Lines.clear();
+  Sink.Clear();
   TEngineOptions Options = AllOnOptions();
   Options.AlertsEnabled = 0;
   Check(Registry, Options);
@@ -304,14 +322,14 @@ TEST_F(AnalyzerCheckers, ExpressionCommentsBecomeFindingsWithTheirTextQuoted) {
   Add("REDU19", "Redundant parentheses", 5, false);
   auto Texts = [this] {
     std::vector<std::string> Result;
-    for (const std::string& Line : Sink.Findings()) Result.push_back(Fields(Line)[3] + " " + Fields(Line)[4]);
+    for (const TFinding& F : Sink.Values) Result.push_back(F.Code + " " + F.Text);
     return Result;
   };
   Check(Registry, AllOnOptions());
   EXPECT_EQ(Texts(), (std::vector<std::string>{"REDU19 Redundant parentheses \"Count := (1 + 2) * 3\"",
                                                "REDU20 Common subexpression, consider elimination \"A + B\"",
                                                "WARN59 Explicit float comparison \"Count = 1.5\""}));
-  Sink.Lines.clear();
+  Sink.Clear();
   TEngineOptions Options = AllOnOptions();
   Options.ReductionsEnabled = 0;
   Check(Registry, Options);

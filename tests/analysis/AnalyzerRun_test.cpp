@@ -133,7 +133,7 @@ TEST_F(AnalyzerRun, AnAnalyzerRunTwiceSendsAndCountsTheSameFindingsEachTime) {
   TRecordingSink Sink;
   TDelphiProjectAnalyzer Analyzer(Sink);
   const auto findingsOfOneRun = [&] {
-    Sink.Lines.clear();
+    Sink.Clear();
     plat::RunWithBigStack([&] { Analyzer.Run(testing::AllOnOptions(), Args); });
     std::vector<std::string> Findings;
     for (const std::string& Line : Sink.Lines)

@@ -32,7 +32,17 @@ class TRecordingSink : public TMessageSink {
     Lines.push_back(std::move(Text));
     if (OnPost) OnPost(Lines.back());
   }
+  // A finding is kept as its value too, and posted as its line.
+  void PostFinding(const TFinding& Finding) override {
+    Values.push_back(Finding);
+    TMessageSink::PostFinding(Finding);
+  }
+  void Clear() {
+    Lines.clear();
+    Values.clear();
+  }
   std::vector<std::string> Lines;
+  std::vector<TFinding> Values;
   std::function<void(const std::string&)> OnPost;
 
   bool Has(std::string_view Line) const {

@@ -2,8 +2,8 @@
 // Runs checks over parsed Delphi text without a whole engine run: the files
 // are written to a folder of their own, the main one is parsed (alone, or
 // with the units it uses), and an analyzer set up over the parsed model runs
-// the element checker with the checks a test registers. Every "@" line the
-// checks send is kept as a finding.
+// the element checker with the checks a test registers. Every finding the
+// checks send is kept.
 #include <unistd.h>
 
 #include <atomic>
@@ -25,32 +25,13 @@
 
 namespace kivtest {
 
-// One "@" line, split into its fields.
-struct TFinding {
-  std::string Element;  // the element's declaration text
-  std::string File;
-  std::string Code;
-  std::string Text;
-  int Line = 0;
-  int HelpContext = 0;
-};
+using kiv::TFinding;
 
+// Keeps the findings a run sends, as their values.
 class TFindingSink : public kiv::TMessageSink {
  public:
-  void Post(std::string Text) override {
-    if (Text.empty() || Text[0] != '@') return;
-    std::vector<std::string> Fields;
-    size_t Start = 1;
-    for (;;) {
-      const size_t Semi = Text.find(';', Start);
-      Fields.push_back(Text.substr(Start, Semi == std::string::npos ? std::string::npos : Semi - Start));
-      if (Semi == std::string::npos) break;
-      Start = Semi + 1;
-    }
-    if (Fields.size() != 7) return;
-    Findings.push_back({Fields[1], Fields[2], Fields[3], Fields[4], std::atoi(Fields[5].c_str()),
-                        std::atoi(Fields[6].c_str())});
-  }
+  void Post(std::string) override {}
+  void PostFinding(const TFinding& Finding) override { Findings.push_back(Finding); }
   std::vector<TFinding> Findings;
 };
 
@@ -107,9 +88,7 @@ class TCheckRun {
   // without its folder), in report order.
   std::vector<std::string> Lines() const {
     std::vector<std::string> Out;
-    for (const TFinding& F : Sink.Findings)
-      Out.push_back(F.Code + ";" + std::filesystem::path(F.File).filename().string() + ";" + std::to_string(F.Line) +
-                    ";" + F.Element + ";" + F.Text);
+    for (const TFinding& F : Sink.Findings) Out.push_back(FixtureLine(F));
     return Out;
   }
 

@@ -5,7 +5,6 @@
 // finding).
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,27 +15,17 @@
 
 namespace kivtest {
 
+// The run's lines, and its findings also as values.
 class TLineSink : public kiv::TMessageSink {
  public:
   void Post(std::string Text) override { Lines.push_back(std::move(Text)); }
+  void PostFinding(const kiv::TFinding& Finding) override {
+    Findings.push_back(Finding);
+    kiv::TMessageSink::PostFinding(Finding);
+  }
   std::vector<std::string> Lines;
+  std::vector<kiv::TFinding> Findings;
 };
-
-// The fields of an "@" line: category, element, file, code, text, line, help.
-inline std::vector<std::string> FindingFields(const std::string& Line) {
-  std::vector<std::string> Fields;
-  std::stringstream In(Line.substr(1));
-  std::string Field;
-  while (std::getline(In, Field, ';')) Fields.push_back(Field);
-  return Fields;
-}
-
-// The findings of one "@" line as the fixtures list them.
-inline std::string FindingOfLine(const std::string& Line) {
-  const std::vector<std::string> F = FindingFields(Line);
-  if (F.size() < 7) return {};
-  return F[3] + ";" + std::filesystem::path(F[2]).filename().string() + ";" + F[5] + ";" + F[1] + ";" + F[4];
-}
 
 inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOptions>& Options,
                                               const std::vector<std::string>& Codes) {
@@ -72,15 +61,11 @@ inline TFixtureFindings CheckFixture(const std::string& Folder, const std::strin
   kiv::TAnalyzerRunArgs Args;
   Args.MainFile = (Dir / Project).string();
   Analyzer.Run(*Options, Args);
-  for (const std::string& Line : Sink.Lines) {
-    if (Line.rfind("@", 0) == 0) {
-      R.Found.push_back(FindingOfLine(Line));
-    } else if (Line == "#") {
-      // The end line of a run that stopped on an error; its message came
-      // just before it.
-      R.Error = Sink.Lines.size() > 1 ? Sink.Lines[Sink.Lines.size() - 2] : Line;
-    }
-  }
+  for (const kiv::TFinding& Finding : Sink.Findings) R.Found.push_back(FixtureLine(Finding));
+  for (const std::string& Line : Sink.Lines)
+    // The end line of a run that stopped on an error; its message came just
+    // before it.
+    if (Line == "#") R.Error = Sink.Lines.size() > 1 ? Sink.Lines[Sink.Lines.size() - 2] : Line;
   R.Expected = ReadExpectedFindings(Dir / "expected.txt");
   return R;
 }

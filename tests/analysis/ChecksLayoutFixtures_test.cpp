@@ -132,8 +132,7 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
   Args.MainFile = std::string(KIV_FIXTURES) + "/checks/class-layout/ClassLayout.dpr";
   Analyzer.Run(*Options, Args);
   std::vector<std::string> Found;
-  for (const std::string& Line : Sink.Lines)
-    if (Line.rfind("@", 0) == 0) Found.push_back(kivtest::FindingOfLine(Line));
+  for (const kiv::TFinding& Finding : Sink.Findings) Found.push_back(kivtest::FixtureLine(Finding));
   EXPECT_THAT(Found, testing::ElementsAre(
                          "CONV17;Shapes.pas;6;TShape = Class;Bad class visibility order",
                          "CONV17;Order.pas;6;TBackwards = Class;Bad class visibility order",
@@ -152,8 +151,7 @@ TEST(LayoutCollectedLists, EveryEntryIsReportedWithItsText) {
   Args.ModuleFilter = std::string(KIV_FIXTURES) + "/checks/class-layout/Shapes.pas";
   ModuleAnalyzer.Run(*Options, Args);
   Found.clear();
-  for (const std::string& Line : ModuleSink.Lines)
-    if (Line.rfind("@", 0) == 0) Found.push_back(kivtest::FindingOfLine(Line));
+  for (const kiv::TFinding& Finding : ModuleSink.Findings) Found.push_back(kivtest::FixtureLine(Finding));
   EXPECT_THAT(Found, testing::Contains("WARN24;Shapes.pas;6;;Possible bad object creation"));
   EXPECT_THAT(Found, testing::Not(testing::Contains(testing::StartsWith("STWA2;"))));
 }

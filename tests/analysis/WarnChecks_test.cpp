@@ -26,42 +26,19 @@ using kivtest::TParsedUnits;
 
 namespace {
 
+// The run's lines, and its findings as values.
 class TCollect : public TMessageSink {
  public:
   void Post(std::string Text) override { Lines.push_back(std::move(Text)); }
-  std::vector<std::string> Lines;
-};
-
-// One finding: code, element text, line, detail text.
-struct TFinding {
-  std::string Code, Element, Text, File;
-  int Line = 0;
-};
-
-std::vector<std::string> SplitFields(const std::string& Line) {
-  std::vector<std::string> Fields;
-  size_t Start = 0;
-  for (size_t I = 0; I <= Line.size(); ++I)
-    if (I == Line.size() || Line[I] == ';') {
-      Fields.push_back(Line.substr(Start, I - Start));
-      Start = I + 1;
-    }
-  return Fields;
-}
-
-// The findings of the "@" lines among a run's messages.
-std::vector<TFinding> Findings(const std::vector<std::string>& Lines) {
-  std::vector<TFinding> Result;
-  for (const std::string& Line : Lines) {
-    if (Line.empty() || Line[0] != '@') continue;
-    const std::vector<std::string> F = SplitFields(Line);
-    if (F.size() < 7) continue;
-    Result.push_back({F[3], F[1], F[4], std::filesystem::path(F[2]).filename().string(), std::atoi(F[5].c_str())});
+  void PostFinding(const TFinding& Finding) override {
+    Findings.push_back(Finding);
+    TMessageSink::PostFinding(Finding);
   }
-  return Result;
-}
+  std::vector<std::string> Lines;
+  std::vector<TFinding> Findings;
+};
 
-// The "@" lines of the element checker over every symbol list of a parsed
+// The findings of the element checker over every symbol list of a parsed
 // model.
 std::vector<TFinding> CheckModel(TAnalysisGlobals& Globals, bool WholeProject) {
   TCheckRegistry Checks;
@@ -77,7 +54,7 @@ std::vector<TFinding> CheckModel(TAnalysisGlobals& Globals, bool WholeProject) {
     Analyzer.SetUpForTest(*Options, &Globals, "", WholeProject);
     Analyzer.RunChecks();
   }
-  return Findings(Sink.Lines);
+  return Sink.Findings;
 }
 
 std::vector<TFinding> RunWarnings(const kivtest::TUnitTexts& Units, bool WholeProject = true) {
@@ -235,13 +212,12 @@ TEST_P(WarnFixtures, FindingsAsExpected) {
     Args.MainFile = (Dir / GetParam().second).string();
     Analyzer.Run(*Options, Args);
   }
-  const std::vector<TFinding> Reported = Findings(Sink.Lines);
+  const std::vector<TFinding>& Reported = Sink.Findings;
   // A run that ended normally: its last line counts the findings.
   ASSERT_FALSE(Sink.Lines.empty());
   EXPECT_EQ(Sink.Lines.back(), "#" + std::to_string(Reported.size()) + ";0");
   TKeys Found;
-  for (const TFinding& F : Reported)
-    Found.push_back(F.Code + ";" + F.File + ";" + std::to_string(F.Line) + ";" + F.Element + ";" + F.Text);
+  for (const TFinding& F : Reported) Found.push_back(kivtest::FixtureLine(F));
   const TKeys Expected = kivtest::ReadExpectedFindings(Dir / "expected.txt");
   EXPECT_FALSE(Expected.empty());
   EXPECT_EQ(Found, Expected);

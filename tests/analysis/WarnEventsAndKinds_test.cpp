@@ -28,8 +28,7 @@ TEST(WarnEventsAndKinds, ModuleRunLeavesOutOrphanHandlers) {
   Args.ModuleFilter = Dir + "Handlers.pas";
   Analyzer.Run(*Options, Args);
   std::vector<std::string> Codes;
-  for (const std::string& Line : Sink.Lines)
-    if (Line.rfind("@", 0) == 0) Codes.push_back(kivtest::FindingFields(Line)[3]);
+  for (const kiv::TFinding& Finding : Sink.Findings) Codes.push_back(Finding.Code);
   EXPECT_THAT(Codes, testing::ElementsAre("WARN43", "WARN43", "WARN45"));
 }
 

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/PFinding.h"
+
 namespace kivtest {
+
+// A finding as those files list it (the file's own name without its folder).
+inline std::string FixtureLine(const kiv::TFinding& F) {
+  return F.Code + ";" + std::filesystem::path(F.File).filename().string() + ";" + std::to_string(F.Line) + ";" +
+         F.Element + ";" + F.Text;
+}
 
 // The findings of File in their order; none when the file cannot be read.
 inline std::vector<std::string> ReadExpectedFindings(const std::filesystem::path& File) {

@@ -169,6 +169,10 @@ class TCheck {
   bool (*Gate)(const TAbsElement& Element, const TCheckContext& Context) = nullptr;
   // An element finding when it answers true.
   bool (*Predicate)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
+  // Element findings with details of their own: one finding about the
+  // element per detail it answers (none: no finding), each with the title,
+  // a blank and the detail as its text.
+  std::vector<std::string> (*Details)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
   // Location findings: fills Context.Findings; true when it added places.
   bool (*Locations)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
   TLocationDetail Detail;

@@ -4,6 +4,7 @@
 #include "analysis/checks/PChecksForms.h"
 
 #include <string>
+#include <vector>
 
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckRegistry.h"
@@ -20,12 +21,11 @@ namespace {
 
 const TDfmObject& AsForm(const TAbsElement& Element) { return static_cast<const TDfmObject&>(Element); }
 
-// An element finding about Object with its own detail text.
-void ReportForm(TCheckContext& Context, const TAbsElement& Object, std::string_view Code, const std::string& Text) {
-  const TCheckRow* Info = FindCheckRow(Code);
-  if (Info == nullptr) return;
-  const TCheckIdent Id = TCheckIdent::Of(*Info);
-  Context.ReportElement(&Object, Id, Text);
+// The names of the objects, one detail each.
+std::vector<std::string> NamesOf(const TDfmObjectList& Objects) {
+  std::vector<std::string> Names;
+  for (const TDfmObject* Object : Objects) Names.push_back(Object->GetName());
+  return Names;
 }
 
 const TFormWorkLists& WorkLists(const TCheckContext& Context) { return Context.FormLists(); }
@@ -43,12 +43,11 @@ bool IsTypedDfmObject(const TAbsElement& Element, const TCheckContext&) {
   return Element.IsDfmObject() && AsForm(Element).DfmType != nullptr;
 }
 
-bool OverlapsLaterSiblings(const TAbsElement& Element, TCheckContext& Context) {
+// The later siblings the object overlaps.
+std::vector<std::string> OverlappedLaterSiblings(const TAbsElement& Element, TCheckContext&) {
   TDfmObjectList PairsA, PairsB;
-  if (!AsForm(Element).CollectOverlappingSiblings(PairsA, PairsB)) return false;
-  for (const TDfmObject* Other : PairsB)
-    ReportForm(Context, Element, "COWA1", "Controls that overlap visually " + Other->GetName());
-  return false;
+  if (!AsForm(Element).CollectOverlappingSiblings(PairsA, PairsB)) return {};
+  return NamesOf(PairsB);
 }
 
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
@@ -64,15 +63,15 @@ bool LabelCaptionLacksColon(const TAbsElement& Element, TCheckContext&) {
   return First < Last && Caption[Last - 1] != ':' && O.CaptionsControl();
 }
 
-bool HasConflictingAccelerator(const TAbsElement& Element, TCheckContext& Context) {
+// The object whose accelerator the object's repeats.
+std::vector<std::string> ConflictingAccelerator(const TAbsElement& Element, TCheckContext& Context) {
   const TDfmObject& O = AsForm(Element);
   // A caption shown literally, or an object of a class without
   // accelerators, has no accelerator to conflict.
-  if (!O.HasAcceleratorCaption()) return false;
+  if (!O.HasAcceleratorCaption()) return {};
   TDfmObject* Other = nullptr;
-  if (!O.FindDuplicateAccelerator(WorkLists(Context).AccelCandidates, Other) || Other == nullptr) return false;
-  ReportForm(Context, Element, "COWA3", "Conflicting accelerators with " + Other->GetName());
-  return false;
+  if (!O.FindDuplicateAccelerator(WorkLists(Context).AccelCandidates, Other) || Other == nullptr) return {};
+  return {"with " + Other->GetName()};
 }
 
 bool LacksFocusControlCheck(const TAbsElement& Element, TCheckContext& Context) {
@@ -80,14 +79,13 @@ bool LacksFocusControlCheck(const TAbsElement& Element, TCheckContext& Context) 
   return AsForm(Element).LacksFocusControl(Lists.FormObjects, Lists.FocusLabels);
 }
 
-bool HasConflictingShortCut(const TAbsElement& Element, TCheckContext& Context) {
+// The objects whose shortcut the object's repeats.
+std::vector<std::string> ConflictingShortCuts(const TAbsElement& Element, TCheckContext& Context) {
   const TIdList* Objects = Context.Globals.SymbolLists.Get(slDfmObjects);
-  if (Objects == nullptr) return false;
+  if (Objects == nullptr) return {};
   TDfmObjectList PairsA, PairsB;
-  if (!AsForm(Element).CollectDuplicateShortCuts(Objects->Items, PairsA, PairsB)) return false;
-  for (const TDfmObject* Other : PairsB)
-    ReportForm(Context, Element, "COWA5", "Conflicting shortcuts " + Other->GetName());
-  return false;
+  if (!AsForm(Element).CollectDuplicateShortCuts(Objects->Items, PairsA, PairsB)) return {};
+  return NamesOf(PairsB);
 }
 
 // The component's field gets a handler in code (Button1.OnClick := ...).
@@ -115,27 +113,36 @@ bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
       O.IsMenuItemClass()
           ? !HasClickHandlerOrInherited(&O, Lists.FormObjects, Lists.ClickCandidates)
           : O.IsButtonClass() && LacksProperty(&O, "OnClick") && O.ModalResult == 0;
-  if (!Unhandled || HandlerAssignedInCode(O, Context.Globals)) return false;
-  ReportForm(Context, Element, "COWA6", "Buttons/menuitems with OnClick-event that is unassigned " + O.GetName());
-  return false;
+  return Unhandled && !HandlerAssignedInCode(O, Context.Globals);
 }
 
-bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext& Context) {
+bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext&) {
   const TDfmObject& O = AsForm(Element);
-  if (!O.IsMenuItemClass() || O.HelpContext != 0 || O.CaptionText() == "-") return false;
-  ReportForm(Context, Element, "COWA7", "Menu items that have HelpContext=0 " + O.GetName());
-  return false;
+  return O.IsMenuItemClass() && O.HelpContext == 0 && O.CaptionText() != "-";
 }
 
-bool HintNeverShows(const TAbsElement& Element, TCheckContext& Context) {
-  if (!Element.HasFlag(efHasHint) || Element.IsShowHint() || Element.IsParentShowHint()) return false;
-  ReportForm(Context, Element, "COWA8", "Hint is not activated " + Element.GetName());
-  return false;
+bool HintNeverShows(const TAbsElement& Element, TCheckContext&) {
+  return Element.HasFlag(efHasHint) && !Element.IsShowHint() && !Element.IsParentShowHint();
 }
 
 TCheck FormCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
                  bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
   return ElementCheck(Code, Gate, Predicate);
+}
+
+// A check with details of its own: those the function answers.
+TCheck FormCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                 std::vector<std::string> (*Details)(const TAbsElement&, TCheckContext&)) {
+  TCheck Check = ElementCheck(Code, Gate, nullptr);
+  Check.Details = Details;
+  return Check;
+}
+
+// The object's own name is the detail of its finding.
+template <bool (*Found)(const TAbsElement&, TCheckContext&)>
+std::vector<std::string> NamedWhen(const TAbsElement& Element, TCheckContext& Context) {
+  if (!Found(Element, Context)) return {};
+  return {Element.GetName()};
 }
 
 }  // namespace
@@ -159,14 +166,14 @@ TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objec
 }
 
 void AddFormChecks(TCheckRegistry& Registry) {
-  Registry.Add(FormCheck("COWA1", IsTypedDfmObject, OverlapsLaterSiblings));
+  Registry.Add(FormCheck("COWA1", IsTypedDfmObject, OverlappedLaterSiblings));
   Registry.Add(FormCheck("COWA2", IsTypedDfmObject, LabelCaptionLacksColon));
-  Registry.Add(FormCheck("COWA3", IsTypedDfmObject, HasConflictingAccelerator));
+  Registry.Add(FormCheck("COWA3", IsTypedDfmObject, ConflictingAccelerator));
   Registry.Add(FormCheck("COWA4", IsTypedDfmObject, LacksFocusControlCheck));
-  Registry.Add(FormCheck("COWA5", IsTypedDfmObject, HasConflictingShortCut));
-  Registry.Add(FormCheck("COWA6", IsTypedDfmObject, LacksClickHandler));
-  Registry.Add(FormCheck("COWA7", IsTypedDfmObject, MenuItemLacksHelpContext));
-  Registry.Add(FormCheck("COWA8", nullptr, HintNeverShows));
+  Registry.Add(FormCheck("COWA5", IsTypedDfmObject, ConflictingShortCuts));
+  Registry.Add(FormCheck("COWA6", IsTypedDfmObject, NamedWhen<LacksClickHandler>));
+  Registry.Add(FormCheck("COWA7", IsTypedDfmObject, NamedWhen<MenuItemLacksHelpContext>));
+  Registry.Add(FormCheck("COWA8", nullptr, NamedWhen<HintNeverShows>));
 }
 
 }  // namespace kiv

@@ -142,22 +142,19 @@ bool IsClassFieldLackingF(const TAbsElement* Accessor) {
 }
 
 // The accessor field that lacks the F, read accessor first; nil when none.
-const TAbsElement* FindFieldLackingFPrefix(const TPascalProperty& Property) {
+TAbsBaseElement* FindFieldLackingFPrefix(const TPascalProperty& Property) {
   if (IsClassFieldLackingF(Property.ReadObj)) return Property.ReadObj;
   if (IsClassFieldLackingF(Property.WriteObj)) return Property.WriteObj;
   return nullptr;
 }
 
-// The finding names the accessor field, not the property: it is sent here,
-// and the property itself is never reported.
-bool FieldLackingFPrefixCheck(const TAbsElement& Element, TCheckContext& Context) {
-  const TAbsElement* Field = FindFieldLackingFPrefix(static_cast<const TPascalProperty&>(Element));
+// The finding names the accessor field, not the property: the property
+// itself is never reported.
+bool FindUnprefixedAccessorField(const TAbsElement& Element, TCheckContext& Context) {
+  TAbsBaseElement* Field = FindFieldLackingFPrefix(static_cast<const TPascalProperty&>(Element));
   if (Field == nullptr) return false;
-  const TCheckRow* Info = FindCheckRow("CONV6");
-  if (Info == nullptr) return false;
-  const TCheckIdent Id = TCheckIdent::Of(*Info);
-  Context.ReportElement(Field, Id, Info->Title);
-  return false;
+  Context.Findings.Add(Field->GetDeclBegin(), Field);
+  return true;
 }
 
 bool HasSenderFirst(const TAbsSubprog& Method, int32_t Sender) {
@@ -271,7 +268,10 @@ void AddNamingChecks(TCheckRegistry& Registry) {
   Registry.Add(ElementCheck("CONV2", nullptr, LacksEPrefix));
   Registry.Add(ElementCheck("CONV3", nullptr, LacksPPrefix));
   Registry.Add(ElementCheck("CONV4", nullptr, LacksIPrefix));
-  Registry.Add(ElementCheck("CONV6", nullptr, FieldLackingFPrefixCheck));
+  TCheck UnprefixedAccessors = ElementCheck("CONV6", nullptr, nullptr);
+  UnprefixedAccessors.Locations = FindUnprefixedAccessorField;
+  UnprefixedAccessors.ReportsFoundElements = true;
+  Registry.Add(UnprefixedAccessors);
   Registry.Add(ElementCheck("CONV7", nullptr, IsEventPropertyWithBadName));
   Registry.Add(ElementCheck("CONV8", nullptr, HasGetterLackingGetPrefix));
   Registry.Add(ElementCheck("CONV9", nullptr, HasSetterLackingSetPrefix));
