@@ -232,7 +232,7 @@ void TCodeParser::ParseClassPrefix(TBodyState& Body) {
   } else if (SameText(Next, "function") || SameText(Next, "procedure")) {
     Context->PushDeclarationKind(ClassMemberDeclKind);
   } else {
-    SyntaxError(seClassPrefixWord);
+    SyntaxError(seUnknownWordAfterClass);
   }
 }
 

@@ -397,7 +397,7 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec) {
       SyntaxError(seVariantPartEof);
       break;
     case toSymbol:
-      if (Context->KeywordId != kwOf) SyntaxError(seVariantOfExpected);
+      if (Context->KeywordId != kwOf) SyntaxError(seVariantSelectorOfExpected);
       break;
     case toColon: {
       // The tag is an ordinary field of the record, not a variant one.
@@ -410,7 +410,7 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec) {
       if (Context->TokenKind == toSymbol) {
         TAbsElement* TagType = ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
         if (Tag != nullptr && AsType(TagType) != nullptr) Tag->SetPasType(AsType(TagType));
-        if (Context->KeywordId != kwOf) SyntaxError(seVariantTagOfMissing);
+        if (Context->KeywordId != kwOf) SyntaxError(seVariantTagOfExpected);
       } else if (Context->TokenKind == toLeftPar) {
         ParseEnumType(nullptr, false);
       } else {
