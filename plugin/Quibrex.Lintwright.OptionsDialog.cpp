@@ -21,7 +21,6 @@ namespace {
 int32_t GLastOptionsPage = 0;
 
 constexpr std::string_view NoShortCut = "(none)";
-constexpr int32_t PageCount = 6;
 constexpr int32_t ConventionsPage = 5;
 
 // Page index and tree node index of each category.

@@ -838,9 +838,11 @@ bool TExpression::IsEmptyBrackets() const {
 }
 
 bool TExpression::TestsNil(const TAbsElement* Element, TExprToken Op) const {
-  for (const auto& Sub : SubExpressions)
-    if (typeid(*Sub) == typeid(TExpression) && static_cast<const TExpression&>(*Sub).TestsNil(Element, Op))
+  for (const auto& Sub : SubExpressions) {
+    const auto& Part = *Sub;
+    if (typeid(Part) == typeid(TExpression) && static_cast<const TExpression&>(Part).TestsNil(Element, Op))
       return true;
+  }
   if (RToks.size() != 3 || RToks[1] != Op || Element == nullptr) return false;
   return (RObjs[0] == Element && RToks[2] == etNil) || (RObjs[2] == Element && RToks[0] == etNil);
 }

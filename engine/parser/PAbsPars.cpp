@@ -192,7 +192,7 @@ void TAbstractParser::ReadDottedName(std::string& Name) {
   }
 }
 
-void TAbstractParser::ReadGroupText(std::string& Text, TToken Open, TToken Close, int EofCode) {
+void TAbstractParser::ReadGroupText(std::string& Text, TToken Open, TToken Close, TSyntaxError EofCode) {
   Text = Context->Text;
   NextToken();
   int Depth = 1;
@@ -245,13 +245,13 @@ int32_t TAbstractParser::ErrorLineNumber(const TLoc& Loc) const {
   return Loc.Position + 1;
 }
 
-void TAbstractParser::SyntaxError(int Code) {
+void TAbstractParser::SyntaxError(TSyntaxError Code) {
   RaiseSyntaxError(Code);
   // An override that returned would leave the grammar on a token it rejected.
   std::abort();
 }
 
-void TAbstractParser::RaiseSyntaxError(int Code) {
+void TAbstractParser::RaiseSyntaxError(TSyntaxError Code) {
   if (Code == seNotAModule)
     throw EOwnHandledError("Error loading module " + ModuleName + ".\r\nCheck that the file format is ANSI or UTF8.");
   const TLoc Loc = CurrentLoc();

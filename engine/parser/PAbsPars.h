@@ -21,6 +21,7 @@
 
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "model/PSrcLoc.h"
+#include "parser/PSyntaxErrors.h"
 #include "source/PCodTok.h"
 #include "source/PKeyword.h"
 #include "source/PTokBuf.h"
@@ -39,18 +40,6 @@ using TTargetBits = std::bitset<128>;
 // The targets of the listed single targets and inclusive ranges {First, Last}.
 TTargetBits TargetSetOf(std::initializer_list<int> Singles, std::initializer_list<std::pair<int, int>> Ranges = {});
 
-// The frame's syntax error numbers.
-inline constexpr int seBracketTextEof = 1;
-inline constexpr int seParenTextEof = 2;
-inline constexpr int seKeywordExpected = 3;
-inline constexpr int seTargetTooLow = 4;
-inline constexpr int seTargetNotAllowed = 5;
-inline constexpr int seSemicolonExpected = 6;
-inline constexpr int seKindExpected = 7;
-inline constexpr int seStructuralKeyword = 8;
-inline constexpr int seIdentifierExpected = 9;
-inline constexpr int seNotAModule = 12;
-
 // The numbered syntax error's message: an engine message line
 // ("@0;;<file>;;Syntax error type #<code> (<token>);<line>;0 for <target>").
 std::string SyntaxErrorMessage(std::string_view FileName, int Code, std::string_view TokenText, int32_t Line,
@@ -67,10 +56,10 @@ class TAbstractParser {
   TAbstractParser& operator=(const TAbstractParser&) = delete;
 
   // Raises the numbered syntax error at the current token; never returns.
-  [[noreturn]] void SyntaxError(int Code);
+  [[noreturn]] void SyntaxError(TSyntaxError Code);
   // The raise itself: a message line of the engine at the current token
   // (other parsers word their own).
-  [[noreturn]] virtual void RaiseSyntaxError(int Code);
+  [[noreturn]] virtual void RaiseSyntaxError(TSyntaxError Code);
   // An attribute is being parsed (a code parser's switch).
   virtual bool InAttribute() const { return false; }
 
@@ -137,7 +126,7 @@ class TAbstractParser {
   virtual int32_t ErrorLineNumber(const TLoc& Loc) const;
 
  private:
-  void ReadGroupText(std::string& Text, TToken Open, TToken Close, int EofCode);
+  void ReadGroupText(std::string& Text, TToken Open, TToken Close, TSyntaxError EofCode);
   // The name id of a word: its lower-cased text interned in the run's names.
   int32_t InternWord(std::string_view Word);
 

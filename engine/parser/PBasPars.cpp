@@ -16,18 +16,6 @@ namespace kiv {
 
 namespace {
 
-// The module parser's syntax error numbers.
-constexpr int seScanOfProgram = 10;
-constexpr int seNotAPackage = 11;
-constexpr int seAsmBeforeMain = 13;
-constexpr int seDottedUsesName = 15;
-constexpr int seUsesItself = 16;
-constexpr int seAfterInFileName = 19;
-constexpr int seInOutsideInterface = 20;
-constexpr int seKeywordAfterUsesName = 21;
-constexpr int seWordAfterUsesName = 22;
-constexpr int seTokenAfterUsesName = 23;
-
 // The first target that knows dotted unit names.
 constexpr TCompilerTarget kDottedNamesTarget = 7;
 

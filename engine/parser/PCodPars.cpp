@@ -21,17 +21,6 @@ namespace kiv {
 
 namespace {
 
-// The code parser's own syntax error numbers.
-constexpr int seNoModuleHeading = 14;
-constexpr int seDottedLibraryName = 159;
-constexpr int seDottedProgramName = 174;
-constexpr int seEofInProgramParams = 175;
-constexpr int seAfterProgramName = 176;
-constexpr int seEofInProgramHeading = 177;
-constexpr int seDottedUnitName = 248;
-constexpr int seUnitHeadingEnd = 249;
-constexpr int seThreadvarInRoutine = 257;
-
 constexpr TCompilerTarget kDottedNamesTarget = 7;
 // Hint directives are known from this target on.
 constexpr TCompilerTarget kHintDirectivesAbove = 5;

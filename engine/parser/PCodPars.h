@@ -375,7 +375,7 @@ class TCodeParser : public TBaseCodeParser {
   };
   void FinishLoopRound(uint64_t Before);
   bool EndsNestedTypeSection();
-  void ReadStrictVisibility(int ErrorCode);
+  void ReadStrictVisibility(TSyntaxError ErrorCode);
   int32_t GenericNameId(int32_t NameId, int32_t Arity) const;
   void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
@@ -621,7 +621,7 @@ class TCodeParser : public TBaseCodeParser {
   TAbsTypedElement* ZeroInitTarget(bool WholeValue);
   bool IsReported(const TLoc& Loc) const;
   bool InConstructorBody() const;
-  void ParseAnonymousMethodAt(int FunctionError, int ProcedureError, int32_t* ParamCount = nullptr);
+  void ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxError ProcedureError, int32_t* ParamCount = nullptr);
   void ResetPendingLocs() {
     PendingExitLoc = NoLoc;
     PendingRaiseLoc = NoLoc;

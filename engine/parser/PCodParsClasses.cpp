@@ -81,7 +81,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
   NextMemberAttributed = false;
   bool Done = false;
   while (!Done) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(104);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seClassBodyEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
@@ -117,7 +117,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
         Done = true;
         break;
       default:
-        SyntaxError(103);
+        SyntaxError(seClassMemberToken);
     }
     if (!Done) FinishLoopRound(Before);
   }
@@ -142,7 +142,7 @@ bool TCodeParser::ParseClassKeyword(TBodyState& Body) {
       return true;
     }
     default:
-      if (!ParseMemberKeyword(Body)) SyntaxError(102);
+      if (!ParseMemberKeyword(Body)) SyntaxError(seClassMemberKeyword);
       return false;
   }
 }
@@ -232,7 +232,7 @@ void TCodeParser::ParseClassPrefix(TBodyState& Body) {
   } else if (SameText(Next, "function") || SameText(Next, "procedure")) {
     Context->PushDeclarationKind(ClassMemberDeclKind);
   } else {
-    SyntaxError(100);
+    SyntaxError(seUnknownWordAfterClass);
   }
 }
 
@@ -278,7 +278,7 @@ void TCodeParser::ParseClassWord(TBodyState& Body) {
       return;
     case kwStrict:
       if (Target() < 8) break;  // a field named strict
-      ReadStrictVisibility(50);
+      ReadStrictVisibility(seStrictWithoutVisibility);
       SectionBegun();
       return;
     case kwNoreturn:
@@ -295,7 +295,7 @@ void TCodeParser::ParseClassWord(TBodyState& Body) {
       return;
     }
   }
-  if (Type->IsHelper() && !Body.ClassVar) SyntaxError(99);
+  if (Type->IsHelper() && !Body.ClassVar) SyntaxError(seHelperField);
   MemberBegun(Body);
   ParseFieldList(true, Type, Body.ClassVar);
 }
@@ -308,9 +308,9 @@ void TCodeParser::ParseClassHelper(TPascalType* Type) {
     ParseHeritage(true, Type);
     NextToken();
   }
-  if (Context->TokenKind != toSymbol || Context->KeywordId != kwFor) SyntaxError(97);
+  if (Context->TokenKind != toSymbol || Context->KeywordId != kwFor) SyntaxError(seHelperForExpected);
   NextToken();
-  if (Context->TokenKind != toSymbol) SyntaxError(98);
+  if (Context->TokenKind != toSymbol) SyntaxError(seHelperTypeExpected);
   while (Context->PeekTokenKind() == toDot) {
     NextToken();
     NextToken();
@@ -351,7 +351,7 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
   NextToken();
   bool Done = false;
   while (!Done) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(163);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seObjectBodyEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind != toSymbol) {
@@ -364,17 +364,17 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
         ApplyMethodResolutions(Type);
         Done = true;
       } else {
-        SyntaxError(162);
+        SyntaxError(seObjectMemberToken);
       }
     } else if (Context->KeywordId == kwEnd) {
       NextToken();
       ParseHintDirectives(Type);
-      if (Context->TokenKind != toSemicolon) SyntaxError(160);
+      if (Context->TokenKind != toSemicolon) SyntaxError(seObjectEndWithoutSemicolon);
       Context->AdvanceAfterHandler = false;
       ApplyMethodResolutions(Type);
       Done = true;
     } else if (Context->KeywordId != 0) {
-      if (!ParseMemberKeyword(Body)) SyntaxError(161);
+      if (!ParseMemberKeyword(Body)) SyntaxError(seObjectMemberKeyword);
     } else {
       ParseObjectWord(Body);
     }
@@ -388,10 +388,10 @@ void TCodeParser::ParseObjectWord(TBodyState& Body) {
   const bool AfterStrict = SameText(Context->PrevText, "strict");
   switch (Keywords().DirectiveIdOf(Context->Text)) {
     case kwAutomated:
-      SyntaxError(52);
+      SyntaxError(seAutomatedInObject);
       return;
     case kwPublished:
-      SyntaxError(51);
+      SyntaxError(sePublishedInObject);
       return;
     case kwPrivate:
       if (!AfterStrict) Visibility = efPrivate;
@@ -404,7 +404,7 @@ void TCodeParser::ParseObjectWord(TBodyState& Body) {
       return;
     case kwStrict:
       if (Target() < 8) break;
-      ReadStrictVisibility(50);
+      ReadStrictVisibility(seStrictWithoutVisibility);
       return;
     case kwNoreturn:
       if (Target() >= 118) return;
@@ -431,12 +431,12 @@ void TCodeParser::ResolveEarlierPointerTypes(TPascalType* Type) {
 // InterfaceType = (INTERFACE | DISPINTERFACE) [ "(" Ancestor ")" ] [ "[" GUID "]" ] { Member } END
 void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
   Context->CodeRegion = crDeclarations;
-  if (Context->Scope == Local_Scope) SyntaxError(151);
+  if (Context->Scope == Local_Scope) SyntaxError(seLocalInterfaceType);
   Type->SetPasTypeKind(DispInterface ? ktDispInterface : ktInterface);
   NextToken();
   bool HeritageSeen = false;
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(156);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seInterfaceBodyEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
@@ -445,7 +445,7 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
           case kwEnd:
             NextToken();
             ParseHintDirectives(Type);
-            if (Context->TokenKind != toSemicolon) SyntaxError(152);
+            if (Context->TokenKind != toSemicolon) SyntaxError(seInterfaceEndWithoutSemicolon);
             Context->AdvanceAfterHandler = false;
             return;
           case kwFunction:
@@ -458,11 +458,11 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
             ParseProperty(DispInterface ? ktDispInterface : ktInterface, Type);
             break;
           default:
-            SyntaxError(153);
+            SyntaxError(seInterfaceMemberWord);
         }
         break;
       case toLeftPar:
-        if (DispInterface) SyntaxError(154);
+        if (DispInterface) SyntaxError(seDispInterfaceHeritage);
         ParseHeritage(true, Type);
         HeritageSeen = true;
         break;
@@ -477,7 +477,7 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
         Context->AdvanceAfterHandler = false;
         return;
       default:
-        SyntaxError(155);
+        SyntaxError(seInterfaceMemberToken);
     }
     FinishLoopRound(Before);
   }
@@ -525,7 +525,7 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
       return;
     }
     if (Context->TokenKind == toComma) {
-      if (!InterfacesAllowed || Target() <= 2) SyntaxError(105);
+      if (!InterfacesAllowed || Target() <= 2) SyntaxError(seHeritageInterfacesNotAllowed);
       TPascalType* Interface = ParseTypeName(ktInterface, false);
       if (Interface != nullptr) Type->AddInterface(Interface);
     }

@@ -691,13 +691,13 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
             break;
           case 0: {
             const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
-            if (Directive != kwDefault && Directive != kwNodefault) SyntaxError(81);
+            if (Directive != kwDefault && Directive != kwNodefault) SyntaxError(seCallTailWord);
             C.AdvanceAfterHandler = false;
             Done = true;
             break;
           }
           default:
-            SyntaxError(82);
+            SyntaxError(seCallTailKeyword);
         }
         break;
       }
@@ -737,7 +737,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         Done = true;
         break;
       default:
-        SyntaxError(83);
+        SyntaxError(seCallTailToken);
     }
   }
 

@@ -124,7 +124,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
               C.AdvanceAfterHandler = false;
               End = true;
             } else {
-              if (Target() < 2) SyntaxError(115);
+              if (Target() < 2) SyntaxError(seExpressionEndWordInArgs);
               if (C.KeywordId == kwEnd) {
                 C.AdvanceAfterHandler = false;
                 End = true;
@@ -139,12 +139,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
             // its arguments, told apart by its kind and parameter count.
             TOverloadCallParam* Method = OverloadCallPending() ? AddAnonymousMethodArg(ArgIndex) : nullptr;
             int32_t Params = 0;
-            ParseAnonymousMethodAt(116, 117, &Params);
+            ParseAnonymousMethodAt(seAnonymousFunctionTooEarly, seAnonymousProcedureTooEarly, &Params);
             if (Method != nullptr) Method->MethodParamCount = Params;
             break;
           }
           case kwIs:
-            if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118) SyntaxError(301);
+            if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118)
+              SyntaxError(seIsNotTooEarly);
             break;
           case kwNil:
             if (OverloadCallPending()) AddLiteralArg(toNone, ArgIndex);
@@ -279,7 +280,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       default:
-        SyntaxError(118);
+        SyntaxError(seExpressionToken);
     }
 
     if (Designator) {
@@ -475,7 +476,7 @@ void TCodeParser::NoteZeroInitLiteral() {
 // An anonymous method at the current function or procedure, in a statement or
 // an expression; before Delphi 2009 the word raises FunctionError or
 // ProcedureError.
-void TCodeParser::ParseAnonymousMethodAt(int FunctionError, int ProcedureError, int32_t* ParamCount) {
+void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxError ProcedureError, int32_t* ParamCount) {
   TParserContext& C = *Context;
   if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? FunctionError : ProcedureError);
   ParseAnonymousMethod(C.KeywordId == kwFunction, ParamCount);
@@ -528,7 +529,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
     const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toEndOfFile:
-        SyntaxError(260);
+        SyntaxError(seAnonymousHeadingEof);
         break;
       case toSymbol:
         switch (C.KeywordId) {
@@ -583,7 +584,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
               case kwForward: Bit = 22; break;
               case kwLibrary: Bit = 28; break;
               case kwLocal:
-                if (C.Scope == Interfaced_Scope) SyntaxError(71);
+                if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
                 Bit = 29;
                 break;
               case kwNoreturn: Bit = 35; break;
@@ -605,7 +606,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
         }
         break;
       case toColon:
-        if (!IsFunction) SyntaxError(258);
+        if (!IsFunction) SyntaxError(seAnonymousProcedureResult);
         // The result type belongs to the anonymous method, not to the
         // routine around it.
         ParseResultType(nullptr);
@@ -627,7 +628,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
         End = true;
         break;
       default:
-        SyntaxError(259);
+        SyntaxError(seAnonymousHeadingToken);
     }
     if (!End) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
   }

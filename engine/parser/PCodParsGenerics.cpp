@@ -58,14 +58,14 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
   TAbsBaseElement* LastType = nullptr;
   Context->AdvanceAfterHandler = true;
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(121);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seGenericParamEof);
     if (Context->AdvanceAfterHandler)
       NextToken();
     else
       Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toEndOfFile:
-        SyntaxError(121);
+        SyntaxError(seGenericParamEof);
         break;
       case toSymbol:
         if (Context->KeywordId == kwNone) {
@@ -116,7 +116,7 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
         Context->PopSteeringType();
         return Count;
       default:
-        SyntaxError(120);
+        SyntaxError(seGenericParamToken);
     }
   }
 }

@@ -56,12 +56,12 @@ TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Ow
     switch (Context->TokenKind) {
       case toSymbol:
         if (Context->KeywordId == kwString) break;
-        if (Context->KeywordId != 0) SyntaxError(95);
+        if (Context->KeywordId != 0) SyntaxError(seMemberHeadingKeyword);
         Context->AdvanceAfterHandler = false;
         Ended = !ParseMemberDirective(Member, Owner);
         break;
       case toColon:
-        if (!IsFunctionKind(MemberKind)) SyntaxError(92);
+        if (!IsFunctionKind(MemberKind)) SyntaxError(seMemberResultOfProcedure);
         ParseResultType(Member);
         break;
       case toLeftPar:
@@ -75,7 +75,7 @@ TAbsSubprog* TCodeParser::ParseMemberHeading(uint8_t MemberKind, TPascalType* Ow
         Ended = true;
         break;
       default:
-        SyntaxError(96);
+        SyntaxError(seMemberHeadingToken);
     }
     if (!Ended) FinishLoopRound(Before);
   }
@@ -127,7 +127,7 @@ TAbsSubprog* TCodeParser::MakeMember(uint8_t MemberKind, TPascalType* Owner, con
 // procedure IFoo.Bar = MyBar; (the current token is the ".")
 void TCodeParser::ParseMethodResolution(TPascalType* Owner, uint8_t MemberKind, const std::string& InterfaceName) {
   if (!Owner->HasInterfaces() || (MemberKind != ikClassFunction && MemberKind != ikClassProcedure))
-    SyntaxError(91);
+    SyntaxError(seMethodResolutionNotAllowed);
   NextTokenExpectIdentifier();
   const std::string MethodName(Context->Text);
   NextTokenExpectKind(toEquals);
@@ -149,9 +149,9 @@ void TCodeParser::ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Own
       NextMemberAttributed = true;
       continue;
     }
-    if (Context->TokenKind != toSymbol) SyntaxError(94);
+    if (Context->TokenKind != toSymbol) SyntaxError(seMemberDirectiveToken);
     if (Context->KeywordId == kwInline || Keywords().DirectiveIdOf(Context->Text) == kwInline) {
-      if (Target() < 9) SyntaxError(93);
+      if (Target() < 9) SyntaxError(seMemberInlineTooEarly);
       SetDirective(Member, drInline);
       NextTokenExpectSemicolon();
       continue;
@@ -187,7 +187,7 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
   const bool Disp = OwnerKind == ktDispInterface;
   const bool ClassLike = IsClassLikeKind(OwnerKind);
   const bool Special = Member->IsConstructor() || Member->IsDestructor() || Member->IsAutomated();
-  const auto Check = [this](bool Holds, int Code) {
+  const auto Check = [this](bool Holds, TSyntaxError Code) {
     if (!Holds) SyntaxError(Code);
   };
   const auto Flag = [this, Member](int Directive) {
@@ -196,13 +196,13 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
   };
   switch (Keywords().DirectiveIdOf(Context->Text)) {
     case kwAbstract:
-      Check(ClassLike, 43);
-      Check(Member->IsVirtualOrDynamic() || Member->HasDirective(drOverride), 42);
+      Check(ClassLike, seAbstractInInterface);
+      Check(Member->IsVirtualOrDynamic() || Member->HasDirective(drOverride), seAbstractNotVirtual);
       Flag(drAbstract);
       return true;
     case kwCdecl:
-      Check(!Disp, 30);
-      Check(!Special, 29);
+      Check(!Disp, seCdeclInDispInterface);
+      Check(!Special, seCdeclOnSpecialMember);
       Flag(drCdecl);
       return true;
     case kwDeprecated: {
@@ -213,13 +213,13 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       return true;
     }
     case kwDispid:
-      Check(Disp || OwnerKind == ktInterface, 31);
+      Check(Disp || OwnerKind == ktInterface, seDispidOutsideInterface);
       SetDirective(Member, drDispId);
       ParseConstValue(nullptr, nullptr, false, false, false);
       return true;
     case kwDynamic:
-      Check(OwnerKind == ktClass, 33);
-      Check(!Member->IsAutomated(), 32);
+      Check(OwnerKind == ktClass, seDynamicOutsideClass);
+      Check(!Member->IsAutomated(), seDynamicAutomated);
       Flag(drDynamic);
       return true;
     case kwExperimental:
@@ -235,11 +235,11 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       Flag(drLibrary);
       return true;
     case kwLocal:
-      Check(Context->Scope != Interfaced_Scope, 49);
+      Check(Context->Scope != Interfaced_Scope, seMemberLocalInInterface);
       Flag(drLocal);
       return true;
     case kwMessage:
-      Check(!Disp, 34);
+      Check(!Disp, seMessageInDispInterface);
       SetDirective(Member, drMessage);
       ParseConstValue(nullptr, nullptr, false, false, false);
       return true;
@@ -248,12 +248,12 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       NextTokenExpectSemicolon();
       return true;
     case kwOverload:
-      Check(!Disp, 35);
+      Check(!Disp, seOverloadInDispInterface);
       MarkOverload(Member);
       NextTokenExpectSemicolon();
       return true;
     case kwOverride:
-      Check(ClassLike, 36);
+      Check(ClassLike, seOverrideInInterface);
       SetDirective(Member, drOverride);
       if (Member->OverridesOverloadedMethod()) SetDirective(Member, drOverload);
       MarkOverridesOfOneName(Member, Owner);
@@ -261,25 +261,25 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       ReadFinalAfterVirtual(Member);
       return true;
     case kwPascal:
-      Check(!Disp, 38);
-      Check(!Special, 37);
+      Check(!Disp, sePascalInDispInterface);
+      Check(!Special, sePascalOnSpecialMember);
       Flag(drPascal);
       return true;
     case kwPlatform:
       Flag(drPlatform);
       return true;
     case kwRegister:
-      Check(!Disp, 39);
+      Check(!Disp, seRegisterInDispInterface);
       Flag(drRegister);
       return true;
     case kwReintroduce:
-      Check(ClassLike, 41);
-      Check(!Member->IsVirtualOrDynamic(), 40);
+      Check(ClassLike, seReintroduceInInterface);
+      Check(!Member->IsVirtualOrDynamic(), seReintroduceVirtual);
       Flag(drReintroduce);
       return true;
     case kwSafecall:
-      Check(!Disp, 45);
-      Check(!Special, 44);
+      Check(!Disp, seSafecallInDispInterface);
+      Check(!Special, seSafecallOnSpecialMember);
       Flag(drSafecall);
       return true;
     case kwStatic:
@@ -287,8 +287,8 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       return true;
     case kwStdcall:
     case kwWinapi:
-      Check(!Disp, 47);
-      Check(!Special, 46);
+      Check(!Disp, seStdcallInDispInterface);
+      Check(!Special, seStdcallOnSpecialMember);
       Flag(drStdcall);
       return true;
     case kwUnsafe:
@@ -298,7 +298,7 @@ bool TCodeParser::ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner) 
       Flag(drVarargs);
       return true;
     case kwVirtual:
-      Check(ClassLike, 48);
+      Check(ClassLike, seVirtualInInterface);
       SetDirective(Member, drVirtual);
       if (OwnerKind == ktClass) {
         NextTokenExpectSemicolon();

@@ -79,7 +79,7 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
         State.TypeRead = ParseType(Prop, false, false);
         if (Prop->PasTypeKind == ktArrayStat && State.TypeRead != nullptr) Prop->BaseType = State.TypeRead;
         if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwIndex) {
-          if (State.OwnerKind == ktDispInterface) SyntaxError(193);
+          if (State.OwnerKind == ktDispInterface) SyntaxError(sePropertyIndexInDispInterface);
           ParseConstValue(nullptr, nullptr, true, false, false);
           State.IndexMark = true;
         }
@@ -93,7 +93,7 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
         Advance = Context->TokenKind == toRightBrack;
         break;
       case toSemicolon: {
-        if (Prop->IsAutomated()) SyntaxError(192);
+        if (Prop->IsAutomated()) SyntaxError(sePropertyUntypedAutomated);
         if (const TAbsTypedElement* Inherited = AsTyped(Prop->FindInheritedMember())) {
           Prop->SetPasType(Inherited->PasType);
           Prop->SetPasTypeKind(Inherited->PasTypeKind);
@@ -114,7 +114,7 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
 // Specifiers up to the ";" that ends the declaration (the current token on return).
 void TCodeParser::ParsePropertySpecifiers(TPropertyState& State) {
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(197);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(sePropertyEof);
     if (Context->TokenKind == toSemicolon) return;
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
@@ -133,23 +133,24 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
   TPascalProperty* Prop = State.Prop;
   const uint8_t Kind = State.OwnerKind;
   const bool Automated = Prop->IsAutomated();
-  const auto Check = [this](bool Holds, int Code) {
+  const auto Check = [this](bool Holds, TSyntaxError Code) {
     if (!Holds) SyntaxError(Code);
   };
   switch (Keywords().DirectiveIdOf(Context->Text)) {
     case kwDefault:
-      Check(Kind == ktClass, 55);
-      Check(!Automated, 54);
+      Check(Kind == ktClass, sePropertyDefaultOutsideClass);
+      Check(!Automated, sePropertyDefaultAutomated);
       SetDirective(Prop, drDefaultValue);
       ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwDispid:
-      Check(Kind == ktDispInterface, 59);
+      Check(Kind == ktDispInterface, sePropertyDispidOutsideDispInterface);
       SetDirective(Prop, drDispId);
       ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwImplements:
-      Check(Kind == ktClass && State.Owner != nullptr && State.Owner->HasInterfaces(), 58);
+      Check(Kind == ktClass && State.Owner != nullptr && State.Owner->HasInterfaces(),
+            sePropertyImplementsWithoutInterfaces);
       SetDirective(Prop, drImplements);
       Context->PushDeclarationKind(dkImplementsList);
       NextToken();
@@ -162,32 +163,32 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       Context->AdvanceAfterHandler = false;
       break;
     case kwIndex:
-      Check(Kind == ktClass, 57);
-      Check(!Automated, 56);
+      Check(Kind == ktClass, sePropertyIndexOutsideClass);
+      Check(!Automated, sePropertyIndexAutomated);
       SetDirective(Prop, drIndex);
       ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwMessage:
-      Check(Kind == ktClass, 60);
+      Check(Kind == ktClass, sePropertyMessageOutsideClass);
       ParseConstValue(nullptr, nullptr, true, false, false);
       break;
     case kwNodefault:
-      Check(Kind == ktClass, 62);
-      Check(!Automated, 61);
+      Check(Kind == ktClass, sePropertyNodefaultOutsideClass);
+      Check(!Automated, sePropertyNodefaultAutomated);
       SetDirective(Prop, drNoDefault);
       break;
     case kwRead:
-      Check(Kind != ktDispInterface, 65);
+      Check(Kind != ktDispInterface, sePropertyReadInDispInterface);
       SetDirective(Prop, drRead);
       Prop->ReadObj = ParseAccessor(State, true);
       break;
     case kwReadonly:
-      Check(Kind == ktDispInterface, 67);
+      Check(Kind == ktDispInterface, sePropertyReadonlyOutsideDispInterface);
       SetDirective(Prop, drReadOnly);
       break;
     case kwStored:
-      Check(Kind == ktClass, 64);
-      Check(!Automated, 63);
+      Check(Kind == ktClass, sePropertyStoredOutsideClass);
+      Check(!Automated, sePropertyStoredAutomated);
       SetDirective(Prop, drStored);
       Context->PushDeclarationKind(StoredDeclKind);
       Context->PopSteeringType();
@@ -203,12 +204,12 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       Context->AdvanceAfterHandler = false;  // the token after the expression
       break;
     case kwWrite:
-      Check(Kind != ktDispInterface, 66);
+      Check(Kind != ktDispInterface, sePropertyWriteInDispInterface);
       SetDirective(Prop, drWrite);
       Prop->WriteObj = ParseAccessor(State, false);
       break;
     case kwWriteonly:
-      Check(Kind == ktDispInterface, 68);
+      Check(Kind == ktDispInterface, sePropertyWriteonlyOutsideDispInterface);
       SetDirective(Prop, drWriteOnly);
       break;
     default:

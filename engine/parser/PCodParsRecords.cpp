@@ -89,7 +89,7 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
         case toColon:
           break;
         case toLeftPar:
-          if (!RecordMembersAllowed(Target, Context->Scope)) SyntaxError(218);
+          if (!RecordMembersAllowed(Target, Context->Scope)) SyntaxError(seRecordHeritageNotAllowed);
           ParseHeritage(true, Rec);
           break;
         case toLeftBrack:
@@ -99,7 +99,7 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
           Done = ParseRecordWord(Rec, ClassVarMode);
           break;
         default:
-          SyntaxError(219);
+          SyntaxError(seRecordMemberToken);
       }
       if (!Done) EndLoopStep(Before);
     }
@@ -151,7 +151,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       ParseVariantPart(Rec);
       return false;
     case kwClass: {
-      if (!MembersAllowed) SyntaxError(209);
+      if (!MembersAllowed) SyntaxError(seRecordClassMemberNotAllowed);
       std::string Next;
       NextTokenText(Next);
       if (SameText(Next, "var")) {
@@ -187,11 +187,11 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       static constexpr struct {
         uint8_t Keyword;
         uint8_t Kind;
-        int Error;
-      } kMethods[] = {{kwConstructor, ikRecordConstructor, 212},
-                      {kwDestructor, ikRecordDestructor, 213},
-                      {kwFunction, ikRecordFunction, 211},
-                      {kwProcedure, ikRecordProcedure, 210}};
+        TSyntaxError Error;
+      } kMethods[] = {{kwConstructor, ikRecordConstructor, seRecordConstructorNotAllowed},
+                      {kwDestructor, ikRecordDestructor, seRecordDestructorNotAllowed},
+                      {kwFunction, ikRecordFunction, seRecordFunctionNotAllowed},
+                      {kwProcedure, ikRecordProcedure, seRecordProcedureNotAllowed}};
       for (const auto& M : kMethods)
         if (M.Keyword == Context->KeywordId) {
           if (!MembersAllowed) SyntaxError(M.Error);
@@ -201,7 +201,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       return false;
     }
     case kwProperty:
-      if (!MembersAllowed) SyntaxError(214);
+      if (!MembersAllowed) SyntaxError(seRecordPropertyNotAllowed);
       ClassVarMode = false;
       ParseProperty(ktRecord, Rec);
       return false;
@@ -223,7 +223,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       ParseRecordEnd(Rec);
       return true;
     default:
-      SyntaxError(217);
+      SyntaxError(seRecordMemberKeyword);
   }
 
   // A plain word: a visibility word (from target 8 on), the helper heading,
@@ -246,7 +246,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       else if (SameText(Context->Text, "protected"))
         NewVisibility = efStrictProtected;
       else
-        SyntaxError(53);
+        SyntaxError(seRecordStrictWithoutVisibility);
     }
     if (NewVisibility != 0) {
       Visibility = static_cast<uint8_t>(NewVisibility);
@@ -263,20 +263,20 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       return false;
     }
   }
-  if (Rec != nullptr && Rec->Helps != nullptr && !ClassVarMode) SyntaxError(208);
+  if (Rec != nullptr && Rec->Helps != nullptr && !ClassVarMode) SyntaxError(seRecordHelperField);
   ParseFieldList(false, Rec, ClassVarMode);
   return false;
 }
 
 // RecordHelper = HELPER [ "(" Ancestor ")" ] FOR Type; entered at "helper".
 void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
-  if (Target() < 9) SyntaxError(205);
+  if (Target() < 9) SyntaxError(seRecordHelperTooEarly);
   NextToken();
   if (Context->TokenKind == toLeftPar) {
     ParseHeritage(true, Rec);
     NextToken();
   }
-  if (Context->KeywordId != kwFor) SyntaxError(206);
+  if (Context->KeywordId != kwFor) SyntaxError(seRecordHelperForExpected);
   TPascalType* HelpedType = AsType(ParseType(nullptr, false, false));
   if (Rec != nullptr && HelpedType != nullptr) {
     Rec->Helps = HelpedType;
@@ -312,7 +312,7 @@ void TCodeParser::ParseRecordEnd(TPascalType* Rec) {
     case toDot:
       break;
     default:
-      SyntaxError(216);
+      SyntaxError(seRecordEndToken);
   }
   Context->DeclaredConstants.clear();
   Context->AdvanceAfterHandler = false;
@@ -334,12 +334,12 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
   Context->DeclaredConstants.clear();
   TPascalField* Last = nullptr;
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(131);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seFieldListEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
-        if (NoVariantPart) SyntaxError(129);
+        if (NoVariantPart) SyntaxError(seVariantPartInClass);
         ParseVariantPart(Owner);
         Context->AdvanceAfterHandler = false;
         return;
@@ -350,7 +350,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
     } else if (Context->TokenKind == toRightPar) {
       return;
     } else if (Context->TokenKind != toComma) {
-      SyntaxError(130);
+      SyntaxError(seFieldListToken);
     }
     EndLoopStep(Before);
   }
@@ -394,10 +394,10 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec) {
 
   switch (Context->TokenKind) {
     case toEndOfFile:
-      SyntaxError(201);
+      SyntaxError(seVariantPartEof);
       break;
     case toSymbol:
-      if (Context->KeywordId != kwOf) SyntaxError(198);
+      if (Context->KeywordId != kwOf) SyntaxError(seVariantSelectorOfExpected);
       break;
     case toColon: {
       // The tag is an ordinary field of the record, not a variant one.
@@ -410,11 +410,11 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec) {
       if (Context->TokenKind == toSymbol) {
         TAbsElement* TagType = ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
         if (Tag != nullptr && AsType(TagType) != nullptr) Tag->SetPasType(AsType(TagType));
-        if (Context->KeywordId != kwOf) SyntaxError(199);
+        if (Context->KeywordId != kwOf) SyntaxError(seVariantTagOfExpected);
       } else if (Context->TokenKind == toLeftPar) {
         ParseEnumType(nullptr, false);
       } else {
-        SyntaxError(200);
+        SyntaxError(seVariantTagToken);
       }
       break;
     }
@@ -431,7 +431,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
   ParseConstValue(nullptr, nullptr, false, true, false, 0);
   int Branch = 1;
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(204);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seVariantLabelsEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
@@ -456,7 +456,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
               ParseDesignator(CaseLabelFilter, nullptr, false, -1, nullptr);
             break;
           default:
-            SyntaxError(202);
+            SyntaxError(seVariantLabelKeyword);
         }
         break;
       case toAnsiString:
@@ -476,7 +476,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
         if (Context->KeywordId == kwEnd) Context->AdvanceAfterHandler = false;
         break;
       default:
-        SyntaxError(203);
+        SyntaxError(seVariantLabelToken);
     }
     EndLoopStep(Before);
   }
@@ -485,7 +485,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
 // VariantFields = [ FieldDecl { ";" FieldDecl } [ ";" ] ] [ VariantPart ]
 void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(135);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seVariantBranchEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
@@ -507,7 +507,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
     } else if (Context->TokenKind == toLeftBrack) {
       ParseAttribute();
     } else {
-      SyntaxError(134);
+      SyntaxError(seVariantBranchToken);
     }
     EndLoopStep(Before);
   }
@@ -517,7 +517,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
 // branch's field list ends here.
 bool TCodeParser::ParseVariantFieldType() {
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(133);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seVariantFieldEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
@@ -546,7 +546,7 @@ bool TCodeParser::ParseVariantFieldType() {
         Context->AdvanceAfterHandler = true;
         return true;
       default:
-        SyntaxError(132);
+        SyntaxError(seVariantFieldToken);
     }
     EndLoopStep(Before);
   }

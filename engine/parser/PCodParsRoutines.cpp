@@ -66,7 +66,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
   C.DeclaredConstants.clear();
 
   NextToken();
-  if (!IsPlainWord(C)) SyntaxError(178);
+  if (!IsPlainWord(C)) SyntaxError(seRoutineNameExpected);
   const std::string Name = C.Text;
   const TLoc NameLoc = CurrentLoc();
 
@@ -89,7 +89,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
     else if (Kind == ikProcedure)
       Routine = Handler->AddProcedure(Name, NameLoc);
     else
-      SyntaxError(179);  // a constructor, destructor or operator is declared first
+      SyntaxError(seRoutineNotDeclared);  // a constructor, destructor or operator is declared first
     if (TAbsSubprog* Open = C.CurrentSubprog()) {
       Routine->SubprogOwner = Open;
       if (Open->NumLocalSubprogs < UINT8_MAX) ++Open->NumLocalSubprogs;
@@ -113,7 +113,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
     if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) {
       switch (C.KeywordId) {
         case kwAsm:
-          if (IsManagedTarget(Target())) SyntaxError(181);
+          if (IsManagedTarget(Target())) SyntaxError(seRoutineAsmOnDotNet);
           ParseAsmBody(Routine, HeadingLoc);
           Done = true;
           break;
@@ -139,20 +139,20 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
             ParseInlineMachineCode(Routine, HeadingLoc);
             Done = true;
           } else if (Target() < 9) {
-            SyntaxError(182);
+            SyntaxError(seRoutineInlineTooEarly);
           } else {
             SetDirective(Routine, drInline);
           }
           break;
         default:
-          if (!ParseLocalSection()) SyntaxError(183);
+          if (!ParseLocalSection()) SyntaxError(seRoutineDeclarationKeyword);
       }
     } else if (IsWord(C)) {
       Done = ParseRoutineDirective(Routine, HeadingLoc, false) == THeadingStep::Done;
     } else {
       switch (C.TokenKind) {
         case toColon:
-          if (!KindHasResult(Kind)) SyntaxError(184);
+          if (!KindHasResult(Kind)) SyntaxError(seRoutineResultOfProcedure);
           if (Routine->IsOverload()) {
             ParseResultType(nullptr);
           } else {
@@ -181,7 +181,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
           FirstSemicolon = false;
           break;
         default:
-          SyntaxError(185);
+          SyntaxError(seRoutineHeadingToken);
       }
     }
     if (Done) break;
@@ -219,7 +219,7 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine) {
 TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc,
                                                             bool InInterface) {
   TParserContext& C = *Context;
-  const int NotADirective = InInterface ? 187 : 180;
+  const TSyntaxError NotADirective = InInterface ? seInterfaceRoutineDirectiveUnknown : seRoutineDirectiveUnknown;
   const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
   switch (Id) {
     case 0:
@@ -248,7 +248,7 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
       CloseSubprogScope(true);
       return THeadingStep::Done;
     case kwLocal:
-      if (C.Scope == Interfaced_Scope) SyntaxError(71);
+      if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
       SetDirective(Routine, drLocal);
       break;
     case kwNoreturn:
@@ -306,11 +306,11 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
       continue;
     }
     if (C.TokenKind == toDot) {
-      if (C.SubprogStack.IsNotEmpty()) SyntaxError(143);
+      if (C.SubprogStack.IsNotEmpty()) SyntaxError(seQualifiedRoutineNested);
       // A generic type is named with its parameter count ("tlist<1>").
       if (GenericCount > 0) NameId = Globals().LookupName(LowerName(NameText) + "<" + std::to_string(GenericCount) + ">");
       TPascalType* Type = NameId != -1 ? Finder->FindTypeByNameId(NameId) : nullptr;
-      if (Type == nullptr) SyntaxError(146);
+      if (Type == nullptr) SyntaxError(seQualifyingTypeUnknown);
       int32_t MethodId = -1;
       int32_t MethodGenericCount = 0;
       bool TypeFound = true;
@@ -350,7 +350,7 @@ TAbsSubprog* TCodeParser::FindMethodImpl(int Kind) {
     if (C.TokenKind == toDiv || C.TokenKind == toMultiply || C.TokenKind == toPlus || C.TokenKind == toMinus ||
         C.TokenKind == toRightChevron)
       break;
-    SyntaxError(147);
+    SyntaxError(seQualifiedRoutineToken);
   }
   // The word class belongs to this heading alone, qualified or not.
   HasClassKeyword = false;
@@ -379,7 +379,7 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
   C.CodeRegion = crRoutineHeading;
   C.DeclaredConstants.clear();
   NextToken();
-  if (!IsPlainWord(C)) SyntaxError(186);
+  if (!IsPlainWord(C)) SyntaxError(seInterfaceRoutineNameExpected);
   const TLoc NameLoc = CurrentLoc();
   TAbsSubprog* Routine = Kind == ikProcedure ? static_cast<TAbsSubprog*>(Handler->AddProcedure(C.Text, NameLoc))
                                              : static_cast<TAbsSubprog*>(Handler->AddFunction(C.Text, NameLoc));
@@ -409,7 +409,7 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
             ParseInlineMachineCode(Routine, HeadingLoc);
             return;
           }
-          if (Target() < 9) SyntaxError(188);
+          if (Target() < 9) SyntaxError(seInterfaceRoutineInlineTooEarly);
           SetDirective(Routine, drInline);
           break;
         case kwThreadvar:
@@ -417,14 +417,14 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
           C.PopDeclKindThrough(dkThreadVar);
           break;
         default:
-          if (!ParseLocalSection()) SyntaxError(189);
+          if (!ParseLocalSection()) SyntaxError(seInterfaceRoutineDeclarationKeyword);
       }
     } else if (IsWord(C)) {
       if (ParseRoutineDirective(Routine, HeadingLoc, true) == THeadingStep::Done) return;
     } else {
       switch (C.TokenKind) {
         case toColon:
-          if (Kind == ikProcedure) SyntaxError(190);
+          if (Kind == ikProcedure) SyntaxError(seInterfaceRoutineResultOfProcedure);
           ParseResultType(Routine);
           break;
         case toLeftPar:
@@ -436,7 +436,7 @@ void TCodeParser::ParseInterfaceRoutine(int Kind) {
         case toSemicolon:
           break;
         default:
-          SyntaxError(191);
+          SyntaxError(seInterfaceRoutineToken);
       }
     }
     if (C.AdvanceAfterHandler)
@@ -484,9 +484,9 @@ void TCodeParser::ParseParamList(TAbsSubprog* Routine, bool CollectOnly) {
 
   bool AfterMode = false;
   for (;;) {
-    if (C.TokenKind == toEndOfFile) SyntaxError(170);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seParamListEof);
     C.AdvanceAfterHandler = 1;
-    if (AfterMode && C.TokenKind != toSymbol && C.TokenKind != toLeftBrack) SyntaxError(168);
+    if (AfterMode && C.TokenKind != toSymbol && C.TokenKind != toLeftBrack) SyntaxError(seParamModeToken);
     AfterMode = false;
     bool Closed = false;
     switch (C.TokenKind) {
@@ -524,7 +524,7 @@ void TCodeParser::ParseParamList(TAbsSubprog* Routine, bool CollectOnly) {
       case toSemicolon:
         break;
       default:
-        SyntaxError(169);
+        SyntaxError(seParamListToken);
     }
     if (Closed) break;
     if (C.AdvanceAfterHandler) NextToken();
@@ -541,7 +541,7 @@ void TCodeParser::ParseParamGroup(bool Create, bool CollectOnly, int& Counter, i
   bool Typed = false;
   bool AfterName = false;
   for (;;) {
-    if (C.TokenKind == toEndOfFile) SyntaxError(167);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seParamGroupEof);
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol: {
@@ -551,7 +551,7 @@ void TCodeParser::ParseParamGroup(bool Create, bool CollectOnly, int& Counter, i
           C.AdvanceAfterHandler = 0;
           return;
         }
-        if (AfterName) SyntaxError(166);
+        if (AfterName) SyntaxError(seParamNamesWithoutSeparator);
         TPascalParameter* P = nullptr;
         if (Create) {
           // Only the routine whose scope is open has a body to see them in.
@@ -624,7 +624,7 @@ void TCodeParser::ApplyUntypedParamKind(int ParamKind) {
 void TCodeParser::ParseParamType() {
   TParserContext& C = *Context;
   NextToken();
-  if (C.TokenKind != toSymbol) SyntaxError(244);
+  if (C.TokenKind != toSymbol) SyntaxError(seParamTypeToken);
   switch (C.KeywordId) {
     case kwArray:
       ParseArrayType(true);
@@ -638,7 +638,7 @@ void TCodeParser::ParseParamType() {
       ParseStringType(false);
       break;
     default: {
-      if (IsStructuralKeyword(C.KeywordId)) SyntaxError(243);
+      if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seParamTypeKeyword);
       TAbsElement* Type = ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr);
       C.AdvanceAfterHandler = 0;
       if (C.TokenKind == toLeftChevron) ParseGenericArgs(Type);  // leaves ">" current
@@ -728,11 +728,11 @@ void TCodeParser::ParseInlineMachineCode(TAbsSubprog* Routine, const TLoc& Headi
 void TCodeParser::SkipParenGroup() {
   TParserContext& C = *Context;
   NextToken();
-  if (C.TokenKind != toLeftPar) SyntaxError(149);
+  if (C.TokenKind != toLeftPar) SyntaxError(seInlineCodeParenExpected);
   int Depth = 1;
   while (Depth > 0) {
     NextToken();
-    if (C.TokenKind == toEndOfFile) SyntaxError(150);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seInlineCodeEof);
     if (C.TokenKind == toLeftPar)
       ++Depth;
     else if (C.TokenKind == toRightPar)
@@ -753,7 +753,7 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
         C.AdvanceAfterHandler = 0;
         return;
       }
-      if (IsStructuralKeyword(C.KeywordId)) SyntaxError(126);
+      if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seExternalLibraryKeyword);
       {
         // A clause word right after `external` names no library.
         const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
@@ -772,7 +772,7 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
       ScanConstValue(nullptr, nullptr, true, false, false, Stops);
       break;
     default:
-      SyntaxError(127);
+      SyntaxError(seExternalLibraryToken);
   }
 
   for (;;) {
@@ -796,7 +796,7 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
       else if (Id == kwName)
         SetDirective(Routine, drName);
       else
-        SyntaxError(28);
+        SyntaxError(seExternalUnknownWord);
       ParseConstValue(nullptr, nullptr, true, false, false, Stops);
       continue;
     }
@@ -804,7 +804,7 @@ void TCodeParser::ParseExternal(TAbsSubprog* Routine) {
       NextToken();
       continue;
     }
-    SyntaxError(128);
+    SyntaxError(seExternalClauseToken);
   }
 }
 

@@ -139,9 +139,9 @@ void TCodeParser::ParseConstSection(TAbsBaseElement* Owner) {
   OpenSection();
 
   NextToken();
-  if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) SyntaxError(108);
+  if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) SyntaxError(seEmptyConstSection);
   for (;;) {
-    if (C.TokenKind == toEndOfFile) SyntaxError(109);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seConstSectionEof);
     C.AdvanceAfterHandler = 1;
     bool Ends = false;
     switch (C.TokenKind) {
@@ -173,7 +173,7 @@ void TCodeParser::ParseConstSection(TAbsBaseElement* Owner) {
                 else if (Next == kwProtected)
                   Visibility = efStrictProtected;
                 else
-                  SyntaxError(50);
+                  SyntaxError(seStrictWithoutVisibility);
                 Ends = true;
               }
               break;
@@ -235,14 +235,14 @@ TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline
   auto ValueEnds = [&] {
     // An inline constant is a statement: the last of a list may end at the list's end word.
     const bool ListEnd = Inline && C.TokenKind == toSymbol && C.KeywordId != 0;
-    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile && !ListEnd) SyntaxError(111);
+    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile && !ListEnd) SyntaxError(seConstValueToken);
     E->DeclEnds = DeclarationEndLine();
   };
   if (C.TokenKind == toEquals) {
     ParseConstValue(E, nullptr, true, false, false, 0);
     ValueEnds();
   } else if (C.TokenKind == toColon) {
-    if (Resource) SyntaxError(106);
+    if (Resource) SyntaxError(seTypedResourceString);
     E->SetTypedConstant(true);
     ParseType(E, false, false);
     if (C.AdvanceAfterHandler) NextToken();
@@ -440,7 +440,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
         break;
       case toCaret:
         NextToken();
-        if (C.TokenKind == toEndOfFile) SyntaxError(110);
+        if (C.TokenKind == toEndOfFile) SyntaxError(seConstValueCaretEof);
         if (C.TokenKind == toSymbol && C.KeywordId == 0 && C.Text.size() == 1) {
           Operand("^" + C.Text);  // a control character: ^M
         } else {
@@ -463,7 +463,7 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
           Operator(",");
         break;
       default:
-        SyntaxError(111);
+        SyntaxError(seConstValueToken);
     }
     if (!Ends && C.AdvanceAfterHandler) NextToken();
   }
@@ -477,9 +477,9 @@ void TCodeParser::ParseVarSection() {
   TParserContext& C = *Context;
   C.CodeRegion = crDeclarations;
   NextToken();
-  if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) SyntaxError(254);
+  if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) SyntaxError(seEmptyVarSection);
   for (;;) {
-    if (C.TokenKind == toEndOfFile) SyntaxError(256);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seVarSectionEof);
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol: {
@@ -492,7 +492,7 @@ void TCodeParser::ParseVarSection() {
         ParseVarDecl();
         if (C.InStatementKind(skInlineVar)) return;
         // A declaration always reads its name: anything else would be read again for ever.
-        if (TokenCount == Before) SyntaxError(255);
+        if (TokenCount == Before) SyntaxError(seVarSectionToken);
         break;
       }
       case toLeftBrack:
@@ -501,7 +501,7 @@ void TCodeParser::ParseVarSection() {
       case toSemicolon:
         break;
       default:
-        SyntaxError(255);
+        SyntaxError(seVarSectionToken);
     }
     if (C.AdvanceAfterHandler) NextToken();
   }
@@ -520,19 +520,19 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
   auto Initialized = [&] {
     // "=" after the type: a global variable's initial value.
     const bool Allowed = (C.Scope == Interfaced_Scope || C.Scope == ModuleGlobal_Scope) && Target() >= 2 && !ThreadVar;
-    if (!Allowed) SyntaxError(251);
+    if (!Allowed) SyntaxError(seInitializedVariableNotAllowed);
     TAbsBaseElement* Type = Last != nullptr ? Last->PasType : nullptr;
     C.PushDeclarationKind(dkInitialValue);
     ParseConstValue(nullptr, Type, true, false, false, 0);
     C.PopDeclKindThrough(dkInitialValue);
-    if (Last == nullptr) SyntaxError(250);
+    if (Last == nullptr) SyntaxError(seInitializedNoVariable);
     Registrator->AddRef(CurrentLoc(), Last, TRefFlags{}, Last->GetName());
     C.AdvanceAfterHandler = 0;
   };
 
   bool Ends = false;
   while (!Ends) {
-    if (C.TokenKind == toEndOfFile) SyntaxError(253);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seVarDeclarationEof);
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
       case toSymbol:
@@ -579,7 +579,7 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
           if (C.TokenKind != toSymbol || C.KeywordId != 0) break;
           const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
           if (Id == kwAbsolute) {
-            if (ThreadVar) SyntaxError(252);
+            if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
             ParseAbsoluteClause();
             continue;
           }
@@ -595,8 +595,8 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
         break;
       }
       case toAssignment:
-        if (!InlineVar && !ForVar) SyntaxError(258);
-        if (Last == nullptr) SyntaxError(258);
+        if (!InlineVar && !ForVar) SyntaxError(seVarInitializerNotAllowed);
+        if (Last == nullptr) SyntaxError(seVarInitializerNotAllowed);
         ParseInlineInitializer(Last);
         C.AdvanceAfterHandler = 0;
         if (ForVar) Ends = true;
@@ -647,7 +647,7 @@ void TCodeParser::ParseLabelSection() {
     if (C.TokenKind == toEndOfFile || C.TokenKind == toSemicolon) break;
     switch (C.TokenKind) {
       case toSymbol:
-        if (IsStructuralKeyword(C.KeywordId)) SyntaxError(157);
+        if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seLabelKeyword);
         Handler->AddLabel(CurrentLoc());
         break;
       case toInteger:
@@ -656,7 +656,7 @@ void TCodeParser::ParseLabelSection() {
       case toComma:
         break;
       default:
-        SyntaxError(158);
+        SyntaxError(seLabelToken);
     }
   }
   C.AdvanceAfterHandler = 1;
@@ -667,11 +667,11 @@ void TCodeParser::ParseLabelSection() {
 void TCodeParser::ParseExportsSection() {
   TParserContext& C = *Context;
   constexpr uint8_t Stops = vsName | vsIndex | vsResident | vsDelayed;
-  if (C.Scope == Local_Scope) SyntaxError(88);
+  if (C.Scope == Local_Scope) SyntaxError(seExportsInRoutine);
   for (;;) {
     NextToken();
-    if (C.TokenKind == toEndOfFile) SyntaxError(90);
-    if (C.TokenKind == toSymbol && C.KeywordId != 0) SyntaxError(90);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seExportsEntryExpected);
+    if (C.TokenKind == toSymbol && C.KeywordId != 0) SyntaxError(seExportsEntryExpected);
     TAbsElement* Routine = nullptr;
     if (C.TokenKind != toLeftPar) {
       Routine = ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
@@ -685,7 +685,7 @@ void TCodeParser::ParseExportsSection() {
     while (!NextEntry) {
       switch (C.TokenKind) {
         case toEndOfFile:
-          SyntaxError(90);
+          SyntaxError(seExportsEntryExpected);
         case toComma:
           NextEntry = true;
           break;
@@ -698,11 +698,11 @@ void TCodeParser::ParseExportsSection() {
             SetDirective(Routine, drDelayed);
             NextToken();
           } else if (Id == kwIndex) {
-            if (HasName) SyntaxError(25);
+            if (HasName) SyntaxError(seExportsIndexAfterName);
             ParseConstValue(nullptr, nullptr, true, false, true, Stops);
             SetDirective(Routine, drIndex);
           } else if (Id == kwName) {
-            if (HasResident) SyntaxError(26);
+            if (HasResident) SyntaxError(seExportsNameAfterResident);
             HasName = true;
             ParseConstValue(nullptr, nullptr, true, false, true, Stops);
             SetDirective(Routine, drName);
@@ -711,7 +711,7 @@ void TCodeParser::ParseExportsSection() {
             SetDirective(Routine, drResident);
             NextToken();
           } else {
-            SyntaxError(27);
+            SyntaxError(seExportsUnknownWord);
           }
           break;
         }
@@ -723,7 +723,7 @@ void TCodeParser::ParseExportsSection() {
           break;
         }
         default:
-          SyntaxError(89);
+          SyntaxError(seExportsBadToken);
       }
     }
   }

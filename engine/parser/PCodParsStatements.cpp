@@ -281,7 +281,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwAsm: {
             const int32_t Head = C.CurrentLine;
-            if (IsDotNetTarget(Target())) SyntaxError(224);
+            if (IsDotNetTarget(Target())) SyntaxError(seAsmOnDotNet);
             if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
             SkipAsmBlock();
             ClosedBlockLine = Head;
@@ -342,7 +342,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwExcept:
           case kwFinally:
-            if (TryStack.GetCount() == 0) SyntaxError(222);
+            if (TryStack.GetCount() == 0) SyntaxError(seHandlerOutsideTry);
             Result = false;
             Done = true;
             break;
@@ -386,7 +386,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           case kwFunction:
           case kwProcedure:
-            ParseAnonymousMethodAt(226, 227);
+            ParseAnonymousMethodAt(seAnonymousFunctionStatementTooEarly, seAnonymousProcedureStatementTooEarly);
             break;
           case kwInherited: {
             // Without arguments the call passes the routine's parameters on,
@@ -401,7 +401,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           }
           case kwInline:
-            if (Target() > 1) SyntaxError(225);
+            if (Target() > 1) SyntaxError(seInlineStatement);
             if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drInlineCode);
             if (C.PeekTokenKind() == toLeftPar) {
               NextToken();
@@ -424,7 +424,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             break;
           }
           default:
-            SyntaxError(228);
+            SyntaxError(seStatementKeyword);
         }
         break;
 
@@ -484,7 +484,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       case toAt:
         break;
       default:
-        SyntaxError(230);
+        SyntaxError(seStatementToken);
     }
 
     if (Designator && !Done) ParseDesignatorStatement(State);
@@ -648,7 +648,7 @@ void TCodeParser::ParseCaseStatement() {
 
   if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
     ResetPendingLocs();
-    if (S->LabelCount() == 0) SyntaxError(266);
+    if (S->LabelCount() == 0) SyntaxError(seCaseElseWithoutLabels);
     S->StartElse(CurrentLoc(), C.LayoutKind());
     C.DecDecisionPoints();
     const TLoc ElseLoc = CurrentLoc();
@@ -690,7 +690,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
   while (true) {
     if (Advance) NextToken();
     Advance = true;
-    if (C.TokenKind == toEndOfFile) SyntaxError(87);
+    if (C.TokenKind == toEndOfFile) SyntaxError(seCaseEof);
     const TTokenMark Step = TokenMark();
     switch (C.TokenKind) {
       case toSymbol: {
@@ -743,7 +743,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
           Advance = C.AdvanceAfterHandler != 0;
           break;
         }
-        if (ParenDepth > 0) SyntaxError(84);
+        if (ParenDepth > 0) SyntaxError(seCaseLabelColonInParens);
         AddCaseLabelValue(Case);
         State.LabelOpen = false;
         if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwElse) {
@@ -769,7 +769,7 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
         ResetPendingLocs();
         return true;
       default:
-        SyntaxError(86);
+        SyntaxError(seCaseLabelToken);
     }
     if (!Advance) EnsureProgress(Step, false);
   }
@@ -816,12 +816,12 @@ void TCodeParser::ParseForStatement() {
   PushPathCount();
   C.IncDecisionPoints();
   NextToken();
-  if (C.TokenKind != toSymbol) SyntaxError(220);
+  if (C.TokenKind != toSymbol) SyntaxError(seForVariableExpected);
 
   TAbsElement* LoopVar = nullptr;
   TAbsPascalVariable* InlineLoopVar = nullptr;
   if (C.KeywordId == kwVar) {
-    if (Target() < 76) SyntaxError(261);
+    if (Target() < 76) SyntaxError(seInlineForVarTooEarly);
     NextToken();
     C.PushStatementKind(skForVariable);
     TAbsElement* V = ParseVarDecl();
@@ -1040,7 +1040,7 @@ bool TCodeParser::ParseOnClause() {
   const bool OnStartsLine = C.StartsLine();
   C.PushStatementKind(skOnHandlerHeader);
   NextToken();
-  if (C.TokenKind != toSymbol) SyntaxError(165);
+  if (C.TokenKind != toSymbol) SyntaxError(seOnNameExpected);
   std::string ClassName(C.Text);
   TTryStructure* Try = TryStack.GetCount() > 0 ? TryStack.Top() : nullptr;
   if (TExceptionHandler* Last = Try != nullptr ? Try->LastHandler() : nullptr) {
@@ -1078,7 +1078,7 @@ bool TCodeParser::ParseOnClause() {
     H = Try->AddHandler(OnLoc, CatchesAll(Name), Name);
   };
   if (C.TokenKind != toColon) AddHandler(ClassName);
-  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) SyntaxError(164);
+  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) SyntaxError(seOnDoExpected);
   if (H == nullptr && Try != nullptr && Class != nullptr) AddHandler(Class->GetName());
   C.PopStatementKind(skOnHandlerHeader);
   NextToken();
@@ -1097,8 +1097,8 @@ bool TCodeParser::ParseOnClause() {
 void TCodeParser::ParseGoto() {
   TParserContext& C = *Context;
   NextToken();
-  if (C.TokenKind == toSymbol && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId)) SyntaxError(140);
-  if (C.TokenKind != toSymbol && C.TokenKind != toInteger) SyntaxError(141);
+  if (C.TokenKind == toSymbol && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId)) SyntaxError(seGotoLabelKeyword);
+  if (C.TokenKind != toSymbol && C.TokenKind != toInteger) SyntaxError(seGotoLabelToken);
   ParseDesignator(GotoLabelFilter);
 }
 
@@ -1118,7 +1118,7 @@ void TCodeParser::SkipAsmBlock() {
     StatementBuf->NextToken(Kind, KeywordId, Text, Line);
     if (Kind == toEndOfFile) {
       ReloadToken();
-      SyntaxError(80);
+      SyntaxError(seAsmEof);
     }
     if (Kind == toSymbol && KeywordId == kwEnd) {
       TToken Next = toNone;

@@ -74,7 +74,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
   NextToken();
   bool BoundsSeen = false;
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(79);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seArrayEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
@@ -85,7 +85,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
           return;
         }
         if (Context->KeywordId == kwEnd) return;
-        if (Context->KeywordId != kwNone) SyntaxError(76);
+        if (Context->KeywordId != kwNone) SyntaxError(seArrayKeyword);
         if (Keywords().DirectiveIdOf(Context->Text) == kwAbsolute)
           ParseAbsoluteClause();
         else
@@ -99,7 +99,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
         Context->AdvanceAfterHandler = false;
         return;
       case toLeftBrack:
-        if (InParameter) SyntaxError(77);
+        if (InParameter) SyntaxError(seArrayBoundsInOpenArray);
         if (Context->PeekTokenKind() == toComma) {
           RequireTargetIn(MultiDimensionalDynArrayTargets());
           SetKindOfDeclared(ktArrayDyn);
@@ -112,7 +112,7 @@ void TCodeParser::ParseArrayType(bool InParameter) {
       case toRightChevron:
         return;
       default:
-        SyntaxError(78);
+        SyntaxError(seArrayToken);
     }
     EndLoopStep(Before);
   }
@@ -134,13 +134,13 @@ void TCodeParser::ParseFileType() {
     Context->AdvanceAfterHandler = false;
   };
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(139);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seFileTypeEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
         if (Context->KeywordId == kwOf) {
-          if (IsDotNetTarget(Target())) SyntaxError(136);
+          if (IsDotNetTarget(Target())) SyntaxError(seFileOfOnDotNet);
           SetKindOfDeclared(ktFileTyped);
           ParseType(nullptr, false, false);
           Context->DeclaredConstants.clear();
@@ -149,7 +149,7 @@ void TCodeParser::ParseFileType() {
           // A typed file field may also close a variant branch or, as the
           // last field, its record.
           if (Context->TokenKind != toSemicolon && Context->TokenKind != toRightPar && Context->KeywordId != kwEnd)
-            SyntaxError(137);
+            SyntaxError(seFileOfWithoutSemicolon);
           Context->AdvanceAfterHandler = false;
           return;
         }
@@ -165,7 +165,7 @@ void TCodeParser::ParseFileType() {
         EndUntyped();
         return;
       default:
-        SyntaxError(138);
+        SyntaxError(seFileTypeToken);
     }
     EndLoopStep(Before);
   }
@@ -179,12 +179,12 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   NextToken();
   int Depth = 1;
   for (;;) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(114);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seEnumEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
-        if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(112);
+        if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(seEnumKeyword);
         Handler->AddEnumValue(CurrentLoc(), Data);
         break;
       case toAnsiString:
@@ -216,7 +216,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
         --Depth;
         break;
       default:
-        SyntaxError(113);
+        SyntaxError(seEnumToken);
     }
     EndLoopStep(Before);
   }
@@ -247,7 +247,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
   NextToken();
   bool Ends = false;
   while (!Ends) {
-    if (Context->TokenKind == toEndOfFile) SyntaxError(173);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seProcTypeEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
@@ -282,7 +282,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
         }
         break;
       case toColon:
-        if (!IsFunction) SyntaxError(171);
+        if (!IsFunction) SyntaxError(seProcTypeResultOfProcedure);
         ParseResultType(Signature);
         break;
       case toEquals:
@@ -314,7 +314,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
         break;
       }
       default:
-        SyntaxError(172);
+        SyntaxError(seProcTypeToken);
     }
     if (!Ends) EndLoopStep(Before);
   }
@@ -341,7 +341,7 @@ void TCodeParser::ParseAbsoluteClause() {
         ParseDesignator(MakeIdKindFilter({ikClassField, ikParam, ikRecField, ikVar}), nullptr, false, -1, nullptr);
     if (Source != nullptr) Source->SetAbsoluteSource(true);
   } else {
-    SyntaxError(74);
+    SyntaxError(seAbsoluteNotAddressOrName);
   }
   Context->AdvanceAfterHandler = false;
 }

@@ -77,7 +77,7 @@ void TCodeParser::ParseTypeSection(TPascalType* Outer) {
   Context->PushDeclarationKind(TypeSectionDeclKind);
   if (Outer == nullptr) PendingForwardTypes.clear();
   NextToken();
-  if (Context->TokenKind == toSymbol && IsStructuralKeyword(Context->KeywordId)) SyntaxError(246);
+  if (Context->TokenKind == toSymbol && IsStructuralKeyword(Context->KeywordId)) SyntaxError(seTypeSectionKeyword);
   bool Ended = false;
   while (!Ended) {
     if (Context->TokenKind == toEndOfFile) return;
@@ -132,7 +132,7 @@ bool TCodeParser::EndsNestedTypeSection() {
       return true;
     case kwStrict:
       if (Target() < 8) return false;
-      ReadStrictVisibility(50);
+      ReadStrictVisibility(seStrictWithoutVisibility);
       return true;
     case kwNoreturn:
       return Target() >= 118;
@@ -142,7 +142,7 @@ bool TCodeParser::EndsNestedTypeSection() {
 }
 
 // strict private / strict protected: advances onto the second word.
-void TCodeParser::ReadStrictVisibility(int ErrorCode) {
+void TCodeParser::ReadStrictVisibility(TSyntaxError ErrorCode) {
   NextToken();
   const uint8_t Id = Context->TokenKind == toSymbol ? Keywords().DirectiveIdOf(Context->Text) : 0;
   if (Id == kwPrivate)
@@ -346,7 +346,7 @@ TAbsBaseElement* TCodeParser::ParseType(TAbsBaseElement* Data, bool NoTypeRef, b
 
 // One token of a type denoter; true when the type is complete. Every step
 // advances, so the loop of ParseType ends at the latest at the end of file
-// (syntax error 240).
+// (seTypeToken).
 bool TCodeParser::ParseTypeStep(TTypeStepState& State) {
   NextToken();
   const TToken Kind = Context->TokenKind;
@@ -379,7 +379,7 @@ bool TCodeParser::ParseTypeStep(TTypeStepState& State) {
     case toRightChevron:
       return false;
     default:
-      SyntaxError(240);
+      SyntaxError(seTypeToken);
       return true;
   }
 }
@@ -407,7 +407,7 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
       if (DataType == nullptr) {
         // A class reference written in place of a variable's or field's
         // type (C: class of TFoo) gets a type of its own.
-        if (State.Data == nullptr && Context->PeekKeywordId() != kwOf) SyntaxError(235);
+        if (State.Data == nullptr && Context->PeekKeywordId() != kwOf) SyntaxError(seClassWithoutElement);
         TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
         ParseClassType(Anonymous);
         ApplyTypeToDeclared(Anonymous);
@@ -420,7 +420,7 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
     case kwDispinterface:
     case kwInterface: {
       const bool Disp = Context->KeywordId == kwDispinterface;
-      if (DataType == nullptr) SyntaxError(Disp ? 236 : 237);
+      if (DataType == nullptr) SyntaxError(Disp ? seDispInterfaceWithoutElement : seInterfaceWithoutElement);
       ParseInterfaceType(DataType, Disp);
       return true;
     }
@@ -432,9 +432,9 @@ bool TCodeParser::ParseTypeKeyword(TTypeStepState& State) {
       ParseProceduralType(Context->KeywordId == kwFunction);
       return true;
     case kwObject: {
-      if (DataType == nullptr) SyntaxError(239);
+      if (DataType == nullptr) SyntaxError(seObjectWithoutElement);
       const uint8_t T = Target();
-      if (T == 8 || T == 10 || T == 12 || T == 14) SyntaxError(238);
+      if (T == 8 || T == 10 || T == 12 || T == 14) SyntaxError(seObjectOnDotNet);
       ParseObjectType(DataType);
       return true;
     }
@@ -563,7 +563,7 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
   bool Advance = true;
   for (;;) {
     if (Advance) NextToken();
-    if (Context->TokenKind == toEndOfFile) SyntaxError(232);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seStringTypeEof);
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
@@ -601,7 +601,7 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
         if (Context->TokenKind == toRightBrack) Context->AdvanceAfterHandler = true;
         break;
       case toAssignment:
-        if (T < 76) SyntaxError(231);
+        if (T < 76) SyntaxError(seStringTypeToken);
         ParseExpression(0);
         if (PendingTypedVar != nullptr) {
           TRef Ref;
@@ -613,7 +613,7 @@ TPascalType* TCodeParser::ParseStringType(bool NoTypeRef) {
         Context->AdvanceAfterHandler = Context->TokenKind == toAssignment;
         break;
       default:
-        SyntaxError(231);
+        SyntaxError(seStringTypeToken);
     }
     Advance = Context->AdvanceAfterHandler;
   }
@@ -628,7 +628,7 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
   TPascalVariable* ResultVar = Func != nullptr ? Func->ResultVar.get() : nullptr;
   const bool Untyped = ResultVar != nullptr && ResultVar->PasType == nullptr;
   TAbsBaseElement* Found = nullptr;
-  if (Context->TokenKind != toSymbol) SyntaxError(242);
+  if (Context->TokenKind != toSymbol) SyntaxError(seResultTypeToken);
   if (Context->KeywordId == kwString) {
     ParseStringType(true);
     if (Untyped) {
@@ -636,7 +636,7 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
       ResultVar->SetPasTypeKind(T >= 15 ? ktUnicodeString : T < 2 ? ktShortString : ktAnsiString);
     }
   } else if (Context->KeywordId != 0) {
-    SyntaxError(241);
+    SyntaxError(seResultTypeKeyword);
   } else {
     Found = AsBase(ParseDesignator(TypesOnlyFilter));
     if (Untyped && Found != nullptr && Found->IsType()) {
@@ -662,13 +662,13 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
 // TypeOf = TYPE OF ( TypeName | INTERFACE ";" )
 void TCodeParser::ParseTypeOf() {
   NextToken();
-  if (Context->TokenKind != toSymbol) SyntaxError(234);
+  if (Context->TokenKind != toSymbol) SyntaxError(seTypeOfToken);
   if (Context->KeywordId == 0)
     ParseDesignator(TypesOnlyFilter);
   else if (Context->KeywordId == kwInterface)
     NextTokenExpectSemicolon();
   else
-    SyntaxError(233);
+    SyntaxError(seTypeOfKeyword);
 }
 
 // --- The elements under declaration ------------------------------------------

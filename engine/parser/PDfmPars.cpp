@@ -136,8 +136,8 @@ void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
   if (Depth > kMaxFormDepth) TooDeep();
   if (Parent != nullptr) Parent->SetDfmParent(true);
   NextToken();
-  if (Context->TokenKind == toEndOfFile) SyntaxError(264);
-  if (Context->TokenKind != toSymbol) SyntaxError(263);
+  if (Context->TokenKind == toEndOfFile) SyntaxError(seFormEntryEof);
+  if (Context->TokenKind != toSymbol) SyntaxError(seFormObjectNameExpected);
   TDfmObject* Object = Globals().Pools.TakeDfmObject(Context->Text, CurrentLoc());
   Globals().List(slDfmObjects).Add(Object);
   FFinder->AddSymbol(Object);
@@ -159,7 +159,7 @@ void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
   }
   if (Context->TokenKind == toColon) {
     NextToken();
-    if (Context->TokenKind != toSymbol) SyntaxError(261);
+    if (Context->TokenKind != toSymbol) SyntaxError(seFormClassExpected);
     ResolveClass(Object, Context->Text);
   } else if (Context->TokenKind == toSymbol) {
     // No name: the first word was the class, and the current word begins the properties.
@@ -172,7 +172,7 @@ void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
     --Depth;
     return;
   } else {
-    SyntaxError(262);
+    SyntaxError(seFormEntryToken);
   }
   while (ParseProperty(Object, ReadName)) {
   }
@@ -206,7 +206,7 @@ bool TDfmParser::ParseProperty(TDfmObject* Object, bool& ReadName) {
     ReadName = true;
   }
   // A text that ends inside an entry: the entry was never closed.
-  if (Context->TokenKind == toEndOfFile) SyntaxError(264);
+  if (Context->TokenKind == toEndOfFile) SyntaxError(seFormEntryEof);
   if (Context->TokenKind != toSymbol) {
     if (Context->TokenKind == toLeftBrack) {
       std::string Text;
@@ -332,9 +332,9 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {
       case toPlus:
       case toMinus:
       case toRightChevron:
-        SyntaxError(265);
+        SyntaxError(seFormValueOperator);
       case toLeftChevron:
-        if (Target() == 0) SyntaxError(265);
+        if (Target() == 0) SyntaxError(seFormValueOperator);
         ReadCollection(Object);
         return;
       default:
@@ -347,9 +347,9 @@ void TDfmParser::ReadCollection(TDfmObject* Owner) {
   for (;;) {
     NextToken();
     if (Context->TokenKind == toRightChevron) return;
-    if (Context->TokenKind == toEndOfFile) SyntaxError(260);
-    if (Context->TokenKind != toSymbol) SyntaxError(259);
-    if (Lower(Context->Text) != "item") SyntaxError(258);
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seFormCollectionEof);
+    if (Context->TokenKind != toSymbol) SyntaxError(seFormItemToken);
+    if (Lower(Context->Text) != "item") SyntaxError(seFormItemExpected);
     if (Depth >= kMaxFormDepth) TooDeep();
     ++Depth;
     TDfmObject* Item = Globals().Pools.TakeDfmObject("", CurrentLoc());
@@ -424,11 +424,11 @@ void TDfmParser::TooDeep() {
                      FModule->FormFileName() + " row " + std::to_string(FormLineNumberOfLoc(FModule->Modules(), Loc)));
 }
 
-void TDfmParser::RaiseSyntaxError(int Code) {
+void TDfmParser::RaiseSyntaxError(TSyntaxError Code) {
   const TSourceModuleList& Modules = FModule->Modules();
   const TLoc Loc = CurrentLoc();
   const int32_t Row = FormLineNumberOfLoc(Modules, Loc);
-  std::string Message = "DFM Syntax error #" + std::to_string(Code) + " (" + Context->Text + ") at " +
+  std::string Message = "DFM Syntax error #" + std::to_string(static_cast<int>(Code)) + " (" + Context->Text + ") at " +
                         FModule->FormFileName() + " row " + std::to_string(Row);
   // The rows before the error, numbered as in the file.
   Message += "...\r\n";

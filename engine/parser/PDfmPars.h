@@ -33,7 +33,7 @@ class TDfmParser : public TAbstractParser {
   // Reads the whole form text of the module (ModIdx is the module's index).
   void Parse(std::string_view Text, TModIndex AModIdx);
 
-  [[noreturn]] void RaiseSyntaxError(int Code) override;
+  [[noreturn]] void RaiseSyntaxError(TSyntaxError Code) override;
 
   int16_t Depth = 0;
   TDfmObject* RootForm = nullptr;

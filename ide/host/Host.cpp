@@ -440,7 +440,9 @@ bool THost::ExecuteLine(const TCommandLine& Line) {
     if (Verb != Line.Verb) continue;
     int Before = FErrors;
     bool Ok = false;
-    if (!Guarded([&] { Ok = (this->*Command)(Line); }, Line.Where() + ": " + Line.Verb)) return false;
+    // The lambda captures a copy: clang 14 cannot capture a structured binding.
+    const auto Run = Command;
+    if (!Guarded([&] { Ok = (this->*Run)(Line); }, Line.Where() + ": " + Line.Verb)) return false;
     if (!Ok && FErrors == Before) ++FErrors;
     return Ok;
   }

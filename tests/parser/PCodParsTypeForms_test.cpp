@@ -148,8 +148,8 @@ TEST(TypeForms, AbsoluteClauses) {
 // Type denoters nested 100,000 deep end the module with an engine error
 // (or parse), never with a stack overflow.
 TEST(TypeForms, DeepNestingEndsCleanly) {
-  const int N = 100000;
-  auto Repeat = [N](const std::string& Part) {
+  constexpr int N = 100000;
+  auto Repeat = [](const std::string& Part) {
     std::string R;
     for (int i = 0; i < N; ++i) R += Part + "\r\n";
     return R;

@@ -140,7 +140,7 @@ class TTestWizard final : public ide::IWizard {
     Add(FQueue, "TestQueueAction", "Queue from thread", "", -1, [this] {
       std::thread([this] { ide::Application().Queue([this] { Show("queued call ran"); }); }).join();
     });
-    Add(FOdd, "TestOddAction", "Odd message", "", -1, [this] {
+    Add(FOdd, "TestOddAction", "Odd message", "", -1, [] {
       Post(std::make_shared<TTestMessage>("keeps its font", "", 0, ide::TFont{.Name = "Arial", .Size = 12, .Color = 0}, 0, false));
       Post(std::make_shared<TPlainMessage>("plain text"));
     });
