@@ -292,7 +292,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             NextToken();
             if (C.KeywordId == kwEnd) {
               EndLoc = CurrentLoc();
-              if (C.Recording) Structures().EmptyBlocks->Add(EndLoc);
+              if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
             } else {
               C.AdvanceAfterHandler = false;
               ParseStatementList(EndLoc);

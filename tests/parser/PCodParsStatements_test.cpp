@@ -148,7 +148,6 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     TList List;
     int32_t Count;
   } Cases[] = {
-      {"begin end;", &kiv::TCodeStructures::EmptyBlocks, 1},
       {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
       {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
       {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
@@ -174,6 +173,16 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     int32_t Count = 0;
     for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
     EXPECT_EQ(Count, C.Count) << C.Body;
+  }
+  // A compound statement with nothing between begin and end, as the routine's
+  // own body with statements is not.
+  {
+    TSnippetRun Run;
+    ASSERT_EQ(Run.ParseUnit("", "var J: Integer;\nprocedure P;\nbegin\n  begin end;\n  J := 1;\nend;"), "");
+    std::vector<kiv::TBlockKind> Kinds;
+    for (const kiv::TStatementlessBlock& B : Run.Structures().StatementlessBlocks)
+      if (B.EndLoc.ModIdx == kiv::kMainModule) Kinds.push_back(B.Kind);
+    EXPECT_EQ(Kinds, std::vector<kiv::TBlockKind>{kiv::TBlockKind::Statement});
   }
   // Two statements on one line: the second one's line is noted once.
   TSnippetRun Run;
