@@ -198,12 +198,8 @@ TEST_F(AnalyzerCheckers, ChecksRunInTheFixedOrderBehindTheirCategorySwitches) {
 TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPlaces) {
   TCheckRegistry Registry;
   Registry.Add(ElementCheck("WARN5", TElemClass::PascalVariable));
-  TCheck Places;
-  Places.Id = TCheckIdent::Of("CONV32", 2703);
-  Places.Title = "Multiple statements on the same line";
-  Places.Checker = TChecker::StatementsPerLine;
-  Places.PlaceList = [](const TAnalysisGlobals& G) -> const TLocList* { return G.Collected.StatementLocs.get(); };
-  Registry.Add(Places);
+  // CONV32, a check over the places parsing collected.
+  for (const TCheck* Places : EngineChecks().Of(TChecker::StatementsPerLine)) Registry.Add(*Places);
   TEngineOptions Options = AllOnOptions();
 
   Check(Registry, Options);

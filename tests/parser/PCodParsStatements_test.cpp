@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
@@ -184,10 +185,19 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
       if (B.EndLoc.ModIdx == kiv::kMainModule) Kinds.push_back(B.Kind);
     EXPECT_EQ(Kinds, std::vector<kiv::TBlockKind>{kiv::TBlockKind::Statement});
   }
-  // Two statements on one line: the second one's line is noted once.
+  // Three statements on one line: each list entry after the first is noted
+  // with its token and the first token of the statement begun before it.
   TSnippetRun Run;
   ASSERT_EQ(Run.ParseUnit("", "var J: Integer;\nprocedure P;\nbegin\n  J := 1; J := 2; J := 3;\nend;"), "");
-  EXPECT_EQ(Run.Globals().Collected.StatementLocs->Count(), 1);
+  using TEntry = std::tuple<int32_t, uint8_t, uint8_t, uint8_t>;  // line, token, the one before, the statement's first
+  std::vector<TEntry> Entries;
+  for (const kiv::TSameLineEntry& E : Run.Globals().Collected.SameLineEntries)
+    if (E.Loc.ModIdx == kiv::kMainModule) Entries.emplace_back(E.Loc.Position, E.TokenKind, E.PrevKind, E.StartedKind);
+  // Line 7 of the unit the snippet makes.
+  const std::vector<TEntry> Expected{{7, kiv::toSemicolon, kiv::toInteger, kiv::toSymbol},
+                                     {7, kiv::toSemicolon, kiv::toInteger, kiv::toSemicolon},
+                                     {7, kiv::toSemicolon, kiv::toInteger, kiv::toSemicolon}};
+  EXPECT_EQ(Entries, Expected);
 }
 
 // --- statement kinds -----------------------------------------------------------------
