@@ -214,6 +214,18 @@ TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPl
   EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN5 A.pas:5"}));
 }
 
+// A library's main block runs when the library is loaded: an empty one is
+// no empty block, an empty routine of the library is.
+TEST_F(AnalyzerCheckers, EmptyBlocksLeaveOutALibrarysMainBlock) {
+  Project = std::make_unique<TParsedProject>(
+      Dir.Write("L.dpr", "library L;\nprocedure P;\nbegin\nend;\nbegin\nend.\n"));
+  TCheckRegistry Registry;
+  for (const TCheck* C : EngineChecks().Of(TChecker::CodeStructures))
+    if (C->Id.Code == std::string_view("WARN27")) Registry.Add(*C);
+  Check(Registry, AllOnOptions());
+  EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN27 L.dpr:4"}));
+}
+
 TEST_F(AnalyzerCheckers, LocationChecksComposeDetailsAndDropSuppressedPlacesOnly) {
   TCheckRegistry Registry;
   TCheck Index;
