@@ -135,7 +135,7 @@ void TCodeHandler::Cleanup() {
   G.RefListCache.Clear();
   G.Collected.ParsedModuleNames = {};
   G.NamespaceHandler.reset();
-  G.Collected.StatementLocs = MakeLocList(10, 10);
+  std::vector<TSameLineEntry>().swap(G.Collected.SameLineEntries);
   G.FormatCalls.reset();
   G.ExprManager = nullptr;
   G.Expressions.reset();

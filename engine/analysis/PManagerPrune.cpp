@@ -173,6 +173,12 @@ void PruneGenericInstances(TAnalysisGlobals& G, TSymbolList Kind) {
   List->Pack();
 }
 
+// A place the run does not report: in a module it leaves out or where a
+// directive silences every check.
+bool DroppedPlace(TAnalysisGlobals& G, const TLoc& Loc) {
+  return !ModuleReported(G, Loc.ModIdx) || (Loc.ModIdx != kNoModule && NotReportable(G, Loc, 0, 0));
+}
+
 void FilterLocList(TAnalysisGlobals& G, TLocList& Locations, TQbxList* Partner) {
   if (!SuppressionHonoured(G)) return;
   // One sweep that keeps the order: the same as deleting from the last
@@ -180,7 +186,7 @@ void FilterLocList(TAnalysisGlobals& G, TLocList& Locations, TQbxList* Partner) 
   int32_t Kept = 0;
   for (int32_t I = 0; I < Locations.Count(); ++I) {
     const TLoc Loc = Locations[I];
-    if (!ModuleReported(G, Loc.ModIdx) || (Loc.ModIdx != kNoModule && NotReportable(G, Loc, 0, 0))) continue;
+    if (DroppedPlace(G, Loc)) continue;
     Locations.SetItem(Kept, Loc);
     if (Partner != nullptr && I < Partner->GetCount()) Partner->SetItem(Kept, Partner->GetItem(I));
     ++Kept;
@@ -192,10 +198,12 @@ void FilterLocList(TAnalysisGlobals& G, TLocList& Locations, TQbxList* Partner) 
 
 void FilterLocLists(TAnalysisGlobals& G, TCodeStructures& S) {
   if (S.WithShadowLocs) FilterLocList(G, *S.WithShadowLocs, &S.WithShadowElements);
-  for (const ILocList& L : {S.BadCreationLocs, S.BooleanComparisons, S.CodeAfterExit, S.CodeAfterRaise, S.EmptyBlocks,
+  for (const ILocList& L : {S.BadCreationLocs, S.BooleanComparisons, S.CodeAfterExit, S.CodeAfterRaise,
                             S.EmptyExceptBlocks, S.EmptyFinallyBlocks, S.EmptyForBodies, S.EmptyBranches,
                             S.EmptyHandlers, S.EmptyRepeatBodies, S.EmptyWhileBodies})
     if (L) FilterLocList(G, *L, nullptr);
+  if (SuppressionHonoured(G))
+    std::erase_if(S.StatementlessBlocks, [&G](const TStatementlessBlock& B) { return DroppedPlace(G, B.EndLoc); });
 }
 
 void FilterStructureLists(TAnalysisGlobals& G, TCodeStructures& S) {

@@ -158,6 +158,9 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void CheckCodeStructures();
   void CheckExpressions();
   void CheckStatementsPerLine();
+  // The checks of Checker over what parsing collected: place lists, walks and
+  // the duplicate lines.
+  void RunCollectedChecks(TChecker Checker);
   // Inside CheckCodeStructures' alert block.
   void CheckDuplicateLines(const TCheck& Check);
 

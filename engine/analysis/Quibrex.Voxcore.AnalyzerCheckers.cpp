@@ -345,7 +345,15 @@ void TDelphiProjectAnalyzer::ReportPlaces(const TLocList& Places, const TCheck& 
 }
 
 void TDelphiProjectAnalyzer::CheckCodeStructures() {
-  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::CodeStructures);
+  RunCollectedChecks(TChecker::CodeStructures);
+}
+
+void TDelphiProjectAnalyzer::CheckStatementsPerLine() {
+  RunCollectedChecks(TChecker::StatementsPerLine);
+}
+
+void TDelphiProjectAnalyzer::RunCollectedChecks(TChecker Checker) {
+  std::span<const TCheck* const> Checks = FChecks->Of(Checker);
   if (Checks.empty() || FGlobals == nullptr) return;
   TFindingLists Findings;
   TCheckContext Context{*this, *FGlobals, Findings};
@@ -404,16 +412,6 @@ void TDelphiProjectAnalyzer::CheckExpressions() {
       }
       ReportLocationIssue(Comment.Loc, Id.Code, Detail, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
     }
-  }
-}
-
-void TDelphiProjectAnalyzer::CheckStatementsPerLine() {
-  std::span<const TCheck* const> Checks = FChecks->Of(TChecker::StatementsPerLine);
-  if (Checks.empty() || FGlobals == nullptr) return;
-  for (const TCheck* Check : Checks) {
-    if (!CheckEnabled(*Check)) continue;
-    const TLocList* Places = Check->PlaceList != nullptr ? Check->PlaceList(*FGlobals) : nullptr;
-    if (Places != nullptr) ReportPlaces(*Places, *Check);
   }
 }
 

@@ -140,10 +140,11 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   Rec.DeclStringLiterals = MakeStringLocArray(false);
   Rec.IntegerLiterals = MakeStringLocArray(false);
   Rec.StringLiterals = MakeStringLocArray(false);
-  for (ILocList* list : {&Rec.CodeAfterExit, &Rec.CodeAfterRaise, &Rec.EmptyBlocks, &Rec.EmptyExceptBlocks,
+  for (ILocList* list : {&Rec.CodeAfterExit, &Rec.CodeAfterRaise, &Rec.EmptyExceptBlocks,
                          &Rec.EmptyFinallyBlocks, &Rec.EmptyForBodies, &Rec.EmptyBranches, &Rec.EmptyHandlers,
                          &Rec.EmptyRepeatBodies, &Rec.EmptyWhileBodies, &Rec.SeveralObjectsWith, &Rec.WithStatements})
     *list = MakeLocList(64, 64);
+  std::vector<TStatementlessBlock>().swap(Rec.StatementlessBlocks);
   Rec.Raises.clear();
   Rec.FRaiseStarts.clear();
   Rec.ResourceStrings = MakeStringLocArray(false);

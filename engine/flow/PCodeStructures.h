@@ -43,6 +43,21 @@ struct TRaise {
   TLoc StopLoc;      // where the statement ends
 };
 
+// Where a begin ... end block stands.
+enum class TBlockKind : uint8_t {
+  Statement,        // a compound statement
+  RoutineBody,      // the body of a routine
+  AnonymousMethod,  // the body of an anonymous method
+  ModuleBlock,      // a program's main block or a unit's begin part
+  LibraryBlock,     // a library's main block, run when it is loaded
+};
+
+// A block with no statement between its begin and its end.
+struct TStatementlessBlock {
+  TLoc EndLoc;  // its end
+  TBlockKind Kind;
+};
+
 class TCodeStructures : public ICodeStructures {
  public:
   // Creates every list (CreateCodeStructures).
@@ -68,7 +83,7 @@ class TCodeStructures : public ICodeStructures {
   IStringLocArray StringLiterals;      // string literals longer than one character
   ILocList CodeAfterExit;
   ILocList CodeAfterRaise;
-  ILocList EmptyBlocks;
+  std::vector<TStatementlessBlock> StatementlessBlocks;  // in parse order
   ILocList EmptyExceptBlocks;
   ILocList EmptyFinallyBlocks;
   ILocList EmptyForBodies;

@@ -88,7 +88,6 @@ TAnalysisGlobals::TAnalysisGlobals() {
   Settings.SkippedFolders = std::make_shared<TAutoStringList>();
   Settings.UnitAliasTargets = std::make_shared<TAutoStringList>();
   Settings.UnitAliasNames = std::make_shared<TAutoStringList>();
-  Collected.StatementLocs = MakeLocList(10, 10);
   Collected.SearchHits = std::make_shared<TAutoStringList>();
   Collected.SearchMisses = std::make_shared<TAutoStringList>();
 }

@@ -265,13 +265,26 @@ struct TNamedModule {
   TModIndex ModIdx = kNoModule;
 };
 
+// A statement list entry on the line where the statement before it began:
+// the token it begins with, the token before that one, and the first token
+// of that earlier statement (token kinds and keyword numbers as the
+// tokenizer gives them).
+struct TSameLineEntry {
+  TLoc Loc;
+  uint8_t TokenKind = 0;
+  uint8_t Keyword = 0;
+  uint8_t PrevKind = 0;
+  uint8_t StartedKind = 0;
+  uint8_t StartedKeyword = 0;
+};
+
 // What parsing collects for the checks. A list the run gives up before its
 // end is emptied with its memory given back, never made nil.
 struct TRunCollections {
   std::vector<TDuplicateLine> DuplicateLines;
   std::vector<TGuidObject> GuidObjects;  // GUIDs of interface declarations
-  // Statement locations for the check of several statements on one line.
-  ILocList StatementLocs;
+  // In parse order, while the parser records.
+  std::vector<TSameLineEntry> SameLineEntries;
   // Each module whose heading and interface are parsed, in that order.
   std::vector<TNamedModule> ParsedModuleNames;
   // Every element that got a reference while CollectReferenced was on.

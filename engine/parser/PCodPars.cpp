@@ -321,10 +321,12 @@ void TCodeParser::ParseModuleBlock() {
   }
   NextToken();
   C.AdvanceAfterHandler = 0;
-  if (C.KeywordId == kwEnd && C.TokenKind == toSymbol && !IsLibrary) {
-    if (Recording && CodeStructures != nullptr && CodeStructures->EmptyBlocks)
-      CodeStructures->EmptyBlocks->Add(CurrentLoc());
-  } else {
+  const bool Statementless = C.KeywordId == kwEnd && C.TokenKind == toSymbol;
+  if (Statementless && Recording && CodeStructures != nullptr)
+    CodeStructures->StatementlessBlocks.push_back(
+        {CurrentLoc(), IsLibrary ? TBlockKind::LibraryBlock : TBlockKind::ModuleBlock});
+  // A library's block is read as a statement list even when it is empty.
+  if (!Statementless || IsLibrary) {
     TLoc EndLoc;
     while (ParseStatements(EndLoc)) {
     }

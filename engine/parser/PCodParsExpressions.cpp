@@ -535,11 +535,12 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
         switch (C.KeywordId) {
           case kwBegin: {
             DeclareAnonymousMethodNames(IsFunction);
-            // A body with no statement is an empty block, as a routine's is.
+            // A body with no statement, as a routine's may be.
             const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
             TLoc BodyEnd;
             ParseStatementList(BodyEnd);
-            if (Empty && C.Recording && BodyEnd != NoLoc) Structures().EmptyBlocks->Add(BodyEnd);
+            if (Empty && C.Recording && BodyEnd != NoLoc)
+              Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
             // An Exit or raise that ends the body has nothing after it: the
             // enclosing statement goes on in another routine.
             ResetPendingLocs();

@@ -690,7 +690,8 @@ void TCodeParser::ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
   int32_t First = -1;
   int32_t Last = -1;
   if (IsKeyword(C, kwEnd)) {
-    if (C.Recording && CodeStructures != nullptr) CodeStructures->EmptyBlocks->Add(CurrentLoc());
+    if (C.Recording && CodeStructures != nullptr)
+      CodeStructures->StatementlessBlocks.push_back({CurrentLoc(), TBlockKind::RoutineBody});
   } else {
     TLoc EndLoc = NoLoc;
     const TLoc Outer = BodyStatementStart;

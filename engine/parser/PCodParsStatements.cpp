@@ -54,11 +54,6 @@ bool StartsStatement(const TParserContext& C) {
   }
 }
 
-// Adds Loc to a location list unless it is there.
-void AddLocOnce(const ILocList& List, const TLoc& Loc) {
-  if (List && !List->Contains(Loc)) List->Add(Loc);
-}
-
 }  // namespace
 
 // --- the structure record --------------------------------------------------------
@@ -192,26 +187,16 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   bool Result = true;
   EndLoc = NoLoc;
 
-  // Several statements on one line. The ";" after the end of a block begun
-  // on an earlier line (finally Free; end;) ends no statement that began on
-  // this one, and an else that ends an empty branch (if A then else ...)
-  // begins none.
+  // An entry on the line where the last statement began. The ";" after the
+  // end of a block begun on an earlier line (finally Free; end;) ends no
+  // statement that began on this one, and an else that ends an empty branch
+  // (if A then else ...) begins none.
   const bool AfterEarlierBlock = C.TokenKind == toSemicolon && C.PrevKind == toSymbol &&
                                  C.PrevKeywordId == kwEnd && ClosedBlockLine != C.CurrentLine;
   const bool EmptyBeforeElse = C.TokenKind == toSymbol && C.KeywordId == kwElse;
-  if (C.Recording && C.CurrentLine == LastStatementLine && !AfterEarlierBlock && !EmptyBeforeElse) {
-    bool Several = false;
-    if (C.TokenKind == toSemicolon) {
-      Several = LastStatementTokenKind == toSemicolon && C.PrevKind != toNone && C.PrevKind != toSemicolon;
-    } else if (C.TokenKind == toSymbol) {
-      const uint8_t K = C.KeywordId;
-      const uint8_t L = LastStatementKeyword;
-      Several = K != kwBegin && K != kwExcept && K != kwFinally && K != kwTry && LastStatementTokenKind == toSymbol &&
-                L != kwBegin && L != kwEnd && L != kwFor && L != kwIf && L != kwRepeat && L != kwThen &&
-                L != kwWhile && L != kwWith;
-    }
-    if (Several) AddLocOnce(Globals().Collected.StatementLocs, CurrentLoc());
-  }
+  if (C.Recording && C.CurrentLine == LastStatementLine && !AfterEarlierBlock && !EmptyBeforeElse)
+    Globals().Collected.SameLineEntries.push_back(
+        {CurrentLoc(), C.TokenKind, C.KeywordId, C.PrevKind, LastStatementTokenKind, LastStatementKeyword});
   if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin && !AfterEarlierBlock &&
       !EmptyBeforeElse)
     NoteStatementStart();
@@ -292,7 +277,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
             NextToken();
             if (C.KeywordId == kwEnd) {
               EndLoc = CurrentLoc();
-              if (C.Recording) Structures().EmptyBlocks->Add(EndLoc);
+              if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
             } else {
               C.AdvanceAfterHandler = false;
               ParseStatementList(EndLoc);

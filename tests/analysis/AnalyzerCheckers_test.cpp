@@ -194,12 +194,8 @@ TEST_F(AnalyzerCheckers, ChecksRunInTheFixedOrderBehindTheirCategorySwitches) {
 TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPlaces) {
   TCheckRegistry Registry;
   Registry.Add(ElementCheck("WARN5", TElemClass::PascalVariable));
-  TCheck Places;
-  Places.Id = TCheckIdent::Of("CONV32", 2703);
-  Places.Title = "Multiple statements on the same line";
-  Places.Checker = TChecker::StatementsPerLine;
-  Places.PlaceList = [](const TAnalysisGlobals& G) -> const TLocList* { return G.Collected.StatementLocs.get(); };
-  Registry.Add(Places);
+  // CONV32, a check over the places parsing collected.
+  for (const TCheck* Places : EngineChecks().Of(TChecker::StatementsPerLine)) Registry.Add(*Places);
   TEngineOptions Options = AllOnOptions();
 
   Check(Registry, Options);
@@ -212,6 +208,18 @@ TEST_F(AnalyzerCheckers, ModuleFilterNamesTheFileInAnyFormAndLimitsElementsAndPl
   std::string Filter = (Dir.Dir / "x" / ".." / "SUB" / "." / "a.PAS").string();
   Check(Registry, Options, Filter);
   EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN5 A.pas:5"}));
+}
+
+// A library's main block runs when the library is loaded: an empty one is
+// no empty block, an empty routine of the library is.
+TEST_F(AnalyzerCheckers, EmptyBlocksLeaveOutALibrarysMainBlock) {
+  Project = std::make_unique<TParsedProject>(
+      Dir.Write("L.dpr", "library L;\nprocedure P;\nbegin\nend;\nbegin\nend.\n"));
+  TCheckRegistry Registry;
+  for (const TCheck* C : EngineChecks().Of(TChecker::CodeStructures))
+    if (C->Id.Code == std::string_view("WARN27")) Registry.Add(*C);
+  Check(Registry, AllOnOptions());
+  EXPECT_EQ(Summary(Sink), (std::vector<std::string>{"WARN27 L.dpr:4"}));
 }
 
 TEST_F(AnalyzerCheckers, LocationChecksComposeDetailsAndDropSuppressedPlacesOnly) {

@@ -40,7 +40,8 @@ inline kiv::TEngineOptions* OptionsWithChecks(std::unique_ptr<kiv::TEngineOption
 // A fixture project of tests/fixtures/checks: a whole run of the analyzer
 // on its .dpr with the checks of Codes on, and the expected findings read from the
 // folder's "expected.txt" (one "CODE;file;line;element;text" a line; lines
-// starting with "#" are comments).
+// starting with "#" are comments). A finding at a silent row of the file
+// ("-CODE;file;line") is an error of the run.
 struct TFixtureFindings {
   std::vector<std::string> Found, Expected;
   std::string Error;
@@ -67,6 +68,8 @@ inline TFixtureFindings CheckFixture(const std::string& Folder, const std::strin
     // before it.
     if (Line == "#") R.Error = Sink.Lines.size() > 1 ? Sink.Lines[Sink.Lines.size() - 2] : Line;
   R.Expected = ReadExpectedFindings(Dir / "expected.txt");
+  for (const std::string& Hit : FindingsAtSilentRows(R.Found, Dir / "expected.txt"))
+    R.Error += (R.Error.empty() ? "" : "\n") + ("finding at a silent row: " + Hit);
   return R;
 }
 

@@ -164,8 +164,9 @@ TEST(PostProcessPrune, LocationListsFollowSuppressionStructureListsDoNot) {
     ASSERT_EQ(Run.Error, "");
     kiv::TCodeStructures& S = *kiv::RunCodeStructures(Run.Globals());
     const TLoc Reported{0, 5}, Suppressed{0, 6}, Foreign{1, 3}, Nowhere{-1, -1};
-    S.EmptyBlocks->Clear();
-    for (const TLoc& L : {Reported, Suppressed, Foreign, Nowhere}) S.EmptyBlocks->Add(L);
+    S.StatementlessBlocks.clear();
+    for (const TLoc& L : {Reported, Suppressed, Foreign, Nowhere})
+      S.StatementlessBlocks.push_back({L, kiv::TBlockKind::Statement});
     S.WithShadowLocs->Clear();
     S.WithShadowElements.Clear();
     int Tags[4] = {};
@@ -180,7 +181,8 @@ TEST(PostProcessPrune, LocationListsFollowSuppressionStructureListsDoNot) {
     kiv::FilterLocLists(Run.Globals(), S);
     kiv::FilterStructureLists(Run.Globals(), S);
 
-    const std::vector<TLoc> Kept = std::vector<TLoc>(S.EmptyBlocks->begin(), S.EmptyBlocks->end());
+    std::vector<TLoc> Kept;
+    for (const kiv::TStatementlessBlock& B : S.StatementlessBlocks) Kept.push_back(B.EndLoc);
     const std::vector<TLoc> All{Reported, Suppressed, Foreign, Nowhere};
     EXPECT_EQ(Kept, Suppression ? std::vector<TLoc>(1, Reported) : All);
     ASSERT_EQ(S.WithShadowElements.GetCount(), S.WithShadowLocs->Count());

@@ -245,7 +245,7 @@ TEST(CodeStructures, LifeCycleOwnsEveryStructureAndStartsAfresh) {
   R.Rec.NewCase(L(2), nullptr, false);  // made in a module that is not reported: owned, not listed
   TTryStructure* t = R.Rec.NewTry(L(3), nullptr);
   t->AddHandler(L(4), true, "Exception");
-  R.Rec.EmptyBlocks->Add(L(5));
+  R.Rec.StatementlessBlocks.push_back({L(5), TBlockKind::Statement});
   R.Rec.Raises.push_back(TRaise{"re-raise", L(6), L(6)});
   EXPECT_EQ(R.Rec.OwnedCount(), 3);
   EXPECT_EQ(R.Rec.StructureCount(skCase), 0);
@@ -256,7 +256,7 @@ TEST(CodeStructures, LifeCycleOwnsEveryStructureAndStartsAfresh) {
   EXPECT_EQ(R.Rec.OwnedCount(), 0);
   EXPECT_EQ(R.Rec.StructureCount(skIf), 0);
   EXPECT_EQ(R.Rec.RaiseCount(), 0);
-  EXPECT_EQ(R.Rec.EmptyBlocks->Count(), 0);
+  EXPECT_TRUE(R.Rec.StatementlessBlocks.empty());
   int32_t f = 0, l = 0;
   EXPECT_FALSE(StructureRange(R.Rec, 0, skIf, f, l));
   // Still usable: a record given back empty takes new structures.

@@ -19,7 +19,7 @@ TEST(AnalysisGlobals, FreshGlobalsHoldEmptyListsAndOnlyTheEmptyName) {
   EXPECT_EQ(G.Values->GetCount(), 1);
   EXPECT_TRUE(G.Collected.CollectReferenced);
   EXPECT_FALSE(G.ShowGenericParamNames);
-  EXPECT_EQ(G.Collected.StatementLocs->Capacity(), 10);
+  EXPECT_TRUE(G.Collected.SameLineEntries.empty());
   EXPECT_EQ(G.LookupName("result"), -1);
   EXPECT_EQ(G.WellKnown.Result, -1);
 }

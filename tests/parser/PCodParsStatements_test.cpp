@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
@@ -148,7 +149,6 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     TList List;
     int32_t Count;
   } Cases[] = {
-      {"begin end;", &kiv::TCodeStructures::EmptyBlocks, 1},
       {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
       {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
       {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
@@ -175,10 +175,29 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
     EXPECT_EQ(Count, C.Count) << C.Body;
   }
-  // Two statements on one line: the second one's line is noted once.
+  // A compound statement with nothing between begin and end, as the routine's
+  // own body with statements is not.
+  {
+    TSnippetRun Run;
+    ASSERT_EQ(Run.ParseUnit("", "var J: Integer;\nprocedure P;\nbegin\n  begin end;\n  J := 1;\nend;"), "");
+    std::vector<kiv::TBlockKind> Kinds;
+    for (const kiv::TStatementlessBlock& B : Run.Structures().StatementlessBlocks)
+      if (B.EndLoc.ModIdx == kiv::kMainModule) Kinds.push_back(B.Kind);
+    EXPECT_EQ(Kinds, std::vector<kiv::TBlockKind>{kiv::TBlockKind::Statement});
+  }
+  // Three statements on one line: each list entry after the first is noted
+  // with its token and the first token of the statement begun before it.
   TSnippetRun Run;
   ASSERT_EQ(Run.ParseUnit("", "var J: Integer;\nprocedure P;\nbegin\n  J := 1; J := 2; J := 3;\nend;"), "");
-  EXPECT_EQ(Run.Globals().Collected.StatementLocs->Count(), 1);
+  using TEntry = std::tuple<int32_t, uint8_t, uint8_t, uint8_t>;  // line, token, the one before, the statement's first
+  std::vector<TEntry> Entries;
+  for (const kiv::TSameLineEntry& E : Run.Globals().Collected.SameLineEntries)
+    if (E.Loc.ModIdx == kiv::kMainModule) Entries.emplace_back(E.Loc.Position, E.TokenKind, E.PrevKind, E.StartedKind);
+  // Line 7 of the unit the snippet makes.
+  const std::vector<TEntry> Expected{{7, kiv::toSemicolon, kiv::toInteger, kiv::toSymbol},
+                                     {7, kiv::toSemicolon, kiv::toInteger, kiv::toSemicolon},
+                                     {7, kiv::toSemicolon, kiv::toInteger, kiv::toSemicolon}};
+  EXPECT_EQ(Entries, Expected);
 }
 
 // --- statement kinds -----------------------------------------------------------------

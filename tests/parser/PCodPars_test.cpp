@@ -61,9 +61,12 @@ class TProject {
     return Kinds;
   }
   std::vector<std::string> Dump() const { return FRun->DumpMainModule(); }
-  int32_t EmptyBlocks() const {
-    const TCodeStructures* R = Globals().CodeStructures.get();
-    return R != nullptr && R->EmptyBlocks ? R->EmptyBlocks->Count() : -1;
+  // The kinds of the blocks without a statement, in order.
+  std::vector<TBlockKind> StatementlessBlocks() const {
+    std::vector<TBlockKind> Kinds;
+    if (const TCodeStructures* R = Globals().CodeStructures.get())
+      for (const TStatementlessBlock& B : R->StatementlessBlocks) Kinds.push_back(B.Kind);
+    return Kinds;
   }
 
   TParseRunResult Result;
@@ -78,23 +81,25 @@ TEST(ModuleBlocks, KindsAndEmptyBlocks) {
     const char* File;
     const char* Source;
     std::vector<int> Kinds;
-    int32_t EmptyBlocks;
+    std::vector<TBlockKind> Statementless;
   } const Cases[] = {
-      {"P.dpr", "program P;\nbegin\nend.\n", {efMain_Block}, 1},
-      {"P.dpr", "program P;\nvar X: Integer;\nbegin\n  X := 1;\nend.\n", {efMain_Block}, 0},
-      // A library's main block runs when it is loaded: never reported empty.
-      {"L.dpr", "library L;\nbegin\nend.\n", {efInit_Block}, 0},
+      {"P.dpr", "program P;\nbegin\nend.\n", {efMain_Block}, {TBlockKind::ModuleBlock}},
+      {"P.dpr", "program P;\nvar X: Integer;\nbegin\n  X := 1;\nend.\n", {efMain_Block}, {}},
+      // A library's main block runs when it is loaded: kept apart from a program's.
+      {"L.dpr", "library L;\nbegin\nend.\n", {efInit_Block}, {TBlockKind::LibraryBlock}},
+      {"L.dpr", "library L;\nprocedure P;\nbegin\nend;\nbegin\nend.\n", {efInit_Block},
+       {TBlockKind::RoutineBody, TBlockKind::LibraryBlock}},
       // A unit's begin part is its initialization.
-      {"U.pas", "unit U;\ninterface\nimplementation\nvar X: Integer;\nbegin\n  X := 1;\nend.\n", {efInit_Block}, 0},
+      {"U.pas", "unit U;\ninterface\nimplementation\nvar X: Integer;\nbegin\n  X := 1;\nend.\n", {efInit_Block}, {}},
       {"U.pas", "unit U;\ninterface\nimplementation\nvar X: Integer;\ninitialization\n  X := 1;\nfinalization\n  X := 2;\nend.\n",
-       {efInit_Block, efFinal_Block}, 0},
-      {"U.pas", "unit U;\ninterface\nimplementation\nend.\n", {}, 0},
+       {efInit_Block, efFinal_Block}, {}},
+      {"U.pas", "unit U;\ninterface\nimplementation\nend.\n", {}, {}},
   };
   for (const TCase& Case : Cases) {
     const TProject P(TProject::TFiles{{Case.File, Case.Source}});
     ASSERT_EQ(P.Errors(), "") << Case.Source;
     EXPECT_EQ(P.BlockKinds(), Case.Kinds) << Case.Source;
-    EXPECT_EQ(P.EmptyBlocks(), Case.EmptyBlocks) << Case.Source;
+    EXPECT_EQ(P.StatementlessBlocks(), Case.Statementless) << Case.Source;
   }
 }
 

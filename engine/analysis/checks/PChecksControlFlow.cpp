@@ -58,6 +58,15 @@ void IdenticalIfBranches(TCheckContext& Context, const TCheck& Check) {
     if (S != nullptr && BranchesIdentical(S)) Report(Context, Check, S->StartLoc, std::string(Check.Title));
 }
 
+// Every block without a statement, but a library's main block: it runs when
+// the library is loaded, and an empty one is the usual form.
+void EmptyBlocks(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TStatementlessBlock& B : Rec->StatementlessBlocks)
+    if (B.Kind != TBlockKind::LibraryBlock) Report(Context, Check, B.EndLoc, std::string(Check.Title));
+}
+
 void EmptyCaseLabels(TCheckContext& Context, const TCheck& Check) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
   if (Rec == nullptr) return;
@@ -174,7 +183,7 @@ void AddControlFlowChecks(TCheckRegistry& Registry) {
   Registry.Add(WalkCheck("STWA12", IdenticalIfBranches));
   Registry.Add(PlaceCheck("WARN20", PlacesOf<&TCodeStructures::CodeAfterExit>));
   Registry.Add(PlaceCheck("WARN21", PlacesOf<&TCodeStructures::CodeAfterRaise>));
-  Registry.Add(PlaceCheck("WARN27", PlacesOf<&TCodeStructures::EmptyBlocks>));
+  Registry.Add(WalkCheck("WARN27", EmptyBlocks));
   Registry.Add(WalkCheck("WARN28", EmptyCaseLabels));
   Registry.Add(PlaceCheck("WARN29", PlacesOf<&TCodeStructures::EmptyForBodies>));
   Registry.Add(PlaceCheck("WARN30", PlacesOf<&TCodeStructures::EmptyBranches>));

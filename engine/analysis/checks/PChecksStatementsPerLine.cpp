@@ -1,21 +1,52 @@
-// Several statements that begin on one source line: the parser lists the
-// place of each statement after the first of its line.
+// Several statements that begin on one source line: each statement after
+// the first of its line is a finding, once per place.
+#include <string>
+
+#include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckFamilies.h"
-#include "analysis/checks/PChecksUnits.h"
+#include "analysis/checks/PCheckRegistry.h"
 #include "model/PAnalysisGlobals.h"
+#include "source/PCodTok.h"
+#include "source/PKeyword.h"
+#include "source/PSrcMod.h"
 
 namespace kiv {
 
 namespace {
 
-const TLocList* LaterStatementsOfLine(const TAnalysisGlobals& Globals) {
-  return Globals.Collected.StatementLocs.get();
+// A ";" begins a further statement after a statement that began with one
+// (an empty statement) once something stood between them. A word begins one
+// unless it opens or parts a block, or the statement before it began with a
+// word whose statements are its own parts (begin, for, if, repeat, then,
+// while, with) or with an end.
+bool BeginsFurtherStatement(const TSameLineEntry& E) {
+  if (E.TokenKind == toSemicolon)
+    return E.StartedKind == toSemicolon && E.PrevKind != toNone && E.PrevKind != toSemicolon;
+  if (E.TokenKind != toSymbol) return false;
+  const uint8_t K = E.Keyword;
+  const uint8_t L = E.StartedKeyword;
+  return K != kwBegin && K != kwExcept && K != kwFinally && K != kwTry && E.StartedKind == toSymbol &&
+         L != kwBegin && L != kwEnd && L != kwFor && L != kwIf && L != kwRepeat && L != kwThen && L != kwWhile &&
+         L != kwWith;
+}
+
+void LaterStatementsOfLine(TCheckContext& Context, const TCheck& Check) {
+  const TCheckIdent& Id = Check.Id;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  TLocList Places(10, 10);
+  for (const TSameLineEntry& E : Context.Globals.Collected.SameLineEntries)
+    if (BeginsFurtherStatement(E) && !Places.Contains(E.Loc)) Places.Add(E.Loc);
+  for (int32_t I = 0; I < Places.Count(); ++I)
+    if (!IsReportSuppressedAt(Modules, Places[I], Id.Section, Id.Number))
+      Context.ReportLocation(Places[I], Id, std::string(Check.Title));
 }
 
 }  // namespace
 
 void AddStatementsPerLineChecks(TCheckRegistry& Registry) {
-  Registry.Add(PlaceListCheck("CONV32", LaterStatementsOfLine));
+  TCheck Check = ElementCheck("CONV32", nullptr, nullptr);
+  Check.Walk = LaterStatementsOfLine;
+  Registry.Add(Check);
 }
 
 }  // namespace kiv
