@@ -176,17 +176,14 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
       }
 
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(118);
+        [[fallthrough]];
       case toInteger:
       case toFloat:
       case toEquals:
       case toDoubleDot:
       case toDot:
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
         if (Collect && ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
           Format.AddToken(C.TokenKind, nullptr);
         if (Reporting) {
@@ -277,9 +274,6 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         C.PushStatementKind(skAtOperand);
         AtOperandOpen = true;
         break;
-
-      default:
-        SyntaxError(118);
     }
 
     if (Designator) {

@@ -434,14 +434,11 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         else
           ParseExpression(0);
         break;
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(230);
+        [[fallthrough]];
       case toFloat:
       case toCaret:
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
         ParseExpression(0);
         break;
       case toLeftBrack:
@@ -483,8 +480,6 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       case toComma:
       case toAt:
         break;
-      default:
-        SyntaxError(230);
     }
 
     if (Designator && !Done) ParseDesignatorStatement(State);
