@@ -111,8 +111,7 @@ class IMainWindowServices {
   virtual TToolButton* AddToolbarButton(std::string_view ToolbarName, std::string_view ButtonName,
                                         TAction* Action, bool IsDivider, std::string_view ReferenceButton,
                                         bool InsertBefore) = 0;
-  // Removes a toolbar's button or a whole toolbar (a wizard tidying up).
-  virtual void RemoveToolbarButton(std::string_view ToolbarName, std::string_view ButtonName) = 0;
+  // Removes a whole toolbar (a wizard tidying up).
   virtual void RemoveToolbar(std::string_view Name) = 0;
 };
 
@@ -142,7 +141,6 @@ class IAboutBoxServices {
   virtual ~IAboutBoxServices() = default;
   // Adds an entry and gives its index.
   virtual int AddEntry(const TAboutEntry& Entry) = 0;
-  virtual void RemoveEntry(int Index) = 0;
 };
 
 class ISplashScreenServices {
@@ -200,7 +198,6 @@ class IMessageServices {
   virtual IMessageGroup* AddMessageGroup(std::string_view Name) = 0;
   virtual IMessageGroup* FindMessageGroup(std::string_view Name) = 0;
   virtual void ClearMessageGroup(IMessageGroup* Group) = 0;
-  virtual void ClearAllMessages() = 0;
   // Shows the message view with Group in front (nullptr: as it was).
   virtual void ShowMessageView(IMessageGroup* Group) = 0;
   // Adds a message at the end of Group (nullptr: the view's first group);

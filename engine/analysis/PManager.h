@@ -169,8 +169,6 @@ class TCodeHandler {
   // "Parsed <n> lines in <seconds> seconds[ (<rate> lines/sec)]"; empty
   // until a parse ended.
   const std::string& StatisticsLine() const { return FStatisticsLine; }
-  const std::string& SecondsText() const { return FSecondsText; }
-  const std::string& RateText() const { return FRateText; }
   // Source and form lines parsed so far.
   int64_t ParsedLines() const { return FParsedLines; }
   int32_t ExprOptions() const { return FExprOptions; }
@@ -238,8 +236,6 @@ class TCodeHandler {
   std::string FExcludedDirs;
   std::string FMainFile;
   std::string FIdeRootDir;
-  std::string FRateText;
-  std::string FSecondsText;
   std::string FStatisticsLine;
   TSourceModule* FMainModule = nullptr;
   int64_t FParsedLines = 0;

@@ -198,10 +198,8 @@ void FilterLocList(TAnalysisGlobals& G, TLocList& Locations, TQbxList* Partner) 
 
 void FilterLocLists(TAnalysisGlobals& G, TCodeStructures& S) {
   if (S.WithShadowLocs) FilterLocList(G, *S.WithShadowLocs, &S.WithShadowElements);
-  for (const ILocList& L : {S.BadCreationLocs, S.BooleanComparisons, S.CodeAfterExit, S.CodeAfterRaise,
-                            S.EmptyExceptBlocks, S.EmptyFinallyBlocks, S.EmptyForBodies, S.EmptyBranches,
-                            S.EmptyHandlers, S.EmptyRepeatBodies, S.EmptyWhileBodies})
-    if (L) FilterLocList(G, *L, nullptr);
+  for (const TStatementPlaceList& Places : kStatementPlaceLists)
+    if (const ILocList& L = S.*Places.List; Places.Filtered && L) FilterLocList(G, *L, nullptr);
   if (SuppressionHonoured(G))
     std::erase_if(S.StatementlessBlocks, [&G](const TStatementlessBlock& B) { return DroppedPlace(G, B.EndLoc); });
 }

@@ -98,9 +98,9 @@ void TCodeHandler::Parse() {
     StopExprThread();
     throw;
   }
-  std::string TimerText;
+  std::string TimerText, SecondsText, RateText;
   StopTimeMeasurer(Timer, FParsedLines + 1, TimerText);
-  FStatisticsLine = FormatStatisticsLine(FParsedLines + 1, TimerText, FSecondsText, FRateText);
+  FStatisticsLine = FormatStatisticsLine(FParsedLines + 1, TimerText, SecondsText, RateText);
 }
 
 void TCodeHandler::FinishParse() {

@@ -135,15 +135,10 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   Rec.ForwardInInterfaceLocs = MakeLocList(64, 64);
   Rec.EmptyParameterLists = MakeLocList(64, 64);
   Rec.BadCaseElements = std::make_shared<TBadCaseElements>();
-  Rec.BadCreationLocs = MakeLocList(64, 64);
-  Rec.BooleanComparisons = MakeLocList(64, 64);
   Rec.DeclStringLiterals = MakeStringLocArray(false);
   Rec.IntegerLiterals = MakeStringLocArray(false);
   Rec.StringLiterals = MakeStringLocArray(false);
-  for (ILocList* list : {&Rec.CodeAfterExit, &Rec.CodeAfterRaise, &Rec.EmptyExceptBlocks,
-                         &Rec.EmptyFinallyBlocks, &Rec.EmptyForBodies, &Rec.EmptyBranches, &Rec.EmptyHandlers,
-                         &Rec.EmptyRepeatBodies, &Rec.EmptyWhileBodies, &Rec.SeveralObjectsWith, &Rec.WithStatements})
-    *list = MakeLocList(64, 64);
+  for (const TStatementPlaceList& Places : kStatementPlaceLists) Rec.*Places.List = MakeLocList(64, 64);
   std::vector<TStatementlessBlock>().swap(Rec.StatementlessBlocks);
   Rec.Raises.clear();
   Rec.FRaiseStarts.clear();

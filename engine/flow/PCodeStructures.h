@@ -174,6 +174,23 @@ class TCodeStructures : public ICodeStructures {
   std::vector<TLoc> FRaiseStarts;
 };
 
+// The location lists of single statements, each made with room for 64
+// places. After parsing, the lists marked Filtered lose the places the run
+// does not report; the two with lists stay whole, their checks weigh each
+// place against the suppressions when they report it.
+struct TStatementPlaceList {
+  ILocList TCodeStructures::*List;
+  bool Filtered;
+};
+inline constexpr TStatementPlaceList kStatementPlaceLists[] = {
+    {&TCodeStructures::BadCreationLocs, true},    {&TCodeStructures::BooleanComparisons, true},
+    {&TCodeStructures::CodeAfterExit, true},      {&TCodeStructures::CodeAfterRaise, true},
+    {&TCodeStructures::EmptyExceptBlocks, true},
+    {&TCodeStructures::EmptyFinallyBlocks, true}, {&TCodeStructures::EmptyForBodies, true},
+    {&TCodeStructures::EmptyBranches, true},      {&TCodeStructures::EmptyHandlers, true},
+    {&TCodeStructures::EmptyRepeatBodies, true},  {&TCodeStructures::EmptyWhileBodies, true},
+    {&TCodeStructures::SeveralObjectsWith, false}, {&TCodeStructures::WithStatements, false}};
+
 // --- life cycle ---
 // Makes every list of the record empty and new; the index tables stay empty.
 void CreateCodeStructures(TCodeStructures& Rec);

@@ -157,7 +157,6 @@ class TQbxDictionaryStringOf {
   int32_t GetCount() const { return FCount; }
   // The current bucket count.
   int32_t GetSize() const { return FSize; }
-  bool GetCaseSensitive() const { return FCaseSensitive; }
 
  private:
   struct TEntry {

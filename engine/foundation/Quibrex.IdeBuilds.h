@@ -23,10 +23,6 @@ struct TKivPlatform {
   TCompilerTarget Target;
 };
 
-// The read time-out of the older IDEs' HTTP client; the newer class-library
-// client sets none.
-inline constexpr int32_t kIndyReadTimeoutMs = 4000;
-
 struct TKivBuild {
   std::string_view Deliverable;     // "Kiv13_x64": the library's (and CMake target's) name
   int32_t PackageVersion;           // 370: the IDE's package version
@@ -39,13 +35,11 @@ struct TKivBuild {
   std::optional<TCompilerTarget> FixedTarget;
   // The project platforms in the order they are tested; empty with a fixed target.
   std::span<const TKivPlatform> Platforms;
-  bool IndyHttp;       // the version check's client has a read time-out of kIndyReadTimeoutMs
+  bool IndyHttp;       // the version check's client is the Indy-style one (its time-out: HttpTimeoutForClient)
   bool Ansi;           // the IDE's strings are single-byte: the engine is bound through AnalyzeAnsi
   bool OldServiceIds;  // the NTA and About-box services go by their older identifiers
 
   constexpr bool HasFixedTarget() const { return FixedTarget.has_value(); }
-  // 4000 for the Indy client, 0 (none) for the class library's client.
-  constexpr int32_t HttpReadTimeoutMs() const { return IndyHttp ? kIndyReadTimeoutMs : 0; }
 
   // The code of the first platform of the table whose name equals
   // PlatformName ignoring ASCII case; nothing for a name the table lacks

@@ -241,7 +241,7 @@ class TAbsElement {
   void SetHasFocusControl(bool V) { SetFlag(efHasFocusControl, V); }
   void SetHasHint(bool V) { SetFlag(efHasHint, V); }
   void SetHasOnClickEvent(bool V) { SetFlag(efHasOnClickEvent, V); }
-  void SetFlag72(bool V) { SetFlag(efFlag72, V); }
+  void SetFlag72(bool V) { SetFlag(efFlag72, V); }  // a routine with statements outside any try
   bool IsInlineVar() const { return HasFlag(efInlineVar); }
   void SetInlineVar(bool V) { SetFlag(efInlineVar, V); }
   void SetThreadVar(bool V) { SetFlag(efThreadVar, V); }
@@ -304,7 +304,7 @@ class TAbsElement {
     return HasFlag(efPublic) || HasFlag(efPublished) || HasFlag(efPublicPublished);
   }
   bool IsAbsolute() const { return HasFlag(efAbsoluteSource) || HasDirective(drAbsolute); }
-  bool IsPrivate() const;
+  bool IsPrivate() const;  // the visibility is private (GetVisibility gives the whole answer)
   bool IsClassLevelMember() const;
   bool IsShadowedBy(const TAbsElement* Other) const;
 
@@ -314,7 +314,7 @@ class TAbsElement {
   bool IsAsmCode() const { return HasDirective(drAsmCode); }
   bool IsAsmMacro() const { return HasDirective(drAsmMacro); }
   bool IsAssembler() const { return HasDirective(drAssembler); }
-  bool IsDynamic() const { return HasDirective(drDynamic); }
+  bool IsDynamic() const { return HasDirective(drDynamic); }  // the dynamic directive, a form of virtual
   bool IsExternal() const { return HasDirective(drExternal); }
   bool IsForward() const { return HasDirective(drForward); }
   bool IsMessageHandler() const { return HasDirective(drMessage); }
@@ -1011,6 +1011,7 @@ class TAbsSubprog : public TAbsBaseElement {
   int FirstDefaultParamIndex() const;
   int TrailingDefaultParamCount() const;
   bool HasDefaultParams() const;
+  // The call graph's edges of this routine, for walks over callers and callees.
   TSubprogList& GetCalls() { return Calls; }
   TSubprogList& GetCalledBy() { return CalledBy; }
   int CallsCount() const { return static_cast<int>(Calls.size()); }

@@ -122,8 +122,6 @@ class TRefList {
   bool AnyAt(const TLoc& Loc, TVisit&& Visit) const {
     return AnyInRange(Loc, Loc, Visit);
   }
-  // The number of first entries known to stand in location order.
-  int32_t InOrderCount() const { return FInOrder; }
 
   // --- Scans returning a copy (Index -1 and EmptyRef when nothing matches) ---
   void FindFirstRead(int32_t& Index, TRef& Ref) const;

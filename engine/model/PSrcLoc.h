@@ -360,6 +360,7 @@ int32_t CountLocsInOrder(const TItems& Items, int32_t Count, TLocOf LocOf) {
   return InOrder;
 }
 
+// The neighbouring lines of a position, for scans that step line by line.
 constexpr int32_t NextPosition(int32_t Position) { return Position + 1; }
 constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
 

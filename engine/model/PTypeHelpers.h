@@ -63,8 +63,6 @@ bool IsOutOfKindRange(int Kind, int64_t Value);
 
 // --- Sizes (bytes; -1 when unknown) ------------------------------------------
 
-// Pointer size of a target: 2 for targets 0 and 1, 8 for a 64-bit target, 4 otherwise.
-int32_t PointerSize(TCompilerTarget Target);
 int32_t ExtendedSize(TCompilerTarget Target);
 // Size of a value of a kind (kind taken modulo 128); pointer-sized kinds take
 // 8 on a 64-bit target and 4 on every other, 0 and 1 included.

@@ -704,20 +704,16 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
       case toCaret:
         NextToken();
         break;
-      case toEquals:
-        NoteBooleanComparison();
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seCallTailToken);
         [[fallthrough]];
+      case toEquals:
       case toInteger:
       case toRightPar:
       case toLeftBrack:
       case toRightBrack:
       case toSemicolon:
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
+        if (C.TokenKind == toEquals) NoteBooleanComparison();
         C.AdvanceAfterHandler = false;
         Stop = 1;
         Done = true;
@@ -736,8 +732,6 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
         C.AdvanceAfterHandler = false;
         Done = true;
         break;
-      default:
-        SyntaxError(seCallTailToken);
     }
   }
 

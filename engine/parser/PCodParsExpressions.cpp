@@ -177,17 +177,14 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
       }
 
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seExpressionToken);
+        [[fallthrough]];
       case toInteger:
       case toFloat:
       case toEquals:
       case toDoubleDot:
       case toDot:
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
         if (Collect && ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
           Format.AddToken(C.TokenKind, nullptr);
         if (Reporting) {
@@ -278,9 +275,6 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         C.PushStatementKind(skAtOperand);
         AtOperandOpen = true;
         break;
-
-      default:
-        SyntaxError(seExpressionToken);
     }
 
     if (Designator) {

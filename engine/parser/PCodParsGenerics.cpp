@@ -161,16 +161,11 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
             case toLeftPar:
             case toRightPar:
             case toComma:
-            case toDiv:
-            case toMultiply:
-            case toPlus:
-            case toMinus:
-            case toLeftChevron:
-            case toRightChevron:
               Context->AdvanceAfterHandler = false;
               break;
             default:
               Context->AdvanceAfterHandler = false;
+              if (IsOperatorSymbolToken(Context->TokenKind)) break;
               Context->PopStatementKind(GenericArgsCodeKind);
               Closed = true;
           }

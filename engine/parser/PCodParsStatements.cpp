@@ -419,14 +419,11 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         else
           ParseExpression(0);
         break;
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seStatementToken);
+        [[fallthrough]];
       case toFloat:
       case toCaret:
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
         ParseExpression(0);
         break;
       case toLeftBrack:
@@ -468,8 +465,6 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
       case toComma:
       case toAt:
         break;
-      default:
-        SyntaxError(seStatementToken);
     }
 
     if (Designator && !Done) ParseDesignatorStatement(State);

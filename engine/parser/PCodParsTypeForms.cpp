@@ -193,12 +193,6 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
       case toFloat:
       case toSemicolon:
       case toComma:
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
         break;
       case toEquals:
         RequireMinTarget(6);
@@ -216,7 +210,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
         --Depth;
         break;
       default:
-        SyntaxError(seEnumToken);
+        if (!IsOperatorSymbolToken(Context->TokenKind)) SyntaxError(seEnumToken);
     }
     EndLoopStep(Before);
   }

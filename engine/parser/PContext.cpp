@@ -265,14 +265,9 @@ bool TParserContext::IsIfExpressionStart() const {
     case toComma:
     case toLeftBrack:
     case toEquals:
-    case toPlus:
-    case toMinus:
-    case toMultiply:
-    case toDiv:
-    case toLeftChevron:
-    case toRightChevron:
       return true;
     default:
+      if (IsOperatorSymbolToken(PrevKind)) return true;
       break;
   }
   switch (PrevKeywordId) {

@@ -65,11 +65,10 @@ enum TToken : uint8_t {
 
 inline constexpr int kTokenKindCount = 29;
 
-// toEquals, or toDiv to toRightChevron.
-inline bool IsOperatorToken(TToken Kind) { return Kind == toEquals || (Kind >= toDiv && Kind <= toRightChevron); }
-// toDiv to toRightChevron. Kept without a caller yet: the symbol half of
-// IsOperatorToken.
+// The operator symbols: toDiv to toRightChevron ("/", "*", "+", "-", "<", ">").
 inline bool IsOperatorSymbolToken(TToken Kind) { return Kind >= toDiv && Kind <= toRightChevron; }
+// toEquals or an operator symbol.
+inline bool IsOperatorToken(TToken Kind) { return Kind == toEquals || IsOperatorSymbolToken(Kind); }
 
 class TAnsiTokenizer {
  public:

@@ -247,18 +247,11 @@ void TStatementBuf::FindAssignment() {
       case toRightBrack: --Brack; break;
       case toLeftBrack: ++Brack; break;
       case toDot: ++Dots; break;
-      case toDiv:
-      case toMultiply:
-      case toPlus:
-      case toMinus:
-      case toLeftChevron:
-      case toRightChevron:
-        Dots = 0;
-        break;
       case toSymbol:
         if (Paren == 0 && Brack == 0 && Dots == 0) FRightSideNames.Add(I);
         break;
       default:
+        if (IsOperatorSymbolToken(W.Kinds[Idx(I)])) Dots = 0;
         break;
     }
   }

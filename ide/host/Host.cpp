@@ -124,10 +124,6 @@ struct THost::TServices final : ide::IProjectServices,
     Host.FAboutEntries.emplace_back(Entry);
     return static_cast<int>(Host.FAboutEntries.size()) - 1;
   }
-  void RemoveEntry(int Index) override {
-    if (Index >= 0 && std::size_t(Index) < Host.FAboutEntries.size())
-      Host.FAboutEntries[std::size_t(Index)].reset();
-  }
   void AddEntry(const ide::TBitmap& Image, std::string_view Caption) override {
     Host.FSplashEntries.emplace_back(Image, std::string(Caption));
   }

@@ -258,12 +258,6 @@ ide::TToolButton* THost::TMainWindowServices::AddToolbarButton(std::string_view 
   return nullptr;
 }
 
-void THost::TMainWindowServices::RemoveToolbarButton(std::string_view ToolbarName, std::string_view ButtonName) {
-  for (auto& Bar : FHost.FToolBars)
-    if (SameText(Bar->Name, ToolbarName))
-      std::erase_if(Bar->Buttons, [&](const auto& B) { return SameText(B->Name, ButtonName); });
-}
-
 void THost::TMainWindowServices::RemoveToolbar(std::string_view Name) {
   std::erase_if(FHost.FToolBars, [&](const auto& B) { return SameText(B->Name, Name); });
 }

@@ -81,10 +81,6 @@ void THost::TMessageServices::ClearMessageGroup(ide::IMessageGroup* Group) {
     if (G.get() == Group) G->Messages.clear();
 }
 
-void THost::TMessageServices::ClearAllMessages() {
-  for (const auto& G : FHost.FGroups) G->Messages.clear();
-}
-
 void THost::TMessageServices::ShowMessageView(ide::IMessageGroup* Group) {
   FHost.FMessageViewShown = true;
   for (const auto& G : FHost.FGroups)

@@ -86,7 +86,6 @@ class THost::TMainWindowServices final : public ide::IMainWindowServices {
                                bool InsertBefore) override;
   ide::TToolButton* AddToolbarButton(std::string_view ToolbarName, std::string_view ButtonName, ide::TAction* Action,
                                      bool IsDivider, std::string_view ReferenceButton, bool InsertBefore) override;
-  void RemoveToolbarButton(std::string_view ToolbarName, std::string_view ButtonName) override;
   void RemoveToolbar(std::string_view Name) override;
 
  private:
@@ -99,7 +98,6 @@ class THost::TMessageServices final : public ide::IMessageServices {
   ide::IMessageGroup* AddMessageGroup(std::string_view Name) override;
   ide::IMessageGroup* FindMessageGroup(std::string_view Name) override;
   void ClearMessageGroup(ide::IMessageGroup* Group) override;
-  void ClearAllMessages() override;
   void ShowMessageView(ide::IMessageGroup* Group) override;
   void AddCustomMessage(std::shared_ptr<ide::ICustomMessage> Message, ide::IMessageGroup* Group) override;
 

@@ -69,7 +69,6 @@ class TFakeIde : public ide::IIdeServices,
     ++Clears;
     Messages.clear();
   }
-  void ClearAllMessages() override { Messages.clear(); }
   void ShowMessageView(ide::IMessageGroup*) override { ++ViewsShown; }
   void AddCustomMessage(std::shared_ptr<ide::ICustomMessage> Message, ide::IMessageGroup*) override {
     Messages.push_back(std::move(Message));

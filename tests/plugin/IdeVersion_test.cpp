@@ -110,7 +110,7 @@ TEST(IdeVersion, OnlyTheOldestBuildsDifferInClientTextsAndServices) {
     SCOPED_TRACE(std::string(B.Deliverable));
     EXPECT_EQ(B.Ansi, B.Deliverable == "Kiv2007");
     EXPECT_EQ(B.OldServiceIds, B.Deliverable == "Kiv2007" || B.Deliverable == "Kiv2009");
-    EXPECT_EQ(B.HttpReadTimeoutMs(), B.PackageVersion <= 210 ? 4000 : 0);
+    EXPECT_EQ(B.IndyHttp, B.PackageVersion <= 210);
   }
 }
 

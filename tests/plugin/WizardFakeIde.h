@@ -128,7 +128,6 @@ class TFakeIde : public ide::IIdeServices,
     Found->second->Buttons.push_back(std::move(Button));
     return Found->second->Buttons.back().get();
   }
-  void RemoveToolbarButton(std::string_view, std::string_view) override {}
   void RemoveToolbar(std::string_view Name) override { Toolbars.erase(std::string(Name)); }
 
   ide::TWindowHandle MainWindow() const override { return 42; }
@@ -137,7 +136,6 @@ class TFakeIde : public ide::IIdeServices,
     AboutEntries.push_back(Entry);
     return static_cast<int>(AboutEntries.size()) - 1;
   }
-  void RemoveEntry(int) override {}
 
   // Messages
   ide::IMessageGroup* AddMessageGroup(std::string_view Name) override {
@@ -153,9 +151,6 @@ class TFakeIde : public ide::IIdeServices,
     return nullptr;
   }
   void ClearMessageGroup(ide::IMessageGroup* Group) override { static_cast<TFakeGroup*>(Group)->Messages.clear(); }
-  void ClearAllMessages() override {
-    for (auto& G : Groups) G->Messages.clear();
-  }
   void ShowMessageView(ide::IMessageGroup*) override {}
   void AddCustomMessage(std::shared_ptr<ide::ICustomMessage> Message, ide::IMessageGroup* Group) override {
     static_cast<TFakeGroup*>(Group != nullptr ? Group : AddMessageGroup("Build"))->Messages.push_back(std::move(Message));
