@@ -109,6 +109,10 @@ bool IsCallFromOwnClass(const TAbsBaseElement& Q, const TPascalType& Owner, cons
 
 void PropagateInternalCallsInList(TIdList& List) {
   const TNameIndex Names(List);
+  // The list's methods by owner and the classes below each, made when first
+  // needed: the overrides of a method are found down from its class, not
+  // among every method of its name.
+  TSymbolIndexes::TGroupTable Below, ByOwner;
   for (int32_t Qi = 0; Qi < List.Count(); ++Qi) {
     TAbsBaseElement* Q = AsBase(List[Qi]);
     if (Q == nullptr) continue;
@@ -117,13 +121,30 @@ void PropagateInternalCallsInList(TIdList& List) {
       std::vector<TRef> Calls;
       for (const TRef& R : RefsOf(*Q))
         if (IsCallFromOwnClass(*Q, *Owner, R)) Calls.push_back(R);
-      for (const int32_t Si : Names.Of(Q->NameId)) {
-        TAbsBaseElement* S = AsBase(List[Si]);
-        if (S == nullptr || S == Q || !S->IsOverride() || S->Owner == Q->Owner) continue;
-        // S's class descends from (or helps) Q's.
-        const TPascalType* SOwner = AsType(S->Owner);
-        if (SOwner == nullptr || !SOwner->IsInOwnerChainOf(Q)) continue;
+      const auto HandOn = [&](TAbsBaseElement* S) {
+        if (S == nullptr || S == Q || !S->IsOverride() || S->Owner == Q->Owner) return;
         for (const TRef& R : Calls) HandOnCall(*Q, *S, R);
+      };
+      if (Calls.empty()) {
+        // Nothing to hand on.
+      } else if (Owner->Helps != nullptr) {
+        // A helper's methods are members of every class it helps.
+        for (const int32_t Si : Names.Of(Q->NameId)) {
+          TAbsBaseElement* S = AsBase(List[Si]);
+          const TPascalType* SOwner = S != nullptr ? AsType(S->Owner) : nullptr;
+          if (SOwner != nullptr && SOwner->IsInOwnerChainOf(Q)) HandOn(S);
+        }
+      } else {
+        if (Below.empty() && ByOwner.empty()) {
+          TSymbolIndexes::FillGroups(List, TSymbolIndexes::grAncestry, Below);
+          TSymbolIndexes::FillGroups(List, TSymbolIndexes::grOwner, ByOwner);
+        }
+        TSymbolIndexes::AnyDescendant(Below, Owner, [&](const TAbsElement* T) {
+          if (const auto Own = ByOwner.find(T); Own != ByOwner.end())
+            for (TAbsElement* E : Own->second)
+              if (TAbsBaseElement* S = AsBase(E); S != nullptr && S->Owner == T && S->NameId == Q->NameId) HandOn(S);
+          return false;
+        });
       }
     }
     // An abstract declaration is never what a call reaches.

@@ -33,16 +33,18 @@ const TAbsElement* OwnerOfEntry(const TAbsElement* E) {
   return B != nullptr ? B->Owner : nullptr;
 }
 
-void FillGroups(const TIdList& List, TSymbolIndexes::TGrouping By, TSymbolIndexes::TGroupTable& Table) {
+}  // namespace
+
+void TSymbolIndexes::FillGroups(const TIdList& List, TGrouping By, TGroupTable& Table) {
   std::unordered_set<const TPascalType*> Filed;
   for (TAbsElement* E : List.Items) {
     const TAbsBaseElement* B = AsBase(E);
     if (B == nullptr) continue;
     switch (By) {
-      case TSymbolIndexes::grOwner:
+      case grOwner:
         if (B->Owner != nullptr) Table[B->Owner].push_back(E);
         break;
-      case TSymbolIndexes::grSubprogOwner:
+      case grSubprogOwner:
         if (B->SubprogOwner != nullptr) Table[B->SubprogOwner].push_back(E);
         break;
       default:
@@ -55,6 +57,25 @@ void FillGroups(const TIdList& List, TSymbolIndexes::TGrouping By, TSymbolIndexe
     }
   }
 }
+
+bool TSymbolIndexes::AnyDescendant(const TGroupTable& Below, const TAbsElement* Type,
+                                   const std::function<bool(const TAbsElement*)>& Visit) {
+  std::vector<const TAbsElement*> Work{Type};
+  std::unordered_set<const TAbsElement*> Seen{Type};
+  while (!Work.empty()) {
+    const TAbsElement* T = Work.back();
+    Work.pop_back();
+    if (T != Type && Visit(T)) return true;
+    const auto D = Below.find(T);
+    if (D == Below.end()) continue;
+    for (const TAbsElement* Child : D->second)
+      if (const TPascalType* C = AsType(Child); C != nullptr && C->Ancestor() == T && Seen.insert(C).second)
+        Work.push_back(C);
+  }
+  return false;
+}
+
+namespace {
 
 // The table of Current when it was made from List as it is now; else a new
 // one made by Fill under Lock, kept in Kept and published in Current.

@@ -41,6 +41,7 @@
 //   longer change); a reader checks each answer against the entry now.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -119,6 +120,14 @@ class TSymbolIndexes {
   const TGroupTable& Groups(const TIdList& List, int Which, TGrouping By);
 
   static constexpr int kListSlots = 20;
+
+  // Fills Table with the entries of List grouped By, as Groups has them.
+  static void FillGroups(const TIdList& List, TGrouping By, TGroupTable& Table);
+  // Hands each type below Type in a grAncestry table to Visit, each once
+  // (a cyclic hierarchy ends the walk), until Visit gives true; true when
+  // one did.
+  static bool AnyDescendant(const TGroupTable& Below, const TAbsElement* Type,
+                            const std::function<bool(const TAbsElement*)>& Visit);
 
  private:
   // A namesake table with the list and the length it was made from; its

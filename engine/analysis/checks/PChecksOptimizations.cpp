@@ -150,21 +150,13 @@ bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) 
   // and their ancestors: each class once, however many share the name.
   const TSymbolIndexes::TGroupTable& Below = M->Globals->Indexes.Groups(*List, Which, TSymbolIndexes::grAncestry);
   const TSymbolIndexes::TGroupTable& Methods = M->Globals->Indexes.Groups(*List, Which, TSymbolIndexes::grOwner);
-  std::vector<const TAbsElement*> Work{Class};
-  std::unordered_set<const TAbsElement*> Seen{Class};
-  while (!Work.empty()) {
-    const TAbsElement* T = Work.back();
-    Work.pop_back();
-    if (const auto D = Below.find(T); D != Below.end())
-      for (const TAbsElement* Child : D->second)
-        if (const TPascalType* C = AsType(Child); C != nullptr && C->Ancestor() == T && Seen.insert(C).second)
-          Work.push_back(C);
-    if (T == Class) continue;
-    if (const auto Own = Methods.find(T); Own != Methods.end())
-      for (const TAbsElement* S : Own->second)
-        if (const TAbsBaseElement* SB = AsBase(S); SB != nullptr && SB->Owner == T && OverridesFromBelow(S, M)) return false;
-  }
-  return true;
+  return !TSymbolIndexes::AnyDescendant(Below, Class, [&](const TAbsElement* T) {
+    const auto Own = Methods.find(T);
+    if (Own == Methods.end()) return false;
+    for (const TAbsElement* S : Own->second)
+      if (const TAbsBaseElement* SB = AsBase(S); SB != nullptr && SB->Owner == T && OverridesFromBelow(S, M)) return true;
+    return false;
+  });
 }
 
 // --- local routines ---
