@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/PManagerPasses.h"
@@ -367,19 +368,49 @@ void MarkVirtualOverridesUsed(TAnalysisGlobals& G) {
   for (const TSymbolList L : {slMethodProcedures, slMethodFunctions}) {
     const TIdList* List = ListOf(G, L);
     if (List == nullptr) continue;
-    const TNameIndex Names(*List);
+    // The positions of the list's entries by owner and name, and each
+    // owner's direct descendants along the owner links: a virtual method's
+    // redeclarations are looked for up and down from its class, not among
+    // every method of its name.
+    std::unordered_map<const TAbsElement*, std::unordered_map<int32_t, std::vector<int32_t>>> ByOwner;
+    std::unordered_map<const TAbsElement*, std::vector<const TAbsElement*>> Below;
+    std::unordered_set<const TAbsElement*> Filed;
+    const auto OwnerOf = [](const TAbsElement* T) -> const TAbsElement* {
+      const TAbsBaseElement* B = AsBase(T);
+      return B != nullptr ? B->Owner : nullptr;
+    };
+    for (int32_t J = 0; J < List->Count(); ++J) {
+      const TAbsBaseElement* B = AsBase((*List)[J]);
+      if (B == nullptr || B->Owner == nullptr) continue;
+      ByOwner[B->Owner][B->NameId].push_back(J);
+      for (const TAbsElement* T = B->Owner; OwnerOf(T) != nullptr && Filed.insert(T).second; T = OwnerOf(T))
+        Below[OwnerOf(T)].push_back(T);
+    }
+    const auto Collect = [&](const TAbsElement* Owner, int32_t NameId, auto Wanted) {
+      const auto Own = ByOwner.find(Owner);
+      if (Own == ByOwner.end()) return;
+      if (const auto Named = Own->second.find(NameId); Named != Own->second.end())
+        for (const int32_t J : Named->second)
+          if (Wanted(J)) Collected.push_back((*List)[J]);
+    };
     for (int32_t I = 0; I < List->Count(); ++I) {
       const TAbsBaseElement* E = AsBase((*List)[I]);
-      if (E == nullptr || !E->HasDirective(drVirtual)) continue;
+      if (E == nullptr || !E->HasDirective(drVirtual) || E->Owner == nullptr) continue;
       const TAbsElement* Owner = E->Owner;
-      for (const int32_t J : Names.Of(E->NameId)) {
-        TAbsElement* Other = (*List)[J];
-        const TAbsElement* OOwner = AsBase(Other)->Owner;
-        if (OOwner == Owner) continue;
-        // Ancestors are looked for before the element (in the whole list
-        // for the first entry), descendants after it.
-        if ((I == 0 || J < I) && IsStrictAncestorOf(OOwner, Owner)) Collected.push_back(Other);
-        if (J > I && IsStrictAncestorOf(Owner, OOwner)) Collected.push_back(Other);
+      // Ancestors are looked for before the element (in the whole list
+      // for the first entry), descendants after it.
+      TChainGuard Guard;
+      for (const TAbsElement* A = OwnerOf(Owner); A != nullptr && Guard.Next(A); A = OwnerOf(A))
+        if (A != Owner) Collect(A, E->NameId, [I](int32_t J) { return I == 0 || J < I; });
+      std::vector<const TAbsElement*> Work{Owner};
+      std::unordered_set<const TAbsElement*> Seen{Owner};
+      while (!Work.empty()) {
+        const TAbsElement* T = Work.back();
+        Work.pop_back();
+        if (T != Owner) Collect(T, E->NameId, [I](int32_t J) { return J > I; });
+        if (const auto D = Below.find(T); D != Below.end())
+          for (const TAbsElement* Child : D->second)
+            if (Seen.insert(Child).second) Work.push_back(Child);
       }
     }
   }
