@@ -17,8 +17,10 @@
 //   BM_OverrideChain (classes each overriding the virtual method of the one
 //   before), BM_WideRecord (one record of many fields), BM_ManyDefines (a
 //   project file with many defines), BM_MissingUnits (a uses clause of units
-//   no folder holds; also "bytes/item") and BM_ManyGuids (interfaces with
-//   GUIDs of their own).
+//   no folder holds; also "bytes/item"), BM_ManyGuids (interfaces with
+//   GUIDs of their own), BM_ClassFamilies (many small hierarchies whose
+//   virtual and abstract methods share their names) and BM_LocalRoutines
+//   (routines each with a local routine using the outer routine's local).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -546,6 +548,37 @@ std::string MakeManyGuids(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Guids", Text);
 }
 
+// N hierarchies of two classes: the base declares an abstract Run and a
+// virtual Step, the descendant overrides Run only.
+std::string MakeClassFamilies(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Families;\n\ntype\n";
+  for (int64_t I = 0; I < N; ++I) {
+    const std::string Id = std::to_string(I);
+    Text += "  TBase" + Id + " = class\n    procedure Run; virtual; abstract;\n    procedure Step; virtual;\n  end;\n";
+    Text += "  TImpl" + Id + " = class(TBase" + Id + ")\n    procedure Run; override;\n  end;\n";
+  }
+  for (int64_t I = 0; I < N; ++I) {
+    const std::string Id = std::to_string(I);
+    Text += "\nprocedure TBase" + Id + ".Step;\nbegin\n  Run;\nend;\n";
+    Text += "\nprocedure TImpl" + Id + ".Run;\nbegin\nend;\n";
+  }
+  Text += "\nbegin\n";
+  for (int64_t I = 0; I < N; ++I) Text += "  TImpl" + std::to_string(I) + ".Create.Step;\n";
+  Text += "end.\n";
+  return WriteProgram(Dir, "Families", Text);
+}
+
+std::string MakeLocalRoutines(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Locals;\n";
+  for (int64_t I = 0; I < N; ++I)
+    Text += "\nprocedure P" + std::to_string(I) +
+            ";\nvar\n  V: Integer;\n\n  procedure Inner;\n  begin\n    V := 1;\n  end;\n\nbegin\n  Inner;\n  WriteLn(V);\nend;\n";
+  Text += "\nbegin\n";
+  for (int64_t I = 0; I < N; ++I) Text += "  P" + std::to_string(I) + ";\n";
+  Text += "end.\n";
+  return WriteProgram(Dir, "Locals", Text);
+}
+
 using TShapeMaker = std::string (*)(const fs::path&, int64_t);
 
 // One run with every check over the shape made at size State.range(0).
@@ -568,6 +601,8 @@ void BM_WideRecord(benchmark::State& State) { ShapeRun(State, "wide", MakeWideRe
 void BM_ManyDefines(benchmark::State& State) { ShapeRun(State, "defines", MakeManyDefines); }
 void BM_MissingUnits(benchmark::State& State) { ShapeRun(State, "missing", MakeMissingUnits); }
 void BM_ManyGuids(benchmark::State& State) { ShapeRun(State, "guids", MakeManyGuids); }
+void BM_ClassFamilies(benchmark::State& State) { ShapeRun(State, "families", MakeClassFamilies); }
+void BM_LocalRoutines(benchmark::State& State) { ShapeRun(State, "locals", MakeLocalRoutines); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -575,6 +610,8 @@ BENCHMARK(BM_WideRecord)->ArgName("fields")->Arg(10000)->Arg(100000)->Unit(bench
 BENCHMARK(BM_ManyDefines)->ArgName("defines")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_MissingUnits)->ArgName("units")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ManyGuids)->ArgName("interfaces")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ClassFamilies)->ArgName("families")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_LocalRoutines)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/PManagerPasses.h"
@@ -109,6 +110,10 @@ bool IsCallFromOwnClass(const TAbsBaseElement& Q, const TPascalType& Owner, cons
 
 void PropagateInternalCallsInList(TIdList& List) {
   const TNameIndex Names(List);
+  // The list's methods by owner and the classes below each, made when first
+  // needed: the overrides of a method are found down from its class, not
+  // among every method of its name.
+  TSymbolIndexes::TGroupTable Below, ByOwner;
   for (int32_t Qi = 0; Qi < List.Count(); ++Qi) {
     TAbsBaseElement* Q = AsBase(List[Qi]);
     if (Q == nullptr) continue;
@@ -117,13 +122,30 @@ void PropagateInternalCallsInList(TIdList& List) {
       std::vector<TRef> Calls;
       for (const TRef& R : RefsOf(*Q))
         if (IsCallFromOwnClass(*Q, *Owner, R)) Calls.push_back(R);
-      for (const int32_t Si : Names.Of(Q->NameId)) {
-        TAbsBaseElement* S = AsBase(List[Si]);
-        if (S == nullptr || S == Q || !S->IsOverride() || S->Owner == Q->Owner) continue;
-        // S's class descends from (or helps) Q's.
-        const TPascalType* SOwner = AsType(S->Owner);
-        if (SOwner == nullptr || !SOwner->IsInOwnerChainOf(Q)) continue;
+      const auto HandOn = [&](TAbsBaseElement* S) {
+        if (S == nullptr || S == Q || !S->IsOverride() || S->Owner == Q->Owner) return;
         for (const TRef& R : Calls) HandOnCall(*Q, *S, R);
+      };
+      if (Calls.empty()) {
+        // Nothing to hand on.
+      } else if (Owner->Helps != nullptr) {
+        // A helper's methods are members of every class it helps.
+        for (const int32_t Si : Names.Of(Q->NameId)) {
+          TAbsBaseElement* S = AsBase(List[Si]);
+          const TPascalType* SOwner = S != nullptr ? AsType(S->Owner) : nullptr;
+          if (SOwner != nullptr && SOwner->IsInOwnerChainOf(Q)) HandOn(S);
+        }
+      } else {
+        if (Below.empty() && ByOwner.empty()) {
+          TSymbolIndexes::FillGroups(List, TSymbolIndexes::grAncestry, Below);
+          TSymbolIndexes::FillGroups(List, TSymbolIndexes::grOwner, ByOwner);
+        }
+        TSymbolIndexes::AnyDescendant(Below, Owner, [&](const TAbsElement* T) {
+          if (const auto Own = ByOwner.find(T); Own != ByOwner.end())
+            for (TAbsElement* E : Own->second)
+              if (TAbsBaseElement* S = AsBase(E); S != nullptr && S->Owner == T && S->NameId == Q->NameId) HandOn(S);
+          return false;
+        });
       }
     }
     // An abstract declaration is never what a call reaches.
@@ -346,19 +368,49 @@ void MarkVirtualOverridesUsed(TAnalysisGlobals& G) {
   for (const TSymbolList L : {slMethodProcedures, slMethodFunctions}) {
     const TIdList* List = ListOf(G, L);
     if (List == nullptr) continue;
-    const TNameIndex Names(*List);
+    // The positions of the list's entries by owner and name, and each
+    // owner's direct descendants along the owner links: a virtual method's
+    // redeclarations are looked for up and down from its class, not among
+    // every method of its name.
+    std::unordered_map<const TAbsElement*, std::unordered_map<int32_t, std::vector<int32_t>>> ByOwner;
+    std::unordered_map<const TAbsElement*, std::vector<const TAbsElement*>> Below;
+    std::unordered_set<const TAbsElement*> Filed;
+    const auto OwnerOf = [](const TAbsElement* T) -> const TAbsElement* {
+      const TAbsBaseElement* B = AsBase(T);
+      return B != nullptr ? B->Owner : nullptr;
+    };
+    for (int32_t J = 0; J < List->Count(); ++J) {
+      const TAbsBaseElement* B = AsBase((*List)[J]);
+      if (B == nullptr || B->Owner == nullptr) continue;
+      ByOwner[B->Owner][B->NameId].push_back(J);
+      for (const TAbsElement* T = B->Owner; OwnerOf(T) != nullptr && Filed.insert(T).second; T = OwnerOf(T))
+        Below[OwnerOf(T)].push_back(T);
+    }
+    const auto Collect = [&](const TAbsElement* Owner, int32_t NameId, auto Wanted) {
+      const auto Own = ByOwner.find(Owner);
+      if (Own == ByOwner.end()) return;
+      if (const auto Named = Own->second.find(NameId); Named != Own->second.end())
+        for (const int32_t J : Named->second)
+          if (Wanted(J)) Collected.push_back((*List)[J]);
+    };
     for (int32_t I = 0; I < List->Count(); ++I) {
       const TAbsBaseElement* E = AsBase((*List)[I]);
-      if (E == nullptr || !E->HasDirective(drVirtual)) continue;
+      if (E == nullptr || !E->HasDirective(drVirtual) || E->Owner == nullptr) continue;
       const TAbsElement* Owner = E->Owner;
-      for (const int32_t J : Names.Of(E->NameId)) {
-        TAbsElement* Other = (*List)[J];
-        const TAbsElement* OOwner = AsBase(Other)->Owner;
-        if (OOwner == Owner) continue;
-        // Ancestors are looked for before the element (in the whole list
-        // for the first entry), descendants after it.
-        if ((I == 0 || J < I) && IsStrictAncestorOf(OOwner, Owner)) Collected.push_back(Other);
-        if (J > I && IsStrictAncestorOf(Owner, OOwner)) Collected.push_back(Other);
+      // Ancestors are looked for before the element (in the whole list
+      // for the first entry), descendants after it.
+      TChainGuard Guard;
+      for (const TAbsElement* A = OwnerOf(Owner); A != nullptr && Guard.Next(A); A = OwnerOf(A))
+        if (A != Owner) Collect(A, E->NameId, [I](int32_t J) { return I == 0 || J < I; });
+      std::vector<const TAbsElement*> Work{Owner};
+      std::unordered_set<const TAbsElement*> Seen{Owner};
+      while (!Work.empty()) {
+        const TAbsElement* T = Work.back();
+        Work.pop_back();
+        if (T != Owner) Collect(T, E->NameId, [I](int32_t J) { return J > I; });
+        if (const auto D = Below.find(T); D != Below.end())
+          for (const TAbsElement* Child : D->second)
+            if (Seen.insert(Child).second) Work.push_back(Child);
       }
     }
   }

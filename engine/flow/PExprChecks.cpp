@@ -574,20 +574,12 @@ class TRoutineFinder {
       return FRoutine;
     FRoutine = nullptr;
     if (Loc.ModIdx == kNoModule || FGlobals.Modules == nullptr) return nullptr;
-    const int N = FGlobals.Modules->SubprogBodyCount(Loc.ModIdx);
-    for (int I = 0; I < N; ++I) {
-      int32_t Begins = 0, Ends = 0;
-      TAbsSubprog* Subprog = nullptr;
-      FGlobals.Modules->GetSubprogBody(Loc.ModIdx, I, Begins, Ends, Subprog);
-      if (Begins > Loc.Position) break;
-      if (Ends >= Loc.Position) {
-        FModIdx = Loc.ModIdx;
-        FBegins = Begins;
-        FEnds = Ends;
-        FRoutine = Subprog;
-        break;
-      }
-    }
+    const int I = FGlobals.Modules->SubprogBodyIndexAt(Loc.ModIdx, Loc.Position);
+    if (I < 0) return nullptr;
+    TAbsSubprog* Subprog = nullptr;
+    FGlobals.Modules->GetSubprogBody(Loc.ModIdx, I, FBegins, FEnds, Subprog);
+    FModIdx = Loc.ModIdx;
+    FRoutine = Subprog;
     return FRoutine;
   }
 

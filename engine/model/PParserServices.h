@@ -187,19 +187,28 @@ class ISourceModules {
   virtual int SubprogBodyCount(TModIndex ModIdx) const = 0;
   virtual void GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Begins, int32_t& Ends,
                               TAbsSubprog*& Subprog) const = 0;
-  // The routine of the first body in begin order that holds Position, met
-  // before any body that begins after it; nil when none. This form walks
-  // the bodies; a list that indexes them answers faster.
-  virtual TAbsSubprog* SubprogBodyAt(TModIndex ModIdx, int32_t Position) const {
+  // The index of the first body in begin order that holds Position, met
+  // before any body that begins after it; -1 when none. This form walks the
+  // bodies; a list that indexes them answers faster.
+  virtual int SubprogBodyIndexAt(TModIndex ModIdx, int32_t Position) const {
     const int n = SubprogBodyCount(ModIdx);
     for (int i = 0; i < n; ++i) {
       int32_t begins = 0, ends = 0;
       TAbsSubprog* subprog = nullptr;
       GetSubprogBody(ModIdx, i, begins, ends, subprog);
-      if (begins > Position) return nullptr;
-      if (ends >= Position) return subprog;
+      if (begins > Position) return -1;
+      if (ends >= Position) return i;
     }
-    return nullptr;
+    return -1;
+  }
+  // The routine of that body; nil when none.
+  TAbsSubprog* SubprogBodyAt(TModIndex ModIdx, int32_t Position) const {
+    const int i = SubprogBodyIndexAt(ModIdx, Position);
+    if (i < 0) return nullptr;
+    int32_t begins = 0, ends = 0;
+    TAbsSubprog* subprog = nullptr;
+    GetSubprogBody(ModIdx, i, begins, ends, subprog);
+    return subprog;
   }
 };
 

@@ -35,24 +35,82 @@ const TAbsElement* OwnerOfEntry(const TAbsElement* E) {
 
 }  // namespace
 
-TSymbolIndexes::TNamesakesMade& TSymbolIndexes::NamesakesMade(const TIdList& List, int Which) {
-  TNamesakeSlot& Slot = FNamesakes[static_cast<size_t>(Which)];
-  const auto Stands = [&List](const TNamesakesMade* Made) {
+void TSymbolIndexes::FillGroups(const TIdList& List, TGrouping By, TGroupTable& Table) {
+  std::unordered_set<const TPascalType*> Filed;
+  for (TAbsElement* E : List.Items) {
+    const TAbsBaseElement* B = AsBase(E);
+    if (B == nullptr) continue;
+    switch (By) {
+      case grOwner:
+        if (B->Owner != nullptr) Table[B->Owner].push_back(E);
+        break;
+      case grSubprogOwner:
+        if (B->SubprogOwner != nullptr) Table[B->SubprogOwner].push_back(E);
+        break;
+      default:
+        // Up from the owner until a type filed before: each link once, and
+        // a cyclic hierarchy ends there.
+        for (TPascalType* T = AsType(B->Owner); T != nullptr && T->Ancestor() != nullptr && Filed.insert(T).second;
+             T = T->Ancestor())
+          Table[T->Ancestor()].push_back(T);
+        break;
+    }
+  }
+}
+
+bool TSymbolIndexes::AnyDescendant(const TGroupTable& Below, const TAbsElement* Type,
+                                   const std::function<bool(const TAbsElement*)>& Visit) {
+  std::vector<const TAbsElement*> Work{Type};
+  std::unordered_set<const TAbsElement*> Seen{Type};
+  while (!Work.empty()) {
+    const TAbsElement* T = Work.back();
+    Work.pop_back();
+    if (T != Type && Visit(T)) return true;
+    const auto D = Below.find(T);
+    if (D == Below.end()) continue;
+    for (const TAbsElement* Child : D->second)
+      if (const TPascalType* C = AsType(Child); C != nullptr && C->Ancestor() == T && Seen.insert(C).second)
+        Work.push_back(C);
+  }
+  return false;
+}
+
+namespace {
+
+// The table of Current when it was made from List as it is now; else a new
+// one made by Fill under Lock, kept in Kept and published in Current.
+template <class TMade, class TFill>
+TMade& MadeFor(std::atomic<TMade*>& Current, std::vector<std::unique_ptr<TMade>>& Kept, std::mutex& Lock,
+               const TIdList& List, TFill Fill) {
+  const auto Stands = [&List](const TMade* Made) {
     return Made != nullptr && Made->List == &List && Made->Count == List.Items.size();
   };
-  TNamesakesMade* Made = Slot.Current.load(std::memory_order_acquire);
+  TMade* Made = Current.load(std::memory_order_acquire);
   if (Stands(Made)) return *Made;
-  std::lock_guard<std::mutex> Lock(FLock);
-  Made = Slot.Current.load(std::memory_order_relaxed);
+  std::lock_guard<std::mutex> Guard(Lock);
+  Made = Current.load(std::memory_order_relaxed);
   if (Stands(Made)) return *Made;
-  auto New = std::make_unique<TNamesakesMade>();
+  auto New = std::make_unique<TMade>();
   New->List = &List;
   New->Count = List.Items.size();
-  FillNamesakeTable(List, New->Table);
+  Fill(New->Table);
   Made = New.get();
-  FNamesakesMade.push_back(std::move(New));
-  Slot.Current.store(Made, std::memory_order_release);
+  Kept.push_back(std::move(New));
+  Current.store(Made, std::memory_order_release);
   return *Made;
+}
+
+}  // namespace
+
+TSymbolIndexes::TNamesakesMade& TSymbolIndexes::NamesakesMade(const TIdList& List, int Which) {
+  return MadeFor(FNamesakes[static_cast<size_t>(Which)].Current, FNamesakesMade, FLock, List,
+                 [&List](TNamesakeTable& Table) { FillNamesakeTable(List, Table); });
+}
+
+const TSymbolIndexes::TGroupTable& TSymbolIndexes::Groups(const TIdList& List, int Which, TGrouping By) {
+  return MadeFor(FGroups[By][static_cast<size_t>(Which)], FGroupsMade, FLock, List,
+                 [&List, By](TGroupTable& Table) { FillGroups(List, By, Table); })
+      .Table;
 }
 
 const TSymbolIndexes::TNamesakeTable* TSymbolIndexes::Namesakes(const TIdList& List, int Which) {

@@ -34,8 +34,14 @@
 //   declared field they stand for, following the list the same way; an
 //   instance read before its field changed (NoteFieldChanged) makes the index
 //   read the list again. Every answer is checked against the field now.
+// - Groups: the entries of a list by the element they name as their owner
+//   (or the routine they are declared in), in list order, and the types
+//   reached from a list's owners through their ancestors, each by its
+//   ancestor. Made and kept as the namesake tables are (once the lists no
+//   longer change); a reader checks each answer against the entry now.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -101,7 +107,27 @@ class TSymbolIndexes {
   // The field an instance stands for changed.
   void NoteFieldChanged(const TAbsElement* Instance);
 
+  // Entry -> the entries filed under it, in list order.
+  using TGroupTable = std::unordered_map<const TAbsElement*, std::vector<TAbsElement*>>;
+  enum TGrouping {
+    grOwner,         // by the entry's owner
+    grSubprogOwner,  // by the routine the entry is declared in
+    grAncestry,      // the owners' types and their ancestors, each by its ancestor, once
+    kGroupings
+  };
+  // The groups of List (the symbol list number Which, below kListSlots);
+  // they live as long as the index.
+  const TGroupTable& Groups(const TIdList& List, int Which, TGrouping By);
+
   static constexpr int kListSlots = 20;
+
+  // Fills Table with the entries of List grouped By, as Groups has them.
+  static void FillGroups(const TIdList& List, TGrouping By, TGroupTable& Table);
+  // Hands each type below Type in a grAncestry table to Visit, each once
+  // (a cyclic hierarchy ends the walk), until Visit gives true; true when
+  // one did.
+  static bool AnyDescendant(const TGroupTable& Below, const TAbsElement* Type,
+                            const std::function<bool(const TAbsElement*)>& Visit);
 
  private:
   // A namesake table with the list and the length it was made from; its
@@ -117,6 +143,11 @@ class TSymbolIndexes {
     std::atomic<TNamesakesMade*> Current{nullptr};
   };
   TNamesakesMade& NamesakesMade(const TIdList& List, int Which);
+  struct TGroupsMade {
+    const TIdList* List = nullptr;
+    size_t Count = 0;
+    TGroupTable Table;
+  };
   struct TOwnerSlot {
     const TIdList* List = nullptr;
     size_t Scanned = 0;
@@ -157,6 +188,8 @@ class TSymbolIndexes {
   // Every namesake table made (a replaced one included) and every split.
   std::vector<std::unique_ptr<TNamesakesMade>> FNamesakesMade;
   std::vector<std::unique_ptr<TOuterNamesakeTable>> FOuterMade;
+  std::atomic<TGroupsMade*> FGroups[kGroupings][kListSlots] = {};
+  std::vector<std::unique_ptr<TGroupsMade>> FGroupsMade;
   TOwnerSlot FOwners[2];
   TNameSlot FNames[kListSlots];
   TImplementorSlot FImplementors;

@@ -548,6 +548,12 @@ void CollectDirectDescendants(const TAbsElement* ClassType, const TIdList& List,
 
 // --- Members, interfaces and overriding -----------------------------------------------------
 
+const TSymbolIndexes::TGroupTable* GroupsOf(const TAbsElement* Asker, int Which, TSymbolIndexes::TGrouping By) {
+  if (Asker == nullptr || Asker->Globals == nullptr) return nullptr;
+  const TIdList* List = Asker->Globals->SymbolLists.Get(Which);
+  return List != nullptr ? &Asker->Globals->Indexes.Groups(*List, Which, By) : nullptr;
+}
+
 void NamedPositions(const TAbsElement* Asker, const TIdList& List, int32_t NameId, int32_t Last,
                     std::vector<uint32_t>& Result) {
   Result.clear();

@@ -16,6 +16,7 @@
 
 #include "foundation/Quibrex.DelphiUtils.h"
 #include "model/PCodElem.h"
+#include "model/PSymbolIndexes.h"
 
 namespace kiv {
 
@@ -127,6 +128,10 @@ bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, 
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType);
 TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsElement* ClassType,
                                        const TIdList& List);
+// The groups of the symbol list Which of Asker's run (nil without a run or
+// the list); see TSymbolIndexes::Groups.
+const TSymbolIndexes::TGroupTable* GroupsOf(const TAbsElement* Asker, int Which, TSymbolIndexes::TGrouping By);
+
 // The positions, in list order and up to Last (all with a negative Last),
 // of the entries of List named NameId: through the run's name index when
 // List is one of Asker's run's symbol lists, else by walking it.

@@ -1056,9 +1056,9 @@ void TSourceModuleList::GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Beg
   Subprog = M.Subprogs[I];
 }
 
-TAbsSubprog* TSourceModuleList::SubprogBodyAt(TModIndex ModIdx, int32_t Position) const {
+int TSourceModuleList::SubprogBodyIndexAt(TModIndex ModIdx, int32_t Position) const {
   const TSourceModule* M = ModuleOrNull(*this, ModIdx);
-  return M != nullptr ? M->SubprogBodyAt(Position) : nullptr;
+  return M != nullptr ? M->SubprogBodyIndexAt(Position) : -1;
 }
 
 void TSourceModule::AddSubprogBody(int32_t Position, TAbsSubprog* Subprog) {
@@ -1082,6 +1082,11 @@ void TSourceModule::EndSubprogBody(const TAbsSubprog* Subprog, int32_t Position)
 }
 
 TAbsSubprog* TSourceModule::SubprogBodyAt(int32_t Position) const {
+  const int I = SubprogBodyIndexAt(Position);
+  return I >= 0 ? Subprogs[static_cast<size_t>(I)] : nullptr;
+}
+
+int TSourceModule::SubprogBodyIndexAt(int32_t Position) const {
   // The bodies met before one that begins after Position are those below
   // the first running maximum of begins above it; the first body holding
   // Position is the first whose running maximum of ends reaches it.
@@ -1091,7 +1096,7 @@ TAbsSubprog* TSourceModule::SubprogBodyAt(int32_t Position) const {
   const auto EndsEnd = FSubprogEndsMax.begin() + static_cast<std::ptrdiff_t>(Count);
   const auto Met = std::upper_bound(FSubprogStartsMax.begin(), StartsEnd, Position) - FSubprogStartsMax.begin();
   const auto Holds = std::lower_bound(FSubprogEndsMax.begin(), EndsEnd, Position) - FSubprogEndsMax.begin();
-  return Holds < Met ? Subprogs[static_cast<size_t>(Holds)] : nullptr;
+  return Holds < Met ? static_cast<int>(Holds) : -1;
 }
 
 TSourceModuleList& InstallSourceModules(TAnalysisGlobals& Globals) {

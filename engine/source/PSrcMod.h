@@ -237,6 +237,7 @@ class TSourceModule : public IRecordedModule {
   // The routine of the first body holding Position before any body that
   // begins after it; nil when none.
   TAbsSubprog* SubprogBodyAt(int32_t Position) const;
+  int SubprogBodyIndexAt(int32_t Position) const;
 
  private:
   // Per body, the highest begin and end of it and all bodies before it.
@@ -393,7 +394,7 @@ class TSourceModuleList : public ISourceModules {
   int SubprogBodyCount(TModIndex ModIdx) const override;
   void GetSubprogBody(TModIndex ModIdx, int Index, int32_t& Begins, int32_t& Ends,
                       TAbsSubprog*& Subprog) const override;
-  TAbsSubprog* SubprogBodyAt(TModIndex ModIdx, int32_t Position) const override;
+  int SubprogBodyIndexAt(TModIndex ModIdx, int32_t Position) const override;
 
  private:
   TAnalysisGlobals* FGlobals;

@@ -5,6 +5,8 @@
 // called before their body, and managed locals that could be declared
 // inline or are declared inline inside a loop.
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckFamilies.h"
@@ -119,24 +121,42 @@ bool IsArrayPropertyUsedInMethods(const TAbsElement& Element, TCheckContext& Con
 
 // --- virtual methods nothing overrides ---
 
+// S, another entry of M's method list, overrides M from a class below M's.
+bool OverridesFromBelow(const TAbsElement* S, const TAbsSubprog* M) {
+  return S != M && S->NameId == M->NameId && OverridesMethod(S, M) && SameParamLists(S, M, true);
+}
+
 bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, kSectionOpti, 5)) return false;
   const TAbsSubprog* M = AsSubprog(&Element);
   if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
-  const TIdList* List = Context.Globals.SymbolLists.Get(M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions);
+  const int Which = M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions;
+  const TIdList* List = Context.Globals.SymbolLists.Get(Which);
   if (List == nullptr) return true;
-  std::vector<uint32_t> Named;
-  NamedPositions(M, *List, M->NameId, -1, Named);
-  for (const uint32_t P : Named) {
-    const TAbsElement* S = (*List)[static_cast<int32_t>(P)];
-    if (S == M) continue;
-    const TAbsBaseElement* SB = AsBase(S);
-    if (SB == nullptr || SB->Owner == nullptr || SB->Owner == M->Owner || !SB->Owner->IsType()) continue;
-    // S's class descends from M's class.
-    const auto* SOwner = static_cast<const TPascalType*>(SB->Owner);
-    if (SOwner->IsInOwnerChainOf(M) && OverridesMethod(S, M) && SameParamLists(S, M, true)) return false;
+  const auto* Class = static_cast<const TPascalType*>(M->Owner);
+  if (Class->Helps != nullptr) {
+    // A helper's methods are members of every class it helps.
+    std::vector<uint32_t> Named;
+    NamedPositions(M, *List, M->NameId, -1, Named);
+    for (const uint32_t P : Named) {
+      const TAbsElement* S = (*List)[static_cast<int32_t>(P)];
+      const TAbsBaseElement* SB = AsBase(S);
+      if (SB == nullptr || SB->Owner == nullptr || SB->Owner == M->Owner || !SB->Owner->IsType()) continue;
+      if (static_cast<const TPascalType*>(SB->Owner)->IsInOwnerChainOf(M) && OverridesFromBelow(S, M)) return false;
+    }
+    return true;
   }
-  return true;
+  // Down from M's class through the classes the list's methods belong to
+  // and their ancestors: each class once, however many share the name.
+  const TSymbolIndexes::TGroupTable& Below = M->Globals->Indexes.Groups(*List, Which, TSymbolIndexes::grAncestry);
+  const TSymbolIndexes::TGroupTable& Methods = M->Globals->Indexes.Groups(*List, Which, TSymbolIndexes::grOwner);
+  return !TSymbolIndexes::AnyDescendant(Below, Class, [&](const TAbsElement* T) {
+    const auto Own = Methods.find(T);
+    if (Own == Methods.end()) return false;
+    for (const TAbsElement* S : Own->second)
+      if (const TAbsBaseElement* SB = AsBase(S); SB != nullptr && SB->Owner == T && OverridesFromBelow(S, M)) return true;
+    return false;
+  });
 }
 
 // --- local routines ---
@@ -144,12 +164,14 @@ bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) 
 bool ReferencesOuterLocals(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* L = AsBase(&Element);
   if (L == nullptr || L->SubprogOwner == nullptr) return false;
-  const TIdList* Variables = Context.Globals.SymbolLists.Get(slVariables);
-  if (Variables == nullptr) return false;
+  const TSymbolIndexes::TGroupTable* ByRoutine = GroupsOf(L, slVariables, TSymbolIndexes::grSubprogOwner);
+  if (ByRoutine == nullptr) return false;
   int Guard = 0;
   for (const TAbsSubprog* P = L->SubprogOwner; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard) {
-    for (int32_t I = 0; I < Variables->Count(); ++I) {
-      const TAbsBaseElement* V = AsBase((*Variables)[I]);
+    const auto Locals = ByRoutine->find(P);
+    if (Locals == ByRoutine->end()) continue;
+    for (const TAbsElement* E : Locals->second) {
+      const TAbsBaseElement* V = AsBase(E);
       if (V == nullptr || V->SubprogOwner != P || V->Refs == nullptr) continue;
       for (int32_t J = 0; J < V->Refs->Count(); ++J)
         if (FindSubprogAt(Context.Globals, (*V->Refs)[J].Loc) == L) return true;

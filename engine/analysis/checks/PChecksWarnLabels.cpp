@@ -13,6 +13,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PIdList.h"
+#include "model/PTypeHelpers.h"
 
 namespace kiv {
 
@@ -76,18 +77,20 @@ class TOverrideWalk {
  public:
   TOverrideWalk(const TAbsSubprog& Method, TMissingOverrides& Entries) : FMethod(Method), FEntries(Entries) {
     const TAnalysisGlobals& Globals = *Method.Globals;
-    FTypes = Globals.SymbolLists.Get(slTypes);
+    FDescendants = GroupsOf(&Method, slTypes, TSymbolIndexes::grOwner);
     if (Method.NameId > 0) FAltName = Globals.LookupName(Globals.NameText(Method.NameId) + "<1>");
   }
 
   // Depth first in type-list order, not below a class that overrides.
   void CollectNonOverridingDescendants(const TAbsElement* ClassType) {
     // A malformed hierarchy (A = class(B), B = class(A)) would lead back.
-    if (FTypes == nullptr || !FVisited.insert(ClassType).second) return;
-    if (!FIndexed) IndexDescendants();
-    const auto Found = FDescendants.find(ClassType);
-    if (Found == FDescendants.end()) return;
-    for (TPascalType* D : Found->second) {
+    if (FDescendants == nullptr || !FVisited.insert(ClassType).second) return;
+    const auto Found = FDescendants->find(ClassType);
+    if (Found == FDescendants->end()) return;
+    for (TAbsElement* E : Found->second) {
+      TPascalType* D = AsType(E);
+      if (D == nullptr || D->Owner != ClassType || (D->PasTypeKind != ktClass && D->PasTypeKind != ktOldObject))
+        continue;
       const TMembers& Members = FMethod.IsClassMethod() ? D->ClassMembers : D->Members;
       if (!CheckDescendantOverride(Members, *D)) CollectNonOverridingDescendants(D);
     }
@@ -115,22 +118,10 @@ class TOverrideWalk {
  private:
   const TAbsSubprog& FMethod;
   TMissingOverrides& FEntries;
-  const TIdList* FTypes = nullptr;
+  // The run's types by the type they descend from, in type-list order.
+  const TSymbolIndexes::TGroupTable* FDescendants = nullptr;
   int32_t FAltName = -1;
   std::unordered_set<const TAbsElement*> FVisited;
-  // The direct descendants of each class, in type-list order: one pass over
-  // the type list for the whole walk instead of one per class visited.
-  std::unordered_map<const TAbsElement*, std::vector<TPascalType*>> FDescendants;
-  bool FIndexed = false;
-
-  void IndexDescendants() {
-    FIndexed = true;
-    for (TAbsElement* E : FTypes->Items) {
-      TPascalType* T = AsType(E);
-      if (T != nullptr && T->Owner != nullptr && (T->PasTypeKind == ktClass || T->PasTypeKind == ktOldObject))
-        FDescendants[T->Owner].push_back(T);
-    }
-  }
 };
 
 }  // namespace
