@@ -107,10 +107,55 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 // --- Summary ---------------------------------------------------------------------------
 
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
+  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
+  if (!IsRecord || Member == nullptr) return false;
+  for (int32_t J = 0; J < I; ++J) {
+    const TRef& Earlier = Path[J];
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member) return true;
+  }
+  return false;
+}
+
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
+  if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
+  for (int32_t J = 0; J < I; ++J)
+    if (Path[J].IsAlsoMemberAccess() && Path[J].IsInAssignLeftSide()) return true;
+  return false;
+}
+
 namespace {
 
 bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
+}
+
+// R gives a static array to a pointer parameter (a character buffer to a
+// PChar): the address of its first element goes there, not its content.
+bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->IsPointerType() && TypeKindOf(Array) == ktArrayStat &&
+         !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
+}
+
+// R hands on an address in the element: its own (@X, @X[0]), or, for a
+// static array given to a pointer parameter, that of its first element.
+bool PassesAddress(const TRef& R, const TAbsElement* Element) {
+  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
+  return R.IsAddressTaken() || GivesArrayToPointer(R, Element);
+}
+
+// R takes only an address in the record, its own or a member's (@X.Buf, or
+// a static array member given to a pointer parameter, which the member's own
+// reference at the place names): no value of it is read.
+bool UsesAddressOnly(const TRef& R) {
+  if (R.IsAddressTaken()) return true;
+  const TAbsBaseElement* Member = R.IsAlsoMemberAccess() && R.IsRead() ? AsBase(R.Tag2()) : nullptr;
+  const TRefList* Refs = Member != nullptr ? Member->Refs.get() : nullptr;
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if ((*Refs)[I].Loc == R.Loc && GivesArrayToPointer((*Refs)[I], Member)) return true;
+  return false;
 }
 
 // R calls a method (not a class method) on the record, which counts as
@@ -121,12 +166,16 @@ bool IsInitializingMethodCall(const TRef& R) {
 }
 
 // The first entry of L that reads or writes the element (a member write of a
-// record passed over): 1 a read, 2 a write, 0 none. A call of the record's
+// record, an address taken in it or a read of a member written before passed
+// over): 1 a read, 2 a write, 0
+// none. A call of the record's
 // own method that initializes it is a write, not a read of its old value.
 int FirstAccess(const TRefList& L, bool Record) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
-    if (Record && IsMemberWrite(R)) continue;
+    if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record))) continue;
+    // Read whole after one of its members was written: it holds a value.
+    if (ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
     if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
@@ -616,17 +665,6 @@ const TAbsPascalVariable* AliasOf(const TRef& R) {
   const TAbsPascalVariable* Alias = PointerVariable(R.Tag4());
   if (!R.IsRead() || !R.Has(TRefFlag::AssignSource) || Alias == nullptr || Alias->Refs == nullptr) return nullptr;
   return (R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr) || R.IsAddressTaken() ? Alias : nullptr;
-}
-
-// R hands on an address in the element: its own (@X, @X[0]), or, for a
-// static array given to a pointer parameter (a character buffer to a PChar),
-// that of its first element.
-bool PassesAddress(const TRef& R, const TAbsElement* Element) {
-  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
-  if (R.IsAddressTaken()) return true;
-  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
-  return Param != nullptr && Param->IsPointerType() && TypeKindOf(Element) == ktArrayStat &&
-         !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
 }
 
 // R gives the parameter a value of its own (P := ..., Inc(P), Dec(P, N)):

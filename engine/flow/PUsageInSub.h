@@ -106,8 +106,17 @@ using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 // The usage flags of a set of path lists (only non-empty lists count). With
 // Record set the lists are those of a record: a write of one of its members
 // (R.A := 1) reads nothing of it, so it does not count as the first read of
-// a path.
+// a path, nor does a read of a member written before or an address taken in
+// it; a read of the whole after a member write finds it set.
 uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false);
+
+// Entry I of a record's path reads a member that an earlier entry of the
+// path assigned.
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord);
+
+// Entry I of a record's path reads the whole record after an earlier entry
+// wrote one of its members: the record was set, though perhaps not in full.
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
 
 // R replaces the element's value without reading it: a write of a value of
 // its own (not "@", nor a value handed to a pointer written through), or a var argument whose receiver's code the path lists
