@@ -170,12 +170,11 @@ bool IsInitializingMethodCall(const TRef& R) {
 // over): 1 a read, 2 a write, 0
 // none. A call of the record's
 // own method that initializes it is a write, not a read of its old value.
-int FirstAccess(const TRefList& L, bool Record) {
+int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
     if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record))) continue;
-    // Read whole after one of its members was written: it holds a value.
-    if (ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
+    if (WholeAfterMemberIsSet && ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
     if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
@@ -184,7 +183,7 @@ int FirstAccess(const TRefList& L, bool Record) {
 
 }  // namespace
 
-uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record) {
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record, bool WholeAfterMemberIsSet) {
   uint16_t Result = kUsageAnalyzed;
   bool Any = false;
   bool EveryInit = true, EveryInitOrSet = true, EverySet = true, EveryRead = true, EveryReadFirst = true,
@@ -194,7 +193,7 @@ uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record) {
     if (L == nullptr || !L->NotEmpty()) continue;
     Any = true;
     const bool Init = L->HasInitializedRef(), Set = L->HasSetRef(), Read = L->HasReadRef();
-    const int First = FirstAccess(*L, Record);
+    const int First = FirstAccess(*L, Record, WholeAfterMemberIsSet);
     const bool ReadFirst = First == 1, SetFirst = First == 2;
     if (Init) Result |= kUsageSomeInit;
     if (Init || Set) Result |= kUsageSomeInitOrSet | kUsageSomeSet;
@@ -313,7 +312,10 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
         return Early;
     }
   }
-  const uint16_t Result = UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
+  // A var argument's receiver that writes a member of the record and then
+  // reads it whole reads what it gave it, not the caller's value.
+  const bool Record = TypeKindOf(Element) == ktRecord;
+  const uint16_t Result = UsageSummaryFlags(*Lists, Record, Record && Mode == umVarArgument);
   if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists, Result);
   return Result;
 }
@@ -902,9 +904,28 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           Keep = W == TWriteThrough::Yes;
         }
       }
-      if (Keep) MakeSet(*L, J);
+      if (Keep) {
+        MakeSet(*L, J);
+      } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
+        // Read through the address once the call runs, after a routine
+        // called for another of its arguments has written through its own
+        // copy (F(Buf, G(Buf))): the read follows that write.
+        L->Delete(J);
+        L->Insert(R, K);
+        --J;
+      }
     }
   }
+}
+
+int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element) {
+  int32_t Last = -1;
+  for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
+    TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
+    TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) == TWriteThrough::Yes) Last = K;
+  }
+  return Last;
 }
 
 TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,

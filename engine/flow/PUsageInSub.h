@@ -107,8 +107,9 @@ using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 // Record set the lists are those of a record: a write of one of its members
 // (R.A := 1) reads nothing of it, so it does not count as the first read of
 // a path, nor does a read of a member written before or an address taken in
-// it; a read of the whole after a member write finds it set.
-uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false);
+// it. With WholeAfterMemberIsSet a read of the whole after a member write
+// finds it set.
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false, bool WholeAfterMemberIsSet = false);
 
 // Entry I of a record's path reads a member that an earlier entry of the
 // path assigned.
@@ -174,6 +175,9 @@ class TUsageInSubAnalyzer {
   // is one).
   enum class TWriteThrough : uint8_t { No, Yes, Unknown };
   TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
+  // The last entry after J at J's place that hands the element's address to
+  // a routine writing through it; -1 when none.
+  int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element);
   // The same question of the references Refs of a pointer in Q (the
   // parameter, or a local copy of it from After on).
   TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);
