@@ -107,12 +107,14 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 // --- Summary ---------------------------------------------------------------------------
 
-bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
   const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
   if (!IsRecord || Member == nullptr) return false;
   for (int32_t J = 0; J < I; ++J) {
     const TRef& Earlier = Path[J];
-    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member) return true;
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member &&
+        !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
+      return true;
   }
   return false;
 }
@@ -173,7 +175,9 @@ bool IsInitializingMethodCall(const TRef& R) {
 int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
-    if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record))) continue;
+    // A member read in the statement that writes it (R.A := R.A xor 1)
+    // reads the value it had before.
+    if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record, true))) continue;
     if (WholeAfterMemberIsSet && ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
     if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;

@@ -112,8 +112,8 @@ using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false, bool WholeAfterMemberIsSet = false);
 
 // Entry I of a record's path reads a member that an earlier entry of the
-// path assigned.
-bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord);
+// path assigned (with InEarlierStatement, at another place than entry I).
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement = false);
 
 // Entry I of a record's path reads the whole record after an earlier entry
 // wrote one of its members: the record was set, though perhaps not in full.
