@@ -107,10 +107,57 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 // --- Summary ---------------------------------------------------------------------------
 
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
+  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
+  if (!IsRecord || Member == nullptr) return false;
+  for (int32_t J = 0; J < I; ++J) {
+    const TRef& Earlier = Path[J];
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member &&
+        !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
+      return true;
+  }
+  return false;
+}
+
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
+  if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
+  for (int32_t J = 0; J < I; ++J)
+    if (Path[J].IsAlsoMemberAccess() && Path[J].IsInAssignLeftSide()) return true;
+  return false;
+}
+
 namespace {
 
 bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
+}
+
+// R gives a static array to a pointer parameter (a character buffer to a
+// PChar): the address of its first element goes there, not its content.
+bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->IsPointerType() && TypeKindOf(Array) == ktArrayStat &&
+         !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
+}
+
+// R hands on an address in the element: its own (@X, @X[0]), or, for a
+// static array given to a pointer parameter, that of its first element.
+bool PassesAddress(const TRef& R, const TAbsElement* Element) {
+  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
+  return R.IsAddressTaken() || GivesArrayToPointer(R, Element);
+}
+
+// R takes only an address in the record, its own or a member's (@X.Buf, or
+// a static array member given to a pointer parameter, which the member's own
+// reference at the place names): no value of it is read.
+bool UsesAddressOnly(const TRef& R) {
+  if (R.IsAddressTaken()) return true;
+  const TAbsBaseElement* Member = R.IsAlsoMemberAccess() && R.IsRead() ? AsBase(R.Tag2()) : nullptr;
+  const TRefList* Refs = Member != nullptr ? Member->Refs.get() : nullptr;
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if ((*Refs)[I].Loc == R.Loc && GivesArrayToPointer((*Refs)[I], Member)) return true;
+  return false;
 }
 
 // R calls a method (not a class method) on the record, which counts as
@@ -121,12 +168,17 @@ bool IsInitializingMethodCall(const TRef& R) {
 }
 
 // The first entry of L that reads or writes the element (a member write of a
-// record passed over): 1 a read, 2 a write, 0 none. A call of the record's
+// record, an address taken in it or a read of a member written before passed
+// over): 1 a read, 2 a write, 0
+// none. A call of the record's
 // own method that initializes it is a write, not a read of its old value.
-int FirstAccess(const TRefList& L, bool Record) {
+int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
-    if (Record && IsMemberWrite(R)) continue;
+    // A member read in the statement that writes it (R.A := R.A xor 1)
+    // reads the value it had before.
+    if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record, true))) continue;
+    if (WholeAfterMemberIsSet && ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
     if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
@@ -135,7 +187,7 @@ int FirstAccess(const TRefList& L, bool Record) {
 
 }  // namespace
 
-uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record) {
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record, bool WholeAfterMemberIsSet) {
   uint16_t Result = kUsageAnalyzed;
   bool Any = false;
   bool EveryInit = true, EveryInitOrSet = true, EverySet = true, EveryRead = true, EveryReadFirst = true,
@@ -145,7 +197,7 @@ uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record) {
     if (L == nullptr || !L->NotEmpty()) continue;
     Any = true;
     const bool Init = L->HasInitializedRef(), Set = L->HasSetRef(), Read = L->HasReadRef();
-    const int First = FirstAccess(*L, Record);
+    const int First = FirstAccess(*L, Record, WholeAfterMemberIsSet);
     const bool ReadFirst = First == 1, SetFirst = First == 2;
     if (Init) Result |= kUsageSomeInit;
     if (Init || Set) Result |= kUsageSomeInitOrSet | kUsageSomeSet;
@@ -264,7 +316,10 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
         return Early;
     }
   }
-  const uint16_t Result = UsageSummaryFlags(*Lists, TypeKindOf(Element) == ktRecord);
+  // A var argument's receiver that writes a member of the record and then
+  // reads it whole reads what it gave it, not the caller's value.
+  const bool Record = TypeKindOf(Element) == ktRecord;
+  const uint16_t Result = UsageSummaryFlags(*Lists, Record, Record && Mode == umVarArgument);
   if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists, Result);
   return Result;
 }
@@ -618,17 +673,6 @@ const TAbsPascalVariable* AliasOf(const TRef& R) {
   return (R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr) || R.IsAddressTaken() ? Alias : nullptr;
 }
 
-// R hands on an address in the element: its own (@X, @X[0]), or, for a
-// static array given to a pointer parameter (a character buffer to a PChar),
-// that of its first element.
-bool PassesAddress(const TRef& R, const TAbsElement* Element) {
-  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
-  if (R.IsAddressTaken()) return true;
-  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
-  return Param != nullptr && Param->IsPointerType() && TypeKindOf(Element) == ktArrayStat &&
-         !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
-}
-
 // R gives the parameter a value of its own (P := ..., Inc(P), Dec(P, N)):
 // what its old value pointed to stays as it was.
 bool SetsOwnValue(const TRef& R) {
@@ -864,9 +908,28 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           Keep = W == TWriteThrough::Yes;
         }
       }
-      if (Keep) MakeSet(*L, J);
+      if (Keep) {
+        MakeSet(*L, J);
+      } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
+        // Read through the address once the call runs, after a routine
+        // called for another of its arguments has written through its own
+        // copy (F(Buf, G(Buf))): the read follows that write.
+        L->Delete(J);
+        L->Insert(R, K);
+        --J;
+      }
     }
   }
+}
+
+int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element) {
+  int32_t Last = -1;
+  for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
+    TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
+    TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) == TWriteThrough::Yes) Last = K;
+  }
+  return Last;
 }
 
 TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,

@@ -106,8 +106,18 @@ using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
 // The usage flags of a set of path lists (only non-empty lists count). With
 // Record set the lists are those of a record: a write of one of its members
 // (R.A := 1) reads nothing of it, so it does not count as the first read of
-// a path.
-uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false);
+// a path, nor does a read of a member written before or an address taken in
+// it. With WholeAfterMemberIsSet a read of the whole after a member write
+// finds it set.
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false, bool WholeAfterMemberIsSet = false);
+
+// Entry I of a record's path reads a member that an earlier entry of the
+// path assigned (with InEarlierStatement, at another place than entry I).
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement = false);
+
+// Entry I of a record's path reads the whole record after an earlier entry
+// wrote one of its members: the record was set, though perhaps not in full.
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
 
 // R replaces the element's value without reading it: a write of a value of
 // its own (not "@", nor a value handed to a pointer written through), or a var argument whose receiver's code the path lists
@@ -165,6 +175,9 @@ class TUsageInSubAnalyzer {
   // is one).
   enum class TWriteThrough : uint8_t { No, Yes, Unknown };
   TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
+  // The last entry after J at J's place that hands the element's address to
+  // a routine writing through it; -1 when none.
+  int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element);
   // The same question of the references Refs of a pointer in Q (the
   // parameter, or a local copy of it from After on).
   TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);

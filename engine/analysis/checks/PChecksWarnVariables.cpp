@@ -84,32 +84,11 @@ bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckCo
   return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
 }
 
-// Entry I of a record's path reads a member that an earlier entry of the
-// path assigned.
-bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
-  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
-  if (!IsRecord || Member == nullptr) return false;
-  for (int32_t J = 0; J < I; ++J) {
-    const TRef& Earlier = Path[J];
-    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member) return true;
-  }
-  return false;
-}
-
 // A member named on a variable whose type is unknown (its unit absent):
 // it may be a method of a record that sets the variable (Context.Find(...)),
 // so the reference proves no read of an unset value.
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
   return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
-}
-
-// Entry I of a record's path reads the whole record after an earlier entry
-// wrote one of its members: the record was set, though perhaps not in full.
-bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
-  if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
-  for (int32_t J = 0; J < I; ++J)
-    if (Path[J].IsAlsoMemberAccess() && Path[J].IsInAssignLeftSide()) return true;
-  return false;
 }
 
 }  // namespace
