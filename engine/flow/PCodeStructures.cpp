@@ -145,6 +145,7 @@ void CreateCodeStructures(TCodeStructures& Rec) {
                          &Rec.EmptyRepeatBodies, &Rec.EmptyWhileBodies, &Rec.SeveralObjectsWith, &Rec.WithStatements})
     *list = MakeLocList(64, 64);
   Rec.Raises.clear();
+  Rec.AnonymousMethodBodies.clear();
   Rec.FRaiseStarts.clear();
   Rec.ResourceStrings = MakeStringLocArray(false);
   Rec.CaseStructures.clear();

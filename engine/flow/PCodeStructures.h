@@ -78,6 +78,9 @@ class TCodeStructures : public ICodeStructures {
   ILocList EmptyWhileBodies;
   ILocList SeveralObjectsWith;
   std::vector<TRaise> Raises;  // in parse order
+  // The first and last lines of each anonymous method's body: an Exit or
+  // raise there leaves the method, not the routine it is written in.
+  std::vector<std::pair<TLoc, TLoc>> AnonymousMethodBodies;
   ILocList WithStatements;
   std::vector<TCaseStructure*> CaseStructures;
   std::vector<int32_t> CaseFirst, CaseLast;

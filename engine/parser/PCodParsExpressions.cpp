@@ -537,8 +537,10 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
             // A body with no statement is an empty block, as a routine's is.
             const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
             TLoc BodyEnd;
+            const TLoc BodyBegin = CurrentLoc();
             ParseStatementList(BodyEnd);
             if (Empty && C.Recording && BodyEnd != NoLoc) Structures().EmptyBlocks->Add(BodyEnd);
+            if (C.Recording) Structures().AnonymousMethodBodies.emplace_back(BodyBegin, CurrentLoc());
             // An Exit or raise that ends the body has nothing after it: the
             // enclosing statement goes on in another routine.
             ResetPendingLocs();
