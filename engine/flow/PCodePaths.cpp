@@ -656,8 +656,7 @@ const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLine
     };
     if (Kind == skRaiseStatement) {
       for (const TRaise& R : FCodeStructures.Raises)
-        if (!InAnonymousMethodBody(FCodeStructures, R.StartLoc))
-          Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
+        Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
     } else {
       const TRoutineSlot Slot = Kind == skBreakCall ? rsBreak : Kind == skContinueCall ? rsContinue : rsHalt;
       if (const TRefList* Refs = SlotRefs(FCodeStructures, Slot))
