@@ -182,6 +182,13 @@ struct TBody {
   bool Holds(const TLoc& Loc) const { return Loc.ModIdx == ModIdx && Loc.Position >= Begin && Loc.Position <= End; }
 };
 
+// Loc lies in the body of an anonymous method written in the routine.
+bool InAnonymousMethodBody(const TCodeStructures& Rec, const TLoc& Loc) {
+  return std::any_of(Rec.AnonymousMethodBodies.begin(), Rec.AnonymousMethodBodies.end(), [&](const auto& B) {
+    return B.first.ModIdx == Loc.ModIdx && B.first.Position <= Loc.Position && Loc.Position <= B.second.Position;
+  });
+}
+
 uint8_t StatusAt(const TValidLinesArray& Lines, int32_t Begin, int32_t Line) {
   const int64_t I = static_cast<int64_t>(Line) - Begin;
   return I >= 0 && I < static_cast<int64_t>(Lines.size()) ? Lines[static_cast<size_t>(I)] : vsUnknown;
@@ -561,7 +568,7 @@ void TCodePathsHandler::ComputePaths() {
     if (StructureRange(Rec, Body.ModIdx, skExit, First, Last))
       for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
         const TLoc Loc = (*Exits)[R].Loc;
-        if (!Body.Holds(Loc)) continue;
+        if (!Body.Holds(Loc) || InAnonymousMethodBody(Rec, Loc)) continue;
         for (TCodePath* P : FPaths) {
           if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
           P->Exits = true;

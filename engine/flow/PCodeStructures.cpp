@@ -141,6 +141,7 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   for (const TStatementPlaceList& Places : kStatementPlaceLists) Rec.*Places.List = MakeLocList(64, 64);
   std::vector<TStatementlessBlock>().swap(Rec.StatementlessBlocks);
   Rec.Raises.clear();
+  Rec.AnonymousMethodBodies.clear();
   Rec.FRaiseStarts.clear();
   Rec.ResourceStrings = MakeStringLocArray(false);
   Rec.CaseStructures.clear();

@@ -93,6 +93,11 @@ class TCodeStructures : public ICodeStructures {
   ILocList EmptyWhileBodies;
   ILocList SeveralObjectsWith;
   std::vector<TRaise> Raises;  // in parse order
+  // The first and last lines of each anonymous method's body: an Exit
+  // there leaves the method, not the routine it is written in. (A raise
+  // there still ends the routine's path: the method may be run by the call
+  // it is handed to, and its exception then leaves that call.)
+  std::vector<std::pair<TLoc, TLoc>> AnonymousMethodBodies;
   ILocList WithStatements;
   std::vector<TCaseStructure*> CaseStructures;
   std::vector<int32_t> CaseFirst, CaseLast;

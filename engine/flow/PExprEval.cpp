@@ -108,6 +108,17 @@ bool SetAgainInLoop(const TRefList& Refs, int At) {
   return Refs[At].IsInLoop() && Refs.AnySetAfter(At, [](int32_t, const TRef& R) { return R.IsInLoop(); });
 }
 
+// A loop between the setting reference Set and Loc sets the element again:
+// the paths follow a loop's body once, so the value Set gave may be gone
+// by Loc (N := 0; repeat ... Inc(N) ... until False; N = 3).
+bool SetInLoopBetween(const TAbsElement* Element, const TRef& Set, const TLoc& Loc) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TRefList* Refs = Base != nullptr ? Base->Refs.get() : nullptr;
+  return Refs != nullptr && Refs->AnyInRange(Set.Loc, Loc, [&](int32_t, const TRef& R) {
+    return R.IsSet() && R.IsInLoop() && R.Loc.Position > Set.Loc.Position && R.Loc.Position < Loc.Position;
+  });
+}
+
 // The for loop whose start and final values are Start and Final never runs
 // its body: both are known and the final lies on the wrong side of the start.
 bool LoopNeverRuns(const TBaseExpression& Start, const TBaseExpression& Final) {
@@ -417,6 +428,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
       const TRef& R = (*L)[K];
       if (!R.IsSet() || R.IsInExcept()) continue;
       const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
+      if (Source != nullptr && SetInLoopBetween(P.Element, R, Loc)) Source = nullptr;
       if (Source == nullptr) {
         // Set with no value known here (Inc(X), a var or out argument): on
         // this path the variable holds an unknown value, not the one an

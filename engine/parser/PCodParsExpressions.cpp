@@ -532,9 +532,11 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
             // A body with no statement, as a routine's may be.
             const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
             TLoc BodyEnd;
+            const TLoc BodyBegin = CurrentLoc();
             ParseStatementList(BodyEnd);
             if (Empty && C.Recording && BodyEnd != NoLoc)
               Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
+            if (C.Recording) Structures().AnonymousMethodBodies.emplace_back(BodyBegin, CurrentLoc());
             // An Exit or raise that ends the body has nothing after it: the
             // enclosing statement goes on in another routine.
             ResetPendingLocs();

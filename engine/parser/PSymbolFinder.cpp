@@ -159,6 +159,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     if (R == nullptr && NameFollowsDot() && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
       return FinishLookup(NameId, nullptr, WithStack);
     if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
+    // No local of the routine is a member: the name read once it was past,
+    // after a qualifier whose type is not known ((Sender as TButton).Tag
+    // with TButton of a unit not found), is not the local of its name.
+    if (IsLocal(R) && !ConsultTableAfterDot && NameFollowsDot()) R = nullptr;
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
     // A name after "." is a member of the qualifier's type, with its
     // helpers, or of nothing the run knows (what an unknown routine
