@@ -154,24 +154,21 @@ bool UsesAddressOnly(const TRef& R) {
   if (R.IsAddressTaken()) return true;
   const TAbsBaseElement* Member = R.IsAlsoMemberAccess() && R.IsRead() ? AsBase(R.Tag2()) : nullptr;
   const TRefList* Refs = Member != nullptr ? Member->Refs.get() : nullptr;
-  if (Refs == nullptr) return false;
-  for (int32_t I = 0; I < Refs->Count(); ++I)
-    if ((*Refs)[I].Loc == R.Loc && GivesArrayToPointer((*Refs)[I], Member)) return true;
-  return false;
+  return Refs != nullptr &&
+         Refs->AnyAt(R.Loc, [Member](int32_t, const TRef& MemberRef) { return GivesArrayToPointer(MemberRef, Member); });
 }
 
 // R calls a method (not a class method) on the record, which counts as
 // giving it its value (Tmp.Init(...)).
 bool IsInitializingMethodCall(const TRef& R) {
-  const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
   return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
 }
 
 // The first entry of L that reads or writes the element (a member write of a
 // record, an address taken in it or a read of a member written before passed
-// over): 1 a read, 2 a write, 0
-// none. A call of the record's
-// own method that initializes it is a write, not a read of its old value.
+// over): 1 a read, 2 a write, 0 none. A call of the record's own method that
+// initializes it is a write, not a read of its old value.
 int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
@@ -1074,13 +1071,10 @@ bool LeavesThroughBreak(const TForStructure& Loop, const TUsagePath& P, const TA
                         const TAnalysisGlobals& G, const TCodeStructures* Rec) {
   const TAbsBaseElement* Break = AsBase(RoutineSlot(G, rsBreak));
   if (Break == nullptr || Break->Refs == nullptr || Rec == nullptr) return false;
-  const TRefList& Refs = *Break->Refs;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TLoc& At = Refs[I].Loc;
-    if (!Loop.InBody(At) || FindLoopStructureAt(At, *Rec) != &Loop) continue;
-    if (LineRunsOnPath(P, S, At.Position)) return true;
-  }
-  return false;
+  // Only the run's Breaks within the loop: the list holds every one of them.
+  return Break->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
+    return Loop.InBody(R.Loc) && FindLoopStructureAt(R.Loc, *Rec) == &Loop && LineRunsOnPath(P, S, R.Loc.Position);
+  });
 }
 
 // The variable a condition tests for being set: the condition is the
