@@ -13,7 +13,11 @@
 # is still reported keeps its place, one that went is replaced by the next.
 # Verdicts: right; wrong-engine (the engine misreads the code); wrong-rule (the check's own rule
 # prescribes a finding that no Delphi developer would accept under its title); wrong-missing-library
-# (wrong only because a library unit's source is absent).
+# (wrong only because a library unit's source is absent); keep (the code is right, but the finding is
+# one a "possible" check reports by its nature and is meant to keep: a narrowing cast the programmer
+# intends, a loop from 1 to Count-1, ownership handed over other than through an owner parameter ...).
+# The table gives the figure twice without the missing-library ones: "keep" counted as not right,
+# and counted as right.
 import argparse
 import collections
 import glob
@@ -25,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 JUDGEMENTS = os.path.join(HERE, "judgements.tsv")
 SEED = "lintwright-precision-1"
 PER_CODE = 8
-VERDICTS = ("right", "wrong-engine", "wrong-rule", "wrong-missing-library")
+VERDICTS = ("right", "wrong-engine", "wrong-rule", "wrong-missing-library", "keep")
 
 
 def corpus_root():
@@ -84,11 +88,13 @@ def read_judgements():
 
 
 def precision(counts):
-    """Right among the judged, and among those not wrong for a missing library unit."""
+    """Right among the judged; among those not wrong for a missing library unit; and the same
+    with the kept findings of a possible check counted as right."""
     judged = sum(counts.values())
     present = judged - counts["wrong-missing-library"]
-    return ["%d%%" % round(100 * counts["right"] / judged) if judged else "-",
-            "%d%%" % round(100 * counts["right"] / present) if present else "-"]
+    percent = lambda n, of: "%d%%" % round(100 * n / of) if of else "-"
+    return [percent(counts["right"], judged), percent(counts["right"], present),
+            percent(counts["right"] + counts["keep"], present)]
 
 
 def code_order(code):
@@ -110,7 +116,7 @@ def main():
     codes = sorted((c for c in sample if not a.code or c == a.code), key=code_order)
 
     if a.command == "table":
-        print("code\tfindings\tsampled\tjudged\t" + "\t".join(VERDICTS) + "\tprecision\twithout-library")
+        print("code\tfindings\tsampled\tjudged\t" + "\t".join(VERDICTS) + "\tprecision\twithout-library\tkeep-as-right")
         groups = collections.OrderedDict()
         for code in codes:
             n = collections.Counter(judged[k][0] for k in sample[code] if k in judged)
