@@ -48,18 +48,22 @@ struct TValueTraits<std::unique_ptr<T>> {
 // H mod D for a fixed bucket count D, by multiplication instead of division.
 class TBucketMod {
  public:
+#ifdef __SIZEOF_INT128__
   explicit TBucketMod(int32_t D = 1) : FDivisor(static_cast<uint32_t>(D)), FMultiplier(~uint64_t{0} / FDivisor + 1) {}
   size_t Of(uint32_t H) const {
-#ifdef __SIZEOF_INT128__
     return static_cast<size_t>((static_cast<unsigned __int128>(FMultiplier * H) * FDivisor) >> 64);
-#else
-    return static_cast<size_t>(H % FDivisor);
-#endif
   }
+#else
+  // Without 128-bit products (x86) the plain remainder.
+  explicit TBucketMod(int32_t D = 1) : FDivisor(static_cast<uint32_t>(D)) {}
+  size_t Of(uint32_t H) const { return static_cast<size_t>(H % FDivisor); }
+#endif
 
  private:
   uint32_t FDivisor;
+#ifdef __SIZEOF_INT128__
   uint64_t FMultiplier;
+#endif
 };
 
 // Chains of entry indexes over a bucket array; an entry's place in its chain

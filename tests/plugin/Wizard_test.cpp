@@ -98,16 +98,25 @@ void Send(const kiv::TEngineCallback& Callback, const std::string& Line) {
   Callback.Code(Callback.Context, Message);
 }
 
+// The engine's exports as the plug-in calls them, in the bitness's own form.
+#if defined(__i386__)
+void KIV_STDCALL FakeAnalyze(const kiv::TEngineOptions*, kiv::TEngineCallbackProc Code, void* Context,
+                             uint8_t Target, const char16_t*, const char16_t*, const char16_t* ModuleFilter,
+                             uint8_t) {
+  const kiv::TEngineCallback Pair{Code, Context};
+  const kiv::TEngineCallback* Callback = &Pair;
+#else
 void FakeAnalyze(const kiv::TEngineOptions*, const kiv::TEngineCallback* Callback, uint8_t Target, const char16_t*,
                  const char16_t*, const char16_t* ModuleFilter, uint8_t) {
+#endif
   ++GScript->Runs;
   GScript->Target = Target;
   GScript->ModuleFilter = ModuleFilter != nullptr ? plat::Utf16ToUtf8(ModuleFilter) : std::string();
   for (const std::string& Line : GScript->Lines) Send(*Callback, Line);
   if (GScript->DuringRun) GScript->DuringRun();
 }
-void FakeCancel() { ++GScript->Cancels; }
-void FakeFreeString(char16_t* Message) { delete[] Message; }
+void KIV_STDCALL FakeCancel() { ++GScript->Cancels; }
+void KIV_STDCALL FakeFreeString(char16_t* Message) { delete[] Message; }
 
 class WizardTest : public ::testing::Test {
  protected:
