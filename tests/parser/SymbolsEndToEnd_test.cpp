@@ -601,6 +601,41 @@ TEST(SymbolsEndToEnd, GenericMethodCallsBindWithAnyTypeArguments) {
   }
 }
 
+// Type arguments name a generic method: the call chooses among the
+// overloads with that many type parameters, never a plain one of the name;
+// a call without them chooses among the plain ones.
+TEST(SymbolsEndToEnd, TypeArgumentsChooseAmongTheGenericOverloads) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                                                 // 1
+                      "type Check = class\n"                                                       // 3
+                      "  class procedure Equal<T>(const A, B: T); overload;\n"                     // 4
+                      "  class procedure Equal<T>(const A, B: TArray<T>); overload;\n"             // 5
+                      "  class procedure Equal(const A, B: Integer); overload;\n"                  // 6
+                      "  class procedure Equal(const A, B: string); overload;\n"                   // 7
+                      "end;\n"                                                                     // 8
+                      "implementation\n"                                                           // 9
+                      "class procedure Check.Equal<T>(const A, B: T); begin end;\n"                // 10
+                      "class procedure Check.Equal<T>(const A, B: TArray<T>); begin end;\n"        // 11
+                      "class procedure Check.Equal(const A, B: Integer); begin end;\n"             // 12
+                      "class procedure Check.Equal(const A, B: string); begin end;\n"              // 13
+                      "procedure P(const Items: TArray<Integer>; const X: Double);\n"              // 14
+                      "begin\n"                                                                    // 15
+                      "  Check.Equal<Double>(X, X);\n"                                             // 16
+                      "  Check.Equal<Integer>(Items, Items);\n"                                    // 17
+                      "  Check.Equal(1, 2);\n"                                                     // 18
+                      "  Check.Equal('a', 'b');\n"                                                 // 19
+                      "end;\nend.\n"),
+            "");
+  const auto Generic = Run.All(slMethodProcedures, "Equal<1>");
+  const auto Plain = Run.All(slMethodProcedures, "Equal");
+  ASSERT_GE(Generic.size(), 2u);
+  ASSERT_GE(Plain.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Generic[0]), TLines{16}) << "a Double goes to the generic T";
+  EXPECT_EQ(TUnitRun::Lines(Generic[1]), TLines{17}) << "an array of Integer to the generic TArray<T>";
+  EXPECT_EQ(TUnitRun::Lines(Plain[0]), TLines{18});
+  EXPECT_EQ(TUnitRun::Lines(Plain[1]), TLines{19});
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"
