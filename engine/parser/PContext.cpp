@@ -529,7 +529,10 @@ bool TParserContext::NextIsExternal() const {
   return Kind == toSymbol && SameText(Next, "external");
 }
 
-bool TParserContext::IsGenericArgListAhead(int32_t& Arity) const { return StatementBuf->IsGenericArgList(Arity, false); }
+bool TParserContext::IsGenericArgListAhead(int32_t& Arity) const {
+  // The list opens at the current token, or at the next one after a name.
+  return StatementBuf->IsGenericArgList(Arity, TokenKind != toLeftChevron);
+}
 
 int32_t TParserContext::CountGenericParams() const { return StatementBuf->CountGenericParams(); }
 

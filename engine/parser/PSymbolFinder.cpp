@@ -306,20 +306,20 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
     Stop = FContext->TokenKind() != toRightPar;
     return nullptr;
   }
-  TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
-  if (M == nullptr) {
-    // A generic member named without its arity: TFoo<T> is filed as "tfoo<1>".
-    int32_t Arity = 0;
-    if (FFormFileMode != 0 || NameId >= FGlobals->Names->GetCount() ||
-        FGlobals->NameText(NameId).find('<') != std::string::npos)
-      return nullptr;
-    if (!(FContext->TokenKind() == toLeftChevron || FContext->PeekKind() == toLeftChevron) ||
-        !FContext->IsGenericArgListAhead(Arity) || Arity <= 0)
-      return nullptr;
-    const int32_t Retry = SuffixedNameId(NameId, "<" + std::to_string(Arity) + ">");
-    return Retry >= 0 ? FindMember(Retry, Method, Stop, WithStack, InType) : nullptr;
+  // A member named with type arguments is generic: TFoo<T> is filed as
+  // "tfoo<1>", and X.M<Integer>(A) calls the generic M<T>, never a plain
+  // overload of that name. Without such a member the name stands as written.
+  int32_t Arity = 0;
+  if (FFormFileMode == 0 && NameId < FGlobals->Names->GetCount() &&
+      FGlobals->NameText(NameId).find('<') == std::string::npos &&
+      (FContext->TokenKind() == toLeftChevron || FContext->PeekKind() == toLeftChevron) &&
+      FContext->IsGenericArgListAhead(Arity) && Arity > 0) {
+    const int32_t Generic = SuffixedNameId(NameId, "<" + std::to_string(Arity) + ">");
+    if (TAbsBaseElement* M = Generic >= 0 ? MemberWithHelpers(Generic, Method, InType, MemberArgCount()) : nullptr)
+      return ReachMember(M, InType, Stop, WithStack);
   }
-  return ReachMember(M, InType, Stop, WithStack);
+  TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
+  return M != nullptr ? ReachMember(M, InType, Stop, WithStack) : nullptr;
 }
 
 TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,

@@ -407,11 +407,21 @@ int32_t TStatementBuf::CountCallArguments() {
     if (FRemaining > 0) --FRemaining;
   }
   const TWindow& W = *FW;
+  // A generic routine's type arguments (Foo<string, Integer>(a)), whose
+  // "<" is the current token or the next, stand between its name and its
+  // arguments: the count goes on after them.
+  int32_t Name = FCurrent;
+  int32_t Arity = 0;
+  const int32_t Open = FCurrent < FCount && W.Kinds[Idx(FCurrent)] == toLeftChevron ? FCurrent
+                       : FCurrent + 1 < FCount && W.Kinds[Idx(FCurrent + 1)] == toLeftChevron ? FCurrent + 1
+                                                                                             : -1;
+  if (Open >= 0)
+    if (const int32_t Close = GenericArgListEnd(Open + 1, Arity); Close >= 0) Name = Close;
   int32_t Paren = 0;
   int32_t Brack = 0;
   int32_t Chev = 0;
   int32_t Args = 0;
-  for (int32_t I = FCurrent; I < FCount; ++I) {
+  for (int32_t I = Name == FCurrent ? FCurrent : Name + 1; I < FCount; ++I) {
     switch (W.Kinds[Idx(I)]) {
       case toLeftPar:
         if (Paren == 0 && Brack == 0 && Chev == 0 && I + 1 < FCount && W.Kinds[Idx(I + 1)] != toRightPar) ++Args;
@@ -426,7 +436,7 @@ int32_t TStatementBuf::CountCallArguments() {
         break;
       case toCaret:
       case toDot:
-        if (I == FCurrent || I == FCurrent + 1) return 0;
+        if (I == Name || I == Name + 1) return 0;
         break;
       case toDiv:
       case toMultiply:
@@ -484,8 +494,11 @@ int32_t TStatementBuf::CountGenericParams() const {
 }
 
 bool TStatementBuf::IsGenericArgList(int32_t& Arity, bool SkipOne) const {
+  return GenericArgListEnd(FCurrent + (SkipOne ? 2 : 1), Arity) >= 0;
+}
+
+int32_t TStatementBuf::GenericArgListEnd(int32_t Start, int32_t& Arity) const {
   Arity = 1;
-  const int32_t Start = FCurrent + (SkipOne ? 2 : 1);
   int32_t Depth = 0;
   for (int32_t I = Start; I < FCount; ++I) {
     switch (FW->Kinds[Idx(I)]) {
@@ -499,14 +512,14 @@ bool TStatementBuf::IsGenericArgList(int32_t& Arity, bool SkipOne) const {
         ++Depth;
         break;
       case toRightChevron:
-        if (Depth == 0) return I != Start;
+        if (Depth == 0) return I != Start ? I : -1;
         --Depth;
         break;
       default:
-        return false;
+        return -1;
     }
   }
-  return false;
+  return -1;
 }
 
 bool TStatementBuf::FindGenericCloseBeforeDot(int32_t& Index) const {

@@ -207,6 +207,11 @@ class TStatementBuf {
   int32_t ColumnAt(int32_t Index) const { return FW->Columns[Idx(Index)]; }
 
  private:
+  // Index of the ">" that closes a list of names whose first token is at
+  // Start (after its "<"), -1 when the tokens are no such list; Arity is its
+  // number of entries.
+  int32_t GenericArgListEnd(int32_t Start, int32_t& Arity) const;
+
   // A window's room grows with the longest statement it has held (up to
   // kWindowSize tokens), so that a buffer costs little while its module
   // waits on the units it uses.

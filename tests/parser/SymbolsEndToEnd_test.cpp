@@ -550,6 +550,92 @@ TEST(SymbolsEndToEnd, ChosenOverloadTakesTheCallsReferences) {
   EXPECT_EQ(Run.One(slVariables, "Obj")->GetLastRef().Tag2(), Puts[0]) << "the qualifier names the method called";
 }
 
+// A call of a generic method binds to it whatever its type arguments are:
+// the string keyword among them, or more than one of them; qualified by a
+// class, an object or nothing (inside the class): its out parameter sets
+// the argument.
+TEST(SymbolsEndToEnd, GenericMethodCallsBindWithAnyTypeArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TUtil = class\n"
+                      "  class function Take<U>(out V: U): Boolean;\n"
+                      "  class function Take2<U, W>(out V: U; out X: W): Boolean;\n"
+                      "  procedure Use;\n"
+                      "end;\n"
+                      "implementation\n"
+                      "class function TUtil.Take<U>(out V: U): Boolean; begin V := Default(U); Result := True; end;\n"
+                      "class function TUtil.Take2<U, W>(out V: U; out X: W): Boolean;\n"
+                      "begin V := Default(U); X := Default(W); Result := True; end;\n"
+                      "procedure TUtil.Use;\nvar Own: string;\nbegin\n"
+                      "  if Take<string>(Own) then WriteLn(Own);\n"
+                      "end;\n"
+                      "procedure P(const U: TUtil);\n"
+                      "var OfClass, OfObject, Statement, Second: string; First, Left, Right: Integer;\nbegin\n"
+                      "  if TUtil.Take<string>(OfClass) then WriteLn(OfClass);\n"
+                      "  if U.Take<string>(OfObject) then WriteLn(OfObject);\n"
+                      "  U.Take<string>(Statement);\n"
+                      "  if U.Take2<Integer, string>(First, Second) then WriteLn(First, Second);\n"
+                      "  if TUtil.Take2<Integer, Integer>(Left, Right) then WriteLn(Left, Right);\n"
+                      "end;\nend.\n"),
+            "");
+  const TAbsBaseElement* Take = Run.One(slMethodFunctions, "Take<1>");
+  const TAbsBaseElement* Take2 = Run.One(slMethodFunctions, "Take2<2>");
+  ASSERT_NE(Take, nullptr);
+  ASSERT_NE(Take2, nullptr);
+  const struct {
+    const char* Name;
+    const TAbsBaseElement* Callee;
+    int32_t Param;
+  } Cases[] = {
+      {"Own", Take, 0},   {"OfClass", Take, 0}, {"OfObject", Take, 0}, {"Statement", Take, 0},
+      {"First", Take2, 0}, {"Second", Take2, 1}, {"Left", Take2, 0},    {"Right", Take2, 1},
+  };
+  for (const auto& C : Cases) {
+    const TAbsBaseElement* V = Run.One(slVariables, C.Name);
+    ASSERT_NE(V, nullptr) << C.Name;
+    ASSERT_TRUE(V->Refs && V->RefCount() > 0) << C.Name;
+    const TRef Arg = (*V->Refs)[0];
+    EXPECT_TRUE(Arg.Has(TRefFlag::OutP) && Arg.Has(TRefFlag::Set)) << C.Name;
+    EXPECT_FALSE(Arg.Has(TRefFlag::UnkP)) << C.Name;
+    EXPECT_EQ(Arg.Tag3(), static_cast<const TAbsSubprog*>(C.Callee)->ParamOrNil(C.Param)) << C.Name;
+  }
+}
+
+// Type arguments name a generic method: the call chooses among the
+// overloads with that many type parameters, never a plain one of the name;
+// a call without them chooses among the plain ones.
+TEST(SymbolsEndToEnd, TypeArgumentsChooseAmongTheGenericOverloads) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                                                 // 1
+                      "type Check = class\n"                                                       // 3
+                      "  class procedure Equal<T>(const A, B: T); overload;\n"                     // 4
+                      "  class procedure Equal<T>(const A, B: TArray<T>); overload;\n"             // 5
+                      "  class procedure Equal(const A, B: Integer); overload;\n"                  // 6
+                      "  class procedure Equal(const A, B: string); overload;\n"                   // 7
+                      "end;\n"                                                                     // 8
+                      "implementation\n"                                                           // 9
+                      "class procedure Check.Equal<T>(const A, B: T); begin end;\n"                // 10
+                      "class procedure Check.Equal<T>(const A, B: TArray<T>); begin end;\n"        // 11
+                      "class procedure Check.Equal(const A, B: Integer); begin end;\n"             // 12
+                      "class procedure Check.Equal(const A, B: string); begin end;\n"              // 13
+                      "procedure P(const Items: TArray<Integer>; const X: Double);\n"              // 14
+                      "begin\n"                                                                    // 15
+                      "  Check.Equal<Double>(X, X);\n"                                             // 16
+                      "  Check.Equal<Integer>(Items, Items);\n"                                    // 17
+                      "  Check.Equal(1, 2);\n"                                                     // 18
+                      "  Check.Equal('a', 'b');\n"                                                 // 19
+                      "end;\nend.\n"),
+            "");
+  const auto Generic = Run.All(slMethodProcedures, "Equal<1>");
+  const auto Plain = Run.All(slMethodProcedures, "Equal");
+  ASSERT_GE(Generic.size(), 2u);
+  ASSERT_GE(Plain.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Generic[0]), TLines{16}) << "a Double goes to the generic T";
+  EXPECT_EQ(TUnitRun::Lines(Generic[1]), TLines{17}) << "an array of Integer to the generic TArray<T>";
+  EXPECT_EQ(TUnitRun::Lines(Plain[0]), TLines{18});
+  EXPECT_EQ(TUnitRun::Lines(Plain[1]), TLines{19});
+}
+
 TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\nimplementation\n"

@@ -236,12 +236,19 @@ TEST_P(StatementBufTest, CountCallArguments) {
       {"Foo(a, b(c, d), e);", 3}, {"Foo();", 0},        {"Foo;", 0},           {"Foo(a)[1];", 1},
       {"Foo(a[1, 2], b);", 2},    {"Foo.Bar(x);", 0},   {"Foo + (a, b);", 0}, {"Foo(TList<A, B>.Create);", 1},
       {"Foo(not a, b);", 2},      {"Foo(a, b", 2},
+      // The type arguments of a generic routine come before its arguments.
+      {"Foo<string>(a);", 1},     {"Foo<Integer, string>(a, b);", 2}, {"Foo<TPair<string, Integer>>(a);", 1},
+      {"Foo<System.string>;", 0},
   };
   for (const auto& C : Cases) {
     Load(C.Source);
     DeliverThrough("Foo");
     EXPECT_EQ(Buf->CountCallArguments(), C.Args) << C.Source;
   }
+  // Counted from the "<" of the type arguments as well.
+  Load("Foo<string>(a);");
+  DeliverThrough("<");
+  EXPECT_EQ(Buf->CountCallArguments(), 1);
   // Right after a fill the call begins at the first token.
   Load("Foo(a, b);");
   Buf->Fill();
