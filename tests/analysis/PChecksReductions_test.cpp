@@ -251,8 +251,11 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   EXPECT_EQ(Module.Of("REDU10"), (Found{"S : UnicodeString@114"}));
   // The function passed by address is not called as a procedure only.
   EXPECT_EQ(Module.Of("REDU12"), (Found{"Twice@97"}));
-  EXPECT_EQ(Module.Of("REDU13"), (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188"}));
-  // Second is called once too, but from another class.
+  // Countdown's one call is recursive: nothing to inline.
+  EXPECT_EQ(Module.Of("REDU13"),
+            (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188", "Step@487"}));
+  // Second is called once too, but from another class; the accessors of
+  // TTitled's property are called through it.
   EXPECT_EQ(Module.Of("REDU14"), (Found{"Helper@33"}));
   // One finding at the then branch; the if with two statements in a branch
   // is silent.

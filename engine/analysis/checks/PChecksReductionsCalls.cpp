@@ -64,28 +64,19 @@ bool IsHandedOn(const TAbsElement& Routine, const TRefList& Refs) {
   return false;
 }
 
-// Called once, by a call that can be inlined: not an event handler, not
-// passed as an argument (the one reference would then be the argument), its
-// address nowhere taken.
-int32_t SingleCallIndex(const TAbsElement& Element) {
-  const TRefList* Refs = RefsOf(Element);
-  if (Refs == nullptr) return -1;
-  const int32_t Call = SingleReadIndex(*Refs);
-  if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
-  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
-  if (IsHandedOn(Element, *Refs)) return -1;
-  return Call;
-}
-
 TAbsSubprog* RoutineAt(const TAbsElement& Element, const TLoc& Loc) {
   return Element.Globals != nullptr ? FindSubprogAt(*Element.Globals, Loc) : nullptr;
 }
 
-bool IsAssignedBoolLiteral(const TRef& R) {
-  const TRefFlags& F = R.Flags;
-  return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
+// The location lies in the routine's own body or in a routine nested in it.
+bool LiesInRoutine(const TAbsElement& Routine, const TLoc& Loc) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = RoutineAt(Routine, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (S == &Routine) return true;
+  return false;
 }
 
+// The field or method is a property's read or write accessor.
 bool IsPropertyAccessor(const TAbsElement& Field) {
   const TIdList* Properties = Field.Globals != nullptr ? Field.Globals->SymbolLists.Get(slProperties) : nullptr;
   if (Properties == nullptr) return false;
@@ -95,6 +86,28 @@ bool IsPropertyAccessor(const TAbsElement& Field) {
     if (P->ReadObj == &Field || P->WriteObj == &Field) return true;
   }
   return false;
+}
+
+// Called once, by a call that can be inlined: not an event handler, not
+// passed as an argument (the one reference would then be the argument), its
+// address nowhere taken, and not a recursive call (from the routine itself
+// or a routine nested in it), which leaves no caller to take the body, and
+// no property's accessor: the property calls it wherever it is used, and so
+// does the run-time type information that streams the property.
+int32_t SingleCallIndex(const TAbsElement& Element) {
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs == nullptr) return -1;
+  const int32_t Call = SingleReadIndex(*Refs);
+  if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
+  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
+  if (IsHandedOn(Element, *Refs) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
+  // The search of the properties comes last: it reads the run's whole list.
+  return IsPropertyAccessor(Element) ? -1 : Call;
+}
+
+bool IsAssignedBoolLiteral(const TRef& R) {
+  const TRefFlags& F = R.Flags;
+  return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
 }
 
 }  // namespace
