@@ -266,9 +266,9 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
       EXPECT_EQ(F.HelpContext, 2190);
     }
   }
-  // Read first, used by two methods, a strict private field and a property
-  // accessor are silent.
-  EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29"}));
+  // Read first, read first on one path (kept from an earlier call), used by
+  // two methods, a strict private field and a property accessor are silent.
+  EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29", "FLast : Integer@500"}));
   // A class with two interfaces, and a variable that uses a member the
   // interface lacks, are silent.
   EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118"}));

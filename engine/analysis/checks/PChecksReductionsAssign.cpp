@@ -65,17 +65,6 @@ bool IsWrittenByParts(const TAbsTypedElement& E) {
   }
 }
 
-// The assignment's target is recorded before its right side: in
-// "S := S + X" the read of S follows the write at the same place, yet it
-// happens first. A write may read the old value itself (a store through a
-// cast to a managed type releases it).
-bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
-  const TLoc& At = L[SetIndex].Loc;
-  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
-    if (L[I].Flags.Has(TRefFlag::Read)) return true;
-  return false;
-}
-
 bool IsLocalVariableGate(const TAbsElement& Element) {
   return Element.IsPascalVariable() && !Element.IsParameter() && !Element.IsProperty();
 }
@@ -143,6 +132,17 @@ bool IsBarePassOfUnknownKind(const TRefFlags& F) {
 }
 
 }  // namespace
+
+// The assignment's target is recorded before its right side: in
+// "S := S + X" the read of S follows the write at the same place, yet it
+// happens first. A write may read the old value itself (a store through a
+// cast to a managed type releases it).
+bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
+  const TLoc& At = L[SetIndex].Loc;
+  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
+    if (L[I].Flags.Has(TRefFlag::Read)) return true;
+  return false;
+}
 
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
   const TAbsPascalVariable* E = AsVariable(&Element);

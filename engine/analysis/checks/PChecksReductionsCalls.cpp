@@ -7,6 +7,7 @@
 #include "flow/PBlock.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PStruct.h"
+#include "flow/PUsageInSub.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
@@ -167,7 +168,32 @@ bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext
   return Added;
 }
 
-bool IsUsedInSingleMethod(const TAbsElement& Element) {
+namespace {
+
+// On some code path of the method the field is read before it is written,
+// or read by the statement that first writes it (F := F + 1): the value
+// comes from an earlier call. A method whose paths the usage analysis does
+// not judge is taken by the order of the references alone.
+bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      if ((*L)[I].Flags.Has(TRefFlag::Read)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
+        if (ReadsInSameStatement(*L, I)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
   if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
@@ -189,7 +215,8 @@ bool IsUsedInSingleMethod(const TAbsElement& Element) {
     }
   // Set before it is read: the field holds nothing between two calls. The
   // search of the properties comes last: it reads the run's whole list.
-  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) &&
+         !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
 bool CouldUseInterfaceType(const TAbsElement& Element) {
@@ -303,7 +330,9 @@ bool CalledOnceFromSameClass(const TAbsElement& Element, TCheckContext&) {
 bool ShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context) {
   return CollectShortenableBoolAssignments(Element, Context);
 }
-bool UsedInSingleMethod(const TAbsElement& Element, TCheckContext&) { return IsUsedInSingleMethod(Element); }
+bool UsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
+  return IsUsedInSingleMethod(Element, Context);
+}
 bool InterfaceTypeWouldDo(const TAbsElement& Element, TCheckContext&) { return CouldUseInterfaceType(Element); }
 bool OmittableTypecasts(const TAbsElement& Element, TCheckContext& Context) {
   Context.Findings.Clear();
