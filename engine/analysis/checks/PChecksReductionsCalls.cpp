@@ -196,7 +196,9 @@ bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method
 bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
-  if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
+  // A field under an attribute is read and written through the run-time
+  // type information too (a persisted or serialized field).
+  if ((E->GetVisibility() != efPrivate && !E->IsProtected()) || E->IsAttributed()) return false;
   const TPascalType* Class = AsType(E->Owner);
   if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
   // A record's field read through a variable or parameter of the record
