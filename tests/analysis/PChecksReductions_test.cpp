@@ -310,7 +310,7 @@ type
 
 procedure Run(Cond: Boolean);
 var
-  Straight, Looped: Integer;
+  Straight, Looped, Restored: Integer;
   U: TUnknown;
 begin
   Straight := 1;
@@ -318,18 +318,25 @@ begin
   Looped := 2;
   while Cond do
     U.Missing(Looped);
+  Restored := U.Take;
+  try
+    U.Work;
+  finally
+    U.Missing(Restored);
+  end;
 end;
 
 end.
 )";
   TCheckRun R({{"Possibly.pas", Unit}}, "Possibly.pas", AllReductions);
   const TCodeStructures* Structures = RunCodeStructures(R.Globals());
-  for (const char* Name : {"Straight", "Looped"}) {
+  for (const char* Name : {"Straight", "Looped", "Restored"}) {
     TAbsBaseElement* E = R.Find(slVariables, Name);
     ASSERT_NE(E, nullptr);
     ASSERT_EQ(E->RefCount(), 2);
     // The parse marks such an argument as read too; the pass is the one
-    // use all the same, and one in a loop is no single use.
+    // use all the same, and one in a loop, or after the protected part of
+    // a try statement that follows the write, is no single use.
     EXPECT_EQ(IsPossiblySetAndReadOnce(*E, Structures), std::string(Name) == "Straight") << Name;
     TRefFlags Flags = (*E->Refs)[1].Flags;
     ASSERT_TRUE(Flags.Has(TRefFlag::UnkP)) << Name;

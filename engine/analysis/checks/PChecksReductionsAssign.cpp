@@ -4,6 +4,7 @@
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
@@ -32,12 +33,38 @@ TRefCounts CountRefs(const TRefList& Refs) {
   return C;
 }
 
+// The use lies in the finally or except part of a try statement and the
+// write does not: the value is taken before the protected code runs and
+// used after it (a setting saved and restored), where the expression that
+// gave it would read another value.
+bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  const TTryStructure* Try = FindTryStructureAt(Use.Loc, Structures);
+  if (Try == nullptr) return false;
+  if (Try->InFinallyPart(Use.Loc)) return !Try->InFinallyPart(Set.Loc);
+  return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
+}
+
 // The one use of a local set once: where it stands, its value matters once
-// only; in a loop, in conditional code, implicit or freeing, it does not.
-bool IsSingleUseInline(const TRef& Use, const TCodeStructures& Structures) {
+// only; in a loop, in conditional code, implicit or freeing, it does not,
+// nor after the protected part of a try statement that follows the write.
+bool IsSingleUseInline(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
   return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
-         !IsInLoopStructure(Use.Loc, Structures);
+         !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures);
+}
+
+// A member of the object or memory a local refers to (O.Name, P^.Size) is
+// no local: the write goes into the object, which others read. A member of
+// a local record is.
+bool IsInReferencedMemory(const TAbsBaseElement& E) {
+  if (!E.IsFieldInstance() && !E.IsPropertyInstance()) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = E.Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
+    const uint8_t Kind = TypeKindOf(O);
+    if (Kind == ktClass || Kind == ktInterface || Kind == ktPointer) return true;
+    if (!O->IsFieldInstance() && !O->IsPropertyInstance()) break;
+  }
+  return false;
 }
 
 // The first of the four zero-initialization flags the element carries, or
@@ -98,7 +125,9 @@ namespace {
 // passed by reference; nil for any other element.
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return nullptr;
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr ||
+      IsInReferencedMemory(*E))
+    return nullptr;
   Counts = CountRefs(*E->Refs);
   return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
 }
@@ -110,7 +139,7 @@ bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structu
   const TRefList* Refs = SetOnceRefs(Element, Structures, C);
   if (Refs == nullptr || C.Read != 1 || C.UnkP != 0) return false;
   if ((*Refs)[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
-  return IsSingleUseInline((*Refs)[C.FirstRead], *Structures);
+  return IsSingleUseInline((*Refs)[C.FirstSet], (*Refs)[C.FirstRead], *Structures);
 }
 
 bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
@@ -119,7 +148,7 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
   // Its one use is the pass of unknown kind, which counts as a read too.
   if (Refs == nullptr || C.UnkP != 1 || C.KnownRead != 0) return false;
   // The argument stands for the one read: the same tests as for a read.
-  return IsSingleUseInline((*Refs)[C.FirstUnkP], *Structures);
+  return IsSingleUseInline((*Refs)[C.FirstSet], (*Refs)[C.FirstUnkP], *Structures);
 }
 
 namespace {
