@@ -56,8 +56,12 @@ type
   end;
 procedure Run(U: TUnknown);
 var
-  Sent, Kept, Twice, Between: Integer;
+  Sent, Kept, Twice, Between, Found: Integer;
+  Item: TObject;
 begin
+  for Item in U do
+    if U.Find(Item, Found) then
+      U.Add(Found);
   Sent := 1;
   U.Store(Sent);
   Kept := 2;
@@ -78,7 +82,8 @@ end.
   R.Check();
   // Set once, then passed once and nothing else; Kept is read as well.
   EXPECT_EQ(R.Of("REDU5"), Found{"Sent : Integer@11"});
-  // Passed twice in a row; Between is read between its passes.
+  // Passed twice in a row; Between is read between its passes, and Found
+  // is passed on only when the call that takes it first succeeds.
   EXPECT_EQ(R.Of("REDU7"), Found{"Twice : Integer@11"});
   // Set and never read but by routines of unknown parameters.
   EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11"}));

@@ -160,6 +160,26 @@ bool IsBarePassOfUnknownKind(const TRefFlags& F) {
          !F.Has(TRefFlag::Dereferenced);
 }
 
+// The first write passes the variable to a call in the condition of an if
+// statement and the second reference lies in a branch of it: the call's
+// answer decides whether the second comes (if not TryParse(S, X) then
+// X := 0; if Find(K, X) then Use(X)), and where it does not, the value the
+// call wrote is the one kept. Neither write can go.
+bool IsGuardedByCall(const TRef& First, const TRef& Second, const TCodeStructures* Structures) {
+  if (Structures == nullptr || !IsArgRefFlags(First.Flags)) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindIfStructureAt(Second.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsIfStructure()) continue;
+    const TIfStructure& If = static_cast<const TIfStructure&>(*S);
+    const bool InBranch =
+        If.InMainBlock(Second.Loc) ||
+        (If.ElseBlock != nullptr && LocInRange(Second.Loc, If.ElseBlock->StartLoc, If.ElseBlock->StopLoc));
+    if (InBranch && LocInRange(First.Loc, If.StartLoc, If.MainBlock->StartLoc)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The assignment's target is recorded before its right side: in
@@ -186,6 +206,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr)
     return false;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
@@ -194,10 +215,10 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       const TRefFlags& B = (*L)[I + 1].Flags;
       // An anonymous method runs when it is called, not where it stands.
       if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
-      if (Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
-                   : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) && OverwritesValue((*L)[I + 1]) &&
-                         !ReadsInSameStatement(*L, I + 1))
-        return true;
+      const bool Twice = Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
+                                  : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) &&
+                                        OverwritesValue((*L)[I + 1]) && !ReadsInSameStatement(*L, I + 1);
+      if (Twice && !IsGuardedByCall((*L)[I], (*L)[I + 1], Structures)) return true;
     }
   }
   return false;
