@@ -232,6 +232,12 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
+    // Handed to a parameter that takes no interface (an object, a value
+    // that wraps one): the interface would not fit there, or be taken for
+    // another value.
+    if (const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
+        Param != nullptr && Param->PasType != nullptr && Param->PasTypeKind != ktInterface)
+      return false;
     const TAbsBaseElement* Member = AsBase(R.Tag2());
     if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
     if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))
