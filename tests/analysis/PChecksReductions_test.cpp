@@ -243,11 +243,12 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   TCheckRun Module = ModuleRun("Statements.pas");
   ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
   Module.Check();
-  // Set once and read once: not when read in a loop or also passed by
-  // reference.
+  // Set once and read once: not when read in a loop, also passed by
+  // reference, restored after protected code or a function's answer used
+  // after other work.
   EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
                                        "O : TOne@118", "T : TTwo@119", "Wider : TWide@190", "C : TCalc@345",
-                                       "S : TStep@347"}));
+                                       "S : TStep@347", "Stamp : Integer@592"}));
   // Set twice in a row: only in a whole-project run (the fixture project).
   EXPECT_EQ(Module.Of("REDU6"), Found{});
   // A record's fields and non-zero values are no zero initialization.

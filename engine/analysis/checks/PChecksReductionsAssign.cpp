@@ -44,13 +44,27 @@ bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStruc
   return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
 }
 
+// The value is a function's answer (a clock, a counter, a setting saved)
+// and other statements run between the write and the use: the call cannot
+// move to the use, past the work that may change its answer. A variable of
+// a routine type takes the function itself, no answer. The sequence
+// numbers of statements count modulo 256.
+bool IsCallBeforeOtherWork(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAbsElement* Source = Set.Tag4();
+  return Source != nullptr && Source->IsFunctionOrOperator() && TypeKindOf(&Element) != ktProceduralType &&
+         static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
-// nor after the protected part of a try statement that follows the write.
-bool IsSingleUseInline(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+// nor after the protected part of a try statement that follows the write,
+// nor after other work when the value is a function's answer.
+bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
+                       const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
   return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
-         !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures);
+         !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
+         !IsCallBeforeOtherWork(Element, Set, Use);
 }
 
 // A member of the object or memory a local refers to (O.Name, P^.Size) is
@@ -139,7 +153,7 @@ bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structu
   const TRefList* Refs = SetOnceRefs(Element, Structures, C);
   if (Refs == nullptr || C.Read != 1 || C.UnkP != 0) return false;
   if ((*Refs)[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
-  return IsSingleUseInline((*Refs)[C.FirstSet], (*Refs)[C.FirstRead], *Structures);
+  return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstRead], *Structures);
 }
 
 bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
@@ -148,7 +162,7 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
   // Its one use is the pass of unknown kind, which counts as a read too.
   if (Refs == nullptr || C.UnkP != 1 || C.KnownRead != 0) return false;
   // The argument stands for the one read: the same tests as for a read.
-  return IsSingleUseInline((*Refs)[C.FirstSet], (*Refs)[C.FirstUnkP], *Structures);
+  return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstUnkP], *Structures);
 }
 
 namespace {
