@@ -44,14 +44,15 @@ bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStruc
   return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
 }
 
-// The value is a function's answer (a clock, a counter, a setting saved)
-// and other statements run between the write and the use: the call cannot
-// move to the use, past the work that may change its answer. A variable of
-// a routine type takes the function itself, no answer. The sequence
-// numbers of statements count modulo 256.
+// The value is the answer of a function without parameters, which reads
+// nothing but state (a clock, a counter, a setting), and other statements
+// run between the write and the use: the call cannot move to the use, past
+// the work that may change its answer. A variable of a routine type takes
+// the function itself, no answer. Statements are numbered modulo 256.
 bool IsCallBeforeOtherWork(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
   const TAbsElement* Source = Set.Tag4();
-  return Source != nullptr && Source->IsFunctionOrOperator() && TypeKindOf(&Element) != ktProceduralType &&
+  const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
+  return Function != nullptr && Function->ParamCount() == 0 && TypeKindOf(&Element) != ktProceduralType &&
          static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
 }
 
@@ -175,12 +176,14 @@ bool IsBarePassOfUnknownKind(const TRefFlags& F) {
 }
 
 // The first write passes the variable to a call in the condition of an if
-// statement and the second reference lies in a branch of it: the call's
-// answer decides whether the second comes (if not TryParse(S, X) then
-// X := 0; if Find(K, X) then Use(X)), and where it does not, the value the
-// call wrote is the one kept. Neither write can go.
+// statement and the second reference lies in a branch of it, as a value
+// written (a fallback) or a pass of unknown kind: the call's answer decides
+// whether the second comes (if not TryParse(S, X) then X := 0; if Find(K, X)
+// then Use(X)), and where it does not, the value the call wrote is the one
+// kept. Neither write can go.
 bool IsGuardedByCall(const TRef& First, const TRef& Second, const TCodeStructures* Structures) {
   if (Structures == nullptr || !IsArgRefFlags(First.Flags)) return false;
+  if (!Second.IsDirectSet() && !Second.IsUnkP()) return false;
   TChainGuard Guard;
   for (const TStructure* S = FindIfStructureAt(Second.Loc, *Structures); S != nullptr && Guard.Next(S);
        S = S->Parent) {
