@@ -282,6 +282,10 @@ class TAbsElement {
   // the layout and kind of the type it was made from.
   bool IsDistinctType() const { return HasFlag(efDistinctType); }
   void SetDistinctType() { SetFlag(efDistinctType, true); }
+  // A member declared under an attribute ([MVCTableField('id')]): whatever
+  // reads the attribute reaches it through the run-time type information.
+  bool IsAttributed() const { return HasFlag(efAttributed); }
+  void SetAttributed() { SetFlag(efAttributed, true); }
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);

@@ -150,6 +150,8 @@ const TAbsBaseElement* TDfmObject::DeclaredField() const {
 }
 
 bool TDfmObject::CaptionsControl() const {
+  // A text of several lines instructs or explains; it names no field.
+  if (CaptionText().find_first_of("\r\n") != std::string::npos) return false;
   if (HasFocusControlFlag() || !IsPlaced(*this) || Globals == nullptr) return true;
   const TIdList* Objects = Globals->SymbolLists.Get(slDfmObjects);
   if (Objects == nullptr) return false;

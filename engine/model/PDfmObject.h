@@ -98,7 +98,8 @@ class TDfmObject : public TAbsElement {
   // just above or left of an edit, memo, combo or list box, track bar or
   // date picker of its parent.
   // Where the form file gives no place it is taken to name one; a label
-  // standing alone (a heading, a legend, a count) names none.
+  // standing alone (a heading, a legend, a count) names none, nor does a
+  // caption of several lines (an instruction).
   bool CaptionsControl() const;
 
   // The field of the form class (or of an ancestor) that holds this

@@ -183,6 +183,7 @@ enum TElementFlag : uint8_t {
   efPossiblyUsed = 88,
   efRepeatsUnresolvedName = 89,  // no printed name
   efDistinctType = 90,           // no printed name
+  efAttributed = 91,             // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

@@ -685,8 +685,10 @@ class TCodeParser : public TBaseCodeParser {
   // The chosen routine receives the call's references.
   void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen);
   // The argument's reference (index RefIndex of Element's references),
-  // rewritten for the chosen routine's parameter at ArgIndex.
-  void ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen, int32_t ArgIndex);
+  // rewritten for the chosen routine's parameter at ArgIndex; WholeName:
+  // the argument is that one name.
+  void ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen, int32_t ArgIndex,
+                             bool WholeName);
 
  public:
   // ==== end [symbols-overloads] ====

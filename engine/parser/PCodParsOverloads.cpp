@@ -177,7 +177,8 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
       TAbsBaseElement* E = A.Elements[K];
       // The argument's reference is the first one made after it was recorded.
       const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
-      if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount()) ReregisterOverloadArg(E, RefIndex, Chosen, I);
+      if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
+        ReregisterOverloadArg(E, RefIndex, Chosen, I, A.ArgKind == oakDesignator && A.Elements.size() == 1);
     }
   }
 
@@ -211,10 +212,16 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
 }
 
 void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
-                                        int32_t ArgIndex) {
+                                        int32_t ArgIndex, bool WholeName) {
   TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
   if (P == nullptr || !Element->Refs) return;
   TRef R = (*Element->Refs)[RefIndex];
+  // An argument that is one name reaches no member of its own: a member
+  // access seen when it was read is the dot after the call's parenthesis
+  // (Client.AddBody(Item).Post), which goes on into the call's result. The
+  // argument was read before its passing kind was known.
+  if (WholeName && R.Has(TRefFlag::AlsoMemberAccess) && R.Tag2() == nullptr)
+    R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
   for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
     R.Flags.Exclude(F);
   bool WinApiInfo = false;

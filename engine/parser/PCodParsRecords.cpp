@@ -325,6 +325,7 @@ TPascalField* TCodeParser::AddDeclaredField(TPascalType* Owner, bool ClassVar) {
   if (Field == nullptr) return nullptr;
   Field->SetOwner(Owner);
   if (Owner != nullptr) Owner->SetHasField(true);
+  if (MemberAttributed) Field->SetAttributed();
   Context->DeclaredConstants.push_back(Field);
   return Field;
 }

@@ -272,11 +272,9 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {
       }
       case toAnsiString:
       case toUnicodeString: {
-        if (Key == "caption") Object->Caption = Globals().Values->Add(Value);
-        else if (Key == "font.name") Object->FontName = Globals().Values->Add(Value);
-        else if (Key == "hint") Object->SetFlag(efHasHint, !Value.empty());
-        Object->PropValues().Add(NameText + ";'" + Value + "'");
-        // A value built of several parts: the first part stands for it.
+        // A value built of several parts: the texts joined by "+" (the form
+        // designer breaks a long text into such parts) stand for it.
+        bool Joins = false;
         for (;;) {
           TToken Next;
           std::string_view NextText;
@@ -285,7 +283,13 @@ void TDfmParser::ReadValue(TDfmObject* Object, const std::string& NameText) {
               Next != toPlus && Next != toMinus && Next != toLeftChevron && Next != toRightChevron)
             break;
           NextToken();
+          if (Joins && (Next == toAnsiString || Next == toUnicodeString)) Value += Context->Text;
+          Joins = Next == toPlus;
         }
+        if (Key == "caption") Object->Caption = Globals().Values->Add(Value);
+        else if (Key == "font.name") Object->FontName = Globals().Values->Add(Value);
+        else if (Key == "hint") Object->SetFlag(efHasHint, !Value.empty());
+        Object->PropValues().Add(NameText + ";'" + Value + "'");
         return;
       }
       case toInteger: {

@@ -56,8 +56,12 @@ type
   end;
 procedure Run(U: TUnknown);
 var
-  Sent, Kept, Twice, Between: Integer;
+  Sent, Kept, Twice, Between, Found: Integer;
+  Item: TObject;
 begin
+  for Item in U do
+    if U.Find(Item, Found) then
+      U.Add(Found);
   Sent := 1;
   U.Store(Sent);
   Kept := 2;
@@ -78,7 +82,8 @@ end.
   R.Check();
   // Set once, then passed once and nothing else; Kept is read as well.
   EXPECT_EQ(R.Of("REDU5"), Found{"Sent : Integer@11"});
-  // Passed twice in a row; Between is read between its passes.
+  // Passed twice in a row; Between is read between its passes, and Found
+  // is passed on only when the call that takes it first succeeds.
   EXPECT_EQ(R.Of("REDU7"), Found{"Twice : Integer@11"});
   // Set and never read but by routines of unknown parameters.
   EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11"}));
@@ -238,11 +243,12 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   TCheckRun Module = ModuleRun("Statements.pas");
   ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
   Module.Check();
-  // Set once and read once: not when read in a loop or also passed by
-  // reference.
+  // Set once and read once: not when read in a loop, also passed by
+  // reference, restored after protected code or a function's answer used
+  // after other work.
   EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
                                        "O : TOne@118", "T : TTwo@119", "Wider : TWide@190", "C : TCalc@345",
-                                       "S : TStep@347"}));
+                                       "S : TStep@347", "Stamp : Integer@592"}));
   // Set twice in a row: only in a whole-project run (the fixture project).
   EXPECT_EQ(Module.Of("REDU6"), Found{});
   // A record's fields and non-zero values are no zero initialization.
@@ -251,8 +257,11 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   EXPECT_EQ(Module.Of("REDU10"), (Found{"S : UnicodeString@114"}));
   // The function passed by address is not called as a procedure only.
   EXPECT_EQ(Module.Of("REDU12"), (Found{"Twice@97"}));
-  EXPECT_EQ(Module.Of("REDU13"), (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188"}));
-  // Second is called once too, but from another class.
+  // Countdown's one call is recursive: nothing to inline.
+  EXPECT_EQ(Module.Of("REDU13"),
+            (Found{"Change@92", "Apply@107", "Assign@111", "Later@170", "Widen@188", "Step@487"}));
+  // Second is called once too, but from another class; the accessors of
+  // TTitled's property are called through it.
   EXPECT_EQ(Module.Of("REDU14"), (Found{"Helper@33"}));
   // One finding at the then branch; the if with two statements in a branch
   // is silent.
@@ -263,9 +272,9 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
       EXPECT_EQ(F.HelpContext, 2190);
     }
   }
-  // Read first, used by two methods, a strict private field and a property
-  // accessor are silent.
-  EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29"}));
+  // Read first, read first on one path (kept from an earlier call), used by
+  // two methods, a strict private field and a property accessor are silent.
+  EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29", "FLast : Integer@500"}));
   // A class with two interfaces, and a variable that uses a member the
   // interface lacks, are silent.
   EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118"}));
@@ -307,7 +316,7 @@ type
 
 procedure Run(Cond: Boolean);
 var
-  Straight, Looped: Integer;
+  Straight, Looped, Restored: Integer;
   U: TUnknown;
 begin
   Straight := 1;
@@ -315,18 +324,25 @@ begin
   Looped := 2;
   while Cond do
     U.Missing(Looped);
+  Restored := U.Take;
+  try
+    U.Work;
+  finally
+    U.Missing(Restored);
+  end;
 end;
 
 end.
 )";
   TCheckRun R({{"Possibly.pas", Unit}}, "Possibly.pas", AllReductions);
   const TCodeStructures* Structures = RunCodeStructures(R.Globals());
-  for (const char* Name : {"Straight", "Looped"}) {
+  for (const char* Name : {"Straight", "Looped", "Restored"}) {
     TAbsBaseElement* E = R.Find(slVariables, Name);
     ASSERT_NE(E, nullptr);
     ASSERT_EQ(E->RefCount(), 2);
     // The parse marks such an argument as read too; the pass is the one
-    // use all the same, and one in a loop is no single use.
+    // use all the same, and one in a loop, or after the protected part of
+    // a try statement that follows the write, is no single use.
     EXPECT_EQ(IsPossiblySetAndReadOnce(*E, Structures), std::string(Name) == "Straight") << Name;
     TRefFlags Flags = (*E->Refs)[1].Flags;
     ASSERT_TRUE(Flags.Has(TRefFlag::UnkP)) << Name;

@@ -182,7 +182,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"REDU13", "Functions/procedures (methods excluded) only called once", 2160, TChecker::Elements, 0, -1, vkProcedure | vkFunction},
     {"REDU14", "Methods only called once from other method of the same class", 2170, TChecker::Elements, 0, -1, vkMethodProcedure | vkMethodFunction},
     {"REDU16", "Boolean assignment can be shortened", 2190, TChecker::Elements, 0, -1, vkAnyVariable},
-    {"REDU17", "Fields only used in single method", 2200, TChecker::Elements, 0, -1, vkField},
+    {"REDU17", "Fields only used in single method", 2200, TChecker::Elements, cnUsagePaths, -1, vkField},
     {"REDU18", "Consider using interface type", 2671, TChecker::Elements, 0, -1, vkAnyElement},
     {"REDU23", "Typecasts that possibly can be omitted", 2676, TChecker::Elements, 0, -1, vkAnyVariable},
     {"REDU24", "Local identifiers never used", 2685, TChecker::Elements, 0, -1, vkBase & ~vkParameter},

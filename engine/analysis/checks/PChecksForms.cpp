@@ -8,6 +8,7 @@
 
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PDfmObject.h"
@@ -103,6 +104,29 @@ bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals)
   return false;
 }
 
+// Another object of the button's form takes it in a property of its own
+// (MultiView1.MasterButton = DrawerBtn): that component handles the
+// button's click. A property that only gives it the focus (ActiveControl,
+// FocusControl) handles none.
+bool TakenByOtherObject(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TIdList* Objects = Globals.SymbolLists.Get(slDfmObjects);
+  const std::string Name = O.GetName();
+  if (Objects == nullptr || Name.empty()) return false;
+  for (const TAbsElement* E : Objects->Items) {
+    const TDfmObject* Other = AsDfmObject(E);
+    if (Other == nullptr || Other == &O || (Other->OwnerForm != O.OwnerForm && Other != O.OwnerForm)) continue;
+    const TAutoStringList& Values = Other->PropValues();
+    for (int32_t I = 0; I < Values.GetCount(); ++I) {
+      const std::string& Line = Values.Get(I);
+      const size_t Semi = Line.find(';');
+      if (Semi == std::string::npos || !SameText(std::string_view(Line).substr(Semi + 1), Name)) continue;
+      const std::string_view Property = std::string_view(Line).substr(0, Semi);
+      if (!SameText(Property, "ActiveControl") && !SameText(Property, "FocusControl")) return true;
+    }
+  }
+  return false;
+}
+
 bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
   const TDfmObject& O = AsForm(Element);
   if (!IsClickCandidate(O)) return false;
@@ -113,7 +137,7 @@ bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
       O.IsMenuItemClass()
           ? !HasClickHandlerOrInherited(&O, Lists.FormObjects, Lists.ClickCandidates)
           : O.IsButtonClass() && LacksProperty(&O, "OnClick") && O.ModalResult == 0;
-  return Unhandled && !HandlerAssignedInCode(O, Context.Globals);
+  return Unhandled && !HandlerAssignedInCode(O, Context.Globals) && !TakenByOtherObject(O, Context.Globals);
 }
 
 bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext&) {

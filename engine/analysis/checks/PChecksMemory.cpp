@@ -64,6 +64,21 @@ bool IsFreedForReplacement(const TRefList& Refs, int32_t I, const TAnalysisGloba
   return false;
 }
 
+// The two locations lie in the two branches of one if statement: no run
+// passes both, so the free at one frees nothing the creation at the other
+// made.
+bool InOppositeBranches(const TLoc& A, const TLoc& B, const TCodeStructures& Structures) {
+  TChainGuard Guard;
+  for (const TStructure* S = FindIfStructureAt(A, Structures); S != nullptr && Guard.Next(S); S = S->Parent) {
+    if (!S->IsIfStructure() || S->MainBlock == nullptr) continue;
+    const TIfStructure& If = static_cast<const TIfStructure&>(*S);
+    if (If.ElseBlock == nullptr) continue;
+    const auto InElse = [&If](const TLoc& L) { return LocInRange(L, If.ElseBlock->StartLoc, If.ElseBlock->StopLoc); };
+    if ((If.InMainBlock(A) && InElse(B)) || (InElse(A) && If.InMainBlock(B))) return true;
+  }
+  return false;
+}
+
 bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint8_t Number, bool Local) {
   const TRefList* Refs = RefsOf(Element);
   if (Refs == nullptr || Refs->Count() == 0) return false;
@@ -82,6 +97,7 @@ bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint
     if (Honoured && IsReportSuppressedAt(Modules, F.Loc, kSectionMemo, Number)) continue;
     if (!F.Has(TRefFlag::Freed) || !IsOutsideTryInSubprog(Context.Globals, F.Loc, *Structures)) continue;
     if (!Local && IsFreedForReplacement(*Refs, I, Context.Globals)) continue;
+    if (InOppositeBranches(C, F.Loc, *Structures)) continue;
     bool Follows;
     if (Local) {
       Follows = F.Loc.ModIdx == C.ModIdx && C.ModIdx >= 0 && C.ModIdx != kSystemModule &&

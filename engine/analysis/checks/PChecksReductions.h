@@ -18,6 +18,8 @@ void AddReductionCallChecks(TCheckRegistry& Checks);
 
 // --- Redundant assignments and initializations ---
 
+class TRefList;
+
 // A local declared in its routine, not absolute.
 bool IsLocalIdentifier(const TAbsElement& Element);
 // Set once and read once, the read outside loops and conditional code.
@@ -28,6 +30,9 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
 // Some code path of the routine sets the local twice with no reference in
 // between (Possibly: passes it twice as an argument of unknown kind).
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly);
+// The statement of the write at SetIndex also reads the variable: its
+// reads are listed after the write (S := S + X).
+bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex);
 // A class field the constructor sets to zero (Possibly: probably).
 bool IsZeroInitialized(const TAbsElement& Element, bool Possibly);
 // A local long string set to the empty string (Possibly: probably).
@@ -41,7 +46,9 @@ bool IsCalledOnceFromSameClass(const TAbsElement& Element);
 // Adds the then-branch assignment of each if statement whose two branches
 // only assign a Boolean literal to the variable; true when any was added.
 bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context);
-bool IsUsedInSingleMethod(const TAbsElement& Element);
+// A private or protected field that one method alone uses, writing it
+// before any read on each of its code paths.
+bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context);
 bool CouldUseInterfaceType(const TAbsElement& Element);
 // Adds the places where the variable is cast to the type it has; true when
 // any was added.

@@ -4,6 +4,7 @@
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
@@ -32,12 +33,53 @@ TRefCounts CountRefs(const TRefList& Refs) {
   return C;
 }
 
+// The use lies in the finally or except part of a try statement and the
+// write does not: the value is taken before the protected code runs and
+// used after it (a setting saved and restored), where the expression that
+// gave it would read another value.
+bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  const TTryStructure* Try = FindTryStructureAt(Use.Loc, Structures);
+  if (Try == nullptr) return false;
+  if (Try->InFinallyPart(Use.Loc)) return !Try->InFinallyPart(Set.Loc);
+  return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
+}
+
+// The value is the answer of a function without parameters, which reads
+// nothing but state (a clock, a counter, a setting), and other statements
+// run between the write and the use: the call cannot move to the use, past
+// the work that may change its answer. A variable of a routine type takes
+// the function itself, no answer. Statements are numbered modulo 256.
+bool IsCallBeforeOtherWork(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAbsElement* Source = Set.Tag4();
+  const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
+  return Function != nullptr && Function->ParamCount() == 0 && TypeKindOf(&Element) != ktProceduralType &&
+         static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+}
+
 // The one use of a local set once: where it stands, its value matters once
-// only; in a loop, in conditional code, implicit or freeing, it does not.
-bool IsSingleUseInline(const TRef& Use, const TCodeStructures& Structures) {
+// only; in a loop, in conditional code, implicit or freeing, it does not,
+// nor after the protected part of a try statement that follows the write,
+// nor after other work when the value is a function's answer.
+bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
+                       const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
   return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
-         !IsInLoopStructure(Use.Loc, Structures);
+         !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
+         !IsCallBeforeOtherWork(Element, Set, Use);
+}
+
+// A member of the object or memory a local refers to (O.Name, P^.Size) is
+// no local: the write goes into the object, which others read. A member of
+// a local record is.
+bool IsInReferencedMemory(const TAbsBaseElement& E) {
+  if (!E.IsFieldInstance() && !E.IsPropertyInstance()) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = E.Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
+    const uint8_t Kind = TypeKindOf(O);
+    if (Kind == ktClass || Kind == ktInterface || Kind == ktPointer) return true;
+    if (!O->IsFieldInstance() && !O->IsPropertyInstance()) break;
+  }
+  return false;
 }
 
 // The first of the four zero-initialization flags the element carries, or
@@ -63,17 +105,6 @@ bool IsWrittenByParts(const TAbsTypedElement& E) {
     default:
       return false;
   }
-}
-
-// The assignment's target is recorded before its right side: in
-// "S := S + X" the read of S follows the write at the same place, yet it
-// happens first. A write may read the old value itself (a store through a
-// cast to a managed type releases it).
-bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
-  const TLoc& At = L[SetIndex].Loc;
-  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
-    if (L[I].Flags.Has(TRefFlag::Read)) return true;
-  return false;
 }
 
 bool IsLocalVariableGate(const TAbsElement& Element) {
@@ -109,7 +140,9 @@ namespace {
 // passed by reference; nil for any other element.
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr) return nullptr;
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr ||
+      IsInReferencedMemory(*E))
+    return nullptr;
   Counts = CountRefs(*E->Refs);
   return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
 }
@@ -121,7 +154,7 @@ bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structu
   const TRefList* Refs = SetOnceRefs(Element, Structures, C);
   if (Refs == nullptr || C.Read != 1 || C.UnkP != 0) return false;
   if ((*Refs)[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
-  return IsSingleUseInline((*Refs)[C.FirstRead], *Structures);
+  return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstRead], *Structures);
 }
 
 bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
@@ -130,7 +163,7 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
   // Its one use is the pass of unknown kind, which counts as a read too.
   if (Refs == nullptr || C.UnkP != 1 || C.KnownRead != 0) return false;
   // The argument stands for the one read: the same tests as for a read.
-  return IsSingleUseInline((*Refs)[C.FirstUnkP], *Structures);
+  return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstUnkP], *Structures);
 }
 
 namespace {
@@ -142,7 +175,40 @@ bool IsBarePassOfUnknownKind(const TRefFlags& F) {
          !F.Has(TRefFlag::Dereferenced);
 }
 
+// The first write passes the variable to a call in the condition of an if
+// statement and the second reference lies in a branch of it, as a value
+// written (a fallback) or a pass of unknown kind: the call's answer decides
+// whether the second comes (if not TryParse(S, X) then X := 0; if Find(K, X)
+// then Use(X)), and where it does not, the value the call wrote is the one
+// kept. Neither write can go.
+bool IsGuardedByCall(const TRef& First, const TRef& Second, const TCodeStructures* Structures) {
+  if (Structures == nullptr || !IsArgRefFlags(First.Flags)) return false;
+  if (!Second.IsDirectSet() && !Second.IsUnkP()) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindIfStructureAt(Second.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsIfStructure()) continue;
+    const TIfStructure& If = static_cast<const TIfStructure&>(*S);
+    const bool InBranch =
+        If.InMainBlock(Second.Loc) ||
+        (If.ElseBlock != nullptr && LocInRange(Second.Loc, If.ElseBlock->StartLoc, If.ElseBlock->StopLoc));
+    if (InBranch && LocInRange(First.Loc, If.StartLoc, If.MainBlock->StartLoc)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+// The assignment's target is recorded before its right side: in
+// "S := S + X" the read of S follows the write at the same place, yet it
+// happens first. A write may read the old value itself (a store through a
+// cast to a managed type releases it).
+bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
+  const TLoc& At = L[SetIndex].Loc;
+  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
+    if (L[I].Flags.Has(TRefFlag::Read)) return true;
+  return false;
+}
 
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
   const TAbsPascalVariable* E = AsVariable(&Element);
@@ -157,6 +223,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr)
     return false;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
@@ -165,10 +232,10 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
       const TRefFlags& B = (*L)[I + 1].Flags;
       // An anonymous method runs when it is called, not where it stands.
       if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
-      if (Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
-                   : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) && OverwritesValue((*L)[I + 1]) &&
-                         !ReadsInSameStatement(*L, I + 1))
-        return true;
+      const bool Twice = Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
+                                  : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) &&
+                                        OverwritesValue((*L)[I + 1]) && !ReadsInSameStatement(*L, I + 1);
+      if (Twice && !IsGuardedByCall((*L)[I], (*L)[I + 1], Structures)) return true;
     }
   }
   return false;

@@ -7,6 +7,7 @@
 #include "flow/PBlock.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PStruct.h"
+#include "flow/PUsageInSub.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
@@ -64,28 +65,19 @@ bool IsHandedOn(const TAbsElement& Routine, const TRefList& Refs) {
   return false;
 }
 
-// Called once, by a call that can be inlined: not an event handler, not
-// passed as an argument (the one reference would then be the argument), its
-// address nowhere taken.
-int32_t SingleCallIndex(const TAbsElement& Element) {
-  const TRefList* Refs = RefsOf(Element);
-  if (Refs == nullptr) return -1;
-  const int32_t Call = SingleReadIndex(*Refs);
-  if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
-  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
-  if (IsHandedOn(Element, *Refs)) return -1;
-  return Call;
-}
-
 TAbsSubprog* RoutineAt(const TAbsElement& Element, const TLoc& Loc) {
   return Element.Globals != nullptr ? FindSubprogAt(*Element.Globals, Loc) : nullptr;
 }
 
-bool IsAssignedBoolLiteral(const TRef& R) {
-  const TRefFlags& F = R.Flags;
-  return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
+// The location lies in the routine's own body or in a routine nested in it.
+bool LiesInRoutine(const TAbsElement& Routine, const TLoc& Loc) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = RoutineAt(Routine, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (S == &Routine) return true;
+  return false;
 }
 
+// The field or method is a property's read or write accessor.
 bool IsPropertyAccessor(const TAbsElement& Field) {
   const TIdList* Properties = Field.Globals != nullptr ? Field.Globals->SymbolLists.Get(slProperties) : nullptr;
   if (Properties == nullptr) return false;
@@ -95,6 +87,28 @@ bool IsPropertyAccessor(const TAbsElement& Field) {
     if (P->ReadObj == &Field || P->WriteObj == &Field) return true;
   }
   return false;
+}
+
+// Called once, by a call that can be inlined: not an event handler, not
+// passed as an argument (the one reference would then be the argument), its
+// address nowhere taken, and not a recursive call (from the routine itself
+// or a routine nested in it), which leaves no caller to take the body, and
+// no property's accessor: the property calls it wherever it is used, and so
+// does the run-time type information that streams the property.
+int32_t SingleCallIndex(const TAbsElement& Element) {
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs == nullptr) return -1;
+  const int32_t Call = SingleReadIndex(*Refs);
+  if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
+  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
+  if (IsHandedOn(Element, *Refs) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
+  // The search of the properties comes last: it reads the run's whole list.
+  return IsPropertyAccessor(Element) ? -1 : Call;
+}
+
+bool IsAssignedBoolLiteral(const TRef& R) {
+  const TRefFlags& F = R.Flags;
+  return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
 }
 
 }  // namespace
@@ -154,10 +168,37 @@ bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext
   return Added;
 }
 
-bool IsUsedInSingleMethod(const TAbsElement& Element) {
+namespace {
+
+// On some code path of the method the field is read before it is written,
+// or read by the statement that first writes it (F := F + 1): the value
+// comes from an earlier call. A method whose paths the usage analysis does
+// not judge is taken by the order of the references alone.
+bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      if ((*L)[I].Flags.Has(TRefFlag::Read)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
+        if (ReadsInSameStatement(*L, I)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
-  if (E->GetVisibility() != efPrivate && !E->IsProtected()) return false;
+  // A field under an attribute is read and written through the run-time
+  // type information too (a persisted or serialized field).
+  if ((E->GetVisibility() != efPrivate && !E->IsProtected()) || E->IsAttributed()) return false;
   const TPascalType* Class = AsType(E->Owner);
   if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
   // A record's field read through a variable or parameter of the record
@@ -176,7 +217,8 @@ bool IsUsedInSingleMethod(const TAbsElement& Element) {
     }
   // Set before it is read: the field holds nothing between two calls. The
   // search of the properties comes last: it reads the run's whole list.
-  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !IsPropertyAccessor(Element);
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) &&
+         !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
 bool CouldUseInterfaceType(const TAbsElement& Element) {
@@ -190,6 +232,12 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
+    // Handed to a parameter that takes no interface (an object, a value
+    // that wraps one): the interface would not fit there, or be taken for
+    // another value.
+    if (const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
+        Param != nullptr && Param->PasType != nullptr && Param->PasTypeKind != ktInterface)
+      return false;
     const TAbsBaseElement* Member = AsBase(R.Tag2());
     if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
     if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))
@@ -290,7 +338,9 @@ bool CalledOnceFromSameClass(const TAbsElement& Element, TCheckContext&) {
 bool ShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context) {
   return CollectShortenableBoolAssignments(Element, Context);
 }
-bool UsedInSingleMethod(const TAbsElement& Element, TCheckContext&) { return IsUsedInSingleMethod(Element); }
+bool UsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
+  return IsUsedInSingleMethod(Element, Context);
+}
 bool InterfaceTypeWouldDo(const TAbsElement& Element, TCheckContext&) { return CouldUseInterfaceType(Element); }
 bool OmittableTypecasts(const TAbsElement& Element, TCheckContext& Context) {
   Context.Findings.Clear();
