@@ -140,6 +140,7 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   Rec.StringLiterals = MakeStringLocArray(false);
   for (const TStatementPlaceList& Places : kStatementPlaceLists) Rec.*Places.List = MakeLocList(64, 64);
   std::vector<TStatementlessBlock>().swap(Rec.StatementlessBlocks);
+  std::vector<TStatementPart>().swap(Rec.StatementParts);
   Rec.Raises.clear();
   Rec.AnonymousMethodBodies.clear();
   Rec.FRaiseStarts.clear();

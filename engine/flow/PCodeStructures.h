@@ -58,6 +58,34 @@ struct TStatementlessBlock {
   TBlockKind Kind;
 };
 
+// A part of a statement that holds statements of its own.
+enum class TPartKind : uint8_t {
+  ForBody,
+  WhileBody,
+  RepeatBody,
+  IfThen,
+  IfElse,
+  CaseElse,
+  TryElse,      // the else of an except part
+  ExceptPart,
+  FinallyPart,
+  Handler,      // the statement of an on clause
+};
+
+// A statement part the parser entered and the token the part begins with
+// (kind and keyword number as the tokenizer gives them). FirstLoc is where
+// that token stands; NoLoc for an except or finally part, whose first token
+// the parser only looks at ahead. OpenerLoc is the word that opens the part
+// for the kinds that keep it (case else, except, finally, on); NoLoc for the
+// others.
+struct TStatementPart {
+  TLoc FirstLoc;
+  TLoc OpenerLoc = NoLoc;
+  TPartKind Kind = TPartKind::ForBody;
+  uint8_t TokenKind = 0;
+  uint8_t Keyword = 0;
+};
+
 class TCodeStructures : public ICodeStructures {
  public:
   // Creates every list (CreateCodeStructures).
@@ -84,13 +112,7 @@ class TCodeStructures : public ICodeStructures {
   ILocList CodeAfterExit;
   ILocList CodeAfterRaise;
   std::vector<TStatementlessBlock> StatementlessBlocks;  // in parse order
-  ILocList EmptyExceptBlocks;
-  ILocList EmptyFinallyBlocks;
-  ILocList EmptyForBodies;
-  ILocList EmptyBranches;
-  ILocList EmptyHandlers;
-  ILocList EmptyRepeatBodies;
-  ILocList EmptyWhileBodies;
+  std::vector<TStatementPart> StatementParts;            // in parse order
   ILocList SeveralObjectsWith;
   std::vector<TRaise> Raises;  // in parse order
   // The first and last lines of each anonymous method's body: an Exit
@@ -190,10 +212,6 @@ struct TStatementPlaceList {
 inline constexpr TStatementPlaceList kStatementPlaceLists[] = {
     {&TCodeStructures::BadCreationLocs, true},    {&TCodeStructures::BooleanComparisons, true},
     {&TCodeStructures::CodeAfterExit, true},      {&TCodeStructures::CodeAfterRaise, true},
-    {&TCodeStructures::EmptyExceptBlocks, true},
-    {&TCodeStructures::EmptyFinallyBlocks, true}, {&TCodeStructures::EmptyForBodies, true},
-    {&TCodeStructures::EmptyBranches, true},      {&TCodeStructures::EmptyHandlers, true},
-    {&TCodeStructures::EmptyRepeatBodies, true},  {&TCodeStructures::EmptyWhileBodies, true},
     {&TCodeStructures::SeveralObjectsWith, false}, {&TCodeStructures::WithStatements, false}};
 
 // --- life cycle ---

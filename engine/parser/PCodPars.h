@@ -51,6 +51,7 @@ class TOverloadCallParam;
 class TExprRecorder;
 class TExprManager;
 class TCodeStructures;
+enum class TPartKind : uint8_t;
 
 // Size of the path counter stack of a routine body.
 inline constexpr int kPathCountSlots = 4097;
@@ -636,6 +637,9 @@ class TCodeParser : public TBaseCodeParser {
   // The record the structures and location lists go to: the run's, or the
   // parser's own when the run keeps none.
   TCodeStructures& Structures();
+  // Records the statement part that begins at the current token (when the
+  // parser records).
+  void RecordPart(TPartKind Kind, const TLoc& OpenerLoc = NoLoc);
   // Declarations the innermost routine has made so far; the block that ends
   // drops the later ones from sight.
   int32_t ScopeMark() const;

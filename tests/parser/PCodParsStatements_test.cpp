@@ -152,14 +152,6 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
       {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
       {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
       {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
-      {"if B then ; else J := 1;", &kiv::TCodeStructures::EmptyBranches, 1},
-      {"case J of 1: ; 2: J := 1; end;", &kiv::TCodeStructures::EmptyBranches, 0},
-      {"try J := 1; except end;", &kiv::TCodeStructures::EmptyExceptBlocks, 1},
-      {"try J := 1; finally end;", &kiv::TCodeStructures::EmptyFinallyBlocks, 1},
-      {"try J := 1; except on E: Exception do ; end;", &kiv::TCodeStructures::EmptyHandlers, 1},
-      {"while B do ;", &kiv::TCodeStructures::EmptyWhileBodies, 1},
-      {"for J := 1 to 2 do ;", &kiv::TCodeStructures::EmptyForBodies, 1},
-      {"repeat until B;", &kiv::TCodeStructures::EmptyRepeatBodies, 1},
       {"if B = True then J := 1;", &kiv::TCodeStructures::BooleanComparisons, 1},
       {"with R do J := A;", &kiv::TCodeStructures::WithStatements, 1},
   };
@@ -174,6 +166,44 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     int32_t Count = 0;
     for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
     EXPECT_EQ(Count, C.Count) << C.Body;
+  }
+  // Each statement part with the token it begins with, and the word that
+  // opens it where the part keeps one; a case label is no such part.
+  using kiv::TPartKind;
+  using TPart = std::tuple<TPartKind, uint8_t, uint8_t, bool>;  // kind, token, keyword, opener kept
+  const struct {
+    const char* Body;
+    std::vector<TPart> Parts;
+  } PartCases[] = {
+      {"if B then J := 1 else ;", {{TPartKind::IfThen, kiv::toSymbol, 0, false},
+                                   {TPartKind::IfElse, kiv::toSemicolon, 0, false}}},
+      {"if B then else J := 1;", {{TPartKind::IfThen, kiv::toSymbol, kiv::kwElse, false},
+                                  {TPartKind::IfElse, kiv::toSymbol, 0, false}}},
+      {"case J of 1: ; 2: J := 1; end;", {}},
+      {"case J of 1: J := 1; else end;", {{TPartKind::CaseElse, kiv::toSymbol, kiv::kwEnd, true}}},
+      {"try J := 1; except end;", {{TPartKind::ExceptPart, kiv::toSymbol, kiv::kwEnd, true}}},
+      {"try J := 1; finally end;", {{TPartKind::FinallyPart, kiv::toSymbol, kiv::kwEnd, true}}},
+      {"try J := 1; except on E: Exception do ; else ; end;", {{TPartKind::ExceptPart, kiv::toSymbol, kiv::kwOn, true},
+                                                               {TPartKind::Handler, kiv::toSemicolon, 0, true},
+                                                               {TPartKind::TryElse, kiv::toSemicolon, 0, false}}},
+      {"while B do ;", {{TPartKind::WhileBody, kiv::toSemicolon, 0, false}}},
+      {"for J := 1 to 2 do J := 3;", {{TPartKind::ForBody, kiv::toSymbol, 0, false}}},
+      {"repeat until B;", {{TPartKind::RepeatBody, kiv::toSymbol, kiv::kwUntil, false}}},
+  };
+  for (const auto& C : PartCases) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("var B: Boolean; J: Integer;\nprocedure P;\nbegin\n") + C.Body + "\nend;");
+    ASSERT_EQ(Error, "") << C.Body;
+    std::vector<TPart> Parts;
+    for (const kiv::TStatementPart& P : Run.Structures().StatementParts) {
+      if (P.OpenerLoc.ModIdx != kiv::kMainModule && P.FirstLoc.ModIdx != kiv::kMainModule) continue;
+      Parts.emplace_back(P.Kind, P.TokenKind, P.Keyword, P.OpenerLoc != kiv::NoLoc);
+      // Only a part whose first token the parser looked at ahead lacks its place.
+      EXPECT_EQ(P.FirstLoc == kiv::NoLoc, P.Kind == TPartKind::ExceptPart || P.Kind == TPartKind::FinallyPart)
+          << C.Body;
+    }
+    EXPECT_EQ(Parts, C.Parts) << C.Body;
   }
   // A compound statement with nothing between begin and end, as the routine's
   // own body with statements is not.

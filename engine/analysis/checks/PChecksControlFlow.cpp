@@ -15,6 +15,8 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
+#include "source/PCodTok.h"
+#include "source/PKeyword.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
@@ -65,6 +67,48 @@ void EmptyBlocks(TCheckContext& Context, const TCheck& Check) {
   if (Rec == nullptr) return;
   for (const TStatementlessBlock& B : Rec->StatementlessBlocks)
     if (B.Kind != TBlockKind::LibraryBlock) Report(Context, Check, B.EndLoc, std::string(Check.Title));
+}
+
+// Where an empty statement part is reported; NoLoc for a part with a
+// statement. The part of a loop, a branch or a handler is empty when it
+// begins with the ";" that ends its statement, a repeat body when it begins
+// with its until, an if's then branch also when it begins with its else.
+// An except or finally part that meets its end at once, and a case's else
+// part that does, are reported at the word that opens them; so is an empty
+// handler.
+TLoc EmptyPartPlace(const TStatementPart& P) {
+  const bool Semicolon = P.TokenKind == toSemicolon;
+  const bool EndsAtOnce = P.TokenKind == toSymbol && P.Keyword == kwEnd;
+  switch (P.Kind) {
+    case TPartKind::ForBody:
+    case TPartKind::WhileBody:
+    case TPartKind::IfElse:
+    case TPartKind::TryElse:
+      return Semicolon ? P.FirstLoc : NoLoc;
+    case TPartKind::IfThen:
+      return Semicolon || P.Keyword == kwElse ? P.FirstLoc : NoLoc;
+    case TPartKind::RepeatBody:
+      return P.TokenKind == toSymbol && P.Keyword == kwUntil ? P.FirstLoc : NoLoc;
+    case TPartKind::CaseElse:
+      return Semicolon ? P.FirstLoc : EndsAtOnce ? P.OpenerLoc : NoLoc;
+    case TPartKind::ExceptPart:
+    case TPartKind::FinallyPart:
+      return EndsAtOnce ? P.OpenerLoc : NoLoc;
+    case TPartKind::Handler:
+      return Semicolon ? P.OpenerLoc : NoLoc;
+  }
+  return NoLoc;
+}
+
+// The empty parts of the kinds given, in parse order.
+template <TPartKind... Kinds>
+void EmptyParts(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TStatementPart& P : Rec->StatementParts) {
+    if (((P.Kind != Kinds) && ...)) continue;
+    if (const TLoc Loc = EmptyPartPlace(P); Loc != NoLoc) Report(Context, Check, Loc, std::string(Check.Title));
+  }
 }
 
 void EmptyCaseLabels(TCheckContext& Context, const TCheck& Check) {
@@ -185,13 +229,14 @@ void AddControlFlowChecks(TCheckRegistry& Registry) {
   Registry.Add(PlaceCheck("WARN21", PlacesOf<&TCodeStructures::CodeAfterRaise>));
   Registry.Add(WalkCheck("WARN27", EmptyBlocks));
   Registry.Add(WalkCheck("WARN28", EmptyCaseLabels));
-  Registry.Add(PlaceCheck("WARN29", PlacesOf<&TCodeStructures::EmptyForBodies>));
-  Registry.Add(PlaceCheck("WARN30", PlacesOf<&TCodeStructures::EmptyBranches>));
-  Registry.Add(PlaceCheck("WARN31", PlacesOf<&TCodeStructures::EmptyHandlers>));
-  Registry.Add(PlaceCheck("WARN32", PlacesOf<&TCodeStructures::EmptyRepeatBodies>));
-  Registry.Add(PlaceCheck("WARN33", PlacesOf<&TCodeStructures::EmptyWhileBodies>));
-  Registry.Add(PlaceCheck("WARN34", PlacesOf<&TCodeStructures::EmptyExceptBlocks>));
-  Registry.Add(PlaceCheck("WARN35", PlacesOf<&TCodeStructures::EmptyFinallyBlocks>));
+  Registry.Add(WalkCheck("WARN29", EmptyParts<TPartKind::ForBody>));
+  Registry.Add(WalkCheck("WARN30", EmptyParts<TPartKind::IfThen, TPartKind::IfElse, TPartKind::CaseElse,
+                                              TPartKind::TryElse>));
+  Registry.Add(WalkCheck("WARN31", EmptyParts<TPartKind::Handler>));
+  Registry.Add(WalkCheck("WARN32", EmptyParts<TPartKind::RepeatBody>));
+  Registry.Add(WalkCheck("WARN33", EmptyParts<TPartKind::WhileBody>));
+  Registry.Add(WalkCheck("WARN34", EmptyParts<TPartKind::ExceptPart>));
+  Registry.Add(WalkCheck("WARN35", EmptyParts<TPartKind::FinallyPart>));
   Registry.Add(WalkCheck("WARN40", ReadAfterLoopWithUnknownArguments));
   Registry.Add(WalkCheck("WARN41", ReadAfterLoopByPlainReads));
   Registry.Add(WalkCheck("WARN42", LoopVariablesUnused));
