@@ -141,6 +141,7 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   for (const TStatementPlaceList& Places : kStatementPlaceLists) Rec.*Places.List = MakeLocList(64, 64);
   std::vector<TStatementlessBlock>().swap(Rec.StatementlessBlocks);
   std::vector<TStatementPart>().swap(Rec.StatementParts);
+  std::vector<TJumpFollower>().swap(Rec.JumpFollowers);
   Rec.Raises.clear();
   Rec.AnonymousMethodBodies.clear();
   Rec.FRaiseStarts.clear();

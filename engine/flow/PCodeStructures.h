@@ -58,6 +58,17 @@ struct TStatementlessBlock {
   TBlockKind Kind;
 };
 
+// A statement that follows an Exit or a raise statement in the statements
+// the jump leaves (the parser notes it when the jump is not in an except
+// part and nothing in between opened or closed a structure). FollowerIsLabel
+// is known after an Exit; after a raise the statement is noted as it begins,
+// before the parser reads it, and the flag stays false.
+struct TJumpFollower {
+  TLoc JumpLoc;  // the Exit or the raise
+  bool AfterRaise = false;
+  bool FollowerIsLabel = false;
+};
+
 // A part of a statement that holds statements of its own.
 enum class TPartKind : uint8_t {
   ForBody,
@@ -109,8 +120,7 @@ class TCodeStructures : public ICodeStructures {
   IStringLocArray DeclStringLiterals;  // string literals of declarations
   IStringLocArray IntegerLiterals;     // integer literals other than "0"
   IStringLocArray StringLiterals;      // string literals longer than one character
-  ILocList CodeAfterExit;
-  ILocList CodeAfterRaise;
+  std::vector<TJumpFollower> JumpFollowers;  // in parse order
   std::vector<TStatementlessBlock> StatementlessBlocks;  // in parse order
   std::vector<TStatementPart> StatementParts;            // in parse order
   ILocList SeveralObjectsWith;
@@ -211,7 +221,6 @@ struct TStatementPlaceList {
 };
 inline constexpr TStatementPlaceList kStatementPlaceLists[] = {
     {&TCodeStructures::BadCreationLocs, true},    {&TCodeStructures::BooleanComparisons, true},
-    {&TCodeStructures::CodeAfterExit, true},      {&TCodeStructures::CodeAfterRaise, true},
     {&TCodeStructures::SeveralObjectsWith, false}, {&TCodeStructures::WithStatements, false}};
 
 // --- life cycle ---

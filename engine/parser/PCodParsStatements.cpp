@@ -235,7 +235,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         }
         if (C.KeywordId == 0) {
           if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
-            if (C.Recording) Structures().CodeAfterRaise->Add(PendingRaiseLoc);
+            if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false});
             PendingRaiseLoc = NoLoc;
           }
           State.IsExit = SameText(C.Text, "exit");
@@ -490,8 +490,8 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   State.PendingStartType = nullptr;
   State.LastDesignated = E;
   if (PendingExitLoc != NoLoc) {
-    if (E == nullptr || !E->IsJumpLabel())
-      if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
+    if (C.Recording)
+      Structures().JumpFollowers.push_back({PendingExitLoc, false, E != nullptr && E->IsJumpLabel()});
     PendingExitLoc = NoLoc;
   }
   if (State.IsExit && (E == nullptr || E->IsPredefined())) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
@@ -149,9 +150,6 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     TList List;
     int32_t Count;
   } Cases[] = {
-      {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
-      {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
-      {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
       {"if B = True then J := 1;", &kiv::TCodeStructures::BooleanComparisons, 1},
       {"with R do J := A;", &kiv::TCodeStructures::WithStatements, 1},
   };
@@ -166,6 +164,30 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     int32_t Count = 0;
     for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
     EXPECT_EQ(Count, C.Count) << C.Body;
+  }
+  // A statement after an Exit or a raise, and whether it is a label (known
+  // after an Exit only).
+  using TFollower = std::pair<bool, bool>;  // after a raise, a label
+  const struct {
+    const char* Body;
+    std::vector<TFollower> Followers;
+  } FollowerCases[] = {
+      {"Exit;\nJ := 1;", {{false, false}}},
+      {"Exit;\nL: J := 1;", {{false, true}}},
+      {"raise Exception.Create('x');\nJ := 1;", {{true, false}}},
+      {"raise Exception.Create('x');\nL: J := 1;", {{true, false}}},
+      {"if B then Exit;\nJ := 1;", {}},
+  };
+  for (const auto& C : FollowerCases) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("var B: Boolean; J: Integer;\nprocedure P;\nlabel L;\nbegin\n") + C.Body +
+                              "\nend;");
+    ASSERT_EQ(Error, "") << C.Body;
+    std::vector<TFollower> Followers;
+    for (const kiv::TJumpFollower& F : Run.Structures().JumpFollowers)
+      if (F.JumpLoc.ModIdx == kiv::kMainModule) Followers.emplace_back(F.AfterRaise, F.FollowerIsLabel);
+    EXPECT_EQ(Followers, C.Followers) << C.Body;
   }
   // Each statement part with the token it begins with, and the word that
   // opens it where the part keeps one; a case label is no such part.

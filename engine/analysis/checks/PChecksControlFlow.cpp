@@ -23,13 +23,6 @@ namespace kiv {
 
 namespace {
 
-// Places that are findings by themselves, each with the check's title.
-template <ILocList TCodeStructures::*List>
-const TLocList* PlacesOf(const TAnalysisGlobals& Globals) {
-  const TCodeStructures* Rec = RunCodeStructures(Globals);
-  return Rec != nullptr ? (Rec->*List).get() : nullptr;
-}
-
 void Report(TCheckContext& Context, const TCheck& Check, const TLoc& Loc, const std::string& Text) {
   const TCheckIdent& Id = Check.Id;
   if (IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Id.Section, Id.Number)) return;
@@ -42,6 +35,16 @@ void ReportPlaces(TCheckContext& Context, const TCheck& Check, const TLocList& P
 
 bool Suppressed(const TCheckContext& Context, const TCheck& Check, const TLoc& Loc) {
   return IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Check.Id.Section, Check.Id.Number);
+}
+
+// An Exit (or a raise, when AfterRaise) that a statement other than a label
+// follows: that statement never runs. Once per follower, in parse order.
+template <bool AfterRaise>
+void CodeAfterJumps(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TJumpFollower& F : Rec->JumpFollowers)
+    if (F.AfterRaise == AfterRaise && !F.FollowerIsLabel) Report(Context, Check, F.JumpLoc, std::string(Check.Title));
 }
 
 void ForLoopsWithBadCondition(TCheckContext& Context, const TCheck& Check) {
@@ -208,12 +211,6 @@ TCheck StructureCheck(std::string_view Code) {
   return ElementCheck(Code, nullptr, nullptr);
 }
 
-TCheck PlaceCheck(std::string_view Code, const TLocList* (*List)(const TAnalysisGlobals&)) {
-  TCheck Check = StructureCheck(Code);
-  Check.PlaceList = List;
-  return Check;
-}
-
 TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TCheck&)) {
   TCheck Check = StructureCheck(Code);
   Check.Walk = Walk;
@@ -225,8 +222,8 @@ TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TChec
 void AddControlFlowChecks(TCheckRegistry& Registry) {
   Registry.Add(WalkCheck("STWA7", ForLoopsWithBadCondition));
   Registry.Add(WalkCheck("STWA12", IdenticalIfBranches));
-  Registry.Add(PlaceCheck("WARN20", PlacesOf<&TCodeStructures::CodeAfterExit>));
-  Registry.Add(PlaceCheck("WARN21", PlacesOf<&TCodeStructures::CodeAfterRaise>));
+  Registry.Add(WalkCheck("WARN20", CodeAfterJumps<false>));
+  Registry.Add(WalkCheck("WARN21", CodeAfterJumps<true>));
   Registry.Add(WalkCheck("WARN27", EmptyBlocks));
   Registry.Add(WalkCheck("WARN28", EmptyCaseLabels));
   Registry.Add(WalkCheck("WARN29", EmptyParts<TPartKind::ForBody>));
