@@ -333,17 +333,6 @@ void TDelphiProjectAnalyzer::CheckFormObjects() {
   }
 }
 
-void TDelphiProjectAnalyzer::ReportPlaces(const TLocList& Places, const TCheck& Check) {
-  const TCheckIdent& Id = Check.Id;
-  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
-  const int32_t Count = Places.Count();
-  for (int32_t I = 0; I < Count; ++I) {
-    const TLoc Loc = Places[I];
-    if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
-    ReportLocationIssue(Loc, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
-  }
-}
-
 void TDelphiProjectAnalyzer::CheckCodeStructures() {
   RunCollectedChecks(TChecker::CodeStructures);
 }
@@ -361,8 +350,6 @@ void TDelphiProjectAnalyzer::RunCollectedChecks(TChecker Checker) {
     if (!CheckEnabled(*Check)) continue;
     if (Check->OverDuplicateLines) {
       if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
-    } else if (Check->PlaceList != nullptr) {
-      if (const TLocList* Places = Check->PlaceList(*FGlobals)) ReportPlaces(*Places, *Check);
     } else if (Check->Walk != nullptr) {
       Findings.Clear();
       Context.Needs = Check->Needs;

@@ -132,13 +132,15 @@ void CreateCodeStructures(TCodeStructures& Rec) {
   Rec.AmbiguousUnitRefTexts = std::make_shared<TAutoStringList>();
   Rec.WithShadowLocs = MakeLocList(8, 8);
   Rec.WithShadowElements.Clear();
-  Rec.ForwardInInterfaceLocs = MakeLocList(64, 64);
-  Rec.EmptyParameterLists = MakeLocList(64, 64);
+  std::vector<TForwardDirective>().swap(Rec.ForwardDirectives);
+  std::vector<TParameterList>().swap(Rec.ParameterLists);
   Rec.BadCaseElements = std::make_shared<TBadCaseElements>();
   Rec.DeclStringLiterals = MakeStringLocArray(false);
   Rec.IntegerLiterals = MakeStringLocArray(false);
   Rec.StringLiterals = MakeStringLocArray(false);
-  for (const TStatementPlaceList& Places : kStatementPlaceLists) Rec.*Places.List = MakeLocList(64, 64);
+  std::vector<TConstructorOnVariable>().swap(Rec.ConstructorsOnVariables);
+  std::vector<TLoc>().swap(Rec.BooleanLiteralEqualities);
+  std::vector<TWithObject>().swap(Rec.WithObjects);
   std::vector<TStatementlessBlock>().swap(Rec.StatementlessBlocks);
   std::vector<TStatementPart>().swap(Rec.StatementParts);
   std::vector<TJumpFollower>().swap(Rec.JumpFollowers);

@@ -144,26 +144,23 @@ TEST(Statements, PathCountsMultiplySequencesAndAddBranches) {
 // --- what the style checks read ------------------------------------------------------
 
 TEST(Statements, LocationListsOfTheStyleChecks) {
-  using TList = kiv::ILocList kiv::TCodeStructures::*;
-  const struct {
-    const char* Body;
-    TList List;
-    int32_t Count;
-  } Cases[] = {
-      {"if B = True then J := 1;", &kiv::TCodeStructures::BooleanComparisons, 1},
-      {"with R do J := A;", &kiv::TCodeStructures::WithStatements, 1},
-  };
-  for (const auto& C : Cases) {
+  // An "=" with True or False right of it, and each object of a with header
+  // with its number (the with itself for the first).
+  {
     TSnippetRun Run;
     const std::string Error = Run.ParseUnit(
-        "uses SysUtils;", std::string("type TR = record A: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\n"
-                                      "procedure P;\nlabel L;\nbegin\n") +
-                              C.Body + "\nend;");
-    ASSERT_EQ(Error, "") << C.Body;
-    // The main module's entries (the small SysUtils has empty blocks of its own).
-    int32_t Count = 0;
-    for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
-    EXPECT_EQ(Count, C.Count) << C.Body;
+        "uses SysUtils;", "type TR = record A: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\nprocedure P;\nbegin\n"
+                          "if B = True then J := 1;\nif B = B then J := 2;\nwith R, R do J := A;\nwith R do J := A;\nend;");
+    ASSERT_EQ(Error, "");
+    // The main module's entries (the small SysUtils has some of its own).
+    int32_t Equalities = 0;
+    for (const kiv::TLoc& L : Run.Structures().BooleanLiteralEqualities)
+      Equalities += L.ModIdx == kiv::kMainModule ? 1 : 0;
+    EXPECT_EQ(Equalities, 1);
+    std::vector<int> Numbers;
+    for (const kiv::TWithObject& O : Run.Structures().WithObjects)
+      if (O.Loc.ModIdx == kiv::kMainModule) Numbers.push_back(O.Number);
+    EXPECT_EQ(Numbers, (std::vector<int>{1, 2, 1}));
   }
   // A statement after an Exit or a raise, and whether it is a label (known
   // after an Exit only).
@@ -279,8 +276,9 @@ TEST(Statements, EachObjectOfAWithHeaderOpensItsMembers) {
   ASSERT_EQ(Error, "");
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R1"), TRefFlag::Implicit), 1);
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R2"), TRefFlag::Implicit), 1);
-  EXPECT_EQ(Run.Structures().SeveralObjectsWith->Count(), 1);
-  EXPECT_EQ(Run.Structures().WithStatements->Count(), 1);
+  std::vector<int> Numbers;
+  for (const kiv::TWithObject& O : Run.Structures().WithObjects) Numbers.push_back(O.Number);
+  EXPECT_EQ(Numbers, (std::vector<int>{1, 2}));
 }
 
 TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {

@@ -182,9 +182,6 @@ class TCheck {
   bool ReportsFoundElements = false;
 
   // --- checks over the collected structures and location lists ---
-  // A plain location check: every place of this list is a finding with the
-  // title as its text.
-  const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals) = nullptr;
   // A check that walks the run's collections itself and reports through the
   // analyzer (after the checker's enabled and category tests).
   void (*Walk)(TCheckContext& Context, const TCheck& Check) = nullptr;
