@@ -210,7 +210,8 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (!Check.Locations(Element, Context)) return;
   if (Check.ReportsFoundElements) {
     for (int32_t I = 0; I < Context.Findings.Count(); ++I)
-      if (const TAbsElement* Found = Context.Findings.Element(I)) Context.ReportElement(Found, Id, Check.Title);
+      if (const TAbsElement* Found = Context.Findings.Element(I))
+        Context.ReportElement(Found, Id, DetailText(Check, Context, Element, I));
     return;
   }
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);

@@ -177,8 +177,8 @@ class TCheck {
   bool (*Locations)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
   TLocationDetail Detail;
   // The elements Locations lists are each an element finding with the
-  // title, in place of location findings (a check that names another
-  // element than the one under check).
+  // detail text (the title unless Detail says more), in place of location
+  // findings (a check that names another element than the one under check).
   bool ReportsFoundElements = false;
 
   // --- checks over the collected structures and location lists ---
