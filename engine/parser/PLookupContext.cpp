@@ -15,8 +15,8 @@
 
 namespace kiv {
 
-namespace {
-
+// The context's view for the symbol finder and the registrator; it reads the
+// context's state as the parsers do.
 class TParserLookupContext final : public ILookupContext {
  public:
   explicit TParserLookupContext(TParserContext& AContext) : C(AContext) {}
@@ -68,6 +68,8 @@ class TParserLookupContext final : public ILookupContext {
  private:
   TParserContext& C;
 };
+
+namespace {
 
 // The side lists of the run's control-structure record; none while the
 // run keeps no record.
