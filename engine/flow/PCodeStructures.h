@@ -82,11 +82,13 @@ struct TConstructorOnVariable {
 };
 
 // An object of a with header, numbered from 1 in its header: where it
-// begins (the with for the first object, the comma before it for each
-// other). The number counts in a byte, as the parser counts the objects.
+// begins (AtWith: the with itself, for the first object; the comma before it
+// for each other). The number counts in a byte, as the parser counts the
+// objects: past 255 it comes round to 0.
 struct TWithObject {
   TLoc Loc;
   uint8_t Number = 0;
+  bool AtWith = false;
 };
 
 // A statement that follows an Exit or a raise statement in the statements

@@ -266,7 +266,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         // The objects of a with header are numbered 1, 2, ... in order.
         if (Mode == 0 && ParenDepth == 0 && BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
           ++WithObjectIndex;
-          if (Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex});
+          if (Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
         }
         if (Mode == 1 && BracketDepth == 0 && ParenDepth == 0) End = true;
         break;

@@ -937,7 +937,7 @@ void TCodeParser::ParseRepeatStatement() {
 void TCodeParser::ParseWithStatement() {
   TParserContext& C = *Context;
   WithObjectIndex = 1;
-  if (C.Recording) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex});
+  if (C.Recording) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, true});
   C.PushStatementKind(skWithExpression);
   const int32_t OuterCallees = C.WithHeaderCallees;
   C.WithHeaderCallees = C.OpenSubprogCount();

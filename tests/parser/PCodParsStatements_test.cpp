@@ -157,10 +157,23 @@ TEST(Statements, LocationListsOfTheStyleChecks) {
     for (const kiv::TLoc& L : Run.Structures().BooleanLiteralEqualities)
       Equalities += L.ModIdx == kiv::kMainModule ? 1 : 0;
     EXPECT_EQ(Equalities, 1);
-    std::vector<int> Numbers;
+    std::vector<std::pair<int, bool>> Objects;  // number, at the with
     for (const kiv::TWithObject& O : Run.Structures().WithObjects)
-      if (O.Loc.ModIdx == kiv::kMainModule) Numbers.push_back(O.Number);
-    EXPECT_EQ(Numbers, (std::vector<int>{1, 2, 1}));
+      if (O.Loc.ModIdx == kiv::kMainModule) Objects.emplace_back(O.Number, O.AtWith);
+    EXPECT_EQ(Objects, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {1, true}}));
+  }
+  // A header of more objects than the byte counts: only the with itself opens
+  // the statement.
+  {
+    std::string Header = "R";
+    for (int I = 0; I < 300; ++I) Header += ", R";
+    TSnippetRun Run;
+    ASSERT_EQ(Run.ParseUnit("", "type TR = record A: Integer; end;\nvar J: Integer; R: TR;\nprocedure P;\nbegin\nwith " +
+                                    Header + " do J := A;\nend;"),
+              "");
+    int32_t Withs = 0;
+    for (const kiv::TWithObject& O : Run.Structures().WithObjects) Withs += O.AtWith ? 1 : 0;
+    EXPECT_EQ(Withs, 1);
   }
   // A statement after an Exit or a raise, and whether it is a label (known
   // after an Exit only).

@@ -75,7 +75,8 @@ void EmptyBlocks(TCheckContext& Context, const TCheck& Check) {
 // Where an empty statement part is reported; NoLoc for a part with a
 // statement. The part of a loop, a branch or a handler is empty when it
 // begins with the ";" that ends its statement, a repeat body when it begins
-// with its until, an if's then branch also when it begins with its else.
+// with its until, a branch of an if also when it begins with an else (its
+// own, or that of an if around it).
 // An except or finally part that meets its end at once, and a case's else
 // part that does, are reported at the word that opens them; so is an empty
 // handler.
@@ -85,10 +86,10 @@ TLoc EmptyPartPlace(const TStatementPart& P) {
   switch (P.Kind) {
     case TPartKind::ForBody:
     case TPartKind::WhileBody:
-    case TPartKind::IfElse:
     case TPartKind::TryElse:
       return Semicolon ? P.FirstLoc : NoLoc;
     case TPartKind::IfThen:
+    case TPartKind::IfElse:
       return Semicolon || P.Keyword == kwElse ? P.FirstLoc : NoLoc;
     case TPartKind::RepeatBody:
       return P.TokenKind == toSymbol && P.Keyword == kwUntil ? P.FirstLoc : NoLoc;

@@ -124,7 +124,7 @@ TLoc BooleanComparison(const TLoc& Loc) { return Loc; }
 // A with header of several objects, at the second; every with statement, at
 // its with.
 TLoc SecondWithObject(const TWithObject& O) { return O.Number == 2 ? O.Loc : NoLoc; }
-TLoc WithStatement(const TWithObject& O) { return O.Number == 1 ? O.Loc : NoLoc; }
+TLoc WithStatement(const TWithObject& O) { return O.AtWith ? O.Loc : NoLoc; }
 
 TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TCheck&)) {
   TCheck Check = TableCheck(Code);
