@@ -198,8 +198,6 @@ void FilterLocList(TAnalysisGlobals& G, TLocList& Locations, TQbxList* Partner) 
 
 void FilterLocLists(TAnalysisGlobals& G, TCodeStructures& S) {
   if (S.WithShadowLocs) FilterLocList(G, *S.WithShadowLocs, &S.WithShadowElements);
-  for (const TStatementPlaceList& Places : kStatementPlaceLists)
-    if (const ILocList& L = S.*Places.List; Places.Filtered && L) FilterLocList(G, *L, nullptr);
   if (SuppressionHonoured(G))
     std::erase_if(S.StatementlessBlocks, [&G](const TStatementlessBlock& B) { return DroppedPlace(G, B.EndLoc); });
 }

@@ -225,8 +225,6 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // The element checks of List's entries First to Last - 1, reported through Context.
   void CheckElements(const TIdList& List, int32_t First, int32_t Last, TCheckContext& Context,
                      std::vector<int8_t>& FilterModules);
-  // A check over one location list: every place not suppressed is a finding.
-  void ReportPlaces(const TLocList& Places, const TCheck& Check);
   bool BlockEnabled(const TCheck& Check) const;
   // Its category switch and its own bit are on, and the run is one it runs
   // in (cnWholeProject).

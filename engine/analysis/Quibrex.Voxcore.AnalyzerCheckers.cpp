@@ -210,7 +210,8 @@ void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const T
   if (!Check.Locations(Element, Context)) return;
   if (Check.ReportsFoundElements) {
     for (int32_t I = 0; I < Context.Findings.Count(); ++I)
-      if (const TAbsElement* Found = Context.Findings.Element(I)) Context.ReportElement(Found, Id, Check.Title);
+      if (const TAbsElement* Found = Context.Findings.Element(I))
+        Context.ReportElement(Found, Id, DetailText(Check, Context, Element, I));
     return;
   }
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
@@ -333,17 +334,6 @@ void TDelphiProjectAnalyzer::CheckFormObjects() {
   }
 }
 
-void TDelphiProjectAnalyzer::ReportPlaces(const TLocList& Places, const TCheck& Check) {
-  const TCheckIdent& Id = Check.Id;
-  const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);
-  const int32_t Count = Places.Count();
-  for (int32_t I = 0; I < Count; ++I) {
-    const TLoc Loc = Places[I];
-    if (IsReportSuppressedAt(Modules, Loc, Id.Section, Id.Number)) continue;
-    ReportLocationIssue(Loc, Id.Code, Check.Title, Id.Category, Id.Kind, Id.Number, Id.HelpContext);
-  }
-}
-
 void TDelphiProjectAnalyzer::CheckCodeStructures() {
   RunCollectedChecks(TChecker::CodeStructures);
 }
@@ -361,8 +351,6 @@ void TDelphiProjectAnalyzer::RunCollectedChecks(TChecker Checker) {
     if (!CheckEnabled(*Check)) continue;
     if (Check->OverDuplicateLines) {
       if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
-    } else if (Check->PlaceList != nullptr) {
-      if (const TLocList* Places = Check->PlaceList(*FGlobals)) ReportPlaces(*Places, *Check);
     } else if (Check->Walk != nullptr) {
       Findings.Clear();
       Context.Needs = Check->Needs;

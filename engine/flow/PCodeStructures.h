@@ -58,6 +58,78 @@ struct TStatementlessBlock {
   TBlockKind Kind;
 };
 
+// A forward directive of a routine heading, and whether the heading stands
+// in a unit's interface.
+struct TForwardDirective {
+  TLoc Loc;
+  bool InInterface = false;
+};
+
+// A routine heading's parameter list: where its first token after "(" stands
+// and the token's kind as the tokenizer gives it.
+struct TParameterList {
+  TLoc Loc;
+  uint8_t TokenKind = 0;
+};
+
+// A constructor called through a variable in a routine body: where, the
+// kind of the variable's type when the call was read, and whether the
+// variable is Self.
+struct TConstructorOnVariable {
+  TLoc Loc;
+  uint8_t TypeKind = 0;
+  bool OnSelf = false;
+};
+
+// An object of a with header, numbered from 1 in its header: where it
+// begins (AtWith: the with itself, for the first object; the comma before it
+// for each other). The number counts in a byte, as the parser counts the
+// objects: past 255 it comes round to 0.
+struct TWithObject {
+  TLoc Loc;
+  uint8_t Number = 0;
+  bool AtWith = false;
+};
+
+// A statement that follows an Exit or a raise statement in the statements
+// the jump leaves (the parser notes it when the jump is not in an except
+// part and nothing in between opened or closed a structure). FollowerIsLabel
+// is known after an Exit; after a raise the statement is noted as it begins,
+// before the parser reads it, and the flag stays false.
+struct TJumpFollower {
+  TLoc JumpLoc;  // the Exit or the raise
+  bool AfterRaise = false;
+  bool FollowerIsLabel = false;
+};
+
+// A part of a statement that holds statements of its own.
+enum class TPartKind : uint8_t {
+  ForBody,
+  WhileBody,
+  RepeatBody,
+  IfThen,
+  IfElse,
+  CaseElse,
+  TryElse,      // the else of an except part
+  ExceptPart,
+  FinallyPart,
+  Handler,      // the statement of an on clause
+};
+
+// A statement part the parser entered and the token the part begins with
+// (kind and keyword number as the tokenizer gives them). FirstLoc is where
+// that token stands; NoLoc for an except or finally part, whose first token
+// the parser only looks at ahead. OpenerLoc is the word that opens the part
+// for the kinds that keep it (case else, except, finally, on); NoLoc for the
+// others.
+struct TStatementPart {
+  TLoc FirstLoc;
+  TLoc OpenerLoc = NoLoc;
+  TPartKind Kind = TPartKind::ForBody;
+  uint8_t TokenKind = 0;
+  uint8_t Keyword = 0;
+};
+
 class TCodeStructures : public ICodeStructures {
  public:
   // Creates every list (CreateCodeStructures).
@@ -73,32 +145,26 @@ class TCodeStructures : public ICodeStructures {
   IAutoStringList AmbiguousUnitRefTexts;
   ILocList WithShadowLocs;  // names a with resolves to a member though a symbol exists
   TQbxList WithShadowElements{8};
-  ILocList ForwardInInterfaceLocs;
-  ILocList EmptyParameterLists;  // "()" of routine headings
+  std::vector<TForwardDirective> ForwardDirectives;  // in parse order
+  std::vector<TParameterList> ParameterLists;        // in parse order
   IBadCaseElements BadCaseElements;
-  ILocList BadCreationLocs;
-  ILocList BooleanComparisons;      // comparisons with True or False, each once
+  std::vector<TConstructorOnVariable> ConstructorsOnVariables;  // in parse order
+  // The "=" of every comparison read with True or False right of it, each
+  // time the parser reads it.
+  std::vector<TLoc> BooleanLiteralEqualities;
   IStringLocArray DeclStringLiterals;  // string literals of declarations
   IStringLocArray IntegerLiterals;     // integer literals other than "0"
   IStringLocArray StringLiterals;      // string literals longer than one character
-  ILocList CodeAfterExit;
-  ILocList CodeAfterRaise;
+  std::vector<TJumpFollower> JumpFollowers;  // in parse order
   std::vector<TStatementlessBlock> StatementlessBlocks;  // in parse order
-  ILocList EmptyExceptBlocks;
-  ILocList EmptyFinallyBlocks;
-  ILocList EmptyForBodies;
-  ILocList EmptyBranches;
-  ILocList EmptyHandlers;
-  ILocList EmptyRepeatBodies;
-  ILocList EmptyWhileBodies;
-  ILocList SeveralObjectsWith;
+  std::vector<TStatementPart> StatementParts;            // in parse order
   std::vector<TRaise> Raises;  // in parse order
   // The first and last lines of each anonymous method's body: an Exit
   // there leaves the method, not the routine it is written in. (A raise
   // there still ends the routine's path: the method may be run by the call
   // it is handed to, and its exception then leaves that call.)
   std::vector<std::pair<TLoc, TLoc>> AnonymousMethodBodies;
-  ILocList WithStatements;
+  std::vector<TWithObject> WithObjects;  // in parse order
   std::vector<TCaseStructure*> CaseStructures;
   std::vector<int32_t> CaseFirst, CaseLast;
   std::vector<TForStructure*> ForStructures;
@@ -178,23 +244,6 @@ class TCodeStructures : public ICodeStructures {
   // found them; in step with Raises while their counts agree.
   std::vector<TLoc> FRaiseStarts;
 };
-
-// The location lists of single statements, each made with room for 64
-// places. After parsing, the lists marked Filtered lose the places the run
-// does not report; the two with lists stay whole, their checks weigh each
-// place against the suppressions when they report it.
-struct TStatementPlaceList {
-  ILocList TCodeStructures::*List;
-  bool Filtered;
-};
-inline constexpr TStatementPlaceList kStatementPlaceLists[] = {
-    {&TCodeStructures::BadCreationLocs, true},    {&TCodeStructures::BooleanComparisons, true},
-    {&TCodeStructures::CodeAfterExit, true},      {&TCodeStructures::CodeAfterRaise, true},
-    {&TCodeStructures::EmptyExceptBlocks, true},
-    {&TCodeStructures::EmptyFinallyBlocks, true}, {&TCodeStructures::EmptyForBodies, true},
-    {&TCodeStructures::EmptyBranches, true},      {&TCodeStructures::EmptyHandlers, true},
-    {&TCodeStructures::EmptyRepeatBodies, true},  {&TCodeStructures::EmptyWhileBodies, true},
-    {&TCodeStructures::SeveralObjectsWith, false}, {&TCodeStructures::WithStatements, false}};
 
 // --- life cycle ---
 // Makes every list of the record empty and new; the index tables stay empty.

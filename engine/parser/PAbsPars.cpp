@@ -80,21 +80,21 @@ void TAbstractParser::FreeStatementBuf() {
 void TAbstractParser::TakeToken(TToken Kind, uint8_t KeywordId, std::string_view Text, int32_t Line) {
   TParserContext& C = *Context;
   TokenLine = Line;
-  C.Text.assign(Text);
+  C.FText.assign(Text);
   C.NoteAssignmentSide();
   C.SetCurrentLine(Line);
   C.SetTokenKind(Kind, KeywordId);
   C.SetKeywordId(KeywordId);
   if (Kind != toSymbol) {
-    C.NameId = -1;
+    C.FNameId = -1;
     return;
   }
   if (KeywordId == 0) C.LastIdentLoc = CurrentLoc();
   if (IsStructuralKeyword(KeywordId)) {
-    C.NameId = -1;
+    C.FNameId = -1;
     return;
   }
-  C.NameId = InternWord(Text);
+  C.FNameId = InternWord(Text);
 }
 
 int32_t TAbstractParser::InternWord(std::string_view Word) {
@@ -121,7 +121,7 @@ void TAbstractParser::NextToken() {
     StatementBuf->NextToken(Kind, KeywordId, Text, Line);
   } while (Kind == toComment || Kind == toSlashComment);
   ++TokenCount;
-  C.PrevText.swap(C.Text);
+  C.FPrevText.swap(C.FText);
   TakeToken(Kind, KeywordId, Text, Line);
   if (C.CodeRegion == crRoutineBody && C.Recording != 0) {
     TAbsSubprog* Subprog = C.CurrentSubprog();
@@ -138,12 +138,12 @@ void TAbstractParser::ReloadToken() {
   int32_t Line;
   StatementBuf->CurrentToken(Kind, KeywordId, Text, Line);
   TokenLine = Line;
-  C.Text.assign(Text);
-  C.CurrentLine = Line;
-  C.TokenKind = Kind;
-  C.KeywordId = KeywordId;
+  C.FText.assign(Text);
+  C.FCurrentLine = Line;
+  C.FTokenKind = Kind;
+  C.FKeywordId = KeywordId;
   C.NoteAssignmentSide();
-  C.NameId = Kind == toSymbol && !IsStructuralKeyword(KeywordId) ? InternWord(Text) : -1;
+  C.FNameId = Kind == toSymbol && !IsStructuralKeyword(KeywordId) ? InternWord(Text) : -1;
 }
 
 void TAbstractParser::NextTokenExpectKeyword(uint8_t KeywordId) {

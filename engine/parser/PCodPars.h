@@ -51,6 +51,7 @@ class TOverloadCallParam;
 class TExprRecorder;
 class TExprManager;
 class TCodeStructures;
+enum class TPartKind : uint8_t;
 
 // Size of the path counter stack of a routine body.
 inline constexpr int kPathCountSlots = 4097;
@@ -97,7 +98,14 @@ class TCodeParser : public TBaseCodeParser {
   std::vector<TAbsElement*>& InterfaceElements();
   // The module element made by the heading (nil before it).
   TAbsElement* ModuleElement() const { return FModuleElement; }
+  // The run's control-structure record; nil when the run keeps none.
+  TCodeStructures* RunStructures() const { return CodeStructures; }
+  TRefRegistrator* RefRegistrator() const { return Registrator.get(); }
+  // The pending calls of overloaded routines, made on first use.
+  TOverloadCallsStack& OverloadCallStack();
 
+  // The parser's state; only its grammar routines read and write it.
+ private:
   // Auxiliary objects.
   std::unique_ptr<TObjectHandler> Handler;
   std::unique_ptr<TOverloadCallsStack> OverloadCalls;  // pending calls of overloaded routines
@@ -134,7 +142,6 @@ class TCodeParser : public TBaseCodeParser {
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
 
- private:
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
   void BeginImplementationPass() override;
@@ -316,6 +323,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseDefaultPropertyMark(TPascalProperty* Prop, TPascalType* Owner);
 
   // --- state ---
+ private:
   // A type name used before its declaration, with the place of the use.
   struct TTypeNameUse {
     std::string Text;
@@ -343,7 +351,6 @@ class TCodeParser : public TBaseCodeParser {
   // Method resolution clauses of the class or object body being read.
   std::vector<TMethodResolution> MethodResolutions;
 
- private:
   struct TTypeStepState {
     TAbsBaseElement* Data = nullptr;
     bool NoTypeRef = false;
@@ -585,6 +592,7 @@ class TCodeParser : public TBaseCodeParser {
 
   // Deepest nesting of statements, expressions and designators a module may
   // have; deeper input ends its parse with an engine error.
+ private:
   static constexpr int32_t kMaxNesting = 500;
   static constexpr int32_t kMaxTryNesting = 256;
 
@@ -602,7 +610,6 @@ class TCodeParser : public TBaseCodeParser {
   // Object number within the with header being parsed.
   uint8_t WithObjectIndex = 0;
 
- private:
   struct TDesignatorState;
   struct TCaseState;
   struct TStatementState;
@@ -636,6 +643,9 @@ class TCodeParser : public TBaseCodeParser {
   // The record the structures and location lists go to: the run's, or the
   // parser's own when the run keeps none.
   TCodeStructures& Structures();
+  // Records the statement part that begins at the current token (when the
+  // parser records).
+  void RecordPart(TPartKind Kind, const TLoc& OpenerLoc = NoLoc);
   // Declarations the innermost routine has made so far; the block that ends
   // drops the later ones from sight.
   int32_t ScopeMark() const;

@@ -92,11 +92,6 @@ bool IsExpressionOperand(const TParserContext& C) {
   return OperatorAfter || IsOperatorToken(C.PrevPrevKind);
 }
 
-// Adds Loc to a location list unless it is there.
-void AddLocOnce(const ILocList& List, const TLoc& Loc) {
-  if (List && !List->Contains(Loc)) List->Add(Loc);
-}
-
 // The part of a dotted name after its last ".".
 std::string_view LastPart(std::string_view Name) {
   const size_t Dot = Name.rfind('.');
@@ -787,7 +782,7 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
 
 void TCodeParser::NoteBooleanComparison() {
   TParserContext& C = *Context;
-  if (C.NextIsBooleanLiteral()) AddLocOnce(Structures().BooleanComparisons, CurrentLoc());
+  if (C.NextIsBooleanLiteral()) Structures().BooleanLiteralEqualities.push_back(CurrentLoc());
 }
 
 // --- with objects and Free -----------------------------------------------------------
@@ -819,18 +814,16 @@ void TCodeParser::NoteFreeCall(TAbsElement* Element) {
   }
 }
 
-// A constructor reached through a name: called on an object variable it
-// runs as a plain method on an instance that already exists (WARN24);
-// called on a class that leaves abstract methods unimplemented it makes an
-// instance whose abstract methods fail when called (WARN26).
+// A constructor reached through a name: called on a variable, or on a
+// class that leaves abstract methods unimplemented (it makes an instance
+// whose abstract methods fail when called).
 void TCodeParser::NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc) {
   TParserContext& C = *Context;
   if (Prefix == nullptr || !C.Recording || CodeStructures == nullptr || C.CodeRegion != crRoutineBody ||
       !IsReported(Loc))
     return;
   if (const TAbsPascalVariable* V = AsVariable(Prefix)) {
-    if (V->PasTypeKind == ktClass && !SameText(V->GetName(), "Self"))
-      AddLocOnce(CodeStructures->BadCreationLocs, Loc);
+    CodeStructures->ConstructorsOnVariables.push_back({Loc, V->PasTypeKind, SameText(V->GetName(), "Self")});
     return;
   }
   TPascalType* Class = AsType(Prefix);

@@ -263,10 +263,10 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         AfterDesignator = false;
         if (Collect && ArgIndex == 1) Format.AddArg();
         EndAtOperand();
-        // The objects of a with header are numbered 1, 2, ... in order; the
-        // statement names several objects once its second one begins.
+        // The objects of a with header are numbered 1, 2, ... in order.
         if (Mode == 0 && ParenDepth == 0 && BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
-          if (++WithObjectIndex == 2 && Reporting) Structures().SeveralObjectsWith->Add(CurrentLoc());
+          ++WithObjectIndex;
+          if (Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
         }
         if (Mode == 1 && BracketDepth == 0 && ParenDepth == 0) End = true;
         break;

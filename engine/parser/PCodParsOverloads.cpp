@@ -50,6 +50,11 @@ TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
   return Call;
 }
 
+TOverloadCallsStack& TCodeParser::OverloadCallStack() {
+  if (!OverloadCalls) OverloadCalls = std::make_unique<TOverloadCallsStack>();
+  return *OverloadCalls;
+}
+
 void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return;

@@ -217,7 +217,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       return false;
     case kwOn:
       // A field named "on": the word is a name here.
-      Context->KeywordId = kwNone;
+      Context->FKeywordId = kwNone;
       break;
     case kwEnd:
       ParseRecordEnd(Rec);

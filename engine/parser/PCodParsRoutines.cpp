@@ -239,10 +239,8 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
       return THeadingStep::Done;
     case kwFar: SetDirective(Routine, drFar); break;
     case kwForward:
-      // An interface heading is itself the forward declaration: the
-      // directive there is out of place.
-      if (InInterface && C.Recording && CodeStructures != nullptr)
-        CodeStructures->ForwardInInterfaceLocs->Add(CurrentLoc());
+      if (C.Recording && CodeStructures != nullptr)
+        CodeStructures->ForwardDirectives.push_back({CurrentLoc(), InInterface});
       SetDirective(Routine, drForward);
       NextTokenNoteSemicolon();
       CloseSubprogScope(true);
@@ -480,7 +478,7 @@ void TCodeParser::ParseParamList(TAbsSubprog* Routine, bool CollectOnly) {
 
   NextToken();
   const bool Empty = C.TokenKind == toRightPar;
-  if (Empty && C.Recording && CodeStructures != nullptr) CodeStructures->EmptyParameterLists->Add(CurrentLoc());
+  if (C.Recording && CodeStructures != nullptr) CodeStructures->ParameterLists.push_back({CurrentLoc(), C.TokenKind});
 
   bool AfterMode = false;
   for (;;) {

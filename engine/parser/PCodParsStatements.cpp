@@ -66,6 +66,11 @@ TCodeStructures& TCodeParser::Structures() {
   return *FOwnStructures;
 }
 
+void TCodeParser::RecordPart(TPartKind Kind, const TLoc& OpenerLoc) {
+  const TParserContext& C = *Context;
+  if (C.Recording) Structures().StatementParts.push_back({CurrentLoc(), OpenerLoc, Kind, C.TokenKind, C.KeywordId});
+}
+
 bool TCodeParser::OverloadCallPending() const { return OverloadCalls != nullptr && OverloadCalls->IsNotEmpty(); }
 
 // --- nesting guard -------------------------------------------------------------------
@@ -230,7 +235,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         }
         if (C.KeywordId == 0) {
           if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
-            if (C.Recording) Structures().CodeAfterRaise->Add(PendingRaiseLoc);
+            if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false});
             PendingRaiseLoc = NoLoc;
           }
           State.IsExit = SameText(C.Text, "exit");
@@ -485,8 +490,8 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   State.PendingStartType = nullptr;
   State.LastDesignated = E;
   if (PendingExitLoc != NoLoc) {
-    if (E == nullptr || !E->IsJumpLabel())
-      if (C.Recording) Structures().CodeAfterExit->Add(PendingExitLoc);
+    if (C.Recording)
+      Structures().JumpFollowers.push_back({PendingExitLoc, false, E != nullptr && E->IsJumpLabel()});
     PendingExitLoc = NoLoc;
   }
   if (State.IsExit && (E == nullptr || E->IsPredefined())) {
@@ -545,8 +550,7 @@ void TCodeParser::ParseIfStatement() {
 
   NextToken();
   C.AdvanceAfterHandler = false;
-  if (C.Recording && (C.TokenKind == toSemicolon || C.KeywordId == kwElse))
-    Structures().EmptyBranches->Add(CurrentLoc());
+  RecordPart(TPartKind::IfThen);
   TLoc Start = CurrentLoc();
   if (C.KeywordId == kwBegin && !C.IsAloneOnLine() && C.LayoutKind() == 3) ++Start.Position;
   S->MainBlock->SetStart(Start);
@@ -569,8 +573,7 @@ void TCodeParser::ParseIfStatement() {
     S->StartElse(CurrentLoc(), C.LayoutKind());
     NextToken();
     C.AdvanceAfterHandler = false;
-    if (C.Recording && (C.TokenKind == toSemicolon || C.KeywordId == kwElse))
-      Structures().EmptyBranches->Add(CurrentLoc());
+    RecordPart(TPartKind::IfElse);
     ParseBranch();
   }
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
@@ -633,12 +636,7 @@ void TCodeParser::ParseCaseStatement() {
     C.DecDecisionPoints();
     const TLoc ElseLoc = CurrentLoc();
     NextToken();
-    if (C.Recording) {
-      if (C.TokenKind == toSemicolon)
-        Structures().EmptyBranches->Add(CurrentLoc());
-      else if (C.TokenKind == toSymbol && C.KeywordId == kwEnd)
-        Structures().EmptyBranches->Add(ElseLoc);
-    }
+    RecordPart(TPartKind::CaseElse, ElseLoc);
     // The else part takes the place of the path that falls through.
     PushPathCount();
     C.AdvanceAfterHandler = false;
@@ -847,7 +845,7 @@ void TCodeParser::ParseForStatement() {
 
   NextToken();
   C.AdvanceAfterHandler = false;
-  if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyForBodies->Add(CurrentLoc());
+  RecordPart(TPartKind::ForBody);
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
   TLoc EndLoc;
   ParseStatements(EndLoc);
@@ -897,7 +895,7 @@ void TCodeParser::ParseWhileStatement() {
   NextToken();
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
   C.AdvanceAfterHandler = false;
-  if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyWhileBodies->Add(CurrentLoc());
+  RecordPart(TPartKind::WhileBody);
   TLoc EndLoc;
   // A body that ends the list the loop stands in (at its end, until,
   // except, ...) leaves that word to the list.
@@ -916,8 +914,7 @@ void TCodeParser::ParseRepeatStatement() {
   C.IncDecisionPoints();
   NextToken();
   C.AdvanceAfterHandler = false;
-  if (C.Recording && C.TokenKind == toSymbol && C.KeywordId == kwUntil)
-    Structures().EmptyRepeatBodies->Add(CurrentLoc());
+  RecordPart(TPartKind::RepeatBody);
   S->MainBlock->SetStart(CurrentLoc());
   TLoc EndLoc;
   ParseStatementList(EndLoc);
@@ -940,7 +937,7 @@ void TCodeParser::ParseRepeatStatement() {
 void TCodeParser::ParseWithStatement() {
   TParserContext& C = *Context;
   WithObjectIndex = 1;
-  if (C.Recording) Structures().WithStatements->Add(CurrentLoc());
+  if (C.Recording) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, true});
   C.PushStatementKind(skWithExpression);
   const int32_t OuterCallees = C.WithHeaderCallees;
   C.WithHeaderCallees = C.OpenSubprogCount();
@@ -983,8 +980,9 @@ void TCodeParser::ParseTryStatement() {
       S->ExceptLine = CurrentLoc().Position;
     else
       S->FinallyLine = CurrentLoc().Position;
-    if (C.Recording && C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd)
-      (IsExcept ? Structures().EmptyExceptBlocks : Structures().EmptyFinallyBlocks)->Add(CurrentLoc());
+    if (C.Recording)
+      Structures().StatementParts.push_back({NoLoc, CurrentLoc(), IsExcept ? TPartKind::ExceptPart : TPartKind::FinallyPart,
+                                             C.PeekTokenKind(), C.PeekKeywordId()});
     // The handlers of an except part may be followed by else.
     ParseStatementList(EndLoc, IsExcept);
 
@@ -997,7 +995,7 @@ void TCodeParser::ParseTryStatement() {
       S->StartElse(CurrentLoc(), C.LayoutKind());
       NextToken();
       C.AdvanceAfterHandler = false;
-      if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyBranches->Add(CurrentLoc());
+      RecordPart(TPartKind::TryElse);
       ParseStatementList(EndLoc);
       C.AdvanceAfterHandler = true;
     }
@@ -1063,10 +1061,8 @@ bool TCodeParser::ParseOnClause() {
   C.PopStatementKind(skOnHandlerHeader);
   NextToken();
   if (H) H->MainBlock->SetStart(CurrentLoc());
-  if (C.TokenKind == toSemicolon) {
-    if (C.Recording) Structures().EmptyHandlers->Add(OnLoc);
-    if (H) H->SetStop(CurrentLoc());
-  }
+  RecordPart(TPartKind::Handler, OnLoc);
+  if (C.TokenKind == toSemicolon && H) H->SetStop(CurrentLoc());
   C.AdvanceAfterHandler = false;
   return ExceptVar != nullptr;
 }

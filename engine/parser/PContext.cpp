@@ -52,9 +52,9 @@ TParserContext::~TParserContext() = default;
 // --- token hooks --------------------------------------------------------------------
 
 void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
-  PrevPrevKind = PrevKind;
-  PrevKind = TokenKind;
-  TokenKind = Kind;
+  FPrevPrevKind = PrevKind;
+  FPrevKind = TokenKind;
+  FTokenKind = Kind;
   if (Recorder->Active) {
     IExprManager* Store = Parser->Globals().ExprManager;
     if (Store != nullptr) {
@@ -163,8 +163,8 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
 }
 
 void TParserContext::SetKeywordId(uint8_t Id) {
-  PrevKeywordId = KeywordId;
-  KeywordId = Id;
+  FPrevKeywordId = KeywordId;
+  FKeywordId = Id;
   switch (Id) {
     case kwAnd:
     case kwGoto:
@@ -304,25 +304,25 @@ void TParserContext::Reset() {
   LastElement = nullptr;
   PrevElement = nullptr;
   LastJumpLoc = NoLoc;
-  KeywordId = 0;
-  CurrentLine = 0;
+  FKeywordId = 0;
+  FCurrentLine = 0;
   QualifierState = 0;
   CurrentScope = 0;
   ModulePart = 0;
-  TokenKind = toNone;
+  FTokenKind = toNone;
   CodeRegion = crNone;
   WithDepth = 0;
   UsesScanPass = 0;
-  PrevKind = toNone;
-  PrevPrevKind = toNone;
+  FPrevKind = toNone;
+  FPrevPrevKind = toNone;
   AdvanceAfterHandler = 0;
   AssignmentMarker = 0;
   ParenDepth = 0;
   BracketDepth = 0;
   WordPending = 0;
   IdentText.clear();
-  Text.clear();
-  PrevText.clear();
+  FText.clear();
+  FPrevText.clear();
   SteeringTypes.Clear(true);
   Structures.clear();
   Typecasts.Clear();
@@ -355,8 +355,8 @@ void TParserContext::BeginStatement(uint8_t Region) {
   FIfExpressions.clear();
   FElseOfIfExpression = false;
   WordPending = 0;
-  PrevKind = toNone;
-  PrevPrevKind = toNone;
+  FPrevKind = toNone;
+  FPrevPrevKind = toNone;
   AssignmentMarker = 0;
   // A raise statement ends with its statement: the next statement no longer
   // raises (unless it is itself a raise statement, whose keyword is read).

@@ -5,9 +5,11 @@
 // typecasts, the types that steer the next identifier lookup, and the
 // elements just resolved. Each parser owns one.
 //
-// The token hooks (SetCurrentLine, SetTokenKind, SetKeywordId) run on every
-// token and keep the kind stacks and the expression recorder in step with
-// keywords and punctuation. The element model sees the context through
+// The state is private: the parsers (friends) read and write it, the
+// current token is readable by everyone, and others use the queries and
+// hooks. The token hooks (SetCurrentLine, SetTokenKind, SetKeywordId), run by
+// the token delivery only, keep the kind stacks and the expression recorder
+// in step with keywords and punctuation. The element model sees the context through
 // TParserContextBase; where the model's base already names a field
 // (CurrentScope, CurrentParam, LastSymbolLoc, AssignTargetElement) the
 // context's own name is a reference to it (Scope, CurrentParameter,
@@ -54,28 +56,54 @@ class TParserContext : public TParserContextBase {
   TParserContext(const TParserContext&) = delete;
   TParserContext& operator=(const TParserContext&) = delete;
 
-  // --- fields ---
+  // --- the current token and the two before it ---
+  // Written as each token is delivered (the token hooks) and by the parsers;
+  // read by everyone through these names.
+  const TToken& TokenKind = FTokenKind;
+  const uint8_t& KeywordId = FKeywordId;  // of the current token (0 for a plain identifier)
+  const std::string& Text = FText;  // current token (string literals without quotes)
+  const int32_t& NameId = FNameId;  // interned id of the current word; -1 otherwise
+  const int32_t& CurrentLine = FCurrentLine;
+  const TToken& PrevKind = FPrevKind;  // kind of the previous token (the model reads it as PrevTokenKind())
+  const uint8_t& PrevKeywordId = FPrevKeywordId;
+  const std::string& PrevText = FPrevText;
+  const TToken& PrevPrevKind = FPrevPrevKind;  // kind of the token before the previous one
+  // The context's names for fields of the base.
+  TPascalParameter*& CurrentParameter = CurrentParam;
+  uint8_t& Scope = CurrentScope;             // 26 interfaced, 27 module-global, 28 local
+  TAbsElement*& TargetElement = AssignTargetElement;
+  TLoc& LastIdentLoc = LastSymbolLoc;
+
+ private:
+  // The parsers' grammar routines read and write the state directly; others
+  // go through the queries and hooks below.
+  friend class TAbstractParser;
+  friend class TBaseCodeParser;
+  friend class TCodeParser;
+  friend class TDfmParser;
+  friend class TParserLookupContext;
+  friend class TRecorderContextHost;
+  TToken FTokenKind = toNone;
+  uint8_t FKeywordId = 0;
+  std::string FText;
+  int32_t FNameId = -1;
+  int32_t FCurrentLine = 0;
+  TToken FPrevKind = toNone;
+  uint8_t FPrevKeywordId = 0;
+  std::string FPrevText;
+  TToken FPrevPrevKind = toNone;
   TGrowableStack<TAbsSubprog*> CalleeStack;  // routines whose argument lists are open (nil allowed)
   TGrowableStack<int32_t> ArgIndexStack;     // per open call, the argument being parsed (-1 before the first)
   TAbsElement* DeclaringType = nullptr;      // class or record whose body is being read
   TLoc LastJumpLoc = NoLoc;                  // last Exit, Halt, Break or Continue
-  uint8_t KeywordId = 0;                     // of the current token (0 for a plain identifier)
-  int32_t CurrentLine = 0;
   int32_t QualifierState = 0;                // -1 after a lookup, -2 after the qualifier System
-  TPascalParameter*& CurrentParameter = CurrentParam;
   TAbsElement* DeclaringProperty = nullptr;
-  uint8_t& Scope = CurrentScope;             // 26 interfaced, 27 module-global, 28 local
   uint8_t ModulePart = 0;                    // 1 body, 2 interface, 3 implementation, 4 init, 5 final
-  int32_t NameId = -1;                       // interned id of the current word; -1 otherwise
   std::string IdentText;                     // identifier being resolved
-  TToken TokenKind = toNone;
-  std::string Text;                          // current token (string literals without quotes)
   std::unique_ptr<TExprRecorder> Recorder;   // bound to this context
   std::vector<TAbsElement*>* InterfaceElements = nullptr;  // the module's interface-level elements
-  TAbsElement*& TargetElement = AssignTargetElement;
   TAbsElement* LastElement = nullptr;
   uint8_t IsSelf = 0;
-  TLoc& LastIdentLoc = LastSymbolLoc;
   uint8_t CodeRegion = crNone;
   TMinorCodeTypeStack StatementKinds;
   TMinorDeclTypeStack DeclarationKinds;
@@ -93,11 +121,7 @@ class TParserContext : public TParserContextBase {
   int32_t ParenDepth = 0;
   TAbstractParser* Parser;
   std::vector<TAbsElement*> DeclaredConstants;  // names declared together in one declaration
-  uint8_t PrevKeywordId = 0;
   // PrevElement: in the base.
-  TToken PrevKind = toNone;       // kind of the previous token (the model reads it as PrevTokenKind())
-  std::string PrevText;
-  TToken PrevPrevKind = toNone;   // kind of the token before the previous one
   uint8_t AdvanceAfterHandler = 0;
   uint8_t Recording = 0;
   uint8_t UsesScanPass = 0;
@@ -116,13 +140,28 @@ class TParserContext : public TParserContextBase {
   void NoteAssignmentSide();
 
   // --- token hooks ---
-  void SetCurrentLine(int32_t Line) { CurrentLine = Line; }
+  // Run by the token delivery on every token: besides the token state they
+  // keep the kind stacks and the expression recorder in step with keywords
+  // and punctuation.
+  void SetCurrentLine(int32_t Line) { FCurrentLine = Line; }
   // IncomingKeywordId: the keyword id the token will get (the parser knows
   // it); -1 looks the text up in the reserved words.
   void SetTokenKind(TToken Kind, int IncomingKeywordId = -1);
   void SetKeywordId(uint8_t Id);
   // Kept without a caller yet: sets the token kind with no side effect, for the type parser.
-  void OverrideTokenKind(TToken Kind) { TokenKind = Kind; }
+  void OverrideTokenKind(TToken Kind) { FTokenKind = Kind; }
+
+ public:
+  // --- set-up by the parser that owns the context ---
+  void Attach(TSymbolFinder* AFinder, std::vector<TAbsElement*>* AInterfaceElements) {
+    Finder = AFinder;
+    InterfaceElements = AInterfaceElements;
+  }
+  // Opens a routine's entry on the stack of the routines being read.
+  void OpenSubprog(TAbsSubprog* Routine) { SubprogStack.Push(std::make_unique<TCurrentSubProg>(Routine)); }
+  void SetCodeRegion(uint8_t Region) { CodeRegion = Region; }
+  // The keyword handler leaves the current token to be looked at again.
+  void HoldToken() { AdvanceAfterHandler = 0; }
 
   // --- statement and pass control ---
   void Reset();
@@ -136,6 +175,8 @@ class TParserContext : public TParserContextBase {
   void PushStatementKind(uint8_t Kind) { StatementKinds.Push(Kind); }
   void PopStatementKind(uint8_t Kind) { StatementKinds.Pop(Kind); }
   void ClearStatementKinds() { StatementKinds.Clear(); }
+  // The kind ends wherever it stands in the stack (an expression done).
+  void RemoveStatementKind(uint8_t Kind) { StatementKinds.Remove(Kind); }
   bool InStatementKind(uint8_t Kind) const override { return StatementKinds.Contains(Kind); }
   void PushDeclarationKind(uint8_t Kind);
   void PopDeclKindThrough(uint8_t Kind) { DeclarationKinds.PopThrough(Kind); }
@@ -152,6 +193,7 @@ class TParserContext : public TParserContextBase {
   void PopWithSteeringTypes();
   void ReplaceSteeringType(TAbsBaseElement* Type);
   void ClearSteeringTypes(bool KeepWithScopes) { SteeringTypes.Clear(KeepWithScopes); }
+  int32_t SteeringTypeCount() const { return SteeringTypes.Count(); }
 
   // --- calls and arguments ---
   void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }
@@ -173,6 +215,12 @@ class TParserContext : public TParserContextBase {
   // Nil pops the last structure.
   void PushStructure(TStructure* Structure);
   TStructure* CurrentStructure() const { return Structures.empty() ? nullptr : Structures.back(); }
+  bool InRoutineBody() const { return CodeRegion == crRoutineBody; }
+  // The list the module's interface-level elements go to (nil when none).
+  std::vector<TAbsElement*>* InterfaceElementList() const { return InterfaceElements; }
+  // Open "[" of the statement, and the last Exit, Halt, Break or Continue.
+  int32_t OpenBrackets() const { return BracketDepth; }
+  TLoc LastJump() const { return LastJumpLoc; }
   TAbsSubprog* CurrentSubprog() const override;
   TCurrentSubProg* OutermostSubprogEntry() const;
   TCurrentSubProg* InnermostSubprogEntry() const;

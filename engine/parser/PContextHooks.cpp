@@ -190,7 +190,7 @@ void TParserContext::NoteAssignedElement(TAbsElement* Element) { NoteAssigned(*t
 namespace {
 
 void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering) {
-  if (C.CodeRegion != crRoutineBody || C.InStatementKind(skInheritedCall) || Element == nullptr ||
+  if (!C.InRoutineBody() || C.InStatementKind(skInheritedCall) || Element == nullptr ||
       C.TargetElement == nullptr)
     return;
   TAbsElement* Target = C.TargetElement;

@@ -6,12 +6,11 @@
 #include "parser/PExprRecorder.h"
 
 namespace kiv {
-namespace {
 
 // The recorder's view of a parser context.
-class TContextHost final : public TExprRecorderHost {
+class TRecorderContextHost final : public TExprRecorderHost {
  public:
-  explicit TContextHost(TParserContext& AContext) : FContext(AContext) {}
+  explicit TRecorderContextHost(TParserContext& AContext) : FContext(AContext) {}
   TExprManager* ExprStore() const override {
     return FContext.Parser != nullptr ? RunExprManager(FContext.Parser->Globals()) : nullptr;
   }
@@ -35,9 +34,7 @@ class TContextHost final : public TExprRecorderHost {
   TParserContext& FContext;
 };
 
-}  // namespace
-
 TExprRecorder::TExprRecorder(TParserContext& AContext)
-    : FOwnedHost(std::make_unique<TContextHost>(AContext)), FHost(*FOwnedHost) {}
+    : FOwnedHost(std::make_unique<TRecorderContextHost>(AContext)), FHost(*FOwnedHost) {}
 
 }  // namespace kiv

@@ -15,8 +15,8 @@
 
 namespace kiv {
 
-namespace {
-
+// The context's view for the symbol finder and the registrator; it reads the
+// context's state as the parsers do.
 class TParserLookupContext final : public ILookupContext {
  public:
   explicit TParserLookupContext(TParserContext& AContext) : C(AContext) {}
@@ -69,10 +69,12 @@ class TParserLookupContext final : public ILookupContext {
   TParserContext& C;
 };
 
+namespace {
+
 // The side lists of the run's control-structure record; none while the
 // run keeps no record.
 TLookupRecords RecordsOf(const TCodeParser& CodeParser) {
-  TCodeStructures* S = CodeParser.CodeStructures;
+  TCodeStructures* S = CodeParser.RunStructures();
   if (S == nullptr) return TLookupRecords{};
   return TLookupRecords{S->WithShadowLocs.get(), &S->WithShadowElements, S->BadCaseElements.get()};
 }
@@ -83,10 +85,7 @@ TModuleUses UsesOf(TCodeParser& CodeParser) {
   return TModuleUses{&M->InterfaceUses, &M->ImplementationUses, &M->InterfaceUseMarks, &M->ImplementationUseMarks};
 }
 
-TOverloadCallsStack& OverloadCallsOf(TCodeParser& CodeParser) {
-  if (!CodeParser.OverloadCalls) CodeParser.OverloadCalls = std::make_unique<TOverloadCallsStack>();
-  return *CodeParser.OverloadCalls;
-}
+TOverloadCallsStack& OverloadCallsOf(TCodeParser& CodeParser) { return CodeParser.OverloadCallStack(); }
 
 }  // namespace
 
@@ -98,7 +97,7 @@ TSymbolFinder::TSymbolFinder(TCodeParser& CodeParser)
     : FOwnedContext(MakeLookupContext(*CodeParser.Context)),
       FContext(FOwnedContext.get()),
       FGlobals(&CodeParser.Globals()),
-      FRegistrator(CodeParser.Registrator.get()),
+      FRegistrator(CodeParser.RefRegistrator()),
       FRecords(RecordsOf(CodeParser)),
       FCodeParser(&CodeParser),
       FRecordsOf(&RecordsOf),

@@ -30,8 +30,8 @@ void TObjectHandler::Bind(TAbsBaseElement* Element) {
 // Only what a unit's interface declares is seen by the modules that use it:
 // the declarations of its implementation and of its routines stay its own.
 void TObjectHandler::AddInterfaceElement(TAbsBaseElement* Element) {
-  if (Context->InterfaceElements != nullptr && CurrentScope() == efInterfaced_Scope)
-    Context->InterfaceElements->push_back(Element);
+  if (Context->InterfaceElementList() != nullptr && CurrentScope() == efInterfaced_Scope)
+    Context->InterfaceElementList()->push_back(Element);
 }
 
 void TObjectHandler::File(int List, TAbsElement* Element) { Globals.List(static_cast<TSymbolList>(List)).Add(Element); }

@@ -618,15 +618,17 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
   if (Active && !FileName.empty() && FModule != nullptr) FModule->AddResourceFile(FileName);
 }
 
-void TCodeLines::PreScan() {
-  if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
-  const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
-  const TCompilerTarget Target = G != nullptr ? G->Settings.Target : TCompilerTarget{119};
-  const bool LineComments = HasLineComments(Target);
-  const bool LongStrings = HasLongStrings(Target);
-  const bool MultiLineStrings = HasMultiLineStrings(Target);
-  const bool Suppression = G != nullptr && G->Settings.SuppressionEnabled && !G->Settings.SuppressionMarker.empty();
-  const std::string Marker = G != nullptr ? G->Settings.SuppressionMarker : std::string();
+// What the pre-scan carries from line to line, and where it stands in the
+// line it scans.
+struct TCodeLines::TPreScan {
+  TCompilerTarget Target{119};
+  bool LineComments = false;
+  bool LongStrings = false;
+  bool MultiLineStrings = false;
+  bool Suppression = false;
+  std::string Marker;
+  // A marker that begins with a blank may lose it to the trimming.
+  bool MarkerTrims = false;
 
   bool Active = true;
   bool InLongString = false;
@@ -638,7 +640,7 @@ void TCodeLines::PreScan() {
   // it reads the same suppression comment (the reading starts at the marker,
   // and the text still to scan does not change), so the line is searched and
   // the comment read once per occurrence, not once per comment. A marker that
-  // begins with a blank may lose it to the trimming: read every time.
+  // begins with a blank is read every time.
   struct {
     int32_t Line = -1;
     size_t From = 0;               // searched from here
@@ -646,261 +648,329 @@ void TCodeLines::PreScan() {
     bool Read = false;
     uint8_t Found = 0;
   } Next;
-  const bool MarkerTrims = !Marker.empty() && static_cast<unsigned char>(Marker[0]) <= 0x20;
-  // One entry per line: IsReportSuppressed reads the first entry of a line only.
-  const auto AddSuppressedLine = [&](int32_t Line) {
-    if (FSuppressedLines.empty() || FSuppressedLines.back().Line != Line)
-      FSuppressedLines.push_back(TSuppressedLineInfo{Line, Reports});
-  };
 
-  for (int32_t I = 0; I < Count(); ++I) {
-    // Scanned text [0, P), text to scan [Gap, end) (see the header).
-    size_t P = 0;
-    size_t Gap = 0;
-    // Keeps the next N characters to scan as scanned text.
-    const auto Keep = [&](TLineRef& T, size_t N) {
-      if (P != Gap) {
-        char* const D = T.data();
-        if (N < 16) {
-          for (size_t K = 0; K < N; ++K) D[P + K] = D[Gap + K];  // P < Gap: a forward copy is safe
+  // The line being scanned: scanned text [0, P), text to scan [Gap, end)
+  // (see the header).
+  int32_t I = 0;
+  size_t P = 0;
+  size_t Gap = 0;
+  bool LineEnded = false;
+
+  // Keeps the next N characters to scan as scanned text.
+  void Keep(TLineRef& T, size_t N) {
+    if (P != Gap) {
+      char* const D = T.data();
+      if (N < 16) {
+        for (size_t K = 0; K < N; ++K) D[P + K] = D[Gap + K];  // P < Gap: a forward copy is safe
+      } else {
+        std::memmove(D + P, D + Gap, N);
+      }
+    }
+    P += N;
+    Gap += N;
+  }
+};
+
+// One entry per line: IsReportSuppressed reads the first entry of a line only.
+void TCodeLines::AddSuppressedLine(const TPreScan& Scan, int32_t Line) {
+  if (FSuppressedLines.empty() || FSuppressedLines.back().Line != Line)
+    FSuppressedLines.push_back(TSuppressedLineInfo{Line, Scan.Reports});
+}
+
+// A run of blanks and characters that only mark the line as code (or,
+// inactive, are blanked) is kept at once; false when none begins here.
+bool TCodeLines::KeepPlainRun(TPreScan& Scan, TLineRef& T) {
+  const char* const D = T.data();
+  const size_t Size = T.size();
+  size_t End = Scan.Gap;
+  bool Code = false;
+  const TRunState Run{Scan.InLongString, Scan.Active, Scan.PendingLine >= 0, Scan.Target >= 2};
+  for (; End < Size; ++End) {
+    End = SkipPlainBlocks(D, End, Size, Scan.Gap, Run, Code);
+    if (End >= Size) break;
+    const auto B = static_cast<unsigned char>(D[End]);
+    if (kPlainChar[B]) {
+      Code = true;
+      continue;
+    }
+    if (B == ' ') continue;
+    // Characters of the switch below that, where they stand, would
+    // only be kept (not marking the line as code): the run goes on
+    // over them.
+    if (!IsKeptSwitchChar(D, End, Size, Scan.Gap, Run)) break;
+  }
+  if (End > Scan.Gap) {
+    uint8_t& S = FStatuses[static_cast<size_t>(Scan.I)];
+    if (Scan.Active) {
+      if (Code) S = WithCode(S);
+    } else {
+      std::memset(T.data() + Scan.Gap, ' ', End - Scan.Gap);
+      S = WithInactive(S);
+    }
+    Scan.Keep(T, End - Scan.Gap);
+    return true;
+  }
+  return false;
+}
+
+// A { comment or directive; a comment may be a suppression comment.
+TCodeLines::TScanStep TCodeLines::ScanBrace(TPreScan& Scan, TLineRef& T) {
+  if (Scan.InLongString) return TScanStep::Plain;
+  if (Scan.Gap + 1 < T.size() && T[Scan.Gap + 1] == '$') {
+    ScanDirective(Scan.Active, Scan.I, true, Scan.P, Scan.Gap);
+  } else {
+    uint8_t Found = 0;
+    if (Scan.Suppression) {
+      if (Scan.Next.Line != Scan.I || Scan.Gap + 1 < Scan.Next.From || (Scan.Next.At != std::string::npos && Scan.Next.At < Scan.Gap + 1)) {
+        Scan.Next.Line = Scan.I;
+        Scan.Next.From = Scan.Gap + 1;
+        Scan.Next.At = T.find(Scan.Marker, Scan.Gap + 1);
+        Scan.Next.Read = false;
+      }
+      if (Scan.Next.At != std::string::npos) {
+        if (!Scan.Next.Read || Scan.MarkerTrims) {
+          std::string Rest = Trim(T.View().substr(Scan.Gap + 1));
+          if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
+          Scan.Next.Found = ReadSuppressionComment(Trim(Rest), Scan.Reports);
+          Scan.Next.Read = true;
+        }
+        Found = Scan.Next.Found;
+      }
+    }
+    ScanComment(Scan.I, Scan.P, Scan.Gap, Scan.Active, true);
+    if (Found != 0) {
+      FStatuses[static_cast<size_t>(Scan.I)] = Found;
+      if (Found == stPartCodeSuppressed) AddSuppressedLine(Scan, Scan.I);
+    }
+  }
+  return TScanStep::Consumed;
+}
+
+// A (* comment or directive.
+TCodeLines::TScanStep TCodeLines::ScanParenStar(TPreScan& Scan, TLineRef& T) {
+  if (Scan.InLongString || Scan.Gap + 1 >= T.size() || T[Scan.Gap + 1] != '*') return TScanStep::Plain;
+  if (Scan.Gap + 2 < T.size() && T[Scan.Gap + 2] == '$') {
+    ScanDirective(Scan.Active, Scan.I, false, Scan.P, Scan.Gap);
+  } else {
+    ScanComment(Scan.I, Scan.P, Scan.Gap, Scan.Active, false);
+  }
+  return TScanStep::Consumed;
+}
+
+// A // comment: it ends the line's text, and may be a suppression comment.
+TCodeLines::TScanStep TCodeLines::ScanLineComment(TPreScan& Scan, TLineRef& T) {
+  if (Scan.InLongString || Scan.Gap + 1 >= T.size() || T[Scan.Gap + 1] != '/' || !Scan.LineComments) return TScanStep::Plain;
+  uint8_t& S = FStatuses[static_cast<size_t>(Scan.I)];
+  if (Scan.Active) {
+    if (S == stCode) {
+      S = stPartCommentSlash;
+    } else if (S < stPartCommentAsterisk) {
+      S = stCommentSlash;
+    }
+    if (Scan.Suppression && S == stPartCommentSlash && T.find(Scan.Marker, Scan.Gap + 2) != std::string::npos) {
+      const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Scan.Gap + 2)), Scan.Reports);
+      if (Found != 0) {
+        S = Found;
+        if (Found == stPartCodeSuppressed) AddSuppressedLine(Scan, Scan.I);
+      }
+    }
+  } else {
+    S = WithInactive(S);
+  }
+  // The text before the comment, trimmed; a pending "string" on this
+  // line moves with it.
+  const std::string_view Before = TrimView(T.View().substr(0, Scan.P));
+  if (Scan.PendingLine == Scan.I && !Before.empty()) {
+    const size_t Lead = T.find(Before);
+    if (Lead != std::string::npos && Scan.PendingPos >= Lead) Scan.PendingPos -= Lead;
+  }
+  T.assign(Before);
+  Scan.LineEnded = true;
+  return TScanStep::Consumed;
+}
+
+// A string literal, or the quotes that open or close a multi-line one.
+TCodeLines::TScanStep TCodeLines::ScanQuotes(TPreScan& Scan, TLineRef& T) {
+  size_t Run = 1;
+  while (Scan.Gap + Run < T.size() && T[Scan.Gap + Run] == '\'') ++Run;
+  if (Scan.MultiLineStrings && Scan.Active && Run >= 3) {
+    // As the tokenizer reads them: an odd run of three or more
+    // quotes that ends its line opens the literal; the same number
+    // of quotes closes it at the start of a line, after nothing but
+    // blanks (quotes beyond them start the next token).
+    if (Scan.InLongString) {
+      if (Run >= Scan.LongStringRun && IsBlankPrefix(T.View().substr(0, Scan.Gap))) {
+        Scan.InLongString = false;
+        FStatuses[static_cast<size_t>(Scan.I)] = WithLiteral(FStatuses[static_cast<size_t>(Scan.I)]);
+        Scan.Keep(T, Scan.LongStringRun);
+        return TScanStep::Consumed;
+      }
+      FStatuses[static_cast<size_t>(Scan.I)] = WithLiteral(FStatuses[static_cast<size_t>(Scan.I)]);
+      Scan.Keep(T, Run);
+      return TScanStep::Consumed;
+    }
+    if (Run % 2 == 1 && Scan.Gap + Run == T.size()) {
+      Scan.InLongString = true;
+      Scan.LongStringRun = Run;
+      FStatuses[static_cast<size_t>(Scan.I)] = WithLiteral(FStatuses[static_cast<size_t>(Scan.I)]);
+      Scan.Keep(T, Run);
+      return TScanStep::Consumed;
+    }
+  }
+  if (Scan.InLongString) return TScanStep::Plain;  // a quote inside a multi-line literal is text
+  const size_t Close = T.find('\'', Scan.Gap + 1);
+  const size_t End = Close == std::string::npos ? T.size() : Close + 1;
+  uint8_t& S = FStatuses[static_cast<size_t>(Scan.I)];
+  if (Scan.Active) {
+    S = WithLiteral(S);
+  } else {
+    for (size_t K = Scan.Gap; K < End; ++K) T[K] = ' ';
+    S = WithInactive(S);
+  }
+  Scan.Keep(T, End - Scan.Gap);
+  return TScanStep::Consumed;
+}
+
+// The dot of the final end: the lines after it are dropped.
+TCodeLines::TScanStep TCodeLines::ScanFinalEnd(TPreScan& Scan, TLineRef& T) {
+  if (Scan.InLongString || Scan.P < 3) return TScanStep::Plain;
+  if (SameText(T.View().substr(Scan.P - 3, 3), "end") &&
+      (Scan.P == 3 || !(IsWordChar(T[Scan.P - 4]) || T[Scan.P - 4] == '&'))) {
+    // The final end: nothing after it is read.
+    T[Scan.P] = '.';
+    T.resize(Scan.P + 1);
+    for (int32_t J = Count() - 1; J > Scan.I; --J) DeleteLine(J);
+    FStatuses.resize(FLines.size() + 1);
+    FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
+    return TScanStep::Finished;
+  }
+  return TScanStep::Plain;
+}
+
+// The word string: pending until a token that ends its type (see
+// ScanPendingString).
+TCodeLines::TScanStep TCodeLines::ScanStringWord(TPreScan& Scan, TLineRef& T) {
+  if (Scan.InLongString || !Scan.Active || !Scan.LongStrings || T.size() - Scan.Gap < 6) return TScanStep::Plain;
+  if (SameText(T.View().substr(Scan.Gap + 1, 5), "tring") &&
+      (Scan.Gap + 6 >= T.size() || !IsWordChar(T[Scan.Gap + 6])) && (Scan.P == 0 || !IsWordChar(T[Scan.P - 1]))) {
+    Scan.PendingLine = Scan.I;
+    Scan.PendingPos = Scan.P + 5;
+    Scan.Keep(T, 6);
+    return TScanStep::Consumed;
+  }
+  return TScanStep::Plain;
+}
+
+// A token that may end the type after a pending "string": unless {$H+} is
+// on, the word becomes ShortString.
+TCodeLines::TScanStep TCodeLines::ScanPendingString(TPreScan& Scan, TLineRef& T) {
+  if (Scan.Active && !Scan.InLongString && Scan.PendingLine >= 0) {
+    if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
+      TLineRef L = LineRef(Scan.PendingLine);
+      if (Scan.PendingPos >= 5 && Scan.PendingPos < L.size() &&
+          SameText(L.View().substr(Scan.PendingPos - 5, 6), "string")) {
+        if (Scan.PendingLine != Scan.I) {
+          L.replace(Scan.PendingPos - 5, 6, "ShortString");
         } else {
-          std::memmove(D + P, D + Gap, N);
+          // The scanned text after "string" moves into the gap, not
+          // the rest of the line; a gap too narrow is widened by
+          // half the line, so that it serves many more.
+          if (Scan.Gap - Scan.P < 5) {
+            const size_t Widen = std::max<size_t>(5, T.size() / 2);
+            T.insert(Scan.P, Widen, ' ');
+            Scan.Gap += Widen;
+            Scan.Next.Line = -1;  // the text still to scan moved
+          }
+          std::memmove(T.data() + Scan.PendingPos + 6, T.data() + Scan.PendingPos + 1, Scan.P - Scan.PendingPos - 1);
+          std::memcpy(T.data() + Scan.PendingPos - 5, "ShortString", 11);
+          Scan.P += 5;
         }
       }
-      P += N;
-      Gap += N;
-    };
-    bool LineEnded = false;
+    }
+    Scan.PendingLine = -1;
+  }
+  return TScanStep::Plain;
+}
+
+void TCodeLines::PreScan() {
+  if (FDirectiveHandler != nullptr) FDirectiveHandler->Reset(false);
+  const TAnalysisGlobals* G = FModule != nullptr ? &FModule->Globals() : nullptr;
+  TPreScan Scan;
+  Scan.Target = G != nullptr ? G->Settings.Target : TCompilerTarget{119};
+  Scan.LineComments = HasLineComments(Scan.Target);
+  Scan.LongStrings = HasLongStrings(Scan.Target);
+  Scan.MultiLineStrings = HasMultiLineStrings(Scan.Target);
+  Scan.Suppression = G != nullptr && G->Settings.SuppressionEnabled && !G->Settings.SuppressionMarker.empty();
+  Scan.Marker = G != nullptr ? G->Settings.SuppressionMarker : std::string();
+  Scan.MarkerTrims = !Scan.Marker.empty() && static_cast<unsigned char>(Scan.Marker[0]) <= 0x20;
+
+  for (Scan.I = 0; Scan.I < Count(); ++Scan.I) {
+    Scan.P = 0;
+    Scan.Gap = 0;
+    Scan.LineEnded = false;
     try {
-      while (!LineEnded) {
-        TLineRef T = LineRef(I);
-        if (Gap >= T.size()) {
-          T.resize(P);
+      while (!Scan.LineEnded) {
+        TLineRef T = LineRef(Scan.I);
+        if (Scan.Gap >= T.size()) {
+          T.resize(Scan.P);
           break;
         }
-        // A run of blanks and characters that only mark the line as code (or,
-        // inactive, are blanked) is kept at once.
-        {
-          const char* const D = T.data();
-          const size_t Size = T.size();
-          size_t End = Gap;
-          bool Code = false;
-          const TRunState Run{InLongString, Active, PendingLine >= 0, Target >= 2};
-          for (; End < Size; ++End) {
-            End = SkipPlainBlocks(D, End, Size, Gap, Run, Code);
-            if (End >= Size) break;
-            const auto B = static_cast<unsigned char>(D[End]);
-            if (kPlainChar[B]) {
-              Code = true;
-              continue;
-            }
-            if (B == ' ') continue;
-            // Characters of the switch below that, where they stand, would
-            // only be kept (not marking the line as code): the run goes on
-            // over them.
-            if (!IsKeptSwitchChar(D, End, Size, Gap, Run)) break;
-          }
-          if (End > Gap) {
-            uint8_t& S = FStatuses[static_cast<size_t>(I)];
-            if (Active) {
-              if (Code) S = WithCode(S);
-            } else {
-              std::memset(T.data() + Gap, ' ', End - Gap);
-              S = WithInactive(S);
-            }
-            Keep(T, End - Gap);
-            continue;
-          }
-        }
-        const char C = T[Gap];
-        switch (C) {
+        if (KeepPlainRun(Scan, T)) continue;
+        TScanStep Step = TScanStep::Plain;
+        switch (T[Scan.Gap]) {
           case '{':
-            if (InLongString) break;
-            if (Gap + 1 < T.size() && T[Gap + 1] == '$') {
-              ScanDirective(Active, I, true, P, Gap);
-            } else {
-              uint8_t Found = 0;
-              if (Suppression) {
-                if (Next.Line != I || Gap + 1 < Next.From || (Next.At != std::string::npos && Next.At < Gap + 1)) {
-                  Next.Line = I;
-                  Next.From = Gap + 1;
-                  Next.At = T.find(Marker, Gap + 1);
-                  Next.Read = false;
-                }
-                if (Next.At != std::string::npos) {
-                  if (!Next.Read || MarkerTrims) {
-                    std::string Rest = Trim(T.View().substr(Gap + 1));
-                    if (!Rest.empty()) Rest.resize(Utf8OffsetOfChar(Rest, Utf8Length(Rest) - 1));
-                    Next.Found = ReadSuppressionComment(Trim(Rest), Reports);
-                    Next.Read = true;
-                  }
-                  Found = Next.Found;
-                }
-              }
-              ScanComment(I, P, Gap, Active, true);
-              if (Found != 0) {
-                FStatuses[static_cast<size_t>(I)] = Found;
-                if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
-              }
-            }
-            continue;
+            Step = ScanBrace(Scan, T);
+            break;
           case '(':
-            if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '*') break;
-            if (Gap + 2 < T.size() && T[Gap + 2] == '$') {
-              ScanDirective(Active, I, false, P, Gap);
-            } else {
-              ScanComment(I, P, Gap, Active, false);
-            }
-            continue;
-          case '/': {
-            if (InLongString || Gap + 1 >= T.size() || T[Gap + 1] != '/' || !LineComments) break;
-            uint8_t& S = FStatuses[static_cast<size_t>(I)];
-            if (Active) {
-              if (S == stCode) {
-                S = stPartCommentSlash;
-              } else if (S < stPartCommentAsterisk) {
-                S = stCommentSlash;
-              }
-              if (Suppression && S == stPartCommentSlash && T.find(Marker, Gap + 2) != std::string::npos) {
-                const uint8_t Found = ReadSuppressionComment(Trim(T.View().substr(Gap + 2)), Reports);
-                if (Found != 0) {
-                  S = Found;
-                  if (Found == stPartCodeSuppressed) AddSuppressedLine(I);
-                }
-              }
-            } else {
-              S = WithInactive(S);
-            }
-            // The text before the comment, trimmed; a pending "string" on this
-            // line moves with it.
-            const std::string_view Before = TrimView(T.View().substr(0, P));
-            if (PendingLine == I && !Before.empty()) {
-              const size_t Lead = T.find(Before);
-              if (Lead != std::string::npos && PendingPos >= Lead) PendingPos -= Lead;
-            }
-            T.assign(Before);
-            LineEnded = true;
-            continue;
-          }
-          case '\'': {
-            size_t Run = 1;
-            while (Gap + Run < T.size() && T[Gap + Run] == '\'') ++Run;
-            if (MultiLineStrings && Active && Run >= 3) {
-              // As the tokenizer reads them: an odd run of three or more
-              // quotes that ends its line opens the literal; the same number
-              // of quotes closes it at the start of a line, after nothing but
-              // blanks (quotes beyond them start the next token).
-              if (InLongString) {
-                if (Run >= LongStringRun && IsBlankPrefix(T.View().substr(0, Gap))) {
-                  InLongString = false;
-                  FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-                  Keep(T, LongStringRun);
-                  continue;
-                }
-                FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-                Keep(T, Run);
-                continue;
-              }
-              if (Run % 2 == 1 && Gap + Run == T.size()) {
-                InLongString = true;
-                LongStringRun = Run;
-                FStatuses[static_cast<size_t>(I)] = WithLiteral(FStatuses[static_cast<size_t>(I)]);
-                Keep(T, Run);
-                continue;
-              }
-            }
-            if (InLongString) break;  // a quote inside a multi-line literal is text
-            const size_t Close = T.find('\'', Gap + 1);
-            const size_t End = Close == std::string::npos ? T.size() : Close + 1;
-            uint8_t& S = FStatuses[static_cast<size_t>(I)];
-            if (Active) {
-              S = WithLiteral(S);
-            } else {
-              for (size_t K = Gap; K < End; ++K) T[K] = ' ';
-              S = WithInactive(S);
-            }
-            Keep(T, End - Gap);
-            continue;
-          }
+            Step = ScanParenStar(Scan, T);
+            break;
+          case '/':
+            Step = ScanLineComment(Scan, T);
+            break;
+          case '\'':
+            Step = ScanQuotes(Scan, T);
+            break;
           case '.':
-            if (InLongString || P < 3) break;
-            if (SameText(T.View().substr(P - 3, 3), "end") &&
-                (P == 3 || !(IsWordChar(T[P - 4]) || T[P - 4] == '&'))) {
-              // The final end: nothing after it is read.
-              T[P] = '.';
-              T.resize(P + 1);
-              for (int32_t J = Count() - 1; J > I; --J) DeleteLine(J);
-              FStatuses.resize(FLines.size() + 1);
-              FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
-              return;
-            }
+            Step = ScanFinalEnd(Scan, T);
             break;
           case 's':
           case 'S':
-            if (InLongString || !Active || !LongStrings || T.size() - Gap < 6) break;
-            if (SameText(T.View().substr(Gap + 1, 5), "tring") &&
-                (Gap + 6 >= T.size() || !IsWordChar(T[Gap + 6])) && (P == 0 || !IsWordChar(T[P - 1]))) {
-              PendingLine = I;
-              PendingPos = P + 5;
-              Keep(T, 6);
-              continue;
-            }
+            Step = ScanStringWord(Scan, T);
             break;
           case '[':
-            if (Active && !InLongString) PendingLine = -1;
+            // "string[": a ShortString with its length; the pending word stays as it is.
+            if (Scan.Active && !Scan.InLongString) Scan.PendingLine = -1;
             break;
           case ')':
           case ';':
           case '=':
           case ']':
-            if (Active && !InLongString && PendingLine >= 0) {
-              if (FDirectiveHandler == nullptr || !FDirectiveHandler->IsSwitchOn("H+")) {
-                TLineRef L = LineRef(PendingLine);
-                if (PendingPos >= 5 && PendingPos < L.size() &&
-                    SameText(L.View().substr(PendingPos - 5, 6), "string")) {
-                  if (PendingLine != I) {
-                    L.replace(PendingPos - 5, 6, "ShortString");
-                  } else {
-                    // The scanned text after "string" moves into the gap, not
-                    // the rest of the line; a gap too narrow is widened by
-                    // half the line, so that it serves many more.
-                    if (Gap - P < 5) {
-                      const size_t Widen = std::max<size_t>(5, T.size() / 2);
-                      T.insert(P, Widen, ' ');
-                      Gap += Widen;
-                      Next.Line = -1;  // the text still to scan moved
-                    }
-                    std::memmove(T.data() + PendingPos + 6, T.data() + PendingPos + 1, P - PendingPos - 1);
-                    std::memcpy(T.data() + PendingPos - 5, "ShortString", 11);
-                    P += 5;
-                  }
-                }
-              }
-              PendingLine = -1;
-            }
+            Step = ScanPendingString(Scan, T);
             break;
           case ' ':
             break;
           default:
-            if (Active) FStatuses[static_cast<size_t>(I)] = WithCode(FStatuses[static_cast<size_t>(I)]);
+            if (Scan.Active) FStatuses[static_cast<size_t>(Scan.I)] = WithCode(FStatuses[static_cast<size_t>(Scan.I)]);
             break;
         }
-        if (!Active) {
-          T[Gap] = ' ';
-          FStatuses[static_cast<size_t>(I)] = WithInactive(FStatuses[static_cast<size_t>(I)]);
+        if (Step == TScanStep::Finished) return;
+        if (Step == TScanStep::Consumed) continue;
+        if (!Scan.Active) {
+          T[Scan.Gap] = ' ';
+          FStatuses[static_cast<size_t>(Scan.I)] = WithInactive(FStatuses[static_cast<size_t>(Scan.I)]);
         }
-        Keep(T, 1);
+        Scan.Keep(T, 1);
       }
-      FScopedEnums[static_cast<size_t>(I)] = FScopedEnumsNow;
+      FScopedEnums[static_cast<size_t>(Scan.I)] = FScopedEnumsNow;
     } catch (...) {
       // On an error the line keeps its scanned text, followed by the rest.
-      TLineRef T = LineRef(I);
-      if (P < Gap && Gap <= T.size()) T.erase(P, Gap - P);
+      TLineRef T = LineRef(Scan.I);
+      if (Scan.P < Scan.Gap && Scan.Gap <= T.size()) T.erase(Scan.P, Scan.Gap - Scan.P);
       throw;
     }
   }
 
-  if (PendingLine >= 0) RaiseSyntaxError(Count());
+  if (Scan.PendingLine >= 0) RaiseSyntaxError(Count());
   if (FDirectiveHandler != nullptr) {
     try {
       FDirectiveHandler->CheckAllClosed();

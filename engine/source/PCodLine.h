@@ -193,6 +193,20 @@ class TCodeLines {
   // moving G past it, so that many of them on one long line never move the
   // rest of the line.
   void PreScan();
+  // The pre-scan's state, and what a step of it did with the text at Gap:
+  // took it (the scan goes on at the new Gap), left one character to be kept
+  // as it is (blanked when inactive), or ended the scan (the final end).
+  struct TPreScan;
+  enum class TScanStep : uint8_t { Consumed, Plain, Finished };
+  void AddSuppressedLine(const TPreScan& Scan, int32_t Line);
+  bool KeepPlainRun(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanBrace(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanParenStar(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanLineComment(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanQuotes(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanFinalEnd(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanStringWord(TPreScan& Scan, TLineRef& T);
+  TScanStep ScanPendingString(TPreScan& Scan, TLineRef& T);
   void ScanComment(int32_t& I, size_t& P, size_t& Gap, bool Active, bool Curly);
   void ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, size_t& Gap);
   // Reads a suppression comment: 0 when the text holds no marker, else

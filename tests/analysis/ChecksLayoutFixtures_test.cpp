@@ -92,7 +92,7 @@ TEST(LayoutFixtureGates, CategorySwitchOffReportsNothing) {
 bool FillCollectedLists(const kiv::TAbsElement&, kiv::TCheckContext& Context) {
   kiv::TCodeStructures* S = Context.Globals.CodeStructures.get();
   const kiv::TIdList* Types = Context.Globals.SymbolLists.Get(kiv::slTypes);
-  if (S == nullptr || Types == nullptr || S->BadCreationLocs->Count() > 0) return false;
+  if (S == nullptr || Types == nullptr || !S->ConstructorsOnVariables.empty()) return false;
   for (kiv::TAbsElement* Type : Types->Items) {
     if (Type == nullptr) continue;
     auto* Shape = static_cast<kiv::TAbsBaseElement*>(Type);
@@ -104,10 +104,10 @@ bool FillCollectedLists(const kiv::TAbsElement&, kiv::TCheckContext& Context) {
     S->AmbiguousUnitRefLocs->Add(Loc);
     S->AmbiguousUnitRefElements.Add(Shape);
     S->AmbiguousUnitRefTexts->Add("Shapes, Kinds");
-    S->BadCreationLocs->Add(Loc);
+    S->ConstructorsOnVariables.push_back({Loc, kiv::ktClass, false});
     S->AbstractInstanceLocs->Add(Loc);
     S->AbstractInstanceClasses.Add(Shape);
-    S->ForwardInInterfaceLocs->Add(Loc);
+    S->ForwardDirectives.push_back({Loc, true});
   }
   return false;
 }

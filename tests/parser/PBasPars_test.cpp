@@ -234,7 +234,7 @@ TEST(ModuleHeading, HintDirectivesOfAUnit) {
 class TStuckParser : public TCodeParser {
  public:
   using TCodeParser::TCodeParser;
-  void HandleKeyword() override { Context->AdvanceAfterHandler = 0; }
+  void HandleKeyword() override { Context->HoldToken(); }
 };
 
 TEST(ModuleTokenLoopDeathTest, EveryTurnAdvancesOrEnds) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
@@ -143,37 +144,98 @@ TEST(Statements, PathCountsMultiplySequencesAndAddBranches) {
 // --- what the style checks read ------------------------------------------------------
 
 TEST(Statements, LocationListsOfTheStyleChecks) {
-  using TList = kiv::ILocList kiv::TCodeStructures::*;
-  const struct {
-    const char* Body;
-    TList List;
-    int32_t Count;
-  } Cases[] = {
-      {"Exit;\nJ := 1;", &kiv::TCodeStructures::CodeAfterExit, 1},
-      {"Exit;\nL: J := 1;", &kiv::TCodeStructures::CodeAfterExit, 0},
-      {"raise Exception.Create('x');\nJ := 1;", &kiv::TCodeStructures::CodeAfterRaise, 1},
-      {"if B then ; else J := 1;", &kiv::TCodeStructures::EmptyBranches, 1},
-      {"case J of 1: ; 2: J := 1; end;", &kiv::TCodeStructures::EmptyBranches, 0},
-      {"try J := 1; except end;", &kiv::TCodeStructures::EmptyExceptBlocks, 1},
-      {"try J := 1; finally end;", &kiv::TCodeStructures::EmptyFinallyBlocks, 1},
-      {"try J := 1; except on E: Exception do ; end;", &kiv::TCodeStructures::EmptyHandlers, 1},
-      {"while B do ;", &kiv::TCodeStructures::EmptyWhileBodies, 1},
-      {"for J := 1 to 2 do ;", &kiv::TCodeStructures::EmptyForBodies, 1},
-      {"repeat until B;", &kiv::TCodeStructures::EmptyRepeatBodies, 1},
-      {"if B = True then J := 1;", &kiv::TCodeStructures::BooleanComparisons, 1},
-      {"with R do J := A;", &kiv::TCodeStructures::WithStatements, 1},
-  };
-  for (const auto& C : Cases) {
+  // An "=" with True or False right of it, and each object of a with header
+  // with its number (the with itself for the first).
+  {
     TSnippetRun Run;
     const std::string Error = Run.ParseUnit(
-        "uses SysUtils;", std::string("type TR = record A: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\n"
-                                      "procedure P;\nlabel L;\nbegin\n") +
-                              C.Body + "\nend;");
+        "uses SysUtils;", "type TR = record A: Integer; end;\nvar B: Boolean; J: Integer; R: TR;\nprocedure P;\nbegin\n"
+                          "if B = True then J := 1;\nif B = B then J := 2;\nwith R, R do J := A;\nwith R do J := A;\nend;");
+    ASSERT_EQ(Error, "");
+    // The main module's entries (the small SysUtils has some of its own).
+    int32_t Equalities = 0;
+    for (const kiv::TLoc& L : Run.Structures().BooleanLiteralEqualities)
+      Equalities += L.ModIdx == kiv::kMainModule ? 1 : 0;
+    EXPECT_EQ(Equalities, 1);
+    std::vector<std::pair<int, bool>> Objects;  // number, at the with
+    for (const kiv::TWithObject& O : Run.Structures().WithObjects)
+      if (O.Loc.ModIdx == kiv::kMainModule) Objects.emplace_back(O.Number, O.AtWith);
+    EXPECT_EQ(Objects, (std::vector<std::pair<int, bool>>{{1, true}, {2, false}, {1, true}}));
+  }
+  // A header of more objects than the byte counts: only the with itself opens
+  // the statement.
+  {
+    std::string Header = "R";
+    for (int I = 0; I < 300; ++I) Header += ", R";
+    TSnippetRun Run;
+    ASSERT_EQ(Run.ParseUnit("", "type TR = record A: Integer; end;\nvar J: Integer; R: TR;\nprocedure P;\nbegin\nwith " +
+                                    Header + " do J := A;\nend;"),
+              "");
+    int32_t Withs = 0;
+    for (const kiv::TWithObject& O : Run.Structures().WithObjects) Withs += O.AtWith ? 1 : 0;
+    EXPECT_EQ(Withs, 1);
+  }
+  // A statement after an Exit or a raise, and whether it is a label (known
+  // after an Exit only).
+  using TFollower = std::pair<bool, bool>;  // after a raise, a label
+  const struct {
+    const char* Body;
+    std::vector<TFollower> Followers;
+  } FollowerCases[] = {
+      {"Exit;\nJ := 1;", {{false, false}}},
+      {"Exit;\nL: J := 1;", {{false, true}}},
+      {"raise Exception.Create('x');\nJ := 1;", {{true, false}}},
+      {"raise Exception.Create('x');\nL: J := 1;", {{true, false}}},
+      {"if B then Exit;\nJ := 1;", {}},
+  };
+  for (const auto& C : FollowerCases) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("var B: Boolean; J: Integer;\nprocedure P;\nlabel L;\nbegin\n") + C.Body +
+                              "\nend;");
     ASSERT_EQ(Error, "") << C.Body;
-    // The main module's entries (the small SysUtils has empty blocks of its own).
-    int32_t Count = 0;
-    for (const kiv::TLoc& L : *(Run.Structures().*C.List)) Count += L.ModIdx == kiv::kMainModule ? 1 : 0;
-    EXPECT_EQ(Count, C.Count) << C.Body;
+    std::vector<TFollower> Followers;
+    for (const kiv::TJumpFollower& F : Run.Structures().JumpFollowers)
+      if (F.JumpLoc.ModIdx == kiv::kMainModule) Followers.emplace_back(F.AfterRaise, F.FollowerIsLabel);
+    EXPECT_EQ(Followers, C.Followers) << C.Body;
+  }
+  // Each statement part with the token it begins with, and the word that
+  // opens it where the part keeps one; a case label is no such part.
+  using kiv::TPartKind;
+  using TPart = std::tuple<TPartKind, uint8_t, uint8_t, bool>;  // kind, token, keyword, opener kept
+  const struct {
+    const char* Body;
+    std::vector<TPart> Parts;
+  } PartCases[] = {
+      {"if B then J := 1 else ;", {{TPartKind::IfThen, kiv::toSymbol, 0, false},
+                                   {TPartKind::IfElse, kiv::toSemicolon, 0, false}}},
+      {"if B then else J := 1;", {{TPartKind::IfThen, kiv::toSymbol, kiv::kwElse, false},
+                                  {TPartKind::IfElse, kiv::toSymbol, 0, false}}},
+      {"case J of 1: ; 2: J := 1; end;", {}},
+      {"case J of 1: J := 1; else end;", {{TPartKind::CaseElse, kiv::toSymbol, kiv::kwEnd, true}}},
+      {"try J := 1; except end;", {{TPartKind::ExceptPart, kiv::toSymbol, kiv::kwEnd, true}}},
+      {"try J := 1; finally end;", {{TPartKind::FinallyPart, kiv::toSymbol, kiv::kwEnd, true}}},
+      {"try J := 1; except on E: Exception do ; else ; end;", {{TPartKind::ExceptPart, kiv::toSymbol, kiv::kwOn, true},
+                                                               {TPartKind::Handler, kiv::toSemicolon, 0, true},
+                                                               {TPartKind::TryElse, kiv::toSemicolon, 0, false}}},
+      {"while B do ;", {{TPartKind::WhileBody, kiv::toSemicolon, 0, false}}},
+      {"for J := 1 to 2 do J := 3;", {{TPartKind::ForBody, kiv::toSymbol, 0, false}}},
+      {"repeat until B;", {{TPartKind::RepeatBody, kiv::toSymbol, kiv::kwUntil, false}}},
+  };
+  for (const auto& C : PartCases) {
+    TSnippetRun Run;
+    const std::string Error = Run.ParseUnit(
+        "uses SysUtils;", std::string("var B: Boolean; J: Integer;\nprocedure P;\nbegin\n") + C.Body + "\nend;");
+    ASSERT_EQ(Error, "") << C.Body;
+    std::vector<TPart> Parts;
+    for (const kiv::TStatementPart& P : Run.Structures().StatementParts) {
+      if (P.OpenerLoc.ModIdx != kiv::kMainModule && P.FirstLoc.ModIdx != kiv::kMainModule) continue;
+      Parts.emplace_back(P.Kind, P.TokenKind, P.Keyword, P.OpenerLoc != kiv::NoLoc);
+      // Only a part whose first token the parser looked at ahead lacks its place.
+      EXPECT_EQ(P.FirstLoc == kiv::NoLoc, P.Kind == TPartKind::ExceptPart || P.Kind == TPartKind::FinallyPart)
+          << C.Body;
+    }
+    EXPECT_EQ(Parts, C.Parts) << C.Body;
   }
   // A compound statement with nothing between begin and end, as the routine's
   // own body with statements is not.
@@ -227,8 +289,9 @@ TEST(Statements, EachObjectOfAWithHeaderOpensItsMembers) {
   ASSERT_EQ(Error, "");
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R1"), TRefFlag::Implicit), 1);
   EXPECT_EQ(TSnippetRun::CountFlag(Run.Refs("R2"), TRefFlag::Implicit), 1);
-  EXPECT_EQ(Run.Structures().SeveralObjectsWith->Count(), 1);
-  EXPECT_EQ(Run.Structures().WithStatements->Count(), 1);
+  std::vector<int> Numbers;
+  for (const kiv::TWithObject& O : Run.Structures().WithObjects) Numbers.push_back(O.Number);
+  EXPECT_EQ(Numbers, (std::vector<int>{1, 2}));
 }
 
 TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {

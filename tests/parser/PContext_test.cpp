@@ -27,8 +27,8 @@ struct TBody {
     Routine = Constructor
                   ? static_cast<TAbsSubprog*>(Globals.Pools.TakePascalConstructor("Create", Loc, Local_Scope, false, 0))
                   : Globals.Pools.TakePascalProcedure("Run", Loc, Local_Scope, 0);
-    C().SubprogStack.Push(std::make_unique<TCurrentSubProg>(Routine));
-    C().CodeRegion = crRoutineBody;
+    C().OpenSubprog(Routine);
+    C().SetCodeRegion(crRoutineBody);
   }
   TParserContext& C() { return *Parser->Context; }
   // Advances up to and including the first token whose text is Word.
@@ -60,12 +60,12 @@ TEST(ContextHooks, LoopsAndConditionsOpenAndCloseTheirKinds) {
   // the kinds once their expression is done.
   B.To("do");
   EXPECT_TRUE(B.Open(skForLimit));
-  B.C().StatementKinds.Remove(skForLimit);
+  B.C().RemoveStatementKind(skForLimit);
   B.To("while");
   EXPECT_TRUE(B.Open(skWhileCondition));
   B.To("do");
   EXPECT_TRUE(B.Open(skWhileCondition));
-  B.C().StatementKinds.Remove(skWhileCondition);
+  B.C().RemoveStatementKind(skWhileCondition);
   // "until" opens nothing itself: the body's last name, read just before
   // it, is resolved after it arrives. The repeat rule opens the condition.
   B.To("until");
@@ -77,13 +77,13 @@ TEST(ContextHooks, LoopsAndConditionsOpenAndCloseTheirKinds) {
   EXPECT_TRUE(B.Open(skIfCondition));
   B.To("then");
   EXPECT_TRUE(B.Open(skIfCondition));
-  B.C().StatementKinds.Remove(skIfCondition);
+  B.C().RemoveStatementKind(skIfCondition);
   B.To("[");
   EXPECT_TRUE(B.Open(skBrackets));
-  EXPECT_EQ(B.C().BracketDepth, 1);
+  EXPECT_EQ(B.C().OpenBrackets(), 1);
   B.To("]");
   EXPECT_FALSE(B.Open(skBrackets));
-  EXPECT_EQ(B.C().BracketDepth, 0);
+  EXPECT_EQ(B.C().OpenBrackets(), 0);
 }
 
 TEST(ContextHooks, DecisionPointsOfWordOperatorsAndGoto) {
@@ -137,7 +137,7 @@ TEST(ContextHooks, StatementStartKeepsOnlyWithScopes) {
   B.C().PushSteeringType(Other, stkIdentifier);
   B.To("X");
   B.C().BeginStatement(crRoutineBody);
-  ASSERT_EQ(B.C().SteeringTypes.Count(), 1);
+  ASSERT_EQ(B.C().SteeringTypeCount(), 1);
   EXPECT_EQ(B.C().SteeringType(), Type);
   EXPECT_EQ(B.C().SteeringKind(), stkWithScope);
 }
@@ -150,7 +150,7 @@ TEST(ContextHooks, StatementsCountedAndJumpWordsNoted) {
   B.C().BeginStatement(crRoutineBody);
   EXPECT_EQ(B.Globals.Collected.StatementCount, 1u);  // "begin" followed by a word counts, "X :=" is the rule's own
   B.To("Exit");
-  EXPECT_EQ(B.C().LastJumpLoc, (TLoc{0, 2}));
+  EXPECT_EQ(B.C().LastJump(), (TLoc{0, 2}));
   B.C().BeginStatement(crRoutineBody);
   EXPECT_EQ(B.Globals.Collected.StatementCount, 1u);  // "Exit" before ";"
 }

@@ -32,12 +32,14 @@ struct TFactoryRun {
   TParserContext& C = *Parser.Context;
 
   explicit TFactoryRun(uint8_t Scope = Interfaced_Scope) {
-    C.Finder = &Finder;
-    C.InterfaceElements = &InterfaceElements;
+    C.Attach(&Finder, &InterfaceElements);
     C.Scope = Scope;
   }
   // The current token is the word Name.
-  void Token(std::string_view Name) { C.Text = Name; }
+  void Token(std::string_view Name) {
+    Parser.SetInput(Name);
+    Parser.NextToken();
+  }
   bool Bound(const TAbsElement* E) const {
     return E->NameId > 0 && const_cast<TSymbolFinder&>(Finder).SymbolTable().Lookup(E->NameId) == E;
   }
@@ -122,20 +124,20 @@ TEST(ObjectHandler, FilesBindsAndListsEachKindOfDeclaration) {
 TEST(ObjectHandler, LocalDeclarationsJoinTheOpenRoutine) {
   TFactoryRun F(Local_Scope);
   TPascalProcedure* Routine = F.R.G.Pools.TakePascalProcedure("Outer", TLoc{0, 1}, efModuleGlobal_Scope, 0);
-  F.C.SubprogStack.Push(std::make_unique<TCurrentSubProg>(Routine));
+  F.C.OpenSubprog(Routine);
   F.Token("Local");
   TPascalVariable* V = F.H.AddVariable(TLoc{0, 2});
   EXPECT_EQ(V->GetScope(), efLocal_Scope);
   EXPECT_FALSE(F.Bound(V));
-  EXPECT_EQ(F.C.SubprogStack.Peek()->DeclCount, 1);
+  EXPECT_EQ(F.C.InnermostSubprogEntry()->DeclCount, 1);
   EXPECT_FALSE(F.IsInterfaceElement(V));
   F.Token("Own");
   TPascalParameter* Own = F.H.AddParameter(TLoc{0, 3}, efValParam, true);
   EXPECT_FALSE(F.Bound(Own));
-  EXPECT_EQ(F.C.SubprogStack.Peek()->DeclCount, 2);
+  EXPECT_EQ(F.C.InnermostSubprogEntry()->DeclCount, 2);
   F.Token("Other");
   F.H.AddParameter(TLoc{0, 4}, efValParam, false);
-  EXPECT_EQ(F.C.SubprogStack.Peek()->DeclCount, 2);
+  EXPECT_EQ(F.C.InnermostSubprogEntry()->DeclCount, 2);
 
   TFactoryRun I(Interfaced_Scope);
   I.Token("Arg");

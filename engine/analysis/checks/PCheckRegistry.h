@@ -177,14 +177,11 @@ class TCheck {
   bool (*Locations)(const TAbsElement& Element, TCheckContext& Context) = nullptr;
   TLocationDetail Detail;
   // The elements Locations lists are each an element finding with the
-  // title, in place of location findings (a check that names another
-  // element than the one under check).
+  // detail text (the title unless Detail says more), in place of location
+  // findings (a check that names another element than the one under check).
   bool ReportsFoundElements = false;
 
   // --- checks over the collected structures and location lists ---
-  // A plain location check: every place of this list is a finding with the
-  // title as its text.
-  const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals) = nullptr;
   // A check that walks the run's collections itself and reports through the
   // analyzer (after the checker's enabled and category tests).
   void (*Walk)(TCheckContext& Context, const TCheck& Check) = nullptr;

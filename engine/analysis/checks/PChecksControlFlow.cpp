@@ -15,18 +15,13 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
+#include "source/PCodTok.h"
+#include "source/PKeyword.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
 
 namespace {
-
-// Places that are findings by themselves, each with the check's title.
-template <ILocList TCodeStructures::*List>
-const TLocList* PlacesOf(const TAnalysisGlobals& Globals) {
-  const TCodeStructures* Rec = RunCodeStructures(Globals);
-  return Rec != nullptr ? (Rec->*List).get() : nullptr;
-}
 
 void Report(TCheckContext& Context, const TCheck& Check, const TLoc& Loc, const std::string& Text) {
   const TCheckIdent& Id = Check.Id;
@@ -40,6 +35,16 @@ void ReportPlaces(TCheckContext& Context, const TCheck& Check, const TLocList& P
 
 bool Suppressed(const TCheckContext& Context, const TCheck& Check, const TLoc& Loc) {
   return IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Check.Id.Section, Check.Id.Number);
+}
+
+// An Exit (or a raise, when AfterRaise) that a statement other than a label
+// follows: that statement never runs. Once per follower, in parse order.
+template <bool AfterRaise>
+void CodeAfterJumps(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TJumpFollower& F : Rec->JumpFollowers)
+    if (F.AfterRaise == AfterRaise && !F.FollowerIsLabel) Report(Context, Check, F.JumpLoc, std::string(Check.Title));
 }
 
 void ForLoopsWithBadCondition(TCheckContext& Context, const TCheck& Check) {
@@ -65,6 +70,49 @@ void EmptyBlocks(TCheckContext& Context, const TCheck& Check) {
   if (Rec == nullptr) return;
   for (const TStatementlessBlock& B : Rec->StatementlessBlocks)
     if (B.Kind != TBlockKind::LibraryBlock) Report(Context, Check, B.EndLoc, std::string(Check.Title));
+}
+
+// Where an empty statement part is reported; NoLoc for a part with a
+// statement. The part of a loop, a branch or a handler is empty when it
+// begins with the ";" that ends its statement, a repeat body when it begins
+// with its until, a branch of an if also when it begins with an else (its
+// own, or that of an if around it).
+// An except or finally part that meets its end at once, and a case's else
+// part that does, are reported at the word that opens them; so is an empty
+// handler.
+TLoc EmptyPartPlace(const TStatementPart& P) {
+  const bool Semicolon = P.TokenKind == toSemicolon;
+  const bool EndsAtOnce = P.TokenKind == toSymbol && P.Keyword == kwEnd;
+  switch (P.Kind) {
+    case TPartKind::ForBody:
+    case TPartKind::WhileBody:
+    case TPartKind::TryElse:
+      return Semicolon ? P.FirstLoc : NoLoc;
+    case TPartKind::IfThen:
+    case TPartKind::IfElse:
+      return Semicolon || P.Keyword == kwElse ? P.FirstLoc : NoLoc;
+    case TPartKind::RepeatBody:
+      return P.TokenKind == toSymbol && P.Keyword == kwUntil ? P.FirstLoc : NoLoc;
+    case TPartKind::CaseElse:
+      return Semicolon ? P.FirstLoc : EndsAtOnce ? P.OpenerLoc : NoLoc;
+    case TPartKind::ExceptPart:
+    case TPartKind::FinallyPart:
+      return EndsAtOnce ? P.OpenerLoc : NoLoc;
+    case TPartKind::Handler:
+      return Semicolon ? P.OpenerLoc : NoLoc;
+  }
+  return NoLoc;
+}
+
+// The empty parts of the kinds given, in parse order.
+template <TPartKind... Kinds>
+void EmptyParts(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
+  if (Rec == nullptr) return;
+  for (const TStatementPart& P : Rec->StatementParts) {
+    if (((P.Kind != Kinds) && ...)) continue;
+    if (const TLoc Loc = EmptyPartPlace(P); Loc != NoLoc) Report(Context, Check, Loc, std::string(Check.Title));
+  }
 }
 
 void EmptyCaseLabels(TCheckContext& Context, const TCheck& Check) {
@@ -164,12 +212,6 @@ TCheck StructureCheck(std::string_view Code) {
   return ElementCheck(Code, nullptr, nullptr);
 }
 
-TCheck PlaceCheck(std::string_view Code, const TLocList* (*List)(const TAnalysisGlobals&)) {
-  TCheck Check = StructureCheck(Code);
-  Check.PlaceList = List;
-  return Check;
-}
-
 TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TCheck&)) {
   TCheck Check = StructureCheck(Code);
   Check.Walk = Walk;
@@ -181,17 +223,18 @@ TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TChec
 void AddControlFlowChecks(TCheckRegistry& Registry) {
   Registry.Add(WalkCheck("STWA7", ForLoopsWithBadCondition));
   Registry.Add(WalkCheck("STWA12", IdenticalIfBranches));
-  Registry.Add(PlaceCheck("WARN20", PlacesOf<&TCodeStructures::CodeAfterExit>));
-  Registry.Add(PlaceCheck("WARN21", PlacesOf<&TCodeStructures::CodeAfterRaise>));
+  Registry.Add(WalkCheck("WARN20", CodeAfterJumps<false>));
+  Registry.Add(WalkCheck("WARN21", CodeAfterJumps<true>));
   Registry.Add(WalkCheck("WARN27", EmptyBlocks));
   Registry.Add(WalkCheck("WARN28", EmptyCaseLabels));
-  Registry.Add(PlaceCheck("WARN29", PlacesOf<&TCodeStructures::EmptyForBodies>));
-  Registry.Add(PlaceCheck("WARN30", PlacesOf<&TCodeStructures::EmptyBranches>));
-  Registry.Add(PlaceCheck("WARN31", PlacesOf<&TCodeStructures::EmptyHandlers>));
-  Registry.Add(PlaceCheck("WARN32", PlacesOf<&TCodeStructures::EmptyRepeatBodies>));
-  Registry.Add(PlaceCheck("WARN33", PlacesOf<&TCodeStructures::EmptyWhileBodies>));
-  Registry.Add(PlaceCheck("WARN34", PlacesOf<&TCodeStructures::EmptyExceptBlocks>));
-  Registry.Add(PlaceCheck("WARN35", PlacesOf<&TCodeStructures::EmptyFinallyBlocks>));
+  Registry.Add(WalkCheck("WARN29", EmptyParts<TPartKind::ForBody>));
+  Registry.Add(WalkCheck("WARN30", EmptyParts<TPartKind::IfThen, TPartKind::IfElse, TPartKind::CaseElse,
+                                              TPartKind::TryElse>));
+  Registry.Add(WalkCheck("WARN31", EmptyParts<TPartKind::Handler>));
+  Registry.Add(WalkCheck("WARN32", EmptyParts<TPartKind::RepeatBody>));
+  Registry.Add(WalkCheck("WARN33", EmptyParts<TPartKind::WhileBody>));
+  Registry.Add(WalkCheck("WARN34", EmptyParts<TPartKind::ExceptPart>));
+  Registry.Add(WalkCheck("WARN35", EmptyParts<TPartKind::FinallyPart>));
   Registry.Add(WalkCheck("WARN40", ReadAfterLoopWithUnknownArguments));
   Registry.Add(WalkCheck("WARN41", ReadAfterLoopByPlainReads));
   Registry.Add(WalkCheck("WARN42", LoopVariablesUnused));

@@ -2,7 +2,7 @@
 // inside the same control structure: the post-parse passes keep such pairs,
 // and each pair is reported at the line of the repeating statement.
 #include "analysis/checks/PCheckFamilies.h"
-#include "analysis/checks/PChecksUnits.h"
+#include "analysis/checks/PCheckRegistry.h"
 
 namespace kiv {
 

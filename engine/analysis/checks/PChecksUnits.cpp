@@ -2,8 +2,6 @@
 // that are not about control flow: ambiguous unit references, duplicated
 // interface GUIDs, object creation, declarations, names a with statement
 // resolves ambiguously, comparisons with True or False and with statements.
-#include "analysis/checks/PChecksUnits.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -15,15 +13,10 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
+#include "source/PCodTok.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
-
-TCheck PlaceListCheck(std::string_view Code, const TLocList* (*PlaceList)(const TAnalysisGlobals& Globals)) {
-  TCheck Check = TableCheck(Code);
-  Check.PlaceList = PlaceList;
-  return Check;
-}
 
 namespace {
 
@@ -38,13 +31,6 @@ std::string GuidRegistryText(const TGuid& Guid) {
 }
 
 const TCodeStructures* StructuresOf(const TAnalysisGlobals& Globals) { return Globals.CodeStructures.get(); }
-
-// The list of the structure record the member names; nil without a record.
-template <ILocList TCodeStructures::*List>
-const TLocList* StructureList(const TAnalysisGlobals& Globals) {
-  const TCodeStructures* S = StructuresOf(Globals);
-  return S != nullptr ? (S->*List).get() : nullptr;
-}
 
 // Reports Loc with Detail unless the place is suppressed for
 // the check.
@@ -107,6 +93,39 @@ void AmbiguousWithReferences(TCheckContext& Context, const TCheck& Check) {
   }
 }
 
+// Each place of the record's list of Entry that Found answers, once, with
+// the check's title.
+template <class Entry, std::vector<Entry> TCodeStructures::*List, TLoc (*Found)(const Entry&)>
+void ReportEntries(TCheckContext& Context, const TCheck& Check) {
+  const TCodeStructures* S = StructuresOf(Context.Globals);
+  if (S == nullptr) return;
+  TLocList Places(64, 64);
+  for (const Entry& E : S->*List)
+    if (const TLoc Loc = Found(E); Loc != NoLoc && !Places.Contains(Loc)) Places.Add(Loc);
+  for (int32_t I = 0; I < Places.Count(); ++I) ReportPlace(Context, Check, Places[I], Check.Title);
+}
+
+// A constructor called on an object variable other than Self runs as a
+// plain method on an instance that already exists.
+TLoc ConstructorOnObject(const TConstructorOnVariable& C) {
+  return C.TypeKind == ktClass && !C.OnSelf ? C.Loc : NoLoc;
+}
+
+// In a unit's interface a heading is itself the forward declaration: the
+// directive there is out of place.
+TLoc ForwardInInterface(const TForwardDirective& D) { return D.InInterface ? D.Loc : NoLoc; }
+
+// "()" with nothing between: the parentheses say nothing.
+TLoc EmptyParameterList(const TParameterList& L) { return L.TokenKind == toRightPar ? L.Loc : NoLoc; }
+
+// A comparison with True or False says no more than the Boolean itself.
+TLoc BooleanComparison(const TLoc& Loc) { return Loc; }
+
+// A with header of several objects, at the second; every with statement, at
+// its with.
+TLoc SecondWithObject(const TWithObject& O) { return O.Number == 2 ? O.Loc : NoLoc; }
+TLoc WithStatement(const TWithObject& O) { return O.AtWith ? O.Loc : NoLoc; }
+
 TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TCheck&)) {
   TCheck Check = TableCheck(Code);
   Check.Walk = Walk;
@@ -118,14 +137,15 @@ TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TChec
 void AddUnitChecks(TCheckRegistry& Registry) {
   Registry.Add(WalkCheck("STWA2", AmbiguousUnitReferences));
   Registry.Add(WalkCheck("STWA11", DuplicatedGuids));
-  Registry.Add(PlaceListCheck("WARN24", StructureList<&TCodeStructures::BadCreationLocs>));
+  Registry.Add(WalkCheck(
+      "WARN24", ReportEntries<TConstructorOnVariable, &TCodeStructures::ConstructorsOnVariables, ConstructorOnObject>));
   Registry.Add(WalkCheck("WARN26", AbstractClassInstances));
-  Registry.Add(PlaceListCheck("WARN36", StructureList<&TCodeStructures::ForwardInInterfaceLocs>));
-  Registry.Add(PlaceListCheck("WARN37", StructureList<&TCodeStructures::EmptyParameterLists>));
+  Registry.Add(WalkCheck("WARN36", ReportEntries<TForwardDirective, &TCodeStructures::ForwardDirectives, ForwardInInterface>));
+  Registry.Add(WalkCheck("WARN37", ReportEntries<TParameterList, &TCodeStructures::ParameterLists, EmptyParameterList>));
   Registry.Add(WalkCheck("WARN38", AmbiguousWithReferences));
-  Registry.Add(PlaceListCheck("REDU15", StructureList<&TCodeStructures::BooleanComparisons>));
-  Registry.Add(PlaceListCheck("CONV13", StructureList<&TCodeStructures::SeveralObjectsWith>));
-  Registry.Add(PlaceListCheck("CONV29", StructureList<&TCodeStructures::WithStatements>));
+  Registry.Add(WalkCheck("REDU15", ReportEntries<TLoc, &TCodeStructures::BooleanLiteralEqualities, BooleanComparison>));
+  Registry.Add(WalkCheck("CONV13", ReportEntries<TWithObject, &TCodeStructures::WithObjects, SecondWithObject>));
+  Registry.Add(WalkCheck("CONV29", ReportEntries<TWithObject, &TCodeStructures::WithObjects, WithStatement>));
 }
 
 }  // namespace kiv

@@ -167,6 +167,20 @@ bool HasSubclassesWithoutOverride(const TAbsElement& Method, TMissingOverrides& 
   return !Entries.empty();
 }
 
+namespace {
+
+// Each descendant that leaves the abstract method without an override, with
+// the class that declares the method as its detail.
+bool ListSubclassesWithoutOverride(const TAbsElement& Method, TCheckContext& Context) {
+  TMissingOverrides Entries;
+  if (!HasSubclassesWithoutOverride(Method, Entries)) return false;
+  for (const auto& [Declarer, Descendant] : Entries)
+    Context.Findings.Add(Descendant->GetDeclBegin(), Descendant, "(" + Declarer + ")");
+  return true;
+}
+
+}  // namespace
+
 void AddWarnLabelChecks(TCheckRegistry& Checks) {
   Checks.Add(JumpCheck("WARN22", [](const TAbsElement& E, TCheckContext& C) { return CollectJumpsAligned(E, C, true); }));
   Checks.Add(
@@ -174,23 +188,17 @@ void AddWarnLabelChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck(
       "WARN25", [](const TAbsElement& E, const TCheckContext&) { return E.IsVariable() && !IsGenericInstanceCopy(E); },
       [](const TAbsElement& E, TCheckContext&) { return IsBadThreadVar(E); }));
-  // Findings name the descendant class, not the method the enabled test was
-  // made for, each with its own text: the predicate reports them itself.
-  Checks.Add(ElementCheck(
+  // Findings name the descendant classes, not the method the check visits.
+  TCheck Overrides = ElementCheck(
       "WARN39",
       [](const TAbsElement& E, const TCheckContext&) {
         return (E.IsStrucFunction() || E.IsStrucProcedure()) && !IsGenericInstanceCopy(E);
       },
-      [](const TAbsElement& E, TCheckContext& C) {
-        TMissingOverrides Entries;
-        if (!HasSubclassesWithoutOverride(E, Entries)) return false;
-        const TCheckRow* Info = FindCheckRow("WARN39");
-        if (Info == nullptr) return false;
-        const TCheckIdent Id = TCheckIdent::Of(*Info);
-        for (const auto& [Declarer, Descendant] : Entries)
-          C.ReportElement(Descendant, Id, std::string(Info->Title) + " (" + Declarer + ")");
-        return false;
-      }));
+      nullptr);
+  Overrides.Locations = ListSubclassesWithoutOverride;
+  Overrides.ReportsFoundElements = true;
+  Overrides.Detail.WithText = true;
+  Checks.Add(Overrides);
 }
 
 }  // namespace kiv
