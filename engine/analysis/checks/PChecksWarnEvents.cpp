@@ -153,7 +153,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
 }
 
 bool IsSetButNotLaterUsed(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46) || IsScopeGuard(Variable)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   bool Judged = false;
