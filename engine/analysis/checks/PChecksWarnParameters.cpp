@@ -21,10 +21,11 @@ bool IsManagedParamKind(int Kind) {
 }
 
 // The routine's parameter list is fixed by others: an event handler, an
-// override, a method virtual in its family or one implementing an
-// interface method.
+// override, a method virtual in its family, one implementing an interface
+// method, or an operator (the language sets how Finalize or Assign takes
+// its record).
 bool HasImposedSignature(const TAbsSubprog& S) {
-  if (IsEventHandler(&S) || S.IsOverride() || IsVirtualInFamily(&S)) return true;
+  if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || IsVirtualInFamily(&S)) return true;
   const TPascalType* Owner = AsType(S.Owner);
   return Owner != nullptr && Owner->HasInterfaces() && FindImplementedInterfaceMethod(&S, Owner) != nullptr;
 }
