@@ -93,6 +93,21 @@ bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Conte
   return Structures->HasRaiseAt(FirstLine);
 }
 
+// Some path of the routine comes back to its caller without giving the out
+// parameter a value; one that ends in Halt or a raise comes back to none.
+// What assembler code does with it is not known.
+bool MayLeaveOutParamUnset(const TPascalParameter* Parameter, TCheckContext& Context) {
+  const TAbsSubprog* Routine = Parameter != nullptr ? Parameter->SubprogOwner : nullptr;
+  if (Routine == nullptr || Routine->IsAsmCode() || Routine->IsAsmMacro() || Routine->IsAssembler()) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, *Parameter, Lists, Routine)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L != nullptr && !EndsAbruptly(*L) && !L->HasSetRef()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
@@ -172,6 +187,12 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
+  // The compiler clears a managed variable handed to an out parameter; an
+  // unmanaged one keeps its value when the routine returns without setting
+  // the parameter, and then that value is what the caller goes on with.
+  const TAbsTypedElement* Typed = AsTyped(&Variable);
+  const bool Unmanaged = Typed != nullptr && Typed->IsUnmanaged();
+  const auto mayKeepValue = [&](const TRef& R) { return Unmanaged && MayLeaveOutParamUnset(R.Tag3(), Context); };
   // A value set and then handed to an out parameter before any read or var
   // parameter takes the variable: one walk along each path, remembering
   // whether such a value waits for the next out or var argument. A read in
@@ -208,6 +229,8 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
       const TRef& R = (*L)[K];
       if (SetAt >= 0) {
         if (R.IsVarP() || R.IsRead()) {
+          SetAt = -1;
+        } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess() && mayKeepValue(R)) {
           SetAt = -1;
         } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess()) {
           Found = K;
