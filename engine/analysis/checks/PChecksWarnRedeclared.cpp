@@ -108,6 +108,19 @@ bool MayLeaveOutParamUnset(const TPascalParameter* Parameter, TCheckContext& Con
   return false;
 }
 
+// A read of a managed out parameter after Index and before any set that
+// takes its value as it is: not as a var argument, not through a cast, not
+// as an argument of unknown passing kind.
+bool ReadsUndefinedAfter(const TRefList& Path, int32_t Index) {
+  for (int32_t K = Index + 1; K < Path.Count(); ++K) {
+    const TRef& R = Path[K];
+    if (R.IsSet()) return false;
+    if (!R.IsRead() || R.IsSafeRead() || R.IsVarP()) continue;
+    return !R.IsTypecasted() && !R.IsUnkP();
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
@@ -135,6 +148,11 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   // Never named in its routine: never set, unless the routine never comes
   // back to its caller.
   if (!Touched) return !NeverReturnsNormally(*Routine, Context);
+  // A managed out parameter holds the empty value the compiler gives it on
+  // entry: a routine that takes it as a var argument reads that value, no
+  // undefined one, and the read that counts is a later one before a set.
+  const TAbsTypedElement* Typed = AsTyped(&Parameter);
+  const bool Managed = Typed != nullptr && Typed->IsManaged();
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || EndsAbruptly(*L)) continue;
@@ -143,7 +161,8 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
     int32_t Index = -1;
     TRef Read;
     L->FindFirstUnsafeRead(Index, Read);
-    if (Index >= 0 && Read.Loc != NoLoc && !Read.IsTypecasted() && !Read.IsUnkP()) return true;
+    if (Index < 0 || Read.Loc == NoLoc || Read.IsTypecasted() || Read.IsUnkP()) continue;
+    if (!Managed || !Read.IsVarP() || ReadsUndefinedAfter(*L, Index)) return true;
   }
   return false;
 }
