@@ -94,13 +94,16 @@ bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Conte
 }
 
 // Some path of the routine comes back to its caller without giving the out
-// parameter a value; one that ends in Halt or a raise comes back to none.
-// What assembler code does with it is not known.
+// parameter a value (one that ends in Halt or a raise comes back to none),
+// or the routine has too many paths to tell. What assembler code does with
+// it is not known.
 bool MayLeaveOutParamUnset(const TPascalParameter* Parameter, TCheckContext& Context) {
   const TAbsSubprog* Routine = Parameter != nullptr ? Parameter->SubprogOwner : nullptr;
   if (Routine == nullptr || Routine->IsAsmCode() || Routine->IsAsmMacro() || Routine->IsAssembler()) return false;
   TUsageListsPtr Lists;
-  if (!IsUsageDecided(AnalyzeUsage(Context, *Parameter, Lists, Routine)) || Lists == nullptr) return false;
+  const uint16_t Usage = AnalyzeUsage(Context, *Parameter, Lists, Routine);
+  if (Usage == kUsageTooComplex) return true;
+  if (!IsUsageDecided(Usage) || Lists == nullptr) return false;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L != nullptr && !EndsAbruptly(*L) && !L->HasSetRef()) return true;
