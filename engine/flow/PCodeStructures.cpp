@@ -412,6 +412,12 @@ TStructure* FindInnermostStructureAt(const TLoc& Loc, const TCodeStructures& Rec
   return result;
 }
 
+TStructure* FindOutermostStructureAt(const TLoc& Loc, const TCodeStructures& Rec) {
+  TStructure* S = FindInnermostStructureAt(Loc, Rec);
+  while (S != nullptr && S->Parent != nullptr) S = S->Parent;
+  return S;
+}
+
 bool FindConditionalStructureAt(const TCodeStructures& Rec, const TLoc& Loc, TCondStructure*& S) {
   S = nullptr;
   for (int kind : {skIf, skCase}) {

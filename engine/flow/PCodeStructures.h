@@ -275,6 +275,9 @@ TTryStructure* FindTryStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
 TStructure* FindLoopStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
 // The innermost structure of any of the six kinds holding Loc.
 TStructure* FindInnermostStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
+// The structure of the routine's own statement list that holds Loc: the end
+// of the Parent chain from the innermost one; nil when none holds Loc.
+TStructure* FindOutermostStructureAt(const TLoc& Loc, const TCodeStructures& Rec);
 // The innermost if structure holding Loc, else the innermost case structure.
 bool FindConditionalStructureAt(const TCodeStructures& Rec, const TLoc& Loc, TCondStructure*& S);
 // The conditional structure around Loc1 also holds Loc2, or no conditional

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
@@ -202,21 +203,29 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
 void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
   // The kinds at parenthesis depth 0, each group standing as one operand.
   TExprTokenArray Top;
+  std::vector<bool> Group;
   int Depth = 0;
   for (TExprToken K : E.RToks) {
     if (K == etLeftParen) {
-      if (Depth++ == 0) Top.push_back(etSymbol);
+      if (Depth++ == 0) {
+        Top.push_back(etSymbol);
+        Group.push_back(true);
+      }
     } else if (K == etRightParen) {
       if (Depth > 0) --Depth;
     } else if (Depth == 0) {
       Top.push_back(K);
+      Group.push_back(false);
     }
   }
-  // A sign before an operand is no operator of the additive level.
+  // A sign before an operand is no operator of the additive level, and a
+  // unary operator before a group is one operand with it: the parentheses
+  // show all it applies to.
   TExprTokenArray Toks;
   for (size_t K = 0; K < Top.size(); ++K) {
     const bool Sign = (Top[K] == etPlus || Top[K] == etMinus) && (K == 0 || IsRelationalExprToken(Top[K - 1]));
-    if (!Sign) Toks.push_back(Top[K]);
+    const bool OnGroup = ExprTokenPrecedence(Top[K]) == 1 && K + 1 < Top.size() && Group[K + 1];
+    if (!Sign && !OnGroup) Toks.push_back(Top[K]);
   }
   if (Toks.size() <= 3) return;
 

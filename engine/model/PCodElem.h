@@ -643,7 +643,10 @@ class TAbsTypedElement : public TAbsBaseElement {
   bool IsManaged() const;
   bool IsUnmanaged() const { return !IsManaged(); }
   bool IsManagedMarked() const;
-  bool HasInitializeOperator() const;
+  // The record type (of a variable or field: its type's) declares the class
+  // operator Initialize / Finalize, on a target that has managed records.
+  bool HasInitializeOperator() const { return HasManagedRecordOperator("initialize"); }
+  bool HasFinalizeOperator() const { return HasManagedRecordOperator("finalize"); }
   bool IsLocatedResultVar() const;
   bool IsBevelClass() const;
   bool IsButtonClass() const;
@@ -658,6 +661,8 @@ class TAbsTypedElement : public TAbsBaseElement {
   TAbsTypedElement(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}
 
  private:
+  bool HasManagedRecordOperator(const char* Name) const;
+
   std::unique_ptr<TTypedExpressions> FExpressions;
 };
 

@@ -296,13 +296,13 @@ bool TAbsTypedElement::IsManagedMarked() const {
   return false;
 }
 
-bool TAbsTypedElement::HasInitializeOperator() const {
+bool TAbsTypedElement::HasManagedRecordOperator(const char* Name) const {
   const TAbsTypedElement* E = this;
   TChainGuard Guard;
   while (E != nullptr && Guard.Next(E)) {
     if (E->IsType()) {
       if (!E->IsRecordType() || Globals == nullptr || !HasManagedRecords(Globals->Settings.Target)) return false;
-      const int32_t Atom = Globals->LookupName("initialize");
+      const int32_t Atom = Globals->LookupName(Name);
       return Atom >= 0 && static_cast<const TPascalType*>(E)->HasClassOperator(Atom);
     }
     if (!E->IsVariable() && !E->IsField()) return false;

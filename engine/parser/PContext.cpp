@@ -130,6 +130,13 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
       }
       EndExpression();
       StartExpression(InDeclarationKind(dkSetInKeyword) ? ecAssFor : ecAss);
+      // A store through a cast (TName(P) := ...): the variable cast is the
+      // one the value goes to; its name came before the cast's parenthesis.
+      if (TAbsBaseElement* Cast = AsBase(LastElement);
+          Recorder->Active && Recorder->FirstElement == nullptr && HasRefs(Cast) && Cast->GetLastRef().IsTypecasted()) {
+        Recorder->FirstElement = Cast;
+        Recorder->FirstRefIndex = Cast->RefCount() - 1;
+      }
       break;
     case toSemicolon:
       PopDeclKindThrough(dkResourceString);

@@ -223,6 +223,11 @@ void TExprRecorder::LinkRef(TAbsElement* Element, int32_t RefIndex) {
         Indexed->ReplaceLastRef(Last);
       }
     }
+  } else if (Kind == ecAss && Ref.IsSet() && Ref.IsTypecasted()) {
+    // A store through a cast: the cast's argument was linked first; what a
+    // store names is the value it stores.
+    if (Ref.ExprIndex2() == 0) Ref.SetExprIndex2(Ref.ExprIndex1());
+    Ref.SetExprIndex1(I);
   } else if (Kind == ecIdx) {
     if (Ref.ExprIndex2() == 0)
       Ref.SetExprIndex2(I);

@@ -195,6 +195,27 @@ TEST(ExprRecording, ReferencesNameTheirExpressions) {
   EXPECT_EQ(P.Store().Expression(Ref.ExprIndex1())->ContextKind, ecIdx);
 }
 
+// A store through a cast names the value it stores, as every store does;
+// the cast's argument, recorded before it, comes second.
+TEST(ExprRecording, AStoreThroughACastNamesTheValueStored) {
+  TParsedProgram P(R"(program P;
+type
+  TName = string;
+var
+  Raw: Pointer;
+begin
+  Raw := nil;
+  TName(Raw) := 'ab';
+end.
+)");
+  ASSERT_TRUE(P.Ok) << P.Error;
+  TRef Ref;
+  ASSERT_TRUE(P.RefWith(P.Find(slVariables, "raw"), TRefFlag::Typecasted, Ref));
+  EXPECT_TRUE(Ref.IsSet());
+  EXPECT_EQ(P.TextAt(Ref.ExprIndex1()), "ab");
+  EXPECT_EQ(P.TextAt(Ref.ExprIndex2()), "Raw");
+}
+
 TEST(ExprRecording, IndexesCallsAndStrings) {
   TParsedProgram P(
       "program P;\n"

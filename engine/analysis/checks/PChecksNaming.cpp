@@ -36,11 +36,17 @@ namespace {
 
 // A class constructor or destructor is run by the program's start and end,
 // never called by name: its name is no convention's matter.
+// A constructor or destructor in a private section is called by its own
+// type's code only: its name is no part of what the type shows.
+bool IsVisibleMember(const TAbsElement& Element) {
+  const int Visibility = ElementVisibility(&Element);
+  return Visibility != efPrivate && Visibility != efStrictPrivate;
+}
 bool IsConventionConstructor(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsConstructor() && !Element.IsClassMethod();
+  return Element.IsConstructor() && !Element.IsClassMethod() && IsVisibleMember(Element);
 }
 bool IsConventionDestructor(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsDestructor() && !Element.IsClassMethod();
+  return Element.IsDestructor() && !Element.IsClassMethod() && IsVisibleMember(Element);
 }
 
 // An alias whose target is not resolved, or a type declared nowhere the run

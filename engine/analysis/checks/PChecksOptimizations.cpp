@@ -292,9 +292,15 @@ bool CanBeDeclaredInline(const TAbsElement& Element, TCheckContext& Context) {
   const TRefList* Refs = E.Refs.get();
   if (E.IsInlineVar() || Structures == nullptr || Refs == nullptr || Refs->Count() == 0) return false;
   bool InThen = false, Outside = false, OutsideLoop = false;
+  const TStructure* Statement = nullptr;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& R = (*Refs)[I];
     if (!R.Has(TRefFlag::InCondCode)) return false;
+    // Uses in two statements of the routine's own list: no block narrower
+    // than the routine's body holds them all.
+    const TStructure* Holder = FindOutermostStructureAt(R.Loc, *Structures);
+    if (I > 0 && Holder != Statement) return false;
+    Statement = Holder;
     if (IsInTopLevelIfThenBranch(R.Loc, *Structures))
       InThen = true;
     else if (IsOutsideSomeTopLevelIfThenBranch(R.Loc, *Structures))

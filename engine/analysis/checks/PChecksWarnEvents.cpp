@@ -62,6 +62,20 @@ bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& P
   return false;
 }
 
+// The store releases what the variable holds, and that is the point of the
+// statement: nil into an interface, or nil or an empty string through a
+// cast to a managed type (a pointer that keeps a string out of the
+// compiler's sight has no other release).
+bool ReleasesHeldValue(const TAnalysisGlobals& Globals, const TAbsElement& Variable, const TRef& Store) {
+  const TBaseExpression* Value = RunExpression(Globals, Store.ExprIndex1());
+  if (Value == nullptr) return false;
+  if (TypeKindOf(&Variable) == ktInterface) return Value->ValueKind() == vkNil;
+  const TAbsTypedElement* Cast = Store.IsTypecasted() ? AsTyped(Store.Tag1()) : nullptr;
+  if (Cast == nullptr || !Cast->IsManaged()) return false;
+  return Value->ValueKind() == vkNil || (Value->ValueKind() == vkString && Value->ValueId() >= 0 &&
+                                         Globals.Values != nullptr && Globals.Values->GetString(Value->ValueId()).empty());
+}
+
 }  // namespace
 
 bool IsPossibleOrphanEventHandler(const TAbsElement& Method) {
@@ -143,17 +157,12 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
     for (int32_t I = Index + 1; I < Path.Count(); ++I)
       if (Path[I].IsRead()) return false;
   }
-  // Setting an interface to nil releases what it holds: the store is the
-  // point of the statement.
-  if (TypeKindOf(&Variable) == ktInterface && LastSet.IsSet()) {
-    const TBaseExpression* Value = RunExpression(Globals, LastSet.ExprIndex1());
-    if (Value != nullptr && Value->ValueKind() == vkNil) return false;
-  }
+  if (LastSet.IsSet() && ReleasesHeldValue(Globals, Variable, LastSet)) return false;
   return !LastSet.Has(TRefFlag::ParamWinApiInfo);
 }
 
 bool IsSetButNotLaterUsed(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46) || IsScopeGuard(Variable)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   bool Judged = false;

@@ -21,10 +21,11 @@ bool IsManagedParamKind(int Kind) {
 }
 
 // The routine's parameter list is fixed by others: an event handler, an
-// override, a method virtual in its family or one implementing an
-// interface method.
+// override, a method virtual in its family, one implementing an interface
+// method, or an operator (the language sets how Finalize or Assign takes
+// its record).
 bool HasImposedSignature(const TAbsSubprog& S) {
-  if (IsEventHandler(&S) || S.IsOverride() || IsVirtualInFamily(&S)) return true;
+  if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || IsVirtualInFamily(&S)) return true;
   const TPascalType* Owner = AsType(S.Owner);
   return Owner != nullptr && Owner->HasInterfaces() && FindImplementedInterfaceMethod(&S, Owner) != nullptr;
 }
@@ -153,7 +154,12 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
   const TPascalFunction* F = AsFunction(&Function);
   const TPascalVariable* R = F != nullptr ? F->ResultVar.get() : nullptr;
   if (R == nullptr) return false;
-  if (R->PasType == nullptr && !R->IsLongStringType()) return false;
+  // A result of unknown type (none, or a name no unit of the run declares)
+  // is only followed when it is a long string: a member written on it may be
+  // a field that gives it its value.
+  const bool UnknownType =
+      R->PasType == nullptr || (R->PasTypeKind == ktUnknown && !R->PasType->IsDeclaredOrPredefined());
+  if (UnknownType && !R->IsLongStringType()) return false;
   TUsageListsPtr Lists;
   const uint16_t Usage = AnalyzeUsage(Context, *R, Lists, F);
   if (Usage == kUsageTooComplex || Lists == nullptr || Lists->Count() == 0) return false;

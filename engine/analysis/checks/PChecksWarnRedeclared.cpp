@@ -93,6 +93,37 @@ bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Conte
   return Structures->HasRaiseAt(FirstLine);
 }
 
+// Some path of the routine comes back to its caller without giving the out
+// parameter a value (one that ends in Halt or a raise comes back to none),
+// or the routine has too many paths to tell. What assembler code does with
+// it is not known.
+bool MayLeaveOutParamUnset(const TPascalParameter* Parameter, TCheckContext& Context) {
+  const TAbsSubprog* Routine = Parameter != nullptr ? Parameter->SubprogOwner : nullptr;
+  if (Routine == nullptr || Routine->IsAsmCode() || Routine->IsAsmMacro() || Routine->IsAssembler()) return false;
+  TUsageListsPtr Lists;
+  const uint16_t Usage = AnalyzeUsage(Context, *Parameter, Lists, Routine);
+  if (Usage == kUsageTooComplex) return true;
+  if (!IsUsageDecided(Usage) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L != nullptr && !EndsAbruptly(*L) && !L->HasSetRef()) return true;
+  }
+  return false;
+}
+
+// A read of a managed out parameter after Index and before any set that
+// takes its value as it is: not as a var argument, not through a cast, not
+// as an argument of unknown passing kind.
+bool ReadsUndefinedAfter(const TRefList& Path, int32_t Index) {
+  for (int32_t K = Index + 1; K < Path.Count(); ++K) {
+    const TRef& R = Path[K];
+    if (R.IsSet()) return false;
+    if (!R.IsRead() || R.IsSafeRead() || R.IsVarP()) continue;
+    return !R.IsTypecasted() && !R.IsUnkP();
+  }
+  return false;
+}
+
 }  // namespace
 
 bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
@@ -120,6 +151,11 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   // Never named in its routine: never set, unless the routine never comes
   // back to its caller.
   if (!Touched) return !NeverReturnsNormally(*Routine, Context);
+  // A managed out parameter holds the empty value the compiler gives it on
+  // entry: a routine that takes it as a var argument reads that value, no
+  // undefined one, and the read that counts is a later one before a set.
+  const TAbsTypedElement* Typed = AsTyped(&Parameter);
+  const bool Managed = Typed != nullptr && Typed->IsManaged();
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || EndsAbruptly(*L)) continue;
@@ -128,7 +164,8 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
     int32_t Index = -1;
     TRef Read;
     L->FindFirstUnsafeRead(Index, Read);
-    if (Index >= 0 && Read.Loc != NoLoc && !Read.IsTypecasted() && !Read.IsUnkP()) return true;
+    if (Index < 0 || Read.Loc == NoLoc || Read.IsTypecasted() || Read.IsUnkP()) continue;
+    if (!Managed || !Read.IsVarP() || ReadsUndefinedAfter(*L, Index)) return true;
   }
   return false;
 }
@@ -172,6 +209,12 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
+  // The compiler clears a managed variable handed to an out parameter; an
+  // unmanaged one keeps its value when the routine returns without setting
+  // the parameter, and then that value is what the caller goes on with.
+  const TAbsTypedElement* Typed = AsTyped(&Variable);
+  const bool Unmanaged = Typed != nullptr && Typed->IsUnmanaged();
+  const auto mayKeepValue = [&](const TRef& R) { return Unmanaged && MayLeaveOutParamUnset(R.Tag3(), Context); };
   // A value set and then handed to an out parameter before any read or var
   // parameter takes the variable: one walk along each path, remembering
   // whether such a value waits for the next out or var argument. A read in
@@ -208,6 +251,8 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
       const TRef& R = (*L)[K];
       if (SetAt >= 0) {
         if (R.IsVarP() || R.IsRead()) {
+          SetAt = -1;
+        } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess() && mayKeepValue(R)) {
           SetAt = -1;
         } else if (R.IsOutP() && !R.IsElementFollows() && !R.IsAlsoMemberAccess()) {
           Found = K;

@@ -3,6 +3,7 @@
 #include "analysis/checks/PChecksWarnVariables.h"
 
 #include "analysis/checks/PCheckConditions.h"
+#include "analysis/checks/PChecksWarnShared.h"
 #include "flow/PElementFilter.h"
 #include "flow/PUsageInSub.h"
 #include "model/PAnalysisGlobals.h"
@@ -147,6 +148,7 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
     if (TypeName == Globals.LookupName("trtlcriticalsection") || TypeName == Globals.LookupName("tcriticalsection"))
       return false;
   }
+  if (IsScopeGuard(*V)) return false;
   if (!Refs.VarP) return true;
 
   // Passed by reference: the receiving routines decide whether the value
