@@ -113,7 +113,11 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.AddElement(B, B->RefCount());
     Param.Address = Context->InStatementKind(skAtOperand);
     Param.CallResult = CallResult;
-    Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer) : AsTyped(B->PasType);
+    // A function named there (a getter, or one called without parentheses)
+    // gives its result.
+    const TAbsTypedElement* Result = Param.Address ? nullptr : CalledFunctionResult(B);
+    Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer)
+                                  : AsTyped(Result != nullptr ? Result->PasType : B->PasType);
     // A value of an enumeration has the enumeration's type, its owner.
     if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -139,6 +140,11 @@ class TOverloadCallsStack {
   void Clear() { FCalls.clear(); }
   // The calls, bottom first.
   const std::vector<std::unique_ptr<TOverloadCall>>& Items() const { return FCalls; }
+  // Hands every call over and leaves the stack empty: the statements of an
+  // anonymous method in an argument list are no arguments of the calls
+  // open around it. Restore puts them back in place of what is left.
+  std::vector<std::unique_ptr<TOverloadCall>> TakeAll() { return std::exchange(FCalls, {}); }
+  void Restore(std::vector<std::unique_ptr<TOverloadCall>> Calls) { FCalls = std::move(Calls); }
 
  private:
   std::vector<std::unique_ptr<TOverloadCall>> FCalls;
@@ -154,6 +160,10 @@ class TOverloadCallsStack {
 // Cache, when given, remembers the candidates between calls.
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
                             TCallCandidateCache* Cache = nullptr);
+
+// A function named in an argument is called there: the argument is its
+// result. Nil for anything else.
+const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
 
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,

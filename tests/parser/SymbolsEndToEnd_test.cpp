@@ -206,6 +206,80 @@ TEST(SymbolsEndToEnd, FunctionResultArgumentBindsByResultType) {
   EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{14});
 }
 
+// A designator argument has the type of its last part: the member, or the
+// result of the function it ends in, not the qualifier's.
+TEST(SymbolsEndToEnd, QualifiedArgumentBindsByItsLastPart) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                                // 1
+                      "interface\n"                                                 // 2
+                      "type\n"                                                      // 3
+                      "  TItem = class\n"                                           // 4
+                      "    function Next: TItem;\n"                                 // 5
+                      "    function Kind: TClass;\n"                                // 6
+                      "    function GetCount: Integer;\n"                           // 7
+                      "    property Count: Integer read GetCount;\n"                // 8
+                      "  end;\n"                                                    // 9
+                      "  TUse = class\n"                                            // 10
+                      "    class procedure Put(const O: TItem); overload;\n"        // 11
+                      "    class procedure Put(const C: TClass); overload;\n"       // 12
+                      "    class procedure Put(const I: Integer); overload;\n"      // 13
+                      "  end;\n"                                                    // 14
+                      "implementation\n"                                            // 15
+                      "function TItem.Next: TItem; begin Result := Self; end;\n"    // 16
+                      "function TItem.Kind: TClass; begin Result := nil; end;\n"    // 17
+                      "function TItem.GetCount: Integer; begin Result := 0; end;\n" // 18
+                      "class procedure TUse.Put(const O: TItem); begin end;\n"      // 19
+                      "class procedure TUse.Put(const C: TClass); begin end;\n"     // 20
+                      "class procedure TUse.Put(const I: Integer); begin end;\n"    // 21
+                      "procedure Run(B: TItem);\n"                                  // 22
+                      "begin\n"                                                     // 23
+                      "  TUse.Put(B.Next);\n"                                       // 24
+                      "  TUse.Put(B.Kind);\n"                                       // 25
+                      "  TUse.Put(B.Next.Kind);\n"                                  // 26
+                      "  TUse.Put(B.Count);\n"                                      // 27
+                      "  TUse.Put(B.Next.Count);\n"                                 // 28
+                      "end;\n"                                                      // 29
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_EQ(Puts.size(), 3u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{24});
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), (TLines{25, 26})) << "a function's class reference, not its qualifier";
+  EXPECT_EQ(TUnitRun::Lines(Puts[2]), (TLines{27, 28})) << "a property read through its getter";
+}
+
+// The statements of an anonymous method handed to an overloaded routine are
+// no arguments of that call: a call of a procedural value in them leaves the
+// call one argument, the method, and its overload is chosen by it.
+TEST(SymbolsEndToEnd, AnonymousMethodBodyAddsNoArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"
+                      "interface\n"
+                      "type\n"
+                      "  TBody = reference to procedure(const V: Integer; var R: Integer);\n"
+                      "  TTask = reference to procedure(const T: TObject; const V: Integer; var R: Integer);\n"
+                      "  TLoop = class\n"
+                      "    procedure Exec(Body: TTask); overload;\n"
+                      "    procedure Exec(Body: TBody); overload;\n"
+                      "  end;\n"
+                      "implementation\n"
+                      "procedure TLoop.Exec(Body: TTask); begin end;\n"
+                      "procedure TLoop.Exec(Body: TBody);\n"
+                      "begin\n"
+                      "  Exec(\n"
+                      "    procedure (const T: TObject; const V: Integer; var R: Integer)\n"
+                      "    begin\n"
+                      "      Body(V, R);\n"
+                      "    end);\n"
+                      "end;\n"
+                      "end.\n"),
+            "");
+  const auto Execs = Run.All(slMethodProcedures, "Exec");
+  ASSERT_EQ(Execs.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Execs[0]).size(), 1u) << "the method of three parameters is a TTask";
+  EXPECT_EQ(TUnitRun::Lines(Execs[1]), TLines{});
+}
+
 TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
   TUnitRun Run;
   Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
