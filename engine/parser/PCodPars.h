@@ -612,6 +612,7 @@ class TCodeParser : public TBaseCodeParser {
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
+  TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;

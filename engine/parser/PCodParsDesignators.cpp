@@ -299,28 +299,16 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           S.DotPrefix = nullptr;
           if (!C.IdentText.empty()) {
             if (SameText(C.IdentText, "System")) C.QualifierState = -2;
-            TAbsElement* E = Resolve(DefaultFilter);
+            // A routine named so (Log.Info, Log overloaded): the dot ends its
+            // call without arguments, as after a member routine.
+            TAbsElement* E = EndCallAtDot(Resolve(DefaultFilter), S);
             S.DotPrefix = E;
             if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
             // Nothing found and no unit names where the member is: nothing
             // further of the designator can be resolved.
             if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
-            if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
           } else if (MemberBefore != nullptr) {
-            // A member routine resolved as it was read: the dot ends its
-            // call without arguments, so an overloaded one is chosen now,
-            // and the result is what the dot goes on into.
-            TAbsElement* Called = MemberBefore;
-            const TOverloadCall* Pending = OverloadCalls != nullptr ? OverloadCalls->Peek() : nullptr;
-            if (Called->IsOverload() && Pending != nullptr && Pending->Element == Called) {
-              if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
-                Called = Chosen;
-                S.Result = Chosen;
-                if (TPascalFunction* F = AsFunction(Chosen))
-                  if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);
-              }
-            }
-            if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+            EndCallAtDot(MemberBefore, S);
           }
           S.MemberNext = true;
           S.AfterDot = true;
@@ -387,6 +375,25 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 }
 
 // --- name resolution -----------------------------------------------------------------
+
+// A routine the dot follows is called without arguments: an overloaded
+// one whose call is pending is chosen now, and its result is what the
+// member after the dot belongs to. The routine called, or Named.
+TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) {
+  if (Named == nullptr) return nullptr;
+  TAbsElement* Called = Named;
+  const TOverloadCall* Pending = OverloadCalls != nullptr ? OverloadCalls->Peek() : nullptr;
+  if (Called->IsOverload() && Pending != nullptr && Pending->Element == Called) {
+    if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
+      Called = Chosen;
+      S.Result = Chosen;
+      if (TPascalFunction* F = AsFunction(Chosen))
+        if (TAbsBaseElement* Steer = F->GetSteeringType()) Context->PushSteeringType(Steer, stkResult);
+    }
+  }
+  if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  return Called;
+}
 
 // A function's name stands for its result only unqualified, without an
 // argument list, inside its own body (or a routine nested there); anywhere

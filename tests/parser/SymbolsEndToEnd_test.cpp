@@ -280,6 +280,40 @@ TEST(SymbolsEndToEnd, AnonymousMethodBodyAddsNoArguments) {
   EXPECT_EQ(TUnitRun::Lines(Execs[1]), TLines{});
 }
 
+// An overloaded routine named before a dot is called without arguments: the
+// overload without parameters is chosen there, and the arguments after the
+// member are the member's.
+TEST(SymbolsEndToEnd, OverloadedNameBeforeADotIsCalledWithoutArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                              // 1
+                      "interface\n"                                               // 2
+                      "type\n"                                                    // 3
+                      "  ILog = interface\n"                                      // 4
+                      "    procedure Info(const S: string; const Tag: string);\n"  // 5
+                      "  end;\n"                                                  // 6
+                      "procedure Log(N: Integer; const S: string); overload;\n"   // 7
+                      "function Log: ILog; overload;\n"                           // 8
+                      "implementation\n"                                          // 9
+                      "procedure Log(N: Integer; const S: string); begin end;\n"  // 10
+                      "function Log: ILog; begin Result := nil; end;\n"           // 11
+                      "procedure Run(const T: string);\n"                         // 12
+                      "begin\n"                                                   // 13
+                      "  Log.Info(T, 'x');\n"                                     // 14
+                      "end;\n"                                                    // 15
+                      "end.\n"),
+            "");
+  const TAbsBaseElement* Procedure = Run.One(slProcedures, "Log");
+  const TAbsBaseElement* Function = Run.One(slFunctions, "Log");
+  ASSERT_TRUE(Procedure != nullptr && Function != nullptr);
+  EXPECT_EQ(TUnitRun::Lines(Procedure), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Function), TLines{14});
+  const TAbsBaseElement* T = Run.One(slParameters, "T");
+  ASSERT_EQ(TUnitRun::Lines(T), TLines{14});
+  const TRef Arg = T->GetLastRef();
+  EXPECT_TRUE(Arg.Has(TRefFlag::ConstP)) << "the const parameter of Info";
+  EXPECT_EQ(Arg.Tag3(), static_cast<const TAbsSubprog*>(Run.One(slMethodProcedures, "Info"))->ParamOrNil(0));
+}
+
 TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
   TUnitRun Run;
   Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
