@@ -75,6 +75,7 @@ struct TCodeParser::TDesignatorState {
   TAbsElement* Result = nullptr;
   TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
   TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
+  bool CallBeforeDot = false;        // the name before the last "." is a function called there
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -130,7 +131,13 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   auto Resolve = [&](const TIdKindFilter& Row, bool AsWrite = false, int GenericCount = 0) {
     S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
     TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
-    if (E != nullptr) S.Result = E;
+    // A member of a function's result that is not found: what the
+    // designator ends in is not known (no longer the function).
+    if (E != nullptr)
+      S.Result = E;
+    else if (S.CallBeforeDot)
+      S.Result = nullptr;
+    S.CallBeforeDot = false;
     return E;
   };
   auto NamePending = [&] { return S.LookupPending && !C.IdentText.empty(); };
@@ -392,6 +399,7 @@ TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) 
     }
   }
   if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  S.CallBeforeDot = Called->IsFunctionOrOperator();
   return Called;
 }
 

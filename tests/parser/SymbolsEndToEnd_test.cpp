@@ -280,10 +280,12 @@ TEST(SymbolsEndToEnd, AnonymousMethodBodyAddsNoArguments) {
   EXPECT_EQ(TUnitRun::Lines(Execs[1]), TLines{});
 }
 
-// An overloaded routine named before a dot is called without arguments: the
-// overload without parameters is chosen there, and the arguments after the
-// member are the member's.
-TEST(SymbolsEndToEnd, OverloadedNameBeforeADotIsCalledWithoutArguments) {
+// A routine named before a dot is called without arguments: an overloaded
+// one's overload without parameters is chosen there, and the arguments after
+// the member are the member's; where the member is not known (a result of a
+// type not known), they are arguments of an unknown call, and the function
+// is no call whose result is dropped.
+TEST(SymbolsEndToEnd, NameBeforeADotIsCalledWithoutArguments) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\n"                                              // 1
                       "interface\n"                                               // 2
@@ -293,25 +295,35 @@ TEST(SymbolsEndToEnd, OverloadedNameBeforeADotIsCalledWithoutArguments) {
                       "  end;\n"                                                  // 6
                       "procedure Log(N: Integer; const S: string); overload;\n"   // 7
                       "function Log: ILog; overload;\n"                           // 8
-                      "implementation\n"                                          // 9
-                      "procedure Log(N: Integer; const S: string); begin end;\n"  // 10
-                      "function Log: ILog; begin Result := nil; end;\n"           // 11
-                      "procedure Run(const T: string);\n"                         // 12
-                      "begin\n"                                                   // 13
-                      "  Log.Info(T, 'x');\n"                                     // 14
-                      "end;\n"                                                    // 15
+                      "function Other: TMissing;\n"                               // 9
+                      "implementation\n"                                          // 10
+                      "procedure Log(N: Integer; const S: string); begin end;\n"  // 11
+                      "function Log: ILog; begin Result := nil; end;\n"           // 12
+                      "function Other: TMissing; begin end;\n"                    // 13
+                      "procedure Run(const T: string; U: Integer);\n"             // 14
+                      "begin\n"                                                   // 15
+                      "  Log.Info(T, 'x');\n"                                     // 16
+                      "  Other.Debug(U);\n"                                       // 17
+                      "end;\n"                                                    // 18
                       "end.\n"),
             "");
   const TAbsBaseElement* Procedure = Run.One(slProcedures, "Log");
   const TAbsBaseElement* Function = Run.One(slFunctions, "Log");
   ASSERT_TRUE(Procedure != nullptr && Function != nullptr);
   EXPECT_EQ(TUnitRun::Lines(Procedure), TLines{});
-  EXPECT_EQ(TUnitRun::Lines(Function), TLines{14});
+  EXPECT_EQ(TUnitRun::Lines(Function), TLines{16});
   const TAbsBaseElement* T = Run.One(slParameters, "T");
-  ASSERT_EQ(TUnitRun::Lines(T), TLines{14});
+  ASSERT_EQ(TUnitRun::Lines(T), TLines{16});
   const TRef Arg = T->GetLastRef();
   EXPECT_TRUE(Arg.Has(TRefFlag::ConstP)) << "the const parameter of Info";
   EXPECT_EQ(Arg.Tag3(), static_cast<const TAbsSubprog*>(Run.One(slMethodProcedures, "Info"))->ParamOrNil(0));
+
+  const auto* Other = static_cast<const TPascalFunction*>(Run.One(slFunctions, "Other"));
+  ASSERT_NE(Other, nullptr);
+  EXPECT_TRUE(Other->CalledAsProc == nullptr || Other->CalledAsProc->Count() == 0) << "its result is used";
+  const TAbsBaseElement* U = Run.One(slParameters, "U");
+  ASSERT_EQ(TUnitRun::Lines(U), TLines{17});
+  EXPECT_TRUE(U->GetLastRef().Has(TRefFlag::UnkP)) << "an argument of Debug, not known";
 }
 
 TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
