@@ -471,7 +471,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     } else if (R != nullptr) {
       if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
         OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
-      AddDesignatorArg(B, S.ArgIndex, nullptr);
+      AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
       if (B->IsProperty()) {
         auto* Prop = static_cast<TPascalProperty*>(B);
         if (Prop->ReadObj != nullptr)

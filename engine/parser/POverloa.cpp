@@ -71,6 +71,7 @@ bool ParseRealLiteral(std::string_view Text, long double& Value) {
 void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
   Elements.push_back(Element);
   RefCounts.push_back(Count);
+  Designated = Element;
 }
 
 void TOverloadCallParam::SetValueText(std::string_view Text) {
@@ -361,12 +362,11 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
         if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
         // A member that was not found: of unknown type.
-        if (A->Elements.back() == nullptr) {
+        const TAbsBaseElement* Last = A->Designated;
+        if (Last == nullptr) {
           Exact = false;
           continue;
         }
-        // What the designator names is its last part (X.F: the member).
-        const TAbsBaseElement* Last = A->Elements.back();
         if (A->ArgType != nullptr)
           K = A->ArgType->PasTypeKind;
         else if (const TAbsTypedElement* R = CalledFunctionResult(Last))

@@ -49,7 +49,7 @@ class TOverloadCallParam {
   explicit TOverloadCallParam(const TLoc& ALoc) : Loc(ALoc) {}
 
   // Appends an element the argument's designator resolved to, with the
-  // element's reference count at that moment.
+  // element's reference count at that moment; it is the one designated.
   void AddElement(TAbsBaseElement* Element, int32_t Count);
   // The literal's value from its text: for an integer literal a decimal or
   // "$" hexadecimal Int64, else the constant evaluator's integer result; for
@@ -66,6 +66,12 @@ class TOverloadCallParam {
   TLoc Loc;
   std::vector<TAbsBaseElement*> Elements;
   std::vector<int32_t> RefCounts;  // parallel to Elements
+  // The element whose type is the argument's: the last part of its first
+  // designator, of an expression its first operand's; nil for a member that
+  // was not found.
+  TAbsBaseElement* Designated = nullptr;
+  // More than one designator was read in the argument (an expression).
+  bool Operands = false;
   TAbsTypedElement* ArgType = nullptr;
   // A designator that is the address of a variable ("@" operand), or a
   // function's result: a value that no var or out parameter takes.

@@ -248,6 +248,45 @@ TEST(SymbolsEndToEnd, QualifiedArgumentBindsByItsLastPart) {
   EXPECT_EQ(TUnitRun::Lines(Puts[2]), (TLines{27, 28})) << "a property read through its getter";
 }
 
+// An argument that is an expression takes its type from its first operand:
+// the operands after it (a constant subtracted inside a cast) do not retype
+// it, nor do the names of an index, after which the designator goes on.
+TEST(SymbolsEndToEnd, ExpressionArgumentIsTypedByItsFirstOperand) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"
+                      "interface\n"
+                      "type\n"
+                      "  PLen = ^Integer;\n"
+                      "  TRec = record Name: string; end;\n"
+                      "const\n"
+                      "  LenSize = SizeOf(Integer);\n"
+                      "procedure Append(var Text: string; const A, B: string); overload;\n"
+                      "procedure Append(var Text: string; P: Pointer; Len: NativeInt); overload;\n"
+                      "procedure Show(N: Integer); overload;\n"
+                      "procedure Show(const S: string); overload;\n"
+                      "implementation\n"
+                      "procedure Append(var Text: string; const A, B: string); begin end;\n"
+                      "procedure Append(var Text: string; P: Pointer; Len: NativeInt); begin end;\n"
+                      "procedure Show(N: Integer); begin end;\n"
+                      "procedure Show(const S: string); begin end;\n"
+                      "procedure Run(var Text: string; const Added: string; const Recs: array of TRec; I: Integer);\n"
+                      "begin\n"
+                      "  Append(Text, Pointer(Added), PLen(NativeUInt(Added) - LenSize)^);\n"  // 19
+                      "  Show(Recs[I].Name);\n"                                              // 20
+                      "end;\n"
+                      "end.\n"),
+            "");
+  const TAbsBaseElement* Added = Run.One(slParameters, "Added");
+  ASSERT_EQ(TUnitRun::Lines(Added), (TLines{19, 19}));
+  const auto NameOf = [&](int32_t I) { return AsBase((*Added->Refs)[I].Tag3())->GetName(); };
+  EXPECT_EQ(NameOf(0), "P") << "the overload of a pointer and a length";
+  EXPECT_EQ(NameOf(1), "Len");
+  const auto Shows = Run.All(slProcedures, "Show");
+  ASSERT_GE(Shows.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Shows[0]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Shows[1]), TLines{20}) << "the field of the indexed record";
+}
+
 // The statements of an anonymous method handed to an overloaded routine are
 // no arguments of that call: a call of a procedural value in them leaves the
 // call one argument, the method, and its overload is chosen by it.
