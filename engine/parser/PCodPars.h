@@ -619,6 +619,7 @@ class TCodeParser : public TBaseCodeParser {
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
+  TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
   bool QualifiedNameInUnit(TModIndex Unit);
   class TAbsPascalVariable* InlineVarTarget() const;
@@ -676,7 +677,8 @@ class TCodeParser : public TBaseCodeParser {
   // A designator argument: the element it resolved to (may be nil) and the
   // type it was found to have (nil when unknown).
   // CallResult: Element is a function called there, the argument its result.
-  void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult = false);
+  void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult = false,
+                        bool StartsDesignator = false);
   // An anonymous method as argument ArgIndex, of the kind the current word
   // tells; the caller fills in its parameter count. Nil when not recorded.
   TOverloadCallParam* AddAnonymousMethodArg(int32_t ArgIndex);

@@ -75,6 +75,7 @@ struct TCodeParser::TDesignatorState {
   TAbsElement* Result = nullptr;
   TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
   TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
+  bool CallBeforeDot = false;        // the name before the last "." is a function called there
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -125,7 +126,13 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   auto Resolve = [&](const TIdKindFilter& Row, bool AsWrite = false, int GenericCount = 0) {
     S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
     TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
-    if (E != nullptr) S.Result = E;
+    // A member of a function's result that is not found: what the
+    // designator ends in is not known (no longer the function).
+    if (E != nullptr)
+      S.Result = E;
+    else if (S.CallBeforeDot)
+      S.Result = nullptr;
+    S.CallBeforeDot = false;
     return E;
   };
   auto NamePending = [&] { return S.LookupPending && !C.IdentText.empty(); };
@@ -294,28 +301,16 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           S.DotPrefix = nullptr;
           if (!C.IdentText.empty()) {
             if (SameText(C.IdentText, "System")) C.QualifierState = -2;
-            TAbsElement* E = Resolve(DefaultFilter);
+            // A routine named so (Log.Info, Log overloaded): the dot ends its
+            // call without arguments, as after a member routine.
+            TAbsElement* E = EndCallAtDot(Resolve(DefaultFilter), S);
             S.DotPrefix = E;
             if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
             // Nothing found and no unit names where the member is: nothing
             // further of the designator can be resolved.
             if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
-            if (E != nullptr && E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
           } else if (MemberBefore != nullptr) {
-            // A member routine resolved as it was read: the dot ends its
-            // call without arguments, so an overloaded one is chosen now,
-            // and the result is what the dot goes on into.
-            TAbsElement* Called = MemberBefore;
-            const TOverloadCall* Pending = OverloadCalls != nullptr ? OverloadCalls->Peek() : nullptr;
-            if (Called->IsOverload() && Pending != nullptr && Pending->Element == Called) {
-              if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
-                Called = Chosen;
-                S.Result = Chosen;
-                if (TPascalFunction* F = AsFunction(Chosen))
-                  if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);
-              }
-            }
-            if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+            EndCallAtDot(MemberBefore, S);
           }
           S.MemberNext = true;
           S.AfterDot = true;
@@ -382,6 +377,26 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
 }
 
 // --- name resolution -----------------------------------------------------------------
+
+// A routine the dot follows is called without arguments: an overloaded
+// one whose call is pending is chosen now, and its result is what the
+// member after the dot belongs to. The routine called, or Named.
+TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) {
+  if (Named == nullptr) return nullptr;
+  TAbsElement* Called = Named;
+  const TOverloadCall* Pending = OverloadCalls != nullptr ? OverloadCalls->Peek() : nullptr;
+  if (Called->IsOverload() && Pending != nullptr && Pending->Element == Called) {
+    if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
+      Called = Chosen;
+      S.Result = Chosen;
+      if (TPascalFunction* F = AsFunction(Chosen))
+        if (TAbsBaseElement* Steer = F->GetSteeringType()) Context->PushSteeringType(Steer, stkResult);
+    }
+  }
+  if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  S.CallBeforeDot = Called->IsFunctionOrOperator();
+  return Called;
+}
 
 // A function's name stands for its result only unqualified, without an
 // argument list, inside its own body (or a routine nested there); anywhere
@@ -451,7 +466,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     } else if (R != nullptr) {
       if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
         OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
-      AddDesignatorArg(B, S.ArgIndex, nullptr);
+      AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
       if (B->IsProperty()) {
         auto* Prop = static_cast<TPascalProperty*>(B);
         if (Prop->ReadObj != nullptr)

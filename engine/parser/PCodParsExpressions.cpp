@@ -9,8 +9,10 @@
 // infers the type of inline variables from their initializer, and reads
 // anonymous methods. The expression recorder sees the same tokens through the
 // context; the rule only suspends it around anonymous methods.
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow/PCodeStructures.h"
 #include "foundation/GString.h"
@@ -503,6 +505,8 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   const int32_t EnclosingTargetCallees = C.TargetCallees;
   C.CalleeStack.Clear();
   C.ArgIndexStack.Clear();
+  std::vector<std::unique_ptr<TOverloadCall>> EnclosingCalls;
+  if (OverloadCalls) EnclosingCalls = OverloadCalls->TakeAll();
   for (const uint8_t Kind : {uint8_t{skInlineVar}, uint8_t{skInlineConst}, uint8_t{skForVariable}, uint8_t{skAsCast},
                              uint8_t{skFreeAndNilArg}, uint8_t{GenericArgsCodeKind}})
     while (C.StatementKinds.Remove(Kind)) {
@@ -636,6 +640,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   C.CalleeStack = EnclosingCallees;
   C.ArgIndexStack = EnclosingArgIndexes;
   C.TargetCallees = EnclosingTargetCallees;
+  if (OverloadCalls) OverloadCalls->Restore(std::move(EnclosingCalls));
 }
 
 }  // namespace kiv

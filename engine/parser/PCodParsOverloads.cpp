@@ -87,7 +87,7 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   // What an address or a function's result points to is a variable.
   Param.CallResult = false;
   if (Indexed == nullptr) Param.Address = false;
-  if (Indexed == nullptr || Param.Elements.back() != Indexed) return;
+  if (Indexed == nullptr || Param.Designated != Indexed) return;
   // An element of the array: the array's element type, when it is known.
   const TAbsTypedElement* Array = AsTyped(Indexed);
   if (Array == nullptr || !Array->IsArrayType()) return;
@@ -97,7 +97,8 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.ArgType = T;
 }
 
-void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult) {
+void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult,
+                                   bool StartsDesignator) {
   TOverloadCall* Call = PendingCallOfOpenArgs();
   if (Call == nullptr || ArgIndex < 0 || ArgIndex >= kMaxRecordedArgs) return;
   if (ArgIndex == Call->ParamCount()) {
@@ -107,6 +108,17 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
   }
   while (ArgIndex >= Call->ParamCount()) Call->Params.push_back(std::make_unique<TOverloadCallParam>(CurrentLoc()));
   TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // Another operand of an expression (A and (N > 0)): its elements are
+  // passed as the argument is, but the first operand gave the type.
+  if (Param.Operands || (StartsDesignator && !Param.Elements.empty())) {
+    Param.Operands = true;
+    if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
+      TAbsBaseElement* const Typed = Param.Designated;
+      Param.AddElement(B, B->RefCount());
+      Param.Designated = Typed;
+    }
+    return;
+  }
   if (Element == nullptr && !Param.Elements.empty() && Param.Elements.back() != nullptr) {
     // A member that was not found: the argument's type is not its
     // qualifier's.
@@ -118,7 +130,11 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     Param.AddElement(B, B->RefCount());
     Param.Address = Context->InStatementKind(skAtOperand);
     Param.CallResult = CallResult;
-    Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer) : AsTyped(B->PasType);
+    // A function named there (a getter, or one called without parentheses)
+    // gives its result.
+    const TAbsTypedElement* Result = Param.Address ? nullptr : CalledFunctionResult(B);
+    Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer)
+                                  : AsTyped(Result != nullptr ? Result->PasType : B->PasType);
     // A value of an enumeration has the enumeration's type, its owner.
     if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }

@@ -71,6 +71,7 @@ bool ParseRealLiteral(std::string_view Text, long double& Value) {
 void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
   Elements.push_back(Element);
   RefCounts.push_back(Count);
+  Designated = Element;
 }
 
 void TOverloadCallParam::SetValueText(std::string_view Text) {
@@ -189,13 +190,6 @@ int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* 
   return KA == KB ? 1 : -1;
 }
 
-// A function named in an argument is called there: the argument is its
-// result. Nil for anything else.
-const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
-  if (E == nullptr || !E->IsFunctionOrDescendant() || E->IsConstructor()) return nullptr;
-  return static_cast<const TPascalFunction*>(E)->ResultVar.get();
-}
-
 // The signature of a procedural parameter's type; nil when unknown.
 const TAbsSubprog* ProcTypeSignature(const TPascalParameter* P) {
   if (P->ProcTypeSub != nullptr) return P->ProcTypeSub;
@@ -225,6 +219,11 @@ bool SameIntegerWidth(int A, int B, uint8_t Target) {
 }
 
 }  // namespace
+
+const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
+  if (E == nullptr || !E->IsFunctionOrDescendant() || E->IsConstructor()) return nullptr;
+  return static_cast<const TPascalFunction*>(E)->ResultVar.get();
+}
 
 const std::vector<TAbsSubprog*>& TCallCandidateCache::Collect(const TAbsSubprog* Named, int32_t GenericArgCount,
                                                               int32_t ArgCount) {
@@ -363,21 +362,21 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
         if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
         // A member that was not found: of unknown type.
-        if (A->Elements.back() == nullptr) {
+        const TAbsBaseElement* Last = A->Designated;
+        if (Last == nullptr) {
           Exact = false;
           continue;
         }
-        const TAbsBaseElement* First = A->Elements.front();
         if (A->ArgType != nullptr)
           K = A->ArgType->PasTypeKind;
-        else if (const TAbsTypedElement* R = CalledFunctionResult(First))
+        else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
           K = R->PasTypeKind;
-        else if (const TAbsTypedElement* T = AsTyped(First))
+        else if (const TAbsTypedElement* T = AsTyped(Last))
           K = T->PasTypeKind;
-        else if (First != nullptr && First->IsSubprog())
+        else if (Last->IsSubprog())
           K = ktUnknown;
         const int PK = P->PasTypeKind;
-        const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(First);
+        const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
         const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
         if (A->ArgType != nullptr || K != ktUnknown) {
           Scores[I] += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "model/PSrcLoc.h"
@@ -48,7 +49,7 @@ class TOverloadCallParam {
   explicit TOverloadCallParam(const TLoc& ALoc) : Loc(ALoc) {}
 
   // Appends an element the argument's designator resolved to, with the
-  // element's reference count at that moment.
+  // element's reference count at that moment; it is the one designated.
   void AddElement(TAbsBaseElement* Element, int32_t Count);
   // The literal's value from its text: for an integer literal a decimal or
   // "$" hexadecimal Int64, else the constant evaluator's integer result; for
@@ -65,6 +66,12 @@ class TOverloadCallParam {
   TLoc Loc;
   std::vector<TAbsBaseElement*> Elements;
   std::vector<int32_t> RefCounts;  // parallel to Elements
+  // The element whose type is the argument's: the last part of its first
+  // designator, of an expression its first operand's; nil for a member that
+  // was not found.
+  TAbsBaseElement* Designated = nullptr;
+  // More than one designator was read in the argument (an expression).
+  bool Operands = false;
   TAbsTypedElement* ArgType = nullptr;
   // A designator that is the address of a variable ("@" operand), or a
   // function's result: a value that no var or out parameter takes.
@@ -139,6 +146,11 @@ class TOverloadCallsStack {
   void Clear() { FCalls.clear(); }
   // The calls, bottom first.
   const std::vector<std::unique_ptr<TOverloadCall>>& Items() const { return FCalls; }
+  // Hands every call over and leaves the stack empty: the statements of an
+  // anonymous method in an argument list are no arguments of the calls
+  // open around it. Restore puts them back in place of what is left.
+  std::vector<std::unique_ptr<TOverloadCall>> TakeAll() { return std::exchange(FCalls, {}); }
+  void Restore(std::vector<std::unique_ptr<TOverloadCall>> Calls) { FCalls = std::move(Calls); }
 
  private:
   std::vector<std::unique_ptr<TOverloadCall>> FCalls;
@@ -154,6 +166,10 @@ class TOverloadCallsStack {
 // Cache, when given, remembers the candidates between calls.
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
                             TCallCandidateCache* Cache = nullptr);
+
+// A function named in an argument is called there: the argument is its
+// result. Nil for anything else.
+const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
 
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,

@@ -206,6 +206,165 @@ TEST(SymbolsEndToEnd, FunctionResultArgumentBindsByResultType) {
   EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{14});
 }
 
+// A designator argument has the type of its last part: the member, or the
+// result of the function it ends in, not the qualifier's.
+TEST(SymbolsEndToEnd, QualifiedArgumentBindsByItsLastPart) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                                // 1
+                      "interface\n"                                                 // 2
+                      "type\n"                                                      // 3
+                      "  TItem = class\n"                                           // 4
+                      "    function Next: TItem;\n"                                 // 5
+                      "    function Kind: TClass;\n"                                // 6
+                      "    function GetCount: Integer;\n"                           // 7
+                      "    property Count: Integer read GetCount;\n"                // 8
+                      "  end;\n"                                                    // 9
+                      "  TUse = class\n"                                            // 10
+                      "    class procedure Put(const O: TItem); overload;\n"        // 11
+                      "    class procedure Put(const C: TClass); overload;\n"       // 12
+                      "    class procedure Put(const I: Integer); overload;\n"      // 13
+                      "  end;\n"                                                    // 14
+                      "implementation\n"                                            // 15
+                      "function TItem.Next: TItem; begin Result := Self; end;\n"    // 16
+                      "function TItem.Kind: TClass; begin Result := nil; end;\n"    // 17
+                      "function TItem.GetCount: Integer; begin Result := 0; end;\n" // 18
+                      "class procedure TUse.Put(const O: TItem); begin end;\n"      // 19
+                      "class procedure TUse.Put(const C: TClass); begin end;\n"     // 20
+                      "class procedure TUse.Put(const I: Integer); begin end;\n"    // 21
+                      "procedure Run(B: TItem);\n"                                  // 22
+                      "begin\n"                                                     // 23
+                      "  TUse.Put(B.Next);\n"                                       // 24
+                      "  TUse.Put(B.Kind);\n"                                       // 25
+                      "  TUse.Put(B.Next.Kind);\n"                                  // 26
+                      "  TUse.Put(B.Count);\n"                                      // 27
+                      "  TUse.Put(B.Next.Count);\n"                                 // 28
+                      "end;\n"                                                      // 29
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_EQ(Puts.size(), 3u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{24});
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), (TLines{25, 26})) << "a function's class reference, not its qualifier";
+  EXPECT_EQ(TUnitRun::Lines(Puts[2]), (TLines{27, 28})) << "a property read through its getter";
+}
+
+// An argument that is an expression takes its type from its first operand:
+// the operands after it (a constant subtracted inside a cast) do not retype
+// it, nor do the names of an index, after which the designator goes on.
+TEST(SymbolsEndToEnd, ExpressionArgumentIsTypedByItsFirstOperand) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"
+                      "interface\n"
+                      "type\n"
+                      "  PLen = ^Integer;\n"
+                      "  TRec = record Name: string; end;\n"
+                      "const\n"
+                      "  LenSize = SizeOf(Integer);\n"
+                      "procedure Append(var Text: string; const A, B: string); overload;\n"
+                      "procedure Append(var Text: string; P: Pointer; Len: NativeInt); overload;\n"
+                      "procedure Show(N: Integer); overload;\n"
+                      "procedure Show(const S: string); overload;\n"
+                      "implementation\n"
+                      "procedure Append(var Text: string; const A, B: string); begin end;\n"
+                      "procedure Append(var Text: string; P: Pointer; Len: NativeInt); begin end;\n"
+                      "procedure Show(N: Integer); begin end;\n"
+                      "procedure Show(const S: string); begin end;\n"
+                      "procedure Run(var Text: string; const Added: string; const Recs: array of TRec; I: Integer);\n"
+                      "begin\n"
+                      "  Append(Text, Pointer(Added), PLen(NativeUInt(Added) - LenSize)^);\n"  // 19
+                      "  Show(Recs[I].Name);\n"                                              // 20
+                      "end;\n"
+                      "end.\n"),
+            "");
+  const TAbsBaseElement* Added = Run.One(slParameters, "Added");
+  ASSERT_EQ(TUnitRun::Lines(Added), (TLines{19, 19}));
+  const auto NameOf = [&](int32_t I) { return AsBase((*Added->Refs)[I].Tag3())->GetName(); };
+  EXPECT_EQ(NameOf(0), "P") << "the overload of a pointer and a length";
+  EXPECT_EQ(NameOf(1), "Len");
+  const auto Shows = Run.All(slProcedures, "Show");
+  ASSERT_GE(Shows.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Shows[0]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Shows[1]), TLines{20}) << "the field of the indexed record";
+}
+
+// The statements of an anonymous method handed to an overloaded routine are
+// no arguments of that call: a call of a procedural value in them leaves the
+// call one argument, the method, and its overload is chosen by it.
+TEST(SymbolsEndToEnd, AnonymousMethodBodyAddsNoArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"
+                      "interface\n"
+                      "type\n"
+                      "  TBody = reference to procedure(const V: Integer; var R: Integer);\n"
+                      "  TTask = reference to procedure(const T: TObject; const V: Integer; var R: Integer);\n"
+                      "  TLoop = class\n"
+                      "    procedure Exec(Body: TTask); overload;\n"
+                      "    procedure Exec(Body: TBody); overload;\n"
+                      "  end;\n"
+                      "implementation\n"
+                      "procedure TLoop.Exec(Body: TTask); begin end;\n"
+                      "procedure TLoop.Exec(Body: TBody);\n"
+                      "begin\n"
+                      "  Exec(\n"
+                      "    procedure (const T: TObject; const V: Integer; var R: Integer)\n"
+                      "    begin\n"
+                      "      Body(V, R);\n"
+                      "    end);\n"
+                      "end;\n"
+                      "end.\n"),
+            "");
+  const auto Execs = Run.All(slMethodProcedures, "Exec");
+  ASSERT_EQ(Execs.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Execs[0]).size(), 1u) << "the method of three parameters is a TTask";
+  EXPECT_EQ(TUnitRun::Lines(Execs[1]), TLines{});
+}
+
+// A routine named before a dot is called without arguments: an overloaded
+// one's overload without parameters is chosen there, and the arguments after
+// the member are the member's; where the member is not known (a result of a
+// type not known), they are arguments of an unknown call, and the function
+// is no call whose result is dropped.
+TEST(SymbolsEndToEnd, NameBeforeADotIsCalledWithoutArguments) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                              // 1
+                      "interface\n"                                               // 2
+                      "type\n"                                                    // 3
+                      "  ILog = interface\n"                                      // 4
+                      "    procedure Info(const S: string; const Tag: string);\n"  // 5
+                      "  end;\n"                                                  // 6
+                      "procedure Log(N: Integer; const S: string); overload;\n"   // 7
+                      "function Log: ILog; overload;\n"                           // 8
+                      "function Other: TMissing;\n"                               // 9
+                      "implementation\n"                                          // 10
+                      "procedure Log(N: Integer; const S: string); begin end;\n"  // 11
+                      "function Log: ILog; begin Result := nil; end;\n"           // 12
+                      "function Other: TMissing; begin end;\n"                    // 13
+                      "procedure Run(const T: string; U: Integer);\n"             // 14
+                      "begin\n"                                                   // 15
+                      "  Log.Info(T, 'x');\n"                                     // 16
+                      "  Other.Debug(U);\n"                                       // 17
+                      "end;\n"                                                    // 18
+                      "end.\n"),
+            "");
+  const TAbsBaseElement* Procedure = Run.One(slProcedures, "Log");
+  const TAbsBaseElement* Function = Run.One(slFunctions, "Log");
+  ASSERT_TRUE(Procedure != nullptr && Function != nullptr);
+  EXPECT_EQ(TUnitRun::Lines(Procedure), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Function), TLines{16});
+  const TAbsBaseElement* T = Run.One(slParameters, "T");
+  ASSERT_EQ(TUnitRun::Lines(T), TLines{16});
+  const TRef Arg = T->GetLastRef();
+  EXPECT_TRUE(Arg.Has(TRefFlag::ConstP)) << "the const parameter of Info";
+  EXPECT_EQ(Arg.Tag3(), static_cast<const TAbsSubprog*>(Run.One(slMethodProcedures, "Info"))->ParamOrNil(0));
+
+  const auto* Other = static_cast<const TPascalFunction*>(Run.One(slFunctions, "Other"));
+  ASSERT_NE(Other, nullptr);
+  EXPECT_TRUE(Other->CalledAsProc == nullptr || Other->CalledAsProc->Count() == 0) << "its result is used";
+  const TAbsBaseElement* U = Run.One(slParameters, "U");
+  ASSERT_EQ(TUnitRun::Lines(U), TLines{17});
+  EXPECT_TRUE(U->GetLastRef().Has(TRefFlag::UnkP)) << "an argument of Debug, not known";
+}
+
 TEST(SymbolsEndToEnd, UsedUnitsAreMarkedByWhereTheyAreUsed) {
   TUnitRun Run;
   Run.Write("TypesUnit.pas", "unit TypesUnit;\ninterface\ntype TThing = Integer;\nimplementation\nend.\n");
