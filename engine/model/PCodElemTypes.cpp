@@ -634,6 +634,8 @@ void TPascalType::AddHelper(TPascalType* Helper) {
     Work.pop_back();
     if (T->Helps != nullptr || Helper == T) continue;
     T->HelpedBy.push_back(Helper);
+    if (T == this && !IsDeclaredOrPredefined() && Globals != nullptr)
+      Globals->PlaceholderHelpers.emplace(NameId, Helper);
     const auto [First, Last] = Descendants.equal_range(T);
     for (auto It = First; It != Last; ++It)
       if (Seen.insert(It->second).second) Work.push_back(It->second);
@@ -645,6 +647,10 @@ void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
   for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
     for (TPascalType* H : T->HelpedBy)
       if (H != this && std::find(List.begin(), List.end(), H) == List.end()) List.push_back(H);
+  if (IsDeclaredOrPredefined() || Globals == nullptr) return;
+  const auto [First, Last] = Globals->PlaceholderHelpers.equal_range(NameId);
+  for (auto It = First; It != Last; ++It)
+    if (std::find(List.begin(), List.end(), It->second) == List.end()) List.push_back(It->second);
 }
 
 TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbsElement* ContextElement,

@@ -300,7 +300,9 @@ TAbsSubprog* TSymbolFinder::SoleImplementorOverload(const TAbsSubprog* Method) {
 TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool& Stop, const TWithStack* WithStack,
                                        TAbsBaseElement* InType) {
   Stop = false;
-  if (NameId < 0 || !IsDeclaredOrPredefinedType(InType)) return nullptr;
+  // A type the run knows only by its name (its unit is not found) has no
+  // members but those of the helpers the project declares for it.
+  if (NameId < 0 || InType == nullptr || (!IsDeclaredOrPredefinedType(InType) && !InType->IsType())) return nullptr;
   if (!InType->IsType()) {
     // A declared element that is no type has no members to search.
     Stop = FContext->TokenKind() != toRightPar;

@@ -376,6 +376,50 @@ TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
       EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
 }
 
+// A helper the project declares for a type of a unit the run does not find
+// helps that type in every unit that sees the helper, whichever unit's
+// placeholder the variable's type is; a unit that does not see it gets no
+// member.
+TEST(SymbolsEndToEnd, HelperOfAnUnknownTypeServesItsMembers) {
+  TUnitRun Run;
+  Run.Write("Helps.pas",
+            "unit Helps;\ninterface\nuses Missing;\n"
+            "type\n"
+            "  TValueHelper = record helper for TValue\n"
+            "    function TryConvert(Kind: Integer; out R: TValue): Boolean;\n"
+            "  end;\n"
+            "  TListHelper = class helper for TMissingList\n"
+            "    procedure Fill(out N: Integer);\n"
+            "  end;\n"
+            "implementation\n"
+            "function TValueHelper.TryConvert(Kind: Integer; out R: TValue): Boolean;\n"
+            "begin R := Self; Result := True; end;\n"
+            "procedure TListHelper.Fill(out N: Integer);\nbegin N := 0; end;\nend.\n");
+  Run.Write("Blind.pas",
+            "unit Blind;\ninterface\nuses Missing;\nprocedure Look(const V: TValue);\nimplementation\n"
+            "procedure Look(const V: TValue);\nvar T: TValue;\nbegin\n"
+            "  V.TryConvert(0, T);\n"  // 9
+            "end;\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing, Helps, Blind;\n"  // 1-3
+                      "type TValues = array of TValue;\n"                       // 4
+                      "implementation\n"                                        // 5
+                      "procedure P(const V: TValue; const A: TValues; L: TMissingList);\n"  // 6
+                      "var T: TValue; N: Integer;\n"                           // 7
+                      "begin\n"                                                 // 8
+                      "  V.TryConvert(1, T);\n"                                 // 9
+                      "  A[0].TryConvert(2, T);\n"                              // 10
+                      "  L.Fill(N);\n"                                          // 11
+                      "end;\nend.\n"),
+            "");
+  const TAbsBaseElement* TryConvert = Run.One(slMethodFunctions, "TryConvert");
+  const TAbsBaseElement* Fill = Run.One(slMethodProcedures, "Fill");
+  ASSERT_NE(TryConvert, nullptr);
+  ASSERT_NE(Fill, nullptr);
+  EXPECT_EQ(TUnitRun::Lines(TryConvert), (TLines{9, 10}))
+      << "through a variable and an array element; the call in Blind, which does not use Helps, binds to nothing";
+  EXPECT_EQ(TUnitRun::Lines(Fill), TLines{11});
+}
+
 // An argument is an expression of its own: the class that qualifies the
 // routine called steers none of its names, which the method around sees.
 TEST(SymbolsEndToEnd, ArgumentOfAQualifiedCallIsReadInTheMethod) {
