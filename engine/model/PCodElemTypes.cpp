@@ -668,8 +668,14 @@ TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbs
       if (TAbsBaseElement* E = H->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false))
         Hits.push_back(E);
     }
+    // A member the helper inherits from a class of this type's own ancestry
+    // is no helper's; of a type the run does not know (a placeholder) the
+    // ancestry is unknown, and only what helpers declare is taken.
     auto Acceptable = [this](const TAbsBaseElement* E) {
-      return E->Owner != nullptr && !IsStrictAncestorOf(E->Owner, this);
+      if (E->Owner == nullptr) return false;
+      if (IsDeclaredOrPredefined()) return !IsStrictAncestorOf(E->Owner, this);
+      const TPascalType* Declaring = AsType(E->Owner);
+      return Declaring != nullptr && Declaring->IsHelper();
     };
     auto FirstIn = [&](TModIndex M) -> TAbsBaseElement* {
       for (auto It = Hits.rbegin(); It != Hits.rend(); ++It)

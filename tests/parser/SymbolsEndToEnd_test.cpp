@@ -379,7 +379,8 @@ TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
 // A helper the project declares for a type of a unit the run does not find
 // helps that type in every unit that sees the helper, whichever unit's
 // placeholder the variable's type is; a unit that does not see it gets no
-// member.
+// member. What a class helper inherits from TObject is no member of the
+// unknown type: the constructor called through it is nothing the run knows.
 TEST(SymbolsEndToEnd, HelperOfAnUnknownTypeServesItsMembers) {
   TUnitRun Run;
   Run.Write("Helps.pas",
@@ -400,7 +401,20 @@ TEST(SymbolsEndToEnd, HelperOfAnUnknownTypeServesItsMembers) {
             "procedure Look(const V: TValue);\nvar T: TValue;\nbegin\n"
             "  V.TryConvert(0, T);\n"  // 9
             "end;\nend.\n");
-  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing, Helps, Blind;\n"  // 1-3
+  Run.Write("Owner.pas",
+            "unit Owner;\ninterface\nuses Missing;\n"
+            "type\n"
+            "  TListClass = class of TMissingList;\n"
+            "  TOwner = class\n"
+            "    constructor Create(L: TMissingList; N: Integer); overload;\n"
+            "    constructor Create(C: TListClass; N: Integer); overload;\n"
+            "  end;\n"
+            "implementation\n"
+            "constructor TOwner.Create(L: TMissingList; N: Integer);\nbegin end;\n"
+            "constructor TOwner.Create(C: TListClass; N: Integer);\nbegin\n"
+            "  Create(C.Create, N);\n"  // 15
+            "end;\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing, Helps, Blind, Owner;\n"  // 1-3
                       "type TValues = array of TValue;\n"                       // 4
                       "implementation\n"                                        // 5
                       "procedure P(const V: TValue; const A: TValues; L: TMissingList);\n"  // 6
@@ -418,6 +432,11 @@ TEST(SymbolsEndToEnd, HelperOfAnUnknownTypeServesItsMembers) {
   EXPECT_EQ(TUnitRun::Lines(TryConvert), (TLines{9, 10}))
       << "through a variable and an array element; the call in Blind, which does not use Helps, binds to nothing";
   EXPECT_EQ(TUnitRun::Lines(Fill), TLines{11});
+  std::vector<const TAbsBaseElement*> Creates;
+  for (const TAbsBaseElement* E : Run.All(slConstructors, "Create"))
+    if (E->Owner == Run.One(slTypes, "TOwner")) Creates.push_back(E);
+  ASSERT_EQ(Creates.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Creates[1]), TLines{}) << "the class reference's constructor is not the owner's own";
 }
 
 // An argument is an expression of its own: the class that qualifies the
