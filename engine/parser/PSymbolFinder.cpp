@@ -309,6 +309,11 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
     return nullptr;
   }
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
+  if (M == nullptr)
+    if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
+      M = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+      if (M != nullptr) InType = Declared;
+    }
   if (M == nullptr) {
     // A generic member named without its arity: TFoo<T> is filed as "tfoo<1>".
     int32_t Arity = 0;
@@ -322,6 +327,17 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
     return Retry >= 0 ? FindMember(Retry, Method, Stop, WithStack, InType) : nullptr;
   }
   return ReachMember(M, InType, Stop, WithStack);
+}
+
+// A variable last set from a constructor steers its members to the class
+// it was made of; a member that class does not offer here (a protected
+// method of the class behind an interface variable) is the one of the
+// variable's own type, through which the call goes.
+TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const {
+  const TAbsPascalVariable* V = AsVariable(FContext->LastElement());
+  if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
+  TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
+  return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
 }
 
 TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,

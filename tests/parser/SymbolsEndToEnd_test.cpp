@@ -550,6 +550,43 @@ TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
   EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
 }
 
+// A call through an interface variable made from a class of another unit
+// reaches the interface's method when the class keeps its own protected:
+// the call is bound, not lost.
+TEST(SymbolsEndToEnd, InterfaceMethodTheClassKeepsProtectedTakesTheCall) {
+  TUnitRun Run;
+  Run.Write("Proxies.pas",
+            "unit Proxies;\ninterface\n"
+            "type\n"
+            "  IProxy = interface procedure Add(const P: IProxy); end;\n"
+            "  IProxy<T> = interface(IProxy) function Proxy: T; end;\n"
+            "  TProxy<T> = class(TInterfacedObject, IProxy, IProxy<T>)\n"
+            "  protected\n"
+            "    procedure Add(const P: IProxy);\n"
+            "    function Proxy: T;\n"
+            "  end;\n"
+            "  TOther = class(TInterfacedObject, IProxy) procedure Add(const P: IProxy); end;\n"
+            "implementation\n"
+            "procedure TProxy<T>.Add(const P: IProxy); begin end;\n"
+            "function TProxy<T>.Proxy: T; begin Result := Default(T); end;\n"
+            "procedure TOther.Add(const P: IProxy); begin end;\n"
+            "end.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Proxies;\nimplementation\n"  // 1-4
+                      "procedure Run;\n"                                          // 5
+                      "var First: IProxy<Integer>; Second: IProxy<string>;\n"     // 6
+                      "begin\n"                                                   // 7
+                      "  First := TProxy<Integer>.Create;\n"                      // 8
+                      "  Second := TProxy<string>.Create;\n"                      // 9
+                      "  First.Add(Second);\n"                                    // 10
+                      "end;\nend.\n"),
+            "");
+  TLines Calls;
+  for (const TAbsBaseElement* Add : Run.All(slMethodProcedures, "Add"))
+    for (int32_t Line : TUnitRun::Lines(Add)) Calls.push_back(Line);
+  EXPECT_EQ(Calls, TLines{10});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Second")), (TLines{9, 10})) << "read as the argument";
+}
+
 // An argument ends at its comma: a field of the method's own record named
 // in the next argument is reached through Self, not through the argument
 // before it, whatever that argument's type.
