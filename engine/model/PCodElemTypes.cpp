@@ -1182,7 +1182,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
       }
     }
   }
-  if (Loc.ModIdx != GetModIdx()) Prop->UsedFromOtherUnit = true;
+  if (Loc.ModIdx != Prop->GetModIdx()) Prop->UsedFromOtherUnit = true;
 }
 
 // =============================================================================
