@@ -587,6 +587,39 @@ TEST(SymbolsEndToEnd, InterfaceMethodTheClassKeepsProtectedTakesTheCall) {
   EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Second")), (TLines{9, 10})) << "read as the argument";
 }
 
+// The methods named in a bracketed argument for an open array of
+// procedure references are passed, not called: however many parameters
+// they take, each gets its reference.
+TEST(SymbolsEndToEnd, MethodsInAnArrayOfRoutinesArePassed) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type\n"
+                      "  TSimple = reference to procedure(const A: Integer);\n"            // 4
+                      "  TStage = reference to procedure(const A, B: Integer);\n"          // 5
+                      "  TPipe = class\n"                                                  // 6
+                      "    procedure Stages(const Fns: array of TSimple; N: Integer = 0); overload;\n"  // 7
+                      "    procedure Stages(const Fns: array of TStage; N: Integer = 0); overload;\n"   // 8
+                      "  end;\n"                                                           // 9
+                      "  TForm = class\n"                                                  // 10
+                      "    procedure First(const A, B: Integer);\n"                        // 11
+                      "    procedure Second(const A, B: Integer);\n"                       // 12
+                      "    procedure Click(P: TPipe);\n"                                   // 13
+                      "  end;\n"                                                           // 14
+                      "implementation\n"                                                   // 15
+                      "procedure TPipe.Stages(const Fns: array of TSimple; N: Integer); begin end;\n"  // 16
+                      "procedure TPipe.Stages(const Fns: array of TStage; N: Integer); begin end;\n"   // 17
+                      "procedure TForm.First(const A, B: Integer); begin end;\n"          // 18
+                      "procedure TForm.Second(const A, B: Integer); begin end;\n"         // 19
+                      "procedure TForm.Click(P: TPipe);\n"                                 // 20
+                      "begin\n"                                                            // 21
+                      "  P.Stages([First, Second], 1);\n"                                  // 22
+                      "  P.Stages([Second]);\n"                                            // 23
+                      "end;\nend.\n"),
+            "");
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodProcedures, "First")), TLines{22});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodProcedures, "Second")), (TLines{22, 23}));
+}
+
 // An argument ends at its comma: a field of the method's own record named
 // in the next argument is reached through Self, not through the argument
 // before it, whatever that argument's type.
