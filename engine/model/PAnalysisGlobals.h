@@ -376,6 +376,11 @@ class TAnalysisGlobals {
   std::array<TAbsElement*, kRoutineSlotCount> RoutineSlots{};
   // The placeholder types made for names used before their declaration.
   TIdList PlaceholderTypes{nullptr};
+  // The helpers declared for placeholder types, by the name atom of the
+  // type they help: a type of a unit the run does not find has a
+  // placeholder in each unit that names it, and the helper for one helps
+  // them all.
+  std::unordered_multimap<int32_t, TPascalType*> PlaceholderHelpers;
   // Case-sensitive: the display names cached by elements (see Threads).
   std::unique_ptr<TStringTable> DisplayNames;
 

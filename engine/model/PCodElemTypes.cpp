@@ -634,6 +634,8 @@ void TPascalType::AddHelper(TPascalType* Helper) {
     Work.pop_back();
     if (T->Helps != nullptr || Helper == T) continue;
     T->HelpedBy.push_back(Helper);
+    if (T == this && !IsDeclaredOrPredefined() && Globals != nullptr)
+      Globals->PlaceholderHelpers.emplace(NameId, Helper);
     const auto [First, Last] = Descendants.equal_range(T);
     for (auto It = First; It != Last; ++It)
       if (Seen.insert(It->second).second) Work.push_back(It->second);
@@ -645,6 +647,10 @@ void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
   for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
     for (TPascalType* H : T->HelpedBy)
       if (H != this && std::find(List.begin(), List.end(), H) == List.end()) List.push_back(H);
+  if (IsDeclaredOrPredefined() || Globals == nullptr) return;
+  const auto [First, Last] = Globals->PlaceholderHelpers.equal_range(NameId);
+  for (auto It = First; It != Last; ++It)
+    if (std::find(List.begin(), List.end(), It->second) == List.end()) List.push_back(It->second);
 }
 
 TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbsElement* ContextElement,
@@ -662,8 +668,14 @@ TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbs
       if (TAbsBaseElement* E = H->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false))
         Hits.push_back(E);
     }
+    // A member the helper inherits from a class of this type's own ancestry
+    // is no helper's; of a type the run does not know (a placeholder) the
+    // ancestry is unknown, and only what helpers declare is taken.
     auto Acceptable = [this](const TAbsBaseElement* E) {
-      return E->Owner != nullptr && !IsStrictAncestorOf(E->Owner, this);
+      if (E->Owner == nullptr) return false;
+      if (IsDeclaredOrPredefined()) return !IsStrictAncestorOf(E->Owner, this);
+      const TPascalType* Declaring = AsType(E->Owner);
+      return Declaring != nullptr && Declaring->IsHelper();
     };
     auto FirstIn = [&](TModIndex M) -> TAbsBaseElement* {
       for (auto It = Hits.rbegin(); It != Hits.rend(); ++It)
@@ -1170,7 +1182,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
       }
     }
   }
-  if (Loc.ModIdx != GetModIdx()) Prop->UsedFromOtherUnit = true;
+  if (Loc.ModIdx != Prop->GetModIdx()) Prop->UsedFromOtherUnit = true;
 }
 
 // =============================================================================

@@ -407,6 +407,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseObjectWord(TBodyState& Body);
   void ParseInterfaceGuid(TPascalType* Type);
   TPascalType* MakePlaceholderType(std::string_view Name, uint8_t Kind);
+  TPascalType* UnresolvedHelpedType(std::string_view Name);
   static TAbsSubprog* FindOwnMethod(const TPascalType* Type, int32_t NameId, bool Function, bool Private);
   static bool SameGenericName(std::string_view DisplayName, std::string_view Written);
   TAbsSubprog* MakeMember(uint8_t MemberKind, TPascalType* Owner, const std::string& Name, const TLoc& Loc);

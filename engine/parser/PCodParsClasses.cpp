@@ -327,13 +327,27 @@ void TCodeParser::ParseClassHelper(TPascalType* Type) {
 // the list then read up to its ">".
 TPascalType* TCodeParser::FindHelpedType() {
   bool IsSelf = false;
-  if (Context->PeekTokenKind() != toLeftChevron)
-    return AsType(Finder->FindSymbol(Context->NameId, IsSelf, nullptr, kNoModule, true, true));
+  if (Context->PeekTokenKind() != toLeftChevron) {
+    TPascalType* Found = AsType(Finder->FindSymbol(Context->NameId, IsSelf, nullptr, kNoModule, true, true));
+    return Found != nullptr ? Found : UnresolvedHelpedType(Context->Text);
+  }
   const int32_t GenericId = GenericNameId(Context->NameId, Context->CountGenericParams());
   TAbsBaseElement* Helped = AsType(Finder->FindSymbol(GenericId, IsSelf, nullptr, kNoModule, true, true));
   NextToken();
   ParseGenericArgs(Helped);
   return AsType(Helped);
+}
+
+// The type a helper's `for` names when nothing the run reaches declares it
+// (its unit is not found): the placeholder of that name, made here if the
+// unit has none, so that the helper's members still serve every variable
+// of that type.
+TPascalType* TCodeParser::UnresolvedHelpedType(std::string_view Name) {
+  const int32_t NameId = Globals().LookupName(Name);
+  bool IsSelf = false;
+  TAbsElement* Found = NameId >= 0 ? Finder->FindSymbol(NameId, IsSelf, nullptr, kNoModule, false, true) : nullptr;
+  if (Found != nullptr) return AsType(Found);
+  return MakePlaceholderType(Name, ktUnknown);
 }
 
 void TCodeParser::DeclareForward(TPascalType* Type, uint8_t Kind) {

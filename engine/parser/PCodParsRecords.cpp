@@ -278,6 +278,7 @@ void TCodeParser::ParseRecordHelperHeading(TPascalType* Rec) {
   }
   if (Context->KeywordId != kwFor) SyntaxError(seRecordHelperForExpected);
   TPascalType* HelpedType = AsType(ParseType(nullptr, false, false));
+  if (HelpedType == nullptr && Context->PrevKind == toSymbol) HelpedType = UnresolvedHelpedType(Context->PrevText);
   if (Rec != nullptr && HelpedType != nullptr) {
     Rec->Helps = HelpedType;
     HelpedType->AddHelper(Rec);

@@ -27,6 +27,15 @@ bool IsJumpRoutine(const TAnalysisGlobals& G, const TAbsElement* E) {
 
 bool IsArrayKind(uint8_t Kind) { return Kind == ktArrayDyn || Kind == ktArrayStat; }
 
+// A parameter that a routine's bare name may be passed to: of a procedural
+// type, or an array of one (the names in a bracketed list of routines).
+bool TakesRoutineValues(const TAbsTypedElement& Param) {
+  if (Param.PasTypeKind == ktProceduralType) return true;
+  if (!IsArrayKind(Param.PasTypeKind)) return false;
+  const TAbsTypedElement* Element = AsTyped(Param.BaseType);
+  return Element != nullptr && Element->PasTypeKind == ktProceduralType;
+}
+
 TAbsBaseElement* SteeringTypeOf(const TAbsElement* E) {
   const TAbsBaseElement* B = AsBase(E);
   return B != nullptr ? B->GetSteeringType() : nullptr;
@@ -320,7 +329,7 @@ int32_t TParserContext::ExpectedArgCount() const {
     const TAbsSubprog* Callee = CalleeStack.Peek();
     const int32_t Index = ArgIndexStack.Peek();
     if (Callee != nullptr && Index >= 0)
-      if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && P->PasTypeKind == ktProceduralType) return -1;
+      if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && TakesRoutineValues(*P)) return -1;
     // A routine the run does not know may take a method pointer there: a
     // bare name passed to it is not filtered by the arguments it takes.
     if (Callee == nullptr && Index >= 0 && CountCallArguments() == 0) return -1;

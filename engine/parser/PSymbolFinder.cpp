@@ -300,7 +300,9 @@ TAbsSubprog* TSymbolFinder::SoleImplementorOverload(const TAbsSubprog* Method) {
 TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool& Stop, const TWithStack* WithStack,
                                        TAbsBaseElement* InType) {
   Stop = false;
-  if (NameId < 0 || !IsDeclaredOrPredefinedType(InType)) return nullptr;
+  // A type the run knows only by its name (its unit is not found) has no
+  // members but those of the helpers the project declares for it.
+  if (NameId < 0 || InType == nullptr || (!IsDeclaredOrPredefinedType(InType) && !InType->IsType())) return nullptr;
   if (!InType->IsType()) {
     // A declared element that is no type has no members to search.
     Stop = FContext->TokenKind() != toRightPar;
@@ -319,7 +321,23 @@ TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool
       return ReachMember(M, InType, Stop, WithStack);
   }
   TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
+  if (M == nullptr)
+    if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
+      M = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+      if (M != nullptr) InType = Declared;
+    }
   return M != nullptr ? ReachMember(M, InType, Stop, WithStack) : nullptr;
+}
+
+// A variable last set from a constructor steers its members to the class
+// it was made of; a member that class does not offer here (a protected
+// method of the class behind an interface variable) is the one of the
+// variable's own type, through which the call goes.
+TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const {
+  const TAbsPascalVariable* V = AsVariable(FContext->LastElement());
+  if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
+  TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
+  return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
 }
 
 TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,

@@ -201,6 +201,9 @@ class TSymbolFinder {
                                      int32_t ArgCount) const;
   // The argument count that member lookups filter by here.
   int32_t MemberArgCount() const;
+  // The declared type of the qualifier variable whose last set steers its
+  // members to Steering; nil for other qualifiers.
+  TAbsBaseElement* DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const;
   // How a member found in InType is reached (step after the search).
   TAbsElement* ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop, const TWithStack* WithStack);
   // The members of the method's class (and its ancestor in an inherited call).

@@ -162,17 +162,30 @@ end;
     EXPECT_FALSE(Has(Keys, Exempt)) << Exempt;
 }
 
+// Street is read by Main through the property of another class, which
+// makes it a member of that property's value: a use from outside all the same.
 TEST(WarnVariables, InterfacedIdentifiersUsedOnlyInTheirUnit) {
   const kivtest::TUnitTexts Units{
       {"Main",
-       "unit Main;\r\ninterface\r\nuses Other;\r\nimplementation\r\nbegin\r\n  Shared;\r\n  TThing.Create.Used;\r\nend.\r\n"},
+       "unit Main;\r\ninterface\r\nuses Other;\r\nimplementation\r\n"
+       "procedure Show(const T: TThing);\r\nbegin\r\n  Writeln(T.Address.Street);\r\nend;\r\n"
+       "begin\r\n  Shared;\r\n  TThing.Create.Used;\r\nend.\r\n"},
       {"Other", R"(unit Other;
 interface
 type
+  TAddress = class
+  private
+    FStreet: string;
+  public
+    property Street: string read FStreet;
+  end;
   TThing = class
+  private
+    FAddress: TAddress;
   public
     procedure Used;
     procedure Inside;
+    property Address: TAddress read FAddress;
   end;
 procedure Shared;
 procedure Local;

@@ -535,6 +535,69 @@ TEST(SymbolsEndToEnd, MemberOfAnUnknownTypeBindsToNothing) {
       EXPECT_EQ(TUnitRun::Lines(M), TLines{}) << Name << " is not called by its own body";
 }
 
+// A helper the project declares for a type of a unit the run does not find
+// helps that type in every unit that sees the helper, whichever unit's
+// placeholder the variable's type is; a unit that does not see it gets no
+// member. What a class helper inherits from TObject is no member of the
+// unknown type: the constructor called through it is nothing the run knows.
+TEST(SymbolsEndToEnd, HelperOfAnUnknownTypeServesItsMembers) {
+  TUnitRun Run;
+  Run.Write("Helps.pas",
+            "unit Helps;\ninterface\nuses Missing;\n"
+            "type\n"
+            "  TValueHelper = record helper for TValue\n"
+            "    function TryConvert(Kind: Integer; out R: TValue): Boolean;\n"
+            "  end;\n"
+            "  TListHelper = class helper for TMissingList\n"
+            "    procedure Fill(out N: Integer);\n"
+            "  end;\n"
+            "implementation\n"
+            "function TValueHelper.TryConvert(Kind: Integer; out R: TValue): Boolean;\n"
+            "begin R := Self; Result := True; end;\n"
+            "procedure TListHelper.Fill(out N: Integer);\nbegin N := 0; end;\nend.\n");
+  Run.Write("Blind.pas",
+            "unit Blind;\ninterface\nuses Missing;\nprocedure Look(const V: TValue);\nimplementation\n"
+            "procedure Look(const V: TValue);\nvar T: TValue;\nbegin\n"
+            "  V.TryConvert(0, T);\n"  // 9
+            "end;\nend.\n");
+  Run.Write("Owner.pas",
+            "unit Owner;\ninterface\nuses Missing;\n"
+            "type\n"
+            "  TListClass = class of TMissingList;\n"
+            "  TOwner = class\n"
+            "    constructor Create(L: TMissingList; N: Integer); overload;\n"
+            "    constructor Create(C: TListClass; N: Integer); overload;\n"
+            "  end;\n"
+            "implementation\n"
+            "constructor TOwner.Create(L: TMissingList; N: Integer);\nbegin end;\n"
+            "constructor TOwner.Create(C: TListClass; N: Integer);\nbegin\n"
+            "  Create(C.Create, N);\n"  // 15
+            "end;\nend.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Missing, Helps, Blind, Owner;\n"  // 1-3
+                      "type TValues = array of TValue;\n"                       // 4
+                      "implementation\n"                                        // 5
+                      "procedure P(const V: TValue; const A: TValues; L: TMissingList);\n"  // 6
+                      "var T: TValue; N: Integer;\n"                           // 7
+                      "begin\n"                                                 // 8
+                      "  V.TryConvert(1, T);\n"                                 // 9
+                      "  A[0].TryConvert(2, T);\n"                              // 10
+                      "  L.Fill(N);\n"                                          // 11
+                      "end;\nend.\n"),
+            "");
+  const TAbsBaseElement* TryConvert = Run.One(slMethodFunctions, "TryConvert");
+  const TAbsBaseElement* Fill = Run.One(slMethodProcedures, "Fill");
+  ASSERT_NE(TryConvert, nullptr);
+  ASSERT_NE(Fill, nullptr);
+  EXPECT_EQ(TUnitRun::Lines(TryConvert), (TLines{9, 10}))
+      << "through a variable and an array element; the call in Blind, which does not use Helps, binds to nothing";
+  EXPECT_EQ(TUnitRun::Lines(Fill), TLines{11});
+  std::vector<const TAbsBaseElement*> Creates;
+  for (const TAbsBaseElement* E : Run.All(slConstructors, "Create"))
+    if (E->Owner == Run.One(slTypes, "TOwner")) Creates.push_back(E);
+  ASSERT_EQ(Creates.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Creates[1]), TLines{}) << "the class reference's constructor is not the owner's own";
+}
+
 // An argument is an expression of its own: the class that qualifies the
 // routine called steers none of its names, which the method around sees.
 TEST(SymbolsEndToEnd, ArgumentOfAQualifiedCallIsReadInTheMethod) {
@@ -644,6 +707,76 @@ TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
   const TRef Call = Q->GetLastRef();
   EXPECT_TRUE(Call.Has(TRefFlag::AlsoMemberAccess));
   EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
+}
+
+// A call through an interface variable made from a class of another unit
+// reaches the interface's method when the class keeps its own protected:
+// the call is bound, not lost.
+TEST(SymbolsEndToEnd, InterfaceMethodTheClassKeepsProtectedTakesTheCall) {
+  TUnitRun Run;
+  Run.Write("Proxies.pas",
+            "unit Proxies;\ninterface\n"
+            "type\n"
+            "  IProxy = interface procedure Add(const P: IProxy); end;\n"
+            "  IProxy<T> = interface(IProxy) function Proxy: T; end;\n"
+            "  TProxy<T> = class(TInterfacedObject, IProxy, IProxy<T>)\n"
+            "  protected\n"
+            "    procedure Add(const P: IProxy);\n"
+            "    function Proxy: T;\n"
+            "  end;\n"
+            "  TOther = class(TInterfacedObject, IProxy) procedure Add(const P: IProxy); end;\n"
+            "implementation\n"
+            "procedure TProxy<T>.Add(const P: IProxy); begin end;\n"
+            "function TProxy<T>.Proxy: T; begin Result := Default(T); end;\n"
+            "procedure TOther.Add(const P: IProxy); begin end;\n"
+            "end.\n");
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\nuses Proxies;\nimplementation\n"  // 1-4
+                      "procedure Run;\n"                                          // 5
+                      "var First: IProxy<Integer>; Second: IProxy<string>;\n"     // 6
+                      "begin\n"                                                   // 7
+                      "  First := TProxy<Integer>.Create;\n"                      // 8
+                      "  Second := TProxy<string>.Create;\n"                      // 9
+                      "  First.Add(Second);\n"                                    // 10
+                      "end;\nend.\n"),
+            "");
+  TLines Calls;
+  for (const TAbsBaseElement* Add : Run.All(slMethodProcedures, "Add"))
+    for (int32_t Line : TUnitRun::Lines(Add)) Calls.push_back(Line);
+  EXPECT_EQ(Calls, TLines{10});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Second")), (TLines{9, 10})) << "read as the argument";
+}
+
+// The methods named in a bracketed argument for an open array of
+// procedure references are passed, not called: however many parameters
+// they take, each gets its reference.
+TEST(SymbolsEndToEnd, MethodsInAnArrayOfRoutinesArePassed) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type\n"
+                      "  TSimple = reference to procedure(const A: Integer);\n"            // 4
+                      "  TStage = reference to procedure(const A, B: Integer);\n"          // 5
+                      "  TPipe = class\n"                                                  // 6
+                      "    procedure Stages(const Fns: array of TSimple; N: Integer = 0); overload;\n"  // 7
+                      "    procedure Stages(const Fns: array of TStage; N: Integer = 0); overload;\n"   // 8
+                      "  end;\n"                                                           // 9
+                      "  TForm = class\n"                                                  // 10
+                      "    procedure First(const A, B: Integer);\n"                        // 11
+                      "    procedure Second(const A, B: Integer);\n"                       // 12
+                      "    procedure Click(P: TPipe);\n"                                   // 13
+                      "  end;\n"                                                           // 14
+                      "implementation\n"                                                   // 15
+                      "procedure TPipe.Stages(const Fns: array of TSimple; N: Integer); begin end;\n"  // 16
+                      "procedure TPipe.Stages(const Fns: array of TStage; N: Integer); begin end;\n"   // 17
+                      "procedure TForm.First(const A, B: Integer); begin end;\n"          // 18
+                      "procedure TForm.Second(const A, B: Integer); begin end;\n"         // 19
+                      "procedure TForm.Click(P: TPipe);\n"                                 // 20
+                      "begin\n"                                                            // 21
+                      "  P.Stages([First, Second], 1);\n"                                  // 22
+                      "  P.Stages([Second]);\n"                                            // 23
+                      "end;\nend.\n"),
+            "");
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodProcedures, "First")), TLines{22});
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodProcedures, "Second")), (TLines{22, 23}));
 }
 
 // An argument ends at its comma: a field of the method's own record named
