@@ -217,8 +217,13 @@ bool TAbsTypedElement::IsOrInheritsFromNameId(int32_t Atom) const {
 bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
   TChainGuard Guard;
   Guard.Next(this);
-  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+  int Steps = 0;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
     if (O->NameId == Atom) return true;
+    // A deep hierarchy asks the run's kept answers, once it has them.
+    if (++Steps == kShortOwnerChain && Globals != nullptr)
+      if (const int Kept = Globals->Indexes.AncestorNamed(this, Atom); Kept >= 0) return Kept == 1;
+  }
   return false;
 }
 
