@@ -138,7 +138,6 @@ TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSou
   }
   InterfaceUseMarks.reserve(64);
   ImplementationUseMarks.reserve(64);
-  ContextItems.reserve(1024);
 }
 
 TSourceModule::~TSourceModule() = default;
@@ -503,6 +502,9 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   // The index of this file in FileList: every line of the file carries it,
   // also the lines that follow a nested include.
   const int32_t FileIndex = FileCount - 1;
+  // Room for the elements of a module that has a file: a unit no folder
+  // holds (a uses clause may name thousands) takes none.
+  if (!IsInclude) ContextItems.reserve(1024);
 
   // The chain of files being loaded: an include file that leads back to a
   // file of the chain is a circular reference. (A set: a chain of thousands
