@@ -477,6 +477,14 @@ bool TMembers::HasMember(int32_t NameId) const {
   return FindMember(NameId, Found, 0, -1, true, false);
 }
 
+bool TMembers::AnyNamed(int32_t NameId, const std::function<bool(const TAbsBaseElement&)>& Is) const {
+  const auto Answers = [&](const TAbsBaseElement* E) { return E != nullptr && E->NameId == NameId && Is(*E); };
+  if (FIndex == nullptr || FIndex->Indexed != Items.size()) return std::any_of(Items.begin(), Items.end(), Answers);
+  const auto Named = FIndex->ByName.find(NameId);
+  if (Named == FIndex->ByName.end()) return false;
+  return std::any_of(Named->second.begin(), Named->second.end(), [&](uint32_t P) { return Answers(Items[P]); });
+}
+
 bool TMembers::IsUsedFromOtherModule() const {
   for (const TAbsBaseElement* E : Items)
     if (E != nullptr && E->Refs && E->Refs->HasRefOutsideModule(E->ModIdx)) return true;
