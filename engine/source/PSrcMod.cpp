@@ -114,8 +114,7 @@ TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSou
   this->BaseFolder = ABaseFolder;
 
   const TAnalysisGlobals& G = Modules.Globals();
-  Folders.Add(this->BaseFolder);
-  AddDelimitedText(G.Settings.SearchPath, Folders, true);
+  Folders = TModuleFolders(this->BaseFolder, Modules.SearchFolders(G.Settings.SearchPath));
   AddDelimitedText(G.Settings.SkippedFiles, SkippedFiles, true);
 
   this->Structures = AStructures;
@@ -881,6 +880,16 @@ TSourceModuleList::TSourceModuleList(TAnalysisGlobals& Globals)
 TSourceModuleList::~TSourceModuleList() {
   // Modules from the last to the first.
   while (!FModules.empty()) FModules.pop_back();
+}
+
+std::shared_ptr<const TStringList> TSourceModuleList::SearchFolders(std::string_view SearchPath) {
+  if (FSearchFolders == nullptr || FSearchPath != SearchPath) {
+    auto Folders = std::make_shared<TStringList>();
+    AddDelimitedText(SearchPath, *Folders, true);
+    FSearchPath = SearchPath;
+    FSearchFolders = std::move(Folders);
+  }
+  return FSearchFolders;
 }
 
 int32_t TSourceModuleList::UnitPathIndexOf(std::string_view Name) {
