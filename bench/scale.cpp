@@ -17,7 +17,8 @@
 //   BM_OverrideChain (classes each overriding the virtual method of the one
 //   before), BM_WideRecord (one record of many fields), BM_ManyDefines (a
 //   project file with many defines), BM_MissingUnits (a uses clause of units
-//   no folder holds; also "bytes/item"), BM_ManyGuids (interfaces with
+//   no folder holds; also "bytes/item"; BM_MissingUnitsOnSearchPath: the
+//   same in a project whose search path names forty folders), BM_ManyGuids (interfaces with
 //   GUIDs of their own), BM_ClassFamilies (many small hierarchies whose
 //   virtual and abstract methods share their names) and BM_LocalRoutines
 //   (routines each with a local routine using the outer routine's local).
@@ -537,6 +538,28 @@ std::string MakeMissingUnits(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Missing", Text);
 }
 
+// The same uses clause in a project whose unit search path names forty
+// (empty) folders.
+std::string MakeMissingUnitsOnSearchPath(const fs::path& Dir, int64_t N) {
+  MakeMissingUnits(Dir, N);
+  std::string Folders;
+  for (int I = 0; I < 40; ++I) {
+    const fs::path Folder = Dir / "lib" / ("folder" + std::to_string(I));
+    std::error_code Ec;
+    fs::create_directories(Folder, Ec);
+    Folders += Folder.string() + ";";
+  }
+  const fs::path Project = Dir / "Missing.dproj";
+  WriteFile(Project, "<Project xmlns=\"http://schemas.microsoft.com/developer/msbuild/2003\">\n"
+                     "  <PropertyGroup>\n    <MainSource>Missing.dpr</MainSource>\n"
+                     "    <Config Condition=\"'$(Config)'==''\">Debug</Config>\n    <Base>True</Base>\n  </PropertyGroup>\n"
+                     "  <PropertyGroup Condition=\"'$(Base)'!=''\">\n    <DCC_UnitSearchPath>" + Folders +
+                     "$(DCC_UnitSearchPath)</DCC_UnitSearchPath>\n  </PropertyGroup>\n"
+                     "  <ItemGroup>\n    <DelphiCompile Include=\"Missing.dpr\">\n      <MainSource>MainSource</MainSource>\n"
+                     "    </DelphiCompile>\n  </ItemGroup>\n</Project>\n");
+  return Project.string();
+}
+
 std::string MakeManyGuids(const fs::path& Dir, int64_t N) {
   std::string Text = "program Guids;\n\ntype\n";
   char Guid[64];
@@ -600,6 +623,9 @@ void BM_OverrideChain(benchmark::State& State) { ShapeRun(State, "overrides", Ma
 void BM_WideRecord(benchmark::State& State) { ShapeRun(State, "wide", MakeWideRecord); }
 void BM_ManyDefines(benchmark::State& State) { ShapeRun(State, "defines", MakeManyDefines); }
 void BM_MissingUnits(benchmark::State& State) { ShapeRun(State, "missing", MakeMissingUnits); }
+void BM_MissingUnitsOnSearchPath(benchmark::State& State) {
+  ShapeRun(State, "missingpath", MakeMissingUnitsOnSearchPath);
+}
 void BM_ManyGuids(benchmark::State& State) { ShapeRun(State, "guids", MakeManyGuids); }
 void BM_ClassFamilies(benchmark::State& State) { ShapeRun(State, "families", MakeClassFamilies); }
 void BM_LocalRoutines(benchmark::State& State) { ShapeRun(State, "locals", MakeLocalRoutines); }
@@ -609,6 +635,13 @@ BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(ben
 BENCHMARK(BM_WideRecord)->ArgName("fields")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ManyDefines)->ArgName("defines")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_MissingUnits)->ArgName("units")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_MissingUnitsOnSearchPath)
+    ->ArgName("units")
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseManualTime();
 BENCHMARK(BM_ManyGuids)->ArgName("interfaces")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ClassFamilies)->ArgName("families")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_LocalRoutines)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();

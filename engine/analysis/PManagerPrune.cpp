@@ -38,10 +38,18 @@ bool NameHasDummy(const TAnalysisGlobals& G, const TAbsElement& E) {
   return E.NameId > 0 && PosText("dummy", G.NameText(E.NameId)) > 0;
 }
 
-bool HasGenericInstanceOwner(const TAbsBaseElement& E) {
+// Known keeps the answers of a deep chain's elements for the list's other
+// entries.
+bool HasGenericInstanceOwner(const TAbsBaseElement& E, TOwnerAnswers& Known) {
   TChainGuard Guard;
-  for (const TAbsBaseElement* O = E.Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+  int Steps = 0;
+  for (const TAbsBaseElement* O = E.Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
     if (O->IsGenericInstance()) return true;
+    if (++Steps == kShortOwnerChain)
+      if (const int Kept = KeptOwnerChainAnswer(&E, Known, [](const TAbsBaseElement& A) { return A.IsGenericInstance(); });
+          Kept >= 0)
+        return Kept == 1;
+  }
   return false;
 }
 
@@ -167,8 +175,10 @@ void PruneInterfaceMethodParams(TAnalysisGlobals& G) {
 void PruneGenericInstances(TAnalysisGlobals& G, TSymbolList Kind) {
   TIdList* List = G.SymbolLists.Get(Kind);
   if (List == nullptr) return;
+  TOwnerAnswers Known;
   for (TAbsElement*& E : List->Items)
-    if (const TAbsBaseElement* B = AsBase(E); B != nullptr && (B->IsGenericInstance() || HasGenericInstanceOwner(*B)))
+    if (const TAbsBaseElement* B = AsBase(E);
+        B != nullptr && (B->IsGenericInstance() || HasGenericInstanceOwner(*B, Known)))
       E = nullptr;
   List->Pack();
 }

@@ -58,6 +58,7 @@ void TCodeHandler::Run() {
   }
   // The model is final: generics show their parameters' names from now on.
   FGlobals->ShowGenericParamNames.store(true);
+  FGlobals->Indexes.AncestryFinal();
 }
 
 void TCodeHandler::Parse() {

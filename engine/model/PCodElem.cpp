@@ -891,22 +891,44 @@ bool TAbsBaseElement::IsCalledAsFunction() const {
 
 bool TAbsBaseElement::OverridesOverloadedMethod() const {
   if (!HasDirective(drOverride) || Globals == nullptr) return false;
-  TElementList Collected;
-  // The lists of the element's family (a list freed at the end of the run holds nothing).
-  auto Collect = [&](TSymbolList Index) {
-    if (const TIdList* L = Globals->SymbolLists.Get(Index))
-      CollectAncestorRedeclarations(this, Collected, *L, -1,
-                                    [](const TAbsElement& E) { return E.HasDirective(drOverload); });
+  // The lists of the element's family (a list freed at the end of the run
+  // holds nothing).
+  std::vector<TSymbolList> Family;
+  if (IsStrucProcedure() || IsStrucFunction())
+    Family = {slMethodProcedures, slMethodFunctions};
+  else if (IsConstructor())
+    Family = {slConstructors};
+  else if (IsDestructor())
+    Family = {slDestructors};
+  std::erase_if(Family, [this](TSymbolList L) { return Globals->SymbolLists.Get(L) == nullptr; });
+  if (Family.empty()) return false;
+  const auto In = [&Family](TSymbolList L) { return std::find(Family.begin(), Family.end(), L) != Family.end(); };
+  const auto Listed = [&In](const TAbsBaseElement& M) {
+    return (M.IsStrucProcedure() && In(slMethodProcedures)) || (M.IsStrucFunction() && In(slMethodFunctions)) ||
+           (M.IsConstructor() && In(slConstructors)) || (M.IsDestructor() && In(slDestructors));
   };
-  if (IsStrucProcedure() || IsStrucFunction()) {
-    Collect(slMethodProcedures);
-    Collect(slMethodFunctions);
-  } else if (IsConstructor()) {
-    Collect(slConstructors);
-  } else if (IsDestructor()) {
-    Collect(slDestructors);
+  // An overload of the name that a strict ancestor declares among its own
+  // members; a hierarchy deeper than a short walk asks the run's lists,
+  // whose entries of the name are looked at only when they are overloads.
+  TChainGuard Guard;
+  int Steps = 0;
+  for (const TAbsBaseElement* A = Owner != nullptr ? Owner->Owner : nullptr; A != nullptr && Guard.Next(A);
+       A = A->Owner) {
+    if (++Steps == kShortOwnerChain) {
+      TElementList Collected;
+      for (const TSymbolList L : Family)
+        CollectAncestorRedeclarations(this, Collected, *Globals->SymbolLists.Get(L), -1,
+                                      [](const TAbsElement& E) { return E.HasDirective(drOverload); });
+      return !Collected.empty();
+    }
+    const TPascalType* T = AsType(A);
+    if (T == nullptr || A == Owner) continue;
+    const auto Overload = [&](const TAbsBaseElement& M) {
+      return M.Owner == A && M.HasDirective(drOverload) && Listed(M);
+    };
+    if (T->Members.AnyNamed(NameId, Overload) || T->ClassMembers.AnyNamed(NameId, Overload)) return true;
   }
-  return !Collected.empty();
+  return false;
 }
 
 // =============================================================================

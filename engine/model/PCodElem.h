@@ -41,6 +41,7 @@
 // freshly constructed element.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -691,6 +692,8 @@ class TMembers {
   bool FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind = 0, int ArgCount = -1,
                   bool SearchAncestors = true, bool ClimbToRoot = false) const;
   bool HasMember(int32_t NameId) const;
+  // Whether a member of this list alone named NameId answers Is.
+  bool AnyNamed(int32_t NameId, const std::function<bool(const TAbsBaseElement&)>& Is) const;
   bool IsUsedFromOtherModule() const;
   void CollectFields(std::vector<TPascalField*>& List, int& HighestVariantBranch, int& OtherCount,
                      int& VariantCount) const;

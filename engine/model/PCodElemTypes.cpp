@@ -217,8 +217,13 @@ bool TAbsTypedElement::IsOrInheritsFromNameId(int32_t Atom) const {
 bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
   TChainGuard Guard;
   Guard.Next(this);
-  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+  int Steps = 0;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
     if (O->NameId == Atom) return true;
+    // A deep hierarchy asks the run's kept answers, once it has them.
+    if (++Steps == kShortOwnerChain && Globals != nullptr)
+      if (const int Kept = Globals->Indexes.AncestorNamed(this, Atom); Kept >= 0) return Kept == 1;
+  }
   return false;
 }
 
@@ -470,6 +475,14 @@ bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind,
 bool TMembers::HasMember(int32_t NameId) const {
   TAbsBaseElement* Found = nullptr;
   return FindMember(NameId, Found, 0, -1, true, false);
+}
+
+bool TMembers::AnyNamed(int32_t NameId, const std::function<bool(const TAbsBaseElement&)>& Is) const {
+  const auto Answers = [&](const TAbsBaseElement* E) { return E != nullptr && E->NameId == NameId && Is(*E); };
+  if (FIndex == nullptr || FIndex->Indexed != Items.size()) return std::any_of(Items.begin(), Items.end(), Answers);
+  const auto Named = FIndex->ByName.find(NameId);
+  if (Named == FIndex->ByName.end()) return false;
+  return std::any_of(Named->second.begin(), Named->second.end(), [&](uint32_t P) { return Answers(Items[P]); });
 }
 
 bool TMembers::IsUsedFromOtherModule() const {

@@ -2,6 +2,7 @@
 
 #include "model/PCodElem.h"
 #include "model/PIdList.h"
+#include "model/PTypeHelpers.h"
 
 #include <algorithm>
 
@@ -174,6 +175,12 @@ void TSymbolIndexes::MethodsOwnedBy(const TIdList& List, bool MethodFunctions, c
     TAbsElement* E = List.Items[P];
     if (OwnerOfEntry(E) == Owner) Result.push_back(E);
   }
+}
+
+int TSymbolIndexes::AncestorNamed(const TAbsBaseElement* Type, int32_t Atom) {
+  if (Type == nullptr || !FAncestryFinal.load(std::memory_order_acquire)) return -1;
+  std::lock_guard<std::mutex> Lock(FAncestryLock);
+  return KeptOwnerChainAnswer(Type, FAncestorNamed[Atom], [Atom](const TAbsBaseElement& O) { return O.NameId == Atom; });
 }
 
 void TSymbolIndexes::NoteOwnerChanged(const TAbsElement* Element) {

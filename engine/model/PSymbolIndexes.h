@@ -39,6 +39,8 @@
 //   reached from a list's owners through their ancestors, each by its
 //   ancestor. Made and kept as the namesake tables are (once the lists no
 //   longer change); a reader checks each answer against the entry now.
+// - Ancestors by name: whether a type's Owner chain holds a name atom, each
+//   answer kept once the model is final, under a lock of its own.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -52,9 +54,13 @@
 
 namespace kiv {
 
+class TAbsBaseElement;
 class TAbsElement;
 class TAbsSubprog;
 class TIdList;
+
+// Element -> whether its Owner chain holds what was asked about.
+using TOwnerAnswers = std::unordered_map<const TAbsBaseElement*, bool>;
 
 class TSymbolIndexes {
  public:
@@ -118,6 +124,13 @@ class TSymbolIndexes {
   // The groups of List (the symbol list number Which, below kListSlots);
   // they live as long as the index.
   const TGroupTable& Groups(const TIdList& List, int Which, TGrouping By);
+
+  // Whether an element of Type's Owner chain (Type excluded) is named Atom:
+  // 1 yes, 0 no, -1 not known here (the model is not final yet, or the chain
+  // loops). Once AncestryFinal was called the answers are kept, by atom.
+  int AncestorNamed(const TAbsBaseElement* Type, int32_t Atom);
+  // The Owner links no longer change (parsing and its passes are done).
+  void AncestryFinal() { FAncestryFinal.store(true, std::memory_order_release); }
 
   static constexpr int kListSlots = 20;
 
@@ -194,6 +207,9 @@ class TSymbolIndexes {
   TNameSlot FNames[kListSlots];
   TImplementorSlot FImplementors;
   TFieldSlot FFieldInstances;
+  std::atomic<bool> FAncestryFinal{false};
+  std::mutex FAncestryLock;
+  std::unordered_map<int32_t, TOwnerAnswers> FAncestorNamed;
   // The method entries the owner index has read (for NoteOwnerChanged).
   std::unordered_set<const TAbsElement*> FRead;
   bool FStale = false;

@@ -122,6 +122,37 @@ void AddWithOwners(TAbsElement* Element, TElementList& List);
 // Every exact class or object type of List whose Owner is ClassType.
 void CollectDirectDescendants(const TAbsElement* ClassType, const TIdList& List, TElementList& Result);
 
+// Owner chains longer than this are answered through kept answers
+// (KeptOwnerChainAnswer): walking a deep hierarchy afresh for each of its
+// types costs the square of its depth.
+inline constexpr int kShortOwnerChain = 64;
+// Whether an element of Start's Owner chain (Start excluded) satisfies Is:
+// 1 yes, 0 no; -1 when the chain loops (nothing kept then: the caller's own
+// walk decides). Known keeps the answer of every element walked through, so
+// a later walk stops at the first element it knows.
+template <class TIs>
+int KeptOwnerChainAnswer(const TAbsBaseElement* Start, TOwnerAnswers& Known, TIs Is) {
+  if (const auto It = Known.find(Start); It != Known.end()) return It->second ? 1 : 0;
+  std::vector<const TAbsBaseElement*> Passed{Start};
+  TChainGuard Guard;
+  Guard.Next(Start);
+  bool Answer = false;
+  for (const TAbsBaseElement* O = Start->Owner; O != nullptr; O = O->Owner) {
+    if (!Guard.Next(O)) return -1;
+    if (Is(*O)) {
+      Answer = true;
+      break;
+    }
+    if (const auto It = Known.find(O); It != Known.end()) {
+      Answer = It->second;
+      break;
+    }
+    Passed.push_back(O);
+  }
+  for (const TAbsBaseElement* P : Passed) Known.emplace(P, Answer);
+  return Answer ? 1 : 0;
+}
+
 // --- Members, interfaces and overriding ---------------------------------------
 
 bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found);

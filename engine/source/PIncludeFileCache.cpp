@@ -91,7 +91,39 @@ bool ResolveRelativeFile(plat::TPathResolver& Resolver, std::string& Path, std::
   return false;
 }
 
-bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_view BaseFolder, TStringList& Folders,
+TModuleFolders::TModuleFolders(std::string_view BaseFolder, std::shared_ptr<const TStringList> Shared)
+    : FHasBase(true), FBase(BaseFolder), FShared(std::move(Shared)) {
+  for (int32_t I = 0; FShared != nullptr && I < FShared->GetCount() && FSkipped < 0; ++I)
+    if (AnsiSameText(FShared->Get(I), FBase)) FSkipped = I;
+}
+
+int32_t TModuleFolders::SharedCount() const {
+  return FShared == nullptr ? 0 : FShared->GetCount() - (FSkipped >= 0 ? 1 : 0);
+}
+
+int32_t TModuleFolders::GetCount() const { return (FHasBase ? 1 : 0) + SharedCount() + FOwn.GetCount(); }
+
+const std::string& TModuleFolders::Get(int32_t Index) const {
+  if (FHasBase && Index-- == 0) return FBase;
+  if (Index < SharedCount()) return FShared->Get(FSkipped >= 0 && Index >= FSkipped ? Index + 1 : Index);
+  return FOwn.Get(Index - SharedCount());
+}
+
+int32_t TModuleFolders::IndexOf(std::string_view Folder) const {
+  for (int32_t I = 0; I < GetCount(); ++I)
+    if (AnsiSameText(Get(I), Folder)) return I;
+  return -1;
+}
+
+void TModuleFolders::Clear() {
+  FHasBase = false;
+  FBase.clear();
+  FShared.reset();
+  FSkipped = -1;
+  FOwn.Clear();
+}
+
+bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_view BaseFolder, TModuleFolders& Folders,
                 const TStringList& SkippedFiles, bool AddPasExtension, bool IsPath, std::string& Path,
                 bool& Excluded) {
   plat::TPathResolver& Resolver = *Ctx.Resolver;

@@ -43,12 +43,36 @@ struct TLocatorContext {
   plat::TPathResolver* Resolver = nullptr;  // never null
 };
 
+// The folders a module looks in for its files, in this order: its base
+// folder, the run's search path as one list that every module shares
+// (without an entry that equals the base folder, letter case ignored as
+// IndexOf ignores it) and the folders the module added of its own.
+class TModuleFolders {
+ public:
+  TModuleFolders() = default;
+  TModuleFolders(std::string_view BaseFolder, std::shared_ptr<const TStringList> Shared);
+  int32_t GetCount() const;
+  const std::string& Get(int32_t Index) const;
+  // The first index of a folder equal to Folder, letter case ignored; -1 when none.
+  int32_t IndexOf(std::string_view Folder) const;
+  void Add(std::string_view Folder) { FOwn.Add(Folder); }
+  void Clear();
+
+ private:
+  bool FHasBase = false;
+  std::string FBase;
+  std::shared_ptr<const TStringList> FShared;
+  int32_t FSkipped = -1;  // the shared entry that equals the base folder
+  TStringList FOwn;
+  int32_t SharedCount() const;
+};
+
 // Resolves Name against BaseFolder and Folders (in that order: a file beside
 // the module comes first) and refuses a file that lies in a not-loaded folder (Excluded when
 // the folders match with their drives) or whose name is on SkippedFiles.
 // With IsPath, a relative Name found only below BaseFolder adds its folder
 // to Folders. Path holds the located path when the result is true.
-bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_view BaseFolder, TStringList& Folders,
+bool LocateFile(const TLocatorContext& Ctx, std::string_view Name, std::string_view BaseFolder, TModuleFolders& Folders,
                 const TStringList& SkippedFiles, bool AddPasExtension, bool IsPath, std::string& Path,
                 bool& Excluded);
 

@@ -114,8 +114,7 @@ TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSou
   this->BaseFolder = ABaseFolder;
 
   const TAnalysisGlobals& G = Modules.Globals();
-  Folders.Add(this->BaseFolder);
-  AddDelimitedText(G.Settings.SearchPath, Folders, true);
+  Folders = TModuleFolders(this->BaseFolder, Modules.SearchFolders(G.Settings.SearchPath));
   AddDelimitedText(G.Settings.SkippedFiles, SkippedFiles, true);
 
   this->Structures = AStructures;
@@ -138,7 +137,6 @@ TSourceModule::TSourceModule(TSourceModuleList& Modules, uint8_t ADepth, IAllSou
   }
   InterfaceUseMarks.reserve(64);
   ImplementationUseMarks.reserve(64);
-  ContextItems.reserve(1024);
 }
 
 TSourceModule::~TSourceModule() = default;
@@ -503,6 +501,9 @@ void TSourceModule::LoadSource(const std::string& FileName, bool IsInclude) {
   // The index of this file in FileList: every line of the file carries it,
   // also the lines that follow a nested include.
   const int32_t FileIndex = FileCount - 1;
+  // Room for the elements of a module that has a file: a unit no folder
+  // holds (a uses clause may name thousands) takes none.
+  if (!IsInclude) ContextItems.reserve(1024);
 
   // The chain of files being loaded: an include file that leads back to a
   // file of the chain is a circular reference. (A set: a chain of thousands
@@ -879,6 +880,16 @@ TSourceModuleList::TSourceModuleList(TAnalysisGlobals& Globals)
 TSourceModuleList::~TSourceModuleList() {
   // Modules from the last to the first.
   while (!FModules.empty()) FModules.pop_back();
+}
+
+std::shared_ptr<const TStringList> TSourceModuleList::SearchFolders(std::string_view SearchPath) {
+  if (FSearchFolders == nullptr || FSearchPath != SearchPath) {
+    auto Folders = std::make_shared<TStringList>();
+    AddDelimitedText(SearchPath, *Folders, true);
+    FSearchPath = SearchPath;
+    FSearchFolders = std::move(Folders);
+  }
+  return FSearchFolders;
 }
 
 int32_t TSourceModuleList::UnitPathIndexOf(std::string_view Name) {

@@ -201,7 +201,7 @@ class TSourceModule : public IRecordedModule {
   std::vector<TUsePosition> InterfaceUsePositions, ImplementationUsePositions;
   TStringList InterfaceUseNames, ImplementationUseNames;
   TUseMarks InterfaceUseMarks, ImplementationUseMarks;
-  TStringList Folders;
+  TModuleFolders Folders;
   std::string BaseFolder;
   TStringList SkippedFiles;
   IAllSourceObjects* SourceObjects = nullptr;
@@ -332,6 +332,10 @@ class TSourceModuleList : public ISourceModules {
   // follows the list as it grows, so a project of many units asks in
   // constant time.
   int32_t UnitPathIndexOf(std::string_view Name);
+  // The folders of the ";" list SearchPath, each once (letter case ignored)
+  // in the order of the list: one list for every module of the run, made
+  // again only for another text.
+  std::shared_ptr<const TStringList> SearchFolders(std::string_view SearchPath);
   // Empties UnitPathNames, UnitPaths and the index of the names.
   void ClearUnitPaths();
   IModuleParserFactory* ParserFactory = nullptr;
@@ -414,6 +418,8 @@ class TSourceModuleList : public ISourceModules {
     std::unordered_map<std::string, int32_t> Ascii;
     std::vector<int32_t> Others;
   } FUnitPathIndex;
+  std::string FSearchPath;
+  std::shared_ptr<const TStringList> FSearchFolders;
 };
 
 // Gives the run's globals the source-reading services they lack: the module

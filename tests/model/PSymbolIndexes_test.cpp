@@ -110,6 +110,47 @@ TEST(SymbolIndexes, RedeclarationsFollowRenamedEntries) {
   EXPECT_EQ(collect(), (TElementList{early}));
 }
 
+TEST(SymbolIndexes, KeptAncestorAnswersAreTheWalksOverDeepAndLoopingChains) {
+  TRefsRun R;
+  // A chain far deeper than a short walk, a marker type near its root, and
+  // a chain as deep that loops back on itself.
+  std::vector<TPascalType*> chain, loop;
+  for (int i = 0; i < 300; ++i) {
+    chain.push_back(R.Type(i == 20 ? "TMarker" : "TChain" + std::to_string(i), ktClass));
+    if (i > 0) chain[i]->SetOwner(chain[i - 1]);
+  }
+  for (int i = 0; i < 200; ++i) {
+    loop.push_back(R.Type(i == 150 ? "TMarker" : "TLoop" + std::to_string(i), ktClass));
+    if (i > 0) loop[i]->SetOwner(loop[i - 1]);
+  }
+  loop[0]->SetOwner(loop[120]);
+  const int32_t marker = R.G.LookupName("tmarker");
+  const int32_t root = R.G.LookupName("tchain0");
+  const int32_t looping = R.G.LookupName("tloop5");
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(chain[299], marker), -1);  // not final yet
+  const auto expectWalks = [&] {
+    // From the deepest type up and from the root down: a kept answer serves
+    // the types below and above it alike.
+    for (int pass = 0; pass < 2; ++pass)
+      for (const std::vector<TPascalType*>* types : {&chain, &loop})
+        for (size_t k = 0; k < types->size(); ++k) {
+          const TPascalType* t = (*types)[pass == 0 ? types->size() - 1 - k : k];
+          for (const int32_t atom : {marker, root, looping})
+            EXPECT_EQ(t->InheritsFromNameId(atom), InheritsFromNameId(atom, t)) << t->GetName() << " " << atom;
+        }
+  };
+  expectWalks();
+  R.G.Indexes.AncestryFinal();
+  expectWalks();
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(chain[299], marker), 1);
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(chain[20], marker), 0);
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(chain[299], root), 1);
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(chain[299], looping), 0);
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(loop[199], marker), 1);
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(loop[10], looping), 1);   // met before the chain comes round
+  EXPECT_EQ(R.G.Indexes.AncestorNamed(loop[10], marker), -1);   // the chain loops: the caller walks
+}
+
 TEST(SymbolIndexes, FieldInstancesFollowTheListAndLaterFields) {
   TRefsRun R;
   TPascalType* rec = R.Type("TRec", ktRecord);

@@ -179,6 +179,53 @@ TEST(SymbolsEndToEnd, OverridesOfOneNameAreOverloads) {
   EXPECT_EQ(TUnitRun::Lines(Seeks[1]), TLines{15});
 }
 
+// An override is an overload when a strict ancestor, however far up (past
+// a short walk too), declares the name as an overload of the same kind of
+// method; a class outside the hierarchy does not count.
+TEST(SymbolsEndToEnd, OverrideTakesOverloadFromAnAncestorOfItsKind) {
+  for (const int Depth : {1, 3, 80}) {
+    std::string Text =
+        "unit Main;\ninterface\ntype\n"
+        "  TC0 = class\n"
+        "    procedure Put(X: Integer); overload; virtual;\n"
+        "    function Get(X: Integer): Integer; overload; virtual;\n"
+        "    constructor Make(X: Integer); overload; virtual;\n"
+        "    procedure Plain; virtual;\n"
+        "    procedure Kind(X: Integer); overload; virtual;\n"
+        "  end;\n"
+        "  TOther = class\n    procedure Plain; overload; virtual;\n  end;\n";
+    for (int I = 1; I < Depth; ++I)
+      Text += "  TC" + std::to_string(I) + " = class(TC" + std::to_string(I - 1) + ")\n  end;\n";
+    Text += "  TLeaf = class(TC" + std::to_string(Depth - 1) + ")\n"
+            "    procedure Put(X: Integer); override;\n"
+            "    function Get(X: Integer): Integer; override;\n"
+            "    constructor Make(X: Integer); override;\n"
+            "    procedure Plain; override;\n"
+            "    function Kind: Integer; override;\n"
+            "  end;\nimplementation\nend.\n";
+    TUnitRun Run;
+    ASSERT_EQ(Run.Parse(Text), "") << Depth;
+    const auto Leaf = [&](TSymbolList L, const char* Name) {
+      const auto All = Run.All(L, Name);
+      return All.empty() ? nullptr : All.back();
+    };
+    const struct {
+      TSymbolList List;
+      const char* Name;
+      bool Overload;
+    } Cases[] = {
+        {slMethodProcedures, "Put", true},   {slMethodFunctions, "Get", true}, {slConstructors, "Make", true},
+        {slMethodProcedures, "Plain", false},  // TOther is no ancestor
+        {slMethodFunctions, "Kind", true},     // procedures and functions are one kind
+    };
+    for (const auto& C : Cases) {
+      const TAbsElement* E = Leaf(C.List, C.Name);
+      ASSERT_NE(E, nullptr) << C.Name;
+      EXPECT_EQ(E->HasDirective(drOverload), C.Overload) << C.Name << " at depth " << Depth;
+    }
+  }
+}
+
 // A function called in an argument passes its result: the overload takes
 // it by the result's type.
 TEST(SymbolsEndToEnd, FunctionResultArgumentBindsByResultType) {

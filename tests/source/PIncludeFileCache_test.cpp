@@ -105,7 +105,7 @@ class LocateFileTest : public ::testing::Test {
   TStringList SkippedFolders;
   TStringList SkippedFiles;
 
-  bool Locate(std::string_view Name, const std::string& Base, TStringList& Folders, bool AddPas, bool IsPath,
+  bool Locate(std::string_view Name, const std::string& Base, kiv::TModuleFolders& Folders, bool AddPas, bool IsPath,
               std::string& Path, bool& Excluded, kiv::TCompilerTarget Target = 119) {
     const kiv::TLocatorContext Ctx{Target, &SkippedFolders, &Resolver};
     return kiv::LocateFile(Ctx, Name, Base, Folders, SkippedFiles, AddPas, IsPath, Path, Excluded);
@@ -113,7 +113,7 @@ class LocateFileTest : public ::testing::Test {
 };
 
 TEST_F(LocateFileTest, SearchesBaseAndFoldersIgnoringCaseWithWindowsPaths) {
-  TStringList Folders;
+  kiv::TModuleFolders Folders;
   Folders.Add(Root + "/lib1");
   Folders.Add(Root + "/lib2");
   const std::string Base = Root + "/base";
@@ -141,14 +141,14 @@ TEST_F(LocateFileTest, SearchesBaseAndFoldersIgnoringCaseWithWindowsPaths) {
 
   // A relative path given as a path is tried below the base folder; its
   // folder then joins the folders.
-  TStringList Own;
+  kiv::TModuleFolders Own;
   ASSERT_TRUE(Locate("..\\skip\\sub\\UnitC.pas", Base, Own, false, true, Path, Excluded));
   ASSERT_EQ(Own.GetCount(), 1);
   EXPECT_TRUE(Resolver.DirectoryExists(Own.Get(0)));
 }
 
 TEST_F(LocateFileTest, RefusesSkippedFoldersAndFiles) {
-  TStringList Folders;
+  kiv::TModuleFolders Folders;
   Folders.Add(Root + "/skip/sub");
   Folders.Add(Root + "/lib1");
   const std::string Base = Root + "/base";
@@ -172,6 +172,29 @@ TEST_F(LocateFileTest, RefusesSkippedFoldersAndFiles) {
   SkippedFiles.Add("unita.PAS");
   EXPECT_FALSE(Locate("UnitA", Base, Folders, true, false, Path, Excluded));
   EXPECT_FALSE(Excluded);
+}
+
+// A module's folders read as its own copy of the search path would: the
+// base folder, each folder of the path once but the base folder, then
+// what the module adds.
+TEST(ModuleFolders, ReadAsTheBaseFolderWithTheSearchPathAddedOnce) {
+  const std::string Path = "C:\\lib;c:\\SRC;;C:\\Lib;C:\\other;";
+  auto Shared = std::make_shared<TStringList>();
+  kiv::AddDelimitedText(Path, *Shared, true);
+  for (const std::string Base : {"C:\\src", "C:\\none", "", "c:\\OTHER"}) {
+    TStringList Copy;
+    Copy.Add(Base);
+    kiv::AddDelimitedText(Path, Copy, true);
+    kiv::TModuleFolders Folders(Base, Shared);
+    for (const char* Own : {"D:\\mine", "c:\\lib"}) {
+      Copy.Add(Own);
+      Folders.Add(Own);
+    }
+    ASSERT_EQ(Folders.GetCount(), Copy.GetCount()) << Base;
+    for (int32_t I = 0; I < Copy.GetCount(); ++I) EXPECT_EQ(Folders.Get(I), Copy.Get(I)) << Base << " " << I;
+    for (const char* Asked : {"c:\\LIB", "C:\\src", "", "d:\\MINE", "E:\\x"})
+      EXPECT_EQ(Folders.IndexOf(Asked), Copy.IndexOf(Asked)) << Base << " " << Asked;
+  }
 }
 
 TEST(IncludeFileCache, KeepsEveryFileByPathIgnoringCase) {
