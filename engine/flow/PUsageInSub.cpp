@@ -723,10 +723,23 @@ void InitializeFrom(TRefList& L, int32_t From) {
 
 bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
 
+// The write accessor method that R calls when it assigns the property it
+// names on the variable (R.Prop := ...), which the setter's own reference
+// at the place tells: a member of what the property yields written there
+// (R.Prop.Field := ...) reads the property. Nil for any other reference.
+const TAbsElement* SetterCalledBy(const TRef& R, const TAbsElement* Member) {
+  const TAbsElement* Declared = MemberOf(const_cast<TAbsElement*>(Member));
+  if (Declared == nullptr || !Declared->IsProperty() || !R.Has(TRefFlag::InAssignLeftSide)) return nullptr;
+  const TAbsElement* Setter = static_cast<const TPascalProperty*>(Declared)->WriteObj;
+  const TRefList* Refs = Setter != nullptr && Setter->IsMethod() ? RefsOf(Setter) : nullptr;
+  return Refs != nullptr && Refs->AnyAt(R.Loc, [](int32_t, const TRef&) { return true; }) ? Setter : nullptr;
+}
+
 // R calls a method of the record itself (not a class method) on the
-// variable.
+// variable, also as the setter of a property it assigns.
 bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
   const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  if (const TAbsElement* Setter = SetterCalledBy(R, Member)) Member = Setter;
   return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
          AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
 }
