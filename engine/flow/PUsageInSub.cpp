@@ -268,7 +268,7 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
 // --- The analyser -----------------------------------------------------------------------
 
 namespace {
-void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record);
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record);
 }  // namespace
 
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
@@ -304,12 +304,13 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
   if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) {
     ResolveAddressWrites(*Lists, Element);
-    if (const TPascalType* Record = RecordTypeOf(Element)) {
+    const TPascalType* Record = RecordTypeOf(Element);
+    if (Element->IsParameter()) {
+      InitializeByMethodCalls(*Lists, Record);
+    } else if (Record != nullptr) {
       uint16_t Early = 0;
-      if (Element->IsParameter())
-        InitializeByMethodCalls(*Lists, *Record);
-      else if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc,
-                                   FromLoc, Mode, Early))
+      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
+                              Mode, Early))
         return Early;
     }
   }
@@ -744,18 +745,29 @@ bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
          AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
 }
 
-// A parameter of record type: a call of one of the record's methods on it
-// may give it a value, as it may a local record variable. The call and what
-// follows it on the path count as initialized.
-void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record) {
+// The record type R casts the element to when it calls a member on it
+// (TRec(V).Method); nil for any other reference.
+const TPascalType* CastRecordOf(const TRef& R) {
+  const TPascalType* Type = R.Has(TRefFlag::Typecasted) && R.Has(TRefFlag::AlsoMemberAccess) ? AsType(R.Tag1()) : nullptr;
+  return Type != nullptr && Type->PasTypeKind == ktRecord ? Type : nullptr;
+}
+
+// A parameter: a call of one of the methods of its record type (Record,
+// nil when it is no record) or of a record it is cast to on it may give it
+// a value, as it may a local record variable. The call and what follows it
+// on the path count as initialized.
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record) {
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
-    for (int32_t J = 0; J < L->Count(); ++J)
-      if (IsMethodCallOn((*L)[J], Record)) {
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TPascalType* Called = CastRecordOf((*L)[J]);
+      if (Called == nullptr) Called = Record;
+      if (Called != nullptr && IsMethodCallOn((*L)[J], *Called)) {
         InitializeFrom(*L, J);
         break;
       }
+    }
   }
 }
 
