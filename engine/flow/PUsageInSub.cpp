@@ -353,9 +353,9 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
 namespace {
 
 // Every path of Lists that reads the element before it writes it reads it
-// only possibly (handed on to a routine called through a procedural type),
-// and some path does.
-bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+// by a reference that Qualifies, and some path does.
+template <class TQualifies>
+bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
   bool Any = false;
   for (int I = 0; I < Lists.Count(); ++I) {
     const TRefList* L = Lists.Items(I);
@@ -363,12 +363,24 @@ bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
     for (int32_t J = 0; J < L->Count(); ++J) {
       const TRef& R = (*L)[J];
       if (!R.IsRead() && !R.IsSet()) continue;
-      if (R.IsRead() && !R.IsSafeRead()) return false;
+      if (R.IsRead() && !Qualifies(R)) return false;
       Any = Any || R.IsRead();
       break;
     }
   }
   return Any;
+}
+
+// The element is read first only possibly (handed on to a routine called
+// through a procedural type).
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead(); });
+}
+
+// The element is first handed on to routines whose parameter kinds are
+// unknown, which may set it as well as read it.
+bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists) {
+  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsUnkP(); });
 }
 
 }  // namespace
@@ -408,8 +420,11 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
           } else {
             // The receiver only reads it: the argument is a plain read. The
             // model's own reference stays as it is (other queries read it).
+            // A receiver that first hands it on to routines of unknown
+            // parameters makes the argument such a hand-over too.
             R.Flags.Include(TRefFlag::Handled);
             R.MakeRead();
+            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists)) R.Flags.Include(TRefFlag::UnkP);
             // Nor is a member passed there written.
             if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
           }
