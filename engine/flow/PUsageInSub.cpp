@@ -119,6 +119,10 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
   return false;
 }
 
+bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
+  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
+}
+
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
   if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
   for (int32_t J = 0; J < I; ++J)
@@ -377,10 +381,11 @@ bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
   return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead(); });
 }
 
-// The element is first handed on to routines whose parameter kinds are
-// unknown, which may set it as well as read it.
-bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists) {
-  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsUnkP(); });
+// The element (Param) is first handed on to routines whose parameter kinds
+// are unknown, or first has a member of its unknown type named on it: either
+// may set it as well as read it.
+bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
+  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
 }  // namespace
@@ -421,10 +426,11 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
             // The receiver only reads it: the argument is a plain read. The
             // model's own reference stays as it is (other queries read it).
             // A receiver that first hands it on to routines of unknown
-            // parameters makes the argument such a hand-over too.
+            // parameters, or names a member of its unknown type on it,
+            // makes the argument such a hand-over too.
             R.Flags.Include(TRefFlag::Handled);
             R.MakeRead();
-            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists)) R.Flags.Include(TRefFlag::UnkP);
+            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
             // Nor is a member passed there written.
             if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
           }
