@@ -119,6 +119,10 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
   return false;
 }
 
+bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
+  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
+}
+
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
   if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
   for (int32_t J = 0; J < I; ++J)
@@ -268,7 +272,7 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
 // --- The analyser -----------------------------------------------------------------------
 
 namespace {
-void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record);
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record);
 }  // namespace
 
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
@@ -304,12 +308,13 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
   if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) {
     ResolveAddressWrites(*Lists, Element);
-    if (const TPascalType* Record = RecordTypeOf(Element)) {
+    const TPascalType* Record = RecordTypeOf(Element);
+    if (Element->IsParameter()) {
+      InitializeByMethodCalls(*Lists, Record);
+    } else if (Record != nullptr) {
       uint16_t Early = 0;
-      if (Element->IsParameter())
-        InitializeByMethodCalls(*Lists, *Record);
-      else if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc,
-                                   FromLoc, Mode, Early))
+      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
+                              Mode, Early))
         return Early;
     }
   }
@@ -352,9 +357,9 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
 namespace {
 
 // Every path of Lists that reads the element before it writes it reads it
-// only possibly (handed on to a routine called through a procedural type),
-// and some path does.
-bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+// by a reference that Qualifies, and some path does.
+template <class TQualifies>
+bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
   bool Any = false;
   for (int I = 0; I < Lists.Count(); ++I) {
     const TRefList* L = Lists.Items(I);
@@ -362,12 +367,25 @@ bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
     for (int32_t J = 0; J < L->Count(); ++J) {
       const TRef& R = (*L)[J];
       if (!R.IsRead() && !R.IsSet()) continue;
-      if (R.IsRead() && !R.IsSafeRead()) return false;
+      if (R.IsRead() && !Qualifies(R)) return false;
       Any = Any || R.IsRead();
       break;
     }
   }
   return Any;
+}
+
+// The element is read first only possibly (handed on to a routine called
+// through a procedural type).
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead(); });
+}
+
+// The element (Param) is first handed on to routines whose parameter kinds
+// are unknown, or first has a member of its unknown type named on it: either
+// may set it as well as read it.
+bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
+  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
 }  // namespace
@@ -407,8 +425,12 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
           } else {
             // The receiver only reads it: the argument is a plain read. The
             // model's own reference stays as it is (other queries read it).
+            // A receiver that first hands it on to routines of unknown
+            // parameters, or names a member of its unknown type on it,
+            // makes the argument such a hand-over too.
             R.Flags.Include(TRefFlag::Handled);
             R.MakeRead();
+            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
             // Nor is a member passed there written.
             if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
           }
@@ -723,26 +745,50 @@ void InitializeFrom(TRefList& L, int32_t From) {
 
 bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
 
+// The write accessor method that R calls when it assigns the property it
+// names on the variable (R.Prop := ...), which the setter's own reference
+// at the place tells: a member of what the property yields written there
+// (R.Prop.Field := ...) reads the property. Nil for any other reference.
+const TAbsElement* SetterCalledBy(const TRef& R, const TAbsElement* Member) {
+  const TAbsElement* Declared = MemberOf(const_cast<TAbsElement*>(Member));
+  if (Declared == nullptr || !Declared->IsProperty() || !R.Has(TRefFlag::InAssignLeftSide)) return nullptr;
+  const TAbsElement* Setter = static_cast<const TPascalProperty*>(Declared)->WriteObj;
+  const TRefList* Refs = Setter != nullptr && Setter->IsMethod() ? RefsOf(Setter) : nullptr;
+  return Refs != nullptr && Refs->AnyAt(R.Loc, [](int32_t, const TRef&) { return true; }) ? Setter : nullptr;
+}
+
 // R calls a method of the record itself (not a class method) on the
-// variable.
+// variable, also as the setter of a property it assigns.
 bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
   const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  if (const TAbsElement* Setter = SetterCalledBy(R, Member)) Member = Setter;
   return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
          AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
 }
 
-// A parameter of record type: a call of one of the record's methods on it
-// may give it a value, as it may a local record variable. The call and what
-// follows it on the path count as initialized.
-void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType& Record) {
+// The record type R casts the element to when it calls a member on it
+// (TRec(V).Method); nil for any other reference.
+const TPascalType* CastRecordOf(const TRef& R) {
+  const TPascalType* Type = R.Has(TRefFlag::Typecasted) && R.Has(TRefFlag::AlsoMemberAccess) ? AsType(R.Tag1()) : nullptr;
+  return Type != nullptr && Type->PasTypeKind == ktRecord ? Type : nullptr;
+}
+
+// A parameter: a call of one of the methods of its record type (Record,
+// nil when it is no record) or of a record it is cast to on it may give it
+// a value, as it may a local record variable. The call and what follows it
+// on the path count as initialized.
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record) {
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
-    for (int32_t J = 0; J < L->Count(); ++J)
-      if (IsMethodCallOn((*L)[J], Record)) {
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TPascalType* Called = CastRecordOf((*L)[J]);
+      if (Called == nullptr) Called = Record;
+      if (Called != nullptr && IsMethodCallOn((*L)[J], *Called)) {
         InitializeFrom(*L, J);
         break;
       }
+    }
   }
 }
 

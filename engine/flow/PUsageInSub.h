@@ -119,6 +119,11 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
 // wrote one of its members: the record was set, though perhaps not in full.
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
 
+// R names a member on Variable, whose type is unknown (its unit absent): it
+// may be a method of a record that sets the variable (Context.Find(...)),
+// so the reference proves no read of an unset value.
+bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
+
 // R replaces the element's value without reading it: a write of a value of
 // its own (not "@", nor a value handed to a pointer written through), or a var argument whose receiver's code the path lists
 // follow (a receiver that reads first gets a read before it) or that the

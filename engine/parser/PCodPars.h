@@ -137,10 +137,11 @@ class TCodeParser : public TBaseCodeParser {
   // end of a member's heading stands before the next member.
   bool MemberAttributed = false;
   bool NextMemberAttributed = false;
-  // The variable whose type a declaration is still reading, and the mark
-  // that ":=" follows it.
+  // The variable whose type a declaration is still reading, the mark that
+  // ":=" follows it, and where that ":=" stands.
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
+  TLoc PendingTypedVarAssignLoc = NoLoc;
 
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);

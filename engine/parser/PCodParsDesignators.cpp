@@ -277,7 +277,10 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         return EndHere();
 
       case toAssignment:
-        if (PendingTypedVar != nullptr) PendingTypedVarAssigned = true;
+        if (PendingTypedVar != nullptr) {
+          PendingTypedVarAssigned = true;
+          PendingTypedVarAssignLoc = CurrentLoc();
+        }
         if (NamePending()) Resolve(BeforeAssignFilter, true);
         ParseExpression(0);
         return EndHere();

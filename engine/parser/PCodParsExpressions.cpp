@@ -475,6 +475,14 @@ void TCodeParser::NoteZeroInitLiteral() {
 void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxError ProcedureError, int32_t* ParamCount) {
   TParserContext& C = *Context;
   if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? FunctionError : ProcedureError);
+  // The typed inline variable the method initializes (var P: TProc :=
+  // procedure ...) is written once the method ends: the method's own
+  // declarations do not take its type, nor do its statements write it.
+  TPascalVariable* const EnclosingTypedVar = PendingTypedVar;
+  const bool EnclosingTypedVarAssigned = PendingTypedVarAssigned;
+  const TLoc EnclosingTypedVarAssignLoc = PendingTypedVarAssignLoc;
+  PendingTypedVar = nullptr;
+  PendingTypedVarAssigned = false;
   ParseAnonymousMethod(C.KeywordId == kwFunction, ParamCount);
   if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
     C.AdvanceAfterHandler = true;
@@ -484,6 +492,9 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
     NextToken();
     C.AdvanceAfterHandler = false;
   }
+  PendingTypedVar = EnclosingTypedVar;
+  PendingTypedVarAssigned = EnclosingTypedVarAssigned;
+  PendingTypedVarAssignLoc = EnclosingTypedVarAssignLoc;
 }
 
 // AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
@@ -507,13 +518,18 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   C.ArgIndexStack.Clear();
   std::vector<std::unique_ptr<TOverloadCall>> EnclosingCalls;
   if (OverloadCalls) EnclosingCalls = OverloadCalls->TakeAll();
+  // Only an inline declaration's initializer gives what is declared the
+  // method's kind: the names of a declaration section read before the
+  // statements are no longer being declared.
+  const bool Initializes =
+      C.InStatementKind(skInlineVar) || C.InStatementKind(skInlineConst) || C.InStatementKind(skForVariable);
   for (const uint8_t Kind : {uint8_t{skInlineVar}, uint8_t{skInlineConst}, uint8_t{skForVariable}, uint8_t{skAsCast},
                              uint8_t{skFreeAndNilArg}, uint8_t{GenericArgsCodeKind}})
     while (C.StatementKinds.Remove(Kind)) {
     }
   C.PushStatementKind(skAnonMethod);
   C.SuspendRecording();
-  SetKindOfDeclared(ktProceduralType);
+  if (Initializes) SetKindOfDeclared(ktProceduralType);
   TAbsSubprog* Routine = C.CurrentSubprog();
   // The method's own parameters are collected, and declared at its body;
   // they and its local declarations are visible up to its end only.

@@ -9,6 +9,7 @@
 #include "model/PElemKinds.h"
 #include "parser/PCodPars.h"
 #include "parser/PContext.h"
+#include "parser/PExprRecorder.h"
 #include "parser/PObjectHandler.h"
 #include "parser/PRefRegistrator.h"
 #include "parser/PSymbolFinder.h"
@@ -631,6 +632,10 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
 void TCodeParser::ParseInlineInitializer(TPascalVariable* Variable) {
   TParserContext& C = *Context;
   Registrator->AddRef(CurrentLoc(), Variable, TRefFlags{}, Variable->GetName());
+  // The variable is the target of the expression that follows, as a name
+  // before ":=" is: its write gets the expression, and a for loop's
+  // variable holds the loop's bounds.
+  if (C.Recorder) C.Recorder->NoteElement(Variable);
   C.SetTargetElement(Variable);
   PendingTypedVar = nullptr;
   ParseExpression(0, nullptr, false, nullptr, -1);

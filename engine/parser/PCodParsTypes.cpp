@@ -720,11 +720,14 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
 }
 
 // A typed inline variable with an initial value is written where it is
-// declared, whether its type is known or not.
+// declared (at its ":=", as one without a type: an anonymous method that
+// initializes it has its own statements in between), whether its type is
+// known or not.
 void TCodeParser::RecordInlineInitialValue() {
   TAbsBaseElement* Inline = PendingTypedVar;
   if (Inline != nullptr && Inline->RefCount() == 0 && PendingTypedVarAssigned) {
-    Registrator->AddRef(CurrentLoc(), Inline, TRefFlags{}, "");
+    Registrator->AddRef(PendingTypedVarAssignLoc != NoLoc ? PendingTypedVarAssignLoc : CurrentLoc(), Inline,
+                        TRefFlags{}, "");
     LinkInlineVarToSource(Inline);
     PendingTypedVarAssigned = false;
   }

@@ -302,9 +302,13 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return;
   const TAbsTypedElement* LastTyped = AsTyped(Last);
   const bool PointerTyped = LastTyped != nullptr && LastTyped->IsPointerType();
-  if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped)) return;
-
   TRef R = Last->GetLastRef();
+  // The qualifier cast to the member's own type (TRec(V).Method): the
+  // member is reached on the variable.
+  const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Member->Owner;
+  if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner))
+    return;
+
   const TRef E = Member->GetLastRef();
   if (!RefsCompatible(R, E)) return;
   if (!R.Has(TRefFlag::Is)) {

@@ -289,6 +289,35 @@ TEST(SectionsScope, TypedInlineInitializerWritesTheVariable) {
   }
 }
 
+// An anonymous method gives its kind only to the inline variable it
+// initializes, whose type may be one of a unit the run lacks: a variable of
+// the routine's var section keeps its kind, and the method's own
+// declarations and statements leave the initialized variable's type and
+// write alone.
+TEST(SectionsScope, AnonymousMethodKindReachesOnlyWhatItInitializes) {
+  TUnitParse P(Unit("type TItem = class end;",
+                    "procedure Run;\n"
+                    "var Counter: TAbsentCounter;\n"
+                    "begin\n"
+                    "  Counter.Value := 0;\n"
+                    "  Later(procedure begin Counter.Increment; end);\n"
+                    "  var Proc: TAbsentProc := procedure\n"
+                    "    var Items: array [1 .. 2] of TItem;\n"
+                    "    begin Items[1] := nil; end;\n"
+                    "  Later(Proc);\n"
+                    "end;"));
+  ASSERT_TRUE(P.Ok()) << P.Error;
+  const TAbsTypedElement* Counter = AsTyped(P.Find(slVariables, "Counter"));
+  const TAbsTypedElement* Proc = AsTyped(P.Find(slVariables, "Proc"));
+  ASSERT_NE(Counter, nullptr);
+  ASSERT_NE(Proc, nullptr);
+  EXPECT_EQ(Counter->PasTypeKind, ktUnknown);
+  EXPECT_EQ(Proc->PasTypeKind, ktProceduralType);
+  EXPECT_EQ(Proc->PasType, nullptr);
+  // It is written at its declaration, before the method's own statements.
+  EXPECT_EQ(P.RefLines(Proc, true), std::vector<int32_t>{10});
+}
+
 // A name that is also a directive word is a name where a declaration or an
 // operand is due.
 TEST(Sections, DirectiveWordsAsNames) {

@@ -13,7 +13,8 @@
 //       s/S set or initialized, w/W written, r/R read, b/B read before
 //       written, f/F written before read (lower case: some path, upper case:
 //       every path)
-//     path <id>: <line><r|w|c>...                     the path's references
+//     path <id>: <line><r|w|c|u>...                   the path's references
+//       (u: handed to a parameter of unknown passing kind)
 // Lines are the module's line numbers from 1. Exit status: 0, 1 when the
 // file does not parse or the routine is not found, 2 on a usage error.
 #include <algorithm>
@@ -78,6 +79,7 @@ std::string ListText(const TRefList& L) {
     if (L[I].IsRead()) S += 'r';
     if (L[I].IsSet()) S += 'w';
     if (L[I].Has(TRefFlag::CalledLocal)) S += 'c';
+    if (L[I].IsUnkP()) S += 'u';
   }
   return S;
 }

@@ -85,13 +85,6 @@ bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckCo
   return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
 }
 
-// A member named on a variable whose type is unknown (its unit absent):
-// it may be a method of a record that sets the variable (Context.Find(...)),
-// so the reference proves no read of an unset value.
-bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
-  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
-}
-
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
