@@ -116,6 +116,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void SetCancelled() { FCancelled.store(true, std::memory_order_relaxed); }
   // The threads the element checker runs on: 0 (the default) for the run's
   // setting (KIV_THREADS, else every core), 1 for this thread alone.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetCheckWorkers(int Workers) { FCheckWorkers = Workers; }
   bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
 
@@ -165,9 +166,6 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void CheckDuplicateLines(const TCheck& Check);
 
   void WriteSummary();
-  // The line-count hook of the code handler.
-  void AddParsedLines(int32_t Lines) { FParsedLines += Lines; }
-  int64_t ParsedLines() const { return FParsedLines; }
 
   // --- what checks read ---
   const TEngineOptions& Options() const { return *FOptions; }
@@ -184,6 +182,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   int32_t ReportedCount() const { return FReportedCount; }
   // The count of one check (Number from 1); 0 outside the section.
   int32_t IssueCount(TIssueSection Section, int Number) const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const TCheckRegistry& Checks() const { return *FChecks; }
 
   // The model of the run (nil outside a run).
@@ -201,6 +200,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void SetUpForTest(const TEngineOptions& Options, TAnalysisGlobals* Globals, std::string AModuleFilter,
                     bool AWholeProject);
 
+ // Kept without a product caller: its tests check the class's behaviour through it.
  private:
   // The counters and the findings already sent, emptied for a new run.
   void ResetFindings();
@@ -259,7 +259,6 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   std::string FSubprogramWord;  // the option record's routine word, UTF-8
   std::unique_ptr<plat::TPathResolver> FResolver;
   std::unordered_map<std::string, std::string> FFileFields;
-  int64_t FParsedLines = 0;
 };
 
 }  // namespace kiv
