@@ -60,6 +60,7 @@ class TRefRegistrator {
   // The names of the routines that write into buffer arguments: the run's
   // when it hands them over; otherwise the registrator interns its own on
   // first use.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetBufferRoutineNames(const TBufferRoutineNames* Names) { FBufferNames = Names; }
 
   // The element's declaration location (marks it Declared unless the
