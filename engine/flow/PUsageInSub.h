@@ -212,6 +212,7 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
 // lists. Lists may be a set of the cache: it must not be changed.
 uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog);
+// Kept without a product caller: its tests check the unit's behaviour through it.
 uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog);
 
