@@ -158,7 +158,7 @@ class ISourceModules {
  public:
   virtual ~ISourceModules() = default;
   // Number of modules of the run (index 1 is always System).
-  // Kept without a product caller: its tests check the class's behaviour through it.
+  // Kept without a product caller: the model doubles of the tools and tests count modules with it.
   virtual int ModuleCount() const = 0;
   // "System" for module 1, else the module's file name without folder and
   // without ".pas"; empty for an index that names no module.
