@@ -169,6 +169,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
 
   // --- what checks read ---
   const TEngineOptions& Options() const { return *FOptions; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   TCodeHandler* CodeHandler() const { return FCodeHandler.get(); }
   bool WholeProject() const override { return FWholeProject; }
   bool HonoursSuppressedLines() const override;
@@ -179,10 +180,10 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override;
   bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override;
   const std::string& ModuleFilter() const { return FModuleFilter; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t ReportedCount() const { return FReportedCount; }
   // The count of one check (Number from 1); 0 outside the section.
   int32_t IssueCount(TIssueSection Section, int Number) const;
-  // Kept without a product caller: its tests check the class's behaviour through it.
   const TCheckRegistry& Checks() const { return *FChecks; }
 
   // The model of the run (nil outside a run).
@@ -200,7 +201,6 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void SetUpForTest(const TEngineOptions& Options, TAnalysisGlobals* Globals, std::string AModuleFilter,
                     bool AWholeProject);
 
- // Kept without a product caller: its tests check the class's behaviour through it.
  private:
   // The counters and the findings already sent, emptied for a new run.
   void ResetFindings();

@@ -227,8 +227,8 @@ class TWithStack {
   // from the same entry.
   TAbsElement* MemberCandidate(int32_t Index) const;
   // Parts of the entry Index places below the top (0 the top).
-  uint8_t KindFromTop(int32_t Index) const { return KindAt(Count() - 1 - Index); }
   // Kept without a product caller (these two): its tests check the class's behaviour through them.
+  uint8_t KindFromTop(int32_t Index) const { return KindAt(Count() - 1 - Index); }
   TLoc LocFromTop(int32_t Index) const { return LocAt(Count() - 1 - Index); }
 
   bool ContainsElement(const TAbsElement* Element) const;
@@ -293,8 +293,8 @@ class TTypecastStack : public TGrowableStack<TTypecast> {
   void SetTopOperand(bool Value) { Peek().Operand = Value ? 1 : 0; }
   void SetTopAddressOf(bool Value) { Peek().AddressOf = Value ? 1 : 0; }
   // The type of the bottom-most cast whose type is set; nil when none.
-  TAbsBaseElement* OutermostType() const;
   // Kept without a product caller: its tests check the class's behaviour through it.
+  TAbsBaseElement* OutermostType() const;
   // The type of the top-most cast whose type is set: the cast applied to
   // the name read inside it (PWord in Cardinal(PWord(P)^)); nil when none.
   TAbsBaseElement* InnermostType() const;
