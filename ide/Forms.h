@@ -354,6 +354,7 @@ public:
   using TControl::TControl;
   // Takes the armed answer (true) or reports a cancel (false).
   bool Execute();
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool Armed() const { return FArmed; }
 
   // Arms the answer the user will give; false (nothing armed) when Text is

@@ -76,6 +76,7 @@ class TToolBar {
   bool Enabled = true;
   bool Visible = true;
   virtual ~TToolBar() = default;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   virtual int ButtonCount() const = 0;
   virtual TToolButton* Button(int Index) const = 0;
 };
@@ -186,6 +187,7 @@ class IMessageGroup {
  public:
   virtual ~IMessageGroup() = default;
   virtual std::string Name() const = 0;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   virtual bool AutoScroll() const = 0;
   virtual void SetAutoScroll(bool Value) = 0;
 };
@@ -196,6 +198,7 @@ class IMessageServices {
   virtual ~IMessageServices() = default;
   // The group of that name (letter case ignored), created when missing.
   virtual IMessageGroup* AddMessageGroup(std::string_view Name) = 0;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   virtual IMessageGroup* FindMessageGroup(std::string_view Name) = 0;
   virtual void ClearMessageGroup(IMessageGroup* Group) = 0;
   // Shows the message view with Group in front (nullptr: as it was).
@@ -238,6 +241,7 @@ TService* Supports(IIdeServices* Services, std::string_view Iid = TService::Iid)
 class INotifier {
  public:
   virtual ~INotifier() = default;
+  // Kept without a caller yet (these two): a member of this class's interface, kept with the interface whole.
   virtual void AfterSave() {}
   virtual void BeforeSave() {}
   virtual void Destroyed() {}

@@ -65,6 +65,7 @@ class TPathResolver {
 
   TEntryKind KindOf(std::string_view Path);
   bool FileExists(std::string_view Path) { return KindOf(Path) == TEntryKind::File; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool DirectoryExists(std::string_view Path) { return KindOf(Path) == TEntryKind::Directory; }
 
   struct TDirEntry {

@@ -52,6 +52,7 @@ class TSharedMemory {
 void UnlinkSharedMemory(const std::string& Name) noexcept;
 
 // Whether an area of that name exists.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool SharedMemoryExists(const std::string& Name);
 
 }  // namespace plat

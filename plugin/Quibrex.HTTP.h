@@ -40,6 +40,7 @@ struct THttpRequestOptions {
 
 // Whether Url may be fetched: an https URL, or an http URL whose host is a
 // loopback name or address. A malformed URL is not allowed.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool IsAllowedHttpUrl(std::string_view Url);
 
 // One GET of Url. True with the answer's body (bytes as sent, taken as UTF-8

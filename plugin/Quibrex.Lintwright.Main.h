@@ -91,11 +91,13 @@ class TKivWizard : public ide::IWizard {
   // True while no run may start: Busy, or the engine's call of an in-process
   // run has not returned yet.
   bool RunBlocked() const { return FBusy || FStarting; }
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   int LastIssueCount() const { return FLastIssueCount; }
   const std::string& LastFileName() const { return FLastFileName; }
   const std::string& NewerVersion() const { return FNewerVersion; }
   ide::TAction& Action(TKivCommand Command) { return *FActions[static_cast<std::size_t>(Command)]; }
   TKivOptionsHandler& OptionsHandler() { return *FOptionsHandler; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   TKivAnalyzer& AnalysisHost() { return *FAnalysisHost; }
 
  private:

@@ -31,6 +31,7 @@ inline constexpr std::array<int32_t, 6> kOptionsPageHelpContexts = {2540, 2550, 
 const std::vector<std::string>& OptionsShortCutTexts();
 
 // The page shown first; set at each OK.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 int32_t LastOptionsPage();
 
 class TKivOptionsDialog : public ide::TForm {

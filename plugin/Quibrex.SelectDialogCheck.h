@@ -39,6 +39,7 @@ public:
   void CmdBrowseClick(ide::TControl& Sender);
   void CmdHelpClick(ide::TControl& Sender);
 
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const std::string& BrowseFolder() const { return FBrowseFolder; }
 
   ide::TBevel& Bevel;

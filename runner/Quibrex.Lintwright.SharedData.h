@@ -183,6 +183,7 @@ class TRunnerChannel {
   // Unmap and remove the area's name (the runner's open view stays valid).
   void CloseParamsMapping() noexcept;
   void CloseDataMapping() noexcept;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool DataMapped() const { return FData.Mapped(); }
   void SetCancelRequested(bool Cancel) noexcept;
   // The runner's heartbeat as the ring holds it (0 when not mapped).

@@ -65,6 +65,7 @@ inline constexpr TSymbolListKind slSpare = slUnused19;
 
 // The text of a well-known name ("tthread") or value ("??"); the tests name
 // the ids in their messages with it.
+// Kept without a product caller (these two): its tests check the unit's behaviour through them.
 std::string_view WellKnownNameText(TWellKnownName Name);
 std::string_view WellKnownValueText(TWellKnownValue Value);
 
@@ -158,6 +159,7 @@ class TCodeHandler {
   TAnalysisGlobals& Globals() const { return *FGlobals; }
   TIdList& SymbolList(TSymbolListKind Kind) const { return FGlobals->List(Kind); }
   TCodeStructures& CodeStructures() const;
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   const std::vector<TRaise>& GetRaiseList() const;
   // False for -1; else whether the module's findings are reported.
   bool IsModuleReported(TModIndex ModIdx) const;
@@ -170,7 +172,9 @@ class TCodeHandler {
   // until a parse ended.
   const std::string& StatisticsLine() const { return FStatisticsLine; }
   // Source and form lines parsed so far.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int64_t ParsedLines() const { return FParsedLines; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   int32_t ExprOptions() const { return FExprOptions; }
   bool RunExprAnalysis() const { return FRunExprAnalysis; }
   bool IncludeLocals() const { return FIncludeLocals; }
@@ -180,6 +184,7 @@ class TCodeHandler {
   const std::string& Defines() const { return FDefines; }
   const std::string& UnitAliases() const { return FUnitAliases; }
   const std::string& ExcludedDirs() const { return FExcludedDirs; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const std::string& IdeRootDir() const { return FIdeRootDir; }
   const TStringList& EnvList() const { return *FEnvList; }
   const TStringList& Switches() const { return *FSwitches; }

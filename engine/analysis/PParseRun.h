@@ -65,6 +65,7 @@ class TParseRun {
   // The main module after Parse (nil before, or when the file was not found).
   TSourceModule* MainModule() const;
   // The dump lines of the main module's elements, with their references.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   std::vector<std::string> DumpMainModule() const;
 
  private:

@@ -93,6 +93,7 @@ std::span<const TCheckInfo, kCheckCount> AllChecks();
 const TCheckInfo* FindCheck(uint8_t Group, int32_t GroupNumber);
 // The check of a code such as "WARN5" (exact, case-sensitive); nil for any
 // other text.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 const TCheckInfo* FindCheckByCode(std::string_view Code);
 
 // Text with every "subprogram" replaced by Word and then every "Subprogram"
@@ -114,6 +115,7 @@ std::string GetCheckTitle(uint8_t Group, int32_t Number, bool ShowPrefix, std::s
 // tested. The category switches play no part.
 bool IsCheckEnabled(const TEngineOptions& Options, uint8_t Group, uint8_t Number, uint8_t Kind);
 // Sets or clears the check's bit in its set of Options.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void SetCheckEnabled(TEngineOptions& Options, const TCheckInfo& Check, bool Enabled);
 
 }  // namespace kiv

@@ -146,7 +146,6 @@ void TDelphiProjectAnalyzer::Start(const TEngineOptions& Options, std::string AM
   FCanonicalModuleFilter = FModuleFilter.empty() ? std::string() : CanonicalFileKey(FModuleFilter);
   FWholeProject = AWholeProject;
   FSubprogramWord = EngineOptionText(FOptions->SubprogramDisplay);
-  FParsedLines = 0;
   // Each run counts and sends its own findings, also on an analyzer that ran before.
   ResetFindings();
 }

@@ -116,6 +116,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void SetCancelled() { FCancelled.store(true, std::memory_order_relaxed); }
   // The threads the element checker runs on: 0 (the default) for the run's
   // setting (KIV_THREADS, else every core), 1 for this thread alone.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetCheckWorkers(int Workers) { FCheckWorkers = Workers; }
   bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
 
@@ -165,12 +166,10 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void CheckDuplicateLines(const TCheck& Check);
 
   void WriteSummary();
-  // The line-count hook of the code handler.
-  void AddParsedLines(int32_t Lines) { FParsedLines += Lines; }
-  int64_t ParsedLines() const { return FParsedLines; }
 
   // --- what checks read ---
   const TEngineOptions& Options() const { return *FOptions; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   TCodeHandler* CodeHandler() const { return FCodeHandler.get(); }
   bool WholeProject() const override { return FWholeProject; }
   bool HonoursSuppressedLines() const override;
@@ -181,6 +180,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override;
   bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override;
   const std::string& ModuleFilter() const { return FModuleFilter; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t ReportedCount() const { return FReportedCount; }
   // The count of one check (Number from 1); 0 outside the section.
   int32_t IssueCount(TIssueSection Section, int Number) const;
@@ -257,7 +257,6 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   std::string FSubprogramWord;  // the option record's routine word, UTF-8
   std::unique_ptr<plat::TPathResolver> FResolver;
   std::unordered_map<std::string, std::string> FFileFields;
-  int64_t FParsedLines = 0;
 };
 
 }  // namespace kiv

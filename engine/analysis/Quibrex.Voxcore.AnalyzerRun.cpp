@@ -52,7 +52,7 @@ void TDelphiProjectAnalyzer::DoRun(const TAnalyzerRunArgs& Args) {
   // end the run (a cancel) from inside the parse.
   FCodeHandler = std::make_unique<TCodeHandler>(
       [this](std::string_view Text, std::string_view Name) { Progress(Text, Name); },
-      [this](int32_t Lines) { AddParsedLines(Lines); }, /*ARunExprAnalysis=*/true,
+      /*LineCount=*/nullptr, /*ARunExprAnalysis=*/true,
       std::make_unique<TAllSourceObjects>());
   FGlobals = &FCodeHandler->Globals();
 

@@ -39,6 +39,7 @@ class TVoxcoreManager {
   // of Analyze, when no message can have been handed out.
   void FreeString(char16_t* Message) noexcept;
 
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool EngineBusy() const { return FEngineBusy.load(); }
 
  private:

@@ -112,14 +112,17 @@ struct TEngineOptionField {
   std::size_t Units;  // code units of a text field; 0 for the others
 };
 // The whole table, for the tests that hold its size to the option record's.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::span<const TEngineOptionField> EngineOptionFields();
 // The field of that name (compared ignoring ASCII case); nullptr when none.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 const TEngineOptionField* FindEngineOptionField(std::string_view Name);
 
 // Sets the field to Value: a text as UTF-8 (cut to the field), a Boolean as
 // 0/1/true/false, a byte as 0..255, a check set as a decimal number (signed
 // or unsigned 64-bit) or 0x followed by hexadecimal digits. False, with the
 // record unchanged, when Value does not fit the field's kind.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool SetEngineOptionField(TEngineOptions& Options, const TEngineOptionField& Field, std::string_view Value);
 
 }  // namespace kiv

@@ -42,6 +42,7 @@ struct TOtherBufferRoutine {
   int8_t ArgIndex;
 };
 inline constexpr int kOtherBufferRoutineCount = 27;
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::span<const TOtherBufferRoutine> OtherBufferRoutines();
 
 // What the tables say of one routine name.
@@ -84,6 +85,7 @@ bool WritesBufferArgument(const TBufferRoutineNames& Names, const TAbsElement* S
                           bool& WinApiInfo);
 
 // The Windows table alone, by the routine's name id, whatever its unit.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool WritesWindowsBufferArgument(const TBufferRoutineNames& Names, const TAbsElement* Subprog, int ArgIndex,
                                  bool& WinApiInfo);
 

@@ -151,6 +151,7 @@ class TCodePathsHandler : public ICodePathsHandler {
 };
 
 // The first path whose ID equals a reference list's 16-bit tag, or nil.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID);
 
 }  // namespace kiv

@@ -191,6 +191,7 @@ class TCodeStructures : public ICodeStructures {
   TTryStructure* NewTry(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
   TCaseStructure* NewCase(const TLoc& StartLoc, TStructure* Parent, bool Listed = true);
   // Number of structures the record owns (listed or not).
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t OwnedCount() const { return static_cast<int32_t>(FOwned.size()); }
 
   // --- the lists by kind (1..6) ---

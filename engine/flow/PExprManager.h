@@ -174,8 +174,10 @@ class TExprManager final : public IExprManager {
   // --- the run's vocabulary ---
   TAnalysisGlobals& Globals() const { return FGlobals; }
   const TKeywords& Keywords() const { return *FKeywords; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const TExprValueIds& ValueIds() const { return FValueIds; }
   const TEvaluatorFunctionNames& FunctionNames() const { return FFunctionNames; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const TBufferRoutineNames& BufferRoutines() const { return FBufferRoutines; }
 
   // --- the analysis pass after parsing (flow/PExprThread.h) ---

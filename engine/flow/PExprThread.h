@@ -88,6 +88,7 @@ class TExprThread {
   // waits for it. For the paths on which the run gives up.
   void Stop();
   // The parser appended entries: wakes the thread if it waits.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void Notify();
 
  private:

@@ -64,6 +64,7 @@ using TFirstLastArray = std::vector<TFirstLast>;
 bool ExprValueArrayContains(const TExprValueArray& Values, const TExprValue& Value);
 // First..Last lies inside an entry, or an entry lies inside First..Last (a
 // partial overlap counts as none).
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool FirstLastArrayOverlaps(const TFirstLastArray& Intervals, int32_t First, int32_t Last);
 // First..Last holds the whole of an entry: the entry lies inside it, or it is
 // all that lies between the entry's ends (an operand of what the entry

@@ -262,6 +262,7 @@ class TExpression final : public TBaseExpression {
   // (Cardinal in "Cardinal(PWord(P)^ + 1)"), nil when no cast spans it all.
   // A dereference after the cast ("PWord(P)^") gives the type pointed to.
   const TAbsElement* WholeCastType() const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;
   bool IsEmptyBrackets() const;

@@ -112,6 +112,7 @@ std::string_view ExprTokenName(TExprToken Kind);
 std::string_view ExprTokenSpelling(TExprToken Kind);
 
 // Symbols: names, routine calls, constants, types, variables, keywords.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool IsSymbolExprToken(TExprToken Kind);
 // = > >= < <= <>
 bool IsComparisonExprToken(TExprToken Kind);
@@ -173,6 +174,7 @@ bool FindLeftBracketToken(std::span<const TExprToken> Tokens, int32_t Start, int
 // The first "[" or grouping "(" at or after Start.
 bool FindLeftBracketOrParenToken(std::span<const TExprToken> Tokens, int32_t Start, int32_t& Index);
 // The first grouping "(" at or after Start.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool FindLeftParenToken(std::span<const TExprToken> Tokens, int32_t Start, int32_t& Index);
 // The first argument "(" at or after Start.
 bool FindLeftSubParenToken(std::span<const TExprToken> Tokens, int32_t Start, int32_t& Index);
@@ -194,6 +196,7 @@ int32_t FindGenericArgumentsOpen(std::span<const TExprToken> Tokens, int32_t Clo
 std::vector<int32_t> FindTopLevelCommas(std::span<const TExprToken> Tokens, int32_t First, int32_t Last);
 
 // Deletes every etNone entry; the others keep their order.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void RemoveNoneTokens(TExprTokenArray& Tokens);
 
 }  // namespace kiv

@@ -18,14 +18,17 @@ class TAbsSubprog;
 // told apart by its address; the marks never touch the lists themselves.
 class TRefListMarks {
  public:
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetVisited(const TRefList* List, bool Value = true) {
     if (Value)
       FVisited.insert(List);
     else
       FVisited.erase(List);
   }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsVisited(const TRefList* List) const { return FVisited.count(List) != 0; }
   // Unmarks every list of the set.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void ClearSet(const TListOfRefLists& Lists);
   void Clear() { FVisited.clear(); }
   size_t Count() const { return FVisited.size(); }
@@ -35,6 +38,7 @@ class TRefListMarks {
 };
 
 // The cache key of the usage of Element inside Subprog.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 inline TRefListKey RefListKey(const TAbsElement* Element, const TAbsSubprog* Subprog) {
   return TRefListKey(Element, Subprog);
 }

@@ -153,6 +153,7 @@ class TCondStructure : public TStructure {
   // An else part starts at Loc (the else keyword's line), laid out as Layout.
   virtual void StartElse(const TLoc& Loc, TLayoutKind Layout);
   virtual bool CoversAllValues() const { return false; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   virtual bool InSameBranch(const TLoc& Loc1, const TLoc& Loc2) const;
 
   // Loc lies in the main block.
@@ -215,6 +216,7 @@ class TForStructure : public TLoopStructure {
   TLoc ForInitLoc() const;
   // When PossibleBadCondition: adds StartLoc to Locs and the loop variable
   // to Elements (when given). Answers PossibleBadCondition.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool CollectBadCondition(TLocList& Locs, TQbxList* Elements) const;
 };
 

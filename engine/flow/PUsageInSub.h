@@ -217,6 +217,7 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
 // lists. Lists may be a set of the cache: it must not be changed.
 uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog);
+// Kept without a product caller: the usage answer without its lists, which the benchmark times.
 uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
                          TAbsSubprog* Subprog);
 

@@ -52,6 +52,7 @@ struct TFuncRec {
 inline constexpr size_t kNumFunctionCount = 15;
 // The built-in functions in a fixed order ("arctan" first, "sqrt" last);
 // constant data, read by every evaluation on any thread.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::span<const TFuncRec, kNumFunctionCount> NumFunctionTable();
 // The index of the function named Name, compared exactly (the evaluator
 // lower-cases names first); -1 when there is none.
@@ -144,6 +145,7 @@ class TEvaluatorFunctionNames {
 // Interns the sixteen names (a name the table already holds keeps its id, so
 // that lookups of it find the kept one) and gives their ids.
 TEvaluatorFunctionNames InternEvaluatorFunctionNames(TStringTable& Names);
+// Kept without a product caller: its tests check the unit's behaviour through it.
 inline bool IsEvaluatorFunctionNameId(const TEvaluatorFunctionNames& FunctionNames, int32_t Id) {
   return FunctionNames.Contains(Id);
 }

@@ -44,6 +44,7 @@ class TDynArrayStorage {
   }
   void Grow() { FItems.resize(FItems.size() + static_cast<size_t>(FGrowBy)); }
   int32_t GetCount() const { return FCount; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   int32_t GetInitialSize() const { return FInitialSize; }
   T GetItem(int32_t Index) const {
     assert(Index >= 0 && Index < GetCapacity());
@@ -110,6 +111,7 @@ class TDynPointerArrayOf : public TDynArrayStorage<T> {
     this->FCount = std::max(this->FCount, N);
   }
   // The storage itself (its length is the capacity).
+  // Kept without a product caller: its tests check the class's behaviour through it.
   std::span<T> GetItemArray() { return std::span<T>(this->FItems); }
   // Removes the null items, keeping the order of the others.
   void Pack() {
@@ -135,6 +137,7 @@ class TDynIntegerArray : public TDynArrayStorage<int32_t> {
   }
   bool Contains(int32_t Value) const { return IndexOf(Value) >= 0; }
   // "[3,14,15]"; the empty text when the array is empty.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   std::string ToText() const;
 };
 

@@ -54,8 +54,10 @@ std::string RemoveDuplicateItems(std::string_view Text);
 // The N-th field (N 0 counts as 1); the whole S when S has fewer than N fields.
 std::string GetSemicolonField(std::string_view S, uint8_t N);
 // The text up to the first ';' at position 2 or later; the whole S when none.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::string FirstSemicolonField(std::string_view S);
 // The text after the first ';' at position 2 or later; the whole S when none.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::string AfterFirstSemicolonField(std::string_view S);
 
 }  // namespace kiv

@@ -70,6 +70,8 @@ inline std::string_view TrimView(std::string_view S) {
 
 // --- Text before and after a mark ----------------------------------------
 // NoCase routines compare AnsiUpperCase forms; the others compare exactly.
+// Kept without a product caller: TextBeforeCharNoCase, TextBeforeLastChar,
+// TextFollowingChar and TextAfterLastChar; its tests check the unit's behaviour through them.
 
 std::string TextBeforeChar(char32_t Ch, std::string_view S);        // whole S when absent
 std::string TextBeforeCharNoCase(char32_t Ch, std::string_view S);  // whole S when absent
@@ -83,10 +85,12 @@ std::string TextFrom(std::string_view S, int32_t Index);
 
 // --- Searching (1-based character positions, 0 = not found) ------------------
 
+// Kept without a product caller: its tests check the unit's behaviour through it.
 int32_t CharPos(char32_t Ch, std::string_view S);
 // First Ch at or after Start; 0 when none or Start > length. Start below 1 counts as 1.
 int32_t CharPosFrom(std::string_view S, char32_t Ch, int32_t Start);
 // First character at or after Start that is not U+0020; 0 when none.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 int32_t SkipBlanks(std::string_view S, int32_t Start);
 // Sub in S comparing forms upper-cased in ASCII; 0 for an empty Sub.
 int32_t PosText(std::string_view Sub, std::string_view S);
@@ -95,16 +99,19 @@ int32_t PosTextFrom(std::string_view Sub, std::string_view S, int32_t Start);
 
 // --- Tests -------------------------------------------------------------------
 
+// Kept without a product caller (these four): its tests check the unit's behaviour through them.
 bool IsAndWord(std::string_view S);
 bool IsNotWord(std::string_view S);
 bool IsOrWord(std::string_view S);
 bool IsXorWord(std::string_view S);
 bool IsTrueWord(std::string_view S);
 bool IsFalseWord(std::string_view S);
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool IsBooleanWord(std::string_view S);
 // 38 characters "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" with hex digits X.
 bool IsGuidText(std::string_view S);
 // Every character is ' ', '.' or '0'..'9'; true for "".
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool IsNumericText(std::string_view S);
 // Some character is above U+007F (some UTF-16 code unit is 0x80 or above).
 bool HasNonAsciiChar(std::string_view S);
@@ -118,9 +125,11 @@ bool QuotedLiteralsDiffer(std::string_view A, std::string_view B);
 
 std::string RemoveCharsInArray(std::string_view S, std::u32string_view Chars);
 std::string RemoveCharsOf(std::string_view S, std::string_view Chars);
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::string ReplaceChar(std::string_view S, char32_t OldCh, char32_t NewCh);
 // Characters 1 .. FromCol-1 of S, Insert padded with blanks on the right to
 // ToCol-FromCol+1 characters (never cut), then the characters after ToCol.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::string ReplaceColumns(std::string_view S, std::string_view Insert, int32_t FromCol,
                            int32_t ToCol);
 

@@ -64,12 +64,14 @@ class TAutoListOf {
   // Removes the null items, keeping the order of the others.
   void Pack() { FList.erase(std::remove(FList.begin(), FList.end(), nullptr), FList.end()); }
   // Reserves room for Value items (never below the count).
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetCapacity(int32_t Value) {
     if (Value > GetCapacity()) FList.reserve(static_cast<size_t>(Value));
   }
   // A larger count appends null items; a smaller one drops items.
   void SetCount(int32_t Value) { FList.resize(static_cast<size_t>(std::max(Value, 0))); }
   // Replaces the wrapped list.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetList(TList List) { FList = std::move(List); }
   // Sorts by Compare(A, B), which returns < 0 when A goes before B, 0 when
   // they are equal (equal items keep their order), > 0 otherwise.

@@ -53,6 +53,7 @@ class TStringList {
   void Assign(const TStringList& Source);
   void Clear();
   // Stable sort by Compare; the list is not marked sorted.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void CustomSort(const TStringListSortCompare& Compare);
   void Delete(int32_t Index);
   // The same strings in the same order (compared exactly).
@@ -60,6 +61,7 @@ class TStringList {
   const std::string& Get(int32_t Index) const;
   int32_t GetCapacity() const;
   int32_t GetCount() const;
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   TDuplicates GetDuplicates() const;
   // The encoding met by the last load (None before any load).
   TTextEncoding GetEncoding() const;
@@ -70,6 +72,7 @@ class TStringList {
   bool GetWriteBOM() const;
   // Index of the first entry equal to S ignoring case, or -1.
   int32_t IndexOf(std::string_view S) const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t IndexOfObject(const void* Obj) const;
   // Raises on a sorted list; Index may be GetCount().
   void Insert(int32_t Index, std::string_view S);
@@ -88,6 +91,7 @@ class TStringList {
   void SaveToFile(const std::string& FileName) const;
   void SaveToStream(std::ostream& Stream) const;
   void SaveToStream(std::ostream& Stream, TTextEncoding Encoding) const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetCapacity(int32_t NewCapacity);
   void SetDuplicates(TDuplicates Value);
   // Setting it sorts the list.
@@ -130,12 +134,15 @@ class TAutoStringList : public TStringList {
   TAutoStringList(TDuplicates Duplicates, bool Sorted);
 
   // Add when Flag is true, else -1 and nothing added.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t AddIf(std::string_view S, bool Flag);
   bool IsNotEmpty() const;
   // The wrapped list (this object's own list).
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   TStringList& GetStringList();
   const TStringList& GetStringList() const;
   // Replaces the wrapped list's content and settings by List's.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetStringList(TStringList List);
 };
 

@@ -74,6 +74,7 @@ class TBitSet {
     return N;
   }
   // Whether both sets share a bit.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   constexpr bool Intersects(const TBitSet& Other) const noexcept {
     for (uint32_t I = 0; I < kWords; ++I)
       if ((FWords[I] & Other.FWords[I]) != 0) return true;
@@ -87,12 +88,14 @@ class TBitSet {
   }
 
   // Word I of the set (bits 64*I .. 64*I+63); SetWord drops bits beyond the width.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   constexpr uint64_t GetWord(uint32_t I) const noexcept { return I < kWords ? FWords[I] : 0; }
   constexpr void SetWord(uint32_t I, uint64_t Value) noexcept {
     if (I < kWords) FWords[I] = Value & WordMask(I);
   }
 
   // Calls F(bit number) for every bit set, in ascending order.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   template <class F>
   constexpr void ForEach(F&& Fn) const {
     for (uint32_t I = 0; I < kWords; ++I) {

@@ -16,6 +16,7 @@ class TBmhSearcher {
   int32_t FindFirst();
   // The next match after the previous one, -1 when none.
   int32_t FindNext();
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const std::string& GetPattern() const { return FPattern; }
   const std::string& GetText() const { return FText; }
   // True without change when Pattern equals the current pattern; false

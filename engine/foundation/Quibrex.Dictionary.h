@@ -112,10 +112,12 @@ class TQbxDictionaryStringOf {
   // Adds Key with Value, keys compared ignoring the case of ASCII letters.
   void Add(std::string_view Key, V Value) { Insert(Key, HashTextAsciiNoCase(Key), std::move(Value)); }
   // Adds Key with Value, keys compared exactly.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void AddCaseSensitive(std::string_view Key, V Value) { Insert(Key, HashTextExact(Key), std::move(Value)); }
 
   bool ContainsKey(std::string_view Key) const { return Find<true>(Key) >= 0; }
   bool TryGetValue(std::string_view Key, TView& Value) const { return Get<true>(Key, Value); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool TryGetValueCaseSensitive(std::string_view Key, TView& Value) const { return Get<false>(Key, Value); }
 
   // Removes the entry of Key (case-insensitive) that lookups answer with;
@@ -160,6 +162,7 @@ class TQbxDictionaryStringOf {
 
   int32_t GetCount() const { return FCount; }
   // The current bucket count.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t GetSize() const { return FSize; }
 
  private:
@@ -253,6 +256,7 @@ class TQbxDictionaryDualNumericOf {
     return I >= 0;
   }
   // Replaces the value of the pair's entry (an owned old value goes), else adds it.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void AddOrSetValue(int32_t Key1, int32_t Key2, V Value) {
     const int32_t I = Find(Key1, Key2);
     if (I >= 0)
@@ -267,6 +271,7 @@ class TQbxDictionaryDualNumericOf {
   }
 
   int32_t GetCount() const { return static_cast<int32_t>(FEntries.size()); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t GetSize() const { return FSize; }
 
  private:

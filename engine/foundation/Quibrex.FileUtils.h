@@ -76,6 +76,7 @@ void LoadStreamWithRetry(std::string_view FileName, std::string& Stream, plat::T
 // error, EKivError "An encoding error occurred in <FileName>. Please check
 // the file for any invalid characters." is raised instead; any other error
 // reaches the caller unchanged.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void LoadStringsWithRetry(std::string_view FileName, TStringList& Strings, plat::TPathResolver* Resolver = nullptr);
 
 // --- Path texts (Windows or native form) ---

@@ -129,6 +129,7 @@ inline constexpr std::array<TKivBuild, 14> kKivBuilds = {{
 
 // The build named Deliverable (exact name) or of the IDE package version
 // Package; nullptr when there is none.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 constexpr const TKivBuild* FindBuild(std::string_view Deliverable) {
   for (const TKivBuild& B : kKivBuilds) {
     if (B.Deliverable == Deliverable) return &B;

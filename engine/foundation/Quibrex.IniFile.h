@@ -46,8 +46,10 @@ class TMemIniFile {
   virtual void WriteInteger(std::string_view Section, std::string_view Ident, int32_t Value);
   virtual void WriteBool(std::string_view Section, std::string_view Ident, bool Value);
 
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool SectionExists(std::string_view Section) const;
   bool ValueExists(std::string_view Section, std::string_view Ident) const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void EraseSection(std::string_view Section);
   void DeleteKey(std::string_view Section, std::string_view Ident);
 
@@ -91,6 +93,7 @@ class TExtendedIniFile : public TMemIniFile {
   // then Modified := false. On a write error Modified stays set.
   void UpdateFile() override;
 
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool GetModified() const { return FModified; }
 
  private:

@@ -104,6 +104,7 @@ class TQbxListOf {
   int32_t GetCount() const { return FCount; }
   TQbxListEnumeratorOf<T> GetEnumerator() const { return TQbxListEnumeratorOf<T>(*this); }
   // The storage itself (its length is the capacity, not the count).
+  // Kept without a product caller: its tests check the class's behaviour through it.
   std::span<T> GetItemArray() { return std::span<T>(FItems); }
   T GetItem(int32_t Index) const {
     assert(Index >= 0 && Index < FCount);

@@ -51,6 +51,7 @@ class TFixedStack {
     assert(Index >= 0 && Index < Capacity);
     FItems[static_cast<size_t>(Index)] = P;
   }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetTop(T P) {
     assert(FCount > 0);
     FItems[static_cast<size_t>(FCount - 1)] = P;

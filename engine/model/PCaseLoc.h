@@ -40,6 +40,7 @@ class TBadCaseElements {
   int32_t Count() const { return static_cast<int32_t>(FList.size()); }
   // Both raise std::out_of_range for an index outside 0 .. Count-1.
   TBadCaseElement& GetElement(int32_t Index) const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   TBadCaseId GetElementId(int32_t Index) const { return GetElement(Index).Id; }
   const TBadCaseElementList& GetList() const { return FList; }
   // The list to change in place; the index by id is made again on the next Add.
@@ -48,6 +49,7 @@ class TBadCaseElements {
     return FList;
   }
   // Replaces the inner list; the object owns the new list and its elements.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetList(TBadCaseElementList List) {
     FList = std::move(List);
     FIndex.clear();

@@ -171,6 +171,7 @@ class TAbsElement {
   virtual TModIndex GetModIdx() const;
   virtual std::string GetQualifiedName() const;
   virtual TLoc GetDeclBegin() const;
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   virtual TLoc GetDeclEnd() const;
   virtual bool IsDeclaredAt(const TLoc& Loc) const;
   virtual void Clear();
@@ -190,6 +191,7 @@ class TAbsElement {
   void SetDeclLoc(const TLoc& Loc);
   std::string GetName() const;
   // The element itself: its identity is its address, never a narrower number.
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   TAbsElement* Identity() { return this; }
   const TAbsElement* Identity() const { return this; }
   bool DiffersOnlyInCase(std::string_view Text) const;
@@ -239,9 +241,13 @@ class TAbsElement {
   void SetInheritedCalled(bool V) { SetFlag(efInheritedCalled, V); }
   void SetHasDotMember(bool V) { SetFlag(efHasDotMember, V); }
   bool HasFocusControlFlag() const { return HasFlag(efHasFocusControl); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetHasFocusControl(bool V) { SetFlag(efHasFocusControl, V); }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   void SetHasHint(bool V) { SetFlag(efHasHint, V); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetHasOnClickEvent(bool V) { SetFlag(efHasOnClickEvent, V); }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   void SetFlag72(bool V) { SetFlag(efFlag72, V); }  // a routine with statements outside any try
   bool IsInlineVar() const { return HasFlag(efInlineVar); }
   void SetInlineVar(bool V) { SetFlag(efInlineVar, V); }
@@ -262,6 +268,7 @@ class TAbsElement {
   void SetSealedClass(bool V) { SetFlag(efSealedClass, V); }
   bool IsClassVar() const { return HasFlag(efClassVar); }
   void SetClassVar(bool V) { SetFlag(efClassVar, V); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsClassProperty() const { return HasFlag(efClassProperty); }
   void SetClassProperty(bool V) { SetFlag(efClassProperty, V); }
   void SetHasNestedConstants(bool V) { SetFlag(efHasNestedConstants, V); }
@@ -275,6 +282,7 @@ class TAbsElement {
   void SetParamKind(int Flag) { Flags.SetInGroup(efValParam, efUntypedOutParam, Flag); }
   bool IsUntypedParam() const;
   bool IsVarOrOutParam() const;
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool SameParamKind(const TAbsElement* Other) const { return Other && ParamKind() == Other->ParamKind(); }
   bool IsAbsoluteSource() const { return HasFlag(efAbsoluteSource); }
   bool IsDefaultParam() const { return HasFlag(efDefaultParam); }
@@ -290,6 +298,7 @@ class TAbsElement {
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool HasFieldFlag() const { return HasFlag(efHasField); }
   void SetHasField(bool V) { SetFlag(efHasField, V); }
   void SetHasGUID(bool V) { SetFlag(efHasGUID, V); }
@@ -319,6 +328,7 @@ class TAbsElement {
   bool IsAsmCode() const { return HasDirective(drAsmCode); }
   bool IsAsmMacro() const { return HasDirective(drAsmMacro); }
   bool IsAssembler() const { return HasDirective(drAssembler); }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool IsDynamic() const { return HasDirective(drDynamic); }  // the dynamic directive, a form of virtual
   bool IsExternal() const { return HasDirective(drExternal); }
   bool IsForward() const { return HasDirective(drForward); }
@@ -372,10 +382,12 @@ class TAbsElement {
   bool IsClassOrObjectTypeDecl() const;
   bool IsClassTypeDecl() const;
   bool IsEnumTypeDecl() const;
+  // Kept without a caller yet (these two): a member of this class's interface, kept with the interface whole.
   bool IsInterfaceTypeDecl() const;
   bool IsHelperType() const;
   bool IsEnumTypedVariable() const;
   bool IsExceptionTypedVariable() const;
+  // Kept without a caller yet (these two): a member of this class's interface, kept with the interface whole.
   bool IsInterfaceImplementingProperty() const;
   bool HasShortCut() const;
   bool IsClassField() const;
@@ -421,6 +433,7 @@ class TAbsElement {
 // Type kind of a typed element; ktUnknown for every other element (and nil).
 uint8_t TypeKindOf(const TAbsElement* Element);
 bool HasRefs(const TAbsElement* Element);
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 bool HasOwner(const TAbsElement* Element);
 bool SameOwnerAs(const TAbsElement* A, const TAbsElement* B);
 bool HasSubprogOwner(const TAbsElement* Element);
@@ -494,6 +507,7 @@ class TAbsBaseElement : public TAbsElement {
   bool IsInCallersVariable() const;
   bool PasTypeHasField() const;
   bool HasUsedOwner() const;
+  // Kept without a caller yet (these two): a member of this class's interface, kept with the interface whole.
   bool SameSubprogOwner(const TAbsBaseElement* Other) const;
   bool IsSubprogOwnerOf(const TAbsBaseElement* Other) const;
   bool IsInInterfaceMethod() const;
@@ -516,6 +530,7 @@ class TAbsBaseElement : public TAbsElement {
   bool IsRead() const { return ReadRefCount() > 0; }
   TRef GetLastRef() const;
   void ReplaceLastRef(const TRef& Ref);
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   TLoc GetLastReadLoc() const;
   void RemoveLastReadRef();
   int IndexOfRefAt(const TLoc& Loc) const;
@@ -524,6 +539,7 @@ class TAbsBaseElement : public TAbsElement {
   TAbsBaseElement* GenericMember() const;
   bool HasRefAt(const TLoc& Loc) const;
   int IndexOfPrevSetRef(int Index) const;
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool HasOutParamRef() const;
   bool HasUnkParamRef() const;
   void MarkLastRefCreated(TAbsSubprog* Constructor, TAbsBaseElement* ClassType);
@@ -614,6 +630,7 @@ class TAbsTypedElement : public TAbsBaseElement {
   const TExpressionArray& HighArray() const;
   // The expression lists, made now when the element has none.
   TTypedExpressions& EditExpressions();
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   int LowArrayCount() const { return static_cast<int>(LowArray().size()); }
   int ExpressionCount() const { return static_cast<int>(Expressions().size()); }
   bool SameParameterAs(const TAbsTypedElement* Other) const;
@@ -626,9 +643,11 @@ class TAbsTypedElement : public TAbsBaseElement {
   bool IsClassType() const { return PasTypeKind == ktClass; }
   bool IsObjectType() const { return PasTypeKind == ktClass || PasTypeKind == ktOldObject; }
   bool IsOldObjectType() const { return PasTypeKind == ktOldObject; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool IsClassRefType() const { return PasTypeKind == ktClassRef; }
   bool IsInterfaceType() const { return PasTypeKind == ktInterface; }
   bool IsRecordType() const { return PasTypeKind == ktRecord; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool IsVariantType() const { return PasTypeKind == ktVariant; }
   bool IsLongStringType() const { return PasTypeKind == ktAnsiString || PasTypeKind == ktUnicodeString; }
   bool IsStringType() const {
@@ -751,8 +770,10 @@ class TPascalType : public TAbsTypedElement {
   void SetRepeatsUnresolvedName() { SetFlag(efRepeatsUnresolvedName, true); }
 
   void AddMember(TAbsBaseElement* Element);
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void RemoveMember(int32_t NameId);
   void CopyMemberLists(const TPascalType* Source);
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   void AppendMembersTo(std::vector<TAbsBaseElement*>& List) const;
   int32_t SizeOfFields() const;
   bool HasClassOperator(int32_t NameId) const;
@@ -916,6 +937,7 @@ class TPascalProperty : public TPascalField {
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;
   void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
 
+  // Kept without a caller yet (these two): a member of this class's interface, kept with the interface whole.
   bool HasReadAccessor() const { return ReadObj != nullptr; }
   bool HasWriteAccessor() const { return WriteObj != nullptr; }
   // A new property instance of this property under the owner variable.
@@ -1024,9 +1046,11 @@ class TAbsSubprog : public TAbsBaseElement {
   int TrailingDefaultParamCount() const;
   bool HasDefaultParams() const;
   // The call graph's edges of this routine, for walks over callers and callees.
+  // Kept without a caller yet (these two): a member of this class's interface, kept with the interface whole.
   TSubprogList& GetCalls() { return Calls; }
   TSubprogList& GetCalledBy() { return CalledBy; }
   int CallsCount() const { return static_cast<int>(Calls.size()); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int CalledByCount() const { return static_cast<int>(CalledBy.size()); }
   bool IsCalledOnlyBySelf() const;
   bool HasLocalSubprogs() const { return NumLocalSubprogs > 0; }

@@ -69,6 +69,7 @@ class TDfmObject : public TAbsElement {
   // Edges of the rectangle; wide enough for any pair of values a form file gives.
   int64_t GetRight() const { return int64_t{Left} + Width; }
   int64_t GetBottom() const { return int64_t{Top} + Height; }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool SameDfmType(const TDfmObject* Other) const { return Other != nullptr && DfmType == Other->DfmType; }
   // DfmType is a VCL control class and Left, Top, Height and Width are given.
   bool HasGeometry() const;

@@ -127,6 +127,7 @@ class TBaseExpression {
   // The source text; "!" for an expression that keeps none.
   virtual std::string SourceText() const { return "!"; }
   // A token is bound to no known kind of element.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   virtual bool ContainsSymbol() const { return false; }
   // The Int64 value (literals other than Int64 raise; callers ask ValueKind first).
   virtual int64_t AsInt64() const { return 0; }
@@ -225,6 +226,7 @@ class TListOfRefLists {
   virtual TRefList* Items(int Index) const {
     return Index >= 0 && Index < static_cast<int>(FLists.size()) ? FLists[static_cast<size_t>(Index)] : nullptr;
   }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool OwnsLists() const { return FOwnsLists; }
   bool InCache() const { return FInCache; }
 

@@ -20,12 +20,14 @@ class TLocList {
  public:
   TLocList(int32_t InitialSize, int32_t GrowBy);
 
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool HasItems() const { return FCount > 0; }
   int32_t GetCount() const { return FCount; }
   int32_t Count() const { return FCount; }
   // Length of the storage.
   int32_t Capacity() const { return static_cast<int32_t>(FItems.size()); }
   void GetItem(int32_t Index, TLoc& Loc) const { Loc = FItems[static_cast<size_t>(Index)]; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void GetLoc(int32_t Index, TLoc& Loc) const { GetItem(Index, Loc); }
   const TLoc& operator[](int32_t Index) const { return FItems[static_cast<size_t>(Index)]; }
   void SetItem(int32_t Index, const TLoc& Loc);

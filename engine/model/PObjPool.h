@@ -107,6 +107,7 @@ class TObjectPools {
   // False between a release and the next reset.
   bool Ready() const { return FReady; }
 
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   TObjectPool& Pool(TPoolKind Kind) { return FPools[Kind]; }
   const TObjectPool& Pool(TPoolKind Kind) const { return FPools[Kind]; }
 

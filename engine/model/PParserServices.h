@@ -115,6 +115,7 @@ class TParserContextBase {
   virtual bool InAssignmentLeftSide() const = 0;
   virtual bool InAssignmentRightSide() const = 0;
 
+  // Kept without a caller yet (these four): a member of this class's interface, kept with the interface whole.
   bool InAnonymousMethod() const { return InStatementKind(skAnonMethod); }
   bool InIfCondition() const { return InStatementKind(skIfCondition); }
   bool InUntilCondition() const { return InStatementKind(skUntilCondition); }
@@ -157,6 +158,7 @@ class ISourceModules {
  public:
   virtual ~ISourceModules() = default;
   // Number of modules of the run (index 1 is always System).
+  // Kept without a product caller: the model doubles of the tools and tests count modules with it.
   virtual int ModuleCount() const = 0;
   // "System" for module 1, else the module's file name without folder and
   // without ".pas"; empty for an index that names no module.

@@ -86,6 +86,7 @@ class TRefList {
   void InsertFirst(const TRef& Ref) { Insert(Ref, 0); }
   // Inserts after the entries of Ref's module that are not later than Ref,
   // stopping at an entry of another module; returns the index taken.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t InsertSorted(const TRef& Ref);
   void Delete(int32_t Index);
   // Swaps the entries at I and J.
@@ -124,8 +125,10 @@ class TRefList {
   }
 
   // --- Scans returning a copy (Index -1 and EmptyRef when nothing matches) ---
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void FindFirstRead(int32_t& Index, TRef& Ref) const;
   void FindFirstUnsafeRead(int32_t& Index, TRef& Ref) const;
+  // Kept without a product caller (these five): its tests check the class's behaviour through them.
   void FindFirstSet(int32_t& Index, TRef& Ref) const;
   void FindFirstInIfCond(int32_t& Index, TRef& Ref) const;
   void FindNextInIfCond(int32_t Start, int32_t& Index, TRef& Ref) const;
@@ -139,6 +142,7 @@ class TRefList {
   template <class TVisit>
   bool AnySetAfter(int32_t Index, TVisit&& Visit) const;
   int32_t FindSetWithTag4(int32_t Stop, bool FirstOnly) const;
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool ContainsRef(const TRef& Ref) const;
   bool HasRefAt(const TLoc& Loc) const;
   bool HasRefInSubprogCode(const TAbsSubprog* Subprog) const;
@@ -147,9 +151,11 @@ class TRefList {
   bool HasSetRef() const { return FSets ? !FSets->empty() : HasFlag(TRefFlag::Set); }
   bool HasInitializedRef() const { return HasFlag(TRefFlag::Initialized); }
   bool HasFreedRef() const { return HasFlag(TRefFlag::Freed); }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool HasAfterAtRef() const { return HasFlag(TRefFlag::AfterAt); }
   bool HasOutPRef() const { return HasFlag(TRefFlag::OutP); }
   bool HasUnkPRef() const { return HasFlag(TRefFlag::UnkP); }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool HasVarPRef() const { return HasFlag(TRefFlag::VarP); }
   bool HasSetOrInitializedRef() const;
   // Some Tag3 is a parameter of a routine named FreeAndNil declared in a
@@ -161,6 +167,7 @@ class TRefList {
   bool HasAssignedOrNilTest2After(int32_t Start, int32_t Stop, const TAbsElement* Element) const;
   int32_t ReadCount() const { return CountFlag(TRefFlag::Read); }
   int32_t SetCount() const { return FSets ? static_cast<int32_t>(FSets->size()) : CountFlag(TRefFlag::Set); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsReadBeforeSet() const;
   bool IsSetBeforeRead() const;
   bool AllReadsInLoop() const;
@@ -178,6 +185,7 @@ class TRefList {
   bool GetFlag0() const { return (FListFlags & 1u) != 0; }
   bool GetFlag1() const { return (FListFlags & 2u) != 0; }
   bool GetFlag2() const { return (FListFlags & 4u) != 0; }
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   void SetVisited(bool Value) { SetListFlag(3, Value); }
   bool IsVisited() const { return (FListFlags & 8u) != 0; }
   // Bit 4: the path goes round a loop again where it stops (a backward goto,
@@ -185,7 +193,6 @@ class TRefList {
   // from there.
   void SetLoopsBack(bool Value) { SetListFlag(4, Value); }
   bool LoopsBack() const { return (FListFlags & 16u) != 0; }
-  uint8_t ListFlags() const { return FListFlags; }
 
  private:
   void GrowIfFull();

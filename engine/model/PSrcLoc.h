@@ -200,6 +200,7 @@ struct TRef {
   void SetExprIndex2(int32_t Value);
   void SetExprIndex3(int32_t Value);
   // Some tag is set.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool HasTag() const { return FTagSlot != 0; }
 
   // Every field equal (tags and expression indexes by value).
@@ -223,10 +224,12 @@ struct TRef {
   constexpr bool IsAddressTaken() const {
     return Has(TRefFlag::AfterAt) || (Has(TRefFlag::AfterAtBeforeBrackets) && Has(TRefFlag::ElementFollows));
   }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   constexpr bool IsInIfElse() const { return Has(TRefFlag::InIfElse); }
   constexpr bool IsAlsoMemberAccess() const { return Has(TRefFlag::AlsoMemberAccess); }
   constexpr bool IsAssignSource() const { return Has(TRefFlag::AssignSource); }
   constexpr bool IsAssignTarget() const { return Has(TRefFlag::AssignTarget); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   constexpr bool IsInIfMain() const { return Has(TRefFlag::InIfMain); }
   constexpr bool IsCRef() const { return Has(TRefFlag::CRef); }
   constexpr bool IsDereferenced() const { return Has(TRefFlag::Dereferenced); }
@@ -241,6 +244,7 @@ struct TRef {
   constexpr bool IsInitialized() const { return Has(TRefFlag::Initialized); }
   constexpr bool IsInLoop() const { return Has(TRefFlag::InLoop); }
   constexpr bool IsIsTest() const { return Has(TRefFlag::Is); }
+  // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   constexpr bool IsCallsLocal() const { return Has(TRefFlag::CallsLocal); }
   constexpr bool IsCreated() const { return Has(TRefFlag::Created); }
   constexpr bool IsFreed() const { return Has(TRefFlag::Freed); }
@@ -361,10 +365,12 @@ int32_t CountLocsInOrder(const TItems& Items, int32_t Count, TLocOf LocOf) {
 }
 
 // The neighbouring lines of a position, for scans that step line by line.
+// Kept without a caller yet (these two): one of this unit's routines, kept with the unit whole.
 constexpr int32_t NextPosition(int32_t Position) { return Position + 1; }
 constexpr int32_t PrevPosition(int32_t Position) { return Position - 1; }
 
 // The next / previous line of the same module.
+// Kept without a product caller (these two): its tests check the unit's behaviour through them.
 constexpr void LocNext(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position + 1}; }
 constexpr void LocPrev(const TLoc& Loc, TLoc& Result) { Result = TLoc{Loc.ModIdx, Loc.Position - 1}; }
 
@@ -376,6 +382,7 @@ using TModuleNameOfLoc = std::function<std::string(const TLoc&)>;
 // Loc between the subprogram's CodeBeginsLoc and CodeEndsLoc (same module).
 bool LocInSubprogCode(const TLoc& Loc, const TAbsSubprog* Subprog);
 // Loc in the module of the subprogram's CodeBeginsLoc, at or after it.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool LocAtOrAfterCodeBegin(const TLoc& Loc, const TAbsSubprog* Subprog);
 // A subprogram is found for A and the same one for B.
 bool SameSubprogAt(const TAnalysisGlobals& Globals, const TLoc& A, const TLoc& B);
@@ -401,9 +408,11 @@ class TLocComparer {
 // --- Reference-flag operations -------------------------------------------
 
 // Adds the flag; numbers above 55 change nothing.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 constexpr void IncludeRefFlag(TRefFlags& Flags, int Flag) { Flags.Include(Flag); }
 
 // Dest := Source without Exclude and with Include (each ignored above 55).
+// Kept without a product caller: its tests check the unit's behaviour through it.
 constexpr void ReplaceRefFlag(const TRefFlags& Source, int Exclude, int Include, TRefFlags& Dest) {
   Dest = Source;
   Dest.Exclude(Exclude);
@@ -419,12 +428,14 @@ TRefFlag ParamKindToRefFlag(int ParamKindFlag);
 
 // The set holds ConstP, ValP, OutP, VarP or UnkP.
 bool IsArgRefFlags(const TRefFlags& Flags);
+// Kept without a caller yet (these two): one of this unit's routines, kept with the unit whole.
 constexpr bool RefFlagsHaveAlsoMemberAccess(const TRefFlags& Flags) { return Flags.Has(TRefFlag::AlsoMemberAccess); }
 constexpr bool RefFlagsHaveTypecasted(const TRefFlags& Flags) { return Flags.Has(TRefFlag::Typecasted); }
 
 // --- Reference comparisons -------------------------------------------------
 
 // All fields equal.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 inline bool RefsEqual(const TRef& A, const TRef& B) { return A == B; }
 
 // True when B is EmptyRef in every field but StatSeqNo; otherwise false

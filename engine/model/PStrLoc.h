@@ -29,13 +29,16 @@ class TStringLocArray {
   int32_t AddWithLoc(std::string_view Text, const TLoc& Loc);
   // Appends Text with the location (0, Line): used where the module is not
   // known yet.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t AddWithLine(std::string_view Text, int32_t Line) { return AddWithLoc(Text, TLoc{0, Line}); }
   void Clear() { FItems.clear(); }
   void Delete(int32_t Index) { FItems.erase(FItems.begin() + Index); }
   void Get(int32_t Index, std::string& Text) const { Text = FItems[static_cast<size_t>(Index)].Text; }
   // The text of the first entry whose position is Line; empty when none.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void TextAtLine(int32_t Line, std::string& Text) const;
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void GetLoc(int32_t Index, TLoc& Loc) const { Loc = FItems[static_cast<size_t>(Index)].Loc; }
   bool Sorted() const { return FSorted; }
   // The entries themselves (texts with their locations).
@@ -45,9 +48,11 @@ class TStringLocArray {
   // file of the same name (ignoring case) on the same 1-based line number as
   // Loc; -1 when none. Two modules that include one include file thus match
   // on the same line.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t IndexOfTextAndLine(std::string_view Text, const TLoc& Loc, const ISourceModules& Modules) const;
   // Replaces the text of an entry (a sorted array keeps the entry's place).
   void Put(int32_t Index, std::string_view Text) { FItems[static_cast<size_t>(Index)].Text = Text; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   void SetLoc(int32_t Index, const TLoc& Loc) { FItems[static_cast<size_t>(Index)].Loc = Loc; }
 
  private:

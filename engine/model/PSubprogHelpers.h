@@ -46,12 +46,14 @@ bool HasJumpLabels(const TAbsSubprog* Subprog);
 // A source function named Supports declared in SysUtils or System.SysUtils.
 bool IsSysUtilsSupports(const TAbsElement* Element);
 // A's SubprogOwner chain is shorter than B's.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool IsLessNested(const TAbsElement* A, const TAbsElement* B);
 // Declared message or dynamic, or a member overridden by a virtual or
 // dynamic method.
 bool IsVirtualInFamily(const TAbsElement* Method);
 // The routines of Element's name and owner in the list of its class, then in
 // the companion list (functions with procedures, methods likewise).
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result);
 // The overloads of Element (same owner or an ancestor's) that take
 // GenericArgCount generic arguments and accept ArgCount arguments.
@@ -71,6 +73,7 @@ bool IsExemptFromUnused(const TAbsElement* Element);
 bool InheritedFormMemberHasFormRef(const TAbsElement* Element);
 // IsExemptFromUnused and InheritedFormMemberHasFormRef under the names the
 // checks use.
+// Kept without a caller yet (these two): one of this unit's routines, kept with the unit whole.
 inline bool IsImplicitlyUsed(const TAbsElement* Element) { return IsExemptFromUnused(Element); }
 inline bool IsInheritedFormEventHandler(const TAbsElement* Element) { return InheritedFormMemberHasFormRef(Element); }
 
@@ -94,16 +97,19 @@ bool IsAncestorFormOf(const TDfmObject* Form, const TDfmObject* Object);
 bool IsSameObjectInRelatedForm(const TDfmObject* A, const TDfmObject* B);
 // RectanglesOverlap, IsAncestorFormOf and IsSameObjectInRelatedForm under the
 // names the form checks use.
+// Kept without a caller yet (these two): one of this unit's routines, kept with the unit whole.
 inline bool HasOverlap(const TDfmObject* A, const TDfmObject* B) { return RectanglesOverlap(A, B); }
 inline bool IsInheritedFrom(const TDfmObject* Form, const TDfmObject* OtherForm) {
   return IsAncestorFormOf(Form, OtherForm);
 }
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 inline bool SameInheritedObject(const TDfmObject* A, const TDfmObject* B) { return IsSameObjectInRelatedForm(A, B); }
 bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName);
 // Text trimmed and cut at ";": per piece, the lower-cased text before the
 // first "=" to Names and the lower-cased text after it to Values.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void SplitNameValuePairs(std::string_view Text, TStringList& Names, TStringList& Values);
 
 // --- Findings and source text ------------------------------------------------------
@@ -131,6 +137,7 @@ using TStructureSpan = std::span<IControlStructure* const>;
 
 // In each list the first structure whose body holds Loc; of those found the
 // one that starts at the greatest position (the earlier list on a tie).
+// Kept without a product caller: its tests check the unit's behaviour through it.
 IControlStructure* InnermostStructureAt(const TLoc& Loc, TStructureSpan ListA, TStructureSpan ListB,
                                         TStructureSpan ListC);
 // Scanning from the last entry: some entry has exactly Loc and the element at
@@ -147,6 +154,7 @@ enum class TBomEncoding : uint8_t { None, Utf8, Utf16LE, Utf16BE, Utf32LE, Utf32
 // Reads up to four bytes, rewinds the stream to its start and returns the
 // length of the byte-order mark found (0 for none) with its encoding.
 // FF FE 00 00 and 00 00 FE FF are UTF-32 marks, not UTF-16 ones.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 int DetectStreamEncoding(std::istream& Stream, TBomEncoding& Encoding);
 
 // The trimmed, non-empty texts of the module's lines FromLine .. ToLine; the
@@ -156,6 +164,7 @@ void AddModuleLines(const TAnalysisGlobals& Globals, TStringList& Lines, TModInd
 // "...", CR LF, then for the positions Loc.Position-10 (not below 0) to
 // Loc.Position the 1-based line number padded to six characters, the line's
 // text and CR LF; then "...".
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void SourceExcerpt(const TAnalysisGlobals& Globals, const TLoc& Loc, std::string& Text);
 // Every GUID object whose GUID occurs again later in the run's GUID list,
 // with the later one, each at most once.

@@ -32,8 +32,10 @@ using TElementList = std::vector<TAbsElement*>;
 bool HasCharKind(const TAbsElement* Element);
 bool HasRealKind(const TAbsElement* Element);
 bool HasIntegerKind(const TAbsElement* Element);
+// Kept without a caller yet (these two): one of this unit's routines, kept with the unit whole.
 bool Has8BitIntegerKind(const TAbsElement* Element);
 bool Has16BitIntegerKind(const TAbsElement* Element);
+// Kept without a product caller (these two): its tests check the unit's behaviour through them.
 bool Has32BitIntegerKind(const TAbsElement* Element);
 bool Has64BitIntegerKind(const TAbsElement* Element);
 bool HasPointerKind(const TAbsElement* Element);
@@ -89,6 +91,7 @@ bool AreKindsAssignable(int KindA, int KindB);
 bool AreKindsPassableByReference(int ParamKind, int ArgKind);
 // The element's PasTypeKind (BaseTypeKind for an array) is an integer kind
 // whose range holds Value.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool IntegerValueFitsType(const TAbsElement* TypedElement, int64_t Value);
 bool AreCompatibleTypes(const TAbsElement* A, const TAbsElement* B);
 // 32/64-bit portability: a value of type V stored in T loses no size.
@@ -107,6 +110,7 @@ bool IsValueSizeCompatible(const TAbsElement* Variable, const TAbsElement* Value
 bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type);
 // Candidate is Type or occurs in its Owner chain; false for nil Type.
 bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 inline bool IsSameOrAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
   return IsSameOrAncestor(Ancestor, Type);
 }
@@ -120,6 +124,7 @@ TAbsElement* TopAncestorBelowTObject(TAbsElement* Type);
 // Appends Element and every element of its Owner chain.
 void AddWithOwners(TAbsElement* Element, TElementList& List);
 // Every exact class or object type of List whose Owner is ClassType.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void CollectDirectDescendants(const TAbsElement* ClassType, const TIdList& List, TElementList& Result);
 
 // Owner chains longer than this are answered through kept answers
@@ -177,6 +182,7 @@ void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Res
                                    int32_t StopIndex, bool (*Accept)(const TAbsElement&) = nullptr);
 // Entries from StartIndex (0 for -1) with Element's name whose Owner has
 // Element's Owner as strict ancestor.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
                                      int32_t StartIndex);
 bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod);
@@ -184,6 +190,7 @@ void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TE
 bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List);
 // The name the checks give HasOverridingMethod when they ask whether an
 // abstract method is implemented in a descendant.
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 inline bool IsAbstractImplementedInDescendant(const TAbsElement* Method, const TIdList& List) {
   return HasOverridingMethod(Method, List);
 }

@@ -72,6 +72,7 @@ bool IsMemberNamesake(const TAbsElement* Candidate, const TAbsElement* Element);
 // each module's elements together) holds an outer / a member namesake.
 bool HasOuterNamesakeInList(const TIdList* List, const TAbsElement* Element);
 bool HasMemberNamesakeInList(const TIdList* List, const TAbsElement* Element);
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 inline bool IsTypeOfFreedInstance(const TAbsElement* ClassType) { return HasFreedInstanceOfType(ClassType); }
 
 }  // namespace kiv

@@ -83,13 +83,16 @@ class TCloneCodeManager {
   const std::vector<TCloneModule>& Modules() const { return FModules; }
   const std::vector<TCloneSub>& Subs() const { return FSubs; }
   const std::vector<TCloneStatement>& Statements() const { return FStatements; }
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   std::span<const TCloneSub> SubsOf(int32_t ModuleIndex) const;
   std::span<const TCloneStatement> StatementsOf(int32_t SubIndex) const;
 
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool StatementStart() const { return FStatementStart; }
   bool Pending() const { return FPending; }
 
   // Bytes held by the stream, its records and the identity table.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   size_t MemoryBytes() const;
 
  private:

@@ -125,6 +125,7 @@ class TFormatCallCollector {
   void AbandonOpenCalls();
 
   int32_t OpenCallCount() const { return static_cast<int32_t>(FStack.size()) + FOverflow; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   bool HasOpenCalls() const { return OpenCallCount() > 0; }
   // The innermost open call that is recorded; nil when none.
   const TRawFormatCall* Current() const;

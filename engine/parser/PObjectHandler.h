@@ -66,6 +66,7 @@ class TObjectHandler : public IObjectHandler {
   // appended once to List (when given).
   TPascalOperator* AddOperator(std::string_view Name, const TLoc& Loc, std::vector<TAbsSubprog*>* List,
                                TAbsBaseElement* OwnerType, int Visibility);
+  // Kept without a product caller: its tests check the class's behaviour through it.
   TPascalProperty* AddProperty(std::string_view Name, const TLoc& Loc, int Visibility);
   // Plain routines, bound in the symbol finder at once.
   TPascalFunction* AddFunction(std::string_view Name, const TLoc& Loc);

@@ -84,6 +84,7 @@ class TOverloadCallParam {
 
 // Stores the value of a constant argument of a pending call (the checks'
 // entry point): SetValueText of the argument record.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 void SetConstantValue(TOverloadCallParam& Param, std::string_view Text);
 
 // A call of an overloaded routine whose argument list is being read.

@@ -77,11 +77,9 @@ TRefRegistrator::TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGl
 TRefRegistrator::~TRefRegistrator() = default;
 
 const TBufferRoutineNames* TRefRegistrator::BufferRoutineNames() {
-  if (FBufferNames == nullptr && FGlobals->Names) {
+  if (FOwnedBufferNames == nullptr && FGlobals->Names)
     FOwnedBufferNames = std::make_unique<TBufferRoutineNames>(InternBufferRoutineNames(*FGlobals->Names));
-    FBufferNames = FOwnedBufferNames.get();
-  }
-  return FBufferNames;
+  return FOwnedBufferNames.get();
 }
 
 void TRefRegistrator::RegisterDeclaration(const TLoc& Loc, TAbsElement* Element) {

@@ -57,11 +57,6 @@ class TRefRegistrator {
 
   void SetModIdx(TModIndex AModIdx) { FModIdx = AModIdx; }
   TModIndex ModIdx() const { return FModIdx; }
-  // The names of the routines that write into buffer arguments: the run's
-  // when it hands them over; otherwise the registrator interns its own on
-  // first use.
-  void SetBufferRoutineNames(const TBufferRoutineNames* Names) { FBufferNames = Names; }
-
   // The element's declaration location (marks it Declared unless the
   // location is in System or undefined).
   void RegisterDeclaration(const TLoc& Loc, TAbsElement* Element);
@@ -113,7 +108,8 @@ class TRefRegistrator {
   TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
   TModIndex FModIdx;
   TOverloadCallsStack* FOverloadCalls;
-  const TBufferRoutineNames* FBufferNames = nullptr;
+  // The names of the routines that write into buffer arguments, interned on
+  // first use.
   std::unique_ptr<TBufferRoutineNames> FOwnedBufferNames;
 };
 

@@ -118,7 +118,6 @@ class TGrowableStack {
   bool IsNotEmpty() const { return !FItems.empty(); }
   // The items bottom first.
   const std::vector<T>& Items() const { return FItems; }
-  std::vector<T> ToArray() const { return FItems; }
 
  private:
   void CheckNotEmpty() const {
@@ -228,6 +227,7 @@ class TWithStack {
   // from the same entry.
   TAbsElement* MemberCandidate(int32_t Index) const;
   // Parts of the entry Index places below the top (0 the top).
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   uint8_t KindFromTop(int32_t Index) const { return KindAt(Count() - 1 - Index); }
   TLoc LocFromTop(int32_t Index) const { return LocAt(Count() - 1 - Index); }
 
@@ -293,6 +293,7 @@ class TTypecastStack : public TGrowableStack<TTypecast> {
   void SetTopOperand(bool Value) { Peek().Operand = Value ? 1 : 0; }
   void SetTopAddressOf(bool Value) { Peek().AddressOf = Value ? 1 : 0; }
   // The type of the bottom-most cast whose type is set; nil when none.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   TAbsBaseElement* OutermostType() const;
   // The type of the top-most cast whose type is set: the cast applied to
   // the name read inside it (PWord in Cardinal(PWord(P)^)); nil when none.

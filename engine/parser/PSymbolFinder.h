@@ -177,6 +177,7 @@ class TSymbolFinder {
   // implements; nil for a second implementation of an implementation-only routine.
   TAbsSubprog* FindRoutineDecl(int32_t NameId, TModIndex ModIdx);
   // The forward-declared nested routine named Name of Owner.
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   TAbsSubprog* FindForwardNestedFunction(std::string_view Name, const TAbsSubprog* Owner) const;
   TAbsSubprog* FindForwardNestedProcedure(std::string_view Name, const TAbsSubprog* Owner) const;
   // Gives the Result variable in scope the type Type.

@@ -63,6 +63,7 @@ class TSymbolTable {
   // Restores the last N logged bindings, newest first, and drops them from
   // the log. N < 1 does nothing; N beyond the log undoes the whole log.
   void Undo(int32_t N);
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t UndoCount() const { return static_cast<int32_t>(FUndoIds.size()); }
 
   // --- lookup ---
@@ -83,6 +84,7 @@ class TSymbolTable {
   // that a run's memory does not grow as modules times names.
   void Release();
   // Bytes held by the table's storage (capacity, not count).
+  // Kept without a product caller: its tests check the class's behaviour through it.
   size_t AllocatedBytes() const;
 
  private:

@@ -46,6 +46,7 @@ class TPredefinition {
   TPascalVariable* DeclareSelf();
 
   TPredefinedBuilder& Builder() { return FBuilder; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const TPredefinitionStats& Stats() const { return FStats; }
 
  private:

@@ -19,6 +19,7 @@ namespace kiv {
 class TAbsElement;
 
 // The name a table gives the slot ("PredefAddr", "PredefEof1").
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::string_view RoutineSlotName(TRoutineSlot Slot);
 // The slot of a table's slot name; false for a name that is no routine slot.
 bool FindRoutineSlot(std::string_view Name, TRoutineSlot& Slot);

@@ -17,6 +17,7 @@ struct TEmbeddedTable {
 std::span<const TEmbeddedTable> EmbeddedTables();
 
 // The table of that name, or nullptr when none is embedded.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 const TEmbeddedTable* FindEmbeddedTable(std::string_view name);
 
 // One entry of the index the build generates; only constants, so that the

@@ -35,6 +35,7 @@ struct TTargetSet {
 };
 
 // "96-106,108": the set as ascending numbers and ranges; "" for the empty set.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::string TargetSetText(const TTargetSet& set);
 
 // The builder operation a row stands for.
@@ -120,6 +121,7 @@ class TTableReader {
   bool Next(TTableRow& row, int target);
 
   // All remaining rows that target takes, in order.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   std::vector<TTableRow> ReadAll(int target);
 
  private:
@@ -142,6 +144,7 @@ class TTableReader {
 
 // The embedded table of that family that serves target, or nullptr when there
 // is none. Raises ETableError when an embedded table's header is malformed.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 const TEmbeddedTable* FindTableFor(TTableFamily family, int target);
 
 }  // namespace kiv

@@ -84,6 +84,7 @@ class TDirectiveHandler {
   bool EvaluateCondition(std::string_view Condition) const;
 
   TCompilerTarget Target() const { return FTarget; }
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   const TAutoStringList& DefinedSymbols() const { return FDefinedSymbols; }
   const TAutoStringList& SwitchStates() const { return FSwitchStates; }
   // Kept without a caller yet (these two): the run's true conditions and defines text as the handler's queries.
@@ -132,6 +133,7 @@ struct TSwitchName {
 inline constexpr size_t kSwitchNameCount = 60;
 // The switches in a fixed order; constant data shared by every run. Upper
 // case; no text occurs twice within a column.
+// Kept without a product caller: its tests check the unit's behaviour through it.
 std::span<const TSwitchName, kSwitchNameCount> SwitchNames();
 // The index of the switch whose long name is Name (ignoring case); -1 when
 // there is none.

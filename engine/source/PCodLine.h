@@ -43,6 +43,7 @@ enum TCodeLineStatus : uint8_t {
 };
 
 // The printed name of a status ("stCode").
+// Kept without a product caller: the developer tool prints line statuses with it.
 const char* CodeLineStatusName(uint8_t Status);
 
 // One report listed by a suppression comment: section number and check

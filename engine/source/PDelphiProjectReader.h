@@ -55,6 +55,7 @@ std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* 
 // test with "'$(Config)'=='<name>'" (Base left out), in file order, each
 // once. Empty for a file of the early layout, which names none that way.
 // Read errors reach the caller.
+// Kept without a product caller: the developer tool lists a project's configurations with it.
 std::vector<std::string> ReadDprojConfigurations(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);
 
 // Reads one ".dproj" along the configuration chain of Config (or of the

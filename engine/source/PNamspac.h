@@ -60,6 +60,7 @@ class TNamespaceHandler {
 };
 
 // Name contains ".".
+// Kept without a product caller: its tests check the unit's behaviour through it.
 bool ContainsDot(std::string_view Name);
 
 // The text before the last "." of Name ("A.B.C" gives "A.B"); Name itself

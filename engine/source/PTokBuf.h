@@ -150,6 +150,7 @@ class TStatementBuf {
   void PeekKind(TToken& Kind, uint8_t& KeywordId);
   int32_t PeekLine();
   // 0 when no token remains (no fill).
+  // Kept without a product caller: its tests check the class's behaviour through it.
   uint8_t PeekSubkind() const;
   // Interns the lower-cased text of the token after Current in the name
   // table; returns its id, and the token's kind.
@@ -192,14 +193,17 @@ class TStatementBuf {
   // --- the window ---
   int32_t GetCount() const { return FCount; }
   int32_t GetCurrent() const { return FCurrent; }
+  // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t GetRemaining() const { return FRemaining; }
   // Line of the token last delivered and of the one before it (-1 at first).
   int32_t GetCurrentLine() const { return FCurrentLine; }
   int32_t GetPreviousLine() const { return FPreviousLine; }
   // Window index of the ":=" token and of the assignment's target name; -1 when none.
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
   int32_t GetAssignPos() const { return FAssignPos; }
   int32_t GetTargetPos() const { return FTargetPos; }
   // Window indexes of the names on the right side of ":=", last first.
+  // Kept without a product caller: its tests check the class's behaviour through it.
   const TDynIntegerArray& GetRightSideNames() const { return FRightSideNames; }
   TToken KindAt(int32_t Index) const { return FW->Kinds[Idx(Index)]; }
   std::string_view TextAt(int32_t Index) const { return FW->Text(Idx(Index)); }

@@ -195,8 +195,12 @@ TEST(UsageInSub, PathEndsMarkTheListsAndEqualListsAreKeptOnce) {
   R.Flags(X, S, &Lists);
   ASSERT_TRUE(Lists);
   ASSERT_EQ(Lists->Count(), 2);
-  EXPECT_EQ(Lists->Items(0)->ListFlags(), 1);
-  EXPECT_EQ(Lists->Items(1)->ListFlags(), 2);
+  for (int32_t I = 0; I < 2; ++I) {
+    const TRefList* List = Lists->Items(I);
+    EXPECT_EQ(List->GetFlag0(), I == 0) << I;
+    EXPECT_EQ(List->GetFlag1(), I == 1) << I;
+    EXPECT_FALSE(List->GetFlag2() || List->IsVisited() || List->LoopsBack()) << I;
+  }
   EXPECT_EQ(Lists->Items(1)->Tag(), 1);
   EXPECT_FALSE(Lists->AllListsFlagged());
   R.Paths.Paths[S] = {Halt, Raise};

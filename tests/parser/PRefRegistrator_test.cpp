@@ -76,8 +76,6 @@ TEST(RefRegistrator, ArgumentFlagsFollowThePassingMode) {
 
 TEST(RefRegistrator, BufferArgumentOfAWindowsRoutine) {
   TRegRun T;
-  TBufferRoutineNames Names = InternBufferRoutineNames(*T.R.G.Names);
-  T.Reg.SetBufferRoutineNames(&Names);
   TPascalFunction* F = T.R.Function("GetComputerName", TLoc{5, 5});
   TPascalParameter* Buffer = T.R.Param("lpBuffer", F, efValParam);
   TPascalParameter* Size = T.R.Param("nSize", F, efVarParam);

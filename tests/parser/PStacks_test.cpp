@@ -346,7 +346,7 @@ TEST(TypecastStack, FlagsOfTheTopAndTheOutermostType) {
   EXPECT_TRUE(S.TopOperand());
   EXPECT_EQ(S.OutermostType(), A);
   EXPECT_EQ(S.InnermostType(), B);
-  const std::vector<TTypecast> All = S.ToArray();
+  const std::vector<TTypecast> All = S.Items();
   ASSERT_EQ(All.size(), 3u);
   EXPECT_EQ(All[2].Type, B);
   EXPECT_EQ(S.Pop().AddressOf, 1);
