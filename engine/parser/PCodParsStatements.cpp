@@ -894,8 +894,10 @@ void TCodeParser::ParseWhileStatement() {
   C.IncDecisionPoints();
   ParseExpression(0);
   C.StatementKinds.Remove(skWhileCondition);
+  const int32_t DoLine = CurrentLoc().Position;
   NextToken();
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
+  S->BodySharesDoLine = S->MainBlock->StartLoc.Position == DoLine;
   C.AdvanceAfterHandler = false;
   if (C.Recording && C.TokenKind == toSemicolon) Structures().EmptyWhileBodies->Add(CurrentLoc());
   TLoc EndLoc;
