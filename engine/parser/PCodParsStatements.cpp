@@ -453,10 +453,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         break;
       case toRightPar:
         // The argument list of a FreeAndNil the run cannot resolve closes.
-        if (C.InStatementKind(skFreeAndNilArg)) {
-          C.NoteFreeAndNilArgument();
-          C.PopStatementKind(skFreeAndNilArg);
-        }
+        C.CloseFreeAndNilArgument();
         break;
       case toAnsiString:
       case toUnicodeString:

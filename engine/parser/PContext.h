@@ -269,9 +269,10 @@ class TParserContext : public TParserContextBase {
   // Creations and releases by name (Create, Free, Release) of an
   // unresolved name.
   void NoteCreateOrFree(const TWithStack& WithStack);
-  // The closing parenthesis of a FreeAndNil call the run cannot resolve:
-  // an object variable passed as the whole argument is freed.
-  void NoteFreeAndNilArgument();
+  // The closing parenthesis of a FreeAndNil call the run cannot resolve,
+  // read by the statement or the expression parser, whichever meets it: an
+  // object variable passed as the whole argument is freed.
+  void CloseFreeAndNilArgument();
   // The scope a with header's element opens; false outside a with header.
   bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
   // In a with header, outside the argument lists of its calls: what is read

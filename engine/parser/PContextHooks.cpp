@@ -236,9 +236,22 @@ void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
     W->MarkLastRefFreed();
 }
 
-void TParserContext::NoteFreeAndNilArgument() {
+void TParserContext::CloseFreeAndNilArgument() {
+  if (!InStatementKind(skFreeAndNilArg)) return;
+  PopStatementKind(skFreeAndNilArg);
   if (CodeRegion != crRoutineBody || PrevKind != toSymbol || !IsObjectTypedVariable(LastElement)) return;
-  AsBase(LastElement)->MarkLastRefFreed();
+  // Recorded as SysUtils' FreeAndNil records it: handed to its untyped var
+  // parameter, which frees the object and sets the variable to nil. With
+  // no routine to look into, the read of the object stays.
+  TAbsBaseElement* Object = AsBase(LastElement);
+  TRef R = Object->GetLastRef();
+  if (!R.IsUnkP()) {
+    Object->MarkLastRefFreed();
+    return;
+  }
+  R.Flags.Exclude(TRefFlag::UnkP);
+  for (const TRefFlag F : {TRefFlag::Set, TRefFlag::VarP, TRefFlag::Freed, TRefFlag::AssignTarget}) R.Flags.Include(F);
+  Object->ReplaceLastRef(R);
 }
 
 bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
