@@ -156,8 +156,21 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
 }
 
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
-  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) PopSteeringType();
+  TAbsBaseElement* Prefix = nullptr;
+  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) {
+    Prefix = SteeringType();
+    PopSteeringType();
+  }
   if (Element == nullptr) return;
+  // A constructor called through a class makes an object of that class,
+  // which may descend from the one declaring the constructor (TObject's
+  // Create names no type at all).
+  TAbsBaseElement* Made = nullptr;
+  if (Element->IsConstructor() && TypeKindOf(Prefix) == ktClass) {
+    const TAbsBaseElement* Declaring = SteeringTypeOf(Element);
+    if (Declaring == nullptr || IsStrictAncestorOf(Declaring, Prefix)) Made = Prefix;
+  }
+  const auto ResultSteering = [&](const TAbsElement* Source) { return Made != nullptr ? Made : SteeringTypeOf(Source); };
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
 
@@ -170,7 +183,7 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
         const TPascalProperty* P = static_cast<const TPascalProperty*>(Element);
         if (P->ReadObj != nullptr) Source = P->ReadObj;
       }
-      if (TAbsBaseElement* T = SteeringTypeOf(Source)) {
+      if (TAbsBaseElement* T = ResultSteering(Source)) {
         const TAbsTypedElement* TT = AsTyped(T);
         if (TT != nullptr && TT->PasTypeKind == ktClassRef) {
           if (T->Owner != nullptr) PushSteeringType(T->Owner, stkIdentifier);
@@ -181,7 +194,7 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     }
   }
   if (Element->IsFunctionOrDescendant() || Element->IsProperty())
-    if (TAbsBaseElement* T = SteeringTypeOf(Element)) PushSteeringType(T, stkResult);
+    if (TAbsBaseElement* T = ResultSteering(Element)) PushSteeringType(T, stkResult);
 }
 
 // Kept without a caller yet: the assignment hook that notes an object created or freed into the assignment's target.
