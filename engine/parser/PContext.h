@@ -33,6 +33,7 @@ class TAbstractParser;
 class TAbsElement;
 class TAbsBaseElement;
 class TAbsSubprog;
+class TPascalFunction;
 class TPascalType;
 class TSymbolFinder;
 class TExprRecorder;
@@ -144,6 +145,9 @@ class TParserContext : public TParserContextBase {
 
   // --- steering types ---
   void PushSteeringType(TAbsBaseElement* Type, uint8_t Kind);
+  // What a call of F steers the name after it to: F's result type; for a
+  // constructor already steered to the class it was called through, that class.
+  void PushCallResultSteering(const TPascalFunction& F);
   TAbsBaseElement* SteeringType() const { return SteeringTypes.TopType(); }
   uint8_t SteeringKind() const { return SteeringTypes.Peek().Kind; }
   uint8_t SteeringKindOrZero() const { return SteeringTypes.TopKind(); }

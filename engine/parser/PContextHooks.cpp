@@ -155,6 +155,14 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
   NoteAssigned(*this, Element, Steering);
 }
 
+void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
+  TAbsBaseElement* Steer = F.GetSteeringType();
+  if (Steer == nullptr) return;
+  if (F.IsConstructor() && HasSteeringType() && SteeringKind() == stkResult && IsStrictAncestorOf(Steer, SteeringType()))
+    return;
+  PushSteeringType(Steer, stkResult);
+}
+
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
   TAbsBaseElement* Prefix = nullptr;
   if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) {
