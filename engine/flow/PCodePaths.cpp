@@ -218,6 +218,15 @@ void SetBlock(TValidLinesArray& Lines, int32_t Begin, const TBlock& Block, TLine
   SetRange(Lines, Begin, Block.StartLoc.Position, Block.StopLoc.Position, Status);
 }
 
+// Skips the main branch of T on a path: Lines of the branch get Status; the
+// line a while loop's body shares with its "do" still runs the condition.
+void SkipMainBlock(TValidLinesArray& Lines, int32_t Begin, const TCondStructure& T, TLineStatus Status) {
+  SetBlock(Lines, Begin, *T.MainBlock, Status);
+  if (T.IsWhileStructure() && static_cast<const TWhileStructure&>(T).BodySharesDoLine &&
+      IsLocDefined(T.MainBlock->StartLoc))
+    SetStatus(Lines, Begin, T.MainBlock->StartLoc.Position, vsValidIfCond);
+}
+
 // Statuses after which an Exit, Halt or raise ends the path.
 bool EndsPathAt(uint8_t S) { return S == vsValid || S == vsValidInFinally || S == vsValidIfMain; }
 // Statuses a Break or Continue acts on.
@@ -410,7 +419,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
           Skip = vsValidIfElse;
         else if (OnOneLine(T))
           Skip = vsValidIfCond;
-        SetBlock(W, FBeginLine, *T->MainBlock, Skip);
+        SkipMainBlock(W, FBeginLine, *T, Skip);
         EnumeratePaths(T, W, TLevel, I + 1);
         // P goes on as the path that takes the main branch.
         if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
@@ -420,7 +429,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     } else if (TLevel == Level || OneSided) {
       if (Reached) {
         TValidLinesArray W = P->Lines;
-        SetBlock(W, FBeginLine, *T->MainBlock, vsInvalid);
+        SkipMainBlock(W, FBeginLine, *T, vsInvalid);
         if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
         if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);

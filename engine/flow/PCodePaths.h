@@ -37,7 +37,10 @@ enum TLineStatus : uint8_t {
   vsValid = 2,           // executed
   vsValidInFinally = 3,  // executed inside a finally part (survives Exit, Halt, raise)
   vsValidIfMain = 4,     // a line shared by a then branch and what follows it: the then part is taken
-  vsValidIfCond = 5,     // a one-line if without else, nested in a branch the path takes, whose then part is skipped
+  // A line whose condition runs and whose then part or loop body is skipped:
+  // a one-line if without else nested in a branch the path takes, or the
+  // "do" line of a while loop whose body the path skips.
+  vsValidIfCond = 5,
   // The shared line on a path that skips the then part: a one-line if with
   // else, a then branch ending on its else line, or a one-line if-then at
   // the level of the branch that the path follows.

@@ -230,6 +230,10 @@ class TWhileStructure : public TLoopStructure {
  public:
   TWhileStructure(const TLoc& AStartLoc, TStructure* AParent, TStructureContext& Context)
       : TLoopStructure(TStructureKind::While, AStartLoc, AParent, Context) {}
+
+  // The body starts on the line of "do": that line also runs the condition
+  // on a path that skips the body.
+  bool BodySharesDoLine = false;
 };
 
 // One on-handler of an except part; its Parent is the try structure.

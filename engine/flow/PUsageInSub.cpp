@@ -240,7 +240,8 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
     else if (R.Has(TRefFlag::InIfElse))
       Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfElse;
     else
-      Admitted = S != kLineIfCond;
+      // A line whose branch or loop body is skipped still runs the condition.
+      Admitted = S != kLineIfCond || R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond);
     if (!Admitted) continue;
     Target.Append(R);
     Any = true;

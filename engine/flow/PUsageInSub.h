@@ -71,7 +71,7 @@ inline constexpr uint8_t kLineInvalid = 1;       // not executed
 inline constexpr uint8_t kLineValid = 2;         // executed
 inline constexpr uint8_t kLineInFinally = 3;     // executed, in a finally part
 inline constexpr uint8_t kLineIfMain = 4;        // shared if line, then part taken
-inline constexpr uint8_t kLineIfCond = 5;        // one-line if, then part skipped
+inline constexpr uint8_t kLineIfCond = 5;        // condition runs, then part or loop body skipped
 inline constexpr uint8_t kLineIfElse = 6;        // shared if line, then part skipped
 
 // One code path: a status per line from the body's begin line to its end line.

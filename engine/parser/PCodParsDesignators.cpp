@@ -392,8 +392,7 @@ TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) 
     if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
       Called = Chosen;
       S.Result = Chosen;
-      if (TPascalFunction* F = AsFunction(Chosen))
-        if (TAbsBaseElement* Steer = F->GetSteeringType()) Context->PushSteeringType(Steer, stkResult);
+      if (TPascalFunction* F = AsFunction(Chosen)) Context->PushCallResultSteering(*F);
     }
   }
   if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
@@ -761,8 +760,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
                      F != nullptr ? F->ResultType() : nullptr, F != nullptr && !F->IsConstructor());
   }
   if (Stop == 0) {
-    if (TPascalFunction* F = AsFunction(Routine))
-      if (TAbsBaseElement* Steer = F->GetSteeringType()) C.PushSteeringType(Steer, stkResult);
+    if (TPascalFunction* F = AsFunction(Routine)) C.PushCallResultSteering(*F);
   } else if (Stop == 1 && C.HasSteeringType() && C.SteeringKind() == stkResult) {
     C.PopSteeringType();
   }

@@ -224,7 +224,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           if (ParenDepth > 0) --ParenDepth;
           break;
         }
-        C.PopStatementKind(skFreeAndNilArg);
+        C.CloseFreeAndNilArgument();
         End = true;
         break;
 

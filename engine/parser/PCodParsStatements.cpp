@@ -458,10 +458,7 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
         break;
       case toRightPar:
         // The argument list of a FreeAndNil the run cannot resolve closes.
-        if (C.InStatementKind(skFreeAndNilArg)) {
-          C.NoteFreeAndNilArgument();
-          C.PopStatementKind(skFreeAndNilArg);
-        }
+        C.CloseFreeAndNilArgument();
         break;
       case toAnsiString:
       case toUnicodeString:
@@ -892,8 +889,10 @@ void TCodeParser::ParseWhileStatement() {
   C.IncDecisionPoints();
   ParseExpression(0);
   C.StatementKinds.Remove(skWhileCondition);
+  const int32_t DoLine = CurrentLoc().Position;
   NextToken();
   S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
+  S->BodySharesDoLine = S->MainBlock->StartLoc.Position == DoLine;
   C.AdvanceAfterHandler = false;
   RecordPart(TPartKind::WhileBody);
   TLoc EndLoc;

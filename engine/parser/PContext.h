@@ -35,6 +35,7 @@ class TAbstractParser;
 class TAbsElement;
 class TAbsBaseElement;
 class TAbsSubprog;
+class TPascalFunction;
 class TPascalType;
 class TSymbolFinder;
 class TExprRecorder;
@@ -185,6 +186,9 @@ class TParserContext : public TParserContextBase {
 
   // --- steering types ---
   void PushSteeringType(TAbsBaseElement* Type, uint8_t Kind);
+  // What a call of F steers the name after it to: F's result type; for a
+  // constructor already steered to the class it was called through, that class.
+  void PushCallResultSteering(const TPascalFunction& F);
   TAbsBaseElement* SteeringType() const { return SteeringTypes.TopType(); }
   uint8_t SteeringKind() const { return SteeringTypes.Peek().Kind; }
   uint8_t SteeringKindOrZero() const { return SteeringTypes.TopKind(); }
@@ -317,9 +321,10 @@ class TParserContext : public TParserContextBase {
   // Creations and releases by name (Create, Free, Release) of an
   // unresolved name.
   void NoteCreateOrFree(const TWithStack& WithStack);
-  // The closing parenthesis of a FreeAndNil call the run cannot resolve:
-  // an object variable passed as the whole argument is freed.
-  void NoteFreeAndNilArgument();
+  // The closing parenthesis of a FreeAndNil call the run cannot resolve,
+  // read by the statement or the expression parser, whichever meets it: an
+  // object variable passed as the whole argument is freed.
+  void CloseFreeAndNilArgument();
   // The scope a with header's element opens; false outside a with header.
   bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
   // In a with header, outside the argument lists of its calls: what is read

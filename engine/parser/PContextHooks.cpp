@@ -164,9 +164,30 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
   NoteAssigned(*this, Element, Steering);
 }
 
+void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
+  TAbsBaseElement* Steer = F.GetSteeringType();
+  if (Steer == nullptr) return;
+  if (F.IsConstructor() && HasSteeringType() && SteeringKind() == stkResult && IsStrictAncestorOf(Steer, SteeringType()))
+    return;
+  PushSteeringType(Steer, stkResult);
+}
+
 void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
-  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) PopSteeringType();
+  TAbsBaseElement* Prefix = nullptr;
+  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) {
+    Prefix = SteeringType();
+    PopSteeringType();
+  }
   if (Element == nullptr) return;
+  // A constructor called through a class makes an object of that class,
+  // which may descend from the one declaring the constructor (TObject's
+  // Create names no type at all).
+  TAbsBaseElement* Made = nullptr;
+  if (Element->IsConstructor() && TypeKindOf(Prefix) == ktClass) {
+    const TAbsBaseElement* Declaring = SteeringTypeOf(Element);
+    if (Declaring == nullptr || IsStrictAncestorOf(Declaring, Prefix)) Made = Prefix;
+  }
+  const auto ResultSteering = [&](const TAbsElement* Source) { return Made != nullptr ? Made : SteeringTypeOf(Source); };
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
 
@@ -179,7 +200,7 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
         const TPascalProperty* P = static_cast<const TPascalProperty*>(Element);
         if (P->ReadObj != nullptr) Source = P->ReadObj;
       }
-      if (TAbsBaseElement* T = SteeringTypeOf(Source)) {
+      if (TAbsBaseElement* T = ResultSteering(Source)) {
         const TAbsTypedElement* TT = AsTyped(T);
         if (TT != nullptr && TT->PasTypeKind == ktClassRef) {
           if (T->Owner != nullptr) PushSteeringType(T->Owner, stkIdentifier);
@@ -190,7 +211,7 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     }
   }
   if (Element->IsFunctionOrDescendant() || Element->IsProperty())
-    if (TAbsBaseElement* T = SteeringTypeOf(Element)) PushSteeringType(T, stkResult);
+    if (TAbsBaseElement* T = ResultSteering(Element)) PushSteeringType(T, stkResult);
 }
 
 // Kept without a caller yet: the assignment hook that notes an object created or freed into the assignment's target.
@@ -245,9 +266,22 @@ void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
     W->MarkLastRefFreed();
 }
 
-void TParserContext::NoteFreeAndNilArgument() {
+void TParserContext::CloseFreeAndNilArgument() {
+  if (!InStatementKind(skFreeAndNilArg)) return;
+  PopStatementKind(skFreeAndNilArg);
   if (CodeRegion != crRoutineBody || PrevKind != toSymbol || !IsObjectTypedVariable(LastElement)) return;
-  AsBase(LastElement)->MarkLastRefFreed();
+  // Recorded as SysUtils' FreeAndNil records it: handed to its untyped var
+  // parameter, which frees the object and sets the variable to nil. With
+  // no routine to look into, the read of the object stays.
+  TAbsBaseElement* Object = AsBase(LastElement);
+  TRef R = Object->GetLastRef();
+  if (!R.IsUnkP()) {
+    Object->MarkLastRefFreed();
+    return;
+  }
+  R.Flags.Exclude(TRefFlag::UnkP);
+  for (const TRefFlag F : {TRefFlag::Set, TRefFlag::VarP, TRefFlag::Freed, TRefFlag::AssignTarget}) R.Flags.Include(F);
+  Object->ReplaceLastRef(R);
 }
 
 bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
