@@ -676,6 +676,9 @@ class TAbsTypedElement : public TAbsBaseElement {
   bool IsRadioButtonClass() const;
   bool IsStaticTextClass() const;
   bool IsExceptionClass() const;
+  // A component class (TComponent or a descendant): its interface references
+  // are not counted, so the last one going frees nothing.
+  bool IsComponentClass() const;
 
  protected:
   TAbsTypedElement(TAnalysisGlobals* AGlobals, TElemClass Class) : TAbsBaseElement(AGlobals, Class) {}

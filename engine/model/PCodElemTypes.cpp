@@ -320,6 +320,9 @@ bool TAbsTypedElement::IsLocatedResultVar() const {
   return HasFlag(efResultVar) && !(ModIdx == -1 && DeclBegins == -1);
 }
 
+bool TAbsTypedElement::IsComponentClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TComponent);
+}
 bool TAbsTypedElement::IsBevelClass() const { return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TBevel); }
 bool TAbsTypedElement::IsButtonClass() const {
   if (!Globals) return false;

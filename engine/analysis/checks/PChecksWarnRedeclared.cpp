@@ -76,6 +76,13 @@ bool IsKindOf(const TAbsElement* Element, uint8_t Kind) { return Element != null
 bool IsObjectKind(const TAbsElement* Element) {
   return IsKindOf(Element, ktClass) || IsKindOf(Element, ktOldObject);
 }
+// An object of a component class: handing it to an interface reference
+// leaves its lifetime to its owner, as before.
+bool IsComponentObject(const TAbsElement* Element) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TAbsTypedElement* Type = Base != nullptr ? AsTyped(Base->GetBottomType()) : nullptr;
+  return Type != nullptr && Type->IsComponentClass();
+}
 bool IsArrayOf(const TAbsTypedElement& Element, uint8_t ElementKind) {
   return Element.IsArrayType() && IsKindOf(Element.BaseType, ElementKind);
 }
@@ -190,11 +197,13 @@ bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Fin
       if (O == nullptr) continue;
       bool Mixed = false;
       if (IsObjectKind(O))
-        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktInterface) : !R.IsAlsoMemberAccess() && IsInterface;
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktInterface)
+                                     : !R.IsAlsoMemberAccess() && IsInterface && !IsComponentObject(O);
       else if (IsKindOf(O, ktInterface))
         // An object read only to reach one of its members (Obj.AsIntf)
         // hands over that member's value, not the object.
-        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktClass) : !R.IsAlsoMemberAccess() && V->IsClassType();
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktClass)
+                                     : !R.IsAlsoMemberAccess() && V->IsClassType() && !IsComponentObject(V);
       if (Mixed) {
         Findings.Add(R.Loc, const_cast<TAbsElement*>(&Variable));
         Added = true;
