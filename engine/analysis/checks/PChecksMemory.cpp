@@ -64,6 +64,16 @@ bool IsFreedForReplacement(const TRefList& Refs, int32_t I, const TAnalysisGloba
   return false;
 }
 
+// A non-local object freed in a routine a destructor calls: the destructor
+// hands the object's end to that routine (a Clear or Cleanup of the class).
+bool IsFreedForDestructor(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  const TAbsSubprog* Routine = FindSubprogAt(Globals, Loc);
+  if (Routine == nullptr) return false;
+  for (const TAbsSubprog* Caller : Routine->CalledBy)
+    if (Caller != nullptr && Caller->IsDestructor()) return true;
+  return false;
+}
+
 // The two locations lie in the two branches of one if statement: no run
 // passes both, so the free at one frees nothing the creation at the other
 // made.
@@ -96,7 +106,8 @@ bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint
     const TRef& F = (*Refs)[I];
     if (Honoured && IsReportSuppressedAt(Modules, F.Loc, kSectionMemo, Number)) continue;
     if (!F.Has(TRefFlag::Freed) || !IsOutsideTryInSubprog(Context.Globals, F.Loc, *Structures)) continue;
-    if (!Local && IsFreedForReplacement(*Refs, I, Context.Globals)) continue;
+    if (!Local && (IsFreedForReplacement(*Refs, I, Context.Globals) || IsFreedForDestructor(Context.Globals, F.Loc)))
+      continue;
     if (InOppositeBranches(C, F.Loc, *Structures)) continue;
     bool Follows;
     if (Local) {
