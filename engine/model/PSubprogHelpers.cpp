@@ -547,7 +547,8 @@ namespace {
 // The words that name the two ends of an object's life cycle in method
 // names: the beginning word of each pair, then its ending word.
 constexpr std::pair<std::string_view, std::string_view> kLifeCycleWords[] = {
-    {"create", "destroy"}, {"setup", "teardown"}, {"initialize", "cleanup"}, {"before", "after"}, {"start", "stop"}};
+    {"create", "destroy"}, {"setup", "teardown"}, {"initialize", "cleanup"}, {"before", "after"}, {"start", "stop"},
+    {"initialize", "finalize"}};
 
 // A method of Type or of one of its ancestors named Name.
 bool HasMethodNamed(const TPascalType* Type, std::string_view Name) {
@@ -564,8 +565,9 @@ bool HasMethodNamed(const TPascalType* Type, std::string_view Name) {
 // names the other method (XDestroy beside XCreate, TearDown beside SetUp,
 // Cleanup beside Initialize, OnAfterAction beside OnBeforeAction,
 // BeforeDestroy beside AfterCreate, StopServerClick beside
-// StartServerClick). The other method may leave out what follows the last
-// word turned (TearDownFixture beside Setup).
+// StartServerClick, FinalizeStore beside InitializeStore). The other
+// method may leave out what follows the last word turned (TearDownFixture
+// beside Setup).
 bool EndsOwnLifeCycle(const TAbsSubprog& Method) {
   const TPascalType* owner = AsType(Method.Owner);
   if (owner == nullptr) return false;
