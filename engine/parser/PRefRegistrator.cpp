@@ -50,6 +50,29 @@ TAbsElement* DeclaredMember(TAbsElement* Member) {
 }
 
 // A mark array entry, grown when the array is shorter.
+// A member, an element or a dereference follows the element through a
+// reference it holds (Obj.Field, Intf.Prop, P^, Obj[I]): what a routine is
+// handed is that member, which leaves the element itself as it was. A
+// record or an array holds its members, and a type the run does not know
+// may be either.
+bool LeadsThroughReference(const TAbsElement* Element, TToken Next) {
+  if (Next != toDot && Next != toCaret && Next != toLeftBrack) return false;
+  const int Kind = TypeKindOf(Element);
+  return Kind == ktClass || Kind == ktClassRef || Kind == ktInterface || Kind == ktDispInterface ||
+         IsPointerLikeKind(Kind);
+}
+
+// A cast of a variable to a type of its size names the variable itself
+// (TObject(V), Integer(C)), which a routine may take by reference and
+// write. A cast that converts the value (PChar(S), string(P)) or changes
+// its size (Byte(I)) hands on a value.
+bool CastNamesVariable(const TAbsElement* Cast, const TAbsElement* Variable, TCompilerTarget Target) {
+  const int CastKind = TypeKindOf(Cast), VariableKind = TypeKindOf(Variable);
+  if (IsStringKind(CastKind) || IsStringKind(VariableKind)) return false;
+  const int32_t CastSize = TypeKindSize(CastKind, Target), VariableSize = TypeKindSize(VariableKind, Target);
+  return CastSize < 0 || VariableSize < 0 || CastSize == VariableSize;
+}
+
 uint8_t& MarkAt(TUseMarkArray& Marks, size_t Index) {
   if (Index >= Marks.size()) Marks.resize(Index + 1, 0);
   return Marks[Index];
@@ -195,6 +218,9 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
     Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
   }
 
+  if (Flags.Has(TRefFlag::UnkP) && LeadsThroughReference(Element, FContext->TokenKind()))
+    Flags.Exclude(TRefFlag::UnkP);
+
   if (Flags.Has(TRefFlag::Read) || Flags.Has(TRefFlag::ValP) || Flags.Has(TRefFlag::ConstP) ||
       Flags.Has(TRefFlag::UnkP))
     RegisterRead(Loc, Element, Flags, FContext->LastElement(), Text);
@@ -282,15 +308,15 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
     Flags.Include(TRefFlag::Typecasted);
     if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
   }
-  // An object variable cast to a class as a whole argument, TObject(V),
-  // still passes the variable: a routine the run does not know may take it
-  // by reference and write it. Other casts (PChar(S), Byte(I)) and values
-  // computed from a cast pass values.
+  // A variable cast as a whole argument, TObject(V) or Integer(C), still
+  // passes the variable: a routine the run does not know may take it by
+  // reference and write it. Converting casts (PChar(S), Byte(I)) and
+  // values computed from a cast pass values.
   const bool WholeArgument = FContext->TokenKind() == toRightPar &&
                              (FContext->PeekKind() == toComma || FContext->PeekKind() == toRightPar);
-  const TAbsTypedElement* CastType = AsTyped(Casts.Peek().Type);
-  const bool ObjectCast = CastType != nullptr && CastType->PasTypeKind == ktClass && IsObjectTypedVariable(Element);
-  if (!WholeArgument || !ObjectCast || Flags.Has(TRefFlag::InTypecast)) Flags.Exclude(TRefFlag::UnkP);
+  if (!WholeArgument || Flags.Has(TRefFlag::InTypecast) ||
+      !CastNamesVariable(Casts.Peek().Type, Element, FGlobals->Settings.Target))
+    Flags.Exclude(TRefFlag::UnkP);
 }
 
 void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {

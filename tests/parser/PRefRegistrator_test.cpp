@@ -74,6 +74,38 @@ TEST(RefRegistrator, ArgumentFlagsFollowThePassingMode) {
   }
 }
 
+// F(Obj.Field) or F(P^) hands an unknown routine what the object or the
+// pointer leads to; F(Rec.Field) and F(Arr[I]) hand it a part of the
+// variable itself.
+TEST(RefRegistrator, UnknownPassingReachesThroughReferencesToTheMemberOnly) {
+  struct TCase {
+    const char* What;
+    uint8_t Kind;  // of the variable passed
+    TToken Next;   // the token after its name
+    bool Unknown;
+  };
+  const TCase Cases[] = {
+      {"a whole object", ktClass, toRightPar, true},
+      {"an object's member", ktClass, toDot, false},
+      {"an object's default property", ktClass, toLeftBrack, false},
+      {"an interface's member", ktInterface, toDot, false},
+      {"a pointer dereferenced", ktPointer, toCaret, false},
+      {"a record's field", ktRecord, toDot, true},
+      {"an array's element", ktArrayDyn, toLeftBrack, true},
+      {"a member of a type the run does not know", ktUnknown, toDot, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TRegRun T;
+    TPascalVariable* V = T.R.Var("V", nullptr, TLoc{0, 2}, efLocal_Scope);
+    V->PasTypeKind = C.Kind;
+    T.L.Token = C.Next;
+    T.Reg.RegisterArgument(TLoc{0, 9}, V, -1, "V", nullptr);
+    EXPECT_EQ(TRegRun::Last(V).Has(TRefFlag::UnkP), C.Unknown);
+    EXPECT_TRUE(TRegRun::Last(V).Has(TRefFlag::Read));
+  }
+}
+
 TEST(RefRegistrator, BufferArgumentOfAWindowsRoutine) {
   TRegRun T;
   TPascalFunction* F = T.R.Function("GetComputerName", TLoc{5, 5});
@@ -227,7 +259,8 @@ TEST(RefRegistrator, TypecastFlags) {
     bool AddressOf;
     TRefFlag Expect;
     bool Unknown;  // the argument may still be written by the unknown routine
-    uint8_t Kind = ktClass;  // of the variable cast
+    uint8_t Kind = ktClass;      // of the variable cast
+    uint8_t CastKind = ktClass;  // of the type it is cast to
   };
   const TCase Cases[] = {
       {"a cast of a plain argument", false, toRightPar, toDot, false, TRefFlag::Typecasted, false},
@@ -239,11 +272,19 @@ TEST(RefRegistrator, TypecastFlags) {
       {"the cast is the last argument", false, toRightPar, toRightPar, false, TRefFlag::Typecasted, true},
       {"a value cast is the whole argument", false, toRightPar, toComma, false, TRefFlag::Typecasted, false,
        ktUnicodeString},
+      {"an ordinal cast to its own size", false, toRightPar, toComma, false, TRefFlag::Typecasted, true, ktUInt32,
+       ktInt32},
+      {"an ordinal cast to another size", false, toRightPar, toComma, false, TRefFlag::Typecasted, false, ktInt32,
+       ktUInt8},
+      {"a string cast to a pointer", false, toRightPar, toComma, false, TRefFlag::Typecasted, false,
+       ktUnicodeString, ktPWideChar},
+      {"a variable of a type the run does not know", false, toRightPar, toRightPar, false, TRefFlag::Typecasted,
+       true, ktUnknown},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     TRegRun T;
-    TPascalType* Cast = T.R.Type("TCast", ktClass);
+    TPascalType* Cast = T.R.Type("TCast", C.CastKind);
     TPascalVariable* V = T.R.Var("V", nullptr, TLoc{0, 2}, efLocal_Scope);
     V->PasTypeKind = C.Kind;
     T.L.Casts.Push(TTypecast{Cast, static_cast<uint8_t>(C.Operand), static_cast<uint8_t>(C.AddressOf)});
@@ -253,8 +294,9 @@ TEST(RefRegistrator, TypecastFlags) {
     T.Reg.RegisterArgument(TLoc{0, 9}, V, -1, "V", nullptr);
     const TRef R = TRegRun::Last(V);
     EXPECT_TRUE(R.Has(C.Expect));
-    // F(TObject(V)) may fill V through an out parameter; F(TObject(V).X),
-    // F(TObject(V) + 1) and F(PChar(S)) pass values.
+    // F(TObject(V)) and F(Integer(C)) may fill the variable through an out
+    // parameter; F(TObject(V).X), F(TObject(V) + 1), F(PChar(S)) and
+    // F(Byte(I)) pass values.
     EXPECT_EQ(R.Has(TRefFlag::UnkP), C.Unknown);
   }
 }
