@@ -620,6 +620,20 @@ class TCodeParser : public TBaseCodeParser {
   // have moved on; debug builds assert it, others step over the token.
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  // The designator's steps, one per token that can follow a name; true
+  // when the designator ends at the token.
+  bool EndDesignator();
+  TAbsElement* ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite = false,
+                                   int GenericCount = 0);
+  bool DesignatorNamePending(const TDesignatorState& S) const;
+  void ResolveIfUnresolved(TDesignatorState& S);
+  bool ReadDesignatorWord(TDesignatorState& S, bool DotBefore);
+  bool ReadDesignatorIndexOrEnd(TDesignatorState& S);
+  bool ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore);
+  void ReadDesignatorCaret(TDesignatorState& S);
+  void ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefore);
+  bool ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity);
+  bool ReadDesignatorOperator(TDesignatorState& S);
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);
