@@ -615,6 +615,17 @@ class TCodeParser : public TBaseCodeParser {
   struct TDesignatorState;
   struct TCaseState;
   struct TStatementState;
+  // What a statement's word leaves the statement loop to do: go on with the
+  // next token, read a designator, end the statement, or end it and its list.
+  enum class TStatementStep : uint8_t { GoOn, Designator, Ends, EndsList };
+  TStatementStep ParseStatementWord(TStatementState& State, TLoc& EndLoc);
+  TStatementStep ParseStatementKeyword(TStatementState& State, TLoc& EndLoc);
+  void ParseAsmStatement();
+  void ParseCompoundStatement(TLoc& EndLoc);
+  void ParseInlineDeclaration();
+  void NoteInheritedStatement();
+  void ParseInlineStatement();
+  void NoteRaiseStatement(TStatementState& State);
   void ParseDesignatorStatement(TStatementState& State);
   // A loop step that leaves the current token to be looked at again must
   // have moved on; debug builds assert it, others step over the token.
