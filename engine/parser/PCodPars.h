@@ -613,6 +613,15 @@ class TCodeParser : public TBaseCodeParser {
   uint8_t WithObjectIndex = 0;
 
   struct TDesignatorState;
+  struct TExpressionState;
+  // The expression's steps, one per kind of token; they keep the depths and
+  // what was read last in the expression's state.
+  void EndAtOperand(TExpressionState& S);
+  bool ReadExpressionKeyword(TExpressionState& S);
+  void ReadExpressionString(TExpressionState& S);
+  void ReadExpressionNumberOrOperator(TExpressionState& S);
+  void ReadExpressionComma(TExpressionState& S);
+  void ReadExpressionDesignator(TExpressionState& S);
   struct TCaseState;
   struct TStatementState;
   // What a statement's word leaves the statement loop to do: go on with the
