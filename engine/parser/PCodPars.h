@@ -613,13 +613,47 @@ class TCodeParser : public TBaseCodeParser {
   uint8_t WithObjectIndex = 0;
 
   struct TDesignatorState;
+  struct TExpressionState;
+  // The expression's steps, one per kind of token; they keep the depths and
+  // what was read last in the expression's state.
+  void EndAtOperand(TExpressionState& S);
+  bool ReadExpressionKeyword(TExpressionState& S);
+  void ReadExpressionString(TExpressionState& S);
+  void ReadExpressionNumberOrOperator(TExpressionState& S);
+  void ReadExpressionComma(TExpressionState& S);
+  void ReadExpressionDesignator(TExpressionState& S);
   struct TCaseState;
   struct TStatementState;
+  // What a statement's word leaves the statement loop to do: go on with the
+  // next token, read a designator, end the statement, or end it and its list.
+  enum class TStatementStep : uint8_t { GoOn, Designator, Ends, EndsList };
+  TStatementStep ParseStatementWord(TStatementState& State, TLoc& EndLoc);
+  TStatementStep ParseStatementKeyword(TStatementState& State, TLoc& EndLoc);
+  void ParseAsmStatement();
+  void ParseCompoundStatement(TLoc& EndLoc);
+  void ParseInlineDeclaration();
+  void NoteInheritedStatement();
+  void ParseInlineStatement();
+  void NoteRaiseStatement(TStatementState& State);
   void ParseDesignatorStatement(TStatementState& State);
   // A loop step that leaves the current token to be looked at again must
   // have moved on; debug builds assert it, others step over the token.
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  // The designator's steps, one per token that can follow a name; true
+  // when the designator ends at the token.
+  bool EndDesignator();
+  TAbsElement* ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite = false,
+                                   int GenericCount = 0);
+  bool DesignatorNamePending(const TDesignatorState& S) const;
+  void ResolveIfUnresolved(TDesignatorState& S);
+  bool ReadDesignatorWord(TDesignatorState& S, bool DotBefore);
+  bool ReadDesignatorIndexOrEnd(TDesignatorState& S);
+  bool ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore);
+  void ReadDesignatorCaret(TDesignatorState& S);
+  void ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefore);
+  bool ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity);
+  bool ReadDesignatorOperator(TDesignatorState& S);
   bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
   TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
   TModIndex ReadUnitQualifier(TDesignatorState& S);

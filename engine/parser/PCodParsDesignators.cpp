@@ -107,7 +107,6 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
                                           int ArgIndex, TAbsSubprog* Routine) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
-  TFormatCallCollector& Format = FormatCallsOf(Globals());
   TDesignatorState S;
   S.CallerFilter = Filter;
   S.StartType = StartType;
@@ -123,24 +122,8 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   NextToken();
   if (C.TokenKind == toDot) ReadUnitQualifier(S);
 
-  auto Resolve = [&](const TIdKindFilter& Row, bool AsWrite = false, int GenericCount = 0) {
-    S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
-    TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
-    // A member of a function's result that is not found: what the
-    // designator ends in is not known (no longer the function).
-    if (E != nullptr)
-      S.Result = E;
-    else if (S.CallBeforeDot)
-      S.Result = nullptr;
-    S.CallBeforeDot = false;
-    return E;
-  };
-  auto NamePending = [&] { return S.LookupPending && !C.IdentText.empty(); };
-  auto ResolveIfUnresolved = [&] {
-    if (S.LookupPending && (S.Result == nullptr || C.IsWordPending())) Resolve(DefaultFilter);
-  };
   auto EndHere = [&] {
-    C.AdvanceAfterHandler = false;
+    EndDesignator();
     return S.Result;
   };
 
@@ -153,83 +136,21 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
       case toEndOfFile:
         return EndHere();
 
-      case toSymbol: {
-        const uint8_t Kw = C.KeywordId;
-        if (Kw != 0 && !(DotBefore && Target() >= 8)) {
-          if (C.InTypecast() && IsOperatorKeyword(Kw)) C.MarkTypecastOperand();
-          if (S.LookupPending && S.Result == nullptr) Resolve(DefaultFilter);
-          if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
-          return EndHere();
-        }
-        if (S.First || C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(StoredDeclKind) ||
-            C.InDeclarationKind(WriteAccessorDeclKind)) {
-          uint8_t Directive = 0;
-          const bool NeverDirective =
-              S.First && (C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) &&
-              (SameText(C.Text, "dynamic") || SameText(C.Text, "contains"));
-          if (!NeverDirective && !DotBefore) Directive = Keywords().DirectiveIdOf(C.Text);
-          if (Directive != 0 && C.PeekTokenKind() != toDot) {
-            ResolveIfUnresolved();
-            return EndHere();
-          }
-        }
-        C.SetIdentText(C.Text);
-        S.NameLoc = CurrentLoc();
-        S.NameId = C.NameId;
-        if (DotBefore && S.LookupPending) {
-          const TLoc MemberLoc = S.NameLoc;
-          S.Member = Resolve(DefaultFilter);
-          if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
-            NoteConstructorCall(S.DotPrefix, MemberLoc);
-        }
+      case toSymbol:
+        if (ReadDesignatorWord(S, DotBefore)) return S.Result;
         break;
-      }
 
       case toInteger:
       case toLeftBrack:
       case toRightBrack:
       case toSemicolon:
-      case toDoubleDot: {
-        const TToken Kind = C.TokenKind;
-        if (S.Collect && Kind == toInteger) Format.AddToken(toInteger, nullptr);
-        if (Kind == toDoubleDot) C.DeclaredConstants.clear();
-        ResolveIfUnresolved();
-        if (Kind == toLeftBrack) {
-          TAbsBaseElement* Indexed = nullptr;
-          if (TAbsPascalVariable* V = AsVariable(S.Result)) {
-            if (!V->IsArrayType()) {
-              if (TPascalType* T = AsType(V->PasType)) Indexed = AsBase(T->DefaultProperty);
-            } else if (C.InWithObjectExpression()) {
-              RecordWithObject(V, C.SteeringType(), 0);
-            }
-          } else if (TPascalType* T = AsType(S.Result)) {
-            Indexed = AsBase(T->DefaultProperty);
-          }
-          if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
-            C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
-            if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
-          }
-          ParseExpression(2);
-          if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
-          C.SetIdentText({});
-          break;
-        }
-        if (Kind == toDoubleDot) {
-          NextToken();
-          ParseDesignator(S.CallerFilter, S.StartType, false, S.ArgIndex, S.Routine);
-          return EndHere();
-        }
-        if (Kind == toInteger) {
-          // The caller goes on after the number.
-          C.AdvanceAfterHandler = true;
-          return S.Result;
-        }
-        return EndHere();
-      }
+      case toDoubleDot:
+        if (ReadDesignatorIndexOrEnd(S)) return S.Result;
+        break;
 
       case toColon:
-        if (NamePending() && S.Result == nullptr)
-          Resolve(BeforeColonFilter, S.CallerFilter == RecordConstFieldFilter);
+        if (DesignatorNamePending(S) && S.Result == nullptr)
+          ResolveInDesignator(S, BeforeColonFilter, S.CallerFilter == RecordConstFieldFilter);
         return EndHere();
 
       case toEquals:
@@ -237,43 +158,15 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
         // A comma of a with header is counted by the expression around the
         // designator, which sees it next.
         if (C.TokenKind == toEquals && C.InTypecast()) C.MarkTypecastOperand();
-        if (NamePending()) Resolve(DefaultFilter);
+        if (DesignatorNamePending(S)) ResolveInDesignator(S, DefaultFilter);
         return EndHere();
 
-      case toLeftPar: {
-        if (C.PeekTokenKind() == toRightPar) {
-          S.Member = MemberBefore;
-          NextToken();
-          break;
-        }
-        // A generic type with its arguments (TFunc<T>(X)) has no name left
-        // to resolve, and is a typecast all the same.
-        if (!NamePending() && !S.GenericTypeDone) return EndHere();
-        if (S.Result == nullptr) Resolve(DefaultFilter);
-        TPascalType* T = AsType(S.Result);
-        if (T == nullptr) return EndHere();
-        if (AttributeMode) {
-          if (TAbsSubprog* Ctor = AsSubprog(T->FindConstructorForArgs(StatementBuf->CountCallArguments()))) {
-            Registrator->RegisterRead(CurrentLoc(), Ctor, TRefFlags{}, C.LastElement, Ctor->GetName());
-            ParseCallTail(Ctor);
-          }
-          return EndHere();
-        }
-        // A typecast T(X).
-        const TAbsTypedElement* Last = AsTyped(C.LastElement);
-        const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
-                            Last->PasType != Globals().PredefinedTypeRegister.Method;
-        if (Pushed) {
-          C.PushTypecast(T);
-          if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
-        }
-        ParseExpression(1, S.Routine, false, T, S.ArgIndex);
-        if (Pushed) C.EndTypecast();
+      case toLeftPar:
+        if (ReadDesignatorParenthesis(S, MemberBefore)) return S.Result;
         break;
-      }
 
       case toRightPar:
-        if (S.Result == nullptr && NamePending()) Resolve(DefaultFilter);
+        if (S.Result == nullptr && DesignatorNamePending(S)) ResolveInDesignator(S, DefaultFilter);
         return EndHere();
 
       case toAssignment:
@@ -281,69 +174,22 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
           PendingTypedVarAssigned = true;
           PendingTypedVarAssignLoc = CurrentLoc();
         }
-        if (NamePending()) Resolve(BeforeAssignFilter, true);
+        if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
         ParseExpression(0);
         return EndHere();
 
       case toCaret:
-        if (S.Collect) Format.AddToken(toCaret, nullptr);
-        if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
-        if (NamePending()) {
-          if (TAbsTypedElement* Typed = AsTyped(Resolve(BeforeCaretFilter)))
-            if (Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
-        } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
-          if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
-        }
+        ReadDesignatorCaret(S);
         break;
 
       case toDot:
-        S.GenericTypeDone = false;
-        if (S.LookupPending) {
-          // The name before the dot is looked up as it stands; the word
-          // after it is a member.
-          S.DotPrefix = nullptr;
-          if (!C.IdentText.empty()) {
-            if (SameText(C.IdentText, "System")) C.QualifierState = -2;
-            // A routine named so (Log.Info, Log overloaded): the dot ends its
-            // call without arguments, as after a member routine.
-            TAbsElement* E = EndCallAtDot(Resolve(DefaultFilter), S);
-            S.DotPrefix = E;
-            if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
-            // Nothing found and no unit names where the member is: nothing
-            // further of the designator can be resolved.
-            if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
-          } else if (MemberBefore != nullptr) {
-            EndCallAtDot(MemberBefore, S);
-          }
-          S.MemberNext = true;
-          S.AfterDot = true;
-        }
+        ReadDesignatorDot(S, MemberBefore);
         break;
 
       case toLeftChevron: {
         int32_t Arity = 0;
         if (StatementBuf->IsGenericArgList(Arity, false)) {
-          TAbsBaseElement* B = AsBase(S.Result);
-          if (B != nullptr && B->NumGenericParams != Arity) {
-            std::string Name = B->GetName();
-            const size_t Lt = Name.find('<');
-            if (Lt != std::string::npos) Name.resize(Lt);
-            Name += "<>";
-            if (Globals().Names->IndexOf(Name) >= 0) {
-              C.SetIdentText(Name);
-              S.NameId = -1;
-              Resolve(DefaultFilter);
-            }
-          } else if (NamePending()) {
-            Resolve(DefaultFilter, false, Arity);
-          }
-          ParseGenericArgs(S.Result);
-          S.GenericArgsDone = true;
-          // An instance, or the generic type itself where the arguments are
-          // the parameters of a generic routine around (TFunc<T>).
-          const TPascalType* Generic = AsType(S.Result);
-          S.GenericTypeDone = Generic != nullptr && (Generic->IsGenericInstance() || Generic->NumGenericParams > 0);
-          if (C.InPropertyDeclaration()) return EndHere();
+          if (ReadDesignatorGenericArgs(S, Arity)) return S.Result;
           break;
         }
         [[fallthrough]];
@@ -352,31 +198,245 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
       case toMultiply:
       case toPlus:
       case toMinus:
-      case toRightChevron: {
-        const TToken Kind = C.TokenKind;
-        if (S.Collect && (Kind == toDiv || Kind == toMultiply || Kind == toPlus || Kind == toMinus))
-          Format.AddToken(Kind, nullptr);
-        if (C.InTypecast()) C.MarkTypecastOperand();
-        if (S.GenericArgsDone) return EndHere();
-        if (S.LookupPending) {
-          Resolve(DefaultFilter);
-          if (C.PeekTokenKind() == toInteger) {
-            NextToken();
-            break;
-          }
-          return EndHere();
-        }
-        S.MemberNext = false;
-        C.SetLastElement(nullptr);
-        if (C.HasSteeringType()) C.PopSteeringType();
-        return EndHere();
-      }
+      case toRightChevron:
+        if (ReadDesignatorOperator(S)) return S.Result;
+        break;
 
       default:
         break;
     }
     NextToken();
   }
+}
+
+// --- the designator's steps ----------------------------------------------------------
+//
+// Each step reads what the current token begins; true when the designator
+// ends there (the context's AdvanceAfterHandler then says whether the caller
+// must see the token again), false to go on with the next token.
+
+bool TCodeParser::EndDesignator() {
+  Context->AdvanceAfterHandler = false;
+  return true;
+}
+
+TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite,
+                                              int GenericCount) {
+  S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
+  TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
+  // A member of a function's result that is not found: what the
+  // designator ends in is not known (no longer the function).
+  if (E != nullptr)
+    S.Result = E;
+  else if (S.CallBeforeDot)
+    S.Result = nullptr;
+  S.CallBeforeDot = false;
+  return E;
+}
+
+bool TCodeParser::DesignatorNamePending(const TDesignatorState& S) const {
+  return S.LookupPending && !Context->IdentText.empty();
+}
+
+void TCodeParser::ResolveIfUnresolved(TDesignatorState& S) {
+  if (S.LookupPending && (S.Result == nullptr || Context->IsWordPending())) ResolveInDesignator(S, DefaultFilter);
+}
+
+// A word: a keyword or directive that ends the designator, or the next name.
+bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
+  TParserContext& C = *Context;
+  const uint8_t Kw = C.KeywordId;
+  if (Kw != 0 && !(DotBefore && Target() >= 8)) {
+    if (C.InTypecast() && IsOperatorKeyword(Kw)) C.MarkTypecastOperand();
+    if (S.LookupPending && S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
+    if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
+    return EndDesignator();
+  }
+  if (S.First || C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(StoredDeclKind) ||
+      C.InDeclarationKind(WriteAccessorDeclKind)) {
+    uint8_t Directive = 0;
+    const bool NeverDirective =
+        S.First && (C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) &&
+        (SameText(C.Text, "dynamic") || SameText(C.Text, "contains"));
+    if (!NeverDirective && !DotBefore) Directive = Keywords().DirectiveIdOf(C.Text);
+    if (Directive != 0 && C.PeekTokenKind() != toDot) {
+      ResolveIfUnresolved(S);
+      return EndDesignator();
+    }
+  }
+  C.SetIdentText(C.Text);
+  S.NameLoc = CurrentLoc();
+  S.NameId = C.NameId;
+  if (DotBefore && S.LookupPending) {
+    const TLoc MemberLoc = S.NameLoc;
+    S.Member = ResolveInDesignator(S, DefaultFilter);
+    if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
+      NoteConstructorCall(S.DotPrefix, MemberLoc);
+  }
+  return false;
+}
+
+// An index "[...]", or a number, "]", ";" or ".." after the name.
+bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  const TToken Kind = C.TokenKind;
+  if (S.Collect && Kind == toInteger) FormatCallsOf(Globals()).AddToken(toInteger, nullptr);
+  if (Kind == toDoubleDot) C.DeclaredConstants.clear();
+  ResolveIfUnresolved(S);
+  if (Kind == toLeftBrack) {
+    TAbsBaseElement* Indexed = nullptr;
+    if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+      if (!V->IsArrayType()) {
+        if (TPascalType* T = AsType(V->PasType)) Indexed = AsBase(T->DefaultProperty);
+      } else if (C.InWithObjectExpression()) {
+        RecordWithObject(V, C.SteeringType(), 0);
+      }
+    } else if (TPascalType* T = AsType(S.Result)) {
+      Indexed = AsBase(T->DefaultProperty);
+    }
+    if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
+      C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
+      if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
+    }
+    ParseExpression(2);
+    if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
+    C.SetIdentText({});
+    return false;
+  }
+  if (Kind == toDoubleDot) {
+    NextToken();
+    ParseDesignator(S.CallerFilter, S.StartType, false, S.ArgIndex, S.Routine);
+    return EndDesignator();
+  }
+  if (Kind == toInteger) {
+    // The caller goes on after the number.
+    C.AdvanceAfterHandler = true;
+    return true;
+  }
+  return EndDesignator();
+}
+
+// "(": an empty pair, the arguments of an attribute's constructor, or a
+// typecast T(X).
+bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore) {
+  TParserContext& C = *Context;
+  if (C.PeekTokenKind() == toRightPar) {
+    S.Member = MemberBefore;
+    NextToken();
+    return false;
+  }
+  // A generic type with its arguments (TFunc<T>(X)) has no name left
+  // to resolve, and is a typecast all the same.
+  if (!DesignatorNamePending(S) && !S.GenericTypeDone) return EndDesignator();
+  if (S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
+  TPascalType* T = AsType(S.Result);
+  if (T == nullptr) return EndDesignator();
+  if (AttributeMode) {
+    if (TAbsSubprog* Ctor = AsSubprog(T->FindConstructorForArgs(StatementBuf->CountCallArguments()))) {
+      Registrator->RegisterRead(CurrentLoc(), Ctor, TRefFlags{}, C.LastElement, Ctor->GetName());
+      ParseCallTail(Ctor);
+    }
+    return EndDesignator();
+  }
+  // A typecast T(X).
+  const TAbsTypedElement* Last = AsTyped(C.LastElement);
+  const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
+                      Last->PasType != Globals().PredefinedTypeRegister.Method;
+  if (Pushed) {
+    C.PushTypecast(T);
+    if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
+  }
+  ParseExpression(1, S.Routine, false, T, S.ArgIndex);
+  if (Pushed) C.EndTypecast();
+  return false;
+}
+
+// "^": a dereference of the name or of what the designator denotes so far.
+void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  if (S.Collect) FormatCallsOf(Globals()).AddToken(toCaret, nullptr);
+  if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
+  if (DesignatorNamePending(S)) {
+    if (TAbsTypedElement* Typed = AsTyped(ResolveInDesignator(S, BeforeCaretFilter)))
+      if (Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
+  } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
+    if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+  }
+}
+
+// ".": the name before it is resolved, and the word after it is a member.
+void TCodeParser::ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefore) {
+  TParserContext& C = *Context;
+  S.GenericTypeDone = false;
+  if (S.LookupPending) {
+    // The name before the dot is looked up as it stands; the word
+    // after it is a member.
+    S.DotPrefix = nullptr;
+    if (!C.IdentText.empty()) {
+      if (SameText(C.IdentText, "System")) C.QualifierState = -2;
+      // A routine named so (Log.Info, Log overloaded): the dot ends its
+      // call without arguments, as after a member routine.
+      TAbsElement* E = EndCallAtDot(ResolveInDesignator(S, DefaultFilter), S);
+      S.DotPrefix = E;
+      if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
+      // Nothing found and no unit names where the member is: nothing
+      // further of the designator can be resolved.
+      if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
+    } else if (MemberBefore != nullptr) {
+      EndCallAtDot(MemberBefore, S);
+    }
+    S.MemberNext = true;
+    S.AfterDot = true;
+  }
+}
+
+// "<" that opens a generic argument list of Arity arguments.
+bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) {
+  TParserContext& C = *Context;
+  TAbsBaseElement* B = AsBase(S.Result);
+  if (B != nullptr && B->NumGenericParams != Arity) {
+    std::string Name = B->GetName();
+    const size_t Lt = Name.find('<');
+    if (Lt != std::string::npos) Name.resize(Lt);
+    Name += "<>";
+    if (Globals().Names->IndexOf(Name) >= 0) {
+      C.SetIdentText(Name);
+      S.NameId = -1;
+      ResolveInDesignator(S, DefaultFilter);
+    }
+  } else if (DesignatorNamePending(S)) {
+    ResolveInDesignator(S, DefaultFilter, false, Arity);
+  }
+  ParseGenericArgs(S.Result);
+  S.GenericArgsDone = true;
+  // An instance, or the generic type itself where the arguments are
+  // the parameters of a generic routine around (TFunc<T>).
+  const TPascalType* Generic = AsType(S.Result);
+  S.GenericTypeDone = Generic != nullptr && (Generic->IsGenericInstance() || Generic->NumGenericParams > 0);
+  if (C.InPropertyDeclaration()) return EndDesignator();
+  return false;
+}
+
+// An operator after the name ("/", "*", "+", "-", "<", ">").
+bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  const TToken Kind = C.TokenKind;
+  if (S.Collect && (Kind == toDiv || Kind == toMultiply || Kind == toPlus || Kind == toMinus))
+    FormatCallsOf(Globals()).AddToken(Kind, nullptr);
+  if (C.InTypecast()) C.MarkTypecastOperand();
+  if (S.GenericArgsDone) return EndDesignator();
+  if (S.LookupPending) {
+    ResolveInDesignator(S, DefaultFilter);
+    if (C.PeekTokenKind() == toInteger) {
+      NextToken();
+      return false;
+    }
+    return EndDesignator();
+  }
+  S.MemberNext = false;
+  C.SetLastElement(nullptr);
+  if (C.HasSteeringType()) C.PopSteeringType();
+  return EndDesignator();
 }
 
 // --- name resolution -----------------------------------------------------------------

@@ -34,6 +34,29 @@ bool IsLiteralKind(TToken Kind) {
 
 }  // namespace
 
+// The state of one expression.
+struct TCodeParser::TExpressionState {
+  int Mode = 0;
+  TAbsSubprog* Routine = nullptr;
+  bool Collect = false;
+  TAbsBaseElement* TypecastType = nullptr;
+  int ArgIndex = -1;
+  int ParenDepth = 0;
+  int BracketDepth = 0;
+  // Open conditional expressions (if C then A else B): their then and else
+  // belong to the expression.
+  int CondDepth = 0;
+  bool AfterDesignator = false;
+  TAbsElement* LastDesignated = nullptr;
+  bool Reporting = false;
+  // An "@" operand read here ends where its kind is closed. When it went on
+  // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
+  // which this expression closes too; the expressions of the index, read
+  // one level down, leave it open for the operand's own reference.
+  bool AtOperandOpen = false;
+  bool End = false;  // the expression ends at the current token
+};
+
 // Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
 //              | IF Expression THEN Expression ELSE Expression | AnonymousMethod }
 void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
@@ -42,30 +65,18 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
   TParserContext& C = *Context;
   TFormatCallCollector& Format = FormatCallsOf(Globals());
   C.SetArgIndex(ArgIndex);
-  int ParenDepth = 0;
-  int BracketDepth = 0;
-  // Open conditional expressions (if C then A else B): their then and else
-  // belong to the expression.
-  int CondDepth = 0;
-  bool AfterDesignator = false;
-  TAbsElement* LastDesignated = nullptr;
-  const bool Reporting = C.Recording != 0;
-  // An "@" operand read here ends where its kind is closed. When it went on
-  // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
-  // which this expression closes too; the expressions of the index, read
-  // one level down, leave it open for the operand's own reference.
-  bool AtOperandOpen = false;
-  const auto EndAtOperand = [&] {
-    C.PopStatementKind(skAtOperand);
-    if (AtOperandOpen) C.PopStatementKind(skAtOperandBrackets);
-    AtOperandOpen = false;
-  };
+  TExpressionState S;
+  S.Mode = Mode;
+  S.Routine = Routine;
+  S.Collect = Collect;
+  S.TypecastType = TypecastType;
+  S.ArgIndex = ArgIndex;
+  S.Reporting = C.Recording != 0;
 
   NextToken();
   if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
 
-  bool End = false;
-  while (!End && C.TokenKind != toEndOfFile) {
+  while (!S.End && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = true;
     bool Designator = false;
     const TTokenMark Step = TokenMark();
@@ -75,109 +86,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
           Designator = true;
           break;
         }
-        switch (C.KeywordId) {
-          case kwAnd:
-          case kwAs:
-          case kwDiv:
-          case kwFile:
-          case kwIn:
-          case kwInherited:
-          case kwMod:
-          case kwNot:
-          case kwOn:
-          case kwOr:
-          case kwShl:
-          case kwShr:
-          case kwXor:
-            // An operator stands between: a "[" or "(" after it is no index
-            // or call of the operand before it.
-            AfterDesignator = false;
-            break;
-          case kwIf:
-            ++CondDepth;
-            AfterDesignator = false;
-            break;
-          case kwThen:
-            if (CondDepth > 0) break;
-            [[fallthrough]];
-          case kwDo:
-          case kwDownto:
-          case kwOf:
-          case kwTo:
-            if (C.KeywordId == kwDo) WithObjectIndex = 0;
-            EndAtOperand();
-            End = true;
-            break;
-          case kwElse:
-            if (CondDepth > 0) {
-              --CondDepth;
-              break;
-            }
-            [[fallthrough]];
-          case kwEnd:
-          case kwExcept:
-          case kwFinalization:
-          case kwFinally:
-          case kwUntil:
-            EndAtOperand();
-            if (Mode == 0) {
-              // The statement ends here as at ";".
-              if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, LastDesignated);
-              C.AdvanceAfterHandler = false;
-              End = true;
-            } else {
-              if (Target() < 2) SyntaxError(seExpressionEndWordInArgs);
-              if (C.KeywordId == kwEnd) {
-                C.AdvanceAfterHandler = false;
-                End = true;
-              } else {
-                Designator = true;
-              }
-            }
-            break;
-          case kwFunction:
-          case kwProcedure: {
-            // An anonymous method handed to an overloaded routine is one of
-            // its arguments, told apart by its kind and parameter count.
-            TOverloadCallParam* Method = OverloadCallPending() ? AddAnonymousMethodArg(ArgIndex) : nullptr;
-            int32_t Params = 0;
-            ParseAnonymousMethodAt(seAnonymousFunctionTooEarly, seAnonymousProcedureTooEarly, &Params);
-            if (Method != nullptr) Method->MethodParamCount = Params;
-            break;
-          }
-          case kwIs:
-            if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118)
-              SyntaxError(seIsNotTooEarly);
-            break;
-          case kwNil:
-            if (OverloadCallPending()) AddLiteralArg(toNone, ArgIndex);
-            break;
-          case kwTry:
-            ParseTryStatement();
-            break;
-          default:
-            Designator = true;
-        }
+        Designator = ReadExpressionKeyword(S);
         break;
 
       case toAnsiString:
-      case toUnicodeString: {
-        if (Collect) {
-          if (ArgIndex == 0)
-            Format.AddFormatText(C.TokenKind, nullptr, C.Text);
-          else
-            Format.AddToken(C.TokenKind, nullptr);
-        }
-        if (Reporting) {
-          NoteZeroInitLiteral();
-          const TLoc Loc = CurrentLoc();
-          if (C.Text.size() > 1 && IsReported(Loc))
-            Structures().StringLiterals->AddWithLoc(C.Text, Loc);
-        }
-        AfterDesignator = false;
-        if (OverloadCallPending()) AddLiteralArg(C.TokenKind, ArgIndex);
+      case toUnicodeString:
+        ReadExpressionString(S);
         break;
-      }
 
       default:
         if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seExpressionToken);
@@ -187,19 +102,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
       case toEquals:
       case toDoubleDot:
       case toDot:
-        if (Collect && ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
-          Format.AddToken(C.TokenKind, nullptr);
-        if (Reporting) {
-          if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
-          if (C.TokenKind == toInteger && C.Text != "0") {
-            const TLoc Loc = CurrentLoc();
-            if (IsReported(Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
-          }
-          if (C.TokenKind == toEquals) NoteBooleanComparison();
-        }
-        AfterDesignator = false;
-        if ((C.TokenKind == toInteger || C.TokenKind == toFloat) && OverloadCallPending())
-          AddLiteralArg(C.TokenKind, ArgIndex);
+        ReadExpressionNumberOrOperator(S);
         break;
 
       case toColon:
@@ -207,114 +110,263 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toLeftPar:
-        if (AfterDesignator) {
+        if (S.AfterDesignator) {
           // A call through a procedural variable: its type's parameters
           // tell how the arguments are passed.
-          TAbsSubprog* Signature = ProcTypeSignatureOf(LastDesignated);
+          TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
           ParseCallTail(Signature, Signature != nullptr);
-          AfterDesignator = false;
+          S.AfterDesignator = false;
         } else {
-          ++ParenDepth;
+          ++S.ParenDepth;
         }
         break;
 
       case toRightPar:
-        EndAtOperand();
-        if (BracketDepth > 0 || ParenDepth > 0 || Mode == 2) {
-          if (ParenDepth > 0) --ParenDepth;
+        EndAtOperand(S);
+        if (S.BracketDepth > 0 || S.ParenDepth > 0 || Mode == 2) {
+          if (S.ParenDepth > 0) --S.ParenDepth;
           break;
         }
         C.CloseFreeAndNilArgument();
-        End = true;
+        S.End = true;
         break;
 
       case toLeftBrack:
-        if (AfterDesignator) {
+        if (S.AfterDesignator) {
           ParseExpression(2, nullptr, false, TypecastType, -1);
-          AfterDesignator = false;
+          S.AfterDesignator = false;
         } else {
-          ++BracketDepth;
+          ++S.BracketDepth;
           if (Collect && ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
         }
         break;
 
       case toRightBrack:
-        EndAtOperand();
-        if (BracketDepth == 0 && ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
-          End = true;
+        EndAtOperand(S);
+        if (S.BracketDepth == 0 && S.ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
+          S.End = true;
           break;
         }
-        if (BracketDepth > 0) --BracketDepth;
+        if (S.BracketDepth > 0) --S.BracketDepth;
         break;
 
       case toAssignment:
       case toSemicolon:
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, LastDesignated);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastDesignated);
         C.AdvanceAfterHandler = false;
-        End = true;
+        S.End = true;
         break;
 
       case toCaret:
         if (Collect && ArgIndex == 1) Format.AddToken(toCaret, nullptr);
-        AfterDesignator = false;
+        S.AfterDesignator = false;
         if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
           if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
         break;
 
       case toComma:
-        AfterDesignator = false;
-        if (Collect && ArgIndex == 1) Format.AddArg();
-        EndAtOperand();
-        // The objects of a with header are numbered 1, 2, ... in order.
-        if (Mode == 0 && ParenDepth == 0 && BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
-          ++WithObjectIndex;
-          if (Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
-        }
-        if (Mode == 1 && BracketDepth == 0 && ParenDepth == 0) End = true;
+        ReadExpressionComma(S);
         break;
 
       case toAt:
         C.PushStatementKind(skAtOperand);
-        AtOperandOpen = true;
+        S.AtOperandOpen = true;
         break;
     }
 
-    if (Designator) {
-      AfterDesignator = true;
-      const bool AfterAt = C.PrevKind == toAt;
-      const bool AfterAssignment = C.PrevKind == toAssignment;
-      const int32_t TokensBefore = Collect ? Format.ArgTokenCount() : 0;
-      LastDesignated = ParseDesignator(NoFilter, nullptr, Collect && ArgIndex == 1, ArgIndex, Routine);
-      EndAtOperand();
-      if (Reporting && LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
-          C.TargetElement->IsField()) {
-        if (LastDesignated->NameId == Globals().Names->IndexOf("false"))
-          NoteZeroInitFalse(AfterAssignment && EndsStatement());
-        else if (SameText(LastDesignated->GetName(), "Unassigned"))
-          NoteZeroInitUnassigned();
-      }
-      if (TAbsSubprog* R = AsSubprog(LastDesignated)) {
-        // The operand reads the result of the routine called: of an
-        // overloaded name, the overload its arguments choose.
-        TAbsSubprog* Called = AfterAt ? R : ParseCallTail(R);
-        if (!AfterAt) LastDesignated = Called;
-        if (Called == nullptr) Called = R;
-        if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
-      }
-      if (Collect) {
-        if (ArgIndex == 0)
-          Format.AddFormatText(toSymbol, LastDesignated, {});
-        else if (ArgIndex == 1)
-          Format.AddToken(toSymbol, LastDesignated, Format.ArgTokenCount() > TokensBefore, TokensBefore);
-      }
-    }
-    if (End) break;
+    if (Designator) ReadExpressionDesignator(S);
+    if (S.End) break;
     if (C.AdvanceAfterHandler)
       NextToken();
     else
       EnsureProgress(Step, false);
   }
   C.PopStatementKind(15);
+}
+
+// --- the expression's steps ----------------------------------------------------------
+
+void TCodeParser::EndAtOperand(TExpressionState& S) {
+  Context->PopStatementKind(skAtOperand);
+  if (S.AtOperandOpen) Context->PopStatementKind(skAtOperandBrackets);
+  S.AtOperandOpen = false;
+}
+
+// A keyword inside an expression: an operator, a word of a conditional
+// expression, a word that ends the expression, or an anonymous method.
+// True when the word is read as a designator.
+bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwAnd:
+    case kwAs:
+    case kwDiv:
+    case kwFile:
+    case kwIn:
+    case kwInherited:
+    case kwMod:
+    case kwNot:
+    case kwOn:
+    case kwOr:
+    case kwShl:
+    case kwShr:
+    case kwXor:
+      // An operator stands between: a "[" or "(" after it is no index
+      // or call of the operand before it.
+      S.AfterDesignator = false;
+      break;
+    case kwIf:
+      ++S.CondDepth;
+      S.AfterDesignator = false;
+      break;
+    case kwThen:
+      if (S.CondDepth > 0) break;
+      [[fallthrough]];
+    case kwDo:
+    case kwDownto:
+    case kwOf:
+    case kwTo:
+      if (C.KeywordId == kwDo) WithObjectIndex = 0;
+      EndAtOperand(S);
+      S.End = true;
+      break;
+    case kwElse:
+      if (S.CondDepth > 0) {
+        --S.CondDepth;
+        break;
+      }
+      [[fallthrough]];
+    case kwEnd:
+    case kwExcept:
+    case kwFinalization:
+    case kwFinally:
+    case kwUntil:
+      EndAtOperand(S);
+      if (S.Mode == 0) {
+        // The statement ends here as at ";".
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastDesignated);
+        C.AdvanceAfterHandler = false;
+        S.End = true;
+      } else {
+        if (Target() < 2) SyntaxError(seExpressionEndWordInArgs);
+        if (C.KeywordId == kwEnd) {
+          C.AdvanceAfterHandler = false;
+          S.End = true;
+        } else {
+          return true;
+        }
+      }
+      break;
+    case kwFunction:
+    case kwProcedure: {
+      // An anonymous method handed to an overloaded routine is one of
+      // its arguments, told apart by its kind and parameter count.
+      TOverloadCallParam* Method = OverloadCallPending() ? AddAnonymousMethodArg(S.ArgIndex) : nullptr;
+      int32_t Params = 0;
+      ParseAnonymousMethodAt(seAnonymousFunctionTooEarly, seAnonymousProcedureTooEarly, &Params);
+      if (Method != nullptr) Method->MethodParamCount = Params;
+      break;
+    }
+    case kwIs:
+      if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118)
+        SyntaxError(seIsNotTooEarly);
+      break;
+    case kwNil:
+      if (OverloadCallPending()) AddLiteralArg(toNone, S.ArgIndex);
+      break;
+    case kwTry:
+      ParseTryStatement();
+      break;
+    default:
+      return true;
+  }
+  return false;
+}
+
+// A string literal.
+void TCodeParser::ReadExpressionString(TExpressionState& S) {
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  if (S.Collect) {
+    if (S.ArgIndex == 0)
+      Format.AddFormatText(C.TokenKind, nullptr, C.Text);
+    else
+      Format.AddToken(C.TokenKind, nullptr);
+  }
+  if (S.Reporting) {
+    NoteZeroInitLiteral();
+    const TLoc Loc = CurrentLoc();
+    if (C.Text.size() > 1 && IsReported(Loc))
+      Structures().StringLiterals->AddWithLoc(C.Text, Loc);
+  }
+  S.AfterDesignator = false;
+  if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
+}
+
+// A number, "=", "..", "." or an operator symbol.
+void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
+  TParserContext& C = *Context;
+  if (S.Collect && S.ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
+    FormatCallsOf(Globals()).AddToken(C.TokenKind, nullptr);
+  if (S.Reporting) {
+    if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
+    if (C.TokenKind == toInteger && C.Text != "0") {
+      const TLoc Loc = CurrentLoc();
+      if (IsReported(Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
+    }
+    if (C.TokenKind == toEquals) NoteBooleanComparison();
+  }
+  S.AfterDesignator = false;
+  if ((C.TokenKind == toInteger || C.TokenKind == toFloat) && OverloadCallPending())
+    AddLiteralArg(C.TokenKind, S.ArgIndex);
+}
+
+// ",": between arguments, indexes or the objects of a with header.
+void TCodeParser::ReadExpressionComma(TExpressionState& S) {
+  TParserContext& C = *Context;
+  S.AfterDesignator = false;
+  if (S.Collect && S.ArgIndex == 1) FormatCallsOf(Globals()).AddArg();
+  EndAtOperand(S);
+  // The objects of a with header are numbered 1, 2, ... in order.
+  if (S.Mode == 0 && S.ParenDepth == 0 && S.BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
+    ++WithObjectIndex;
+    if (S.Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
+  }
+  if (S.Mode == 1 && S.BracketDepth == 0 && S.ParenDepth == 0) S.End = true;
+}
+
+// An operand that begins with a name: the designator, and the call of the
+// routine it names.
+void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  S.AfterDesignator = true;
+  const bool AfterAt = C.PrevKind == toAt;
+  const bool AfterAssignment = C.PrevKind == toAssignment;
+  const int32_t TokensBefore = S.Collect ? Format.ArgTokenCount() : 0;
+  S.LastDesignated = ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine);
+  EndAtOperand(S);
+  if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
+      C.TargetElement->IsField()) {
+    if (S.LastDesignated->NameId == Globals().Names->IndexOf("false"))
+      NoteZeroInitFalse(AfterAssignment && EndsStatement());
+    else if (SameText(S.LastDesignated->GetName(), "Unassigned"))
+      NoteZeroInitUnassigned();
+  }
+  if (TAbsSubprog* R = AsSubprog(S.LastDesignated)) {
+    // The operand reads the result of the routine called: of an
+    // overloaded name, the overload its arguments choose.
+    TAbsSubprog* Called = AfterAt ? R : ParseCallTail(R);
+    if (!AfterAt) S.LastDesignated = Called;
+    if (Called == nullptr) Called = R;
+    if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  }
+  if (S.Collect) {
+    if (S.ArgIndex == 0)
+      Format.AddFormatText(toSymbol, S.LastDesignated, {});
+    else if (S.ArgIndex == 1)
+      Format.AddToken(toSymbol, S.LastDesignated, Format.ArgTokenCount() > TokensBefore, TokensBefore);
+  }
 }
 
 // The location lies in a module the run reports on (a parser without the

@@ -228,195 +228,13 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
     const TTokenMark Step = TokenMark();
 
     switch (C.TokenKind) {
-      case toSymbol:
-        if (C.PrevKind == toDot) {
-          Designator = true;
-          break;
-        }
-        if (C.KeywordId == 0) {
-          if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
-            if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false});
-            PendingRaiseLoc = NoLoc;
-          }
-          State.IsExit = SameText(C.Text, "exit");
-          Designator = true;
-          break;
-        }
-        switch (C.KeywordId) {
-          case kwAnd:
-          case kwDiv:
-          case kwDo:
-          case kwMod:
-          case kwNil:
-          case kwNot:
-          case kwOr:
-          case kwShl:
-          case kwShr:
-          case kwString:
-          case kwThen:
-          case kwXor:
-            break;
-          case kwAs:
-          case kwIn:
-          case kwIs:
-            Designator = C.PeekTokenKind() == toColon;
-            break;
-          case kwOn:
-            if (C.PeekTokenKind() == toColon) {
-              Designator = true;
-            } else {
-              if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
-              ParseOnClause();
-            }
-            break;
-          case kwAsm: {
-            const int32_t Head = C.CurrentLine;
-            if (IsDotNetTarget(Target())) SyntaxError(seAsmOnDotNet);
-            if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
-            SkipAsmBlock();
-            ClosedBlockLine = Head;
-            break;
-          }
-          case kwBegin: {
-            const int32_t Head = C.CurrentLine;
-            NextToken();
-            if (C.KeywordId == kwEnd) {
-              EndLoc = CurrentLoc();
-              if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
-            } else {
-              C.AdvanceAfterHandler = false;
-              ParseStatementList(EndLoc);
-            }
-            C.AdvanceAfterHandler = true;
-            ClosedBlockLine = Head;
-            break;
-          }
-          case kwCase: {
-            const int32_t Head = C.CurrentLine;
-            ParseCaseStatement();
-            ClosedBlockLine = Head;
-            break;
-          }
-          case kwTry: {
-            const int32_t Head = C.CurrentLine;
-            ParseTryStatement();
-            ClosedBlockLine = Head;
-            break;
-          }
-          case kwConst:
-          case kwVar:
-            if (Target() >= 76) {
-              const bool IsConst = C.KeywordId == kwConst;
-              const uint8_t Kind = IsConst ? skInlineConst : static_cast<uint8_t>(skInlineVar);
-              NextToken();
-              C.PushStatementKind(Kind);
-              if (IsConst)
-                ParseConstDecl(nullptr, true);
-              else
-                ParseVarDecl();
-              Finder->CommitLocals();
-              C.PopStatementKind(Kind);
-              C.BeginStatement(3);
-            }
-            break;
-          case kwElse:
-            if (State.RaiseSeen && C.Recording) CloseLastRaise();
-            Done = true;
-            break;
-          case kwEnd:
-            EndLoc = CurrentLoc();
-            if (C.PeekTokenKind() == toAssignment) break;
-            Result = false;
-            if (State.RaiseSeen && C.Recording) CloseLastRaise();
-            Done = true;
-            break;
-          case kwExcept:
-          case kwFinally:
-            if (TryStack.GetCount() == 0) SyntaxError(seHandlerOutsideTry);
-            Result = false;
-            Done = true;
-            break;
-          case kwFinalization:
-            C.AdvanceAfterHandler = false;
-            Result = false;
-            Done = true;
-            break;
-          case kwUntil:
-            Result = false;
-            Done = true;
-            break;
-          case kwFor:
-            NoteStatementStart();
-            ParseForStatement();
-            Done = true;
-            break;
-          case kwIf:
-            NoteStatementStart();
-            ParseIfStatement();
-            Done = true;
-            break;
-          case kwRepeat:
-            NoteStatementStart();
-            ParseRepeatStatement();
-            Done = true;
-            break;
-          case kwWhile:
-            NoteStatementStart();
-            ParseWhileStatement();
-            Done = true;
-            break;
-          case kwWith:
-            NoteStatementStart();
-            ParseWithStatement();
-            Done = true;
-            break;
-          case kwGoto:
-            ParseGoto();
-            Done = true;
-            break;
-          case kwFunction:
-          case kwProcedure:
-            ParseAnonymousMethodAt(seAnonymousFunctionStatementTooEarly, seAnonymousProcedureStatementTooEarly);
-            break;
-          case kwInherited: {
-            // Without arguments the call passes the routine's parameters on,
-            // whether the statement ends at ";" or at the end of its list.
-            const TToken Next = C.PeekTokenKind();
-            const uint8_t NextKeyword = C.PeekKeywordId();
-            if (Next == toSemicolon || NextKeyword == kwEnd || NextKeyword == kwElse || NextKeyword == kwUntil ||
-                NextKeyword == kwExcept || NextKeyword == kwFinally) {
-              if (TAbsSubprog* Routine = C.CurrentSubprog())
-                for (TPascalParameter* P : Routine->GetParams()) P->SetFlag(efMustKeep, true);
-            }
-            break;
-          }
-          case kwInline:
-            if (Target() > 1) SyntaxError(seInlineStatement);
-            if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drInlineCode);
-            if (C.PeekTokenKind() == toLeftPar) {
-              NextToken();
-              std::string Ignored;
-              ReadParenText(Ignored);
-            }
-            break;
-          case kwRaise: {
-            std::string Text = "re-raise";
-            TToken Next = toNone;
-            std::string_view NextText;
-            StatementBuf->PeekToken(Next, NextText);
-            if (Next != toSemicolon) Text.assign(NextText);
-            if (C.Recording) {
-              const TLoc Loc = CurrentLoc();
-              Structures().Raises.push_back(TRaise{Text, Loc, Loc});
-              PendingRaiseLoc = Loc;
-            }
-            State.RaiseSeen = true;
-            break;
-          }
-          default:
-            SyntaxError(seStatementKeyword);
-        }
+      case toSymbol: {
+        const TStatementStep Outcome = ParseStatementWord(State, EndLoc);
+        Designator = Outcome == TStatementStep::Designator;
+        Done = Outcome == TStatementStep::Ends || Outcome == TStatementStep::EndsList;
+        if (Outcome == TStatementStep::EndsList) Result = false;
         break;
+      }
 
       case toInteger:
         if (C.PeekTokenKind() == toColon)
@@ -476,6 +294,215 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   EndStatementKinds();
   if (State.HandlerMark >= 0) LeaveBlockScope(State.HandlerMark);
   return Result;
+}
+
+// A word of a statement: a name that begins a designator, or a keyword.
+TCodeParser::TStatementStep TCodeParser::ParseStatementWord(TStatementState& State, TLoc& EndLoc) {
+  TParserContext& C = *Context;
+  if (C.PrevKind == toDot) return TStatementStep::Designator;
+  if (C.KeywordId == 0) {
+    if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
+      if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false});
+      PendingRaiseLoc = NoLoc;
+    }
+    State.IsExit = SameText(C.Text, "exit");
+    return TStatementStep::Designator;
+  }
+  return ParseStatementKeyword(State, EndLoc);
+}
+
+// A keyword of a statement: the statement it begins, the end of the
+// statement or of its list, or a word inside an expression.
+TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& State, TLoc& EndLoc) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwAnd:
+    case kwDiv:
+    case kwDo:
+    case kwMod:
+    case kwNil:
+    case kwNot:
+    case kwOr:
+    case kwShl:
+    case kwShr:
+    case kwString:
+    case kwThen:
+    case kwXor:
+      break;
+    case kwAs:
+    case kwIn:
+    case kwIs:
+      if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
+      break;
+    case kwOn:
+      if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
+      if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
+      ParseOnClause();
+      break;
+    case kwAsm:
+      ParseAsmStatement();
+      break;
+    case kwBegin:
+      ParseCompoundStatement(EndLoc);
+      break;
+    case kwCase: {
+      const int32_t Head = C.CurrentLine;
+      ParseCaseStatement();
+      ClosedBlockLine = Head;
+      break;
+    }
+    case kwTry: {
+      const int32_t Head = C.CurrentLine;
+      ParseTryStatement();
+      ClosedBlockLine = Head;
+      break;
+    }
+    case kwConst:
+    case kwVar:
+      if (Target() >= 76) ParseInlineDeclaration();
+      break;
+    case kwElse:
+      if (State.RaiseSeen && C.Recording) CloseLastRaise();
+      return TStatementStep::Ends;
+    case kwEnd:
+      EndLoc = CurrentLoc();
+      if (C.PeekTokenKind() == toAssignment) break;
+      if (State.RaiseSeen && C.Recording) CloseLastRaise();
+      return TStatementStep::EndsList;
+    case kwExcept:
+    case kwFinally:
+      if (TryStack.GetCount() == 0) SyntaxError(seHandlerOutsideTry);
+      return TStatementStep::EndsList;
+    case kwFinalization:
+      C.AdvanceAfterHandler = false;
+      return TStatementStep::EndsList;
+    case kwUntil:
+      return TStatementStep::EndsList;
+    case kwFor:
+      NoteStatementStart();
+      ParseForStatement();
+      return TStatementStep::Ends;
+    case kwIf:
+      NoteStatementStart();
+      ParseIfStatement();
+      return TStatementStep::Ends;
+    case kwRepeat:
+      NoteStatementStart();
+      ParseRepeatStatement();
+      return TStatementStep::Ends;
+    case kwWhile:
+      NoteStatementStart();
+      ParseWhileStatement();
+      return TStatementStep::Ends;
+    case kwWith:
+      NoteStatementStart();
+      ParseWithStatement();
+      return TStatementStep::Ends;
+    case kwGoto:
+      ParseGoto();
+      return TStatementStep::Ends;
+    case kwFunction:
+    case kwProcedure:
+      ParseAnonymousMethodAt(seAnonymousFunctionStatementTooEarly, seAnonymousProcedureStatementTooEarly);
+      break;
+    case kwInherited:
+      NoteInheritedStatement();
+      break;
+    case kwInline:
+      ParseInlineStatement();
+      break;
+    case kwRaise:
+      NoteRaiseStatement(State);
+      break;
+    default:
+      SyntaxError(seStatementKeyword);
+  }
+  return TStatementStep::GoOn;
+}
+
+// AsmBlock = "asm" ... "end"
+void TCodeParser::ParseAsmStatement() {
+  TParserContext& C = *Context;
+  const int32_t Head = C.CurrentLine;
+  if (IsDotNetTarget(Target())) SyntaxError(seAsmOnDotNet);
+  if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
+  SkipAsmBlock();
+  ClosedBlockLine = Head;
+}
+
+// CompoundStatement = "begin" StatementList "end"
+void TCodeParser::ParseCompoundStatement(TLoc& EndLoc) {
+  TParserContext& C = *Context;
+  const int32_t Head = C.CurrentLine;
+  NextToken();
+  if (C.KeywordId == kwEnd) {
+    EndLoc = CurrentLoc();
+    if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
+  } else {
+    C.AdvanceAfterHandler = false;
+    ParseStatementList(EndLoc);
+  }
+  C.AdvanceAfterHandler = true;
+  ClosedBlockLine = Head;
+}
+
+// InlineDeclaration = ("var" | "const") Declaration
+void TCodeParser::ParseInlineDeclaration() {
+  TParserContext& C = *Context;
+  const bool IsConst = C.KeywordId == kwConst;
+  const uint8_t Kind = IsConst ? skInlineConst : static_cast<uint8_t>(skInlineVar);
+  NextToken();
+  C.PushStatementKind(Kind);
+  if (IsConst)
+    ParseConstDecl(nullptr, true);
+  else
+    ParseVarDecl();
+  Finder->CommitLocals();
+  C.PopStatementKind(Kind);
+  C.BeginStatement(3);
+}
+
+// "inherited" as a statement.
+void TCodeParser::NoteInheritedStatement() {
+  TParserContext& C = *Context;
+  // Without arguments the call passes the routine's parameters on,
+  // whether the statement ends at ";" or at the end of its list.
+  const TToken Next = C.PeekTokenKind();
+  const uint8_t NextKeyword = C.PeekKeywordId();
+  if (Next == toSemicolon || NextKeyword == kwEnd || NextKeyword == kwElse || NextKeyword == kwUntil ||
+      NextKeyword == kwExcept || NextKeyword == kwFinally) {
+    if (TAbsSubprog* Routine = C.CurrentSubprog())
+      for (TPascalParameter* P : Routine->GetParams()) P->SetFlag(efMustKeep, true);
+  }
+}
+
+// InlineStatement = "inline" ["(" ... ")"]
+void TCodeParser::ParseInlineStatement() {
+  TParserContext& C = *Context;
+  if (Target() > 1) SyntaxError(seInlineStatement);
+  if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drInlineCode);
+  if (C.PeekTokenKind() == toLeftPar) {
+    NextToken();
+    std::string Ignored;
+    ReadParenText(Ignored);
+  }
+}
+
+// "raise": records the raise with the word after it; the statement loop
+// reads what it raises.
+void TCodeParser::NoteRaiseStatement(TStatementState& State) {
+  TParserContext& C = *Context;
+  std::string Text = "re-raise";
+  TToken Next = toNone;
+  std::string_view NextText;
+  StatementBuf->PeekToken(Next, NextText);
+  if (Next != toSemicolon) Text.assign(NextText);
+  if (C.Recording) {
+    const TLoc Loc = CurrentLoc();
+    Structures().Raises.push_back(TRaise{Text, Loc, Loc});
+    PendingRaiseLoc = Loc;
+  }
+  State.RaiseSeen = true;
 }
 
 // A statement that starts with a designator: an assignment, a call or a
