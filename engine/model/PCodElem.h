@@ -295,6 +295,9 @@ class TAbsElement {
   // reads the attribute reaches it through the run-time type information.
   bool IsAttributed() const { return HasFlag(efAttributed); }
   void SetAttributed() { SetFlag(efAttributed, true); }
+  // The signature of a "reference to" type: an anonymous method may be given to it.
+  bool IsMethodReference() const { return HasFlag(efMethodReference); }
+  void SetMethodReference() { SetFlag(efMethodReference, true); }
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);

@@ -184,6 +184,7 @@ enum TElementFlag : uint8_t {
   efRepeatsUnresolvedName = 89,  // no printed name
   efDistinctType = 90,           // no printed name
   efAttributed = 91,             // no printed name
+  efMethodReference = 92,        // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

@@ -290,7 +290,9 @@ void NormalizeArgRefFlags(const TRefFlags& Source, TRefFlags& Dest) {
     Dest.Exclude(TRefFlag::Set);
     Dest.Include(TRefFlag::Read);
   }
-  if (Dest.Has(TRefFlag::OutP)) {
+  // What a pointer points at handed to an out parameter (Get(P^), Get(P[0]))
+  // is written; the pointer itself is only read to reach it.
+  if (Dest.Has(TRefFlag::OutP) && !Dest.Has(TRefFlag::Dereferenced)) {
     Dest.Exclude(TRefFlag::Read);
     Dest.Include(TRefFlag::Set);
   }

@@ -393,11 +393,32 @@ bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& L
   return added;
 }
 
+namespace {
+
+// The method is handed as a value in an argument (AllocateHWnd(WndProc)):
+// the parameter's procedural type fixes its parameters, as an event's does
+// for a handler assigned to it. A method procedure named as an argument is
+// always such a value, also where the routine or the parameter's type is
+// unknown; a method function only where the parameter is of a procedural type.
+bool IsPassedAsMethodValue(const TAbsSubprog& S) {
+  if (S.Refs == nullptr) return false;
+  const TRefList& refs = *S.Refs;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    if (!r.IsRead() || !IsArgRefFlags(r.Flags)) continue;
+    if (S.IsStrucProcedure() || (r.Tag3() != nullptr && r.Tag3()->IsProceduralTyped())) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsEventHandler(const TAbsElement* Subprog) {
   const TAbsSubprog* s = AsSubprog(Subprog);
   if (s == nullptr || s->Globals == nullptr) return false;
   const TPascalType* owner = AsType(s->Owner);
   if (owner == nullptr) return false;
+  if (IsPassedAsMethodValue(*s)) return true;
   const TWellKnownNames& w = s->Globals->WellKnown;
   if (owner->IsOrInheritsFromNameId(w.TForm)) return s->HasFormRefFlag() || FirstParamIsSender(s);
   if (owner->IsOrInheritsFromNameId(w.TControl) || owner->IsOrInheritsFromNameId(w.TComponent))

@@ -230,6 +230,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
     Globals().List(slProcedures).Add(Signature);
   }
   Signature->SetProcTypeSub(true);
+  if (SameText(Context->PrevText, "to")) Signature->SetMethodReference();
   // The parameter list reuses the list of elements under declaration.
   std::vector<TAbsElement*> Declared;
   bool DeclaresType = false;

@@ -364,9 +364,13 @@ int32_t TParserContext::ExpectedArgCount() const {
     const int32_t Index = ArgIndexStack.Peek();
     if (Callee != nullptr && Index >= 0)
       if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && TakesRoutineValues(*P)) return -1;
-    // A routine the run does not know may take a method pointer there: a
-    // bare name passed to it is not filtered by the arguments it takes.
-    if (Callee == nullptr && Index >= 0 && CountCallArguments() == 0) return -1;
+    // A routine the run does not know, or a parameter of a type it does not
+    // know, may take a method pointer there: a bare name passed to it is not
+    // filtered by the arguments it takes.
+    if (Index >= 0 && CountCallArguments() == 0) {
+      const TAbsTypedElement* P = Callee != nullptr ? Callee->ParamOrNil(Index) : nullptr;
+      if (Callee == nullptr || (P != nullptr && P->PasTypeKind == ktUnknown)) return -1;
+    }
   }
   const TAbsTypedElement* Prop = AsTyped(DeclaringProperty);
   const int32_t ArrayIndex = Prop != nullptr && IsArrayKind(Prop->PasTypeKind) ? 1 : 0;

@@ -342,6 +342,20 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
           P != nullptr && RefusesAnonymousMethod(P, *A))
         C.DropGuarded(I);
     C.Pack();
+    // A method reference type whose signature is known to fit wins over a
+    // type unknown here (TProc of a unit not among the sources): the
+    // compiler would find such a call ambiguous if both took the method.
+    const auto paramOf = [&](const TAbsSubprog* S) { return S != nullptr ? S->ParamOrNil(J) : nullptr; };
+    const auto knownFit = [&](const TAbsSubprog* S) {
+      const TAbsSubprog* Sig = paramOf(S) != nullptr ? ProcTypeSignature(paramOf(S)) : nullptr;
+      return Sig != nullptr && Sig->IsMethodReference();
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), knownFit))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = paramOf(C.Items[I]);
+            P != nullptr && !P->IsUntypedParam() && ProcTypeSignature(P) == nullptr && ParamTypeKind(P) == ktUnknown)
+          C.DropGuarded(I);
+    C.Pack();
   }
 
   // Type kinds; an exact match of every designator argument decides at once.
