@@ -907,26 +907,35 @@ bool TAbsBaseElement::OverridesOverloadedMethod() const {
     return (M.IsStrucProcedure() && In(slMethodProcedures)) || (M.IsStrucFunction() && In(slMethodFunctions)) ||
            (M.IsConstructor() && In(slConstructors)) || (M.IsDestructor() && In(slDestructors));
   };
+  const auto Declares = [&](const TAbsBaseElement& A) {
+    const TPascalType* T = AsType(&A);
+    const auto Overload = [&](const TAbsBaseElement& M) {
+      return M.Owner == &A && M.HasDirective(drOverload) && Listed(M);
+    };
+    return T != nullptr && (T->Members.AnyNamed(NameId, Overload) || T->ClassMembers.AnyNamed(NameId, Overload));
+  };
   // An overload of the name that a strict ancestor declares among its own
-  // members; a hierarchy deeper than a short walk asks the run's lists,
-  // whose entries of the name are looked at only when they are overloads.
+  // members. A hierarchy deeper than a short walk keeps the answers of its
+  // types by name and kind of method (the ancestors are complete when their
+  // descendant is read), so a long chain of overrides is walked once; a
+  // chain that loops asks the run's lists, whose entries of the name are
+  // looked at only when they are overloads.
   TChainGuard Guard;
   int Steps = 0;
   for (const TAbsBaseElement* A = Owner != nullptr ? Owner->Owner : nullptr; A != nullptr && Guard.Next(A);
        A = A->Owner) {
     if (++Steps == kShortOwnerChain) {
+      uint64_t Kinds = 0;
+      for (const TSymbolList L : Family) Kinds |= uint64_t{1} << static_cast<int>(L);
+      const uint64_t Key = (Kinds << 32) | static_cast<uint32_t>(NameId);
+      if (const int Kept = Globals->Indexes.AncestorAccepted(Owner, Key, Declares); Kept >= 0) return Kept == 1;
       TElementList Collected;
       for (const TSymbolList L : Family)
         CollectAncestorRedeclarations(this, Collected, *Globals->SymbolLists.Get(L), -1,
                                       [](const TAbsElement& E) { return E.HasDirective(drOverload); });
       return !Collected.empty();
     }
-    const TPascalType* T = AsType(A);
-    if (T == nullptr || A == Owner) continue;
-    const auto Overload = [&](const TAbsBaseElement& M) {
-      return M.Owner == A && M.HasDirective(drOverload) && Listed(M);
-    };
-    if (T->Members.AnyNamed(NameId, Overload) || T->ClassMembers.AnyNamed(NameId, Overload)) return true;
+    if (A != Owner && Declares(*A)) return true;
   }
   return false;
 }

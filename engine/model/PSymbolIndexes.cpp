@@ -183,6 +183,36 @@ int TSymbolIndexes::AncestorNamed(const TAbsBaseElement* Type, int32_t Atom) {
   return KeptOwnerChainAnswer(Type, FAncestorNamed[Atom], [Atom](const TAbsBaseElement& O) { return O.NameId == Atom; });
 }
 
+int TSymbolIndexes::AncestorAccepted(const TAbsBaseElement* Type, uint64_t Key,
+                                     const std::function<bool(const TAbsBaseElement&)>& Is) {
+  if (Type == nullptr) return 0;
+  std::lock_guard<std::mutex> Lock(FAncestryLock);
+  TOwnerAnswers& Known = FAncestorAccepted[Key];
+  if (const auto It = Known.find(Type); It != Known.end()) return It->second ? 1 : 0;
+  // The chain is walked to its end or to the first element known, so only
+  // answers of a chain that ends are kept and each element is asked once.
+  std::vector<const TAbsBaseElement*> Passed{Type};
+  TChainGuard Guard;
+  Guard.Next(Type);
+  bool Answer = false;
+  for (const TAbsBaseElement* O = Type->Owner; O != nullptr; O = O->Owner) {
+    if (!Guard.Next(O)) return -1;
+    if (const auto It = Known.find(O); It != Known.end()) {
+      Answer = It->second || Is(*O);
+      break;
+    }
+    Passed.push_back(O);
+  }
+  // From the far end back: an element's answer is its Owner's chain's, and
+  // the Owner's own answer joins it for the element before.
+  for (size_t I = Passed.size() - 1; I > 0; --I) {
+    Known.emplace(Passed[I], Answer);
+    Answer = Answer || Is(*Passed[I]);
+  }
+  Known.emplace(Type, Answer);
+  return Answer ? 1 : 0;
+}
+
 void TSymbolIndexes::NoteOwnerChanged(const TAbsElement* Element) {
   std::lock_guard<std::mutex> Lock(FLock);
   if (!FStale && FRead.count(Element) != 0) FStale = true;

@@ -41,6 +41,10 @@
 //   longer change); a reader checks each answer against the entry now.
 // - Ancestors by name: whether a type's Owner chain holds a name atom, each
 //   answer kept once the model is final, under a lock of its own.
+// - Ancestors' declarations: whether a type's Owner chain holds an element
+//   that a question (by key) accepts, for questions the parser asks of the
+//   ancestors of the type it reads, which are complete by then; an answer is
+//   kept only for a chain that ends, under the same lock.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -129,6 +133,12 @@ class TSymbolIndexes {
   // 1 yes, 0 no, -1 not known here (the model is not final yet, or the chain
   // loops). Once AncestryFinal was called the answers are kept, by atom.
   int AncestorNamed(const TAbsBaseElement* Type, int32_t Atom);
+  // Whether an element of Type's Owner chain (Type excluded) is accepted by
+  // Is, the question that Key names: 1 yes, 0 no, -1 when the chain loops.
+  // The answers of a chain that ends are kept, by key: Is must give the same
+  // answer for an element each time it is asked under Key.
+  int AncestorAccepted(const TAbsBaseElement* Type, uint64_t Key,
+                       const std::function<bool(const TAbsBaseElement&)>& Is);
   // The Owner links no longer change (parsing and its passes are done).
   void AncestryFinal() { FAncestryFinal.store(true, std::memory_order_release); }
 
@@ -210,6 +220,7 @@ class TSymbolIndexes {
   std::atomic<bool> FAncestryFinal{false};
   std::mutex FAncestryLock;
   std::unordered_map<int32_t, TOwnerAnswers> FAncestorNamed;
+  std::unordered_map<uint64_t, TOwnerAnswers> FAncestorAccepted;
   // The method entries the owner index has read (for NoteOwnerChanged).
   std::unordered_set<const TAbsElement*> FRead;
   bool FStale = false;

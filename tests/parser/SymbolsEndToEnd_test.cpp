@@ -192,6 +192,7 @@ TEST(SymbolsEndToEnd, OverrideTakesOverloadFromAnAncestorOfItsKind) {
         "    constructor Make(X: Integer); overload; virtual;\n"
         "    procedure Plain; virtual;\n"
         "    procedure Kind(X: Integer); overload; virtual;\n"
+        "    procedure Again; virtual;\n"
         "  end;\n"
         "  TOther = class\n    procedure Plain; overload; virtual;\n  end;\n";
     for (int I = 1; I < Depth; ++I)
@@ -202,6 +203,13 @@ TEST(SymbolsEndToEnd, OverrideTakesOverloadFromAnAncestorOfItsKind) {
             "    constructor Make(X: Integer); override;\n"
             "    procedure Plain; override;\n"
             "    function Kind: Integer; override;\n"
+            "    procedure Again; override;\n"
+            "    procedure Again(X: Integer); overload; virtual;\n"
+            "  end;\n"
+            // The leaf's own overload counts for its descendant, though
+            // the leaf's ancestors were asked about the name before.
+            "  TNext = class(TLeaf)\n"
+            "    procedure Again(X: Integer); override;\n"
             "  end;\nimplementation\nend.\n";
     TUnitRun Run;
     ASSERT_EQ(Run.Parse(Text), "") << Depth;
@@ -217,6 +225,7 @@ TEST(SymbolsEndToEnd, OverrideTakesOverloadFromAnAncestorOfItsKind) {
         {slMethodProcedures, "Put", true},   {slMethodFunctions, "Get", true}, {slConstructors, "Make", true},
         {slMethodProcedures, "Plain", false},  // TOther is no ancestor
         {slMethodFunctions, "Kind", true},     // procedures and functions are one kind
+        {slMethodProcedures, "Again", true},   // TNext's
     };
     for (const auto& C : Cases) {
       const TAbsElement* E = Leaf(C.List, C.Name);
