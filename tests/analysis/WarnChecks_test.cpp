@@ -234,6 +234,8 @@ TEST_P(WarnFixtures, FindingsAsExpected) {
   const TKeys Expected = kivtest::ReadExpectedFindings(Dir / "expected.txt");
   EXPECT_FALSE(Expected.empty());
   EXPECT_EQ(Found, Expected);
+  // A silent row names a place where no finding of its code may stand.
+  EXPECT_EQ(kivtest::FindingsAtSilentRows(Found, Dir / "expected.txt"), TKeys{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, WarnFixtures,
