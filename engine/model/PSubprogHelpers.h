@@ -122,6 +122,9 @@ TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Elemen
 // life cycle (TearDown with SetUp), a finalization section or a routine it
 // calls.
 bool EndsObjectLife(const TAnalysisGlobals& Globals, const TLoc& Loc);
+// Ending's name pairs it with Beginning as the two ends of a life cycle
+// (StopServer with RunServer, FinalizeStore with InitializeStore).
+bool EndsLifeBegunIn(const TAbsSubprog& Ending, const TAbsSubprog& Beginning);
 bool IsOutsideTryInSubprog(const TAnalysisGlobals& Globals, const TLoc& Loc, const ICodeStructures& Structures);
 
 // A control structure of the flow code as the helpers see it.

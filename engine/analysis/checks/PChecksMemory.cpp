@@ -49,28 +49,57 @@ int32_t FirstWith(const TRefList& L, TRefFlag Flag, int32_t Start = 0) {
 // one step: the free directly after the creation, on the next line or with
 // nothing but blank and comment lines between (Local), or on the very next
 // line (non-local).
-// A field freed where its object's life ends (in the destructor) may be
-// freed before that to make room for its next object: the free of Refs[I]
-// is followed, in its routine, by a new value for the field, made there or
-// taken from elsewhere (not nil: the field is then only emptied).
-bool IsFreedForReplacement(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals) {
-  if (I + 1 >= Refs.Count()) return false;
-  const TRef& Next = Refs[I + 1];
-  if (!Next.Has(TRefFlag::Set) || (!Next.Has(TRefFlag::Created) && Next.Tag4() == nullptr) ||
-      FindSubprogAt(Globals, Next.Loc) != FindSubprogAt(Globals, Refs[I].Loc))
-    return false;
-  for (int32_t J = 0; J < Refs.Count(); ++J)
-    if (Refs[J].Has(TRefFlag::Freed) && EndsObjectLife(Globals, Refs[J].Loc)) return true;
-  return false;
-}
-
-// A non-local object freed in a routine a destructor calls: the destructor
-// hands the object's end to that routine (a Clear or Cleanup of the class).
+// A non-local object freed where its holder's life ends: in a routine that
+// ends an object's life (the destructor, a tear-down ...) or in one a
+// destructor calls (a Clear or Cleanup of the class, to which the destructor
+// hands the object's end).
 bool IsFreedForDestructor(const TAnalysisGlobals& Globals, const TLoc& Loc) {
   const TAbsSubprog* Routine = FindSubprogAt(Globals, Loc);
   if (Routine == nullptr) return false;
   for (const TAbsSubprog* Caller : Routine->CalledBy)
     if (Caller != nullptr && Caller->IsDestructor()) return true;
+  return false;
+}
+
+bool IsFreedWhereLifeEnds(const TRefList& Refs, const TAnalysisGlobals& Globals) {
+  for (int32_t J = 0; J < Refs.Count(); ++J)
+    if (Refs[J].Has(TRefFlag::Freed) &&
+        (EndsObjectLife(Globals, Refs[J].Loc) || IsFreedForDestructor(Globals, Refs[J].Loc)))
+      return true;
+  return false;
+}
+
+// The free of Refs[I] is followed, in its routine, by a new value for the
+// variable: made there, taken from elsewhere (Replaced), or nil (emptied).
+// FreeAndNil empties the variable itself.
+bool IsSetAfterFree(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals, bool Replaced) {
+  if (!Replaced && Refs[I].Has(TRefFlag::Set)) return true;
+  if (I + 1 >= Refs.Count()) return false;
+  const TRef& Next = Refs[I + 1];
+  const bool NewValue = Next.Has(TRefFlag::Created) || Next.Tag4() != nullptr;
+  return Next.Has(TRefFlag::Set) && NewValue == Replaced &&
+         FindSubprogAt(Globals, Next.Loc) == FindSubprogAt(Globals, Refs[I].Loc);
+}
+
+// A non-local object freed again where its holder's life ends may be freed
+// before that, outside any try: to make room for its next object, or
+// emptied so that the end frees nothing twice. A free skipped by an
+// exception leaves the object to the end, which frees it.
+bool IsFreedBeforeLifeEnds(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals) {
+  return (IsSetAfterFree(Refs, I, Globals, true) || IsSetAfterFree(Refs, I, Globals, false)) &&
+         IsFreedWhereLifeEnds(Refs, Globals);
+}
+
+// A non-local object freed in a routine that ends what the routine that
+// created it began (StopServer beside RunServer).
+bool IsFreedAtEndOfCreator(const TRefList& Refs, const TLoc& Loc, const TAnalysisGlobals& Globals) {
+  const TAbsSubprog* Routine = FindSubprogAt(Globals, Loc);
+  if (Routine == nullptr) return false;
+  for (int32_t J = 0; J < Refs.Count(); ++J)
+    if (Refs[J].Has(TRefFlag::Created))
+      if (const TAbsSubprog* Creator = FindSubprogAt(Globals, Refs[J].Loc);
+          Creator != nullptr && Creator != Routine && EndsLifeBegunIn(*Routine, *Creator))
+        return true;
   return false;
 }
 
@@ -106,7 +135,8 @@ bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint
     const TRef& F = (*Refs)[I];
     if (Honoured && IsReportSuppressedAt(Modules, F.Loc, kSectionMemo, Number)) continue;
     if (!F.Has(TRefFlag::Freed) || !IsOutsideTryInSubprog(Context.Globals, F.Loc, *Structures)) continue;
-    if (!Local && (IsFreedForReplacement(*Refs, I, Context.Globals) || IsFreedForDestructor(Context.Globals, F.Loc)))
+    if (!Local && (IsFreedBeforeLifeEnds(*Refs, I, Context.Globals) || IsFreedForDestructor(Context.Globals, F.Loc) ||
+                   IsFreedAtEndOfCreator(*Refs, F.Loc, Context.Globals)))
       continue;
     if (InOppositeBranches(C, F.Loc, *Structures)) continue;
     bool Follows;
