@@ -274,6 +274,7 @@ void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
 
 namespace {
 void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record);
+const TPascalType* HelpedValueTypeOf(const TAbsElement* Element);
 }  // namespace
 
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
@@ -311,7 +312,9 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
     ResolveAddressWrites(*Lists, Element);
     const TPascalType* Record = RecordTypeOf(Element);
     if (Element->IsParameter()) {
-      InitializeByMethodCalls(*Lists, Record);
+      InitializeByMethodCalls(*Lists, Record != nullptr ? Record : HelpedValueTypeOf(Element));
+    } else if (const TPascalType* Helped = Record == nullptr ? HelpedValueTypeOf(Element) : nullptr) {
+      InitializeByMethodCalls(*Lists, Helped);
     } else if (Record != nullptr) {
       uint16_t Early = 0;
       if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
@@ -758,13 +761,23 @@ const TAbsElement* SetterCalledBy(const TRef& R, const TAbsElement* Member) {
   return Refs != nullptr && Refs->AnyAt(R.Loc, [](int32_t, const TRef&) { return true; }) ? Setter : nullptr;
 }
 
-// R calls a method of the record itself (not a class method) on the
-// variable, also as the setter of a property it assigns.
+// Method belongs to Type itself or to a helper of it that gets the variable
+// as Self by reference (a record helper: not of a class or interface type).
+bool IsOwnMethodOf(const TAbsBaseElement& Method, const TPascalType& Type) {
+  if (Method.Owner == &Type) return true;
+  const TPascalType* Helper = AsType(Method.Owner);
+  return Helper != nullptr && Helper->Helps == &Type && !Type.IsObjectType() && !Type.IsInterfaceType() &&
+         !Type.IsClassRefType();
+}
+
+// R calls a method of the record itself, or of a record helper of the
+// variable's type (not a class method), on the variable, also as the setter
+// of a property it assigns: Self is the variable, which the method may set.
 bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
   const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
   if (const TAbsElement* Setter = SetterCalledBy(R, Member)) Member = Setter;
   return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
-         AsBase(Member)->Owner == &Record && !Member->IsClassMethod();
+         IsOwnMethodOf(*AsBase(Member), Record) && !Member->IsClassMethod();
 }
 
 // The record type R casts the element to when it calls a member on it
@@ -804,6 +817,23 @@ const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element)
   if (T == nullptr || static_cast<const TPascalType*>(T)->PasTypeKind != ktRecord) T = V->GetBottomType();
   return T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
 }
+
+namespace {
+
+// The type of a variable or parameter that is no record but has record
+// helpers (an enumeration, a number, a string): a call of a helper's method
+// on it may set it. Nil otherwise.
+const TPascalType* HelpedValueTypeOf(const TAbsElement* Element) {
+  if (!Element->IsVariable() && !Element->IsParameter()) return nullptr;
+  const TAbsBaseElement* T = static_cast<const TAbsPascalVariable*>(Element)->PasType;
+  const TPascalType* Type = T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
+  return Type != nullptr && !Type->HelpedBy.empty() && Type->PasTypeKind != ktRecord && !Type->IsObjectType() &&
+                 !Type->IsInterfaceType() && !Type->IsClassRefType()
+             ? Type
+             : nullptr;
+}
+
+}  // namespace
 
 bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable,
                                               const TPascalType& Record, TAbsSubprog* Subprog, const TLoc& ToLoc,

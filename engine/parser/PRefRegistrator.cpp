@@ -330,7 +330,13 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   // The qualifier cast to the member's own type (TRec(V).Method): the
   // member is reached on the variable.
   const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Member->Owner;
-  if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner))
+  // A member of a helper of the qualifier's type (K.Parse(S), K of an
+  // enumeration with a record helper).
+  const TPascalType* Helper = AsType(Member->Owner);
+  const bool OfHelper = Helper != nullptr && Helper->Helps != nullptr &&
+                        (Last->PasType == Helper->Helps || AreCompatibleTypes(Last, Helper->Helps));
+  if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner ||
+        OfHelper))
     return;
 
   const TRef E = Member->GetLastRef();
