@@ -1249,6 +1249,51 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
   return false;
 }
 
+namespace {
+
+// Loc lies in the try statement's protected part: from the try keyword to
+// the line before its except or finally keyword.
+bool InProtectedPart(const TTryStructure& Try, const TLoc& Loc) {
+  const int32_t HandlerLine = Try.ExceptLine != -1 ? Try.ExceptLine : Try.FinallyLine;
+  return HandlerLine != -1 && Loc.ModIdx == Try.StartLoc.ModIdx && Loc.Position < HandlerLine &&
+         LocInRange(Loc, Try.StartLoc, Try.StopLoc);
+}
+
+// The element's first reference in the try statement's except or finally
+// part reads it (any reference on that first line that does: the target of
+// an assignment is recorded before its right side).
+bool HandlerReadsFirst(const TRefList& Refs, const TTryStructure& Try) {
+  int32_t FirstLine = -1;
+  bool Reads = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!Try.InExceptPart(R.Loc) && !Try.InFinallyPart(R.Loc)) continue;
+    if (FirstLine == -1 || R.Loc.Position < FirstLine) {
+      FirstLine = R.Loc.Position;
+      Reads = false;
+    }
+    if (R.Loc.Position == FirstLine && R.IsRead()) Reads = true;
+  }
+  return Reads;
+}
+
+}  // namespace
+
+bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
+                               const TCodeStructures& Structures) {
+  if (Element.Refs == nullptr) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Write.Loc, Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsTryStructure()) continue;
+    const auto& Try = static_cast<const TTryStructure&>(*S);
+    if (InProtectedPart(Try, Write.Loc) && !StructureContains(&Try, Given.Loc) &&
+        HandlerReadsFirst(*Element.Refs, Try))
+      return true;
+  }
+  return false;
+}
+
 uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
                                            TAbsSubprog* Subprog) {
   return kiv::AnalyzeUsageInSub(FPaths, &FCache, Element, Paths, Flag, Subprog);

@@ -26,6 +26,7 @@
 namespace kiv {
 
 class TAbsBaseElement;
+class TCodeStructures;
 class TForStructure;
 class TAbsPascalVariable;
 class TPascalType;
@@ -227,6 +228,17 @@ uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElem
 // reported code, an absolute or non-local variable, and an unanswered query.
 bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
                                bool Possibly);
+
+// The value Element holds from Given on may be read by a finally or except
+// part although Write replaces it on the path: Write lies in the protected
+// part of a try statement that Given stands before, and the element's first
+// reference in that statement's finally or except part reads it. A call in
+// the protected part that raises before Write completes hands the value
+// given before to the handler (X := nil; try X := Make; ... finally X.Free
+// end), a way the code paths, which run the protected part to its end, do
+// not show.
+bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
+                               const TCodeStructures& Structures);
 
 // The model's usage service over a path source and a cache. One thread at a
 // time uses an instance; instances on several threads may share a cache.

@@ -197,6 +197,16 @@ bool IsGuardedByCall(const TRef& First, const TRef& Second, const TCodeStructure
   return false;
 }
 
+// An anonymous method runs when it is called, not where it stands.
+bool IsInAnonMethodPair(const TRefList& L, int32_t I) {
+  return L[I].Has(TRefFlag::InAnonMethod) || L[I + 1].Has(TRefFlag::InAnonMethod);
+}
+
+bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
+  return !IsInAnonMethodPair(L, I) && IsBarePassOfUnknownKind(L[I].Flags) &&
+         IsBarePassOfUnknownKind(L[I + 1].Flags) && !IsGuardedByCall(L[I], L[I + 1], Structures);
+}
+
 }  // namespace
 
 // The assignment's target is recorded before its right side: in
@@ -209,6 +219,47 @@ bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
     if (L[I].Flags.Has(TRefFlag::Read)) return true;
   return false;
 }
+
+namespace {
+
+// Entry I of the path writes a value that the next entry replaces before
+// anything reads it.
+bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_t I,
+                       const TCodeStructures* Structures) {
+  if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I)) return false;
+  const TRef& Write = L[I];
+  const TRef& Next = L[I + 1];
+  if (!Write.IsValueWrite() || Write.Has(TRefFlag::VarP) || !OverwritesValue(Next) ||
+      ReadsInSameStatement(L, I + 1) || IsGuardedByCall(Write, Next, Structures))
+    return false;
+  return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
+}
+
+// Another path takes the write's value into a loop that lies between the
+// write and Next, which the path holding both runs no pass of, and reads it
+// there first: the value is used whenever the loop runs, so neither write
+// can go (X := A; for I := 1 to N do Use(X); X := B).
+bool IsReadInSkippedLoop(const TListOfRefLists& Lists, const TRef& Write, const TRef& Next,
+                         const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* L = Lists.Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I + 1 < L->Count(); ++I) {
+      const TRef& Read = (*L)[I + 1];
+      if ((*L)[I].Loc != Write.Loc || (*L)[I].Index != Write.Index || !Read.IsRead()) continue;
+      TChainGuard Guard;
+      for (const TStructure* S = FindLoopStructureAt(Read.Loc, *Structures); S != nullptr && Guard.Next(S);
+           S = S->Parent)
+        if ((S->IsForStructure() || S->IsWhileStructure()) && LocBefore(Write.Loc, S->StartLoc) &&
+            LocBefore(S->StopLoc, Next.Loc))
+          return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
   const TAbsPascalVariable* E = AsVariable(&Element);
@@ -228,14 +279,10 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
-      const TRefFlags& A = (*L)[I].Flags;
-      const TRefFlags& B = (*L)[I + 1].Flags;
-      // An anonymous method runs when it is called, not where it stands.
-      if (A.Has(TRefFlag::InAnonMethod) || B.Has(TRefFlag::InAnonMethod)) continue;
-      const bool Twice = Possibly ? IsBarePassOfUnknownKind(A) && IsBarePassOfUnknownKind(B)
-                                  : (*L)[I].IsValueWrite() && !A.Has(TRefFlag::VarP) &&
-                                        OverwritesValue((*L)[I + 1]) && !ReadsInSameStatement(*L, I + 1);
-      if (Twice && !IsGuardedByCall((*L)[I], (*L)[I + 1], Structures)) return true;
+      if (Possibly ? IsPassedTwiceInRow(*L, I, Structures)
+                   : IsOverwrittenNext(*E, *L, I, Structures) &&
+                         !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures))
+        return true;
     }
   }
   return false;
