@@ -571,8 +571,11 @@ class TCodeParser : public TBaseCodeParser {
 
   // --- designators, calls, name lookup ---
   // One designator from its first name; the last resolved element or nil.
+  // InConstructor: it is an element of a "[...]" constructor in argument
+  // ArgIndex, a value copied into what the brackets build.
   TAbsElement* ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType = nullptr,
-                               bool Collect = false, int ArgIndex = -1, TAbsSubprog* Routine = nullptr);
+                               bool Collect = false, int ArgIndex = -1, TAbsSubprog* Routine = nullptr,
+                               bool InConstructor = false);
   // What follows a routine name; the routine finally called. With
   // Signature set, Routine is the signature of a procedural type called
   // through a variable: its parameters give the arguments their passing

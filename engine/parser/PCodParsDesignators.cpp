@@ -65,6 +65,7 @@ struct TCodeParser::TDesignatorState {
   bool Collect = false;
   int ArgIndex = -1;
   TAbsSubprog* Routine = nullptr;
+  bool InConstructor = false;  // an element of a "[...]" argument
   bool First = true;          // no name resolved yet
   bool LookupPending = true;  // names are still to be resolved
   bool MemberNext = false;    // the previous token was "." after a resolved name
@@ -104,7 +105,7 @@ std::string_view LastPart(std::string_view Name) {
 // Designator = [UnitQualifier "."] Name { "." Name | "[" ExprList "]" | "^" | "<" TypeArgs ">"
 //              | "(" Expression ")" } [":=" Expression]
 TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType, bool Collect,
-                                          int ArgIndex, TAbsSubprog* Routine) {
+                                          int ArgIndex, TAbsSubprog* Routine, bool InConstructor) {
   TNestingGuard Guard(*this);
   TParserContext& C = *Context;
   TDesignatorState S;
@@ -113,6 +114,7 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.Collect = Collect;
   S.ArgIndex = ArgIndex;
   S.Routine = Routine;
+  S.InConstructor = InConstructor;
 
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
   C.QualifierState = -1;
@@ -511,6 +513,11 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
 
   if (TAbsBaseElement* B = AsBase(E)) {
+    // An element of a "[...]" argument is copied into the set or open array
+    // the brackets build: whatever parameter takes that, known or not, it
+    // reads the element and can never set it. Its address can be written
+    // through.
+    const bool CopiedIntoConstructor = S.InConstructor && !C.InStatementKind(skAtOperand);
     if (AsWriteTarget || C.InAssignmentLeftSide()) {
       // A function called there is no target: what it returns is.
       const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
@@ -541,9 +548,12 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         P = R->ParamOrNil(0);
       else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
         P = R->ParamOrNil(S.ArgIndex);
-      Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
+      if (P == nullptr && CopiedIntoConstructor)
+        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      else
+        Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
-    } else if (IsExpressionOperand(C)) {
+    } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
       // An operand in an argument of a routine the run does not know.
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {

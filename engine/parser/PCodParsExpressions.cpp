@@ -344,7 +344,11 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   const bool AfterAt = C.PrevKind == toAt;
   const bool AfterAssignment = C.PrevKind == toAssignment;
   const int32_t TokensBefore = S.Collect ? Format.ArgTokenCount() : 0;
-  S.LastDesignated = ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine);
+  // Brackets opened in the argument's own expression build a set or an
+  // open array; an index's are read one expression down.
+  const bool InConstructor = S.ArgIndex >= 0 && S.BracketDepth > 0;
+  S.LastDesignated =
+      ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   EndAtOperand(S);
   if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
       C.TargetElement->IsField()) {

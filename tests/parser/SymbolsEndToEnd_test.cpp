@@ -461,6 +461,66 @@ TEST(SymbolsEndToEnd, CallThatNoOverloadTakesKeepsItsArguments) {
   EXPECT_TRUE(V->GetLastRef().Has(TRefFlag::Read)) << "the argument is still read";
 }
 
+// The elements of a "[...]" argument are copied into the set or open array
+// it builds: whatever takes it, a routine the run does not know, a method of
+// a type it does not know or an overloaded name that no overload takes, they
+// are read there, never handed on to be set. A known parameter still names
+// itself as the receiver; a name passed whole to an unknown routine is still
+// of unknown passing kind, as is an address listed in the brackets.
+TEST(SymbolsEndToEnd, ConstructorElementsArePassedAsValues) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "procedure Show(const Args: array of const);\n"
+                      "procedure Pick(const S: string; const Args: array of const); overload;\n"
+                      "procedure Pick(I: Integer); overload;\n"
+                      "implementation\n"
+                      "procedure Show(const Args: array of const); begin end;\n"
+                      "procedure Pick(const S: string; const Args: array of const); begin end;\n"
+                      "procedure Pick(I: Integer); begin end;\n"
+                      "procedure P(const Obj: TAbsent);\n"
+                      "var InUnknown, InMethod, InUnbound, InSet, InKnown, InBound, Whole, Addressed: Integer;\n"
+                      "begin\n"
+                      "  Absent([InUnknown, 1]);\n"
+                      "  Obj.Run(1, [InMethod]);\n"
+                      "  Pick('a', [InUnbound], 2);\n"
+                      "  Absent(1 in [InSet..9]);\n"
+                      "  Show([InKnown]);\n"
+                      "  Pick('a', [InBound]);\n"
+                      "  Absent(Whole);\n"
+                      "  Absent([@Addressed]);\n"
+                      "end;\nend.\n"),
+            "");
+  const auto Picks = Run.All(slProcedures, "Pick");
+  const TAbsBaseElement* Show = Run.One(slProcedures, "Show");
+  ASSERT_GE(Picks.size(), 1u);
+  ASSERT_NE(Show, nullptr);
+  const struct {
+    const char* Name;
+    bool Unknown;
+    const TPascalParameter* Receiver;
+  } Cases[] = {
+      {"InUnknown", false, nullptr},
+      {"InMethod", false, nullptr},
+      {"InUnbound", false, nullptr},
+      {"InSet", false, nullptr},
+      {"InKnown", false, static_cast<const TAbsSubprog*>(Show)->ParamOrNil(0)},
+      {"InBound", false, static_cast<const TAbsSubprog*>(Picks[0])->ParamOrNil(1)},
+      {"Whole", true, nullptr},
+      {"Addressed", true, nullptr},
+  };
+  for (const auto& C : Cases) {
+    const TAbsBaseElement* V = Run.One(slVariables, C.Name);
+    ASSERT_NE(V, nullptr) << C.Name;
+    ASSERT_EQ(V->RefCount(), 1) << C.Name;
+    const TRef Arg = V->GetLastRef();
+    EXPECT_TRUE(Arg.Has(TRefFlag::Read) && !Arg.Has(TRefFlag::Set)) << C.Name;
+    EXPECT_EQ(Arg.Has(TRefFlag::UnkP), C.Unknown) << C.Name;
+    if (C.Receiver != nullptr) {
+      EXPECT_EQ(Arg.Tag3(), C.Receiver) << C.Name;
+    }
+  }
+}
+
 TEST(SymbolsEndToEnd, InnermostWithObjectOwnsTheField) {
   TUnitRun Run;
   ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"                   // 1-2
