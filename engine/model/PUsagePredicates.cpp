@@ -175,6 +175,7 @@ bool OutlivesRoutine(const TAbsPascalVariable* X, const TAbsSubprog* Q) {
   return Fn != nullptr && Fn->ResultVar.get() == X;
 }
 
+// The routine of Param keeps the address Param holds or stands for.
 bool KeepsAddressAt(const TPascalParameter& Param, int Depth) {
   const TAbsSubprog* Q = Param.SubprogOwner;
   const TRefList* Refs = RefsOf(&Param);
@@ -207,10 +208,8 @@ bool HandsOnAddress(const TRef& R, const TAbsElement& Element) {
   return (ByValue || R.IsVarP() || R.IsOutP()) && TakesStorage(*Next);
 }
 
-bool KeepsAddress(const TPascalParameter& Param) { return KeepsAddressAt(Param, 0); }
-
 bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element) {
-  return HandsOnAddress(R, Element) && KeepsAddress(*R.Tag3());
+  return HandsOnAddress(R, Element) && KeepsAddressAt(*R.Tag3(), 0);
 }
 
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {

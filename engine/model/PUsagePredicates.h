@@ -42,11 +42,9 @@ bool TakesStorage(const TAbsElement& Param);
 // given to a pointer parameter, or Element's storage given whole to a
 // parameter that takes it.
 bool HandsOnAddress(const TRef& R, const TAbsElement& Element);
-// The routine of Param keeps the address Param holds or stands for after it
+// R hands an address in Element on to a routine that keeps it after it
 // returns: in a field, a global or its result, itself or through a routine
-// it hands it on to (a writer keeping the buffer it is given).
-bool KeepsAddress(const TPascalParameter& Param);
-// R hands an address in Element on to a routine that keeps it: Element must
+// it hands it on to (a writer keeping the buffer it is given). Element must
 // live as long as what keeps it.
 bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element);
 // Local identifier that hides an outer one declared earlier in its module.
