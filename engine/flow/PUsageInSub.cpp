@@ -14,6 +14,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PRoutineSlots.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PUsagePredicates.h"
 #include "source/PSrcMod.h"
 #include "model/PCodElem.h"
 
@@ -144,11 +145,27 @@ bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
          !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
 }
 
+// R gives the element whole to a constant parameter passed by reference
+// (untyped, a record or a static array) whose address the receiver takes:
+// its storage goes there, as a stack buffer handed to a writer that keeps
+// and fills it, not its content.
+bool GivesStorage(const TRef& R) {
+  const TPascalParameter* Param = R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  if (Param == nullptr || Param->Refs == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() ||
+      R.Has(TRefFlag::ElementFollows) || !TakesStorage(*Param))
+    return false;
+  const TRefList& Refs = *Param->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (Refs[I].IsAddressTaken()) return true;
+  return false;
+}
+
 // R hands on an address in the element: its own (@X, @X[0]), or, for a
-// static array given to a pointer parameter, that of its first element.
+// static array given to a pointer parameter, that of its first element, or
+// its storage given to a constant parameter whose address the receiver takes.
 bool PassesAddress(const TRef& R, const TAbsElement* Element) {
   if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
-  return R.IsAddressTaken() || GivesArrayToPointer(R, Element);
+  return R.IsAddressTaken() || GivesArrayToPointer(R, Element) || GivesStorage(R);
 }
 
 // R takes only an address in the record, its own or a member's (@X.Buf, or
@@ -984,6 +1001,16 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       }
       if (Keep) {
         MakeSet(*L, J);
+        // A receiver that keeps the address reads what it holds later on
+        // (a writer flushing the buffer it was given): the value written is
+        // used after the call.
+        if (HandsAddressToKeeper(R, *Element)) {
+          TRef Later;
+          Later.Loc = R.Loc;
+          Later.Index = R.Index;
+          Later.Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::SafeRead});
+          L->Insert(Later, ++J);
+        }
       } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
         // Read through the address once the call runs, after a routine
         // called for another of its arguments has written through its own

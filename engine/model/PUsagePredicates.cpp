@@ -145,6 +145,73 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   return !Element->IsOverride();
 }
 
+bool TakesStorage(const TAbsElement& Param) {
+  if (Param.IsVarOrOutParam() || Param.ParamKind() == efUntypedConstParam) return true;
+  const uint8_t Kind = TypeKindOf(&Param);
+  return Param.ParamKind() == efConstParam && (Kind == ktRecord || Kind == ktArrayStat);
+}
+
+namespace {
+
+bool IsPointer(const TAbsElement& E) {
+  const TAbsTypedElement* Typed = AsTyped(&E);
+  return Typed != nullptr && Typed->IsPointerType();
+}
+
+// R carries an address: the value of a pointer, or the address of what it
+// names (@X).
+bool CarriesAddress(const TRef& R, const TAbsElement& Element) {
+  return !R.IsDereferenced() && (IsPointer(Element) != R.IsAddressTaken());
+}
+
+constexpr int kMaxKeepDepth = 9;
+
+// X is a pointer that lives on after Q returns: a field, a global, a local
+// of an outer routine, or Q's result; not Q's own local or parameter.
+bool OutlivesRoutine(const TAbsPascalVariable* X, const TAbsSubprog* Q) {
+  if (X == nullptr || !X->IsPointerType()) return false;
+  if (X->IsField() || X->IsFieldInstance() || X->SubprogOwner != Q) return true;
+  const TPascalFunction* Fn = AsFunction(Q);
+  return Fn != nullptr && Fn->ResultVar.get() == X;
+}
+
+// The routine of Param keeps the address Param holds or stands for.
+bool KeepsAddressAt(const TPascalParameter& Param, int Depth) {
+  const TAbsSubprog* Q = Param.SubprogOwner;
+  const TRefList* Refs = RefsOf(&Param);
+  if (Q == nullptr || Refs == nullptr || Depth > kMaxKeepDepth) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInSubprogCode(R.Loc, Q)) continue;
+    if (R.IsRead() && R.Has(TRefFlag::AssignSource)) {
+      if (CarriesAddress(R, Param) && OutlivesRoutine(AsVariable(R.Tag4()), Q)) return true;
+      continue;
+    }
+    const TPascalParameter* Next = R.Tag3();
+    if (Next != nullptr && Next->SubprogOwner != Q && HandsOnAddress(R, Param) && KeepsAddressAt(*Next, Depth + 1))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HandsOnAddress(const TRef& R, const TAbsElement& Element) {
+  const TPascalParameter* Next = R.Tag3();
+  if (Next == nullptr || R.IsDereferenced()) return false;
+  const bool ByValue = R.IsValP() || R.Has(TRefFlag::ConstP);
+  if (CarriesAddress(R, Element)) return ByValue && IsPointer(*Next);
+  if (IsPointer(Element) || R.IsAlsoMemberAccess() || R.Has(TRefFlag::ElementFollows)) return false;
+  // A character buffer given to a PChar parameter hands on the address of
+  // its first element.
+  if (IsPointer(*Next)) return ByValue && TypeKindOf(&Element) == ktArrayStat;
+  return (ByValue || R.IsVarP() || R.IsOutP()) && TakesStorage(*Next);
+}
+
+bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element) {
+  return HandsOnAddress(R, Element) && KeepsAddressAt(*R.Tag3(), 0);
+}
+
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
   if (Element == nullptr || Element->RefCount() == 0 || !Element->IsLocalScope() || Element->IsAbsolute()) return false;
   // A parameter belongs to the routine's signature, and a field or property
@@ -178,6 +245,10 @@ bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
 
   if (AsVariable(Element) != nullptr) {
     if (refs[0].IsRead()) return false;
+    // Its address kept by what a call builds (a stack buffer handed to a
+    // writer that the routine keeps using): it must outlive the nested call.
+    for (int32_t i = 0; i < refs.Count(); ++i)
+      if (HandsAddressToKeeper(refs[i], *Element)) return false;
     bool assigned = false;
     for (int32_t i = 0; i < refs.Count(); ++i) {
       const TRef& r = refs[i];

@@ -33,6 +33,20 @@ bool IsNeverUsed(const TAbsBaseElement* Element);
 // Local identifier used only in nested routines: in one (Several false) or
 // in several of them (Several true).
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several);
+// The parameter takes its argument's storage by reference: a var or out
+// parameter, or a constant one that is untyped or of a record or static
+// array type.
+bool TakesStorage(const TAbsElement& Param);
+// R hands an address on to the parameter that receives it (Tag3): the value
+// of Element when it is a pointer, Element's address (@X), a static array
+// given to a pointer parameter, or Element's storage given whole to a
+// parameter that takes it.
+bool HandsOnAddress(const TRef& R, const TAbsElement& Element);
+// R hands an address in Element on to a routine that keeps it after it
+// returns: in a field, a global or its result, itself or through a routine
+// it hands it on to (a writer keeping the buffer it is given). Element must
+// live as long as what keeps it.
+bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element);
 // Local identifier that hides an outer one declared earlier in its module.
 bool ShadowsOuterIdentifier(const TAbsElement* Element);
 // Local identifier of a method that hides a member of the method's class.

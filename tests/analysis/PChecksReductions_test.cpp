@@ -235,7 +235,8 @@ TEST(Reductions, NeverUsedInAModuleRun) {
                                        "External1@62", "Unused@107", "Unused : Integer@29",
                                        "const V : T@108"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
-  EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86"}));
+  // A stack buffer whose address a writer of the routine keeps stays in it.
+  EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86", "Cleared : TStack@238"}));
   EXPECT_EQ(Module.Of("REDU3"), (Found{"InBoth : Integer@86"}));
 }
 
