@@ -1014,8 +1014,10 @@ TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::RefsWriteThrough(const T
     if (After != NoLoc && R.Loc.Position < After.Position) continue;
     // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
     if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
-    // What it points at handed to a var or out parameter: Move(X, P^, N).
-    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) return TWriteThrough::Yes;
+    // What it points at handed to a var or out parameter: Move(X, P^, N);
+    // not the pointer itself moved on (Inc(PByte(P))).
+    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || (R.Has(TRefFlag::Typecasted) && !SetsOwnValue(R))))
+      return TWriteThrough::Yes;
     // Copied: into a local pointer that the copy's references may write
     // through; anywhere else (a field, a global, the result) it is kept
     // for writes the analysis cannot follow, as a buffer handed to a writer
