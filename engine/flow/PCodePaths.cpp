@@ -154,6 +154,77 @@ bool EntersAtLeastOnce(const TStructure* Loop, TLoopEntryFacts& Facts) {
   return Copy->Evaluate() && Copy->ValueKind() == vkBoolean && Copy->ExprValue.Value.AsBoolean;
 }
 
+// The start and final values of a counting for loop as its control
+// variable's initialising reference records them; false for a for-in loop
+// or without them.
+bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
+                const TBaseExpression*& Last) {
+  if (Loop.LoopWithIn || Loop.LoopVariable == nullptr || Loop.LoopVariable->Refs == nullptr) return false;
+  First = Last = nullptr;
+  const auto Valid = [&](int32_t Index) { return Index > 0 && Index < Manager.ExpressionCount(); };
+  Loop.LoopVariable->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
+    if (!R.Flags.Has(TRefFlag::ForInit1) || !Valid(R.ExprIndex1()) || !Valid(R.ExprIndex2())) return false;
+    First = Manager.Expression(R.ExprIndex1());
+    Last = Manager.Expression(R.ExprIndex2());
+    return true;
+  });
+  return First != nullptr && Last != nullptr;
+}
+
+// Nothing from the head of one loop to the head of a later one (From..To)
+// can change what E stands for in a bound: a constant, a type, an intrinsic
+// call, or a variable or parameter of the routine that is written nowhere
+// there and nowhere outside the routine's own code, nor has its address
+// taken.
+bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) {
+  if (E->IsType() || (E->IsConstant() && !E->IsTypedConstant())) return true;
+  if (!E->IsVariable() && !E->IsParameter()) return false;
+  const auto* V = static_cast<const TAbsPascalVariable*>(E);
+  if (V->SubprogOwner != &Routine || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr) return false;
+  const TRefList& Refs = *V->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (R.Has(TRefFlag::AfterAt)) return false;
+    if (!R.IsSet() && !R.IsVarP() && !R.IsOutP() && !R.IsUnkP()) continue;
+    if (!LocInSubprogCode(R.Loc, &Routine)) return false;
+    if (R.Loc.ModIdx == From.ModIdx && R.Loc.Position >= From.Position && R.Loc.Position <= To.Position) return false;
+  }
+  return true;
+}
+
+// Two bounds hold the same value at the heads of the loops From and To:
+// equal known integers, or the same text over the same elements, which keep
+// their values in between.
+bool SameBound(const TBaseExpression* A, const TBaseExpression* B, const TAbsSubprog& Routine, const TLoc& From,
+               const TLoc& To) {
+  int64_t X = 0, Y = 0;
+  if (A->EvaluatedInt64(X) && B->EvaluatedInt64(Y)) return X == Y;
+  const TExpression* EA = A->AsExpression();
+  const TExpression* EB = B->AsExpression();
+  if (EA == nullptr || EB == nullptr || EA->RawCount() != EB->RawCount() || !SameText(EA->SourceText(), EB->SourceText()))
+    return false;
+  for (int32_t I = 0; I < EA->RawCount(); ++I) {
+    const TAbsElement* E = EA->RObjs[static_cast<size_t>(I)];
+    if (E != EB->RObjs[static_cast<size_t>(I)] || EA->RToks[static_cast<size_t>(I)] != EB->RToks[static_cast<size_t>(I)])
+      return false;
+    const TExprToken K = EA->RToks[static_cast<size_t>(I)];
+    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To)) return false;
+  }
+  return true;
+}
+
+// Loop counts over the same range as Earlier, which comes before it in the
+// routine: both run, or neither does.
+bool CountsSameRange(const TForStructure& Earlier, const TForStructure& Loop, const TAbsSubprog& Routine,
+                     const TExprManager& Manager) {
+  const TBaseExpression *F1 = nullptr, *L1 = nullptr, *F2 = nullptr, *L2 = nullptr;
+  if (Earlier.DownTo != Loop.DownTo || Earlier.StartLoc.ModIdx != Loop.StartLoc.ModIdx ||
+      !LoopBounds(Earlier, Manager, F1, L1) || !LoopBounds(Loop, Manager, F2, L2))
+    return false;
+  return SameBound(F1, F2, Routine, Earlier.StartLoc, Loop.StartLoc) &&
+         SameBound(L1, L2, Routine, Earlier.StartLoc, Loop.StartLoc);
+}
+
 bool OnOneLine(const TStructure* T) {
   return T->IsIfStructure() && T->MainBlock->StopLoc.Position == T->StartLoc.Position;
 }
@@ -337,6 +408,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FPaths.clear();
   FOwned.clear();  // paths of an earlier routine that was never cached
   FStructures.clear();
+  FSameRange.clear();
   FTooComplex = false;
   FBeginLine = 0;
   FEndLine = -1;
@@ -374,8 +446,22 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   Scan(skCase, [&](TStructure* S) {
     for (const auto& Label : static_cast<TCaseStructure*>(S)->Labels) FStructures.push_back(Label.get());
   });
+  // A loop that may skip its body and counts over the same range as an
+  // earlier one that may skip its own follows that one on every path.
+  std::vector<const TForStructure*> MaySkip;
+  const TAnalysisGlobals* Globals = Rec.Globals();
+  const TExprManager* Manager = Globals != nullptr ? RunExprManager(*Globals) : nullptr;
   Scan(skFor, [&](TStructure* S) {
-    if (!static_cast<TForStructure*>(S)->LoopsAtLeastOnce()) FStructures.push_back(static_cast<TCondStructure*>(S));
+    auto* Loop = static_cast<TForStructure*>(S);
+    if (Loop->LoopsAtLeastOnce()) return;
+    FStructures.push_back(Loop);
+    if (Manager == nullptr) return;
+    for (auto It = MaySkip.rbegin(); It != MaySkip.rend(); ++It)
+      if (CountsSameRange(**It, *Loop, *Subprog, *Manager)) {
+        FSameRange[Loop] = *It;
+        break;
+      }
+    MaySkip.push_back(Loop);
   });
   TLoopEntryFacts Facts(Subprog, [&](const std::function<void(const TStructure*)>& Take) {
     for (const int Kind : {skIf, skCase, skFor, skWhile, skRepeat, skTry}) Scan(Kind, Take);
@@ -399,6 +485,18 @@ TCodePath* TCodePathsHandler::NewPath(const TValidLinesArray& Lines) {
   return FPaths.back();
 }
 
+int TCodePathsHandler::TwinRuns(const TCondStructure* T, const TCodePath& P) const {
+  const auto It = FSameRange.find(T);
+  if (It == FSameRange.end()) return -1;
+  const TForStructure& Earlier = *It->second;
+  // Its body begins on a line of its own: that line tells whether it ran.
+  const TLoc& Body = Earlier.MainBlock->StartLoc;
+  if (!IsLocDefined(Body) || Body.Position <= Earlier.StartLoc.Position ||
+      !IsValidStatus(StatusAt(P.Lines, FBeginLine, Earlier.StartLoc.Position)))
+    return -1;
+  return IsValidStatus(StatusAt(P.Lines, FBeginLine, Body.Position)) ? 1 : 0;
+}
+
 void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) {
   TCodePath* P = NewPath(Lines);
   if (static_cast<int>(FPaths.size()) > kMaxCodePaths) throw ETooManyPaths();
@@ -411,7 +509,11 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     const int TLevel = static_cast<int16_t>(T->Level);
     const int32_t Start = T->StartLoc.Position;
     const bool Reached = Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start));
-    if (TLevel > Level) {
+    const int Twin = Reached ? TwinRuns(T, *P) : -1;
+    if (Twin == 0) SkipMainBlock(P->Lines, FBeginLine, *T, vsInvalid);
+    if (Twin >= 0) {
+      // Runs or skips its body as the earlier loop over its range did.
+    } else if (TLevel > Level) {
       if (Reached) {
         TValidLinesArray W = P->Lines;
         TLineStatus Skip = vsInvalid;

@@ -125,6 +125,10 @@ class TCodePathsHandler : public ICodePathsHandler {
  private:
   // A new path with the next ID and a copy of Lines, appended to the paths.
   TCodePath* NewPath(const TValidLinesArray& Lines);
+  // Whether the earlier loop over the same range as T ran on P: 1 it ran,
+  // 0 it was reached and skipped, -1 when T has no such loop or P does not
+  // tell.
+  int TwinRuns(const TCondStructure* T, const TCodePath& P) const;
   void AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count);
   void ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const;
   void RemoveDuplicates();
@@ -146,6 +150,9 @@ class TCodePathsHandler : public ICodePathsHandler {
   TCodePathList FPaths;
   std::vector<std::unique_ptr<TCodePath>> FOwned;  // the current routine's paths until cached
   std::vector<TCondStructure*> FStructures;
+  // Each for loop of FStructures that counts over the same range as an
+  // earlier one of them, with that loop.
+  std::unordered_map<const TCondStructure*, const TForStructure*> FSameRange;
   bool FTooComplex = false;
   int32_t FBeginLine = 0;
   int32_t FEndLine = -1;

@@ -231,6 +231,18 @@ void TExpression::FoldVariables() {
   }
 }
 
+namespace {
+
+// The type whose size SizeOf gives: the named type, or the declared type of
+// a variable or parameter that is the whole argument (an open array has
+// none).
+const TPascalType* SizedType(const TPascalType* Type, const TAbsTypedElement* Typed, bool WholeArgument) {
+  if (Type != nullptr || Typed == nullptr || !WholeArgument) return Type;
+  return AsType(Typed->PasType);
+}
+
+}  // namespace
+
 void TExpression::FoldKnownFunctions() {
   const int32_t N = static_cast<int32_t>(PToks.size());
   const auto Find = [&](int32_t From, auto Test) {
@@ -313,9 +325,10 @@ void TExpression::FoldKnownFunctions() {
         } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
           if (const TBaseExpression* Bound = FirstArrayBound(*Typed, Kind == et_High))
             Found = LiteralInt64(Bound, Value);
-        } else if (Kind == et_SizeOf && Type != nullptr && Globals != nullptr) {
-          const TAbsBaseElement* Bottom = Type->GetBottomType();
-          const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : Type;
+        } else if (const TPascalType* OfType = SizedType(Type, Typed, T == I + 2 && R == T + 1);
+                   Kind == et_SizeOf && OfType != nullptr && Globals != nullptr) {
+          const TAbsBaseElement* Bottom = OfType->GetBottomType();
+          const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
           int32_t Size = -1;
           if (GetTypeSize(Globals->Settings.Target, Sized, TypeKindOf(Sized), Size) && Size >= 0) {
             Value = Size;

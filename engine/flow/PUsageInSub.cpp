@@ -1071,8 +1071,10 @@ TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::RefsWriteThrough(const T
     if (After != NoLoc && R.Loc.Position < After.Position) continue;
     // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
     if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
-    // What it points at handed to a var or out parameter: Move(X, P^, N).
-    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) return TWriteThrough::Yes;
+    // What it points at handed to a var or out parameter: Move(X, P^, N);
+    // not the pointer itself moved on (Inc(PByte(P))).
+    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || (R.Has(TRefFlag::Typecasted) && !SetsOwnValue(R))))
+      return TWriteThrough::Yes;
     // Copied: into a local pointer that the copy's references may write
     // through; anywhere else (a field, a global, the result) it is kept
     // for writes the analysis cannot follow, as a buffer handed to a writer
@@ -1101,16 +1103,38 @@ TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::RefsWriteThrough(const T
 
 // --- Entry points ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether some path of a routine too complex to follow path by path reads
+// or sets its parameter: a reference in its body may run on one.
+uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
+  const TRefList* Refs = RefsOf(Param);
+  if (Refs == nullptr) return kUsageTooComplex;
+  uint16_t Result = kUsageAnalyzed;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInSubprogCode(R.Loc, Subprog)) continue;
+    if (R.IsRead()) Result |= kUsageSomeRead;
+    if (R.IsSet() || R.IsInitialized()) Result |= kUsageSomeSet | kUsageSomeInitOrSet;
+  }
+  return Result;
+}
+
+}  // namespace
+
 uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog) {
   Lists.reset();
   TUsageInSubAnalyzer Analyzer(Paths, Cache);
+  uint16_t Result = kUsageTooComplex;
   try {
-    return Analyzer.Analyze(Element, Subprog, NoLoc, NoLoc, Mode, Lists);
+    Result = Analyzer.Analyze(Element, Subprog, NoLoc, NoLoc, Mode, Lists);
   } catch (const ETooComplex&) {
     Lists.reset();
-    return kUsageTooComplex;
   }
+  // Whether the receiver reads its parameter at all needs no path order.
+  if (Result == kUsageTooComplex && Mode == umParamRead) return ParamUseOfRefs(Element, Subprog);
+  return Result;
 }
 
 // Kept without a caller yet: the usage answer without its path lists, for checks that need only the read and set bits.

@@ -287,6 +287,10 @@ int32_t TypeKindSize(int Kind, TCompilerTarget Target) {
 
 int32_t SetTypeSize(const TAbsElement* SetType) {
   const TPascalType* t = AsType(SetType);
+  // A set of a byte-sized ordinal holds 256 elements (a set of WideChar is
+  // taken down to one of AnsiChar).
+  if (t != nullptr && (t->BaseTypeKind == ktAnsiChar || t->BaseTypeKind == ktUInt8 || t->BaseTypeKind == ktWideChar))
+    return 32;
   const int32_t n = t ? t->Members.Count() : 0;
   if (n <= 8) return 1;
   if (n <= 16) return 2;

@@ -552,7 +552,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
       else
         Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
-      if (P != nullptr && P->IsVarOrOutParam() && C.TokenKind != toDot) C.SetTargetElement(B);
+      // The type of a cast around the argument (Inc(PByte(P))) is not what
+      // the routine writes: the name inside the cast is.
+      if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot) C.SetTargetElement(B);
     } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
       // An operand in an argument of a routine the run does not know.
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);

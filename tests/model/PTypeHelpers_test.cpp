@@ -121,6 +121,14 @@ TEST(TypeSizes, StructuredTypes) {
     EXPECT_TRUE(GetTypeSize(2, set, ktSet, got));
     EXPECT_EQ(got, size);
   }
+  // A set of a byte-sized ordinal holds all 256 values whatever its members
+  // say; one of an enumeration is sized by them.
+  const std::pair<uint8_t, int> bases[] = {{ktAnsiChar, 32}, {ktUInt8, 32}, {ktWideChar, 32}, {ktEnum, 1}};
+  for (const auto& [base, size] : bases) {
+    TPascalType* set = R.Type("TBaseSet", ktSet);
+    set->BaseTypeKind = base;
+    EXPECT_EQ(SetTypeSize(set), size) << int{base};
+  }
   int32_t got = 7;
   EXPECT_FALSE(GetTypeSize(2, nullptr, ktVariant, got));
   EXPECT_EQ(got, -1);

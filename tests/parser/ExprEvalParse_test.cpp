@@ -78,6 +78,46 @@ TEST(ExprEvalParse, VariablesFoldOnlyInTheAnalysisStep) {
   EXPECT_EQ(E->AsInt64(), 6);
 }
 
+// SizeOf of a variable or parameter that is the whole argument is the size
+// of its declared type; a member, an open array and an untyped parameter
+// stay unknown.
+TEST(ExprEvalParse, SizeOfAVariableIsThatOfItsType) {
+  TParsed P(
+      "program P;\n"
+      "type\n"
+      "  TChars = set of AnsiChar;\n"
+      "  TRec = record A, B: Integer; end;\n"
+      "procedure Run(const Chars: TChars; const Open: array of Integer; var Untyped);\n"
+      "var\n"
+      "  R: TRec;\n"
+      "begin\n"
+      "  if SizeOf(Chars) = 32 then Exit;\n"
+      "  if SizeOf(R) = 8 then Exit;\n"
+      "  if SizeOf(R.A) = 4 then Exit;\n"
+      "  if SizeOf(Open) = 4 then Exit;\n"
+      "  if SizeOf(Untyped) = 4 then Exit;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_TRUE(P.Ok);
+  const struct {
+    std::string_view Source;
+    bool Known;
+  } Cases[] = {{"SizeOf(Chars)=32", true}, {"SizeOf(R)=8", true}, {"SizeOf(R.A)=4", false},
+               {"SizeOf(Open)=4", false},  {"SizeOf(Untyped)=4", false}};
+  for (const auto& C : Cases) {
+    TExpression* E = P.Find(C.Source);
+    ASSERT_NE(E, nullptr) << C.Source;
+    E->EvaluateAndCheck({});
+    if (!C.Known) {
+      EXPECT_EQ(E->ValueKind(), vkUnknown) << C.Source;
+      continue;
+    }
+    ASSERT_EQ(E->ValueKind(), vkBoolean) << C.Source;
+    EXPECT_TRUE(E->ExprValue.Value.AsBoolean) << C.Source;
+  }
+}
+
 // The parse run's background thread folds constants, enumeration values
 // and intrinsic calls into constant declarations while the parser goes on
 // (the thread-sanitizer preset runs this).
