@@ -3,6 +3,8 @@
 // constructor sets to zero, a local long string set to the empty string.
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
+#include "flow/PExpression.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
@@ -44,28 +46,83 @@ bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStruc
   return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
 }
 
-// The value is the answer of a function without parameters, which reads
-// nothing but state (a clock, a counter, a setting), and other statements
-// run between the write and the use: the call cannot move to the use, past
-// the work that may change its answer. A variable of a routine type takes
-// the function itself, no answer. Statements are numbered modulo 256.
-bool IsCallBeforeOtherWork(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+// Statements other than the write's and the use's run between them.
+// Statements are numbered modulo 256.
+bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
+  return static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+}
+
+// The value reads nothing but state: the answer of a function without
+// parameters (a clock, a counter, a setting), or a name no declaration of
+// the run gives (A, A.B), which may be such a function of a unit that is
+// not at hand. A variable of a routine type takes the function itself, no
+// answer.
+bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseExpression* Value) {
+  if (TypeKindOf(&Element) == ktProceduralType) return false;
   const TAbsElement* Source = Set.Tag4();
   const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
-  return Function != nullptr && Function->ParamCount() == 0 && TypeKindOf(&Element) != ktProceduralType &&
-         static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+  if (Function != nullptr) return Function->ParamCount() == 0;
+  const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
+  if (E == nullptr || E->RawCount() == 0) return false;
+  for (int32_t I = 0; I < E->RawCount(); ++I) {
+    const bool Name = I % 2 == 0;
+    if (Name ? E->RToks[static_cast<size_t>(I)] != etSymbol || E->RObjs[static_cast<size_t>(I)] != nullptr
+             : E->RToks[static_cast<size_t>(I)] != etDot)
+      return false;
+  }
+  return E->RawCount() % 2 == 1;
+}
+
+// A reference that may give the element another value: a write, a
+// creation, a Free, a pass to a parameter that may write it, or a call of
+// one of its methods.
+bool MayChange(const TRef& R) {
+  if (R.IsSet() || R.IsCreated() || R.IsFreed() || R.IsVarP() || R.IsOutP() || R.IsUnkP()) return true;
+  return R.IsAlsoMemberAccess() && AsSubprog(R.Tag2()) != nullptr;
+}
+
+// Between the write's statement and the use, a reference of Source, or of
+// the variable or member it is reached through, may change it. The target
+// of the use's own statement is written after its right side is read.
+bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = AsVariable(Source); B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
+    if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+          if (R.StatSeqNo == Set.StatSeqNo || R.Loc == Use.Loc) return false;
+          if (R.StatSeqNo == Use.StatSeqNo && R.IsInAssignLeftSide()) return false;
+          return MayChange(R);
+        }))
+      return true;
+    if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
+  }
+  return false;
+}
+
+// What gave the value may give another at the use: a value that reads only
+// state, with other work in between that may change that state, or an
+// element read by the value that is written, re-created, freed, passed by
+// reference or has a method called in between. Moving the expression to the
+// use would read the new value.
+bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TBaseExpression* Value = Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
+  if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
+  const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
+  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
+  for (const TAbsElement* Source : E->RObjs)
+    if (Source != nullptr && Source != &Element && ChangedBetween(Source, Set, Use)) return true;
+  return false;
 }
 
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
-// nor after other work when the value is a function's answer.
+// nor where what gave the value may have changed.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
   return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
-         !IsCallBeforeOtherWork(Element, Set, Use);
+         !IsSourceChangedBeforeUse(Element, Set, Use);
 }
 
 // A member of the object or memory a local refers to (O.Name, P^.Size) is
