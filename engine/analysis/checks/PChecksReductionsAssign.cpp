@@ -73,24 +73,90 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
   return E->RawCount() % 2 == 1;
 }
 
-// A reference that may give the element another value: a write, a
-// creation, a Free, a pass to a parameter that may write it, or a call of
-// one of its methods.
-bool MayChange(const TRef& R) {
-  if (R.IsSet() || R.IsCreated() || R.IsFreed() || R.IsVarP() || R.IsOutP() || R.IsUnkP()) return true;
-  return R.IsAlsoMemberAccess() && AsSubprog(R.Tag2()) != nullptr;
+// How the value reads an element: its value as it stands, something
+// reached through it (a member, an element, what it points at), or its
+// address, which stays when what lies there is written.
+enum class TSourceRead : uint8_t { Whole, Through, Address };
+
+// A write, or a pass to a var or out parameter, of a member, an element or
+// what the variable points at.
+bool IsPartRef(const TRef& R) { return R.IsAlsoMemberAccess() || R.IsElementFollows() || R.IsDereferenced(); }
+
+// Whether R is in the statement of the write Set: after it, with its
+// statement number, before the use.
+bool InWriteStatement(const TRef& R, const TRef& Set, const TRef& Use) {
+  return R.StatSeqNo == Set.StatSeqNo && R.Loc != Use.Loc;
+}
+
+// How the write's statement reads Source, by its references there; what is
+// reached through it counts before its value, and that before its address.
+// A routine it is passed to may read through it, its address too.
+TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRef& Use) {
+  TSourceRead Read = TSourceRead::Address;
+  bool Found = false;
+  if (Source.Refs != nullptr)
+    Source.Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+      if (!InWriteStatement(R, Set, Use)) return false;
+      Found = true;
+      if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
+      else if (!R.IsAddressTaken() && Read == TSourceRead::Address) Read = TSourceRead::Whole;
+      return Read == TSourceRead::Through;
+    });
+  return Found ? Read : TSourceRead::Whole;
+}
+
+// A variable of these kinds holds where its value lies, not the value:
+// writing there leaves the variable as it is.
+bool HoldsReference(const TAbsElement& E) {
+  switch (TypeKindOf(&E)) {
+    case ktClass:
+    case ktClassRef:
+    case ktInterface:
+    case ktPointer:
+    case ktArrayDyn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WritesSomething(const TRef& R) {
+  return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R));
+}
+
+bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.Tag2()) != nullptr; }
+
+// The reference may give the value read as Read another one: a write of the
+// variable itself; a write into it or a call of its method, unless it holds
+// a reference or only its address is read; for what is reached through it
+// also a Free.
+bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
+  const bool Writes = WritesSomething(R);
+  if (Writes && !IsPartRef(R)) return true;
+  switch (Read) {
+    case TSourceRead::Whole:
+      return (Writes || IsMethodCall(R)) && !HoldsReference(E);
+    case TSourceRead::Address:
+      return false;
+    case TSourceRead::Through:
+      return Writes || IsMethodCall(R) || R.IsFreed();
+  }
+  return false;
 }
 
 // Between the write's statement and the use, a reference of Source, or of
-// the variable or member it is reached through, may change it. The target
-// of the use's own statement is written after its right side is read.
+// the variable or member it is reached through, may change what the value
+// read of it. The target of the use's own statement is written after its
+// right side is read.
 bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
   TChainGuard Guard;
-  for (const TAbsBaseElement* B = AsVariable(Source); B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
+  const TAbsBaseElement* First = AsVariable(Source);
+  for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
+    const TSourceRead Read = B == First ? SourceRead(*B, Set, Use) : TSourceRead::Through;
     if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
-          if (R.StatSeqNo == Set.StatSeqNo || R.Loc == Use.Loc) return false;
+          if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
           if (R.StatSeqNo == Use.StatSeqNo && R.IsInAssignLeftSide()) return false;
-          return MayChange(R);
+          return MayChange(*B, Read, R);
         }))
       return true;
     if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
@@ -100,9 +166,9 @@ bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use)
 
 // What gave the value may give another at the use: a value that reads only
 // state, with other work in between that may change that state, or an
-// element read by the value that is written, re-created, freed, passed by
-// reference or has a method called in between. Moving the expression to the
-// use would read the new value.
+// element read by the value that is written, re-created or freed in
+// between, passed by reference or sent a method call. Moving the
+// expression to the use would read the new value.
 bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
   const TBaseExpression* Value = Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
   if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
