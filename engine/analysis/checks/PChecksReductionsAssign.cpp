@@ -4,10 +4,12 @@
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
-#include "flow/PExpression.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
+#include "foundation/Quibrex.TextHash.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 
@@ -55,8 +57,9 @@ bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
 // The value reads nothing but state: the answer of a function without
 // parameters (a clock, a counter, a setting), or a name no declaration of
 // the run gives (A, A.B), which may be such a function of a unit that is
-// not at hand. A variable of a routine type takes the function itself, no
-// answer.
+// not at hand. Self, which recorded expressions leave unbound too, is the
+// method's object. A variable of a routine type takes the function itself,
+// no answer.
 bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseExpression* Value) {
   if (TypeKindOf(&Element) == ktProceduralType) return false;
   const TAbsElement* Source = Set.Tag4();
@@ -66,8 +69,9 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
   if (E == nullptr || E->RawCount() == 0) return false;
   for (int32_t I = 0; I < E->RawCount(); ++I) {
     const bool Name = I % 2 == 0;
-    if (Name ? E->RToks[static_cast<size_t>(I)] != etSymbol || E->RObjs[static_cast<size_t>(I)] != nullptr
-             : E->RToks[static_cast<size_t>(I)] != etDot)
+    const size_t At = static_cast<size_t>(I);
+    if (Name ? E->RToks[At] != etSymbol || E->RObjs[At] != nullptr || SameTextAscii(E->ValueText(E->RStrs[At]), "Self")
+             : E->RToks[At] != etDot)
       return false;
   }
   return E->RawCount() % 2 == 1;
@@ -105,10 +109,21 @@ TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRe
   return Found ? Read : TSourceRead::Whole;
 }
 
+// The type whose method holds Local, the routines it is nested in
+// included: what Self is there.
+const TAbsBaseElement* SelfTypeOf(const TAbsBaseElement& Local) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* S = Local.SubprogOwner; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (S->Owner != nullptr && S->Owner->IsType()) return S->Owner;
+  return nullptr;
+}
+
 // A variable of these kinds holds where its value lies, not the value:
-// writing there leaves the variable as it is.
-bool HoldsReference(const TAbsElement& E) {
-  switch (TypeKindOf(&E)) {
+// writing there leaves the variable as it is. Self is of the kind of the
+// type whose method reads it.
+bool HoldsReference(const TAbsElement& E, const TAbsBaseElement& Local) {
+  const bool IsSelf = E.Globals != nullptr && &E == E.Globals->PredefinedTypeRegister.Self;
+  switch (TypeKindOf(IsSelf ? SelfTypeOf(Local) : &E)) {
     case ktClass:
     case ktClassRef:
     case ktInterface:
@@ -130,12 +145,12 @@ bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.
 // variable itself; a write into it or a call of its method, unless it holds
 // a reference or only its address is read; for what is reached through it
 // also a Free.
-bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
+bool MayChange(const TAbsElement& E, const TAbsBaseElement& Local, TSourceRead Read, const TRef& R) {
   const bool Writes = WritesSomething(R);
   if (Writes && !IsPartRef(R)) return true;
   switch (Read) {
     case TSourceRead::Whole:
-      return (Writes || IsMethodCall(R)) && !HoldsReference(E);
+      return (Writes || IsMethodCall(R)) && !HoldsReference(E, Local);
     case TSourceRead::Address:
       return false;
     case TSourceRead::Through:
@@ -148,7 +163,7 @@ bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
 // the variable or member it is reached through, may change what the value
 // read of it. The target of the use's own statement is written after its
 // right side is read.
-bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
+bool ChangedBetween(const TAbsBaseElement& Local, const TAbsElement* Source, const TRef& Set, const TRef& Use) {
   TChainGuard Guard;
   const TAbsBaseElement* First = AsVariable(Source);
   for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
@@ -156,7 +171,7 @@ bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use)
     if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
           if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
           if (R.StatSeqNo == Use.StatSeqNo && R.IsInAssignLeftSide()) return false;
-          return MayChange(*B, Read, R);
+          return MayChange(*B, Local, Read, R);
         }))
       return true;
     if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
@@ -173,9 +188,10 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
   const TBaseExpression* Value = Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
   if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
-  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
+  const TAbsBaseElement& Local = *AsBase(&Element);
+  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Local, Set.Tag4(), Set, Use);
   for (const TAbsElement* Source : E->RObjs)
-    if (Source != nullptr && Source != &Element && ChangedBetween(Source, Set, Use)) return true;
+    if (Source != nullptr && Source != &Element && ChangedBetween(Local, Source, Set, Use)) return true;
   return false;
 }
 
