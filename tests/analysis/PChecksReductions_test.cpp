@@ -259,8 +259,8 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   // after other work, or read from what changes before the use.
   EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
                                        "O : TOne@118", "T : TTwo@119", "Wider : TWide@190", "C : TCalc@345",
-                                       "S : TStep@347", "Stamp : Integer@592", "Me : TTally@616",
-                                       "Same : TTally@637", "Base : Integer@638", "First : Pointer@640"}));
+                                       "S : TStep@347", "Stamp : Integer@592", "Me : TTally@617",
+                                       "Same : TTally@638", "Base : Integer@639", "First : Pointer@641"}));
   // Set twice in a row: only in a whole-project run (the fixture project).
   EXPECT_EQ(Module.Of("REDU6"), Found{});
   // A record's fields and non-zero values are no zero initialization.

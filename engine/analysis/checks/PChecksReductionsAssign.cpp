@@ -9,7 +9,6 @@
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
 #include "foundation/Quibrex.TextHash.h"
-#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 
@@ -65,16 +64,16 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
   const TAbsElement* Source = Set.Tag4();
   const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
   if (Function != nullptr) return Function->ParamCount() == 0;
+  // Names at the even positions, dots between them.
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
-  if (E == nullptr || E->RawCount() == 0) return false;
-  for (int32_t I = 0; I < E->RawCount(); ++I) {
-    const bool Name = I % 2 == 0;
-    const size_t At = static_cast<size_t>(I);
-    if (Name ? E->RToks[At] != etSymbol || E->RObjs[At] != nullptr || SameTextAscii(E->ValueText(E->RStrs[At]), "Self")
-             : E->RToks[At] != etDot)
-      return false;
+  if (E == nullptr || E->RawCount() % 2 == 0) return false;
+  for (size_t I = 0; I < E->RToks.size(); ++I) {
+    const bool Fits = I % 2 == 1 ? E->RToks[I] == etDot
+                                 : E->RToks[I] == etSymbol && E->RObjs[I] == nullptr &&
+                                       !SameTextAscii(E->ValueText(E->RStrs[I]), "Self");
+    if (!Fits) return false;
   }
-  return E->RawCount() % 2 == 1;
+  return true;
 }
 
 // How the value reads an element: its value as it stands, something
@@ -82,8 +81,8 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
 // address, which stays when what lies there is written.
 enum class TSourceRead : uint8_t { Whole, Through, Address };
 
-// A write, or a pass to a var or out parameter, of a member, an element or
-// what the variable points at.
+// The reference reaches into the variable: a member, an element or what it
+// points at.
 bool IsPartRef(const TRef& R) { return R.IsAlsoMemberAccess() || R.IsElementFollows() || R.IsDereferenced(); }
 
 // Whether R is in the statement of the write Set: after it, with its
@@ -109,21 +108,10 @@ TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRe
   return Found ? Read : TSourceRead::Whole;
 }
 
-// The type whose method holds Local, the routines it is nested in
-// included: what Self is there.
-const TAbsBaseElement* SelfTypeOf(const TAbsBaseElement& Local) {
-  TChainGuard Guard;
-  for (const TAbsBaseElement* S = Local.SubprogOwner; S != nullptr && Guard.Next(S); S = S->SubprogOwner)
-    if (S->Owner != nullptr && S->Owner->IsType()) return S->Owner;
-  return nullptr;
-}
-
 // A variable of these kinds holds where its value lies, not the value:
-// writing there leaves the variable as it is. Self is of the kind of the
-// type whose method reads it.
-bool HoldsReference(const TAbsElement& E, const TAbsBaseElement& Local) {
-  const bool IsSelf = E.Globals != nullptr && &E == E.Globals->PredefinedTypeRegister.Self;
-  switch (TypeKindOf(IsSelf ? SelfTypeOf(Local) : &E)) {
+// writing there leaves the variable as it is.
+bool HoldsReference(const TAbsElement& E) {
+  switch (TypeKindOf(&E)) {
     case ktClass:
     case ktClassRef:
     case ktInterface:
@@ -145,12 +133,12 @@ bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.
 // variable itself; a write into it or a call of its method, unless it holds
 // a reference or only its address is read; for what is reached through it
 // also a Free.
-bool MayChange(const TAbsElement& E, const TAbsBaseElement& Local, TSourceRead Read, const TRef& R) {
+bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
   const bool Writes = WritesSomething(R);
   if (Writes && !IsPartRef(R)) return true;
   switch (Read) {
     case TSourceRead::Whole:
-      return (Writes || IsMethodCall(R)) && !HoldsReference(E, Local);
+      return (Writes || IsMethodCall(R)) && !HoldsReference(E);
     case TSourceRead::Address:
       return false;
     case TSourceRead::Through:
@@ -163,7 +151,7 @@ bool MayChange(const TAbsElement& E, const TAbsBaseElement& Local, TSourceRead R
 // the variable or member it is reached through, may change what the value
 // read of it. The target of the use's own statement is written after its
 // right side is read.
-bool ChangedBetween(const TAbsBaseElement& Local, const TAbsElement* Source, const TRef& Set, const TRef& Use) {
+bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
   TChainGuard Guard;
   const TAbsBaseElement* First = AsVariable(Source);
   for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
@@ -171,7 +159,7 @@ bool ChangedBetween(const TAbsBaseElement& Local, const TAbsElement* Source, con
     if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
           if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
           if (R.StatSeqNo == Use.StatSeqNo && R.IsInAssignLeftSide()) return false;
-          return MayChange(*B, Local, Read, R);
+          return MayChange(*B, Read, R);
         }))
       return true;
     if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
@@ -185,13 +173,13 @@ bool ChangedBetween(const TAbsBaseElement& Local, const TAbsElement* Source, con
 // between, passed by reference or sent a method call. Moving the
 // expression to the use would read the new value.
 bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
-  const TBaseExpression* Value = Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
+  const TBaseExpression* Value =
+      Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
   if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
-  const TAbsBaseElement& Local = *AsBase(&Element);
-  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Local, Set.Tag4(), Set, Use);
+  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
   for (const TAbsElement* Source : E->RObjs)
-    if (Source != nullptr && Source != &Element && ChangedBetween(Local, Source, Set, Use)) return true;
+    if (Source != nullptr && Source != &Element && ChangedBetween(Source, Set, Use)) return true;
   return false;
 }
 
