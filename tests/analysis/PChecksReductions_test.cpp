@@ -57,6 +57,7 @@ type
 procedure Run(U: TUnknown);
 var
   Sent, Kept, Twice, Between, Found: Integer;
+  Quick, Taken, Watched: Integer;
   Item: TObject;
 begin
   for Item in U do
@@ -74,19 +75,29 @@ begin
   U.Fill(Between);
   Writeln(Between);
   U.Fill(Between);
+  Quick := AbsentClock;
+  U.Store(Quick);
+  Taken := AbsentClock;
+  Watched := AbsentWatch.Elapsed;
+  U.Work;
+  U.Store(Taken);
+  U.Store(Watched);
 end;
 end.
 )"}},
               "Possibly.pas", PossiblyChecks, {.WholeProject = true});
   ASSERT_TRUE(R.Result.Ok());
   R.Check();
-  // Set once, then passed once and nothing else; Kept is read as well.
-  EXPECT_EQ(R.Of("REDU5"), Found{"Sent : Integer@11"});
+  // Set once, then passed once and nothing else; Kept is read as well, and
+  // Taken and Watched hold a name of the absent unit (a clock, maybe) read
+  // before the work done ahead of their pass.
+  EXPECT_EQ(R.Of("REDU5"), (Found{"Sent : Integer@11", "Quick : Integer@12"}));
   // Passed twice in a row; Between is read between its passes, and Found
   // is passed on only when the call that takes it first succeeds.
   EXPECT_EQ(R.Of("REDU7"), Found{"Twice : Integer@11"});
   // Set and never read but by routines of unknown parameters.
-  EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11"}));
+  EXPECT_EQ(R.Of("WARN6"), (Found{"Sent : Integer@11", "Twice : Integer@11", "Quick : Integer@12",
+                                  "Taken : Integer@12", "Watched : Integer@12"}));
 }
 
 // A cast between two pointer or procedural types is needed wherever it
@@ -245,11 +256,12 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   ASSERT_TRUE(Module.Result.Ok()) << Module.Result.Modules[0].Error;
   Module.Check();
   // Set once and read once: not when read in a loop, also passed by
-  // reference, restored after protected code or a function's answer used
-  // after other work.
+  // reference, restored after protected code, a function's answer used
+  // after other work, or read from what changes before the use.
   EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
                                        "O : TOne@118", "T : TTwo@119", "Wider : TWide@190", "C : TCalc@345",
-                                       "S : TStep@347", "Stamp : Integer@592"}));
+                                       "S : TStep@347", "Stamp : Integer@592", "Me : TTally@664",
+                                       "Same : TTally@685", "Base : Integer@686", "First : Pointer@688"}));
   // Set twice in a row: only in a whole-project run (the fixture project).
   EXPECT_EQ(Module.Of("REDU6"), Found{});
   // A record's fields and non-zero values are no zero initialization.

@@ -3,9 +3,12 @@
 // constructor sets to zero, a local long string set to the empty string.
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksReductions.h"
+#include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
+#include "foundation/Quibrex.TextHash.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 
@@ -44,28 +47,152 @@ bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStruc
   return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
 }
 
-// The value is the answer of a function without parameters, which reads
-// nothing but state (a clock, a counter, a setting), and other statements
-// run between the write and the use: the call cannot move to the use, past
-// the work that may change its answer. A variable of a routine type takes
-// the function itself, no answer. Statements are numbered modulo 256.
-bool IsCallBeforeOtherWork(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+// Statements other than the write's and the use's run between them.
+// Statements are numbered modulo 256.
+bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
+  return static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+}
+
+// The value reads nothing but state: the answer of a function without
+// parameters (a clock, a counter, a setting), or a name no declaration of
+// the run gives (A, A.B), which may be such a function of a unit that is
+// not at hand. Self, which recorded expressions leave unbound too, is the
+// method's object. A variable of a routine type takes the function itself,
+// no answer.
+bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseExpression* Value) {
+  if (TypeKindOf(&Element) == ktProceduralType) return false;
   const TAbsElement* Source = Set.Tag4();
   const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
-  return Function != nullptr && Function->ParamCount() == 0 && TypeKindOf(&Element) != ktProceduralType &&
-         static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+  if (Function != nullptr) return Function->ParamCount() == 0;
+  // Names at the even positions, dots between them.
+  const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
+  if (E == nullptr || E->RawCount() % 2 == 0) return false;
+  for (size_t I = 0; I < E->RToks.size(); ++I) {
+    const bool Fits = I % 2 == 1 ? E->RToks[I] == etDot
+                                 : E->RToks[I] == etSymbol && E->RObjs[I] == nullptr &&
+                                       !SameTextAscii(E->ValueText(E->RStrs[I]), "Self");
+    if (!Fits) return false;
+  }
+  return true;
+}
+
+// How the value reads an element: its value as it stands, something
+// reached through it (a member, an element, what it points at), or its
+// address, which stays when what lies there is written.
+enum class TSourceRead : uint8_t { Whole, Through, Address };
+
+// The reference reaches into the variable: a member, an element or what it
+// points at.
+bool IsPartRef(const TRef& R) { return R.IsAlsoMemberAccess() || R.IsElementFollows() || R.IsDereferenced(); }
+
+// Whether R is in the statement of the write Set: after it, with its
+// statement number, before the use.
+bool InWriteStatement(const TRef& R, const TRef& Set, const TRef& Use) {
+  return R.StatSeqNo == Set.StatSeqNo && R.Loc != Use.Loc;
+}
+
+// How the write's statement reads Source, by its references there; what is
+// reached through it counts before its value, and that before its address.
+// A routine it is passed to may read through it, its address too.
+TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRef& Use) {
+  TSourceRead Read = TSourceRead::Address;
+  bool Found = false;
+  if (Source.Refs != nullptr)
+    Source.Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+      if (!InWriteStatement(R, Set, Use)) return false;
+      Found = true;
+      if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
+      else if (!R.IsAddressTaken() && Read == TSourceRead::Address) Read = TSourceRead::Whole;
+      return Read == TSourceRead::Through;
+    });
+  return Found ? Read : TSourceRead::Whole;
+}
+
+// A variable of these kinds holds where its value lies, not the value:
+// writing there leaves the variable as it is.
+bool HoldsReference(const TAbsElement& E) {
+  switch (TypeKindOf(&E)) {
+    case ktClass:
+    case ktClassRef:
+    case ktInterface:
+    case ktPointer:
+    case ktArrayDyn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WritesSomething(const TRef& R) {
+  return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R));
+}
+
+bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.Tag2()) != nullptr; }
+
+// The reference may give the value read as Read another one: a write of the
+// variable itself; a write into it or a call of its method, unless it holds
+// a reference or only its address is read; for what is reached through it
+// also a Free.
+bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
+  const bool Writes = WritesSomething(R);
+  if (Writes && !IsPartRef(R)) return true;
+  switch (Read) {
+    case TSourceRead::Whole:
+      return (Writes || IsMethodCall(R)) && !HoldsReference(E);
+    case TSourceRead::Address:
+      return false;
+    case TSourceRead::Through:
+      return Writes || IsMethodCall(R) || R.IsFreed();
+  }
+  return false;
+}
+
+// Between the write's statement and the use, a reference of Source, or of
+// the variable or member it is reached through, may change what the value
+// read of it. The target of the use's own statement is written after its
+// right side is read.
+bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
+  TChainGuard Guard;
+  const TAbsBaseElement* First = AsVariable(Source);
+  for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
+    const TSourceRead Read = B == First ? SourceRead(*B, Set, Use) : TSourceRead::Through;
+    if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+          if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
+          if (R.StatSeqNo == Use.StatSeqNo && R.IsInAssignLeftSide()) return false;
+          return MayChange(*B, Read, R);
+        }))
+      return true;
+    if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
+  }
+  return false;
+}
+
+// What gave the value may give another at the use: a value that reads only
+// state, with other work in between that may change that state, or an
+// element read by the value that is written, re-created or freed in
+// between, passed by reference or sent a method call. Moving the
+// expression to the use would read the new value.
+bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TBaseExpression* Value =
+      Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
+  if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
+  const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
+  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
+  for (const TAbsElement* Source : E->RObjs)
+    if (Source != nullptr && Source != &Element && ChangedBetween(Source, Set, Use)) return true;
+  return false;
 }
 
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
-// nor after other work when the value is a function's answer.
+// nor where what gave the value may have changed.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
   return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
-         !IsCallBeforeOtherWork(Element, Set, Use);
+         !IsSourceChangedBeforeUse(Element, Set, Use);
 }
 
 // A member of the object or memory a local refers to (O.Name, P^.Size) is
