@@ -653,6 +653,7 @@ void TCodePathsHandler::ComputePaths() {
 
   // "while True" and "repeat ... until False": a path that comes to the
   // loop's end goes round again; only Break, Exit, raise or goto leave it.
+  // An Exit, Halt or raise after the loop is never reached on it.
   const TAnalysisGlobals* G = Rec.Globals();
   std::string UntilLine;
   for (const int Kind : {skWhile, skRepeat}) {
@@ -670,6 +671,7 @@ void TCodePathsHandler::ComputePaths() {
       for (TCodePath* P : FPaths) {
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, End))) continue;
         P->LoopsBack = true;
+        P->Exits = P->Halts = P->Raises = false;
         EndPath(*P, End);
         ++Count;
       }

@@ -121,6 +121,9 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       {"repeat", "  repeat\n    X := 1;\n  until A;\n", {"0:22222"}},
       {"repeat until false", "  repeat\n    if A then\n      Exit;\n  until False;\n  X := 1;\n",
        {"0:2222111 x", "1:2221211 l"}},
+      // Going round again, the path never comes to the Exit after the loop.
+      {"repeat until false before exit", "  repeat\n    if A then\n      Break;\n  until False;\n  Exit;\n",
+       {"0:2222121 x", "1:2221211 l"}},
       // A goto goes on at its label: forward, the lines between are skipped;
       // backward, the path ends (the one skipping the goto leaves the loop).
       {"goto forward", "  if A then\n    goto L1;\n  X := 1;\nL1:\n  X := 2;\n", {"0:2221222", "1:2212222"}},
