@@ -534,6 +534,9 @@ class TCodeParser : public TBaseCodeParser {
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
+  // The selector that follows is a call of the predefined Random with an
+  // integer literal Range of at least 1 (case Random(3) of).
+  bool NextIsRandomSelector(int64_t& Range) const;
   void ParseForStatement();
   // A for-in loop over Collection calls its GetEnumerator, and the
   // enumerator's MoveNext and Current: each is read at Loc.
