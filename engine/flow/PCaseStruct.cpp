@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "foundation/GString.h"
 #include "model/PCodElem.h"
 #include "model/PDebug.h"
 #include "model/PRefList.h"
@@ -224,6 +225,37 @@ bool TCaseStructure::CoversAllEnumValues(TLocList* Locs, TQbxList* Values) const
   if (HasElse()) return true;
   const TPascalType* enumType = EnumSelector();
   return enumType != nullptr && CollectMissingMembers(*enumType, Locs, Values) == 0;
+}
+
+bool TCaseStructure::CoversEverySelectorValue() const {
+  if (CoversAllEnumValues(nullptr, nullptr)) return true;
+  // Boolean itself is never the selector's type (it steers nothing); the
+  // other Boolean types (ByteBool) hold more values than True and False.
+  if (SelectorType == nullptr || SelectorType->PasTypeKind == ktBoolean) {
+    bool True = false, False = false;
+    for (const auto& label : Labels)
+      for (const TAbsBaseElement* value : label->CaseListsLow) {
+        if (value == nullptr || !value->IsPredefined() || !value->IsConstant()) continue;
+        True = True || SameText(value->GetName(), "true");
+        False = False || SameText(value->GetName(), "false");
+      }
+    if (True && False) return true;
+  }
+  if (SelectorHigh < SelectorLow) return false;
+  // The ranges in order of their low bounds, each taking the values from
+  // the first one not yet named on.
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (const auto& label : Labels) ranges.insert(ranges.end(), label->IntegerRanges.begin(), label->IntegerRanges.end());
+  std::sort(ranges.begin(), ranges.end());
+  int64_t next = SelectorLow;
+  for (const auto& [low, high] : ranges) {
+    if (low > next) return false;
+    if (high >= next) {
+      if (high >= SelectorHigh) return true;
+      next = high + 1;
+    }
+  }
+  return false;
 }
 
 bool TCaseStructure::MissesEnumValues(TLocList* Locs, TQbxList* Values) const {

@@ -7,13 +7,15 @@
 // ElseBlock stays nil.
 //
 // The case knows its selector type and the values its labels name, so it
-// can tell whether an enumeration selector is covered completely.
+// can tell whether an enumeration selector is covered completely, and so is
+// a Boolean one or one whose range the parser knows (Random(N)).
 //
 // Bounds: a case of thousands of labels costs one label object each and
 // linear time to close; label levels grow along the chain but stop at
 // kMaxStructureLevel.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "flow/PStruct.h"
@@ -33,6 +35,9 @@ class TCaseLabel : public TIfStructure {
   TCaseStructure* CaseStructure;                 // not owned
   std::vector<TAbsBaseElement*> CaseListsLow;    // per value or range: the value's element (nil: not an element)
   std::vector<TAbsBaseElement*> CaseListsHigh;   // the range's upper element; nil for a single value
+  // Per value or range written as integer literals (1, -1, 2..5): its
+  // bounds; values of any other form are not held here.
+  std::vector<std::pair<int64_t, int64_t>> IntegerRanges;
 
   // A new label of the case starting at StartLoc: the previous label's rest
   // becomes its else block and stops on the line before. The case owns it.
@@ -54,6 +59,10 @@ class TCaseStructure : public TCondStructure {
 
   std::vector<std::unique_ptr<TCaseLabel>> Labels;
   TPascalType* SelectorType = nullptr;  // not owned
+  // The values a selector of known range can take (Random(N): 0 to N - 1);
+  // none when SelectorHigh < SelectorLow.
+  int64_t SelectorLow = 0;
+  int64_t SelectorHigh = -1;
 
   int32_t LabelCount() const { return static_cast<int32_t>(Labels.size()); }
   TCaseLabel* Label(int32_t Index) const { return Labels[static_cast<size_t>(Index)].get(); }
@@ -80,6 +89,10 @@ class TCaseStructure : public TCondStructure {
   // An else part, or every member of the enumeration selector named by a
   // value or inside a range; missing members are collected as above.
   bool CoversAllEnumValues(TLocList* Locs, TQbxList* Values) const;
+  // No value of the selector passes every label: CoversAllEnumValues, a
+  // Boolean selector with labels True and False, or a selector of known
+  // range whose values integer literals name, each or inside a range.
+  bool CoversEverySelectorValue() const;
   // Every label's main block (and the else part, when there is one) holds
   // some reference of Refs; false without labels.
   bool EveryBranchHasRef(const TRefList& Refs) const;

@@ -664,14 +664,39 @@ void TCodePathsHandler::ComputePaths() {
   // path that runs each line once cannot show, so the path ends there (the
   // path on which the goto is not taken is the one that leaves the loop).
   // Finally parts passed on the way still run.
-  for (const auto& [Line, Label] : GotoJumps())
-    for (TCodePath* P : FPaths) {
+  for (const auto& [Line, Label] : GotoJumps()) {
+    // A forward jump into a branch that the path skips runs, from the label
+    // on, what a path that comes to the label runs: the path takes on the
+    // lines of each such path from the label on, a copy of it for each way.
+    const std::vector<TValidLinesArray> Onward = Label > Line ? LinesFrom(Label) : std::vector<TValidLinesArray>{};
+    auto TakeWay = [](TCodePath& P, const TValidLinesArray& Way) {
+      std::copy(Way.begin(), Way.end(), P.Lines.end() - static_cast<std::ptrdiff_t>(Way.size()));
+    };
+    auto Jumped = [&](TCodePath& P) {
+      ++Count;
+      if (HasFinally) ResetFinallyParts(P, TryList);
+    };
+    const size_t Existing = FPaths.size();
+    for (size_t I = 0; I < Existing; ++I) {
+      TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
       SetRange(P->Lines, FBeginLine, Line + 1, Label > Line ? Label - 1 : FEndLine, vsInvalid, SkippedAfterEnd);
       if (Label <= Line) P->LoopsBack = true;
-      ++Count;
-      if (HasFinally) ResetFinallyParts(*P, TryList);
+      if (!Onward.empty() && !IsValidStatus(StatusAt(P->Lines, FBeginLine, Label))) {
+        for (size_t K = 1; K < Onward.size(); ++K) {
+          if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
+            FTooComplex = true;
+            break;
+          }
+          TCodePath* Copy = NewPath(P->Lines);
+          TakeWay(*Copy, Onward[K]);
+          Jumped(*Copy);
+        }
+        TakeWay(*P, Onward[0]);
+      }
+      Jumped(*P);
     }
+  }
 
   // Exit, over the module's part of Exit's references.
   if (const TRefList* Exits = SlotRefs(Rec, rsExit)) {
@@ -730,6 +755,7 @@ void TCodePathsHandler::ComputePaths() {
 
   // "while True" and "repeat ... until False": a path that comes to the
   // loop's end goes round again; only Break, Exit, raise or goto leave it.
+  // An Exit, Halt or raise after the loop is never reached on it.
   const TAnalysisGlobals* G = Rec.Globals();
   std::string UntilLine;
   for (const int Kind : {skWhile, skRepeat}) {
@@ -747,6 +773,7 @@ void TCodePathsHandler::ComputePaths() {
       for (TCodePath* P : FPaths) {
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, End))) continue;
         P->LoopsBack = true;
+        P->Exits = P->Halts = P->Raises = false;
         EndPath(*P, End);
         ++Count;
       }
@@ -780,6 +807,19 @@ const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLine
   static const std::vector<std::pair<int32_t, int32_t>> kNone;
   auto It = Index->find(ModIdx);
   return It == Index->end() ? kNone : It->second;
+}
+
+std::vector<TValidLinesArray> TCodePathsHandler::LinesFrom(int32_t Line) const {
+  std::vector<TValidLinesArray> Ways;
+  const int64_t From = static_cast<int64_t>(Line) - FBeginLine;
+  for (const TCodePath* P : FPaths) {
+    if (From < 0 || From >= static_cast<int64_t>(P->Lines.size()) ||
+        !IsValidStatus(P->Lines[static_cast<size_t>(From)]))
+      continue;
+    TValidLinesArray Way(P->Lines.begin() + From, P->Lines.end());
+    if (std::find(Ways.begin(), Ways.end(), Way) == Ways.end()) Ways.push_back(std::move(Way));
+  }
+  return Ways;
 }
 
 std::vector<std::pair<int32_t, int32_t>> TCodePathsHandler::GotoJumps() {

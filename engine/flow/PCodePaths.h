@@ -141,6 +141,9 @@ class TCodePathsHandler : public ICodePathsHandler {
   // The current routine's gotos as (goto line, label line), in line order;
   // the run's labels are indexed by routine on first use.
   std::vector<std::pair<int32_t, int32_t>> GotoJumps();
+  // The distinct ways the paths that run Line go on from it: each path's
+  // statuses from Line to the body's end.
+  std::vector<TValidLinesArray> LinesFrom(int32_t Line) const;
 
   const TCodeStructures& FCodeStructures;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;

@@ -674,7 +674,7 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsEl
       if (C->Level != Level || !LocInSubprogCode(C->StartLoc, Subprog)) continue;
       // A complete case that writes or reads the element in every branch:
       // a path that goes through it without touching a branch cannot be.
-      if (!C->CoversAllEnumValues(nullptr, nullptr) || !C->EveryBranchHasRef(*Refs)) continue;
+      if (!C->CoversEverySelectorValue() || !C->EveryBranchHasRef(*Refs)) continue;
       if (!HavePaths) {
         if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("1 ");
         HavePaths = true;

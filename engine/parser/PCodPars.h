@@ -534,6 +534,9 @@ class TCodeParser : public TBaseCodeParser {
   void ParseCaseStatement();
   bool ParseCaseBranch(bool First, class TCaseStructure* Case);
   void AddCaseLabelValue(class TCaseStructure* Case);
+  // The selector that follows is a call of the predefined Random with an
+  // integer literal Range of at least 1 (case Random(3) of).
+  bool NextIsRandomSelector(int64_t& Range) const;
   void ParseForStatement();
   // A for-in loop over Collection calls its GetEnumerator, and the
   // enumerator's MoveNext and Current: each is read at Loc.
@@ -583,8 +586,9 @@ class TCodeParser : public TBaseCodeParser {
   TAbsSubprog* ParseCallTail(TAbsSubprog* Routine, bool Signature = false);
   // The signature of the procedural type of a variable, field, parameter or
   // property called with arguments, of an element of an array of them
-  // (Compare[Kind](...)), or of a procedural type cast to and called at once
-  // (TLoad(P)(...)); nil for anything else.
+  // (Compare[Kind](...)), of what a typed pointer to either points to
+  // (PCompares(P)[Kind](...), PLoad(P)^(...)), or of a procedural type cast
+  // to and called at once (TLoad(P)(...)); nil for anything else.
   TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element) const;
   void ParseArgumentList(TAbsSubprog* Routine);
   // Module index of a unit in reach named Name; -1 when none.

@@ -722,12 +722,18 @@ int TCodeParser::ResolveUnitIndex(std::string_view Name) {
 TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const {
   const TAbsTypedElement* Typed = AsTyped(Element);
   if (Typed == nullptr || Element->IsSubprog()) return nullptr;
-  // A type is called only through a cast to it, whose ")" the "(" follows.
-  if (Element->IsType()) return Context->PrevKind == toRightPar ? Typed->ProcTypeSub : nullptr;
+  // A type is called only through a cast to it, whose ")" the "(" follows,
+  // or through an element or the target of the pointer cast to, whose "]"
+  // or "^" it follows (PFuncs(P)[I](...), PFunc(P)^(...)).
+  if (Element->IsType()) {
+    if (Context->PrevKind == toRightPar) return Typed->ProcTypeSub;
+    if (Context->PrevKind != toRightBrack && Context->PrevKind != toCaret) return nullptr;
+  }
   if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
-  // An array is called only through an element.
+  // An array is called only through an element, a typed pointer through
+  // what it points to.
   TChainGuard Guard;
-  while (Typed->IsArrayType() && Guard.Next(Typed))
+  while ((Typed->IsArrayType() || Typed->PasTypeKind == ktPointer) && Guard.Next(Typed))
     if (const TAbsTypedElement* Item = AsTyped(Typed->BaseType))
       Typed = Item;
     else

@@ -11,9 +11,11 @@
 // Every rule leaves the context's current structure as it found it, and
 // every token loop either advances or ends.
 #include <cassert>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
@@ -618,7 +620,52 @@ struct TCodeParser::TCaseState {
   bool BranchOpen = false;        // a branch's path entry is pushed
   TAbsElement* Value = nullptr;   // the value read last
   TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
+  // The tokens of the value being read: "i" an integer literal (its value
+  // in Literals), "-" a minus, "." the "..", "x" any other token.
+  std::string Shape;
+  std::vector<int64_t> Literals;
 };
+
+namespace {
+
+// The bounds of a case value written as integer literals alone (1, -1,
+// 2..5, -3..-1) from its tokens' shape; false for any other form.
+bool LiteralBounds(const std::string& Shape, const std::vector<int64_t>& Literals, int64_t& Low, int64_t& High) {
+  size_t At = 0, Literal = 0;
+  auto Bound = [&](int64_t& Value) {
+    const bool Minus = At < Shape.size() && Shape[At] == '-';
+    if (Minus) ++At;
+    if (At >= Shape.size() || Shape[At] != 'i' || Literal >= Literals.size()) return false;
+    ++At;
+    const int64_t V = Literals[Literal++];
+    if (Minus && V == std::numeric_limits<int64_t>::min()) return false;
+    Value = Minus ? -V : V;
+    return true;
+  };
+  if (!Bound(Low)) return false;
+  High = Low;
+  if (At < Shape.size() && Shape[At] == '.') {
+    ++At;
+    if (!Bound(High)) return false;
+  }
+  return At == Shape.size();
+}
+
+}  // namespace
+
+bool TCodeParser::NextIsRandomSelector(int64_t& Range) const {
+  std::string_view Name, Open, Literal, Close, Of;
+  if (Context->LookAheadToken(0, Name) != toSymbol || !SameText(Name, "random") ||
+      Context->LookAheadToken(1, Open) != toLeftPar || Context->LookAheadToken(2, Literal) != toInteger ||
+      Context->LookAheadToken(3, Close) != toRightPar || Context->LookAheadToken(4, Of) != toSymbol ||
+      !SameText(Of, "of"))
+    return false;
+  // A Random of the program's own hides the predefined one.
+  const int32_t NameId = Globals().Names->IndexOf("random");
+  const TAbsElement* Routine = NameId >= 0 ? Finder->SymbolTable().Lookup(NameId) : nullptr;
+  return Routine != nullptr && Routine->IsFunction() && Routine->IsPredefined() &&
+         ParseIntegerLiteral(Literal, Range) && Range >= 1;
+}
 
 bool TCodeParser::StoppedAtLabel() {
   return Context->TokenKind == toColon || (Context->TokenKind == toInteger && Context->PeekTokenKind() == toColon);
@@ -629,12 +676,18 @@ bool TCodeParser::StoppedAtLabel() {
 void TCodeParser::ParseCaseStatement() {
   TParserContext& C = *Context;
   C.IncDecisionPoints();
+  int64_t RandomRange = 0;
+  const bool RandomSelector = NextIsRandomSelector(RandomRange);
   ParseExpression(0);
   const size_t Depth = C.Structures.size();
   TCaseStructure* S = Structures().NewCase(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
   C.PushStructure(S);
   if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
   if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
+  if (RandomSelector) {
+    S->SelectorLow = 0;
+    S->SelectorHigh = RandomRange - 1;
+  }
 
   TCaseState State;
   State.Case = S;
@@ -689,11 +742,21 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
   int ParenDepth = 0;
   bool AfterDesignator = false;
   bool Advance = true;
+  State.Shape.clear();
+  State.Literals.clear();
   while (true) {
     if (Advance) NextToken();
     Advance = true;
     if (C.TokenKind == toEndOfFile) SyntaxError(seCaseEof);
     const TTokenMark Step = TokenMark();
+    if (C.TokenKind == toInteger) {
+      int64_t V = 0;
+      const bool Read = ParseIntegerLiteral(C.Text, V);
+      State.Shape += Read ? 'i' : 'x';
+      if (Read) State.Literals.push_back(V);
+    } else if (C.TokenKind != toComma && C.TokenKind != toColon && C.TokenKind != toSemicolon) {
+      State.Shape += C.TokenKind == toMinus ? '-' : C.TokenKind == toDoubleDot ? '.' : 'x';
+    }
     switch (C.TokenKind) {
       case toSymbol: {
         const uint8_t K = C.KeywordId;
@@ -792,8 +855,12 @@ void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
     C.PushStructure(State.Label);
   }
   State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
+  int64_t Low = 0, High = 0;
+  if (LiteralBounds(State.Shape, State.Literals, Low, High)) State.Label->IntegerRanges.emplace_back(Low, High);
   State.Value = nullptr;
   State.RangeEnd = nullptr;
+  State.Shape.clear();
+  State.Literals.clear();
   C.IncDecisionPoints();
 }
 

@@ -14,11 +14,6 @@
 
 namespace kiv {
 
-namespace {
-
-// An integer literal as the tokenizer gives it: decimal, "$" hexadecimal or
-// "%" binary, digit separators "_" allowed. False on overflow or any other
-// character.
 bool ParseIntegerLiteral(std::string_view Text, int64_t& Value) {
   int Base = 10;
   size_t I = 0;
@@ -52,6 +47,8 @@ bool ParseIntegerLiteral(std::string_view Text, int64_t& Value) {
   Value = static_cast<int64_t>(V);
   return true;
 }
+
+namespace {
 
 bool ParseRealLiteral(std::string_view Text, long double& Value) {
   std::string Clean;

@@ -28,6 +28,11 @@ namespace kiv {
 
 class TAbsBaseElement;
 class TAbsTypedElement;
+
+// An integer literal as the tokenizer gives it: decimal, "$" hexadecimal or
+// "%" binary, digit separators "_" allowed. False on overflow or any other
+// character.
+bool ParseIntegerLiteral(std::string_view Text, int64_t& Value);
 class TAbsSubprog;
 class TAbsElement;
 

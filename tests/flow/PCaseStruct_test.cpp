@@ -146,6 +146,58 @@ TEST(CaseStructures, SelectorsThatAreNoEnumeration) {
   EXPECT_EQ(missing.GetCount(), 1);
 }
 
+// Without else or enumeration: a selector of known range is covered when
+// its values lie in the labels' integer ranges, a Boolean one when True
+// and False are labels.
+TEST(CaseStructures, EverySelectorValueNamed) {
+  using TRanges = std::vector<std::pair<int64_t, int64_t>>;
+  struct TCase {
+    const char* Name;
+    int64_t Low, High;  // the selector's range; High < Low: none known
+    std::vector<TRanges> Labels;
+    bool Covered;
+  };
+  const TCase cases[] = {
+      {"each value", 0, 2, {{{0, 0}}, {{1, 1}}, {{2, 2}}}, true},
+      {"a value missing", 0, 3, {{{0, 0}}, {{1, 1}}, {{2, 2}}}, false},
+      {"a gap", 0, 2, {{{0, 0}, {2, 2}}}, false},
+      {"overlapping ranges out of order", 0, 9, {{{5, 9}}, {{0, 3}, {2, 6}}}, true},
+      {"wider than the range", 0, 2, {{{-5, 5}}}, true},
+      {"no known range", 0, -1, {{{0, 0}}}, false},
+  };
+  for (const TCase& c : cases) {
+    TStructRun R;
+    TCaseStructure* s = CaseWithLabels(R, static_cast<int>(c.Labels.size()));
+    s->SelectorLow = c.Low;
+    s->SelectorHigh = c.High;
+    for (size_t i = 0; i < c.Labels.size(); ++i) s->Label(static_cast<int32_t>(i))->IntegerRanges = c.Labels[i];
+    EXPECT_EQ(s->CoversEverySelectorValue(), c.Covered) << c.Name;
+  }
+
+  struct TBooleanCase {
+    const char* Name;
+    std::vector<const char*> Labels;
+    uint8_t SelectorKind;  // ktUnknown: no selector type
+    bool Covered;
+  };
+  const TBooleanCase booleans[] = {
+      {"True and False", {"True", "False"}, ktUnknown, true},
+      {"True only", {"True"}, ktUnknown, false},
+      {"a ByteBool holds more values", {"True", "False"}, ktByteBool, false},
+  };
+  for (const TBooleanCase& c : booleans) {
+    TStructRun R;
+    TCaseStructure* s = CaseWithLabels(R, static_cast<int>(c.Labels.size()));
+    if (c.SelectorKind != ktUnknown) s->SelectorType = R.Type("TFlag", c.SelectorKind);
+    for (size_t i = 0; i < c.Labels.size(); ++i) {
+      TPascalConstant* v = R.G.Pools.TakePascalConstant(c.Labels[i], L(1), efInterfaced_Scope, ktBoolean);
+      v->SetPredefined(true);
+      s->Label(static_cast<int32_t>(i))->AddValue(v, nullptr);
+    }
+    EXPECT_EQ(s->CoversEverySelectorValue(), c.Covered) << c.Name;
+  }
+}
+
 TEST(CaseStructures, EmptyLabelsAssignmentsAndReferencesPerBranch) {
   TStructRun R;
   TCaseStructure* s = CaseWithLabels(R, 3);

@@ -121,11 +121,22 @@ TEST(CodePathsParse, PathsFollowTheRoutinesStatements) {
       {"repeat", "  repeat\n    X := 1;\n  until A;\n", {"0:22222"}},
       {"repeat until false", "  repeat\n    if A then\n      Exit;\n  until False;\n  X := 1;\n",
        {"0:2222111 x", "1:2221211 l"}},
+      // Going round again, the path never comes to the Exit after the loop.
+      {"repeat until false before exit", "  repeat\n    if A then\n      Break;\n  until False;\n  Exit;\n",
+       {"0:2222121 x", "1:2221211 l"}},
       // A goto goes on at its label: forward, the lines between are skipped;
       // backward, the path ends (the one skipping the goto leaves the loop).
       {"goto forward", "  if A then\n    goto L1;\n  X := 1;\nL1:\n  X := 2;\n", {"0:2221222", "1:2212222"}},
       {"goto backward", "L1:\n  X := X + 1;\n  if A then\n    goto L1;\n  X := 2;\n",
        {"0:2222211 l", "1:2222122"}},
+      // A forward goto into a branch that the path otherwise skips goes on
+      // as the paths that come to the label do, each way they go on.
+      {"goto into a skipped branch",
+       "  if A then\n    goto L1;\n  if B then\n    X := 1\n  else\n  begin\nL1:\n    X := 2;\n  end;\n",
+       {"1:22122211112", "2:22121222222", "3:22211112222"}},
+      {"goto from then into else",
+       "  if A then\n    goto L1\n  else\n  begin\nL1:\n    if B then\n      X := 1;\n  end;\n",
+       {"0:2221122222", "1:2212222222", "2:2212222122", "3:2221122122"}},
       {"one-line goto", "  if A then goto L1;\n  X := 1;\nL1: X := 2;\n", {"0:24122", "1:26222"}},
       // Leaving a try by goto runs its finally part.
       {"goto out of try finally",

@@ -197,6 +197,41 @@ TEST(CodeStructuresParse, ProgramMainBlockStructuresFindTheirExpressions) {
   EXPECT_EQ(test->ContextKind, ecIfCond);
 }
 
+// A case keeps the values its labels write in integer literals, and the
+// range of a selector that calls the predefined Random with a literal.
+TEST(CodeStructuresParse, CaseLabelLiteralsAndRandomSelectorRange) {
+  using TRanges = std::vector<std::pair<int64_t, int64_t>>;
+  const struct {
+    const char* Selector;
+    const char* Label;
+    TRanges Ranges;
+    int64_t Low, High;  // High < Low: no known range
+  } cases[] = {
+      {"Random(3)", "0, -1, $A", {{0, 0}, {-1, -1}, {10, 10}}, 0, 2},
+      {"Random(4)", "2..5, -3..-1", {{2, 5}, {-3, -1}}, 0, 3},
+      // Only literals alone: an expression or a constant's name is no value here.
+      {"N", "1 + 1, K, -K, 2..K", {}, 0, -1},
+      {"Random(N)", "0", {{0, 0}}, 0, -1},
+      {"Random(0)", "0", {{0, 0}}, 0, -1},
+      {"Random(3) + 1", "0", {{0, 0}}, 0, -1},
+  };
+  std::string text = "unit Cases;\ninterface\nimplementation\nconst K = 1;\nprocedure P(N: Integer);\nvar X: Integer;\n"
+                     "begin\n";
+  for (const auto& c : cases) text += std::string("  case ") + c.Selector + " of\n    " + c.Label + ": X := 1;\n  end;\n";
+  text += "end;\nend.\n";
+  TParsedSnippet S(text, "Cases.pas");
+  ASSERT_TRUE(S.Ok()) << S.Error();
+  const TCodeStructures& R = S.Rec();
+  ASSERT_EQ(R.CaseStructures.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCaseStructure* c = R.CaseStructures[i];
+    ASSERT_EQ(c->LabelCount(), 1) << cases[i].Selector;
+    EXPECT_EQ(c->Label(0)->IntegerRanges, cases[i].Ranges) << cases[i].Label;
+    EXPECT_EQ(c->SelectorLow, cases[i].Low) << cases[i].Selector;
+    EXPECT_EQ(c->SelectorHigh, cases[i].High) << cases[i].Selector;
+  }
+}
+
 // Far beyond real code: the parse ends (with or without an engine error)
 // and the structures it made stay consistent.
 TEST(CodeStructuresParse, HugeFlatCaseAndDeepNestingStayBounded) {
