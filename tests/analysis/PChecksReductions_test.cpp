@@ -275,9 +275,10 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   // Read first, read first on one path (kept from an earlier call), used by
   // two methods, a strict private field and a property accessor are silent.
   EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29", "FLast : Integer@500"}));
-  // A class with two interfaces, and a variable that uses a member the
-  // interface lacks, are silent.
-  EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118"}));
+  // A class with two interfaces, a variable that uses a member the
+  // interface lacks, and one handed on in an array of const are silent;
+  // one handed on in an array of the interface is not.
+  EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118", "Listed : TOne@617"}));
   EXPECT_EQ(Module.Of("REDU23"), (Found{"Cast : Integer@113"}));
 }
 

@@ -221,6 +221,24 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
          !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
+namespace {
+
+// R hands the variable to a parameter that takes no interface: one of a
+// known type that is not an interface (an object, a value that wraps one),
+// or, as an element of an open array, an open array whose elements are no
+// interfaces (in an array of const an object and an interface are values of
+// different kinds). The interface would not fit there, or be taken for
+// another value.
+bool HandsOnToNonInterface(const TRef& R) {
+  const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
+  if (Param == nullptr) return false;
+  if (R.Flags.Has(TRefFlag::InBrackets) && Param->PasType == nullptr && Param->PasTypeKind == ktArrayDyn)
+    return Param->BaseTypeKind != ktInterface;
+  return Param->PasType != nullptr && Param->PasTypeKind != ktInterface;
+}
+
+}  // namespace
+
 bool CouldUseInterfaceType(const TAbsElement& Element) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || (E->PasTypeKind != ktClass && E->PasTypeKind != ktOldObject)) return false;
@@ -232,12 +250,7 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
-    // Handed to a parameter that takes no interface (an object, a value
-    // that wraps one): the interface would not fit there, or be taken for
-    // another value.
-    if (const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
-        Param != nullptr && Param->PasType != nullptr && Param->PasTypeKind != ktInterface)
-      return false;
+    if (HandsOnToNonInterface(R)) return false;
     const TAbsBaseElement* Member = AsBase(R.Tag2());
     if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
     if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))
