@@ -229,11 +229,11 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // project); a routine that only calls itself is unused; an unused local
   // gets both checks; a generic's unused method is reported once, not once
   // more per instance. Never: class constructors and destructors, overrides,
-  // parameters of virtual, overriding and external routines, a Sender of a
-  // class type.
+  // parameters of virtual, overriding and external routines and of routines
+  // kept as procedural values, a Sender of a class type.
   EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "kOne@131", "SelfOnly@57",
                                        "External1@62", "Unused@107", "Unused : Integer@29",
-                                       "const V : T@108"}));
+                                       "const V : T@108", "Info : Pointer@232"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
   EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86"}));
   EXPECT_EQ(Module.Of("REDU3"), (Found{"InBoth : Integer@86"}));
