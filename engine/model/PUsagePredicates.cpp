@@ -442,6 +442,14 @@ bool IsHandedOnAsValue(const TAbsElement& Routine) {
   return false;
 }
 
+bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc) {
+  const TRefList* refs = RefsOf(&Routine);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if ((*refs)[i].Loc == Loc && HandsOnRoutine(Routine, (*refs)[i])) return true;
+  return false;
+}
+
 bool IsEventHandler(const TAbsElement* Subprog) {
   const TAbsSubprog* s = AsSubprog(Subprog);
   if (s == nullptr || s->Globals == nullptr) return false;

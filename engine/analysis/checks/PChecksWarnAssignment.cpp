@@ -15,6 +15,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
 #include "predefined/PRoutinePredicates.h"
 #include "source/PSrcMod.h"
 
@@ -256,7 +257,10 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (From != nullptr && From->IsFunctionOrDescendant()) {
     // Length, SizeOf and the like give counts that never go below zero.
     if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
-    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : ResultKind(From), TargetKind, Findings);
+    // Given as a procedural value (@F, or F into a procedural variable or
+    // table entry), the function itself is assigned, not its result.
+    const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType} : ResultKind(From);
+    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : FromKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;
   const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());
