@@ -432,23 +432,20 @@ bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
   return Param != nullptr && Param->PasTypeKind == ktProceduralType;
 }
 
+// Some reference of the routine (at At, when given) hands it on as a value.
+bool AnyRefHandsOn(const TAbsElement& Routine, const TLoc* At) {
+  const TRefList* refs = RefsOf(&Routine);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if ((At == nullptr || (*refs)[i].Loc == *At) && HandsOnRoutine(Routine, (*refs)[i])) return true;
+  return false;
+}
+
 }  // namespace
 
-bool IsHandedOnAsValue(const TAbsElement& Routine) {
-  const TRefList* refs = RefsOf(&Routine);
-  if (refs == nullptr) return false;
-  for (int32_t i = 0; i < refs->Count(); ++i)
-    if (HandsOnRoutine(Routine, (*refs)[i])) return true;
-  return false;
-}
+bool IsHandedOnAsValue(const TAbsElement& Routine) { return AnyRefHandsOn(Routine, nullptr); }
 
-bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc) {
-  const TRefList* refs = RefsOf(&Routine);
-  if (refs == nullptr) return false;
-  for (int32_t i = 0; i < refs->Count(); ++i)
-    if ((*refs)[i].Loc == Loc && HandsOnRoutine(Routine, (*refs)[i])) return true;
-  return false;
-}
+bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc) { return AnyRefHandsOn(Routine, &Loc); }
 
 bool IsEventHandler(const TAbsElement* Subprog) {
   const TAbsSubprog* s = AsSubprog(Subprog);
