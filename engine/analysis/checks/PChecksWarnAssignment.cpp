@@ -220,7 +220,10 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
 
   uint8_t SourceKind;
   if (StartsWithAddressOf(*Variable.Globals, Ref)) {
-    SourceKind = AddressKind(Variable.Globals->Settings.Target);
+    // The address of a procedural value (@Handler, @Table[I]) is the
+    // routine it holds.
+    SourceKind = KindAtRef(*V, Ref) == ktProceduralType ? uint8_t{ktProceduralType}
+                                                        : AddressKind(Variable.Globals->Settings.Target);
   } else {
     SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
     if (IsPointerMember(SourceKind, Ref)) return false;
