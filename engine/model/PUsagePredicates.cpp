@@ -136,7 +136,9 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
     if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
     if (IsEventHandler(r)) return false;
     if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
-    if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP)) return false;
+    // Passed as an argument, or kept as a procedural value: the receiving
+    // type fixes the parameters.
+    if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP) || IsHandedOnAsValue(*r)) return false;
     if (g != nullptr && Element->NameId == g->WellKnown.Sender && IsObjectTypedVariable(Element)) return false;
   }
   if (const TAbsSubprog* owner = Element->SubprogOwner)
@@ -482,7 +484,39 @@ bool IsPassedAsMethodValue(const TAbsSubprog& S) {
   return false;
 }
 
+// The reference hands the routine on as a value instead of calling it: its
+// address (@F), an entry of a table, for a routine without a result any
+// argument or assignment, for a function an assignment to a procedural
+// variable or to an entry of an array of them, or an argument of a
+// procedural parameter (a function given to a routine not known here may as
+// well be called for its result). Whoever gets the value may call the
+// routine from anywhere, and read its result.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
+  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
+  if (R.IsAssignSource()) {
+    const TAbsTypedElement* Target = AsTyped(R.Tag4());
+    return Target != nullptr && (Target->PasTypeKind == ktProceduralType ||
+                                 (Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType));
+  }
+  const TAbsTypedElement* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->PasTypeKind == ktProceduralType;
+}
+
+// Some reference of the routine (at At, when given) hands it on as a value.
+bool AnyRefHandsOn(const TAbsElement& Routine, const TLoc* At) {
+  const TRefList* refs = RefsOf(&Routine);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if ((At == nullptr || (*refs)[i].Loc == *At) && HandsOnRoutine(Routine, (*refs)[i])) return true;
+  return false;
+}
+
 }  // namespace
+
+bool IsHandedOnAsValue(const TAbsElement& Routine) { return AnyRefHandsOn(Routine, nullptr); }
+
+bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc) { return AnyRefHandsOn(Routine, &Loc); }
 
 bool IsEventHandler(const TAbsElement* Subprog) {
   const TAbsSubprog* s = AsSubprog(Subprog);

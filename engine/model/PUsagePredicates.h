@@ -68,6 +68,12 @@ bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& L
 // The routine is an event handler of a form or component, or is assigned as
 // a method pointer.
 bool IsEventHandler(const TAbsElement* Subprog);
+// Some reference hands the routine on as a procedural value instead of
+// calling it (@F, a procedural variable, table entry or parameter given F).
+bool IsHandedOnAsValue(const TAbsElement& Routine);
+// A reference of the routine at Loc hands it on as such a value: what is
+// assigned or passed there is the routine, not a result of it.
+bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc);
 // The visibility rule of member lookup: may From reach the member?
 bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From);
 // Some variable or field of this type has a reference that frees it.

@@ -337,6 +337,9 @@ class TCodeParser : public TBaseCodeParser {
   // Forward declarations and placeholders waiting for their declaration;
   // emptied at each type section outside structured types.
   std::vector<TPascalType*> PendingForwardTypes;
+  // The fields, parameters, properties and results typed (or with an
+  // element type) of a pending forward kind, emptied with the list above.
+  std::vector<TAbsTypedElement*> ForwardTypedElements;
   std::vector<TTypeNameUse> UnresolvedTypeNames;
   // The unit-level names of the used units, each with the units that
   // declare it in uses order, made for UnitNamesSeen used units.
@@ -388,6 +391,8 @@ class TCodeParser : public TBaseCodeParser {
   void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
   TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
   void CompleteForwardAliases(TPascalType* Forward);
+  void NoteForwardTyped(TAbsTypedElement* E);
+  void CompleteForwardTypedElements(TPascalType* Forward);
   TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
   void RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
   void ResolvePendingPointerTargets(TPascalType* Type);

@@ -75,7 +75,10 @@ std::string NameBeforeChevron(const std::string& Name) {
 void TCodeParser::ParseTypeSection(TPascalType* Outer) {
   Context->CodeRegion = crDeclarations;
   Context->PushDeclarationKind(TypeSectionDeclKind);
-  if (Outer == nullptr) PendingForwardTypes.clear();
+  if (Outer == nullptr) {
+    PendingForwardTypes.clear();
+    ForwardTypedElements.clear();
+  }
   NextToken();
   if (Context->TokenKind == toSymbol && IsStructuralKeyword(Context->KeywordId)) SyntaxError(seTypeSectionKeyword);
   bool Ended = false;
@@ -239,7 +242,10 @@ TPascalType* TCodeParser::TakePendingForwardType(int32_t NameId, TPascalType* Ou
     if (!Own && !Placeholder) continue;
     PendingForwardTypes.erase(PendingForwardTypes.begin() + static_cast<std::ptrdiff_t>(I));
     TPascalType* Type = Own ? Pending : ReplacePlaceholder(Pending, Outer);
-    if (Own) CompleteForwardAliases(Pending);
+    if (Own) {
+      CompleteForwardAliases(Pending);
+      CompleteForwardTypedElements(Pending);
+    }
     Registrator->RegisterDeclaration(CurrentLoc(), Type);
     return Type;
   }
@@ -257,6 +263,27 @@ void TCodeParser::CompleteForwardAliases(TPascalType* Forward) {
     TPascalType* T = AsType(E);
     if (T != nullptr && T->ModIdx == ModIdx && T->PasType == Forward) T->SetPasTypeKind(CompletedKind(T->PasTypeKind));
   }
+}
+
+// A typed element that is not a type and took a forward kind from its type
+// or element type is kept until that type's declaration completes it.
+void TCodeParser::NoteForwardTyped(TAbsTypedElement* E) {
+  if (E == nullptr || E->IsType()) return;
+  if (CompletedKind(E->PasTypeKind) != E->PasTypeKind || CompletedKind(E->BaseTypeKind) != E->BaseTypeKind)
+    ForwardTypedElements.push_back(E);
+}
+
+// The typed elements declared with a forward type (a field or parameter
+// written before the class it names) take its completed kind, as the
+// aliases do.
+void TCodeParser::CompleteForwardTypedElements(TPascalType* Forward) {
+  std::erase_if(ForwardTypedElements, [Forward](TAbsTypedElement* E) {
+    const bool Typed = E->PasType == Forward;
+    const bool ElementTyped = E->BaseType == Forward;
+    if (Typed) E->SetPasTypeKind(CompletedKind(E->PasTypeKind));
+    if (ElementTyped) E->BaseTypeKind = CompletedKind(E->BaseTypeKind);
+    return Typed || ElementTyped;
+  });
 }
 
 // A placeholder made for a name used before its declaration: the declared
@@ -642,6 +669,7 @@ void TCodeParser::ParseResultType(TAbsBaseElement* Function) {
     if (Untyped && Found != nullptr && Found->IsType()) {
       ResultVar->SetPasType(Found);
       ResultVar->SetPasTypeKind(static_cast<TPascalType*>(Found)->PasTypeKind);
+      NoteForwardTyped(ResultVar);
     }
   }
   if (Context->AdvanceAfterHandler) NextToken();
@@ -705,6 +733,7 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
     if (TakesTypeAsBaseType(E->PasTypeKind)) {
       E->BaseType = Type;
       E->BaseTypeKind = TypeKind;
+      NoteForwardTyped(E);
     } else if (E->PasType == nullptr && E->PasTypeKind == ktUnknown) {
       E->SetPasType(Type);
       E->SetPasTypeKind(TypeKind);
@@ -712,6 +741,7 @@ void TCodeParser::ApplyTypeToDeclared(TAbsBaseElement* Type) {
         E->BaseType = Typed->BaseType;
         E->BaseTypeKind = Typed->BaseTypeKind;
       }
+      NoteForwardTyped(E);
       if (E->IsType() && Type->IsType())
         static_cast<TPascalType*>(E)->DefaultProperty = static_cast<TPascalType*>(Type)->DefaultProperty;
     }

@@ -240,11 +240,11 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // project); a routine that only calls itself is unused; an unused local
   // gets both checks; a generic's unused method is reported once, not once
   // more per instance. Never: class constructors and destructors, overrides,
-  // parameters of virtual, overriding and external routines, a Sender of a
-  // class type.
+  // parameters of virtual, overriding and external routines and of routines
+  // kept as procedural values, a Sender of a class type.
   EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "kOne@131", "SelfOnly@57",
                                        "External1@62", "Unused@107", "Unused : Integer@29",
-                                       "const V : T@108"}));
+                                       "const V : T@108", "Info : Pointer@278"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
   // A stack buffer whose address a writer of the routine keeps stays in it.
   EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86", "Cleared : TStack@238"}));
@@ -260,8 +260,8 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   // after other work, or read from what changes before the use.
   EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
                                        "O : TOne@118", "T : TTwo@119", "Wider : TWide@190", "C : TCalc@345",
-                                       "S : TStep@347", "Stamp : Integer@592", "Me : TTally@664",
-                                       "Same : TTally@685", "Base : Integer@686", "First : Pointer@688"}));
+                                       "S : TStep@347", "Stamp : Integer@592", "Me : TTally@692",
+                                       "Same : TTally@713", "Base : Integer@714", "First : Pointer@716"}));
   // Set twice in a row: only in a whole-project run (the fixture project).
   EXPECT_EQ(Module.Of("REDU6"), Found{});
   // A record's fields and non-zero values are no zero initialization.
@@ -288,9 +288,10 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   // Read first, read first on one path (kept from an earlier call), used by
   // two methods, a strict private field and a property accessor are silent.
   EXPECT_EQ(Module.Of("REDU17"), (Found{"FSetRead : Integer@29", "FLast : Integer@500"}));
-  // A class with two interfaces, and a variable that uses a member the
-  // interface lacks, are silent.
-  EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118"}));
+  // A class with two interfaces, a variable that uses a member the
+  // interface lacks, and one handed on in an array of const are silent;
+  // one handed on in an array of the interface is not.
+  EXPECT_EQ(Module.Of("REDU18"), (Found{"O : TOne@118", "Listed : TOne@617"}));
   EXPECT_EQ(Module.Of("REDU23"), (Found{"Cast : Integer@113"}));
 }
 

@@ -114,6 +114,56 @@ TEST(SymbolsEndToEnd, OverloadedCallsBindByArguments) {
   EXPECT_EQ(TUnitRun::Lines(Bars[1]), TLines{18}) << "an array of string is no array of Integer";
 }
 
+// The built-in Copy takes a string or a dynamic array with an index and a
+// count, an index only, or neither: every form binds its argument to a
+// parameter of Copy, and its result, of the argument's type, chooses the
+// overload of the call around it.
+TEST(SymbolsEndToEnd, CopyOfEveryArityBindsAndTypesItsResult) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                             // 1
+                      "interface\n"                                              // 2
+                      "type\n"                                                   // 3
+                      "  TInts = array of Integer;\n"                            // 4
+                      "  TCheck = class\n"                                       // 5
+                      "    class procedure Put(D: Double); overload;\n"          // 6
+                      "    class procedure Put(const S: string); overload;\n"    // 7
+                      "    class procedure Put(const A: TInts); overload;\n"     // 8
+                      "  end;\n"                                                 // 9
+                      "implementation\n"                                         // 10
+                      "class procedure TCheck.Put(D: Double); begin end;\n"      // 11
+                      "class procedure TCheck.Put(const S: string); begin end;\n"  // 12
+                      "class procedure TCheck.Put(const A: TInts); begin end;\n"   // 13
+                      "procedure Run(const S: string; const A: TInts);\n"        // 14
+                      "begin\n"                                                  // 15
+                      "  TCheck.Put(Copy(S, 2, 1));\n"                           // 16
+                      "  TCheck.Put(Copy(S, 2));\n"                              // 17
+                      "  TCheck.Put(Copy(S));\n"                                 // 18
+                      "  TCheck.Put(Copy(A, 0, 1));\n"                           // 19
+                      "  TCheck.Put(Copy(A, 1));\n"                              // 20
+                      "  TCheck.Put(Copy(A));\n"                                 // 21
+                      "end;\n"                                                   // 22
+                      "end.\n"),
+            "");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_EQ(Puts.size(), 3u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), (TLines{16, 17, 18}));
+  EXPECT_EQ(TUnitRun::Lines(Puts[2]), (TLines{19, 20, 21}));
+  for (const char* Name : {"S", "A"}) {
+    const TAbsBaseElement* Arg = nullptr;
+    for (TAbsBaseElement* P : Run.All(slParameters, Name))
+      if (P->SubprogOwner != nullptr && SameText(P->SubprogOwner->GetName(), "Run")) Arg = P;
+    ASSERT_NE(Arg, nullptr) << Name;
+    ASSERT_EQ(Arg->RefCount(), 3) << Name;
+    for (int32_t I = 0; I < Arg->RefCount(); ++I) {
+      const TRef& R = (*Arg->Refs)[I];
+      EXPECT_FALSE(R.Has(TRefFlag::UnkP)) << Name << " at " << R.Loc.Position + 1;
+      const TAbsSubprog* Callee = R.Tag3() != nullptr ? R.Tag3()->SubprogOwner : nullptr;
+      EXPECT_TRUE(Callee != nullptr && SameText(Callee->GetName(), "Copy")) << Name << " at " << R.Loc.Position + 1;
+    }
+  }
+}
+
 // A method redeclared with the same parameters in a descendant hides the
 // ancestor's: the descendant's takes the call; the ancestor's other
 // overloads stay candidates.

@@ -51,11 +51,11 @@ TEST(Intrinsic10To104Table, CountsPerTarget) {
       valueConstants += r.op == TTableOp::Const;
       slots += !r.slot.empty();
     }
-    EXPECT_EQ(functions, full ? 39 : 38);
+    EXPECT_EQ(functions, full ? 41 : 40);
     EXPECT_EQ(procedures, 55);
     EXPECT_EQ(intrinsicConstants, 4);
     EXPECT_EQ(valueConstants, 2);
-    EXPECT_EQ(rows.size(), full ? 100u : 99u);
+    EXPECT_EQ(rows.size(), full ? 102u : 101u);
     EXPECT_EQ(slots, 62);
     EXPECT_EQ(Lines(rows), full ? withCmdLine : without);
   }
@@ -99,9 +99,9 @@ TEST(Intrinsic10To104Table, ElementsOfTheRows) {
     EXPECT_TRUE(R->Stats().HasIntrinsicRoutines);
   }
   EXPECT_EQ(Win32.Stats().Intrinsic.Procedures, 55);
-  EXPECT_EQ(Win32.Stats().Intrinsic.Functions, 39);
+  EXPECT_EQ(Win32.Stats().Intrinsic.Functions, 41);
   EXPECT_EQ(Win32.Stats().Intrinsic.Constants, 6);
-  EXPECT_EQ(Osx.Stats().Intrinsic.Functions, 38);
+  EXPECT_EQ(Osx.Stats().Intrinsic.Functions, 40);
   // The System unit's variable CmdLine, where there is one, takes the name's
   // entry; the routine stays in the functions list.
   EXPECT_EQ(Osx.InList(slFunctions, "CmdLine"), nullptr);

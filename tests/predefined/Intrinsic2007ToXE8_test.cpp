@@ -18,12 +18,12 @@ struct TIntrinsicCounts {
 
 const TIntrinsicCounts kForms[] = {
     // Win32 and Win64: the full list.
-    {{13, 15, 16, 17, 18, 19, 21, 22, 24, 25, 29, 30, 35, 36, 41, 42, 47, 48}, 39, 55, 4, 2, 0, 100, 64},
+    {{13, 15, 16, 17, 18, 19, 21, 22, 24, 25, 29, 30, 35, 36, 41, 42, 47, 48}, 41, 55, 4, 2, 0, 102, 64},
     // OSX, iOS and Android: the full list without CmdLine.
     {{20, 23, 26, 27, 28, 31, 32, 33, 34, 37, 38, 39, 40, 43, 44, 45, 46, 49, 50, 51, 52, 53},
-     38, 55, 4, 2, 0, 99, 64},
+     40, 55, 4, 2, 0, 101, 64},
     // .NET.
-    {{14}, 55, 50, 4, 2, 3, 114, 53},
+    {{14}, 57, 50, 4, 2, 3, 116, 53},
 };
 
 TEST(Intrinsic2007ToXE8, CountsPerTarget) {
@@ -68,7 +68,7 @@ TEST(Intrinsic2007ToXE8, FormsDifferOnlyInCmdLineAndTheDotNetRows) {
   };
   std::vector<std::string> Functions = Names(Win64, slFunctions);
   std::vector<std::string> OsxFunctions = Names(Osx, slFunctions);
-  ASSERT_EQ(Functions.size(), 39u);
+  ASSERT_EQ(Functions.size(), 41u);
   EXPECT_EQ(Functions[4], "CmdLine");
   Functions.erase(Functions.begin() + 4);
   EXPECT_EQ(OsxFunctions, Functions);

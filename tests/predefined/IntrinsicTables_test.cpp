@@ -52,11 +52,11 @@ struct TTargetCase {
 // functions, procedures, DeclareIntrinsicConstant rows, DeclarePredefinedConstant
 // rows, declarations, routine slots.
 const TTargetCase kCases[] = {
-    {{96, 97, 104}, {39, 55, 4, 2, 100, 64}},
-    {{98, 99, 100, 101, 102, 103, 105, 106}, {38, 55, 4, 2, 99, 64}},
-    {{107, 118}, {88, 61, 4, 2, 155, 122}},
+    {{96, 97, 104}, {41, 55, 4, 2, 102, 64}},
+    {{98, 99, 100, 101, 102, 103, 105, 106}, {40, 55, 4, 2, 101, 64}},
+    {{107, 118}, {90, 61, 4, 2, 157, 122}},
     {{108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 119, 120, 121, 122, 123, 124, 125, 126, 127},
-     {58, 61, 4, 2, 125, 92}},
+     {60, 61, 4, 2, 127, 92}},
 };
 
 TEST(IntrinsicTables, CountsPerTarget) {
@@ -109,8 +109,8 @@ TEST(IntrinsicTables, Win32RowsAreTheOthersWithTheBuiltInsAfterBreak) {
   std::vector<std::unique_ptr<TTableReader>> keep;
   const std::vector<TTableRow> win32 = RowsOf(118, keep);
   const std::vector<TTableRow> win64 = RowsOf(119, keep);
-  ASSERT_EQ(win32.size(), 155u);
-  ASSERT_EQ(win64.size(), 125u);
+  ASSERT_EQ(win32.size(), 157u);
+  ASSERT_EQ(win64.size(), 127u);
   const std::vector<std::string> s32 = Signatures(win32);
   const std::vector<std::string> s64 = Signatures(win64);
   EXPECT_EQ(std::vector<std::string>(s32.begin(), s32.begin() + 28),
@@ -173,13 +173,13 @@ TEST(IntrinsicTables, RowsThatTellTheReleasesApart) {
   EXPECT_EQ(Find(d13, "AssignFile", 3)->params.size(), 3u);
 
   // CmdLine (row 15) only on the Delphi 11 Windows and Linux targets;
-  // IsConsole and IsLibrary (rows 51, 52) on every Delphi 11 target.
-  ASSERT_EQ(d11win.size(), 100u);
+  // IsConsole and IsLibrary (rows 53, 54) on every Delphi 11 target.
+  ASSERT_EQ(d11win.size(), 102u);
   EXPECT_EQ(d11win[14].name, "CmdLine");
   EXPECT_EQ(d11win[14].typeName, "PChar");
   EXPECT_TRUE(d11win[14].params.empty());
-  EXPECT_EQ(d11win[50].name, "IsConsole");
-  EXPECT_EQ(d11win[51].name, "IsLibrary");
+  EXPECT_EQ(d11win[52].name, "IsConsole");
+  EXPECT_EQ(d11win[53].name, "IsLibrary");
   EXPECT_EQ(Find(d11osx, "CmdLine"), nullptr);
   EXPECT_EQ(Find(RowsOf(104, keep), "CmdLine")->typeName, "PChar");
   EXPECT_EQ(Find(d13, "CmdLine"), nullptr);

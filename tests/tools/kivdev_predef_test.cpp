@@ -41,24 +41,24 @@ TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
   };
   const std::string NoSystem = SystemLine(0, 0, 0, 0, 0, 0, 0, 0);
   const TCase Cases[] = {
-      {118, SystemLine(239, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(88, 61, 6, 155, 122)},
-      {119, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(58, 61, 6, 125, 92)},
-      {120, SystemLine(251, 75, 248, 2, 255, 222, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
-      {121, SystemLine(242, 81, 246, 2, 266, 219, 147, 91), IntrinsicLine(58, 61, 6, 125, 92)},
-      {122, SystemLine(249, 79, 245, 2, 260, 220, 142, 82), IntrinsicLine(58, 61, 6, 125, 92)},
-      {123, SystemLine(249, 80, 249, 2, 262, 220, 140, 82), IntrinsicLine(58, 61, 6, 125, 92)},
-      {124, SystemLine(250, 83, 250, 2, 268, 221, 141, 81), IntrinsicLine(58, 61, 6, 125, 92)},
-      {125, SystemLine(256, 81, 248, 2, 264, 222, 140, 80), IntrinsicLine(58, 61, 6, 125, 92)},
-      {126, SystemLine(248, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
-      {127, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(58, 61, 6, 125, 92)},
-      {96, SystemLine(241, 85, 253, 2, 277, 218, 140, 91), IntrinsicLine(39, 55, 6, 100, 64)},
-      {98, NoSystem, IntrinsicLine(38, 55, 6, 99, 64)},
-      {107, SystemLine(241, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(88, 61, 6, 155, 122)},
-      {109, NoSystem, IntrinsicLine(58, 61, 6, 125, 92)},
-      {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(58, 61, 6, 125, 92)},
-      {88, NoSystem, IntrinsicLine(38, 55, 6, 99, 62)},
-      {86, SystemLine(238, 83, 251, 2, 277, 218, 135, 91), IntrinsicLine(39, 55, 6, 100, 62)},
-      {79, SystemLine(250, 74, 244, 2, 255, 221, 133, 81), IntrinsicLine(38, 55, 6, 99, 62)},
+      {118, SystemLine(239, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(90, 61, 6, 157, 122)},
+      {119, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(60, 61, 6, 127, 92)},
+      {120, SystemLine(251, 75, 248, 2, 255, 222, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {121, SystemLine(242, 81, 246, 2, 266, 219, 147, 91), IntrinsicLine(60, 61, 6, 127, 92)},
+      {122, SystemLine(249, 79, 245, 2, 260, 220, 142, 82), IntrinsicLine(60, 61, 6, 127, 92)},
+      {123, SystemLine(249, 80, 249, 2, 262, 220, 140, 82), IntrinsicLine(60, 61, 6, 127, 92)},
+      {124, SystemLine(250, 83, 250, 2, 268, 221, 141, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {125, SystemLine(256, 81, 248, 2, 264, 222, 140, 80), IntrinsicLine(60, 61, 6, 127, 92)},
+      {126, SystemLine(248, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {127, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(60, 61, 6, 127, 92)},
+      {96, SystemLine(241, 85, 253, 2, 277, 218, 140, 91), IntrinsicLine(41, 55, 6, 102, 64)},
+      {98, NoSystem, IntrinsicLine(40, 55, 6, 101, 64)},
+      {107, SystemLine(241, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(90, 61, 6, 157, 122)},
+      {109, NoSystem, IntrinsicLine(60, 61, 6, 127, 92)},
+      {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {88, NoSystem, IntrinsicLine(40, 55, 6, 101, 62)},
+      {86, SystemLine(238, 83, 251, 2, 277, 218, 135, 91), IntrinsicLine(41, 55, 6, 102, 62)},
+      {79, SystemLine(250, 74, 244, 2, 255, 221, 133, 81), IntrinsicLine(40, 55, 6, 101, 62)},
   };
   for (const TCase& C : Cases) {
     const TRun Run = RunKivdev({"predef", "--target", std::to_string(C.Target)});
@@ -80,15 +80,15 @@ TEST(KivdevPredef, TargetsWithoutTablesFailAfterTheirCounts) {
 TEST(KivdevPredef, DumpListsEveryDeclarationInOrder) {
   const TRun Run = RunKivdev({"predef", "--target", "119", "--dump"});
   ASSERT_EQ(Run.ExitCode, 0);
-  // 39 basic types, False and True, 125 intrinsic declarations, "T", the
+  // 39 basic types, False and True, 127 intrinsic declarations, "T", the
   // 1,318 System declarations, "Self" and the two count lines.
-  ASSERT_EQ(Run.Lines.size(), 39u + 2 + 125 + 1 + 1318 + 1 + 2);
+  ASSERT_EQ(Run.Lines.size(), 39u + 2 + 127 + 1 + 1318 + 1 + 2);
   EXPECT_EQ(Run.Lines[0], "basic basic AnsiChar owner=- type=- => - ktAnsiChar params=() dirs=- slot=PredefAnsiChar");
   EXPECT_EQ(Run.Lines[39], "step iconst False owner=- type=- => - ktBoolean params=() dirs=- slot=-");
   EXPECT_EQ(Run.Lines[42],
             "intrinsic ifunc Addr owner=- type=Pointer => Pointer ktPointer params=(X val - => - ktUnknown) dirs=- "
             "slot=PredefAddr");
-  EXPECT_EQ(Run.Lines[166], "step type T owner=- type=- => - ktUnknown params=() dirs=- slot=PredefGenericParamT");
+  EXPECT_EQ(Run.Lines[168], "step type T owner=- type=- => - ktUnknown params=() dirs=- slot=PredefGenericParamT");
   EXPECT_EQ(Run.Lines[Run.Lines.size() - 3],
             "step var Self owner=- type=TObject => TObject ktClass params=() dirs=- slot=PredefSelf");
   auto Has = [&](const std::string& Line) {

@@ -42,29 +42,6 @@ int32_t SingleReadIndex(const TRefList& Refs) {
   return Found;
 }
 
-// The reference hands the routine on as a value instead of calling it: its
-// address (@F), an entry of a table, for a routine without a result any
-// argument or assignment, for a function an assignment to a procedural
-// variable or an argument of a procedural parameter (a function given to a
-// routine not known here may as well be called for its result). Whoever
-// gets the value may call the routine from anywhere, and read its result.
-bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
-  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
-  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
-  const TAbsTypedElement* Target = nullptr;
-  if (R.IsAssignSource())
-    Target = AsTyped(R.Tag4());
-  else if (R.IsValP() || R.Has(TRefFlag::ConstP))
-    Target = R.Tag3();
-  return Target != nullptr && Target->PasTypeKind == ktProceduralType;
-}
-
-bool IsHandedOn(const TAbsElement& Routine, const TRefList& Refs) {
-  for (int32_t I = 0; I < Refs.Count(); ++I)
-    if (HandsOnRoutine(Routine, Refs[I])) return true;
-  return false;
-}
-
 TAbsSubprog* RoutineAt(const TAbsElement& Element, const TLoc& Loc) {
   return Element.Globals != nullptr ? FindSubprogAt(*Element.Globals, Loc) : nullptr;
 }
@@ -101,7 +78,7 @@ int32_t SingleCallIndex(const TAbsElement& Element) {
   const int32_t Call = SingleReadIndex(*Refs);
   if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
   if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
-  if (IsHandedOn(Element, *Refs) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
+  if (IsHandedOnAsValue(Element) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
   // The search of the properties comes last: it reads the run's whole list.
   return IsPropertyAccessor(Element) ? -1 : Call;
 }
@@ -120,7 +97,7 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   // Passed as an argument, assigned as a method pointer or named by a
   // property: the result may be read there.
   return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration}) &&
-         !IsHandedOn(Element, *E->Refs);
+         !IsHandedOnAsValue(Element);
 }
 
 bool IsCalledOnce(const TAbsElement& Element) {
@@ -221,6 +198,24 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
          !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
+namespace {
+
+// R hands the variable to a parameter that takes no interface: one of a
+// known type that is not an interface (an object, a value that wraps one),
+// or, as an element of an open array, an open array whose elements are no
+// interfaces (in an array of const an object and an interface are values of
+// different kinds). The interface would not fit there, or be taken for
+// another value.
+bool HandsOnToNonInterface(const TRef& R) {
+  const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
+  if (Param == nullptr) return false;
+  if (R.Flags.Has(TRefFlag::InBrackets) && Param->PasType == nullptr && Param->PasTypeKind == ktArrayDyn)
+    return Param->BaseTypeKind != ktInterface;
+  return Param->PasType != nullptr && Param->PasTypeKind != ktInterface;
+}
+
+}  // namespace
+
 bool CouldUseInterfaceType(const TAbsElement& Element) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || (E->PasTypeKind != ktClass && E->PasTypeKind != ktOldObject)) return false;
@@ -232,12 +227,7 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
-    // Handed to a parameter that takes no interface (an object, a value
-    // that wraps one): the interface would not fit there, or be taken for
-    // another value.
-    if (const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
-        Param != nullptr && Param->PasType != nullptr && Param->PasTypeKind != ktInterface)
-      return false;
+    if (HandsOnToNonInterface(R)) return false;
     const TAbsBaseElement* Member = AsBase(R.Tag2());
     if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
     if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))

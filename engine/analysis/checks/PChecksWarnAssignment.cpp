@@ -15,6 +15,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PTypeHelpers.h"
+#include "model/PUsagePredicates.h"
 #include "predefined/PRoutinePredicates.h"
 #include "source/PSrcMod.h"
 
@@ -219,7 +220,10 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
 
   uint8_t SourceKind;
   if (StartsWithAddressOf(*Variable.Globals, Ref)) {
-    SourceKind = AddressKind(Variable.Globals->Settings.Target);
+    // The address of a procedural value (@Handler, @Table[I]) is the
+    // routine it holds.
+    SourceKind = KindAtRef(*V, Ref) == ktProceduralType ? uint8_t{ktProceduralType}
+                                                        : AddressKind(Variable.Globals->Settings.Target);
   } else {
     SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
     if (IsPointerMember(SourceKind, Ref)) return false;
@@ -256,7 +260,10 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (From != nullptr && From->IsFunctionOrDescendant()) {
     // Length, SizeOf and the like give counts that never go below zero.
     if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
-    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : ResultKind(From), TargetKind, Findings);
+    // Given as a procedural value (@F, or F into a procedural variable or
+    // table entry), the function itself is assigned, not its result.
+    const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType} : ResultKind(From);
+    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : FromKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;
   const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());

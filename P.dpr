@@ -1,0 +1,5 @@
+program P;
+uses DSiWin32;
+begin
+  DSiImpersonateUser('a','b','c');
+end.
