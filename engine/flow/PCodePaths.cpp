@@ -253,11 +253,23 @@ struct TBody {
   bool Holds(const TLoc& Loc) const { return Loc.ModIdx == ModIdx && Loc.Position >= Begin && Loc.Position <= End; }
 };
 
-// Loc lies in the body of an anonymous method written in the routine.
-bool InAnonymousMethodBody(const TCodeStructures& Rec, const TLoc& Loc) {
-  return std::any_of(Rec.AnonymousMethodBodies.begin(), Rec.AnonymousMethodBodies.end(), [&](const auto& B) {
-    return B.first.ModIdx == Loc.ModIdx && B.first.Position <= Loc.Position && Loc.Position <= B.second.Position;
-  });
+// The bodies of the anonymous methods written in the routine's Body that
+// hold Line, in Act. (A routine declared inside an anonymous method has its
+// own body inside the method's.)
+template <class TAct>
+void ForEachAnonymousMethodAt(const TCodeStructures& Rec, const TBody& Body, int32_t Line, TAct Act) {
+  for (const TCodeStructures::TAnonymousMethodBody& M : Rec.AnonymousMethodBodies) {
+    const bool Encloses = M.First.Position <= Body.Begin && Body.End <= M.Last.Position;
+    if (M.First.ModIdx == Body.ModIdx && M.First.Position <= Line && Line <= M.Last.Position &&
+        Body.Holds(M.First) && !Encloses)
+      Act(M);
+  }
+}
+
+bool InAnonymousMethodBody(const TCodeStructures& Rec, const TBody& Body, int32_t Line) {
+  bool In = false;
+  ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody&) { In = true; });
+  return In;
 }
 
 uint8_t StatusAt(const TValidLinesArray& Lines, int32_t Begin, int32_t Line) {
@@ -587,11 +599,15 @@ void TCodePathsHandler::RemoveDuplicates() {
   TCodePathList Kept;
   Kept.reserve(FPaths.size());
   for (size_t I = 0; I < FPaths.size(); ++I) {
-    bool Later = false;
-    for (size_t J = I + 1; J < FPaths.size() && !Later; ++J) Later = FPaths[J]->Lines == FPaths[I]->Lines;
-    if (Later)
+    TCodePath* Later = nullptr;
+    for (size_t J = I + 1; J < FPaths.size() && Later == nullptr; ++J)
+      if (FPaths[J]->Lines == FPaths[I]->Lines) Later = FPaths[J];
+    if (Later != nullptr) {
+      // The path kept stands for this one: the stores it does not make too.
+      const auto& Notes = FPaths[I]->StoresNotMade;
+      Later->StoresNotMade.insert(Later->StoresNotMade.end(), Notes.begin(), Notes.end());
       Dropped.insert(FPaths[I]);
-    else
+    } else
       Kept.push_back(FPaths[I]);
   }
   if (Dropped.empty()) return;
@@ -620,6 +636,14 @@ void TCodePathsHandler::ComputePaths() {
   // Every line after Line to the body's end that the ending path leaves out.
   auto EndPath = [&](TCodePath& P, int32_t Line) {
     SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
+  };
+  // A path that a raise, Halt or call that never returns ends inside
+  // anonymous methods leaves the statements they are written in inside
+  // their right sides: those statements store nothing.
+  auto NoteStoresNotMade = [&](TCodePath& P, int32_t Line) {
+    ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+      P.StoresNotMade.emplace_back(M.First.Position, M.Statement);
+    });
   };
 
   // The statements of a kind inside the body, in line order.
@@ -704,7 +728,7 @@ void TCodePathsHandler::ComputePaths() {
     if (StructureRange(Rec, Body.ModIdx, skExit, First, Last))
       for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
         const TLoc Loc = (*Exits)[R].Loc;
-        if (!Body.Holds(Loc) || InAnonymousMethodBody(Rec, Loc)) continue;
+        if (!Body.Holds(Loc) || InAnonymousMethodBody(Rec, Body, Loc.Position)) continue;
         for (TCodePath* P : FPaths) {
           if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
           P->Exits = true;
@@ -718,6 +742,7 @@ void TCodePathsHandler::ComputePaths() {
   ForEachInBody(skHaltCall, [&](int32_t Line, int32_t) {
     for (TCodePath* P : FPaths) {
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      NoteStoresNotMade(*P, Line);
       P->Halts = true;
       P->Exits = false;
       EndPath(*P, Line);
@@ -728,6 +753,7 @@ void TCodePathsHandler::ComputePaths() {
   ForEachInBody(skRaiseStatement, [&](int32_t Line, int32_t LastLine) {
     for (TCodePath* P : FPaths) {
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      NoteStoresNotMade(*P, Line);
       P->Raises = true;
       P->Halts = P->Exits = false;
       EndPath(*P, LastLine);
@@ -745,6 +771,7 @@ void TCodePathsHandler::ComputePaths() {
       if (!Body.Holds(Loc)) continue;
       for (TCodePath* P : FPaths) {
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        NoteStoresNotMade(*P, Loc.Position);
         P->Raises = true;
         P->Halts = P->Exits = false;
         SetRange(P->Lines, FBeginLine, Loc.Position + 1, FEndLine, vsInvalid);

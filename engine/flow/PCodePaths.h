@@ -65,6 +65,10 @@ class TCodePath {
   bool LoopsBack = false;  // stops where it goes round a loop again (never returns from there)
   int32_t ID;
   TValidLinesArray Lines;
+  // Ends inside anonymous methods: for each, the method body's first line
+  // and the number of the statement it is written in, whose store is not
+  // made on this path.
+  std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
 };
 
 using TCodePathList = std::vector<TCodePath*>;

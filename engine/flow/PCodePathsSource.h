@@ -12,6 +12,9 @@
 
 namespace kiv {
 
+// A code path as the usage analysis reads it.
+TUsagePath UsagePathOf(const TCodePath& Path);
+
 class TCodePathsSource : public IUsagePathSource {
  public:
   explicit TCodePathsSource(ICodePathsHandler& AHandler) : FHandler(AHandler) {}

@@ -159,11 +159,18 @@ class TCodeStructures : public ICodeStructures {
   std::vector<TStatementlessBlock> StatementlessBlocks;  // in parse order
   std::vector<TStatementPart> StatementParts;            // in parse order
   std::vector<TRaise> Raises;  // in parse order
-  // The first and last lines of each anonymous method's body: an Exit
-  // there leaves the method, not the routine it is written in. (A raise
-  // there still ends the routine's path: the method may be run by the call
-  // it is handed to, and its exception then leaves that call.)
-  std::vector<std::pair<TLoc, TLoc>> AnonymousMethodBodies;
+  // The first and last lines of each anonymous method's body, and the
+  // number (TRef::StatSeqNo) of the statement the method is written in: an
+  // Exit there leaves the method, not the routine it is written in. (A
+  // raise there still ends the routine's path: the method may be run by the
+  // call it is handed to, and its exception then leaves that call, so the
+  // statement's assignment stores nothing on that path.)
+  struct TAnonymousMethodBody {
+    TLoc First;
+    TLoc Last;
+    uint8_t Statement = 0;
+  };
+  std::vector<TAnonymousMethodBody> AnonymousMethodBodies;
   std::vector<TWithObject> WithObjects;  // in parse order
   std::vector<TCaseStructure*> CaseStructures;
   std::vector<int32_t> CaseFirst, CaseLast;

@@ -260,6 +260,12 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
       // A line whose branch or loop body is skipped still runs the condition.
       Admitted = S != kLineIfCond || R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond);
     if (!Admitted) continue;
+    // The path ends in the right side of the assignment: no store is made.
+    if (R.Has(TRefFlag::AssignTarget) &&
+        std::any_of(Path.StoresNotMade.begin(), Path.StoresNotMade.end(), [&](const auto& Store) {
+          return R.StatSeqNo == Store.second && R.Loc.Position <= Store.first;
+        }))
+      continue;
     Target.Append(R);
     Any = true;
   }

@@ -83,6 +83,10 @@ struct TUsagePath {
   bool Raises = false;
   bool LoopsBack = false;
   std::vector<uint8_t> Lines;
+  // The path ends inside anonymous methods: for each, the method body's
+  // first line and the number of the statement it is written in (TRef's
+  // StatSeqNo); the assignment of that statement stores nothing here.
+  std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
 };
 
 // Where the analysis gets a routine's paths from. The paths stay valid while

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "flow/PCodePaths.h"
+#include "flow/PCodePathsSource.h"
 #include "flow/PCodeStructures.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -23,16 +24,7 @@ class TRunPathSource : public IUsagePathSource {
       TMade Made;
       const TCodePathList& Paths = FHandler.GetPaths(Subprog);
       Made.TooComplex = FHandler.TooComplex();
-      for (const TCodePath* P : Paths) {
-        TUsagePath U;
-        U.ID = P->ID;
-        U.Exits = P->Exits;
-        U.Halts = P->Halts;
-        U.Raises = P->Raises;
-        U.LoopsBack = P->LoopsBack;
-        U.Lines.assign(P->Lines.begin(), P->Lines.end());
-        Made.Paths.push_back(std::move(U));
-      }
+      for (const TCodePath* P : Paths) Made.Paths.push_back(UsagePathOf(*P));
       It = FMade.emplace(Subprog, std::move(Made)).first;
     }
     if (It->second.TooComplex) return false;

@@ -298,6 +298,10 @@ class TAbsElement {
   // The signature of a "reference to" type: an anonymous method may be given to it.
   bool IsMethodReference() const { return HasFlag(efMethodReference); }
   void SetMethodReference() { SetFlag(efMethodReference, true); }
+  // An element of the tables whose type name was declared after it: the
+  // type it has stands in for the one named (TObject.ClassType's TClass).
+  bool HasStandInType() const { return HasFlag(efStandInType); }
+  void SetStandInType() { SetFlag(efStandInType, true); }
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);

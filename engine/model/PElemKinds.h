@@ -185,6 +185,7 @@ enum TElementFlag : uint8_t {
   efDistinctType = 90,           // no printed name
   efAttributed = 91,             // no printed name
   efMethodReference = 92,        // no printed name
+  efStandInType = 93,            // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

@@ -104,6 +104,7 @@ const char* RefFlagName(TRefFlag Flag) {
     case TRefFlag::Initialization: return "Initialization";
     case TRefFlag::Finalization: return "Finalization";
     case TRefFlag::Selected: return "Selected";
+    case TRefFlag::ThroughInterface: return "ThroughInterface";
   }
   return "";
 }

@@ -45,7 +45,7 @@ using TLocArray = std::vector<TLoc>;
 // --- Reference flags -----------------------------------------------------
 
 // The named reference flags with their bit numbers. Numbers 0, 4 to 7 and
-// 52 to 55 carry no name.
+// 53 to 55 carry no name.
 enum class TRefFlag : uint8_t {
   Read = 1,
   SafeRead = 2,
@@ -94,6 +94,10 @@ enum class TRefFlag : uint8_t {
   Initialization = 49,
   Finalization = 50,
   Selected = 51,
+  // A member reached through a value of an interface type (Intf.Count): a
+  // call of the routine that answers it goes through the interface, also
+  // where the sole implementing class's routine stands for the interface's.
+  ThroughInterface = 52,
 };
 
 // Highest reference-flag number; every operation ignores numbers above it.

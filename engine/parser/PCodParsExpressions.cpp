@@ -557,6 +557,7 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
 //                   {Declarations} BEGIN StatementList END
 void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   TParserContext& C = *Context;
+  const uint8_t Statement = C.StatSeqNo;  // the statement the method is written in
   // The method is a routine of its own: an inline declaration or loop
   // variable whose initializer holds it does not reach into its sections
   // and statements, and what they open and close leaves the enclosing
@@ -612,7 +613,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
             ParseStatementList(BodyEnd);
             if (Empty && C.Recording && BodyEnd != NoLoc)
               Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
-            if (C.Recording) Structures().AnonymousMethodBodies.emplace_back(BodyBegin, CurrentLoc());
+            if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
             // An Exit or raise that ends the body has nothing after it: the
             // enclosing statement goes on in another routine.
             ResetPendingLocs();

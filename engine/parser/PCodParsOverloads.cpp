@@ -138,10 +138,15 @@ void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsB
     // A value of an enumeration has the enumeration's type, its owner.
     if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
   }
+  // A type that stands in for one the tables declare later is none the
+  // argument has; a cast around the argument gives it one.
+  const bool StandIn = TypedByStandIn(AsBase(Element));
   if (Type != nullptr)
-    Param.ArgType = AsTyped(Type);
+    Param.ArgType = StandIn ? nullptr : AsTyped(Type);
   else if (Context->Typecasts.IsNotEmpty())
     Param.ArgType = AsTyped(Context->Typecasts.Peek().Type);
+  else if (StandIn)
+    Param.ArgType = nullptr;
 }
 
 TAbsSubprog* TCodeParser::ResolveOverloadedCall() {

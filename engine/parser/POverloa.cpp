@@ -222,6 +222,12 @@ const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
   return static_cast<const TPascalFunction*>(E)->ResultVar.get();
 }
 
+bool TypedByStandIn(const TAbsBaseElement* E) {
+  const TAbsTypedElement* R = CalledFunctionResult(E);
+  const TAbsTypedElement* T = R != nullptr ? R : AsTyped(E);
+  return T != nullptr && T->HasStandInType();
+}
+
 const std::vector<TAbsSubprog*>& TCallCandidateCache::Collect(const TAbsSubprog* Named, int32_t GenericArgCount,
                                                               int32_t ArgCount) {
   uint64_t Lengths = 0;
@@ -374,7 +380,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
         // A member that was not found: of unknown type.
         const TAbsBaseElement* Last = A->Designated;
-        if (Last == nullptr) {
+        if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
           Exact = false;
           continue;
         }

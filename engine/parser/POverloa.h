@@ -177,6 +177,10 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
 // result. Nil for anything else.
 const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
 
+// The type of E (of its result when E is a function called there) stands in
+// for one the tables name before declaring it: it tells nothing of E.
+bool TypedByStandIn(const TAbsBaseElement* E);
+
 // Some call on the stack is for Element and was opened in SubprogContext.
 bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
                            const TAbsSubprog* SubprogContext);

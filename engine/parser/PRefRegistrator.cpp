@@ -36,6 +36,16 @@ bool IsClassRefTyped(const TAbsElement* E) {
   return T != nullptr && T->PasTypeKind == ktClassRef;
 }
 
+// A value of an interface type: a variable, parameter, field or property of
+// one, or a function returning one.
+bool IsInterfaceValue(const TAbsElement* E) {
+  const TAbsBaseElement* B = AsBase(E);
+  if (B == nullptr || B->IsType()) return false;
+  const TAbsTypedElement* T = AsTyped(B);
+  if (B->IsFunctionOrDescendant() && !B->IsConstructor()) T = static_cast<const TPascalFunction*>(B)->ResultVar.get();
+  return T != nullptr && (T->PasTypeKind == ktInterface || T->PasTypeKind == ktDispInterface);
+}
+
 // The declared member a member element stands for (an instance's field or property).
 TAbsElement* DeclaredMember(TAbsElement* Member) {
   if (Member->IsPropertyInstance()) {
@@ -136,6 +146,9 @@ void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFl
     return;
   }
   Flags.Include(TRefFlag::Read);
+  // A member named after "Intf." is reached through the interface, also where
+  // the sole implementing class's member stands for the interface's.
+  if (FContext->PrevTokenKind() == toDot && IsInterfaceValue(Qualifier)) Flags.Include(TRefFlag::ThroughInterface);
   if (IsClassRefTyped(Qualifier)) {
     Flags.Include(TRefFlag::CRef);
     MarkClassRefTarget(Element);

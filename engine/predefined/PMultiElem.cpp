@@ -116,7 +116,7 @@ void TPredefinedBuilder::MarkPredefined(TAbsElement* Element, bool Intrinsic) {
 void TPredefinedBuilder::SetTypeOf(TAbsTypedElement* Element, std::string_view TypeName) {
   TPascalType* Type = nullptr;
   uint8_t Kind = ktUnknown;
-  ResolvePredefinedTypeName(TypeName, Type, Kind);
+  if (!ResolvePredefinedTypeName(TypeName, Type, Kind)) Element->SetStandInType();
   Element->SetPasType(Type);
   Element->SetPasTypeKind(Kind);
 }
@@ -395,35 +395,35 @@ void TPredefinedBuilder::CatchUpTypeIndex(const TIdList& Types) {
   }
 }
 
-void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPascalType*& TypeElement, uint8_t& Kind) {
+bool TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPascalType*& TypeElement, uint8_t& Kind) {
   TypeElement = nullptr;
   Kind = ktUnknown;
-  if (Name.empty()) return;
+  if (Name.empty()) return true;
   if (SameAscii(Name, "string")) {
     const TCompilerTarget Target = FGlobals.Settings.Target;
     Kind = !HasLongStrings(Target) ? ktShortString : !HasUnicodeStrings(Target) ? ktAnsiString : ktUnicodeString;
-    return;
+    return true;
   }
   if (SameAscii(Name, "file")) {
     Kind = ktFileUntyped;
-    return;
+    return true;
   }
   if (SameAscii(Name, "array")) {
     Kind = ktArrayDyn;
-    return;
+    return true;
   }
   if (SameAscii(Name, "set")) {
     Kind = ktSet;
-    return;
+    return true;
   }
   if (SameAscii(Name, "pointer")) {
     Kind = ktPointer;
     TypeElement = FGlobals.PredefinedTypeRegister.Find(FGlobals.LookupName("pointer"));
-    return;
+    return true;
   }
   if (SameAscii(Name, "object")) {
     Kind = ktOldObject;
-    return;
+    return true;
   }
   const TIdList& Types = List(slTypes);
   if (Types.Count() == 0) throw EPredefinedTypeMissing(Name);
@@ -434,6 +434,7 @@ void TPredefinedBuilder::ResolvePredefinedTypeName(std::string_view Name, TPasca
   // of the tables resolve so).
   TypeElement = It != FTypeIndex.end() ? It->second : AsType(Types[Types.Count() - 1]);
   Kind = TypeElement != nullptr ? TypeElement->PasTypeKind : static_cast<uint8_t>(ktUnknown);
+  return It != FTypeIndex.end();
 }
 
 // --- Tables ------------------------------------------------------------------------

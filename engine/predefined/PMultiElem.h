@@ -129,9 +129,10 @@ class TPredefinedBuilder {
   // nil and ktUnknown for no name; a kind without element for "string",
   // "file", "array", "set", "object"; the basic type Pointer for "pointer";
   // else the first type of the types list whose display name equals Name
-  // (ASCII letter case ignored), else the type declared last. Raises
-  // EPredefinedTypeMissing when the types list is empty.
-  void ResolvePredefinedTypeName(std::string_view Name, TPascalType*& TypeElement, uint8_t& Kind);
+  // (ASCII letter case ignored), else the type declared last, which stands
+  // in for it: false then. Raises EPredefinedTypeMissing when the types
+  // list is empty.
+  bool ResolvePredefinedTypeName(std::string_view Name, TPascalType*& TypeElement, uint8_t& Kind);
 
  private:
   void Index(TAbsElement* Element);

@@ -240,7 +240,10 @@ bool CollectCallsBeforeInlineBody(const TAbsElement& Element, TCheckContext& Con
   bool Added = false;
   for (int32_t I = 0; I < S->Refs->Count(); ++I) {
     const TRef& R = (*S->Refs)[I];
-    if (R.Loc.ModIdx != Module || R.Has(TRefFlag::PropDeclaration) || R.Loc.Position >= Body.Position) continue;
+    // A call through an interface is never inlined, before the body or after.
+    if (R.Loc.ModIdx != Module || R.Has(TRefFlag::PropDeclaration) || R.Has(TRefFlag::ThroughInterface) ||
+        R.Loc.Position >= Body.Position)
+      continue;
     std::string Text = S->GetName();
     Text += " not inlined when called from ";
     Text += ModuleNameOfLoc(Modules, S->GetDeclBegin());
