@@ -665,6 +665,10 @@ class TAbsTypedElement : public TAbsBaseElement {
     return PasTypeKind == ktPAnsiChar || PasTypeKind == ktPointer || PasTypeKind == ktPWideChar;
   }
   bool IsStructuredType() const { return IsStructuredKind(PasTypeKind); }
+  // The default array property an index after the element goes to (Obj[K]
+  // calls its accessor on the object); nil when the index is the element's
+  // own (an array, a string, a pointer) or its type has none.
+  TAbsBaseElement* IndexedDefaultProperty() const;
 
   // --- managed types, Result variables, well-known classes ---
   bool IsManaged() const;

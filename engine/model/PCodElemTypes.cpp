@@ -1011,6 +1011,12 @@ bool IsNotSelfMemberClass(const TAbsElement* E) {
 
 }  // namespace
 
+TAbsBaseElement* TAbsTypedElement::IndexedDefaultProperty() const {
+  if (IsType() || IsArrayType() || IsPointerType()) return nullptr;
+  const TPascalType* T = AsType(PasType);
+  return T != nullptr ? T->DefaultProperty : nullptr;
+}
+
 void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& RefFlags,
                                                TParserContextBase* Context) {
   TPassGuard Pass(this, psDefaultProperty);
@@ -1069,11 +1075,10 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
     F.Include(TRefFlag::Set);
   }
   RecordReference(this, Loc, F, Context);
-  // An indexed access goes to the class's default array property.
-  const TPascalType* PT = AsType(PasType);
-  if (PT != nullptr && PT->PasTypeKind == ktClass && PT->DefaultProperty != nullptr && Context != nullptr &&
-      Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
-    PassToDefaultProperty(PT->DefaultProperty, Loc, F, Context);
+  // An indexed access goes to the type's default array property.
+  if (TAbsBaseElement* Default = IndexedDefaultProperty();
+      Default != nullptr && Context != nullptr && Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
+    PassToDefaultProperty(Default, Loc, F, Context);
   // A write of Result (or of the function's own name) inside the function.
   if ((F.Has(TRefFlag::Set) || F.Has(TRefFlag::UnkP)) && SubprogOwner != nullptr &&
       SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {

@@ -51,6 +51,10 @@ bool IsPointerTypedElement(const TAbsBaseElement* E) {
   return E->IsTypedElement() && static_cast<const TAbsTypedElement*>(E)->IsPointerType();
 }
 
+bool IndexesDefaultProperty(const TAbsBaseElement* E) {
+  return E->IsTypedElement() && static_cast<const TAbsTypedElement*>(E)->IndexedDefaultProperty() != nullptr;
+}
+
 }  // namespace
 
 void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) {
@@ -102,11 +106,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       if (!(cur == TCtxToken::ctRightPar && f.Has(TRefFlag::Typecasted))) f.Include(TRefFlag::Dereferenced);
     }
     // An element taken from a pointer (P[0] := 1) writes the memory it
-    // points at: the pointer itself is read, as under "^".
-    if (f.Has(TRefFlag::Set) && f.Has(TRefFlag::ElementFollows) && IsPointerTypedElement(Element)) {
-      f.Exclude(TRefFlag::Set);
-      f.Include(TRefFlag::Read);
-      f.Include(TRefFlag::Dereferenced);
+    // points at: the pointer itself is read, as under "^". An index after
+    // an object, a record or an interface goes to its type's default array
+    // property (Obj[K] := V calls the setter on the object): the element is
+    // read, as when the property is named.
+    if (f.Has(TRefFlag::Set) && f.Has(TRefFlag::ElementFollows)) {
+      const bool ThroughPointer = IsPointerTypedElement(Element);
+      if (ThroughPointer || IndexesDefaultProperty(Element)) {
+        f.Exclude(TRefFlag::Set);
+        f.Include(TRefFlag::Read);
+        if (ThroughPointer) f.Include(TRefFlag::Dereferenced);
+      }
     }
     // Enclosing statements and declarations.
     if (c.InLoop()) f.Include(TRefFlag::InLoop);

@@ -289,7 +289,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     TAbsBaseElement* Indexed = nullptr;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
       if (!V->IsArrayType()) {
-        if (TPascalType* T = AsType(V->PasType)) Indexed = AsBase(T->DefaultProperty);
+        Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
         RecordWithObject(V, C.SteeringType(), 0);
       }

@@ -875,6 +875,87 @@ TEST(SymbolsEndToEnd, MembersReachedThroughAQualifier) {
   EXPECT_EQ(Call.Tag2(), Run.One(slMethodProcedures, "Run"));
 }
 
+// An index after an object, a record or an interface goes to its type's
+// default array property: a write there calls the setter on the object,
+// which is read, not written; the index of a string or an array is the
+// variable's own, and a write there writes the variable.
+TEST(SymbolsEndToEnd, IndexThroughADefaultPropertyCallsItsAccessor) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\ninterface\n"
+                      "type TBag = class\n"
+                      "  function Get(const K: string): string;\n"
+                      "  procedure Put(const K: string; const V: string);\n"
+                      "  property Items[const K: string]: string read Get write Put; default;\n"
+                      "end;\n"
+                      "TRow = record\n"
+                      "  function Get(I: Integer): Integer;\n"
+                      "  procedure Put(I: Integer; V: Integer);\n"
+                      "  property Items[I: Integer]: Integer read Get write Put; default;\n"
+                      "end;\n"
+                      "IRow = interface\n"
+                      "  function Get(I: Integer): Integer;\n"
+                      "  procedure Put(I: Integer; V: Integer);\n"
+                      "  property Items[I: Integer]: Integer read Get write Put; default;\n"
+                      "end;\n"
+                      "TNumbers = array of Integer;\n"
+                      "TKeeper = class\n"
+                      "  Shelf: TBag;\n"
+                      "  procedure Fill;\n"
+                      "end;\n"
+                      "implementation\n"
+                      "function TBag.Get(const K: string): string; begin Result := K; end;\n"
+                      "procedure TBag.Put(const K: string; const V: string); begin end;\n"
+                      "function TRow.Get(I: Integer): Integer; begin Result := I; end;\n"
+                      "procedure TRow.Put(I: Integer; V: Integer); begin end;\n"
+                      "procedure TKeeper.Fill; begin\n"
+                      "  Shelf['k'] := 'v';\n"  // 29
+                      "end;\n"
+                      "procedure P(const Intf: IRow);\n"
+                      "var Bag: TBag; Row: TRow; S, T: string; A: TNumbers;\n"
+                      "begin\n"
+                      "  Bag['k'] := 'v';\n"  // 34
+                      "  Row[1] := 2;\n"      // 35
+                      "  Intf[1] := 2;\n"     // 36
+                      "  S[1] := 'x';\n"      // 37
+                      "  A[0] := 1;\n"        // 38
+                      "  T := Bag['k'];\n"    // 39
+                      "  T := Row[1];\n"      // 40
+                      "end;\nend.\n"),
+            "");
+  struct TCase {
+    TSymbolList List;
+    const char* Name;
+    int32_t Line;
+    bool Set;
+  };
+  const TCase Cases[] = {
+      {slFields, "Shelf", 29, false},    {slVariables, "Bag", 34, false}, {slVariables, "Row", 35, false},
+      {slParameters, "Intf", 36, false}, {slVariables, "S", 37, true},    {slVariables, "A", 38, true},
+      {slVariables, "Bag", 39, false},   {slVariables, "Row", 40, false},
+  };
+  for (const TCase& C : Cases) {
+    const TAbsBaseElement* E = Run.One(C.List, C.Name);
+    ASSERT_NE(E, nullptr) << C.Name;
+    bool Found = false;
+    for (int32_t I = 0; I < E->RefCount(); ++I) {
+      const TRef& R = (*E->Refs)[I];
+      if (R.Loc.Position + 1 != C.Line) continue;
+      Found = true;
+      EXPECT_EQ(R.IsSet(), C.Set) << C.Name << " at line " << C.Line;
+      EXPECT_EQ(R.IsRead(), !C.Set) << C.Name << " at line " << C.Line;
+    }
+    EXPECT_TRUE(Found) << C.Name << " at line " << C.Line;
+  }
+  const auto Gets = Run.All(slMethodFunctions, "Get");
+  const auto Puts = Run.All(slMethodProcedures, "Put");
+  ASSERT_GE(Gets.size(), 2u);
+  ASSERT_GE(Puts.size(), 2u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[0]), (TLines{29, 34})) << "the class's setter";
+  EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{35}) << "the record's setter";
+  EXPECT_EQ(TUnitRun::Lines(Gets[0]), TLines{39}) << "the class's getter";
+  EXPECT_EQ(TUnitRun::Lines(Gets[1]), TLines{40}) << "the record's getter";
+}
+
 // A call through an interface variable made from a class of another unit
 // reaches the interface's method when the class keeps its own protected:
 // the call is bound, not lost.
