@@ -248,6 +248,7 @@ TAbsSubprog* TCodeParser::DeclareOverloadBesideForward(const TAbsSubprog* Forwar
     P->SubprogOwner = Routine;
     Routine->Params.push_back(P);
   }
+  if (!CollectedParams.empty()) Routine->DeclEnds = CurrentLoc().Position;
   RebindSubprogScope(Routine);
   return Routine;
 }
