@@ -437,10 +437,14 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
             // Through a procedural type the read is only possible: it proves
-            // no read of an unset value.
+            // no read of an unset value. A receiver that first hands it on to
+            // routines of unknown parameters makes the read such a hand-over,
+            // which may set it as well.
             TRef Copy = R;
             if (Receiver->IsProcTypeSub() || (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
               Copy.Flags.Include(TRefFlag::SafeRead);
+            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
+              Copy.Flags.Include(TRefFlag::UnkP);
             Copy.Index = kUnnumberedRef;
             Copy.Flags.Include(TRefFlag::Read);
             Copy.Flags.Exclude(TRefFlag::Set);

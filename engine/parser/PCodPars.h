@@ -199,7 +199,12 @@ class TCodeParser : public TBaseCodeParser {
   THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
   // The heading's first ";": an overloaded implementation finds the
   // declaration it implements among the same-name candidates.
-  TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine);
+  // A heading after overloads declared forward that takes none of their
+  // parameter lists declares another overload (Kind, Name at NameLoc).
+  TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine, int Kind, const std::string& Name,
+                                            const TLoc& NameLoc);
+  TAbsSubprog* DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
+                                            const TLoc& NameLoc);
   // The body, asm block or inline code begins: the routine is implemented here.
   void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
   // The declaration sections that may follow a routine heading (const,

@@ -46,6 +46,13 @@ bool ContainsNoCase(std::string_view Text, std::string_view Part) {
 
 bool HasVisibility(const TAbsBaseElement* E) { return E->GetVisibility() != 0; }
 
+// A routine of the module declared forward among overloads and not yet
+// implemented: a later heading of its name implements the forward
+// declaration with the same parameter list, or declares another overload.
+bool IsOpenForwardOverload(const TAbsSubprog* R) {
+  return R != nullptr && R->IsForward() && R->IsOverload() && !R->IsImplemented() && !R->IsInterfacedScope();
+}
+
 }  // namespace
 
 // --- Implementation headings ---------------------------------------------------
@@ -97,7 +104,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
     }
   }
 
-  const bool Overloaded = IsOverloadedDeclaration(Routine);
+  bool Overloaded = IsOverloadedDeclaration(Routine) || IsOpenForwardOverload(Routine);
   // An overloaded routine's parameters are declared once the declaration it
   // implements is known, after its parameter list.
   OpenSubprogScope(Routine, Overloaded);
@@ -153,6 +160,12 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
       switch (C.TokenKind) {
         case toColon:
           if (!KindHasResult(Kind)) SyntaxError(seRoutineResultOfProcedure);
+          // After forward overloads the parameters decide the routine before
+          // its result type is read: another overload takes its own.
+          if (Overloaded && FirstSemicolon && Target() >= 4 && IsOpenForwardOverload(Routine)) {
+            Routine = BindOverloadedImplementation(Routine, Kind, Name, NameLoc);
+            Overloaded = false;
+          }
           if (Routine->IsOverload()) {
             ParseResultType(nullptr);
           } else {
@@ -174,7 +187,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
         case toSemicolon:
           if (FirstSemicolon && Target() >= 4) {
             if (Overloaded)
-              Routine = BindOverloadedImplementation(Routine);
+              Routine = BindOverloadedImplementation(Routine, Kind, Name, NameLoc);
             else
               CollectedParams.clear();
           }
@@ -199,7 +212,8 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
   C.ClearSteeringTypes(false);
 }
 
-TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine) {
+TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int Kind, const std::string& Name,
+                                                       const TLoc& NameLoc) {
   std::vector<TAbsSubprog*> Candidates;
   CollectSameNameSubprogs(Routine, Candidates);
   TAbsSubprog* Match = nullptr;
@@ -208,11 +222,34 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine) {
   if (Match != nullptr) {
     RebindSubprogScope(Match);
     Routine = Match;
+  } else if (IsOpenForwardOverload(Routine) && (Kind == ikFunction || Kind == ikProcedure)) {
+    Routine = DeclareOverloadBesideForward(Routine, Kind, Name, NameLoc);
   } else {
     // No declaration takes these parameters: the body still sees them.
     for (TPascalParameter* P : CollectedParams) Context->DeclareSymbol(P);
   }
   CollectedParams.clear();
+  return Routine;
+}
+
+TAbsSubprog* TCodeParser::DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
+                                                        const TLoc& NameLoc) {
+  TParserContext& C = *Context;
+  // The heading's own scope is open: the routine is declared where the
+  // forward declaration is, and takes the parameters read so far.
+  const uint8_t HeadingScope = C.Scope;
+  C.SetScope(static_cast<uint8_t>(Forward->GetScope()));
+  TAbsSubprog* Routine = Kind == ikFunction ? static_cast<TAbsSubprog*>(Handler->AddFunction(Name, NameLoc))
+                                            : static_cast<TAbsSubprog*>(Handler->AddProcedure(Name, NameLoc));
+  C.SetScope(HeadingScope);
+  Routine->SubprogOwner = Forward->SubprogOwner;
+  for (TPascalParameter* P : CollectedParams) {
+    Handler->FileParameter(P);
+    P->SubprogOwner = Routine;
+    Routine->Params.push_back(P);
+  }
+  if (!CollectedParams.empty()) Routine->DeclEnds = CurrentLoc().Position;
+  RebindSubprogScope(Routine);
   return Routine;
 }
 
@@ -243,6 +280,17 @@ TCodeParser::THeadingStep TCodeParser::ParseRoutineDirective(TAbsSubprog* Routin
         CodeStructures->ForwardDirectives.push_back({CurrentLoc(), InInterface});
       SetDirective(Routine, drForward);
       NextTokenNoteSemicolon();
+      // "forward; overload;": the overload directive may follow it.
+      if (C.TokenKind == toSemicolon) {
+        TToken Next;
+        std::string_view NextText;
+        StatementBuf->PeekToken(Next, NextText);
+        if (Next == toSymbol && Keywords().DirectiveIdOf(NextText) == kwOverload) {
+          NextToken();
+          MarkOverload(Routine);
+          NextTokenNoteSemicolon();
+        }
+      }
       CloseSubprogScope(true);
       return THeadingStep::Done;
     case kwLocal:

@@ -192,6 +192,8 @@ TPascalParameter* TObjectHandler::AddParameter(const TLoc& Loc, int ParamKind, b
   return E;
 }
 
+void TObjectHandler::FileParameter(TPascalParameter* Param) { File(slParameters, Param); }
+
 TJumpLabel* TObjectHandler::AddLabel(const TLoc& Loc) {
   TJumpLabel* E = Globals.Pools.TakeJumpLabel(CurrentText(), Loc, CurrentScope());
   File(slLabels, E);

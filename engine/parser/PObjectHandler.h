@@ -81,6 +81,8 @@ class TObjectHandler : public IObjectHandler {
   // body here (an interface heading, a method declared in a type, a
   // procedural type) are visible nowhere.
   TPascalParameter* AddParameter(const TLoc& Loc, int ParamKind, bool InOpenRoutine);
+  // A parameter read before its routine was known joins the run's parameters.
+  void FileParameter(TPascalParameter* Param);
   TJumpLabel* AddLabel(const TLoc& Loc);
   // ModuleKind is the module flag (Program_Module, Package_Module, Library, Unit).
   TModule* AddModule(std::string_view Name, const TLoc& Loc, int ModuleKind);

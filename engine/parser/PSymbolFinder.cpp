@@ -528,11 +528,27 @@ TAbsBaseElement* TSymbolFinder::FindMethodDecl(int32_t NameId, uint8_t IdentKind
   return nullptr;
 }
 
+namespace {
+
+// An overload of Routine declared forward and not implemented yet, or nil.
+TAbsSubprog* OpenForwardOverloadOf(TAbsSubprog* Routine) {
+  for (TAbsSubprog* TAbsSubprog::*Link : {&TAbsSubprog::Overloads, &TAbsSubprog::OverloadedBy}) {
+    TChainGuard Guard;
+    for (TAbsSubprog* S = Routine->*Link; S != nullptr && Guard.Next(S); S = S->*Link)
+      if (S->IsForward() && !S->IsImplemented()) return S;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TAbsSubprog* TSymbolFinder::FindRoutineDecl(int32_t NameId, TModIndex ModIdx) {
   bool IsSelf = false;
   TAbsSubprog* R = AsSubprog(FindSymbol(NameId, IsSelf, nullptr, kNoModule, false, false));
   if (R == nullptr || R->GetModIdx() != ModIdx) return nullptr;
-  if (R->IsImplemented() && !R->IsInterfacedScope()) return nullptr;
+  // An implemented routine of the module: another heading of its name
+  // implements one of its overloads declared forward, or declares a routine.
+  if (R->IsImplemented() && !R->IsInterfacedScope()) return OpenForwardOverloadOf(R);
   return R;
 }
 

@@ -193,6 +193,48 @@ TEST(RoutineHeadings, UnmatchedOverloadStillDeclaresItsParameters) {
   EXPECT_TRUE(P.RefLines(P.Find(slVariables, "B"), true).empty());
 }
 
+// Overloads declared forward: each later heading implements the forward
+// declaration with its parameter list, and a heading that matches none of
+// them declares another overload (with its own parameters and result).
+TEST(RoutineHeadings, ForwardOverloadsBindByParameters) {
+  struct TCase {
+    TSymbolList List;
+    const char* Implementation;  // from line 5
+    int FirstBody, SecondBody;   // the lines of the bodies of the first and second P declared
+  };
+  const TCase Cases[] = {
+      {slProcedures,
+       "procedure P(A: Integer); overload; forward;\nprocedure P(const S: string); overload; forward;\n"
+       "procedure P(const S: string); begin end;\nprocedure P(A: Integer); begin end;",
+       8, 7},
+      {slProcedures,
+       "procedure P(A: Integer); overload; forward;\nprocedure P(const S: string); overload; forward;\n"
+       "procedure P(A: Integer); begin end;\nprocedure P(const S: string); begin end;",
+       7, 8},
+      {slProcedures, "procedure P; forward; overload;\nprocedure P(A: Integer); overload; begin end;\nprocedure P; begin end;",
+       7, 6},
+      {slFunctions,
+       "function P(A: Integer): Integer; overload; forward;\nfunction P(const S: string): string; overload; forward;\n"
+       "function P(const S: string): string; begin Result := S; end;\nfunction P(A: Integer): Integer; begin Result := A; end;",
+       8, 7},
+  };
+  for (const TCase& C : Cases) {
+    TUnitParse P(Unit("", C.Implementation));
+    ASSERT_TRUE(P.Ok()) << P.Error;
+    EXPECT_EQ(P.Count(C.List, "P"), 2) << C.Implementation;
+    const TAbsSubprog* First = AsSubprog(P.Find(C.List, "P", 1));
+    const TAbsSubprog* Second = AsSubprog(P.Find(C.List, "P", 2));
+    ASSERT_TRUE(First != nullptr && Second != nullptr) << C.Implementation;
+    EXPECT_EQ(First->ImplementationBeginsLoc.Position + 1, C.FirstBody) << C.Implementation;
+    EXPECT_EQ(Second->ImplementationBeginsLoc.Position + 1, C.SecondBody) << C.Implementation;
+    ASSERT_EQ(Second->ParamCount(), 1) << C.Implementation;
+    EXPECT_EQ(Second->ParamOrNil(0)->SubprogOwner, Second) << C.Implementation;
+    if (const TPascalFunction* F = AsFunction(Second)) {
+      EXPECT_EQ(F->ResultVar->PasTypeKind, ktUnicodeString) << C.Implementation;
+    }
+  }
+}
+
 // A nested routine declared forward is implemented by its later heading
 // (one element); nesting beyond the parser's bound ends the module with an
 // engine error, and many nested routines side by side parse.
