@@ -1302,14 +1302,6 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 
 namespace {
 
-// Loc lies in the try statement's protected part: from the try keyword to
-// the line before its except or finally keyword.
-bool InProtectedPart(const TTryStructure& Try, const TLoc& Loc) {
-  const int32_t HandlerLine = Try.ExceptLine != -1 ? Try.ExceptLine : Try.FinallyLine;
-  return HandlerLine != -1 && Loc.ModIdx == Try.StartLoc.ModIdx && Loc.Position < HandlerLine &&
-         LocInRange(Loc, Try.StartLoc, Try.StopLoc);
-}
-
 // The element's first reference in the try statement's except or finally
 // part reads it (any reference on that first line that does: the target of
 // an assignment is recorded before its right side).
@@ -1338,7 +1330,7 @@ bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given
        S = S->Parent) {
     if (!S->IsTryStructure()) continue;
     const auto& Try = static_cast<const TTryStructure&>(*S);
-    if (InProtectedPart(Try, Write.Loc) && !StructureContains(&Try, Given.Loc) &&
+    if (Try.InProtectedPart(Write.Loc) && !StructureContains(&Try, Given.Loc) &&
         HandlerReadsFirst(*Element.Refs, Try))
       return true;
   }
