@@ -1359,17 +1359,6 @@ bool RunsNoPass(const TUsagePath& P, const TAbsSubprog& S, const TStructure& Loo
   return true;
 }
 
-// Some list of Lists holds the reference.
-bool AnyListHolds(const TListOfRefLists& Lists, const TRef& R) {
-  for (int P = 0; P < Lists.Count(); ++P) {
-    const TRefList* L = Lists.Items(P);
-    if (L == nullptr) continue;
-    for (int32_t I = 0; I < L->Count(); ++I)
-      if ((*L)[I].Loc == R.Loc && (*L)[I].Index == R.Index) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
@@ -1389,7 +1378,8 @@ bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefList
       continue;
     const TStructure* Loop = FindInnermostStructureAt(Set.Loc, Structures);
     if (Loop != nullptr && (Loop->IsForStructure() || Loop->IsWhileStructure()) && Loop->InBody(Set.Loc) &&
-        LocBefore(Loop->StopLoc, Loc) && RunsNoPass(*P, *S, *Loop, Loc) && AnyListHolds(Lists, Set))
+        LocBefore(Loop->StopLoc, Loc) && RunsNoPass(*P, *S, *Loop, Loc) &&
+        AnyListHoldsWith(Lists, Set, [](const TRefList&, int32_t) { return true; }))
       return true;
   }
   return false;

@@ -240,6 +240,19 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
                                const TCodeStructures& Structures);
 
+// Some list of Lists holds the reference R (its place and number) and
+// Fits(L, I) holds for it, I being R's entry in that list L.
+template <class TFits>
+bool AnyListHoldsWith(const TListOfRefLists& Lists, const TRef& R, TFits Fits) {
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* L = Lists.Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I)
+      if ((*L)[I].Loc == R.Loc && (*L)[I].Index == R.Index && Fits(*L, I)) return true;
+  }
+  return false;
+}
+
 // On path L, one of Element's answer lists Lists, a for or while loop that
 // stops before Loc runs no pass, though its body sets Element on every pass
 // and another path of Lists holds that write: L comes to the loop and runs

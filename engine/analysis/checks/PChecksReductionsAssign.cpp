@@ -362,19 +362,6 @@ bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_
   return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
 }
 
-// Some path holds the write and Fits(L, I) holds for it, I being the
-// write's entry in that path's list L.
-template <class TFits>
-bool AnyPathWith(const TListOfRefLists& Lists, const TRef& Write, TFits Fits) {
-  for (int P = 0; P < Lists.Count(); ++P) {
-    const TRefList* L = Lists.Items(P);
-    if (L == nullptr) continue;
-    for (int32_t I = 0; I < L->Count(); ++I)
-      if ((*L)[I].Loc == Write.Loc && (*L)[I].Index == Write.Index && Fits(*L, I)) return true;
-  }
-  return false;
-}
-
 // Another path takes the write's value into a loop that lies between the
 // write and Next, which the path holding both runs no pass of, and reads it
 // there first: the value is used whenever the loop runs, so neither write
@@ -382,7 +369,7 @@ bool AnyPathWith(const TListOfRefLists& Lists, const TRef& Write, TFits Fits) {
 bool IsReadInSkippedLoop(const TListOfRefLists& Lists, const TRef& Write, const TRef& Next,
                          const TCodeStructures* Structures) {
   if (Structures == nullptr) return false;
-  return AnyPathWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+  return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
     if (I + 1 >= L.Count() || !L[I + 1].IsRead()) return false;
     TChainGuard Guard;
     for (const TStructure* S = FindLoopStructureAt(L[I + 1].Loc, *Structures); S != nullptr && Guard.Next(S);
@@ -408,7 +395,7 @@ bool IsKeptWhenNotRaising(const TAbsElement& Element, const TListOfRefLists& Lis
     if (!S->IsTryStructure()) continue;
     const auto& Try = static_cast<const TTryStructure&>(*S);
     if (!Try.InProtectedPart(Write.Loc) || !Try.InExceptPart(Next.Loc)) continue;
-    const bool Kept = AnyPathWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+    const bool Kept = AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
       if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
       return L[I + 1].IsRead() && LocBefore(Try.StopLoc, L[I + 1].Loc);
     });
