@@ -285,6 +285,12 @@ bool TTryStructure::InFinallyPart(const TLoc& Loc) const {
   return FinallyLine != -1 && LocInRange(Loc, TLoc{StartLoc.ModIdx, FinallyLine}, StopLoc);
 }
 
+bool TTryStructure::InProtectedPart(const TLoc& Loc) const {
+  const int32_t HandlerLine = ExceptLine != -1 ? ExceptLine : FinallyLine;
+  return HandlerLine != -1 && Loc.ModIdx == StartLoc.ModIdx && Loc.Position < HandlerLine &&
+         LocInRange(Loc, StartLoc, StopLoc);
+}
+
 void TTryStructure::Dump(std::vector<std::string>& Lines, int Indent) const {
   DumpCond(Lines, Indent);
   const std::string pad = Pad(Indent);

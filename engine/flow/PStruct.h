@@ -266,6 +266,9 @@ class TTryStructure : public TCondStructure {
   // Loc lies between the except (finally) line and the statement's stop.
   bool InExceptPart(const TLoc& Loc) const;
   bool InFinallyPart(const TLoc& Loc) const;
+  // Loc lies in the protected part: from the try keyword to the line
+  // before the except or finally keyword.
+  bool InProtectedPart(const TLoc& Loc) const;
   void Dump(std::vector<std::string>& Lines, int Indent) const override;
 };
 

@@ -1312,14 +1312,6 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 
 namespace {
 
-// Loc lies in the try statement's protected part: from the try keyword to
-// the line before its except or finally keyword.
-bool InProtectedPart(const TTryStructure& Try, const TLoc& Loc) {
-  const int32_t HandlerLine = Try.ExceptLine != -1 ? Try.ExceptLine : Try.FinallyLine;
-  return HandlerLine != -1 && Loc.ModIdx == Try.StartLoc.ModIdx && Loc.Position < HandlerLine &&
-         LocInRange(Loc, Try.StartLoc, Try.StopLoc);
-}
-
 // The element's first reference in the try statement's except or finally
 // part reads it (any reference on that first line that does: the target of
 // an assignment is recorded before its right side).
@@ -1348,8 +1340,56 @@ bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given
        S = S->Parent) {
     if (!S->IsTryStructure()) continue;
     const auto& Try = static_cast<const TTryStructure&>(*S);
-    if (InProtectedPart(Try, Write.Loc) && !StructureContains(&Try, Given.Loc) &&
+    if (Try.InProtectedPart(Write.Loc) && !StructureContains(&Try, Given.Loc) &&
         HandlerReadsFirst(*Element.Refs, Try))
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Every path that comes to Loc passes the loop statement: the loop stands in
+// the block that holds Loc, or in the protected part of a try statement that
+// stands there.
+bool PassesLoopOnWayTo(const TStructure& Loop, const TLoc& Loc) {
+  for (const TStrucBlock* B = Loop.EnclosingBlock(); B != nullptr; B = B->Structure->EnclosingBlock()) {
+    if (LocInRange(Loc, B->StartLoc, B->StopLoc)) return true;
+    if (B->Structure == nullptr || !B->Structure->IsTryStructure() || !B->IsMain) return false;
+  }
+  return true;
+}
+
+// The path comes to the loop and runs none of its lines after the head.
+bool RunsNoPass(const TUsagePath& P, const TAbsSubprog& S, const TStructure& Loop, const TLoc& Loc) {
+  if (Loop.StopLoc.ModIdx != Loop.StartLoc.ModIdx) return false;
+  if (!LineRunsOnPath(P, S, Loop.StartLoc.Position) && !PassesLoopOnWayTo(Loop, Loc)) return false;
+  for (int32_t Line = Loop.StartLoc.Position + 1; Line <= Loop.StopLoc.Position; ++Line)
+    if (LineRunsOnPath(P, S, Line)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
+                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures) {
+  TAbsSubprog* S = Element.SubprogOwner;
+  if (Element.Refs == nullptr || S == nullptr) return false;
+  std::vector<const TUsagePath*> RoutinePaths;
+  if (!Paths.GetPaths(S, RoutinePaths)) return false;
+  const TUsagePath* P = PathOfList(RoutinePaths, L);
+  if (P == nullptr) return false;
+  const TRefList& Refs = *Element.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& Set = Refs[I];
+    // A write of the whole value, made on every pass that comes to it.
+    if (!Set.IsValueWrite() || Set.IsElementFollows() || Set.IsAlsoMemberAccess() ||
+        Set.Has(TRefFlag::InAnonMethod) || !LocBefore(Set.Loc, Loc))
+      continue;
+    const TStructure* Loop = FindInnermostStructureAt(Set.Loc, Structures);
+    if (Loop != nullptr && (Loop->IsForStructure() || Loop->IsWhileStructure()) && Loop->InBody(Set.Loc) &&
+        LocBefore(Loop->StopLoc, Loc) && RunsNoPass(*P, *S, *Loop, Loc) &&
+        AnyListHoldsWith(Lists, Set, [](const TRefList&, int32_t) { return true; }))
       return true;
   }
   return false;

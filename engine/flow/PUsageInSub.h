@@ -244,6 +244,26 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
 bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
                                const TCodeStructures& Structures);
 
+// Some list of Lists holds the reference R (its place and number) and
+// Fits(L, I) holds for it, I being R's entry in that list L.
+template <class TFits>
+bool AnyListHoldsWith(const TListOfRefLists& Lists, const TRef& R, TFits Fits) {
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* L = Lists.Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I)
+      if ((*L)[I].Loc == R.Loc && (*L)[I].Index == R.Index && Fits(*L, I)) return true;
+  }
+  return false;
+}
+
+// On path L, one of Element's answer lists Lists, a for or while loop that
+// stops before Loc runs no pass, though its body sets Element on every pass
+// and another path of Lists holds that write: L comes to the loop and runs
+// none of its lines after the head. L holds no set of Element before Loc.
+bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
+                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures);
+
 // The model's usage service over a path source and a cache. One thread at a
 // time uses an instance; instances on several threads may share a cache.
 class TUsageAnalysis : public IUsageAnalysis {

@@ -369,19 +369,37 @@ bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_
 bool IsReadInSkippedLoop(const TListOfRefLists& Lists, const TRef& Write, const TRef& Next,
                          const TCodeStructures* Structures) {
   if (Structures == nullptr) return false;
-  for (int P = 0; P < Lists.Count(); ++P) {
-    const TRefList* L = Lists.Items(P);
-    if (L == nullptr) continue;
-    for (int32_t I = 0; I + 1 < L->Count(); ++I) {
-      const TRef& Read = (*L)[I + 1];
-      if ((*L)[I].Loc != Write.Loc || (*L)[I].Index != Write.Index || !Read.IsRead()) continue;
-      TChainGuard Guard;
-      for (const TStructure* S = FindLoopStructureAt(Read.Loc, *Structures); S != nullptr && Guard.Next(S);
-           S = S->Parent)
-        if ((S->IsForStructure() || S->IsWhileStructure()) && LocBefore(Write.Loc, S->StartLoc) &&
-            LocBefore(S->StopLoc, Next.Loc))
-          return true;
-    }
+  return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+    if (I + 1 >= L.Count() || !L[I + 1].IsRead()) return false;
+    TChainGuard Guard;
+    for (const TStructure* S = FindLoopStructureAt(L[I + 1].Loc, *Structures); S != nullptr && Guard.Next(S);
+         S = S->Parent)
+      if ((S->IsForStructure() || S->IsWhileStructure()) && LocBefore(Write.Loc, S->StartLoc) &&
+          LocBefore(S->StopLoc, Next.Loc))
+        return true;
+    return false;
+  });
+}
+
+// The write lies in a try statement's protected part and Next in its except
+// part, which runs only when the protected code raised: on the path that
+// does not raise, the value is read after the try or handed back to the
+// caller. Neither write can go: the protected code may raise before the
+// write or after it (try X := A; Work; except X := B; end; Use(X)).
+bool IsKeptWhenNotRaising(const TAbsElement& Element, const TListOfRefLists& Lists, const TRef& Write,
+                          const TRef& Next, const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Write.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsTryStructure()) continue;
+    const auto& Try = static_cast<const TTryStructure&>(*S);
+    if (!Try.InProtectedPart(Write.Loc) || !Try.InExceptPart(Next.Loc)) continue;
+    const bool Kept = AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+      if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
+      return L[I + 1].IsRead() && LocBefore(Try.StopLoc, L[I + 1].Loc);
+    });
+    if (Kept) return true;
   }
   return false;
 }
@@ -408,7 +426,8 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
       if (Possibly ? IsPassedTwiceInRow(*L, I, Structures)
                    : IsOverwrittenNext(*E, *L, I, Structures) &&
-                         !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures))
+                         !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
+                         !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures))
         return true;
     }
   }

@@ -85,6 +85,15 @@ bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckCo
   return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
 }
 
+bool SkipsLoopThatSets(const TAbsElement& Variable, const TListOfRefLists& Lists, const TRefList& Path,
+                       const TLoc& Loc, TCheckContext& Context) {
+  const TAbsBaseElement* Base = AsBase(&Variable);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  IUsagePathSource* Paths = Context.CodePaths();
+  return Base != nullptr && Structures != nullptr && Paths != nullptr &&
+         SkipsLoopSettingBefore(*Base, Lists, Path, Loc, *Paths, *Structures);
+}
+
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
@@ -114,8 +123,13 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
         // is not (as for a read before a set).
         if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) break;
         if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
-            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
+            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord)) {
+          // A loop before the read sets it, and this path runs no pass of
+          // the loop: set it is, on the path that runs the loop; the read
+          // before it is set is the other check's.
+          if (SkipsLoopThatSets(Variable, *Lists, *Path, R.Loc, Context)) break;
           return true;
+        }
       }
     }
   }
