@@ -1058,3 +1058,65 @@ TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
 }
 
 }  // namespace
+
+// A bare name inside a method: the method's own nested routines come
+// first, then the members of its class, then the unit's globals; a routine
+// nested in another routine is seen only inside that routine.
+TEST(SymbolsEndToEnd, BareCallInAMethodBindsByScope) {
+  struct TCase {
+    const char* Name;
+    const char* InInterface;       // line 3, before the class
+    const char* Before;            // line 9, before the class's methods
+    const char* InMethod;          // line 12, the declarations of TFoo.Run
+    const char* After;             // line 16, after the class's methods
+    const char* Binds;             // the Step that the call on line 14 calls
+    const char* Call = "Step";
+  };
+  const char* Nested = "procedure Outer; procedure Step; begin if False then Step end; begin Step end;";
+  const char* Global = "procedure Step; begin end;";
+  const std::string NestedThenGlobal = std::string(Nested) + " " + Global;
+  const TCase Cases[] = {
+      {"another routine's nested routine", "", Nested, "", "", "TFoo.Step"},
+      {"nested routines of routines before and after", "", Nested, "", Nested, "TFoo.Step"},
+      {"a global declared before", "", Global, "", "", "TFoo.Step"},
+      {"a global declared after", "", "", "", Global, "TFoo.Step"},
+      {"a global of the interface", "procedure Step;", Global, "", "", "TFoo.Step"},
+      {"the method's own nested routine", "", Nested, "procedure Step; begin end;", Global, "Run.Step"},
+      {"named through the unit", "", NestedThenGlobal.c_str(), "", "", "Step", "Main.Step"},
+  };
+  for (const TCase& C : Cases) {
+    TUnitRun Run;
+    ASSERT_EQ(Run.Parse(std::string("unit Main;\n"                        // 1
+                                    "interface\n") +                      // 2
+                        C.InInterface + "\n" +                            // 3
+                        "type TFoo = class\n"                             // 4
+                        "  procedure Step;\n"                             // 5
+                        "  procedure Run;\n"                              // 6
+                        "end;\n"                                          // 7
+                        "implementation\n" +                              // 8
+                        C.Before + "\n" +                                 // 9
+                        "procedure TFoo.Step; begin end;\n"               // 10
+                        "procedure TFoo.Run;\n" +                         // 11
+                        C.InMethod + "\n" +                               // 12
+                        "begin\n" +                                       // 13
+                        "  " + C.Call + ";\n" +                           // 14
+                        "end;\n" +                                        // 15
+                        C.After + "\n" +                                  // 16
+                        "end.\n"),
+              "")
+        << C.Name;
+    std::vector<std::string> Called;
+    std::vector<TAbsBaseElement*> Steps = Run.All(slProcedures, "Step");
+    for (TAbsBaseElement* M : Run.All(slMethodProcedures, "Step")) Steps.push_back(M);
+    for (const TAbsBaseElement* S : Steps) {
+      const TLines L = TUnitRun::Lines(S);
+      if (S->SubprogOwner != nullptr && S->SubprogOwner->GetName() == "Outer") {
+        EXPECT_EQ(L, TLines(2, S->DeclBegins + 1)) << C.Name << ": itself and Outer call it";
+      }
+      if (std::find(L.begin(), L.end(), 14) == L.end()) continue;
+      const TAbsBaseElement* Scope = S->Owner != nullptr ? S->Owner : S->SubprogOwner;
+      Called.push_back(Scope != nullptr ? Scope->GetName() + "." + S->GetName() : S->GetName());
+    }
+    EXPECT_EQ(Called, std::vector<std::string>{C.Binds}) << C.Name;
+  }
+}
