@@ -1120,3 +1120,33 @@ TEST(SymbolsEndToEnd, BareCallInAMethodBindsByScope) {
     EXPECT_EQ(Called, std::vector<std::string>{C.Binds}) << C.Name;
   }
 }
+
+// Overloads of a name nested in a routine are candidates only inside it: a
+// call after the routine chooses among the unit's overloads alone.
+TEST(SymbolsEndToEnd, NestedOverloadsAreNoCandidatesOutsideTheirRoutine) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                          // 1
+                      "interface\n"                                           // 2
+                      "implementation\n"                                      // 3
+                      "procedure Outer;\n"                                    // 4
+                      "  procedure Log(I: Integer); overload; begin end;\n"   // 5
+                      "  procedure Log(S: string); overload; begin end;\n"    // 6
+                      "begin\n"                                               // 7
+                      "  Log(1);\n"                                           // 8
+                      "end;\n"                                                // 9
+                      "procedure Log(D: Double); overload; begin end;\n"      // 10
+                      "procedure Log(B: Boolean); overload; begin end;\n"     // 11
+                      "procedure Run;\n"                                      // 12
+                      "begin\n"                                               // 13
+                      "  Log(2);\n"                                           // 14
+                      "  Log(True);\n"                                        // 15
+                      "end;\n"                                                // 16
+                      "end.\n"),
+            "");
+  const auto Logs = Run.All(slProcedures, "Log");
+  ASSERT_EQ(Logs.size(), 4u);
+  EXPECT_EQ(TUnitRun::Lines(Logs[0]), TLines{8});
+  EXPECT_EQ(TUnitRun::Lines(Logs[1]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Logs[2]), TLines{14}) << "an Integer goes to the Double";
+  EXPECT_EQ(TUnitRun::Lines(Logs[3]), TLines{15});
+}
