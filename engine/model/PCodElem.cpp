@@ -321,6 +321,17 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E) {
   return Outermost;
 }
 
+bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
+  const TAbsBaseElement* B = AsBase(E);
+  if (B == nullptr || B->SubprogOwner == nullptr) return true;
+  const TAbsBaseElement* W = AsBase(Where);
+  TChainGuard Guard;
+  for (const TAbsSubprog* Open = W != nullptr ? W->SubprogOwner : nullptr; Open != nullptr && Guard.Next(Open);
+       Open = Open->SubprogOwner)
+    if (Open == B->SubprogOwner) return true;
+  return false;
+}
+
 bool TAbsElement::IsShadowedBy(const TAbsElement* Other) const {
   if (Other == nullptr || NameId != Other->NameId) return false;
   const TAbsBaseElement* Base = AsBase(this);

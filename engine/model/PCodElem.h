@@ -447,6 +447,9 @@ bool HasSubprogOwner(const TAbsElement* Element);
 // The last routine reached along the element's SubprogOwner links (the walk
 // ends where they come back on themselves); nil for an element of no routine.
 const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
+// E is seen where Where is declared: E is no routine's local, or a local of
+// the routine Where is declared in or of one around that routine.
+bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);
 // First set visibility flag 29..36 of a base element; 0 otherwise.
 int ElementVisibility(const TAbsElement* Element);
 

@@ -212,7 +212,9 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
       if (s == nullptr || s == element || !s->IsOverload() || s->NameId != key) continue;
       const bool ownerFits =
           SameOwnerAs(s, element) || (s->Owner != nullptr && owner != nullptr && IsStrictAncestorOf(s->Owner, owner));
-      if (!ownerFits || s->NumGenericParams != GenericArgCount) continue;
+      // A routine nested in another is a candidate only where that one's
+      // locals are seen.
+      if (!ownerFits || s->NumGenericParams != GenericArgCount || !IsSeenWhereDeclared(s, element)) continue;
       const int required = s->RequiredParamCount(), count = s->ParamCount();
       const bool arity = required == count ? ArgCount == count : (required <= ArgCount && ArgCount <= count);
       if (arity) Result.push_back(e);

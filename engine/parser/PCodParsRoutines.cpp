@@ -100,7 +100,9 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
     if (TAbsSubprog* Open = C.CurrentSubprog()) {
       Routine->SubprogOwner = Open;
       if (Open->NumLocalSubprogs < UINT8_MAX) ++Open->NumLocalSubprogs;
-      C.DeclareSymbol(Routine);
+      // A nested routine is its owner's local: bound until the owner ends,
+      // and already in its own heading and body (a recursive call).
+      Finder->CommitLocals();
     }
   }
 

@@ -149,14 +149,14 @@ TPascalProperty* TObjectHandler::AddProperty(std::string_view Name, const TLoc& 
 TPascalFunction* TObjectHandler::AddFunction(std::string_view Name, const TLoc& Loc) {
   TPascalFunction* E = Globals.Pools.TakePascalFunction(Name, Loc, CurrentScope(), 0);
   File(slFunctions, E);
-  Bind(E);
+  Declare(E);
   return E;
 }
 
 TPascalProcedure* TObjectHandler::AddProcedure(std::string_view Name, const TLoc& Loc) {
   TPascalProcedure* E = Globals.Pools.TakePascalProcedure(Name, Loc, CurrentScope(), 0);
   File(slProcedures, E);
-  Bind(E);
+  Declare(E);
   return E;
 }
 

@@ -68,7 +68,8 @@ class TObjectHandler : public IObjectHandler {
                                TAbsBaseElement* OwnerType, int Visibility);
   // Kept without a product caller: its tests check the class's behaviour through it.
   TPascalProperty* AddProperty(std::string_view Name, const TLoc& Loc, int Visibility);
-  // Plain routines, bound in the symbol finder at once.
+  // Plain routines, declared in the current scope: bound at once outside a
+  // routine, in the open routine's scope (its pending declarations) inside one.
   TPascalFunction* AddFunction(std::string_view Name, const TLoc& Loc);
   TPascalProcedure* AddProcedure(std::string_view Name, const TLoc& Loc);
   // A type of unknown kind; the type rules declare it themselves.

@@ -467,7 +467,8 @@ TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx)
   static constexpr TSymbolList kTypes[] = {slTypes};
   const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
   const size_t N = TypesOnly ? 1 : 5;
-  // Another unit shows only its interface.
+  // Another unit shows only its interface; the unit itself its globals, never
+  // the declarations of its routines.
   const bool OwnModule = ModIdx == FSymbolTable->ModIdx();
   std::vector<uint32_t> Named;
   for (size_t L = 0; L < N; ++L) {
@@ -476,7 +477,7 @@ TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx)
     FGlobals->Indexes.PositionsNamed(*List, Lists[L], NameId, -1, Named);
     for (const uint32_t P : Named)
       if (TAbsElement* E = (*List)[static_cast<int32_t>(P)];
-          E->GetModIdx() == ModIdx && (OwnModule || E->IsInterfacedScope()))
+          E->GetModIdx() == ModIdx && (OwnModule ? !IsLocal(E) : E->IsInterfacedScope()))
         return E;
   }
   return nullptr;

@@ -1189,3 +1189,95 @@ TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
 }
 
 }  // namespace
+
+// A bare name inside a method: the method's own nested routines come
+// first, then the members of its class, then the unit's globals; a routine
+// nested in another routine is seen only inside that routine.
+TEST(SymbolsEndToEnd, BareCallInAMethodBindsByScope) {
+  struct TCase {
+    const char* Name;
+    const char* InInterface;       // line 3, before the class
+    const char* Before;            // line 9, before the class's methods
+    const char* InMethod;          // line 12, the declarations of TFoo.Run
+    const char* After;             // line 16, after the class's methods
+    const char* Binds;             // the Step that the call on line 14 calls
+    const char* Call = "Step";
+  };
+  const char* Nested = "procedure Outer; procedure Step; begin if False then Step end; begin Step end;";
+  const char* Global = "procedure Step; begin end;";
+  const std::string NestedThenGlobal = std::string(Nested) + " " + Global;
+  const TCase Cases[] = {
+      {"another routine's nested routine", "", Nested, "", "", "TFoo.Step"},
+      {"nested routines of routines before and after", "", Nested, "", Nested, "TFoo.Step"},
+      {"a global declared before", "", Global, "", "", "TFoo.Step"},
+      {"a global declared after", "", "", "", Global, "TFoo.Step"},
+      {"a global of the interface", "procedure Step;", Global, "", "", "TFoo.Step"},
+      {"the method's own nested routine", "", Nested, "procedure Step; begin end;", Global, "Run.Step"},
+      {"named through the unit", "", NestedThenGlobal.c_str(), "", "", "Step", "Main.Step"},
+  };
+  for (const TCase& C : Cases) {
+    TUnitRun Run;
+    ASSERT_EQ(Run.Parse(std::string("unit Main;\n"                        // 1
+                                    "interface\n") +                      // 2
+                        C.InInterface + "\n" +                            // 3
+                        "type TFoo = class\n"                             // 4
+                        "  procedure Step;\n"                             // 5
+                        "  procedure Run;\n"                              // 6
+                        "end;\n"                                          // 7
+                        "implementation\n" +                              // 8
+                        C.Before + "\n" +                                 // 9
+                        "procedure TFoo.Step; begin end;\n"               // 10
+                        "procedure TFoo.Run;\n" +                         // 11
+                        C.InMethod + "\n" +                               // 12
+                        "begin\n" +                                       // 13
+                        "  " + C.Call + ";\n" +                           // 14
+                        "end;\n" +                                        // 15
+                        C.After + "\n" +                                  // 16
+                        "end.\n"),
+              "")
+        << C.Name;
+    std::vector<std::string> Called;
+    std::vector<TAbsBaseElement*> Steps = Run.All(slProcedures, "Step");
+    for (TAbsBaseElement* M : Run.All(slMethodProcedures, "Step")) Steps.push_back(M);
+    for (const TAbsBaseElement* S : Steps) {
+      const TLines L = TUnitRun::Lines(S);
+      if (S->SubprogOwner != nullptr && S->SubprogOwner->GetName() == "Outer") {
+        EXPECT_EQ(L, TLines(2, S->DeclBegins + 1)) << C.Name << ": itself and Outer call it";
+      }
+      if (std::find(L.begin(), L.end(), 14) == L.end()) continue;
+      const TAbsBaseElement* Scope = S->Owner != nullptr ? S->Owner : S->SubprogOwner;
+      Called.push_back(Scope != nullptr ? Scope->GetName() + "." + S->GetName() : S->GetName());
+    }
+    EXPECT_EQ(Called, std::vector<std::string>{C.Binds}) << C.Name;
+  }
+}
+
+// Overloads of a name nested in a routine are candidates only inside it: a
+// call after the routine chooses among the unit's overloads alone.
+TEST(SymbolsEndToEnd, NestedOverloadsAreNoCandidatesOutsideTheirRoutine) {
+  TUnitRun Run;
+  ASSERT_EQ(Run.Parse("unit Main;\n"                                          // 1
+                      "interface\n"                                           // 2
+                      "implementation\n"                                      // 3
+                      "procedure Outer;\n"                                    // 4
+                      "  procedure Log(I: Integer); overload; begin end;\n"   // 5
+                      "  procedure Log(S: string); overload; begin end;\n"    // 6
+                      "begin\n"                                               // 7
+                      "  Log(1);\n"                                           // 8
+                      "end;\n"                                                // 9
+                      "procedure Log(D: Double); overload; begin end;\n"      // 10
+                      "procedure Log(B: Boolean); overload; begin end;\n"     // 11
+                      "procedure Run;\n"                                      // 12
+                      "begin\n"                                               // 13
+                      "  Log(2);\n"                                           // 14
+                      "  Log(True);\n"                                        // 15
+                      "end;\n"                                                // 16
+                      "end.\n"),
+            "");
+  const auto Logs = Run.All(slProcedures, "Log");
+  ASSERT_EQ(Logs.size(), 4u);
+  EXPECT_EQ(TUnitRun::Lines(Logs[0]), TLines{8});
+  EXPECT_EQ(TUnitRun::Lines(Logs[1]), TLines{});
+  EXPECT_EQ(TUnitRun::Lines(Logs[2]), TLines{14}) << "an Integer goes to the Double";
+  EXPECT_EQ(TUnitRun::Lines(Logs[3]), TLines{15});
+}
