@@ -120,6 +120,12 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
   return false;
 }
 
+bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
+  if (I + 1 >= Path.Count()) return false;
+  const TRef &R = Path[I], &Next = Path[I + 1];
+  return R.IsRead() && R.Has(TRefFlag::Handled) && Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
+}
+
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
   return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
 }
@@ -415,6 +421,18 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
   return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
+// Some path of Lists writes a member of the record (Seed.Low := 0): the
+// record is given a value, though perhaps not in full.
+bool WritesMember(const TListOfRefLists& Lists) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J)
+      if (IsMemberWrite((*L)[J])) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
@@ -433,7 +451,8 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
         TUsageListsPtr ReceiverLists;
         const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
         if ((F & kUsageReadFirstSome) != 0) {
-          if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0) {
+          if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+              (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
             // Through a procedural type the read is only possible: it proves

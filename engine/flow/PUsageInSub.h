@@ -124,6 +124,11 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
 // wrote one of its members: the record was set, though perhaps not in full.
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
 
+// Entry I of a path is the read that the receiver of a var argument makes
+// of the value before it writes a new one: the argument's write follows at
+// the same place.
+bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
+
 // R names a member on Variable, whose type is unknown (its unit absent): it
 // may be a method of a record that sets the variable (Context.Find(...)),
 // so the reference proves no read of an unset value.

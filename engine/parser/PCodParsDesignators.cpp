@@ -86,11 +86,14 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
-// A name read with an operator before or after it (Index + 1, 2 * Step) is
-// an operand of an expression, never a variable handed on by reference.
-// The context's token is the one after the name.
+// A name read with an operator before or after it (Index + 1, 2 * Step,
+// Intf as IFoo) is an operand of an expression, never a variable handed on
+// by reference: what the cast gives, or a member of it, is what is handed
+// on. The context's token is the one after the name.
 bool IsExpressionOperand(const TParserContext& C) {
-  const bool OperatorAfter = IsOperatorToken(C.TokenKind) || (C.TokenKind == toSymbol && IsOperatorKeyword(C.KeywordId));
+  const bool OperatorAfter =
+      IsOperatorToken(C.TokenKind) ||
+      (C.TokenKind == toSymbol && (IsOperatorKeyword(C.KeywordId) || C.KeywordId == kwAs));
   return OperatorAfter || IsOperatorToken(C.PrevPrevKind);
 }
 

@@ -122,6 +122,9 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
         // set there, which is what the "possibly" check says; never set it
         // is not (as for a read before a set).
         if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) break;
+        // Read by the routine it is passed to, which then writes it: set,
+        // though read before (which the read-before-set check says).
+        if (ReadsBeforeArgumentWrite(*Path, I)) break;
         if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
             !ReadsWholeAfterMemberWrite(*Path, I, IsRecord)) {
           // A loop before the read sets it, and this path runs no pass of
