@@ -646,6 +646,30 @@ void TCodePathsHandler::ComputePaths() {
     });
   };
 
+  // The call an anonymous method is handed to may run it or not. Where a
+  // raise, Halt or call that never returns ends path I inside such a method,
+  // a twin of the path goes on with the method's body not run: the rest of
+  // the call, its other methods and what follows it stay reachable. (The
+  // body's first and last lines may hold parts of the enclosing statement:
+  // the twin skips only the lines in between.)
+  auto SkipBodyInstead = [&](size_t I, int32_t Line) {
+    const TCodeStructures::TAnonymousMethodBody* Inner = nullptr;
+    ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+      if (Inner == nullptr || Inner->First.Position < M.First.Position) Inner = &M;
+    });
+    if (Inner == nullptr || FTooComplex) return;
+    if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
+      FTooComplex = true;
+      return;
+    }
+    const TCodePath& P = *FPaths[I];
+    TCodePath* Twin = NewPath(P.Lines);
+    Twin->LoopsBack = P.LoopsBack;
+    Twin->StoresNotMade = P.StoresNotMade;
+    SetRange(Twin->Lines, FBeginLine, Inner->First.Position + 1, Inner->Last.Position - 1, vsInvalid);
+    ++Count;
+  };
+
   // The statements of a kind inside the body, in line order.
   auto ForEachInBody = [&](TStatementKind Kind, auto Act) {
     const auto& Found = StatementLines(Kind, Body.ModIdx);
@@ -740,8 +764,10 @@ void TCodePathsHandler::ComputePaths() {
   }
 
   ForEachInBody(skHaltCall, [&](int32_t Line, int32_t) {
-    for (TCodePath* P : FPaths) {
+    for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
+      TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      SkipBodyInstead(I, Line);
       NoteStoresNotMade(*P, Line);
       P->Halts = true;
       P->Exits = false;
@@ -751,8 +777,10 @@ void TCodePathsHandler::ComputePaths() {
   });
 
   ForEachInBody(skRaiseStatement, [&](int32_t Line, int32_t LastLine) {
-    for (TCodePath* P : FPaths) {
+    for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
+      TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      SkipBodyInstead(I, Line);
       NoteStoresNotMade(*P, Line);
       P->Raises = true;
       P->Halts = P->Exits = false;
@@ -769,8 +797,10 @@ void TCodePathsHandler::ComputePaths() {
     for (int32_t R = 0; R < Refs.Count(); ++R) {
       const TLoc Loc = Refs[R].Loc;
       if (!Body.Holds(Loc)) continue;
-      for (TCodePath* P : FPaths) {
+      for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
+        TCodePath* P = FPaths[I];
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        SkipBodyInstead(I, Loc.Position);
         NoteStoresNotMade(*P, Loc.Position);
         P->Raises = true;
         P->Halts = P->Exits = false;

@@ -162,9 +162,9 @@ class TCodeStructures : public ICodeStructures {
   // The first and last lines of each anonymous method's body, and the
   // number (TRef::StatSeqNo) of the statement the method is written in: an
   // Exit there leaves the method, not the routine it is written in. (A
-  // raise there still ends the routine's path: the method may be run by the
-  // call it is handed to, and its exception then leaves that call, so the
-  // statement's assignment stores nothing on that path.)
+  // raise there ends the routine's path on which the call it is handed to
+  // runs it, and its exception then leaves that call, so the statement's
+  // assignment stores nothing on that path; the call may also not run it.)
   struct TAnonymousMethodBody {
     TLoc First;
     TLoc Last;
