@@ -50,8 +50,11 @@ void TExprRecorder::Suspend() {
   Suspended = true;
 }
 
-void TExprRecorder::NoteElement(TAbsElement* Element) {
+void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
   if (Element == nullptr) return;
+  // The tokens spell the element's name, or Self for the method's type.
+  const int32_t NameId =
+      AsSelf && Element->IsType() && Element->Globals != nullptr ? Element->Globals->LookupName("self") : Element->NameId;
   TExprManager* S = Store();
   const bool NothingRecorded = !Active || S == nullptr || S->GetRecordedTokens().Empty();
   if (Active && S != nullptr) {
@@ -66,15 +69,15 @@ void TExprRecorder::NoteElement(TAbsElement* Element) {
           const TAbsBaseElement* Base = AsBase(Element);
           FirstRefIndex = Base != nullptr ? Base->RefCount() - 1 : -1;
         } else {
-          S->BindRecordedToken(Element);
+          S->BindRecordedToken(Element, NameId);
         }
         break;
       case ecDefParam:
       case ecParam:
-        S->BindRecordedToken(Element);
+        S->BindRecordedToken(Element, NameId);
         if (NothingRecorded && Element->IsSubprog()) Holder = Element;
         break;
-      default: S->BindRecordedToken(Element); break;
+      default: S->BindRecordedToken(Element, NameId); break;
     }
   }
   // The loop variable holds the loop's bounds: the names of the start value
@@ -84,7 +87,7 @@ void TExprRecorder::NoteElement(TAbsElement* Element) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished
     // expression does not name (one of the next index) is not linked to it.
-    if (static_cast<TExpression*>(LastExpr)->BindElement(Element)) LinkAtLocation(Element);
+    if (static_cast<TExpression*>(LastExpr)->BindElement(Element, NameId)) LinkAtLocation(Element);
     FLastCompleted = true;
     LastExprIndex = 0;
   }
