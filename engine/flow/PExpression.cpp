@@ -402,7 +402,9 @@ const TAbsElement* TExpression::WholeCastType() const {
 }
 
 bool TExpression::BindElement(TAbsElement* Element, int32_t NameId) {
-  if (Element == nullptr || Globals == nullptr || NameId <= 0) return false;
+  if (Element == nullptr || Globals == nullptr) return false;
+  if (NameId == 0) NameId = Element->NameId;
+  if (NameId <= 0) return false;
   for (int32_t K = RawCount() - 1; K >= 0; --K) {
     const size_t U = static_cast<size_t>(K);
     if (RObjs[U] != nullptr || Globals->Names->IndexOf(ValueText(RStrs[U])) != NameId) continue;

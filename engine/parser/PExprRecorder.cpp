@@ -52,9 +52,15 @@ void TExprRecorder::Suspend() {
 
 void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
   if (Element == nullptr) return;
-  // The tokens spell the element's name, or Self for the method's type.
-  const int32_t NameId =
-      AsSelf && Element->IsType() && Element->Globals != nullptr ? Element->Globals->LookupName("self") : Element->NameId;
+  // Self, found as the method's type, stands in the expression for the
+  // predefined variable Self, the object or record the method runs on.
+  TAbsElement* Named = Element;
+  int32_t NameId = Element->NameId;
+  if (TAnalysisGlobals* G = Element->Globals;
+      AsSelf && Element->IsType() && G != nullptr && G->PredefinedTypeRegister.Self != nullptr) {
+    Named = G->PredefinedTypeRegister.Self;
+    NameId = G->LookupName("self");
+  }
   TExprManager* S = Store();
   const bool NothingRecorded = !Active || S == nullptr || S->GetRecordedTokens().Empty();
   if (Active && S != nullptr) {
@@ -69,15 +75,15 @@ void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
           const TAbsBaseElement* Base = AsBase(Element);
           FirstRefIndex = Base != nullptr ? Base->RefCount() - 1 : -1;
         } else {
-          S->BindRecordedToken(Element, NameId);
+          S->BindRecordedToken(Named, NameId);
         }
         break;
       case ecDefParam:
       case ecParam:
-        S->BindRecordedToken(Element, NameId);
+        S->BindRecordedToken(Named, NameId);
         if (NothingRecorded && Element->IsSubprog()) Holder = Element;
         break;
-      default: S->BindRecordedToken(Element, NameId); break;
+      default: S->BindRecordedToken(Named, NameId); break;
     }
   }
   // The loop variable holds the loop's bounds: the names of the start value
@@ -87,7 +93,7 @@ void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished
     // expression does not name (one of the next index) is not linked to it.
-    if (static_cast<TExpression*>(LastExpr)->BindElement(Element, NameId)) LinkAtLocation(Element);
+    if (static_cast<TExpression*>(LastExpr)->BindElement(Named, NameId)) LinkAtLocation(Named);
     FLastCompleted = true;
     LastExprIndex = 0;
   }

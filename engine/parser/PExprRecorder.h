@@ -80,7 +80,7 @@ class TExprRecorder {
   void Suspend();
   void Resume() { Suspended = false; }
   // The context has resolved an identifier to Element; AsSelf when the
-  // identifier was Self, which stands for the method's object or record.
+  // identifier was Self, found as the method's type.
   void NoteElement(TAbsElement* Element, bool AsSelf = false);
 
   // --- state, read by the context and by tests ---

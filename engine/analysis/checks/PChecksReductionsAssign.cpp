@@ -9,6 +9,7 @@
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
 #include "foundation/Quibrex.TextHash.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 
@@ -153,11 +154,15 @@ bool RefBetween(const TRef& R, const TRef& Set, const TRef& Use) {
   return R.StatSeqNo != Use.StatSeqNo || !R.IsInAssignLeftSide();
 }
 
-// Self in a method of a record or an old-style object is the record
-// itself: a write of its field or a call of its method in between may
-// change it.
-bool OwnMembersChangedBetween(const TPascalType& Type, const TRef& Set, const TRef& Use) {
-  for (const TAbsBaseElement* M : Type.Members.Items) {
+// Self, read by the value of the local Element: in a method of a record or
+// an old-style object it is the record itself, which a write of its field
+// or a call of its method in between may change; a class's Self refers to
+// the object and stays.
+bool SelfChangedBetween(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAbsSubprog* Method = OutermostSubprogOwnerOf(&Element);
+  const TPascalType* Type = Method != nullptr ? AsType(Method->Owner) : nullptr;
+  if (Type == nullptr || Type->IsHelper() || !(Type->IsRecordType() || Type->IsOldObjectType())) return false;
+  for (const TAbsBaseElement* M : Type->Members.Items) {
     if (M == nullptr || M->Refs == nullptr || (!M->IsField() && !M->IsSubprog())) continue;
     if (M->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
           return RefBetween(R, Set, Use) && (M->IsSubprog() || WritesSomething(R));
@@ -171,8 +176,6 @@ bool OwnMembersChangedBetween(const TPascalType& Type, const TRef& Set, const TR
 // the variable or member it is reached through, may change what the value
 // read of it.
 bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
-  if (const TPascalType* T = AsType(Source); T != nullptr && !T->IsHelper() && (T->IsRecordType() || T->IsOldObjectType()))
-    return OwnMembersChangedBetween(*T, Set, Use);
   TChainGuard Guard;
   const TAbsBaseElement* First = AsVariable(Source);
   for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
@@ -197,8 +200,11 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
   if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
   if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
-  for (const TAbsElement* Source : E->RObjs)
-    if (Source != nullptr && Source != &Element && ChangedBetween(Source, Set, Use)) return true;
+  const TAbsElement* Self = Element.Globals->PredefinedTypeRegister.Self;
+  for (const TAbsElement* Source : E->RObjs) {
+    if (Source == nullptr || Source == &Element) continue;
+    if (Source == Self ? SelfChangedBetween(Element, Set, Use) : ChangedBetween(Source, Set, Use)) return true;
+  }
   return false;
 }
 
