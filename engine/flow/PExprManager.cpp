@@ -165,13 +165,15 @@ void TExprManager::RecordToken(std::string_view Text) { FRecordedTokens.Add(Text
 
 void TExprManager::DropLastToken() { FRecordedTokens.DropLast(); }
 
-void TExprManager::BindRecordedToken(TAbsElement* Element) {
-  if (Element == nullptr || Element->NameId == 0) return;
+void TExprManager::BindRecordedToken(TAbsElement* Element, int32_t NameId) {
+  if (Element == nullptr) return;
+  if (NameId == 0) NameId = Element->NameId;
+  if (NameId <= 0) return;
   // A name is resolved a few tokens after it is read at most; the bound keeps
   // a huge expression whose resolved names match no token linear.
   const int32_t Stop = std::max(0, FRecordedTokens.Count() - kBindSearchDepth);
   for (int32_t I = FRecordedTokens.Count() - 1; I >= Stop; --I)
-    if (FGlobals.Names->IndexOf(FRecordedTokens.Text(I)) == Element->NameId) {
+    if (FGlobals.Names->IndexOf(FRecordedTokens.Text(I)) == NameId) {
       FRecordedTokens.SetElement(I, Element);
       return;
     }

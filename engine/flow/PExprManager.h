@@ -144,7 +144,9 @@ class TExprManager final : public IExprManager {
   void DropLastToken();
   // From the last recorded token back (the last 1024 at most), the first
   // spelling the element's name (letter case ignored) is bound to it.
-  void BindRecordedToken(TAbsElement* Element);
+  // NameId is the name the token spells: the element's own (0), or "Self"
+  // for the object or record a method runs on.
+  void BindRecordedToken(TAbsElement* Element, int32_t NameId = 0);
   // From the last recorded token back, the first bound to Old gets New.
   void ReplaceRecordedElement(const TAbsElement* Old, TAbsElement* New);
   const TRecordedTokens& GetRecordedTokens() const { return FRecordedTokens; }

@@ -31,12 +31,6 @@ bool IsWordToken(TExprToken K) {
          K == etKeyword;
 }
 
-// The token's atom in the run's name table names the element.
-bool SpellsName(const TAnalysisGlobals* Globals, std::string_view Text, const TAbsElement* Element) {
-  if (Globals == nullptr || Element == nullptr || Element->NameId == 0) return false;
-  return Globals->Names->IndexOf(Text) == Element->NameId;
-}
-
 }  // namespace
 
 // --- TRecordedTokens ---------------------------------------------------------------
@@ -407,11 +401,13 @@ const TAbsElement* TExpression::WholeCastType() const {
   return nullptr;
 }
 
-bool TExpression::BindElement(TAbsElement* Element) {
-  if (Element == nullptr) return false;
+bool TExpression::BindElement(TAbsElement* Element, int32_t NameId) {
+  if (Element == nullptr || Globals == nullptr) return false;
+  if (NameId == 0) NameId = Element->NameId;
+  if (NameId <= 0) return false;
   for (int32_t K = RawCount() - 1; K >= 0; --K) {
     const size_t U = static_cast<size_t>(K);
-    if (RObjs[U] != nullptr || !SpellsName(Globals, ValueText(RStrs[U]), Element)) continue;
+    if (RObjs[U] != nullptr || Globals->Names->IndexOf(ValueText(RStrs[U])) != NameId) continue;
     RObjs[U] = Element;
     RToks[U] = ElementExprToken(Element);
     if (U < PToks.size()) PToks[U] = RToks[U];

@@ -176,7 +176,8 @@ class TExpression final : public TBaseExpression {
   // The element of a token learnt after the expression was made: from the
   // last raw position back, the first unbound one spelling its name gets it
   // with its token kind (raw and processed). False when none spells it.
-  bool BindElement(TAbsElement* Element);
+  // NameId: the name the token spells, the element's own when 0.
+  bool BindElement(TAbsElement* Element, int32_t NameId = 0);
 
   // --- evaluation ---
   // Evaluates the processed tokens when none of them names something (no

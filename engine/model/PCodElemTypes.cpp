@@ -1146,14 +1146,15 @@ void TPascalPropertyInstance::Clear() {
 
 namespace {
 
-// The accessor a property instance reaches: a method of an interface is
-// replaced by its sole implementation (nil when there is none).
+// The accessor a property instance reaches: a method of an interface
+// stands for its sole implementation, as a call through the interface
+// does; without one the interface's own method is called.
 TAbsBaseElement* InstanceAccessor(TAbsBaseElement* Accessor) {
   if (Accessor == nullptr || !Accessor->IsSubprog()) return Accessor;
   const TPascalType* O = AsType(Accessor->Owner);
   if (O == nullptr || (O->PasTypeKind != ktDispInterface && O->PasTypeKind != ktInterface)) return Accessor;
   TAbsSubprog* Impl = nullptr;
-  return FindSoleImplementorMember(Accessor, Impl) ? Impl : nullptr;
+  return FindSoleImplementorMember(Accessor, Impl) ? Impl : Accessor;
 }
 
 void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {

@@ -80,7 +80,7 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
     }
   }
 
-  if (Element != nullptr && Recorder) Recorder->NoteElement(Element);
+  if (Element != nullptr && Recorder) Recorder->NoteElement(Element, IsSelf != 0);
 
   // An "is" test reads its operand safely and names the type it tests.
   if (Element != nullptr && TokenKind == toSymbol && SameTextAscii(Text, "is") && HasRefs(Element)) {

@@ -50,8 +50,17 @@ void TExprRecorder::Suspend() {
   Suspended = true;
 }
 
-void TExprRecorder::NoteElement(TAbsElement* Element) {
+void TExprRecorder::NoteElement(TAbsElement* Element, bool AsSelf) {
   if (Element == nullptr) return;
+  // Self, found as the method's type, stands in the expression for the
+  // predefined variable Self, the object or record the method runs on.
+  TAbsElement* Named = Element;
+  int32_t NameId = Element->NameId;
+  if (TAnalysisGlobals* G = Element->Globals;
+      AsSelf && Element->IsType() && G != nullptr && G->PredefinedTypeRegister.Self != nullptr) {
+    Named = G->PredefinedTypeRegister.Self;
+    NameId = G->LookupName("self");
+  }
   TExprManager* S = Store();
   const bool NothingRecorded = !Active || S == nullptr || S->GetRecordedTokens().Empty();
   if (Active && S != nullptr) {
@@ -66,15 +75,15 @@ void TExprRecorder::NoteElement(TAbsElement* Element) {
           const TAbsBaseElement* Base = AsBase(Element);
           FirstRefIndex = Base != nullptr ? Base->RefCount() - 1 : -1;
         } else {
-          S->BindRecordedToken(Element);
+          S->BindRecordedToken(Named, NameId);
         }
         break;
       case ecDefParam:
       case ecParam:
-        S->BindRecordedToken(Element);
+        S->BindRecordedToken(Named, NameId);
         if (NothingRecorded && Element->IsSubprog()) Holder = Element;
         break;
-      default: S->BindRecordedToken(Element); break;
+      default: S->BindRecordedToken(Named, NameId); break;
     }
   }
   // The loop variable holds the loop's bounds: the names of the start value
@@ -84,7 +93,7 @@ void TExprRecorder::NoteElement(TAbsElement* Element) {
     // The element of an expression's last name is often resolved after the
     // token that ended the expression. An element that the finished
     // expression does not name (one of the next index) is not linked to it.
-    if (static_cast<TExpression*>(LastExpr)->BindElement(Element)) LinkAtLocation(Element);
+    if (static_cast<TExpression*>(LastExpr)->BindElement(Named, NameId)) LinkAtLocation(Named);
     FLastCompleted = true;
     LastExprIndex = 0;
   }

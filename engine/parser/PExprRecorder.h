@@ -79,8 +79,9 @@ class TExprRecorder {
   // Stop, then refuse Start until Resume.
   void Suspend();
   void Resume() { Suspended = false; }
-  // The context has resolved an identifier to Element.
-  void NoteElement(TAbsElement* Element);
+  // The context has resolved an identifier to Element; AsSelf when the
+  // identifier was Self, found as the method's type.
+  void NoteElement(TAbsElement* Element, bool AsSelf = false);
 
   // --- state, read by the context and by tests ---
   TAbsElement* FirstElement = nullptr;  // element resolved before the first token

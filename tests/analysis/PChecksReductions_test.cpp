@@ -261,7 +261,8 @@ TEST(Reductions, AssignmentsCallsFieldsAndCasts) {
   EXPECT_EQ(Module.Of("REDU4"), (Found{"Once : Integer@113", "W : WideString@115", "Sh : ShortString@116",
                                        "O : TOne@118", "T : TTwo@119", "Wider : TWide@190", "C : TCalc@345",
                                        "S : TStep@347", "Stamp : Integer@592", "Me : TTally@692",
-                                       "Same : TTally@713", "Base : Integer@714", "First : Pointer@716"}));
+                                       "Same : TTally@713", "Base : Integer@714", "First : Pointer@716",
+                                       "Kept : TSnapshot@800"}));
   // Set twice in a row: only in a whole-project run (the fixture project).
   EXPECT_EQ(Module.Of("REDU6"), Found{});
   // A record's fields and non-zero values are no zero initialization.

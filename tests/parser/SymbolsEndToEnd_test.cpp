@@ -892,7 +892,7 @@ TEST(SymbolsEndToEnd, IndexThroughADefaultPropertyCallsItsAccessor) {
                       "  procedure Put(I: Integer; V: Integer);\n"
                       "  property Items[I: Integer]: Integer read Get write Put; default;\n"
                       "end;\n"
-                      "IRow = interface\n"
+                      "IRow = interface function GetCount: Integer; property Count: Integer read GetCount;\n"
                       "  function Get(I: Integer): Integer;\n"
                       "  procedure Put(I: Integer; V: Integer);\n"
                       "  property Items[I: Integer]: Integer read Get write Put; default;\n"
@@ -920,6 +920,9 @@ TEST(SymbolsEndToEnd, IndexThroughADefaultPropertyCallsItsAccessor) {
                       "  A[0] := 1;\n"        // 38
                       "  T := Bag['k'];\n"    // 39
                       "  T := Row[1];\n"      // 40
+                      "  Intf.Items[1] := 2;\n"  // 41
+                      "  T := Intf[1];\n"      // 42
+                      "  T := Intf.Count;\n"   // 43
                       "end;\nend.\n"),
             "");
   struct TCase {
@@ -954,6 +957,11 @@ TEST(SymbolsEndToEnd, IndexThroughADefaultPropertyCallsItsAccessor) {
   EXPECT_EQ(TUnitRun::Lines(Puts[1]), TLines{35}) << "the record's setter";
   EXPECT_EQ(TUnitRun::Lines(Gets[0]), TLines{39}) << "the class's getter";
   EXPECT_EQ(TUnitRun::Lines(Gets[1]), TLines{40}) << "the record's getter";
+  ASSERT_GE(Gets.size(), 3u);
+  ASSERT_GE(Puts.size(), 3u);
+  EXPECT_EQ(TUnitRun::Lines(Puts[2]), (TLines{36, 41})) << "the interface's setter";
+  EXPECT_EQ(TUnitRun::Lines(Gets[2]), TLines{42}) << "the interface's getter";
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slMethodFunctions, "GetCount")), TLines{43}) << "the interface's plain getter";
 }
 
 // A call through an interface variable made from a class of another unit

@@ -9,6 +9,7 @@
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
 #include "foundation/Quibrex.TextHash.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRefList.h"
 
@@ -56,9 +57,8 @@ bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
 // The value reads nothing but state: the answer of a function without
 // parameters (a clock, a counter, a setting), or a name no declaration of
 // the run gives (A, A.B), which may be such a function of a unit that is
-// not at hand. Self, which recorded expressions leave unbound too, is the
-// method's object. A variable of a routine type takes the function itself,
-// no answer.
+// not at hand. A variable of a routine type takes the function itself, no
+// answer.
 bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseExpression* Value) {
   if (TypeKindOf(&Element) == ktProceduralType) return false;
   const TAbsElement* Source = Set.Tag4();
@@ -69,8 +69,7 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
   if (E == nullptr || E->RawCount() % 2 == 0) return false;
   for (size_t I = 0; I < E->RToks.size(); ++I) {
     const bool Fits = I % 2 == 1 ? E->RToks[I] == etDot
-                                 : E->RToks[I] == etSymbol && E->RObjs[I] == nullptr &&
-                                       !SameTextAscii(E->ValueText(E->RStrs[I]), "Self");
+                                 : E->RToks[I] == etSymbol && E->RObjs[I] == nullptr;
     if (!Fits) return false;
   }
   return true;
@@ -147,19 +146,42 @@ bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
   return false;
 }
 
+// Whether R lies between the write's statement and the use, and may come
+// before the read of the use: the target of the use's own statement is
+// written after its right side is read.
+bool RefBetween(const TRef& R, const TRef& Set, const TRef& Use) {
+  if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
+  return R.StatSeqNo != Use.StatSeqNo || !R.IsInAssignLeftSide();
+}
+
+// Self, read by the value of the local Element: in a method of a record or
+// an old-style object it is the record itself, which a write of its field
+// or a call of its method in between may change; a class's Self refers to
+// the object and stays.
+bool SelfChangedBetween(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAbsSubprog* Method = OutermostSubprogOwnerOf(&Element);
+  const TPascalType* Type = Method != nullptr ? AsType(Method->Owner) : nullptr;
+  if (Type == nullptr || Type->IsHelper() || !(Type->IsRecordType() || Type->IsOldObjectType())) return false;
+  for (const TAbsBaseElement* M : Type->Members.Items) {
+    if (M == nullptr || M->Refs == nullptr || (!M->IsField() && !M->IsSubprog())) continue;
+    if (M->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+          return RefBetween(R, Set, Use) && (M->IsSubprog() || WritesSomething(R));
+        }))
+      return true;
+  }
+  return false;
+}
+
 // Between the write's statement and the use, a reference of Source, or of
 // the variable or member it is reached through, may change what the value
-// read of it. The target of the use's own statement is written after its
-// right side is read.
+// read of it.
 bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
   TChainGuard Guard;
   const TAbsBaseElement* First = AsVariable(Source);
   for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
     const TSourceRead Read = B == First ? SourceRead(*B, Set, Use) : TSourceRead::Through;
     if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
-          if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
-          if (R.StatSeqNo == Use.StatSeqNo && R.IsInAssignLeftSide()) return false;
-          return MayChange(*B, Read, R);
+          return RefBetween(R, Set, Use) && MayChange(*B, Read, R);
         }))
       return true;
     if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
@@ -178,8 +200,11 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
   if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
   if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
-  for (const TAbsElement* Source : E->RObjs)
-    if (Source != nullptr && Source != &Element && ChangedBetween(Source, Set, Use)) return true;
+  const TAbsElement* Self = Element.Globals->PredefinedTypeRegister.Self;
+  for (const TAbsElement* Source : E->RObjs) {
+    if (Source == nullptr || Source == &Element) continue;
+    if (Source == Self ? SelfChangedBetween(Element, Set, Use) : ChangedBetween(Source, Set, Use)) return true;
+  }
   return false;
 }
 
