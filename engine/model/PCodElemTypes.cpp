@@ -1055,10 +1055,7 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
         !F.Has(TRefFlag::Typecasted) && !F.Has(TRefFlag::InTypecast);
     if (Context->CurrentTokenKind() == TCtxToken::ctDot ||
         (Context->LookAheadToken(0, Text) == TCtxToken::ctDot && !ClosesArgumentList)) {
-      // A member passed to a var parameter may be given a value there: the
-      // element is written through it as by an assignment to the member.
-      if (F.Has(TRefFlag::Set) && F.Has(TRefFlag::VarP)) F.Include(TRefFlag::InAssignLeftSide);
-      F.Exclude(TRefFlag::Set);
+      F = OwnerFlagsOfMemberWrite(F);
       F.Include(TRefFlag::Read);
       F.Include(TRefFlag::AlsoMemberAccess);
       RecordReference(this, Loc, F, Context);

@@ -136,6 +136,18 @@ constexpr TRefFlags MakeRefFlags(std::initializer_list<TRefFlag> Flags) {
   return Result;
 }
 
+// A write of a member as the element holding it sees it: a read of the
+// element, whose other members keep their values. A member passed to a var
+// parameter may be given a value there: the element is written through it
+// as by an assignment to the member.
+constexpr TRefFlags OwnerFlagsOfMemberWrite(TRefFlags Flags) {
+  if (!Flags.Has(TRefFlag::Set)) return Flags;
+  if (Flags.Has(TRefFlag::VarP)) Flags.Include(TRefFlag::InAssignLeftSide);
+  Flags.Exclude(TRefFlag::Set);
+  Flags.Include(TRefFlag::Read);
+  return Flags;
+}
+
 // --- References ----------------------------------------------------------
 
 // Index value of a reference that TRefList::NumberNewRefs has still to number.

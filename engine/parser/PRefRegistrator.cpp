@@ -286,11 +286,7 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
   // implicitly, once per place. A type opened by a with is no object.
   if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody) &&
       !Owner->HasRefAt(Loc)) {
-    TRefFlags Implicit = Flags;
-    if (Implicit.Has(TRefFlag::Set)) {
-      Implicit.Exclude(TRefFlag::Set);
-      Implicit.Include(TRefFlag::Read);
-    }
+    TRefFlags Implicit = OwnerFlagsOfMemberWrite(Flags);
     Implicit.Include(TRefFlag::Implicit);
     Implicit.Include(TRefFlag::AlsoMemberAccess);
     Owner->AddReference(Loc, Implicit, FContext->RefContext());
