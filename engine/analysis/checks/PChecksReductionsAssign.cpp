@@ -375,14 +375,17 @@ bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
 namespace {
 
 // Entry I of the path writes a value that the next entry replaces before
-// anything reads it.
+// anything reads it. The first write must be one that can be left out: a
+// value handed back through a var or out argument comes with a call that
+// runs for its own sake (a dummy that only takes the index of repeated
+// lookups), so only an assignment or an initialized declaration counts.
 bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_t I,
                        const TCodeStructures* Structures) {
   if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I)) return false;
   const TRef& Write = L[I];
   const TRef& Next = L[I + 1];
-  if (!Write.IsValueWrite() || Write.Has(TRefFlag::VarP) || !OverwritesValue(Next) ||
-      ReadsInSameStatement(L, I + 1) || IsGuardedByCall(Write, Next, Structures))
+  if (!Write.IsValueWrite() || IsArgRefFlags(Write.Flags) || !OverwritesValue(Next) ||
+      ReadsInSameStatement(L, I + 1))
     return false;
   return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
 }
