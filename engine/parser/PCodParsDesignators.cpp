@@ -628,8 +628,6 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     }
   }
 
-  if (TAbsBaseElement* Pending = AsBase(PendingTypedVar))
-    if (Pending->PasType == nullptr && E != nullptr && E->IsType()) Pending->SetPasType(static_cast<TPascalType*>(E));
 
   C.IdentifierResolved(E, nullptr);
   S.First = false;

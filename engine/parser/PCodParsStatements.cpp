@@ -889,9 +889,12 @@ void TCodeParser::ParseForStatement() {
 
   TAbsElement* LoopVar = nullptr;
   TAbsPascalVariable* InlineLoopVar = nullptr;
+  bool TypeWritten = false;
   if (C.KeywordId == kwVar) {
     if (Target() < 76) SyntaxError(seInlineForVarTooEarly);
     NextToken();
+    // A type written after the name is the variable's, known or not.
+    TypeWritten = C.PeekTokenKind() == toColon;
     C.PushStatementKind(skForVariable);
     TAbsElement* V = ParseVarDecl();
     InlineLoopVar = AsVariable(V);
@@ -924,7 +927,7 @@ void TCodeParser::ParseForStatement() {
   // An inline variable of a for-in loop without a type takes the element
   // type of the collection: of an array, or of its type's default array
   // property.
-  if (InlineLoopVar && S->LoopWithIn && InlineLoopVar->PasType == nullptr)
+  if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
     if (TAbsTypedElement* Collection = AsTyped(C.LastElement)) {
       if (Collection->IsArrayType()) {
         InlineLoopVar->SetPasType(Collection->GetBaseType());

@@ -288,6 +288,50 @@ TEST(GenericInstances, UnknownGenericMakesNoDeclaredInstance) {
   EXPECT_EQ(R.Type("IUnknownList<Integer>"), nullptr);
 }
 
+// A variable, field or parameter of an instance of a generic that no unit
+// declares is of no known type: its type argument is not its type, in a var
+// section, inline (with or without an initial value, nested in a known
+// generic's list or with a known generic in its own) and in a for-in loop.
+// An instance of a known generic stays the instance.
+TEST(GenericInstances, InstanceOfAnUnknownGenericIsOfNoKnownType) {
+  TParsedUnits R(TParsedUnits::Unit(std::string(kBox) +
+                                        "  THolder = class\r\n"
+                                        "    Field: TAbsent<Integer>;\r\n"
+                                        "  end;\r\n"
+                                        "procedure Run(Param: TAbsent<Integer>; const Items: array of Integer);",
+                                    "procedure Run(Param: TAbsent<Integer>; const Items: array of Integer);\r\n"
+                                    "var\r\n"
+                                    "  Section: TAbsent<Integer>;\r\n"
+                                    "begin\r\n"
+                                    "  var Inline: TAbsent<Integer>;\r\n"
+                                    "  var Initialized: TAbsent<Integer> := 1;\r\n"
+                                    "  var Qualified: Absent.TAbsent<Integer>;\r\n"
+                                    "  var Outer: TAbsent<TBox<Integer>>;\r\n"
+                                    "  var Created := TAbsent<Integer>.Create;\r\n"
+                                    "  var Known: TBox<Integer>;\r\n"
+                                    "  var Wrapped: TBox<TAbsent<Integer>>;\r\n"
+                                    "  for var Loop: TAbsent<Integer> in Items do ;\r\n"
+                                    "end;"));
+  ASSERT_EQ(R.Error, "");
+  for (const char* Name : {"Section", "Inline", "Initialized", "Qualified", "Outer", "Created", "Loop"}) {
+    const TPascalVariable* V = R.Var(Name);
+    ASSERT_NE(V, nullptr) << Name;
+    EXPECT_EQ(V->PasType, nullptr) << Name;
+    EXPECT_EQ(V->PasTypeKind, ktUnknown) << Name;
+  }
+  const TPascalField* Field = TParsedUnits::Field(R.Type("THolder"), "Field");
+  ASSERT_NE(Field, nullptr);
+  EXPECT_EQ(Field->PasType, nullptr);
+  const TAbsSubprog* Run = AsSubprog(R.Find(slProcedures, "Run"));
+  ASSERT_NE(Run, nullptr);
+  ASSERT_NE(Run->GetParam(0), nullptr);
+  EXPECT_EQ(Run->GetParam(0)->PasType, nullptr);
+  ASSERT_NE(R.Type("TBox<Integer>"), nullptr);
+  EXPECT_EQ(R.TypeOfVar("Known"), R.Type("TBox<Integer>"));
+  ASSERT_NE(R.TypeOfVar("Wrapped"), nullptr);
+  EXPECT_EQ(R.TypeOfVar("Wrapped")->BaseGenericType, R.Type("TBox<1>"));
+}
+
 // A call without type arguments whose argument count fits a plain overload
 // only is that plain method's, in a statement and in an expression alike,
 // and inside a generic method of the same name too.
