@@ -83,6 +83,15 @@ const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
   return b;
 }
 
+// A value of an enumeration that the program turns into numbers or back,
+// other than its last: the values after it would move were it removed.
+bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
+  if (!Element->IsConstant() || !Element->IsEnumerated()) return false;
+  const TPascalType* Enum = AsType(Element->Owner);
+  if (Enum == nullptr || !Enum->IsEnumTypeDecl() || !Enum->IsConvertedEnum()) return false;
+  return static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1 < Enum->Members.Count();
+}
+
 bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
   return Accessor != nullptr && Accessor->IsFunctionOrDescendant() && !Accessor->IsConstructor();
 }
@@ -129,7 +138,7 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
       if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
     }
   }
-  if (IsExemptFromUnused(Element)) return false;
+  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element)) return false;
 
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
     const TAbsSubprog* r = Element->SubprogOwner;
