@@ -187,6 +187,7 @@ enum TElementFlag : uint8_t {
   efMethodReference = 92,        // no printed name
   efStandInType = 93,            // no printed name
   efConvertedEnum = 94,          // no printed name
+  efExplicitOrdinal = 95,        // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

@@ -89,7 +89,9 @@ bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
   if (!Element->IsConstant() || !Element->IsEnumerated()) return false;
   const TPascalType* Enum = AsType(Element->Owner);
   if (Enum == nullptr || !Enum->IsEnumTypeDecl() || !Enum->IsConvertedEnum()) return false;
-  return static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1 < Enum->Members.Count();
+  // The next value's number is its own when written out (Gone = 410).
+  const int Next = static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1;
+  return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();
 }
 
 bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
