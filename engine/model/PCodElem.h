@@ -302,6 +302,13 @@ class TAbsElement {
   // type it has stands in for the one named (TObject.ClassType's TClass).
   bool HasStandInType() const { return HasFlag(efStandInType); }
   void SetStandInType() { SetFlag(efStandInType, true); }
+  // An enumeration type whose values the program turns into numbers or
+  // back: each value stands at its position.
+  bool IsConvertedEnum() const { return HasFlag(efConvertedEnum); }
+  void SetConvertedEnum() { SetFlag(efConvertedEnum, true); }
+  // An enumeration value declared with its own number (Ok = 200).
+  bool HasExplicitOrdinal() const { return HasFlag(efExplicitOrdinal); }
+  void SetExplicitOrdinal() { SetFlag(efExplicitOrdinal, true); }
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);

@@ -186,6 +186,8 @@ enum TElementFlag : uint8_t {
   efAttributed = 91,             // no printed name
   efMethodReference = 92,        // no printed name
   efStandInType = 93,            // no printed name
+  efConvertedEnum = 94,          // no printed name
+  efExplicitOrdinal = 95,        // no printed name
 };
 
 inline constexpr int kMaxElementFlag = 95;

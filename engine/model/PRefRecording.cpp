@@ -75,6 +75,45 @@ void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) 
     Flags.Include(TRefFlag::Created);
 }
 
+TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element) {
+  const TAbsBaseElement* B = Element != nullptr ? AsBase(Element) : nullptr;
+  if (B == nullptr) return nullptr;
+  if (B->IsConstant() && B->IsEnumerated()) return B->Owner != nullptr && B->Owner->IsEnumTypeDecl() ? B->Owner : nullptr;
+  TAbsBaseElement* Bottom = B->GetBottomType();
+  if (Bottom == nullptr) return nullptr;
+  if (Bottom->IsEnumTypeDecl()) return Bottom;
+  const TAbsTypedElement* Set = AsTyped(Bottom);
+  if (Set == nullptr || Set->PasTypeKind != ktSet || Set->BaseType == nullptr) return nullptr;
+  TAbsBaseElement* Base = Set->BaseType->GetBottomType();
+  return Base != nullptr && Base->IsEnumTypeDecl() ? Base : nullptr;
+}
+
+void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value) {
+  TAbsBaseElement* To = PositionalEnumerationOf(Type);
+  TAbsBaseElement* From = PositionalEnumerationOf(Value);
+  if (To == From) return;
+  if (To != nullptr) To->SetConvertedEnum();
+  if (From != nullptr) From->SetConvertedEnum();
+}
+
+namespace {
+
+// Ord(E), Low(TEnum), High(E), Inc(E), Dec(E), or the type as an index
+// (array[TEnum], A[TEnum(N)]): the program counts the enumeration's values.
+void MarkCountedEnumeration(const TAbsBaseElement* Element, const TRefFlags& Flags, const TPascalParameter* Param) {
+  TAbsBaseElement* Enum = PositionalEnumerationOf(Element);
+  if (Enum == nullptr) return;
+  const TAbsSubprog* Routine = Param != nullptr ? Param->SubprogOwner : nullptr;
+  const TAnalysisGlobals* g = Element->Globals;
+  const bool Counted = Routine != nullptr && g != nullptr &&
+                       (IsRoutineSlot(*g, Routine, rsOrd) || IsRoutineSlot(*g, Routine, rsLow) ||
+                        IsRoutineSlot(*g, Routine, rsHigh) || IsRoutineSlot(*g, Routine, rsInc) ||
+                        IsRoutineSlot(*g, Routine, rsDec));
+  if (Counted || (Element->IsType() && Flags.Has(TRefFlag::InBrackets))) Enum->SetConvertedEnum();
+}
+
+}  // namespace
+
 void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& InFlags,
                      TParserContextBase* Context) {
   if (Element == nullptr) return;
@@ -262,6 +301,8 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
   // Argument passing meaning, then the entry.
   TRefFlags normalized;
   NormalizeArgRefFlags(f, normalized);
+  MarkCountedEnumeration(Element, f, tag3);
+  if (tag1 != nullptr) MarkEnumerationCast(tag1, Element);
   Element->GetRefs().Add(Element, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
   // What reaches a member of a generic instance (a call chosen among the
   // instance's overloads, a field read through a variable of the instance)

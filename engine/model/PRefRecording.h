@@ -14,5 +14,12 @@ namespace kiv {
 // free it, FreeMem its first argument; GetMem creates its first argument and
 // New its argument. Nothing for an element that is no parameter of a routine.
 void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags);
+// The enumeration type whose values Element stands for by position: an
+// enumeration type, a value or an element of it, or a set type (or an
+// element of one) over it; nil for anything else.
+TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element);
+// A cast to Type turns a value into or out of an enumeration (TEnum(N),
+// TEnumSet(Mask), Integer(E)): the enumeration's values keep their positions.
+void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value);
 
 }  // namespace kiv

@@ -83,6 +83,17 @@ const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
   return b;
 }
 
+// A value of an enumeration that the program turns into numbers or back,
+// other than its last: the values after it would move were it removed.
+bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
+  if (!Element->IsConstant() || !Element->IsEnumerated()) return false;
+  const TPascalType* Enum = AsType(Element->Owner);
+  if (Enum == nullptr || !Enum->IsEnumTypeDecl() || !Enum->IsConvertedEnum()) return false;
+  // The next value's number is its own when written out (Gone = 410).
+  const int Next = static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1;
+  return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();
+}
+
 bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
   return Accessor != nullptr && Accessor->IsFunctionOrDescendant() && !Accessor->IsConstructor();
 }
@@ -129,7 +140,7 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
       if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
     }
   }
-  if (IsExemptFromUnused(Element)) return false;
+  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element)) return false;
 
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
     const TAbsSubprog* r = Element->SubprogOwner;

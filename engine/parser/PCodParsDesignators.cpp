@@ -21,6 +21,7 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PRefRecording.h"
 #include "model/PRoutineSlots.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
@@ -348,6 +349,8 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
   const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
                       Last->PasType != Globals().PredefinedTypeRegister.Method;
   if (Pushed) {
+    // TEnum(N): whatever the value, it becomes one of the enumeration's.
+    MarkEnumerationCast(T, nullptr);
     C.PushTypecast(T);
     if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
   }

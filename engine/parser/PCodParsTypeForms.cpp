@@ -178,6 +178,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   if (TAbsTypedElement* Typed = AsTyped(Data)) Typed->SetPasTypeKind(Kind);
   NextToken();
   int Depth = 1;
+  TPascalConstant* Value = nullptr;
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(seEnumEof);
     const uint64_t Before = TokenCount;
@@ -185,7 +186,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
     switch (Context->TokenKind) {
       case toSymbol:
         if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(seEnumKeyword);
-        Handler->AddEnumValue(CurrentLoc(), Data);
+        if (TPascalConstant* Added = Handler->AddEnumValue(CurrentLoc(), Data); Depth == 1) Value = Added;
         break;
       case toAnsiString:
       case toUnicodeString:
@@ -196,6 +197,7 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
         break;
       case toEquals:
         RequireMinTarget(6);
+        if (Value != nullptr) Value->SetExplicitOrdinal();
         ParseConstValue(nullptr, nullptr, false, false, true, 0);
         Context->AdvanceAfterHandler = false;
         break;

@@ -242,9 +242,11 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // more per instance. Never: class constructors and destructors, overrides,
   // parameters of virtual, overriding and external routines and of routines
   // kept as procedural values, a Sender of a class type.
-  EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "kOne@131", "SelfOnly@57",
-                                       "External1@62", "Unused@107", "Unused : Integer@29",
-                                       "const V : T@108", "Info : Pointer@278"}));
+  // An unused value of an enumeration turned into numbers stays where
+  // values after it depend on its position (kOne, counted by Ord).
+  EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "lvSpare@320", "tnMid@323",
+                                       "cdMoved@324", "SelfOnly@57", "External1@62", "Unused@107",
+                                       "Unused : Integer@29", "const V : T@108", "Info : Pointer@278"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
   // A stack buffer whose address a writer of the routine keeps stays in it.
   EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86", "Cleared : TStack@238"}));

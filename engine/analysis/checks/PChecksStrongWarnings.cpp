@@ -242,6 +242,15 @@ bool IsPointerLike(const TAbsTypedElement& Element) {
   return Element.PasTypeKind == ktClass || Element.PasTypeKind == ktArrayDyn;
 }
 
+// What the cast of Ref converts: for P^ the value P points at, which holds
+// a reference only when it is itself a pointer, an object or a dynamic
+// array; otherwise the element itself.
+bool IsCastValuePointerLike(const TAbsTypedElement& Element, const TRef& Ref, bool PointerLike) {
+  if (!Ref.IsDereferenced()) return PointerLike;
+  const int Kind = Element.BaseTypeKind;
+  return IsPointerOrProceduralKind(Kind) || Kind == ktClass || Kind == ktArrayDyn;
+}
+
 const TAbsElement* BottomTypeOf(const TAbsElement* Element) {
   const TAbsBaseElement* Base = Element != nullptr ? AsBase(Element) : nullptr;
   return Base != nullptr ? Base->GetBottomType() : nullptr;
@@ -341,7 +350,8 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
     const bool CastPointerLike =
         CastBottom != nullptr && (IsPointerOrProceduralKind(CastBottom->PasTypeKind) ||
                                   CastBottom->PasTypeKind == ktClass || CastBottom->PasTypeKind == ktArrayDyn);
-    if (Mode != 0 && !PointerLike && !CastPointerLike && !Ref.IsAfterAt()) continue;
+    const bool ValuePointerLike = IsCastValuePointerLike(Element, Ref, PointerLike);
+    if (Mode != 0 && !ValuePointerLike && !CastPointerLike && !Ref.IsAfterAt()) continue;
     if (IsCastOfUnseenTypes(Element, Ref, Mode)) continue;
     // For an object: the type of the value last assigned to it before the
     // cast.
