@@ -36,7 +36,10 @@ class TScriptedRun final : public TAnalysisRun {
       throw ECancelled();
     } else if (Main == "abort") {
       FSink.Post("Parsing main module: abort");
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      // The line goes to the caller on the caller's own thread: time enough
+      // for it to be delivered before the process dies, on a loaded machine
+      // too.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
       std::abort();
     } else if (Main == "fail") {
       FSink.Post("Parsing main module: fail");
