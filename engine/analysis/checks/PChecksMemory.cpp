@@ -69,16 +69,14 @@ bool IsFreedWhereLifeEnds(const TRefList& Refs, const TAnalysisGlobals& Globals)
   return false;
 }
 
-// The free of Refs[I] is followed, in its routine, by a new value for the
-// variable: made there, taken from elsewhere (Replaced), or nil (emptied).
-// FreeAndNil empties the variable itself.
-bool IsSetAfterFree(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals, bool Replaced) {
-  if (!Replaced && Refs[I].Has(TRefFlag::Set)) return true;
+// The free of Refs[I] gives the variable a value in its routine: FreeAndNil
+// empties it, or the next reference there sets it (to nil, to a new object,
+// or to a value taken from elsewhere).
+bool IsSetAfterFree(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals) {
+  if (Refs[I].Has(TRefFlag::Set)) return true;
   if (I + 1 >= Refs.Count()) return false;
   const TRef& Next = Refs[I + 1];
-  const bool NewValue = Next.Has(TRefFlag::Created) || Next.Tag4() != nullptr;
-  return Next.Has(TRefFlag::Set) && NewValue == Replaced &&
-         FindSubprogAt(Globals, Next.Loc) == FindSubprogAt(Globals, Refs[I].Loc);
+  return Next.Has(TRefFlag::Set) && FindSubprogAt(Globals, Next.Loc) == FindSubprogAt(Globals, Refs[I].Loc);
 }
 
 // A non-local object freed again where its holder's life ends may be freed
@@ -86,8 +84,7 @@ bool IsSetAfterFree(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Glo
 // emptied so that the end frees nothing twice. A free skipped by an
 // exception leaves the object to the end, which frees it.
 bool IsFreedBeforeLifeEnds(const TRefList& Refs, int32_t I, const TAnalysisGlobals& Globals) {
-  return (IsSetAfterFree(Refs, I, Globals, true) || IsSetAfterFree(Refs, I, Globals, false)) &&
-         IsFreedWhereLifeEnds(Refs, Globals);
+  return IsSetAfterFree(Refs, I, Globals) && IsFreedWhereLifeEnds(Refs, Globals);
 }
 
 // A non-local object freed in a routine that ends what the routine that
