@@ -3,9 +3,14 @@
 # outputs of corpus_findings.sh (one "kivdev analyze --checks all" run per project),
 # joins it with the hand judgements in judgements.tsv and prints per-check precision.
 #
-#   precision.py sample  [--out DIR]   the sample, with each finding's verdict or "-"
-#   precision.py todo    [--out DIR]   the unjudged findings of the sample, with the source lines around them
-#   precision.py table   [--out DIR]   per-check precision of the judged sample, then per family and in all
+#   precision.py sample  --out DIR [--seed S] [--per-code N] [--write FILE]
+#                                      the sample, with each finding's verdict or "-" (FILE keeps it,
+#                                      its first line naming the seed and the outputs it was drawn from)
+#   precision.py todo    --out DIR [--seed S]  the unjudged findings of the sample, with the source lines around them
+#   precision.py table   --out DIR [--seed S]  per-check precision of the judged sample, then per family and in all
+#
+# A fresh measure draws its sample with a seed no earlier measure used (--seed), after the last
+# change to the checks, and is judged before anything is changed from it.
 #
 # A finding's key is code, file (relative to the corpus), line and a short hash of the element
 # text and message, so that judgements survive later runs and no source text enters this folder. The
@@ -13,7 +18,8 @@
 # is still reported keeps its place, one that went is replaced by the next.
 # Verdicts: right; wrong-engine (the engine misreads the code); wrong-rule (the check's own rule
 # prescribes a finding that no Delphi developer would accept under its title); wrong-missing-library
-# (wrong only because a library unit's source is absent); keep (the code is right, but the finding is
+# (wrong only because a library unit's source is absent); debatable (a Delphi developer could take it
+# either way: counted as not right); keep (the code is right, but the finding is
 # one a "possible" check reports by its nature and is meant to keep: a narrowing cast the programmer
 # intends, a loop from 1 to Count-1, ownership handed over other than through an owner parameter ...).
 # The table gives the figure twice without the missing-library ones: "keep" counted as not right,
@@ -29,7 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 JUDGEMENTS = os.path.join(HERE, "judgements.tsv")
 SEED = "lintwright-precision-1"
 PER_CODE = 8
-VERDICTS = ("right", "wrong-engine", "wrong-rule", "wrong-missing-library", "keep")
+VERDICTS = ("right", "wrong-engine", "wrong-rule", "wrong-missing-library", "debatable", "keep")
 
 
 def corpus_root():
@@ -59,14 +65,14 @@ def read_findings(out_dir, corpus):
     return found
 
 
-def draw_sample(found):
+def draw_sample(found, seed=SEED, per_code=PER_CODE):
     by_code = collections.defaultdict(list)
     for key, f in found.items():
         by_code[f[0]].append(key)
     sample = {}
     for code, keys in by_code.items():
-        keys.sort(key=lambda k: hashlib.sha1((SEED + k).encode()).hexdigest())
-        sample[code] = keys[:PER_CODE]
+        keys.sort(key=lambda k: hashlib.sha1((seed + k).encode()).hexdigest())
+        sample[code] = keys[:per_code]
     return sample, {c: len(k) for c, k in by_code.items()}
 
 
@@ -108,10 +114,13 @@ def main():
     ap.add_argument("--out", required=True, help="folder of corpus_findings.sh outputs")
     ap.add_argument("--code", help="only this check code")
     ap.add_argument("--context", type=int, default=3, help="source lines shown around a finding (todo)")
+    ap.add_argument("--seed", default=SEED, help="the sample's seed (a fresh measure takes one not used before)")
+    ap.add_argument("--per-code", type=int, default=PER_CODE, help="findings drawn per check code")
+    ap.add_argument("--write", help="sample: also write the sample to this file, headed by its seed")
     a = ap.parse_args()
     corpus = corpus_root()
     found = read_findings(a.out, corpus)
-    sample, totals = draw_sample(found)
+    sample, totals = draw_sample(found, a.seed, a.per_code)
     judged = read_judgements()
     codes = sorted((c for c in sample if not a.code or c == a.code), key=code_order)
 
@@ -135,12 +144,19 @@ def main():
                                 [str(n[v]) for v in VERDICTS] + precision(n)))
         return
 
+    written = None
+    if a.command == "sample" and a.write:
+        written = open(a.write, "w", encoding="utf-8")
+        written.write("# seed=%s per-code=%d out=%s\n" % (a.seed, a.per_code, os.path.abspath(a.out)))
     for code in codes:
         for key in sample[code]:
             c, rel, line, elem, title = found[key]
             verdict = judged.get(key, ("-", ""))
             if a.command == "sample":
-                print("\t".join((key, verdict[0], verdict[1])))
+                row = "\t".join((key, verdict[0], verdict[1]))
+                print(row)
+                if written:
+                    written.write(row + "\n")
                 continue
             if key in judged:
                 continue
