@@ -134,4 +134,10 @@ bool ElementQualifiesForCheck(const TAbsElement* Element, uint8_t Section, uint8
   return Admits == nullptr || Admits(TElementTraits(*Element));
 }
 
+TCheckGate AdmissionGate(TAdmission Admits) {
+  return [Admits](const TAbsElement* Element, int Section, int Number) {
+    return ElementQualifiesForCheck(Element, static_cast<uint8_t>(Section), static_cast<uint8_t>(Number), Admits);
+  };
+}
+
 }  // namespace kiv

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "model/PUsagePredicates.h"
+
 namespace kiv {
 
 class TAbsElement;
@@ -126,6 +128,9 @@ using TAdmission = bool (*)(const TTraits& Has);
 // and Admits accepts it; a check without a predicate (nil) accepts every
 // element that is not suppressed.
 bool ElementQualifiesForCheck(const TAbsElement* Element, uint8_t Section, uint8_t Number, TAdmission Admits);
+// The same test as the gate the model's usage predicates take: they name
+// the check they ask for.
+TCheckGate AdmissionGate(TAdmission Admits);
 
 // --- the predicates, by check ---
 

@@ -7,13 +7,13 @@
 #include <exception>
 #include <string>
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksReductions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PCodeStructures.h"
-#include "flow/PElementFilter.h"
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "foundation/GString.h"
@@ -370,7 +370,7 @@ bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Contex
 }
 
 bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionMemo, 6)) return false;
+  if (!ElementQualifiesForCheck(&Element, kSectionMemo, 6, AdmitsMemo6)) return false;
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || E->IsExceptionVar()) return false;
   TUsageListsPtr Lists;

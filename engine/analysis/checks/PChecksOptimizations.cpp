@@ -8,12 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PCodeStructures.h"
-#include "flow/PElementFilter.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
@@ -127,7 +127,7 @@ bool OverridesFromBelow(const TAbsElement* S, const TAbsSubprog* M) {
 }
 
 bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionOpti, 5)) return false;
+  if (!ElementQualifiesForCheck(&Element, kSectionOpti, 5, AdmitsOpti5)) return false;
   const TAbsSubprog* M = AsSubprog(&Element);
   if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
   const int Which = M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions;

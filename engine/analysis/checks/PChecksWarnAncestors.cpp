@@ -1,9 +1,9 @@
 // Members that hide a member of an ancestor or of the type a helper helps,
 // and elements that are no objects but go to FreeAndNil.
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
-#include "flow/PElementFilter.h"
 #include "model/PCodElem.h"
 #include "model/PUsagePredicates.h"
 
@@ -12,10 +12,7 @@ namespace kiv {
 namespace {
 
 bool RedeclaresAncestorMemberCheck(const TAbsElement& Element, TCheckContext&) {
-  static const TCheckGate Qualifies = [](const TAbsElement* E, int Section, int Number) {
-    return ElementQualifiesForCheck(E, static_cast<uint8_t>(Section), static_cast<uint8_t>(Number));
-  };
-  return RedeclaresAncestorMember(static_cast<const TAbsBaseElement*>(&Element), Qualifies);
+  return RedeclaresAncestorMember(static_cast<const TAbsBaseElement*>(&Element), AdmissionGate(AdmitsWarn55));
 }
 
 bool PassesNonObjectToFreeAndNil(const TAbsElement& Element, TCheckContext& Context) {

@@ -6,10 +6,10 @@
 #include <span>
 #include <string>
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
-#include "flow/PElementFilter.h"
 #include "flow/PExpression.h"
 #include "flow/PExpressionToken.h"
 #include "model/PAnalysisGlobals.h"
@@ -274,7 +274,7 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
 }
 
 bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 52)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 52, AdmitsWarn52)) return false;
   const TAbsBaseElement* V = AsBase(&Variable);
   if (V == nullptr || V->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;

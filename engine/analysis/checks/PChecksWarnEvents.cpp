@@ -3,10 +3,10 @@
 // one field and write another, and locals whose last value is never read.
 #include "analysis/checks/PChecksWarnEvents.h"
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
-#include "flow/PElementFilter.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -103,7 +103,7 @@ bool IsNonPublicConstructor(const TAbsElement& Constructor) { return IsNonPublic
 bool IsNonPublicDestructor(const TAbsElement& Destructor) { return IsNonPublic(Destructor); }
 
 bool CollectCallsAsProcedure(const TAbsElement& Function, TFindingLists& Findings) {
-  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 44)) return false;
+  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 44, AdmitsWarn44)) return false;
   const TPascalFunction* F = AsFunction(&Function);
   if (F == nullptr || F->CalledAsProc == nullptr || Function.Globals == nullptr) return false;
   const TRefList& Calls = *F->CalledAsProc;
@@ -162,7 +162,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
 }
 
 bool IsSetButNotLaterUsed(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46) || IsScopeGuard(Variable)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46, AdmitsWarn46) || IsScopeGuard(Variable)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   bool Judged = false;

@@ -2,9 +2,9 @@
 // destructors, function results and recursion.
 #include "analysis/checks/PChecksWarnParameters.h"
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksWarnVariables.h"
-#include "flow/PElementFilter.h"
 #include "flow/PUsageInSub.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -150,7 +150,7 @@ bool HasSeveralDestructors(const TAbsElement& Type) {
 }
 
 bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 18)) return false;
+  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 18, AdmitsWarn18)) return false;
   const TPascalFunction* F = AsFunction(&Function);
   const TPascalVariable* R = F != nullptr ? F->ResultVar.get() : nullptr;
   if (R == nullptr) return false;

@@ -12,11 +12,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "analysis/checks/PChecksWarnShared.h"
 #include "flow/PCodeStructures.h"
-#include "flow/PElementFilter.h"
 #include "flow/PExpression.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -134,7 +134,7 @@ bool ReadsUndefinedAfter(const TRefList& Path, int32_t Index) {
 }  // namespace
 
 bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
-  if (!ElementQualifiesForCheck(&Element, kSectionWarn, 49)) return false;
+  if (!ElementQualifiesForCheck(&Element, kSectionWarn, 49, AdmitsWarn49)) return false;
   return Names.ContainsKey(Element.GetName()) && !IsNameOrIndex(Element);
 }
 
@@ -147,7 +147,7 @@ bool HasKeywordOrDirectiveName(const TAbsElement& Element) {
 }
 
 bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51)) return false;
+  if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51, AdmitsWarn51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
   TUsageListsPtr Lists;
@@ -214,7 +214,7 @@ bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Fin
 }
 
 bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 54) || Variable.Globals == nullptr) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 54, AdmitsWarn54) || Variable.Globals == nullptr) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;

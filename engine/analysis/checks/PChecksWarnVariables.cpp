@@ -2,9 +2,9 @@
 // they are set or set without being read.
 #include "analysis/checks/PChecksWarnVariables.h"
 
+#include "analysis/checks/PCheckAdmission.h"
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PChecksWarnShared.h"
-#include "flow/PElementFilter.h"
 #include "flow/PUsageInSub.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -13,10 +13,6 @@
 namespace kiv {
 
 namespace {
-
-bool Qualifies(const TAbsElement* Element, int Section, int Number) {
-  return ElementQualifiesForCheck(Element, static_cast<uint8_t>(Section), static_cast<uint8_t>(Number));
-}
 
 // The paths of a local's routine, or false when the analysis decides nothing.
 bool LocalUsagePaths(const TAbsElement& Variable, TCheckContext& Context, TUsageListsPtr& Lists) {
@@ -97,7 +93,7 @@ bool SkipsLoopThatSets(const TAbsElement& Variable, const TListOfRefLists& Lists
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
-  if (!Qualifies(&Variable, kSectionWarn, Possibly ? 4 : 3)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 4 : 3, AdmitsWarn3And4)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
@@ -224,7 +220,7 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
 }
 
 bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
-  if (!Qualifies(&Variable, kSectionWarn, Possibly ? 8 : 7)) return false;
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 8 : 7, AdmitsWarn7And8)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
   for (int P = 0; P < Lists->Count(); ++P) {
@@ -237,10 +233,10 @@ bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, b
 
 void AddWarnVariableChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("WARN1", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
-    return IsInterfacedButUsedOnlyInUnit(AsBase(&E), Qualifies);
+    return IsInterfacedButUsedOnlyInUnit(AsBase(&E), AdmissionGate(AdmitsWarn1));
   }));
   Checks.Add(ElementCheck("WARN2", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
-    return IsPublicButUsedOnlyInUnit(AsBase(&E), Qualifies);
+    return IsPublicButUsedOnlyInUnit(AsBase(&E), AdmissionGate(AdmitsWarn2));
   }));
   Checks.Add(ElementCheck("WARN3", IsVariableWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
     return IsReferencedButNeverSet(E, C, false);
