@@ -41,6 +41,8 @@ bool AnyInModuleRun(const TIdList* List, TModIndex Module, Fn&& Test) {
   return false;
 }
 
+}  // namespace
+
 bool IsInterfaceOwned(const TAbsBaseElement* E) { return E->Owner != nullptr && TypeKindOf(E->Owner) == ktInterface; }
 
 // The routine carries the link of a method that implements an interface method.
@@ -50,11 +52,15 @@ bool HasInterfaceMethodLink(const TAbsSubprog* S) {
   return false;
 }
 
+namespace {
+
 bool FirstParamIsSender(const TAbsSubprog* S) {
   if (S->ParamCount() == 0 || S->Globals == nullptr) return false;
   const TPascalParameter* p = S->GetParam(0);
   return p != nullptr && p->NameId == S->Globals->WellKnown.Sender;
 }
+
+}  // namespace
 
 bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
   const TRefList* refs = RefsOf(E);
@@ -63,6 +69,8 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
     if ((*refs)[i].Has(Flag)) return true;
   return false;
 }
+
+namespace {
 
 // Every reference of the element, and for a field those of the field
 // instances that stand for it, passes Test.
@@ -83,6 +91,8 @@ const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
   return b;
 }
 
+}  // namespace
+
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
@@ -93,6 +103,8 @@ bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
   const int Next = static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1;
   return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();
 }
+
+namespace {
 
 bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
   return Accessor != nullptr && Accessor->IsFunctionOrDescendant() && !Accessor->IsConstructor();
@@ -112,50 +124,6 @@ std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element) {
       if (const TRefList* refs = RefsOf(e)) lists.push_back(refs);
   }
   return lists;
-}
-
-bool IsNeverUsed(const TAbsBaseElement* Element) {
-  if (Element == nullptr || IsInterfaceOwned(Element)) return false;
-  const TAnalysisGlobals* g = Element->Globals;
-  if (g != nullptr && Element == g->PredefinedTypeRegister.Self) return false;
-
-  const TAbsSubprog* subprog = AsSubprog(Element);
-  if (Element->IsUsed())
-    return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
-  if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
-  // A published method is found by name through the class's run-time type
-  // information (test frameworks, streaming): it is called where no code
-  // names it.
-  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
-      ElementVisibility(subprog) == efPublished)
-    return false;
-  // The signature of a procedural type.
-  if (Element->IsProcTypeSub()) return false;
-
-  // A member of a generic instance is judged by the generic's member of
-  // that name (its ancestors searched too).
-  if (Element->IsMemberKind() && AsType(Element->Owner) != nullptr && Element->Owner->IsGenericInstance()) {
-    if (const TPascalType* generic = AsType(Element->Owner->BaseGenericType)) {
-      TAbsBaseElement* member = nullptr;
-      if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
-    }
-  }
-  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element)) return false;
-
-  if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
-    const TAbsSubprog* r = Element->SubprogOwner;
-    if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
-    if (IsEventHandler(r)) return false;
-    if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
-    // Passed as an argument, or kept as a procedural value: the receiving
-    // type fixes the parameters.
-    if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP) || IsHandedOnAsValue(*r)) return false;
-    if (g != nullptr && Element->NameId == g->WellKnown.Sender && IsObjectTypedVariable(Element)) return false;
-  }
-  if (const TAbsSubprog* owner = Element->SubprogOwner)
-    if (owner->IsAsmCode() || owner->IsAsmMacro() || owner->IsAssembler()) return false;
-  if (Element->IsFieldInstance() && !Element->HasUsedOwner()) return false;
-  return !Element->IsOverride();
 }
 
 bool TakesStorage(const TAbsElement& Param) {

@@ -1,5 +1,5 @@
 #pragma once
-// Questions several checks reduce to, about one element: is it ever used, is
+// Questions several checks reduce to, about one element: what references it, is
 // it used only inside its unit or its class, does it hide another
 // identifier, is it a form's event handler, may a member be reached from a
 // place. Each predicate reads the element, its owners, its references and
@@ -24,12 +24,18 @@ using TCheckGate = std::function<bool(const TAbsElement* Element, int Section, i
 // Report section of the checks that warn (WARN).
 inline constexpr int kWarnSection = 4;
 
-// Identifiers never used (and local identifiers never used).
 // The element's references and, for a field, those of the field instances
 // that stand for it (a field read through a record variable or parameter).
 std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element);
-
-bool IsNeverUsed(const TAbsBaseElement* Element);
+// The element is a member of an interface type.
+bool IsInterfaceOwned(const TAbsBaseElement* E);
+// The routine carries the link of a method that implements an interface method.
+bool HasInterfaceMethodLink(const TAbsSubprog* S);
+// Some reference of the element carries Flag.
+bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
+// A value of an enumeration that the program turns into numbers or back,
+// other than its last: the values after it would move were it removed.
+bool HoldsEnumerationPosition(const TAbsBaseElement* Element);
 // Local identifier used only in nested routines: in one (Several false) or
 // in several of them (Several true).
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several);

@@ -3,7 +3,11 @@
 #include "analysis/checks/PChecksReductions.h"
 
 #include "analysis/checks/PCheckConditions.h"
+#include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PRefList.h"
+#include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
 #include "model/PUsagePredicates.h"
 
 namespace kiv {
@@ -43,6 +47,50 @@ bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {
 }
 
 }  // namespace
+
+bool IsNeverUsed(const TAbsBaseElement* Element) {
+  if (Element == nullptr || IsInterfaceOwned(Element)) return false;
+  const TAnalysisGlobals* g = Element->Globals;
+  if (g != nullptr && Element == g->PredefinedTypeRegister.Self) return false;
+
+  const TAbsSubprog* subprog = AsSubprog(Element);
+  if (Element->IsUsed())
+    return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
+  if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
+  // A published method is found by name through the class's run-time type
+  // information (test frameworks, streaming): it is called where no code
+  // names it.
+  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
+      ElementVisibility(subprog) == efPublished)
+    return false;
+  // The signature of a procedural type.
+  if (Element->IsProcTypeSub()) return false;
+
+  // A member of a generic instance is judged by the generic's member of
+  // that name (its ancestors searched too).
+  if (Element->IsMemberKind() && AsType(Element->Owner) != nullptr && Element->Owner->IsGenericInstance()) {
+    if (const TPascalType* generic = AsType(Element->Owner->BaseGenericType)) {
+      TAbsBaseElement* member = nullptr;
+      if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
+    }
+  }
+  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element)) return false;
+
+  if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
+    const TAbsSubprog* r = Element->SubprogOwner;
+    if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
+    if (IsEventHandler(r)) return false;
+    if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
+    // Passed as an argument, or kept as a procedural value: the receiving
+    // type fixes the parameters.
+    if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP) || IsHandedOnAsValue(*r)) return false;
+    if (g != nullptr && Element->NameId == g->WellKnown.Sender && IsObjectTypedVariable(Element)) return false;
+  }
+  if (const TAbsSubprog* owner = Element->SubprogOwner)
+    if (owner->IsAsmCode() || owner->IsAsmMacro() || owner->IsAssembler()) return false;
+  if (Element->IsFieldInstance() && !Element->HasUsedOwner()) return false;
+  return !Element->IsOverride();
+}
 
 void AddReductionChecks(TCheckRegistry& Checks) {
   Checks.Add(ElementCheck("REDU1", NeverUsedGate, NeverUsed));

@@ -9,12 +9,19 @@
 
 namespace kiv {
 
+class TAbsBaseElement;
 class TAbsElement;
 class TCodeStructures;
 
 void AddReductionChecks(TCheckRegistry& Checks);
 void AddRedundantAssignmentChecks(TCheckRegistry& Checks);
 void AddReductionCallChecks(TCheckRegistry& Checks);
+
+// --- Unused identifiers ---
+
+// What REDU1 and REDU24 report: an identifier that nothing uses, nor
+// anything the language or the run's forms reach by other ways.
+bool IsNeverUsed(const TAbsBaseElement* Element);
 
 // --- Redundant assignments and initializations ---
 
