@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/PExprPass.h"
+#include "analysis/PParseRun.h"
 #include "flow/PExprManager.h"
-#include "flow/PExprPass.h"
 #include "flow/PExprThread.h"
 #include "flow/PUsageInSub.h"
 #include "flow/PUsagePaths.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The post-parse pipeline of the code handler.
+#include "analysis/PExprPass.h"
 #include "analysis/PManager.h"
 #include "analysis/PManagerPasses.h"
-#include "flow/PExprPass.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {

@@ -54,12 +54,6 @@ bool EndsWithText(std::string_view S, std::string_view Tail) {
   return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
 
-// The option word switches the check on and it is not suppressed at the
-// expression's location.
-bool CheckRuns(const TExprManager& Manager, const TBaseExpression& E, int Bit, uint8_t Section, uint8_t Number) {
-  return (Manager.Options() & Bit) != 0 && !IsExprCheckSuppressed(E.Globals, E.Loc, Section, Number);
-}
-
 // Real-typed, but not Currency: the predefined Currency counts as a float
 // kind, yet its values are exact.
 bool HasRealType(const TAbsElement* Element) {
@@ -87,55 +81,12 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
   return IsReportSuppressedAt(*Globals->SourceModules, Loc, Section, Number);
 }
 
-void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
-               TExprManager& Manager) {
-  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) { return CheckRuns(Manager, E, Bit, Section, Number); };
-  if (Runs(kExprBitRedundantParens, kSectionRedu, 19)) CheckRedundantParentheses(E, Comments);
-  if (Runs(kExprBitMixedPrecedence, kSectionWarn, 58)) CheckMixedPrecedence(E, Comments);
-  if (Runs(kExprBitFloatComparison, kSectionWarn, 59)) {
-    TExprToken Op = etNone;
-    int32_t Pos = -1;
-    if (E.FindFirstComparison(Op, Pos)) CheckFloatComparison(E, Comments);
-  }
-  if (Runs(kExprBitConstantCondition, kSectionWarn, 60)) CheckConstantCondition(E, Comments, PossibleValues);
-  if (E.ContextKind == ecParam && Runs(kExprBitOmittableDefault, kSectionRedu, 21)) CheckOmittableDefault(E, Comments);
-  if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kExprBitRepeatedCondition, kSectionRedu, 22))
-    CheckRepeatedCondition(E, Comments, Manager);
-  if (E.ContextKind == ecToCond && Runs(kExprBitForLoopBound, kSectionStwa, 7)) CheckForLoopBound(E, Index, Manager);
-}
-
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage) {
   return [&Usage](TExpression& E) {
     TExprValueArray Values;
     E.EvaluatePossibleValues(Usage, nullptr, Values);
     return Values;
   };
-}
-
-namespace {
-
-// Parts of the array bounds' contexts are not checked.
-bool HasCheckedContext(const TBaseExpression& E) { return E.ContextKind == ecNone || E.ContextKind > ecArrLoDec; }
-
-void CheckParts(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
-                TExprManager& Manager) {
-  for (auto It = E.SubExpressions.rbegin(); It != E.SubExpressions.rend(); ++It)
-    if (IsCompositeExpression(It->get()))
-      CheckParts(static_cast<TExpression&>(**It), Index, Comments, PossibleValues, Manager);
-  if (HasCheckedContext(E)) RunChecks(E, Index, Comments, PossibleValues, Manager);
-}
-
-}  // namespace
-
-void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& Comments,
-                         const TPossibleValuesFn& PossibleValues, TExprManager& Manager) {
-  if (IsCompositeExpression(&E)) {
-    CheckParts(static_cast<TExpression&>(E), Index, Comments, PossibleValues, Manager);
-    return;
-  }
-  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) { return CheckRuns(Manager, E, Bit, Section, Number); };
-  if (E.ContextKind == ecParam && Runs(kExprBitOmittableDefault, kSectionRedu, 21)) CheckOmittableDefault(E, Comments);
-  if (Runs(kExprBitConstantCondition, kSectionWarn, 60)) CheckLiteralCondition(E, Comments);
 }
 
 void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {

@@ -65,24 +65,9 @@ using TPossibleValuesFn = std::function<TExprValueArray(TExpression&)>;
 // number: 3 STWA, 4 WARN, 7 REDU) is suppressed at Loc.
 bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uint8_t Section, uint8_t Number);
 
-// Every check the option word switches on and that is not suppressed at
-// the expression's location, in a fixed order. Index is the expression's
-// position in the run's list; PossibleValues may be empty (no constant-
-// condition check then).
-void RunChecks(TExpression& Expression, int32_t Index, TExprCommentLists& Comments,
-               const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
-
 // The possible values along the code paths that Usage gives, for the
 // constant-condition check. Usage belongs to the calling worker.
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
-
-// The analysis pass's check of one entry, once every entry is evaluated: a
-// composite gets RunChecks on each part that has a checked context (from
-// the last part to the first, nested parts first) and then on itself; a
-// literal the default-argument test (an argument) and the literal-condition
-// test, as the option bits and suppressions allow.
-void CheckExpressionStep(TBaseExpression& Expression, int32_t Index, TExprCommentLists& Comments,
-                         const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
 
 // --- the checks ---
 // A top-level expression with parentheses that group nothing the operators

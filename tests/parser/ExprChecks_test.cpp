@@ -11,11 +11,12 @@
 
 #include "flow/PCodeStructures.h"
 #include "flow/PExprChecks.h"
-#include "flow/PExprPass.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
+#include "analysis/PExprPass.h"
+#include "analysis/checks/PChecksExpressions.h"
 #include "analysis/PParseRun.h"
 #include "parser/ParsedUnits.h"
 

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/PExprPass.h"
+#include "analysis/PParseRun.h"
 #include "flow/PExprManager.h"
-#include "flow/PExprPass.h"
 #include "flow/PExpression.h"
 #include "kivdev.h"
 #include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
 
 namespace {
 

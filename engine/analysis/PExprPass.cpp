@@ -1,8 +1,8 @@
-#include "flow/PExprPass.h"
+#include "analysis/PExprPass.h"
 
 #include <memory>
 
-#include "flow/PExprChecks.h"
+#include "analysis/checks/PChecksExpressions.h"
 #include "flow/PExprManager.h"
 #include "flow/PExprThread.h"
 #include "flow/PExpression.h"

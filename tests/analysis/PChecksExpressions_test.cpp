@@ -1,6 +1,6 @@
 // The checks that read only an expression's token kinds, over token
 // strings the parser would hardly give as well as the usual ones.
-#include "flow/PExprChecks.h"
+#include "analysis/checks/PChecksExpressions.h"
 
 #include <gtest/gtest.h>
 

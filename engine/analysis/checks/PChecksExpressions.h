@@ -1,0 +1,40 @@
+#pragma once
+// The expression checks (REDU19 .. REDU22, WARN58 .. WARN60 and the for-loop
+// bound of STWA7): once every expression of the run is evaluated, the
+// analysis pass hands each to CheckExpressionStep, which runs the checks the
+// run's option word switches on and that no suppression comment covers. A
+// check decides from what the evaluation recorded whether the expression is
+// a finding under its rule and files it as a comment of its kind in the
+// run's comment lists (PExprManager.h), which the expression checker then
+// reports; STWA7 marks the for structure instead (PossibleBadCondition).
+//
+// Threads: as the pass says (PExprChecks.h): the checks of one expression
+// run on the worker that owns its group and write only comments and the for
+// structure's mark.
+#include <cstdint>
+
+#include "flow/PExprChecks.h"
+
+namespace kiv {
+
+class TBaseExpression;
+class TExpression;
+class TExprManager;
+struct TExprCommentLists;
+
+// Every check the option word switches on and that is not suppressed at
+// the expression's location, in a fixed order. Index is the expression's
+// position in the run's list; PossibleValues may be empty (no constant-
+// condition check then).
+void RunChecks(TExpression& Expression, int32_t Index, TExprCommentLists& Comments,
+               const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
+
+// The analysis pass's check of one entry, once every entry is evaluated: a
+// composite gets RunChecks on each part that has a checked context (from
+// the last part to the first, nested parts first) and then on itself; a
+// literal the default-argument test (an argument) and the literal-condition
+// test, as the option bits and suppressions allow.
+void CheckExpressionStep(TBaseExpression& Expression, int32_t Index, TExprCommentLists& Comments,
+                         const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
+
+}  // namespace kiv
