@@ -31,25 +31,6 @@ constexpr uint8_t kSectionStwa = 3;
 constexpr uint8_t kSectionWarn = 4;
 constexpr uint8_t kSectionRedu = 7;
 
-bool IsNamingToken(TExprToken K) {
-  return K == etSymbol || (K >= et_Assigned && K <= et_SizeOf) || K == etConstSymbol || K == etKeyword ||
-         K == etMathFunc || K == etSubCall || K == etType || K == etVar;
-}
-
-// The position of the etRightParen matching the etLeftParen at Open; -1
-// when the group is not closed.
-int32_t MatchingParen(const TExprSpan<TExprToken>& Toks, int32_t Open) {
-  int Depth = 0;
-  for (size_t K = static_cast<size_t>(Open); K < Toks.size(); ++K) {
-    if (Toks[K] == etLeftParen) {
-      ++Depth;
-    } else if (Toks[K] == etRightParen && --Depth == 0) {
-      return static_cast<int32_t>(K);
-    }
-  }
-  return -1;
-}
-
 bool EndsWithText(std::string_view S, std::string_view Tail) {
   return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
@@ -87,68 +68,6 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage) {
     E.EvaluatePossibleValues(Usage, nullptr, Values);
     return Values;
   };
-}
-
-void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
-  if (E.HasParent() || !E.HasFlag(efHasParen)) return;
-  const auto& T = E.RToks;
-  const int32_t N = E.RawCount();
-  auto LevelAt = [&](int32_t K) { return K >= 0 && K < N ? ExprTokenPrecedence(T[static_cast<size_t>(K)]) : 0; };
-  for (int32_t Start = 0; Start < N;) {
-    int32_t O = -1;
-    for (int32_t K = Start; K < N; ++K)
-      if (T[static_cast<size_t>(K)] == etLeftParen) {
-        O = K;
-        break;
-      }
-    if (O < 0) return;
-    const int32_t C = MatchingParen(T, O);
-    if (C < 0) return;
-    Start = O + 1;
-    const TExprToken Before = O > 0 ? T[static_cast<size_t>(O - 1)] : etNone;
-    // A generic instance's arguments or a typecast: the parentheses belong to the syntax.
-    if (Before == etGreater || Before == etVar) continue;
-    // A group that opens and closes with groups of its own: doubled
-    // parentheses when the inner pair spans it, otherwise operators between
-    // the inner groups, which are judged by their own binding.
-    const bool GroupsInside =
-        T[static_cast<size_t>(O + 1)] == etLeftParen && T[static_cast<size_t>(C - 1)] == etRightParen;
-    bool Redundant = false;
-    if (C == O + 2 && (O == 0 || !IsNamingToken(Before))) {
-      Redundant = true;
-    } else if (GroupsInside && MatchingParen(T, O + 1) == C - 1) {
-      Redundant = true;
-    } else {
-      int M = 0;
-      for (int32_t K = O + 1; K < C; ++K) {
-        if (GroupsInside && T[static_cast<size_t>(K)] == etLeftParen) K = MatchingParen(T, K);
-        if (K < 0) break;
-        M = std::max(M, LevelAt(K));
-      }
-      if (M == 0) continue;
-      const int B = LevelAt(O - 1);
-      const int After = LevelAt(C + 1);
-      // Operators between inner groups that bind tighter than those on both
-      // sides group without the parentheses (an and inside an or); looser
-      // ones (an or inside an and) need them.
-      const auto Tighter = [M](int Level) { return Level == 0 || M < Level; };
-      if (B == M && After == M) {
-        Redundant = true;
-      } else if (GroupsInside && (B != 0 || After != 0)) {
-        if (!Tighter(B) || !Tighter(After)) continue;
-        Redundant = true;
-      } else if (B != 0 || After != 0) {
-        continue;
-      } else {
-        // A math function or a type before the group takes it as its argument.
-        Redundant = O == 0 || (Before != etMathFunc && Before != etType);
-      }
-    }
-    if (Redundant) {
-      AddComment(E, Comments, kCommentRedundantParens, "");
-      return;
-    }
-  }
 }
 
 void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {

@@ -70,9 +70,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// A top-level expression with parentheses that group nothing the operators
-// around them would group otherwise; one comment at most.
-void CheckRedundantParentheses(const TExpression& Expression, TExprCommentLists& Comments);
 // Operators of two precedence levels side by side without parentheses
 // (signs before operands left aside); the comment names both.
 void CheckMixedPrecedence(const TExpression& Expression, TExprCommentLists& Comments);

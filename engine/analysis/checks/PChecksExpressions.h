@@ -37,4 +37,8 @@ void RunChecks(TExpression& Expression, int32_t Index, TExprCommentLists& Commen
 void CheckExpressionStep(TBaseExpression& Expression, int32_t Index, TExprCommentLists& Comments,
                          const TPossibleValuesFn& PossibleValues, TExprManager& Manager);
 
+// A top-level expression with parentheses that group nothing the operators
+// around them would group otherwise; one comment at most.
+void CheckRedundantParentheses(const TExpression& Expression, TExprCommentLists& Comments);
+
 }  // namespace kiv
