@@ -70,9 +70,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// Operators of two precedence levels side by side without parentheses
-// (signs before operands left aside); the comment names both.
-void CheckMixedPrecedence(const TExpression& Expression, TExprCommentLists& Comments);
 // A comparison with a float literal or a real-typed variable (Currency is
 // exact and left alone).
 void CheckFloatComparison(const TExpression& Expression, TExprCommentLists& Comments);

@@ -161,6 +161,81 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
   }
 }
 
+void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
+  // The kinds at parenthesis depth 0, each group standing as one operand.
+  TExprTokenArray Top;
+  std::vector<bool> Group;
+  int Depth = 0;
+  for (TExprToken K : E.RToks) {
+    if (K == etLeftParen) {
+      if (Depth++ == 0) {
+        Top.push_back(etSymbol);
+        Group.push_back(true);
+      }
+    } else if (K == etRightParen) {
+      if (Depth > 0) --Depth;
+    } else if (Depth == 0) {
+      Top.push_back(K);
+      Group.push_back(false);
+    }
+  }
+  // A sign before an operand is no operator of the additive level, and a
+  // unary operator before a group is one operand with it: the parentheses
+  // show all it applies to.
+  TExprTokenArray Toks;
+  for (size_t K = 0; K < Top.size(); ++K) {
+    const bool Sign = (Top[K] == etPlus || Top[K] == etMinus) && (K == 0 || IsRelationalExprToken(Top[K - 1]));
+    const bool OnGroup = ExprTokenPrecedence(Top[K]) == 1 && K + 1 < Top.size() && Group[K + 1];
+    if (!Sign && !OnGroup) Toks.push_back(Top[K]);
+  }
+  if (Toks.size() <= 3) return;
+
+  struct TSeen {
+    TExprToken Op = etNone;
+    size_t Pos = 0;
+  };
+  std::array<TSeen, 4> Seen{};
+  TSeen A, B;
+  bool Found = false;
+  auto Decide = [&](bool Last) {
+    std::array<const TSeen*, 2> Two{};
+    size_t Held = 0;
+    for (const TSeen& S : Seen)
+      if (S.Op != etNone && Held < 2) Two[Held++] = &S;
+    if (Held == 2) {
+      A = *Two[0];
+      B = *Two[1];
+      Found = true;
+    } else if (!Last) {
+      Seen = {};
+    }
+  };
+  for (size_t K = 0; K < Toks.size() && !Found; ++K) {
+    const TExprToken T = Toks[K];
+    if (T == etComma || IsComparisonExprToken(T)) {
+      Decide(false);
+      continue;
+    }
+    const int Level = ExprTokenPrecedence(T);
+    if (Level > 0) Seen[static_cast<size_t>(Level - 1)] = TSeen{T, K};
+  }
+  if (!Found) Decide(true);
+  if (!Found) return;
+  const size_t Lo = std::min(A.Pos, B.Pos);
+  const size_t Hi = std::max(A.Pos, B.Pos);
+  for (size_t K = Lo + 1; K < Hi; ++K) {
+    const TExprToken T = Toks[K];
+    // An index or a call's arguments between them are grouped already.
+    if (T == etLeftBracket || T == etRightBracket || T == etLeftSubParen || T == etRightSubParen) return;
+  }
+  std::string Text = "Mixing \"";
+  Text += ExprTokenSpelling(A.Op);
+  Text += "\" and \"";
+  Text += ExprTokenSpelling(B.Op);
+  Text += '"';
+  AddComment(E, Comments, kCommentMixedPrecedence, Text);
+}
+
 void AddExpressionChecks(TCheckRegistry& Registry) {
   Registry.Add(ExpressionCheck("REDU19", 5));
   // The repeated subexpression comes with its quote marks.

@@ -41,4 +41,8 @@ void CheckExpressionStep(TBaseExpression& Expression, int32_t Index, TExprCommen
 // around them would group otherwise; one comment at most.
 void CheckRedundantParentheses(const TExpression& Expression, TExprCommentLists& Comments);
 
+// Operators of two precedence levels side by side without parentheses
+// (signs before operands left aside); the comment names both.
+void CheckMixedPrecedence(const TExpression& Expression, TExprCommentLists& Comments);
+
 }  // namespace kiv
