@@ -35,26 +35,6 @@ bool EndsWithText(std::string_view S, std::string_view Tail) {
   return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
 
-// Real-typed, but not Currency: the predefined Currency counts as a float
-// kind, yet its values are exact.
-bool HasRealType(const TAbsElement* Element) {
-  const TAbsBaseElement* Base = AsBase(Element);
-  if (Base == nullptr) return false;
-  const TAbsBaseElement* Bottom = Base->GetBottomType();
-  if (!(HasRealKind(Bottom) || TypeKindOf(Base) == ktFloat)) return false;
-  const TAnalysisGlobals* G = Base->Globals;
-  if (G == nullptr || Bottom == nullptr) return true;
-  const int32_t CurrencyAtom = G->LookupName("Currency");
-  return CurrencyAtom < 0 || Bottom != G->PredefinedTypeRegister.Find(CurrencyAtom);
-}
-
-// A processed position holding a float literal or a real-typed variable.
-bool IsFloatOperand(const TExpression& E, size_t K) {
-  if (K >= E.PToks.size()) return false;
-  if (E.PToks[K] == etConstFloat) return true;
-  return E.PToks[K] == etVar && HasRealType(E.RObjs[K]);
-}
-
 }  // namespace
 
 bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uint8_t Section, uint8_t Number) {
@@ -68,18 +48,6 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage) {
     E.EvaluatePossibleValues(Usage, nullptr, Values);
     return Values;
   };
-}
-
-void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
-  for (size_t K = 0; K < E.PToks.size(); ++K) {
-    // An ordering comparison of floats is sound; only a test of equality
-    // trips over rounding.
-    if (E.PToks[K] != etEqual && E.PToks[K] != etNotEqual) continue;
-    if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
-      AddComment(E, Comments, kCommentFloatComparison, "");
-      return;
-    }
-  }
 }
 
 void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,

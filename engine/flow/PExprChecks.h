@@ -70,9 +70,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// A comparison with a float literal or a real-typed variable (Currency is
-// exact and left alone).
-void CheckFloatComparison(const TExpression& Expression, TExprCommentLists& Comments);
 // An assignment's right side or an if condition whose value is the same on
 // every path (or that compares two equal texts); not in routines with jump
 // labels nor inside loops, where the paths do not tell every value.

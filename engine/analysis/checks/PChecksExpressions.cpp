@@ -11,6 +11,9 @@
 #include "flow/PExpression.h"
 #include "flow/PExpressionToken.h"
 #include "flow/PExprValues.h"
+#include "model/PAnalysisGlobals.h"
+#include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
 
 namespace kiv {
 
@@ -52,6 +55,26 @@ int32_t MatchingParen(const TExprSpan<TExprToken>& Toks, int32_t Open) {
     }
   }
   return -1;
+}
+
+// Real-typed, but not Currency: the predefined Currency counts as a float
+// kind, yet its values are exact.
+bool HasRealType(const TAbsElement* Element) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  if (Base == nullptr) return false;
+  const TAbsBaseElement* Bottom = Base->GetBottomType();
+  if (!(HasRealKind(Bottom) || TypeKindOf(Base) == ktFloat)) return false;
+  const TAnalysisGlobals* G = Base->Globals;
+  if (G == nullptr || Bottom == nullptr) return true;
+  const int32_t CurrencyAtom = G->LookupName("Currency");
+  return CurrencyAtom < 0 || Bottom != G->PredefinedTypeRegister.Find(CurrencyAtom);
+}
+
+// A processed position holding a float literal or a real-typed variable.
+bool IsFloatOperand(const TExpression& E, size_t K) {
+  if (K >= E.PToks.size()) return false;
+  if (E.PToks[K] == etConstFloat) return true;
+  return E.PToks[K] == etVar && HasRealType(E.RObjs[K]);
 }
 
 }  // namespace
@@ -234,6 +257,18 @@ void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
   Text += ExprTokenSpelling(B.Op);
   Text += '"';
   AddComment(E, Comments, kCommentMixedPrecedence, Text);
+}
+
+void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
+  for (size_t K = 0; K < E.PToks.size(); ++K) {
+    // An ordering comparison of floats is sound; only a test of equality
+    // trips over rounding.
+    if (E.PToks[K] != etEqual && E.PToks[K] != etNotEqual) continue;
+    if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
+      AddComment(E, Comments, kCommentFloatComparison, "");
+      return;
+    }
+  }
 }
 
 void AddExpressionChecks(TCheckRegistry& Registry) {

@@ -45,4 +45,8 @@ void CheckRedundantParentheses(const TExpression& Expression, TExprCommentLists&
 // (signs before operands left aside); the comment names both.
 void CheckMixedPrecedence(const TExpression& Expression, TExprCommentLists& Comments);
 
+// A comparison with a float literal or a real-typed variable (Currency is
+// exact and left alone).
+void CheckFloatComparison(const TExpression& Expression, TExprCommentLists& Comments);
+
 }  // namespace kiv
