@@ -70,13 +70,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// An assignment's right side or an if condition whose value is the same on
-// every path (or that compares two equal texts); not in routines with jump
-// labels nor inside loops, where the paths do not tell every value.
-void CheckConstantCondition(TExpression& Expression, TExprCommentLists& Comments,
-                            const TPossibleValuesFn& PossibleValues);
-// A literal standing as the whole condition of an if, repeat or while.
-void CheckLiteralCondition(const TBaseExpression& Expression, TExprCommentLists& Comments);
 // The last argument of a call passes exactly its parameter's default value.
 void CheckOmittableDefault(const TBaseExpression& Expression, TExprCommentLists& Comments);
 // The condition of an innermost if repeats the condition of an enclosing if

@@ -7,12 +7,15 @@
 
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "foundation/GString.h"
+#include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
 #include "flow/PExpressionToken.h"
 #include "flow/PExprValues.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
 
 namespace kiv {
@@ -269,6 +272,51 @@ void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
       return;
     }
   }
+}
+
+void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
+                            const TPossibleValuesFn& PossibleValues) {
+  if (E.ContextKind != ecAss && E.ContextKind != ecIfCond) return;
+  const TAnalysisGlobals* G = E.Globals;
+  if (G == nullptr) return;
+  // Jumps and loops give paths the value analysis does not follow.
+  if (HasJumpLabels(FindSubprogAt(*G, E.Loc))) return;
+  if (const TCodeStructures* Rec = RunCodeStructures(*G); Rec != nullptr && IsInLoopStructure(E.Loc, *Rec)) return;
+
+  const TExprValueArray Values = PossibleValues ? PossibleValues(E) : TExprValueArray();
+  const bool OneConstantToken = E.RawCount() == 1 && E.RObjs[0] != nullptr && E.RObjs[0]->IsConstant();
+  bool Constant = false;
+  if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean && !OneConstantToken) Constant = true;
+  if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown) Constant = true;
+  if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss) Constant = true;
+  if (Constant) AddComment(E, Comments, kCommentConstantCondition, "");
+
+  int32_t Processed = 0;
+  for (TExprToken K : E.PToks)
+    if (K != etNone) ++Processed;
+  TExprToken Op = etNone;
+  int32_t Pos = -1;
+  if (Processed > 2 && E.FindFirstComparison(Op, Pos) && SameText(E.RawTextBefore(Pos), E.RawTextAfter(Pos)))
+    AddComment(E, Comments, kCommentConstantCondition, "");
+}
+
+namespace {
+
+// "while True do" and "until False" are the written forms of an endless loop
+// left through Break, Exit or raise, "until True" that of a block run once
+// that Break leaves early: the constant is what the code means.
+bool IsIntendedLoopConstant(const TBaseExpression& E) {
+  const auto* Literal = dynamic_cast<const TBooleanExpression*>(&E);
+  if (Literal == nullptr) return false;
+  return (E.ContextKind == ecWhileCond && Literal->Value) || E.ContextKind == ecUntilCond;
+}
+
+}  // namespace
+
+void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (IsIntendedLoopConstant(E)) return;
+  if (E.ContextKind == ecIfCond || E.ContextKind == ecUntilCond || E.ContextKind == ecWhileCond)
+    AddComment(E, Comments, kCommentConstantCondition, "");
 }
 
 void AddExpressionChecks(TCheckRegistry& Registry) {

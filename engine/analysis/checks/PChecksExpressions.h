@@ -49,4 +49,12 @@ void CheckMixedPrecedence(const TExpression& Expression, TExprCommentLists& Comm
 // exact and left alone).
 void CheckFloatComparison(const TExpression& Expression, TExprCommentLists& Comments);
 
+// An assignment's right side or an if condition whose value is the same on
+// every path (or that compares two equal texts); not in routines with jump
+// labels nor inside loops, where the paths do not tell every value.
+void CheckConstantCondition(TExpression& Expression, TExprCommentLists& Comments,
+                            const TPossibleValuesFn& PossibleValues);
+// A literal standing as the whole condition of an if, repeat or while.
+void CheckLiteralCondition(const TBaseExpression& Expression, TExprCommentLists& Comments);
+
 }  // namespace kiv
