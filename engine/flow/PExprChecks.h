@@ -70,8 +70,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// The last argument of a call passes exactly its parameter's default value.
-void CheckOmittableDefault(const TBaseExpression& Expression, TExprCommentLists& Comments);
 // The condition of an innermost if repeats the condition of an enclosing if
 // with nothing it names assigned in between.
 void CheckRepeatedCondition(const TExpression& Expression, TExprCommentLists& Comments,

@@ -319,6 +319,51 @@ void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments
     AddComment(E, Comments, kCommentConstantCondition, "");
 }
 
+namespace {
+
+// The routine an argument is passed to, when it has default parameters and
+// the argument's position is not before the first of them.
+const TAbsSubprog* DefaultedCallee(const TBaseExpression& E) {
+  if (!E.HasFlag(efLastParam) || E.ParamIndex < 0) return nullptr;
+  const TAbsSubprog* Sub = AsSubprog(E.ObjBefore);
+  if (Sub == nullptr || !Sub->HasDefaultParams()) return nullptr;
+  const int First = Sub->FirstDefaultParamIndex();
+  if (First != 0 && E.ParamIndex < First) return nullptr;
+  return Sub;
+}
+
+}  // namespace
+
+void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (IsCompositeExpression(&E)) {
+    const auto& X = static_cast<const TExpression&>(E);
+    if (X.HasSubExpressions()) {
+      for (auto It = X.SubExpressions.rbegin(); It != X.SubExpressions.rend(); ++It)
+        if (DefaultedCallee(**It) != nullptr) {
+          CheckOmittableDefault(**It, Comments);
+          return;
+        }
+      return;
+    }
+  }
+  const TAbsSubprog* Sub = DefaultedCallee(E);
+  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount()) return;
+  const TPascalParameter* Param = Sub->ParamOrNil(E.ParamIndex);
+  const TAbsTypedElement* Typed = Param;
+  if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;
+  const TBaseExpression* Default = Typed->Expressions()[0];
+  if (Default == nullptr || E.ValueKind() == vkUnknown) return;
+  // A default left unevaluated (its module is not reported on) is compared
+  // by its text.
+  bool Same = false;
+  if (!IsCompositeExpression(Default) || (Default->HasFlag(efEvaluated) && Default->ValueKind() != vkUnknown)) {
+    Same = Default->ValueKind() == E.ValueKind() && Default->ValueId() == E.ValueId();
+  } else {
+    Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
+  }
+  if (Same) AddComment(E, Comments, kCommentOmittableDefault, "");
+}
+
 void AddExpressionChecks(TCheckRegistry& Registry) {
   Registry.Add(ExpressionCheck("REDU19", 5));
   // The repeated subexpression comes with its quote marks.

@@ -57,4 +57,7 @@ void CheckConstantCondition(TExpression& Expression, TExprCommentLists& Comments
 // A literal standing as the whole condition of an if, repeat or while.
 void CheckLiteralCondition(const TBaseExpression& Expression, TExprCommentLists& Comments);
 
+// The last argument of a call passes exactly its parameter's default value.
+void CheckOmittableDefault(const TBaseExpression& Expression, TExprCommentLists& Comments);
+
 }  // namespace kiv
