@@ -50,8 +50,6 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage) {
   };
 }
 
-namespace {
-
 // A statement between two locations calls something: a routine of the run, a
 // method reached through an object, a member the run does not know, or any
 // routine given an argument (one the run does not know has no references). The call may change what is not the
@@ -77,38 +75,6 @@ bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const 
     if (Calls) return true;
   }
   return false;
-}
-
-}  // namespace
-
-void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, const TExprManager& Manager) {
-  const TStructure* S = E.Structure;
-  if (S == nullptr || !S->IsIfStructure() || !S->HasNoNestedStructures() || S->IsTopLevel()) return;
-  const std::string Text = E.SourceText();
-  for (const TStructure* Outer = S->Parent; Outer != nullptr; Outer = Outer->Parent) {
-    if (!Outer->IsIfStructure()) continue;
-    const TBaseExpression* Cond = Manager.FindStructureExpression(Outer);
-    if (Cond == nullptr || !IsCompositeExpression(Cond)) continue;
-    if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kSectionRedu, 22)) continue;
-    if (Cond->SourceText() != Text) continue;
-    const TAnalysisGlobals* G = E.Globals;
-    for (size_t K = 0; K < E.RObjs.size(); ++K) {
-      const TAbsElement* Element = E.RObjs[K];
-      if (Element == nullptr) continue;
-      if (Element->IsFunctionOrOperator()) return;
-      const TAbsBaseElement* Base = AsBase(Element);
-      if (Base == nullptr) continue;
-      if (Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
-      // What a local reaches through (a field of the object it holds, what
-      // it points to) is shared like a unit's variable.
-      const bool ReachesThrough = K + 1 < E.RToks.size() && (E.RToks[K + 1] == etDot || E.RToks[K + 1] == etCaret);
-      const bool Shared = (!Base->IsLocalScope() || ReachesThrough) && !Base->IsConstant();
-      if (Shared && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc)) return;
-    }
-    const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
-    AddComment(E, Comments, kCommentRepeatedCondition, "Already checked in " + Where);
-    return;
-  }
 }
 
 void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& Manager) {

@@ -70,13 +70,15 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// The condition of an innermost if repeats the condition of an enclosing if
-// with nothing it names assigned in between.
-void CheckRepeatedCondition(const TExpression& Expression, TExprCommentLists& Comments,
-                            const TExprManager& Manager);
 // A for loop from 0 to List.Count, or from 1 to List.Count - 1: marks the
 // loop's structure.
 void CheckForLoopBound(const TExpression& Expression, int32_t Index, const TExprManager& Manager);
+
+// A statement between From and To calls something: a routine of the run, a
+// method reached through an object, a member the run does not know, or any
+// routine given an argument. The call may change what is not the calling
+// routine's own, a unit's variable or a field.
+bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
 
 // --- candidates of the common-subexpression analysis ---
 using TSubexprCandidates = std::vector<std::pair<std::string, const TExpression*>>;

@@ -13,10 +13,12 @@
 #include "flow/PExpression.h"
 #include "flow/PExpressionToken.h"
 #include "flow/PExprValues.h"
+#include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
+#include "source/PSrcMod.h"
 
 namespace kiv {
 
@@ -362,6 +364,36 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
     Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
   }
   if (Same) AddComment(E, Comments, kCommentOmittableDefault, "");
+}
+
+void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, const TExprManager& Manager) {
+  const TStructure* S = E.Structure;
+  if (S == nullptr || !S->IsIfStructure() || !S->HasNoNestedStructures() || S->IsTopLevel()) return;
+  const std::string Text = E.SourceText();
+  for (const TStructure* Outer = S->Parent; Outer != nullptr; Outer = Outer->Parent) {
+    if (!Outer->IsIfStructure()) continue;
+    const TBaseExpression* Cond = Manager.FindStructureExpression(Outer);
+    if (Cond == nullptr || !IsCompositeExpression(Cond)) continue;
+    if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kSectionRedu, 22)) continue;
+    if (Cond->SourceText() != Text) continue;
+    const TAnalysisGlobals* G = E.Globals;
+    for (size_t K = 0; K < E.RObjs.size(); ++K) {
+      const TAbsElement* Element = E.RObjs[K];
+      if (Element == nullptr) continue;
+      if (Element->IsFunctionOrOperator()) return;
+      const TAbsBaseElement* Base = AsBase(Element);
+      if (Base == nullptr) continue;
+      if (Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
+      // What a local reaches through (a field of the object it holds, what
+      // it points to) is shared like a unit's variable.
+      const bool ReachesThrough = K + 1 < E.RToks.size() && (E.RToks[K + 1] == etDot || E.RToks[K + 1] == etCaret);
+      const bool Shared = (!Base->IsLocalScope() || ReachesThrough) && !Base->IsConstant();
+      if (Shared && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc)) return;
+    }
+    const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
+    AddComment(E, Comments, kCommentRepeatedCondition, "Already checked in " + Where);
+    return;
+  }
 }
 
 void AddExpressionChecks(TCheckRegistry& Registry) {

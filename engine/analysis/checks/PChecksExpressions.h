@@ -60,4 +60,9 @@ void CheckLiteralCondition(const TBaseExpression& Expression, TExprCommentLists&
 // The last argument of a call passes exactly its parameter's default value.
 void CheckOmittableDefault(const TBaseExpression& Expression, TExprCommentLists& Comments);
 
+// The condition of an innermost if repeats the condition of an enclosing if
+// with nothing it names assigned in between.
+void CheckRepeatedCondition(const TExpression& Expression, TExprCommentLists& Comments,
+                            const TExprManager& Manager);
+
 }  // namespace kiv
