@@ -26,14 +26,8 @@ namespace kiv {
 
 namespace {
 
-// Catalogue sections of the checks' codes.
-constexpr uint8_t kSectionStwa = 3;
-constexpr uint8_t kSectionWarn = 4;
+// The catalogue section of REDU20.
 constexpr uint8_t kSectionRedu = 7;
-
-bool EndsWithText(std::string_view S, std::string_view Tail) {
-  return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
-}
 
 }  // namespace
 
@@ -75,31 +69,6 @@ bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const 
     if (Calls) return true;
   }
   return false;
-}
-
-void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& Manager) {
-  const std::string Text = E.SourceText();
-  int32_t Start;
-  if (EndsWithText(Text, ".Count")) {
-    Start = 0;
-  } else if (EndsWithText(Text, ".Count-1")) {
-    Start = 1;
-  } else {
-    return;
-  }
-  if (E.Structure == nullptr || !E.Structure->IsForStructure()) return;
-  auto* For = static_cast<TForStructure*>(E.Structure);
-  for (int32_t I = Index - 1; I > 0 && I < Manager.ExpressionCount(); --I) {
-    const TBaseExpression* Before = Manager.Expression(I);
-    if (Before->Structure != E.Structure) return;
-    int64_t Value = 0;
-    if (Before->ContextKind != ecAssFor || Before->ValueKind() != vkInt64 || !Before->EvaluatedInt64(Value)) continue;
-    if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))) != Start) continue;
-    const TLoc Init = For->ForInitLoc();
-    if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kSectionStwa, 7)) continue;
-    For->PossibleBadCondition = true;
-    return;
-  }
 }
 
 void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strings) {

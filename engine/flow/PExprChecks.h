@@ -70,9 +70,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 
 // --- the checks ---
-// A for loop from 0 to List.Count, or from 1 to List.Count - 1: marks the
-// loop's structure.
-void CheckForLoopBound(const TExpression& Expression, int32_t Index, const TExprManager& Manager);
 
 // A statement between From and To calls something: a routine of the run, a
 // method reached through an object, a member the run does not know, or any

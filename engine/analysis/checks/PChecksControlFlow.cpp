@@ -7,8 +7,11 @@
 #include "analysis/checks/PCheckConditions.h"
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksExpressions.h"
 #include "flow/PCaseStruct.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PExprManager.h"
+#include "flow/PExpression.h"
 #include "flow/PStruct.h"
 #include "flow/PUsageInSub.h"
 #include "foundation/GString.h"
@@ -45,6 +48,13 @@ void CodeAfterJumps(TCheckContext& Context, const TCheck& Check) {
   if (Rec == nullptr) return;
   for (const TJumpFollower& F : Rec->JumpFollowers)
     if (F.AfterRaise == AfterRaise && !F.FollowerIsLabel) Report(Context, Check, F.JumpLoc, std::string(Check.Title));
+}
+
+// The catalogue section of STWA7.
+constexpr uint8_t kSectionStwa = 3;
+
+bool EndsWithText(std::string_view S, std::string_view Tail) {
+  return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
 
 void ForLoopsWithBadCondition(TCheckContext& Context, const TCheck& Check) {
@@ -219,6 +229,31 @@ TCheck WalkCheck(std::string_view Code, void (*Walk)(TCheckContext&, const TChec
 }
 
 }  // namespace
+
+void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& Manager) {
+  const std::string Text = E.SourceText();
+  int32_t Start;
+  if (EndsWithText(Text, ".Count")) {
+    Start = 0;
+  } else if (EndsWithText(Text, ".Count-1")) {
+    Start = 1;
+  } else {
+    return;
+  }
+  if (E.Structure == nullptr || !E.Structure->IsForStructure()) return;
+  auto* For = static_cast<TForStructure*>(E.Structure);
+  for (int32_t I = Index - 1; I > 0 && I < Manager.ExpressionCount(); --I) {
+    const TBaseExpression* Before = Manager.Expression(I);
+    if (Before->Structure != E.Structure) return;
+    int64_t Value = 0;
+    if (Before->ContextKind != ecAssFor || Before->ValueKind() != vkInt64 || !Before->EvaluatedInt64(Value)) continue;
+    if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))) != Start) continue;
+    const TLoc Init = For->ForInitLoc();
+    if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kSectionStwa, 7)) continue;
+    For->PossibleBadCondition = true;
+    return;
+  }
+}
 
 void AddControlFlowChecks(TCheckRegistry& Registry) {
   Registry.Add(WalkCheck("STWA7", ForLoopsWithBadCondition));

@@ -65,4 +65,8 @@ void CheckOmittableDefault(const TBaseExpression& Expression, TExprCommentLists&
 void CheckRepeatedCondition(const TExpression& Expression, TExprCommentLists& Comments,
                             const TExprManager& Manager);
 
+// A for loop from 0 to List.Count, or from 1 to List.Count - 1: marks the
+// loop's structure (PChecksControlFlow.cpp, beside STWA7's report).
+void CheckForLoopBound(const TExpression& Expression, int32_t Index, const TExprManager& Manager);
+
 }  // namespace kiv
