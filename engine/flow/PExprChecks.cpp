@@ -24,13 +24,6 @@
 
 namespace kiv {
 
-namespace {
-
-// The catalogue section of REDU20.
-constexpr uint8_t kSectionRedu = 7;
-
-}  // namespace
-
 bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uint8_t Section, uint8_t Number) {
   if (Globals == nullptr || !Globals->Settings.SuppressionEnabled || !Globals->SourceModules) return false;
   return IsReportSuppressedAt(*Globals->SourceModules, Loc, Section, Number);
@@ -71,93 +64,6 @@ bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const 
   return false;
 }
 
-void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strings) {
-  for (const auto& Sub : E.SubExpressions)
-    if (IsCompositeExpression(Sub.get())) CollectCommonSubexpressions(static_cast<const TExpression&>(*Sub), Strings);
-  if ((E.HasParent() || E.ContextKind == ecAss) && QualifiesForCommonSubexpression(E))
-    Strings.emplace_back(E.SourceText(), &E);
-}
-
-namespace {
-
-// A comma outside every pair of parentheses or brackets.
-bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
-  int32_t Depth = 0;
-  for (const TExprToken T : Tokens) {
-    switch (T) {
-      case etLeftParen:
-      case etLeftSubParen:
-      case etLeftBracket: ++Depth; break;
-      case etRightParen:
-      case etRightSubParen:
-      case etRightBracket: --Depth; break;
-      case etComma:
-        if (Depth == 0) return true;
-        break;
-      default: break;
-    }
-  }
-  return false;
-}
-
-// Every operand is a literal or a true constant: the compiler folds the
-// expression, so there is nothing to compute twice.
-bool FoldedWhenCompiled(const TExpression& E) {
-  for (size_t K = 0; K < E.RToks.size(); ++K) {
-    switch (E.RToks[K]) {
-      case etConstBoolean:
-      case etConstFloat:
-      case etConstHexInteger:
-      case etConstInteger:
-      case etConstString:
-      case etNil:
-      case etLeftParen:
-      case etRightParen: break;
-      case etConstSymbol: {
-        const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
-        if (Element == nullptr || !Element->IsConstant() || Element->IsTypedConstant()) return false;
-        break;
-      }
-      default:
-        if (ExprTokenPrecedence(E.RToks[K]) == 0 || E.RToks[K] == etAddressOf || E.RToks[K] == etAs ||
-            E.RToks[K] == etIs || E.RToks[K] == etIn)
-          return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-bool QualifiesForCommonSubexpression(const TExpression& E) {
-  if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
-  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
-  if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
-  if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
-  // A comma outside any parentheses makes a list, not one value: the
-  // arguments of a routine not known here are parenthesised like a term.
-  if (E.HasFlag(efHasComma) && HasUngroupedComma(E.RToks.View())) return false;
-  if (FoldedWhenCompiled(E)) return false;
-  // A call may have side effects or give another value each time: only
-  // the intrinsics that read without effect may stand in a candidate.
-  for (const TAbsElement* Element : E.RObjs)
-    if (Element != nullptr && Element->IsSubprog() && !IsSafeReadIntrinsic(Element) &&
-        !IsIntegerResultIntrinsic(Element))
-      return false;
-  // So may a name declared nowhere here that takes arguments: as far as can
-  // be told it is a call (a new handle each time, say).
-  for (size_t K = 0; K + 1 < E.RToks.size(); ++K)
-    if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
-        (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
-      return false;
-  const TAbsElement* First = E.RObjs[0];
-  if (First == nullptr) return true;
-  if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
-    if (First == G->RoutineSlots[rsAssigned] || First == G->RoutineSlots[rsOrd]) return false;
-  }
-  return !IsSafeReadIntrinsic(First) && !First->IsType();
-}
-
 bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
   if (!(Earlier.RObjs == Later.RObjs)) return true;
   for (const TAbsElement* Element : Earlier.RObjs) {
@@ -168,17 +74,6 @@ bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
 }
 
 namespace {
-
-// The text reads as a whole number or a floating-point number: a literal
-// written twice is no subexpression worth naming.
-bool IsNumberText(std::string_view T) {
-  int64_t I = 0;
-  const auto [IEnd, IError] = std::from_chars(T.data(), T.data() + T.size(), I);
-  if (IError == std::errc() && IEnd == T.data() + T.size()) return true;
-  double D = 0;
-  const auto [DEnd, DError] = std::from_chars(T.data(), T.data() + T.size(), D);
-  return DError == std::errc() && DEnd == T.data() + T.size();
-}
 
 // The routine whose body holds a location, remembering the last body found:
 // the list visits one routine's expressions one after another.
@@ -206,6 +101,8 @@ class TRoutineFinder {
   TModIndex FModIdx = kNoModule;
   int32_t FBegins = 0, FEnds = -1;
 };
+
+}  // namespace
 
 // The innermost control structure around an expression: a sub-expression
 // stands where its outermost expression stands.
@@ -239,50 +136,10 @@ bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const 
   return false;
 }
 
-// The comments of one routine's candidates: a text met again names the same
-// values there as at the nearest earlier occurrence that every path to it
-// runs first (the first such, searching back a bounded number of steps).
-void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
-  constexpr int kMaxLookBack = 32;
-  const size_t N = Candidates.size();
-  std::vector<std::string> Texts(N);
-  for (size_t K = 0; K < N; ++K) Texts[K] = Trim(Candidates[K].first);
-  // The previous candidate with the same text.
-  std::vector<size_t> PrevSame(N, N);
-  std::unordered_map<std::string_view, size_t> Earlier;
-  for (size_t K = 0; K < N; ++K) {
-    const auto [It, New] = Earlier.try_emplace(Texts[K], K);
-    if (!New) {
-      PrevSame[K] = It->second;
-      It->second = K;
-    }
-  }
-  const TAnalysisGlobals& G = Manager.Globals();
-  TExprCommentLists Comments = Manager.GetComments();
-  for (size_t Q = 0; Q < N; ++Q) {
-    const std::string& T = Texts[Q];
-    if (T.empty() || PrevSame[Q] >= N || IsNumberText(T)) continue;
-    const TExpression& Repeated = *Candidates[Q].second;
-    const TExpression* First = nullptr;
-    int Steps = 0;
-    for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
-      const TExpression& E = *Candidates[K].second;
-      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) || InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc))
-        continue;
-      First = &E;
-    }
-    if (First == nullptr || IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
-    const std::string Where = G.SourceModules && IsLocDefined(First->Loc) ? LocToText(*G.SourceModules, First->Loc) : "";
-    AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kCommentCommonSubexpr});
-  }
-}
-
-}  // namespace
-
-void AnalyzeCommonSubexpressions(TExprManager& Manager) {
+void ForEachRoutineBatch(TExprManager& Manager, const TRoutineBatchFn& Judge) {
   const TRawExpressions& List = Manager.Expressions();
   TRoutineFinder Finder(Manager.Globals());
-  TSubexprCandidates Batch;
+  std::vector<const TExpression*> Batch;
   const TAbsSubprog* BatchRoutine = nullptr;
   const int32_t Count = List.Count();
   for (int32_t I = 1; I <= Count; ++I) {
@@ -294,11 +151,11 @@ void AnalyzeCommonSubexpressions(TExprManager& Manager) {
       if (Routine == nullptr) continue;
     }
     if (Routine != BatchRoutine) {
-      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+      if (!Batch.empty()) Judge(Batch);
       Batch.clear();
       BatchRoutine = Routine;
     }
-    if (E != nullptr) CollectCommonSubexpressions(static_cast<const TExpression&>(*E), Batch);
+    if (E != nullptr) Batch.push_back(static_cast<const TExpression*>(E));
   }
 }
 

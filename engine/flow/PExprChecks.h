@@ -35,6 +35,7 @@ namespace kiv {
 class TExpression;
 class TExprManager;
 class TCodeStructures;
+class TStructure;
 struct TExprCommentLists;
 
 // The bits of the run's expression option word that switch the checks on.
@@ -77,23 +78,21 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 // routine's own, a unit's variable or a field.
 bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
 
-// --- candidates of the common-subexpression analysis ---
-using TSubexprCandidates = std::vector<std::pair<std::string, const TExpression*>>;
-// Depth first, the sub-expressions before the expression: each that is a
-// sub-expression or an assignment's right side and qualifies, with its
-// source text.
-void CollectCommonSubexpressions(const TExpression& Expression, TSubexprCandidates& Strings);
-bool QualifiesForCommonSubexpression(const TExpression& Expression);
+// --- facts of the common-subexpression analysis ---
 // The two name other elements, or one of Earlier's is assigned between the
 // two locations: equal texts then need not mean equal values.
 bool DiffersFrom(const TExpression& Earlier, const TExpression& Later);
-
-// The same subexpression written twice in one routine (kind 1): the run's
-// reported expressions inside routines, taken in list order and batched by
-// routine, give their candidates; a candidate text met again later (not a
-// number, not empty brackets) gets, at its first repetition that still
-// names the same values, the comment "See <location of the first>". Runs
-// after the checks, on one thread.
-void AnalyzeCommonSubexpressions(TExprManager& Manager);
+// The innermost control structure around an expression: a sub-expression
+// stands where its outermost expression stands.
+const TStructure* StructureAround(const TBaseExpression& Expression);
+// The earlier place lies in a branch of an if or case statement (its then or
+// else part, a case branch) that does not hold the later place: the paths
+// through the other branches reach the later place without the earlier value.
+// A place on the statement's first line stands with its condition.
+bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const TLoc& Later);
+// The run's reported composite expressions inside routines, in list order,
+// handed to Judge one routine's at a time. Runs on one thread.
+using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;
+void ForEachRoutineBatch(TExprManager& Manager, const TRoutineBatchFn& Judge);
 
 }  // namespace kiv

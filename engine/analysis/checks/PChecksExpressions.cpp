@@ -3,7 +3,12 @@
 // filed, one comment kind per check.
 #include "analysis/checks/PChecksExpressions.h"
 
+#include <charconv>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
@@ -16,8 +21,10 @@
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PRoutineSlots.h"
 #include "model/PSubprogHelpers.h"
 #include "model/PTypeHelpers.h"
+#include "predefined/PRoutinePredicates.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
@@ -394,6 +401,154 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
     AddComment(E, Comments, kCommentRepeatedCondition, "Already checked in " + Where);
     return;
   }
+}
+
+void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strings) {
+  for (const auto& Sub : E.SubExpressions)
+    if (IsCompositeExpression(Sub.get())) CollectCommonSubexpressions(static_cast<const TExpression&>(*Sub), Strings);
+  if ((E.HasParent() || E.ContextKind == ecAss) && QualifiesForCommonSubexpression(E))
+    Strings.emplace_back(E.SourceText(), &E);
+}
+
+namespace {
+
+// A comma outside every pair of parentheses or brackets.
+bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
+  int32_t Depth = 0;
+  for (const TExprToken T : Tokens) {
+    switch (T) {
+      case etLeftParen:
+      case etLeftSubParen:
+      case etLeftBracket: ++Depth; break;
+      case etRightParen:
+      case etRightSubParen:
+      case etRightBracket: --Depth; break;
+      case etComma:
+        if (Depth == 0) return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+// Every operand is a literal or a true constant: the compiler folds the
+// expression, so there is nothing to compute twice.
+bool FoldedWhenCompiled(const TExpression& E) {
+  for (size_t K = 0; K < E.RToks.size(); ++K) {
+    switch (E.RToks[K]) {
+      case etConstBoolean:
+      case etConstFloat:
+      case etConstHexInteger:
+      case etConstInteger:
+      case etConstString:
+      case etNil:
+      case etLeftParen:
+      case etRightParen: break;
+      case etConstSymbol: {
+        const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
+        if (Element == nullptr || !Element->IsConstant() || Element->IsTypedConstant()) return false;
+        break;
+      }
+      default:
+        if (ExprTokenPrecedence(E.RToks[K]) == 0 || E.RToks[K] == etAddressOf || E.RToks[K] == etAs ||
+            E.RToks[K] == etIs || E.RToks[K] == etIn)
+          return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool QualifiesForCommonSubexpression(const TExpression& E) {
+  if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
+  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
+  if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
+  if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
+  // A comma outside any parentheses makes a list, not one value: the
+  // arguments of a routine not known here are parenthesised like a term.
+  if (E.HasFlag(efHasComma) && HasUngroupedComma(E.RToks.View())) return false;
+  if (FoldedWhenCompiled(E)) return false;
+  // A call may have side effects or give another value each time: only
+  // the intrinsics that read without effect may stand in a candidate.
+  for (const TAbsElement* Element : E.RObjs)
+    if (Element != nullptr && Element->IsSubprog() && !IsSafeReadIntrinsic(Element) &&
+        !IsIntegerResultIntrinsic(Element))
+      return false;
+  // So may a name declared nowhere here that takes arguments: as far as can
+  // be told it is a call (a new handle each time, say).
+  for (size_t K = 0; K + 1 < E.RToks.size(); ++K)
+    if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
+        (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
+      return false;
+  const TAbsElement* First = E.RObjs[0];
+  if (First == nullptr) return true;
+  if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
+    if (First == G->RoutineSlots[rsAssigned] || First == G->RoutineSlots[rsOrd]) return false;
+  }
+  return !IsSafeReadIntrinsic(First) && !First->IsType();
+}
+
+namespace {
+
+// The text reads as a whole number or a floating-point number: a literal
+// written twice is no subexpression worth naming.
+bool IsNumberText(std::string_view T) {
+  int64_t I = 0;
+  const auto [IEnd, IError] = std::from_chars(T.data(), T.data() + T.size(), I);
+  if (IError == std::errc() && IEnd == T.data() + T.size()) return true;
+  double D = 0;
+  const auto [DEnd, DError] = std::from_chars(T.data(), T.data() + T.size(), D);
+  return DError == std::errc() && DEnd == T.data() + T.size();
+}
+
+// The comments of one routine's candidates: a text met again names the same
+// values there as at the nearest earlier occurrence that every path to it
+// runs first (the first such, searching back a bounded number of steps).
+void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
+  constexpr int kMaxLookBack = 32;
+  const size_t N = Candidates.size();
+  std::vector<std::string> Texts(N);
+  for (size_t K = 0; K < N; ++K) Texts[K] = Trim(Candidates[K].first);
+  // The previous candidate with the same text.
+  std::vector<size_t> PrevSame(N, N);
+  std::unordered_map<std::string_view, size_t> Earlier;
+  for (size_t K = 0; K < N; ++K) {
+    const auto [It, New] = Earlier.try_emplace(Texts[K], K);
+    if (!New) {
+      PrevSame[K] = It->second;
+      It->second = K;
+    }
+  }
+  const TAnalysisGlobals& G = Manager.Globals();
+  TExprCommentLists Comments = Manager.GetComments();
+  for (size_t Q = 0; Q < N; ++Q) {
+    const std::string& T = Texts[Q];
+    if (T.empty() || PrevSame[Q] >= N || IsNumberText(T)) continue;
+    const TExpression& Repeated = *Candidates[Q].second;
+    const TExpression* First = nullptr;
+    int Steps = 0;
+    for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
+      const TExpression& E = *Candidates[K].second;
+      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) || InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc))
+        continue;
+      First = &E;
+    }
+    if (First == nullptr || IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
+    const std::string Where = G.SourceModules && IsLocDefined(First->Loc) ? LocToText(*G.SourceModules, First->Loc) : "";
+    AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kCommentCommonSubexpr});
+  }
+}
+
+}  // namespace
+
+void AnalyzeCommonSubexpressions(TExprManager& Manager) {
+  ForEachRoutineBatch(Manager, [&Manager](const std::vector<const TExpression*>& Expressions) {
+    TSubexprCandidates Batch;
+    for (const TExpression* E : Expressions) CollectCommonSubexpressions(*E, Batch);
+    if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+  });
 }
 
 void AddExpressionChecks(TCheckRegistry& Registry) {

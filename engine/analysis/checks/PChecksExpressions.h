@@ -12,6 +12,9 @@
 // run on the worker that owns its group and write only comments and the for
 // structure's mark.
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "flow/PExprChecks.h"
 
@@ -68,5 +71,21 @@ void CheckRepeatedCondition(const TExpression& Expression, TExprCommentLists& Co
 // A for loop from 0 to List.Count, or from 1 to List.Count - 1: marks the
 // loop's structure (PChecksControlFlow.cpp, beside STWA7's report).
 void CheckForLoopBound(const TExpression& Expression, int32_t Index, const TExprManager& Manager);
+
+// --- REDU20, the common-subexpression analysis ---
+using TSubexprCandidates = std::vector<std::pair<std::string, const TExpression*>>;
+// Depth first, the sub-expressions before the expression: each that is a
+// sub-expression or an assignment's right side and qualifies, with its
+// source text.
+void CollectCommonSubexpressions(const TExpression& Expression, TSubexprCandidates& Strings);
+bool QualifiesForCommonSubexpression(const TExpression& Expression);
+
+// The same subexpression written twice in one routine (kind 1): the run's
+// reported expressions inside routines, taken in list order and batched by
+// routine, give their candidates; a candidate text met again later (not a
+// number, not empty brackets) gets, at its first repetition that still
+// names the same values, the comment "See <location of the first>". Runs
+// after the checks, on one thread.
+void AnalyzeCommonSubexpressions(TExprManager& Manager);
 
 }  // namespace kiv
