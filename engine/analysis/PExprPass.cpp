@@ -43,6 +43,7 @@ void ProcessExpressions(TAnalysisGlobals& Globals, int Workers, const std::atomi
   // at a location reported on.
   Steps.Reportable = [](const TBaseExpression& E) { return IsReportable(E); };
   Steps.CommonSubexpressions = AnalyzeCommonSubexpressions;
+  Steps.CommonSubexpressionsOption = kRedu20.Bit;
   Steps.Cancel = Cancel;
   Manager->ProcessAll(Steps, Workers);
 }

@@ -1,13 +1,11 @@
 #pragma once
-// The checks that look at one recorded expression after it was evaluated,
-// and the candidate tests of the common-subexpression analysis.
-//
-// Each finding is a comment of one kind in the run's comment lists
-// (PExprManager.h): 2 condition with a constant value, 3 explicit float
-// comparison, 4 condition already tested by an enclosing if, 5 redundant
-// parentheses, 6 default argument that can be omitted, 7 operators of
-// different precedence mixed without parentheses. The for-loop bound check
-// files no comment: it marks the for structure (PossibleBadCondition).
+// What the expression checks read besides the expressions themselves: the
+// facts the flow layer finds about an evaluated expression and its place
+// (its possible values along the code paths, calls between two places, the
+// structure around it, the run's expressions by routine, whether two equal
+// texts name the same values) and the suppression comments. The checks that
+// decide from them are those of the checks layer (PChecksExpressions.h);
+// none of these queries changes anything.
 //
 // Threads: the checks run once every expression has been evaluated (the
 // analysis pass puts a barrier between its evaluating and its checking
@@ -38,25 +36,6 @@ class TCodeStructures;
 class TStructure;
 struct TExprCommentLists;
 
-// The bits of the run's expression option word that switch the checks on.
-inline constexpr int kExprBitForLoopBound = 1 << 2;      // STWA7
-inline constexpr int kExprBitMixedPrecedence = 1 << 15;  // WARN58
-inline constexpr int kExprBitFloatComparison = 1 << 16;  // WARN59
-inline constexpr int kExprBitConstantCondition = 1 << 17;
-inline constexpr int kExprBitRedundantParens = 1 << 21;
-inline constexpr int kExprBitCommonSubexpr = 1 << 22;
-inline constexpr int kExprBitOmittableDefault = 1 << 23;
-inline constexpr int kExprBitRepeatedCondition = 1 << 24;
-
-// The comment kinds.
-inline constexpr uint8_t kCommentCommonSubexpr = 1;
-inline constexpr uint8_t kCommentConstantCondition = 2;
-inline constexpr uint8_t kCommentFloatComparison = 3;
-inline constexpr uint8_t kCommentRepeatedCondition = 4;
-inline constexpr uint8_t kCommentRedundantParens = 5;
-inline constexpr uint8_t kCommentOmittableDefault = 6;
-inline constexpr uint8_t kCommentMixedPrecedence = 7;
-
 // The possible values of an expression as the evaluation finds them along
 // the code paths (without intervals); the constant-condition check asks for
 // them only once its cheap tests have passed.
@@ -69,8 +48,6 @@ bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uin
 // The possible values along the code paths that Usage gives, for the
 // constant-condition check. Usage belongs to the calling worker.
 TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
-
-// --- the checks ---
 
 // A statement between From and To calls something: a routine of the run, a
 // method reached through an object, a member the run does not know, or any

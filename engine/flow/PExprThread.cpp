@@ -488,7 +488,7 @@ void TExprManager::ProcessAll(const TExprPassSteps& Steps, int Workers) {
       if (L) L->SortByLocation();
   }
   if (Steps.Cancel != nullptr && Steps.Cancel->load()) return;
-  if ((Options() & kCommonSubexpressionOption) != 0 && Steps.CommonSubexpressions) {
+  if ((Options() & Steps.CommonSubexpressionsOption) != 0 && Steps.CommonSubexpressions) {
     SendProgress("Analyzing expressions");
     Steps.CommonSubexpressions(*this);
   }

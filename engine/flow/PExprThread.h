@@ -121,16 +121,14 @@ struct TExprPassSteps {
   // empty, being recorded in a reported module.
   std::function<bool(const TBaseExpression&)> Reportable;
   // The same subexpression twice in a routine: run after the checks when
-  // the store's options ask for it (the common-subexpression bit).
+  // the store's options ask for it (the bit CommonSubexpressionsOption).
   std::function<void(TExprManager&)> CommonSubexpressions;
+  int CommonSubexpressionsOption = 0;
   // Raised from any thread: the pass stops handing out work, every worker
   // ends after its current expression and ProcessAll returns without the
   // common-subexpression step (the caller tells the cancel from its flag).
   const std::atomic<bool>* Cancel = nullptr;
 };
-
-// The common-subexpression bit of the store's options.
-inline constexpr int kCommonSubexpressionOption = 1 << 22;
 
 // The analysis pass itself is TExprManager::ProcessAll, with BuildGroups
 // (every module's interface part, in module order, then every

@@ -9,6 +9,7 @@
 
 #include "analysis/AnalyzerSupport.h"
 #include "analysis/checks/PCheckRegistry.h"
+#include "analysis/checks/PChecksExpressions.h"
 #include "flow/PExprManager.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
@@ -311,23 +312,11 @@ TEST_F(AnalyzerCheckers, ExpressionCommentsBecomeFindingsWithTheirTextQuoted) {
   TExprManager& Store = RunExprManager(G) != nullptr ? *RunExprManager(G) : InstallExprManager(G);
   TExprCommentLists Lists = Store.GetComments();
   const TLoc At = G.List(slVariables).FindByName("Count")->GetDeclBegin();
-  AddComment(Lists, TExprComment{At, "Count := (1 + 2) * 3;", "", 5});
-  AddComment(Lists, TExprComment{At, "\"A + B\"", "", 1});
-  AddComment(Lists, TExprComment{At, "Count = 1.5", "", 3});
+  AddComment(Lists, TExprComment{At, "Count := (1 + 2) * 3;", "", kRedu19.CommentKind});
+  AddComment(Lists, TExprComment{At, "\"A + B\"", "", kRedu20.CommentKind});
+  AddComment(Lists, TExprComment{At, "Count = 1.5", "", kWarn59.CommentKind});
   TCheckRegistry Registry;
-  auto Add = [&Registry](std::string_view Code, std::string_view Title, uint8_t Kind, bool Quoted) {
-    TCheck C;
-    C.Id = TCheckIdent::Of(Code, 2672);
-    C.Title = Title;
-    C.Checker = TChecker::Expressions;
-    C.Needs = cnExprComments;
-    C.CommentKind = Kind;
-    C.TextQuoted = Quoted;
-    Registry.Add(C);
-  };
-  Add("WARN59", "Explicit float comparison", 3, false);
-  Add("REDU20", "Common subexpression, consider elimination", 1, true);
-  Add("REDU19", "Redundant parentheses", 5, false);
+  for (std::string_view Code : {"WARN59", "REDU20", "REDU19"}) Registry.Add(TableCheck(Code));
   auto Texts = [this] {
     std::vector<std::string> Result;
     for (const TFinding& F : Sink.Values) Result.push_back(F.Code + " " + F.Text);

@@ -63,7 +63,7 @@ TEST(ExprTokenChecks, RedundantParentheses) {
     TCheckRun R;
     TExprCommentLists Lists = R.Store.GetComments();
     CheckRedundantParentheses(R.Composite(C.Tokens), Lists);
-    EXPECT_EQ(R.Texts(kCommentRedundantParens).size(), C.Comment ? 1u : 0u) << Joined(C.Tokens);
+    EXPECT_EQ(R.Texts(kRedu19.CommentKind).size(), C.Comment ? 1u : 0u) << Joined(C.Tokens);
   }
 }
 
@@ -88,7 +88,7 @@ TEST(ExprTokenChecks, MixedPrecedenceNamesBothOperators) {
     TCheckRun R;
     TExprCommentLists Lists = R.Store.GetComments();
     CheckMixedPrecedence(R.Composite(C.Tokens), Lists);
-    EXPECT_EQ(R.Texts(kCommentMixedPrecedence), C.Texts) << Joined(C.Tokens);
+    EXPECT_EQ(R.Texts(kWarn58.CommentKind), C.Texts) << Joined(C.Tokens);
   }
 }
 
@@ -98,9 +98,9 @@ TEST(ExprTokenChecks, OptionBitsChooseTheChecks) {
     std::vector<size_t> Counts;  // comments of kinds 5 and 7
   } Cases[] = {
       {0, {0, 0}},
-      {kExprBitRedundantParens, {1, 0}},
-      {kExprBitMixedPrecedence, {0, 1}},
-      {kExprBitRedundantParens | kExprBitMixedPrecedence, {1, 1}},
+      {kRedu19.Bit, {1, 0}},
+      {kWarn58.Bit, {0, 1}},
+      {kRedu19.Bit | kWarn58.Bit, {1, 1}},
   };
   for (const TCase& C : Cases) {
     TCheckRun R;
@@ -108,7 +108,7 @@ TEST(ExprTokenChecks, OptionBitsChooseTheChecks) {
     TExprCommentLists Lists = R.Store.GetComments();
     TExpression& E = R.Composite({"(", "a", ")", "+", "b", "*", "c"});
     RunChecks(E, static_cast<int32_t>(E.Id), Lists, nullptr, R.Store);
-    EXPECT_EQ((std::vector<size_t>{R.Texts(kCommentRedundantParens).size(), R.Texts(kCommentMixedPrecedence).size()}),
+    EXPECT_EQ((std::vector<size_t>{R.Texts(kRedu19.CommentKind).size(), R.Texts(kWarn58.CommentKind).size()}),
               C.Counts)
         << C.Bits;
   }

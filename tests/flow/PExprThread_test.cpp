@@ -17,6 +17,9 @@
 namespace kiv {
 namespace {
 
+// The option bit a test pass names for its common-subexpression step.
+constexpr int kAnalysisOption = 1 << 22;
+
 struct TPassRun : kivtest::TRun {
   TExprManager& Store = InstallExprManager(G);
   std::mutex MessageLock;
@@ -290,7 +293,8 @@ TEST(ExprPass, ACancelFlagEndsThePass) {
     P.Steps.Cancel = &P.Cancel;
     int Analyses = 0;
     P.Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
-    P.R.Store.SetOptions(kCommonSubexpressionOption);
+    P.Steps.CommonSubexpressionsOption = kAnalysisOption;
+    P.R.Store.SetOptions(kAnalysisOption);
     P.R.Store.ProcessAll(P.Steps, Workers);
     int Evaluations = 0, Checks = 0, Eligible = 0;
     for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
@@ -328,6 +332,7 @@ TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {
     int Analyses = 0;
     TExprPassSteps Steps;
     Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
+    Steps.CommonSubexpressionsOption = kAnalysisOption;
     R.Store.ProcessAll(Steps, 4);
     EXPECT_EQ(Analyses, 0);
     const int Lines = R.CountMessages("Processing expression ");
@@ -337,17 +342,18 @@ TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {
       EXPECT_GE(Lines, 99);
       EXPECT_LE(Lines, 101);
     }
-    R.Store.SetOptions(kCommonSubexpressionOption);
+    R.Store.SetOptions(kAnalysisOption);
     R.Store.ProcessAll(Steps, 4);
     EXPECT_EQ(Analyses, 1);
     EXPECT_EQ(R.CountMessages("Analyzing expressions"), 1);
   }
   // Without groups only the analysis runs.
   TPassRun Empty;
-  Empty.Store.SetOptions(kCommonSubexpressionOption);
+  Empty.Store.SetOptions(kAnalysisOption);
   int Analyses = 0;
   TExprPassSteps Steps;
   Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
+  Steps.CommonSubexpressionsOption = kAnalysisOption;
   Empty.Store.ProcessAll(Steps, 0);
   EXPECT_EQ(Analyses, 1);
 }

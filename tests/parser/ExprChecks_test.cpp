@@ -146,7 +146,7 @@ TEST_P(ExprChecks, CommentsOfOneCheck) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExprChecks,
     ::testing::Values(
-        TCheckCase{"ParensAroundWholeCondition", kExprBitRedundantParens, kCommentRedundantParens,
+        TCheckCase{"ParensAroundWholeCondition", kRedu19.Bit, kRedu19.CommentKind,
                    "  if (X > Y) then Z := 1;\n"
                    "  Z := F(X) * (Y + Z);\n"
                    "  Z := (X) + Y;\n"
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  Z := Abs(X);\n",
                    {"13: if (X > Y) then Z := 1; | ", "15: Z := (X) + Y; | ", "16: Z := X * (Y * Z) * 2; | ",
                     "18: Z := ((X + Y)); | "}},
-        TCheckCase{"MixedLevels", kExprBitMixedPrecedence, kCommentMixedPrecedence,
+        TCheckCase{"MixedLevels", kWarn58.Bit, kWarn58.CommentKind,
                    "  Z := X + Y * Z;\n"
                    "  Z := X + (Y * Z);\n"
                    "  Z := -X * Y;\n"
@@ -167,14 +167,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"13: Z := X + Y * Z; | Mixing \"*\" and \"+\"",
                     "17: if (X > 0) and (Y > 0) or (Z > 0) then Z := 1; | Mixing \"and\" and \"or\"",
                     "19: if X + Y * Z > 0 then Z := 1; | Mixing \"*\" and \"+\""}},
-        TCheckCase{"FloatComparison", kExprBitFloatComparison, kCommentFloatComparison,
+        TCheckCase{"FloatComparison", kWarn59.Bit, kWarn59.CommentKind,
                    "  if D = 0.5 then Z := 1;\n"
                    "  if D > Y then Z := 1;\n"
                    "  if D <> Y then Z := 1;\n"
                    "  if C = Y then Z := 1;\n"
                    "  if X = Y then Z := 1;\n",
                    {"13: if D = 0.5 then Z := 1; | ", "15: if D <> Y then Z := 1; | "}},
-        TCheckCase{"ConstantCondition", kExprBitConstantCondition, kCommentConstantCondition,
+        TCheckCase{"ConstantCondition", kWarn60.Bit, kWarn60.CommentKind,
                    "  if 1 > 2 then Z := 1;\n"
                    "  while X < 3 do if 1 > 2 then X := 1;\n"
                    "  while True do X := 1;\n"
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  if X = Y then Z := 1;\n",
                    {"13: if 1 > 2 then Z := 1; | ", "16: while False do X := 1; | ",
                     "17: if X = X then Z := 1; | "}},
-        TCheckCase{"OmittableDefault", kExprBitOmittableDefault, kCommentOmittableDefault,
+        TCheckCase{"OmittableDefault", kRedu21.Bit, kRedu21.CommentKind,
                    "  Q(1, 10);\n"
                    "  Q(1, 11);\n"
                    "  Q(10);\n"
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "  R(1, 10);\n"
                    "  R(1, 11);\n",
                    {"13: Q(1, 10); | ", "16: Q(1, 5 + 5); | ", "17: R(1, 10); | "}},
-        TCheckCase{"RepeatedCondition", kExprBitRepeatedCondition, kCommentRepeatedCondition,
+        TCheckCase{"RepeatedCondition", kRedu22.Bit, kRedu22.CommentKind,
                    "  if X > Y then\n"
                    "    if X > Y then Z := 1;\n"
                    "  if F(X) > Y then\n"
@@ -229,8 +229,8 @@ TEST(ExprChecksConstantCondition, WithoutValuesFromThePaths) {
       "end.\n");
   ASSERT_TRUE(P.Ok) << P.Error;
   P.OwnValueIsPossible = false;
-  P.Check(kExprBitConstantCondition);
-  EXPECT_EQ(P.Comments(kCommentConstantCondition), TLines{"12: if 1 > 2 then X := 1; | "});
+  P.Check(kWarn60.Bit);
+  EXPECT_EQ(P.Comments(kWarn60.CommentKind), TLines{"12: if 1 > 2 then X := 1; | "});
 }
 
 // The for loops whose bounds step once past the end of a list are marked,
@@ -244,7 +244,7 @@ TEST(ExprChecksForLoop, BoundsPastTheListEnd) {
                     "  for X := 0 to L.count do Z := 1;\n"
                     "end.\n");
   ASSERT_TRUE(P.Ok) << P.Error;
-  P.Check(kExprBitForLoopBound);
+  P.Check(kStwa7.Bit);
   std::vector<std::pair<int32_t, bool>> Marks;
   for (int32_t I : P.MainIndexes()) {
     const TBaseExpression* E = P.Store().Expression(I);
@@ -265,9 +265,9 @@ const char* const kEveryCheckBody =
     "  if X = X then Z := F(X + Y) * Z;\n"
     "  for X := 0 to L.Count do Y := Y * 2 + X;\n";
 
-constexpr int kEveryCheck = kExprBitForLoopBound | kExprBitMixedPrecedence | kExprBitFloatComparison |
-                            kExprBitConstantCondition | kExprBitRedundantParens | kExprBitOmittableDefault |
-                            kExprBitRepeatedCondition;
+constexpr int kEveryCheck = kStwa7.Bit | kWarn58.Bit | kWarn59.Bit |
+                            kWarn60.Bit | kRedu19.Bit | kRedu21.Bit |
+                            kRedu22.Bit;
 
 // The run's own pass (evaluate everything, then check with each group's own
 // code paths and usage analysis) gives the same comments with one worker and
@@ -411,9 +411,9 @@ TEST(ExprChecksCommonSubexpressions, RepeatedTextsWithinOneRoutine) {
       "  Z := (X * Y) + 1;\n"
       "end.\n");
   ASSERT_TRUE(P.Ok) << P.Error;
-  P.Store().SetOptions(kExprBitCommonSubexpr);
+  P.Store().SetOptions(kRedu20.Bit);
   ProcessExpressions(P.G(), 1);
-  EXPECT_EQ(P.Comments(kCommentCommonSubexpr),
+  EXPECT_EQ(P.Comments(kRedu20.CommentKind),
             (TLines{"23: \"( X*Y)+1\" | See P(22)", "23: \"X*Y\" | See P(22)",
                     "8: \"X*Y\" | See P(7)", "9: \"X*Y\" | See P(8)"}));
 }

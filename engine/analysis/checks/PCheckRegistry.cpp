@@ -69,6 +69,8 @@ TCheck TableCheck(std::string_view Code) {
   Check.Checker = Row->Checker;
   Check.Needs = Row->Needs;
   Check.Visits = Row->Visits;
+  Check.CommentKind = Row->CommentKind;
+  Check.TextQuoted = Row->TextQuoted;
   return Check;
 }
 

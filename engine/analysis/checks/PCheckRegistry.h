@@ -192,7 +192,7 @@ class TCheck {
   // declares its own).
   TCheckNeeds Needs = 0;
 
-  // --- expression checks: the comment kind (1..7) the check reports ---
+  // --- expression checks: the comment kind (1..7) the check reports (its row's) ---
   uint8_t CommentKind = 0;
   // The comment's text carries its own quote marks.
   bool TextQuoted = false;
@@ -221,7 +221,7 @@ class TCheckRegistry {
 TVisits VisitKindOf(const TAbsElement& Element);
 
 // A check as the table's row of Code declares it: identity, title, checker,
-// needs and visited kinds, no functions yet. Throws std::logic_error for a code the table
+// needs, visited kinds and comment kind, no functions yet. Throws std::logic_error for a code the table
 // does not have.
 TCheck TableCheck(std::string_view Code);
 

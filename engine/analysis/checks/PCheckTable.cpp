@@ -3,6 +3,8 @@
 #include <array>
 #include <iterator>
 
+#include "flow/PExprManager.h"
+
 namespace kiv {
 
 namespace {
@@ -76,6 +78,24 @@ constexpr bool VisitsFitCheckers() {
   return true;
 }
 static_assert(VisitsFitCheckers(), "the kinds a check visits are those its checker walks");
+
+// The expression checker's rows file one comment kind each, of the kinds
+// the comment lists keep; no other row files comments.
+constexpr bool CommentKindsFitCheckers() {
+  std::array<int, kExprCommentKinds + 1> Rows{};
+  for (const TCheckRow& Row : kCheckTable) {
+    if (Row.Checker != TChecker::Expressions) {
+      if (Row.CommentKind != 0 || Row.TextQuoted) return false;
+      continue;
+    }
+    if (Row.CommentKind < 1 || Row.CommentKind > kExprCommentKinds) return false;
+    ++Rows[Row.CommentKind];
+  }
+  for (size_t Kind = 1; Kind < Rows.size(); ++Kind)
+    if (Rows[Kind] != 1) return false;
+  return true;
+}
+static_assert(CommentKindsFitCheckers(), "each comment kind belongs to one expression check");
 
 constexpr size_t RowsOf(TChecker Checker) {
   size_t Count = 0;

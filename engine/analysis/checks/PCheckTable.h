@@ -3,8 +3,9 @@
 // a check is. A row holds the code, the title (the text of an element
 // finding and of the options dialog's item), the help context, the checker
 // that walks the check, the shared work the check needs from the run, the
-// expression option bit that has the parse phase do the check's work and
-// the kinds of element the check visits.
+// expression option bit that has the parse phase do the check's work, the
+// kinds of element the check visits and, for an expression check, the kind
+// of comment it files.
 //
 // Visits: the element and form checkers hand a check only the elements of
 // these kinds; the check's own gate then holds the finer conditions (a
@@ -109,6 +110,11 @@ struct TCheckRow {
   TCheckNeeds Needs;
   int8_t ExprBit;  // the expression option bit; -1 when the check has none
   TVisits Visits = 0;  // the kinds of element the checker hands the check
+  // The expression checker's rows: the kind of the comments the check files
+  // (1 .. 7, one kind per row), and whether their text carries its own
+  // quote marks.
+  uint8_t CommentKind = 0;
+  bool TextQuoted = false;
 };
 
 // Each checker's rows stand in the order in which it tries them.
@@ -265,14 +271,14 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"REDU15", "Unneeded boolean comparisons", 2180, TChecker::CodeStructures, 0, -1},
     {"CONV13", "Multiple with-variables", 2430, TChecker::CodeStructures, 0, -1},
     {"CONV29", "With statements", 2431, TChecker::CodeStructures, 0, -1},
-    // The checker over the expression comments.
-    {"REDU19", "Redundant parentheses", 2672, TChecker::Expressions, cnExprComments, 21},
-    {"REDU20", "Common subexpression, consider elimination", 2673, TChecker::Expressions, cnExprComments, 22},
-    {"REDU21", "Default parameter values that can be omitted", 2674, TChecker::Expressions, cnExprComments, 23},
-    {"REDU22", "Inconsistent conditions", 2675, TChecker::Expressions, cnExprComments, 24},
-    {"WARN58", "Mixed operator precedence levels", 2669, TChecker::Expressions, cnExprComments, 15},
-    {"WARN59", "Explicit float comparison", 2670, TChecker::Expressions, cnExprComments, 16},
-    {"WARN60", "Condition evaluates to constant value", 2671, TChecker::Expressions, cnExprComments, 17},
+    // The checker over the expression comments: no elements visited, the comment kind, quoted text.
+    {"REDU19", "Redundant parentheses", 2672, TChecker::Expressions, cnExprComments, 21, 0, 5},
+    {"REDU20", "Common subexpression, consider elimination", 2673, TChecker::Expressions, cnExprComments, 22, 0, 1, true},
+    {"REDU21", "Default parameter values that can be omitted", 2674, TChecker::Expressions, cnExprComments, 23, 0, 6},
+    {"REDU22", "Inconsistent conditions", 2675, TChecker::Expressions, cnExprComments, 24, 0, 4},
+    {"WARN58", "Mixed operator precedence levels", 2669, TChecker::Expressions, cnExprComments, 15, 0, 7},
+    {"WARN59", "Explicit float comparison", 2670, TChecker::Expressions, cnExprComments, 16, 0, 3},
+    {"WARN60", "Condition evaluates to constant value", 2671, TChecker::Expressions, cnExprComments, 17, 0, 2},
     // The checker over the statements of a line.
     {"CONV32", "Multiple statements on the same line", 2703, TChecker::StatementsPerLine, 0, -1},
     // Reported by no check: the code keeps its title, bit and summary line, and has no help topic.

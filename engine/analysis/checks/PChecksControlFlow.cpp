@@ -50,9 +50,6 @@ void CodeAfterJumps(TCheckContext& Context, const TCheck& Check) {
     if (F.AfterRaise == AfterRaise && !F.FollowerIsLabel) Report(Context, Check, F.JumpLoc, std::string(Check.Title));
 }
 
-// The catalogue section of STWA7.
-constexpr uint8_t kSectionStwa = 3;
-
 bool EndsWithText(std::string_view S, std::string_view Tail) {
   return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
@@ -249,7 +246,7 @@ void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& 
     if (Before->ContextKind != ecAssFor || Before->ValueKind() != vkInt64 || !Before->EvaluatedInt64(Value)) continue;
     if (static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value))) != Start) continue;
     const TLoc Init = For->ForInitLoc();
-    if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kSectionStwa, 7)) continue;
+    if (Init.ModIdx < 0 || IsExprCheckSuppressed(E.Globals, Init, kStwa7.Section, kStwa7.Number)) continue;
     For->PossibleBadCondition = true;
     return;
   }

@@ -3,6 +3,8 @@
 // filed, one comment kind per check.
 #include "analysis/checks/PChecksExpressions.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <span>
 #include <string>
@@ -12,13 +14,13 @@
 
 #include "analysis/checks/PCheckFamilies.h"
 #include "analysis/checks/PCheckRegistry.h"
-#include "foundation/GString.h"
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
 #include "flow/PExpressionToken.h"
 #include "flow/PExprValues.h"
 #include "flow/PStruct.h"
+#include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PRoutineSlots.h"
@@ -31,23 +33,10 @@ namespace kiv {
 
 namespace {
 
-// Catalogue sections of the checks' codes.
-constexpr uint8_t kSectionStwa = 3;
-constexpr uint8_t kSectionWarn = 4;
-constexpr uint8_t kSectionRedu = 7;
-
 // The option word switches the check on and it is not suppressed at the
 // expression's location.
-bool CheckRuns(const TExprManager& Manager, const TBaseExpression& E, int Bit, uint8_t Section, uint8_t Number) {
-  return (Manager.Options() & Bit) != 0 && !IsExprCheckSuppressed(E.Globals, E.Loc, Section, Number);
-}
-
-
-TCheck ExpressionCheck(std::string_view Code, uint8_t CommentKind, bool TextQuoted = false) {
-  TCheck Check = TableCheck(Code);
-  Check.CommentKind = CommentKind;
-  Check.TextQuoted = TextQuoted;
-  return Check;
+bool CheckRuns(const TExprManager& Manager, const TBaseExpression& E, const TExprCheckId& Check) {
+  return (Manager.Options() & Check.Bit) != 0 && !IsExprCheckSuppressed(E.Globals, E.Loc, Check.Section, Check.Number);
 }
 
 bool IsNamingToken(TExprToken K) {
@@ -93,19 +82,19 @@ bool IsFloatOperand(const TExpression& E, size_t K) {
 
 void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
                TExprManager& Manager) {
-  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) { return CheckRuns(Manager, E, Bit, Section, Number); };
-  if (Runs(kExprBitRedundantParens, kSectionRedu, 19)) CheckRedundantParentheses(E, Comments);
-  if (Runs(kExprBitMixedPrecedence, kSectionWarn, 58)) CheckMixedPrecedence(E, Comments);
-  if (Runs(kExprBitFloatComparison, kSectionWarn, 59)) {
+  auto Runs = [&](const TExprCheckId& Check) { return CheckRuns(Manager, E, Check); };
+  if (Runs(kRedu19)) CheckRedundantParentheses(E, Comments);
+  if (Runs(kWarn58)) CheckMixedPrecedence(E, Comments);
+  if (Runs(kWarn59)) {
     TExprToken Op = etNone;
     int32_t Pos = -1;
     if (E.FindFirstComparison(Op, Pos)) CheckFloatComparison(E, Comments);
   }
-  if (Runs(kExprBitConstantCondition, kSectionWarn, 60)) CheckConstantCondition(E, Comments, PossibleValues);
-  if (E.ContextKind == ecParam && Runs(kExprBitOmittableDefault, kSectionRedu, 21)) CheckOmittableDefault(E, Comments);
-  if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kExprBitRepeatedCondition, kSectionRedu, 22))
+  if (Runs(kWarn60)) CheckConstantCondition(E, Comments, PossibleValues);
+  if (E.ContextKind == ecParam && Runs(kRedu21)) CheckOmittableDefault(E, Comments);
+  if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kRedu22))
     CheckRepeatedCondition(E, Comments, Manager);
-  if (E.ContextKind == ecToCond && Runs(kExprBitForLoopBound, kSectionStwa, 7)) CheckForLoopBound(E, Index, Manager);
+  if (E.ContextKind == ecToCond && Runs(kStwa7)) CheckForLoopBound(E, Index, Manager);
 }
 
 namespace {
@@ -129,9 +118,9 @@ void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& C
     CheckParts(static_cast<TExpression&>(E), Index, Comments, PossibleValues, Manager);
     return;
   }
-  auto Runs = [&](int Bit, uint8_t Section, uint8_t Number) { return CheckRuns(Manager, E, Bit, Section, Number); };
-  if (E.ContextKind == ecParam && Runs(kExprBitOmittableDefault, kSectionRedu, 21)) CheckOmittableDefault(E, Comments);
-  if (Runs(kExprBitConstantCondition, kSectionWarn, 60)) CheckLiteralCondition(E, Comments);
+  auto Runs = [&](const TExprCheckId& Check) { return CheckRuns(Manager, E, Check); };
+  if (E.ContextKind == ecParam && Runs(kRedu21)) CheckOmittableDefault(E, Comments);
+  if (Runs(kWarn60)) CheckLiteralCondition(E, Comments);
 }
 
 void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
@@ -190,7 +179,7 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
       }
     }
     if (Redundant) {
-      AddComment(E, Comments, kCommentRedundantParens, "");
+      AddComment(E, Comments, kRedu19.CommentKind, "");
       return;
     }
   }
@@ -268,7 +257,7 @@ void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
   Text += "\" and \"";
   Text += ExprTokenSpelling(B.Op);
   Text += '"';
-  AddComment(E, Comments, kCommentMixedPrecedence, Text);
+  AddComment(E, Comments, kWarn58.CommentKind, Text);
 }
 
 void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
@@ -277,7 +266,7 @@ void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
     // trips over rounding.
     if (E.PToks[K] != etEqual && E.PToks[K] != etNotEqual) continue;
     if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
-      AddComment(E, Comments, kCommentFloatComparison, "");
+      AddComment(E, Comments, kWarn59.CommentKind, "");
       return;
     }
   }
@@ -298,7 +287,7 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
   if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean && !OneConstantToken) Constant = true;
   if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown) Constant = true;
   if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss) Constant = true;
-  if (Constant) AddComment(E, Comments, kCommentConstantCondition, "");
+  if (Constant) AddComment(E, Comments, kWarn60.CommentKind, "");
 
   int32_t Processed = 0;
   for (TExprToken K : E.PToks)
@@ -306,7 +295,7 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
   TExprToken Op = etNone;
   int32_t Pos = -1;
   if (Processed > 2 && E.FindFirstComparison(Op, Pos) && SameText(E.RawTextBefore(Pos), E.RawTextAfter(Pos)))
-    AddComment(E, Comments, kCommentConstantCondition, "");
+    AddComment(E, Comments, kWarn60.CommentKind, "");
 }
 
 namespace {
@@ -325,7 +314,7 @@ bool IsIntendedLoopConstant(const TBaseExpression& E) {
 void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments) {
   if (IsIntendedLoopConstant(E)) return;
   if (E.ContextKind == ecIfCond || E.ContextKind == ecUntilCond || E.ContextKind == ecWhileCond)
-    AddComment(E, Comments, kCommentConstantCondition, "");
+    AddComment(E, Comments, kWarn60.CommentKind, "");
 }
 
 namespace {
@@ -370,7 +359,7 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
   } else {
     Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
   }
-  if (Same) AddComment(E, Comments, kCommentOmittableDefault, "");
+  if (Same) AddComment(E, Comments, kRedu21.CommentKind, "");
 }
 
 void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, const TExprManager& Manager) {
@@ -381,7 +370,7 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
     if (!Outer->IsIfStructure()) continue;
     const TBaseExpression* Cond = Manager.FindStructureExpression(Outer);
     if (Cond == nullptr || !IsCompositeExpression(Cond)) continue;
-    if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kSectionRedu, 22)) continue;
+    if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kRedu22.Section, kRedu22.Number)) continue;
     if (Cond->SourceText() != Text) continue;
     const TAnalysisGlobals* G = E.Globals;
     for (size_t K = 0; K < E.RObjs.size(); ++K) {
@@ -398,7 +387,7 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
       if (Shared && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc)) return;
     }
     const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
-    AddComment(E, Comments, kCommentRepeatedCondition, "Already checked in " + Where);
+    AddComment(E, Comments, kRedu22.CommentKind, "Already checked in " + Where);
     return;
   }
 }
@@ -535,9 +524,9 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
         continue;
       First = &E;
     }
-    if (First == nullptr || IsExprCheckSuppressed(&G, Repeated.Loc, kSectionRedu, 20)) continue;
+    if (First == nullptr || IsExprCheckSuppressed(&G, Repeated.Loc, kRedu20.Section, kRedu20.Number)) continue;
     const std::string Where = G.SourceModules && IsLocDefined(First->Loc) ? LocToText(*G.SourceModules, First->Loc) : "";
-    AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kCommentCommonSubexpr});
+    AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kRedu20.CommentKind});
   }
 }
 
@@ -552,14 +541,9 @@ void AnalyzeCommonSubexpressions(TExprManager& Manager) {
 }
 
 void AddExpressionChecks(TCheckRegistry& Registry) {
-  Registry.Add(ExpressionCheck("REDU19", 5));
-  // The repeated subexpression comes with its quote marks.
-  Registry.Add(ExpressionCheck("REDU20", 1, true));
-  Registry.Add(ExpressionCheck("REDU21", 6));
-  Registry.Add(ExpressionCheck("REDU22", 4));
-  Registry.Add(ExpressionCheck("WARN58", 7));
-  Registry.Add(ExpressionCheck("WARN59", 3));
-  Registry.Add(ExpressionCheck("WARN60", 2));
+  // Their rows say all: the checker reports the comments of each row's kind.
+  for (const TCheckRow& Row : kCheckTable)
+    if (Row.Checker == TChecker::Expressions) Registry.Add(TableCheck(Row.Code));
 }
 
 }  // namespace kiv

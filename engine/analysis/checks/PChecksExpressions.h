@@ -12,13 +12,37 @@
 // run on the worker that owns its group and write only comments and the for
 // structure's mark.
 #include <cstdint>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "analysis/checks/PCheckTable.h"
 #include "flow/PExprChecks.h"
 
 namespace kiv {
+
+// An expression check as its row in the table of checks gives it: the
+// expression option bit that switches it on, its catalogue section and
+// number (for the suppression comments) and the kind of comment it files
+// (0 for STWA7, which marks the for structure instead).
+struct TExprCheckId {
+  int Bit = 0;
+  uint8_t Section = 0, Number = 0, CommentKind = 0;
+};
+constexpr TExprCheckId ExprCheckOf(std::string_view Code) {
+  const TCheckRow& Row = *FindCheckRow(Code);
+  const TCheckIdent Id = TCheckIdent::Of(Row);
+  return TExprCheckId{1 << Row.ExprBit, Id.Section, Id.Number, Row.CommentKind};
+}
+inline constexpr TExprCheckId kRedu19 = ExprCheckOf("REDU19");
+inline constexpr TExprCheckId kRedu20 = ExprCheckOf("REDU20");
+inline constexpr TExprCheckId kRedu21 = ExprCheckOf("REDU21");
+inline constexpr TExprCheckId kRedu22 = ExprCheckOf("REDU22");
+inline constexpr TExprCheckId kWarn58 = ExprCheckOf("WARN58");
+inline constexpr TExprCheckId kWarn59 = ExprCheckOf("WARN59");
+inline constexpr TExprCheckId kWarn60 = ExprCheckOf("WARN60");
+inline constexpr TExprCheckId kStwa7 = ExprCheckOf("STWA7");
 
 class TBaseExpression;
 class TExpression;
