@@ -12,13 +12,6 @@ using namespace kivtest;
 
 namespace {
 
-void AddRef(TAbsBaseElement* E, TLoc Loc, std::initializer_list<TRefFlag> Flags) {
-  TRef r;
-  r.Loc = Loc;
-  r.Flags = MakeRefFlags(Flags);
-  E->GetRefs().Append(r);
-}
-
 TEST(NeverUsed, ParametersOfHandlersAndPlainRoutines) {
   TRefsRun R;
   TPascalType* tobject = R.Type("TObject", ktClass, TLoc{1, 0}, efSystem_Scope);

@@ -12,13 +12,6 @@ using namespace kivtest;
 
 namespace {
 
-void AddRef(TAbsBaseElement* E, TLoc Loc, std::initializer_list<TRefFlag> Flags) {
-  TRef r;
-  r.Loc = Loc;
-  r.Flags = MakeRefFlags(Flags);
-  E->GetRefs().Append(r);
-}
-
 const TCheckGate kAllChecks = [](const TAbsElement*, int, int) { return true; };
 
 TEST(Shadowing, OuterIdentifiersAndClassMembers) {

@@ -3,6 +3,7 @@
 // list with line texts and routine bodies, recorded expressions, and a run
 // with predefined types and routine slots.
 #include <cctype>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,11 +11,20 @@
 
 #include "support/ModelDoubles.h"
 #include "model/PFlowServices.h"
+#include "model/PRefList.h"
 #include "model/PRoutineSlots.h"
 
 namespace kivtest {
 
 using namespace kiv;
+
+// Appends a reference with Flags at Loc to the element's list.
+inline void AddRef(TAbsBaseElement* E, TLoc Loc, std::initializer_list<TRefFlag> Flags) {
+  TRef r;
+  r.Loc = Loc;
+  r.Flags = MakeRefFlags(Flags);
+  E->GetRefs().Append(r);
+}
 
 // A module list whose modules have line texts and routine bodies.
 class TLinedModules : public TFakeModules {
