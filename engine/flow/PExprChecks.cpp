@@ -1,24 +1,13 @@
 #include "flow/PExprChecks.h"
 
-#include <array>
-#include <charconv>
-#include <span>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
 #include "flow/PExprManager.h"
 #include "flow/PExpression.h"
-#include "flow/PExpressionToken.h"
-#include "flow/PExprValues.h"
 #include "flow/PStruct.h"
-#include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "model/PRoutineSlots.h"
-#include "model/PSubprogHelpers.h"
-#include "model/PTypeHelpers.h"
 #include "predefined/PRoutinePredicates.h"
 #include "source/PSrcMod.h"
 

@@ -7,21 +7,11 @@
 // decide from them are those of the checks layer (PChecksExpressions.h);
 // none of these queries changes anything.
 //
-// Threads: the checks run once every expression has been evaluated (the
-// analysis pass puts a barrier between its evaluating and its checking
-// loops), the checks of one expression on the worker that owns its group.
-// They read the expression, other entries of the run's list with their
-// values (a for loop's start, a parameter's default), the element model and
-// the structures, none of which change any more; they write only comments
-// (each list locks itself; the duplicate test and the append are one hold)
-// and the for structure's mark, which is only ever set, by the worker that
-// owns the loop's expressions. So what a check decides never depends on
-// which other expressions were checked before: the same project gives the
-// same comments whatever the number of workers or the order of checking.
+// Threads: the queries read the expressions, the element model and the
+// structures, none of which change once the pass has evaluated every
+// expression, so the checks of several workers may ask them at once.
 #include <cstdint>
 #include <functional>
-#include <string>
-#include <utility>
 #include <vector>
 
 #include "flow/PExprValues.h"
@@ -32,9 +22,7 @@ namespace kiv {
 
 class TExpression;
 class TExprManager;
-class TCodeStructures;
 class TStructure;
-struct TExprCommentLists;
 
 // The possible values of an expression as the evaluation finds them along
 // the code paths (without intervals); the constant-condition check asks for

@@ -8,12 +8,20 @@
 // run's comment lists (PExprManager.h), which the expression checker then
 // reports; STWA7 marks the for structure instead (PossibleBadCondition).
 //
-// Threads: as the pass says (PExprChecks.h): the checks of one expression
-// run on the worker that owns its group and write only comments and the for
-// structure's mark.
+// Threads: the checks run once every expression has been evaluated (the
+// analysis pass puts a barrier between its evaluating and its checking
+// loops), the checks of one expression on the worker that owns its group.
+// They read the expression, other entries of the run's list with their
+// values (a for loop's start, a parameter's default), the element model and
+// the structures, none of which change any more; they write only comments
+// (each list locks itself; the duplicate test and the append are one hold)
+// and the for structure's mark, which is only ever set, by the worker that
+// owns the loop's expressions. So what a check decides never depends on
+// which other expressions were checked before: the same project gives the
+// same comments whatever the number of workers or the order of checking.
 #include <cstdint>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
