@@ -297,6 +297,13 @@ std::vector<const TAbsElement*> QualifiersOf(const TExpression& Expression) {
 bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
   const TRefList* Refs = RefsOf(Variable);
   if (Refs == nullptr || Variable.Globals == nullptr) return false;
+  // A property written through a method calls that method with the value it
+  // reads (TopLine := TopLine scrolls to the line shown): no store of a value
+  // into itself.
+  if (Variable.IsProperty()) {
+    const TAbsBaseElement* Writer = static_cast<const TPascalProperty&>(Variable).WriteObj;
+    if (Writer != nullptr && Writer->IsSubprog()) return false;
+  }
   const TAnalysisGlobals& Globals = *Variable.Globals;
   // The reads that are the whole source of an assignment to the variable
   // itself, by place (in reference order); a set at the same place is an
