@@ -19,6 +19,7 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
 #include "model/PSubprogHelpers.h"
 #include "source/PSrcMod.h"
 
@@ -356,9 +357,10 @@ bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Contex
     for (int32_t C1 = FirstWith(*L, TRefFlag::Created); C1 >= 0;) {
       const int32_t C2 = FirstWith(*L, TRefFlag::Created, C1 + 1);
       if (C2 < 0) break;
-      // The first object is gone before the second comes: freed, handed to
-      // an owner that frees it, or passed to a routine the run does not know.
-      bool Released = false;
+      // The first object is gone before the second comes: made with an
+      // owner that frees it, freed, handed to a holder that frees it, or
+      // passed to a routine the run does not know.
+      bool Released = IsCreatedWithOwner((*L)[C1], Context.Globals);
       for (int32_t I = C1 + 1; I < C2 && !Released; ++I)
         Released = (*L)[I].Has(TRefFlag::Freed) || (*L)[I].Has(TRefFlag::UnkP) ||
                    HandsObjectOver(Element, (*L)[I], Structures);
@@ -397,6 +399,15 @@ bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Conte
   return false;
 }
 
+// The read casts the variable to a pointer or an integer (Pointer(Obj),
+// NativeInt(Obj)): it takes the address the variable holds, as a log line or
+// a comparison does, and touches no object.
+bool ReadsAddressOnly(const TRef& R) {
+  if (!R.IsTypecasted() || R.Has(TRefFlag::AlsoMemberAccess) || R.Has(TRefFlag::Dereferenced)) return false;
+  const TAbsElement* Cast = R.Tag1();
+  return Cast != nullptr && (HasPointerKind(Cast) || HasIntegerKind(Cast));
+}
+
 bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || !HasRefs(Element) || !IsLocalIdentifier(Element) || !E->IsObjectTyped() ||
@@ -415,7 +426,7 @@ bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
         if (const int32_t I = FirstWith(*L, Renewed, F); I >= 0 && I < N) N = I;
       for (int32_t I = F + 1; I < N; ++I) {
         const TRef& R = (*L)[I];
-        if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::SafeRead)) continue;
+        if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::SafeRead) || ReadsAddressOnly(R)) continue;
         // A second free reads the object too, but only frees it again.
         if (!R.Has(TRefFlag::Freed) && IsReportableLoc(Context, R.Loc)) return true;
         break;
