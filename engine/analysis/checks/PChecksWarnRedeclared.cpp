@@ -150,6 +150,11 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
+  // Assembler code that names the parameter may well write it: what its
+  // instructions do is not known.
+  if (const TRefList* Refs = RefsOf(Parameter); Refs != nullptr)
+    for (int32_t I = 0; I < Refs->Count(); ++I)
+      if ((*Refs)[I].Has(TRefFlag::AsmCode)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Parameter, Lists, Routine)) || Lists == nullptr) return false;
   bool Touched = false;
@@ -163,11 +168,24 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   // undefined one, and the read that counts is a later one before a set.
   const TAbsTypedElement* Typed = AsTyped(&Parameter);
   const bool Managed = Typed != nullptr && Typed->IsManaged();
+  // A reference the paths mark initialized gives the parameter a value as a
+  // set does: a method of a record it is cast to called on it
+  // (TRec(Value).Init), assembler code that names it.
+  const auto given = [](const TRef& R) { return R.IsSet() || R.IsInitialized(); };
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || EndsAbruptly(*L)) continue;
-    if (!L->HasSetRef()) return true;
-    if (L->IsSetBeforeRead()) continue;
+    bool Given = false, GivenFirst = false, Decided = false;
+    for (int32_t K = 0; K < L->Count(); ++K) {
+      const TRef& R = (*L)[K];
+      Given = Given || given(R);
+      if (!Decided && (R.IsRead() || given(R))) {
+        GivenFirst = given(R);
+        Decided = true;
+      }
+    }
+    if (!Given) return true;
+    if (GivenFirst) continue;
     int32_t Index = -1;
     TRef Read;
     L->FindFirstUnsafeRead(Index, Read);
