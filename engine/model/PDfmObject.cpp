@@ -266,8 +266,8 @@ bool TDfmObject::CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& Li
       popup = PopupMenuOf(*this);
       popupKnown = true;
     }
-    if (const TDfmObject* otherPopup = PopupMenuOf(*other); popup != nullptr && otherPopup != nullptr && popup != otherPopup)
-      continue;
+    const TDfmObject* otherPopup = PopupMenuOf(*other);
+    if (popup != nullptr && otherPopup != nullptr && popup != otherPopup) continue;
     ListA.push_back(const_cast<TDfmObject*>(this));
     ListB.push_back(other);
     found = true;

@@ -132,14 +132,16 @@ bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals)
       continue;
     }
     const std::string Line = UpperCase(LineTextOfLoc(Modules, Ref.Loc));
+    const auto isNameChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
     for (size_t At = Line.find(Name); At != std::string::npos; At = Line.find(Name, At + 1)) {
+      if (At > 0 && (isNameChar(Line[At - 1]) || Line[At - 1] == '.')) continue;
       size_t K = At + Name.size();
       while (K < Line.size() && Line[K] == ' ') ++K;
       if (K >= Line.size() || Line[K] != '.') continue;
       ++K;
       while (K < Line.size() && Line[K] == ' ') ++K;
       size_t E = K;
-      while (E < Line.size() && (std::isalnum(static_cast<unsigned char>(Line[E])) || Line[E] == '_')) ++E;
+      while (E < Line.size() && isNameChar(Line[E])) ++E;
       if (IsSubItemMethodName(Line.substr(K, E - K))) return true;
     }
   }

@@ -19,8 +19,8 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
-#include "model/PTypeHelpers.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {

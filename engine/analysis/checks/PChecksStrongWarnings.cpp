@@ -399,7 +399,8 @@ bool CollectBadTypecastsOfVariable(const TAbsElement& Element, TCheckContext& Co
 bool TestsForNilBetween(const TRefList& Path, int32_t Start, int32_t Stop, const TAbsElement& Element) {
   for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
     if (Path[I].Has(TRefFlag::Is)) return true;
-  return Path.HasAssignedOrNilTest2After(Start, Stop, &Element) || Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
+  return Path.HasAssignedOrNilTest2After(Start, Stop, &Element) ||
+         Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
 }
 
 // A member instance (Tab.History) is reached through the object that holds
@@ -439,7 +440,8 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
     // for nil does.
     if (Ref.Has(TRefFlag::Is)) return;
     if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || Ref.IsAfterAt() || !Ref.IsAlsoMemberAccess()) continue;
-    if (TestsForNilBetween(Path, Release, I, Element) || HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
+    if (TestsForNilBetween(Path, Release, I, Element) ||
+        HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
       return;
     Context.Findings.Add(Ref.Loc, const_cast<TAbsTypedElement*>(&Element), "[possibly invalid pointer]");
     Found = true;

@@ -93,8 +93,9 @@ bool IsPossibleOrphanEventHandler(const TAbsElement& Method) {
   if (M->RefCount() > 0) return false;
   // The calls of an abstract method reach its overrides, which hold them:
   // one of them wired is the abstract method wired.
+  const TSymbolList Methods = M->IsStrucFunction() ? slMethodFunctions : slMethodProcedures;
   if (M->IsAbstract())
-    if (const TIdList* List = Method.Globals->SymbolLists.Get(M->IsStrucFunction() ? slMethodFunctions : slMethodProcedures)) {
+    if (const TIdList* List = Method.Globals->SymbolLists.Get(Methods)) {
       TElementList Overrides;
       CollectOverridingMethods(M, *List, Overrides);
       for (const TAbsElement* O : Overrides)

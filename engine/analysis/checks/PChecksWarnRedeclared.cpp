@@ -169,23 +169,18 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   const TAbsTypedElement* Typed = AsTyped(&Parameter);
   const bool Managed = Typed != nullptr && Typed->IsManaged();
   // A reference the paths mark initialized gives the parameter a value as a
-  // set does: a method of a record it is cast to called on it
-  // (TRec(Value).Init), assembler code that names it.
-  const auto given = [](const TRef& R) { return R.IsSet() || R.IsInitialized(); };
+  // set does: a call of a method of the record it is cast to on it
+  // (TRec(Value).Init), and what follows the call.
+  const auto givenFirst = [](const TRefList& L) {
+    for (int32_t K = 0; K < L.Count(); ++K)
+      if (const TRef& R = L[K]; R.IsRead() || R.IsSet() || R.IsInitialized()) return R.IsSet() || R.IsInitialized();
+    return false;
+  };
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || EndsAbruptly(*L)) continue;
-    bool Given = false, GivenFirst = false, Decided = false;
-    for (int32_t K = 0; K < L->Count(); ++K) {
-      const TRef& R = (*L)[K];
-      Given = Given || given(R);
-      if (!Decided && (R.IsRead() || given(R))) {
-        GivenFirst = given(R);
-        Decided = true;
-      }
-    }
-    if (!Given) return true;
-    if (GivenFirst) continue;
+    if (!L->HasSetOrInitializedRef()) return true;
+    if (givenFirst(*L)) continue;
     int32_t Index = -1;
     TRef Read;
     L->FindFirstUnsafeRead(Index, Read);
