@@ -289,11 +289,14 @@ bool IsLocalIdentifier(const TAbsElement& Element) {
 namespace {
 
 // The references of a local (not a for loop's variable) set once, never
-// passed by reference; nil for any other element.
+// passed by reference; nil for any other element. The variable of an
+// exception handler (on E: Exception do) is no such local: the handler binds
+// it to the exception raised, and neither it nor its value can be written
+// elsewhere.
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr ||
-      IsInReferencedMemory(*E))
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->IsExceptionVar() ||
+      E->Refs == nullptr || IsInReferencedMemory(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
   return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
