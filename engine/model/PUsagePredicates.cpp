@@ -477,24 +477,6 @@ bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& L
   return added;
 }
 
-namespace {
-
-// The method is handed as a value in an argument (AllocateHWnd(WndProc)):
-// the parameter's procedural type fixes its parameters, as an event's does
-// for a handler assigned to it. A method procedure named as an argument is
-// always such a value, also where the routine or the parameter's type is
-// unknown; a method function only where the parameter is of a procedural type.
-bool IsPassedAsMethodValue(const TAbsSubprog& S) {
-  if (S.Refs == nullptr) return false;
-  const TRefList& refs = *S.Refs;
-  for (int32_t i = 0; i < refs.Count(); ++i) {
-    const TRef& r = refs[i];
-    if (!r.IsRead() || !IsArgRefFlags(r.Flags)) continue;
-    if (S.IsStrucProcedure() || (r.Tag3() != nullptr && r.Tag3()->IsProceduralTyped())) return true;
-  }
-  return false;
-}
-
 // The reference hands the routine on as a value instead of calling it: its
 // address (@F), an entry of a table, for a routine without a result any
 // argument or assignment, for a function an assignment to a procedural
@@ -512,6 +494,24 @@ bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
   }
   const TAbsTypedElement* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
   return Param != nullptr && Param->PasTypeKind == ktProceduralType;
+}
+
+namespace {
+
+// The method is handed as a value in an argument (AllocateHWnd(WndProc)):
+// the parameter's procedural type fixes its parameters, as an event's does
+// for a handler assigned to it. A method procedure named as an argument is
+// always such a value, also where the routine or the parameter's type is
+// unknown; a method function only where the parameter is of a procedural type.
+bool IsPassedAsMethodValue(const TAbsSubprog& S) {
+  if (S.Refs == nullptr) return false;
+  const TRefList& refs = *S.Refs;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    if (!r.IsRead() || !IsArgRefFlags(r.Flags)) continue;
+    if (S.IsStrucProcedure() || (r.Tag3() != nullptr && r.Tag3()->IsProceduralTyped())) return true;
+  }
+  return false;
 }
 
 // Some reference of the routine (at At, when given) hands it on as a value.

@@ -71,6 +71,8 @@ bool IsEventHandler(const TAbsElement* Subprog);
 // Some reference hands the routine on as a procedural value instead of
 // calling it (@F, a procedural variable, table entry or parameter given F).
 bool IsHandedOnAsValue(const TAbsElement& Routine);
+// The reference R of the routine hands it on as such a value: no call.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R);
 // A reference of the routine at Loc hands it on as such a value: what is
 // assigned or passed there is the routine, not a result of it.
 bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc);

@@ -17,6 +17,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PUsagePredicates.h"
 #include "model/PTypeHelpers.h"
 #include "source/PSrcMod.h"
 
@@ -240,9 +241,11 @@ bool CollectCallsBeforeInlineBody(const TAbsElement& Element, TCheckContext& Con
   bool Added = false;
   for (int32_t I = 0; I < S->Refs->Count(); ++I) {
     const TRef& R = (*S->Refs)[I];
-    // A call through an interface is never inlined, before the body or after.
+    // A call through an interface is never inlined, before the body or after;
+    // the routine's address taken (@F, a procedural variable or argument
+    // given F) is no call.
     if (R.Loc.ModIdx != Module || R.Has(TRefFlag::PropDeclaration) || R.Has(TRefFlag::ThroughInterface) ||
-        R.Loc.Position >= Body.Position)
+        R.Loc.Position >= Body.Position || HandsOnRoutine(*S, R))
       continue;
     std::string Text = S->GetName();
     Text += " not inlined when called from ";
