@@ -61,18 +61,50 @@ bool IsKindOf(TValueKind Kind, uint8_t TypeKind) {
   return false;
 }
 
+bool IsWrittenRef(const TRef& R) { return R.IsSet() || R.IsOutP() || R.IsVarP(); }
+
+// A method of the record called on it (Stop.Move(1)) may change it: the
+// method's Self is the record itself. A class method has no such Self.
+bool IsRecordMethodCall(const TRef& R) {
+  const TAbsSubprog* Method = R.IsAlsoMemberAccess() ? AsSubprog(R.Tag2()) : nullptr;
+  return Method != nullptr && !Method->IsClassMethod();
+}
+
+// What the variable holds lies in it: a field reached through it is part
+// of it, not of an object or memory it refers to.
+bool HoldsItsFields(uint8_t Kind) { return Kind == ktRecord || Kind == ktArrayStat || Kind == ktOldObject; }
+
+// The variable, a field or property of it, or a field of such a field is
+// written, passed by reference or sent a record method: the value held in
+// the variable changes (Stop.Line := 1, Inc(Stop.Line), Swap(Stop.A, X)).
+// What is reached through a field of a reference type (Stop.Obj.Name) is
+// not the variable's.
+bool IsChangedInPlace(const TAbsPascalVariable& V, int Depth) {
+  if (const TRefList* Refs = V.Refs.get())
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TRef& R = (*Refs)[I];
+      if (IsWrittenRef(R) || (V.PasTypeKind == ktRecord && IsRecordMethodCall(R))) return true;
+    }
+  for (const TPascalPropertyInstance* Instance : V.PropertyInstances)
+    if (Instance != nullptr && AnyRefWith(Instance->Refs.get(), TRefFlag::Set)) return true;
+  if (!HoldsItsFields(V.PasTypeKind) || Depth > 16) return false;
+  for (const TPascalFieldInstance* Field : V.FieldInstances)
+    if (Field != nullptr && IsChangedInPlace(*Field, Depth + 1)) return true;
+  return false;
+}
+
 bool IsUnmodifiedValue(const TAbsElement& Element, TValueKind Kind) {
   if (!Element.IsParameter() || Element.ParamKind() != efValParam) return false;
   const auto& P = static_cast<const TPascalParameter&>(Element);
-  if (!IsKindOf(Kind, P.PasTypeKind) || !P.IsUsed()) return false;
-  const TRefList* Refs = P.Refs.get();
-  if (AnyRefWith(Refs, TRefFlag::Set) || AnyRefWith(Refs, TRefFlag::OutP) || AnyRefWith(Refs, TRefFlag::VarP))
-    return false;
+  if (!IsKindOf(Kind, P.PasTypeKind) || !P.IsUsed() || IsChangedInPlace(P, 0)) return false;
   const TAbsSubprog* S = P.SubprogOwner;
+  // A routine handed on as a value (an event handler, a method assigned to
+  // an event, @F, a routine passed for a procedural parameter) has the
+  // parameters of its procedural type: a "const" added would not compile.
+  if (S != nullptr && (IsEventHandlerRoutine(*S) || IsHandedOnAsValue(*S))) return false;
   if (S == nullptr || !S->IsOverride()) return true;
-  // An override keeps its ancestor's signature; only an abstract one (or a
-  // string parameter of an event handler) is the author's to change.
-  if (Kind == TValueKind::String && IsEventHandlerRoutine(*S)) return true;
+  // An override keeps its ancestor's signature; only an abstract one is the
+  // author's to change.
   return S->IsAbstract();
 }
 
