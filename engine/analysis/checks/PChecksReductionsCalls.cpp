@@ -209,9 +209,12 @@ namespace {
 bool HandsOnToNonInterface(const TRef& R) {
   // Assigned to a variable, field or result of a known type that is no
   // interface (Result := Obj in a function of the class type).
-  if (R.IsAssignSource() && !IsArgRefFlags(R.Flags) && !R.IsAlsoMemberAccess() && !R.IsTypecasted()) {
+  // The variable itself: not a member, element or target reached through it.
+  if (R.IsAssignSource() && !IsArgRefFlags(R.Flags) && !R.IsAlsoMemberAccess() && !R.IsElementFollows() &&
+      !R.IsDereferenced() && !R.IsTypecasted()) {
     const TAbsTypedElement* Target = AsTyped(R.Tag4());
-    return Target != nullptr && Target->PasType != nullptr && Target->PasTypeKind != ktInterface;
+    return Target != nullptr && Target->PasType != nullptr && Target->PasTypeKind != ktInterface &&
+           Target->PasTypeKind != ktUnknown;
   }
   const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
   if (Param == nullptr) return false;
