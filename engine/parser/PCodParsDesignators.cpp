@@ -607,7 +607,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   // A call through a procedural variable that this routine assigned a
   // routine to is a call of that routine. The variable as the target of
   // ":=" is written, not called; a member is resolved at its own name,
-  // with the ":=" still ahead.
+  // with the ":=" still ahead. Without its argument list a variable whose
+  // routine takes parameters is read as a value (Assigned(V), F(V)), not
+  // called.
   const bool Written = AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment);
   if (TAbsPascalVariable* V = Written ? nullptr : AsVariable(E)) {
     TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
@@ -616,7 +618,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     if (Signature == nullptr)
       if (const TAbsTypedElement* Type = AsTyped(V->PasType)) Signature = Type->ProcTypeSub;
     if (V->IsProceduralTyped() && C.CodeRegion == 3 && Assigned != nullptr && Current != nullptr &&
-        Signature != nullptr && SameParamLists(Assigned, Signature, false)) {
+        Signature != nullptr && SameParamLists(Assigned, Signature, false) &&
+        (Signature->ParamCount() == 0 || C.TokenKind == toLeftPar || C.NextIsLeftParen())) {
       TRefList& Refs = V->GetRefs();
       for (int I = V->RefCount() - 1; I >= 0; --I) {
         const TRef& Ref = Refs[I];
