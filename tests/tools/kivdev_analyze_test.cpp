@@ -164,20 +164,26 @@ TEST(KivdevAnalyze, ACutEngineFileIsRefused) {
       << Run.Lines[0];
 }
 
-// A project in a folder whose name holds "\\", "$(...)", ";" or a line
-// break is analysed where it is (its own path is taken as it is), every
-// line of the output is one message, and each finding's file, read as the
-// plug-in reads it, is the file itself.
+// A project in a folder whose name holds "\\", U+F05C (the engine's own
+// stand-in for a "\\" of a name), "$(...)", ";" or a line break is analysed
+// where it is (its own path is taken as it is), from its .dpr and from its
+// .dproj; every line of the output is one message, and each finding's file,
+// read as the plug-in reads it, is the file itself.
 TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
   const std::filesystem::path Root =
       std::filesystem::temp_directory_path() / ("kiv_odd_folders_" + std::to_string(::getpid()));
-  for (const std::string Folder : {"back\\slash", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
-    SCOPED_TRACE(Folder);
+  for (const std::string Folder : {"back\\slash", "pua\xEF\x81\x9Cname", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
+   for (const char* Given : {"Main Prog.dpr", "Main Prog.dproj"}) {
+    SCOPED_TRACE(Folder + "/" + Given);
     const std::filesystem::path Main = Root / Folder / "Main Prog.dpr";
     std::filesystem::create_directories(Main.parent_path());
     std::ofstream(Main) << "program P;\nvar\n  Unused: Integer;\nbegin\n  Unused := 1;\nend.\n";
-    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", Main.string()});
-    EXPECT_EQ(Run.ExitCode, 0);
+    std::ofstream(Root / Folder / "Main Prog.dproj")
+        << "<Project>\n  <PropertyGroup>\n    <MainSource>Main Prog.dpr</MainSource>\n  </PropertyGroup>\n"
+           "</Project>\n";
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", (Root / Folder / Given).string()},
+                                                       kivtest::TStderr::Merge);
+    EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
     int Findings = 0;
     for (const std::string& Line : Run.Lines) {
       EXPECT_TRUE(Line.empty() || Line.starts_with("@") || Line.starts_with("#") || Line.starts_with("===") ||
@@ -198,6 +204,14 @@ TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
       ++Findings;
     }
     EXPECT_GT(Findings, 0);
+    // The project's options file beside it is read too.
+    const kivtest::TKivdevRun Options = kivtest::RunKivdev({"options", (Root / Folder / Given).string()});
+    EXPECT_EQ(Options.ExitCode, 0);
+    EXPECT_NE(kivtest::Joined(Options).find("\nOption file: " + (Root / Folder / "Main Prog.dproj").string() +
+                                            " (read)\n"),
+              std::string::npos)
+        << kivtest::Joined(Options);
+   }
   }
   std::filesystem::remove_all(Root);
 }

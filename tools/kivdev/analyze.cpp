@@ -179,11 +179,13 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
            (Projects.empty() ? std::string() : ", e.g. one of: " + Joined(Projects));
   }
   if (!std::filesystem::is_regular_file(Main, Ec)) return {};
+  // The engine's readers take the path in the form the run gives it.
+  const std::string EngineMain = plat::GivenPathForEngine(Main);
   const bool Dproj = EndsWithNoCase(Main, ".dproj");
   if (Dproj) {
     std::string Source;
     try {
-      Source = kiv::ReadDprojMainSource(Main);
+      Source = kiv::ReadDprojMainSource(EngineMain);
     } catch (const std::exception&) {
     }
     if (Source.empty())
@@ -193,8 +195,8 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
   if (Config.empty()) return {};
   // The option file the run reads: the .dproj itself, or the one beside the
   // project source for the targets that read a .dproj.
-  std::string OptionFile = Dproj ? Main : kiv::OptionFileOf(Main, Target);
-  if (!EndsWithNoCase(OptionFile, ".dproj") || !std::filesystem::is_regular_file(OptionFile, Ec)) return {};
+  const std::string OptionFile = Dproj ? EngineMain : kiv::OptionFileOf(EngineMain, Target);
+  if (!EndsWithNoCase(OptionFile, ".dproj") || !plat::TPathResolver().FileExists(OptionFile)) return {};
   std::vector<std::string> Configs;
   try {
     Configs = kiv::ReadDprojConfigurations(OptionFile);
@@ -202,7 +204,7 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
     return {};
   }
   if (Configs.empty() || std::find(Configs.begin(), Configs.end(), Config) != Configs.end()) return {};
-  return OptionFile + " has no configuration \"" + Config + "\"; give --config one of: " + Joined(Configs) +
+  return plat::ToNativePath(OptionFile) + " has no configuration \"" + Config + "\"; give --config one of: " + Joined(Configs) +
          " (the names are compared exactly)";
 }
 
@@ -235,7 +237,7 @@ void TakeIdeChecks(kiv::TEngineOptions& Options, kiv::TCompilerTarget Target, co
   const bool HasFile = !Handler.FileName().empty() && plat::TPathResolver().FileExists(Handler.FileName());
   Err << "kivdev analyze: the IDE's checks " << (HasFile ? "of " + File : "by default (no " + File + ")") << '\n';
   kiv::TEngineOptions Ide{};
-  kiv::FillEngineParams(kiv::ProjectRunOptions(Handler, Main), Ide);
+  kiv::FillEngineParams(kiv::ProjectRunOptions(Handler, plat::GivenPathForEngine(Main)), Ide);
   Options.StrongWarningsReportSections = Ide.StrongWarningsReportSections;
   Options.WarningsReportSections = Ide.WarningsReportSections;
   Options.ControlWarningsReportSections = Ide.ControlWarningsReportSections;
