@@ -129,6 +129,12 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   kivdev::TCheckedOutput Output;
   std::ostream Out(&Output);
+  // A line on standard error comes after the output written before it, as
+  // with std::cout (tied to std::cerr); the tie ends with Out.
+  struct TTie {
+    std::ostream* Previous;
+    ~TTie() { std::cerr.tie(Previous); }
+  } Tie{std::cerr.tie(&Out)};
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
     if (argc < 2) {
       kivdev::PrintUsage(std::cerr);
