@@ -19,11 +19,14 @@
 // Output: every message of the engine as delivered, in UTF-8, one per line;
 // kivdev's own lines go to standard error.
 // Exit status: 0 when the run completed (its end line "#<count>;0" came
-// last), 1 when it ended with an error, a cancel or "Busy", 2 on a usage
-// error (one line says what is wrong), when MAIN cannot give the run asked
-// for (a folder, a project file without a main source, a configuration the
-// project lacks) or when the library cannot be loaded. SIGINT cancels the
-// run; the engine then ends it at its next message.
+// last), 1 when it ended with an error, a cancel or "Busy", or had nothing
+// to analyse (no such main file or main source, a main file without a
+// program, library, package or unit: a line on standard error says which),
+// 2 on a usage error (one line says what is wrong), when MAIN cannot give
+// the run asked for (a folder, a project file without a main source, a
+// configuration the project lacks) or when the library cannot be loaded.
+// SIGINT cancels the run; the engine then ends it at its next message.
+// --help (-h) prints the options.
 #include <dlfcn.h>
 #include <unistd.h>
 

@@ -40,8 +40,12 @@ class TCheckedOutput : public std::streambuf {
     // takes its number.
     if (::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF) {
       FError = EBADF;
-      const int Null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-      if (Null >= 0 && Null != STDOUT_FILENO) ::close(Null);
+      // (When standard input was closed too, /dev/null holds it as well.)
+      const int Null = ::open("/dev/null", O_WRONLY);
+      if (Null >= 0 && Null != STDOUT_FILENO) {
+        ::dup2(Null, STDOUT_FILENO);
+        if (Null > STDOUT_FILENO) ::close(Null);
+      }
     }
   }
   ~TCheckedOutput() override { Drain(); }
