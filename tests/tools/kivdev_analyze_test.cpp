@@ -289,6 +289,10 @@ TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
       ++Findings;
     }
     EXPECT_GT(Findings, 0);
+    // kivdev parse names the file as the file system does.
+    const kivtest::TKivdevRun Parse = kivtest::RunKivdev({"parse", (Root / Folder / Given).string()});
+    EXPECT_EQ(Parse.ExitCode, 0);
+    EXPECT_EQ(kivtest::Joined(Parse).rfind(Main.string() + "\t6\tok\n", 0), 0u) << kivtest::Joined(Parse);
     // The project's options file beside it is read too.
     const kivtest::TKivdevRun Options = kivtest::RunKivdev({"options", (Root / Folder / Given).string()});
     EXPECT_EQ(Options.ExitCode, 0);
