@@ -126,6 +126,10 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
   return R.IsRead() && R.Has(TRefFlag::Handled) && Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
 }
 
+bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
+  return Path[I].IsInitialized() && !Path[I].IsSet() && (I == 0 || !Path[I - 1].IsInitialized());
+}
+
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
   return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
 }
@@ -1068,6 +1072,10 @@ TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalP
   const uint16_t F = Analyze(Param, Q, NoLoc, NoLoc, umDefault, Lists);
   if (F == kUsageTooComplex || ((F & kUsageSomeSet) != 0 && WritesOtherThanOwnValue(Lists.get())))
     return TWriteThrough::Yes;
+  // A constant parameter takes no value of its own: a write on it goes
+  // through what it holds (PInteger(Args[0])^ := N, an open array of the
+  // addresses given).
+  if ((F & kUsageSomeSet) != 0 && Param->ParamKind() == efConstParam) return TWriteThrough::Yes;
   // A routine without a body to follow: a procedural type's signature.
   if (F == 0) return TWriteThrough::Unknown;
   if (Param->Refs == nullptr) return TWriteThrough::No;

@@ -299,6 +299,13 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
   const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;
   if (const TAbsBaseElement* B = AsBase(Element); MethodType != nullptr && B && B->PasType == MethodType) {
     Casts.Clear();
+    // The method pointer cast whole on the left of ":=" (TNotifyEvent(M) :=
+    // Changed) is the variable written whole, as without the cast.
+    if (FContext->InAssignmentLeftSide() && FContext->TokenKind() == toRightPar &&
+        FContext->PeekKind() == toAssignment) {
+      Flags.Exclude(TRefFlag::Read);
+      Flags.Include(TRefFlag::Set);
+    }
     return;
   }
   // Self of a class method is the object, which the predefined variable Self

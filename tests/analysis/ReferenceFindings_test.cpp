@@ -37,7 +37,8 @@ TEST_P(ReferenceFindings, UnitFindingsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                          testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
-                                         "Included.inc", "Aliases.pas", "Writes.pas", "References.dpr"),
+                                         "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
+                                         "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)
