@@ -885,13 +885,27 @@ void TCodeParser::NoteBooleanComparison() {
 
 // --- with objects and Free -----------------------------------------------------------
 
+namespace {
+
+// A variable or member whose type the run does not know.
+bool IsOfUnknownType(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->PasType == nullptr && Element->IsPascalVariable();
+}
+
+}  // namespace
+
 void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {
   TParserContext& C = *Context;
   if (Type == nullptr && Element != nullptr && Element->IsType()) Type = static_cast<TAbsBaseElement*>(Element);
   const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
   if (I < 0)
     WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc());
-  else if (WithStack.KindAt(I) == 0 && Type != nullptr)
+  else if (WithStack.KindAt(I) == 0 && (Type != nullptr || IsOfUnknownType(Element)))
+    // A later part of the designator is the with object: its members are
+    // the names the body sees, none when its type is unknown
+    // (PaintInfo.Canvas of a class of a unit not found hides no name of
+    // PaintInfo's record).
     WithStack.UpdateEntry(I, Element, Kind, Type);
 }
 
