@@ -291,7 +291,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
     TAbsBaseElement* Indexed = nullptr;
+    TAbsPascalVariable* RecordArray = nullptr;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+      if (V->IsArrayType() && V->BaseTypeKind == ktRecord) RecordArray = V;
       if (!V->IsArrayType()) {
         Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
@@ -305,6 +307,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
     }
     ParseExpression(2);
+    // The designator goes on with the array's element: a member named after
+    // an index that names a variable (Stack[N].First) is the element's, as
+    // after a constant index.
+    if (RecordArray != nullptr) C.SetLastElement(RecordArray);
     if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
     C.SetIdentText({});
     return false;
