@@ -789,6 +789,15 @@ void MakeSet(TRefList& L, int32_t Index) {
   L.PutRef(Index, R);
 }
 
+// The element copied into a pointer that is written through later (P :=
+// Pointer(S); P^ := ...): the copy stands for a write of the element, and
+// stays the read of its value that it is.
+void MakeReadAndSet(TRefList& L, int32_t Index) {
+  TRef R = L[Index];
+  R.Flags.Include(TRefFlag::Set);
+  L.PutRef(Index, R);
+}
+
 }  // namespace
 
 namespace {
@@ -1001,7 +1010,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
         if (MayAlias && WrittenThroughAlias(R)) {
-          MakeSet(*L, J);
+          MakeReadAndSet(*L, J);
         } else if (R.IsAddressTaken() && WrittenThroughAlias(R)) {
           // Its address kept in a pointer that is written through: from
           // here on it counts as given a value, and what is read through
