@@ -291,7 +291,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
     TAbsBaseElement* Indexed = nullptr;
+    TAbsPascalVariable* RecordArray = nullptr;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+      if (V->IsArrayType() && V->BaseTypeKind == ktRecord) RecordArray = V;
       if (!V->IsArrayType()) {
         Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
@@ -305,6 +307,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
     }
     ParseExpression(2);
+    // The designator goes on with the array's element: a member named after
+    // an index that names a variable (Stack[N].First) is the element's, as
+    // after a constant index.
+    if (RecordArray != nullptr) C.SetLastElement(RecordArray);
     if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
     C.SetIdentText({});
     return false;
@@ -888,13 +894,27 @@ void TCodeParser::NoteBooleanComparison() {
 
 // --- with objects and Free -----------------------------------------------------------
 
+namespace {
+
+// A variable or member whose type the run does not know.
+bool IsOfUnknownType(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->PasType == nullptr && Element->IsPascalVariable();
+}
+
+}  // namespace
+
 void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {
   TParserContext& C = *Context;
   if (Type == nullptr && Element != nullptr && Element->IsType()) Type = static_cast<TAbsBaseElement*>(Element);
   const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
   if (I < 0)
     WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc());
-  else if (WithStack.KindAt(I) == 0 && Type != nullptr)
+  else if (WithStack.KindAt(I) == 0 && (Type != nullptr || IsOfUnknownType(Element)))
+    // A later part of the designator is the with object: its members are
+    // the names the body sees, none when its type is unknown
+    // (PaintInfo.Canvas of a class of a unit not found hides no name of
+    // PaintInfo's record).
     WithStack.UpdateEntry(I, Element, Kind, Type);
 }
 

@@ -13,6 +13,7 @@
 #include "analysis/checks/PChecksReductions.h"
 #include "analysis/checks/PChecksStrongWarnings.h"
 #include "flow/PCodeStructures.h"
+#include "flow/PUsageInSub.h"
 #include "flow/PElementFilter.h"
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
@@ -386,11 +387,12 @@ bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Conte
     if (R < 0 || !IsReportableLoc(Context, (*L)[R].Loc)) continue;
     const int32_t C = FirstWith(*L, TRefFlag::Created);
     // An argument for a var, out or unknown parameter may set the variable
-    // (TryGetValue(Key, Item)): it counts as a write.
+    // (TryGetValue(Key, Item)), and so may a receiver of its address: it
+    // counts as a write.
     int32_t S = -1;
     for (int32_t I = 0; I < L->Count() && S < 0; ++I)
       if ((*L)[I].Has(TRefFlag::Set) || (*L)[I].Has(TRefFlag::VarP) || (*L)[I].Has(TRefFlag::OutP) ||
-          (*L)[I].Has(TRefFlag::UnkP))
+          (*L)[I].Has(TRefFlag::UnkP) || GetsUnseenValueAt(*L, I))
         S = I;
     if (C < 0 && S < 0) return true;
     if (C >= 0 && R < C && (S < 0 || S >= C)) return IsReportableLoc(Context, (*L)[C].Loc);

@@ -265,8 +265,9 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
     }
     if (Si < 0 && Ri < 0) return false;
     // The assignment's target is listed before its right side: in
-    // "X := X + 1" the read at the same place comes first.
-    bool ReadFirst = Ri >= 0 && (Si < 0 || Ri < Si);
+    // "X := X + 1" the read at the same place comes first. A reference that
+    // reads and writes (P := Pointer(S) with P written through) reads first.
+    bool ReadFirst = Ri >= 0 && (Si < 0 || Ri <= Si);
     for (int32_t J = Si + 1; Si >= 0 && J < L->Count() && (*L)[J].Loc == (*L)[Si].Loc; ++J)
       ReadFirst = ReadFirst || (*L)[J].Has(TRefFlag::Read);
     if (ReadFirst) return false;

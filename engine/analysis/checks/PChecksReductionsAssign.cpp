@@ -234,6 +234,27 @@ bool IsInReferencedMemory(const TAbsBaseElement& E) {
   return false;
 }
 
+// The element's address is taken, or, for a member of a local record, the
+// whole record's (Find(@R)): what receives the address may write the
+// member and read it, unseen. The address of another member (@R.Other)
+// reaches that member only.
+bool IsReachedThroughAddress(const TAbsBaseElement& E) {
+  const auto TakesAddress = [](const TAbsBaseElement& X, bool Whole) {
+    const TRefList* Refs = X.Refs.get();
+    for (int32_t I = 0; Refs != nullptr && I < Refs->Count(); ++I)
+      if ((*Refs)[I].IsAddressTaken() && !(Whole && (*Refs)[I].IsAlsoMemberAccess())) return true;
+    return false;
+  };
+  if (TakesAddress(E, false)) return true;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
+    B = B->Owner;
+    if (B == nullptr) break;
+    if (TakesAddress(*B, true)) return true;
+  }
+  return false;
+}
+
 // The first of the four zero-initialization flags the element carries, or
 // -1: the parse sets the surest of them first.
 int ZeroInitFlag(const TAbsElement& Element) {
@@ -296,7 +317,7 @@ namespace {
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->IsExceptionVar() ||
-      E->Refs == nullptr || IsInReferencedMemory(*E))
+      E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
   return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
