@@ -74,8 +74,11 @@ std::string Join(const std::string& Dir, std::string_view Name) {
 namespace {
 
 // A "\\" of a native name in the Windows form of its path (U+F05C, of the
-// private use area): that form's "\\" separates names.
+// private use area): that form's "\\" separates names. A native name that
+// holds U+F05C itself, or the escape U+F05D, gets U+F05D before it, so that
+// every native name has a Windows form of its own.
 constexpr std::string_view kNativeBackslash = "\xEF\x81\x9C";
+constexpr std::string_view kNativeEscape = "\xEF\x81\x9D";
 
 }  // namespace
 
@@ -83,21 +86,49 @@ std::string ToNativePath(std::string_view WindowsPath) {
   std::string Out(WindowsPath);
   std::replace(Out.begin(), Out.end(), '\\', '/');
   if (Out.size() >= 2 && Out[1] == ':' && IsDriveLetter(Out[0])) Out.erase(0, 2);
-  for (std::size_t At = Out.find(kNativeBackslash); At != std::string::npos; At = Out.find(kNativeBackslash, At + 1))
-    Out.replace(At, kNativeBackslash.size(), "\\");
-  return Out;
+  if (Out.find("\xEF\x81") == std::string::npos) return Out;
+  std::string Native;
+  Native.reserve(Out.size());
+  for (std::size_t I = 0; I < Out.size(); ++I) {
+    const std::string_view Rest = std::string_view(Out).substr(I);
+    if (Rest.starts_with(kNativeEscape) &&
+        (Rest.substr(kNativeEscape.size()).starts_with(kNativeBackslash) ||
+         Rest.substr(kNativeEscape.size()).starts_with(kNativeEscape))) {
+      Native += Rest.substr(kNativeEscape.size(), kNativeBackslash.size());
+      I += kNativeEscape.size() + kNativeBackslash.size() - 1;
+    } else if (Rest.starts_with(kNativeBackslash)) {
+      Native += '\\';
+      I += kNativeBackslash.size() - 1;
+    } else {
+      Native += Out[I];
+    }
+  }
+  return Native;
 }
 
 std::string FromNativePath(std::string_view NativePath) {
   std::string Out;
   Out.reserve(NativePath.size());
-  for (const char C : NativePath) {
-    if (C == '\\')
+  for (std::size_t I = 0; I < NativePath.size(); ++I) {
+    const std::string_view Rest = NativePath.substr(I);
+    if (Rest.starts_with(kNativeBackslash) || Rest.starts_with(kNativeEscape)) {
+      Out += kNativeEscape;
+      Out += Rest.substr(0, kNativeBackslash.size());
+      I += kNativeBackslash.size() - 1;
+    } else if (NativePath[I] == '\\') {
       Out += kNativeBackslash;
-    else
-      Out += C == '/' ? '\\' : C;
+    } else {
+      Out += NativePath[I] == '/' ? '\\' : NativePath[I];
+    }
   }
   return Out;
+}
+
+std::string GivenPathForEngine(std::string_view Path) {
+  const bool Native = Path.starts_with('/') && (Path.find('\\') != std::string_view::npos ||
+                                                Path.find(kNativeBackslash) != std::string_view::npos ||
+                                                Path.find(kNativeEscape) != std::string_view::npos);
+  return Native ? FromNativePath(Path) : std::string(Path);
 }
 
 namespace {

@@ -17,12 +17,21 @@ namespace plat {
 // "\" and "/" become "/"; a drive "X:" in front is dropped, so that
 // "C:\src\a.pas" names /src/a.pas; a UNC "\\server\share\x" becomes
 // "//server/share/x"; U+F05C (a "\" of a native name, FromNativePath)
-// becomes "\". Nothing else changes ("." and ".." stay).
+// becomes "\", and U+F05D followed by U+F05C or U+F05D becomes that second
+// character. Nothing else changes ("." and ".." stay).
 std::string ToNativePath(std::string_view WindowsPath);
 
 // The Windows form of a native path: every "/" becomes "\"; a "\" of a
-// native name becomes U+F05C, which ToNativePath maps back.
+// native name becomes U+F05C, and a U+F05C or U+F05D of a native name gets
+// U+F05D before it; ToNativePath maps each back.
 std::string FromNativePath(std::string_view NativePath);
+
+// A path the user gave (on a command line, to the engine's interface) in the
+// form the engine works with: an absolute native path whose names hold a
+// "\" (or U+F05C, U+F05D) goes into the Windows form, where those stay
+// characters of their names; any other path is kept as it is (both
+// separators work in the engine).
+std::string GivenPathForEngine(std::string_view Path);
 
 // A path as a field of an engine message line holds it: the field separator
 // ";", line breaks and the escape character itself (U+F000) become the

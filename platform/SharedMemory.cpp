@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <utility>
 
@@ -77,7 +78,26 @@ TSharedMemory TSharedMemory::Open(const std::string& Name, std::size_t Size) {
   const int Fd = ::shm_open(Name.c_str(), O_RDWR | O_CLOEXEC, 0);
   if (Fd < 0) RaiseError(errno, "cannot open shared memory " + Name);
   struct stat Info {};
-  if (::fstat(Fd, &Info) != 0 || Info.st_size < 0 || static_cast<std::size_t>(Info.st_size) < Size) {
+  if (::fstat(Fd, &Info) != 0) {
+    const int Code = errno;
+    ::close(Fd);
+    RaiseError(Code, "cannot read the owner of shared memory " + Name);
+  }
+  // Only an area of this user's own that no one else may read or write is
+  // taken: another's could be read or changed under the run.
+  if (Info.st_uid != ::geteuid()) {
+    ::close(Fd);
+    RaiseError(EPERM, "shared memory " + Name + " belongs to user " + std::to_string(Info.st_uid) +
+                          ", not to this process's user " + std::to_string(::geteuid()) + "; it is not used");
+  }
+  if ((Info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    char Mode[8];
+    std::snprintf(Mode, sizeof Mode, "%04o", static_cast<unsigned>(Info.st_mode & 07777));
+    ::close(Fd);
+    RaiseError(EPERM, "shared memory " + Name + " may be read or written by other users (mode " + Mode +
+                          "); it is not used");
+  }
+  if (Info.st_size < 0 || static_cast<std::size_t>(Info.st_size) < Size) {
     ::close(Fd);
     RaiseError(EINVAL, "shared memory " + Name + " is too small");
   }

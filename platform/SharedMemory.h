@@ -24,8 +24,10 @@ class TSharedMemory {
   // name is taken, and (leaving no name behind) when the system has no room
   // for the pages.
   static TSharedMemory Create(const std::string& Name, std::size_t Size);
-  // The existing area Name, mapped read-write; fails (EINVAL) when it is
-  // smaller than Size, so that no access can reach past its end.
+  // The existing area Name, mapped read-write; fails (EPERM) when it is not
+  // this process's user's or others (group or other) may read or write it,
+  // and (EINVAL) when it is smaller than Size, so that no access can reach
+  // past its end.
   static TSharedMemory Open(const std::string& Name, std::size_t Size);
 
   void* Data() const { return FData; }

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Holds that every source file of the project compiles with clang too.
 
-Reads a build's compile commands (CMake's compile_commands.json; the release
-build's by default) and runs each one of a file of the source tree again
-with clang++ and -fsyntax-only: the same standard, include paths,
-definitions and warnings, no object written, and clang's warnings are errors
-as g++'s are in the build. Runs the files in parallel.
+Configures the build's preset (the release build's by default; the preset
+is the build folder's name) once more with clang++ as the compiler, in the
+folder "clang-syntax" inside the build, and runs each of that configuration's
+compile commands of a file of the source tree with -fsyntax-only: the
+standard, include paths, definitions and warning flags CMake gives clang for
+that build, no object written, and clang's warnings are errors as g++'s are
+in the build. Runs the files in parallel.
 
 Exit status 0 when every file compiles, 1 with clang's messages of each file
 that does not.
@@ -21,10 +23,8 @@ import subprocess
 import sys
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-# Options that only produce output or tune code generation, and g++'s own
-# warning switches, which clang does not know.
-DROPPED = {"-c", "-Wno-restrict", "-Wno-maybe-uninitialized", "-gz", "-g", "-g1", "-ffunction-sections",
-           "-fdata-sections"}
+# Options that only produce output or tune code generation.
+DROPPED = {"-c", "-gz", "-g", "-g1", "-ffunction-sections", "-fdata-sections"}
 DROPPED_WITH_VALUE = {"-o", "-MF", "-MT", "-MQ"}
 
 
@@ -46,6 +46,20 @@ def clang_command(entry, clang):
     return result
 
 
+def configure_with_clang(build_dir, clang):
+    """The folder of the build's preset configured with clang, or None (with
+    CMake's messages) when that fails."""
+    preset = os.path.basename(os.path.normpath(build_dir))
+    folder = os.path.join(build_dir, "clang-syntax")
+    done = subprocess.run(["cmake", "--preset", preset, "-B", folder, f"-DCMAKE_CXX_COMPILER={clang}"],
+                          cwd=ROOT, capture_output=True, text=True)
+    if done.returncode != 0:
+        print(f"clang syntax check: cannot configure the {preset} preset with {clang}", file=sys.stderr)
+        sys.stderr.write(done.stdout + done.stderr)
+        return None
+    return folder
+
+
 def in_source_tree(path, build_dir):
     path = os.path.realpath(path)
     return path.startswith(ROOT + os.sep) and not path.startswith(os.path.realpath(build_dir) + os.sep)
@@ -64,10 +78,13 @@ def main():
     parser.add_argument("--clang", default="clang++")
     options = parser.parse_args()
 
-    with open(os.path.join(options.build, "compile_commands.json"), encoding="utf-8") as f:
+    folder = configure_with_clang(options.build, options.clang)
+    if folder is None:
+        return 1
+    with open(os.path.join(folder, "compile_commands.json"), encoding="utf-8") as f:
         entries = [e for e in json.load(f) if in_source_tree(e["file"], options.build)]
     if not entries:
-        print(f"clang syntax check: no source files in {options.build}/compile_commands.json", file=sys.stderr)
+        print(f"clang syntax check: no source files in {folder}/compile_commands.json", file=sys.stderr)
         return 1
 
     failed = 0

@@ -60,11 +60,11 @@ void TCodeHandler::Prepare(std::string_view MainFileArg, std::string& Configurat
   TAnalysisGlobals& G = *FGlobals;
   TRunSettings& S = G.Settings;
   // The argument is the project's own path, taken as it is (no macros). A
-  // native one whose names hold a "\\" goes into the Windows form the run
-  // works with, where that "\\" stays a character of its name. A relative
-  // argument names a file of the current folder.
-  std::string Arg(MainFileArg);
-  if (Arg.starts_with('/') && Arg.find('\\') != std::string::npos) Arg = plat::FromNativePath(Arg);
+  // native one whose names hold a "\\" (or the Windows form's stand-in for
+  // one) goes into the Windows form the run works with, where it stays a
+  // character of its name. A relative argument names a file of the current
+  // folder.
+  std::string Arg = plat::GivenPathForEngine(MainFileArg);
   if (IsRelativePath(Arg)) Arg = CanonicalPath(plat::CurrentDirectory(), Arg);
   const std::string ProjectDirArg = FolderOf(Arg);
 

@@ -10,6 +10,7 @@
 
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
+#include "flow/PUsageInSub.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
@@ -439,6 +440,12 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     if (First < 0 || Stop < 0) return false;
     for (int32_t K = First; K >= Stop; --K) {
       const TRef& R = (*L)[K];
+      // After the set, given a value the path shows no write of (its address
+      // handed to a receiver that may write through it): unknown here.
+      if (K > Stop && GetsUnseenValueAt(*L, K)) {
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
       if (!R.IsSet() || R.IsInExcept()) continue;
       const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
       if (Source != nullptr && SetInLoopBetween(P.Element, R, Loc)) Source = nullptr;

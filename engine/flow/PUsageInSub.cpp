@@ -126,6 +126,10 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
   return R.IsRead() && R.Has(TRefFlag::Handled) && Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
 }
 
+bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
+  return Path[I].IsInitialized() && !Path[I].IsSet() && (I == 0 || !Path[I - 1].IsInitialized());
+}
+
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
   return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
 }
@@ -785,6 +789,15 @@ void MakeSet(TRefList& L, int32_t Index) {
   L.PutRef(Index, R);
 }
 
+// The element copied into a pointer that is written through later (P :=
+// Pointer(S); P^ := ...): the copy stands for a write of the element, and
+// stays the read of its value that it is.
+void MakeReadAndSet(TRefList& L, int32_t Index) {
+  TRef R = L[Index];
+  R.Flags.Include(TRefFlag::Set);
+  L.PutRef(Index, R);
+}
+
 }  // namespace
 
 namespace {
@@ -997,7 +1010,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
         if (MayAlias && WrittenThroughAlias(R)) {
-          MakeSet(*L, J);
+          MakeReadAndSet(*L, J);
         } else if (R.IsAddressTaken() && WrittenThroughAlias(R)) {
           // Its address kept in a pointer that is written through: from
           // here on it counts as given a value, and what is read through
@@ -1068,6 +1081,10 @@ TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalP
   const uint16_t F = Analyze(Param, Q, NoLoc, NoLoc, umDefault, Lists);
   if (F == kUsageTooComplex || ((F & kUsageSomeSet) != 0 && WritesOtherThanOwnValue(Lists.get())))
     return TWriteThrough::Yes;
+  // A constant parameter takes no value of its own: a write on it goes
+  // through what it holds (PInteger(Args[0])^ := N, an open array of the
+  // addresses given).
+  if ((F & kUsageSomeSet) != 0 && Param->ParamKind() == efConstParam) return TWriteThrough::Yes;
   // A routine without a body to follow: a procedural type's signature.
   if (F == 0) return TWriteThrough::Unknown;
   if (Param->Refs == nullptr) return TWriteThrough::No;

@@ -124,6 +124,12 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
 // wrote one of its members: the record was set, though perhaps not in full.
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
 
+// Entry I of a path is where the element gets a value that no write of the
+// path shows: the first entry marked initialized (its address handed to a
+// receiver the analysis cannot follow, which may write through it; a method
+// called on it that may set it). From there on its value is unknown.
+bool GetsUnseenValueAt(const TRefList& Path, int32_t I);
+
 // Entry I of a path is the read that the receiver of a var argument makes
 // of the value before it writes a new one: the argument's write follows at
 // the same place.

@@ -847,9 +847,20 @@ bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
 }
 
 bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
-  return Refs != nullptr && Refs->AnyInRange(From, To, [](int32_t, const TRef& R) {
+  // A member or an element of a record or a static array lies in the
+  // element's own storage; one reached through a reference does not.
+  const int Kind = TypeKindOf(this);
+  const bool PartsInside = Kind == ktRecord || Kind == ktArrayStat;
+  return Refs != nullptr && Refs->AnyInRange(From, To, [PartsInside](int32_t, const TRef& R) {
     const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
-    return R.IsSet() || WrittenThrough;
+    // Its storage's address taken (F(@X), P := @R.Field): what receives the
+    // address may write it.
+    const bool OwnAddress = R.IsAddressTaken() && !R.IsDereferenced() &&
+                            (PartsInside || !(R.IsAlsoMemberAccess() || R.IsElementFollows()));
+    // A method called on it (List.Drop) may change what it holds.
+    const bool MethodCalled =
+        R.IsAlsoMemberAccess() && !IsArgRefFlags(R.Flags) && R.Tag2() != nullptr && R.Tag2()->IsSubprog();
+    return R.IsSet() || WrittenThrough || OwnAddress || MethodCalled;
   });
 }
 

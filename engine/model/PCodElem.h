@@ -564,7 +564,9 @@ class TAbsBaseElement : public TAbsElement {
   bool IsSetBetween(const TLoc& From, const TLoc& To) const;
   // Set between From and To, or written through: an element or the memory
   // of a pointer assigned (P^ := X, P[I] := X), which changes what an
-  // expression naming it reads.
+  // expression naming it reads; or its address taken, which lets what
+  // receives the address write it; or a method called on it, which may
+  // change the record or object it holds.
   bool IsWrittenBetween(const TLoc& From, const TLoc& To) const;
   void SetForLoopVar(bool Value);
 

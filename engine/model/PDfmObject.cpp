@@ -237,12 +237,37 @@ bool TDfmObject::LacksFocusControl(TElementSpan Forms, TElementSpan Objects) con
          !HasFocusControlOrInherited(this, Forms, Objects);
 }
 
+namespace {
+
+// The popup menu that holds the menu item, at any depth; nil for an item of
+// a main menu or of no menu.
+const TDfmObject* PopupMenuOf(const TDfmObject& Item) {
+  const TDfmObject* Menu = Item.Parent;
+  TChainGuard guard;
+  while (Menu != nullptr && guard.Next(Menu) && Menu->IsMenuItemClass()) Menu = Menu->Parent;
+  if (Menu == nullptr || Menu->DfmType == nullptr || Item.Globals == nullptr) return nullptr;
+  const int32_t PopupMenu = Item.Globals->LookupName("tpopupmenu");
+  return PopupMenu >= 0 && Menu->DfmType->IsOrInheritsFromNameId(PopupMenu) ? Menu : nullptr;
+}
+
+}  // namespace
+
 bool TDfmObject::CollectDuplicateShortCuts(TElementSpan List, TDfmObjectList& ListA, TDfmObjectList& ListB) const {
   if (!IsMenuItemClass() || ShortCut == 0) return false;
   bool found = false;
+  const TDfmObject* popup = nullptr;
+  bool popupKnown = false;
   for (size_t i = StartAfter(List, this); i < List.size(); ++i) {
     TDfmObject* other = AsDfmObject(List[i]);
     if (other == nullptr || other == this || other->ShortCut != ShortCut || other->OwnerForm != OwnerForm) continue;
+    // A popup menu takes its shortcuts only while its own control has the
+    // focus: its items meet those of the main menu, not another popup's.
+    if (!popupKnown) {
+      popup = PopupMenuOf(*this);
+      popupKnown = true;
+    }
+    const TDfmObject* otherPopup = PopupMenuOf(*other);
+    if (popup != nullptr && otherPopup != nullptr && popup != otherPopup) continue;
     ListA.push_back(const_cast<TDfmObject*>(this));
     ListB.push_back(other);
     found = true;

@@ -447,6 +447,42 @@ bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& L
 
 namespace {
 
+// Without "@": a routine without a result in any argument or assignment; a
+// function assigned to a procedural variable or to an entry of an array of
+// them, or given to a procedural parameter.
+bool IsGivenAsValue(const TAbsElement& Routine, const TRef& R) {
+  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
+  if (R.IsAssignSource()) {
+    const TAbsTypedElement* Target = AsTyped(R.Tag4());
+    return Target != nullptr && (Target->PasTypeKind == ktProceduralType ||
+                                 (Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType));
+  }
+  const TAbsTypedElement* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->PasTypeKind == ktProceduralType;
+}
+
+}  // namespace
+
+// The reference hands the routine on as a value instead of calling it: its
+// address (@F), an entry of a table, or a value given as above (a function
+// given to a routine not known here may as well be called for its result).
+// Whoever gets the value may call the routine from anywhere, and read its
+// result.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
+  return IsGivenAsValue(Routine, R);
+}
+
+bool NamesRoutineAsValue(const TAbsElement& Routine, const TRef& R) {
+  // F[I], @F[I]: the routine's result is indexed, so it is called.
+  if (R.IsElementFollows()) return false;
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets)) return true;
+  // A constructor gives the object it makes (X := TThing.Create).
+  return !Routine.IsConstructor() && IsGivenAsValue(Routine, R);
+}
+
+namespace {
+
 // The method is handed as a value in an argument (AllocateHWnd(WndProc)):
 // the parameter's procedural type fixes its parameters, as an event's does
 // for a handler assigned to it. A method procedure named as an argument is
@@ -463,31 +499,13 @@ bool IsPassedAsMethodValue(const TAbsSubprog& S) {
   return false;
 }
 
-// The reference hands the routine on as a value instead of calling it: its
-// address (@F), an entry of a table, for a routine without a result any
-// argument or assignment, for a function an assignment to a procedural
-// variable or to an entry of an array of them, or an argument of a
-// procedural parameter (a function given to a routine not known here may as
-// well be called for its result). Whoever gets the value may call the
-// routine from anywhere, and read its result.
-bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
-  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
-  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
-  if (R.IsAssignSource()) {
-    const TAbsTypedElement* Target = AsTyped(R.Tag4());
-    return Target != nullptr && (Target->PasTypeKind == ktProceduralType ||
-                                 (Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType));
-  }
-  const TAbsTypedElement* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
-  return Param != nullptr && Param->PasTypeKind == ktProceduralType;
-}
-
-// Some reference of the routine (at At, when given) hands it on as a value.
-bool AnyRefHandsOn(const TAbsElement& Routine, const TLoc* At) {
+// Some reference of the routine (at At, when given) meets Test.
+bool AnyRefHandsOn(const TAbsElement& Routine, const TLoc* At,
+                   bool (*Test)(const TAbsElement&, const TRef&) = HandsOnRoutine) {
   const TRefList* refs = RefsOf(&Routine);
   if (refs == nullptr) return false;
   for (int32_t i = 0; i < refs->Count(); ++i)
-    if ((At == nullptr || (*refs)[i].Loc == *At) && HandsOnRoutine(Routine, (*refs)[i])) return true;
+    if ((At == nullptr || (*refs)[i].Loc == *At) && Test(Routine, (*refs)[i])) return true;
   return false;
 }
 
@@ -497,17 +515,37 @@ bool IsHandedOnAsValue(const TAbsElement& Routine) { return AnyRefHandsOn(Routin
 
 bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc) { return AnyRefHandsOn(Routine, &Loc); }
 
+bool IsNamedAsValue(const TAbsElement& Routine) { return AnyRefHandsOn(Routine, nullptr, NamesRoutineAsValue); }
+
+namespace {
+
+// The form's or component's own test: 1 a handler (linked from the form
+// file, or with a Sender first), 0 none, -1 not a method of a form or
+// component.
+int ComponentHandlerTest(const TAbsSubprog& S, const TPascalType& Owner) {
+  const TWellKnownNames& w = S.Globals->WellKnown;
+  if (Owner.IsOrInheritsFromNameId(w.TForm)) return S.HasFormRefFlag() || FirstParamIsSender(&S) ? 1 : 0;
+  if (Owner.IsOrInheritsFromNameId(w.TControl) || Owner.IsOrInheritsFromNameId(w.TComponent))
+    return FirstParamIsSender(&S) ? 1 : 0;
+  return -1;
+}
+
+}  // namespace
+
 bool IsEventHandler(const TAbsElement* Subprog) {
   const TAbsSubprog* s = AsSubprog(Subprog);
   if (s == nullptr || s->Globals == nullptr) return false;
   const TPascalType* owner = AsType(s->Owner);
   if (owner == nullptr) return false;
   if (IsPassedAsMethodValue(*s)) return true;
-  const TWellKnownNames& w = s->Globals->WellKnown;
-  if (owner->IsOrInheritsFromNameId(w.TForm)) return s->HasFormRefFlag() || FirstParamIsSender(s);
-  if (owner->IsOrInheritsFromNameId(w.TControl) || owner->IsOrInheritsFromNameId(w.TComponent))
-    return FirstParamIsSender(s);
+  if (const int Test = ComponentHandlerTest(*s, *owner); Test >= 0) return Test == 1;
   return HasRefWith(s, TRefFlag::AssignSource);
+}
+
+bool IsComponentEventHandler(const TAbsElement* Subprog) {
+  const TAbsSubprog* s = AsSubprog(Subprog);
+  const TPascalType* owner = s != nullptr && s->Globals != nullptr ? AsType(s->Owner) : nullptr;
+  return owner != nullptr && ComponentHandlerTest(*s, *owner) == 1;
 }
 
 bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) {

@@ -74,9 +74,21 @@ bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& L
 // The routine is an event handler of a form or component, or is assigned as
 // a method pointer.
 bool IsEventHandler(const TAbsElement* Subprog);
+// The method is an event handler by its form or component: linked from the
+// form file, or with a Sender parameter first.
+bool IsComponentEventHandler(const TAbsElement* Subprog);
 // Some reference hands the routine on as a procedural value instead of
 // calling it (@F, a procedural variable, table entry or parameter given F).
 bool IsHandedOnAsValue(const TAbsElement& Routine);
+// The reference R of the routine hands it on as such a value.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R);
+// The reference R names the routine as a value and does not call it: its
+// address (@F), or the routine given as above to a procedural variable or
+// parameter. Where the value may also be a result (a read in Assigned or a
+// typecast), it is a call.
+bool NamesRoutineAsValue(const TAbsElement& Routine, const TRef& R);
+// Some reference names the routine so.
+bool IsNamedAsValue(const TAbsElement& Routine);
 // A reference of the routine at Loc hands it on as such a value: what is
 // assigned or passed there is the routine, not a result of it.
 bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc);

@@ -650,6 +650,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseCompoundStatement(TLoc& EndLoc);
   void ParseInlineDeclaration();
   void NoteInheritedStatement();
+  void NoteInheritedCall(TAbsSubprog& Routine);
   void ParseInlineStatement();
   void NoteRaiseStatement(TStatementState& State);
   void ParseDesignatorStatement(TStatementState& State);

@@ -291,7 +291,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   ResolveIfUnresolved(S);
   if (Kind == toLeftBrack) {
     TAbsBaseElement* Indexed = nullptr;
+    TAbsPascalVariable* RecordArray = nullptr;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+      if (V->IsArrayType() && V->BaseTypeKind == ktRecord) RecordArray = V;
       if (!V->IsArrayType()) {
         Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
@@ -305,6 +307,10 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
     }
     ParseExpression(2);
+    // The designator goes on with the array's element: a member named after
+    // an index that names a variable (Stack[N].First) is the element's, as
+    // after a constant index.
+    if (RecordArray != nullptr) C.SetLastElement(RecordArray);
     if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
     C.SetIdentText({});
     return false;
@@ -607,7 +613,9 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   // A call through a procedural variable that this routine assigned a
   // routine to is a call of that routine. The variable as the target of
   // ":=" is written, not called; a member is resolved at its own name,
-  // with the ":=" still ahead.
+  // with the ":=" still ahead. Without its argument list a variable whose
+  // routine takes parameters is read as a value (Assigned(V), F(V)), not
+  // called.
   const bool Written = AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment);
   if (TAbsPascalVariable* V = Written ? nullptr : AsVariable(E)) {
     TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
@@ -616,7 +624,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     if (Signature == nullptr)
       if (const TAbsTypedElement* Type = AsTyped(V->PasType)) Signature = Type->ProcTypeSub;
     if (V->IsProceduralTyped() && C.CodeRegion == 3 && Assigned != nullptr && Current != nullptr &&
-        Signature != nullptr && SameParamLists(Assigned, Signature, false)) {
+        Signature != nullptr && SameParamLists(Assigned, Signature, false) &&
+        (Signature->ParamCount() == 0 || C.TokenKind == toLeftPar || C.NextIsLeftParen())) {
       TRefList& Refs = V->GetRefs();
       for (int I = V->RefCount() - 1; I >= 0; --I) {
         const TRef& Ref = Refs[I];
@@ -885,13 +894,27 @@ void TCodeParser::NoteBooleanComparison() {
 
 // --- with objects and Free -----------------------------------------------------------
 
+namespace {
+
+// A variable or member whose type the run does not know.
+bool IsOfUnknownType(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->PasType == nullptr && Element->IsPascalVariable();
+}
+
+}  // namespace
+
 void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {
   TParserContext& C = *Context;
   if (Type == nullptr && Element != nullptr && Element->IsType()) Type = static_cast<TAbsBaseElement*>(Element);
   const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
   if (I < 0)
     WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc());
-  else if (WithStack.KindAt(I) == 0 && Type != nullptr)
+  else if (WithStack.KindAt(I) == 0 && (Type != nullptr || IsOfUnknownType(Element)))
+    // A later part of the designator is the with object: its members are
+    // the names the body sees, none when its type is unknown
+    // (PaintInfo.Canvas of a class of a unit not found hides no name of
+    // PaintInfo's record).
     WithStack.UpdateEntry(I, Element, Kind, Type);
 }
 

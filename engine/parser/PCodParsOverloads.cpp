@@ -209,13 +209,18 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
   }
 
   // A method reached through a qualifier: the qualifier's reference names it.
+  // A qualifier cast to the method's own type (TRec(V).Init(...)) reaches it
+  // on the variable, as a method that is no overload does; an argument's
+  // reference names its parameter instead.
   if (Chosen->Owner != nullptr && Chosen->Owner->IsType()) {
     const std::vector<TAbsElement*>& Met = G.Scratch().StatementElements;
     for (auto It = Met.rbegin(); It != Met.rend(); ++It) {
       TAbsBaseElement* E = AsBase(*It);
       if (E == nullptr || !HasRefs(E)) continue;
       TRef R = E->GetLastRef();
-      if (!R.Has(TRefFlag::AlsoMemberAccess) || R.Tag2() != nullptr) continue;
+      const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Chosen->Owner && R.Tag3() == nullptr;
+      if ((!R.Has(TRefFlag::AlsoMemberAccess) && !CastToOwner) || R.Tag2() != nullptr) continue;
+      R.Flags.Include(TRefFlag::AlsoMemberAccess);
       R.SetTag2(Chosen);
       if (TAbsBaseElement* X = AsBase(R.Tag4()); X != nullptr && X != E && HasRefs(X)) {
         TRef XR = X->GetLastRef();

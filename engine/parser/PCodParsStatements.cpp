@@ -23,6 +23,7 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PTypeHelpers.h"
 #include "parser/PCodPars.h"
 #include "parser/PContext.h"
 #include "parser/PObjectHandler.h"
@@ -473,9 +474,26 @@ void TCodeParser::NoteInheritedStatement() {
   const uint8_t NextKeyword = C.PeekKeywordId();
   if (Next == toSemicolon || NextKeyword == kwEnd || NextKeyword == kwElse || NextKeyword == kwUntil ||
       NextKeyword == kwExcept || NextKeyword == kwFinally) {
-    if (TAbsSubprog* Routine = C.CurrentSubprog())
+    if (TAbsSubprog* Routine = C.CurrentSubprog()) {
       for (TPascalParameter* P : Routine->GetParams()) P->SetFlag(efMustKeep, true);
+      NoteInheritedCall(*Routine);
+    }
   }
+}
+
+// A bare "inherited" in a method calls the ancestor's method of its name: an
+// implicit call, as a property's accessor is called.
+void TCodeParser::NoteInheritedCall(TAbsSubprog& Routine) {
+  TParserContext& C = *Context;
+  TPascalType* Owner = AsType(Routine.Owner);
+  if (C.CodeRegion != 3 || C.Recording == 0 || Owner == nullptr) return;
+  TElementList Types;
+  AddWithOwners(Owner, Types);
+  TAbsElement* Found = nullptr;
+  TAbsBaseElement* Inherited = FindClassMemberInTypes(&Routine, Types, 1, Found);
+  if (Inherited == nullptr || !Inherited->IsSubprog() || Inherited == &Routine) return;
+  Inherited->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit}), Context.get());
+  Routine.LinkCall(static_cast<TAbsSubprog*>(Inherited));
 }
 
 // InlineStatement = "inline" ["(" ... ")"]

@@ -286,10 +286,18 @@ void TParserContext::CloseFreeAndNilArgument() {
 
 bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
   if (Element == nullptr || InAssignmentRightSide() || !InWithObjectExpression()) return false;
+  // What a cast's argument or an index names is not the with object: the
+  // cast's type is (with TList(Obj) do), the element is (with Items[I] do).
+  if (Typecasts.IsNotEmpty() || InStatementKind(skBrackets)) return false;
   const TAbsBaseElement* B = AsBase(Element);
-  if (B == nullptr || (B->PasType == nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()))
-    return false;
+  if (B == nullptr) return false;
   IsTypeScope = 0;
+  // A variable or member of a type the run does not know: the with object,
+  // whose members are unknown.
+  if (B->PasType == nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()) {
+    ScopeType = nullptr;
+    return Element->IsPascalVariable();
+  }
   const TAbsTypedElement* Typed = AsTyped(Element);
   const bool RecordTyped = Typed != nullptr && Typed->PasTypeKind == ktRecord;
   if (RecordTyped || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) || Element->IsProperty()) {

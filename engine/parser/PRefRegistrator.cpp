@@ -261,6 +261,17 @@ void TRefRegistrator::RecordReference(const TLoc& Loc, TAbsElement* Element, std
   RecordSideEffects(Loc, B, Text, Flags);
 }
 
+namespace {
+
+// A variable whose elements are records, held in it (not objects it refers to).
+bool IsArrayOfRecords(const TAbsBaseElement* E) {
+  const TAbsTypedElement* T = E != nullptr && E->IsPascalVariable() ? AsTyped(E) : nullptr;
+  return T != nullptr && (T->PasTypeKind == ktArrayStat || T->PasTypeKind == ktArrayDyn) &&
+         T->BaseTypeKind == ktRecord;
+}
+
+}  // namespace
+
 void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text,
                                         const TRefFlags& Flags) {
   // The statement's elements (routine bodies only: each statement empties
@@ -277,6 +288,13 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     TRef R = Owner->GetLastRef();
     R.SetTag2(DeclaredMember(Element));
     if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
+    // A member of an element of an array of records written (Stack[I].First
+    // := N) writes the element in part, as A[I] := N writes it whole.
+    if (Flags.Has(TRefFlag::Set) && R.Has(TRefFlag::ElementFollows) && R.Has(TRefFlag::InAssignLeftSide) &&
+        IsArrayOfRecords(Owner)) {
+      R.Flags.Exclude(TRefFlag::Read);
+      R.Flags.Include(TRefFlag::Set);
+    }
     Owner->ReplaceLastRef(R);
   }
   if (!Text.empty() && FContext->Recording() && Element->DiffersOnlyInCase(Text))
@@ -299,6 +317,13 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
   const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;
   if (const TAbsBaseElement* B = AsBase(Element); MethodType != nullptr && B && B->PasType == MethodType) {
     Casts.Clear();
+    // The method pointer cast whole on the left of ":=" (TNotifyEvent(M) :=
+    // Changed) is the variable written whole, as without the cast.
+    if (FContext->InAssignmentLeftSide() && FContext->TokenKind() == toRightPar &&
+        FContext->PeekKind() == toAssignment) {
+      Flags.Exclude(TRefFlag::Read);
+      Flags.Include(TRefFlag::Set);
+    }
     return;
   }
   // Self of a class method is the object, which the predefined variable Self

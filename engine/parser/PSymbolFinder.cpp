@@ -171,6 +171,14 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     if (NameFollowsDot()) return FinishLookup(NameId, R, WithStack);
   } else {
     R = FSymbolTable->Lookup(NameId);
+    // The members of a with statement's object hide every name from outside
+    // it, the routine's locals and parameters as well; the innermost with
+    // is searched first.
+    if (WithStack != nullptr) {
+      bool WithStop = false;
+      if (TAbsElement* M = FindMemberInWithTypes(NameId, Method, WithStop, WithStack))
+        return FinishLookup(NameId, M, WithStack);
+    }
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
     if (R != nullptr && Steering != nullptr) {
       if (TAbsElement* M = FindMember(NameId, Method, Stop, WithStack, Steering))

@@ -183,15 +183,19 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
   const std::string OptionFile = OptionFileOf(FileName, Target);
   if (OptionFile.empty()) return false;
   plat::TPathResolver Resolver;
-  const std::optional<std::string> Native = Resolver.Resolve(OptionFile);
-  if (!Native || Resolver.KindOf(*Native) != plat::TEntryKind::File) return false;
+  const std::optional<std::string> Found = Resolver.Resolve(OptionFile);
+  if (!Found) return false;
+  // The file as it is named on disk, in the form the readers take (a "\\"
+  // of a folder's name stays a character of that name).
+  const std::string Native = plat::GivenPathForEngine(*Found);
+  if (Resolver.KindOf(Native) != plat::TEntryKind::File) return false;
   try {
     const TProjectOptionFile Kind = ProjectOptionFileOf(Target);
     if (Kind == TProjectOptionFile::DProj) {
       TDelphiProjectReader Reader(Target);
       Reader.Config = Configuration;
       Reader.Switches = &Switches;
-      Reader.Load(*Native, &Resolver);
+      Reader.Load(Native, &Resolver);
       Configuration = Reader.Config;
       Defines = Reader.Defines;
       SearchPath = Reader.UnitSearchPath;
@@ -199,9 +203,9 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
       Namespaces = Reader.NamespacePrefixes;
       DefaultNamespace = Reader.DefaultNamespace;
     } else if (Kind == TProjectOptionFile::BdsProj) {
-      ReadBdsprojFile(*Native, Switches, SearchPath, UnitAliases, Defines, Namespaces, DefaultNamespace);
+      ReadBdsprojFile(Native, Switches, SearchPath, UnitAliases, Defines, Namespaces, DefaultNamespace);
     } else {
-      ReadIniOptionFile(*Native, Target, Switches, SearchPath, UnitAliases, Defines);
+      ReadIniOptionFile(Native, Target, Switches, SearchPath, UnitAliases, Defines);
     }
   } catch (const std::exception& E) {
     if (ErrorText != nullptr) *ErrorText = E.what();

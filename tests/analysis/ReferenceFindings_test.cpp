@@ -2,7 +2,7 @@
 // analysis reads it: writes through pointers, arguments of procedural
 // variables, records filled by routines and methods, intrinsics that read no
 // value, members of var and out parameters, absolute aliases and array
-// constructors. One fixture project, one unit
+// constructors, names bound inside with statements. One fixture project, one unit
 // per way of naming an element; each unit's findings are compared on their
 // own, so that a fault shows under its unit. Calls between units of one
 // namespace reach their routines whichever unit a program names first.
@@ -13,8 +13,8 @@
 
 namespace {
 
-const std::vector<std::string> kCodes{"WARN3",  "WARN5", "WARN7", "WARN8", "WARN10", "WARN11", "WARN12",
-                                      "WARN18", "REDU1", "REDU4", "MEMO2",  "MEMO5",  "MEMO6"};
+const std::vector<std::string> kCodes{"WARN3",  "WARN5",  "WARN7", "WARN8", "WARN10", "WARN11", "WARN12", "WARN18",
+                                      "WARN38", "REDU1",  "REDU4", "REDU6", "MEMO2",  "MEMO5",  "MEMO6"};
 
 // The findings whose file field is File.
 std::vector<std::string> OfFile(const std::vector<std::string>& Findings, const std::string& File) {
@@ -37,7 +37,8 @@ TEST_P(ReferenceFindings, UnitFindingsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                          testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
-                                         "Included.inc", "Aliases.pas", "Writes.pas", "References.dpr"),
+                                         "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
+                                         "Withs.pas", "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)

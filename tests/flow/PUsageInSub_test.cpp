@@ -435,8 +435,9 @@ TEST(UsageInSub, AStringCopiedIntoAPointerWrittenThroughLaterIsWritten) {
     std::string List;
   };
   const TCase Cases[] = {
-      {"dereferenced later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read, TRefFlag::Dereferenced})}, "12w"},
-      {"element written later", {Ref(12, {TRefFlag::Set}), Ref(14, {TRefFlag::Set, TRefFlag::ElementFollows})}, "12w"},
+      // Written through the copy, and read into it: both.
+      {"dereferenced later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read, TRefFlag::Dereferenced})}, "12rw"},
+      {"element written later", {Ref(12, {TRefFlag::Set}), Ref(14, {TRefFlag::Set, TRefFlag::ElementFollows})}, "12rw"},
       {"only read later", {Ref(12, {TRefFlag::Set}), Ref(13, {TRefFlag::Read})}, "12r"},
       {"dereferenced before", {Ref(11, {TRefFlag::Read, TRefFlag::Dereferenced}), Ref(12, {TRefFlag::Set})}, "12r"},
   };

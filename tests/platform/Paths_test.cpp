@@ -26,7 +26,11 @@ TEST(Paths, ToNativePath) {
   EXPECT_EQ(plat::FromNativePath("/home/ann/x.pas"), "\\home\\ann\\x.pas");
   // A "\" of a native name is a character of that name, not a separator:
   // the Windows form keeps it apart, and maps back to it.
-  for (const char* Native : {"/home/back\\slash/Main Prog.dpr", "/a\\\\b\\", "/plain/x.pas", "rel\\x"}) {
+  // So are the Windows form's own stand-ins (U+F05C for a "\", U+F05D before
+  // either of them) when a native name holds them.
+  for (const char* Native : {"/home/back\\slash/Main Prog.dpr", "/a\\\\b\\", "/plain/x.pas", "rel\\x",
+                             "/pua\xEF\x81\x9Cname/x.pas", "/e\xEF\x81\x9D\xEF\x81\x9C\\/x",
+                             "/\xEF\x81\x9D\xEF\x81\x9D\\\xEF\x81\x9D", "/odd\xEF\x81\x9D.pas"}) {
     EXPECT_EQ(plat::ToNativePath(plat::FromNativePath(Native)), Native) << Native;
     EXPECT_EQ(plat::FromNativePath(Native).find_first_of("/"), std::string::npos) << Native;
   }

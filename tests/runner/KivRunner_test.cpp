@@ -5,7 +5,10 @@
 // with a line of their own, hostile parameters and ring contents, and the
 // real engine giving the same lines as in process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
@@ -164,6 +169,30 @@ TEST_F(RunnerTest, StartedByHandOrWithABadArgumentItExplainsAndEnds) {
     ASSERT_TRUE(FChild.Start(FRunner.string(), C.Args, Error)) << Error;
     ExpectExit(C.Code);
   }
+}
+
+// A run area that others may read or write (someone made it under the run's
+// name) is not used: the runner ends without a channel and says why.
+TEST_F(RunnerTest, AnAreaOthersMayUseIsRefusedWithTheReason) {
+  const std::string Tag = NewRunTag();
+  const std::string Name = DataAreaName(Tag);
+  const int Fd = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(Fd, 0);
+  ASSERT_EQ(::fchmod(Fd, 0666), 0);
+  ASSERT_EQ(::ftruncate(Fd, sizeof(TResultRing)), 0);
+  ::close(Fd);
+  const fs::path Errors = FFolder / "stderr.txt";
+  std::string Error;
+  ASSERT_TRUE(FChild.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", FRunner.string(), Tag, Errors.string()},
+                           Error))
+      << Error;
+  ExpectExit(3);  // no channel
+  ::shm_unlink(Name.c_str());
+  std::ifstream In(Errors);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("shared memory " + Name + " may be read or written by other users (mode 0666); it is not used"),
+            std::string::npos)
+      << Text;
 }
 
 // 100,000 findings while the plug-in reads late: the ring fills, the rest

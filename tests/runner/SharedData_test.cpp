@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -254,6 +257,43 @@ TEST(RunnerChannel, MissingTakenOrShortAreasAreErrors) {
   // An area too small for the ring is refused rather than mapped short.
   EXPECT_THROW(Runner.OpenDataMapping(), std::system_error);
   EXPECT_FALSE(Runner.DataMapped());
+}
+
+// An area others may read or write (made by someone else under the run's
+// name) is refused, with the reason; the plug-in's own areas are taken.
+TEST(RunnerChannel, AreasOpenToOtherUsersAreRefused) {
+  for (const mode_t Mode : {0666, 0640, 0604}) {
+    const std::string Tag = NewRunTag();
+    const std::string Name = DataAreaName(Tag);
+    const int Fd = ::shm_open(Name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(::fchmod(Fd, Mode), 0);
+    ASSERT_EQ(::ftruncate(Fd, sizeof(TResultRing)), 0);
+    ::close(Fd);
+    TRunnerChannel Runner(Tag);
+    try {
+      Runner.OpenDataMapping();
+      ADD_FAILURE() << "mode " << Mode << " taken";
+    } catch (const std::system_error& E) {
+      EXPECT_EQ(E.code().value(), EPERM);
+      char Text[8];
+      std::snprintf(Text, sizeof Text, "%04o", static_cast<unsigned>(Mode));
+      EXPECT_NE(std::string(E.what()).find("may be read or written by other users (mode " + std::string(Text) + ")"),
+                std::string::npos)
+          << E.what();
+    }
+    EXPECT_FALSE(Runner.DataMapped());
+    ::shm_unlink(Name.c_str());
+  }
+  const std::string Tag = NewRunTag();
+  TRunnerChannel Plugin(Tag);
+  Plugin.CreateDataMapping();
+  Plugin.CreateParamsMapping(TRunnerParams{});
+  TRunnerChannel Runner(Tag);
+  TRunnerParams Params;
+  EXPECT_NO_THROW(Runner.ReadParams(Params));
+  EXPECT_NO_THROW(Runner.OpenDataMapping());
+  EXPECT_TRUE(Runner.DataMapped());
 }
 
 // A runner that gave up on an IDE that took nothing is not reported as a

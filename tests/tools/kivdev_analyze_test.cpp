@@ -105,6 +105,70 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
   }
 }
 
+// A main file that is not there, a project file whose main source is not
+// there, and a main file that holds no Delphi module: the engine's message
+// stays as it is on standard output, and kivdev says on standard error what
+// it found; none of them passes for a success.
+TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
+  const TScratch S("kiv_nothing");
+  const std::string Dir = S.Dir.string();
+  S.Write("App.dpr", "program App;\nbegin\nend.\n");
+  S.Write("Gone.dproj", "<Project>\n  <PropertyGroup>\n    <MainSource>Gone.dpr</MainSource>\n  </PropertyGroup>\n"
+                        "</Project>\n");
+  S.Write("Empty.dpr", "");
+  S.Write("Empty.pas", "");
+  S.Write("Comments.pas", "\xEF\xBB\xBF{ a unit to come }\n// later\n");
+  S.Write("Notes.pas", "{ notes }\n\nhello world\n");
+  S.Write("Page.dpr", "<html>\n</html>\n");
+  struct TCase {
+    std::string Main;
+    std::string Output;  // the engine's message, on standard output
+    std::string Error;
+  };
+  const std::vector<TCase> Cases = {
+      {Dir + "/Ap.dpr", "Cannot find " + Dir + "/Ap.dpr",
+       "kivdev analyze: there is no file " + Dir + "/Ap.dpr; check its name (its folder holds App.dpr, Empty.dpr, "
+       "Gone.dproj, Page.dpr)"},
+      {Dir + "/Gone.dproj", "Cannot find " + Dir + "/Gone.dpr",
+       "kivdev analyze: " + Dir + "/Gone.dproj names the main source " + Dir +
+           "/Gone.dpr, and there is no such file; mend its <MainSource> or give the project's .dpr or .dpk"},
+      {Dir + "/Empty.dpr", "Analysis completed",
+       "kivdev analyze: " + Dir + "/Empty.dpr holds no program, library, package or unit: it is empty"},
+      {Dir + "/Empty.pas", "Analysis completed",
+       "kivdev analyze: " + Dir + "/Empty.pas holds no program, library, package or unit: it is empty"},
+      {Dir + "/Comments.pas", "Error loading module Comments.\r",
+       "kivdev analyze: " + Dir +
+           "/Comments.pas holds no program, library, package or unit: it holds only blanks and comments"},
+      {Dir + "/Notes.pas", "Check that the file format is ANSI or UTF8.",
+       "kivdev analyze: " + Dir + "/Notes.pas holds no program, library, package or unit heading: its first word "
+       "is \"hello\" (line 3); is it Delphi source?"},
+      {Dir + "/Page.dpr", "Check that the file format is ANSI or UTF8.",
+       "kivdev analyze: " + Dir + "/Page.dpr holds no program, library, package or unit heading: its first word "
+       "is \"<html>\" (line 1); is it Delphi source?"},
+  };
+  for (const TCase& C : Cases) {
+    const kivtest::TKivdevRun Run = kivtest::RunKivdevApart({"analyze", C.Main});
+    EXPECT_EQ(Run.ExitCode, 1) << C.Main;
+    EXPECT_TRUE(Run.Has(C.Output)) << C.Main << "\n" << kivtest::Joined(Run);
+    EXPECT_EQ(Run.Errors, std::vector<std::string>{C.Error});
+  }
+  const kivtest::TKivdevRun Good = kivtest::RunKivdevApart({"analyze", Dir + "/App.dpr"});
+  EXPECT_EQ(Good.ExitCode, 0);
+  EXPECT_TRUE(Good.Errors.empty()) << Good.Errors.front();
+}
+
+TEST(KivdevAnalyze, HelpShowsTheOptions) {
+  for (const char* Flag : {"--help", "-h"}) {
+    const kivtest::TKivdevRun Run = kivtest::RunKivdevApart({"analyze", Flag});
+    EXPECT_EQ(Run.ExitCode, 0) << Flag;
+    EXPECT_TRUE(Run.Errors.empty()) << Flag;
+    ASSERT_FALSE(Run.Lines.empty()) << Flag;
+    EXPECT_TRUE(Run.Lines[0].starts_with("usage: kivdev analyze [--target N]")) << Run.Lines[0];
+    EXPECT_TRUE(AnyLineHas(Run, "  --checks WHICH")) << kivtest::Joined(Run);
+    EXPECT_TRUE(AnyLineHas(Run, "Exit status: 0")) << kivtest::Joined(Run);
+  }
+}
+
 // --search adds a folder to the unit search path, as the siblings' option
 // does: a unit found only there is analysed with the program.
 TEST(KivdevAnalyze, SearchFindsUnitsOutsideTheProject) {
@@ -143,6 +207,27 @@ TEST(KivdevAnalyze, IdeChecksComeFromThePluginsOptions) {
   EXPECT_TRUE(AnyLineHas(FromFile, ";REDU1;")) << kivtest::Joined(FromFile);
 }
 
+// --checks ide also leaves out the folders the IDE's options exclude, as the
+// plug-in's run does: the units there are parsed, their findings dropped.
+TEST(KivdevAnalyze, IdeChecksTakeTheExcludedFoldersToo) {
+  const TScratch S("kiv_ideexcluded");
+  const std::string Main = S.Write("App/App.dpr", "program App;\nuses Outside in 'Lib\\Outside.pas';\nbegin\n  Touch;\nend.\n");
+  S.Write("App/Lib/Outside.pas", "unit Outside;\ninterface\nprocedure Touch;\nimplementation\nprocedure Touch;\n"
+                                 "var\n  Unused: Integer;\nbegin\nend;\nend.\n");
+  const std::string Config = (S.Dir / "config").string();
+  S.Write("config/Quibrex/Lintwright/Kiv13.ini",
+          "[Reports]\nExcludedDirs=" + (S.Dir / "App" / "Lib").string() + "<+>\nExcludeDelphiSource=1\n");
+  ::setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+  const kivtest::TKivdevRun All = kivtest::RunKivdev({"analyze", Main});
+  const kivtest::TKivdevRun Ide = kivtest::RunKivdev({"analyze", "--checks", "ide", Main});
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(All.ExitCode, 0);
+  EXPECT_EQ(Ide.ExitCode, 0);
+  EXPECT_TRUE(AnyLineHas(All, "Outside.pas;REDU1;")) << kivtest::Joined(All);
+  EXPECT_FALSE(AnyLineHas(Ide, "Outside.pas;")) << kivtest::Joined(Ide);
+  EXPECT_TRUE(AnyLineHas(Ide, "===Parsed ")) << kivtest::Joined(Ide);
+}
+
 // An engine file cut short (a broken copy, a download that stopped) is
 // refused with the reason before it is loaded: the loader would fault on the
 // missing part.
@@ -164,20 +249,26 @@ TEST(KivdevAnalyze, ACutEngineFileIsRefused) {
       << Run.Lines[0];
 }
 
-// A project in a folder whose name holds "\\", "$(...)", ";" or a line
-// break is analysed where it is (its own path is taken as it is), every
-// line of the output is one message, and each finding's file, read as the
-// plug-in reads it, is the file itself.
+// A project in a folder whose name holds "\\", U+F05C (the engine's own
+// stand-in for a "\\" of a name), "$(...)", ";" or a line break is analysed
+// where it is (its own path is taken as it is), from its .dpr and from its
+// .dproj; every line of the output is one message, and each finding's file,
+// read as the plug-in reads it, is the file itself.
 TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
   const std::filesystem::path Root =
       std::filesystem::temp_directory_path() / ("kiv_odd_folders_" + std::to_string(::getpid()));
-  for (const std::string Folder : {"back\\slash", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
-    SCOPED_TRACE(Folder);
+  for (const std::string Folder : {"back\\slash", "pua\xEF\x81\x9Cname", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
+   for (const char* Given : {"Main Prog.dpr", "Main Prog.dproj"}) {
+    SCOPED_TRACE(Folder + "/" + Given);
     const std::filesystem::path Main = Root / Folder / "Main Prog.dpr";
     std::filesystem::create_directories(Main.parent_path());
     std::ofstream(Main) << "program P;\nvar\n  Unused: Integer;\nbegin\n  Unused := 1;\nend.\n";
-    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", Main.string()});
-    EXPECT_EQ(Run.ExitCode, 0);
+    std::ofstream(Root / Folder / "Main Prog.dproj")
+        << "<Project>\n  <PropertyGroup>\n    <MainSource>Main Prog.dpr</MainSource>\n  </PropertyGroup>\n"
+           "</Project>\n";
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", (Root / Folder / Given).string()},
+                                                       kivtest::TStderr::Merge);
+    EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
     int Findings = 0;
     for (const std::string& Line : Run.Lines) {
       EXPECT_TRUE(Line.empty() || Line.starts_with("@") || Line.starts_with("#") || Line.starts_with("===") ||
@@ -198,6 +289,18 @@ TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
       ++Findings;
     }
     EXPECT_GT(Findings, 0);
+    // kivdev parse names the file as the file system does.
+    const kivtest::TKivdevRun Parse = kivtest::RunKivdev({"parse", (Root / Folder / Given).string()});
+    EXPECT_EQ(Parse.ExitCode, 0);
+    EXPECT_EQ(kivtest::Joined(Parse).rfind(Main.string() + "\t6\tok\n", 0), 0u) << kivtest::Joined(Parse);
+    // The project's options file beside it is read too.
+    const kivtest::TKivdevRun Options = kivtest::RunKivdev({"options", (Root / Folder / Given).string()});
+    EXPECT_EQ(Options.ExitCode, 0);
+    EXPECT_NE(kivtest::Joined(Options).find("\nOption file: " + (Root / Folder / "Main Prog.dproj").string() +
+                                            " (read)\n"),
+              std::string::npos)
+        << kivtest::Joined(Options);
+   }
   }
   std::filesystem::remove_all(Root);
 }

@@ -50,6 +50,30 @@ TEST(KivdevForm, ObjectsTextAndUsage) {
   EXPECT_EQ(kivtest::RunKivdev({"form", "/nonexistent/F.dfm"}).ExitCode, 1);
 }
 
+// A form that does not parse is told of by the name of the file given, not
+// of the work copy the run parses.
+TEST(KivdevForm, ErrorsNameTheFileGiven) {
+  const fs::path Dir = fs::temp_directory_path() / ("kiv_form_errors_" + std::to_string(::getpid()));
+  fs::create_directories(Dir);
+  std::ofstream(Dir / "Broken Main.dfm") << "object Form1: TForm1\n  Left = \n  object B: TButton\nend\n";
+  std::ofstream(Dir / "Garbage.dfm") << "no form at all";
+  std::ofstream(Dir / "Cut.dfm") << "TPF0\x01\x02";
+  const struct {
+    const char* File;
+    std::string First;
+  } Cases[] = {{"Broken Main.dfm", "DFM Syntax error #264 () at Broken Main.dfm row 4..."},
+               {"Garbage.dfm", "Error loading " + (Dir / "Garbage.dfm").string()},
+               {"Cut.dfm", "Error loading " + (Dir / "Cut.dfm").string()}};
+  for (const auto& C : Cases) {
+    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"form", (Dir / C.File).string()});
+    EXPECT_EQ(Run.ExitCode, 1) << C.File;
+    ASSERT_FALSE(Run.Lines.empty()) << C.File;
+    EXPECT_EQ(Run.Lines[0].substr(0, Run.Lines[0].find('\r')), C.First);
+    EXPECT_EQ(kivtest::Joined(Run).find("kivdev_form_"), std::string::npos) << kivtest::Joined(Run);
+  }
+  fs::remove_all(Dir);
+}
+
 // The work files go into a folder made for the run alone: a name another
 // user prepared in the shared temporary folder (here a link to a folder of
 // theirs, under the name the run's process id would give) is never written

@@ -19,11 +19,14 @@
 // Output: every message of the engine as delivered, in UTF-8, one per line;
 // kivdev's own lines go to standard error.
 // Exit status: 0 when the run completed (its end line "#<count>;0" came
-// last), 1 when it ended with an error, a cancel or "Busy", 2 on a usage
-// error (one line says what is wrong), when MAIN cannot give the run asked
-// for (a folder, a project file without a main source, a configuration the
-// project lacks) or when the library cannot be loaded. SIGINT cancels the
-// run; the engine then ends it at its next message.
+// last), 1 when it ended with an error, a cancel or "Busy", or had nothing
+// to analyse (no such main file or main source, a main file without a
+// program, library, package or unit: a line on standard error says which),
+// 2 on a usage error (one line says what is wrong), when MAIN cannot give
+// the run asked for (a folder, a project file without a main source, a
+// configuration the project lacks) or when the library cannot be loaded.
+// SIGINT cancels the run; the engine then ends it at its next message.
+// --help (-h) prints the options.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -58,6 +61,26 @@ namespace {
 constexpr const char* kUsage =
     "[--target N] [--config NAME] [--module FILE] [--quick] [--checks all|none|ide|CODE,...] [--search DIR]... "
     "[--set FIELD=VALUE]... [--options FILE] [--library FILE] MAIN";
+
+constexpr const char* kHelp =
+    "Analyses MAIN (a .dproj, .dpr, .dpk or .pas) with the engine library and prints every message of the run,\n"
+    "one a line: the progress, the \"===Parsed\" statistics, one \"@\" line per finding\n"
+    "(category;element;file;check code;text;line;help context), the summary and the end line \"#<findings>;0\".\n"
+    "\n"
+    "  --target N         compiler target by number, 0..127 (kivdev targets lists them; default 119)\n"
+    "  --config NAME      the project's build configuration, by its exact name\n"
+    "  --module FILE      analyse this unit of the project alone\n"
+    "  --quick            the quick analysis\n"
+    "  --checks WHICH     all (the default), none, ide (the IDE plug-in's checks and excluded folders,\n"
+    "                     from its options file) or codes such as WARN5,CONV3 (kivdev checks lists them)\n"
+    "  --search DIR       add a folder to the unit search path (repeatable)\n"
+    "  --set FIELD=VALUE  set a field of the engine's option record by its name (repeatable, applied last)\n"
+    "  --options FILE     take the whole option record from FILE\n"
+    "  --library FILE     another engine library (also: KIV_ENGINE_LIBRARY)\n"
+    "  -h, --help         this help\n"
+    "\n"
+    "Exit status: 0 the run completed; 1 it ended with an error or a cancel, or its report could not be\n"
+    "written whole; 2 the command line or MAIN cannot give the run asked for.\n";
 
 #if defined(__i386__)
 constexpr const char* kEngineFileName = "libQuibrex.Voxcore32.so";
@@ -136,11 +159,18 @@ struct TPrinter {
   std::ostream* Out;
   kiv::TFreeStringProc FreeString;
   std::string Last;
+  // What the run said about its main file, for the line kivdev adds.
+  bool CannotFind = false;
+  bool NotSource = false;
   static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
     auto& Self = *static_cast<TPrinter*>(Context);
     Self.Last = plat::Utf16ToUtf8(Message);
     Self.FreeString(Message);
     *Self.Out << Self.Last << '\n' << std::flush;
+    if (Self.Last.starts_with("Cannot find ")) Self.CannotFind = true;
+    if (Self.Last.starts_with("Error loading module ") &&
+        Self.Last.find("Check that the file format is ANSI or UTF8") != std::string::npos)
+      Self.NotSource = true;
   }
 };
 
@@ -161,6 +191,19 @@ std::string Joined(const std::vector<std::string>& Items) {
   return Text;
 }
 
+// The project files of Folder, by name, for the lines that point at them.
+std::vector<std::string> ProjectsIn(const std::string& Folder) {
+  std::vector<std::string> Projects;
+  std::error_code Ec;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder.empty() ? "." : Folder, Ec)) {
+    const std::string Name = Entry.path().filename().string();
+    if (EndsWithNoCase(Name, ".dproj") || EndsWithNoCase(Name, ".dpr") || EndsWithNoCase(Name, ".dpk"))
+      Projects.push_back(Name);
+  }
+  std::sort(Projects.begin(), Projects.end());
+  return Projects;
+}
+
 // What keeps MAIN from being analysed as asked, told before the run starts:
 // a folder in place of a file, a project file that names no main source, a
 // configuration the project does not define. Empty when nothing does (a
@@ -168,22 +211,18 @@ std::string Joined(const std::vector<std::string>& Items) {
 std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, const std::string& Config) {
   std::error_code Ec;
   if (std::filesystem::is_directory(Main, Ec)) {
-    std::vector<std::string> Projects;
-    for (const auto& Entry : std::filesystem::directory_iterator(Main, Ec)) {
-      const std::string Name = Entry.path().filename().string();
-      if (EndsWithNoCase(Name, ".dproj") || EndsWithNoCase(Name, ".dpr") || EndsWithNoCase(Name, ".dpk"))
-        Projects.push_back(Name);
-    }
-    std::sort(Projects.begin(), Projects.end());
+    const std::vector<std::string> Projects = ProjectsIn(Main);
     return Main + " is a folder; give a project file (.dproj, .dpr, .dpk) or a unit (.pas)" +
            (Projects.empty() ? std::string() : ", e.g. one of: " + Joined(Projects));
   }
   if (!std::filesystem::is_regular_file(Main, Ec)) return {};
+  // The engine's readers take the path in the form the run gives it.
+  const std::string EngineMain = plat::GivenPathForEngine(Main);
   const bool Dproj = EndsWithNoCase(Main, ".dproj");
   if (Dproj) {
     std::string Source;
     try {
-      Source = kiv::ReadDprojMainSource(Main);
+      Source = kiv::ReadDprojMainSource(EngineMain);
     } catch (const std::exception&) {
     }
     if (Source.empty())
@@ -193,8 +232,8 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
   if (Config.empty()) return {};
   // The option file the run reads: the .dproj itself, or the one beside the
   // project source for the targets that read a .dproj.
-  std::string OptionFile = Dproj ? Main : kiv::OptionFileOf(Main, Target);
-  if (!EndsWithNoCase(OptionFile, ".dproj") || !std::filesystem::is_regular_file(OptionFile, Ec)) return {};
+  const std::string OptionFile = Dproj ? EngineMain : kiv::OptionFileOf(EngineMain, Target);
+  if (!EndsWithNoCase(OptionFile, ".dproj") || !plat::TPathResolver().FileExists(OptionFile)) return {};
   std::vector<std::string> Configs;
   try {
     Configs = kiv::ReadDprojConfigurations(OptionFile);
@@ -202,8 +241,118 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
     return {};
   }
   if (Configs.empty() || std::find(Configs.begin(), Configs.end(), Config) != Configs.end()) return {};
-  return OptionFile + " has no configuration \"" + Config + "\"; give --config one of: " + Joined(Configs) +
+  return plat::ToNativePath(OptionFile) + " has no configuration \"" + Config + "\"; give --config one of: " + Joined(Configs) +
          " (the names are compared exactly)";
+}
+
+// The first word of a Pascal source, past blanks, comments and directives:
+// empty when the text holds none. A word that is no identifier is taken to
+// the next blank (at most 40 bytes); what cannot be shown becomes "?".
+struct TFirstWord {
+  std::string Word;
+  int Line = 0;
+};
+
+TFirstWord FirstWordOf(std::string Bytes) {
+  if (Bytes.starts_with("\xEF\xBB\xBF")) {
+    Bytes.erase(0, 3);
+  } else if (Bytes.size() >= 2 && (Bytes.starts_with("\xFF\xFE") || Bytes.starts_with("\xFE\xFF"))) {
+    const bool Little = Bytes[0] == '\xFF';
+    std::u16string Text;
+    for (std::size_t I = 2; I + 1 < Bytes.size(); I += 2) {
+      const auto Lo = static_cast<unsigned char>(Bytes[Little ? I : I + 1]);
+      const auto Hi = static_cast<unsigned char>(Bytes[Little ? I + 1 : I]);
+      Text += static_cast<char16_t>(Lo | Hi << 8);
+    }
+    Bytes = plat::Utf16ToUtf8(Text);
+  }
+  const std::string_view T(Bytes);
+  int Line = 1;
+  const auto SkipTo = [&](std::size_t& I, std::string_view End) {
+    const std::size_t At = T.find(End, I);
+    const std::size_t Stop = At == std::string_view::npos ? T.size() : At + End.size();
+    Line += static_cast<int>(std::count(T.begin() + static_cast<std::ptrdiff_t>(I),
+                                        T.begin() + static_cast<std::ptrdiff_t>(Stop), '\n'));
+    I = Stop;
+  };
+  const auto IsWordChar = [](char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' ||
+           static_cast<unsigned char>(C) >= 0x80;
+  };
+  for (std::size_t I = 0; I < T.size();) {
+    const char C = T[I];
+    if (C == '\n') {
+      ++Line;
+      ++I;
+    } else if (C == ' ' || C == '\t' || C == '\r' || C == '\f' || C == '\v') {
+      ++I;
+    } else if (C == '{') {
+      SkipTo(I, "}");
+    } else if (T.substr(I).starts_with("(*")) {
+      SkipTo(I, "*)");
+    } else if (T.substr(I).starts_with("//")) {
+      I = std::min(T.find('\n', I), T.size());
+    } else {
+      std::size_t End = I;
+      if (IsWordChar(C))
+        while (End < T.size() && IsWordChar(T[End])) ++End;
+      else
+        while (End < T.size() && End - I < 40 && T[End] != ' ' && T[End] != '\t' && T[End] != '\r' && T[End] != '\n')
+          ++End;
+      std::string Word(T.substr(I, End - I));
+      const bool Valid = plat::IsValidUtf8(Word);
+      for (char& W : Word)
+        if (static_cast<unsigned char>(W) < 0x20 || W == 0x7F || (!Valid && static_cast<unsigned char>(W) >= 0x80))
+          W = '?';
+      return {Word, Line};
+    }
+  }
+  return {};
+}
+
+// Why the run of Main gave nothing to analyse, when the engine's own
+// message leaves the user guessing: a main file that is not there, a
+// project file naming a main source that is not there, a main source
+// without a program, library, package or unit in it. Empty when none of
+// these is the case. Completed: the run ended with its end line.
+std::string WhyNothingRan(const std::string& Main, const TPrinter& Printer, bool Completed) {
+  std::error_code Ec;
+  const std::string Folder = std::filesystem::path(Main).parent_path().string();
+  if (Printer.CannotFind && !std::filesystem::exists(Main, Ec)) {
+    const std::vector<std::string> Projects = ProjectsIn(Folder);
+    return "there is no file " + Main + "; check its name" +
+           (Projects.empty() ? std::string() : " (its folder holds " + Joined(Projects) + ")");
+  }
+  std::string Source = Main;
+  if (EndsWithNoCase(Main, ".dproj")) {
+    try {
+      Source = plat::ToNativePath(kiv::ReadDprojMainSource(plat::GivenPathForEngine(Main)));
+    } catch (const std::exception&) {
+      return {};
+    }
+    if (Printer.CannotFind && !plat::TPathResolver().FileExists(plat::GivenPathForEngine(Source)))
+      return Main + " names the main source " + Source +
+             ", and there is no such file; mend its <MainSource> or give the project's .dpr or .dpk";
+  }
+  if (!Completed && !Printer.NotSource) return {};
+  const std::optional<std::string> Found = plat::TPathResolver().Resolve(plat::GivenPathForEngine(Source));
+  std::string Bytes, Error;
+  if (!Found || !plat::ReadWholeFile(*Found, Bytes, Error)) return {};
+  const TFirstWord First = FirstWordOf(Bytes);
+  const std::string Lower = [&First] {
+    std::string L = First.Word;
+    for (char& C : L)
+      if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    return L;
+  }();
+  if (Lower == "program" || Lower == "library" || Lower == "package" || Lower == "unit") return {};
+  if (First.Word.empty())
+    return Source + " holds no program, library, package or unit: " +
+           (Bytes.find_first_not_of(" \t\r\n\f\v\xEF\xBB\xBF\xFF\xFE") == std::string::npos ? "it is empty"
+                                                                                 : "it holds only blanks and comments");
+  if (Completed) return {};
+  return Source + " holds no program, library, package or unit heading: its first word is \"" + First.Word +
+         "\" (line " + std::to_string(First.Line) + "); is it Delphi source?";
 }
 
 // The fields --set knows, for the line that refuses another name.
@@ -224,9 +373,10 @@ const kiv::TKivBuild& BuildOfTarget(kiv::TCompilerTarget Target) {
   return kiv::kKivBuilds.back();
 }
 
-// The check sets and category switches of the IDE plug-in's run of Main: its
-// options file (and the project's own, when the file says to load it), or
-// its defaults when there is none. Says on Err which it took.
+// The check sets, category switches and excluded folders of the IDE
+// plug-in's run of Main: its options file (and the project's own, when the
+// file says to load it), or its defaults when there is none. Says on Err
+// which it took.
 void TakeIdeChecks(kiv::TEngineOptions& Options, kiv::TCompilerTarget Target, const std::string& Main,
                    std::ostream& Err) {
   kiv::TProductFolders Folders;
@@ -235,7 +385,7 @@ void TakeIdeChecks(kiv::TEngineOptions& Options, kiv::TCompilerTarget Target, co
   const bool HasFile = !Handler.FileName().empty() && plat::TPathResolver().FileExists(Handler.FileName());
   Err << "kivdev analyze: the IDE's checks " << (HasFile ? "of " + File : "by default (no " + File + ")") << '\n';
   kiv::TEngineOptions Ide{};
-  kiv::FillEngineParams(kiv::ProjectRunOptions(Handler, Main), Ide);
+  kiv::FillEngineParams(kiv::ProjectRunOptions(Handler, plat::GivenPathForEngine(Main)), Ide);
   Options.StrongWarningsReportSections = Ide.StrongWarningsReportSections;
   Options.WarningsReportSections = Ide.WarningsReportSections;
   Options.ControlWarningsReportSections = Ide.ControlWarningsReportSections;
@@ -247,6 +397,9 @@ void TakeIdeChecks(kiv::TEngineOptions& Options, kiv::TCompilerTarget Target, co
   Options.ConventionsEnabled = Ide.ConventionsEnabled;
   Options.OptimizationsEnabled = Ide.OptimizationsEnabled;
   Options.ReductionsEnabled = Ide.ReductionsEnabled;
+  // The folders whose findings the IDE leaves out, as its run gets them.
+  std::memcpy(Options.ExcludedDirs, Ide.ExcludedDirs, sizeof Options.ExcludedDirs);
+  Options.ExcludeDelphiSource = Ide.ExcludeDelphiSource;
 }
 
 // Sets the checks of --checks: all, none, ide, or codes (any letter case).
@@ -369,6 +522,9 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
       OptionsFile = Args[++I];
     } else if (A == "--library" && HasValue) {
       Library = Args[++I];
+    } else if (A == "--help" || A == "-h") {
+      Out << "usage: kivdev analyze " << kUsage << "\n\n" << kHelp;
+      return 0;
     } else if (!A.empty() && A[0] != '-') {
       if (!Main.empty()) return UsageError(Err, "one MAIN file only: \"" + Main + "\" and also \"" + A + "\"");
       Main = A;
@@ -450,7 +606,14 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   }
   plat::FreeModule(Handle);
   const std::string& Last = Printer.Last;
-  return Last.size() > 1 && Last[0] == '#' ? 0 : 1;
+  const bool Completed = Last.size() > 1 && Last[0] == '#';
+  if (Module.empty()) {
+    if (const std::string Why = WhyNothingRan(Main, Printer, Completed); !Why.empty()) {
+      Err << "kivdev analyze: " << Why << '\n';
+      return 1;
+    }
+  }
+  return Completed ? 0 : 1;
 }
 
 }  // namespace

@@ -46,6 +46,19 @@ bool WriteNewFile(const fs::path& Path, std::string_view Bytes) {
   return ::close(Fd) == 0 && Ok;
 }
 
+// The engine's message about the work copy at Copy, told of the file the
+// user gave: its path for the copy's, its name where the message names the
+// copy by its name alone ("at Form.dfm row 4").
+std::string OfGivenFile(std::string Message, const fs::path& Copy, const std::string& Given) {
+  const auto Replace = [&Message](const std::string& From, const std::string& To) {
+    for (size_t At = Message.find(From); At != std::string::npos; At = Message.find(From, At + To.size()))
+      Message.replace(At, From.size(), To);
+  };
+  Replace(Copy.string(), Given);
+  Replace(" at " + Copy.filename().string() + " row ", " at " + fs::path(Given).filename().string() + " row ");
+  return Message;
+}
+
 std::string FormLine(const kiv::TAnalysisGlobals& G, const kiv::TDfmObject& O) {
   std::string Line = std::to_string(O.Level) + "\t" + O.GetName() + "\t" +
                      (O.DfmType != nullptr ? O.DfmType->GetName() : std::string()) + "\t" +
@@ -136,7 +149,7 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     kiv::TParseRun Run(Options);
     const kiv::TParseRunResult R = Run.Parse(UnitFile.string());
     if (!R.Ok()) {
-      Out << (R.Modules.empty() ? std::string("no module") : R.Modules[0].Error) << "\n";
+      Out << (R.Modules.empty() ? std::string("no module") : OfGivenFile(R.Modules[0].Error, FormFile, File)) << "\n";
       Code = 1;
     }
     const kiv::TAnalysisGlobals& G = Run.Globals();

@@ -70,9 +70,16 @@ int RunOptions(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
     err << "usage: kivdev options PROJECTFILE [--target N] [--config NAME]\n";
     return 2;
   }
+  // The engine's readers take the path in the form a run gives it; a path
+  // that form changes is shown back in its own form.
+  const std::string Given = ProjectFile;
+  ProjectFile = plat::GivenPathForEngine(Given);
+  const auto Shown = [Converted = ProjectFile != Given](const std::string& Path) {
+    return Converted ? plat::ToNativePath(Path) : Path;
+  };
   plat::TPathResolver Resolver;
   if (!Resolver.FileExists(ProjectFile)) {
-    err << "Cannot find " << ProjectFile << '\n';
+    err << "Cannot find " << Given << '\n';
     return 1;
   }
 
@@ -103,7 +110,7 @@ int RunOptions(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
     std::string SearchP, Aliases, Defs, NsP, DefNs, Error;
     if (kiv::ReadProjectOptionFile(ProjectFile, Options.Target, Configuration, L, SearchP, Aliases, Defs, NsP, DefNs,
                                    &Error)) {
-      OptionFileLine = OptionFile + " (read)";
+      OptionFileLine = Shown(OptionFile) + " (read)";
       Switches.Clear();
       Switches.AddStrings(L);
       Defines = WithTrailingSemicolon(Defs) + Defines;
@@ -112,12 +119,12 @@ int RunOptions(const kivdev::Args& args, std::ostream& out, std::ostream& err) {
       NsPrefixes = JoinAfter(NsPrefixes, NsP);
       DefaultNs = JoinAfter(DefaultNs, DefNs);
     } else {
-      OptionFileLine = OptionFile + (Error.empty() ? " (not found)" : " (unreadable: " + Error + ")");
+      OptionFileLine = Shown(OptionFile) + (Error.empty() ? " (not found)" : " (unreadable: " + Error + ")");
     }
   }
 
-  out << "Project file: " << ProjectFile << '\n';
-  out << "Main file: " << MainFile << '\n';
+  out << "Project file: " << Given << '\n';
+  out << "Main file: " << Shown(MainFile) << '\n';
   out << "Target: " << Target << ' ' << kiv::CompilerTargetName(Options.Target) << '\n';
   out << "Option file: " << OptionFileLine << '\n';
   out << "Configuration: " << Configuration << '\n';

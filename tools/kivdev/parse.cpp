@@ -30,6 +30,7 @@
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "platform/Paths.h"
 #include "source/PSrcMod.h"
 
 namespace {
@@ -133,12 +134,9 @@ int RunParse(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     kiv::TParseRun Run(Options);
     const kiv::TParseRunResult R = Run.Parse(File);
     for (const kiv::TParsedModule& M : R.Modules) {
-      // The engine keeps located paths with backslashes; they are shown as
-      // the file system names them.
-      std::string Name = M.FileName;
-      for (char& Ch : Name)
-        if (Ch == '\\') Ch = '/';
-      Out << Name << '\t' << M.Lines << '\t';
+      // The engine keeps located paths in their Windows form; they are shown
+      // as the file system names them.
+      Out << plat::ToNativePath(M.FileName) << '\t' << M.Lines << '\t';
       if (M.Ok)
         Out << "ok\n";
       else

@@ -3,7 +3,9 @@
 // objects read from the project's form files.
 #include "analysis/checks/PChecksForms.h"
 
+#include <cctype>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/checks/PCheckConditions.h"
@@ -15,6 +17,7 @@
 #include "model/PIdList.h"
 #include "model/PRefList.h"
 #include "model/PSubprogHelpers.h"
+#include "source/PSrcMod.h"
 
 namespace kiv {
 
@@ -89,17 +92,58 @@ std::vector<std::string> ConflictingShortCuts(const TAbsElement& Element, TCheck
   return NamesOf(PairsB);
 }
 
-// The component's field gets a handler in code (Button1.OnClick := ...).
-bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+// The references of the component's field in code; nil when it has none.
+const TRefList* FieldRefsOf(const TDfmObject& O, const TAnalysisGlobals& Globals) {
   const TIdList* Fields = Globals.SymbolLists.Get(slFields);
   TAbsElement* Field = Fields != nullptr ? FindSameNameInModule(*Fields, &O) : nullptr;
-  if (Field == nullptr || !Field->IsBaseElement()) return false;
+  if (Field == nullptr || !Field->IsBaseElement()) return nullptr;
   TAbsBaseElement* Base = static_cast<TAbsBaseElement*>(Field);
-  if (Base->RefCount() == 0) return false;
-  const TRefList& Refs = Base->GetRefs();
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TRef& Ref = Refs[I];
+  return Base->RefCount() > 0 ? &Base->GetRefs() : nullptr;
+}
+
+// The component's field gets a handler in code (Button1.OnClick := ...).
+bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TRefList* Refs = FieldRefsOf(O, Globals);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
     if (Ref.IsRead() && Ref.IsAlsoMemberAccess() && Ref.IsInAssignLeftSide()) return true;
+  }
+  return false;
+}
+
+bool IsSubItemMethodName(std::string_view Name) { return SameText(Name, "Add") || SameText(Name, "Insert"); }
+
+// Code gives the menu item its sub-items (menuCopyAs.Add(Item),
+// Recent.Insert(0, Item)): a click opens them, a handler has nothing to do.
+// A member of a class the run does not read is known only by the text of
+// its line.
+bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TRefList* Refs = FieldRefsOf(O, Globals);
+  if (Refs == nullptr) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Globals);
+  const std::string Name = UpperCase(O.GetName());
+  if (Name.empty()) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (!Ref.IsRead() || !Ref.IsAlsoMemberAccess() || Ref.IsInAssignLeftSide()) continue;
+    if (const TAbsElement* Member = Ref.Tag2(); Member != nullptr) {
+      if (Member->IsSubprog() && IsSubItemMethodName(Member->GetName())) return true;
+      continue;
+    }
+    const std::string Line = UpperCase(LineTextOfLoc(Modules, Ref.Loc));
+    const auto isNameChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
+    for (size_t At = Line.find(Name); At != std::string::npos; At = Line.find(Name, At + 1)) {
+      if (At > 0 && (isNameChar(Line[At - 1]) || Line[At - 1] == '.')) continue;
+      size_t K = At + Name.size();
+      while (K < Line.size() && Line[K] == ' ') ++K;
+      if (K >= Line.size() || Line[K] != '.') continue;
+      ++K;
+      while (K < Line.size() && Line[K] == ' ') ++K;
+      size_t E = K;
+      while (E < Line.size() && isNameChar(Line[E])) ++E;
+      if (IsSubItemMethodName(Line.substr(K, E - K))) return true;
+    }
   }
   return false;
 }
@@ -137,7 +181,8 @@ bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
       O.IsMenuItemClass()
           ? !HasClickHandlerOrInherited(&O, Lists.FormObjects, Lists.ClickCandidates)
           : O.IsButtonClass() && LacksProperty(&O, "OnClick") && O.ModalResult == 0;
-  return Unhandled && !HandlerAssignedInCode(O, Context.Globals) && !TakenByOtherObject(O, Context.Globals);
+  return Unhandled && !HandlerAssignedInCode(O, Context.Globals) && !TakenByOtherObject(O, Context.Globals) &&
+         !(O.IsMenuItemClass() && FilledWithItemsInCode(O, Context.Globals));
 }
 
 bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext&) {

@@ -16,10 +16,12 @@
 #include "flow/PCodeStructures.h"
 #include "flow/PExpression.h"
 #include "flow/PStruct.h"
+#include "flow/PUsageInSub.h"
 #include "foundation/GString.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PTypeHelpers.h"
 #include "source/PSrcMod.h"
 
 namespace kiv {
@@ -356,9 +358,10 @@ bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Contex
     for (int32_t C1 = FirstWith(*L, TRefFlag::Created); C1 >= 0;) {
       const int32_t C2 = FirstWith(*L, TRefFlag::Created, C1 + 1);
       if (C2 < 0) break;
-      // The first object is gone before the second comes: freed, handed to
-      // an owner that frees it, or passed to a routine the run does not know.
-      bool Released = false;
+      // The first object is gone before the second comes: made with an
+      // owner that frees it, freed, handed to a holder that frees it, or
+      // passed to a routine the run does not know.
+      bool Released = IsCreatedWithOwner((*L)[C1], Context.Globals);
       for (int32_t I = C1 + 1; I < C2 && !Released; ++I)
         Released = (*L)[I].Has(TRefFlag::Freed) || (*L)[I].Has(TRefFlag::UnkP) ||
                    HandsObjectOver(Element, (*L)[I], Structures);
@@ -384,17 +387,27 @@ bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Conte
     if (R < 0 || !IsReportableLoc(Context, (*L)[R].Loc)) continue;
     const int32_t C = FirstWith(*L, TRefFlag::Created);
     // An argument for a var, out or unknown parameter may set the variable
-    // (TryGetValue(Key, Item)): it counts as a write.
+    // (TryGetValue(Key, Item)), and so may a receiver of its address: it
+    // counts as a write.
     int32_t S = -1;
     for (int32_t I = 0; I < L->Count() && S < 0; ++I)
       if ((*L)[I].Has(TRefFlag::Set) || (*L)[I].Has(TRefFlag::VarP) || (*L)[I].Has(TRefFlag::OutP) ||
-          (*L)[I].Has(TRefFlag::UnkP))
+          (*L)[I].Has(TRefFlag::UnkP) || GetsUnseenValueAt(*L, I))
         S = I;
     if (C < 0 && S < 0) return true;
     if (C >= 0 && R < C && (S < 0 || S >= C)) return IsReportableLoc(Context, (*L)[C].Loc);
     if (S >= 0 && R < S && (C < 0 || C >= S)) return IsReportableLoc(Context, (*L)[S].Loc);
   }
   return false;
+}
+
+// The read casts the variable to a pointer or an integer (Pointer(Obj),
+// NativeInt(Obj)): it takes the address the variable holds, as a log line or
+// a comparison does, and touches no object.
+bool ReadsAddressOnly(const TRef& R) {
+  if (!R.IsTypecasted() || R.Has(TRefFlag::AlsoMemberAccess) || R.Has(TRefFlag::Dereferenced)) return false;
+  const TAbsElement* Cast = R.Tag1();
+  return Cast != nullptr && (HasPointerKind(Cast) || HasIntegerKind(Cast));
 }
 
 bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
@@ -415,7 +428,7 @@ bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
         if (const int32_t I = FirstWith(*L, Renewed, F); I >= 0 && I < N) N = I;
       for (int32_t I = F + 1; I < N; ++I) {
         const TRef& R = (*L)[I];
-        if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::SafeRead)) continue;
+        if (!R.Has(TRefFlag::Read) || R.Has(TRefFlag::SafeRead) || ReadsAddressOnly(R)) continue;
         // A second free reads the object too, but only frees it again.
         if (!R.Has(TRefFlag::Freed) && IsReportableLoc(Context, R.Loc)) return true;
         break;

@@ -17,6 +17,7 @@
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
 #include "model/PSubprogHelpers.h"
+#include "model/PUsagePredicates.h"
 #include "model/PTypeHelpers.h"
 #include "source/PSrcMod.h"
 
@@ -60,18 +61,73 @@ bool IsKindOf(TValueKind Kind, uint8_t TypeKind) {
   return false;
 }
 
+bool IsWrittenRef(const TRef& R) { return R.IsSet() || R.IsOutP() || R.IsVarP(); }
+
+// The body of the method of Type writes a field of Type or calls another
+// of its methods: Self may change.
+bool BodyChangesSelf(const TAbsSubprog& Method, const TPascalType& Type) {
+  for (const TAbsBaseElement* M : Type.Members.Items) {
+    if (M == nullptr || M == &Method || M->Refs == nullptr || (!M->IsField() && !M->IsSubprog())) continue;
+    if (M->IsSubprog() && M->IsClassMethod()) continue;
+    if (M->Refs->AnyInRange(Method.CodeBeginsLoc, Method.CodeEndsLoc, [&](int32_t, const TRef& R) {
+          return M->IsSubprog() || IsWrittenRef(R);
+        }))
+      return true;
+  }
+  return false;
+}
+
+// A method of the record called on it (Stop.Move(1)) may change it: the
+// method's Self is the record itself. A class method has no such Self; a
+// method whose body is at hand changes it when the body writes a field or
+// calls another method; one without (a helper's, one of a unit not at
+// hand) when it is a procedure.
+bool IsChangingMethodCall(const TAbsPascalVariable& V, const TRef& R) {
+  const TAbsSubprog* Method = R.IsAlsoMemberAccess() ? AsSubprog(R.Tag2()) : nullptr;
+  if (Method == nullptr || Method->IsClassMethod()) return false;
+  const TPascalType* Type = AsType(Method->Owner);
+  // The routine an argument reached through the variable goes to is no
+  // method of the variable's.
+  if (Type == nullptr || V.PasType == nullptr || (Type != V.PasType && Type->Helps != V.PasType)) return false;
+  if (Type->IsHelper() || Method->CodeBeginsLoc == NoLoc) return !Method->IsFunctionOrOperator();
+  return BodyChangesSelf(*Method, *Type);
+}
+
+// What the variable holds lies in it: a field reached through it is part
+// of it, not of an object or memory it refers to.
+bool HoldsItsFields(uint8_t Kind) { return Kind == ktRecord || Kind == ktArrayStat || Kind == ktOldObject; }
+
+// The variable, a field or property of it, or a field of such a field is
+// written, passed by reference or sent a record method: the value held in
+// the variable changes (Stop.Line := 1, Inc(Stop.Line), Swap(Stop.A, X)).
+// What is reached through a field of a reference type (Stop.Obj.Name) is
+// not the variable's.
+bool IsChangedInPlace(const TAbsPascalVariable& V, int Depth) {
+  if (const TRefList* Refs = V.Refs.get())
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TRef& R = (*Refs)[I];
+      if (IsWrittenRef(R) || (V.PasTypeKind == ktRecord && IsChangingMethodCall(V, R))) return true;
+    }
+  for (const TPascalPropertyInstance* Instance : V.PropertyInstances)
+    if (Instance != nullptr && AnyRefWith(Instance->Refs.get(), TRefFlag::Set)) return true;
+  if (!HoldsItsFields(V.PasTypeKind) || Depth > 16) return false;
+  for (const TPascalFieldInstance* Field : V.FieldInstances)
+    if (Field != nullptr && IsChangedInPlace(*Field, Depth + 1)) return true;
+  return false;
+}
+
 bool IsUnmodifiedValue(const TAbsElement& Element, TValueKind Kind) {
   if (!Element.IsParameter() || Element.ParamKind() != efValParam) return false;
   const auto& P = static_cast<const TPascalParameter&>(Element);
-  if (!IsKindOf(Kind, P.PasTypeKind) || !P.IsUsed()) return false;
-  const TRefList* Refs = P.Refs.get();
-  if (AnyRefWith(Refs, TRefFlag::Set) || AnyRefWith(Refs, TRefFlag::OutP) || AnyRefWith(Refs, TRefFlag::VarP))
-    return false;
+  if (!IsKindOf(Kind, P.PasTypeKind) || !P.IsUsed() || IsChangedInPlace(P, 0)) return false;
   const TAbsSubprog* S = P.SubprogOwner;
+  // A routine handed on as a value (an event handler, a method assigned to
+  // an event, @F, a routine passed for a procedural parameter) has the
+  // parameters of its procedural type: a "const" added would not compile.
+  if (S != nullptr && (IsComponentEventHandler(S) || IsNamedAsValue(*S))) return false;
   if (S == nullptr || !S->IsOverride()) return true;
-  // An override keeps its ancestor's signature; only an abstract one (or a
-  // string parameter of an event handler) is the author's to change.
-  if (Kind == TValueKind::String && IsEventHandlerRoutine(*S)) return true;
+  // An override keeps its ancestor's signature; only an abstract one is the
+  // author's to change.
   return S->IsAbstract();
 }
 
@@ -209,8 +265,9 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
     }
     if (Si < 0 && Ri < 0) return false;
     // The assignment's target is listed before its right side: in
-    // "X := X + 1" the read at the same place comes first.
-    bool ReadFirst = Ri >= 0 && (Si < 0 || Ri < Si);
+    // "X := X + 1" the read at the same place comes first. A reference that
+    // reads and writes (P := Pointer(S) with P written through) reads first.
+    bool ReadFirst = Ri >= 0 && (Si < 0 || Ri <= Si);
     for (int32_t J = Si + 1; Si >= 0 && J < L->Count() && (*L)[J].Loc == (*L)[Si].Loc; ++J)
       ReadFirst = ReadFirst || (*L)[J].Has(TRefFlag::Read);
     if (ReadFirst) return false;
@@ -240,9 +297,11 @@ bool CollectCallsBeforeInlineBody(const TAbsElement& Element, TCheckContext& Con
   bool Added = false;
   for (int32_t I = 0; I < S->Refs->Count(); ++I) {
     const TRef& R = (*S->Refs)[I];
-    // A call through an interface is never inlined, before the body or after.
+    // A call through an interface is never inlined, before the body or after;
+    // the routine's address taken (@F, a procedural variable or argument
+    // given F) is no call.
     if (R.Loc.ModIdx != Module || R.Has(TRefFlag::PropDeclaration) || R.Has(TRefFlag::ThroughInterface) ||
-        R.Loc.Position >= Body.Position)
+        R.Loc.Position >= Body.Position || NamesRoutineAsValue(*S, R))
       continue;
     std::string Text = S->GetName();
     Text += " not inlined when called from ";

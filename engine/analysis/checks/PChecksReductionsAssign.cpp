@@ -234,6 +234,27 @@ bool IsInReferencedMemory(const TAbsBaseElement& E) {
   return false;
 }
 
+// The element's address is taken, or, for a member of a local record, the
+// whole record's (Find(@R)): what receives the address may write the
+// member and read it, unseen. The address of another member (@R.Other)
+// reaches that member only.
+bool IsReachedThroughAddress(const TAbsBaseElement& E) {
+  const auto TakesAddress = [](const TAbsBaseElement& X, bool Whole) {
+    const TRefList* Refs = X.Refs.get();
+    for (int32_t I = 0; Refs != nullptr && I < Refs->Count(); ++I)
+      if ((*Refs)[I].IsAddressTaken() && !(Whole && (*Refs)[I].IsAlsoMemberAccess())) return true;
+    return false;
+  };
+  if (TakesAddress(E, false)) return true;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
+    B = B->Owner;
+    if (B == nullptr) break;
+    if (TakesAddress(*B, true)) return true;
+  }
+  return false;
+}
+
 // The first of the four zero-initialization flags the element carries, or
 // -1: the parse sets the surest of them first.
 int ZeroInitFlag(const TAbsElement& Element) {
@@ -289,11 +310,14 @@ bool IsLocalIdentifier(const TAbsElement& Element) {
 namespace {
 
 // The references of a local (not a for loop's variable) set once, never
-// passed by reference; nil for any other element.
+// passed by reference; nil for any other element. The variable of an
+// exception handler (on E: Exception do) is no such local: the handler binds
+// it to the exception raised, and neither it nor its value can be written
+// elsewhere.
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
-  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->Refs == nullptr ||
-      IsInReferencedMemory(*E))
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->IsExceptionVar() ||
+      E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
   return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
@@ -390,6 +414,18 @@ bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_
   return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
 }
 
+// Some path that holds the write reads its value before writing again: the
+// next reference there reads it (an if without the second write, a case
+// without else), or the path ends with the write and the caller reads a var
+// or out parameter. Only a value that no path reads is wasted
+// (X := False; if C then X := True; Use(X) keeps its first write).
+bool IsReadOnSomePath(const TAbsPascalVariable& Element, const TListOfRefLists& Lists, const TRef& Write) {
+  return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+    if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
+    return !OverwritesValue(L[I + 1]) || ReadsInSameStatement(L, I + 1);
+  });
+}
+
 // Another path takes the write's value into a loop that lies between the
 // write and Next, which the path holding both runs no pass of, and reads it
 // there first: the value is used whenever the loop runs, so neither write
@@ -453,7 +489,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     if (L == nullptr) continue;
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
       if (Possibly ? IsPassedTwiceInRow(*L, I, Structures)
-                   : IsOverwrittenNext(*E, *L, I, Structures) &&
+                   : IsOverwrittenNext(*E, *L, I, Structures) && !IsReadOnSomePath(*E, *Lists, (*L)[I]) &&
                          !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures))
         return true;

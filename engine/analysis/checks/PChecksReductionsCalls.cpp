@@ -200,13 +200,22 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
 
 namespace {
 
-// R hands the variable to a parameter that takes no interface: one of a
+// R hands the variable to a target that takes no interface: a parameter of a
 // known type that is not an interface (an object, a value that wraps one),
 // or, as an element of an open array, an open array whose elements are no
 // interfaces (in an array of const an object and an interface are values of
 // different kinds). The interface would not fit there, or be taken for
 // another value.
 bool HandsOnToNonInterface(const TRef& R) {
+  // Assigned to a variable, field or result of a known type that is no
+  // interface (Result := Obj in a function of the class type).
+  // The variable itself: not a member, element or target reached through it.
+  if (R.IsAssignSource() && !IsArgRefFlags(R.Flags) && !R.IsAlsoMemberAccess() && !R.IsElementFollows() &&
+      !R.IsDereferenced() && !R.IsTypecasted()) {
+    const TAbsTypedElement* Target = AsTyped(R.Tag4());
+    return Target != nullptr && Target->PasType != nullptr && Target->PasTypeKind != ktInterface &&
+           Target->PasTypeKind != ktUnknown;
+  }
   const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
   if (Param == nullptr) return false;
   if (R.Flags.Has(TRefFlag::InBrackets) && Param->PasType == nullptr && Param->PasTypeKind == ktArrayDyn)
@@ -295,10 +304,12 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     // stands for itself.
     const TAbsBaseElement* CastType = Cast->IsDistinctType() ? Cast : Cast->PasType;
     const bool SameType = E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
-    // Classes and interfaces of one kind may still differ: only the same
-    // type tells.
-    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktInterface &&
-                          !IsKindOfDistinctTypes(Kind);
+    // Classes, class references and interfaces of one kind may still differ:
+    // only the same type tells. A cast to a descendant class reference
+    // decides which class a constructor makes and which class method runs
+    // (TThingClass(C).Create).
+    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktClassRef &&
+                          Kind != ktInterface && !IsKindOfDistinctTypes(Kind);
     if (!SameType && (!SameKind || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R))) continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;

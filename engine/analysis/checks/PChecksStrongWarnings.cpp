@@ -394,6 +394,40 @@ bool CollectBadTypecastsOfVariable(const TAbsElement& Element, TCheckContext& Co
 
 // --- use after release ---
 
+// The path tests the element for nil between Start and Stop: Assigned, a
+// comparison with nil, or an "is" test (which holds for no nil).
+bool TestsForNilBetween(const TRefList& Path, int32_t Start, int32_t Stop, const TAbsElement& Element) {
+  for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
+    if (Path[I].Has(TRefFlag::Is)) return true;
+  return Path.HasAssignedOrNilTest2After(Start, Stop, &Element) ||
+         Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
+}
+
+// A member instance (Tab.History) is reached through the object that holds
+// it: a test of that object, or of one that holds it in turn, between the
+// release and the use guards the use (if Tab <> nil then Tab.History...).
+bool HolderTestedBetween(TCheckContext& Context, const TAbsElement& Element, const TLoc& From, const TLoc& To) {
+  int Guard = 0;
+  for (const TAbsElement* E = &Element; (E->IsFieldInstance() || E->IsPropertyInstance()) && Guard < 16; ++Guard) {
+    const TAbsPascalVariable* Holder = AsVariable(AsBase(E)->Owner);
+    if (Holder == nullptr) return false;
+    TUsageListsPtr Paths;
+    if (IsUsageDecided(AnalyzeUsage(Context, *Holder, Paths)) && Paths != nullptr)
+      for (int P = 0; P < Paths->Count(); ++P) {
+        const TRefList* Path = Paths->Items(P);
+        if (Path == nullptr) continue;
+        int32_t Start = -1;
+        for (int32_t I = 0; I < Path->Count(); ++I) {
+          if (Start < 0 && (*Path)[I].Loc == From) Start = I;
+          if (Start >= 0 && I > Start && (*Path)[I].Loc == To && TestsForNilBetween(*Path, Start, I, *Holder))
+            return true;
+        }
+      }
+    E = Holder;
+  }
+  return false;
+}
+
 // The first member access through the element after its release at
 // Release on the path, unless something in between makes it valid again.
 void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Element, const TRefList& Path,
@@ -406,7 +440,8 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
     // for nil does.
     if (Ref.Has(TRefFlag::Is)) return;
     if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || Ref.IsAfterAt() || !Ref.IsAlsoMemberAccess()) continue;
-    if (Path.HasAssignedOrNilTest2After(Release, I, &Element) || Path.HasAssignedOrNilTestAfter(Release, I, &Element))
+    if (TestsForNilBetween(Path, Release, I, Element) ||
+        HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
       return;
     Context.Findings.Add(Ref.Loc, const_cast<TAbsTypedElement*>(&Element), "[possibly invalid pointer]");
     Found = true;

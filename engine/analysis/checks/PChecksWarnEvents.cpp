@@ -91,6 +91,16 @@ bool IsPossibleOrphanEventHandler(const TAbsElement& Method) {
   const TPascalParameter* First = M->ParamOrNil(0);
   if (First == nullptr || First->NameId != Names.Sender) return false;
   if (M->RefCount() > 0) return false;
+  // The calls of an abstract method reach its overrides, which hold them:
+  // one of them wired is the abstract method wired.
+  const TSymbolList Methods = M->IsStrucFunction() ? slMethodFunctions : slMethodProcedures;
+  if (M->IsAbstract())
+    if (const TIdList* List = Method.Globals->SymbolLists.Get(Methods)) {
+      TElementList Overrides;
+      CollectOverridingMethods(M, *List, Overrides);
+      for (const TAbsElement* O : Overrides)
+        if (const TAbsSubprog* S = AsSubprog(O); S != nullptr && S->RefCount() > 0) return false;
+    }
   // An inherited event method that this one overrides or hides is wired
   // wherever the ancestor's is.
   TElementList Types;

@@ -21,11 +21,15 @@ bool IsManagedParamKind(int Kind) {
 }
 
 // The routine's parameter list is fixed by others: an event handler, an
-// override, a method virtual in its family, one implementing an interface
-// method, or an operator (the language sets how Finalize or Assign takes
-// its record).
+// override, a method that introduces a virtual or dynamic one (an override
+// anywhere may set the parameter), a method virtual in its family, one
+// implementing an interface method, a routine handed on as a value (a
+// callback of a procedural type, @F), or an operator (the language sets how
+// Finalize or Assign takes its record).
 bool HasImposedSignature(const TAbsSubprog& S) {
-  if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || IsVirtualInFamily(&S)) return true;
+  if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || S.IsVirtualOrDynamic() || S.IsAbstract() ||
+      IsVirtualInFamily(&S) || IsHandedOnAsValue(S))
+    return true;
   const TPascalType* Owner = AsType(S.Owner);
   return Owner != nullptr && Owner->HasInterfaces() && FindImplementedInterfaceMethod(&S, Owner) != nullptr;
 }

@@ -150,6 +150,11 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51, AdmitsWarn51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
+  // Assembler code that names the parameter may well write it: what its
+  // instructions do is not known.
+  if (const TRefList* Refs = RefsOf(Parameter); Refs != nullptr)
+    for (int32_t I = 0; I < Refs->Count(); ++I)
+      if ((*Refs)[I].Has(TRefFlag::AsmCode)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Parameter, Lists, Routine)) || Lists == nullptr) return false;
   bool Touched = false;
@@ -163,11 +168,19 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   // undefined one, and the read that counts is a later one before a set.
   const TAbsTypedElement* Typed = AsTyped(&Parameter);
   const bool Managed = Typed != nullptr && Typed->IsManaged();
+  // A reference the paths mark initialized gives the parameter a value as a
+  // set does: a call of a method of the record it is cast to on it
+  // (TRec(Value).Init), and what follows the call.
+  const auto givenFirst = [](const TRefList& L) {
+    for (int32_t K = 0; K < L.Count(); ++K)
+      if (const TRef& R = L[K]; R.IsRead() || R.IsSet() || R.IsInitialized()) return R.IsSet() || R.IsInitialized();
+    return false;
+  };
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || EndsAbruptly(*L)) continue;
-    if (!L->HasSetRef()) return true;
-    if (L->IsSetBeforeRead()) continue;
+    if (!L->HasSetOrInitializedRef()) return true;
+    if (givenFirst(*L)) continue;
     int32_t Index = -1;
     TRef Read;
     L->FindFirstUnsafeRead(Index, Read);
@@ -297,6 +310,13 @@ std::vector<const TAbsElement*> QualifiersOf(const TExpression& Expression) {
 bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
   const TRefList* Refs = RefsOf(Variable);
   if (Refs == nullptr || Variable.Globals == nullptr) return false;
+  // A property written through a method calls that method with the value it
+  // reads (TopLine := TopLine scrolls to the line shown): no store of a value
+  // into itself.
+  if (Variable.IsProperty()) {
+    const TAbsBaseElement* Writer = static_cast<const TPascalProperty&>(Variable).WriteObj;
+    if (Writer != nullptr && Writer->IsSubprog()) return false;
+  }
   const TAnalysisGlobals& Globals = *Variable.Globals;
   // The reads that are the whole source of an assignment to the variable
   // itself, by place (in reference order); a set at the same place is an

@@ -1,5 +1,0 @@
-program P;
-uses DSiWin32;
-begin
-  DSiImpersonateUser('a','b','c');
-end.
