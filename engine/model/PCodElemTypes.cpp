@@ -1263,6 +1263,12 @@ TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
   // A field of a procedural type written inline has no type to carry its
   // signature: the instance is called with the field's own.
   I->ProcTypeSub = ProcTypeSub;
+  // Nor has a field of an array type written inline (Items: array[0..3] of
+  // TItem): the instance's elements are of the field's own element type.
+  if (PasType == nullptr && BaseType != nullptr) {
+    I->BaseType = BaseType;
+    I->BaseTypeKind = BaseTypeKind;
+  }
   I->SetOwner(OwnerVar);
   I->SetScope(Scope);
   I->SubprogOwner = OwnerVar->SubprogOwner;
