@@ -15,6 +15,9 @@ namespace kiv {
 
 namespace {
 
+// The field instances a walk over one variable's members visits at most.
+constexpr size_t kMaxNestedInstances = 1 << 16;
+
 // Bounds recursion that passes through other code (type sizes of records
 // whose fields are records). Each thread keeps the elements whose
 // computation is running: an element already among them is not entered again
@@ -916,8 +919,15 @@ void TAbsPascalVariable::AddFlagToLastSetRef(int RefFlag) {
 }
 
 bool TAbsPascalVariable::HasAssignedFieldInstance() const {
-  for (const TPascalFieldInstance* I : FieldInstances)
-    if (I != nullptr && I->Refs && I->Refs->HasSetRef()) return true;
+  // A member of a member is written into the variable too (Q.Inner.F,
+  // Q.Items[0].F): the instances nest as the designators do.
+  std::vector<const TAbsPascalVariable*> Open{this};
+  for (size_t Seen = 0; Seen < Open.size() && Seen < kMaxNestedInstances; ++Seen)
+    for (const TPascalFieldInstance* I : Open[Seen]->FieldInstances) {
+      if (I == nullptr) continue;
+      if (I->Refs && I->Refs->HasSetRef()) return true;
+      Open.push_back(I);
+    }
   return false;
 }
 
@@ -1263,6 +1273,12 @@ TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
   // A field of a procedural type written inline has no type to carry its
   // signature: the instance is called with the field's own.
   I->ProcTypeSub = ProcTypeSub;
+  // Nor has a field of an array type written inline (Items: array[0..3] of
+  // TItem): the instance's elements are of the field's own element type.
+  if (PasType == nullptr && BaseType != nullptr) {
+    I->BaseType = BaseType;
+    I->BaseTypeKind = BaseTypeKind;
+  }
   I->SetOwner(OwnerVar);
   I->SetScope(Scope);
   I->SubprogOwner = OwnerVar->SubprogOwner;

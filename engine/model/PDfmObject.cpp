@@ -149,6 +149,18 @@ const TAbsBaseElement* TDfmObject::DeclaredField() const {
   return Found != nullptr && Found->IsField() ? Found : nullptr;
 }
 
+const TAbsElement* TDfmObject::DeclaredIdentifier() const {
+  if (!IsForm()) return DeclaredField();
+  if (DfmType == nullptr || NameId == 0 || Globals == nullptr || !DfmType->IsDeclared()) return nullptr;
+  const TIdList* Variables = Globals->SymbolLists.Get(slVariables);
+  if (Variables == nullptr) return nullptr;
+  for (const TAbsElement* E : Variables->Items)
+    if (E != nullptr && E->IsVariable() && E->NameId == NameId && E->IsDeclared() && !E->IsLocalScope() &&
+        E->ModIdx == DfmType->ModIdx)
+      return E;
+  return nullptr;
+}
+
 bool TDfmObject::CaptionsControl() const {
   // A text of several lines instructs or explains; it names no field.
   if (CaptionText().find_first_of("\r\n") != std::string::npos) return false;

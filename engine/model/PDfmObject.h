@@ -28,6 +28,10 @@ using TDfmObjectList = std::vector<TDfmObject*>;
 // selection of it); entries that are no form objects take part in nothing.
 using TElementSpan = std::span<TAbsElement* const>;
 
+// The name of a component that the form file writes by its class alone (its
+// Name is empty); no identifier is written so.
+inline constexpr std::string_view kUnnamedFormObject = "-noname-";
+
 // The value of Left, Top, Width and Height until the form file gives one.
 inline constexpr int32_t kDfmUnset = -32767;
 
@@ -66,6 +70,8 @@ class TDfmObject : public TAbsElement {
   // Some PropValues line's text before its first ";" equals PropName ignoring case.
   bool HasProperty(std::string_view PropName) const;
   bool IsForm() const { return OwnerForm == nullptr; }
+  // A component written without a name: no field stands for it.
+  bool IsUnnamed() const { return GetName() == kUnnamedFormObject; }
   // Edges of the rectangle; wide enough for any pair of values a form file gives.
   int64_t GetRight() const { return int64_t{Left} + Width; }
   int64_t GetBottom() const { return int64_t{Top} + Height; }
@@ -106,6 +112,10 @@ class TDfmObject : public TAbsElement {
   // The field of the form class (or of an ancestor) that holds this
   // component: the same identifier in the code; nil when there is none.
   const TAbsBaseElement* DeclaredField() const;
+  // The identifier of the code that this object stands for: the field of a
+  // component, or the global variable of its name that the form's unit
+  // declares for the form itself; nil when there is none.
+  const TAbsElement* DeclaredIdentifier() const;
 
   // Class tests over DfmType and its ancestors.
   bool IsLabelClass() const;

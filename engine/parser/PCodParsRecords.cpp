@@ -227,29 +227,26 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
   }
 
   // A plain word: a visibility word (from target 8 on), the helper heading,
-  // or a field declaration.
+  // or a field declaration. A const or type section that "strict" ends
+  // reads the visibility and leaves the body on its second word, which
+  // then starts that section.
   if (Target >= 8) {
-    int NewVisibility = 0;
+    bool IsVisibility = true;
     const bool AfterStrict = SameText(Context->PrevText, "strict");
-    if (SameText(Context->Text, "private") && !AfterStrict)
-      NewVisibility = efPrivate;
-    else if (SameText(Context->Text, "protected") && !AfterStrict)
-      NewVisibility = efProtected;
-    else if (SameText(Context->Text, "public"))
-      NewVisibility = efPublic;
-    else if (SameText(Context->Text, "published"))
-      NewVisibility = efPublished;
-    else if (SameText(Context->Text, "strict")) {
-      NextToken();
-      if (SameText(Context->Text, "private"))
-        NewVisibility = efStrictPrivate;
-      else if (SameText(Context->Text, "protected"))
-        NewVisibility = efStrictProtected;
-      else
-        SyntaxError(seRecordStrictWithoutVisibility);
+    if (SameText(Context->Text, "private")) {
+      if (!AfterStrict) Visibility = efPrivate;
+    } else if (SameText(Context->Text, "protected")) {
+      if (!AfterStrict) Visibility = efProtected;
+    } else if (SameText(Context->Text, "public")) {
+      Visibility = efPublic;
+    } else if (SameText(Context->Text, "published")) {
+      Visibility = efPublished;
+    } else if (SameText(Context->Text, "strict")) {
+      ReadStrictVisibility(seRecordStrictWithoutVisibility);
+    } else {
+      IsVisibility = false;
     }
-    if (NewVisibility != 0) {
-      Visibility = static_cast<uint8_t>(NewVisibility);
+    if (IsVisibility) {
       ClassVarMode = false;
       return false;
     }

@@ -132,15 +132,27 @@ void TDfmParser::Parse(std::string_view Text, TModIndex AModIdx) {
   LinkInheritedForms();
 }
 
+// Entry = (OBJECT | INHERITED | INLINE) [Name ":"] ClassName {Property} END
+// A component whose Name is empty is written by its class alone: it is an
+// object of that class without a name, which no field of the form stands for.
 void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
   if (Depth > kMaxFormDepth) TooDeep();
   if (Parent != nullptr) Parent->SetDfmParent(true);
   NextToken();
   if (Context->TokenKind == toEndOfFile) SyntaxError(seFormEntryEof);
   if (Context->TokenKind != toSymbol) SyntaxError(seFormObjectNameExpected);
-  TDfmObject* Object = Globals().Pools.TakeDfmObject(Context->Text, CurrentLoc());
+  TToken Next = toNone;
+  std::string_view NextText;
+  StatementBuf->PeekToken(Next, NextText);
+  const bool Named = Next == toColon;
+  if (!Named && Next != toSymbol && Next != toLeftBrack && Next != toEndOfFile) {
+    NextToken();
+    SyntaxError(seFormEntryToken);
+  }
+  TDfmObject* Object = Globals().Pools.TakeDfmObject(Named ? std::string_view(Context->Text) : kUnnamedFormObject,
+                                                     CurrentLoc());
   Globals().List(slDfmObjects).Add(Object);
-  FFinder->AddSymbol(Object);
+  if (Named) FFinder->AddSymbol(Object);
   Object->SetFormInherited(Inherited);
   Object->Parent = Parent;
   Object->Level = Depth;
@@ -149,32 +161,13 @@ void TDfmParser::ParseEntry(TDfmObject* Parent, bool Inherited) {
   } else {
     Object->OwnerForm = RootForm;
   }
-
-  NextToken();
-  bool ReadName = true;
-  if (IsWord("end")) {
-    // An entry without class or properties closes at once.
-    --Depth;
-    return;
-  }
-  if (Context->TokenKind == toColon) {
+  if (Named) {
+    NextToken();
     NextToken();
     if (Context->TokenKind != toSymbol) SyntaxError(seFormClassExpected);
-    ResolveClass(Object, Context->Text);
-  } else if (Context->TokenKind == toSymbol) {
-    // No name: the first word was the class, and the current word begins the properties.
-    ResolveClass(Object, Object->GetName());
-    Object->SetName("-noname-");
-    ReadName = false;
-  } else if (Context->TokenKind == toLeftBrack) {
-    std::string Text;
-    ReadBracketText(Text);
-    --Depth;
-    return;
-  } else {
-    SyntaxError(seFormEntryToken);
   }
-  while (ParseProperty(Object, ReadName)) {
+  ResolveClass(Object, Context->Text);
+  while (ParseProperty(Object)) {
   }
 }
 
@@ -198,13 +191,9 @@ void TDfmParser::ResolveClass(TDfmObject* Object, std::string_view TypeName) {
   }
 }
 
-bool TDfmParser::ParseProperty(TDfmObject* Object, bool& ReadName) {
+bool TDfmParser::ParseProperty(TDfmObject* Object) {
   std::string Name;
-  if (ReadName) {
-    ReadDottedName(Name);
-  } else {
-    ReadName = true;
-  }
+  ReadDottedName(Name);
   // A text that ends inside an entry: the entry was never closed.
   if (Context->TokenKind == toEndOfFile) SyntaxError(seFormEntryEof);
   if (Context->TokenKind != toSymbol) {
@@ -359,8 +348,7 @@ void TDfmParser::ReadCollection(TDfmObject* Owner) {
     TDfmObject* Item = Globals().Pools.TakeDfmObject("", CurrentLoc());
     Item->Parent = Owner->Parent;
     Item->Level = Depth;
-    bool ReadName = true;
-    while (ParseProperty(Item, ReadName)) {
+    while (ParseProperty(Item)) {
     }
   }
 }

@@ -200,8 +200,11 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
       Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});
     } else if (Kind == efVarParam || Kind == efUntypedVarParam) {
       Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::VarP});
+      // What an intrinsic reads and writes (Inc(R.F)) is the member that
+      // follows the dot: the element before it is reached as for any var
+      // argument, once, and the member's reference says what is done.
       uint16_t Access = 0;
-      if (GetIntrinsicArgumentAccess(Routine, ArgIndex, Access)) {
+      if (FContext->TokenKind() != toDot && GetIntrinsicArgumentAccess(Routine, ArgIndex, Access)) {
         const bool Reads = (Access & 0x0400) != 0, Written = (Access & 0x0040) != 0;
         if ((Access & 0x0800) != 0 && Written) {
           Flags.Include(TRefFlag::Handled);

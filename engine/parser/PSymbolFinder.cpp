@@ -125,12 +125,13 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   if (ModIdx != kNoModule && !FContext->HasSteeringType())
     return FinishLookup(NameId, FindGlobalInModule(NameId, ModIdx), WithStack);
 
-  // Inside a type declaration, the types nested in it and around it.
+  // Inside a type declaration, the types nested in it and around it, and
+  // its own constants (an array bound, a parameter's default value).
   if (FContext->InDeclarationKind(TypeSectionDeclKind))
     if (const TAbsBaseElement* Declaring = FContext->DeclaringType()) {
       if (const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(Declaring))) {
         TAbsBaseElement* M = T->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
-        if (M != nullptr && M->IsType()) return FinishLookup(NameId, M, WithStack);
+        if (M != nullptr && (M->IsType() || M->IsNestedConstant())) return FinishLookup(NameId, M, WithStack);
       }
       if (const TAbsTypedElement* D = AsTyped(const_cast<TAbsBaseElement*>(Declaring)))
         if (TPascalType* Nested = FindNestedType(NameId, D->NestedOuter)) return FinishLookup(NameId, Nested, WithStack);

@@ -59,6 +59,46 @@ TEST(ClassTypes, VisibilityAndClassVariables) {
   }
 }
 
+// A visibility word ends the const, type, var or class var section before
+// it, in a record, a class and an object body alike: the members after it
+// take that visibility and the word is no field's name.
+TEST(ClassTypes, VisibilityWordEndsTheSectionBeforeIt) {
+  struct TVisibility {
+    const char* Words;
+    int Visibility;
+  };
+  const TVisibility Visibilities[] = {{"strict private", efStrictPrivate}, {"strict protected", efStrictProtected},
+                                      {"private", efPrivate},              {"protected", efProtected},
+                                      {"public", efPublic},                {"published", efPublished}};
+  const char* const Sections[] = {"const\n    C = ';';", "type\n    TI = Integer;", "var\n    V: Integer;",
+                                  "class var\n    CV: Integer;"};
+  for (const char* Body : {"record", "class", "object"}) {
+    const std::string Kind = Body;
+    for (const char* Section : Sections) {
+      if (Kind == "object" && std::string(Section).starts_with("class")) continue;
+      for (const TVisibility& V : Visibilities) {
+        const std::string Words = V.Words;
+        if (Kind == "record" && (Words.ends_with("protected") || Words == "published")) continue;
+        if (Kind == "object" && Words == "published") continue;
+        const std::string Case = Kind + " / " + Section + " / " + Words;
+        TDeclaredSnippet S;
+        ASSERT_TRUE(S.Parse(Program("type\n  TH = " + Kind + "\n  public\n    " + Section + "\n  " + Words +
+                                    "\n    class function Expand(const S: string): string; static;\n    F: Integer;\n"
+                                    "  end;\nclass function TH.Expand(const S: string): string;\nbegin\n"
+                                    "  Result := S;\nend;")))
+            << Case << ": " << S.Error;
+        const TPascalType* H = S.Type("TH");
+        for (const char* Name : {"F", "Expand"}) {
+          const TAbsBaseElement* Member = S.Member(H, Name);
+          ASSERT_NE(Member, nullptr) << Case << ": " << Name;
+          EXPECT_EQ(Member->GetVisibility(), V.Visibility) << Case << ": " << Name;
+        }
+        for (const char* Word : {"strict", "private", "protected"}) EXPECT_EQ(S.Member(H, Word), nullptr) << Case;
+      }
+    }
+  }
+}
+
 // A nested type's own sections leave the enclosing body's visibility.
 TEST(ClassTypes, NestedTypeKeepsEnclosingVisibility) {
   TDeclaredSnippet S;

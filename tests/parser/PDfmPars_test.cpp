@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -93,6 +94,52 @@ TEST(DfmParser, TextAndBinaryFormsGiveTheSameObjects) {
   }
 }
 
+// A component written by its class alone (its Name is empty), as an
+// object, inline or inherited entry, with or without properties, an index
+// or children: an object of that class without a name, which no field
+// stands for; the entries around it keep their places.
+TEST(DfmParser, EntryWrittenByItsClassAloneIsAnUnnamedObjectOfThatClass) {
+  TParseRunOptions Options;
+  Options.Quick = true;
+  TParseRun Run(Options);
+  const TParseRunResult R = Run.Parse((kForms / "UnnamedForm.pas").string());
+  ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
+  const TAnalysisGlobals& G = Run.Globals();
+  const std::vector<TDfmObject*> Objects = FormObjects(G);
+  const struct {
+    const char* Name;  // empty: unnamed
+    const char* Class;
+    int Level;
+    int Parent;  // index into Objects; -1 none
+    int32_t Left;
+  } Expected[] = {{"UnnamedForm", "TUnnamedForm", 1, -1, kDfmUnset}, {"Menu", "TPopupMenu", 2, 0, kDfmUnset},
+                  {"More", "TMenuItem", 3, 1, kDfmUnset},            {"", "TMenuItem", 4, 2, kDfmUnset},
+                  {"", "TFrame1", 2, 0, 4},                          {"", "TPanel", 2, 0, 8},
+                  {"Button", "TButton", 3, 5, kDfmUnset},            {"Last", "TButton", 2, 0, kDfmUnset}};
+  ASSERT_EQ(Objects.size(), std::size(Expected));
+  for (size_t I = 0; I < Objects.size(); ++I) {
+    const TDfmObject* O = Objects[I];
+    const auto& E = Expected[I];
+    SCOPED_TRACE(I);
+    EXPECT_EQ(O->IsUnnamed(), *E.Name == '\0');
+    if (*E.Name != '\0') {
+      EXPECT_EQ(O->GetName(), E.Name);
+    }
+    ASSERT_NE(O->DfmType, nullptr);
+    EXPECT_EQ(O->DfmType->GetName(), E.Class);
+    EXPECT_EQ(O->Level, E.Level);
+    EXPECT_EQ(O->Parent, E.Parent < 0 ? nullptr : Objects[E.Parent]);
+    EXPECT_EQ(O->Left, E.Left);
+    EXPECT_EQ(O->DeclaredField() == nullptr, I == 0 || *E.Name == '\0');
+  }
+  EXPECT_TRUE(Objects[5]->IsFormInherited());
+  for (const char* Name : {"menu", "more", "button", "last"}) {
+    const TAbsBaseElement* M = Member(G, Objects[0], Name);
+    ASSERT_NE(M, nullptr) << Name;
+    EXPECT_TRUE(M->IsFormRef()) << Name;
+  }
+}
+
 // A dotted value whose first part is declared in a used unit marks that
 // unit's entry of the uses list as used by the form.
 TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
@@ -106,9 +153,12 @@ TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
   EXPECT_EQ(M.InterfaceUseMarks[1], 1);
 }
 
-// Every form of the real projects, parsed with its unit: each component
-// stands for a field of the form class, and that field is marked as
-// referenced from the form.
+// Every form of the real projects, parsed with its unit: each named
+// component whose field the unit declares stands for that field, and the
+// field is marked as referenced from the form. A component may have no
+// field of the unit's form class: one of an ancestor form or of an inline
+// frame declared in another unit, or one the form file keeps without a
+// field at all; an unnamed component has none.
 TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
   std::vector<fs::path> Units;
   std::error_code Ec;
@@ -122,6 +172,9 @@ TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
     TParseRun Run(Options);
     const TParseRunResult R = Run.Parse(Unit.string());
     ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
+    std::ifstream In(Unit, std::ios::binary);
+    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
     const TAnalysisGlobals& G = Run.Globals();
     const std::vector<TDfmObject*> Objects = FormObjects(G);
     ASSERT_GE(Objects.size(), 1u);  // a data or web module may hold no component
@@ -129,11 +182,14 @@ TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
     ASSERT_NE(Form->DfmType, nullptr);
     EXPECT_TRUE(Form->DfmType->HasFlag(efDeclared));
     for (size_t I = 1; I < Objects.size(); ++I) {
+      if (Objects[I]->IsUnnamed()) continue;
       std::string Name = Objects[I]->GetName();
       for (char& C : Name) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-      const TAbsBaseElement* Field = Member(G, Form, Name.c_str());
-      ASSERT_NE(Field, nullptr) << Name;
-      EXPECT_TRUE(Field->IsFormRef()) << Name;
+      if (const TAbsBaseElement* Field = Member(G, Form, Name.c_str())) {
+        EXPECT_TRUE(Field->IsFormRef()) << Name;
+      } else {
+        EXPECT_FALSE(std::regex_search(Text, std::regex("\\b" + Name + "\\s*:[^=]"))) << Name << " is declared";
+      }
     }
   }
 }

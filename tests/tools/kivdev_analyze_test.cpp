@@ -407,7 +407,7 @@ TEST(KivdevAnalyze, TheSameFindingsOnOneThreadOrMany) {
     return WithoutTimes(Run.Lines);
   };
   const std::vector<std::string> One = Lines("1");
-  EXPECT_GT(std::count_if(One.begin(), One.end(), [](const std::string& L) { return L.starts_with("@"); }), 5000);
+  EXPECT_GT(std::count_if(One.begin(), One.end(), [](const std::string& L) { return L.starts_with("@"); }), 4000);
   EXPECT_EQ(Lines("16"), One);
   EXPECT_EQ(Lines("3"), One);
 }

@@ -49,14 +49,18 @@ bool HasStatisticsLine(const TRun& Run) {
                      [](const std::string& L) { return L.rfind("Parsed ", 0) == 0 && L.find(" lines/sec)") != std::string::npos; });
 }
 
-// The modules that did not end as they must: with "ok", or with a syntax
-// error for the one unit of the corpus that no compiler accepts.
+// The modules that did not end as they must: with "ok", with a syntax
+// error for the one unit of the corpus that no compiler accepts, or with an
+// error for the unit that its conditionals empty at the newest targets.
 std::string Failures(const std::vector<TModuleLine>& Modules) {
   std::string Text;
   for (const TModuleLine& M : Modules) {
     const bool Invalid = kivtest::IsKnownInvalidUnit(M.File);
-    if ((M.Status != "ok" && !Invalid) || (Invalid && M.Message.find("Syntax error") == std::string::npos))
-      Text += M.File + ": " + M.Status + " " + M.Message + "\n";
+    const bool Refused = kivtest::IsUnitForOlderTargetsOnly(M.File);
+    const bool Right = Invalid   ? M.Message.find("Syntax error") != std::string::npos
+                       : Refused ? M.Status == "error"
+                                 : M.Status == "ok";
+    if (!Right) Text += M.File + ": " + M.Status + " " + M.Message + "\n";
   }
   return Text;
 }
@@ -72,8 +76,19 @@ TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
   const std::vector<TModuleLine> Modules = ModuleLines(Run);
   EXPECT_EQ(Modules.size(), Files.size());
   EXPECT_EQ(Failures(Modules), "");
-  const bool WithInvalid = std::any_of(Files.begin(), Files.end(), kivtest::IsKnownInvalidUnit);
+  const bool WithInvalid = std::any_of(Files.begin(), Files.end(), [](const fs::path& F) {
+    return kivtest::IsKnownInvalidUnit(F) || kivtest::IsUnitForOlderTargetsOnly(F);
+  });
   EXPECT_EQ(Run.ExitCode, WithInvalid ? 1 : 0);
+  // The unit for older targets parses at a target it was written for.
+  for (const fs::path& F : Files) {
+    if (!kivtest::IsUnitForOlderTargetsOnly(F)) continue;
+    const TRun Older =
+        kivtest::RunKivdev({"parse", "--quick", "--target", std::to_string(kivtest::kOlderTargetOfCorpus), F.string()});
+    const std::vector<TModuleLine> OlderModules = ModuleLines(Older);
+    ASSERT_EQ(OlderModules.size(), 1u) << F;
+    EXPECT_EQ(OlderModules[0].Status, "ok") << F << " " << OlderModules[0].Message;
+  }
 }
 
 // Each program parses as a whole project: its own units found through the

@@ -13,4 +13,14 @@ inline bool IsKnownInvalidUnit(const std::filesystem::path& P) {
          P.parent_path().filename() == "simple_api_using_repository_with_injection";
 }
 
+// The corpus's one unit written for older targets alone: from Delphi 10.1
+// Berlin on (CompilerVersion 31) its conditionals leave nothing of it but a
+// {$MESSAGE ERROR} that sends its users to another unit, so the compiler
+// refuses it there; up to Delphi 10 Seattle it is a whole unit.
+inline bool IsUnitForOlderTargetsOnly(const std::filesystem::path& P) {
+  return P.filename() == "Vcl.Styles.DateTimePickers.pas" && P.parent_path().filename() == "vcl-styles-utils";
+}
+// A target at which such a unit is accepted: Delphi 10 Seattle (Win32).
+inline constexpr int kOlderTargetOfCorpus = 54;
+
 }  // namespace kivtest

@@ -275,14 +275,35 @@ void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
   }
 }
 
+namespace {
+
+// A nested routine (or one nested in it) called from inside a loop: each
+// round meets the variables of the routines around it as the rounds before
+// left them, which the paths from the outer routine's start do not show.
+bool CalledFromLoop(const TAbsSubprog* Routine, const TCodeStructures& Rec) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = Routine; S != nullptr && S->SubprogOwner != nullptr && Guard.Next(S);
+       S = S->SubprogOwner) {
+    if (!S->Refs) continue;
+    for (int32_t I = 0; I < S->Refs->Count(); ++I)
+      if (IsInLoopStructure((*S->Refs)[I].Loc, Rec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
                             const TPossibleValuesFn& PossibleValues) {
   if (E.ContextKind != ecAss && E.ContextKind != ecIfCond) return;
   const TAnalysisGlobals* G = E.Globals;
   if (G == nullptr) return;
   // Jumps and loops give paths the value analysis does not follow.
-  if (HasJumpLabels(FindSubprogAt(*G, E.Loc))) return;
-  if (const TCodeStructures* Rec = RunCodeStructures(*G); Rec != nullptr && IsInLoopStructure(E.Loc, *Rec)) return;
+  const TAbsSubprog* Routine = FindSubprogAt(*G, E.Loc);
+  if (HasJumpLabels(Routine)) return;
+  if (const TCodeStructures* Rec = RunCodeStructures(*G);
+      Rec != nullptr && (IsInLoopStructure(E.Loc, *Rec) || CalledFromLoop(Routine, *Rec)))
+    return;
 
   const TExprValueArray Values = PossibleValues ? PossibleValues(E) : TExprValueArray();
   const bool OneConstantToken = E.RawCount() == 1 && E.RObjs[0] != nullptr && E.RObjs[0]->IsConstant();

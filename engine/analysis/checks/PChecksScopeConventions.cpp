@@ -54,13 +54,15 @@ bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context
          static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
 }
 
-// A form object whose form class declares its field is that field, and a
-// field instance is its field reached through a variable: the identifier is
-// judged once, at its declaration.
+// A form object whose form class declares its field is that field, a form
+// whose unit declares its global variable is that variable, and a field
+// instance is its field reached through a variable: the identifier is
+// judged once, at its declaration. A form object written without a name has
+// no identifier.
 bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
   if (Element.IsFieldInstance()) return false;
   const TDfmObject* Object = AsDfmObject(&Element);
-  return Object == nullptr || Object->DeclaredField() == nullptr;
+  return Object == nullptr || (!Object->IsUnnamed() && Object->DeclaredIdentifier() == nullptr);
 }
 
 bool HasUnsuitableName(const TAbsElement& Element, TCheckContext& Context) {
