@@ -527,6 +527,10 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
   const uint8_t Kind = Type->PasTypeKind;
   const uint8_t Expected = Kind == ktClass || Kind == ktInterface || Kind == ktOldObject ? Kind : uint8_t{ktInterface};
   TPascalType* Ancestor = ParseTypeName(Expected, false);
+  // An ancestor named through an alias (TBaseAlias = TBase) is the type the
+  // alias stands for: the alias has no members of its own.
+  if (Ancestor != nullptr)
+    if (TPascalType* Aliased = AsType(Ancestor->GetBottomType()); Aliased != nullptr) Ancestor = Aliased;
   if (Ancestor != nullptr && Ancestor != Type) {
     Type->SetOwner(Ancestor);
     Type->DefaultProperty = Ancestor->DefaultProperty;
