@@ -125,8 +125,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   if (ModIdx != kNoModule && !FContext->HasSteeringType())
     return FinishLookup(NameId, FindGlobalInModule(NameId, ModIdx), WithStack);
 
-  // Inside a type declaration, the types nested in it and around it.
-  if (FContext->InDeclarationKind(TypeSectionDeclKind))
+  // Inside a type declaration, the types nested in it and around it. A
+  // name after "." is a member of its qualifier (THelper<T>.PNode), never
+  // the declaring type's namesake.
+  if (FContext->InDeclarationKind(TypeSectionDeclKind) && !NameFollowsDot())
     if (const TAbsBaseElement* Declaring = FContext->DeclaringType()) {
       if (const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(Declaring))) {
         TAbsBaseElement* M = T->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
