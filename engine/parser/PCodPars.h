@@ -426,6 +426,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner);
   bool ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner);
   void MarkOverridesOfOneName(TAbsSubprog* Member, TPascalType* Owner);
+  void JoinOverloadsOfOneName(TAbsSubprog* Member, TPascalType* Owner);
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
   bool ParsePropertyType(TPropertyState& State);
