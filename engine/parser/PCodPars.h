@@ -607,7 +607,7 @@ class TCodeParser : public TBaseCodeParser {
   void NoteBooleanComparison();
   void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
   void NoteFreeCall(TAbsElement* Element);
-  void NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc);
+  void NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc);
   void NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc);
 
   // Deepest nesting of statements, expressions and designators a module may
