@@ -427,6 +427,7 @@ class TCodeParser : public TBaseCodeParser {
   bool ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner);
   void MarkOverridesOfOneName(TAbsSubprog* Member, TPascalType* Owner);
   void JoinOverloadsOfOneName(TAbsSubprog* Member, TPascalType* Owner);
+  void BeginMemberDeclaration();
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
   bool ParsePropertyType(TPropertyState& State);
