@@ -174,7 +174,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   } else {
     R = FSymbolTable->Lookup(NameId);
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
-    if (R != nullptr && Steering != nullptr) {
+    // The values of an enumeration are names of the scope that declares it:
+    // a nearer declaration of the name (csChecked = Types.TState.csChecked)
+    // hides the value where an enumeration steers too.
+    if (R != nullptr && Steering != nullptr && TypeKindOf(Steering) != ktEnum) {
       if (TAbsElement* M = FindMember(NameId, Method, Stop, WithStack, Steering))
         return FinishLookup(NameId, M, WithStack);
     }
