@@ -178,7 +178,9 @@ TAbsBaseElement* TAbsTypedElement::GetBottomType() const {
     }
     Cur = Next;
   }
-  if (Keep && First != nullptr) KeepAlong(First, static_cast<const TPascalType*>(Cur), Bottom, Epoch);
+  if (Keep && First != nullptr &&
+      (Globals->ReadersKeepBottomTypes.load(std::memory_order_relaxed) || Globals->OnWriterThread()))
+    KeepAlong(First, static_cast<const TPascalType*>(Cur), Bottom, Epoch);
   return Bottom;
 }
 
