@@ -21,7 +21,11 @@
 //   same in a project whose search path names forty folders), BM_ManyGuids (interfaces with
 //   GUIDs of their own), BM_ClassFamilies (many small hierarchies whose
 //   virtual and abstract methods share their names) and BM_LocalRoutines
-//   (routines each with a local routine using the outer routine's local).
+//   (routines each with a local routine using the outer routine's local),
+//   BM_RepeatedConditions (routines each testing a unit's variable again in
+//   a nested if, no call between), BM_CalledOnceRoutines (routines each
+//   called once by the next, beside classes of one property each) and BM_AliasChain (types each
+//   an alias of the one before).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -602,6 +606,35 @@ std::string MakeLocalRoutines(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Locals", Text);
 }
 
+std::string MakeRepeatedConditions(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Repeats;\n\nvar\n  G, X: Integer;\n";
+  for (int64_t I = 0; I < N; ++I)
+    Text += "\nprocedure P" + std::to_string(I) +
+            ";\nbegin\n  if (G > 0) and (G < 10) then\n    if (G > 0) and (G < 10) then\n      X := 1;\nend;\n";
+  Text += "\nbegin\nend.\n";
+  return WriteProgram(Dir, "Repeats", Text);
+}
+
+std::string MakeCalledOnceRoutines(const fs::path& Dir, int64_t N) {
+  std::string Text = "program CalledOnce;\n\ntype\n";
+  for (int64_t I = 0; I < N; ++I)
+    Text += "  TItem" + std::to_string(I) +
+            " = class\n  private\n    FValue: Integer;\n  public\n    property Value: Integer read FValue write FValue;\n  end;\n";
+  // Each routine calls the one before: every routine but the last is called once.
+  Text += "\nprocedure R0;\nbegin\n  WriteLn(1);\nend;\n";
+  for (int64_t I = 1; I < N; ++I)
+    Text += "\nprocedure R" + std::to_string(I) + ";\nbegin\n  R" + std::to_string(I - 1) + ";\nend;\n";
+  Text += "\nbegin\n  R" + std::to_string(N - 1) + ";\nend.\n";
+  return WriteProgram(Dir, "CalledOnce", Text);
+}
+
+std::string MakeAliasChain(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Aliases;\n\ntype\n  T0 = Integer;\n";
+  for (int64_t I = 1; I < N; ++I) Text += "  T" + std::to_string(I) + " = T" + std::to_string(I - 1) + ";\n";
+  Text += "\nvar\n  V: T" + std::to_string(N - 1) + ";\n\nbegin\n  V := 1;\n  WriteLn(V);\nend.\n";
+  return WriteProgram(Dir, "Aliases", Text);
+}
+
 using TShapeMaker = std::string (*)(const fs::path&, int64_t);
 
 // One run with every check over the shape made at size State.range(0).
@@ -629,6 +662,9 @@ void BM_MissingUnitsOnSearchPath(benchmark::State& State) {
 void BM_ManyGuids(benchmark::State& State) { ShapeRun(State, "guids", MakeManyGuids); }
 void BM_ClassFamilies(benchmark::State& State) { ShapeRun(State, "families", MakeClassFamilies); }
 void BM_LocalRoutines(benchmark::State& State) { ShapeRun(State, "locals", MakeLocalRoutines); }
+void BM_RepeatedConditions(benchmark::State& State) { ShapeRun(State, "repeats", MakeRepeatedConditions); }
+void BM_CalledOnceRoutines(benchmark::State& State) { ShapeRun(State, "calledonce", MakeCalledOnceRoutines); }
+void BM_AliasChain(benchmark::State& State) { ShapeRun(State, "aliases", MakeAliasChain); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -645,6 +681,9 @@ BENCHMARK(BM_MissingUnitsOnSearchPath)
 BENCHMARK(BM_ManyGuids)->ArgName("interfaces")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_ClassFamilies)->ArgName("families")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_LocalRoutines)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RepeatedConditions)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_CalledOnceRoutines)->ArgName("routines")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_AliasChain)->ArgName("types")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 

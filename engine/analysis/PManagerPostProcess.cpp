@@ -9,6 +9,9 @@ namespace kiv {
 void TCodeHandler::PostProcess() {
   // However Run got here, the thread has ended before any list changes.
   FinishExprThread();
+  // No reader runs beside the writer from here on: the workers of the
+  // passes keep the bottom types they find too.
+  FGlobals->ReadersKeepBottomTypes.store(true, std::memory_order_relaxed);
   TPostParseScope Scope{*FGlobals, FNameDictionary, FIncludeLocals};
   RunModelPasses(Scope);
   if (FGlobals->SourceModules) {

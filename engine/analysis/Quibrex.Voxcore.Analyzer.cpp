@@ -351,9 +351,11 @@ bool TDelphiProjectAnalyzer::IsCheckActive(const TAbsElement* Element, uint8_t S
 uint32_t TDelphiProjectAnalyzer::ComputeExprOptions() const {
   uint32_t Bits = 0;
   for (const TCheckRow& Row : kCheckTable) {
-    if (Row.ExprBit < 0) continue;
+    if (Row.ExprBit < 0 && (Row.Needs & cnExpressions) == 0) continue;
     const TCheckIdent Id = TCheckIdent::Of(Row);
-    if (IsCheckEnabled(*FOptions, Id.Group, Id.Number, Id.Kind)) Bits |= uint32_t{1} << Row.ExprBit;
+    if (!IsCheckEnabled(*FOptions, Id.Group, Id.Number, Id.Kind)) continue;
+    if (Row.ExprBit >= 0) Bits |= uint32_t{1} << Row.ExprBit;
+    if ((Row.Needs & cnExpressions) != 0) Bits |= uint32_t{1} << kExprBitRecordOnly;
   }
   return Bits;
 }

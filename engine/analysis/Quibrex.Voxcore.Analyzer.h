@@ -148,7 +148,9 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // The check is enabled and not suppressed at the element's declaration.
   bool IsCheckActive(const TAbsElement* Element, uint8_t Section, uint8_t Group, uint8_t Number,
                      uint8_t Kind) const;
-  // The expression option bits of the enabled checks (each table row's bit).
+  // The expression option bits of the enabled checks (each table row's bit),
+  // with the record-only bit when an enabled check reads expressions
+  // without a bit of its own.
   uint32_t ComputeExprOptions() const;
 
   // The checkers, in the order RunChecks calls them.

@@ -1,5 +1,6 @@
 #include "flow/PExprChecks.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "flow/PCodeStructures.h"
@@ -8,6 +9,7 @@
 #include "flow/PStruct.h"
 #include "model/PAnalysisGlobals.h"
 #include "model/PCodElem.h"
+#include "model/PRefList.h"
 #include "predefined/PRoutinePredicates.h"
 #include "source/PSrcMod.h"
 
@@ -26,31 +28,45 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage) {
   };
 }
 
-// A statement between two locations calls something: a routine of the run, a
-// method reached through an object, a member the run does not know, or any
-// routine given an argument (one the run does not know has no references). The call may change what is not the
-// routine's own, a unit's variable or a field: by itself, or by waiting for a
-// lock while another thread sets it.
-bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To) {
+namespace {
+
+// Where the run's code calls something: a routine of the run, a method
+// reached through an object, a member the run does not know, or any routine
+// given an argument (one the run does not know has no references). The call
+// may change what is not the routine's own, a unit's variable or a field: by
+// itself, or by waiting for a lock while another thread sets it.
+void CollectCallPlaces(const TAnalysisGlobals& G, const TExprManager& Manager, std::vector<TLoc>& Places) {
   for (int32_t I = 0; I < Manager.ExpressionCount(); ++I) {
     const TBaseExpression* X = Manager.Expression(I);
-    if (X != nullptr && X->ContextKind == ecParam && LocInRange(X->Loc, From, To)) return true;
+    if (X != nullptr && X->ContextKind == ecParam) Places.push_back(X->Loc);
   }
-  const TAbsElement* Previous = nullptr;
-  for (const TAbsElement* Element : G.Collected.ReferencedElements) {
-    if (Element == Previous) continue;
-    Previous = Element;
+  // The list holds an element once per reference it got.
+  std::vector<const TAbsElement*> Elements(G.Collected.ReferencedElements.begin(),
+                                           G.Collected.ReferencedElements.end());
+  std::sort(Elements.begin(), Elements.end());
+  Elements.erase(std::unique(Elements.begin(), Elements.end()), Elements.end());
+  for (const TAbsElement* Element : Elements) {
     const TAbsBaseElement* Base = AsBase(Element);
     if (Base == nullptr || Base->Refs == nullptr) continue;
     const bool Routine = Element->IsSubprog() && !IsSafeReadIntrinsic(Element);
-    const bool Calls = Base->Refs->AnyInRange(From, To, [Routine](int32_t, const TRef& R) {
-      if (Routine || IsArgRefFlags(R.Flags)) return true;
+    const TRefList& Refs = *Base->Refs;
+    for (int32_t K = 0; K < Refs.Count(); ++K) {
+      const TRef& R = Refs[K];
       const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
-      return R.Has(TRefFlag::AlsoMemberAccess) && (Member == nullptr || Member->IsSubprog());
-    });
-    if (Calls) return true;
+      if (Routine || IsArgRefFlags(R.Flags) ||
+          (R.Has(TRefFlag::AlsoMemberAccess) && (Member == nullptr || Member->IsSubprog())))
+        Places.push_back(R.Loc);
+    }
   }
-  return false;
+}
+
+}  // namespace
+
+// A statement between two locations calls something (CollectCallPlaces).
+bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To) {
+  return Manager.CallPlaces()
+      .Made([&](std::vector<TLoc>& Places) { CollectCallPlaces(G, Manager, Places); })
+      .AnyInRange(From, To);
 }
 
 bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {

@@ -257,4 +257,10 @@ TExprManager& InstallExprManager(TAnalysisGlobals& Globals) {
 
 TExprManager* RunExprManager(const TAnalysisGlobals& Globals) { return Globals.Expressions.get(); }
 
+bool TLocIndex::AnyInRange(const TLoc& From, const TLoc& To) const {
+  if (From.ModIdx != To.ModIdx || From.Position > To.Position) return false;
+  const auto It = std::lower_bound(FLocs.begin(), FLocs.end(), From, LocBefore);
+  return It != FLocs.end() && It->ModIdx == From.ModIdx && It->Position <= To.Position;
+}
+
 }  // namespace kiv

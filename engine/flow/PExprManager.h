@@ -26,6 +26,7 @@
 // - Comments may be added from any thread: each list has its own lock, under
 //   which the duplicate test and the append happen in one hold.
 // - The value table is the run's own and safe from any thread.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -93,6 +94,32 @@ void CreateCommentLists(TExprCommentLists& Lists);
 // false when it was dropped (kind outside 1..7, lists not created, equal).
 bool AddComment(TExprCommentLists& Lists, TExprComment Comment);
 void FreeCommentLists(TExprCommentLists& Lists);
+
+// Locations kept in location order (module, then position), made once:
+// the first Made call fills them, on whichever thread asks first, and every
+// later call finds them as they were made. Filled only once what they are
+// made from no longer changes.
+class TLocIndex {
+ public:
+  // Fill appends the locations to the vector it is given, in any order
+  // and with repeats.
+  template <class TFill>
+  const TLocIndex& Made(TFill&& Fill) const {
+    std::call_once(FOnce, [&] {
+      Fill(FLocs);
+      std::sort(FLocs.begin(), FLocs.end(), LocBefore);
+      FLocs.erase(std::unique(FLocs.begin(), FLocs.end()), FLocs.end());
+      FLocs.shrink_to_fit();
+    });
+    return *this;
+  }
+  // A location lies from From to To (LocInRange).
+  bool AnyInRange(const TLoc& From, const TLoc& To) const;
+
+ private:
+  mutable std::once_flag FOnce;
+  mutable std::vector<TLoc> FLocs;
+};
 
 // The run's expressions by index. Appended by one thread; read by any while
 // it grows: entries never move and the count is published after the entry.
@@ -169,6 +196,10 @@ class TExprManager final : public IExprManager {
   // appended since the one before; any thread may ask.
   TBaseExpression* FindStructureExpression(const TStructure* Structure) const;
 
+  // Where the run's code may call what changes a unit's variable or a
+  // field (the repeated-condition check fills it on its first ask).
+  const TLocIndex& CallPlaces() const { return FCallPlaces; }
+
   // --- comments ---
   // The seven lists, shared with the store.
   TExprCommentLists GetComments() const { return FComments; }
@@ -215,6 +246,7 @@ class TExprManager final : public IExprManager {
   mutable std::unordered_map<const TStructure*, int32_t> FStructureIndex;
   mutable int32_t FIndexed = 1;
   mutable const TStructure* FNewestIndexedStructure = nullptr;
+  TLocIndex FCallPlaces;
 };
 
 // Makes the run's expression store (Globals.Expressions, shown to the model

@@ -383,6 +383,14 @@ class TAnalysisGlobals {
   std::unordered_multimap<int32_t, TPascalType*> PlaceholderHelpers;
   // Case-sensitive: the display names cached by elements (see Threads).
   std::unique_ptr<TStringTable> DisplayNames;
+  // The epoch of the bottom types that types keep (GetBottomType): a new
+  // one starts when a type that a kept answer was found through changes
+  // its PasType, and the answers kept before no longer count. Never 0.
+  std::atomic<uint32_t> TypeLinkEpoch{1};
+  // Only the writer keeps them while a reader may run beside it (the
+  // background expression thread while parsing): a reader that kept the
+  // answer it found might keep it past a link the writer changed meanwhile.
+  std::atomic<bool> ReadersKeepBottomTypes{false};
 
   void CreateSymbolLists();
   // Frees the lists from 19 down to 0; the elements stay (the pools own them).

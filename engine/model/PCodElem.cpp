@@ -507,7 +507,7 @@ void TAbsBaseElement::Clear() {
   BaseGenericType = nullptr;
   NumGenericParams = 0;
   Owner = nullptr;
-  PasType = nullptr;
+  LinkPasType(nullptr);
   SubprogOwner = nullptr;
   GenericParams.reset();
   GenericArgs.reset();
@@ -529,7 +529,7 @@ void TAbsBaseElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const
     NoteMethodOwnerChanged(this);
   }
   NumGenericParams = Src->NumGenericParams;
-  PasType = Src->PasType;
+  LinkPasType(Src->PasType);
   SubprogOwner = Src->SubprogOwner;
   if (Src->Refs) {
     const int32_t N = Src->Refs->Count();  // fixed first: Source may be this element
@@ -602,9 +602,15 @@ int TAbsBaseElement::GetVisibility() const {
 
 std::string TAbsBaseElement::GetVisibilityText() const { return VisibilityText(GetVisibility()); }
 
-void TAbsBaseElement::SetPasType(TAbsBaseElement* Type) {
+void TAbsBaseElement::LinkPasType(TAbsBaseElement* Type) {
   if (Type == PasType) return;
   PasType = Type;
+  if (IsType()) static_cast<TPascalType*>(this)->NoteLinkChanged();
+}
+
+void TAbsBaseElement::SetPasType(TAbsBaseElement* Type) {
+  if (Type == PasType) return;
+  LinkPasType(Type);
   if (Type != nullptr) {
     if (TAbsTypedElement* Me = AsTyped(this)) Me->SetPasTypeKind(TypeKindOf(Type));
   }

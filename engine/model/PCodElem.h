@@ -515,6 +515,10 @@ class TAbsBaseElement : public TAbsElement {
 
   // --- links ---
   void SetPasType(TAbsBaseElement* Type);
+  // Sets PasType alone, without what SetPasType derives from it. Every
+  // change of PasType goes through here or SetPasType: the bottom types
+  // that types keep (GetBottomType) depend on it.
+  void LinkPasType(TAbsBaseElement* Type);
   TAbsSubprog* OutermostSubprogOwner() const;
   bool HasParameterOwner() const;
   bool IsInParameter() const;
@@ -718,10 +722,11 @@ class TAbsTypedElement : public TAbsBaseElement {
 // class-level ClassMembers.
 class TMembers {
  public:
-  TMembers(bool AIsClassList, TPascalType* AOwnerType) : IsClassList(AIsClassList), OwnerType(AOwnerType) {}
+  explicit TMembers(TPascalType* AOwnerType) : OwnerType(AOwnerType) {}
 
-  bool IsClassList;
   TPascalType* OwnerType;
+  // The owner's ClassMembers.
+  bool IsClassList() const;
   // In declaration order. Changed through Add, Erase, Assign and Clear,
   // which keep the name index of a long list.
   std::vector<TAbsBaseElement*> Items;
@@ -826,8 +831,28 @@ class TPascalType : public TAbsTypedElement {
   void SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType);
   bool IsFormClass() const;
 
+  // --- the bottom type kept by GetBottomType ---
+  // What GetBottomType found for this type, when it was kept under the
+  // run's type-link epoch Epoch; nil otherwise. G is the run of the walk: a
+  // type of another run keeps nothing for it.
+  TAbsBaseElement* KeptBottom(const TAnalysisGlobals* G, uint32_t Epoch) const;
+  // Keeps Bottom, found under Epoch.
+  void KeepBottom(TAbsBaseElement* Bottom, uint32_t Epoch) const;
+  // A kept bottom type of another type was found through this one: a
+  // change of its PasType from now on starts a new epoch.
+  void MarkWalkedThrough() const;
+  // PasType changed (LinkPasType): what the type kept goes, and so does
+  // every answer kept when one was found through it.
+  void NoteLinkChanged();
+
  private:
   TPascalParameter* OwnParameterCopy(TPascalParameter* Param, TAbsSubprog* Routine);
+
+  // Atomic words: the checks' workers keep what they find, and read what
+  // another kept, on types whose links no longer change.
+  mutable std::atomic<TAbsBaseElement*> FKeptBottom{nullptr};
+  mutable std::atomic<uint32_t> FKeptEpoch{0};  // 0: nothing kept
+  mutable std::atomic<bool> FWalkedThrough{false};
 };
 
 // --- Variables -----------------------------------------------------------------

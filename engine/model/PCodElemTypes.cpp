@@ -115,25 +115,76 @@ struct TPassGuard {
 // TAbsTypedElement
 // =============================================================================
 
+namespace {
+
+// Keeps Bottom on each type of the walk from First to Last, a chain of
+// types alone that ends, and marks those after First walked through.
+void KeepAlong(const TPascalType* First, const TPascalType* Last, TAbsBaseElement* Bottom, uint32_t Epoch) {
+  for (const TPascalType* P = First;; P = static_cast<const TPascalType*>(P->PasType)) {
+    if (P != First) P->MarkWalkedThrough();
+    if (P->KeptBottom(First->Globals, Epoch) == nullptr) P->KeepBottom(Bottom, Epoch);
+    if (P == Last) return;
+  }
+}
+
+}  // namespace
+
+// Down the PasType links to the type at the end. The answer is kept on the
+// types of the walk when nothing but types lead from the first of them to
+// a type that ends the chain, so that a long chain of aliases is walked
+// once; a later walk stops at the first type that keeps an answer.
 TAbsBaseElement* TAbsTypedElement::GetBottomType() const {
+  const uint32_t Epoch = Globals != nullptr ? Globals->TypeLinkEpoch.load(std::memory_order_acquire) : 0;
+  const TPascalType* First = nullptr;
+  bool Keep = Epoch != 0;
   const TAbsBaseElement* Cur = this;
+  TAbsBaseElement* Bottom = nullptr;
   TChainGuard Guard;
   Guard.Next(Cur);
   for (;;) {
     const TAbsTypedElement* T = AsTyped(Cur);
-    if (T == nullptr) return Cur->GetBottomType();  // not typed: its own answer (nil for the bases)
+    if (T == nullptr) {
+      // Not typed: its own answer (nil for the bases).
+      Keep = false;
+      Bottom = Cur->GetBottomType();
+      break;
+    }
     const TAbsBaseElement* Next;
     if (T->IsType()) {
-      if (T->PasType == nullptr || T->PasType == T) return const_cast<TAbsTypedElement*>(T);
+      const auto* P = static_cast<const TPascalType*>(T);
+      if (First == nullptr) First = P;
+      if (P->Globals != Globals) Keep = false;
+      if (TAbsBaseElement* Kept = P->KeptBottom(Globals, Epoch)) {
+        Bottom = Kept;
+        break;
+      }
+      if (T->PasType == nullptr || T->PasType == T) {
+        Bottom = const_cast<TAbsTypedElement*>(T);
+        break;
+      }
       Next = T->PasType;
     } else {
-      if (T->PasType == nullptr) return Globals != nullptr ? PredefinedTypeOfKind(*Globals, T->PasTypeKind) : nullptr;
+      if (First != nullptr) Keep = false;
+      if (T->PasType == nullptr) {
+        Keep = false;
+        Bottom = Globals != nullptr ? PredefinedTypeOfKind(*Globals, T->PasTypeKind) : nullptr;
+        break;
+      }
       Next = T->PasType;
     }
-    // An alias chain that comes back on itself ends at the type where it closes.
-    if (!Guard.Next(Next)) return T->IsType() ? const_cast<TAbsTypedElement*>(T) : nullptr;
+    // An alias chain that comes back on itself ends at the type where it
+    // closes, which depends on where the walk began: nothing is kept.
+    if (!Guard.Next(Next)) {
+      Keep = false;
+      Bottom = T->IsType() ? const_cast<TAbsTypedElement*>(T) : nullptr;
+      break;
+    }
     Cur = Next;
   }
+  if (Keep && First != nullptr &&
+      (Globals->ReadersKeepBottomTypes.load(std::memory_order_relaxed) || Globals->OnWriterThread()))
+    KeepAlong(First, static_cast<const TPascalType*>(Cur), Bottom, Epoch);
+  return Bottom;
 }
 
 TAbsBaseElement* TAbsTypedElement::GetSteeringType() const { return BaseType != nullptr ? BaseType : PasType; }
@@ -367,6 +418,8 @@ bool TAbsTypedElement::IsExceptionClass() const {
 // TMembers
 // =============================================================================
 
+bool TMembers::IsClassList() const { return OwnerType != nullptr && this == &OwnerType->ClassMembers; }
+
 namespace {
 
 // Whether E answers a lookup of NameId (or a one-parameter generic's base
@@ -465,7 +518,7 @@ bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind,
     if (Found != nullptr || !SearchAncestors) break;
     const TPascalType* Ancestor = List->OwnerType->Ancestor();
     if (Ancestor == nullptr || !Guard.Next(Ancestor)) break;
-    List = IsClassList ? &Ancestor->ClassMembers : &Ancestor->Members;
+    List = IsClassList() ? &Ancestor->ClassMembers : &Ancestor->Members;
   }
   if (Found == nullptr || !ClimbToRoot) return Found != nullptr;
 
@@ -530,7 +583,7 @@ void TMembers::CollectVariantFields(std::vector<TPascalField*>& List, int& Highe
 // =============================================================================
 
 TPascalType::TPascalType(TAnalysisGlobals* AGlobals)
-    : TAbsTypedElement(AGlobals, TElemClass::PascalType), ClassMembers(true, this), Members(false, this) {}
+    : TAbsTypedElement(AGlobals, TElemClass::PascalType), ClassMembers(this), Members(this) {}
 
 std::string TPascalType::GetQualifiedName() const { return GetDisplayName(); }
 
@@ -552,6 +605,27 @@ void TPascalType::Clear() {
 }
 
 TAbsBaseElement* TPascalType::GetSteeringType() const { return const_cast<TPascalType*>(this); }
+
+TAbsBaseElement* TPascalType::KeptBottom(const TAnalysisGlobals* G, uint32_t Epoch) const {
+  if (Epoch == 0 || G != Globals || FKeptEpoch.load(std::memory_order_acquire) != Epoch) return nullptr;
+  return FKeptBottom.load(std::memory_order_relaxed);
+}
+
+void TPascalType::KeepBottom(TAbsBaseElement* Bottom, uint32_t Epoch) const {
+  FKeptBottom.store(Bottom, std::memory_order_relaxed);
+  FKeptEpoch.store(Epoch, std::memory_order_release);
+}
+
+void TPascalType::MarkWalkedThrough() const {
+  if (!FWalkedThrough.load(std::memory_order_relaxed)) FWalkedThrough.store(true, std::memory_order_relaxed);
+}
+
+void TPascalType::NoteLinkChanged() {
+  FKeptEpoch.store(0, std::memory_order_relaxed);
+  if (Globals == nullptr || !FWalkedThrough.load(std::memory_order_relaxed)) return;
+  // The new epoch is published after the link it follows.
+  if (Globals->TypeLinkEpoch.fetch_add(1, std::memory_order_acq_rel) + 1 == 0) Globals->TypeLinkEpoch.store(1);
+}
 
 void TPascalType::SetOwner(TAbsBaseElement* NewOwner) { Owner = NewOwner; }
 

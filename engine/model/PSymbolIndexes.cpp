@@ -48,6 +48,13 @@ void TSymbolIndexes::FillGroups(const TIdList& List, TGrouping By, TGroupTable& 
       case grSubprogOwner:
         if (B->SubprogOwner != nullptr) Table[B->SubprogOwner].push_back(E);
         break;
+      case grAccessor:
+        if (E->IsProperty()) {
+          const auto* P = static_cast<const TPascalProperty*>(E);
+          if (P->ReadObj != nullptr) Table[P->ReadObj].push_back(E);
+          if (P->WriteObj != nullptr && P->WriteObj != P->ReadObj) Table[P->WriteObj].push_back(E);
+        }
+        break;
       default:
         // Up from the owner until a type filed before: each link once, and
         // a cyclic hierarchy ends there.

@@ -35,7 +35,8 @@
 //   instance read before its field changed (NoteFieldChanged) makes the index
 //   read the list again. Every answer is checked against the field now.
 // - Groups: the entries of a list by the element they name as their owner
-//   (or the routine they are declared in), in list order, and the types
+//   (or the routine they are declared in, or, for properties, read or write
+//   through), in list order, and the types
 //   reached from a list's owners through their ancestors, each by its
 //   ancestor. Made and kept as the namesake tables are (once the lists no
 //   longer change); a reader checks each answer against the entry now.
@@ -123,6 +124,7 @@ class TSymbolIndexes {
     grOwner,         // by the entry's owner
     grSubprogOwner,  // by the routine the entry is declared in
     grAncestry,      // the owners' types and their ancestors, each by its ancestor, once
+    grAccessor,      // properties by their read and by their write accessor
     kGroupings
   };
   // The groups of List (the symbol list number Which, below kListSlots);

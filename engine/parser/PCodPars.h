@@ -426,6 +426,8 @@ class TCodeParser : public TBaseCodeParser {
   void ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner);
   bool ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner);
   void MarkOverridesOfOneName(TAbsSubprog* Member, TPascalType* Owner);
+  void JoinOverloadsOfOneName(TAbsSubprog* Member, TPascalType* Owner);
+  void BeginMemberDeclaration();
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
   bool ParsePropertyType(TPropertyState& State);
@@ -606,7 +608,7 @@ class TCodeParser : public TBaseCodeParser {
   void NoteBooleanComparison();
   void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
   void NoteFreeCall(TAbsElement* Element);
-  void NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc);
+  void NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc);
   void NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc);
 
   // Deepest nesting of statements, expressions and designators a module may

@@ -86,6 +86,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
+        BeginMemberDeclaration();
         MemberAttributed = NextMemberAttributed;
         NextMemberAttributed = false;
         if (Context->KeywordId != 0)
@@ -368,6 +369,7 @@ void TCodeParser::ParseObjectType(TPascalType* Type) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(seObjectBodyEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
+    if (Context->TokenKind == toSymbol) BeginMemberDeclaration();
     if (Context->TokenKind != toSymbol) {
       if (Context->TokenKind == toLeftPar) {
         ParseHeritage(false, Type);
@@ -455,6 +457,7 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
+        BeginMemberDeclaration();
         switch (Context->KeywordId) {
           case kwEnd:
             NextToken();
@@ -521,12 +524,22 @@ void TCodeParser::ParseInterfaceGuid(TPascalType* Type) {
   if (Key >= 0 && IsGuidText(Globals().Values->GetString(Key))) Type->SetHasGUID(true);
 }
 
+// A member of a structured type's body is read anew: the steering type a
+// type named by the member before left (the field's type, a method's
+// result) steers none of its names, whose first name is looked up where it
+// stands.
+void TCodeParser::BeginMemberDeclaration() { Context->ClearSteeringTypes(true); }
+
 // Heritage = Ancestor { "," Interface } ")"
 void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
   Context->PushDeclarationKind(HeritageDeclKind);
   const uint8_t Kind = Type->PasTypeKind;
   const uint8_t Expected = Kind == ktClass || Kind == ktInterface || Kind == ktOldObject ? Kind : uint8_t{ktInterface};
   TPascalType* Ancestor = ParseTypeName(Expected, false);
+  // An ancestor named through an alias (TBaseAlias = TBase) is the type the
+  // alias stands for: the alias has no members of its own.
+  if (Ancestor != nullptr)
+    if (TPascalType* Aliased = AsType(Ancestor->GetBottomType()); Aliased != nullptr) Ancestor = Aliased;
   if (Ancestor != nullptr && Ancestor != Type) {
     Type->SetOwner(Ancestor);
     Type->DefaultProperty = Ancestor->DefaultProperty;

@@ -76,6 +76,7 @@ struct TCodeParser::TDesignatorState {
   int QualifierModule = -1;   // module of a unit qualifier
   TAbsElement* Result = nullptr;
   TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
+  bool DotPrefixIsSelf = false;      // that name is Self
   TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
   bool CallBeforeDot = false;        // the name before the last "." is a function called there
   TLoc NameLoc = NoLoc;       // where the pending name stands
@@ -277,7 +278,7 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
     const TLoc MemberLoc = S.NameLoc;
     S.Member = ResolveInDesignator(S, DefaultFilter);
     if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
-      NoteConstructorCall(S.DotPrefix, MemberLoc);
+      NoteConstructorCall(S.DotPrefix, S.DotPrefixIsSelf, MemberLoc);
   }
   return false;
 }
@@ -386,12 +387,14 @@ void TCodeParser::ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefo
     // The name before the dot is looked up as it stands; the word
     // after it is a member.
     S.DotPrefix = nullptr;
+    S.DotPrefixIsSelf = false;
     if (!C.IdentText.empty()) {
       if (SameText(C.IdentText, "System")) C.QualifierState = -2;
       // A routine named so (Log.Info, Log overloaded): the dot ends its
       // call without arguments, as after a member routine.
       TAbsElement* E = EndCallAtDot(ResolveInDesignator(S, DefaultFilter), S);
       S.DotPrefix = E;
+      S.DotPrefixIsSelf = E != nullptr && C.IsSelf != 0;
       if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
       // Nothing found and no unit names where the member is: nothing
       // further of the designator can be resolved.
@@ -937,10 +940,13 @@ void TCodeParser::NoteFreeCall(TAbsElement* Element) {
 
 // A constructor reached through a name: called on a variable, or on a
 // class that leaves abstract methods unimplemented (it makes an instance
-// whose abstract methods fail when called).
-void TCodeParser::NoteConstructorCall(TAbsElement* Prefix, const TLoc& Loc) {
+// whose abstract methods fail when called). Called on Self it makes no
+// instance of the class that declares the method: a class method's Self is
+// the class it was called through, which may be a descendant, and a
+// method's Self is an instance that exists already.
+void TCodeParser::NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc) {
   TParserContext& C = *Context;
-  if (Prefix == nullptr || !C.Recording || CodeStructures == nullptr || C.CodeRegion != crRoutineBody ||
+  if (Prefix == nullptr || OnSelf || !C.Recording || CodeStructures == nullptr || C.CodeRegion != crRoutineBody ||
       !IsReported(Loc))
     return;
   if (const TAbsPascalVariable* V = AsVariable(Prefix)) {

@@ -156,8 +156,37 @@ void TCodeParser::ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Own
       NextTokenExpectSemicolon();
       continue;
     }
-    if (!ParseMemberDirective(Member, Owner)) return;
+    if (!ParseMemberDirective(Member, Owner)) {
+      JoinOverloadsOfOneName(Member, Owner);
+      return;
+    }
   }
+}
+
+// Methods of one name in one class are one overload set once one of them is
+// declared overload (constructor Create; override; beside constructor
+// Create(A, B: TObject); overload;): the parameters of an implementation
+// heading and the arguments of a call choose among them all.
+void TCodeParser::JoinOverloadsOfOneName(TAbsSubprog* Member, TPascalType* Owner) {
+  std::vector<TAbsSubprog*> Named;
+  bool AnyOverload = false;
+  for (TMembers* List : {&Owner->Members, &Owner->ClassMembers})
+    for (TAbsBaseElement* Item : List->Items) {
+      if (Item == nullptr || Item->NameId != Member->NameId || !Item->IsSubprog()) continue;
+      auto* Method = static_cast<TAbsSubprog*>(Item);
+      // An operator of the name (class operator Subtract) is no overload of
+      // a method's.
+      const bool Operator = Method->ElemClass() == TElemClass::PascalOperator;
+      if (Method->IsClassMethod() != Member->IsClassMethod() ||
+          Operator != (Member->ElemClass() == TElemClass::PascalOperator))
+        continue;
+      Named.push_back(Method);
+      AnyOverload = AnyOverload || Method->IsOverload();
+    }
+  if (Named.size() < 2 || !AnyOverload) return;
+  for (TAbsSubprog* Method : Named)
+    if (std::find(DeclaredSubprogs.begin(), DeclaredSubprogs.end(), Method) == DeclaredSubprogs.end())
+      MarkOverload(Method);
 }
 
 // Methods of one name that all override in one class override the

@@ -96,6 +96,7 @@ void TCodeParser::ParseRecordType(TPascalType* Rec) {
           ParseAttribute();
           break;
         case toSymbol:
+          BeginMemberDeclaration();
           Done = ParseRecordWord(Rec, ClassVarMode);
           break;
         default:

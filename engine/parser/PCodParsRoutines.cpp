@@ -586,6 +586,10 @@ void TCodeParser::ParseParamList(TAbsSubprog* Routine, bool CollectOnly) {
 void TCodeParser::ParseParamGroup(bool Create, bool CollectOnly, int& Counter, int ParamKind, TAbsSubprog* Owner) {
   TParserContext& C = *Context;
   C.DeclaredConstants.clear();
+  // No type named before (the type of the group before, of a field or of
+  // another method's parameter) steers the names of this group: the first
+  // name of its type is looked up where it stands, not as a member.
+  C.ClearSteeringTypes(true);
   bool Typed = false;
   bool AfterName = false;
   for (;;) {

@@ -321,7 +321,7 @@ void TCodeParser::RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old
     for (const TLoc& P : Places) At = At || T->DeclBegins == P.Position;
     if (!At) continue;
     if (T->PasType == Old) {
-      T->PasType = New;
+      T->LinkPasType(New);
       T->PasTypeKind = Old->PasTypeKind;
     }
     if (T->BaseType == Old) {

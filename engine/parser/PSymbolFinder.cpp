@@ -126,8 +126,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
     return FinishLookup(NameId, FindGlobalInModule(NameId, ModIdx), WithStack);
 
   // Inside a type declaration, the types nested in it and around it, and
-  // its own constants (an array bound, a parameter's default value).
-  if (FContext->InDeclarationKind(TypeSectionDeclKind))
+  // its own constants (an array bound, a parameter's default value). A name
+  // after "." is a member of its qualifier (THelper<T>.PNode), never the
+  // declaring type's namesake.
+  if (FContext->InDeclarationKind(TypeSectionDeclKind) && !NameFollowsDot())
     if (const TAbsBaseElement* Declaring = FContext->DeclaringType()) {
       if (const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(Declaring))) {
         TAbsBaseElement* M = T->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
@@ -181,7 +183,10 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
         return FinishLookup(NameId, M, WithStack);
     }
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
-    if (R != nullptr && Steering != nullptr) {
+    // The values of an enumeration are names of the scope that declares it:
+    // a nearer declaration of the name (csChecked = Types.TState.csChecked)
+    // hides the value where an enumeration steers too.
+    if (R != nullptr && Steering != nullptr && TypeKindOf(Steering) != ktEnum) {
       if (TAbsElement* M = FindMember(NameId, Method, Stop, WithStack, Steering))
         return FinishLookup(NameId, M, WithStack);
     }

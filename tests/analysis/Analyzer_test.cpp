@@ -131,14 +131,17 @@ TEST(AnalyzerExprOptions, EachBitFollowsItsCheckOnly) {
   TEngineOptions Options = AllOnOptions();
   Options.AlertsEnabled = Options.ReductionsEnabled = 0;  // the category switches take no part
   Analyzer.SetUpForTest(Options, nullptr, "", true);
-  EXPECT_EQ(Analyzer.ComputeExprOptions(), (uint32_t{1} << 30) - 1);
+  // The checks' thirty bits and the bit that only records expressions.
+  EXPECT_EQ(Analyzer.ComputeExprOptions(), (uint32_t{1} << 31) - 1);
 
   struct TBit {
     const char* Code;
     int Bit;
   };
   const TBit Bits[] = {{"STWA4", 0}, {"WARN18", 8}, {"WARN40", 9}, {"WARN61", 18}, {"REDU6", 19},
-                       {"REDU22", 24}, {"MEMO4", 25}, {"OPTI8", 29}};
+                       {"REDU22", 24}, {"MEMO4", 25}, {"OPTI8", 29},
+                       // Checks that read the recorded expressions without a bit of their own.
+                       {"WARN63", 30}, {"REDU4", 30}, {"REDU5", 30}};
   for (const TBit& B : Bits) {
     SCOPED_TRACE(B.Code);
     TEngineOptions Only = AllOnOptions();

@@ -40,6 +40,20 @@ TEST(BitnessMismatch, ACastOfTheWholeRightSideGivesTheValueItsType) {
                                                "[32-bits I32 assigned from 64-bits I64]"));
 }
 
+// A check that reads the expressions the parse records finds in a run of
+// its own what it finds beside the others: the run has them recorded for
+// it. REDU4 alone keeps silent where the value of a local set once changes
+// before its one use (Moves.pas).
+TEST(ChecksAlone, FindWhatTheyFindBesideTheOthers) {
+  const kivtest::TFixtureFindings R = kivtest::CheckFixture("reductions", "Reductions.dpr", {"REDU4"});
+  EXPECT_EQ(R.Error, "");
+  std::vector<std::string> Expected;
+  for (const std::string& Line : R.Expected)
+    if (Line.rfind("REDU4;", 0) == 0) Expected.push_back(Line);
+  EXPECT_FALSE(Expected.empty());
+  EXPECT_THAT(R.Found, testing::ElementsAreArray(Expected));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, ElementWarningFixtures,
     testing::Values(TFixtureCase{"strong-warnings", "StrongWarnings.dpr",

@@ -225,5 +225,42 @@ TEST(ExprStoreThreads, StructureSearchFromManyWorkers) {
   EXPECT_EQ(Wrong.load(), 0);
 }
 
+// The locations are made once, by whichever of the workers asks first, and
+// answer whether one lies in a stretch of one module, its ends included.
+TEST(ExprStoreThreads, LocationIndexMadeOnceAnswersForAStretchOfOneModule) {
+  TLocIndex Index;
+  std::atomic<int> Fills{0};
+  const auto Fill = [&](std::vector<TLoc>& Locs) {
+    ++Fills;
+    Locs = {{2, 50}, {0, 10}, {2, 5}, {0, 10}, {-1, 7}};
+  };
+  struct TCase {
+    TLoc From, To;
+    bool Any;
+  };
+  const TCase Cases[] = {
+      {{0, 10}, {0, 10}, true},   // one place, both ends on it
+      {{0, 0}, {0, 9}, false},    // just before it
+      {{0, 11}, {0, 99}, false},  // just after it
+      {{1, 0}, {1, 99}, false},   // a module without places, between two with
+      {{2, 6}, {2, 49}, false},   // between two places of a module
+      {{2, 6}, {2, 50}, true},
+      {{0, 5}, {2, 50}, false},   // ends in two modules
+      {{0, 20}, {0, 0}, false},   // the end before the start
+      {{-1, 0}, {-1, 9}, true},   // no module
+      {{3, 0}, {3, 99}, false},   // after the last module
+  };
+  std::atomic<int> Wrong{0};
+  std::vector<std::thread> Workers;
+  for (int W = 0; W < 4; ++W)
+    Workers.emplace_back([&] {
+      for (const TCase& C : Cases)
+        if (Index.Made(Fill).AnyInRange(C.From, C.To) != C.Any) ++Wrong;
+    });
+  for (auto& T : Workers) T.join();
+  EXPECT_EQ(Wrong.load(), 0);
+  EXPECT_EQ(Fills.load(), 1);
+}
+
 }  // namespace
 }  // namespace kiv

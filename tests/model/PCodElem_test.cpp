@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include <thread>
@@ -578,6 +579,78 @@ TEST(Members, TypeCopyMakesNewMembersThroughTheObjectHandler) {
   EXPECT_THROW(V->Assign(M1, &Handler, TLoc{0, 1}, nullptr), EInvalidCast);
 }
 
+// --- bottom types ---------------------------------------------------------------
+
+// Types kept their bottom types as they were asked: a link changed afterwards
+// (a forward declaration completed, an alias repointed, a type cleared) gives
+// every type whose chain runs through it the answer of the chain as it is
+// now, and leaves the others as they were.
+TEST(BottomTypes, AnAliasChainAnswersAsItsLinksAreNow) {
+  TRun R;
+  TPascalType* Base = R.Type("TBase", ktInt32);
+  TPascalType* Other = R.Type("TOther", ktRecord);
+  std::vector<TPascalType*> Chain;  // T0 = TBase; T1 = T0; ...
+  for (int I = 0; I < 6; ++I) {
+    Chain.push_back(R.Type("T" + std::to_string(I), ktInt32));
+    Chain.back()->SetPasType(I == 0 ? Base : Chain[static_cast<size_t>(I - 1)]);
+  }
+  TPascalVariable* V = R.Var("V", Chain.back());
+  auto Bottoms = [&] {
+    std::vector<const TAbsBaseElement*> Out;
+    for (const TPascalType* T : Chain) Out.push_back(T->GetBottomType());
+    Out.push_back(V->GetBottomType());
+    return Out;
+  };
+  using TBottoms = std::vector<const TAbsBaseElement*>;
+  // Asked from the end first, then from every link.
+  EXPECT_EQ(V->GetBottomType(), Base);
+  EXPECT_EQ(Bottoms(), TBottoms(7, Base));
+
+  // A link in the middle.
+  Chain[2]->LinkPasType(Other);
+  EXPECT_EQ(Bottoms(), (TBottoms{Base, Base, Other, Other, Other, Other, Other}));
+  // The first link, which no kept answer runs through.
+  Chain[0]->SetPasType(Other);
+  EXPECT_EQ(Bottoms(), (TBottoms{Other, Other, Other, Other, Other, Other, Other}));
+  // A type cleared ends the chains through it.
+  Chain[3]->Clear();
+  const TAbsBaseElement* Three = Chain[3];
+  EXPECT_EQ(Bottoms(), (TBottoms{Other, Other, Other, Three, Three, Three, Three}));
+  // A type that stood at the end of the chains now leads on.
+  Three = nullptr;
+  Other->LinkPasType(Base);
+  EXPECT_EQ(Bottoms(), (TBottoms{Base, Base, Base, Chain[3], Chain[3], Chain[3], Chain[3]}));
+}
+
+// A chain that comes back on itself, made after its types kept answers,
+// answers as the same chain asked for the first time: what the walk finds
+// there depends on where it starts, and is never kept.
+TEST(BottomTypes, AChainClosedLaterAnswersAsOneNeverAskedBefore) {
+  auto Closed = [](bool AskedBefore) {
+    TRun R;
+    TPascalType* Base = R.Type("TBase", ktInt32);
+    std::vector<TPascalType*> Chain;
+    for (int I = 0; I < 5; ++I) {
+      Chain.push_back(R.Type("T" + std::to_string(I), ktInt32));
+      Chain.back()->SetPasType(I == 0 ? Base : Chain[static_cast<size_t>(I - 1)]);
+    }
+    if (AskedBefore) {
+      for (const TPascalType* T : Chain) EXPECT_EQ(T->GetBottomType(), Base);
+    }
+    Chain[0]->LinkPasType(Chain[4]);
+    std::vector<std::string> Names;
+    for (int Round = 0; Round < 2; ++Round)
+      for (const TPascalType* T : Chain) {
+        const TAbsBaseElement* B = T->GetBottomType();
+        Names.push_back(B != nullptr ? B->GetDisplayName() : "nil");
+      }
+    return Names;
+  };
+  const std::vector<std::string> Fresh = Closed(false);
+  EXPECT_EQ(Closed(true), Fresh);
+  EXPECT_EQ(std::count(Fresh.begin(), Fresh.end(), "TBase"), 0);
+}
+
 // --- cycles from malformed source -----------------------------------------------
 
 TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
@@ -608,8 +681,8 @@ TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
   // Alias chains: X = Y; Y = X.
   TPascalType* X = R.Type("TX", ktRecord);
   TPascalType* Y = R.Type("TY", ktRecord);
-  X->PasType = Y;
-  Y->PasType = X;
+  X->LinkPasType(Y);
+  Y->LinkPasType(X);
   EXPECT_NE(X->GetBottomType(), nullptr);
   TPascalVariable* V = R.Var("v", X);
   EXPECT_FALSE(V->IsManagedMarked());

@@ -24,6 +24,7 @@ struct TRound {
   TPascalStrucProcedure* Generic = nullptr;  // "Gen<k>", interned as "gen<k><1>"
   TPascalConstant* Constant = nullptr;       // "C<k>" with the value text "value <k>"
   TPascalVariable* Renamed = nullptr;        // declared "Old<k>", renamed "V<k>"
+  TPascalType* Alias = nullptr;              // "TA<k>" = TA<k-1>; TA0 = Word
   int32_t RecordSize = 0;
 };
 
@@ -57,6 +58,12 @@ class ThreadContract : public ::testing::Test {
     W.Constant = R.G.Pools.TakePascalConstant("C" + N, Here, efInterfaced_Scope, ktUInt16);
     W.Constant->ValueKey = R.G.Values->Add("value " + N);
     R.G.List(slConstants).Add(W.Constant);
+
+    // An alias of the round before's, its bottom type asked as a declaration
+    // asks it: readers ask those of earlier rounds, which keep their answers.
+    W.Alias = R.Type("TA" + N, ktUInt16, Here);
+    W.Alias->SetPasType(K > 0 ? Rounds[static_cast<size_t>(K - 1)].Alias : Word);
+    (void)W.Alias->GetBottomType();
 
     W.Renamed = R.Var("Old" + N, W.Record, Here);
     (void)W.Renamed->GetDisplayName();
@@ -93,6 +100,7 @@ class ThreadContract : public ::testing::Test {
     Check(W.Generic->GetDisplayName() != "Gen" + N, "generic display name");  // shown as declared
     Check(W.Renamed->GetDisplayName() != "V" + N, "renamed display name");
     Check(ElementTypeSize(W.Record, R.G.Settings.Target) != W.RecordSize, "record size");
+    Check(W.Alias->GetBottomType() != Word, "alias chain's bottom type");
     Check(R.G.Values->GetString(W.Constant->ValueKey) != "value " + N, "constant value");
     // An expression worker interns the texts of the values it computes.
     const std::string Computed = "computed " + std::to_string(Rng() % 64);

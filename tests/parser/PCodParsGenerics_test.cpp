@@ -365,5 +365,40 @@ TEST(GenericMethods, PlainCallsReachThePlainOverload) {
   }
 }
 
+// Each member of a class body, and each group of a parameter list, names
+// its type where it stands: the type the member or group before named steers
+// none of it. System declares an IEnumerable<T> too; the unit's is meant
+// every time.
+TEST(GenericInstances, EveryMemberNamesTheGenericOfItsUnit) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "  IEnumerable<T> = interface\r\n"
+      "    function Count: Integer;\r\n"
+      "  end;\r\n"
+      "  TUnion<T> = class\r\n"
+      "    First: IEnumerable<T>;\r\n"
+      "    Second: IEnumerable<T>;\r\n"
+      "    function Walk: IEnumerable<T>;\r\n"
+      "    procedure Run(const A: IEnumerable<T>; const B: IEnumerable<T>);\r\n"
+      "    property Items: IEnumerable<T> read Walk;\r\n"
+      "  end;\r\n"));
+  ASSERT_EQ(R.Error, "");
+  TPascalType* Own = R.Type("IEnumerable<1>");
+  TPascalType* Union = R.Type("TUnion<1>");
+  ASSERT_NE(Own, nullptr);
+  ASSERT_NE(Union, nullptr);
+  EXPECT_EQ(TParsedUnits::Field(Union, "First")->PasType, Own);
+  EXPECT_EQ(TParsedUnits::Field(Union, "Second")->PasType, Own);
+  TPascalFunction* Walk = AsFunction(TParsedUnits::Member(Union, "Walk"));
+  ASSERT_NE(Walk, nullptr);
+  EXPECT_EQ(Walk->ResultType(), Own);
+  TAbsSubprog* Run = AsSubprog(TParsedUnits::Member(Union, "Run"));
+  ASSERT_NE(Run, nullptr);
+  ASSERT_EQ(Run->ParamCount(), 2);
+  EXPECT_EQ(Run->ParamOrNil(0)->PasType, Own);
+  EXPECT_EQ(Run->ParamOrNil(1)->PasType, Own);
+  EXPECT_EQ(AsTyped(TParsedUnits::Member(Union, "Items"))->PasType, Own);
+}
+
 }  // namespace
 }  // namespace kiv

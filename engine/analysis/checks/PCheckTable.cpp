@@ -40,6 +40,7 @@ constexpr bool ExprBitsAreDense() {
   return true;
 }
 static_assert(ExprBitsAreDense(), "each expression option bit belongs to one check");
+static_assert(static_cast<size_t>(kExprBitRecordOnly) == kExprBitCount, "the bit that only records expressions follows the checks' bits");
 
 // The comments are read by the expression checker, the form work lists by
 // the form checker, and only the checkers over whole lists skip a check

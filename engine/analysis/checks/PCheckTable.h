@@ -56,6 +56,15 @@ inline constexpr TCheckNeeds cnFormWorkLists = 4;
 // The lists of the whole project: the check runs only in a whole-project
 // run, never in a module or quick run.
 inline constexpr TCheckNeeds cnWholeProject = 8;
+// The expressions the parse records, read by a check that has no
+// expression option bit of its own: the run has the parse record them
+// whenever such a check is enabled (kExprBitRecordOnly), as it does for
+// any check that has a bit.
+inline constexpr TCheckNeeds cnExpressions = 16;
+
+// The expression option bit that only has the parse record expressions:
+// it belongs to no check's row and asks for no check's work.
+inline constexpr int kExprBitRecordOnly = 30;
 
 // The kinds of element a check visits: one bit per element class of the
 // model, in the order of TElemClass (PCheckRegistry.cpp holds the two in
@@ -163,7 +172,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"WARN53", "Mixing interface variables and objects", 2664, TChecker::Elements, 0, -1, vkDeclaredVariable},
     {"WARN54", "Set before passed as out parameter", 2665, TChecker::Elements, cnUsagePaths, 14, vkDeclaredVariable},
     {"WARN61", "Assigned to itself", 2681, TChecker::Elements, 0, 18, vkDeclaredVariable},
-    {"WARN63", "Mismatch parameter value (32/64-bits)", 2690, TChecker::Elements, 0, -1, vkDeclaredVariable},
+    {"WARN63", "Mismatch parameter value (32/64-bits)", 2690, TChecker::Elements, cnExpressions, -1, vkDeclaredVariable},
     {"WARN55", "Redeclares ancestor member, or method in helped class/record", 2666, TChecker::Elements, 0, -1, vkField | vkFieldInstance | vkProperty | vkPropertyInstance | vkMethod},
     {"WARN56", "Parameter to FreeAndNil is not an object", 2667, TChecker::Elements, 0, -1, vkBase},
     {"MEMO1", "Local objects with unprotected calls to Free", 2640, TChecker::Elements, 0, -1, vkObjectHolder},
@@ -176,8 +185,8 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"REDU1", "Identifiers never used", 2040, TChecker::Elements, 0, -1, vkBase},
     {"REDU2", "Local identifiers only used at a lower scope", 2050, TChecker::Elements, 0, -1, vkBase},
     {"REDU3", "Local identifiers only used at a lower scope, but in more than one subprogram", 2060, TChecker::Elements, 0, -1, vkBase},
-    {"REDU4", "Local identifiers that are set and referenced once", 2070, TChecker::Elements, 0, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
-    {"REDU5", "Local identifiers that possibly are set and referenced once", 2080, TChecker::Elements, 0, -1, vkAnyVariable & ~vkParameter},
+    {"REDU4", "Local identifiers that are set and referenced once", 2070, TChecker::Elements, cnExpressions, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
+    {"REDU5", "Local identifiers that possibly are set and referenced once", 2080, TChecker::Elements, cnExpressions, -1, vkAnyVariable & ~vkParameter},
     {"REDU6", "Local identifiers that are set more than once without referencing in-between", 2090, TChecker::Elements, cnUsagePaths, 19, vkDeclaredVariable},
     {"REDU7", "Local identifiers that possibly are set more than once without referencing in-between", 2100, TChecker::Elements, cnUsagePaths, 20, vkDeclaredVariable},
     {"REDU8", "Class fields that are zero-initialized in constructor", 2110, TChecker::Elements, 0, -1, vkField},

@@ -43,8 +43,12 @@ bool IsFocusLabelCandidate(const TDfmObject& O) {
   return (O.IsLabelClass() || O.IsStaticTextClass()) && O.HasFocusControlFlag();
 }
 
+// A form object the checks judge: one of a known class that has a name. An
+// object without a name (the IDE writes a component whose Name is empty as
+// "object TMenuItem") has no field and nothing a finding could name: code
+// reaches it only through its parent's items.
 bool IsTypedDfmObject(const TAbsElement& Element, const TCheckContext&) {
-  return Element.IsDfmObject() && AsForm(Element).DfmType != nullptr;
+  return Element.IsDfmObject() && AsForm(Element).DfmType != nullptr && !AsForm(Element).IsUnnamed();
 }
 
 // The later siblings the object overlaps.

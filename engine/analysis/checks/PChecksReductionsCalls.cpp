@@ -56,10 +56,11 @@ bool LiesInRoutine(const TAbsElement& Routine, const TLoc& Loc) {
 
 // The field or method is a property's read or write accessor.
 bool IsPropertyAccessor(const TAbsElement& Field) {
-  const TIdList* Properties = Field.Globals != nullptr ? Field.Globals->SymbolLists.Get(slProperties) : nullptr;
-  if (Properties == nullptr) return false;
-  for (const TAbsElement* E : Properties->Items) {
-    if (E == nullptr || !E->IsProperty()) continue;
+  const TSymbolIndexes::TGroupTable* ByAccessor = GroupsOf(&Field, slProperties, TSymbolIndexes::grAccessor);
+  if (ByAccessor == nullptr) return false;
+  const auto Found = ByAccessor->find(&Field);
+  if (Found == ByAccessor->end()) return false;
+  for (const TAbsElement* E : Found->second) {
     const TPascalProperty* P = static_cast<const TPascalProperty*>(E);
     if (P->ReadObj == &Field || P->WriteObj == &Field) return true;
   }
@@ -79,7 +80,6 @@ int32_t SingleCallIndex(const TAbsElement& Element) {
   if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
   if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
   if (IsHandedOnAsValue(Element) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
-  // The search of the properties comes last: it reads the run's whole list.
   return IsPropertyAccessor(Element) ? -1 : Call;
 }
 
@@ -192,8 +192,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
       else if (S != Method)
         return false;
     }
-  // Set before it is read: the field holds nothing between two calls. The
-  // search of the properties comes last: it reads the run's whole list.
+  // Set before it is read: the field holds nothing between two calls.
   return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) &&
          !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }

@@ -279,7 +279,7 @@ bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Elem
   // The value a dereferenced pointer points at: a variable of the
   // pointer's base type.
   TPascalVariable Target(&Context.Globals);
-  Target.PasType = Element.BaseType;
+  Target.LinkPasType(Element.BaseType);
   Target.PasTypeKind = Element.BaseTypeKind;
   return IsValueSizeCompatible(&Target, Ref.Tag1(), Ref.IsAfterAt(), Actual);
 }
