@@ -426,7 +426,10 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
   if (owner == nullptr || Element->IsOverride() || IsInterfaceOwned(Element)) return false;
   if (Element->IsDestructor() && Element->IsClassMethod()) return false;
 
-  if (!Element->IsReintroduce() && !Element->IsGenericInstance() && !owner->IsGenericInstance()) {
+  // A message method takes over the ancestor's handler by its message
+  // number, whatever the names: that is dispatch, not hiding.
+  if (!Element->IsReintroduce() && !Element->IsMessageHandler() && !Element->IsGenericInstance() &&
+      !owner->IsGenericInstance()) {
     const TAbsTypedElement* ownerTyped = AsTyped(owner);
     const TAbsBaseElement* nestedOuter = ownerTyped ? ownerTyped->NestedOuter : nullptr;
     TChainGuard guard;
