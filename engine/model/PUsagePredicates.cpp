@@ -426,10 +426,7 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
   if (owner == nullptr || Element->IsOverride() || IsInterfaceOwned(Element)) return false;
   if (Element->IsDestructor() && Element->IsClassMethod()) return false;
 
-  // A message method takes over the ancestor's handler by its message
-  // number, whatever the names: that is dispatch, not hiding.
-  if (!Element->IsReintroduce() && !Element->IsMessageHandler() && !Element->IsGenericInstance() &&
-      !owner->IsGenericInstance()) {
+  if (!Element->IsReintroduce() && !Element->IsGenericInstance() && !owner->IsGenericInstance()) {
     const TAbsTypedElement* ownerTyped = AsTyped(owner);
     const TAbsBaseElement* nestedOuter = ownerTyped ? ownerTyped->NestedOuter : nullptr;
     TChainGuard guard;
@@ -442,8 +439,13 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
       // malformed hierarchy that leads back to the owner, the element itself
       // is no redeclaration).
       TAbsBaseElement* found = nullptr;
-      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element)
+      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element) {
+        // A message method in place of an ancestor's message method of the
+        // same name takes over a handler by its message number: that is
+        // dispatch, not hiding.
+        if (Element->IsMessageHandler() && found->IsMessageHandler()) return false;
         return !JoinsInheritedOverloads(Element, ancestor);
+      }
     }
   }
   const TPascalType* helper = AsType(owner);
