@@ -586,6 +586,12 @@ bool FoldedWhenCompiled(const TExpression& E) {
   return true;
 }
 
+// The expression starts with "System." and an element after it.
+bool QualifiesBySystemName(const TExpression& E) {
+  return E.RToks.size() > 2 && E.RObjs.size() > 2 && !E.RStrs.empty() && E.RToks[0] == etSymbol &&
+         E.RObjs[0] == nullptr && E.RToks[1] == etDot && SameText(E.ValueText(E.RStrs[0]), "System");
+}
+
 }  // namespace
 
 bool QualifiesForCommonSubexpression(const TExpression& E) {
@@ -609,7 +615,10 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
     if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
         (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
       return false;
-  const TAbsElement* First = E.RObjs[0];
+  // "System.High(Byte)" is High(Byte): the unit's name only qualifies the
+  // element that follows.
+  const size_t FirstAt = QualifiesBySystemName(E) ? 2 : 0;
+  const TAbsElement* First = E.RObjs[FirstAt];
   if (First == nullptr) return true;
   if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
     if (First == G->RoutineSlots[rsAssigned] || First == G->RoutineSlots[rsOrd]) return false;
