@@ -178,6 +178,9 @@ void TCaseStructure::Dump(std::vector<std::string>& Lines, int Indent) const {
 }
 
 bool TCaseStructure::CollectEmptyLabels(TLocList& Locs) const {
+  // With an else part an empty label is what keeps its values out of the
+  // else: it has an effect and is nothing to report.
+  if (HasElse()) return false;
   bool added = false;
   for (const auto& label : Labels) {
     if (!label->Empty) continue;

@@ -80,7 +80,8 @@ class TCaseStructure : public TCondStructure {
   // Both lie in one branch, or either lies in none.
   bool InSameBranch(const TLoc& Loc1, const TLoc& Loc2) const override;
 
-  // Adds the start of every empty label to Locs; true when it added any.
+  // Without an else part: adds the start of every empty label to Locs; true
+  // when it added any. A case with an else part adds none.
   bool CollectEmptyLabels(TLocList& Locs) const;
   // Without an else part: the selector is an enumeration with members no
   // label names (each added to Values, and StartLoc once per member to

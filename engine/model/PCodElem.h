@@ -1109,7 +1109,10 @@ class TAbsSubprog : public TAbsBaseElement {
   int CodeLineCount() const;
   int DecisionPoints() const;
   bool IsNoReturn(const ICodeStructures* Structures) const;
-  bool ImplementsInterfaceMethod() const;
+  bool ImplementsInterfaceMethod() const { return ImplementedInterfaceMethod() != nullptr; }
+  // The interface method this method implements, by its signature or by a
+  // method resolution clause (nil for none).
+  const TAbsSubprog* ImplementedInterfaceMethod() const;
   // Adds Callee (the generic's member for a copy in an instance) to Calls and
   // this routine to its CalledBy, each once.
   void LinkCall(TAbsSubprog* Callee);

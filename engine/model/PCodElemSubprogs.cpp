@@ -160,10 +160,10 @@ bool TAbsSubprog::IsNoReturn(const ICodeStructures* Structures) const {
   return Structures->HasRaiseAt(TLoc{ModIdx, CodeBeginsLoc.Position + 1});
 }
 
-bool TAbsSubprog::ImplementsInterfaceMethod() const {
-  if (IsStrucProcedure()) return static_cast<const TPascalStrucProcedure*>(this)->ImplInterfaceProcedure != nullptr;
-  if (IsStrucFunction()) return static_cast<const TPascalStrucFunction*>(this)->ImplInterfaceFunction != nullptr;
-  return false;
+const TAbsSubprog* TAbsSubprog::ImplementedInterfaceMethod() const {
+  if (IsStrucProcedure()) return static_cast<const TPascalStrucProcedure*>(this)->ImplInterfaceProcedure;
+  if (IsStrucFunction()) return static_cast<const TPascalStrucFunction*>(this)->ImplInterfaceFunction;
+  return nullptr;
 }
 
 void TAbsSubprog::LinkCall(TAbsSubprog* Callee) {

@@ -606,15 +606,18 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
     return nullptr;
   const TIdList* list = method->Globals->SymbolLists.Get(which);
   if (list == nullptr) return nullptr;
-  // The first method of the list, by interface, that the interface owns and
-  // that has the method's signature.
+  // The first method of the list, by interface, that the interface or one of
+  // its ancestors owns (a class implementing an interface implements its
+  // ancestors' methods too) and that has the method's signature.
   std::vector<TAbsElement*> owned;
-  for (const TPascalType* intf : cls->Interfaces) {
-    if (intf == nullptr) continue;
-    method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
-    for (TAbsElement* e : owned) {
-      const TAbsSubprog* s = AsSubprog(e);
-      if (s && s->HasSameSignature(method)) return e;
+  for (const TPascalType* listed : cls->Interfaces) {
+    TChainGuard guard;
+    for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
+      method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
+      for (TAbsElement* e : owned) {
+        const TAbsSubprog* s = AsSubprog(e);
+        if (s && s->HasSameSignature(method)) return e;
+      }
     }
   }
   return nullptr;

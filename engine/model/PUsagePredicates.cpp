@@ -407,8 +407,13 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& 
       // malformed hierarchy that leads back to the owner, the element itself
       // is no redeclaration).
       TAbsBaseElement* found = nullptr;
-      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element)
+      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element) {
+        // A message method in place of an ancestor's message method of the
+        // same name takes over a handler by its message number: that is
+        // dispatch, not hiding.
+        if (Element->IsMessageHandler() && found->IsMessageHandler()) return false;
         return !JoinsInheritedOverloads(Element, ancestor);
+      }
     }
   }
   const TPascalType* helper = AsType(owner);

@@ -65,7 +65,8 @@ bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element);
 bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
 // Public or published member used only inside its unit.
 bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
-// Member that redeclares an ancestor member or a member of a helped type.
+// Member that redeclares an ancestor member (a message method in place of an
+// ancestor's message method does not) or a member of a helped type.
 bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
 // Collects the places where a non-object (an interface, a function's result,
 // a property read through a function) is passed to SysUtils' FreeAndNil

@@ -202,12 +202,16 @@ TEST(CaseStructures, EmptyLabelsAssignmentsAndReferencesPerBranch) {
   TStructRun R;
   TCaseStructure* s = CaseWithLabels(R, 3);
   s->Label(1)->Empty = true;
-  s->StartElse(L(14), 1);
-  s->SetStop(L(16));
   TLocList locs(4, 4);
   EXPECT_TRUE(s->CollectEmptyLabels(locs));
   ASSERT_EQ(locs.Count(), 1);
   EXPECT_EQ(locs[0], L(12));
+  // With an else part the empty label keeps its values out of the else.
+  s->StartElse(L(14), 1);
+  s->SetStop(L(16));
+  locs.Clear();
+  EXPECT_FALSE(s->CollectEmptyLabels(locs));
+  EXPECT_EQ(locs.Count(), 0);
 
   // Branch lines: labels 11, 12, 13; else part 15.
   struct TCase {

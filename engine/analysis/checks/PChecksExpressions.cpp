@@ -445,8 +445,26 @@ bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
   return false;
 }
 
-// Every operand is a literal or a true constant: the compiler folds the
-// expression, so there is nothing to compute twice.
+// The raw token at K is the ".." of a range.
+bool IsRangeToken(const TExpression& E, size_t K) {
+  return E.RToks[K] == etSymbol && K < E.RObjs.size() && E.RObjs[K] == nullptr && K < E.RStrs.size() &&
+         E.ValueText(E.RStrs[K]) == "..";
+}
+
+// The raw token at K stands alone as an element or a range bound of a set
+// constructor: "[", "," or ".." before it and "]", "," or ".." after it.
+bool IsLoneSetElement(const TExpression& E, size_t K) {
+  if (K == 0 || K + 1 >= E.RToks.size()) return false;
+  const bool OpensBefore = E.RToks[K - 1] == etLeftBracket || E.RToks[K - 1] == etComma || IsRangeToken(E, K - 1);
+  const bool ClosesAfter = E.RToks[K + 1] == etRightBracket || E.RToks[K + 1] == etComma || IsRangeToken(E, K + 1);
+  return OpensBefore && ClosesAfter;
+}
+
+// Every operand is a literal or a true constant, also in a set constructor
+// ("[fsBold]", "[A, B]", "[Low..High]"): the compiler folds the expression,
+// so there is nothing to compute twice. A name declared nowhere here that
+// stands alone in a set constructor counts as a constant: as far as can be
+// told it is a member of an enumeration of a unit the run did not find.
 bool FoldedWhenCompiled(const TExpression& E) {
   for (size_t K = 0; K < E.RToks.size(); ++K) {
     switch (E.RToks[K]) {
@@ -456,13 +474,26 @@ bool FoldedWhenCompiled(const TExpression& E) {
       case etConstInteger:
       case etConstString:
       case etNil:
+      case etEmptySet:
       case etLeftParen:
       case etRightParen: break;
+      case etLeftBracket:
+      case etRightBracket:
+      case etComma:
+        // Brackets right after an operand index it; these build a set.
+        if (E.RToks[K] == etLeftBracket && K > 0 && ExprTokenPrecedence(E.RToks[K - 1]) == 0 &&
+            E.RToks[K - 1] != etLeftParen && E.RToks[K - 1] != etLeftBracket && E.RToks[K - 1] != etComma)
+          return false;
+        break;
       case etConstSymbol: {
         const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
         if (Element == nullptr || !Element->IsConstant() || Element->IsTypedConstant()) return false;
         break;
       }
+      case etSymbol:
+        if (IsRangeToken(E, K)) break;
+        if (K < E.RObjs.size() && E.RObjs[K] == nullptr && IsLoneSetElement(E, K)) break;
+        return false;
       default:
         if (ExprTokenPrecedence(E.RToks[K]) == 0 || E.RToks[K] == etAddressOf || E.RToks[K] == etAs ||
             E.RToks[K] == etIs || E.RToks[K] == etIn)
@@ -470,6 +501,12 @@ bool FoldedWhenCompiled(const TExpression& E) {
     }
   }
   return true;
+}
+
+// The expression starts with "System." and an element after it.
+bool QualifiesBySystemName(const TExpression& E) {
+  return E.RToks.size() > 2 && E.RObjs.size() > 2 && !E.RStrs.empty() && E.RToks[0] == etSymbol &&
+         E.RObjs[0] == nullptr && E.RToks[1] == etDot && SameText(E.ValueText(E.RStrs[0]), "System");
 }
 
 }  // namespace
@@ -495,7 +532,10 @@ bool QualifiesForCommonSubexpression(const TExpression& E) {
     if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
         (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
       return false;
-  const TAbsElement* First = E.RObjs[0];
+  // "System.High(Byte)" is High(Byte): the unit's name only qualifies the
+  // element that follows.
+  const size_t FirstAt = QualifiesBySystemName(E) ? 2 : 0;
+  const TAbsElement* First = E.RObjs[FirstAt];
   if (First == nullptr) return true;
   if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
     if (First == G->RoutineSlots[rsAssigned] || First == G->RoutineSlots[rsOrd]) return false;

@@ -50,6 +50,13 @@ bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context
   // marked an override with virtual or dynamic).
   if (Context.Globals.Settings.Target > 0 ? Element.HasDirective(drOverride) : Element.IsVirtualOrDynamic())
     return true;
+  // A method implementing an interface method of its name keeps the name the
+  // interface gives it (one a resolution clause maps under a name of its own
+  // chose that name).
+  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr) {
+    const TAbsSubprog* Implemented = Method->ImplementedInterfaceMethod();
+    if (Implemented != nullptr && Implemented->NameId == Id) return true;
+  }
   return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
          static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
 }

@@ -10,6 +10,30 @@ bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutine
   return Param != nullptr && IsRoutineSlot(Globals, Param->SubprogOwner, Slot);
 }
 
+namespace {
+
+// An interface that offers only actions: every member of its own and of its
+// declared ancestors is a procedure (no function, no property), with at
+// least one of them. Its value carries nothing to read; holding it, and
+// releasing it at the end, is all a holder does with it (a timeout that
+// stops, a lock that opens). The language's root interface is not counted.
+bool OffersOnlyActions(const TAbsBaseElement* Type) {
+  int Actions = 0;
+  TChainGuard Guard;
+  for (const TPascalType* T = AsType(Type); T != nullptr && Guard.Next(T); T = T->Ancestor()) {
+    if (T->IsPredefined()) break;
+    for (const TMembers* List : {&T->Members, &T->ClassMembers})
+      for (const TAbsBaseElement* M : List->Items) {
+        if (M == nullptr) continue;
+        if (!M->IsStrucProcedure()) return false;
+        ++Actions;
+      }
+  }
+  return Actions > 0;
+}
+
+}  // namespace
+
 bool IsScopeGuard(const TAbsElement& Variable) {
   const TAbsPascalVariable* V = AsVariable(&Variable);
   if (V == nullptr || V->Refs == nullptr) return false;
@@ -25,7 +49,15 @@ bool IsScopeGuard(const TAbsElement& Variable) {
     if (Stored != nullptr) return false;
     Stored = &R;
   }
-  return Stored != nullptr && Stored->IsDirectSet() && (!Interface || Stored->IsCreated());
+  if (Stored == nullptr || !Stored->IsDirectSet()) return false;
+  if (!Interface) return true;
+  // An object made for it, or a call's result that offers only actions (a
+  // timeout or a lock handed back to hold): its release at the block's end
+  // runs the code the holder exists for. A value to read, or a reference
+  // copied from elsewhere, is no holder.
+  if (Stored->IsCreated()) return true;
+  const TAbsElement* Source = Stored->Tag4();
+  return Source != nullptr && Source->IsFunctionOrOperator() && OffersOnlyActions(V->PasType);
 }
 
 }  // namespace kiv
