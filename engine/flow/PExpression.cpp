@@ -373,30 +373,61 @@ void TExpression::SplitInto(TBaseExpressionArray& Into) {
   }
 }
 
+namespace {
+
+bool IsCastOpener(TExprToken K) { return K == etLeftParen || K == etLeftSubParen || K == etUnkLeftParen; }
+bool IsCastCloser(TExprToken K) { return K == etRightParen || K == etRightSubParen || K == etUnkRightParen; }
+
+// The closer of the group opened at Open, -1 when it is not closed.
+int32_t CastGroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  int32_t Depth = 0;
+  for (int32_t K = Open; K < static_cast<int32_t>(Toks.size()); ++K) {
+    const TExprToken Kind = Toks[static_cast<size_t>(K)];
+    if (IsCastOpener(Kind))
+      ++Depth;
+    else if (IsCastCloser(Kind) && --Depth == 0)
+      return K;
+  }
+  return -1;
+}
+
+// The type a cast to Cast gives, dereferenced when "^" follows its closer
+// at Close: the type pointed to then; nil when that is not known.
+const TAbsElement* CastValueType(const TAbsElement* Cast, const TExprSpan<TExprToken>& Toks, int32_t Close) {
+  const bool Dereferenced =
+      Close + 1 < static_cast<int32_t>(Toks.size()) && Toks[static_cast<size_t>(Close + 1)] == etCaret;
+  if (!Dereferenced) return Cast;
+  const TAbsTypedElement* Pointer = AsTyped(Cast);
+  if (Pointer == nullptr || !Pointer->IsPointerType()) return nullptr;
+  if (Pointer->BaseType != nullptr) return Pointer->BaseType;
+  const TAbsTypedElement* Bottom = AsTyped(Pointer->GetBottomType());
+  return Bottom != nullptr ? Bottom->BaseType : nullptr;
+}
+
+}  // namespace
+
 const TAbsElement* TExpression::WholeCastType() const {
   const int32_t Count = RawCount();
   // The kinds of the positions are classified only when expressions are
   // analysed; the element bound to the first one tells a cast as well.
   if (Count < 4 || RObjs[0] == nullptr || !RObjs[0]->IsType()) return nullptr;
-  const auto IsOpener = [](TExprToken K) { return K == etLeftParen || K == etLeftSubParen || K == etUnkLeftParen; };
-  const auto IsCloser = [](TExprToken K) { return K == etRightParen || K == etRightSubParen || K == etUnkRightParen; };
-  if (!IsOpener(RToks[1])) return nullptr;
-  int32_t Depth = 0;
-  int32_t Close = -1;
-  for (int32_t K = 1; K < Count && Close < 0; ++K) {
-    const TExprToken Kind = RToks[static_cast<size_t>(K)];
-    if (IsOpener(Kind))
-      ++Depth;
-    else if (IsCloser(Kind) && --Depth == 0)
-      Close = K;
-  }
-  const TAbsTypedElement* Cast = AsTyped(RObjs[0]);
+  if (!IsCastOpener(RToks[1])) return nullptr;
+  const int32_t Close = CastGroupClose(RToks, 1);
   if (Close == Count - 1) return RObjs[0];
-  if (Close == Count - 2 && RToks[static_cast<size_t>(Close + 1)] == etCaret && Cast != nullptr &&
-      Cast->IsPointerType()) {
-    if (Cast->BaseType != nullptr) return Cast->BaseType;
-    const TAbsTypedElement* Bottom = AsTyped(Cast->GetBottomType());
-    return Bottom != nullptr ? Bottom->BaseType : nullptr;
+  if (Close == Count - 2 && RToks[static_cast<size_t>(Close + 1)] == etCaret) return CastValueType(RObjs[0], RToks, Close);
+  return nullptr;
+}
+
+const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos) const {
+  const int32_t Count = RawCount();
+  for (int32_t K = 0; K + 1 < Pos && K + 1 < Count; ++K) {
+    if (RObjs[static_cast<size_t>(K)] == nullptr || !RObjs[static_cast<size_t>(K)]->IsType() ||
+        !IsCastOpener(RToks[static_cast<size_t>(K + 1)]))
+      continue;
+    const int32_t Close = CastGroupClose(RToks, K + 1);
+    if (Close < 0) return nullptr;
+    if (Close > Pos) return CastValueType(RObjs[static_cast<size_t>(K)], RToks, Close);
+    K = Close;
   }
   return nullptr;
 }

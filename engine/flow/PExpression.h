@@ -263,6 +263,10 @@ class TExpression final : public TBaseExpression {
   // (Cardinal in "Cardinal(PWord(P)^ + 1)"), nil when no cast spans it all.
   // A dereference after the cast ("PWord(P)^") gives the type pointed to.
   const TAbsElement* WholeCastType() const;
+  // The type the outermost cast around position Pos gives what stands at
+  // Pos ("PLen(PAnsiChar(P) - 8)^ + 1" gives P the type PLen points to),
+  // nil when no cast encloses it or the type is not known.
+  const TAbsElement* OutermostCastTypeAt(int32_t Pos) const;
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;

@@ -294,8 +294,16 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     TAbsBaseElement* Indexed = nullptr;
     TAbsPascalVariable* RecordArray = nullptr;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
-      if (V->IsArrayType() && V->BaseTypeKind == ktRecord) RecordArray = V;
-      if (!V->IsArrayType()) {
+      // A typed pointer to an array is indexed as the array it points to
+      // (P[I] stands for P^[I]).
+      const TAbsTypedElement* Pointee = V->PasTypeKind == ktPointer ? AsTyped(V->BaseType) : nullptr;
+      const bool PointsToArray = Pointee != nullptr && Pointee->IsArrayType();
+      const uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
+      if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
+      // What the index selects is steered by the array's element type, as
+      // for an array itself.
+      if (PointsToArray && C.HasSteeringType() && C.SteeringType() == Pointee) C.ReplaceSteeringType(Pointee->BaseType);
+      if (!V->IsArrayType() && !PointsToArray) {
         Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
         RecordWithObject(V, C.SteeringType(), 0);

@@ -147,6 +147,20 @@ TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& E
   return Difference ? TOperandRole::PointerDifference : TOperandRole::ShiftCount;
 }
 
+// The type the outermost cast around the element gives it in the
+// reference's expression, the type pointed to when "^" follows that cast
+// ("PLen(PAnsiChar(P) - 8)^ + 1"); Fallback when the expression does not
+// tell.
+const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref,
+                                       const TAbsElement* Fallback) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr) return Fallback;
+  for (int32_t I = 0; I < E->RawCount(); ++I)
+    if (E->RObjs[static_cast<size_t>(I)] == &Element)
+      if (const TAbsElement* Cast = E->OutermostCastTypeAt(I); Cast != nullptr) return Cast;
+  return Fallback;
+}
+
 bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, uint8_t Target,
                  TFindingLists& Findings) {
   if (AreTypeKindsAssignable(Source, Target)) return false;
@@ -243,7 +257,7 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
       case TOperandRole::Value: break;
     }
     if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
-      SourceKind = TypeKindOf(Ref.Tag1());
+      SourceKind = TypeKindOf(OutermostCastTypeOf(*Variable.Globals, Variable, Ref, Ref.Tag1()));
   }
   if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
