@@ -155,6 +155,18 @@ bool RefusesBracketConstructor(int K) {
   }
 }
 
+// A record (or object) parameter takes a "[...]" constructor only through an
+// operator of its type; one without any operators never does.
+bool RecordRefusesBracketConstructor(const TPascalParameter* P, int K) {
+  if (K != ktRecord && K != ktOldObject) return false;
+  const TPascalType* T = AsType(P->PasType);
+  if (T == nullptr) return false;
+  for (const TMembers* List : {&T->Members, &T->ClassMembers})
+    for (const TAbsBaseElement* M : List->Items)
+      if (M != nullptr && M->IsOperator()) return false;
+  return true;
+}
+
 int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
 
 // The parameter's kind: its type's when it has a type, else its own.
@@ -315,7 +327,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
             }
             break;
           case oakSetConstructor:
-            if (!P->IsUntypedParam() && RefusesBracketConstructor(Kind)) {
+            if (!P->IsUntypedParam() && (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind))) {
               Stop = true;
               C.DropGuarded(I);
             }
