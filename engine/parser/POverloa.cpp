@@ -327,7 +327,10 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
             }
             break;
           case oakSetConstructor:
-            if (!P->IsUntypedParam() && (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind))) {
+            // Nor does one of the type of the values listed in it ([C1, C2]
+            // of two TColorF never is a TColorF), known or not.
+            if (!P->IsUntypedParam() && (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
+                                         (A->ArgType != nullptr && A->ArgType == P->PasType))) {
               Stop = true;
               C.DropGuarded(I);
             }
