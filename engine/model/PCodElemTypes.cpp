@@ -1270,6 +1270,9 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
     if (TAbsBaseElement* R = InstanceAccessor(Prop->ReadObj)) {
       ReachField(R, P);
       LinkAccessorCall(R, Context);
+      // The read takes the value the accessor returns: the class's routine
+      // standing for an interface's getter is called as a function too.
+      if (R != Prop->ReadObj && R->IsFunctionOrOperator()) R->SetCalledAsFunc(true);
     }
   }
   if (P.Has(TRefFlag::Set)) {

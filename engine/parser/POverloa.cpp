@@ -155,6 +155,18 @@ bool RefusesBracketConstructor(int K) {
   }
 }
 
+// A record (or object) parameter takes a "[...]" constructor only through an
+// operator of its type; one without any operators never does.
+bool RecordRefusesBracketConstructor(const TPascalParameter* P, int K) {
+  if (K != ktRecord && K != ktOldObject) return false;
+  const TPascalType* T = AsType(P->PasType);
+  if (T == nullptr) return false;
+  for (const TMembers* List : {&T->Members, &T->ClassMembers})
+    for (const TAbsBaseElement* M : List->Items)
+      if (M != nullptr && M->IsOperator()) return false;
+  return true;
+}
+
 int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
 
 // The parameter's kind: its type's when it has a type, else its own.
@@ -315,7 +327,13 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
             }
             break;
           case oakSetConstructor:
-            if (!P->IsUntypedParam() && RefusesBracketConstructor(Kind)) {
+            // Nor does one of the type of the values listed in it ([C1, C2]
+            // of two TColorF never is a TColorF), known or not. A value of an
+            // enumeration declared inside a set type names that set as its
+            // owner: no such comparison for a set.
+            if (!P->IsUntypedParam() &&
+                (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
+                 (A->ArgType != nullptr && A->ArgType == P->PasType && Kind != ktSet && A->ArgType->PasTypeKind != ktSet))) {
               Stop = true;
               C.DropGuarded(I);
             }
@@ -333,6 +351,26 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (Stop) break;
       }
     }
+    C.Pack();
+  }
+
+  // A bracket argument listing values of one type: an array of that very
+  // type takes it for sure, a parameter whose type is unknown here only
+  // perhaps ([C1, C2] of two TAlphaColor, with TArray<TAlphaColor> beside a
+  // TAlphaColorF of a unit not found).
+  for (int32_t J = 0; J < N && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakSetConstructor || A->ArgType == nullptr) continue;
+    const auto paramOf = [&](const TAbsSubprog* S) { return S != nullptr ? S->ParamOrNil(J) : nullptr; };
+    const auto listsSameType = [&](const TAbsSubprog* S) {
+      const TPascalParameter* P = paramOf(S);
+      return P != nullptr && ArrayElementType(P) == A->ArgType;
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), listsSameType))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = paramOf(C.Items[I]);
+            P != nullptr && !P->IsUntypedParam() && ParamTypeKind(P) == ktUnknown)
+          C.DropGuarded(I);
     C.Pack();
   }
 

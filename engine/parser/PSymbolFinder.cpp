@@ -152,9 +152,13 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
   if (MemberContext) {
     R = FindMember(NameId, Method, Stop, WithStack, Steering);
     // A member named through its qualifier (with A.B do) is no name that
-    // a with statement resolves.
+    // a with statement resolves, and neither is a name after "." that the
+    // qualifier's type lacks (Item.Hint, with Item of a unit not found,
+    // inside "with Column do"): only the first name of a designator, read
+    // at the "." after it, is the with object's member.
     const TWithStack* Resolving = R != nullptr ? nullptr : WithStack;
-    if (R == nullptr && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
+    if (R == nullptr && WithStack != nullptr && !NameFollowsDot())
+      R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
     if (Stop) return FinishLookup(NameId, R, Resolving);
     // A name after "." in a type that was never resolved is unknown. The
     // first name of a designator (read at the "." after it) is not such a
