@@ -787,10 +787,18 @@ TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbs
 
   if (!MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
   const bool CheckAccess = ContextElement != nullptr && IsStructuredType();
-  if (Hit != nullptr && CheckAccess && !IsMemberAccessibleFrom(Hit, ContextElement)) Hit = nullptr;
+  // A protected member is visible through a class declared in the unit that
+  // names it, though its ancestor declares the member in another unit: the
+  // class that only redeclares its ancestor (TAccess = class(TBase)) and a
+  // cast to it reach TBase's protected members.
+  const auto Accessible = [&](const TAbsBaseElement* H) {
+    return IsMemberAccessibleFrom(H, ContextElement) ||
+           (H->GetVisibility() == efProtected && GetModIdx() == ContextElement->GetModIdx());
+  };
+  if (Hit != nullptr && CheckAccess && !Accessible(Hit)) Hit = nullptr;
   if (Hit == nullptr) {
     ClassMembers.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
-    if (Hit != nullptr && CheckAccess && !IsMemberAccessibleFrom(Hit, ContextElement)) Hit = nullptr;
+    if (Hit != nullptr && CheckAccess && !Accessible(Hit)) Hit = nullptr;
   }
   if (Hit == nullptr && WithHelpers && Helps != nullptr && Helps != this)
     Hit = Helps->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false);

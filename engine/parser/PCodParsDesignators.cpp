@@ -936,6 +936,10 @@ void TCodeParser::NoteFreeCall(TAbsElement* Element) {
     V->MarkLastRefFreed();
     return;
   }
+  // Only a bare Free in a with statement frees the object the with names:
+  // one after a dot (Brush.Free on a variable of a type the run does not
+  // know) frees what stands before the dot.
+  if (C.PrevKind == toDot) return;
   if (TAbsBaseElement* Object = AsBase(WithStack.FirstObjectVariable())) {
     TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::AlsoMemberAccess, TRefFlag::Freed});
     if (C.InIfThenBranch())

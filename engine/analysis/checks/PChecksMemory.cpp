@@ -372,6 +372,27 @@ bool IsCreatedTwiceWithoutFree(const TAbsElement& Element, TCheckContext& Contex
   return false;
 }
 
+// A call of a nested routine that writes the variable stands before Loc in
+// the variable's own routine. The paths follow the nested routine's code
+// only where it writes the variable, yet the caller may read it just where
+// the call wrote it (if AddItem then Use(Item)): the call counts as a write
+// on every path through it.
+bool SetByLocalCallBefore(const TAbsBaseElement& E, const TLoc& Loc, const TAnalysisGlobals& Globals) {
+  const TRefList* Refs = E.Refs.get();
+  if (Refs == nullptr || E.SubprogOwner == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!R.IsSet() && !R.IsVarP() && !R.IsOutP() && !R.IsUnkP()) continue;
+    const TAbsSubprog* Nested = FindSubprogAt(Globals, R.Loc);
+    if (Nested == nullptr || Nested == E.SubprogOwner) continue;
+    const TRefList* Calls = Nested->Refs.get();
+    if (Calls == nullptr) continue;
+    for (int32_t J = 0; J < Calls->Count(); ++J)
+      if (LocInSubprogCode((*Calls)[J].Loc, E.SubprogOwner) && LocBefore((*Calls)[J].Loc, Loc)) return true;
+  }
+  return false;
+}
+
 bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, kSectionMemo, 6, AdmitsMemo6)) return false;
   const TAbsBaseElement* E = AsBase(&Element);
@@ -394,6 +415,7 @@ bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Conte
       if ((*L)[I].Has(TRefFlag::Set) || (*L)[I].Has(TRefFlag::VarP) || (*L)[I].Has(TRefFlag::OutP) ||
           (*L)[I].Has(TRefFlag::UnkP) || GetsUnseenValueAt(*L, I))
         S = I;
+    if (SetByLocalCallBefore(*E, (*L)[R].Loc, Context.Globals)) continue;
     if (C < 0 && S < 0) return true;
     if (C >= 0 && R < C && (S < 0 || S >= C)) return IsReportableLoc(Context, (*L)[C].Loc);
     if (S >= 0 && R < S && (C < 0 || C >= S)) return IsReportableLoc(Context, (*L)[S].Loc);

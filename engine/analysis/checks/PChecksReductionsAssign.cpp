@@ -398,17 +398,41 @@ bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
 
 namespace {
 
+// R replaces the value the variable had. A var or out argument does so only
+// where the receiver's code sets its parameter on every path: one that
+// leaves it alone on some path (an early exit, a case label that does not
+// set it) hands back the value it was given, and the caller reads that; an
+// out parameter of a class type is not cleared by the call either. Without
+// code to follow, the receiver may leave it as it came.
+bool ReplacesValue(TCheckContext& Context, const TRef& R) {
+  if (!OverwritesValue(R)) return false;
+  if ((!R.IsVarP() && !R.IsOutP()) || R.IsHandled()) return true;
+  const TPascalParameter* Param = R.Tag3();
+  if (Param == nullptr) return false;
+  // The caller clears an out argument of a managed type before the call.
+  if (R.IsOutP() && Param->IsManaged()) return true;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, *Param, Lists, Param->SubprogOwner)) || Lists == nullptr ||
+      Lists->Count() == 0)
+    return false;
+  // The summary passes over a path that never names the parameter: here
+  // that path is the one that leaves it alone.
+  for (int P = 0; P < Lists->Count(); ++P)
+    if (Lists->Items(P) == nullptr || !Lists->Items(P)->HasSetRef()) return false;
+  return true;
+}
+
 // Entry I of the path writes a value that the next entry replaces before
 // anything reads it. The first write must be one that can be left out: a
 // value handed back through a var or out argument comes with a call that
 // runs for its own sake (a dummy that only takes the index of repeated
 // lookups), so only an assignment or an initialized declaration counts.
-bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_t I,
+bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, const TRefList& L, int32_t I,
                        const TCodeStructures* Structures) {
   if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I)) return false;
   const TRef& Write = L[I];
   const TRef& Next = L[I + 1];
-  if (!Write.IsValueWrite() || IsArgRefFlags(Write.Flags) || !OverwritesValue(Next) ||
+  if (!Write.IsValueWrite() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
       ReadsInSameStatement(L, I + 1))
     return false;
   return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
@@ -419,10 +443,11 @@ bool IsOverwrittenNext(const TAbsBaseElement& Element, const TRefList& L, int32_
 // without else), or the path ends with the write and the caller reads a var
 // or out parameter. Only a value that no path reads is wasted
 // (X := False; if C then X := True; Use(X) keeps its first write).
-bool IsReadOnSomePath(const TAbsPascalVariable& Element, const TListOfRefLists& Lists, const TRef& Write) {
+bool IsReadOnSomePath(TCheckContext& Context, const TAbsPascalVariable& Element, const TListOfRefLists& Lists,
+                      const TRef& Write) {
   return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
     if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
-    return !OverwritesValue(L[I + 1]) || ReadsInSameStatement(L, I + 1);
+    return !ReplacesValue(Context, L[I + 1]) || ReadsInSameStatement(L, I + 1);
   });
 }
 
@@ -489,7 +514,8 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
     if (L == nullptr) continue;
     for (int32_t I = 0; I + 1 < L->Count(); ++I) {
       if (Possibly ? IsPassedTwiceInRow(*L, I, Structures)
-                   : IsOverwrittenNext(*E, *L, I, Structures) && !IsReadOnSomePath(*E, *Lists, (*L)[I]) &&
+                   : IsOverwrittenNext(Context, *E, *L, I, Structures) &&
+                         !IsReadOnSomePath(Context, *E, *Lists, (*L)[I]) &&
                          !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures))
         return true;
