@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/VoxcoreOptions.h"
 
 namespace kivbench {
 

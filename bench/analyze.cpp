@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
 #include "bench/BenchOptions.h"
 #include "platform/BigStackThread.h"
 

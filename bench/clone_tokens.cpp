@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KivErrors.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "parser/PCloneCodeManager.h"
-#include "source/PCodTok.h"
-#include "source/PKeyword.h"
+#include "foundation/EngineErrors.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "parser/CloneTokens.h"
+#include "source/Tokenizers.h"
+#include "source/Keywords.h"
 
 namespace {
 

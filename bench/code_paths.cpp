@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "flow/PCodePaths.h"
-#include "flow/PCodeStructures.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
-#include "source/PSrcMod.h"
+#include "flow/CodePaths.h"
+#include "flow/CodeStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "analysis/ParseRun.h"
+#include "source/SourceModules.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
+#include "model/AnalysisGlobals.h"
+#include "analysis/ParseRun.h"
 
 namespace {
 

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PExprPass.h"
-#include "analysis/PParseRun.h"
-#include "flow/PExprManager.h"
-#include "flow/PExprThread.h"
-#include "flow/PUsageInSub.h"
-#include "flow/PUsagePaths.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "analysis/ExpressionPass.h"
+#include "analysis/ParseRun.h"
+#include "flow/ExpressionStore.h"
+#include "flow/ExpressionThread.h"
+#include "flow/UsageInRoutines.h"
+#include "flow/UsagePaths.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 
 namespace {
 

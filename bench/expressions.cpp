@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/PExprManager.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
+#include "flow/ExpressionStore.h"
+#include "model/AnalysisGlobals.h"
+#include "analysis/ParseRun.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Quibrex.Dictionary.h"
-#include "foundation/Quibrex.StringTable.h"
+#include "foundation/Dictionaries.h"
+#include "foundation/StringTable.h"
 
 namespace {
 

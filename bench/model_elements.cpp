@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 
 namespace {
 

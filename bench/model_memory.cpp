@@ -30,15 +30,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/KivErrors.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "model/PDfmObject.h"
-#include "model/PRefList.h"
+#include "foundation/EngineErrors.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/FormObjects.h"
+#include "model/ReferenceList.h"
 #include "platform/Paths.h"
-#include "source/PCodTok.h"
-#include "source/PKeyword.h"
-#include "source/PSourceFile.h"
+#include "source/Tokenizers.h"
+#include "source/Keywords.h"
+#include "source/SourceFiles.h"
 
 namespace {
 

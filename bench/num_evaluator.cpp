@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "flow/Quibrex.NumEvaluator.h"
+#include "flow/NumericEvaluator.h"
 
 namespace {
 

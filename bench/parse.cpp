@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PParseRun.h"
+#include "analysis/ParseRun.h"
 #include "support/FpcSourceTree.h"
 
 namespace {

@@ -6,9 +6,9 @@
 // and whether it is a PChar type, as the portability checks ask them.
 #include <benchmark/benchmark.h>
 
-#include "model/PAnalysisGlobals.h"
-#include "model/PTypeHelpers.h"
-#include "predefined/PPreDef.h"
+#include "model/AnalysisGlobals.h"
+#include "model/TypeHelpers.h"
+#include "predefined/Predefinition.h"
 
 namespace {
 

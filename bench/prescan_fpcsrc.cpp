@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Quibrex.FileUtils.h"
-#include "model/PAnalysisGlobals.h"
-#include "source/PCodDir.h"
-#include "source/PCodLine.h"
-#include "source/PParserOptions.h"
-#include "source/PSrcMod.h"
+#include "foundation/FilePaths.h"
+#include "model/AnalysisGlobals.h"
+#include "source/Directives.h"
+#include "source/CodeLines.h"
+#include "source/ParserOptions.h"
+#include "source/SourceModules.h"
 #include "support/FpcSourceTree.h"
 
 namespace {

@@ -44,8 +44,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
 #include "bench/BenchOptions.h"
 #include "platform/BigStackThread.h"
 #include "support/CorpusFacts.h"

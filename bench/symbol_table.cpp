@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "parser/PSymbolTable.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "parser/SymbolTable.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // start does before it builds the declarations.
 #include <benchmark/benchmark.h>
 
-#include "predefined/PTableReader.h"
+#include "predefined/TableReader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/KivErrors.h"
-#include "source/PTokBuf.h"
+#include "foundation/EngineErrors.h"
+#include "source/StatementBuffer.h"
 #include "support/FpcSourceTree.h"
 
 namespace {

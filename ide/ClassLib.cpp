@@ -9,7 +9,7 @@
 #include <deque>
 #include <mutex>
 
-#include "foundation/GString.h"
+#include "foundation/TextRoutines.h"
 
 namespace ide {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "foundation/GString.h"
+#include "foundation/TextRoutines.h"
 
 namespace ide {
 

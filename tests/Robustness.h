@@ -25,7 +25,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "foundation/KivErrors.h"
+#include "foundation/EngineErrors.h"
 
 namespace kivtest {
 

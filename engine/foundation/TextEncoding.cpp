@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "foundation/GString.h"
+#include "foundation/TextRoutines.h"
 #include "platform/Utf.h"
 
 namespace kiv {

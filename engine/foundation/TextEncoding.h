@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/KivErrors.h"
+#include "foundation/EngineErrors.h"
 
 namespace kiv {
 

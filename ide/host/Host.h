@@ -23,7 +23,7 @@
 #include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
 #include "ide/host/Script.h"
-#include "foundation/Quibrex.IdeBuilds.h"
+#include "foundation/IdeBuilds.h"
 
 namespace kivide {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/GString.h"
+#include "foundation/TextRoutines.h"
 #include "ide/host/Host.h"
 
 namespace kivide {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "foundation/GString.h"
+#include "foundation/TextRoutines.h"
 
 namespace kivide {
 

@@ -1,6 +1,6 @@
 // The row of the build table that this library is made as: KIV_BUILD_NAME
 // is the deliverable's name, given by the library's CMake target.
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
+#include "plugin/IdeVersion.h"
 
 #ifndef KIV_BUILD_NAME
 #error "KIV_BUILD_NAME names the build: the deliverable of the build table"

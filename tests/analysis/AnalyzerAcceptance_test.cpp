@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "analysis/AnalyzerSupport.h"
-#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/CompilerTargets.h"
 #include "platform/BigStackThread.h"
 #include "support/Corpus.h"
 

@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "analysis/AnalyzerSupport.h"
-#include "analysis/checks/PCheckRegistry.h"
-#include "analysis/checks/PChecksExpressions.h"
-#include "flow/PExprManager.h"
-#include "foundation/GString.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/Expressions.h"
+#include "flow/ExpressionStore.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 #include "platform/Paths.h"
 
 namespace kiv {

@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/PManager.h"
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/CodeHandler.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
 #include "platform/BigStackThread.h"
-#include "source/PModuleParser.h"
-#include "source/PParserOptions.h"
-#include "source/PSrcMod.h"
+#include "source/ModuleParser.h"
+#include "source/ParserOptions.h"
+#include "source/SourceModules.h"
 
 namespace kiv::testing {
 

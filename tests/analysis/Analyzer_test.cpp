@@ -3,9 +3,9 @@
 // expression option bits and the file key of the module filter.
 #include <gtest/gtest.h>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/checks/PCheckRegistry.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/Analyzer.h"
+#include "analysis/checks/CheckRegistry.h"
 #include "analysis/AnalyzerSupport.h"
 #include "platform/Paths.h"
 

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
-#include "analysis/checks/PCheckRegistry.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 #include "support/ExpectedFindings.h"
 
 namespace kivtest {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
 #include "support/ExpectedFindings.h"
 
 namespace kivtest {

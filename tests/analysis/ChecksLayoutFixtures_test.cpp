@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckedProject.h"
-#include "analysis/checks/PCheckConditions.h"
-#include "analysis/checks/PCheckFamilies.h"
-#include "analysis/checks/PCheckRegistry.h"
-#include "flow/PCodeStructures.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "flow/CodeStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 
 namespace {
 

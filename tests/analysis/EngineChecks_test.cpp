@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "analysis/CheckRun.h"
-#include "analysis/PReportUtils.h"
-#include "analysis/checks/PCheckRegistry.h"
-#include "analysis/checks/PCheckTable.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/CheckTable.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 
 namespace {
 

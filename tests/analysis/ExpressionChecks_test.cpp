@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "analysis/CheckRun.h"
-#include "analysis/PExprPass.h"
-#include "analysis/checks/PCheckFamilies.h"
+#include "analysis/ExpressionPass.h"
+#include "analysis/checks/CheckFamilies.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "PManagerFixture.h"
-#include "analysis/PManager.h"
-#include "foundation/GString.h"
-#include "flow/PCodeStructures.h"
-#include "model/PFlowServices.h"
-#include "source/PParserOptions.h"
-#include "source/PSrcMod.h"
+#include "CodeHandlerFixture.h"
+#include "analysis/CodeHandler.h"
+#include "foundation/TextRoutines.h"
+#include "flow/CodeStructures.h"
+#include "model/FlowServices.h"
+#include "source/ParserOptions.h"
+#include "source/SourceModules.h"
 
 namespace kiv {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "PostProcessRun.h"
-#include "flow/PCodeStructures.h"
-#include "source/PSrcMod.h"
+#include "flow/CodeStructures.h"
+#include "source/SourceModules.h"
 
 namespace kivtest {
 namespace {

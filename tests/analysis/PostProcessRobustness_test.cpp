@@ -7,7 +7,7 @@
 #include <string>
 
 #include "PostProcessRun.h"
-#include "flow/PCodeStructures.h"
+#include "flow/CodeStructures.h"
 #include "support/Corpus.h"
 
 namespace kivtest {

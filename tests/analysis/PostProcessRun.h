@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/PManager.h"
-#include "analysis/PManagerPasses.h"
-#include "analysis/PParseRun.h"
-#include "flow/PCodeStructures.h"
-#include "foundation/GString.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "source/PParserOptions.h"
+#include "analysis/CodeHandler.h"
+#include "analysis/PostParsePasses.h"
+#include "analysis/ParseRun.h"
+#include "flow/CodeStructures.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "source/ParserOptions.h"
 
 namespace kivtest {
 

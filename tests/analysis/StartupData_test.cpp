@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "flow/PExpressionToken.h"
-#include "flow/Quibrex.NumEvaluator.h"
-#include "model/PSrcLoc.h"
-#include "parser/POverloa.h"
-#include "source/PCodDir.h"
+#include "flow/ExpressionTokens.h"
+#include "flow/NumericEvaluator.h"
+#include "model/Locations.h"
+#include "parser/Overloads.h"
+#include "source/Directives.h"
 
 namespace kiv {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Exports.h"
+#include "analysis/VoxcoreExports.h"
 #include "platform/Utf.h"
 
 namespace kiv {

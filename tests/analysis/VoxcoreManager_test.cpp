@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Manager.h"
+#include "analysis/VoxcoreManager.h"
 #include "platform/Utf.h"
 
 namespace kiv {

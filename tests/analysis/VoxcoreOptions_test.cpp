@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/VoxcoreOptions.h"
 
 namespace kiv {
 namespace {

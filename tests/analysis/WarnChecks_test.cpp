@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Analyzer.h"
-#include "analysis/Quibrex.Voxcore.Options.h"
-#include "analysis/checks/PCheckRegistry.h"
-#include "analysis/checks/PChecksWarnLabels.h"
-#include "analysis/checks/PChecksWarnParameters.h"
-#include "analysis/checks/PChecksWarnVariables.h"
-#include "model/PAnalysisGlobals.h"
+#include "analysis/Analyzer.h"
+#include "analysis/VoxcoreOptions.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/LabelWarnings.h"
+#include "analysis/checks/ParameterWarnings.h"
+#include "analysis/checks/VariableWarnings.h"
+#include "model/AnalysisGlobals.h"
 #include "parser/ParsedUnits.h"
 #include "support/ExpectedFindings.h"
 

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckedProject.h"
-#include "analysis/PParseRun.h"
-#include "analysis/checks/PChecksWarnAssignment.h"
-#include "analysis/checks/PChecksWarnRedeclared.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PElemKinds.h"
-#include "model/PTypeHelpers.h"
+#include "analysis/ParseRun.h"
+#include "analysis/checks/AssignmentWarnings.h"
+#include "analysis/checks/RedeclarationWarnings.h"
+#include "model/AnalysisGlobals.h"
+#include "model/ElementKinds.h"
+#include "model/TypeHelpers.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "flow/PCaseStruct.h"
-#include "flow/PCodeStructures.h"
-#include "flow/PStruct.h"
+#include "flow/CaseStructures.h"
+#include "flow/CodeStructures.h"
+#include "flow/ControlStructures.h"
 #include "model/RefsDoubles.h"
 
 namespace kivtest {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "support/ModelDoubles.h"
-#include "model/PFlowServices.h"
-#include "model/PRefList.h"
-#include "model/PRoutineSlots.h"
+#include "model/FlowServices.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineSlots.h"
 
 namespace kivtest {
 

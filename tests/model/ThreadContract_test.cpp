@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RefsDoubles.h"
-#include "model/PTypeHelpers.h"
+#include "model/TypeHelpers.h"
 
 namespace kivtest {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "flow/PCodePaths.h"
-#include "flow/PCodePathsSource.h"
-#include "flow/PCodeStructures.h"
-#include "model/PSubprogHelpers.h"
+#include "flow/CodePaths.h"
+#include "flow/CodePathsSource.h"
+#include "flow/CodeStructures.h"
+#include "model/RoutineHelpers.h"
 #include "parser/DeclaredSnippet.h"
 
 using namespace kiv;

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/PCaseStruct.h"
-#include "flow/PCodeStructures.h"
+#include "flow/CaseStructures.h"
+#include "flow/CodeStructures.h"
 #include "support/Corpus.h"
-#include "flow/PExprManager.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PParseRun.h"
+#include "flow/ExpressionStore.h"
+#include "model/AnalysisGlobals.h"
+#include "analysis/ParseRun.h"
 
 using namespace kiv;
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 
 namespace kivtest {
 

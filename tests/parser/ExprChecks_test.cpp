@@ -9,15 +9,15 @@
 #include <thread>
 #include <vector>
 
-#include "flow/PCodeStructures.h"
-#include "flow/PExprChecks.h"
-#include "flow/PExprManager.h"
-#include "flow/PExpression.h"
-#include "flow/PStruct.h"
-#include "model/PAnalysisGlobals.h"
-#include "analysis/PExprPass.h"
-#include "analysis/checks/PChecksExpressions.h"
-#include "analysis/PParseRun.h"
+#include "flow/CodeStructures.h"
+#include "flow/ExpressionChecks.h"
+#include "flow/ExpressionStore.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ControlStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "analysis/ExpressionPass.h"
+#include "analysis/checks/Expressions.h"
+#include "analysis/ParseRun.h"
 #include "parser/ParsedUnits.h"
 
 namespace kiv {

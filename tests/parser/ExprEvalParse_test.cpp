@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "flow/PExprManager.h"
-#include "flow/PExpression.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "model/PRefList.h"
-#include "analysis/PParseRun.h"
+#include "flow/ExpressionStore.h"
+#include "flow/CompositeExpressions.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ReferenceList.h"
+#include "analysis/ParseRun.h"
 #include "support/Corpus.h"
 
 namespace kiv {

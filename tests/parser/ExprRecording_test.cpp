@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "flow/PCodeStructures.h"
-#include "flow/PExprManager.h"
-#include "flow/PStruct.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "flow/CodeStructures.h"
+#include "flow/ExpressionStore.h"
+#include "flow/ControlStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 
 namespace kiv {
 namespace {

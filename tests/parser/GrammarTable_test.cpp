@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PParseRun.h"
-#include "foundation/GString.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "analysis/ParseRun.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 
 namespace {
 

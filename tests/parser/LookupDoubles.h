@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "model/PCaseLoc.h"
-#include "model/PLocList.h"
-#include "parser/PStacks.h"
-#include "parser/PSymbolFinder.h"
+#include "model/CaseMismatches.h"
+#include "model/LocationList.h"
+#include "parser/Stacks.h"
+#include "parser/SymbolFinder.h"
 #include "support/ModelDoubles.h"
 
 namespace kivtest {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/PParseRun.h"
+#include "analysis/ParseRun.h"
 
 namespace {
 

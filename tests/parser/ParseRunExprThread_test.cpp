@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "flow/PExprManager.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "flow/ExpressionStore.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 
 namespace kiv {
 namespace {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/PParseRun.h"
+#include "analysis/ParseRun.h"
 
 namespace kivtest {
 

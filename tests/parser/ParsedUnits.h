@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/GString.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 
 namespace kivtest {
 

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "foundation/GString.h"
-#include "flow/PCodeStructures.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
-#include "source/PSrcMod.h"
+#include "foundation/TextRoutines.h"
+#include "flow/CodeStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
+#include "source/SourceModules.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "flow/PCodeStructures.h"
-#include "flow/PUsageInSub.h"
-#include "flow/PUsagePaths.h"
-#include "foundation/GString.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "flow/CodeStructures.h"
+#include "flow/UsageInRoutines.h"
+#include "flow/UsagePaths.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 
 using namespace kiv;
 

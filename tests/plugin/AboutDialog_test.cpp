@@ -2,7 +2,7 @@
 // closing.
 #include <gtest/gtest.h>
 
-#include "plugin/Quibrex.AboutDialog.h"
+#include "plugin/AboutDialog.h"
 #include "tests/plugin/DialogTesting.h"
 
 namespace {

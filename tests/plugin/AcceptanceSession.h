@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
+#include "plugin/OptionsHandler.h"
 #include "platform/Paths.h"
 #include "tools/KivdevRun.h"
 

@@ -4,7 +4,7 @@
 // and a server that never answers tell nothing and hold nothing up.
 #include <gtest/gtest.h>
 
-#include "foundation/Quibrex.AppInfo.h"
+#include "foundation/FileVersion.h"
 #include "plugin/AcceptanceSession.h"
 #include "support/LocalHttpServer.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ide/IdeServices.h"
-#include "plugin/Quibrex.Lintwright.CustomMessage.h"
-#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
+#include "plugin/CustomMessage.h"
+#include "plugin/OptionsHandler.h"
 
 namespace kiv::testing {
 

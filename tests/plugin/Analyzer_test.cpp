@@ -10,9 +10,9 @@
 
 #include "AnalyzerIdeDouble.h"
 #include "ide/ClassLib.h"
-#include "plugin/Quibrex.Lintwright.Analyzer.h"
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
-#include "runner/Quibrex.Lintwright.LoadDLL.h"
+#include "plugin/Analyzer.h"
+#include "plugin/IdeVersion.h"
+#include "runner/EngineLibrary.h"
 
 namespace kiv {
 namespace {

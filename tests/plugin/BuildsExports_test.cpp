@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
+#include "plugin/IdeVersion.h"
 
 namespace kiv {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
-#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
+#include "plugin/IdeVersion.h"
+#include "plugin/OptionsHandler.h"
 #include "tools/KivdevRun.h"
 
 namespace kivtest {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "AnalyzerIdeDouble.h"
-#include "plugin/Quibrex.HelpUtils.h"
-#include "plugin/Quibrex.Lintwright.CustomMessage.h"
+#include "plugin/HelpFile.h"
+#include "plugin/CustomMessage.h"
 
 namespace kiv {
 namespace {

@@ -1,4 +1,4 @@
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
+#include "plugin/IdeVersion.h"
 
 #include <gtest/gtest.h>
 #include <sys/personality.h>
@@ -10,8 +10,8 @@
 #include <set>
 #include <string>
 
-#include "foundation/GString.h"
-#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/TextRoutines.h"
+#include "foundation/CompilerTargets.h"
 
 namespace kiv {
 namespace {

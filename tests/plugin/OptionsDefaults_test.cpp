@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "foundation/Quibrex.Bits.h"
-#include "plugin/GFont.h"
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
+#include "foundation/BitSets.h"
+#include "plugin/FontStyles.h"
+#include "plugin/IdeVersion.h"
 #include "tests/plugin/OptionsTesting.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "analysis/PReportUtils.h"
-#include "foundation/Quibrex.Bits.h"
-#include "plugin/Quibrex.EditStringDialog.h"
-#include "plugin/Quibrex.HelpUtils.h"
-#include "plugin/Quibrex.Lintwright.OptionsDialog.h"
-#include "plugin/Quibrex.SelectDialogCheck.h"
+#include "analysis/CheckCatalogue.h"
+#include "foundation/BitSets.h"
+#include "plugin/EditStringDialog.h"
+#include "plugin/HelpFile.h"
+#include "plugin/OptionsDialog.h"
+#include "plugin/SelectCheckDialog.h"
 #include "tests/plugin/DialogTesting.h"
 #include "tests/plugin/OptionsTesting.h"
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <cstring>
 
-#include "analysis/PReportUtils.h"
-#include "foundation/Quibrex.Bits.h"
+#include "analysis/CheckCatalogue.h"
+#include "foundation/BitSets.h"
 #include "tests/plugin/OptionsTesting.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "foundation/Quibrex.AppInfo.h"
+#include "foundation/FileVersion.h"
 #include "tests/plugin/OptionsTesting.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "foundation/Quibrex.FolderUtils.h"
+#include "foundation/ProductFolders.h"
 #include "tests/plugin/OptionsTesting.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/Paths.h"
-#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
+#include "plugin/OptionsHandler.h"
 
 namespace kivtest {
 

@@ -2,8 +2,8 @@
 // edit dialog, driven as a user would through the scripted application.
 #include <gtest/gtest.h>
 
-#include "plugin/Quibrex.EditStringDialog.h"
-#include "plugin/Quibrex.SelectDialogCheck.h"
+#include "plugin/EditStringDialog.h"
+#include "plugin/SelectCheckDialog.h"
 #include "tests/plugin/DialogTesting.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <thread>
 
-#include "plugin/GThread.h"
-#include "plugin/Quibrex.HTTP.h"
-#include "plugin/Quibrex.VersionChecker.h"
+#include "plugin/SimpleThread.h"
+#include "plugin/HttpClient.h"
+#include "plugin/VersionCheck.h"
 #include "support/LocalHttpServer.h"
 
 namespace kiv {

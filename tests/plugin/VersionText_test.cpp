@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "foundation/Quibrex.AppInfo.h"
-#include "plugin/Quibrex.HTTP.h"
-#include "plugin/Quibrex.VersionChecker.h"
+#include "foundation/FileVersion.h"
+#include "plugin/HttpClient.h"
+#include "plugin/VersionCheck.h"
 
 namespace kiv {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/GString.h"
+#include "foundation/TextRoutines.h"
 #include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
 #include "plugin/AnalyzerIdeDouble.h"

@@ -15,12 +15,12 @@
 #include "ide/ClassLib.h"
 #include "platform/Paths.h"
 #include "platform/Utf.h"
-#include "plugin/Quibrex.Lintwright.Analyzer.h"
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
-#include "plugin/Quibrex.Lintwright.Main.h"
-#include "plugin/Quibrex.OtapiUtils.h"
+#include "plugin/Analyzer.h"
+#include "plugin/IdeVersion.h"
+#include "plugin/Wizard.h"
+#include "plugin/ToolsApi.h"
 #include "plugin/WizardFakeIde.h"
-#include "runner/Quibrex.Lintwright.LoadDLL.h"
+#include "runner/EngineLibrary.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "predefined/PTableData.h"
-#include "predefined/PTableReader.h"
+#include "predefined/EmbeddedTables.h"
+#include "predefined/TableReader.h"
 #include "predefined/PredefinedRun.h"
 
 namespace kivtest {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "model/PAnalysisGlobals.h"
-#include "model/PRoutineSlots.h"
-#include "predefined/PPreDef.h"
+#include "model/AnalysisGlobals.h"
+#include "model/RoutineSlots.h"
+#include "predefined/Predefinition.h"
 
 namespace kivtest {
 

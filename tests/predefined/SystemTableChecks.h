@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "predefined/PTableData.h"
-#include "predefined/PTableReader.h"
+#include "predefined/EmbeddedTables.h"
+#include "predefined/TableReader.h"
 
 namespace kivtest {
 

@@ -23,10 +23,10 @@
 #include "ide/ClassLib.h"
 #include "platform/SharedMemory.h"
 #include "plugin/AnalyzerIdeDouble.h"
-#include "plugin/Quibrex.Lintwright.Analyzer.h"
-#include "plugin/Quibrex.Lintwright.IdeVersion.h"
-#include "runner/Quibrex.Lintwright.LoadDLL.h"
-#include "runner/Quibrex.Lintwright.SharedData.h"
+#include "plugin/Analyzer.h"
+#include "plugin/IdeVersion.h"
+#include "runner/EngineLibrary.h"
+#include "runner/RunnerChannel.h"
 
 namespace kiv {
 namespace {

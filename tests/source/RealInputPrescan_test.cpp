@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "foundation/Quibrex.FileUtils.h"
-#include "model/PAnalysisGlobals.h"
+#include "foundation/FilePaths.h"
+#include "model/AnalysisGlobals.h"
 #include "platform/BigStackThread.h"
 #include "support/FpcSourceTree.h"
-#include "source/PCodDir.h"
-#include "source/PParserOptions.h"
-#include "source/PSrcMod.h"
+#include "source/Directives.h"
+#include "source/ParserOptions.h"
+#include "source/SourceModules.h"
 
 namespace kiv {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/FpcSourceTree.h"
-#include "source/PTokBuf.h"
+#include "source/StatementBuffer.h"
 
 namespace kiv {
 namespace {

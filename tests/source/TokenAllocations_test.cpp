@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "source/PTokBuf.h"
+#include "source/StatementBuffer.h"
 
 // The replaced operators pair malloc with free; g++ cannot see that and warns
 // where it inlines them into the library's own new/delete pairs.

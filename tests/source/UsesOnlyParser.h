@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/GString.h"
-#include "source/PCodTok.h"
-#include "source/PKeyword.h"
-#include "source/PModuleParser.h"
-#include "source/PNamspac.h"
-#include "source/PSrcMod.h"
+#include "foundation/TextRoutines.h"
+#include "source/Tokenizers.h"
+#include "source/Keywords.h"
+#include "source/ModuleParser.h"
+#include "source/Namespaces.h"
+#include "source/SourceModules.h"
 
 namespace kivtest {
 

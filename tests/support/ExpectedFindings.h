@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PFinding.h"
+#include "analysis/Findings.h"
 
 namespace kivtest {
 

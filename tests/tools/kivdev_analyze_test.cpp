@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/Quibrex.Voxcore.Options.h"
+#include "analysis/VoxcoreOptions.h"
 #include "platform/Paths.h"
 #include "tools/KivdevRun.h"
 

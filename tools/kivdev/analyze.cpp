@@ -41,20 +41,20 @@
 #include <thread>
 #include <vector>
 
-#include "analysis/PManager.h"
-#include "analysis/PParseRun.h"
-#include "analysis/PReportUtils.h"
-#include "analysis/Quibrex.Voxcore.Exports.h"
-#include "foundation/Quibrex.DelphiUtils.h"
-#include "foundation/Quibrex.FolderUtils.h"
-#include "foundation/Quibrex.IdeBuilds.h"
+#include "analysis/CodeHandler.h"
+#include "analysis/ParseRun.h"
+#include "analysis/CheckCatalogue.h"
+#include "analysis/VoxcoreExports.h"
+#include "foundation/CompilerTargets.h"
+#include "foundation/ProductFolders.h"
+#include "foundation/IdeBuilds.h"
 #include "kivdev.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
-#include "plugin/Quibrex.Lintwright.OptionsHandler.h"
-#include "source/PDelphiProjectReader.h"
+#include "plugin/OptionsHandler.h"
+#include "source/ProjectReader.h"
 
 namespace {
 

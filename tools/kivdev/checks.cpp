@@ -1,6 +1,6 @@
 // kivdev checks: the check catalogue, one line per check in title order:
 // code, number within its section, section number, title, help context.
-#include "analysis/PReportUtils.h"
+#include "analysis/CheckCatalogue.h"
 #include "kivdev.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // kivdev expand: the IDE macro expansion of one text for one compiler
 // target, followed by the expansion log.
-#include "foundation/Quibrex.AutoStringList.h"
-#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/StringLists.h"
+#include "foundation/CompilerTargets.h"
 #include "kivdev.h"
 
 namespace {

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "analysis/PExprPass.h"
-#include "analysis/PParseRun.h"
-#include "flow/PExprManager.h"
-#include "flow/PExpression.h"
+#include "analysis/ExpressionPass.h"
+#include "analysis/ParseRun.h"
+#include "flow/ExpressionStore.h"
+#include "flow/CompositeExpressions.h"
 #include "kivdev.h"
-#include "model/PAnalysisGlobals.h"
+#include "model/AnalysisGlobals.h"
 
 namespace {
 

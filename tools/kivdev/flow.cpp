@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "flow/PUsageInSub.h"
-#include "flow/PUsagePaths.h"
-#include "foundation/GString.h"
+#include "flow/UsageInRoutines.h"
+#include "flow/UsagePaths.h"
+#include "foundation/TextRoutines.h"
 #include "kivdev.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "analysis/PParseRun.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "analysis/ParseRun.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "foundation/Quibrex.FileUtils.h"
+#include "foundation/FilePaths.h"
 #include "kivdev.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "model/PDfmObject.h"
-#include "model/PIdList.h"
-#include "analysis/PParseRun.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/FormObjects.h"
+#include "model/ElementList.h"
+#include "analysis/ParseRun.h"
 #include "platform/FormBinary.h"
 
 namespace {

@@ -27,9 +27,9 @@
 #include <vector>
 
 #include "kivdev.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "model/PDebug.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/Descriptions.h"
 #include "support/ModelDoubles.h"
 
 namespace {

@@ -19,13 +19,13 @@
 //     <entry>            (two blanks, one line per entry, sorted)
 #include <string>
 
-#include "foundation/GSList.h"
-#include "foundation/GString.h"
-#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/SeparatedLists.h"
+#include "foundation/TextRoutines.h"
+#include "foundation/CompilerTargets.h"
 #include "kivdev.h"
 #include "platform/Paths.h"
-#include "source/PDelphiProjectReader.h"
-#include "source/PParserOptions.h"
+#include "source/ProjectReader.h"
+#include "source/ParserOptions.h"
 
 namespace {
 

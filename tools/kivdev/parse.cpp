@@ -26,12 +26,12 @@
 #include <vector>
 
 #include "kivdev.h"
-#include "analysis/PParseRun.h"
-#include "foundation/GString.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
+#include "analysis/ParseRun.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
 #include "platform/Paths.h"
-#include "source/PSrcMod.h"
+#include "source/SourceModules.h"
 
 namespace {
 

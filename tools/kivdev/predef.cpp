@@ -19,9 +19,9 @@
 #include <string>
 
 #include "kivdev.h"
-#include "model/PAnalysisGlobals.h"
-#include "model/PDebug.h"
-#include "predefined/PPreDef.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Descriptions.h"
+#include "predefined/Predefinition.h"
 
 namespace {
 

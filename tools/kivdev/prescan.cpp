@@ -13,16 +13,16 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/GString.h"
-#include "foundation/Quibrex.FileUtils.h"
+#include "foundation/TextRoutines.h"
+#include "foundation/FilePaths.h"
 #include "kivdev.h"
-#include "model/PAnalysisGlobals.h"
+#include "model/AnalysisGlobals.h"
 #include "platform/BigStackThread.h"
 #include "platform/Paths.h"
-#include "source/PCodDir.h"
-#include "source/PCodLine.h"
-#include "source/PParserOptions.h"
-#include "source/PSrcMod.h"
+#include "source/Directives.h"
+#include "source/CodeLines.h"
+#include "source/ParserOptions.h"
+#include "source/SourceModules.h"
 
 namespace {
 

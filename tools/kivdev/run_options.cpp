@@ -1,6 +1,6 @@
 // The options of the subcommands that parse in a run of their own.
 #include "kivdev.h"
-#include "analysis/PParseRun.h"
+#include "analysis/ParseRun.h"
 
 namespace kivdev {
 

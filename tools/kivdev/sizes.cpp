@@ -5,11 +5,11 @@
 // is known.
 #include <string>
 
-#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/CompilerTargets.h"
 #include "kivdev.h"
-#include "model/PDebug.h"
-#include "model/PElemKinds.h"
-#include "model/PTypeHelpers.h"
+#include "model/Descriptions.h"
+#include "model/ElementKinds.h"
+#include "model/TypeHelpers.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "kivdev.h"
-#include "predefined/PTableData.h"
-#include "predefined/PTableReader.h"
+#include "predefined/EmbeddedTables.h"
+#include "predefined/TableReader.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // "RTLVERSION:=<v>" (the form another parser takes its macros in).
 #include <cstdio>
 
-#include "foundation/Quibrex.DelphiUtils.h"
+#include "foundation/CompilerTargets.h"
 #include "kivdev.h"
-#include "source/PCodDir.h"
+#include "source/Directives.h"
 
 namespace {
 

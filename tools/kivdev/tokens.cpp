@@ -17,10 +17,10 @@
 #include "foundation/TextEncoding.h"
 #include "kivdev.h"
 #include "platform/Utf.h"
-#include "source/PCodTok.h"
-#include "source/PKeyword.h"
-#include "source/PParserOptions.h"
-#include "source/PSourceFile.h"
+#include "source/Tokenizers.h"
+#include "source/Keywords.h"
+#include "source/ParserOptions.h"
+#include "source/SourceFiles.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <system_error>
 #include <vector>
 
-#include "foundation/KivErrors.h"
+#include "foundation/EngineErrors.h"
 #include "foundation/TextEncoding.h"
-#include "source/PSourceFile.h"
+#include "source/SourceFiles.h"
 
 namespace kivtest {
 

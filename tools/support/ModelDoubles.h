@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "model/PAnalysisGlobals.h"
-#include "model/PCodElem.h"
-#include "model/PObjPool.h"
-#include "model/PParserServices.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ElementPools.h"
+#include "model/ParserServices.h"
 
 namespace kivtest {
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "analysis/Quibrex.Voxcore.Manager.h"
+#include "analysis/VoxcoreManager.h"
 
 namespace kiv {
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "analysis/Quibrex.Voxcore.Manager.h"
+#include "analysis/VoxcoreManager.h"
 
 namespace kiv {
 

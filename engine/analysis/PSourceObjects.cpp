@@ -1,7 +1,0 @@
-#include "analysis/PSourceObjects.h"
-
-namespace kiv {
-
-TSourceObjectEntry* TAllSourceObjects::ModuleEntry(std::string_view, TModIndex) { return nullptr; }
-
-}  // namespace kiv

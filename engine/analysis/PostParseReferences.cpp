@@ -1,0 +1,517 @@
+// The reference passes of the post-parse pipeline, and the order in which
+// the model passes run.
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/PostParsePasses.h"
+#include "flow/CodeStructures.h"
+#include "model/Elements.h"
+#include "model/FlowServices.h"
+#include "model/TypeHelpers.h"
+#include "source/IncludeFiles.h"
+
+namespace kiv {
+
+namespace {
+
+// The entries of a symbol list by name, in list order: the passes compare
+// each element only with the elements of its own name.
+class TNameIndex {
+ public:
+  explicit TNameIndex(const TIdList& List) {
+    for (int32_t I = 0; I < List.Count(); ++I)
+      if (const TAbsElement* E = List[I]) FByName[E->NameId].push_back(I);
+  }
+  const std::vector<int32_t>& Of(int32_t NameId) const {
+    const auto It = FByName.find(NameId);
+    return It == FByName.end() ? FNone : It->second;
+  }
+
+ private:
+  std::unordered_map<int32_t, std::vector<int32_t>> FByName;
+  std::vector<int32_t> FNone;
+};
+
+TIdList* ListOf(const TAnalysisGlobals& G, TSymbolList L) { return G.SymbolLists.Get(L); }
+
+// A copy of an element's references: handing them to another element may
+// reach back into the list being walked.
+std::vector<TRef> RefsOf(const TAbsBaseElement& E) {
+  std::vector<TRef> Refs;
+  if (!E.Refs) return Refs;
+  Refs.reserve(static_cast<size_t>(E.Refs->Count()));
+  for (int32_t I = 0; I < E.Refs->Count(); ++I) Refs.push_back((*E.Refs)[I]);
+  return Refs;
+}
+
+// A reference added after parsing has no parser context.
+void AddPlainReference(TAbsBaseElement& Element, const TRef& R) { Element.AddReference(R.Loc, R.Flags, nullptr); }
+
+// The call of function Q at R uses its result: Q is called as a function,
+// and no statement drops the result there.
+bool UsesResult(const TAbsBaseElement& Q, const TRef& R) {
+  const TPascalFunction* F = AsFunction(&Q);
+  if (F == nullptr || !Q.IsFunctionOrOperator() || !Q.IsCalledAsFunction()) return false;
+  if (F->CalledAsProc)
+    for (int32_t I = 0; I < F->CalledAsProc->Count(); ++I)
+      if ((*F->CalledAsProc)[I].Loc == R.Loc) return false;
+  return true;
+}
+
+// A call of Q at R that reaches S as well: S gets the reference, and the
+// use of the result when the call makes one.
+void HandOnCall(const TAbsBaseElement& Q, TAbsBaseElement& S, const TRef& R) {
+  AddPlainReference(S, R);
+  if (UsesResult(Q, R)) S.SetCalledAsFunc(true);
+}
+
+void PropagateDispatchedRefsInList(TIdList& List) {
+  const TNameIndex Names(List);
+  for (int32_t Qi = 0; Qi < List.Count(); ++Qi) {
+    TAbsBaseElement* Q = AsBase(List[Qi]);
+    if (Q == nullptr || Q->Owner == nullptr || !Q->HasReferenceOfKind()) continue;
+    std::vector<TRef> Dispatched;
+    for (const TRef& R : RefsOf(*Q))
+      if (R.IsCRef() && (R.IsRead() || R.IsSet())) Dispatched.push_back(R);
+    for (const int32_t Si : Names.Of(Q->NameId)) {
+      TAbsBaseElement* S = AsBase(List[Si]);
+      if (S == nullptr || S == Q || S->Owner == nullptr || S->Owner == Q->Owner) continue;
+      if (!IsStrictAncestorOf(Q->Owner, S->Owner)) continue;
+      const int Visibility = S->GetVisibility();
+      if (Visibility == efStrictPrivate) continue;
+      for (const TRef& R : Dispatched) {
+        if (Visibility == efPrivate && S->GetModIdx() != R.Loc.ModIdx) continue;
+        HandOnCall(*Q, *S, R);
+      }
+    }
+  }
+}
+
+// Marks every collected element that overrides as possibly used.
+void MarkOverridesUsed(const TElementList& Collected) {
+  for (TAbsElement* E : Collected)
+    if (E != nullptr && E->IsOverride()) E->SetPossiblyUsed(true);
+}
+
+// A Read of Q inside the code of another routine of Q's class.
+bool IsCallFromOwnClass(const TAbsBaseElement& Q, const TPascalType& Owner, const TRef& R) {
+  if (!R.IsRead() || R.Loc.ModIdx != Q.GetModIdx()) return false;
+  for (const TAbsBaseElement* M : Owner.Members.Items) {
+    const TAbsSubprog* Sub = AsSubprog(M);
+    if (Sub == nullptr || Sub == &Q) continue;
+    if (Sub->CodeBeginsLoc.ModIdx != R.Loc.ModIdx || Sub->CodeEndsLoc.ModIdx != R.Loc.ModIdx) continue;
+    if (Sub->CodeBeginsLoc.Position <= R.Loc.Position && R.Loc.Position <= Sub->CodeEndsLoc.Position) return true;
+  }
+  return false;
+}
+
+void PropagateInternalCallsInList(TIdList& List) {
+  const TNameIndex Names(List);
+  // The list's methods by owner and the classes below each, made when first
+  // needed: the overrides of a method are found down from its class, not
+  // among every method of its name.
+  TSymbolIndexes::TGroupTable Below, ByOwner;
+  for (int32_t Qi = 0; Qi < List.Count(); ++Qi) {
+    TAbsBaseElement* Q = AsBase(List[Qi]);
+    if (Q == nullptr) continue;
+    const TPascalType* Owner = AsType(Q->Owner);
+    if (Owner != nullptr && Q->IsDeclared() && !Q->IsPredefined() && Q->IsVirtualOrDynamic() && Q->IsRead()) {
+      std::vector<TRef> Calls;
+      for (const TRef& R : RefsOf(*Q))
+        if (IsCallFromOwnClass(*Q, *Owner, R)) Calls.push_back(R);
+      const auto HandOn = [&](TAbsBaseElement* S) {
+        if (S == nullptr || S == Q || !S->IsOverride() || S->Owner == Q->Owner) return;
+        for (const TRef& R : Calls) HandOnCall(*Q, *S, R);
+      };
+      if (Calls.empty()) {
+        // Nothing to hand on.
+      } else if (Owner->Helps != nullptr) {
+        // A helper's methods are members of every class it helps.
+        for (const int32_t Si : Names.Of(Q->NameId)) {
+          TAbsBaseElement* S = AsBase(List[Si]);
+          const TPascalType* SOwner = S != nullptr ? AsType(S->Owner) : nullptr;
+          if (SOwner != nullptr && SOwner->IsInOwnerChainOf(Q)) HandOn(S);
+        }
+      } else {
+        if (Below.empty() && ByOwner.empty()) {
+          TSymbolIndexes::FillGroups(List, TSymbolIndexes::grAncestry, Below);
+          TSymbolIndexes::FillGroups(List, TSymbolIndexes::grOwner, ByOwner);
+        }
+        TSymbolIndexes::AnyDescendant(Below, Owner, [&](const TAbsElement* T) {
+          if (const auto Own = ByOwner.find(T); Own != ByOwner.end())
+            for (TAbsElement* E : Own->second)
+              if (TAbsBaseElement* S = AsBase(E); S != nullptr && S->Owner == T && S->NameId == Q->NameId) HandOn(S);
+          return false;
+        });
+      }
+    }
+    // An abstract declaration is never what a call reaches.
+    if (Q->IsAbstract()) Q->FreeRefs();
+  }
+}
+
+// Where an owner's references stand, for finding the ones at a place and
+// inserting one in location order. The parser appends an element's
+// references as it meets them: usually one run per module (a unit's before
+// the program's that used it), each run in position order. Such a list is
+// searched by halves within the run of the place's module; any other list
+// entry by entry. The index is built once per list and kept up to date by
+// Insert.
+class TOwnerRefs {
+ public:
+  explicit TOwnerRefs(const TRefList& List) {
+    for (int32_t I = 0; I < List.Count() && FIndexed; ++I) {
+      const TLoc& L = List[I].Loc;
+      if (!FRuns.empty() && FRuns.back().ModIdx == L.ModIdx) {
+        FIndexed = List[I - 1].Loc.Position <= L.Position;
+        FRuns.back().End = I + 1;
+      } else {
+        FIndexed = FindRun(L.ModIdx) == nullptr;
+        FRuns.push_back({L.ModIdx, I, I + 1});
+      }
+    }
+  }
+
+  // Calls Visit with the index of every entry exactly at Loc; false when
+  // there is none.
+  template <class F>
+  bool ForEachAt(const TRefList& List, const TLoc& Loc, F&& Visit) const {
+    int32_t From = 0, To = List.Count();
+    if (FIndexed) {
+      const TRun* Run = FindRun(Loc.ModIdx);
+      if (Run == nullptr) return false;
+      From = LowerBound(List, *Run, Loc.Position);
+      To = Run->End;
+    }
+    bool Any = false;
+    for (int32_t I = From; I < To; ++I) {
+      if (List[I].Loc != Loc) {
+        if (FIndexed) break;
+        continue;
+      }
+      Visit(I);
+      Any = true;
+    }
+    return Any;
+  }
+
+  // After the entries of Ref's module that do not lie later: within the run
+  // of its module (before the run when all of them lie later), at the end
+  // when the module has none.
+  void Insert(TRefList& List, const TRef& Ref) {
+    int32_t At = List.Count();
+    if (FIndexed) {
+      if (TRun* Run = FindRun(Ref.Loc.ModIdx)) {
+        At = LowerBound(List, *Run, Ref.Loc.Position + 1);
+        ++Run->End;
+        for (TRun* Later = Run + 1; Later != FRuns.data() + FRuns.size(); ++Later) ++Later->Begin, ++Later->End;
+      } else {
+        FRuns.push_back({Ref.Loc.ModIdx, At, At + 1});
+      }
+    } else {
+      for (int32_t I = List.Count() - 1; I >= 0; --I) {
+        const TLoc& L = List[I].Loc;
+        if (L.ModIdx != Ref.Loc.ModIdx) continue;
+        if (L.Position <= Ref.Loc.Position) {
+          At = I + 1;
+          break;
+        }
+        if (I == 0 || List[I - 1].Loc.ModIdx != Ref.Loc.ModIdx) {
+          At = I;
+          break;
+        }
+      }
+    }
+    List.Insert(Ref, At);
+  }
+
+ private:
+  struct TRun {
+    TModIndex ModIdx;
+    int32_t Begin, End;  // entries Begin .. End - 1
+  };
+
+  TRun* FindRun(TModIndex ModIdx) {
+    for (TRun& Run : FRuns)
+      if (Run.ModIdx == ModIdx) return &Run;
+    return nullptr;
+  }
+  const TRun* FindRun(TModIndex ModIdx) const { return const_cast<TOwnerRefs*>(this)->FindRun(ModIdx); }
+  // The first entry of the run at or after Position.
+  static int32_t LowerBound(const TRefList& List, const TRun& Run, int32_t Position) {
+    int32_t Lo = Run.Begin, Hi = Run.End;
+    while (Lo < Hi) {
+      const int32_t Mid = Lo + (Hi - Lo) / 2;
+      if (List[Mid].Loc.Position < Position)
+        Lo = Mid + 1;
+      else
+        Hi = Mid;
+    }
+    return Lo;
+  }
+
+  std::vector<TRun> FRuns;
+  bool FIndexed = true;
+};
+
+class TMemberRefPropagation {
+ public:
+  explicit TMemberRefPropagation(TAnalysisGlobals& G) {
+    for (const TSymbolList L : {slFunctions, slMethodFunctions, slOperators}) {
+      const TIdList* List = ListOf(G, L);
+      if (List == nullptr) continue;
+      for (TAbsElement* E : List->Items)
+        if (TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar) FResultOwner[F->ResultVar.get()] = F;
+    }
+  }
+
+  void Propagate(TAbsBaseElement& Instance) {
+    if (Instance.Owner == nullptr || !Instance.Refs) return;
+    const int32_t Count = Instance.Refs->Count();
+    for (int32_t I = 0; I < Count && I < Instance.Refs->Count(); ++I) {
+      const TRef R = (*Instance.Refs)[I];
+      if (!R.IsImplicit()) AddOwnerRef(Instance.Owner, R);
+    }
+  }
+
+ private:
+  // The owner, and the owners above it that are member instances
+  // themselves, gain a reference at R's place unless they have one there.
+  void AddOwnerRef(TAbsBaseElement* Owner, const TRef& Given) {
+    TRef R = Given;
+    TChainGuard Guard;
+    for (TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O);) {
+      const bool PropInstance = O->IsPropertyInstance();
+      TRefList& List = O->GetRefs();
+      TOwnerRefs& Refs = FOwnerRefs.try_emplace(&List, List).first->second;
+      TPascalFunction* ResultOf = nullptr;
+      if (const auto It = FResultOwner.find(O); It != FResultOwner.end()) ResultOf = It->second;
+      const bool Found = Refs.ForEachAt(List, R.Loc, [&](int32_t I) {
+        TRef B = List[I];
+        if (PropInstance) B.Flags.Exclude(TRefFlag::AlsoMemberAccess);
+        List.PutRef(I, B);
+        if (ResultOf != nullptr) ResultOf->AddResultSet(B.Loc);
+      });
+      if (Found) return;
+      if (PropInstance) R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
+      Refs.Insert(List, R);
+      if (!(O->IsFieldInstance() || O->IsPropertyInstance())) return;
+      O = O->Owner;
+    }
+  }
+
+  std::unordered_map<const TAbsBaseElement*, TPascalFunction*> FResultOwner;
+  std::unordered_map<const TRefList*, TOwnerRefs> FOwnerRefs;
+};
+
+bool IsAssignmentExprRef(const TAnalysisGlobals& G, const TRef& R) {
+  const int32_t Index = R.ExprIndex1();
+  if (Index == 0 || G.ExprManager == nullptr || Index < 0 || Index >= G.ExprManager->ExpressionCount()) return false;
+  const TBaseExpression* E = G.ExprManager->Expression(Index);
+  return E != nullptr && E->ContextKind == ecAss;
+}
+
+}  // namespace
+
+void PropagateDispatchedRefs(TAnalysisGlobals& G) {
+  if (G.Settings.Target == 0) return;
+  for (const TSymbolList L :
+       {slConstructors, slDestructors, slMethodProcedures, slMethodFunctions, slOperators, slProperties, slFields})
+    if (TIdList* List = ListOf(G, L)) PropagateDispatchedRefsInList(*List);
+}
+
+void MarkDispatchedRedeclarationsUsed(TAnalysisGlobals& G) {
+  TElementList Collected;
+  for (const TSymbolList L :
+       {slMethodProcedures, slMethodFunctions, slProperties, slConstructors, slDestructors, slOperators, slFields}) {
+    const TIdList* List = ListOf(G, L);
+    if (List == nullptr) continue;
+    const TNameIndex Names(*List);
+    for (int32_t I = 0; I < List->Count(); ++I) {
+      const TAbsBaseElement* E = AsBase((*List)[I]);
+      if (E == nullptr || !E->HasReferenceOfKind()) continue;
+      const TAbsElement* Owner = E->Owner;
+      for (const int32_t J : Names.Of(E->NameId)) {
+        if (J <= I) continue;
+        TAbsElement* D = (*List)[J];
+        const TAbsElement* DOwner = AsBase(D)->Owner;
+        if (DOwner != Owner && IsStrictAncestorOf(Owner, DOwner)) Collected.push_back(D);
+      }
+    }
+  }
+  for (TAbsElement* E : Collected) E->SetPossiblyUsed(true);
+}
+
+void PropagateInternalCallsToOverrides(TAnalysisGlobals& G) {
+  if (G.Settings.Target == 0) return;
+  for (const TSymbolList L : {slConstructors, slDestructors, slMethodProcedures, slMethodFunctions})
+    if (TIdList* List = ListOf(G, L)) PropagateInternalCallsInList(*List);
+}
+
+void MarkThreadExecuteUsed(TAnalysisGlobals& G) {
+  const int32_t Execute = G.LookupName("execute");
+  const int32_t Thread = G.LookupName("tthread");
+  const TIdList* List = ListOf(G, slMethodProcedures);
+  if (List == nullptr || Execute < 0 || Thread < 0) return;
+  for (TAbsElement* E : List->Items) {
+    const TAbsBaseElement* B = AsBase(E);
+    if (B == nullptr || B->NameId != Execute || B->Owner == nullptr || !B->IsOverride()) continue;
+    if (InheritsFromNameId(Thread, B->Owner)) E->SetPossiblyUsed(true);
+  }
+}
+
+void MarkVirtualOverridesUsed(TAnalysisGlobals& G) {
+  TElementList Collected;
+  for (const TSymbolList L : {slMethodProcedures, slMethodFunctions}) {
+    const TIdList* List = ListOf(G, L);
+    if (List == nullptr) continue;
+    // The positions of the list's entries by owner and name, and each
+    // owner's direct descendants along the owner links: a virtual method's
+    // redeclarations are looked for up and down from its class, not among
+    // every method of its name.
+    std::unordered_map<const TAbsElement*, std::unordered_map<int32_t, std::vector<int32_t>>> ByOwner;
+    std::unordered_map<const TAbsElement*, std::vector<const TAbsElement*>> Below;
+    std::unordered_set<const TAbsElement*> Filed;
+    const auto OwnerOf = [](const TAbsElement* T) -> const TAbsElement* {
+      const TAbsBaseElement* B = AsBase(T);
+      return B != nullptr ? B->Owner : nullptr;
+    };
+    for (int32_t J = 0; J < List->Count(); ++J) {
+      const TAbsBaseElement* B = AsBase((*List)[J]);
+      if (B == nullptr || B->Owner == nullptr) continue;
+      ByOwner[B->Owner][B->NameId].push_back(J);
+      for (const TAbsElement* T = B->Owner; OwnerOf(T) != nullptr && Filed.insert(T).second; T = OwnerOf(T))
+        Below[OwnerOf(T)].push_back(T);
+    }
+    const auto Collect = [&](const TAbsElement* Owner, int32_t NameId, auto Wanted) {
+      const auto Own = ByOwner.find(Owner);
+      if (Own == ByOwner.end()) return;
+      if (const auto Named = Own->second.find(NameId); Named != Own->second.end())
+        for (const int32_t J : Named->second)
+          if (Wanted(J)) Collected.push_back((*List)[J]);
+    };
+    for (int32_t I = 0; I < List->Count(); ++I) {
+      const TAbsBaseElement* E = AsBase((*List)[I]);
+      if (E == nullptr || !E->HasDirective(drVirtual) || E->Owner == nullptr) continue;
+      const TAbsElement* Owner = E->Owner;
+      // Ancestors are looked for before the element (in the whole list
+      // for the first entry), descendants after it.
+      TChainGuard Guard;
+      for (const TAbsElement* A = OwnerOf(Owner); A != nullptr && Guard.Next(A); A = OwnerOf(A))
+        if (A != Owner) Collect(A, E->NameId, [I](int32_t J) { return I == 0 || J < I; });
+      std::vector<const TAbsElement*> Work{Owner};
+      std::unordered_set<const TAbsElement*> Seen{Owner};
+      while (!Work.empty()) {
+        const TAbsElement* T = Work.back();
+        Work.pop_back();
+        if (T != Owner) Collect(T, E->NameId, [I](int32_t J) { return J > I; });
+        if (const auto D = Below.find(T); D != Below.end())
+          for (const TAbsElement* Child : D->second)
+            if (Seen.insert(Child).second) Work.push_back(Child);
+      }
+    }
+  }
+  MarkOverridesUsed(Collected);
+}
+
+void PropagateMemberRefsToOwners(TAnalysisGlobals& G) {
+  TMemberRefPropagation Propagation(G);
+  for (const TSymbolList L : {slFieldInstances, slPropertyInstances}) {
+    const TIdList* List = ListOf(G, L);
+    if (List == nullptr) continue;
+    const int32_t Count = List->Count();
+    // Leaf members first, so that an instance holding other instances
+    // passes on what it gained from them.
+    for (const bool WithFields : {false, true})
+      for (int32_t I = 0; I < Count; ++I)
+        if (TAbsBaseElement* E = AsBase((*List)[I]); E != nullptr && E->PasTypeHasField() == WithFields)
+          Propagation.Propagate(*E);
+  }
+}
+
+void OrderAssignmentRefsOf(TAnalysisGlobals& G, TAbsBaseElement* E) {
+  if (E == nullptr || E->IsExceptionVar() || (E->Owner != nullptr && E->Owner->IsExceptionVar())) return;
+  if (!E->Refs) return;
+  TRefList& Refs = *E->Refs;
+  for (int32_t I = 0; I < Refs.Count() - 1; ++I) {
+    const TRef A = Refs[I];
+    if (!A.IsDirectSet() || A.IsForInit1() || !A.IsAssignTarget()) continue;
+    const TRef B = Refs[I + 1];
+    if (B.Loc != A.Loc || B.IsSet() || B.StatSeqNo != A.StatSeqNo) continue;
+    if (!IsAssignmentExprRef(G, A) && !IsAssignmentExprRef(G, B)) continue;
+    Refs.Exchange(I, I + 1);
+    ++I;
+  }
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    TRef R = Refs[I];
+    R.Index = static_cast<uint16_t>(std::min<int32_t>(I, kMaxRefNumber));
+    Refs.PutRef(I, R);
+  }
+}
+
+void OrderAssignmentRefs(TAnalysisGlobals& G) {
+  for (const TSymbolList L : {slConstants, slVariables, slFields, slFieldInstances, slProperties,
+                              slPropertyInstances, slParameters})
+    if (const TIdList* List = ListOf(G, L))
+      for (TAbsElement* E : List->Items) OrderAssignmentRefsOf(G, AsBase(E));
+  for (const TSymbolList L : {slFunctions, slMethodFunctions, slOperators})
+    if (const TIdList* List = ListOf(G, L))
+      for (TAbsElement* E : List->Items)
+        if (TPascalFunction* F = AsFunction(E); F != nullptr && F->ResultVar) OrderAssignmentRefsOf(G, F->ResultVar.get());
+}
+
+void InternGenericTypeNames(TAnalysisGlobals& G) {
+  const TIdList* Types = ListOf(G, slTypes);
+  if (Types == nullptr) return;
+  for (TAbsElement* E : Types->Items) {
+    TAbsBaseElement* T = AsBase(E);
+    if (T == nullptr || !T->IsGeneric()) continue;
+    // The name with the number of generic parameters, as generic names
+    // read before the parameters' names are shown.
+    std::string Name = G.NameText(T->NameId);
+    for (char& C : Name)
+      if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    if (const size_t Lt = Name.find('<'); Lt != std::string::npos) Name.resize(Lt);
+    Name += "<" + std::to_string(T->NumGenericParams) + ">";
+    const int32_t OldNameId = T->NameId;
+    T->NameId = G.InternName(Name);
+    T->NoteNameChanged(OldNameId);
+  }
+}
+
+void RunModelPasses(TPostParseScope& Scope) {
+  TAnalysisGlobals& G = Scope.Globals;
+  // References added from now on are the passes', not the source's.
+  G.Collected.CollectReferenced = false;
+  G.Settings.UnitAliasNames.reset();
+  G.Settings.UnitAliasTargets.reset();
+  G.IncludeFileCache.reset();
+
+  PropagateDispatchedRefs(G);
+  MarkDispatchedRedeclarationsUsed(G);
+  PropagateInternalCallsToOverrides(G);
+  FilterBadCaseElements(G);
+  MarkThreadExecuteUsed(G);
+  MarkVirtualOverridesUsed(G);
+  FilterAmbiguousUnitRefs(G);
+  Scope.NameDictionary.Clear();
+  for (const TSymbolList L : PrunedSymbolLists()) PruneSymbolList(Scope, L);
+  PruneInterfaceMethodParams(G);
+  PropagateMemberRefsToOwners(G);
+  OrderAssignmentRefs(G);
+  InternGenericTypeNames(G);
+  for (const TSymbolList L :
+       {slProcedures, slFunctions, slMethodFunctions, slMethodProcedures, slConstructors, slDestructors, slOperators})
+    PruneGenericInstances(G, L);
+  if (TCodeStructures* Structures = RunCodeStructures(G)) {
+    FilterLocLists(G, *Structures);
+    FilterStructureLists(G, *Structures);
+    IndexCodeStructures(*Structures);
+  }
+  FixDuplicateLines(G);
+}
+
+}  // namespace kiv

@@ -1,0 +1,316 @@
+// Assignments whose two sides have type kinds that do not fit.
+#include "analysis/checks/AssignmentWarnings.h"
+
+#include <algorithm>
+#include <initializer_list>
+#include <span>
+#include <string>
+
+#include "analysis/checks/CheckAdmission.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "analysis/checks/WarningHelpers.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ExpressionTokens.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/TypeHelpers.h"
+#include "model/UsagePredicates.h"
+#include "predefined/IntrinsicRoutines.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsIn(uint8_t Kind, std::initializer_list<uint8_t> Kinds) {
+  return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
+}
+
+// Kinds whose values the table says nothing about.
+bool IsFreeKind(uint8_t Kind) {
+  return IsIn(Kind, {ktUnknown, ktArrayDyn, ktArrayStat, ktBoolean, ktClass, ktClassRef, ktClassUndefined,
+                     ktInterface, ktRecord, ktVariant});
+}
+bool IsStringKindOf(uint8_t Kind) { return IsIn(Kind, {ktAnsiString, ktShortString, ktUnicodeString, ktWideString}); }
+bool IsPointerKindOf(uint8_t Kind) { return IsIn(Kind, {ktPAnsiChar, ktPointer, ktProceduralType, ktPWideChar}); }
+bool IsFloatKind(uint8_t Kind) {
+  return IsIn(Kind, {ktComp, ktCurrency, ktDouble, ktExtended, ktFloat, ktReal, ktReal48, ktSingle});
+}
+
+bool BadAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectBadAssignments(Element, Context.Findings);
+}
+
+// The kind of the place the reference names: an element of an array or the
+// value a pointer points to, when the reference goes on to it.
+uint8_t KindAtRef(const TAbsTypedElement& Element, const TRef& Ref) {
+  return Ref.IsElementFollows() || Ref.IsDereferenced() ? Element.BaseTypeKind : Element.PasTypeKind;
+}
+
+uint8_t ResultKind(const TAbsElement* Function) {
+  const TPascalFunction* F = AsFunction(Function);
+  return F != nullptr && F->ResultVar != nullptr ? F->ResultVar->PasTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
+// A pointer followed by an index or a field names no pointer value; a field
+// reached through the pointer without "^" (P.Field) neither.
+bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
+  return Kind == ktPointer && (Ref.IsElementFollows() || Ref.IsAlsoMemberAccess());
+}
+
+// The first token of the reference's expression is the address operator.
+bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  return E != nullptr && E->RawCount() > 0 && E->RToks[0] == etAddressOf;
+}
+
+// The kind an address has on the run's target.
+uint8_t AddressKind(TCompilerTarget Target) {
+  if (Is64BitTarget(Target)) return ktInt64;
+  return Is32BitTarget(Target) ? ktInt32 : ktInt16;
+}
+
+bool IsOpener(TExprToken K) {
+  return K == etLeftParen || K == etLeftSubParen || K == etKnownFuncLParen || K == etLeftBracket;
+}
+bool IsCloser(TExprToken K) {
+  return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etRightBracket;
+}
+
+// The last position of the operand that begins at First: signs before it,
+// then everything up to the next binary operator outside parentheses and
+// brackets, or up to the closer of a group it stands in.
+int32_t OperandEnd(std::span<const TExprToken> Toks, int32_t First) {
+  const int32_t Count = static_cast<int32_t>(Toks.size());
+  int32_t I = First;
+  while (I < Count && (Toks[I] == etMinus || Toks[I] == etPlus || IsUnaryExprToken(Toks[I]))) ++I;
+  int32_t Depth = 0;
+  for (; I < Count; ++I) {
+    const TExprToken K = Toks[I];
+    if (IsOpener(K)) {
+      ++Depth;
+    } else if (IsCloser(K)) {
+      if (Depth == 0) break;
+      --Depth;
+    } else if (Depth == 0 && ExprTokenPrecedence(K) >= 2) {
+      break;
+    }
+  }
+  return I - 1;
+}
+
+// The position names a pointer value of its own: a pointer-typed element
+// neither dereferenced, indexed nor followed by a member.
+bool IsPlainPointerAt(const TExpression& E, int32_t Pos) {
+  if (Pos < 0 || Pos >= E.RawCount()) return false;
+  const TAbsTypedElement* T = AsTyped(E.RObjs[Pos]);
+  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return false;
+  if (Pos > 0 && (E.RToks[Pos - 1] == etDot || E.RToks[Pos - 1] == etAddressOf)) return false;
+  const TExprToken Next = Pos + 1 < E.RawCount() ? E.RToks[Pos + 1] : etNone;
+  return Next != etCaret && Next != etLeftBracket && Next != etDot;
+}
+
+// What a value of the element gives the value of an expression around it.
+enum class TOperandRole {
+  Value,              // its own type
+  ShiftCount,         // nothing: a shift has the type of what it shifts
+  PointerDifference,  // an address-sized integer: the count between two pointers
+};
+
+TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  for (int32_t I = 0; I < Pos; ++I)
+    if ((Toks[I] == etShl || Toks[I] == etShr) && OperandEnd(Toks, I + 1) >= Pos) return TOperandRole::ShiftCount;
+  if (IsPlainPointerAt(E, Pos) &&
+      ((Pos >= 2 && Toks[Pos - 1] == etMinus && IsPlainPointerAt(E, Pos - 2)) ||
+       (Pos + 2 < E.RawCount() && Toks[Pos + 1] == etMinus && IsPlainPointerAt(E, Pos + 2))))
+    return TOperandRole::PointerDifference;
+  return TOperandRole::Value;
+}
+
+// The element's role in the reference's expression: Value when one of the
+// places naming it passes its own type on (or the expression is not known),
+// else a pointer difference when one place is that, else a shift count.
+TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr) return TOperandRole::Value;
+  bool Named = false, Difference = false;
+  for (int32_t I = 0; I < E->RawCount(); ++I) {
+    if (E->RObjs[I] != &Element) continue;
+    Named = true;
+    const TOperandRole Role = OperandRoleAt(*E, I);
+    if (Role == TOperandRole::Value) return Role;
+    Difference = Difference || Role == TOperandRole::PointerDifference;
+  }
+  if (!Named) return TOperandRole::Value;
+  return Difference ? TOperandRole::PointerDifference : TOperandRole::ShiftCount;
+}
+
+// The type the outermost cast around the element gives it in the
+// reference's expression, the type pointed to when "^" follows that cast
+// ("PLen(PAnsiChar(P) - 8)^ + 1"); Fallback when the expression does not
+// tell.
+const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref,
+                                       const TAbsElement* Fallback) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr) return Fallback;
+  for (int32_t I = 0; I < E->RawCount(); ++I)
+    if (E->RObjs[static_cast<size_t>(I)] == &Element)
+      if (const TAbsElement* Cast = E->OutermostCastTypeAt(I); Cast != nullptr) return Cast;
+  return Fallback;
+}
+
+bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, uint8_t Target,
+                 TFindingLists& Findings) {
+  if (AreTypeKindsAssignable(Source, Target)) return false;
+  const int32_t Before = Findings.Count();
+  Findings.Add(Ref.Loc, const_cast<TAbsElement*>(&Variable),
+               "[" + TypeKindText(Source) + " assigned to " + TypeKindText(Target) + "]");
+  return Findings.Count() > Before;
+}
+
+}  // namespace
+
+bool AreTypeKindsAssignable(uint8_t Source, uint8_t Target) {
+  if (IsFreeKind(Source) || IsFreeKind(Target)) return true;
+  const bool SourceString = IsStringKindOf(Source), TargetString = IsStringKindOf(Target);
+  if ((SourceString && IsPointerKindOf(Target)) || (TargetString && IsPointerKindOf(Source))) return true;
+  if ((SourceString && IsIntegerKind(Target)) || (TargetString && IsIntegerKind(Source))) return true;
+  if (Source == ktFloat && Target == ktUnicodeString) return true;
+  if (IsIntegerKind(Source) && IsFloatKind(Target)) return true;
+  switch (Source) {
+    case ktAnsiChar:
+      return IsIn(Target, {ktAnsiChar, ktAnsiString, ktUnicodeString, ktWideChar, ktWideString});
+    case ktAnsiString:
+      return IsIn(Target, {ktAnsiChar, ktAnsiString, ktUnicodeString, ktWideString});
+    case ktShortString:
+      return IsIn(Target, {ktAnsiString, ktShortString, ktUnicodeString, ktWideString});
+    case ktUnicodeString:
+    case ktWideChar:
+      return IsIn(Target, {ktUnicodeString, ktWideChar, ktWideString});
+    case ktWideString:
+      return IsIn(Target, {ktUnicodeString, ktWideString});
+    case ktInt8:
+      return IsIn(Target, {ktInt8, ktInt16, ktInt32, ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktInt16:
+      return IsIn(Target, {ktInt16, ktInt32, ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktInt32:
+      return IsIn(Target, {ktInt32, ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktInt64:
+      return IsIn(Target, {ktInt64, ktPAnsiChar, ktPointer, ktPWideChar});
+    case ktUInt8:
+      return IsIn(Target, {ktInt16, ktInt32, ktInt64, ktUInt8, ktUInt16, ktUInt32, ktUInt64});
+    case ktUInt16:
+      return IsIn(Target, {ktInt32, ktInt64, ktUInt16, ktUInt32, ktUInt64});
+    case ktUInt32:
+      return IsIn(Target, {ktInt64, ktUInt32, ktUInt64});
+    case ktUInt64:
+      return Target == ktUInt64;
+    case ktOldObject:
+    case ktPAnsiChar:
+    case ktPointer:
+    case ktPWideChar:
+      return IsIn(Target, {ktOldObject, ktPAnsiChar, ktPointer, ktPWideChar});
+    default:
+      return true;
+  }
+}
+
+bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  const TAbsTypedElement* Target = AsTyped(Ref.Tag4());
+  if (V == nullptr || Target == nullptr || Target->Refs == nullptr || Variable.Globals == nullptr) return false;
+  const TRefList& TargetRefs = *Target->Refs;
+  int32_t SetIndex = -1;
+  TargetRefs.AnyAt(Ref.Loc, [&](int32_t I, const TRef& R) {
+    if (R.IsSet() && !R.IsImplicit()) SetIndex = I;
+    return SetIndex >= 0;
+  });
+  if (SetIndex < 0) return false;
+  const TRef& S = TargetRefs[SetIndex];
+  uint8_t TargetKind = KindAtRef(*Target, S);
+  if (IsPointerMember(TargetKind, S)) return false;
+
+  uint8_t SourceKind;
+  if (StartsWithAddressOf(*Variable.Globals, Ref)) {
+    // The address of a procedural value (@Handler, @Table[I]) is the
+    // routine it holds.
+    SourceKind = KindAtRef(*V, Ref) == ktProceduralType ? uint8_t{ktProceduralType}
+                                                        : AddressKind(Variable.Globals->Settings.Target);
+  } else {
+    SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
+    if (IsPointerMember(SourceKind, Ref)) return false;
+  }
+  if (const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref); Whole != nullptr) {
+    // Under a cast around the whole right side: what is assigned has its
+    // type, whatever the casts inside convert the variable to; an operand
+    // of a computation inside it is not what is assigned.
+    if (!Ref.IsTypecasted()) return false;
+    SourceKind = TypeKindOf(Whole);
+  } else {
+    // An operand of a cast: what is assigned has the type of a cast around it.
+    if (Ref.Has(TRefFlag::InTypecast)) return false;
+    switch (OperandRoleOf(*Variable.Globals, Variable, Ref)) {
+      case TOperandRole::ShiftCount: return false;
+      case TOperandRole::PointerDifference: SourceKind = AddressKind(Variable.Globals->Settings.Target); break;
+      case TOperandRole::Value: break;
+    }
+    if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
+      SourceKind = TypeKindOf(OutermostCastTypeOf(*Variable.Globals, Variable, Ref, Ref.Tag1()));
+  }
+  if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
+  return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
+}
+
+bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  if (V == nullptr || Variable.Globals == nullptr) return false;
+  const uint8_t TargetKind = KindAtRef(*V, Ref);
+  if (IsPointerMember(TargetKind, Ref)) return false;
+  // A cast around the whole right side gives what is assigned its type.
+  const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref);
+  const TAbsElement* From = Ref.Tag4();
+  if (From != nullptr && From->IsFunctionOrDescendant()) {
+    // Length, SizeOf and the like give counts that never go below zero.
+    if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
+    // Given as a procedural value (@F, or F into a procedural variable or
+    // table entry), the function itself is assigned, not its result.
+    const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType} : ResultKind(From);
+    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : FromKind, TargetKind, Findings);
+  }
+  if (Whole != nullptr) return false;
+  const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());
+  if (E == nullptr || E->RObjs.empty()) return false;
+  const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);
+  if (Array == nullptr || !Array->IsArrayType()) return false;
+  return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);
+}
+
+bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 52, AdmitsWarn52)) return false;
+  const TAbsBaseElement* V = AsBase(&Variable);
+  if (V == nullptr || V->Refs == nullptr || Variable.Globals == nullptr) return false;
+  const TAnalysisGlobals& Globals = *Variable.Globals;
+  const bool HonourSuppressed = Globals.Settings.SuppressionEnabled;
+  const TRefList& Refs = *V->Refs;
+  bool Found = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (R.IsImplicit() || R.Has(TRefFlag::InBrackets)) continue;
+    bool Recorded = false;
+    if (R.IsRead() && R.IsAssignSource() && R.Tag4() != nullptr)
+      Recorded = CheckAssignmentFromVariable(Variable, R, Findings);
+    else if (R.IsSet() && !IsArgumentRef(R))
+      Recorded = CheckAssignmentToVariable(Variable, R, Findings);
+    if (Recorded && !(HonourSuppressed && IsReportSuppressedAt(SourceModulesOf(Globals), R.Loc, kSectionWarn, 52)))
+      Found = true;
+  }
+  return Found;
+}
+
+void AddWarnAssignmentChecks(TCheckRegistry& Checks) {
+  Checks.Add(LocationCheck("WARN52", nullptr, BadAssignments, TDetailName::Checked, true));
+}
+
+}  // namespace kiv

@@ -1,0 +1,121 @@
+// Where class members are declared and whether a visibility could be
+// narrower: fields outside the private (or protected) section, property
+// accessors visible from outside, classes whose visibility sections come in
+// a bad order, and private or protected members that only their own class,
+// or their class family, uses.
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "model/UsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+// --- class gates (the convention block never visits field instances) ---
+
+bool IsClassMember(const TAbsBaseElement& Member) { return TypeKindOf(Member.Owner) == ktClass; }
+
+bool IsPrivateVisibility(int Visibility) { return Visibility == efPrivate || Visibility == efStrictPrivate; }
+bool IsHiddenVisibility(int Visibility) {
+  return IsPrivateVisibility(Visibility) || Visibility == efProtected || Visibility == efStrictProtected;
+}
+
+// A field of a class that the section rules judge: form component fields
+// and class variables have their own place.
+const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
+  const auto& Field = static_cast<const TAbsBaseElement&>(Element);
+  if (!IsClassMember(Field) || Field.IsFormRef() || Field.IsClassVar()) return nullptr;
+  return &Field;
+}
+
+// A protected field that a descendant uses: through a variable or field of
+// another class type, or inside one of its methods.
+bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
+  const TAbsBaseElement* Class = Field.Owner;
+  if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
+    std::vector<TAbsElement*> Of;
+    Context.Globals.Indexes.InstancesOfField(*Instances, &Field, Of);
+    for (const TAbsElement* E : Of) {
+      const auto* Instance = static_cast<const TPascalFieldInstance*>(E);
+      if (Instance->Owner != nullptr && Instance->Owner->PasType != Class) return true;
+    }
+  }
+  if (const TRefList* Refs = Field.Refs.get()) {
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TAbsSubprog* At = FindSubprogAt(Context.Globals, (*Refs)[I].Loc);
+      if (At != nullptr && At->Owner != nullptr && IsStrictAncestorOf(Class, At->Owner)) return true;
+    }
+  }
+  return false;
+}
+
+bool NeedsPrivateSection(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* Field = JudgedClassField(Element);
+  if (Field == nullptr) return false;
+  const int Visibility = Field->GetVisibility();
+  if (IsPrivateVisibility(Visibility)) return false;
+  if (Visibility != efProtected) return true;
+  return !IsUsedByDescendant(*Field, Context);
+}
+
+bool NeedsPrivateOrProtectedSection(const TAbsElement& Element, TCheckContext&) {
+  const TAbsBaseElement* Field = JudgedClassField(Element);
+  return Field != nullptr && !IsHiddenVisibility(Field->GetVisibility());
+}
+
+bool IsVisibleAccessMethod(const TAbsBaseElement* Accessor) {
+  return Accessor != nullptr && (Accessor->IsStrucProcedure() || Accessor->IsStrucFunction()) &&
+         !IsHiddenVisibility(Accessor->GetVisibility());
+}
+
+// Lists the property's read and write methods that are visible from
+// outside the class, in that order.
+bool FindVisibleAccessMethods(const TAbsElement& Element, TCheckContext& Context) {
+  const auto& Property = static_cast<const TPascalProperty&>(Element);
+  if (!IsClassMember(Property)) return false;
+  for (TAbsBaseElement* Accessor : {Property.ReadObj, Property.WriteObj})
+    if (IsVisibleAccessMethod(Accessor)) Context.Findings.Add(Accessor->GetDeclBegin(), Accessor);
+  return Context.Findings.Count() > 0;
+}
+
+bool HasBadVisibilityOrder(const TAbsElement& Element, TCheckContext&) {
+  const auto& Type = static_cast<const TPascalType&>(Element);
+  return Type.HasFlag(efBadClassScopeOrder) && !Type.IsFormClass();
+}
+
+// A class constructor or destructor is never called by name: the section it
+// stands in means nothing, so no narrower one is to be had.
+bool IsClassConstructorOrDestructor(const TAbsElement& Element) {
+  return (Element.IsConstructor() || Element.IsDestructor()) && Element.IsClassMethod();
+}
+
+bool UsedOnlyInOwnClass(const TAbsElement& Element, TCheckContext&) {
+  return !IsClassConstructorOrDestructor(Element) &&
+         IsUsedOnlyInOwnClass(static_cast<const TAbsBaseElement*>(&Element));
+}
+
+bool UsedOnlyInClassFamily(const TAbsElement& Element, TCheckContext&) {
+  return !IsClassConstructorOrDestructor(Element) &&
+         IsUsedOnlyInClassFamily(static_cast<const TAbsBaseElement*>(&Element));
+}
+
+}  // namespace
+
+void AddClassLayoutChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("CONV5", nullptr, NeedsPrivateSection));
+  TCheck Accessors = ElementCheck("CONV14", nullptr, nullptr);
+  Accessors.Locations = FindVisibleAccessMethods;
+  Accessors.ReportsFoundElements = true;
+  Registry.Add(Accessors);
+  Registry.Add(ElementCheck("CONV17", nullptr, HasBadVisibilityOrder));
+  Registry.Add(ElementCheck("CONV22", nullptr, NeedsPrivateOrProtectedSection));
+  Registry.Add(ElementCheck("CONV30", nullptr, UsedOnlyInOwnClass));
+  Registry.Add(ElementCheck("CONV31", nullptr, UsedOnlyInClassFamily));
+}
+
+}  // namespace kiv

@@ -1,0 +1,199 @@
+// Event handlers nothing wires, constructors and destructors outside the
+// public sections, function results dropped at a call, properties that read
+// one field and write another, and locals whose last value is never read.
+#include "analysis/checks/EventWarnings.h"
+
+#include "analysis/checks/CheckAdmission.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "analysis/checks/WarningHelpers.h"
+#include "flow/ControlStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineSlots.h"
+#include "model/TypeHelpers.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsStrucProcedureInWholeProject(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsStrucProcedure() && Context.WholeProject();
+}
+bool IsExactConstructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsConstructor(); }
+bool IsExactDestructor(const TAbsElement& Element, const TCheckContext&) { return Element.IsDestructor(); }
+
+// A module or quick run does not know what a routine of unknown parameters
+// does with an argument.
+bool IsLocalCandidate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsPascalVariable() && HasKnownArguments(Element, Context) && !Element.IsParameter() &&
+         !Element.IsProperty();
+}
+
+bool OrphanEventHandler(const TAbsElement& Element, TCheckContext&) { return IsPossibleOrphanEventHandler(Element); }
+bool NonPublicConstructor(const TAbsElement& Element, TCheckContext&) { return IsNonPublicConstructor(Element); }
+bool NonPublicDestructor(const TAbsElement& Element, TCheckContext&) { return IsNonPublicDestructor(Element); }
+bool CallsAsProcedure(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectCallsAsProcedure(Element, Context.Findings);
+}
+bool MismatchedAccessors(const TAbsElement& Element, TCheckContext&) { return HasMismatchedPropertyAccessors(Element); }
+bool SetButNotLaterUsed(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetButNotLaterUsed(Element, Context);
+}
+
+bool IsNonPublic(const TAbsElement& Element) {
+  return !Element.IsPublicOrPublished() && !Element.IsClassMethod();
+}
+
+// A read before the store, inside the structure that holds the store's
+// expression: the next round of a loop reads the value stored in this one.
+bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& Path, int32_t SetIndex) {
+  const TRef& LastSet = Path[SetIndex];
+  const TBaseExpression* Expression = RunExpression(Globals, LastSet.ExprIndex1());
+  const TStructure* Structure = Expression != nullptr ? Expression->Structure : nullptr;
+  if (Structure == nullptr) return false;
+  for (int32_t I = SetIndex - 1; I >= 0; --I) {
+    const TRef& R = Path[I];
+    if (R.IsRead() && LocInRange(R.Loc, Structure->StartLoc, Structure->StopLoc) &&
+        R.Loc.ModIdx == LastSet.Loc.ModIdx && R.Loc.Position < LastSet.Loc.Position)
+      return true;
+  }
+  return false;
+}
+
+// The store releases what the variable holds, and that is the point of the
+// statement: nil into an interface, or nil or an empty string through a
+// cast to a managed type (a pointer that keeps a string out of the
+// compiler's sight has no other release).
+bool ReleasesHeldValue(const TAnalysisGlobals& Globals, const TAbsElement& Variable, const TRef& Store) {
+  const TBaseExpression* Value = RunExpression(Globals, Store.ExprIndex1());
+  if (Value == nullptr) return false;
+  if (TypeKindOf(&Variable) == ktInterface) return Value->ValueKind() == vkNil;
+  const TAbsTypedElement* Cast = Store.IsTypecasted() ? AsTyped(Store.Tag1()) : nullptr;
+  if (Cast == nullptr || !Cast->IsManaged()) return false;
+  return Value->ValueKind() == vkNil || (Value->ValueKind() == vkString && Value->ValueId() >= 0 &&
+                                         Globals.Values != nullptr && Globals.Values->GetString(Value->ValueId()).empty());
+}
+
+}  // namespace
+
+bool IsPossibleOrphanEventHandler(const TAbsElement& Method) {
+  if (Method.HasFormRefFlag() || Method.Globals == nullptr) return false;
+  const TAbsSubprog* M = AsSubprog(&Method);
+  if (M == nullptr) return false;
+  const TPascalType* Owner = AsType(M->Owner);
+  const TWellKnownNames& Names = Method.Globals->WellKnown;
+  if (Owner == nullptr || !(Owner->IsOrInheritsFromNameId(Names.TForm) ||
+                            Owner->IsOrInheritsFromNameId(Names.TControl) ||
+                            Owner->IsOrInheritsFromNameId(Names.TComponent)))
+    return false;
+  const TPascalParameter* First = M->ParamOrNil(0);
+  if (First == nullptr || First->NameId != Names.Sender) return false;
+  if (M->RefCount() > 0) return false;
+  // The calls of an abstract method reach its overrides, which hold them:
+  // one of them wired is the abstract method wired.
+  const TSymbolList Methods = M->IsStrucFunction() ? slMethodFunctions : slMethodProcedures;
+  if (M->IsAbstract())
+    if (const TIdList* List = Method.Globals->SymbolLists.Get(Methods)) {
+      TElementList Overrides;
+      CollectOverridingMethods(M, *List, Overrides);
+      for (const TAbsElement* O : Overrides)
+        if (const TAbsSubprog* S = AsSubprog(O); S != nullptr && S->RefCount() > 0) return false;
+    }
+  // An inherited event method that this one overrides or hides is wired
+  // wherever the ancestor's is.
+  TElementList Types;
+  AddWithOwners(const_cast<TPascalType*>(Owner), Types);
+  TAbsElement* Found = nullptr;
+  return FindClassMemberInTypes(&Method, Types, 1, Found) == nullptr;
+}
+
+bool IsNonPublicConstructor(const TAbsElement& Constructor) { return IsNonPublic(Constructor); }
+bool IsNonPublicDestructor(const TAbsElement& Destructor) { return IsNonPublic(Destructor); }
+
+bool CollectCallsAsProcedure(const TAbsElement& Function, TFindingLists& Findings) {
+  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 44, AdmitsWarn44)) return false;
+  const TPascalFunction* F = AsFunction(&Function);
+  if (F == nullptr || F->CalledAsProc == nullptr || Function.Globals == nullptr) return false;
+  const TRefList& Calls = *F->CalledAsProc;
+  const TSourceModuleList& Modules = SourceModulesOf(*Function.Globals);
+  bool Added = false;
+  for (int32_t I = 0; I < Calls.Count(); ++I) {
+    const TRef& R = Calls[I];
+    if (R.IsValP() || R.Has(TRefFlag::ConstP) || R.IsAssignSource()) continue;
+    if (IsReportSuppressedAt(Modules, R.Loc, 0, 0)) continue;
+    // Every call is a finding of its own, two on one line included.
+    Findings.Locs.Add(R.Loc);
+    Findings.Elems.Add(const_cast<TPascalFunction*>(F));
+    Added = true;
+  }
+  return Added;
+}
+
+bool HasMismatchedPropertyAccessors(const TAbsElement& Property) {
+  if (!Property.IsProperty()) return false;
+  const auto& P = static_cast<const TPascalProperty&>(Property);
+  return P.ReadObj != nullptr && P.WriteObj != nullptr && P.ReadObj->IsPascalVariable() &&
+         P.WriteObj->IsPascalVariable() && P.ReadObj != P.WriteObj;
+}
+
+bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TRef& LastSet) {
+  if (Variable.Globals == nullptr) return false;
+  const TAnalysisGlobals& Globals = *Variable.Globals;
+  bool AllPassedByReference = true;
+  for (int32_t I = 0; I < Path.Count() && AllPassedByReference; ++I)
+    AllPassedByReference = Path[I].IsOutP() || Path[I].IsVarP();
+  if (AllPassedByReference) return false;
+
+  int32_t Index = -1;
+  for (int32_t I = Path.Count() - 1; I >= 0 && Index < 0; --I)
+    if (Path[I].IsSet()) Index = I;
+  LastSet = Index >= 0 ? Path[Index] : TRef();
+
+  if (Index >= 0) {
+    // A var argument, or an address handed out, may be read through later.
+    if (LastSet.IsVarP() || !LastSet.IsValueWrite()) return false;
+    if (LastSet.IsInLoop() || LastSet.IsFreed()) {
+      if (IsArgumentOfSlot(Globals, LastSet, rsInc) || IsArgumentOfSlot(Globals, LastSet, rsDec)) return false;
+      if (IsReadEarlierInStructure(Globals, Path, Index)) return false;
+    }
+  }
+  if (LastSet.Loc == NoLoc) {
+    for (int32_t I = 0; I < Path.Count(); ++I)
+      if (Path[I].IsRead()) return false;
+  } else {
+    if (LastSet.Has(TRefFlag::ParamWinApiInfo)) return false;
+    for (int32_t I = Index + 1; I < Path.Count(); ++I)
+      if (Path[I].IsRead()) return false;
+  }
+  if (LastSet.IsSet() && ReleasesHeldValue(Globals, Variable, LastSet)) return false;
+  return !LastSet.Has(TRefFlag::ParamWinApiInfo);
+}
+
+bool IsSetButNotLaterUsed(const TAbsElement& Variable, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46, AdmitsWarn46) || IsScopeGuard(Variable)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
+  bool Judged = false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr || L->Count() == 0) continue;
+    TRef LastSet;
+    if (!IsLastSetUnusedOnPath(*L, Variable, LastSet) || LastSet.IsUnkP()) return false;
+    Judged = true;
+  }
+  // Paths that never touch the local say nothing about its values.
+  return Judged;
+}
+
+void AddWarnEventChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("WARN62", IsStrucProcedureInWholeProject, OrphanEventHandler));
+  Checks.Add(ElementCheck("WARN43", IsExactConstructor, NonPublicConstructor));
+  Checks.Add(ElementCheck("WARN43", IsExactDestructor, NonPublicDestructor));
+  Checks.Add(LocationCheck("WARN44", nullptr, CallsAsProcedure, TDetailName::Checked, false));
+  Checks.Add(ElementCheck("WARN45", nullptr, MismatchedAccessors));
+  Checks.Add(ElementCheck("WARN46", IsLocalCandidate, SetButNotLaterUsed));
+}
+
+}  // namespace kiv

@@ -1,0 +1,613 @@
+// The expression checks: what decides whether an evaluated expression is a
+// finding, and the findings of the expression store, the comments the checks
+// filed, one comment kind per check.
+#include "analysis/checks/Expressions.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "flow/CodeStructures.h"
+#include "flow/ExpressionStore.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ExpressionTokens.h"
+#include "flow/ExpressionValues.h"
+#include "flow/ControlStructures.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineSlots.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "predefined/IntrinsicRoutines.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+// The option word switches the check on and it is not suppressed at the
+// expression's location.
+bool CheckRuns(const TExprManager& Manager, const TBaseExpression& E, const TExprCheckId& Check) {
+  return (Manager.Options() & Check.Bit) != 0 && !IsExprCheckSuppressed(E.Globals, E.Loc, Check.Section, Check.Number);
+}
+
+bool IsNamingToken(TExprToken K) {
+  return K == etSymbol || (K >= et_Assigned && K <= et_SizeOf) || K == etConstSymbol || K == etKeyword ||
+         K == etMathFunc || K == etSubCall || K == etType || K == etVar;
+}
+
+// The position of the etRightParen matching the etLeftParen at Open; -1
+// when the group is not closed.
+int32_t MatchingParen(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  int Depth = 0;
+  for (size_t K = static_cast<size_t>(Open); K < Toks.size(); ++K) {
+    if (Toks[K] == etLeftParen) {
+      ++Depth;
+    } else if (Toks[K] == etRightParen && --Depth == 0) {
+      return static_cast<int32_t>(K);
+    }
+  }
+  return -1;
+}
+
+// Real-typed, but not Currency: the predefined Currency counts as a float
+// kind, yet its values are exact.
+bool HasRealType(const TAbsElement* Element) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  if (Base == nullptr) return false;
+  const TAbsBaseElement* Bottom = Base->GetBottomType();
+  if (!(HasRealKind(Bottom) || TypeKindOf(Base) == ktFloat)) return false;
+  const TAnalysisGlobals* G = Base->Globals;
+  if (G == nullptr || Bottom == nullptr) return true;
+  const int32_t CurrencyAtom = G->LookupName("Currency");
+  return CurrencyAtom < 0 || Bottom != G->PredefinedTypeRegister.Find(CurrencyAtom);
+}
+
+// A processed position holding a float literal or a real-typed variable.
+bool IsFloatOperand(const TExpression& E, size_t K) {
+  if (K >= E.PToks.size()) return false;
+  if (E.PToks[K] == etConstFloat) return true;
+  return E.PToks[K] == etVar && HasRealType(E.RObjs[K]);
+}
+
+}  // namespace
+
+void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
+               TExprManager& Manager) {
+  auto Runs = [&](const TExprCheckId& Check) { return CheckRuns(Manager, E, Check); };
+  if (Runs(kRedu19)) CheckRedundantParentheses(E, Comments);
+  if (Runs(kWarn58)) CheckMixedPrecedence(E, Comments);
+  if (Runs(kWarn59)) {
+    TExprToken Op = etNone;
+    int32_t Pos = -1;
+    if (E.FindFirstComparison(Op, Pos)) CheckFloatComparison(E, Comments);
+  }
+  if (Runs(kWarn60)) CheckConstantCondition(E, Comments, PossibleValues);
+  if (E.ContextKind == ecParam && Runs(kRedu21)) CheckOmittableDefault(E, Comments);
+  if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kRedu22))
+    CheckRepeatedCondition(E, Comments, Manager);
+  if (E.ContextKind == ecToCond && Runs(kStwa7)) CheckForLoopBound(E, Index, Manager);
+}
+
+namespace {
+
+// Parts of the array bounds' contexts are not checked.
+bool HasCheckedContext(const TBaseExpression& E) { return E.ContextKind == ecNone || E.ContextKind > ecArrLoDec; }
+
+void CheckParts(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
+                TExprManager& Manager) {
+  for (auto It = E.SubExpressions.rbegin(); It != E.SubExpressions.rend(); ++It)
+    if (IsCompositeExpression(It->get()))
+      CheckParts(static_cast<TExpression&>(**It), Index, Comments, PossibleValues, Manager);
+  if (HasCheckedContext(E)) RunChecks(E, Index, Comments, PossibleValues, Manager);
+}
+
+}  // namespace
+
+void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& Comments,
+                         const TPossibleValuesFn& PossibleValues, TExprManager& Manager) {
+  if (IsCompositeExpression(&E)) {
+    CheckParts(static_cast<TExpression&>(E), Index, Comments, PossibleValues, Manager);
+    return;
+  }
+  auto Runs = [&](const TExprCheckId& Check) { return CheckRuns(Manager, E, Check); };
+  if (E.ContextKind == ecParam && Runs(kRedu21)) CheckOmittableDefault(E, Comments);
+  if (Runs(kWarn60)) CheckLiteralCondition(E, Comments);
+}
+
+void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
+  if (E.HasParent() || !E.HasFlag(efHasParen)) return;
+  const auto& T = E.RToks;
+  const int32_t N = E.RawCount();
+  auto LevelAt = [&](int32_t K) { return K >= 0 && K < N ? ExprTokenPrecedence(T[static_cast<size_t>(K)]) : 0; };
+  for (int32_t Start = 0; Start < N;) {
+    int32_t O = -1;
+    for (int32_t K = Start; K < N; ++K)
+      if (T[static_cast<size_t>(K)] == etLeftParen) {
+        O = K;
+        break;
+      }
+    if (O < 0) return;
+    const int32_t C = MatchingParen(T, O);
+    if (C < 0) return;
+    Start = O + 1;
+    const TExprToken Before = O > 0 ? T[static_cast<size_t>(O - 1)] : etNone;
+    // A generic instance's arguments or a typecast: the parentheses belong to the syntax.
+    if (Before == etGreater || Before == etVar) continue;
+    // A group that opens and closes with groups of its own: doubled
+    // parentheses when the inner pair spans it, otherwise operators between
+    // the inner groups, which are judged by their own binding.
+    const bool GroupsInside =
+        T[static_cast<size_t>(O + 1)] == etLeftParen && T[static_cast<size_t>(C - 1)] == etRightParen;
+    bool Redundant = false;
+    if (C == O + 2 && (O == 0 || !IsNamingToken(Before))) {
+      Redundant = true;
+    } else if (GroupsInside && MatchingParen(T, O + 1) == C - 1) {
+      Redundant = true;
+    } else {
+      int M = 0;
+      for (int32_t K = O + 1; K < C; ++K) {
+        if (GroupsInside && T[static_cast<size_t>(K)] == etLeftParen) K = MatchingParen(T, K);
+        if (K < 0) break;
+        M = std::max(M, LevelAt(K));
+      }
+      if (M == 0) continue;
+      const int B = LevelAt(O - 1);
+      const int After = LevelAt(C + 1);
+      // Operators between inner groups that bind tighter than those on both
+      // sides group without the parentheses (an and inside an or); looser
+      // ones (an or inside an and) need them.
+      const auto Tighter = [M](int Level) { return Level == 0 || M < Level; };
+      if (B == M && After == M) {
+        Redundant = true;
+      } else if (GroupsInside && (B != 0 || After != 0)) {
+        if (!Tighter(B) || !Tighter(After)) continue;
+        Redundant = true;
+      } else if (B != 0 || After != 0) {
+        continue;
+      } else {
+        // A math function or a type before the group takes it as its argument.
+        Redundant = O == 0 || (Before != etMathFunc && Before != etType);
+      }
+    }
+    if (Redundant) {
+      AddComment(E, Comments, kRedu19.CommentKind, "");
+      return;
+    }
+  }
+}
+
+void CheckMixedPrecedence(const TExpression& E, TExprCommentLists& Comments) {
+  // The kinds at parenthesis depth 0, each group standing as one operand.
+  TExprTokenArray Top;
+  std::vector<bool> Group;
+  int Depth = 0;
+  for (TExprToken K : E.RToks) {
+    if (K == etLeftParen) {
+      if (Depth++ == 0) {
+        Top.push_back(etSymbol);
+        Group.push_back(true);
+      }
+    } else if (K == etRightParen) {
+      if (Depth > 0) --Depth;
+    } else if (Depth == 0) {
+      Top.push_back(K);
+      Group.push_back(false);
+    }
+  }
+  // A sign before an operand is no operator of the additive level, and a
+  // unary operator before a group is one operand with it: the parentheses
+  // show all it applies to. A unary operator right after a binary one can
+  // take nothing but the operand after it (`A and not B`): one reading.
+  TExprTokenArray Toks;
+  for (size_t K = 0; K < Top.size(); ++K) {
+    const bool Sign = (Top[K] == etPlus || Top[K] == etMinus) && (K == 0 || IsRelationalExprToken(Top[K - 1]));
+    const bool Unary = ExprTokenPrecedence(Top[K]) == 1;
+    const bool OnGroup = Unary && K + 1 < Top.size() && Group[K + 1];
+    const bool AfterOperator = Unary && K > 0 && ExprTokenPrecedence(Top[K - 1]) > 1;
+    if (!Sign && !OnGroup && !AfterOperator) Toks.push_back(Top[K]);
+  }
+  if (Toks.size() <= 3) return;
+
+  struct TSeen {
+    TExprToken Op = etNone;
+    size_t Pos = 0;
+  };
+  std::array<TSeen, 4> Seen{};
+  TSeen A, B;
+  bool Found = false;
+  auto Decide = [&](bool Last) {
+    std::array<const TSeen*, 2> Two{};
+    size_t Held = 0;
+    for (const TSeen& S : Seen)
+      if (S.Op != etNone && Held < 2) Two[Held++] = &S;
+    if (Held == 2) {
+      A = *Two[0];
+      B = *Two[1];
+      Found = true;
+    } else if (!Last) {
+      Seen = {};
+    }
+  };
+  for (size_t K = 0; K < Toks.size() && !Found; ++K) {
+    const TExprToken T = Toks[K];
+    if (T == etComma || IsComparisonExprToken(T)) {
+      Decide(false);
+      continue;
+    }
+    const int Level = ExprTokenPrecedence(T);
+    if (Level > 0) Seen[static_cast<size_t>(Level - 1)] = TSeen{T, K};
+  }
+  if (!Found) Decide(true);
+  if (!Found) return;
+  const size_t Lo = std::min(A.Pos, B.Pos);
+  const size_t Hi = std::max(A.Pos, B.Pos);
+  for (size_t K = Lo + 1; K < Hi; ++K) {
+    const TExprToken T = Toks[K];
+    // An index or a call's arguments between them are grouped already.
+    if (T == etLeftBracket || T == etRightBracket || T == etLeftSubParen || T == etRightSubParen) return;
+  }
+  std::string Text = "Mixing \"";
+  Text += ExprTokenSpelling(A.Op);
+  Text += "\" and \"";
+  Text += ExprTokenSpelling(B.Op);
+  Text += '"';
+  AddComment(E, Comments, kWarn58.CommentKind, Text);
+}
+
+void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
+  for (size_t K = 0; K < E.PToks.size(); ++K) {
+    // An ordering comparison of floats is sound; only a test of equality
+    // trips over rounding.
+    if (E.PToks[K] != etEqual && E.PToks[K] != etNotEqual) continue;
+    if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
+      AddComment(E, Comments, kWarn59.CommentKind, "");
+      return;
+    }
+  }
+}
+
+namespace {
+
+// A nested routine (or one nested in it) called from inside a loop: each
+// round meets the variables of the routines around it as the rounds before
+// left them, which the paths from the outer routine's start do not show.
+bool CalledFromLoop(const TAbsSubprog* Routine, const TCodeStructures& Rec) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = Routine; S != nullptr && S->SubprogOwner != nullptr && Guard.Next(S);
+       S = S->SubprogOwner) {
+    if (!S->Refs) continue;
+    for (int32_t I = 0; I < S->Refs->Count(); ++I)
+      if (IsInLoopStructure((*S->Refs)[I].Loc, Rec)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
+                            const TPossibleValuesFn& PossibleValues) {
+  if (E.ContextKind != ecAss && E.ContextKind != ecIfCond) return;
+  const TAnalysisGlobals* G = E.Globals;
+  if (G == nullptr) return;
+  // Jumps and loops give paths the value analysis does not follow.
+  const TAbsSubprog* Routine = FindSubprogAt(*G, E.Loc);
+  if (HasJumpLabels(Routine)) return;
+  if (const TCodeStructures* Rec = RunCodeStructures(*G);
+      Rec != nullptr && (IsInLoopStructure(E.Loc, *Rec) || CalledFromLoop(Routine, *Rec)))
+    return;
+
+  const TExprValueArray Values = PossibleValues ? PossibleValues(E) : TExprValueArray();
+  const bool OneConstantToken = E.RawCount() == 1 && E.RObjs[0] != nullptr && E.RObjs[0]->IsConstant();
+  bool Constant = false;
+  if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean && !OneConstantToken) Constant = true;
+  if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown) Constant = true;
+  if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss) Constant = true;
+  if (Constant) AddComment(E, Comments, kWarn60.CommentKind, "");
+
+  int32_t Processed = 0;
+  for (TExprToken K : E.PToks)
+    if (K != etNone) ++Processed;
+  TExprToken Op = etNone;
+  int32_t Pos = -1;
+  if (Processed > 2 && E.FindFirstComparison(Op, Pos) && SameText(E.RawTextBefore(Pos), E.RawTextAfter(Pos)))
+    AddComment(E, Comments, kWarn60.CommentKind, "");
+}
+
+namespace {
+
+// "while True do" and "until False" are the written forms of an endless loop
+// left through Break, Exit or raise, "until True" that of a block run once
+// that Break leaves early: the constant is what the code means.
+bool IsIntendedLoopConstant(const TBaseExpression& E) {
+  const auto* Literal = dynamic_cast<const TBooleanExpression*>(&E);
+  if (Literal == nullptr) return false;
+  return (E.ContextKind == ecWhileCond && Literal->Value) || E.ContextKind == ecUntilCond;
+}
+
+}  // namespace
+
+void CheckLiteralCondition(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (IsIntendedLoopConstant(E)) return;
+  if (E.ContextKind == ecIfCond || E.ContextKind == ecUntilCond || E.ContextKind == ecWhileCond)
+    AddComment(E, Comments, kWarn60.CommentKind, "");
+}
+
+namespace {
+
+// The routine an argument is passed to, when it has default parameters and
+// the argument's position is not before the first of them.
+const TAbsSubprog* DefaultedCallee(const TBaseExpression& E) {
+  if (!E.HasFlag(efLastParam) || E.ParamIndex < 0) return nullptr;
+  const TAbsSubprog* Sub = AsSubprog(E.ObjBefore);
+  if (Sub == nullptr || !Sub->HasDefaultParams()) return nullptr;
+  const int First = Sub->FirstDefaultParamIndex();
+  if (First != 0 && E.ParamIndex < First) return nullptr;
+  return Sub;
+}
+
+}  // namespace
+
+void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments) {
+  if (IsCompositeExpression(&E)) {
+    const auto& X = static_cast<const TExpression&>(E);
+    if (X.HasSubExpressions()) {
+      for (auto It = X.SubExpressions.rbegin(); It != X.SubExpressions.rend(); ++It)
+        if (DefaultedCallee(**It) != nullptr) {
+          CheckOmittableDefault(**It, Comments);
+          return;
+        }
+      return;
+    }
+  }
+  const TAbsSubprog* Sub = DefaultedCallee(E);
+  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount()) return;
+  const TPascalParameter* Param = Sub->ParamOrNil(E.ParamIndex);
+  const TAbsTypedElement* Typed = Param;
+  if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;
+  const TBaseExpression* Default = Typed->Expressions()[0];
+  if (Default == nullptr || E.ValueKind() == vkUnknown) return;
+  // A default left unevaluated (its module is not reported on) is compared
+  // by its text.
+  bool Same = false;
+  if (!IsCompositeExpression(Default) || (Default->HasFlag(efEvaluated) && Default->ValueKind() != vkUnknown)) {
+    Same = Default->ValueKind() == E.ValueKind() && Default->ValueId() == E.ValueId();
+  } else {
+    Same = E.SourceText() != "!" && SameText(Default->SourceText(), E.SourceText());
+  }
+  if (Same) AddComment(E, Comments, kRedu21.CommentKind, "");
+}
+
+void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, const TExprManager& Manager) {
+  const TStructure* S = E.Structure;
+  if (S == nullptr || !S->IsIfStructure() || !S->HasNoNestedStructures() || S->IsTopLevel()) return;
+  const std::string Text = E.SourceText();
+  for (const TStructure* Outer = S->Parent; Outer != nullptr; Outer = Outer->Parent) {
+    if (!Outer->IsIfStructure()) continue;
+    const TBaseExpression* Cond = Manager.FindStructureExpression(Outer);
+    if (Cond == nullptr || !IsCompositeExpression(Cond)) continue;
+    if (IsExprCheckSuppressed(E.Globals, Cond->Loc, kRedu22.Section, kRedu22.Number)) continue;
+    if (Cond->SourceText() != Text) continue;
+    const TAnalysisGlobals* G = E.Globals;
+    for (size_t K = 0; K < E.RObjs.size(); ++K) {
+      const TAbsElement* Element = E.RObjs[K];
+      if (Element == nullptr) continue;
+      if (Element->IsFunctionOrOperator()) return;
+      const TAbsBaseElement* Base = AsBase(Element);
+      if (Base == nullptr) continue;
+      if (Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
+      // What a local reaches through (a field of the object it holds, what
+      // it points to) is shared like a unit's variable.
+      const bool ReachesThrough = K + 1 < E.RToks.size() && (E.RToks[K + 1] == etDot || E.RToks[K + 1] == etCaret);
+      const bool Shared = (!Base->IsLocalScope() || ReachesThrough) && !Base->IsConstant();
+      if (Shared && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc)) return;
+    }
+    const std::string Where = G != nullptr && G->SourceModules ? LocToText(*G->SourceModules, Cond->Loc) : "";
+    AddComment(E, Comments, kRedu22.CommentKind, "Already checked in " + Where);
+    return;
+  }
+}
+
+void CollectCommonSubexpressions(const TExpression& E, TSubexprCandidates& Strings) {
+  for (const auto& Sub : E.SubExpressions)
+    if (IsCompositeExpression(Sub.get())) CollectCommonSubexpressions(static_cast<const TExpression&>(*Sub), Strings);
+  if ((E.HasParent() || E.ContextKind == ecAss) && QualifiesForCommonSubexpression(E))
+    Strings.emplace_back(E.SourceText(), &E);
+}
+
+namespace {
+
+// A comma outside every pair of parentheses or brackets.
+bool HasUngroupedComma(std::span<const TExprToken> Tokens) {
+  int32_t Depth = 0;
+  for (const TExprToken T : Tokens) {
+    switch (T) {
+      case etLeftParen:
+      case etLeftSubParen:
+      case etLeftBracket: ++Depth; break;
+      case etRightParen:
+      case etRightSubParen:
+      case etRightBracket: --Depth; break;
+      case etComma:
+        if (Depth == 0) return true;
+        break;
+      default: break;
+    }
+  }
+  return false;
+}
+
+// The raw token at K is the ".." of a range.
+bool IsRangeToken(const TExpression& E, size_t K) {
+  return E.RToks[K] == etSymbol && K < E.RObjs.size() && E.RObjs[K] == nullptr && K < E.RStrs.size() &&
+         E.ValueText(E.RStrs[K]) == "..";
+}
+
+// The raw token at K stands alone as an element or a range bound of a set
+// constructor: "[", "," or ".." before it and "]", "," or ".." after it.
+bool IsLoneSetElement(const TExpression& E, size_t K) {
+  if (K == 0 || K + 1 >= E.RToks.size()) return false;
+  const bool OpensBefore = E.RToks[K - 1] == etLeftBracket || E.RToks[K - 1] == etComma || IsRangeToken(E, K - 1);
+  const bool ClosesAfter = E.RToks[K + 1] == etRightBracket || E.RToks[K + 1] == etComma || IsRangeToken(E, K + 1);
+  return OpensBefore && ClosesAfter;
+}
+
+// Every operand is a literal or a true constant, also in a set constructor
+// ("[fsBold]", "[A, B]", "[Low..High]"): the compiler folds the expression,
+// so there is nothing to compute twice. A name declared nowhere here that
+// stands alone in a set constructor counts as a constant: as far as can be
+// told it is a member of an enumeration of a unit the run did not find.
+bool FoldedWhenCompiled(const TExpression& E) {
+  for (size_t K = 0; K < E.RToks.size(); ++K) {
+    switch (E.RToks[K]) {
+      case etConstBoolean:
+      case etConstFloat:
+      case etConstHexInteger:
+      case etConstInteger:
+      case etConstString:
+      case etNil:
+      case etEmptySet:
+      case etLeftParen:
+      case etRightParen: break;
+      case etLeftBracket:
+      case etRightBracket:
+      case etComma:
+        // Brackets right after an operand index it; these build a set.
+        if (E.RToks[K] == etLeftBracket && K > 0 && ExprTokenPrecedence(E.RToks[K - 1]) == 0 &&
+            E.RToks[K - 1] != etLeftParen && E.RToks[K - 1] != etLeftBracket && E.RToks[K - 1] != etComma)
+          return false;
+        break;
+      case etConstSymbol: {
+        const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
+        if (Element == nullptr || !Element->IsConstant() || Element->IsTypedConstant()) return false;
+        break;
+      }
+      case etSymbol:
+        if (IsRangeToken(E, K)) break;
+        if (K < E.RObjs.size() && E.RObjs[K] == nullptr && IsLoneSetElement(E, K)) break;
+        return false;
+      default:
+        if (ExprTokenPrecedence(E.RToks[K]) == 0 || E.RToks[K] == etAddressOf || E.RToks[K] == etAs ||
+            E.RToks[K] == etIs || E.RToks[K] == etIn)
+          return false;
+    }
+  }
+  return true;
+}
+
+// The expression starts with "System." and an element after it.
+bool QualifiesBySystemName(const TExpression& E) {
+  return E.RToks.size() > 2 && E.RObjs.size() > 2 && !E.RStrs.empty() && E.RToks[0] == etSymbol &&
+         E.RObjs[0] == nullptr && E.RToks[1] == etDot && SameText(E.ValueText(E.RStrs[0]), "System");
+}
+
+}  // namespace
+
+bool QualifiesForCommonSubexpression(const TExpression& E) {
+  if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
+  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
+  if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
+  if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
+  // A comma outside any parentheses makes a list, not one value: the
+  // arguments of a routine not known here are parenthesised like a term.
+  if (E.HasFlag(efHasComma) && HasUngroupedComma(E.RToks.View())) return false;
+  if (FoldedWhenCompiled(E)) return false;
+  // A call may have side effects or give another value each time: only
+  // the intrinsics that read without effect may stand in a candidate.
+  for (const TAbsElement* Element : E.RObjs)
+    if (Element != nullptr && Element->IsSubprog() && !IsSafeReadIntrinsic(Element) &&
+        !IsIntegerResultIntrinsic(Element))
+      return false;
+  // So may a name declared nowhere here that takes arguments: as far as can
+  // be told it is a call (a new handle each time, say).
+  for (size_t K = 0; K + 1 < E.RToks.size(); ++K)
+    if (E.RToks[K] == etSymbol && E.RObjs[K] == nullptr &&
+        (E.RToks[K + 1] == etLeftParen || E.RToks[K + 1] == etLeftSubParen || E.RToks[K + 1] == etUnkLeftParen))
+      return false;
+  // "System.High(Byte)" is High(Byte): the unit's name only qualifies the
+  // element that follows.
+  const size_t FirstAt = QualifiesBySystemName(E) ? 2 : 0;
+  const TAbsElement* First = E.RObjs[FirstAt];
+  if (First == nullptr) return true;
+  if (const TAnalysisGlobals* G = E.Globals; G != nullptr) {
+    if (First == G->RoutineSlots[rsAssigned] || First == G->RoutineSlots[rsOrd]) return false;
+  }
+  return !IsSafeReadIntrinsic(First) && !First->IsType();
+}
+
+namespace {
+
+// The text reads as a whole number or a floating-point number: a literal
+// written twice is no subexpression worth naming.
+bool IsNumberText(std::string_view T) {
+  int64_t I = 0;
+  const auto [IEnd, IError] = std::from_chars(T.data(), T.data() + T.size(), I);
+  if (IError == std::errc() && IEnd == T.data() + T.size()) return true;
+  double D = 0;
+  const auto [DEnd, DError] = std::from_chars(T.data(), T.data() + T.size(), D);
+  return DError == std::errc() && DEnd == T.data() + T.size();
+}
+
+// The comments of one routine's candidates: a text met again names the same
+// values there as at the nearest earlier occurrence that every path to it
+// runs first (the first such, searching back a bounded number of steps).
+void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
+  constexpr int kMaxLookBack = 32;
+  const size_t N = Candidates.size();
+  std::vector<std::string> Texts(N);
+  for (size_t K = 0; K < N; ++K) Texts[K] = Trim(Candidates[K].first);
+  // The previous candidate with the same text.
+  std::vector<size_t> PrevSame(N, N);
+  std::unordered_map<std::string_view, size_t> Earlier;
+  for (size_t K = 0; K < N; ++K) {
+    const auto [It, New] = Earlier.try_emplace(Texts[K], K);
+    if (!New) {
+      PrevSame[K] = It->second;
+      It->second = K;
+    }
+  }
+  const TAnalysisGlobals& G = Manager.Globals();
+  TExprCommentLists Comments = Manager.GetComments();
+  for (size_t Q = 0; Q < N; ++Q) {
+    const std::string& T = Texts[Q];
+    if (T.empty() || PrevSame[Q] >= N || IsNumberText(T)) continue;
+    const TExpression& Repeated = *Candidates[Q].second;
+    const TExpression* First = nullptr;
+    int Steps = 0;
+    for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
+      const TExpression& E = *Candidates[K].second;
+      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) || InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc))
+        continue;
+      First = &E;
+    }
+    if (First == nullptr || IsExprCheckSuppressed(&G, Repeated.Loc, kRedu20.Section, kRedu20.Number)) continue;
+    const std::string Where = G.SourceModules && IsLocDefined(First->Loc) ? LocToText(*G.SourceModules, First->Loc) : "";
+    AddComment(Comments, TExprComment{Repeated.Loc, "\"" + T + "\"", "See " + Where, kRedu20.CommentKind});
+  }
+}
+
+}  // namespace
+
+void AnalyzeCommonSubexpressions(TExprManager& Manager) {
+  ForEachRoutineBatch(Manager, [&Manager](const std::vector<const TExpression*>& Expressions) {
+    TSubexprCandidates Batch;
+    for (const TExpression* E : Expressions) CollectCommonSubexpressions(*E, Batch);
+    if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+  });
+}
+
+void AddExpressionChecks(TCheckRegistry& Registry) {
+  // Their rows say all: the checker reports the comments of each row's kind.
+  for (const TCheckRow& Row : kCheckTable)
+    if (Row.Checker == TChecker::Expressions) Registry.Add(TableCheck(Row.Code));
+}
+
+}  // namespace kiv

@@ -1,0 +1,252 @@
+// The form checks: controls that overlap, label captions, accelerators,
+// focus controls, shortcuts, click handlers, help contexts and hints of the
+// objects read from the project's form files.
+#include "analysis/checks/Forms.h"
+
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/FormObjects.h"
+#include "model/ElementList.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineHelpers.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+const TDfmObject& AsForm(const TAbsElement& Element) { return static_cast<const TDfmObject&>(Element); }
+
+// The names of the objects, one detail each.
+std::vector<std::string> NamesOf(const TDfmObjectList& Objects) {
+  std::vector<std::string> Names;
+  for (const TDfmObject* Object : Objects) Names.push_back(Object->GetName());
+  return Names;
+}
+
+const TFormWorkLists& WorkLists(const TCheckContext& Context) { return Context.FormLists(); }
+
+bool IsClickCandidate(const TDfmObject& O) {
+  return (O.IsButtonClass() || O.IsMenuItemClass()) && !O.DfmType->IsCheckBoxClass() &&
+         !O.DfmType->IsRadioButtonClass();
+}
+
+bool IsFocusLabelCandidate(const TDfmObject& O) {
+  return (O.IsLabelClass() || O.IsStaticTextClass()) && O.HasFocusControlFlag();
+}
+
+// A form object the checks judge: one of a known class that has a name. An
+// object without a name (the IDE writes a component whose Name is empty as
+// "object TMenuItem") has no field and nothing a finding could name: code
+// reaches it only through its parent's items.
+bool IsTypedDfmObject(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsDfmObject() && AsForm(Element).DfmType != nullptr && !AsForm(Element).IsUnnamed();
+}
+
+// The later siblings the object overlaps.
+std::vector<std::string> OverlappedLaterSiblings(const TAbsElement& Element, TCheckContext&) {
+  TDfmObjectList PairsA, PairsB;
+  if (!AsForm(Element).CollectOverlappingSiblings(PairsA, PairsB)) return {};
+  return NamesOf(PairsB);
+}
+
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
+
+bool LabelCaptionLacksColon(const TAbsElement& Element, TCheckContext&) {
+  const TDfmObject& O = AsForm(Element);
+  if (!O.IsLabelClass()) return false;
+  const std::string Caption = O.CaptionText();
+  size_t First = 0, Last = Caption.size();
+  while (First < Last && IsBlank(Caption[First])) ++First;
+  while (Last > First && IsBlank(Caption[Last - 1])) --Last;
+  // The colon belongs to a caption that names a field, not to a heading.
+  return First < Last && Caption[Last - 1] != ':' && O.CaptionsControl();
+}
+
+// The object whose accelerator the object's repeats.
+std::vector<std::string> ConflictingAccelerator(const TAbsElement& Element, TCheckContext& Context) {
+  const TDfmObject& O = AsForm(Element);
+  // A caption shown literally, or an object of a class without
+  // accelerators, has no accelerator to conflict.
+  if (!O.HasAcceleratorCaption()) return {};
+  TDfmObject* Other = nullptr;
+  if (!O.FindDuplicateAccelerator(WorkLists(Context).AccelCandidates, Other) || Other == nullptr) return {};
+  return {"with " + Other->GetName()};
+}
+
+bool LacksFocusControlCheck(const TAbsElement& Element, TCheckContext& Context) {
+  const TFormWorkLists& Lists = WorkLists(Context);
+  return AsForm(Element).LacksFocusControl(Lists.FormObjects, Lists.FocusLabels);
+}
+
+// The objects whose shortcut the object's repeats.
+std::vector<std::string> ConflictingShortCuts(const TAbsElement& Element, TCheckContext& Context) {
+  const TIdList* Objects = Context.Globals.SymbolLists.Get(slDfmObjects);
+  if (Objects == nullptr) return {};
+  TDfmObjectList PairsA, PairsB;
+  if (!AsForm(Element).CollectDuplicateShortCuts(Objects->Items, PairsA, PairsB)) return {};
+  return NamesOf(PairsB);
+}
+
+// The references of the component's field in code; nil when it has none.
+const TRefList* FieldRefsOf(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TIdList* Fields = Globals.SymbolLists.Get(slFields);
+  TAbsElement* Field = Fields != nullptr ? FindSameNameInModule(*Fields, &O) : nullptr;
+  if (Field == nullptr || !Field->IsBaseElement()) return nullptr;
+  TAbsBaseElement* Base = static_cast<TAbsBaseElement*>(Field);
+  return Base->RefCount() > 0 ? &Base->GetRefs() : nullptr;
+}
+
+// The component's field gets a handler in code (Button1.OnClick := ...).
+bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TRefList* Refs = FieldRefsOf(O, Globals);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (Ref.IsRead() && Ref.IsAlsoMemberAccess() && Ref.IsInAssignLeftSide()) return true;
+  }
+  return false;
+}
+
+bool IsSubItemMethodName(std::string_view Name) { return SameText(Name, "Add") || SameText(Name, "Insert"); }
+
+// Code gives the menu item its sub-items (menuCopyAs.Add(Item),
+// Recent.Insert(0, Item)): a click opens them, a handler has nothing to do.
+// A member of a class the run does not read is known only by the text of
+// its line.
+bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TRefList* Refs = FieldRefsOf(O, Globals);
+  if (Refs == nullptr) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Globals);
+  const std::string Name = UpperCase(O.GetName());
+  if (Name.empty()) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (!Ref.IsRead() || !Ref.IsAlsoMemberAccess() || Ref.IsInAssignLeftSide()) continue;
+    if (const TAbsElement* Member = Ref.Tag2(); Member != nullptr) {
+      if (Member->IsSubprog() && IsSubItemMethodName(Member->GetName())) return true;
+      continue;
+    }
+    const std::string Line = UpperCase(LineTextOfLoc(Modules, Ref.Loc));
+    const auto isNameChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
+    for (size_t At = Line.find(Name); At != std::string::npos; At = Line.find(Name, At + 1)) {
+      if (At > 0 && (isNameChar(Line[At - 1]) || Line[At - 1] == '.')) continue;
+      size_t K = At + Name.size();
+      while (K < Line.size() && Line[K] == ' ') ++K;
+      if (K >= Line.size() || Line[K] != '.') continue;
+      ++K;
+      while (K < Line.size() && Line[K] == ' ') ++K;
+      size_t E = K;
+      while (E < Line.size() && isNameChar(Line[E])) ++E;
+      if (IsSubItemMethodName(Line.substr(K, E - K))) return true;
+    }
+  }
+  return false;
+}
+
+// Another object of the button's form takes it in a property of its own
+// (MultiView1.MasterButton = DrawerBtn): that component handles the
+// button's click. A property that only gives it the focus (ActiveControl,
+// FocusControl) handles none.
+bool TakenByOtherObject(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const TIdList* Objects = Globals.SymbolLists.Get(slDfmObjects);
+  const std::string Name = O.GetName();
+  if (Objects == nullptr || Name.empty()) return false;
+  for (const TAbsElement* E : Objects->Items) {
+    const TDfmObject* Other = AsDfmObject(E);
+    if (Other == nullptr || Other == &O || (Other->OwnerForm != O.OwnerForm && Other != O.OwnerForm)) continue;
+    const TAutoStringList& Values = Other->PropValues();
+    for (int32_t I = 0; I < Values.GetCount(); ++I) {
+      const std::string& Line = Values.Get(I);
+      const size_t Semi = Line.find(';');
+      if (Semi == std::string::npos || !SameText(std::string_view(Line).substr(Semi + 1), Name)) continue;
+      const std::string_view Property = std::string_view(Line).substr(0, Semi);
+      if (!SameText(Property, "ActiveControl") && !SameText(Property, "FocusControl")) return true;
+    }
+  }
+  return false;
+}
+
+bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
+  const TDfmObject& O = AsForm(Element);
+  if (!IsClickCandidate(O)) return false;
+  // A control bound to an action is clicked through the action's handler.
+  if (!LacksProperty(&O, "Action")) return false;
+  const TFormWorkLists& Lists = WorkLists(Context);
+  const bool Unhandled =
+      O.IsMenuItemClass()
+          ? !HasClickHandlerOrInherited(&O, Lists.FormObjects, Lists.ClickCandidates)
+          : O.IsButtonClass() && LacksProperty(&O, "OnClick") && O.ModalResult == 0;
+  return Unhandled && !HandlerAssignedInCode(O, Context.Globals) && !TakenByOtherObject(O, Context.Globals) &&
+         !(O.IsMenuItemClass() && FilledWithItemsInCode(O, Context.Globals));
+}
+
+bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext&) {
+  const TDfmObject& O = AsForm(Element);
+  return O.IsMenuItemClass() && O.HelpContext == 0 && O.CaptionText() != "-";
+}
+
+bool HintNeverShows(const TAbsElement& Element, TCheckContext&) {
+  return Element.HasFlag(efHasHint) && !Element.IsShowHint() && !Element.IsParentShowHint();
+}
+
+TCheck FormCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                 bool (*Predicate)(const TAbsElement&, TCheckContext&)) {
+  return ElementCheck(Code, Gate, Predicate);
+}
+
+// A check with details of its own: those the function answers.
+TCheck FormCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                 std::vector<std::string> (*Details)(const TAbsElement&, TCheckContext&)) {
+  TCheck Check = ElementCheck(Code, Gate, nullptr);
+  Check.Details = Details;
+  return Check;
+}
+
+// The object's own name is the detail of its finding.
+template <bool (*Found)(const TAbsElement&, TCheckContext&)>
+std::vector<std::string> NamedWhen(const TAbsElement& Element, TCheckContext& Context) {
+  if (!Found(Element, Context)) return {};
+  return {Element.GetName()};
+}
+
+}  // namespace
+
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objects) {
+  TFormWorkLists Lists;
+  const auto Active = [&](const TAbsElement* O, std::string_view Code) {
+    const TCheckRow* Info = FindCheckRow(Code);
+    return Info != nullptr && Host.IsCheckActive(O, TCheckIdent::Of(*Info));
+  };
+  for (TAbsElement* Element : Objects.Items) {
+    const TDfmObject* O = AsDfmObject(Element);
+    if (O == nullptr) continue;
+    if (O->IsForm()) Lists.FormObjects.push_back(Element);
+    if (O->DfmType == nullptr) continue;
+    if (IsClickCandidate(*O) && Active(O, "COWA6")) Lists.ClickCandidates.push_back(Element);
+    if (O->HasAcceleratorCaption() && Active(O, "COWA3")) Lists.AccelCandidates.push_back(Element);
+    if (IsFocusLabelCandidate(*O) && Active(O, "COWA4")) Lists.FocusLabels.push_back(Element);
+  }
+  return Lists;
+}
+
+void AddFormChecks(TCheckRegistry& Registry) {
+  Registry.Add(FormCheck("COWA1", IsTypedDfmObject, OverlappedLaterSiblings));
+  Registry.Add(FormCheck("COWA2", IsTypedDfmObject, LabelCaptionLacksColon));
+  Registry.Add(FormCheck("COWA3", IsTypedDfmObject, ConflictingAccelerator));
+  Registry.Add(FormCheck("COWA4", IsTypedDfmObject, LacksFocusControlCheck));
+  Registry.Add(FormCheck("COWA5", IsTypedDfmObject, ConflictingShortCuts));
+  Registry.Add(FormCheck("COWA6", IsTypedDfmObject, NamedWhen<LacksClickHandler>));
+  Registry.Add(FormCheck("COWA7", IsTypedDfmObject, NamedWhen<MenuItemLacksHelpContext>));
+  Registry.Add(FormCheck("COWA8", nullptr, NamedWhen<HintNeverShows>));
+}
+
+}  // namespace kiv

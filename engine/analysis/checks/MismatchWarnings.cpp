@@ -1,0 +1,181 @@
+// The places where a value of an integer type of at most 32 bits meets one
+// of a 64-bit integer type: an argument and its parameter, an assignment
+// from a function result or another element. Code written for one bitness
+// that truncates there behaves differently on the other. What an explicit
+// typecast converts is the intended conversion and no mismatch.
+#include <string>
+#include <string_view>
+
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "flow/CompositeExpressions.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineSlots.h"
+
+namespace kiv {
+
+namespace {
+
+enum TMismatchKind : uint8_t { mkPassed = 1, mkAssigned = 3 };
+
+bool Is32BitKind(int Kind) {
+  return Kind == ktInt8 || Kind == ktInt16 || Kind == ktInt32 || Kind == ktUInt8 || Kind == ktUInt16 ||
+         Kind == ktUInt32;
+}
+bool Is64BitKind(int Kind) { return Kind == ktInt64 || Kind == ktUInt64; }
+
+// The kind of a side of the meeting: a function stands for its result;
+// one without a Result variable for nothing.
+int SideKind(const TAbsElement* Side) {
+  if (Side == nullptr || !Side->IsFunctionOrDescendant()) return TypeKindOf(Side);
+  const TPascalVariable* Result = static_cast<const TPascalFunction*>(Side)->ResultVar.get();
+  return Result != nullptr ? TypeKindOf(Result->PasType) : static_cast<int>(ktUnknown);
+}
+
+// A 64-bit value that goes into a 32-bit place: the other way round widens
+// and loses nothing.
+bool IsNarrowing(const TAbsElement* From, const TAbsElement* To) {
+  return Is64BitKind(SideKind(From)) && Is32BitKind(SideKind(To));
+}
+
+// The routines that take sizes and counts of memory, whose integer
+// parameters follow the bitness by design; and Inc and Dec, whose step takes
+// the size of the variable they step (NativeInt for a pointer).
+bool IsMemoryRoutine(const TAnalysisGlobals& Globals, const TAbsElement* Routine) {
+  if (Routine == nullptr) return false;
+  for (TRoutineSlot Slot : {rsAllocMem, rsGetMemory, rsMove, rsSetLength1, rsSetLength2, rsSizeOf, rsInc, rsDec})
+    if (IsRoutineSlot(Globals, Routine, Slot)) return true;
+  static constexpr std::string_view kWindowsMemoryRoutines[] = {"CopyMemory",    "FillMemory", "GlobalAlloc",
+                                                                "GlobalReAlloc", "MoveMemory", "ZeroMemory"};
+  const std::string Name = Routine->GetName();
+  for (std::string_view Known : kWindowsMemoryRoutines) {
+    if (!SameText(Name, Known)) continue;
+    const std::string Module = Routine->GetDeclModuleName();
+    const size_t Dot = Module.rfind('.');
+    return SameText(Dot == std::string::npos ? Module : Module.substr(Dot + 1), "Windows");
+  }
+  return false;
+}
+
+std::string BitnessMismatchText(const TAbsElement& Element, const TAbsElement& Other, TMismatchKind Kind) {
+  std::string Text = Is32BitKind(TypeKindOf(&Element)) ? "[32-bits " : "[64-bits ";
+  Text += Element.GetName();
+  Text += Kind == mkPassed ? " passed as " : " assigned from ";
+  Text += Is32BitKind(SideKind(&Other)) ? "32-bits " : "64-bits ";
+  if (Kind == mkPassed) Text += "parameter ";
+  Text += Other.GetName();
+  Text += ']';
+  return Text;
+}
+
+class TMismatchScan {
+ public:
+  TMismatchScan(TCheckContext& Context, const TAbsElement& Element) : FContext(Context), FElement(Element) {}
+
+  void Add(const TLoc& Loc, const TAbsElement& Other, TMismatchKind Kind) {
+    FContext.Findings.Add(Loc, const_cast<TAbsElement*>(&FElement), BitnessMismatchText(FElement, Other, Kind));
+    FFound = true;
+  }
+  void ScanArgument(const TRef& Ref);
+  void ScanOther(const TRef& Ref);
+  bool Found() const { return FFound; }
+
+ private:
+  TCheckContext& FContext;
+  const TAbsElement& FElement;
+  bool FFound = false;
+};
+
+// The value a source element gives at Loc when it stands under an explicit
+// typecast there: the cast's type, which is what the cast converts it to.
+// Sets Cast to nil when the element is not cast there; Unknown when it is
+// an operand of a cast whose type the reference does not name. An element
+// read there without a cast as well (X := X xor Word(X)) stands for itself.
+void CastOfSourceAt(const TAbsElement& Source, const TLoc& Loc, const TAbsElement*& Cast, bool& Unknown) {
+  Cast = nullptr;
+  Unknown = false;
+  const TAbsBaseElement* Base = AsBase(&Source);
+  if (Base == nullptr || Base->Refs == nullptr) return;
+  const TRefList& Refs = *Base->Refs;
+  const TAbsElement* Found = nullptr;
+  bool Operand = false;
+  const bool Plain = Refs.AnyAt(Loc, [&](int32_t, const TRef& R) {
+    if (!R.IsRead()) return false;
+    if (!R.IsTypecasted() && !R.Has(TRefFlag::InTypecast)) return true;
+    if (R.Has(TRefFlag::InTypecast))
+      Operand = true;
+    else if (R.Tag1() != nullptr && R.Tag1()->IsType())
+      Found = R.Tag1();
+    return false;
+  });
+  if (Plain) return;
+  Cast = Operand ? nullptr : Found;
+  Unknown = Operand;
+}
+
+void TMismatchScan::ScanArgument(const TRef& Ref) {
+  const TPascalParameter* Param = Ref.Tag3();
+  if (Param == nullptr) return;
+  // A cast argument passes the cast's type: what an explicit cast converts
+  // is the developer's intended conversion, no mismatch.
+  const bool Cast = Ref.IsTypecasted() || Ref.Has(TRefFlag::InTypecast);
+  if (!Cast && IsNarrowing(&FElement, Param) && !IsMemoryRoutine(FContext.Globals, Param->SubprogOwner))
+    Add(Ref.Loc, *Param, mkPassed);
+}
+
+void TMismatchScan::ScanOther(const TRef& Ref) {
+  if (Ref.IsSet()) {
+    // A cast around the whole right side is the conversion asked for: the
+    // value assigned has the cast's type.
+    if (const TAbsElement* Whole = WholeCastTypeOf(FContext.Globals, Ref); Whole != nullptr) {
+      if (IsNarrowing(Whole, &FElement)) Add(Ref.Loc, *Whole, mkAssigned);
+      return;
+    }
+    // X := F(...): the function called first on the right side.
+    const TBaseExpression* Source = RunExpression(FContext.Globals, Ref.ExprIndex1());
+    if (Source != nullptr && IsCompositeExpression(Source)) {
+      const TExpression& Expression = *Source->AsExpression();
+      const TAbsElement* Function = Expression.RObjs.empty() ? nullptr : Expression.RObjs[0];
+      if (!Expression.RToks.empty() && Expression.RToks[0] == etSubCall && Function != nullptr &&
+          Function->IsFunctionOrOperator() && IsNarrowing(Function, &FElement) &&
+          !IsMemoryRoutine(FContext.Globals, Function))
+        Add(Ref.Loc, *Function, mkAssigned);
+    }
+    const TAbsElement* From = Ref.Tag4();
+    if (Ref.IsAssignTarget() && From != nullptr) {
+      const TAbsElement* Cast = nullptr;
+      bool Unknown = false;
+      CastOfSourceAt(*From, Ref.Loc, Cast, Unknown);
+      if (Cast != nullptr ? IsNarrowing(Cast, &FElement) : !Unknown && IsNarrowing(From, &FElement))
+        Add(Ref.Loc, Cast != nullptr && SideKind(Cast) != SideKind(From) ? *Cast : *From, mkAssigned);
+    }
+  }
+}
+
+bool CollectBitnessMismatches(const TAbsElement& Element, TCheckContext& Context) {
+  // An untyped constant takes the size of wherever it goes.
+  if (Element.IsConstant() && !Element.IsTypedConstant()) return false;
+  const TRefList* Refs = static_cast<const TAbsBaseElement&>(Element).Refs.get();
+  if (Refs == nullptr) return false;
+  TMismatchScan Scan(Context, Element);
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (IsArgumentRef(Ref))
+      Scan.ScanArgument(Ref);
+    else
+      Scan.ScanOther(Ref);
+  }
+  return Scan.Found();
+}
+
+}  // namespace
+
+void AddWarnMismatchChecks(TCheckRegistry& Registry) {
+  Registry.Add(LocationCheck("WARN63", nullptr, CollectBitnessMismatches, TDetailName::Checked, true));
+}
+
+}  // namespace kiv

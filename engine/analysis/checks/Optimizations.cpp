@@ -1,0 +1,402 @@
+// Code that could run faster or lighter: value parameters the routine never
+// changes, array properties used inside their own class family, virtual
+// methods nothing overrides, local routines and the outer locals they
+// reach, var parameters that could be out parameters, inline routines
+// called before their body, and managed locals that could be declared
+// inline or are declared inline inside a loop.
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "analysis/checks/CheckAdmission.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "flow/CodeStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineHelpers.h"
+#include "model/UsagePredicates.h"
+#include "model/TypeHelpers.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+// Inline declarations of variables came with this compiler target.
+constexpr TCompilerTarget kInlineVarTarget = 75;
+
+bool AnyRefWith(const TRefList* Refs, TRefFlag Flag) {
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if ((*Refs)[I].Has(Flag)) return true;
+  return false;
+}
+
+// --- gates ---
+
+bool IsRoutineMeetingUsage(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsSubprog() && MeetsUsageCondition(Element, Context);
+}
+bool IsParameterMeetingUsage(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsParameter() && MeetsUsageCondition(Element, Context);
+}
+
+// --- unmodified value parameters ---
+
+enum class TValueKind : uint8_t { String, Record, Array };
+
+bool IsKindOf(TValueKind Kind, uint8_t TypeKind) {
+  switch (Kind) {
+    case TValueKind::String:
+      return TypeKind == ktAnsiString || TypeKind == ktShortString || TypeKind == ktUnicodeString ||
+             TypeKind == ktWideString;
+    case TValueKind::Record:
+      return TypeKind == ktRecord;
+    case TValueKind::Array:
+      return TypeKind == ktArrayDyn || TypeKind == ktArrayStat;
+  }
+  return false;
+}
+
+bool IsWrittenRef(const TRef& R) { return R.IsSet() || R.IsOutP() || R.IsVarP(); }
+
+// The body of the method of Type writes a field of Type or calls another
+// of its methods: Self may change.
+bool BodyChangesSelf(const TAbsSubprog& Method, const TPascalType& Type) {
+  for (const TAbsBaseElement* M : Type.Members.Items) {
+    if (M == nullptr || M == &Method || M->Refs == nullptr || (!M->IsField() && !M->IsSubprog())) continue;
+    if (M->IsSubprog() && M->IsClassMethod()) continue;
+    if (M->Refs->AnyInRange(Method.CodeBeginsLoc, Method.CodeEndsLoc, [&](int32_t, const TRef& R) {
+          return M->IsSubprog() || IsWrittenRef(R);
+        }))
+      return true;
+  }
+  return false;
+}
+
+// A method of the record called on it (Stop.Move(1)) may change it: the
+// method's Self is the record itself. A class method has no such Self; a
+// method whose body is at hand changes it when the body writes a field or
+// calls another method; one without (a helper's, one of a unit not at
+// hand) when it is a procedure.
+bool IsChangingMethodCall(const TAbsPascalVariable& V, const TRef& R) {
+  const TAbsSubprog* Method = R.IsAlsoMemberAccess() ? AsSubprog(R.Tag2()) : nullptr;
+  if (Method == nullptr || Method->IsClassMethod()) return false;
+  const TPascalType* Type = AsType(Method->Owner);
+  // The routine an argument reached through the variable goes to is no
+  // method of the variable's.
+  if (Type == nullptr || V.PasType == nullptr || (Type != V.PasType && Type->Helps != V.PasType)) return false;
+  if (Type->IsHelper() || Method->CodeBeginsLoc == NoLoc) return !Method->IsFunctionOrOperator();
+  return BodyChangesSelf(*Method, *Type);
+}
+
+// What the variable holds lies in it: a field reached through it is part
+// of it, not of an object or memory it refers to.
+bool HoldsItsFields(uint8_t Kind) { return Kind == ktRecord || Kind == ktArrayStat || Kind == ktOldObject; }
+
+// The variable, a field or property of it, or a field of such a field is
+// written, passed by reference or sent a record method: the value held in
+// the variable changes (Stop.Line := 1, Inc(Stop.Line), Swap(Stop.A, X)).
+// What is reached through a field of a reference type (Stop.Obj.Name) is
+// not the variable's.
+bool IsChangedInPlace(const TAbsPascalVariable& V, int Depth) {
+  if (const TRefList* Refs = V.Refs.get())
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TRef& R = (*Refs)[I];
+      if (IsWrittenRef(R) || (V.PasTypeKind == ktRecord && IsChangingMethodCall(V, R))) return true;
+    }
+  for (const TPascalPropertyInstance* Instance : V.PropertyInstances)
+    if (Instance != nullptr && AnyRefWith(Instance->Refs.get(), TRefFlag::Set)) return true;
+  if (!HoldsItsFields(V.PasTypeKind) || Depth > 16) return false;
+  for (const TPascalFieldInstance* Field : V.FieldInstances)
+    if (Field != nullptr && IsChangedInPlace(*Field, Depth + 1)) return true;
+  return false;
+}
+
+bool IsUnmodifiedValue(const TAbsElement& Element, TValueKind Kind) {
+  if (!Element.IsParameter() || Element.ParamKind() != efValParam) return false;
+  const auto& P = static_cast<const TPascalParameter&>(Element);
+  if (!IsKindOf(Kind, P.PasTypeKind) || !P.IsUsed() || IsChangedInPlace(P, 0)) return false;
+  const TAbsSubprog* S = P.SubprogOwner;
+  // A routine handed on as a value (an event handler, a method assigned to
+  // an event, @F, a routine passed for a procedural parameter) has the
+  // parameters of its procedural type: a "const" added would not compile.
+  if (S != nullptr && (IsComponentEventHandler(S) || IsNamedAsValue(*S))) return false;
+  if (S == nullptr || !S->IsOverride()) return true;
+  // An override keeps its ancestor's signature; only an abstract one is the
+  // author's to change.
+  return S->IsAbstract();
+}
+
+bool IsUnmodifiedStringValue(const TAbsElement& Element, TCheckContext&) {
+  return IsUnmodifiedValue(Element, TValueKind::String);
+}
+bool IsUnmodifiedRecordValue(const TAbsElement& Element, TCheckContext&) {
+  return IsUnmodifiedValue(Element, TValueKind::Record);
+}
+bool IsUnmodifiedArrayValue(const TAbsElement& Element, TCheckContext&) {
+  return IsUnmodifiedValue(Element, TValueKind::Array);
+}
+
+// --- array properties inside their class family ---
+
+bool IsMemberClass(const TAbsElement* E) {
+  return E != nullptr && (E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
+                          E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty());
+}
+
+// Owner is Start or one of Start's owners (its ancestors).
+bool InOwnerChain(const TAbsBaseElement* Start, const TAbsBaseElement* Owner) {
+  int Guard = 0;
+  for (const TAbsBaseElement* T = Start; T != nullptr && Guard < 1024; T = T->Owner, ++Guard)
+    if (T == Owner) return true;
+  return false;
+}
+
+bool IsArrayPropertyUsedInMethods(const TAbsElement& Element, TCheckContext& Context) {
+  if (!Element.IsProperty()) return false;
+  const auto& Property = static_cast<const TPascalProperty&>(Element);
+  if (!Property.HasIndexParams) return false;
+  if (Property.ReadObj == nullptr && Property.WriteObj == nullptr) return false;
+  const TRefList* Refs = Property.Refs.get();
+  if (Refs == nullptr) return false;
+  const TAbsBaseElement* Owner = Property.Owner;
+  if (Owner == nullptr || !Owner->IsType()) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (R.Has(TRefFlag::NotSelf)) continue;
+    const TAbsSubprog* S = FindSubprogAt(Context.Globals, R.Loc);
+    if (S == nullptr || S->Owner == nullptr || !S->Owner->IsType() || !IsMemberClass(S)) continue;
+    if (InOwnerChain(Owner, S->Owner) || InOwnerChain(S->Owner->Owner, Owner)) return true;
+  }
+  return false;
+}
+
+// --- virtual methods nothing overrides ---
+
+// S, another entry of M's method list, overrides M from a class below M's.
+bool OverridesFromBelow(const TAbsElement* S, const TAbsSubprog* M) {
+  return S != M && S->NameId == M->NameId && OverridesMethod(S, M) && SameParamLists(S, M, true);
+}
+
+bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionOpti, 5, AdmitsOpti5)) return false;
+  const TAbsSubprog* M = AsSubprog(&Element);
+  if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
+  const int Which = M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions;
+  const TIdList* List = Context.Globals.SymbolLists.Get(Which);
+  if (List == nullptr) return true;
+  const auto* Class = static_cast<const TPascalType*>(M->Owner);
+  if (Class->Helps != nullptr) {
+    // A helper's methods are members of every class it helps.
+    std::vector<uint32_t> Named;
+    NamedPositions(M, *List, M->NameId, -1, Named);
+    for (const uint32_t P : Named) {
+      const TAbsElement* S = (*List)[static_cast<int32_t>(P)];
+      const TAbsBaseElement* SB = AsBase(S);
+      if (SB == nullptr || SB->Owner == nullptr || SB->Owner == M->Owner || !SB->Owner->IsType()) continue;
+      if (static_cast<const TPascalType*>(SB->Owner)->IsInOwnerChainOf(M) && OverridesFromBelow(S, M)) return false;
+    }
+    return true;
+  }
+  // Down from M's class through the classes the list's methods belong to
+  // and their ancestors: each class once, however many share the name.
+  const TSymbolIndexes::TGroupTable& Below = M->Globals->Indexes.Groups(*List, Which, TSymbolIndexes::grAncestry);
+  const TSymbolIndexes::TGroupTable& Methods = M->Globals->Indexes.Groups(*List, Which, TSymbolIndexes::grOwner);
+  return !TSymbolIndexes::AnyDescendant(Below, Class, [&](const TAbsElement* T) {
+    const auto Own = Methods.find(T);
+    if (Own == Methods.end()) return false;
+    for (const TAbsElement* S : Own->second)
+      if (const TAbsBaseElement* SB = AsBase(S); SB != nullptr && SB->Owner == T && OverridesFromBelow(S, M)) return true;
+    return false;
+  });
+}
+
+// --- local routines ---
+
+bool ReferencesOuterLocals(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* L = AsBase(&Element);
+  if (L == nullptr || L->SubprogOwner == nullptr) return false;
+  const TSymbolIndexes::TGroupTable* ByRoutine = GroupsOf(L, slVariables, TSymbolIndexes::grSubprogOwner);
+  if (ByRoutine == nullptr) return false;
+  int Guard = 0;
+  for (const TAbsSubprog* P = L->SubprogOwner; P != nullptr && Guard < 256; P = P->SubprogOwner, ++Guard) {
+    const auto Locals = ByRoutine->find(P);
+    if (Locals == ByRoutine->end()) continue;
+    for (const TAbsElement* E : Locals->second) {
+      const TAbsBaseElement* V = AsBase(E);
+      if (V == nullptr || V->SubprogOwner != P || V->Refs == nullptr) continue;
+      for (int32_t J = 0; J < V->Refs->Count(); ++J)
+        if (FindSubprogAt(Context.Globals, (*V->Refs)[J].Loc) == L) return true;
+    }
+  }
+  return false;
+}
+
+bool ContainsLocalSubprogs(const TAbsElement& Element, TCheckContext&) {
+  const TAbsSubprog* S = AsSubprog(&Element);
+  return S != nullptr && S->NumLocalSubprogs > 0;
+}
+
+// --- var parameters that could be out parameters ---
+
+bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
+  if (!Element.IsParameter()) return false;
+  const int Kind = Element.ParamKind();
+  if (Kind != efVarParam && Kind != efUntypedVarParam) return false;
+  const auto& P = static_cast<const TPascalParameter&>(Element);
+  if (P.PasTypeKind == ktRecord) return false;
+  const TAbsSubprog* S = P.SubprogOwner;
+  if (S == nullptr || IsEventHandlerRoutine(*S)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, S)) || Lists == nullptr || Lists->Count() == 0)
+    return false;
+  const bool IsArray = P.IsArrayType();
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* L = Lists->Items(I);
+    if (L == nullptr || L->Count() == 0) return false;
+    int32_t Si = -1, Ri = -1;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      if (Si < 0 && (*L)[J].Has(TRefFlag::Set)) Si = J;
+      if (Ri < 0 && (*L)[J].Has(TRefFlag::Read)) Ri = J;
+    }
+    if (Si < 0 && Ri < 0) return false;
+    // The assignment's target is listed before its right side: in
+    // "X := X + 1" the read at the same place comes first. A reference that
+    // reads and writes (P := Pointer(S) with P written through) reads first.
+    bool ReadFirst = Ri >= 0 && (Si < 0 || Ri <= Si);
+    for (int32_t J = Si + 1; Si >= 0 && J < L->Count() && (*L)[J].Loc == (*L)[Si].Loc; ++J)
+      ReadFirst = ReadFirst || (*L)[J].Has(TRefFlag::Read);
+    if (ReadFirst) return false;
+    // Setting or reading one element is no write of the whole array.
+    if (IsArray && ((Si >= 0 && (*L)[Si].Has(TRefFlag::ElementFollows)) ||
+                    (Ri >= 0 && (*L)[Ri].Has(TRefFlag::ElementFollows))))
+      return false;
+  }
+  if (S->Owner != nullptr && S->IsOverride()) return false;
+  if (S->Owner != nullptr && S->Owner->IsType() && FindImplementedInterfaceMethod(S, S->Owner) != nullptr)
+    return false;
+  if (const TRefList* Refs = S->Refs.get())
+    for (int32_t I = 0; I < Refs->Count(); ++I)
+      if ((*Refs)[I].Has(TRefFlag::AssignTarget) && (*Refs)[I].Tag4() != nullptr) return false;
+  return true;
+}
+
+// --- inline routines called before their body ---
+
+bool CollectCallsBeforeInlineBody(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsSubprog* S = AsSubprog(&Element);
+  if (S == nullptr || !S->HasDirective(drInline) || S->Refs == nullptr) return false;
+  const TLoc Body = S->ImplementationBeginsLoc;
+  if (Body == NoLoc) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  const TModIndex Module = S->GetModIdx();
+  bool Added = false;
+  for (int32_t I = 0; I < S->Refs->Count(); ++I) {
+    const TRef& R = (*S->Refs)[I];
+    // A call through an interface is never inlined, before the body or after;
+    // the routine's address taken (@F, a procedural variable or argument
+    // given F) is no call.
+    if (R.Loc.ModIdx != Module || R.Has(TRefFlag::PropDeclaration) || R.Has(TRefFlag::ThroughInterface) ||
+        R.Loc.Position >= Body.Position || NamesRoutineAsValue(*S, R))
+      continue;
+    std::string Text = S->GetName();
+    Text += " not inlined when called from ";
+    Text += ModuleNameOfLoc(Modules, S->GetDeclBegin());
+    Text += '(';
+    Text += std::to_string(LineNumberOfLoc(Modules, R.Loc));
+    Text += ')';
+    Context.Findings.Add(R.Loc, const_cast<TAbsSubprog*>(S), Text);
+    Added = true;
+  }
+  return Added;
+}
+
+std::string InlineCallText(const TCheckContext&, const TAbsElement&, const TAbsElement*, std::string_view Text) {
+  return std::string(Text);
+}
+
+// --- managed locals and inline declarations ---
+
+bool IsManagedForInline(const TAbsElement& Element) {
+  const TAbsTypedElement* E = AsTyped(&Element);
+  if (E == nullptr) return false;
+  switch (E->PasTypeKind) {
+    case ktAnsiString:
+    case ktUnicodeString:
+    case ktArrayDyn:
+    case ktInterface:
+      return true;
+    default:
+      break;
+  }
+  if (Element.IsType()) return E->HasFlag(efManagedType);
+  if (Element.IsVariable() || Element.IsField() || Element.IsFieldInstance()) {
+    const TAbsTypedElement* T = AsTyped(E->PasType);
+    return T != nullptr && T->IsManagedMarked();
+  }
+  return false;
+}
+
+bool InlineTargetAndLocal(const TAbsElement& Element, const TCheckContext& Context) {
+  const TAbsTypedElement* E = AsTyped(&Element);
+  return Context.Globals.Settings.Target > kInlineVarTarget && E != nullptr && !E->IsLocatedResultVar() &&
+         IsManagedForInline(Element) && E->IsLocalScope();
+}
+
+bool CanBeDeclaredInline(const TAbsElement& Element, TCheckContext& Context) {
+  if (!InlineTargetAndLocal(Element, Context)) return false;
+  const TAbsTypedElement& E = *AsTyped(&Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  const TRefList* Refs = E.Refs.get();
+  if (E.IsInlineVar() || Structures == nullptr || Refs == nullptr || Refs->Count() == 0) return false;
+  bool InThen = false, Outside = false, OutsideLoop = false;
+  const TStructure* Statement = nullptr;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!R.Has(TRefFlag::InCondCode)) return false;
+    // Uses in two statements of the routine's own list: no block narrower
+    // than the routine's body holds them all.
+    const TStructure* Holder = FindOutermostStructureAt(R.Loc, *Structures);
+    if (I > 0 && Holder != Statement) return false;
+    Statement = Holder;
+    if (IsInTopLevelIfThenBranch(R.Loc, *Structures))
+      InThen = true;
+    else if (IsOutsideSomeTopLevelIfThenBranch(R.Loc, *Structures))
+      Outside = true;
+    if (InThen && Outside) return false;
+    OutsideLoop = OutsideLoop || !R.Has(TRefFlag::InLoop);
+  }
+  return OutsideLoop;
+}
+
+bool IsInlinedInLoop(const TAbsElement& Element, TCheckContext& Context) {
+  if (!InlineTargetAndLocal(Element, Context)) return false;
+  const TAbsTypedElement& E = *AsTyped(&Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  return Structures != nullptr && E.IsInlineVar() && !E.IsForLoopVar() &&
+         IsInLoopStructure(E.GetDeclBegin(), *Structures);
+}
+
+}  // namespace
+
+void AddOptimizationChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("OPTI1", nullptr, IsUnmodifiedStringValue));
+  Registry.Add(ElementCheck("OPTI2", nullptr, IsUnmodifiedRecordValue));
+  Registry.Add(ElementCheck("OPTI3", nullptr, IsUnmodifiedArrayValue));
+  Registry.Add(ElementCheck("OPTI4", nullptr, IsArrayPropertyUsedInMethods));
+  Registry.Add(ElementCheck("OPTI5", IsRoutineMeetingUsage, IsVirtualNotOverridden));
+  Registry.Add(ElementCheck("OPTI6", nullptr, ReferencesOuterLocals));
+  Registry.Add(ElementCheck("OPTI7", nullptr, ContainsLocalSubprogs));
+  Registry.Add(ElementCheck("OPTI8", IsParameterMeetingUsage, CanBeOutParam));
+  TCheck Inline = LocationCheck("OPTI9", nullptr, CollectCallsBeforeInlineBody, TDetailName::None, false);
+  Inline.Detail.Compose = InlineCallText;
+  Registry.Add(Inline);
+  Registry.Add(ElementCheck("OPTI10", nullptr, CanBeDeclaredInline));
+  Registry.Add(ElementCheck("OPTI11", nullptr, IsInlinedInLoop));
+}
+
+}  // namespace kiv

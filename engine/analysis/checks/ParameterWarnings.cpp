@@ -1,0 +1,227 @@
+// Var and value parameters, absolute variables, constructors and
+// destructors, function results and recursion.
+#include "analysis/checks/ParameterWarnings.h"
+
+#include "analysis/checks/CheckAdmission.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/VariableWarnings.h"
+#include "flow/UsageInRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "model/UsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsManagedParamKind(int Kind) {
+  return Kind == ktAnsiString || Kind == ktUnicodeString || Kind == ktArrayDyn || Kind == ktInterface;
+}
+
+// The routine's parameter list is fixed by others: an event handler, an
+// override, a method that introduces a virtual or dynamic one (an override
+// anywhere may set the parameter), a method virtual in its family, one
+// implementing an interface method, a routine handed on as a value (a
+// callback of a procedural type, @F), or an operator (the language sets how
+// Finalize or Assign takes its record).
+bool HasImposedSignature(const TAbsSubprog& S) {
+  if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || S.IsVirtualOrDynamic() || S.IsAbstract() ||
+      IsVirtualInFamily(&S) || IsHandedOnAsValue(S))
+    return true;
+  const TPascalType* Owner = AsType(S.Owner);
+  return Owner != nullptr && Owner->HasInterfaces() && FindImplementedInterfaceMethod(&S, Owner) != nullptr;
+}
+
+bool SomeRefHas(const TAbsBaseElement& Element, TRefFlag Flag) {
+  if (Element.Refs == nullptr) return false;
+  const TRefList& Refs = *Element.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (Refs[I].Has(Flag)) return true;
+  return false;
+}
+
+// A path of a var parameter that reads it and gives it no value.
+bool PathOnlyReadsParam(const TRefList& Path, bool Possibly) {
+  bool Read = false, Unknown = false;
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAddressTaken()) return false;
+    if (R.IsUnkP()) {
+      if (!Possibly) return false;
+      Unknown = true;
+    }
+    Read = Read || R.IsRead();
+  }
+  return Read && (!Possibly || Unknown) && !Path.HasSysUtilsFreeAndNilArg();
+}
+
+bool IsValueParam(const TAbsElement& E) { return E.IsParameter() && E.ParamKind() == efValParam; }
+
+// A class, or an old-style object with an ancestor.
+bool IsDerivableOwner(const TAbsBaseElement* Owner) {
+  const TPascalType* Type = AsType(Owner);
+  if (Type == nullptr) return false;
+  return Type->PasTypeKind == ktClass || (Type->PasTypeKind == ktOldObject && Type->Owner != nullptr);
+}
+
+bool IsRootAncestor(const TAnalysisGlobals& Globals, const TAbsBaseElement* Ancestor) {
+  const TPredefinedTypeRegister& R = Globals.PredefinedTypeRegister;
+  return Ancestor != nullptr && (Ancestor == R.RootClass || Ancestor == R.InterfacedObject);
+}
+
+bool SameOrCompatibleClass(const TAbsBaseElement* A, const TAbsBaseElement* B) {
+  if (A == B) return true;
+  return AsType(A) != nullptr && AsType(B) != nullptr && AreCompatibleTypes(A, B);
+}
+
+bool ParamGate(const TAbsElement& E, const TCheckContext&) { return E.IsParameter() && !IsGenericInstanceCopy(E); }
+bool ParamWithKnownArgumentsGate(const TAbsElement& E, const TCheckContext& C) {
+  return ParamGate(E, C) && HasKnownArguments(E, C);
+}
+// The gate of a check on one exact class (or branch) of elements.
+template <bool (TAbsElement::*IsOfClass)() const>
+bool ClassGate(const TAbsElement& E, const TCheckContext&) {
+  return (E.*IsOfClass)() && !IsGenericInstanceCopy(E);
+}
+
+}  // namespace
+
+bool IsVarParamUsedButNeverSet(const TAbsElement& Param, TCheckContext& Context, bool Possibly) {
+  if (!Param.IsParameter()) return false;
+  const auto& P = static_cast<const TPascalParameter&>(Param);
+  TAbsSubprog* S = P.SubprogOwner;
+  if (S == nullptr || P.PasTypeKind == ktPointer || P.ParamKind() != efVarParam) return false;
+  if (IsManagedParamKind(P.PasTypeKind)) return false;
+  if (P.PasTypeKind == ktRecord && P.HasAssignedFieldInstance()) return false;
+  if (HasImposedSignature(*S) || SomeRefHas(*S, TRefFlag::Set)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, P, Lists, S)) || Lists == nullptr || Lists->Count() == 0) return false;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* Path = Lists->Items(I);
+    if (Path == nullptr || !PathOnlyReadsParam(*Path, Possibly)) return false;
+  }
+  return true;
+}
+
+bool IsValueParamSet(const TAbsElement& Param) {
+  return IsValueParam(Param) && SomeRefHas(static_cast<const TAbsBaseElement&>(Param), TRefFlag::Set);
+}
+
+bool IsValueParamPossiblySet(const TAbsElement& Param) {
+  return IsValueParam(Param) && SomeRefHas(static_cast<const TAbsBaseElement&>(Param), TRefFlag::UnkP);
+}
+
+bool IsInterfaceValueParam(const TAbsElement& Param) {
+  return IsValueParam(Param) && TypeKindOf(&Param) == ktInterface;
+}
+
+bool IsVariableWithAbsolute(const TAbsElement& Variable) { return Variable.HasAbsoluteDirective(); }
+
+bool LacksInheritedCall(const TAbsElement& Subprog) {
+  const TAbsSubprog* S = AsSubprog(&Subprog);
+  if (S == nullptr || (!S->IsConstructor() && !S->IsDestructor())) return false;
+  if (S->IsClassMethod() || S->HasFlag(efInheritedCalled)) return false;
+  const bool Constructor = S->IsConstructor();
+  if (Constructor && S->IsAbstract()) return false;
+  const TAnalysisGlobals& Globals = *S->Globals;
+  // A call of another constructor (destructor) of the class hands the
+  // inherited call to that one, which is judged on its own.
+  for (const TAbsSubprog* C : S->Calls) {
+    if (C == nullptr || C->ElemClass() != S->ElemClass() || !SameOrCompatibleClass(C->Owner, S->Owner)) continue;
+    if (C->HasFlag(efInheritedCalled) || (Constructor && C != S && C->Owner == S->Owner)) return false;
+    if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
+  }
+  if (!IsDerivableOwner(S->Owner)) return false;
+  return !Constructor || !IsRootAncestor(Globals, S->Owner->Owner);
+}
+
+bool IsDestructorWithoutOverride(const TAbsElement& Destructor) {
+  if (!Destructor.IsDestructor()) return false;
+  const auto& D = static_cast<const TAbsSubprog&>(Destructor);
+  return !D.HasDirective(drOverride) && !D.IsReintroduce() && !D.IsClassMethod() && D.Owner != nullptr &&
+         TypeKindOf(D.Owner) == ktClass;
+}
+
+bool HasSeveralDestructors(const TAbsElement& Type) {
+  const TPascalType* T = AsType(&Type);
+  if (T == nullptr || (T->PasTypeKind != ktClass && T->PasTypeKind != ktRecord)) return false;
+  int Count = 0;
+  for (const TAbsBaseElement* M : T->Members.Items)
+    if (M != nullptr && M->IsDestructor() && !M->IsClassMethod() && ++Count > 1) return true;
+  return false;
+}
+
+bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 18, AdmitsWarn18)) return false;
+  const TPascalFunction* F = AsFunction(&Function);
+  const TPascalVariable* R = F != nullptr ? F->ResultVar.get() : nullptr;
+  if (R == nullptr) return false;
+  // A result of unknown type (none, or a name no unit of the run declares)
+  // is only followed when it is a long string: a member written on it may be
+  // a field that gives it its value.
+  const bool UnknownType =
+      R->PasType == nullptr || (R->PasTypeKind == ktUnknown && !R->PasType->IsDeclaredOrPredefined());
+  if (UnknownType && !R->IsLongStringType()) return false;
+  TUsageListsPtr Lists;
+  const uint16_t Usage = AnalyzeUsage(Context, *R, Lists, F);
+  if (Usage == kUsageTooComplex || Lists == nullptr || Lists->Count() == 0) return false;
+  if (Usage == 0) return !Lists->AllListsFlagged();
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* Path = Lists->Items(I);
+    if (Path == nullptr) continue;
+    const bool EndsWell = (Path->GetFlag0() && Path->Count() > 0) || Path->GetFlag1() || Path->GetFlag2() ||
+                          Path->LoopsBack() || Path->HasSetOrInitializedRef();
+    if (!EndsWell) return true;
+  }
+  return false;
+}
+
+bool IsRecursive(const TAbsElement& Subprog) {
+  const TAbsSubprog* S = AsSubprog(&Subprog);
+  if (S == nullptr || S->Refs == nullptr) return false;
+  bool CallsItself = false;
+  for (const TAbsSubprog* C : S->Calls) CallsItself = CallsItself || C == S;
+  if (!CallsItself) return false;
+  const TRefList& Refs = *S->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!R.Has(TRefFlag::NotSelf) && !R.IsAssignSource() && S->IsLocInDeclaration(R.Loc)) return true;
+  }
+  return false;
+}
+
+void AddWarnParameterChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("WARN9", ParamWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsVarParamUsedButNeverSet(E, C, false);
+  }));
+  Checks.Add(ElementCheck("WARN10", ParamGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsVarParamUsedButNeverSet(E, C, true);
+  }));
+  Checks.Add(ElementCheck("WARN11", ParamWithKnownArgumentsGate,
+                          [](const TAbsElement& E, TCheckContext&) { return IsValueParamSet(E); }));
+  Checks.Add(ElementCheck("WARN12", ParamGate,
+                          [](const TAbsElement& E, TCheckContext&) { return IsValueParamPossiblySet(E); }));
+  Checks.Add(ElementCheck("WARN13", ParamGate,
+                          [](const TAbsElement& E, TCheckContext&) { return IsInterfaceValueParam(E); }));
+  Checks.Add(ElementCheck(
+      "WARN14", ClassGate<&TAbsElement::IsPascalVariable>,
+      [](const TAbsElement& E, TCheckContext&) { return IsVariableWithAbsolute(E); }));
+  Checks.Add(ElementCheck(
+      "WARN15", ClassGate<&TAbsElement::IsSubprog>,
+      [](const TAbsElement& E, TCheckContext&) { return LacksInheritedCall(E); }));
+  Checks.Add(ElementCheck(
+      "WARN16", ClassGate<&TAbsElement::IsDestructor>,
+      [](const TAbsElement& E, TCheckContext&) { return IsDestructorWithoutOverride(E); }));
+  Checks.Add(ElementCheck(
+      "WARN17", ClassGate<&TAbsElement::IsType>,
+      [](const TAbsElement& E, TCheckContext&) { return HasSeveralDestructors(E); }));
+  Checks.Add(ElementCheck(
+      "WARN18", ClassGate<&TAbsElement::IsFunction>, IsFunctionResultNotSet));
+  Checks.Add(ElementCheck(
+      "WARN19", ClassGate<&TAbsElement::IsSubprog>,
+      [](const TAbsElement& E, TCheckContext&) { return IsRecursive(E); }));
+}
+
+}  // namespace kiv

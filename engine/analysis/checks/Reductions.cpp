@@ -1,0 +1,102 @@
+// Identifiers never used, and locals used only inside the routine's local
+// routines.
+#include "analysis/checks/Reductions.h"
+
+#include "analysis/checks/CheckConditions.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "model/UsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+bool NeverUsedGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsBaseElement() && MeetsUsageCondition(Element, Context);
+}
+
+// A parameter belongs to its routine's signature: it is no local the
+// routine could drop.
+bool LocalNeverUsedGate(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsBaseElement() && AsBase(&Element)->IsLocalScope() && !Element.IsParameter();
+}
+
+bool KnownArgumentsGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsBaseElement() && HasKnownArguments(Element, Context);
+}
+
+// A member copied into an instance of a generic type is declared where its
+// generic's own member is, and that member is judged itself: one
+// declaration, one finding.
+bool IsMemberCopiedIntoInstance(const TAbsBaseElement& Element) { return Element.GenericMember() != nullptr; }
+
+bool NeverUsed(const TAbsElement& Element, TCheckContext&) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  return !IsMemberCopiedIntoInstance(*E) && IsNeverUsed(E);
+}
+
+bool UsedInOneLocalRoutine(const TAbsElement& Element, TCheckContext&) {
+  return IsUsedOnlyInNestedSubprogs(AsBase(&Element), false);
+}
+
+bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {
+  return IsUsedOnlyInNestedSubprogs(AsBase(&Element), true);
+}
+
+}  // namespace
+
+bool IsNeverUsed(const TAbsBaseElement* Element) {
+  if (Element == nullptr || IsInterfaceOwned(Element)) return false;
+  const TAnalysisGlobals* g = Element->Globals;
+  if (g != nullptr && Element == g->PredefinedTypeRegister.Self) return false;
+
+  const TAbsSubprog* subprog = AsSubprog(Element);
+  if (Element->IsUsed())
+    return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
+  if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
+  // A published method is found by name through the class's run-time type
+  // information (test frameworks, streaming): it is called where no code
+  // names it.
+  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
+      ElementVisibility(subprog) == efPublished)
+    return false;
+  // The signature of a procedural type.
+  if (Element->IsProcTypeSub()) return false;
+
+  // A member of a generic instance is judged by the generic's member of
+  // that name (its ancestors searched too).
+  if (Element->IsMemberKind() && AsType(Element->Owner) != nullptr && Element->Owner->IsGenericInstance()) {
+    if (const TPascalType* generic = AsType(Element->Owner->BaseGenericType)) {
+      TAbsBaseElement* member = nullptr;
+      if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
+    }
+  }
+  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element)) return false;
+
+  if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
+    const TAbsSubprog* r = Element->SubprogOwner;
+    if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
+    if (IsEventHandler(r)) return false;
+    if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
+    // Passed as an argument, or kept as a procedural value: the receiving
+    // type fixes the parameters.
+    if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP) || IsHandedOnAsValue(*r)) return false;
+    if (g != nullptr && Element->NameId == g->WellKnown.Sender && IsObjectTypedVariable(Element)) return false;
+  }
+  if (const TAbsSubprog* owner = Element->SubprogOwner)
+    if (owner->IsAsmCode() || owner->IsAsmMacro() || owner->IsAssembler()) return false;
+  if (Element->IsFieldInstance() && !Element->HasUsedOwner()) return false;
+  return !Element->IsOverride();
+}
+
+void AddReductionChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("REDU1", NeverUsedGate, NeverUsed));
+  Checks.Add(ElementCheck("REDU2", KnownArgumentsGate, UsedInOneLocalRoutine));
+  Checks.Add(ElementCheck("REDU3", KnownArgumentsGate, UsedInSeveralLocalRoutines));
+  Checks.Add(ElementCheck("REDU24", LocalNeverUsedGate, NeverUsed));
+}
+
+}  // namespace kiv

@@ -1,0 +1,576 @@
+// Assignments and initializations that add nothing: a local set once and
+// read once, a local set twice with no use in between, a class field the
+// constructor sets to zero, a local long string set to the empty string.
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/Reductions.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "flow/CodeStructures.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ControlStructures.h"
+#include "flow/UsageInRoutines.h"
+#include "foundation/TextHash.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ReferenceList.h"
+
+namespace kiv {
+
+namespace {
+
+struct TRefCounts {
+  int32_t Read = 0, Set = 0, UnkP = 0;
+  int32_t KnownRead = 0;  // reads other than passes of unknown kind
+  bool VarOrOut = false;
+  int32_t FirstRead = -1, FirstSet = -1, FirstUnkP = -1;
+};
+
+TRefCounts CountRefs(const TRefList& Refs) {
+  TRefCounts C;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRefFlags& F = Refs[I].Flags;
+    if (F.Has(TRefFlag::Read) && C.Read++ == 0) C.FirstRead = I;
+    if (F.Has(TRefFlag::Set) && C.Set++ == 0) C.FirstSet = I;
+    if (F.Has(TRefFlag::UnkP) && C.UnkP++ == 0) C.FirstUnkP = I;
+    if (F.Has(TRefFlag::Read) && !F.Has(TRefFlag::UnkP)) ++C.KnownRead;
+    if (F.Has(TRefFlag::VarP) || F.Has(TRefFlag::OutP)) C.VarOrOut = true;
+  }
+  return C;
+}
+
+// The use lies in the finally or except part of a try statement and the
+// write does not: the value is taken before the protected code runs and
+// used after it (a setting saved and restored), where the expression that
+// gave it would read another value.
+bool IsUsedAfterProtectedCode(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  const TTryStructure* Try = FindTryStructureAt(Use.Loc, Structures);
+  if (Try == nullptr) return false;
+  if (Try->InFinallyPart(Use.Loc)) return !Try->InFinallyPart(Set.Loc);
+  return Try->InExceptPart(Use.Loc) && !Try->InExceptPart(Set.Loc);
+}
+
+// Statements other than the write's and the use's run between them.
+// Statements are numbered modulo 256.
+bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
+  return static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
+}
+
+// The value reads nothing but state: the answer of a function without
+// parameters (a clock, a counter, a setting), or a name no declaration of
+// the run gives (A, A.B), which may be such a function of a unit that is
+// not at hand. A variable of a routine type takes the function itself, no
+// answer.
+bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseExpression* Value) {
+  if (TypeKindOf(&Element) == ktProceduralType) return false;
+  const TAbsElement* Source = Set.Tag4();
+  const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
+  if (Function != nullptr) return Function->ParamCount() == 0;
+  // Names at the even positions, dots between them.
+  const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
+  if (E == nullptr || E->RawCount() % 2 == 0) return false;
+  for (size_t I = 0; I < E->RToks.size(); ++I) {
+    const bool Fits = I % 2 == 1 ? E->RToks[I] == etDot
+                                 : E->RToks[I] == etSymbol && E->RObjs[I] == nullptr;
+    if (!Fits) return false;
+  }
+  return true;
+}
+
+// How the value reads an element: its value as it stands, something
+// reached through it (a member, an element, what it points at), or its
+// address, which stays when what lies there is written.
+enum class TSourceRead : uint8_t { Whole, Through, Address };
+
+// The reference reaches into the variable: a member, an element or what it
+// points at.
+bool IsPartRef(const TRef& R) { return R.IsAlsoMemberAccess() || R.IsElementFollows() || R.IsDereferenced(); }
+
+// Whether R is in the statement of the write Set: after it, with its
+// statement number, before the use.
+bool InWriteStatement(const TRef& R, const TRef& Set, const TRef& Use) {
+  return R.StatSeqNo == Set.StatSeqNo && R.Loc != Use.Loc;
+}
+
+// How the write's statement reads Source, by its references there; what is
+// reached through it counts before its value, and that before its address.
+// A routine it is passed to may read through it, its address too.
+TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRef& Use) {
+  TSourceRead Read = TSourceRead::Address;
+  bool Found = false;
+  if (Source.Refs != nullptr)
+    Source.Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+      if (!InWriteStatement(R, Set, Use)) return false;
+      Found = true;
+      if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
+      else if (!R.IsAddressTaken() && Read == TSourceRead::Address) Read = TSourceRead::Whole;
+      return Read == TSourceRead::Through;
+    });
+  return Found ? Read : TSourceRead::Whole;
+}
+
+// A variable of these kinds holds where its value lies, not the value:
+// writing there leaves the variable as it is.
+bool HoldsReference(const TAbsElement& E) {
+  switch (TypeKindOf(&E)) {
+    case ktClass:
+    case ktClassRef:
+    case ktInterface:
+    case ktPointer:
+    case ktArrayDyn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool WritesSomething(const TRef& R) {
+  return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R));
+}
+
+bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.Tag2()) != nullptr; }
+
+// The reference may give the value read as Read another one: a write of the
+// variable itself; a write into it or a call of its method, unless it holds
+// a reference or only its address is read; for what is reached through it
+// also a Free.
+bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
+  const bool Writes = WritesSomething(R);
+  if (Writes && !IsPartRef(R)) return true;
+  switch (Read) {
+    case TSourceRead::Whole:
+      return (Writes || IsMethodCall(R)) && !HoldsReference(E);
+    case TSourceRead::Address:
+      return false;
+    case TSourceRead::Through:
+      return Writes || IsMethodCall(R) || R.IsFreed();
+  }
+  return false;
+}
+
+// Whether R lies between the write's statement and the use, and may come
+// before the read of the use: the target of the use's own statement is
+// written after its right side is read.
+bool RefBetween(const TRef& R, const TRef& Set, const TRef& Use) {
+  if (InWriteStatement(R, Set, Use) || R.Loc == Use.Loc) return false;
+  return R.StatSeqNo != Use.StatSeqNo || !R.IsInAssignLeftSide();
+}
+
+// Self, read by the value of the local Element: in a method of a record or
+// an old-style object it is the record itself, which a write of its field
+// or a call of its method in between may change; a class's Self refers to
+// the object and stays.
+bool SelfChangedBetween(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAbsSubprog* Method = OutermostSubprogOwnerOf(&Element);
+  const TPascalType* Type = Method != nullptr ? AsType(Method->Owner) : nullptr;
+  if (Type == nullptr || Type->IsHelper() || !(Type->IsRecordType() || Type->IsOldObjectType())) return false;
+  for (const TAbsBaseElement* M : Type->Members.Items) {
+    if (M == nullptr || M->Refs == nullptr || (!M->IsField() && !M->IsSubprog())) continue;
+    if (M->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+          return RefBetween(R, Set, Use) && (M->IsSubprog() || WritesSomething(R));
+        }))
+      return true;
+  }
+  return false;
+}
+
+// Between the write's statement and the use, a reference of Source, or of
+// the variable or member it is reached through, may change what the value
+// read of it.
+bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use) {
+  TChainGuard Guard;
+  const TAbsBaseElement* First = AsVariable(Source);
+  for (const TAbsBaseElement* B = First; B != nullptr && Guard.Next(B); B = AsVariable(B->Owner)) {
+    const TSourceRead Read = B == First ? SourceRead(*B, Set, Use) : TSourceRead::Through;
+    if (B->Refs != nullptr && B->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+          return RefBetween(R, Set, Use) && MayChange(*B, Read, R);
+        }))
+      return true;
+    if (!B->IsFieldInstance() && !B->IsPropertyInstance()) break;
+  }
+  return false;
+}
+
+// What gave the value may give another at the use: a value that reads only
+// state, with other work in between that may change that state, or an
+// element read by the value that is written, re-created or freed in
+// between, passed by reference or sent a method call. Moving the
+// expression to the use would read the new value.
+bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TBaseExpression* Value =
+      Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
+  if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
+  const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
+  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
+  const TAbsElement* Self = Element.Globals->PredefinedTypeRegister.Self;
+  for (const TAbsElement* Source : E->RObjs) {
+    if (Source == nullptr || Source == &Element) continue;
+    if (Source == Self ? SelfChangedBetween(Element, Set, Use) : ChangedBetween(Source, Set, Use)) return true;
+  }
+  return false;
+}
+
+// The one use of a local set once: where it stands, its value matters once
+// only; in a loop, in conditional code, implicit or freeing, it does not,
+// nor after the protected part of a try statement that follows the write,
+// nor where what gave the value may have changed.
+bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
+                       const TCodeStructures& Structures) {
+  const TRefFlags& F = Use.Flags;
+  return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
+         !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
+         !IsSourceChangedBeforeUse(Element, Set, Use);
+}
+
+// A member of the object or memory a local refers to (O.Name, P^.Size) is
+// no local: the write goes into the object, which others read. A member of
+// a local record is.
+bool IsInReferencedMemory(const TAbsBaseElement& E) {
+  if (!E.IsFieldInstance() && !E.IsPropertyInstance()) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = E.Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
+    const uint8_t Kind = TypeKindOf(O);
+    if (Kind == ktClass || Kind == ktInterface || Kind == ktPointer) return true;
+    if (!O->IsFieldInstance() && !O->IsPropertyInstance()) break;
+  }
+  return false;
+}
+
+// The element's address is taken, or, for a member of a local record, the
+// whole record's (Find(@R)): what receives the address may write the
+// member and read it, unseen. The address of another member (@R.Other)
+// reaches that member only.
+bool IsReachedThroughAddress(const TAbsBaseElement& E) {
+  const auto TakesAddress = [](const TAbsBaseElement& X, bool Whole) {
+    const TRefList* Refs = X.Refs.get();
+    for (int32_t I = 0; Refs != nullptr && I < Refs->Count(); ++I)
+      if ((*Refs)[I].IsAddressTaken() && !(Whole && (*Refs)[I].IsAlsoMemberAccess())) return true;
+    return false;
+  };
+  if (TakesAddress(E, false)) return true;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
+    B = B->Owner;
+    if (B == nullptr) break;
+    if (TakesAddress(*B, true)) return true;
+  }
+  return false;
+}
+
+// The first of the four zero-initialization flags the element carries, or
+// -1: the parse sets the surest of them first.
+int ZeroInitFlag(const TAbsElement& Element) {
+  for (int Flag : {efZeroInitField, efProbably_ZeroInitField, efZeroInitString, efProbably_ZeroInitString})
+    if (Element.HasFlag(Flag)) return Flag;
+  return -1;
+}
+
+// Arrays, records and pointers to records are set member by member: two
+// writes in a row are no waste.
+bool IsWrittenByParts(const TAbsTypedElement& E) {
+  switch (E.PasTypeKind) {
+    case ktArrayDyn:
+    case ktArrayStat:
+    case ktRecord:
+      return true;
+    case ktPointer: {
+      const TAbsTypedElement* Pointer = AsTyped(E.PasType);
+      return Pointer != nullptr && TypeKindOf(Pointer->BaseType) == ktRecord;
+    }
+    default:
+      return false;
+  }
+}
+
+bool IsLocalVariableGate(const TAbsElement& Element) {
+  return Element.IsPascalVariable() && !Element.IsParameter() && !Element.IsProperty();
+}
+
+bool SetAndReadOnceGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return IsLocalVariableGate(Element) && HasKnownArguments(Element, Context);
+}
+
+bool SetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
+         MeetsWholeProjectCondition(Element, Context);
+}
+
+// The "possibly" form judges exactly the elements passed as arguments of
+// unknown kind, which the whole-project condition leaves out.
+bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsPascalVariable() && !Element.IsFieldInstance() && !Element.IsPropertyInstance() &&
+         Context.WholeProject();
+}
+
+}  // namespace
+
+bool IsLocalIdentifier(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute() && !E->IsInCallersVariable();
+}
+
+namespace {
+
+// The references of a local (not a for loop's variable) set once, never
+// passed by reference; nil for any other element. The variable of an
+// exception handler (on E: Exception do) is no such local: the handler binds
+// it to the exception raised, and neither it nor its value can be written
+// elsewhere.
+const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->IsExceptionVar() ||
+      E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E))
+    return nullptr;
+  Counts = CountRefs(*E->Refs);
+  return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;
+}
+
+}  // namespace
+
+bool IsSetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
+  TRefCounts C;
+  const TRefList* Refs = SetOnceRefs(Element, Structures, C);
+  if (Refs == nullptr || C.Read != 1 || C.UnkP != 0) return false;
+  if ((*Refs)[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
+  return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstRead], *Structures);
+}
+
+bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures* Structures) {
+  TRefCounts C;
+  const TRefList* Refs = SetOnceRefs(Element, Structures, C);
+  // Its one use is the pass of unknown kind, which counts as a read too.
+  if (Refs == nullptr || C.UnkP != 1 || C.KnownRead != 0) return false;
+  // The argument stands for the one read: the same tests as for a read.
+  return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstUnkP], *Structures);
+}
+
+namespace {
+
+// The variable itself passed to a parameter of unknown kind, which may set
+// it: not a member, element or target reached through it.
+bool IsBarePassOfUnknownKind(const TRefFlags& F) {
+  return F.Has(TRefFlag::UnkP) && !F.Has(TRefFlag::AlsoMemberAccess) && !F.Has(TRefFlag::ElementFollows) &&
+         !F.Has(TRefFlag::Dereferenced);
+}
+
+// The first write passes the variable to a call in the condition of an if
+// statement and the second reference lies in a branch of it, as a value
+// written (a fallback) or a pass of unknown kind: the call's answer decides
+// whether the second comes (if not TryParse(S, X) then X := 0; if Find(K, X)
+// then Use(X)), and where it does not, the value the call wrote is the one
+// kept. Neither write can go.
+bool IsGuardedByCall(const TRef& First, const TRef& Second, const TCodeStructures* Structures) {
+  if (Structures == nullptr || !IsArgRefFlags(First.Flags)) return false;
+  if (!Second.IsDirectSet() && !Second.IsUnkP()) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindIfStructureAt(Second.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsIfStructure()) continue;
+    const TIfStructure& If = static_cast<const TIfStructure&>(*S);
+    const bool InBranch =
+        If.InMainBlock(Second.Loc) ||
+        (If.ElseBlock != nullptr && LocInRange(Second.Loc, If.ElseBlock->StartLoc, If.ElseBlock->StopLoc));
+    if (InBranch && LocInRange(First.Loc, If.StartLoc, If.MainBlock->StartLoc)) return true;
+  }
+  return false;
+}
+
+// An anonymous method runs when it is called, not where it stands.
+bool IsInAnonMethodPair(const TRefList& L, int32_t I) {
+  return L[I].Has(TRefFlag::InAnonMethod) || L[I + 1].Has(TRefFlag::InAnonMethod);
+}
+
+bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Structures) {
+  return !IsInAnonMethodPair(L, I) && IsBarePassOfUnknownKind(L[I].Flags) &&
+         IsBarePassOfUnknownKind(L[I + 1].Flags) && !IsGuardedByCall(L[I], L[I + 1], Structures);
+}
+
+}  // namespace
+
+// The assignment's target is recorded before its right side: in
+// "S := S + X" the read of S follows the write at the same place, yet it
+// happens first. A write may read the old value itself (a store through a
+// cast to a managed type releases it).
+bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
+  const TLoc& At = L[SetIndex].Loc;
+  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
+    if (L[I].Flags.Has(TRefFlag::Read)) return true;
+  return false;
+}
+
+namespace {
+
+// R replaces the value the variable had. A var or out argument does so only
+// where the receiver's code sets its parameter on every path: one that
+// leaves it alone on some path (an early exit, a case label that does not
+// set it) hands back the value it was given, and the caller reads that; an
+// out parameter of a class type is not cleared by the call either. Without
+// code to follow, the receiver may leave it as it came.
+bool ReplacesValue(TCheckContext& Context, const TRef& R) {
+  if (!OverwritesValue(R)) return false;
+  if ((!R.IsVarP() && !R.IsOutP()) || R.IsHandled()) return true;
+  const TPascalParameter* Param = R.Tag3();
+  if (Param == nullptr) return false;
+  // The caller clears an out argument of a managed type before the call.
+  if (R.IsOutP() && Param->IsManaged()) return true;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, *Param, Lists, Param->SubprogOwner)) || Lists == nullptr ||
+      Lists->Count() == 0)
+    return false;
+  // The summary passes over a path that never names the parameter: here
+  // that path is the one that leaves it alone.
+  for (int P = 0; P < Lists->Count(); ++P)
+    if (Lists->Items(P) == nullptr || !Lists->Items(P)->HasSetRef()) return false;
+  return true;
+}
+
+// Entry I of the path writes a value that the next entry replaces before
+// anything reads it. The first write must be one that can be left out: a
+// value handed back through a var or out argument comes with a call that
+// runs for its own sake (a dummy that only takes the index of repeated
+// lookups), so only an assignment or an initialized declaration counts.
+bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, const TRefList& L, int32_t I,
+                       const TCodeStructures* Structures) {
+  if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I)) return false;
+  const TRef& Write = L[I];
+  const TRef& Next = L[I + 1];
+  if (!Write.IsValueWrite() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
+      ReadsInSameStatement(L, I + 1))
+    return false;
+  return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
+}
+
+// Some path that holds the write reads its value before writing again: the
+// next reference there reads it (an if without the second write, a case
+// without else), or the path ends with the write and the caller reads a var
+// or out parameter. Only a value that no path reads is wasted
+// (X := False; if C then X := True; Use(X) keeps its first write).
+bool IsReadOnSomePath(TCheckContext& Context, const TAbsPascalVariable& Element, const TListOfRefLists& Lists,
+                      const TRef& Write) {
+  return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+    if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
+    return !ReplacesValue(Context, L[I + 1]) || ReadsInSameStatement(L, I + 1);
+  });
+}
+
+// Another path takes the write's value into a loop that lies between the
+// write and Next, which the path holding both runs no pass of, and reads it
+// there first: the value is used whenever the loop runs, so neither write
+// can go (X := A; for I := 1 to N do Use(X); X := B).
+bool IsReadInSkippedLoop(const TListOfRefLists& Lists, const TRef& Write, const TRef& Next,
+                         const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  return AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+    if (I + 1 >= L.Count() || !L[I + 1].IsRead()) return false;
+    TChainGuard Guard;
+    for (const TStructure* S = FindLoopStructureAt(L[I + 1].Loc, *Structures); S != nullptr && Guard.Next(S);
+         S = S->Parent)
+      if ((S->IsForStructure() || S->IsWhileStructure()) && LocBefore(Write.Loc, S->StartLoc) &&
+          LocBefore(S->StopLoc, Next.Loc))
+        return true;
+    return false;
+  });
+}
+
+// The write lies in a try statement's protected part and Next in its except
+// part, which runs only when the protected code raised: on the path that
+// does not raise, the value is read after the try or handed back to the
+// caller. Neither write can go: the protected code may raise before the
+// write or after it (try X := A; Work; except X := B; end; Use(X)).
+bool IsKeptWhenNotRaising(const TAbsElement& Element, const TListOfRefLists& Lists, const TRef& Write,
+                          const TRef& Next, const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Write.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsTryStructure()) continue;
+    const auto& Try = static_cast<const TTryStructure&>(*S);
+    if (!Try.InProtectedPart(Write.Loc) || !Try.InExceptPart(Next.Loc)) continue;
+    const bool Kept = AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+      if (I + 1 == L.Count()) return Element.IsVarOrOutParam();
+      return L[I + 1].IsRead() && LocBefore(Try.StopLoc, L[I + 1].Loc);
+    });
+    if (Kept) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || E->IsFieldInstance() || E->IsPropertyInstance()) return false;
+  // Only a local variable is judged by its passes: a const parameter cannot
+  // be set, and what is set in a var parameter its caller reads.
+  if (Possibly && (E->IsParameter() || E->IsConstant())) return false;
+  if (E->SubprogOwner == nullptr || !IsLocalIdentifier(Element)) return false;
+  // An untyped constant cannot be written.
+  if (E->IsConstant() && !E->IsTypedConstant()) return false;
+  if (E->IsForLoopVar() || IsWrittenByParts(*E)) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists)) || Lists == nullptr)
+    return false;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I + 1 < L->Count(); ++I) {
+      if (Possibly ? IsPassedTwiceInRow(*L, I, Structures)
+                   : IsOverwrittenNext(Context, *E, *L, I, Structures) &&
+                         !IsReadOnSomePath(Context, *E, *Lists, (*L)[I]) &&
+                         !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
+                         !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures))
+        return true;
+    }
+  }
+  return false;
+}
+
+bool IsZeroInitialized(const TAbsElement& Element, bool Possibly) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || !E->IsField()) return false;
+  // A record's fields have no constructor that sets them.
+  if (TypeKindOf(E->Owner) == ktRecord) return false;
+  return ZeroInitFlag(Element) == (Possibly ? efProbably_ZeroInitField : efZeroInitField);
+}
+
+bool IsInitializedToEmptyString(const TAbsElement& Element, bool Possibly) {
+  if (!IsLocalIdentifier(Element) || Element.IsField()) return false;
+  if (ZeroInitFlag(Element) != (Possibly ? efProbably_ZeroInitString : efZeroInitString)) return false;
+  const TAbsTypedElement* E = AsTyped(&Element);
+  return E != nullptr && (E->PasTypeKind == ktAnsiString || E->PasTypeKind == ktUnicodeString);
+}
+
+namespace {
+
+bool SetAndReadOnce(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetAndReadOnce(Element, CodeStructuresOf(Context));
+}
+bool PossiblySetAndReadOnce(const TAbsElement& Element, TCheckContext& Context) {
+  return IsPossiblySetAndReadOnce(Element, CodeStructuresOf(Context));
+}
+bool SetTwice(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetTwiceWithoutRead(Element, Context, false);
+}
+bool PossiblySetTwice(const TAbsElement& Element, TCheckContext& Context) {
+  return IsSetTwiceWithoutRead(Element, Context, true);
+}
+bool ZeroInitialized(const TAbsElement& Element, TCheckContext&) { return IsZeroInitialized(Element, false); }
+bool PossiblyZeroInitialized(const TAbsElement& Element, TCheckContext&) { return IsZeroInitialized(Element, true); }
+bool EmptyString(const TAbsElement& Element, TCheckContext&) { return IsInitializedToEmptyString(Element, false); }
+bool PossiblyEmptyString(const TAbsElement& Element, TCheckContext&) {
+  return IsInitializedToEmptyString(Element, true);
+}
+
+}  // namespace
+
+void AddRedundantAssignmentChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("REDU4", SetAndReadOnceGate, SetAndReadOnce));
+  Checks.Add(ElementCheck("REDU5", nullptr, PossiblySetAndReadOnce));
+  Checks.Add(ElementCheck("REDU6", SetTwiceGate, SetTwice));
+  Checks.Add(ElementCheck("REDU7", PossiblySetTwiceGate, PossiblySetTwice));
+  Checks.Add(ElementCheck("REDU8", nullptr, ZeroInitialized));
+  Checks.Add(ElementCheck("REDU9", nullptr, PossiblyZeroInitialized));
+  Checks.Add(ElementCheck("REDU10", nullptr, EmptyString));
+  Checks.Add(ElementCheck("REDU11", nullptr, PossiblyEmptyString));
+}
+
+}  // namespace kiv

@@ -1,0 +1,365 @@
+// Calls, fields, Boolean assignments and typecasts that could be simpler:
+// functions whose result nobody reads, routines called once, if statements
+// that only assign True or False, fields of one method, object variables
+// that could be typed by their class's interface, casts to the own type.
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/Reductions.h"
+#include "flow/Blocks.h"
+#include "flow/CodeStructures.h"
+#include "flow/ControlStructures.h"
+#include "flow/UsageInRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "model/UsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+const TRefList* RefsOf(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  return E != nullptr ? E->Refs.get() : nullptr;
+}
+
+bool AnyRefWith(const TRefList& Refs, std::initializer_list<TRefFlag> Flags) {
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    for (TRefFlag Flag : Flags)
+      if (Refs[I].Flags.Has(Flag)) return true;
+  return false;
+}
+
+// The index of the only Read reference; -1 when there are none or several.
+int32_t SingleReadIndex(const TRefList& Refs) {
+  int32_t Found = -1;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    if (!Refs[I].Flags.Has(TRefFlag::Read)) continue;
+    if (Found >= 0) return -1;
+    Found = I;
+  }
+  return Found;
+}
+
+TAbsSubprog* RoutineAt(const TAbsElement& Element, const TLoc& Loc) {
+  return Element.Globals != nullptr ? FindSubprogAt(*Element.Globals, Loc) : nullptr;
+}
+
+// The location lies in the routine's own body or in a routine nested in it.
+bool LiesInRoutine(const TAbsElement& Routine, const TLoc& Loc) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = RoutineAt(Routine, Loc); S != nullptr && Guard.Next(S); S = S->SubprogOwner)
+    if (S == &Routine) return true;
+  return false;
+}
+
+// The field or method is a property's read or write accessor.
+bool IsPropertyAccessor(const TAbsElement& Field) {
+  const TSymbolIndexes::TGroupTable* ByAccessor = GroupsOf(&Field, slProperties, TSymbolIndexes::grAccessor);
+  if (ByAccessor == nullptr) return false;
+  const auto Found = ByAccessor->find(&Field);
+  if (Found == ByAccessor->end()) return false;
+  for (const TAbsElement* E : Found->second) {
+    const TPascalProperty* P = static_cast<const TPascalProperty*>(E);
+    if (P->ReadObj == &Field || P->WriteObj == &Field) return true;
+  }
+  return false;
+}
+
+// Called once, by a call that can be inlined: not an event handler, not
+// passed as an argument (the one reference would then be the argument), its
+// address nowhere taken, and not a recursive call (from the routine itself
+// or a routine nested in it), which leaves no caller to take the body, and
+// no property's accessor: the property calls it wherever it is used, and so
+// does the run-time type information that streams the property.
+int32_t SingleCallIndex(const TAbsElement& Element) {
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs == nullptr) return -1;
+  const int32_t Call = SingleReadIndex(*Refs);
+  if (Call < 0 || IsEventHandlerRoutine(Element)) return -1;
+  if (Refs->Count() == 1 && (*Refs)[0].Flags.Has(TRefFlag::ValP)) return -1;
+  if (IsHandedOnAsValue(Element) || LiesInRoutine(Element, (*Refs)[Call].Loc)) return -1;
+  return IsPropertyAccessor(Element) ? -1 : Call;
+}
+
+bool IsAssignedBoolLiteral(const TRef& R) {
+  const TRefFlags& F = R.Flags;
+  return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
+}
+
+}  // namespace
+
+bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || TypeKindOf(E->Owner) == ktInterface) return false;
+  if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
+  // Passed as an argument, assigned as a method pointer or named by a
+  // property: the result may be read there.
+  return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration}) &&
+         !IsHandedOnAsValue(Element);
+}
+
+bool IsCalledOnce(const TAbsElement& Element) {
+  if (SingleCallIndex(Element) < 0) return false;
+  // Other programs call exported and external routines.
+  return !Element.HasDirective(drExport) && !Element.IsExternal();
+}
+
+bool IsCalledOnceFromSameClass(const TAbsElement& Element) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  const int32_t Call = SingleCallIndex(Element);
+  if (E == nullptr || Call < 0) return false;
+  // A virtual, dynamic or overriding method is also called through its
+  // class's descendants and ancestors, one implementing an interface method
+  // through the interface: from anywhere.
+  if (E->IsVirtualOrDynamic() || E->IsOverride()) return false;
+  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr && Method->ImplementsInterfaceMethod())
+    return false;
+  const TAbsSubprog* Caller = RoutineAt(Element, (*E->Refs)[Call].Loc);
+  return Caller != nullptr && Caller != E && Caller->Owner == E->Owner;
+}
+
+bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  const TRefList* Refs = RefsOf(Element);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Refs == nullptr || Structures == nullptr) return false;
+  bool Added = false;
+  for (int32_t A = 0; A < Refs->Count(); ++A) {
+    const TRef& Then = (*Refs)[A];
+    if (!IsAssignedBoolLiteral(Then)) continue;
+    const TIfStructure* If = FindIfStructureAt(Then.Loc, *Structures);
+    if (If == nullptr || !If->InMainBlock(Then.Loc) || !If->HasElse()) continue;
+    const TStrucBlock& Main = *If->MainBlock;
+    const TStrucBlock& Else = *If->ElseBlock;
+    if (Main.NumStatements() != 1 || Else.NumStatements() != 1) continue;
+    for (int32_t B = A + 1; B < Refs->Count(); ++B) {
+      const TRef& Other = (*Refs)[B];
+      if (!LocInRange(Other.Loc, Else.StartLoc, Else.StopLoc) || !IsAssignedBoolLiteral(Other)) continue;
+      if (FindIfStructureAt(Other.Loc, *Structures) != If) continue;
+      if (!IsReportableLoc(Context, Then.Loc) || !IsReportableLoc(Context, Other.Loc)) continue;
+      Context.Findings.Add(Then.Loc, const_cast<TAbsElement*>(&Element));
+      Added = true;
+    }
+  }
+  return Added;
+}
+
+namespace {
+
+// On some code path of the method the field is read before it is written,
+// or read by the statement that first writes it (F := F + 1): the value
+// comes from an earlier call. A method whose paths the usage analysis does
+// not judge is taken by the order of the references alone.
+bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      if ((*L)[I].Flags.Has(TRefFlag::Read)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
+        if (ReadsInSameStatement(*L, I)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* E = AsBase(&Element);
+  if (E == nullptr || !E->IsUsed() || E->HasFormRefFlag() || E->IsClassVar()) return false;
+  // A field under an attribute is read and written through the run-time
+  // type information too (a persisted or serialized field).
+  if ((E->GetVisibility() != efPrivate && !E->IsProtected()) || E->IsAttributed()) return false;
+  const TPascalType* Class = AsType(E->Owner);
+  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
+  // A record's field read through a variable or parameter of the record
+  // (Dest.Field) is used where its field instance is.
+  const TAbsSubprog* Method = nullptr;
+  for (const TRefList* Refs : MemberRefLists(E))
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TAbsSubprog* S = RoutineAt(Element, (*Refs)[I].Loc);
+      if (S == nullptr) continue;
+      const TAbsSubprog* Outermost = S->OutermostSubprogOwner();
+      if (!Class->IsOwnerOf(Outermost != nullptr ? Outermost : S)) return false;
+      if (Method == nullptr)
+        Method = S;
+      else if (S != Method)
+        return false;
+    }
+  // Set before it is read: the field holds nothing between two calls.
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) &&
+         !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
+}
+
+namespace {
+
+// R hands the variable to a target that takes no interface: a parameter of a
+// known type that is not an interface (an object, a value that wraps one),
+// or, as an element of an open array, an open array whose elements are no
+// interfaces (in an array of const an object and an interface are values of
+// different kinds). The interface would not fit there, or be taken for
+// another value.
+bool HandsOnToNonInterface(const TRef& R) {
+  // Assigned to a variable, field or result of a known type that is no
+  // interface (Result := Obj in a function of the class type).
+  // The variable itself: not a member, element or target reached through it.
+  if (R.IsAssignSource() && !IsArgRefFlags(R.Flags) && !R.IsAlsoMemberAccess() && !R.IsElementFollows() &&
+      !R.IsDereferenced() && !R.IsTypecasted()) {
+    const TAbsTypedElement* Target = AsTyped(R.Tag4());
+    return Target != nullptr && Target->PasType != nullptr && Target->PasTypeKind != ktInterface &&
+           Target->PasTypeKind != ktUnknown;
+  }
+  const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
+  if (Param == nullptr) return false;
+  if (R.Flags.Has(TRefFlag::InBrackets) && Param->PasType == nullptr && Param->PasTypeKind == ktArrayDyn)
+    return Param->BaseTypeKind != ktInterface;
+  return Param->PasType != nullptr && Param->PasTypeKind != ktInterface;
+}
+
+}  // namespace
+
+bool CouldUseInterfaceType(const TAbsElement& Element) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || (E->PasTypeKind != ktClass && E->PasTypeKind != ktOldObject)) return false;
+  const TPascalType* Type = AsType(E->PasType);
+  if (Type == nullptr || Type->PasTypeKind == ktInterface || Type->InterfaceCount() != 1) return false;
+  const TPascalType* Interface = Type->Interfaces[0];
+  if (Interface == nullptr || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (HandsOnToNonInterface(R)) return false;
+    const TAbsBaseElement* Member = AsBase(R.Tag2());
+    if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
+    if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))
+      return false;
+  }
+  return true;
+}
+
+namespace {
+
+// R casts an untyped Pointer to a pointer type and assigns or passes the
+// result as it stands where that type is expected (B := PByte(P),
+// Load(PUInt64(P))): Pointer converts to the type without the cast.
+bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast) {
+  if (E.PasTypeKind != ktPointer || E.BaseType != nullptr || Cast.PasTypeKind != ktPointer) return false;
+  if (R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
+  const TAbsTypedElement* Target = nullptr;
+  if (R.IsValP() || R.Has(TRefFlag::ConstP))
+    Target = R.Tag3();
+  else if (R.IsAssignSource())
+    Target = AsTyped(R.Tag4());
+  return Target != nullptr && Target->PasType == &Cast;
+}
+
+// A cast to another type of the same kind that is still needed: on the left
+// side of an assignment it decides what may be assigned (Pointer(P) := Q);
+// between pointer or procedural types it decides what arithmetic, an index,
+// a dereference or a field access means (PByte(P) + 4, PRec(P).Size).
+bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast, uint8_t Kind) {
+  if (R.IsSet() && R.IsInAssignLeftSide()) return true;
+  return IsPointerLikeKind(Kind) && !AssignsUntypedPointerAsCast(E, R, Cast);
+}
+
+// Types of these kinds are told apart by the type, not the kind: a cast
+// from one record, array, set or enumeration type to another of the same
+// kind reads the value by another layout.
+bool IsKindOfDistinctTypes(uint8_t Kind) {
+  return Kind == ktRecord || Kind == ktArrayStat || Kind == ktSet || Kind == ktEnum || Kind == ktOldObject;
+}
+
+// A cast to another type of an argument of an overloaded routine chooses
+// the overload that is called (IsZero(THash256(Key))).
+bool ChoosesOverload(const TRef& R) {
+  const TPascalParameter* Param = R.Tag3();
+  return Param != nullptr && Param->SubprogOwner != nullptr && Param->SubprogOwner->IsOverload();
+}
+
+}  // namespace
+
+bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findings) {
+  const TAbsPascalVariable* E = AsVariable(&Element);
+  if (E == nullptr || E->Refs == nullptr) return false;
+  const TRefList& Refs = *E->Refs;
+  bool Added = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    const TAbsTypedElement* Cast = AsTyped(R.Tag1());
+    if (!R.Flags.Has(TRefFlag::Typecasted) || Cast == nullptr || R.Flags.Has(TRefFlag::VarP)) continue;
+    // A cast of what the variable points to or holds compares that part.
+    const uint8_t Kind = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows)
+                             ? Cast->BaseTypeKind
+                             : Cast->PasTypeKind;
+    // The cast gives the type it names: a distinct type itself, an alias
+    // the type it stands for; a type that is no alias (a class, a record)
+    // stands for itself.
+    const TAbsBaseElement* CastType = Cast->IsDistinctType() ? Cast : Cast->PasType;
+    const bool SameType = E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
+    // Classes, class references and interfaces of one kind may still differ:
+    // only the same type tells. A cast to a descendant class reference
+    // decides which class a constructor makes and which class method runs
+    // (TThingClass(C).Create).
+    const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktClassRef &&
+                          Kind != ktInterface && !IsKindOfDistinctTypes(Kind);
+    if (!SameType && (!SameKind || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R))) continue;
+    Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
+    Added = true;
+  }
+  return Added;
+}
+
+namespace {
+
+bool FunctionGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsFunctionOrOperator() && MeetsUsageCondition(Element, Context);
+}
+
+bool RoutineGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return (Element.IsProcedure() || Element.IsFunction()) && MeetsInterfaceCondition(Element, Context);
+}
+
+bool MethodGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return (Element.IsStrucProcedure() || Element.IsStrucFunction()) && MeetsInterfaceCondition(Element, Context);
+}
+
+bool CalledOnlyAsProcedure(const TAbsElement& Element, TCheckContext&) { return IsCalledOnlyAsProcedure(Element); }
+bool CalledOnce(const TAbsElement& Element, TCheckContext&) { return IsCalledOnce(Element); }
+bool CalledOnceFromSameClass(const TAbsElement& Element, TCheckContext&) {
+  return IsCalledOnceFromSameClass(Element);
+}
+bool ShortenableBoolAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectShortenableBoolAssignments(Element, Context);
+}
+bool UsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
+  return IsUsedInSingleMethod(Element, Context);
+}
+bool InterfaceTypeWouldDo(const TAbsElement& Element, TCheckContext&) { return CouldUseInterfaceType(Element); }
+bool OmittableTypecasts(const TAbsElement& Element, TCheckContext& Context) {
+  Context.Findings.Clear();
+  return CollectOmittableTypecasts(Element, Context.Findings);
+}
+
+}  // namespace
+
+void AddReductionCallChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("REDU12", FunctionGate, CalledOnlyAsProcedure));
+  Checks.Add(ElementCheck("REDU13", RoutineGate, CalledOnce));
+  Checks.Add(ElementCheck("REDU14", MethodGate, CalledOnceFromSameClass));
+  TCheck Bool = ElementCheck("REDU16", nullptr, nullptr);
+  Bool.Locations = ShortenableBoolAssignments;
+  Bool.Detail = {.Lead = {}, .Name = TDetailName::Checked};
+  Checks.Add(Bool);
+  Checks.Add(ElementCheck("REDU17", nullptr, UsedInSingleMethod));
+  Checks.Add(ElementCheck("REDU18", nullptr, InterfaceTypeWouldDo));
+  Checks.Add(ElementCheck("REDU23", nullptr, OmittableTypecasts));
+}
+
+}  // namespace kiv

@@ -1,0 +1,541 @@
+// The strong warnings about single elements: a property accessor that uses
+// its own property, a routine that always calls itself, constant array
+// indexes out of the declared bounds, objects and pointers used after they
+// were released, suspicious typecasts, one variable passed to an out
+// parameter and to another parameter of the same call, and the GUIDs of
+// interface types.
+#include <algorithm>
+#include <string>
+
+#include "analysis/checks/CheckAdmission.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/CheckRegistry.h"
+#include "analysis/checks/StrongWarnings.h"
+#include "flow/CodeStructures.h"
+#include "flow/ExpressionStore.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ControlStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/Descriptions.h"
+#include "model/RoutineSlots.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+TBaseExpression* RunExpression(const TAnalysisGlobals& Globals, int32_t Index) {
+  if (Index <= 0 || Globals.Expressions == nullptr) return nullptr;
+  const TRawExpressions& List = Globals.Expressions->Expressions();
+  return Index < List.Count() ? List.Get(Index) : nullptr;
+}
+
+const TExpression* RunCompositeExpression(const TAnalysisGlobals& Globals, int32_t Index) {
+  const TBaseExpression* Expression = RunExpression(Globals, Index);
+  return Expression != nullptr ? Expression->AsExpression() : nullptr;
+}
+
+const TAbsElement* WholeCastTypeOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
+  if (Ref.IsElementFollows()) return nullptr;
+  const TExpression* Expression = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  return Expression != nullptr ? Expression->WholeCastType() : nullptr;
+}
+
+bool IsArgumentRef(const TRef& Ref) {
+  return Ref.IsValP() || Ref.IsVarP() || Ref.IsOutP() || Ref.Has(TRefFlag::ConstP) || Ref.IsUnkP();
+}
+
+TCheck LocationCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const TCheckContext&),
+                     bool (*Locations)(const TAbsElement&, TCheckContext&), TDetailName Name, bool WithText) {
+  TCheck Check = ElementCheck(Code, Gate, nullptr);
+  Check.Locations = Locations;
+  Check.Detail.Name = Name;
+  Check.Detail.WithText = WithText;
+  return Check;
+}
+
+namespace {
+
+const TRefList* RefsOf(const TAbsElement& Element) {
+  return Element.IsBaseElement() ? static_cast<const TAbsBaseElement&>(Element).Refs.get() : nullptr;
+}
+
+// --- property access in its own accessor ---
+
+bool HasPropertyAccessInAccessMethod(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 1, AdmitsStwa1)) return false;
+  const auto& Property = static_cast<const TPascalProperty&>(Element);
+  const TRefList* Refs = Property.Refs.get();
+  if (Refs == nullptr || Refs->Count() == 0) return false;
+  const TModIndex Module = Property.GetModIdx();
+  // An access through Self inside the accessor itself: the accessor calls
+  // itself for ever.
+  auto InOwnAccessor = [&](const TRef& Ref, const TAbsElement* Accessor) {
+    return Ref.Loc.ModIdx == Module && !Ref.Has(TRefFlag::NotSelf) && FindSubprogAt(Context.Globals, Ref.Loc) == Accessor;
+  };
+  const TAbsElement* Getter = Property.ReadObj;
+  if (Getter != nullptr && Getter->IsStrucFunction())
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TRef& Ref = (*Refs)[I];
+      if (Ref.IsRead() && !Ref.IsSafeRead() && InOwnAccessor(Ref, Getter)) return true;
+    }
+  const TAbsElement* Setter = Property.WriteObj;
+  if (Setter != nullptr && Setter->IsStrucProcedure())
+    for (int32_t I = 0; I < Refs->Count(); ++I) {
+      const TRef& Ref = (*Refs)[I];
+      if (Ref.IsSet() && InOwnAccessor(Ref, Setter)) return true;
+    }
+  return false;
+}
+
+// --- a routine that calls itself on every path ---
+
+// Exit is called in the routine's code before Loc.
+bool HasExitBefore(const TAnalysisGlobals& Globals, const TAbsSubprog& Routine, const TLoc& Loc) {
+  const TAbsElement* Exit = RoutineSlot(Globals, rsExit);
+  const TRefList* Exits = Exit != nullptr ? RefsOf(*Exit) : nullptr;
+  if (Exits == nullptr) return false;
+  for (int32_t I = 0; I < Exits->Count(); ++I) {
+    const TLoc& At = (*Exits)[I].Loc;
+    if (At.ModIdx == Loc.ModIdx && At.Position >= Routine.CodeBeginsLoc.Position && At.Position < Loc.Position)
+      return true;
+  }
+  return false;
+}
+
+bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 3, AdmitsStwa3)) return false;
+  const auto& Routine = static_cast<const TAbsSubprog&>(Element);
+  if (Routine.IsOverload() || Routine.Calls.empty()) return false;
+  if (std::find(Routine.Calls.begin(), Routine.Calls.end(), &Routine) == Routine.Calls.end()) return false;
+  const TRefList* Refs = Routine.Refs.get();
+  if (Refs == nullptr) return false;
+  // A function's own name on the right of an assignment is a call too.
+  const bool SourceIsCall = Routine.IsFunction() || Routine.IsStrucFunction() || Routine.IsOperator();
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (Ref.Has(TRefFlag::NotSelf) || !Routine.IsLocInDeclaration(Ref.Loc)) continue;
+    if (Ref.IsInCondCode() || Ref.IsInIfCond() || Ref.IsInLoop() || IsArgumentRef(Ref) || Ref.IsAfterAt()) continue;
+    if (!SourceIsCall && Ref.IsAssignSource()) continue;
+    if (!HasExitBefore(Context.Globals, Routine, Ref.Loc)) return true;
+  }
+  return false;
+}
+
+// --- array indexes out of bounds ---
+
+class TIndexScan {
+ public:
+  TIndexScan(TCheckContext& Context, const TAbsTypedElement& Array)
+      : FContext(Context), FArray(Array), FUsage(UsageAnalysisOf(Context)) {}
+
+  void CheckExpression(TBaseExpression* Expression, size_t Dimension, const TLoc& Loc);
+  bool Found() const { return FFound; }
+
+ private:
+  void CollectBracketRanges(const TExpression& Expression);
+  bool CheckValue(size_t Dimension, const TExprValue& Value, const TLoc& Loc);
+  static const TExpressionArray* Bounds(const TAbsTypedElement& Array, bool High);
+
+  TCheckContext& FContext;
+  const TAbsTypedElement& FArray;
+  IUsageAnalysis* FUsage;
+  // Token intervals of the brackets that follow the array in the
+  // outermost expression.
+  TFirstLastArray FBrackets;
+  bool FFound = false;
+};
+
+void TIndexScan::CollectBracketRanges(const TExpression& Expression) {
+  FBrackets.clear();
+  const std::span<const TExprToken> Tokens = Expression.RToks.View();
+  for (size_t K = 0; K < Expression.RObjs.size(); ++K) {
+    if (Expression.RObjs[K] != &FArray) continue;
+    int32_t Left = -1, Right = -1;
+    if (FindLeftBracketToken(Tokens, static_cast<int32_t>(K) + 1, Left) &&
+        FindClosingBracketToken(Tokens, Left + 1, Right))
+      FBrackets.push_back({Left, Right});
+  }
+}
+
+const TExpressionArray* TIndexScan::Bounds(const TAbsTypedElement& Array, bool High) {
+  const TExpressionArray& Own = High ? Array.HighArray() : Array.LowArray();
+  if (!Own.empty()) return &Own;
+  const TAbsTypedElement* Type = AsTyped(Array.PasType);
+  if (Type == nullptr) return nullptr;
+  const TExpressionArray& OfType = High ? Type->HighArray() : Type->LowArray();
+  return OfType.empty() ? nullptr : &OfType;
+}
+
+bool TIndexScan::CheckValue(size_t Dimension, const TExprValue& Value, const TLoc& Loc) {
+  const TExpressionArray* Lows = Bounds(FArray, false);
+  const TExpressionArray* Highs = Bounds(FArray, true);
+  if (Lows == nullptr || Highs == nullptr || Value.ValueKind != vkInt64) return false;
+  if (Dimension >= Lows->size() || Dimension >= Highs->size()) return false;
+  const TBaseExpression* Low = (*Lows)[Dimension];
+  const TBaseExpression* High = (*Highs)[Dimension];
+  if (Low == nullptr || High == nullptr || Low->ValueKind() != vkInt64 || High->ValueKind() != vkInt64) return false;
+  const int64_t Index = Value.Value.AsInt64;
+  if (Index >= Low->AsInt64() && Index <= High->AsInt64()) return false;
+  FContext.Findings.Add(Loc, const_cast<TAbsTypedElement*>(&FArray), "When evaluated for: " + std::to_string(Index));
+  FFound = true;
+  return true;
+}
+
+void TIndexScan::CheckExpression(TBaseExpression* Expression, size_t Dimension, const TLoc& Loc) {
+  if (Expression == nullptr) return;
+  if (!IsCompositeExpression(Expression)) {
+    // Of the literals only an integer has the integer kind.
+    if (Expression->ValueKind() == vkInt64) {
+      TExprValue Value;
+      Value.ValueKind = vkInt64;
+      Value.Value.AsInt64 = Expression->AsInt64();
+      CheckValue(Dimension, Value, Loc);
+    }
+    return;
+  }
+  TExpression& Composite = *Expression->AsExpression();
+  if (!Composite.HasParent()) CollectBracketRanges(Composite);
+  // Without the usage analysis nothing is known of the values.
+  if (FUsage == nullptr) return;
+  TExprValueArray Values;
+  Composite.EvaluatePossibleValues(*FUsage, &FBrackets, Values);
+  bool OutOfBounds = false;
+  for (const TExprValue& Value : Values) OutOfBounds = CheckValue(Dimension, Value, Loc) || OutOfBounds;
+  if (OutOfBounds || Composite.SubExpressions.size() != 1) return;
+  TBaseExpression* Sub = Composite.SubExpressions.front().get();
+  if (Sub == nullptr) return;
+  const int32_t First = Composite.IndexInOutermost(Sub->FirstIndexInParent);
+  const int32_t Last = Composite.IndexInOutermost(Sub->LastIndexInParent);
+  if (FirstLastArrayHoldsWhole(FBrackets, First, Last)) CheckExpression(Sub, Dimension, Loc);
+}
+
+bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 4, AdmitsStwa4)) return false;
+  const auto& Array = static_cast<const TAbsTypedElement&>(Element);
+  const TRefList* Refs = Array.Refs.get();
+  if (Refs == nullptr) return false;
+  TIndexScan Scan(Context, Array);
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Ref = (*Refs)[I];
+    if (!Ref.IsElementFollows() || Ref.ExprIndex1() == 0) continue;
+    Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex1()), 0, Ref.Loc);
+    if (Ref.ExprIndex2() == 0) continue;
+    Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex2()), 1, Ref.Loc);
+    if (Ref.ExprIndex3() != 0) Scan.CheckExpression(RunExpression(Context.Globals, Ref.ExprIndex3()), 2, Ref.Loc);
+  }
+  return Scan.Found();
+}
+
+// --- typecasts ---
+
+bool IsPointerOrProceduralKind(int Kind) {
+  return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktPWideChar || Kind == ktProceduralType;
+}
+
+// The element holds a reference rather than a value: a pointer or a
+// procedural variable, an object or a dynamic array.
+bool IsPointerLike(const TAbsTypedElement& Element) {
+  if (Element.IsPascalVariable() && IsPointerOrProceduralKind(Element.PasTypeKind)) return true;
+  return Element.PasTypeKind == ktClass || Element.PasTypeKind == ktArrayDyn;
+}
+
+// What the cast of Ref converts: for P^ the value P points at, which holds
+// a reference only when it is itself a pointer, an object or a dynamic
+// array; otherwise the element itself.
+bool IsCastValuePointerLike(const TAbsTypedElement& Element, const TRef& Ref, bool PointerLike) {
+  if (!Ref.IsDereferenced()) return PointerLike;
+  const int Kind = Element.BaseTypeKind;
+  return IsPointerOrProceduralKind(Kind) || Kind == ktClass || Kind == ktArrayDyn;
+}
+
+const TAbsElement* BottomTypeOf(const TAbsElement* Element) {
+  const TAbsBaseElement* Base = Element != nullptr ? AsBase(Element) : nullptr;
+  return Base != nullptr ? Base->GetBottomType() : nullptr;
+}
+
+// The cast is guarded by an "is" test of the same type in the condition of
+// the if statement that holds it.
+bool IsGuardedByIsTest(const TCheckContext& Context, const TRefList& Refs, int32_t Index) {
+  const TRef& Cast = Refs[Index];
+  int32_t Test = Index - 1;
+  while (Test >= 0 && !Refs[Test].IsIsTest()) --Test;
+  if (Test < 0 || Refs[Test].Tag1() != Cast.Tag1()) return false;
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Structures == nullptr) return false;
+  TCondStructure* AtCast = nullptr;
+  TCondStructure* AtTest = nullptr;
+  if (!FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) || AtCast == nullptr || !AtCast->IsIfStructure())
+    return false;
+  return FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) && AtTest == AtCast;
+}
+
+// The size of the value seen through the cast fits the cast's type.
+bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
+                      const TAbsElement* Actual) {
+  if (!Ref.IsDereferenced()) return IsValueSizeCompatible(&Element, Ref.Tag1(), Ref.IsAfterAt(), Actual);
+  // The value a dereferenced pointer points at: a variable of the
+  // pointer's base type.
+  TPascalVariable Target(&Context.Globals);
+  Target.LinkPasType(Element.BaseType);
+  Target.PasTypeKind = Element.BaseTypeKind;
+  return IsValueSizeCompatible(&Target, Ref.Tag1(), Ref.IsAfterAt(), Actual);
+}
+
+// A value whose type the run cannot see (declared in a unit without
+// source, as TBytes of SysUtils) gives no ground for judging a cast of it:
+// PByte(Bytes) is how one reaches a byte array's elements.
+bool IsOfUnseenType(const TAbsTypedElement& Element) {
+  const TAbsTypedElement* Bottom = AsTyped(BottomTypeOf(&Element));
+  return (Bottom != nullptr ? Bottom->PasTypeKind : Element.PasTypeKind) == ktUnknown;
+}
+
+// A type parameter of the routine the element belongs to or of a type
+// around it (T in TBox<T>.Pick): one of their parameter lists holds it, or,
+// constrained (T: TAttr), the list holds the constraint and T itself is a
+// name the run knows nothing of.
+bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Element) {
+  const TAbsTypedElement* T = AsTyped(Type);
+  if (T == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* S = Element.SubprogOwner; S != nullptr && Guard.Next(S); S = AsBase(S->Owner)) {
+    if (S->GenericParams != nullptr && std::ranges::find(*S->GenericParams, Type) != S->GenericParams->end())
+      return true;
+    if (S->NumGenericParams > 0 && T->PasTypeKind == ktUnknown && T->PasType == nullptr) return true;
+  }
+  return false;
+}
+
+// Nor does a cast of an object (or of a value of unseen type) to a type
+// parameter (T(Obj)): the parameter takes a class there, the cast is no
+// pointer cast. Nor one of the value a pointer points to when the run does
+// not know its base type (the predefined PRawByteString of RawUtf8(P^)), an
+// untyped Pointer excepted. A value of an unseen type cast to a pointer
+// type reaches its data; in the pointer check (Mode not 0) every cast of
+// such a value goes unjudged.
+bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
+  if (Ref.IsDereferenced()) {
+    // An untyped Pointer points to nothing in particular: what it is read
+    // as is all there is to judge.
+    const TAbsElement* Bottom = BottomTypeOf(&Element);
+    if (Element.Globals != nullptr && Bottom == PredefinedType(*Element.Globals, "pointer")) return false;
+    if (Element.BaseType == nullptr) return Element.BaseTypeKind == ktUnknown;
+    const TAbsTypedElement* Base = AsTyped(Element.BaseType);
+    return Base == nullptr || IsOfUnseenType(*Base);
+  }
+  const bool Unseen = IsOfUnseenType(Element);
+  if ((Unseen || Element.PasTypeKind == ktClass) && IsTypeParameterAround(Ref.Tag1(), Element)) return true;
+  if (!Unseen) return false;
+  const TAbsTypedElement* Cast = AsTyped(BottomTypeOf(Ref.Tag1()));
+  return Mode != 0 || (Cast != nullptr && Cast->IsPointerType());
+}
+
+bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, int Mode, const TRefList& Refs) {
+  const TPascalType* Method = Context.Globals.PredefinedTypeRegister.Method;
+  if (Method != nullptr && Element.PasType == Method) return false;
+  if (Element.PasType == nullptr && Element.PasTypeKind == ktUnknown) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
+  const bool PointerLike = IsPointerLike(Element);
+  bool Found = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& Ref = Refs[I];
+    if (IsLocNotReported(Modules, Ref.Loc)) continue;
+    if (Ref.Has(TRefFlag::InBrackets) || Ref.IsElementFollows() || Ref.IsAlsoMemberAccess() || !Ref.IsTypecasted())
+      continue;
+    TAbsElement* CastType = Ref.Tag1();
+    if (CastType == nullptr || !CastType->IsType() || CastType == Method) continue;
+    const TAbsTypedElement* CastBottom = AsTyped(BottomTypeOf(CastType));
+    const bool CastPointerLike =
+        CastBottom != nullptr && (IsPointerOrProceduralKind(CastBottom->PasTypeKind) ||
+                                  CastBottom->PasTypeKind == ktClass || CastBottom->PasTypeKind == ktArrayDyn);
+    const bool ValuePointerLike = IsCastValuePointerLike(Element, Ref, PointerLike);
+    if (Mode != 0 && !ValuePointerLike && !CastPointerLike && !Ref.IsAfterAt()) continue;
+    if (IsCastOfUnseenTypes(Element, Ref, Mode)) continue;
+    // For an object: the type of the value last assigned to it before the
+    // cast.
+    const TAbsElement* Actual = nullptr;
+    if (Element.PasTypeKind == ktClass) {
+      const int32_t Set = Refs.FindSetWithTag4(I, Element.IsLocalScope());
+      if (Set >= 0 && Refs[Set].Tag4() != nullptr) Actual = BottomTypeOf(Refs[Set].Tag4());
+    }
+    if (IsCastCompatible(Context, Element, Ref, Actual)) continue;
+    if (!Ref.IsDereferenced() && IsGuardedByIsTest(Context, Refs, I)) continue;
+    if (Mode != 0 && Element.PasTypeKind == ktClass && TypeKindOf(CastType) == ktClass) continue;
+    const std::string Text = "[" + Element.GetName() + " : " + ElementDisplayName(BottomTypeOf(&Element)) +
+                             " cast to " + ElementDisplayName(BottomTypeOf(CastType)) + "]";
+    TAbsElement* Named = Mode != 0 && !PointerLike ? CastType : const_cast<TAbsTypedElement*>(&Element);
+    Context.Findings.Add(Ref.Loc, Named, Text);
+    Found = true;
+  }
+  return Found;
+}
+
+// Mode 0: the typecast check itself; otherwise on behalf of the pointer
+// check, which reports only casts from or to pointer-like types.
+bool CollectBadTypecasts(TCheckContext& Context, const TAbsTypedElement& Element, int Mode) {
+  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 6, AdmitsStwa6)) return false;
+  if (Element.SubprogOwner == nullptr) {
+    const TRefList* Refs = Element.Refs.get();
+    return Refs != nullptr && ScanTypecastRefs(Context, Element, Mode, *Refs);
+  }
+  TUsageListsPtr Paths;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Paths)) || Paths == nullptr) return false;
+  bool Found = false;
+  for (int P = 0; P < Paths->Count(); ++P)
+    if (const TRefList* Path = Paths->Items(P)) Found = ScanTypecastRefs(Context, Element, Mode, *Path) || Found;
+  return Found;
+}
+
+bool CollectBadTypecastsOfVariable(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectBadTypecasts(Context, static_cast<const TAbsTypedElement&>(Element), 0);
+}
+
+// --- use after release ---
+
+// The path tests the element for nil between Start and Stop: Assigned, a
+// comparison with nil, or an "is" test (which holds for no nil).
+bool TestsForNilBetween(const TRefList& Path, int32_t Start, int32_t Stop, const TAbsElement& Element) {
+  for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
+    if (Path[I].Has(TRefFlag::Is)) return true;
+  return Path.HasAssignedOrNilTest2After(Start, Stop, &Element) ||
+         Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
+}
+
+// A member instance (Tab.History) is reached through the object that holds
+// it: a test of that object, or of one that holds it in turn, between the
+// release and the use guards the use (if Tab <> nil then Tab.History...).
+bool HolderTestedBetween(TCheckContext& Context, const TAbsElement& Element, const TLoc& From, const TLoc& To) {
+  int Guard = 0;
+  for (const TAbsElement* E = &Element; (E->IsFieldInstance() || E->IsPropertyInstance()) && Guard < 16; ++Guard) {
+    const TAbsPascalVariable* Holder = AsVariable(AsBase(E)->Owner);
+    if (Holder == nullptr) return false;
+    TUsageListsPtr Paths;
+    if (IsUsageDecided(AnalyzeUsage(Context, *Holder, Paths)) && Paths != nullptr)
+      for (int P = 0; P < Paths->Count(); ++P) {
+        const TRefList* Path = Paths->Items(P);
+        if (Path == nullptr) continue;
+        int32_t Start = -1;
+        for (int32_t I = 0; I < Path->Count(); ++I) {
+          if (Start < 0 && (*Path)[I].Loc == From) Start = I;
+          if (Start >= 0 && I > Start && (*Path)[I].Loc == To && TestsForNilBetween(*Path, Start, I, *Holder))
+            return true;
+        }
+      }
+    E = Holder;
+  }
+  return false;
+}
+
+// The first member access through the element after its release at
+// Release on the path, unless something in between makes it valid again.
+void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Element, const TRefList& Path,
+                          int32_t Release, bool& Found) {
+  for (int32_t I = Release + 1; I < Path.Count(); ++I) {
+    const TRef& Ref = Path[I];
+    if (Ref.IsSet() && !Ref.IsSetWithExprKind5(Context.Globals)) return;
+    if (Ref.IsCreated()) return;
+    // "X is T" holds for no nil: the test guards what follows as a test
+    // for nil does.
+    if (Ref.Has(TRefFlag::Is)) return;
+    if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || Ref.IsAfterAt() || !Ref.IsAlsoMemberAccess()) continue;
+    if (TestsForNilBetween(Path, Release, I, Element) ||
+        HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
+      return;
+    Context.Findings.Add(Ref.Loc, const_cast<TAbsTypedElement*>(&Element), "[possibly invalid pointer]");
+    Found = true;
+    return;
+  }
+}
+
+bool CollectBadPointerUsages(const TAbsElement& Element, TCheckContext& Context) {
+  const auto& Typed = static_cast<const TAbsTypedElement&>(Element);
+  bool Found = false;
+  IUsageAnalysis* Usage = UsageAnalysisOf(Context);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  if (Usage != nullptr && Structures != nullptr && ElementQualifiesForCheck(&Element, kSectionStwa, 5, AdmitsStwa5)) {
+    TUsageListsPtr Paths;
+    if (IsUsageDecided(AnalyzeUsage(Context, Element, Paths)) && Paths != nullptr)
+      for (int P = 0; P < Paths->Count(); ++P) {
+        const TRefList* Path = Paths->Items(P);
+        if (Path == nullptr) continue;
+        // Only the first release of a path is followed.
+        for (int32_t K = 0; K + 1 < Path->Count(); ++K)
+          if (IsReleasingRef((*Path)[K], Context.Globals, *Usage, *Structures)) {
+            CheckUseAfterRelease(Context, Typed, *Path, K, Found);
+            break;
+          }
+      }
+  }
+  return Found || CollectBadTypecasts(Context, Typed, 1);
+}
+
+// --- same variable for an out parameter and another parameter ---
+
+bool CollectSameArgumentForOutParam(const TAbsElement& Element, TCheckContext& Context) {
+  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 8, AdmitsStwa8)) return false;
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs == nullptr) return false;
+  bool Found = false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& Out = (*Refs)[I];
+    if (!Out.IsOutP() || Out.IsImplicit()) continue;
+    const TPascalParameter* OutParam = Out.Tag3();
+    if (OutParam == nullptr) continue;
+    for (int32_t J = 1; J < Refs->Count(); ++J) {
+      const TRef& Other = (*Refs)[J];
+      const bool OtherArgument =
+          Other.IsValP() || Other.IsVarP() || Other.Has(TRefFlag::ConstP) || Other.IsUnkP();
+      if (Other.IsImplicit() || !OtherArgument || Other.Loc != Out.Loc) continue;
+      const TPascalParameter* OtherParam = Other.Tag3();
+      if (OtherParam == nullptr || OtherParam->SubprogOwner != OutParam->SubprogOwner) continue;
+      Context.Findings.Add(Out.Loc, const_cast<TAbsElement*>(&Element));
+      Found = true;
+    }
+  }
+  return Found;
+}
+
+// --- GUIDs of interface types ---
+
+// The interface type an alias stands for, or the type itself.
+const TAbsTypedElement* InterfaceBottom(const TAbsElement& Type) {
+  const TAbsTypedElement* Bottom = AsTyped(BottomTypeOf(&Type));
+  return Bottom != nullptr && Bottom->PasTypeKind == ktInterface ? Bottom : nullptr;
+}
+
+bool HasGenericParams(const TAbsBaseElement& Type) {
+  return (Type.GenericParams != nullptr && !Type.GenericParams->empty()) || Type.NumGenericParams > 0;
+}
+
+// Judged once, at the generic's declaration: an instance such as
+// IStack<Integer> at a use site is the same declaration again.
+bool IsGenericInterfaceWithGuid(const TAbsElement& Element, TCheckContext&) {
+  if (Element.IsGenericInstance() || static_cast<const TAbsBaseElement&>(Element).BaseGenericType != nullptr)
+    return false;
+  const TAbsTypedElement* Interface = InterfaceBottom(Element);
+  return Interface != nullptr && !Interface->IsGenericInstance() && HasGenericParams(*Interface) &&
+         Interface->HasFlag(efHasGUID);
+}
+
+bool IsInterfaceWithoutGuid(const TAbsElement& Element, TCheckContext&) {
+  const TAbsTypedElement* Interface = InterfaceBottom(Element);
+  return Interface != nullptr && !Interface->HasFlag(efHasGUID) && !HasGenericParams(*Interface) &&
+         Interface->GenericArgCount() == 0;
+}
+
+}  // namespace
+
+void AddStrongWarningChecks(TCheckRegistry& Registry) {
+  Registry.Add(ElementCheck("STWA1", nullptr, HasPropertyAccessInAccessMethod));
+  Registry.Add(ElementCheck("STWA3", nullptr, CallsItselfUnconditionally));
+  Registry.Add(LocationCheck("STWA4", nullptr, CollectIndexErrors, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("STWA5", nullptr, CollectBadPointerUsages, TDetailName::Found, true));
+  Registry.Add(LocationCheck("STWA6", nullptr, CollectBadTypecastsOfVariable, TDetailName::Checked, true));
+  Registry.Add(LocationCheck("STWA8", nullptr, CollectSameArgumentForOutParam, TDetailName::Checked, false));
+  Registry.Add(ElementCheck("STWA9", nullptr, IsGenericInterfaceWithGuid));
+  Registry.Add(ElementCheck("STWA10", nullptr, IsInterfaceWithoutGuid));
+}
+
+}  // namespace kiv

@@ -1,0 +1,258 @@
+// Interfaced identifiers used only in their unit, and variables read before
+// they are set or set without being read.
+#include "analysis/checks/VariableWarnings.h"
+
+#include "analysis/checks/CheckAdmission.h"
+#include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/WarningHelpers.h"
+#include "flow/UsageInRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/UsagePredicates.h"
+
+namespace kiv {
+
+namespace {
+
+// The paths of a local's routine, or false when the analysis decides nothing.
+bool LocalUsagePaths(const TAbsElement& Variable, TCheckContext& Context, TUsageListsPtr& Lists) {
+  const TAbsBaseElement* Base = AsBase(&Variable);
+  if (Base == nullptr || Base->SubprogOwner == nullptr) return false;
+  const uint16_t Usage = AnalyzeUsage(Context, Variable, Lists, Base->SubprogOwner);
+  return IsUsageDecided(Usage) && Lists != nullptr;
+}
+
+// A variable class the set-but-not-read tests look at: not a parameter,
+// property, field or field instance.
+bool IsPlainVariableClass(const TAbsPascalVariable& V) {
+  switch (V.ElemClass()) {
+    case TElemClass::PascalParameter:
+    case TElemClass::PascalProperty:
+    case TElemClass::PascalFieldInstance:
+    case TElemClass::PascalField:
+      return false;
+    default:
+      return true;
+  }
+}
+
+struct TRefSummary {
+  bool Read = false, Set = false, UnkP = false, VarP = false, OutP = false;
+  // A read other than a pass to a parameter of unknown kind (which counts
+  // as a read too).
+  bool KnownRead = false;
+};
+
+TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
+  TRefSummary S;
+  if (Element.Refs == nullptr) return S;
+  const TRefList& Refs = *Element.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    S.Read = S.Read || R.IsRead();
+    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP());
+    S.Set = S.Set || R.IsSet();
+    S.UnkP = S.UnkP || R.IsUnkP();
+    S.VarP = S.VarP || R.IsVarP();
+    S.OutP = S.OutP || R.IsOutP();
+  }
+  return S;
+}
+
+// The name of Element or of a type in its ancestor chain is Atom.
+bool AncestorHasName(const TAbsBaseElement* Type, int32_t Atom) {
+  if (Atom < 0) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* A = Type; A != nullptr && Guard.Next(A); A = A->Owner)
+    if (A->NameId == Atom) return true;
+  return false;
+}
+
+bool IsInterfacedOrPublicGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return Element.IsBaseElement() && Context.WholeProject() && Element.IsInterfacedScope() &&
+         !IsGenericInstanceCopy(Element);
+}
+
+bool IsVariableGate(const TAbsElement& Element, const TCheckContext&) {
+  return Element.IsVariable() && !IsGenericInstanceCopy(Element);
+}
+
+bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckContext& Context) {
+  return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
+}
+
+bool SkipsLoopThatSets(const TAbsElement& Variable, const TListOfRefLists& Lists, const TRefList& Path,
+                       const TLoc& Loc, TCheckContext& Context) {
+  const TAbsBaseElement* Base = AsBase(&Variable);
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  IUsagePathSource* Paths = Context.CodePaths();
+  return Base != nullptr && Structures != nullptr && Paths != nullptr &&
+         SkipsLoopSettingBefore(*Base, Lists, Path, Loc, *Paths, *Structures);
+}
+
+}  // namespace
+
+bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 4 : 3, AdmitsWarn3And4)) return false;
+  TUsageListsPtr Lists;
+  if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* Path = Lists->Items(P);
+    if (Path == nullptr) continue;
+    for (int32_t I = 0; I < Path->Count(); ++I) {
+      const TRef& R = (*Path)[I];
+      if (Possibly) {
+        // From an entry marked initialized on the variable has a value (a
+        // record given one by its own method or by writes to all its fields),
+        // as from a write.
+        if (R.IsInitialized()) break;
+        // Handed to an unknown routine after a member of it was given a
+        // value: set, though perhaps not in full, as for the plain check.
+        if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
+            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
+          return true;
+        if (R.IsSet()) break;
+      } else {
+        // Handed to a routine whose parameter kinds are unknown: it may be
+        // set there, which is what the "possibly" check says; never set it
+        // is not (as for a read before a set).
+        if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) break;
+        // Read by the routine it is passed to, which then writes it: set,
+        // though read before (which the read-before-set check says).
+        if (ReadsBeforeArgumentWrite(*Path, I)) break;
+        if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
+            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord)) {
+          // A loop before the read sets it, and this path runs no pass of
+          // the loop: set it is, on the path that runs the loop; the read
+          // before it is set is the other check's.
+          if (SkipsLoopThatSets(Variable, *Lists, *Path, R.Loc, Context)) break;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context) {
+  const TAbsPascalVariable* V = AsVariable(&Variable);
+  if (V == nullptr || !IsPlainVariableClass(*V)) return false;
+  // The reference tests first: they rule out most variables, and cost no
+  // name lookup.
+  const TRefSummary Refs = SummarizeRefs(*V);
+  if (Refs.Read || Refs.UnkP || Refs.OutP || !Refs.Set) return false;
+  if (V->IsAbsolute() || V->IsInParameter() || V->IsForLoopVar() || V->HasFormRefFlag()) return false;
+  TAnalysisGlobals& Globals = Context.Globals;
+  if (V->IsVariableOrDescendant()) {
+    const TAbsBaseElement* Steering = V->GetSteeringType();
+    if (Steering != nullptr && Steering->NameId == Globals.LookupName("exception")) return false;
+  }
+  if (V->PasType != nullptr) {
+    if (AncestorHasName(V->PasType->Owner, Globals.LookupName("tform"))) return false;
+    const int32_t TypeName = V->PasType->NameId;
+    if (TypeName == Globals.LookupName("trtlcriticalsection") || TypeName == Globals.LookupName("tcriticalsection"))
+      return false;
+  }
+  if (IsScopeGuard(*V)) return false;
+  if (!Refs.VarP) return true;
+
+  // Passed by reference: the receiving routines decide whether the value
+  // is read.
+  IUsageAnalysis* Usage = UsageAnalysisOf(Context);
+  bool Found = false;
+  const TRefList& List = *V->Refs;
+  for (int32_t I = 0; I < List.Count(); ++I) {
+    const TRef& R = List[I];
+    TPascalParameter* Param = (R.IsVarP() || R.IsOutP()) ? R.Tag3() : nullptr;
+    if (Param == nullptr) {
+      Found = Found || R.IsSet();
+      continue;
+    }
+    TAbsSubprog* Receiver = Param->SubprogOwner;
+    if (R.IsVarP() && Receiver != nullptr && Receiver->IsAsmCode()) return false;
+    if (Receiver == nullptr || Usage == nullptr) continue;
+    TUsageListsPtr Lists;
+    const uint16_t Flags = Usage->AnalyzeUsageInSub(Param, Lists, umParamRead, Receiver);
+    if (!IsUsageDecided(Flags)) continue;
+    if ((Flags & kUsageSomeRead) != 0) return false;
+    if ((Flags & kUsageSomeSet) != 0) Found = true;
+  }
+  return Found;
+}
+
+bool IsSetButPossiblyNeverReferenced(const TAbsElement& Variable) {
+  const TAbsPascalVariable* V = AsVariable(&Variable);
+  if (V == nullptr || !IsPlainVariableClass(*V) || V->IsAbsoluteSource() || V->IsInParameter()) return false;
+  const TRefSummary Refs = SummarizeRefs(*V);
+  // Passed only to routines of unknown parameters: they may read it or not.
+  if (Refs.KnownRead || !Refs.Set || !Refs.UnkP || Refs.VarP || Refs.OutP) return false;
+  return !V->IsForLoopVar() && !V->HasFormRefFlag() && !V->IsVariantField();
+}
+
+bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.Has(TRefFlag::InAnonMethod) ||
+        IsMemberOfUnknownType(R, Variable))
+      return false;
+    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord)) continue;
+    return true;
+  }
+  return false;
+}
+
+bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  bool ValueUsed = false;
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod)) return false;
+    // SizeOf, High, Low, Length of a static array and "@" use no value, nor
+    // does a write of a member or a read of a member written before.
+    ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord));
+    if (R.IsSafeRead() || R.IsInAssignLeftSide() || !R.IsUnkP()) continue;
+    return true;
+  }
+  // Its value used, and nothing on the path gives it a value.
+  return ValueUsed;
+}
+
+bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
+  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 8 : 7, AdmitsWarn7And8)) return false;
+  TUsageListsPtr Lists;
+  if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* Path = Lists->Items(P);
+    if (Path == nullptr) continue;
+    if (Possibly ? PathMayReadBeforeSet(*Path, Variable) : PathReadsBeforeSet(*Path, Variable)) return true;
+  }
+  return false;
+}
+
+void AddWarnVariableChecks(TCheckRegistry& Checks) {
+  Checks.Add(ElementCheck("WARN1", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
+    return IsInterfacedButUsedOnlyInUnit(AsBase(&E), AdmissionGate(AdmitsWarn1));
+  }));
+  Checks.Add(ElementCheck("WARN2", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
+    return IsPublicButUsedOnlyInUnit(AsBase(&E), AdmissionGate(AdmitsWarn2));
+  }));
+  Checks.Add(ElementCheck("WARN3", IsVariableWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsReferencedButNeverSet(E, C, false);
+  }));
+  Checks.Add(ElementCheck("WARN4", IsVariableGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsReferencedButNeverSet(E, C, true);
+  }));
+  Checks.Add(ElementCheck("WARN5", IsVariableWithKnownArgumentsGate, IsSetButNeverReferenced));
+  Checks.Add(ElementCheck("WARN6", IsVariableGate,
+                          [](const TAbsElement& E, TCheckContext&) { return IsSetButPossiblyNeverReferenced(E); }));
+  Checks.Add(ElementCheck("WARN7", IsVariableWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsLocalReadBeforeSet(E, C, false);
+  }));
+  Checks.Add(ElementCheck("WARN8", IsVariableGate, [](const TAbsElement& E, TCheckContext& C) {
+    return IsLocalReadBeforeSet(E, C, true);
+  }));
+}
+
+}  // namespace kiv

@@ -1,0 +1,39 @@
+#pragma once
+// Warnings about identifiers of a unit's interface that nothing outside the
+// unit needs, and about variables whose value is read without being set or
+// set without being read. The predicates answer false whenever the element
+// lacks what they look at, and whenever the usage analysis of the routine
+// gives no answer (nothing analysed, or too many code paths).
+#include "analysis/checks/CheckRegistry.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TRefList;
+
+void AddWarnVariableChecks(TCheckRegistry& Checks);
+
+
+// A local read on some code path before anything sets it (Possibly: passed
+// first to a routine whose parameter kinds are unknown).
+bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly);
+// Set but never read, also not by the routines it is passed to as a var
+// or out argument.
+bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context);
+// Set, never read, but passed to a routine whose parameter kinds are unknown.
+bool IsSetButPossiblyNeverReferenced(const TAbsElement& Variable);
+// Some code path of its routine reads the local before setting it
+// (Possibly: may hand it unset to a routine whose parameter kinds are unknown).
+bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly);
+
+// The path reads the variable (a plain read) before anything sets it. A
+// record member read after the same member was assigned on the path does
+// not count.
+bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable);
+// Nothing on the path sets the variable before it is passed to a routine
+// whose parameter kinds are unknown, or before the path ends when the path
+// uses its value (a read other than SizeOf, High, Low, Length, "@" or of a
+// record member assigned before).
+bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable);
+
+}  // namespace kiv

@@ -1,0 +1,22 @@
+#pragma once
+// A small read of the model that the warning checks share.
+#include "model/RoutineSlots.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TAnalysisGlobals;
+struct TRef;
+
+// The reference is an argument of the predefined routine of a slot (Inc,
+// SetLength): its parameter belongs to that routine.
+bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot);
+
+// A local that holds what lives to the end of its block for the block's
+// sake: set once and never read, it is either an interface given an object
+// made for it there (the object's release is the point: a lock, a timer, a
+// saved state restored), or a record whose type finalises itself. Its
+// lifetime is its use.
+bool IsScopeGuard(const TAbsElement& Variable);
+
+}  // namespace kiv

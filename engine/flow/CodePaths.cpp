@@ -1,0 +1,931 @@
+#include "flow/CodePaths.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "flow/CaseStructures.h"
+#include "flow/CodeStructures.h"
+#include "flow/ExpressionStore.h"
+#include "flow/ExpressionValues.h"
+#include "flow/CompositeExpressions.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineSlots.h"
+#include "model/RoutineHelpers.h"
+#include "foundation/TextRoutines.h"
+#include "model/ParserServices.h"
+
+namespace kiv {
+
+namespace {
+
+// The references of one of the run's predefined routines; nil without them.
+const TRefList* SlotRefs(const TCodeStructures& Rec, TRoutineSlot Slot) {
+  const TAnalysisGlobals* Globals = Rec.Globals();
+  if (Globals == nullptr) return nullptr;
+  const TAbsBaseElement* Routine = AsBase(RoutineSlot(*Globals, Slot));
+  return Routine != nullptr ? Routine->Refs.get() : nullptr;
+}
+
+// A while loop whose condition is the evaluated literal True never skips its body.
+bool LoopsForever(const TStructure* S) {
+  const TBaseExpression* E = StructureExpression(S);
+  return E != nullptr && !IsCompositeExpression(E) && E->ValueKind() == vkBoolean && E->HasFlag(efEvaluated) &&
+         static_cast<const TBooleanExpression*>(E)->Value;
+}
+
+// What the while loops of one routine ask about it, each gathered once, on
+// the first question: the references of its local variables by position,
+// and its structures by where they end. A routine of many loops over one
+// variable is read once, not once per loop.
+class TLoopEntryFacts {
+ public:
+  using TScanStructures = std::function<void(const std::function<void(const TStructure*)>&)>;
+  TLoopEntryFacts(const TAbsSubprog* ASubprog, TScanStructures AScan)
+      : FSubprog(ASubprog), FScan(std::move(AScan)) {}
+
+  const TAbsSubprog* Subprog() const { return FSubprog; }
+  bool HasLabels() {
+    if (FLabels < 0) FLabels = HasJumpLabels(FSubprog) ? 1 : 0;
+    return FLabels == 1;
+  }
+  // The positions of V's references with their list indexes, in position
+  // (then list) order; nil when one of them lies outside the routine's body.
+  const std::vector<std::pair<int32_t, int32_t>>* RefsByPosition(const TAbsPascalVariable& V) {
+    auto [It, Added] = FVariables.try_emplace(&V);
+    TVariableRefs& Known = It->second;
+    if (Added) {
+      const TRefList& Refs = *V.Refs;
+      Known.Local = true;
+      for (int32_t I = 0; I < Refs.Count() && Known.Local; ++I) {
+        Known.Local = LocInSubprogCode(Refs[I].Loc, FSubprog);
+        Known.ByPosition.emplace_back(Refs[I].Loc.Position, I);
+      }
+      std::sort(Known.ByPosition.begin(), Known.ByPosition.end());
+    }
+    return Known.Local ? &Known.ByPosition : nullptr;
+  }
+  // A structure of the body holds line From and ends on or before line To,
+  // or has no end.
+  bool Separates(int32_t From, int32_t To) {
+    if (!FStructuresRead) {
+      FStructuresRead = true;
+      FScan([this](const TStructure* T) {
+        if (IsLocDefined(T->StopLoc))
+          FEnds.emplace_back(T->StopLoc.Position, T->StartLoc.Position);
+        else
+          FFirstOpenStart = std::min(FFirstOpenStart, T->StartLoc.Position);
+      });
+      std::sort(FEnds.begin(), FEnds.end());
+    }
+    if (FFirstOpenStart <= From) return true;
+    for (auto It = std::lower_bound(FEnds.begin(), FEnds.end(), std::pair<int32_t, int32_t>{From, INT32_MIN});
+         It != FEnds.end() && It->first <= To; ++It)
+      if (It->second <= From) return true;
+    return false;
+  }
+
+ private:
+  struct TVariableRefs {
+    bool Local = false;
+    std::vector<std::pair<int32_t, int32_t>> ByPosition;
+  };
+  const TAbsSubprog* FSubprog;
+  TScanStructures FScan;
+  int FLabels = -1;
+  std::unordered_map<const TAbsPascalVariable*, TVariableRefs> FVariables;
+  bool FStructuresRead = false;
+  std::vector<std::pair<int32_t, int32_t>> FEnds;  // (end, start) of the structures that end
+  int32_t FFirstOpenStart = INT32_MAX;
+};
+
+// The one variable that Condition names, when it is a local variable of the
+// routine that nothing outside its body refers to, with its references by
+// position; nil otherwise.
+const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEntryFacts& Facts,
+                                           const std::vector<std::pair<int32_t, int32_t>>*& Refs) {
+  const TAbsElement* Found = nullptr;
+  for (const TAbsElement* E : Condition.RObjs) {
+    if (E == nullptr || E == Found) continue;
+    if (Found != nullptr) return nullptr;
+    Found = E;
+  }
+  if (Found == nullptr || !Found->IsVariable()) return nullptr;
+  const auto* V = static_cast<const TAbsPascalVariable*>(Found);
+  if (V->SubprogOwner != Facts.Subprog() || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr)
+    return nullptr;
+  Refs = Facts.RefsByPosition(*V);
+  return Refs != nullptr ? V : nullptr;
+}
+
+// A while loop whose condition holds when it is first tested: the one
+// variable it names was last given, by the statement just before the loop
+// (on an earlier line, outside every structure that ends before the loop),
+// a known value that makes the condition true.
+bool EntersAtLeastOnce(const TStructure* Loop, TLoopEntryFacts& Facts) {
+  const TAnalysisGlobals* G = Loop->Context().Globals;
+  const TExprManager* Manager = G != nullptr ? RunExprManager(*G) : nullptr;
+  const TBaseExpression* Tested = StructureExpression(Loop);
+  const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
+  if (Manager == nullptr || Condition == nullptr || Condition->ValueKind() != vkUnknown || Facts.HasLabels())
+    return false;
+  const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
+  const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs);
+  if (V == nullptr) return false;
+  // The last reference before the loop's line: every reference lies in the
+  // routine's body, in the loop's module.
+  const int32_t LoopLine = Loop->StartLoc.Position;
+  const auto After = std::lower_bound(Refs->begin(), Refs->end(), std::pair<int32_t, int32_t>{LoopLine, INT32_MIN});
+  if (After == Refs->begin()) return false;
+  const TRef& Set = (*V->Refs)[std::prev(After)->second];
+  if (!Set.IsDirectSet() || Set.ExprIndex1() <= 0 || Set.ExprIndex1() >= Manager->ExpressionCount() ||
+      Facts.Separates(Set.Loc.Position, LoopLine))
+    return false;
+  const TBaseExpression* Value = Manager->Expression(Set.ExprIndex1());
+  if (Value == nullptr || Value->ValueKind() == vkUnknown) return false;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*Condition);
+  Copy->SubstituteValue(V, *Value);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  return Copy->Evaluate() && Copy->ValueKind() == vkBoolean && Copy->ExprValue.Value.AsBoolean;
+}
+
+// The start and final values of a counting for loop as its control
+// variable's initialising reference records them; false for a for-in loop
+// or without them.
+bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
+                const TBaseExpression*& Last) {
+  if (Loop.LoopWithIn || Loop.LoopVariable == nullptr || Loop.LoopVariable->Refs == nullptr) return false;
+  First = Last = nullptr;
+  const auto Valid = [&](int32_t Index) { return Index > 0 && Index < Manager.ExpressionCount(); };
+  Loop.LoopVariable->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
+    if (!R.Flags.Has(TRefFlag::ForInit1) || !Valid(R.ExprIndex1()) || !Valid(R.ExprIndex2())) return false;
+    First = Manager.Expression(R.ExprIndex1());
+    Last = Manager.Expression(R.ExprIndex2());
+    return true;
+  });
+  return First != nullptr && Last != nullptr;
+}
+
+// Nothing from the head of one loop to the head of a later one (From..To)
+// can change what E stands for in a bound: a constant, a type, an intrinsic
+// call, or a variable or parameter of the routine that is written nowhere
+// there and nowhere outside the routine's own code, nor has its address
+// taken.
+bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& From, const TLoc& To) {
+  if (E->IsType() || (E->IsConstant() && !E->IsTypedConstant())) return true;
+  if (!E->IsVariable() && !E->IsParameter()) return false;
+  const auto* V = static_cast<const TAbsPascalVariable*>(E);
+  if (V->SubprogOwner != &Routine || !V->IsLocalScope() || V->IsAbsolute() || V->Refs == nullptr) return false;
+  const TRefList& Refs = *V->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (R.Has(TRefFlag::AfterAt)) return false;
+    if (!R.IsSet() && !R.IsVarP() && !R.IsOutP() && !R.IsUnkP()) continue;
+    if (!LocInSubprogCode(R.Loc, &Routine)) return false;
+    if (R.Loc.ModIdx == From.ModIdx && R.Loc.Position >= From.Position && R.Loc.Position <= To.Position) return false;
+  }
+  return true;
+}
+
+// Two bounds hold the same value at the heads of the loops From and To:
+// equal known integers, or the same text over the same elements, which keep
+// their values in between.
+bool SameBound(const TBaseExpression* A, const TBaseExpression* B, const TAbsSubprog& Routine, const TLoc& From,
+               const TLoc& To) {
+  int64_t X = 0, Y = 0;
+  if (A->EvaluatedInt64(X) && B->EvaluatedInt64(Y)) return X == Y;
+  const TExpression* EA = A->AsExpression();
+  const TExpression* EB = B->AsExpression();
+  if (EA == nullptr || EB == nullptr || EA->RawCount() != EB->RawCount() || !SameText(EA->SourceText(), EB->SourceText()))
+    return false;
+  for (int32_t I = 0; I < EA->RawCount(); ++I) {
+    const TAbsElement* E = EA->RObjs[static_cast<size_t>(I)];
+    if (E != EB->RObjs[static_cast<size_t>(I)] || EA->RToks[static_cast<size_t>(I)] != EB->RToks[static_cast<size_t>(I)])
+      return false;
+    const TExprToken K = EA->RToks[static_cast<size_t>(I)];
+    if (E != nullptr && !(K >= et_Assigned && K <= et_SizeOf) && !KeepsValue(E, Routine, From, To)) return false;
+  }
+  return true;
+}
+
+// Loop counts over the same range as Earlier, which comes before it in the
+// routine: both run, or neither does.
+bool CountsSameRange(const TForStructure& Earlier, const TForStructure& Loop, const TAbsSubprog& Routine,
+                     const TExprManager& Manager) {
+  const TBaseExpression *F1 = nullptr, *L1 = nullptr, *F2 = nullptr, *L2 = nullptr;
+  if (Earlier.DownTo != Loop.DownTo || Earlier.StartLoc.ModIdx != Loop.StartLoc.ModIdx ||
+      !LoopBounds(Earlier, Manager, F1, L1) || !LoopBounds(Loop, Manager, F2, L2))
+    return false;
+  return SameBound(F1, F2, Routine, Earlier.StartLoc, Loop.StartLoc) &&
+         SameBound(L1, L2, Routine, Earlier.StartLoc, Loop.StartLoc);
+}
+
+bool OnOneLine(const TStructure* T) {
+  return T->IsIfStructure() && T->MainBlock->StopLoc.Position == T->StartLoc.Position;
+}
+
+// The then branch ends on the line of the else keyword, or the whole if-then
+// stands on one line: the branch's last line is shared with what follows.
+bool SharesStopLine(const TCondStructure* T) {
+  return (T->HasElse() && T->MainBlock->StopLoc.Position == T->ElseBlock->StartLoc.Position) || OnOneLine(T);
+}
+
+}  // namespace
+
+TCodePathsHandler::TCodePathsHandler(const TCodeStructures& ACodeStructures) : FCodeStructures(ACodeStructures) {
+  FCache.reserve(32);
+  FPaths.reserve(kMaxCodePaths + 1);
+}
+
+// --- line helpers ----------------------------------------------------------------
+
+namespace {
+
+struct TBody {
+  TModIndex ModIdx;
+  int32_t Begin;
+  int32_t End;
+  bool Holds(const TLoc& Loc) const { return Loc.ModIdx == ModIdx && Loc.Position >= Begin && Loc.Position <= End; }
+};
+
+// The bodies of the anonymous methods written in the routine's Body that
+// hold Line, in Act. (A routine declared inside an anonymous method has its
+// own body inside the method's.)
+template <class TAct>
+void ForEachAnonymousMethodAt(const TCodeStructures& Rec, const TBody& Body, int32_t Line, TAct Act) {
+  for (const TCodeStructures::TAnonymousMethodBody& M : Rec.AnonymousMethodBodies) {
+    const bool Encloses = M.First.Position <= Body.Begin && Body.End <= M.Last.Position;
+    if (M.First.ModIdx == Body.ModIdx && M.First.Position <= Line && Line <= M.Last.Position &&
+        Body.Holds(M.First) && !Encloses)
+      Act(M);
+  }
+}
+
+bool InAnonymousMethodBody(const TCodeStructures& Rec, const TBody& Body, int32_t Line) {
+  bool In = false;
+  ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody&) { In = true; });
+  return In;
+}
+
+uint8_t StatusAt(const TValidLinesArray& Lines, int32_t Begin, int32_t Line) {
+  const int64_t I = static_cast<int64_t>(Line) - Begin;
+  return I >= 0 && I < static_cast<int64_t>(Lines.size()) ? Lines[static_cast<size_t>(I)] : vsUnknown;
+}
+
+void SetStatus(TValidLinesArray& Lines, int32_t Begin, int32_t Line, TLineStatus Status) {
+  const int64_t I = static_cast<int64_t>(Line) - Begin;
+  if (I >= 0 && I < static_cast<int64_t>(Lines.size())) Lines[static_cast<size_t>(I)] = Status;
+}
+
+// Lines From..To (clamped to the body) get Status; with Only, only the lines
+// whose status passes Only change.
+template <class TPred>
+void SetRange(TValidLinesArray& Lines, int32_t Begin, int32_t From, int32_t To, TLineStatus Status, TPred Only) {
+  const int64_t Lo = std::max<int64_t>(static_cast<int64_t>(From) - Begin, 0);
+  const int64_t Hi = std::min<int64_t>(static_cast<int64_t>(To) - Begin, static_cast<int64_t>(Lines.size()) - 1);
+  for (int64_t I = Lo; I <= Hi; ++I)
+    if (Only(Lines[static_cast<size_t>(I)])) Lines[static_cast<size_t>(I)] = Status;
+}
+
+void SetRange(TValidLinesArray& Lines, int32_t Begin, int32_t From, int32_t To, TLineStatus Status) {
+  SetRange(Lines, Begin, From, To, Status, [](uint8_t) { return true; });
+}
+
+void SetBlock(TValidLinesArray& Lines, int32_t Begin, const TBlock& Block, TLineStatus Status) {
+  if (!IsLocDefined(Block.StartLoc) || !IsLocDefined(Block.StopLoc)) return;
+  SetRange(Lines, Begin, Block.StartLoc.Position, Block.StopLoc.Position, Status);
+}
+
+// Skips the main branch of T on a path: Lines of the branch get Status; the
+// line a while loop's body shares with its "do" still runs the condition.
+void SkipMainBlock(TValidLinesArray& Lines, int32_t Begin, const TCondStructure& T, TLineStatus Status) {
+  SetBlock(Lines, Begin, *T.MainBlock, Status);
+  if (T.IsWhileStructure() && static_cast<const TWhileStructure&>(T).BodySharesDoLine &&
+      IsLocDefined(T.MainBlock->StartLoc))
+    SetStatus(Lines, Begin, T.MainBlock->StartLoc.Position, vsValidIfCond);
+}
+
+// Statuses after which an Exit, Halt or raise ends the path.
+bool EndsPathAt(uint8_t S) { return S == vsValid || S == vsValidInFinally || S == vsValidIfMain; }
+// Statuses a Break or Continue acts on.
+bool JumpsAt(uint8_t S) { return EndsPathAt(S) || S == vsValidIfElse; }
+// Lines that an ending path leaves out; finally lines still run.
+bool SkippedAfterEnd(uint8_t S) {
+  return S == vsValid || S == vsValidIfMain || S == vsValidIfCond || S == vsValidIfElse;
+}
+
+bool IsWordChar(char C) {
+  return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+// How a source line uses a label: "Name:" (not "Name :=") puts the label
+// there, "goto Name" jumps to it. Strings and comments are passed over.
+void ScanLabelUse(std::string_view Line, std::string_view Name, bool& Defines, bool& Jumps) {
+  std::string_view Prev;
+  size_t I = 0;
+  while (I < Line.size()) {
+    const char C = Line[I];
+    if (C == '/' && I + 1 < Line.size() && Line[I + 1] == '/') return;
+    if (C == '\'' || C == '{') {
+      const size_t Close = Line.find(C == '{' ? '}' : '\'', I + 1);
+      if (Close == std::string_view::npos) return;
+      I = Close + 1;
+      Prev = {};
+      continue;
+    }
+    if (!IsWordChar(C)) {
+      if (C != ' ' && C != '\t') Prev = {};
+      ++I;
+      continue;
+    }
+    const size_t Start = I;
+    while (I < Line.size() && IsWordChar(Line[I])) ++I;
+    const std::string_view Word = Line.substr(Start, I - Start);
+    if (SameText(Word, Name)) {
+      if (SameText(Prev, "goto")) {
+        Jumps = true;
+      } else {
+        size_t K = I;
+        while (K < Line.size() && (Line[K] == ' ' || Line[K] == '\t')) ++K;
+        if (K < Line.size() && Line[K] == ':' && (K + 1 >= Line.size() || Line[K + 1] != '=')) Defines = true;
+      }
+    }
+    Prev = Word;
+  }
+}
+
+// The line ends a repeat loop with "until False" (the condition alone on
+// it, letter case ignored; a comment may follow).
+bool EndsRepeatForever(std::string_view Line) {
+  std::vector<std::string_view> Words;
+  size_t I = 0;
+  while (I < Line.size() && Words.size() < 3) {
+    const char C = Line[I];
+    if (C == '/' && I + 1 < Line.size() && Line[I + 1] == '/') break;
+    if (C == '{' || C == '(') break;
+    if (!IsWordChar(C)) {
+      if (C == ';') break;
+      if (C != ' ' && C != '\t') return false;
+      ++I;
+      continue;
+    }
+    const size_t Start = I;
+    while (I < Line.size() && IsWordChar(Line[I])) ++I;
+    Words.push_back(Line.substr(Start, I - Start));
+  }
+  return Words.size() == 2 && SameText(Words[0], "until") && SameText(Words[1], "false");
+}
+
+}  // namespace
+
+// --- the cache ---------------------------------------------------------------------
+
+int TCodePathsHandler::CachePaths() {
+  auto Item = std::make_unique<TSubCacheItem>();
+  Item->Subprog = FSubprog;
+  Item->Paths = FPaths;
+  Item->TooComplex = FTooComplex;
+  Item->Owned = std::move(FOwned);
+  FOwned.clear();
+  FCache.push_back(std::move(Item));
+  FCacheIndex[FSubprog] = FCache.size() - 1;
+  return static_cast<int>(FCache.size() - 1);
+}
+
+const TCodePathList* TCodePathsHandler::CachedPaths(const TAbsSubprog* Subprog) {
+  auto It = FCacheIndex.find(Subprog);
+  if (It == FCacheIndex.end()) return nullptr;
+  const TSubCacheItem& Item = *FCache[It->second];
+  FTooComplex = Item.TooComplex;
+  return &Item.Paths;
+}
+
+const TCodePathList& TCodePathsHandler::GetPaths(const TAbsSubprog* Subprog) {
+  if (const TCodePathList* Cached = CachedPaths(Subprog)) return *Cached;
+  Prepare(Subprog);
+  ComputePaths();
+  return FCache.back()->Paths;
+}
+
+// --- preparing a routine ---------------------------------------------------------
+
+void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
+  FSubprog = Subprog;
+  FPathCounter = 0;
+  FPaths.clear();
+  FOwned.clear();  // paths of an earlier routine that was never cached
+  FStructures.clear();
+  FSameRange.clear();
+  FTooComplex = false;
+  FBeginLine = 0;
+  FEndLine = -1;
+  if (Subprog == nullptr) return;
+  const TLoc Begin = Subprog->CodeBeginsLoc;
+  const TLoc End = Subprog->CodeEndsLoc;
+  if (!IsLocDefined(Begin) || !IsLocDefined(End) || End.Position < Begin.Position) return;
+  FBeginLine = Begin.Position;
+  FEndLine = End.Position;
+
+  const TCodeStructures& Rec = FCodeStructures;
+  // Scans the module's part of a kind's list, giving each structure of the
+  // body to Take; the list is in source order, so the first one after the
+  // body ends the scan.
+  auto Scan = [&](int Kind, auto Take) {
+    std::span<const int32_t> Items;
+    if (StructuresStartingIn(Rec, Kind, Begin, End, Items)) {
+      for (const int32_t I : Items)
+        if (TStructure* S = Rec.StructureAt(Kind, I)) Take(S);
+      return;
+    }
+    int32_t First = 0, Last = -1;
+    if (!StructureRange(Rec, Begin.ModIdx, Kind, First, Last)) return;
+    for (int32_t I = First; I <= Last; ++I) {
+      TStructure* S = Rec.StructureAt(Kind, I);
+      if (S == nullptr) continue;
+      bool StartsAfter = false;
+      if (StructureInSubprog(Begin, End, S, StartsAfter))
+        Take(S);
+      else if (StartsAfter)
+        break;
+    }
+  };
+  Scan(skIf, [&](TStructure* S) { FStructures.push_back(static_cast<TCondStructure*>(S)); });
+  Scan(skCase, [&](TStructure* S) {
+    for (const auto& Label : static_cast<TCaseStructure*>(S)->Labels) FStructures.push_back(Label.get());
+  });
+  // A loop that may skip its body and counts over the same range as an
+  // earlier one that may skip its own follows that one on every path.
+  std::vector<const TForStructure*> MaySkip;
+  const TAnalysisGlobals* Globals = Rec.Globals();
+  const TExprManager* Manager = Globals != nullptr ? RunExprManager(*Globals) : nullptr;
+  Scan(skFor, [&](TStructure* S) {
+    auto* Loop = static_cast<TForStructure*>(S);
+    if (Loop->LoopsAtLeastOnce()) return;
+    FStructures.push_back(Loop);
+    if (Manager == nullptr) return;
+    for (auto It = MaySkip.rbegin(); It != MaySkip.rend(); ++It)
+      if (CountsSameRange(**It, *Loop, *Subprog, *Manager)) {
+        FSameRange[Loop] = *It;
+        break;
+      }
+    MaySkip.push_back(Loop);
+  });
+  TLoopEntryFacts Facts(Subprog, [&](const std::function<void(const TStructure*)>& Take) {
+    for (const int Kind : {skIf, skCase, skFor, skWhile, skRepeat, skTry}) Scan(Kind, Take);
+  });
+  Scan(skWhile, [&](TStructure* S) {
+    if (!LoopsForever(S) && !EntersAtLeastOnce(S, Facts)) FStructures.push_back(static_cast<TCondStructure*>(S));
+  });
+  Scan(skTry, [&](TStructure* S) {
+    for (const auto& Handler : static_cast<TTryStructure*>(S)->ExceptionHandlers)
+      if (!Handler->CatchesAll) FStructures.push_back(Handler.get());
+  });
+  std::stable_sort(FStructures.begin(), FStructures.end(),
+                   [](const TCondStructure* A, const TCondStructure* B) { return A->BlockId() < B->BlockId(); });
+}
+
+// --- enumerating the branches ------------------------------------------------------
+
+TCodePath* TCodePathsHandler::NewPath(const TValidLinesArray& Lines) {
+  FOwned.push_back(std::make_unique<TCodePath>(FPathCounter++, Lines));
+  FPaths.push_back(FOwned.back().get());
+  return FPaths.back();
+}
+
+int TCodePathsHandler::TwinRuns(const TCondStructure* T, const TCodePath& P) const {
+  const auto It = FSameRange.find(T);
+  if (It == FSameRange.end()) return -1;
+  const TForStructure& Earlier = *It->second;
+  // Its body begins on a line of its own: that line tells whether it ran.
+  const TLoc& Body = Earlier.MainBlock->StartLoc;
+  if (!IsLocDefined(Body) || Body.Position <= Earlier.StartLoc.Position ||
+      !IsValidStatus(StatusAt(P.Lines, FBeginLine, Earlier.StartLoc.Position)))
+    return -1;
+  return IsValidStatus(StatusAt(P.Lines, FBeginLine, Body.Position)) ? 1 : 0;
+}
+
+void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) {
+  TCodePath* P = NewPath(Lines);
+  if (static_cast<int>(FPaths.size()) > kMaxCodePaths) throw ETooManyPaths();
+  const bool OneSided = S != nullptr && (!S->HasElse() || S->ElseBlock->HasNoNestedStructures() ||
+                                         S->MainBlock->HasNoNestedStructures());
+  bool AllValid = true;
+  const int Count = static_cast<int>(FStructures.size());
+  for (int I = std::max(FromIndex, 0); I < Count; ++I) {
+    TCondStructure* T = FStructures[static_cast<size_t>(I)];
+    const int TLevel = static_cast<int16_t>(T->Level);
+    const int32_t Start = T->StartLoc.Position;
+    const bool Reached = Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start));
+    const int Twin = Reached ? TwinRuns(T, *P) : -1;
+    if (Twin == 0) SkipMainBlock(P->Lines, FBeginLine, *T, vsInvalid);
+    if (Twin >= 0) {
+      // Runs or skips its body as the earlier loop over its range did.
+    } else if (TLevel > Level) {
+      if (Reached) {
+        TValidLinesArray W = P->Lines;
+        TLineStatus Skip = vsInvalid;
+        if (T->IsIfStructure() && T->HasElse() && T->ElseBlock->StopLoc == T->StartLoc)
+          Skip = vsValidIfElse;
+        else if (OnOneLine(T))
+          Skip = vsValidIfCond;
+        SkipMainBlock(W, FBeginLine, *T, Skip);
+        EnumeratePaths(T, W, TLevel, I + 1);
+        // P goes on as the path that takes the main branch.
+        if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+      } else {
+        AllValid = false;
+      }
+    } else if (TLevel == Level || OneSided) {
+      if (Reached) {
+        TValidLinesArray W = P->Lines;
+        SkipMainBlock(W, FBeginLine, *T, vsInvalid);
+        if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+        if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
+          SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
+        EnumeratePaths(T, W, Level, I + 1);
+      } else {
+        AllValid = false;
+      }
+    }
+    if (AllValid && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
+      SetStatus(P->Lines, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfMain);
+  }
+}
+
+// --- the whole routine -----------------------------------------------------------
+
+void TCodePathsHandler::AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count) {
+  for (const TTryStructure* T : TryList) {
+    if (T->ExceptLine < 0) {
+      if (T->FinallyLine >= 0) HasFinally = true;
+      continue;
+    }
+    ++Count;
+    if (FTooComplex) continue;
+    // The existing paths run the except part; each copy skips it.
+    const size_t Existing = FPaths.size();
+    for (size_t I = 0; I < Existing; ++I) {
+      if (!IsValidStatus(StatusAt(FPaths[I]->Lines, FBeginLine, T->StartLoc.Position))) continue;
+      if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
+        FTooComplex = true;
+        break;
+      }
+      TCodePath* Copy = NewPath(FPaths[I]->Lines);
+      SetRange(Copy->Lines, FBeginLine, T->ExceptLine, T->StopLoc.Position, vsInvalid);
+    }
+  }
+  for (const TTryStructure* T : TryList) {
+    if (T->FinallyLine < 0) continue;
+    for (TCodePath* P : FPaths)
+      if (IsValidStatus(StatusAt(P->Lines, FBeginLine, T->StartLoc.Position)))
+        SetRange(P->Lines, FBeginLine, T->FinallyLine, T->StopLoc.Position, vsValidInFinally,
+                 [](uint8_t S) { return S == vsValid; });
+  }
+}
+
+void TCodePathsHandler::ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const {
+  for (const TTryStructure* T : TryList)
+    if (T->FinallyLine >= 0 && !IsValidStatus(StatusAt(Path.Lines, FBeginLine, T->StartLoc.Position)))
+      SetRange(Path.Lines, FBeginLine, T->FinallyLine, T->StopLoc.Position, vsInvalid);
+}
+
+void TCodePathsHandler::RemoveDuplicates() {
+  std::unordered_set<const TCodePath*> Dropped;
+  TCodePathList Kept;
+  Kept.reserve(FPaths.size());
+  for (size_t I = 0; I < FPaths.size(); ++I) {
+    TCodePath* Later = nullptr;
+    for (size_t J = I + 1; J < FPaths.size() && Later == nullptr; ++J)
+      if (FPaths[J]->Lines == FPaths[I]->Lines) Later = FPaths[J];
+    if (Later != nullptr) {
+      // The path kept stands for this one: the stores it does not make too.
+      const auto& Notes = FPaths[I]->StoresNotMade;
+      Later->StoresNotMade.insert(Later->StoresNotMade.end(), Notes.begin(), Notes.end());
+      Dropped.insert(FPaths[I]);
+    } else
+      Kept.push_back(FPaths[I]);
+  }
+  if (Dropped.empty()) return;
+  FPaths = std::move(Kept);
+  std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
+}
+
+void TCodePathsHandler::ComputePaths() {
+  const TValidLinesArray Lines(FEndLine >= FBeginLine ? static_cast<size_t>(FEndLine - FBeginLine + 1) : 0, vsValid);
+  try {
+    EnumeratePaths(nullptr, Lines, 0, 0);
+  } catch (const ETooManyPaths&) {
+    FTooComplex = true;
+  }
+  if (FSubprog == nullptr || FEndLine < FBeginLine) {
+    CachePaths();
+    return;
+  }
+  const TCodeStructures& Rec = FCodeStructures;
+  const TBody Body{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine};
+  int Count = 0;
+  bool HasFinally = false;
+  std::vector<TTryStructure*> TryList;
+  if (CollectTryStructures(FSubprog, Rec, TryList)) AdjustForTry(TryList, HasFinally, Count);
+
+  // Every line after Line to the body's end that the ending path leaves out.
+  auto EndPath = [&](TCodePath& P, int32_t Line) {
+    SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
+  };
+  // A path that a raise, Halt or call that never returns ends inside
+  // anonymous methods leaves the statements they are written in inside
+  // their right sides: those statements store nothing.
+  auto NoteStoresNotMade = [&](TCodePath& P, int32_t Line) {
+    ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+      P.StoresNotMade.emplace_back(M.First.Position, M.Statement);
+    });
+  };
+
+  // The call an anonymous method is handed to may run it or not. Where a
+  // raise, Halt or call that never returns ends path I inside such a method,
+  // a twin of the path goes on with the method's body not run: the rest of
+  // the call, its other methods and what follows it stay reachable. (The
+  // body's first and last lines may hold parts of the enclosing statement:
+  // the twin skips only the lines in between.)
+  auto SkipBodyInstead = [&](size_t I, int32_t Line) {
+    const TCodeStructures::TAnonymousMethodBody* Inner = nullptr;
+    ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+      if (Inner == nullptr || Inner->First.Position < M.First.Position) Inner = &M;
+    });
+    if (Inner == nullptr || FTooComplex) return;
+    if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
+      FTooComplex = true;
+      return;
+    }
+    const TCodePath& P = *FPaths[I];
+    TCodePath* Twin = NewPath(P.Lines);
+    Twin->LoopsBack = P.LoopsBack;
+    Twin->StoresNotMade = P.StoresNotMade;
+    SetRange(Twin->Lines, FBeginLine, Inner->First.Position + 1, Inner->Last.Position - 1, vsInvalid);
+    ++Count;
+  };
+
+  // The statements of a kind inside the body, in line order.
+  auto ForEachInBody = [&](TStatementKind Kind, auto Act) {
+    const auto& Found = StatementLines(Kind, Body.ModIdx);
+    auto It = std::lower_bound(Found.begin(), Found.end(), std::make_pair(FBeginLine, INT32_MIN));
+    for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
+  };
+
+  // A path that runs the except part of a try inside the loop stands for an
+  // exception raised in the protected part: a Break or Continue there is not
+  // taken on it, and the handler runs.
+  auto RunsHandlerInstead = [&](const TStructure& Loop, const TCodePath& P, int32_t Line) {
+    for (const TTryStructure* T : TryList) {
+      if (T->ExceptLine < 0 || T->StartLoc.ModIdx != Body.ModIdx || Line <= T->StartLoc.Position ||
+          Line >= T->ExceptLine || !Loop.InBody(T->StartLoc))
+        continue;
+      if (IsValidStatus(StatusAt(P.Lines, FBeginLine, T->ExceptLine))) return true;
+    }
+    return false;
+  };
+
+  // Break and Continue leave the rest of the innermost loop.
+  for (const bool IsBreak : {true, false})
+    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, [&](int32_t Line, int32_t) {
+      const TStructure* L = FindLoopStructureAt(TLoc{Body.ModIdx, Line}, Rec);
+      if (L == nullptr) return;
+      // A Continue in a repeat loop goes on to the until line.
+      const int32_t Stop =
+          !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1 : L->StopLoc.Position;
+      for (TCodePath* P : FPaths) {
+        if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+        if (RunsHandlerInstead(*L, *P, Line)) continue;
+        SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
+        ++Count;
+        if (HasFinally) ResetFinallyParts(*P, TryList);
+      }
+    });
+
+  // goto: the path goes on at the label. A forward jump skips the lines in
+  // between; a backward one runs the lines from the label again, which a
+  // path that runs each line once cannot show, so the path ends there (the
+  // path on which the goto is not taken is the one that leaves the loop).
+  // Finally parts passed on the way still run.
+  for (const auto& [Line, Label] : GotoJumps()) {
+    // A forward jump into a branch that the path skips runs, from the label
+    // on, what a path that comes to the label runs: the path takes on the
+    // lines of each such path from the label on, a copy of it for each way.
+    const std::vector<TValidLinesArray> Onward = Label > Line ? LinesFrom(Label) : std::vector<TValidLinesArray>{};
+    auto TakeWay = [](TCodePath& P, const TValidLinesArray& Way) {
+      std::copy(Way.begin(), Way.end(), P.Lines.end() - static_cast<std::ptrdiff_t>(Way.size()));
+    };
+    auto Jumped = [&](TCodePath& P) {
+      ++Count;
+      if (HasFinally) ResetFinallyParts(P, TryList);
+    };
+    const size_t Existing = FPaths.size();
+    for (size_t I = 0; I < Existing; ++I) {
+      TCodePath* P = FPaths[I];
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      SetRange(P->Lines, FBeginLine, Line + 1, Label > Line ? Label - 1 : FEndLine, vsInvalid, SkippedAfterEnd);
+      if (Label <= Line) P->LoopsBack = true;
+      if (!Onward.empty() && !IsValidStatus(StatusAt(P->Lines, FBeginLine, Label))) {
+        for (size_t K = 1; K < Onward.size(); ++K) {
+          if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
+            FTooComplex = true;
+            break;
+          }
+          TCodePath* Copy = NewPath(P->Lines);
+          TakeWay(*Copy, Onward[K]);
+          Jumped(*Copy);
+        }
+        TakeWay(*P, Onward[0]);
+      }
+      Jumped(*P);
+    }
+  }
+
+  // Exit, over the module's part of Exit's references.
+  if (const TRefList* Exits = SlotRefs(Rec, rsExit)) {
+    int32_t First = 0, Last = -1;
+    if (StructureRange(Rec, Body.ModIdx, skExit, First, Last))
+      for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
+        const TLoc Loc = (*Exits)[R].Loc;
+        if (!Body.Holds(Loc) || InAnonymousMethodBody(Rec, Body, Loc.Position)) continue;
+        for (TCodePath* P : FPaths) {
+          if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+          P->Exits = true;
+          EndPath(*P, Loc.Position);
+          ++Count;
+          if (HasFinally) ResetFinallyParts(*P, TryList);
+        }
+      }
+  }
+
+  ForEachInBody(skHaltCall, [&](int32_t Line, int32_t) {
+    for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
+      TCodePath* P = FPaths[I];
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      SkipBodyInstead(I, Line);
+      NoteStoresNotMade(*P, Line);
+      P->Halts = true;
+      P->Exits = false;
+      EndPath(*P, Line);
+      ++Count;
+    }
+  });
+
+  ForEachInBody(skRaiseStatement, [&](int32_t Line, int32_t LastLine) {
+    for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
+      TCodePath* P = FPaths[I];
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
+      SkipBodyInstead(I, Line);
+      NoteStoresNotMade(*P, Line);
+      P->Raises = true;
+      P->Halts = P->Exits = false;
+      EndPath(*P, LastLine);
+      ++Count;
+      if (HasFinally) ResetFinallyParts(*P, TryList);
+    }
+  });
+
+  // Calls of routines that never return end the path, finally parts included.
+  for (TAbsSubprog* C : FSubprog->Calls) {
+    if (C == nullptr || !C->IsNoReturn(&Rec) || C->Refs == nullptr) continue;
+    const TRefList& Refs = *C->Refs;
+    for (int32_t R = 0; R < Refs.Count(); ++R) {
+      const TLoc Loc = Refs[R].Loc;
+      if (!Body.Holds(Loc)) continue;
+      for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
+        TCodePath* P = FPaths[I];
+        if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+        SkipBodyInstead(I, Loc.Position);
+        NoteStoresNotMade(*P, Loc.Position);
+        P->Raises = true;
+        P->Halts = P->Exits = false;
+        SetRange(P->Lines, FBeginLine, Loc.Position + 1, FEndLine, vsInvalid);
+        ++Count;
+      }
+    }
+  }
+
+  // "while True" and "repeat ... until False": a path that comes to the
+  // loop's end goes round again; only Break, Exit, raise or goto leave it.
+  // An Exit, Halt or raise after the loop is never reached on it.
+  const TAnalysisGlobals* G = Rec.Globals();
+  std::string UntilLine;
+  for (const int Kind : {skWhile, skRepeat}) {
+    int32_t First = 0, Last = -1;
+    if (!StructureRange(Rec, Body.ModIdx, Kind, First, Last)) continue;
+    for (int32_t I = std::max(First, 0); I <= Last; ++I) {
+      const TStructure* S = Rec.StructureAt(Kind, I);
+      if (S == nullptr || !Body.Holds(S->StartLoc) || !IsLocDefined(S->StopLoc)) continue;
+      const bool Endless = Kind == skWhile ? LoopsForever(S)
+                                           : G != nullptr && G->Modules != nullptr &&
+                                                 G->Modules->LineTextOfLoc(S->StopLoc, UntilLine) &&
+                                                 EndsRepeatForever(UntilLine);
+      if (!Endless) continue;
+      const int32_t End = S->StopLoc.Position;
+      for (TCodePath* P : FPaths) {
+        if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, End))) continue;
+        P->LoopsBack = true;
+        P->Exits = P->Halts = P->Raises = false;
+        EndPath(*P, End);
+        ++Count;
+      }
+    }
+  }
+
+  if (Count > 0) RemoveDuplicates();
+  CachePaths();
+}
+
+const std::vector<std::pair<int32_t, int32_t>>& TCodePathsHandler::StatementLines(TStatementKind Kind,
+                                                                                 TModIndex ModIdx) {
+  std::unique_ptr<TStatementLines>& Index = FStatementLines[Kind];
+  if (Index == nullptr) {
+    Index = std::make_unique<TStatementLines>();
+    auto Add = [&](const TLoc& Loc, int32_t LastLine) {
+      if (IsLocDefined(Loc)) (*Index)[Loc.ModIdx].emplace_back(Loc.Position, LastLine);
+    };
+    if (Kind == skRaiseStatement) {
+      for (const TRaise& R : FCodeStructures.Raises)
+        Add(R.StartLoc, IsLocDefined(R.StopLoc) ? R.StopLoc.Position : R.StartLoc.Position);
+    } else {
+      const TRoutineSlot Slot = Kind == skBreakCall ? rsBreak : Kind == skContinueCall ? rsContinue : rsHalt;
+      if (const TRefList* Refs = SlotRefs(FCodeStructures, Slot))
+        for (int32_t R = 0; R < Refs->Count(); ++R) Add((*Refs)[R].Loc, (*Refs)[R].Loc.Position);
+    }
+    // Source order within a module; statements on one line keep their order.
+    for (auto& [Module, Lines] : *Index)
+      std::stable_sort(Lines.begin(), Lines.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  }
+  static const std::vector<std::pair<int32_t, int32_t>> kNone;
+  auto It = Index->find(ModIdx);
+  return It == Index->end() ? kNone : It->second;
+}
+
+std::vector<TValidLinesArray> TCodePathsHandler::LinesFrom(int32_t Line) const {
+  std::vector<TValidLinesArray> Ways;
+  const int64_t From = static_cast<int64_t>(Line) - FBeginLine;
+  for (const TCodePath* P : FPaths) {
+    if (From < 0 || From >= static_cast<int64_t>(P->Lines.size()) ||
+        !IsValidStatus(P->Lines[static_cast<size_t>(From)]))
+      continue;
+    TValidLinesArray Way(P->Lines.begin() + From, P->Lines.end());
+    if (std::find(Ways.begin(), Ways.end(), Way) == Ways.end()) Ways.push_back(std::move(Way));
+  }
+  return Ways;
+}
+
+std::vector<std::pair<int32_t, int32_t>> TCodePathsHandler::GotoJumps() {
+  std::vector<std::pair<int32_t, int32_t>> Jumps;
+  const TAnalysisGlobals* G = FCodeStructures.Globals();
+  if (G == nullptr || G->Modules == nullptr || FSubprog == nullptr) return Jumps;
+  if (FLabels == nullptr) {
+    FLabels = std::make_unique<std::unordered_map<const TAbsSubprog*, std::vector<const TAbsBaseElement*>>>();
+    if (const TIdList* All = G->SymbolLists.Get(slLabels))
+      for (const TAbsElement* E : All->Items)
+        if (const TAbsBaseElement* Label = AsBase(E); Label != nullptr && Label->SubprogOwner != nullptr)
+          (*FLabels)[Label->SubprogOwner].push_back(Label);
+  }
+  const auto Own = FLabels->find(FSubprog);
+  if (Own == FLabels->end()) return Jumps;
+  const TBody Body{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine};
+  std::string Text;
+  for (const TAbsBaseElement* Label : Own->second) {
+    if (Label->Refs == nullptr) continue;
+    const std::string Name = Label->GetName();
+    // The gotos are the label's references; the label's own place in the
+    // body is found in the text.
+    std::vector<int32_t> From;
+    for (int32_t R = 0; R < Label->Refs->Count(); ++R) {
+      const TLoc Loc = (*Label->Refs)[R].Loc;
+      if (!Body.Holds(Loc) || (!From.empty() && From.back() == Loc.Position)) continue;
+      bool Defines = false, JumpsThere = false;
+      if (G->Modules->LineTextOfLoc(Loc, Text)) ScanLabelUse(Text, Name, Defines, JumpsThere);
+      if (JumpsThere) From.push_back(Loc.Position);
+    }
+    if (From.empty()) continue;
+    int32_t Target = -1;
+    for (int32_t Line = FBeginLine; Line <= FEndLine && Target < 0; ++Line) {
+      bool Defines = false, JumpsThere = false;
+      if (G->Modules->LineTextOfLoc(TLoc{Body.ModIdx, Line}, Text)) ScanLabelUse(Text, Name, Defines, JumpsThere);
+      if (Defines) Target = Line;
+    }
+    if (Target >= 0)
+      for (const int32_t Line : From) Jumps.emplace_back(Line, Target);
+  }
+  std::sort(Jumps.begin(), Jumps.end());
+  return Jumps;
+}
+
+// Kept without a caller yet: the path of a reference list's tag, for reading paths by their identity.
+TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
+  for (TCodePath* P : Paths)
+    if (P != nullptr && P->ID == ID) return P;
+  return nullptr;
+}
+
+}  // namespace kiv

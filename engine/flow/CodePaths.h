@@ -1,0 +1,174 @@
+#pragma once
+// Code paths of one routine. A path is not a graph walk: it holds one
+// status per source line of the routine body (from the body's begin line to
+// its end line), saying whether the line runs on the path and, for a line
+// shared by two parts of an if, which part. TCodePathsHandler builds the
+// paths of a routine from its conditional structures, adjusts them for try
+// statements, Break, Continue, goto, Exit, Halt, raise and calls of routines
+// that never return, drops duplicates and keeps the result per routine.
+//
+// Invariants: a routine has at most kMaxCodePaths + 1 paths; beyond that it
+// is marked too complex and keeps the paths made so far. Path IDs count
+// from 0 in creation order. The handler owns every path it made; the lists
+// it hands out stay valid until the handler is destroyed.
+//
+// Threads: a handler is used by one thread at a time (each worker has its
+// own); it only reads the run's structures and references, which are
+// complete once parsing is over.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "flow/ControlStructures.h"
+#include "foundation/EngineErrors.h"
+
+namespace kiv {
+
+class TAbsBaseElement;
+class TAbsSubprog;
+class TCodeStructures;
+
+enum TLineStatus : uint8_t {
+  vsUnknown = 0,
+  vsInvalid = 1,         // not executed
+  vsValid = 2,           // executed
+  vsValidInFinally = 3,  // executed inside a finally part (survives Exit, Halt, raise)
+  vsValidIfMain = 4,     // a line shared by a then branch and what follows it: the then part is taken
+  // A line whose condition runs and whose then part or loop body is skipped:
+  // a one-line if without else nested in a branch the path takes, or the
+  // "do" line of a while loop whose body the path skips.
+  vsValidIfCond = 5,
+  // The shared line on a path that skips the then part: a one-line if with
+  // else, a then branch ending on its else line, or a one-line if-then at
+  // the level of the branch that the path follows.
+  vsValidIfElse = 6,
+};
+
+// The line runs on the path (statuses 2 to 6).
+constexpr bool IsValidStatus(uint8_t Status) { return Status >= vsValid && Status <= vsValidIfElse; }
+
+using TValidLinesArray = std::vector<TLineStatus>;
+
+// More paths than this make a routine too complex.
+inline constexpr int kMaxCodePaths = 100;
+
+class TCodePath {
+ public:
+  TCodePath(int32_t AID, const TValidLinesArray& ALines) : ID(AID), Lines(ALines) {}
+
+  bool Exits = false;   // ends in a call of Exit
+  bool Halts = false;   // ends in a call of Halt
+  bool Raises = false;  // ends in raise or a call of a routine that never returns
+  bool LoopsBack = false;  // stops where it goes round a loop again (never returns from there)
+  int32_t ID;
+  TValidLinesArray Lines;
+  // Ends inside anonymous methods: for each, the method body's first line
+  // and the number of the statement it is written in, whose store is not
+  // made on this path.
+  std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
+};
+
+using TCodePathList = std::vector<TCodePath*>;
+
+// The computed paths of one routine.
+struct TSubCacheItem {
+  const TAbsSubprog* Subprog = nullptr;
+  TCodePathList Paths;
+  bool TooComplex = false;
+  std::vector<std::unique_ptr<TCodePath>> Owned;  // every path of the routine's computation
+};
+
+// Raised (without a message) when the enumeration passes kMaxCodePaths.
+class ETooManyPaths : public EKivError {
+ public:
+  ETooManyPaths() : EKivError("") {}
+};
+
+class ICodePathsHandler {
+ public:
+  virtual ~ICodePathsHandler() = default;
+  // Files the current routine's paths in the cache; gives the item's index.
+  virtual int CachePaths() = 0;
+  // The cached paths of a routine, or nil (sets TooComplex from the cache).
+  virtual const TCodePathList* CachedPaths(const TAbsSubprog* Subprog) = 0;
+  // The current routine's paths.
+  virtual const TCodePathList& Paths() const = 0;
+  virtual const TAbsSubprog* Subprog() const = 0;
+  // The routine last prepared or fetched hit the path limit.
+  virtual bool TooComplex() const = 0;
+  virtual void EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) = 0;
+  virtual void Prepare(const TAbsSubprog* Subprog) = 0;
+  // The paths of a routine, computed once per handler. The list stays valid
+  // while the handler lives; callers read it and never free its paths.
+  virtual const TCodePathList& GetPaths(const TAbsSubprog* Subprog) = 0;
+  virtual void ComputePaths() = 0;
+};
+
+class TCodePathsHandler : public ICodePathsHandler {
+ public:
+  explicit TCodePathsHandler(const TCodeStructures& ACodeStructures);
+  TCodePathsHandler(const TCodePathsHandler&) = delete;
+  TCodePathsHandler& operator=(const TCodePathsHandler&) = delete;
+
+  int CachePaths() override;
+  const TCodePathList* CachedPaths(const TAbsSubprog* Subprog) override;
+  const TCodePathList& Paths() const override { return FPaths; }
+  const TAbsSubprog* Subprog() const override { return FSubprog; }
+  bool TooComplex() const override { return FTooComplex; }
+  void EnumeratePaths(TCondStructure* S, const TValidLinesArray& Lines, int Level, int FromIndex) override;
+  void Prepare(const TAbsSubprog* Subprog) override;
+  const TCodePathList& GetPaths(const TAbsSubprog* Subprog) override;
+  void ComputePaths() override;
+
+  // The conditional structures of the routine last prepared, by block id.
+  const std::vector<TCondStructure*>& Structures() const { return FStructures; }
+
+ private:
+  // A new path with the next ID and a copy of Lines, appended to the paths.
+  TCodePath* NewPath(const TValidLinesArray& Lines);
+  // Whether the earlier loop over the same range as T ran on P: 1 it ran,
+  // 0 it was reached and skipped, -1 when T has no such loop or P does not
+  // tell.
+  int TwinRuns(const TCondStructure* T, const TCodePath& P) const;
+  void AdjustForTry(const std::vector<TTryStructure*>& TryList, bool& HasFinally, int& Count);
+  void ResetFinallyParts(TCodePath& Path, const std::vector<TTryStructure*>& TryList) const;
+  void RemoveDuplicates();
+  // The statements of one kind (Break, Continue, Halt, raise) by module, as
+  // (line, last line) in line order; built once per handler on first use,
+  // so that each routine looks only at its own lines.
+  using TStatementLines = std::unordered_map<TModIndex, std::vector<std::pair<int32_t, int32_t>>>;
+  enum TStatementKind { skBreakCall, skContinueCall, skHaltCall, skRaiseStatement, kStatementKinds };
+  const std::vector<std::pair<int32_t, int32_t>>& StatementLines(TStatementKind Kind, TModIndex ModIdx);
+  // The current routine's gotos as (goto line, label line), in line order;
+  // the run's labels are indexed by routine on first use.
+  std::vector<std::pair<int32_t, int32_t>> GotoJumps();
+  // The distinct ways the paths that run Line go on from it: each path's
+  // statuses from Line to the body's end.
+  std::vector<TValidLinesArray> LinesFrom(int32_t Line) const;
+
+  const TCodeStructures& FCodeStructures;
+  std::vector<std::unique_ptr<TSubCacheItem>> FCache;
+  std::unordered_map<const TAbsSubprog*, size_t> FCacheIndex;  // last item of each routine
+  int32_t FPathCounter = 0;
+  const TAbsSubprog* FSubprog = nullptr;
+  TCodePathList FPaths;
+  std::vector<std::unique_ptr<TCodePath>> FOwned;  // the current routine's paths until cached
+  std::vector<TCondStructure*> FStructures;
+  // Each for loop of FStructures that counts over the same range as an
+  // earlier one of them, with that loop.
+  std::unordered_map<const TCondStructure*, const TForStructure*> FSameRange;
+  bool FTooComplex = false;
+  int32_t FBeginLine = 0;
+  int32_t FEndLine = -1;
+  std::array<std::unique_ptr<TStatementLines>, kStatementKinds> FStatementLines;
+  std::unique_ptr<std::unordered_map<const TAbsSubprog*, std::vector<const TAbsBaseElement*>>> FLabels;
+};
+
+// The first path whose ID equals a reference list's 16-bit tag, or nil.
+// Kept without a product caller: its tests check the unit's behaviour through it.
+TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID);
+
+}  // namespace kiv

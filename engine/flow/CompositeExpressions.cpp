@@ -1,0 +1,881 @@
+#include "flow/CompositeExpressions.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "flow/ExpressionStore.h"
+#include "flow/BooleanEvaluator.h"
+#include "flow/NumericEvaluator.h"
+
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/Descriptions.h"
+#include "model/RoutineHelpers.h"
+
+namespace kiv {
+namespace {
+
+// Expressions longer than this, or nested deeper, are not split into
+// sub-expressions: positions within a parent are 16-bit, and every level of
+// splitting copies the tokens of its part, so unbounded input (a generated
+// expression of a hundred thousand parentheses) must not multiply them.
+constexpr int32_t kMaxSplitTokens = 4096;
+constexpr int kMaxSplitDepth = 64;
+
+bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; }
+
+// Operators written as words (mod and as classify as keywords).
+bool IsWordToken(TExprToken K) {
+  return K == etIn || K == etIs || K == etAs || K == etIntegerDiv || K == etModulus || K == etShl || K == etShr ||
+         K == etKeyword;
+}
+
+}  // namespace
+
+// --- TRecordedTokens ---------------------------------------------------------------
+
+void TRecordedTokens::Add(std::string_view Text, TAbsElement* Element) {
+  if (Text.empty()) return;
+  FTokens.push_back({static_cast<uint32_t>(FText.size()), static_cast<uint32_t>(Text.size()), Element});
+  FText.append(Text);
+}
+
+void TRecordedTokens::DropLast() {
+  if (FTokens.empty()) return;
+  FText.resize(FTokens.back().Offset);
+  FTokens.pop_back();
+}
+
+void TRecordedTokens::Clear() {
+  FTokens.clear();
+  FText.clear();
+}
+
+void TRecordedTokens::RemoveEndWords() {
+  size_t Kept = 0;
+  for (size_t I = 0; I < FTokens.size(); ++I)
+    if (!SameText(Text(static_cast<int32_t>(I)), "end")) FTokens[Kept++] = FTokens[I];
+  FTokens.resize(Kept);
+}
+
+std::string_view TRecordedTokens::Text(int32_t Index) const {
+  const TToken& T = FTokens[static_cast<size_t>(Index)];
+  return std::string_view(FText).substr(T.Offset, T.Length);
+}
+
+// Kept for ReplaceRecordedElement, its only user.
+bool TRecordedTokens::ReplaceLastElement(const TAbsElement* Old, TAbsElement* New) {
+  for (int32_t I = Count() - 1; I >= 0; --I)
+    if (Element(I) == Old) {
+      SetElement(I, New);
+      return true;
+    }
+  return false;
+}
+
+// --- construction ------------------------------------------------------------------
+
+TExpression::TExpression(TAnalysisGlobals* AGlobals, const TKeywords* Keywords, TExpression* AParent,
+                         const TLoc& ALoc, bool InReportedModule, uint8_t AContextKind, int16_t AFirstIndexInParent,
+                         int16_t ALastIndexInParent, const TRecordedTokens* Tokens)
+    : TBaseExpression(AGlobals, ALoc, InReportedModule, AContextKind, AFirstIndexInParent, ALastIndexInParent) {
+  Parent = AParent;
+  if (Tokens != nullptr && Keywords != nullptr) BuildFromTokens(*Tokens, *Keywords);
+}
+
+void TExpression::AllocateTokens(size_t Count) {
+  // Pointers first, then the 32-bit ids, then the kind bytes: each part
+  // stays aligned.
+  const size_t Bytes = Count * (sizeof(TAbsElement*) + 2 * sizeof(int32_t) + 2 * sizeof(TExprToken));
+  FTokenBlock = Count > 0 ? std::make_unique<std::byte[]>(Bytes) : nullptr;
+  std::byte* P = FTokenBlock.get();
+  const auto Take = [&P, Count]<class T>(TExprSpan<T>& Span) {
+    Span.Bind(reinterpret_cast<T*>(P), Count);
+    P += Count * sizeof(T);
+  };
+  Take(RObjs);
+  Take(RStrs);
+  Take(PStrs);
+  Take(RToks);
+  Take(PToks);
+}
+
+TExpression::~TExpression() {
+  // Last first, as they were made.
+  while (!SubExpressions.empty()) SubExpressions.pop_back();
+}
+
+std::unique_ptr<TExpression> TExpression::CreateFromTokens(TAnalysisGlobals* AGlobals, const TKeywords* Keywords,
+                                                           const TRecordedTokens& Tokens, uint8_t AContextKind,
+                                                           bool InReportedModule, const TLoc& ALoc) {
+  return std::make_unique<TExpression>(AGlobals, Keywords, nullptr, ALoc, InReportedModule, AContextKind, 0, 0,
+                                       &Tokens);
+}
+
+std::unique_ptr<TExpression> TExpression::CreateCopy(const TExpression& Source) {
+  auto Copy = std::make_unique<TExpression>(Source.Globals, nullptr, nullptr, Source.Loc,
+                                            Source.HasFlag(efInReportedModule), Source.ContextKind, 0, 0, nullptr);
+  Copy->Id = Source.Id;
+  Copy->SetFlags(Source.Flags());
+  Copy->ObjBefore = Source.ObjBefore;
+  Copy->Structure = Source.Structure;
+  Copy->AllocateTokens(Source.RToks.size());
+  Copy->PStrs.Assign(Source.PStrs.View());
+  Copy->PToks.Assign(Source.PToks.View());
+  Copy->RObjs.Assign(Source.RObjs.View());
+  Copy->RStrs.Assign(Source.RStrs.View());
+  Copy->RToks.Assign(Source.RToks.View());
+  return Copy;
+}
+
+int32_t TExpression::Intern(std::string_view Text) const { return Globals->Values->Add(Text); }
+
+std::string_view TExpression::ValueText(int32_t TextId) const {
+  if (Globals == nullptr || TextId < 0 || TextId >= Globals->Values->GetCount()) return std::string_view();
+  return Globals->Values->GetString(TextId);
+}
+
+void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords) {
+  // The raw arrays are classified in place in the expression's block, then
+  // the merged positions are squeezed out: no scratch arrays per expression.
+  const size_t N0 = static_cast<size_t>(Tokens.Count());
+  AllocateTokens(N0);
+  TExprSpan<int32_t>& Strs = RStrs;
+  TExprSpan<TAbsElement*>& Objs = RObjs;
+  TExprSpan<TExprToken>& Toks = RToks;
+  for (size_t K = 0; K < N0; ++K) {
+    Toks[K] = etNone;
+    Objs[K] = nullptr;
+    std::string_view Text = Tokens.Text(static_cast<int32_t>(K));
+    if (Text.size() > 1 && Text.front() == '\'' && Text.back() == '\'') {
+      Text = Text.substr(1, Text.size() - 2);
+      Toks[K] = etConstString;
+    } else {
+      Objs[K] = Tokens.Element(static_cast<int32_t>(K));
+    }
+    Strs[K] = Intern(Text);
+  }
+
+  // Classification.
+  const int32_t N = static_cast<int32_t>(N0);
+  // Positions merged into the one before them, or joined into an empty set,
+  // carry this kind until they are squeezed out.
+  constexpr TExprToken kDropped = etFiller4;
+  std::vector<TExprToken> Open;  // kinds of the open parentheses
+  TExprToken Prev = etNone;
+  const auto TextAt = [&](int32_t K) { return ValueText(Strs[static_cast<size_t>(K)]); };
+  for (int32_t K = 0; K < N; ++K) {
+    const size_t U = static_cast<size_t>(K);
+    TExprToken Kind = Toks[U];
+    if (Kind != etConstString) Kind = TextToExprToken(TextAt(K), *Globals->Names, Keywords);
+    bool Merged = false;
+    switch (Kind) {
+      case etUnkLeftParen:
+        // A call's arguments: after a routine, after a name the run does
+        // not know (a routine or a type of a unit it did not find), or
+        // after the type arguments of a generic one.
+        if (IsIntrinsicKind(Prev) || Prev == etSubCall || Prev == etSymbol ||
+            (Prev == etGreater && FindGenericArgumentsOpen(Toks.View().first(U), K - 1) >= 0)) {
+          Kind = etLeftSubParen;
+          SetFlag(efHasCallParen);
+        } else {
+          Kind = etLeftParen;
+          SetFlag(efHasParen);
+        }
+        Open.push_back(Kind);
+        break;
+      case etUnkRightParen:
+        if (Open.empty()) {
+          Kind = etRightParen;
+        } else {
+          Kind = Open.back() == etLeftParen ? etRightParen : etRightSubParen;
+          Open.pop_back();
+        }
+        break;
+      case etUnkLeftChevron:
+      case etUnkRightChevron: {
+        const bool Left = Kind == etUnkLeftChevron;
+        Kind = Left ? etLess : etGreater;
+        if (K + 1 < N) {
+          const std::string_view Next = TextAt(K + 1);
+          if (Next == "=") {
+            Kind = Left ? etLessOrEqual : etGreaterOrEqual;
+            Strs[U] = Intern(Left ? "<=" : ">=");
+            Merged = true;
+          } else if (Left && Next == ">") {
+            Kind = etNotEqual;
+            Strs[U] = Intern("<>");
+            Merged = true;
+          }
+        }
+        break;
+      }
+      case etSymbol:
+        Kind = ElementExprToken(Objs[U]);
+        if (IsIntrinsicKind(Kind)) SetFlag(efHasIntrinsic);
+        break;
+      case etComma: SetFlag(efHasComma); break;
+      case etLeftBracket: SetFlag(efHasBracket); break;
+      case etConstHexInteger: {
+        int64_t V = 0;
+        if (TryTextToInt64(TextAt(K), V)) Strs[U] = Intern(std::to_string(V));
+        Kind = etConstInteger;
+        break;
+      }
+      case etKeyword:
+        if (SameText(TextAt(K), "string")) Kind = etType;
+        break;
+      default: break;
+    }
+    Toks[U] = Kind;
+    if (Merged) {
+      // The pair is one token; the kind before it stays the previous kind.
+      Toks[U + 1] = kDropped;
+      ++K;
+    } else {
+      Prev = Kind;
+    }
+  }
+  // "[" directly followed by "]" is the empty set.
+  int32_t Before = -1;
+  for (int32_t K = 0; K < N; ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (Toks[U] == kDropped) continue;
+    if (Before >= 0 && Toks[static_cast<size_t>(Before)] == etLeftBracket && Toks[U] == etRightBracket) {
+      Toks[static_cast<size_t>(Before)] = etEmptySet;
+      Strs[static_cast<size_t>(Before)] = Intern("[]");
+      Toks[U] = kDropped;
+      Before = -1;
+      continue;
+    }
+    Before = K;
+  }
+  size_t Kept = 0;
+  for (size_t U = 0; U < N0; ++U) {
+    if (Toks[U] == kDropped) continue;
+    Strs[Kept] = Strs[U];
+    Objs[Kept] = Objs[U];
+    Toks[Kept] = Toks[U];
+    ++Kept;
+  }
+  for (size_t U = 0; U < Kept; ++U) {
+    PStrs[U] = RStrs[U];
+    PToks[U] = RToks[U];
+  }
+  RStrs.Bind(RStrs.begin(), Kept);
+  RObjs.Bind(RObjs.begin(), Kept);
+  RToks.Bind(RToks.begin(), Kept);
+  PStrs.Bind(PStrs.begin(), Kept);
+  PToks.Bind(PToks.begin(), Kept);
+}
+
+// --- sub-expressions ---------------------------------------------------------------
+
+void TExpression::SetFlagsFromRawTokens() {
+  for (TExprToken K : RToks) {
+    if (IsIntrinsicKind(K)) SetFlag(efHasIntrinsic);
+    if (K == etComma) SetFlag(efHasComma);
+    if (K == etLeftSubParen || K == etRightSubParen) SetFlag(efHasCallParen);
+    if (K == etLeftBracket) SetFlag(efHasBracket);
+    if (K == etLeftParen || K == etRightParen) SetFlag(efHasParen);
+  }
+}
+
+std::unique_ptr<TBaseExpression> TExpression::CreateSubExpression(TAbsElement* Subprog, uint8_t AContextKind,
+                                                                  bool IsLast, int32_t First, int32_t Last,
+                                                                  int16_t AParamIndex) {
+  if (First > Last || First < 0 || Last >= RawCount()) return nullptr;
+  std::unique_ptr<TBaseExpression> Sub;
+  if (First == Last) {
+    Sub = CreateLiteralExpression(Globals, SubText(First, First), std::string_view(), ecNone,
+                                  HasFlag(efInReportedModule), Loc);
+    if (Sub) Sub->Parent = this;
+  }
+  if (!Sub) {
+    auto E = std::make_unique<TExpression>(Globals, nullptr, this, Loc, HasFlag(efInReportedModule),
+                                           AContextKind, static_cast<int16_t>(First), static_cast<int16_t>(Last),
+                                           nullptr);
+    const size_t From = static_cast<size_t>(First), Count = static_cast<size_t>(Last - First + 1);
+    E->AllocateTokens(Count);
+    E->PStrs.Assign(PStrs.View().subspan(From, Count));
+    E->PToks.Assign(PToks.View().subspan(From, Count));
+    E->RObjs.Assign(RObjs.View().subspan(From, Count));
+    E->RStrs.Assign(RStrs.View().subspan(From, Count));
+    E->RToks.Assign(RToks.View().subspan(From, Count));
+    E->SetFlagsFromRawTokens();
+    Sub = std::move(E);
+  }
+  Sub->Id = Id;
+  Sub->ContextKind = AContextKind;
+  if (AContextKind == ecParam) {
+    Sub->ParamIndex = AParamIndex;
+    Sub->SetFlag(efLastParam, IsLast);
+    Sub->ObjBefore = Subprog;
+  }
+  return Sub;
+}
+
+void TExpression::SplitSubExpressions() {
+  if (RawCount() < 3 || RawCount() > kMaxSplitTokens) return;
+  // Each level splits its own parts; a work list keeps the depth off the
+  // machine stack.
+  struct TWork {
+    TExpression* E;
+    int Depth;
+  };
+  std::vector<TWork> Work{{this, 0}};
+  while (!Work.empty()) {
+    const TWork W = Work.back();
+    Work.pop_back();
+    const size_t Start = W.E->SubExpressions.size();
+    W.E->SplitInto(W.E->SubExpressions);
+    if (W.Depth + 1 >= kMaxSplitDepth) continue;
+    for (size_t I = W.E->SubExpressions.size(); I > Start; --I) {
+      TBaseExpression* Sub = W.E->SubExpressions[I - 1].get();
+      if (typeid(*Sub) == typeid(TExpression) && static_cast<TExpression*>(Sub)->RawCount() > 2)
+        Work.push_back({static_cast<TExpression*>(Sub), W.Depth + 1});
+    }
+  }
+}
+
+void TExpression::SplitInto(TBaseExpressionArray& Into) {
+  const std::span<const TExprToken> Toks = RToks.View();
+  const auto Append = [&](std::unique_ptr<TBaseExpression> Sub) {
+    if (Sub) Into.push_back(std::move(Sub));
+  };
+  if (HasFlag(efHasCallParen)) {
+    int32_t Pos = 0, Open = -1, Close = -1;
+    while (FindLeftSubParenToken(Toks, Pos, Open)) {
+      // The routine's name stands before the call's type arguments, if any.
+      const int32_t TypeArgs = FindGenericArgumentsOpen(Toks, Open - 1);
+      const int32_t Name = TypeArgs >= 0 ? TypeArgs - 1 : Open - 1;
+      TAbsElement* Routine = Name >= 0 ? RObjs[static_cast<size_t>(Name)] : nullptr;
+      if (!FindClosingSubParenToken(Toks, Open + 1, Close)) return;
+      std::vector<int32_t> Bounds{Open};
+      for (int32_t Comma : FindTopLevelCommas(Toks, Open + 1, Close - 1)) Bounds.push_back(Comma);
+      Bounds.push_back(Close);
+      for (size_t K = 0; K + 1 < Bounds.size(); ++K)
+        Append(CreateSubExpression(Routine, ecParam, K + 2 == Bounds.size(), Bounds[K] + 1, Bounds[K + 1] - 1,
+                                   static_cast<int16_t>(K)));
+      Pos = Close + 1;
+    }
+  }
+  if (HasFlag(efHasParen) || HasFlag(efHasBracket)) {
+    int32_t Pos = 0, Open = -1, Close = -1;
+    while (FindLeftBracketOrParenToken(Toks, Pos, Open)) {
+      const bool Bracket = Toks[static_cast<size_t>(Open)] == etLeftBracket;
+      if (!(Bracket ? FindClosingBracketToken(Toks, Open + 1, Close) : FindClosingParenToken(Toks, Open + 1, Close)))
+        return;
+      Append(CreateSubExpression(nullptr, Bracket ? uint8_t{ecIdx} : ContextKind, false, Open + 1, Close - 1, -1));
+      Pos = Close + 1;
+    }
+  }
+}
+
+namespace {
+
+bool IsCastOpener(TExprToken K) { return K == etLeftParen || K == etLeftSubParen || K == etUnkLeftParen; }
+bool IsCastCloser(TExprToken K) { return K == etRightParen || K == etRightSubParen || K == etUnkRightParen; }
+
+// The closer of the group opened at Open, -1 when it is not closed.
+int32_t CastGroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
+  int32_t Depth = 0;
+  for (int32_t K = Open; K < static_cast<int32_t>(Toks.size()); ++K) {
+    const TExprToken Kind = Toks[static_cast<size_t>(K)];
+    if (IsCastOpener(Kind))
+      ++Depth;
+    else if (IsCastCloser(Kind) && --Depth == 0)
+      return K;
+  }
+  return -1;
+}
+
+// The type a cast to Cast gives, dereferenced when "^" follows its closer
+// at Close: the type pointed to then; nil when that is not known.
+const TAbsElement* CastValueType(const TAbsElement* Cast, const TExprSpan<TExprToken>& Toks, int32_t Close) {
+  const bool Dereferenced =
+      Close + 1 < static_cast<int32_t>(Toks.size()) && Toks[static_cast<size_t>(Close + 1)] == etCaret;
+  if (!Dereferenced) return Cast;
+  const TAbsTypedElement* Pointer = AsTyped(Cast);
+  if (Pointer == nullptr || !Pointer->IsPointerType()) return nullptr;
+  if (Pointer->BaseType != nullptr) return Pointer->BaseType;
+  const TAbsTypedElement* Bottom = AsTyped(Pointer->GetBottomType());
+  return Bottom != nullptr ? Bottom->BaseType : nullptr;
+}
+
+}  // namespace
+
+const TAbsElement* TExpression::WholeCastType() const {
+  const int32_t Count = RawCount();
+  // The kinds of the positions are classified only when expressions are
+  // analysed; the element bound to the first one tells a cast as well.
+  if (Count < 4 || RObjs[0] == nullptr || !RObjs[0]->IsType()) return nullptr;
+  if (!IsCastOpener(RToks[1])) return nullptr;
+  const int32_t Close = CastGroupClose(RToks, 1);
+  if (Close == Count - 1) return RObjs[0];
+  if (Close == Count - 2 && RToks[static_cast<size_t>(Close + 1)] == etCaret) return CastValueType(RObjs[0], RToks, Close);
+  return nullptr;
+}
+
+const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos) const {
+  const int32_t Count = RawCount();
+  for (int32_t K = 0; K + 1 < Pos && K + 1 < Count; ++K) {
+    if (RObjs[static_cast<size_t>(K)] == nullptr || !RObjs[static_cast<size_t>(K)]->IsType() ||
+        !IsCastOpener(RToks[static_cast<size_t>(K + 1)]))
+      continue;
+    const int32_t Close = CastGroupClose(RToks, K + 1);
+    if (Close < 0) return nullptr;
+    if (Close > Pos) return CastValueType(RObjs[static_cast<size_t>(K)], RToks, Close);
+    K = Close;
+  }
+  return nullptr;
+}
+
+bool TExpression::BindElement(TAbsElement* Element, int32_t NameId) {
+  if (Element == nullptr || Globals == nullptr) return false;
+  if (NameId == 0) NameId = Element->NameId;
+  if (NameId <= 0) return false;
+  for (int32_t K = RawCount() - 1; K >= 0; --K) {
+    const size_t U = static_cast<size_t>(K);
+    if (RObjs[U] != nullptr || Globals->Names->IndexOf(ValueText(RStrs[U])) != NameId) continue;
+    RObjs[U] = Element;
+    RToks[U] = ElementExprToken(Element);
+    if (U < PToks.size()) PToks[U] = RToks[U];
+    return true;
+  }
+  return false;
+}
+
+// --- evaluation ----------------------------------------------------------------------
+
+namespace {
+
+bool NamesSomething(TExprToken K) {
+  return K == etSymbol || K == etConstSymbol || K == etSubCall || K == etType || K == etVar || IsIntrinsicKind(K);
+}
+
+bool IsQuoted(std::string_view S) { return S.size() >= 2 && S.front() == '\'' && S.back() == '\''; }
+
+// Only the words True, False, not, and, or, xor and parentheses.
+bool IsBooleanText(std::string_view S) {
+  bool Any = false;
+  size_t Pos = 0;
+  while (Pos < S.size()) {
+    size_t Blank = S.find(' ', Pos);
+    if (Blank == std::string_view::npos) Blank = S.size();
+    const std::string_view W = S.substr(Pos, Blank - Pos);
+    Pos = Blank + 1;
+    if (W.empty()) continue;
+    const bool Value = SameText(W, "True") || SameText(W, "False");
+    if (!Value && !SameText(W, "not") && !SameText(W, "and") && !SameText(W, "or") && !SameText(W, "xor") &&
+        W != "(" && W != ")")
+      return false;
+    Any = Any || Value;
+  }
+  return Any;
+}
+
+// The built-ins of the numeric evaluator whose result is a real.
+bool IsRealFunction(std::string_view Name) {
+  for (std::string_view F : {"arctan", "cos", "exp", "frac", "int", "ln", "pi", "sin", "sqrt"})
+    if (SameText(Name, F)) return true;
+  return false;
+}
+
+bool IsNonFinite(std::string_view S) {
+  return SameText(S, "INF") || SameText(S, "-INF") || SameText(S, "NAN") || SameText(S, "-NAN");
+}
+
+template <class T>
+bool Compare(TExprToken Op, const T& L, const T& R) {
+  switch (Op) {
+    case etEqual: return L == R;
+    case etNotEqual: return L != R;
+    case etLess: return L < R;
+    case etLessOrEqual: return L <= R;
+    case etGreater: return L > R;
+    case etGreaterOrEqual: return L >= R;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view Right, bool& Result) {
+  const std::string_view L = TrimView(Left), R = TrimView(Right);
+  if (IsQuoted(L) || IsQuoted(R)) {
+    // Strings compare by their characters, letter case included.
+    if (!IsQuoted(L) || !IsQuoted(R)) return false;
+    Result = Compare(Op, L.substr(1, L.size() - 2), R.substr(1, R.size() - 2));
+    return true;
+  }
+  if (Op == etEqual && SameText(L, R) && !L.empty()) {
+    Result = true;
+    return true;
+  }
+  bool BL = false, BR = false;
+  if (IsBooleanText(L) && IsBooleanText(R)) {
+    if (!EvaluateBoolWordsGrouped(L, BL) || !EvaluateBoolWordsGrouped(R, BR)) return false;
+    Result = Compare(Op, int{BL}, int{BR});  // False < True
+    return true;
+  }
+  int64_t EL = 0, ER = 0;
+  // A fault while a side is evaluated is logged with that side's text.
+  SetErrorContextText(L);
+  const TInt64Answer AL = EvaluateInt64Text(L, EL);
+  SetErrorContextText(R);
+  const TInt64Answer AR = EvaluateInt64Text(R, ER);
+  if (AL == iaFailed || AR == iaFailed) return false;
+  if (AL == iaInt64 && AR == iaInt64) {
+    Result = Compare(Op, EL, ER);
+    return true;
+  }
+  bool FailedL = true, FailedR = true;
+  std::string VL, VR;
+  SetErrorContextText(L);
+  EvaluateConstText(L, FailedL, VL);
+  SetErrorContextText(R);
+  EvaluateConstText(R, FailedR, VR);
+  if (FailedL || FailedR || VL.empty() || VR.empty()) return false;
+  int64_t IL = 0, IR = 0;
+  double FL = 0, FR = 0;
+  if (TryTextToInt64(VL, IL) && TryTextToInt64(VR, IR)) {
+    Result = Compare(Op, IL, IR);
+  } else if (TryTextToFloat(VL, FL) && TryTextToFloat(VR, FR)) {
+    Result = Compare(Op, FL, FR);
+  } else if (Op == etEqual || Op == etNotEqual) {
+    Result = SameText(VL, VR) == (Op == etEqual);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool EvaluateBoolWordsGrouped(std::string_view Text, bool& Value) {
+  // Words of the open groups, innermost last; each closed group is reduced
+  // to one word, so every word is reduced once.
+  std::vector<std::string> Words;
+  std::vector<size_t> Opens;
+  const auto Reduce = [&Words](size_t From, bool& Out) {
+    std::string Group;
+    for (size_t I = From; I < Words.size(); ++I) Group += Words[I] + " ";
+    Words.resize(From);
+    return EvaluateBoolWords(Group, Out);
+  };
+  size_t Pos = 0;
+  while (Pos < Text.size()) {
+    const size_t Blank = Text.find(' ', Pos);
+    const std::string_view W = Text.substr(Pos, (Blank == std::string_view::npos ? Text.size() : Blank) - Pos);
+    Pos = Blank == std::string_view::npos ? Text.size() : Blank + 1;
+    if (W.empty()) continue;
+    if (W == "(") {
+      Opens.push_back(Words.size());
+    } else if (W == ")") {
+      bool Inner = false;
+      if (Opens.empty() || !Reduce(Opens.back(), Inner)) return false;
+      Opens.pop_back();
+      Words.emplace_back(Inner ? "True" : "False");
+    } else {
+      Words.emplace_back(W);
+    }
+  }
+  return Opens.empty() && Reduce(0, Value);
+}
+
+std::string TExpression::ProcessedText(int32_t First, int32_t Last, bool QuoteStrings) const {
+  std::string S;
+  for (int32_t K = std::max(First, 0); K <= Last && K < static_cast<int32_t>(PToks.size()); ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (PToks[U] == etNone && PStrs[U] == 0) continue;  // erased
+    if (!S.empty()) S += ' ';
+    const bool Quoted = QuoteStrings && PToks[U] == etConstString;
+    if (Quoted) S += '\'';
+    S += ValueText(PStrs[U]);
+    if (Quoted) S += '\'';
+  }
+  return S;
+}
+
+bool TExpression::EvaluateValue(TExprValue& V) const {
+  if (HasFlag(efHasComma)) return false;
+  for (TExprToken K : PToks)
+    if (NamesSomething(K)) return false;
+  const int32_t N = static_cast<int32_t>(PToks.size());
+  const std::string Text = ProcessedText(0, N - 1, false);
+  if (Text.empty() || Text == "[ ]") return false;
+  const TExprTokenArray Plain = TokensWithoutParens();
+  int32_t Strings = 0, Comparisons = 0, Open = 0, Pos = -1;
+  bool BooleanOnly = true, Float = false;
+  for (int32_t K = 0; K < N; ++K) {
+    const TExprToken T = PToks[static_cast<size_t>(K)];
+    if (T == etLeftParen) ++Open;
+    if (T == etRightParen) --Open;
+    Strings += T == etConstString ? 1 : 0;
+    const std::string_view TokenText = ValueText(PStrs[static_cast<size_t>(K)]);
+    // A number with an exponent (1E5, which classifies as an integer text)
+    // is a real in Delphi, as are the quotient of "/" and the real functions.
+    Float = Float || T == etConstFloat || T == etDiv || (T == etMathFunc && IsRealFunction(TokenText)) ||
+            (T == etConstInteger && TokenText.find_first_of("eE") != std::string_view::npos);
+    if (IsComparisonExprToken(T)) {
+      ++Comparisons;
+      if (Pos < 0 && Open == 0) Pos = K;
+    }
+    if (!IsLogicalExprToken(T) && T != etConstBoolean && T != etLeftParen && T != etRightParen) BooleanOnly = false;
+  }
+  TAnalysisGlobals& G = *Globals;
+  const auto SetBoolean = [&](bool B) {
+    V.ValueKind = vkBoolean;
+    V.ValueId = G.Values->Add(B ? "True" : "False");
+    V.Value.AsBoolean = B;
+    return true;
+  };
+  if (Plain.size() == 1 && Plain[0] == etNil) {
+    V.ValueKind = vkNil;
+    V.ValueId = G.Values->Add("nil");
+    return true;
+  }
+  if (Comparisons > 0) {
+    // Only a comparison outside parentheses splits the text; a nested one is
+    // decided by the sub-expression around it.
+    bool B = false;
+    if (Pos < 0 ||
+        !EvaluateComparison(PToks[static_cast<size_t>(Pos)], ProcessedText(0, Pos - 1, true),
+                            ProcessedText(Pos + 1, N - 1, true), B))
+      return false;
+    return SetBoolean(B);
+  }
+  if (BooleanOnly) {
+    bool B = false;
+    return EvaluateBoolWordsGrouped(Text, B) && SetBoolean(B);
+  }
+  if (Plain.size() == 1 && Plain[0] == etConstString) {
+    for (int32_t K = 0; K < N; ++K)
+      if (PToks[static_cast<size_t>(K)] == etConstString) V.ValueId = PStrs[static_cast<size_t>(K)];
+    V.ValueKind = vkString;
+    return true;
+  }
+  if (Strings > 0) return false;
+  int64_t Exact = 0;
+  // Integers are computed exactly in 64 bits; reals and functions by the
+  // numeric evaluator.
+  switch (Float ? iaNotInteger : EvaluateInt64Text(Text, Exact)) {
+    case iaInt64:
+      V.ValueKind = vkInt64;
+      V.Value.AsInt64 = Exact;
+      V.ValueId = G.Values->Add(std::to_string(Exact));
+      return true;
+    case iaFailed: return false;
+    case iaNotInteger: break;
+  }
+  bool Failed = true;
+  std::string Result;
+  EvaluateConstText(Text, Failed, Result);
+  if (Failed || Result.empty() || IsNonFinite(Result)) return false;
+  int64_t I = 0;
+  double F = 0;
+  // "/" divides as reals in Delphi: 3/2 is 1.5 and 4/2 the real 2.
+  if (!Float && TryTextToInt64(Result, I)) {
+    V.ValueKind = vkInt64;
+    V.Value.AsInt64 = I;
+  } else if (TryTextToFloat(Result, F)) {
+    V.ValueKind = vkFloat;
+    V.Value.AsFloat = F;
+  } else {
+    return false;
+  }
+  V.ValueId = G.Values->Add(Result);
+  return true;
+}
+
+bool TExpression::Evaluate() {
+  SetFlag(efEvaluated);
+  TExprValue V;
+  const bool Found = RawCount() > 0 && Globals != nullptr && EvaluateValue(V);
+  if (!Found) {
+    V = TExprValue();
+    V.ValueKind = vkUnknown;
+    V.ValueId = Globals != nullptr ? Globals->Values->Add("??") : 0;
+  }
+  ExprValue = V;
+  if (Found && Parent != nullptr) {
+    // The parent, evaluated after its parts, sees the value in their place.
+    TExpression& P = *Parent;
+    const int32_t First = FirstIndexInParent, Last = LastIndexInParent;
+    if (First >= 0 && First <= Last && Last < static_cast<int32_t>(P.PToks.size())) {
+      P.PStrs[static_cast<size_t>(First)] = ExprValue.ValueId;
+      P.PToks[static_cast<size_t>(First)] = static_cast<TExprToken>(TokenKind());
+      for (int32_t K = First + 1; K <= Last; ++K) {
+        P.PStrs[static_cast<size_t>(K)] = 0;
+        P.PToks[static_cast<size_t>(K)] = etNone;
+      }
+    }
+  }
+  return Found;
+}
+
+// --- texts ---------------------------------------------------------------------------
+
+void TExpression::AppendRawText(std::string& S, size_t Position) const {
+  // A string literal keeps its quotes, so that 'a' and a never read alike.
+  const bool Quoted = RToks[Position] == etConstString;
+  if (Quoted) S += '\'';
+  S += ValueText(RStrs[Position]);
+  if (Quoted) S += '\'';
+}
+
+std::string TExpression::JoinedText(int32_t First, int32_t Last) const {
+  std::string S;
+  for (int32_t K = First; K <= Last; ++K) {
+    const size_t U = static_cast<size_t>(K);
+    AppendRawText(S, U);
+    const TExprToken Next = K + 1 < RawCount() ? RToks[U + 1] : TExprToken{etNone};
+    // Word operators keep their blanks: "X in [A]" never reads as "Xin[A]",
+    // an index of another name.
+    if (NeedsBlankBetweenTokens(RToks[U], Next) || IsWordToken(RToks[U]) || (K + 1 < RawCount() && IsWordToken(Next)))
+      S += ' ';
+  }
+  return Trim(S);
+}
+
+std::string TExpression::SourceText() const {
+  if (RawCount() == 0) return std::string();
+  return RawCount() == 1 ? JoinedText(0, 0) : JoinedText(0, RawCount() - 1);
+}
+
+std::string TExpression::SubText(int32_t First, int32_t Last) const {
+  if (RawCount() == 1) return JoinedText(0, 0);
+  if (First < 0) First = 0;
+  if (Last >= RawCount()) Last = RawCount() - 1;
+  return First > Last ? std::string() : JoinedText(First, Last);
+}
+
+std::string TExpression::RawTextBetween(int32_t First, int32_t Last) const {
+  std::string S;
+  for (int32_t K = std::max(First, 0); K <= Last && K < RawCount(); ++K) {
+    const size_t U = static_cast<size_t>(K);
+    if (RToks[U] != etLeftParen && RToks[U] != etRightParen) AppendRawText(S, U);
+  }
+  return S;
+}
+
+std::string TExpression::RawTextBefore(int32_t Pos) const { return RawTextBetween(0, Pos - 1); }
+
+std::string TExpression::RawTextAfter(int32_t Pos) const { return RawTextBetween(Pos + 1, RawCount() - 1); }
+
+std::string TExpression::Description() const {
+  std::string S = BaseDescription(*this) + " \"" + SourceText() + "\" => ";
+  S += ExprValue.ValueKind == vkUnknown ? std::string("??") : std::string(ValueText(ExprValue.ValueId));
+  return S;
+}
+
+std::string TExpression::DebugText() const {
+  const std::string Value =
+      ExprValue.ValueKind == vkUnknown ? std::string() : std::string(ValueText(ExprValue.ValueId));
+  std::string S = BaseDebugText(*this, "XXX", Value);
+  S += " VTyp=";
+  S += ValueKindName(ExprValue.ValueKind);
+  S += " PStrs=";
+  for (int32_t TextId : PStrs) {
+    S += ValueText(TextId);
+    S += ' ';
+  }
+  S += "RStrs=\"" + SourceText() + "\"\n";
+  S += "RToks=[";
+  for (size_t K = 0; K < RToks.size(); ++K) {
+    if (K > 0) S += ' ';
+    S += ExprTokenName(RToks[K]);
+  }
+  std::string Elements = "[";
+  for (const TAbsElement* E : RObjs) Elements += E != nullptr ? ElementDisplayName(E) + "," : std::string("nil,");
+  if (!RObjs.empty()) Elements.pop_back();
+  Elements += "]";
+  S += "] RObjs={" + Elements + "} ";
+  if (ObjBefore != nullptr) S += "ObjBef=" + ElementDisplayName(ObjBefore);
+  S += " PToks=";
+  if (!PToks.empty()) {
+    S += "{";
+    for (size_t K = 0; K < PToks.size(); ++K) {
+      if (K > 0) S += ' ';
+      S += ExprTokenName(PToks[K]);
+    }
+    S += "}";
+  }
+  if (Structure != nullptr) S += " Struc=1";
+  if (Parent != nullptr)
+    S += " FIP=" + std::to_string(FirstIndexInParent) + " LIP=" + std::to_string(LastIndexInParent);
+  return S;
+}
+
+// --- queries -------------------------------------------------------------------------
+
+bool TExpression::EvaluatedInt64(int64_t& Value) const {
+  if (!HasFlag(efEvaluated) || ExprValue.ValueKind != vkInt64) return false;
+  Value = ExprValue.Value.AsInt64;
+  return true;
+}
+
+bool TExpression::ContainsSymbol() const {
+  for (TExprToken K : RToks)
+    if (K == etSymbol) return true;
+  return false;
+}
+
+int16_t TExpression::IndexInOutermost(int32_t Index) const {
+  uint16_t Sum = static_cast<uint16_t>(Index);
+  for (const TExpression* E = this; E->Parent != nullptr; E = E->Parent)
+    Sum = static_cast<uint16_t>(Sum + static_cast<uint16_t>(E->FirstIndexInParent));
+  return static_cast<int16_t>(Sum);
+}
+
+bool TExpression::FindFirstComparison(TExprToken& Op, int32_t& Pos) const {
+  for (size_t K = 0; K < PToks.size(); ++K)
+    if (IsComparisonExprToken(PToks[K])) {
+      Op = PToks[K];
+      Pos = static_cast<int32_t>(K);
+      return true;
+    }
+  Op = etNone;
+  Pos = -1;
+  return false;
+}
+
+TExprTokenArray TExpression::TokensWithoutParens() const {
+  TExprTokenArray Out;
+  for (TExprToken K : PToks)
+    if (!IsParenExprToken(K)) Out.push_back(K);
+  return Out;
+}
+
+// Kept without a caller yet: whether an expression is made of Boolean operands and operators alone.
+bool TExpression::IsBooleanOnly() const {
+  for (TExprToken K : PToks)
+    if (K != etNone && K != etAnd && K != etNot && K != etOr && K != etXor && K != etConstBoolean) return false;
+  return true;
+}
+
+bool TExpression::IsPlainName() const {
+  for (TExprToken K : RToks)
+    if (K != etSymbol && K != etDot) return false;
+  return true;
+}
+
+bool TExpression::IsEmptyBrackets() const {
+  return RToks.size() == 2 && RToks[0] == etLeftBracket && RToks[1] == etRightBracket;
+}
+
+bool TExpression::TestsNil(const TAbsElement* Element, TExprToken Op) const {
+  for (const auto& Sub : SubExpressions) {
+    const auto& Part = *Sub;
+    if (typeid(Part) == typeid(TExpression) && static_cast<const TExpression&>(Part).TestsNil(Element, Op))
+      return true;
+  }
+  if (RToks.size() != 3 || RToks[1] != Op || Element == nullptr) return false;
+  return (RObjs[0] == Element && RToks[2] == etNil) || (RObjs[2] == Element && RToks[0] == etNil);
+}
+
+bool TExpression::TestsEqualNil(const TAbsElement* Element) const { return TestsNil(Element, etEqual); }
+
+bool TExpression::TestsNotNil(const TAbsElement* Element) const { return TestsNil(Element, etNotEqual); }
+
+}  // namespace kiv

@@ -1,0 +1,63 @@
+#pragma once
+// What the expression checks read besides the expressions themselves: the
+// facts the flow layer finds about an evaluated expression and its place
+// (its possible values along the code paths, calls between two places, the
+// structure around it, the run's expressions by routine, whether two equal
+// texts name the same values) and the suppression comments. The checks that
+// decide from them are those of the checks layer (Expressions.h);
+// none of these queries changes anything.
+//
+// Threads: the queries read the expressions, the element model and the
+// structures, none of which change once the pass has evaluated every
+// expression, so the checks of several workers may ask them at once.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "flow/ExpressionValues.h"
+#include "model/FlowServices.h"
+#include "model/Locations.h"
+
+namespace kiv {
+
+class TExpression;
+class TExprManager;
+class TStructure;
+
+// The possible values of an expression as the evaluation finds them along
+// the code paths (without intervals); the constant-condition check asks for
+// them only once its cheap tests have passed.
+using TPossibleValuesFn = std::function<TExprValueArray(TExpression&)>;
+
+// The run honours suppression comments and the check (catalogue section and
+// number: 3 STWA, 4 WARN, 7 REDU) is suppressed at Loc.
+bool IsExprCheckSuppressed(const TAnalysisGlobals* Globals, const TLoc& Loc, uint8_t Section, uint8_t Number);
+
+// The possible values along the code paths that Usage gives, for the
+// constant-condition check. Usage belongs to the calling worker.
+TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
+
+// A statement between From and To calls something: a routine of the run, a
+// method reached through an object, a member the run does not know, or any
+// routine given an argument. The call may change what is not the calling
+// routine's own, a unit's variable or a field.
+bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
+
+// --- facts of the common-subexpression analysis ---
+// The two name other elements, or one of Earlier's is assigned between the
+// two locations: equal texts then need not mean equal values.
+bool DiffersFrom(const TExpression& Earlier, const TExpression& Later);
+// The innermost control structure around an expression: a sub-expression
+// stands where its outermost expression stands.
+const TStructure* StructureAround(const TBaseExpression& Expression);
+// The earlier place lies in a branch of an if or case statement (its then or
+// else part, a case branch) that does not hold the later place: the paths
+// through the other branches reach the later place without the earlier value.
+// A place on the statement's first line stands with its condition.
+bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const TLoc& Later);
+// The run's reported composite expressions inside routines, in list order,
+// handed to Judge one routine's at a time. Runs on one thread.
+using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;
+void ForEachRoutineBatch(TExprManager& Manager, const TRoutineBatchFn& Judge);
+
+}  // namespace kiv

@@ -1,0 +1,666 @@
+// Folding known values into an expression's processed tokens, the two
+// drivers' steps (constant declarations while parsing, every expression
+// after it) and the possible values of an expression along the code paths
+// of its routine.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "flow/CompositeExpressions.h"
+#include "flow/ControlStructures.h"
+#include "flow/UsageInRoutines.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "platform/Utf.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsIntrinsic(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; }
+
+bool NamesElement(TExprToken K) {
+  return K == etSymbol || K == etConstSymbol || K == etSubCall || K == etType || K == etVar;
+}
+
+// The 16-bit code units of a UTF-8 text; false when it is not valid.
+bool Utf16Units(std::string_view S, std::vector<uint32_t>& Units) {
+  Units.clear();
+  size_t Pos = 0;
+  while (Pos < S.size()) {
+    const size_t Before = Pos;
+    const char32_t C = plat::NextUtf8Char(S, Pos);
+    if (Pos <= Before) return false;
+    if (C >= 0x10000) {
+      Units.push_back(0xD800 + ((C - 0x10000) >> 10));
+      Units.push_back(0xDC00 + ((C - 0x10000) & 0x3FF));
+    } else {
+      Units.push_back(static_cast<uint32_t>(C));
+    }
+  }
+  return true;
+}
+
+// The Int64 value of a literal expression of that kind.
+bool LiteralInt64(const TBaseExpression* E, int64_t& Value) {
+  if (E == nullptr || IsCompositeExpression(E) || E->ValueKind() != vkInt64) return false;
+  Value = E->AsInt64();
+  return true;
+}
+
+// The bound of the first dimension of an array type, or of an array
+// variable or typed constant: its own, else its declared static array type's.
+const TBaseExpression* FirstArrayBound(const TAbsTypedElement& Typed, bool High) {
+  if (!Typed.IsArrayType()) return nullptr;
+  const TExpressionArray& Own = High ? Typed.HighArray() : Typed.LowArray();
+  if (!Own.empty()) return Own.front();
+  const TAbsTypedElement* Declared = AsTyped(Typed.PasType);
+  if (Declared == nullptr || Declared == &Typed || !Declared->IsStaticArrayType()) return nullptr;
+  const TExpressionArray& Its = High ? Declared->HighArray() : Declared->LowArray();
+  return Its.empty() ? nullptr : Its.front();
+}
+
+// The range of a predefined integer type itself (not of a subrange or an
+// alias, whose bounds are their own); false for other types and for the
+// top of UInt64, which no Int64 holds.
+bool BasicIntegerBound(const TAnalysisGlobals& G, const TPascalType* Type, bool High, int64_t& Value) {
+  if (Type == nullptr || !IsIntegerKind(Type->PasTypeKind) || PredefinedTypeOfKind(G, Type->PasTypeKind) != Type)
+    return false;
+  struct TRange {
+    uint8_t Kind;
+    int64_t Low, High;
+  };
+  static constexpr TRange kRanges[] = {
+      {ktInt8, INT8_MIN, INT8_MAX},       {ktInt16, INT16_MIN, INT16_MAX}, {ktInt32, INT32_MIN, INT32_MAX},
+      {ktInt64, INT64_MIN, INT64_MAX},    {ktUInt8, 0, UINT8_MAX},         {ktUInt16, 0, UINT16_MAX},
+      {ktUInt32, 0, UINT32_MAX},          {ktUInt64, 0, -1},
+  };
+  for (const TRange& R : kRanges)
+    if (R.Kind == Type->PasTypeKind) {
+      Value = High ? R.High : R.Low;
+      return !(High && R.Kind == ktUInt64);
+    }
+  return false;
+}
+
+// The run's expression at Index; nil outside the list.
+TBaseExpression* RunExpression(const TAnalysisGlobals& G, int32_t Index) {
+  if (G.ExprManager == nullptr || Index <= 0 || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return G.ExprManager->Expression(Index);
+}
+
+// The value a setting reference gives its element: the expression it
+// assigns. A variable passed to a var or out parameter has its expression
+// too, but that is the argument, the value before the call; what the call
+// leaves in it is unknown, and nil says so.
+const TBaseExpression* AssignedValue(const TAnalysisGlobals& G, const TRef& Set) {
+  return Set.IsDirectSet() ? RunExpression(G, Set.ExprIndex1()) : nullptr;
+}
+
+// The reference at At lies in a loop, and a later one in a loop sets the
+// element: the assignment before it holds on the first pass only.
+bool SetAgainInLoop(const TRefList& Refs, int At) {
+  return Refs[At].IsInLoop() && Refs.AnySetAfter(At, [](int32_t, const TRef& R) { return R.IsInLoop(); });
+}
+
+// A loop between the setting reference Set and Loc sets the element again:
+// the paths follow a loop's body once, so the value Set gave may be gone
+// by Loc (N := 0; repeat ... Inc(N) ... until False; N = 3).
+bool SetInLoopBetween(const TAbsElement* Element, const TRef& Set, const TLoc& Loc) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TRefList* Refs = Base != nullptr ? Base->Refs.get() : nullptr;
+  return Refs != nullptr && Refs->AnyInRange(Set.Loc, Loc, [&](int32_t, const TRef& R) {
+    return R.IsSet() && R.IsInLoop() && R.Loc.Position > Set.Loc.Position && R.Loc.Position < Loc.Position;
+  });
+}
+
+// The for loop whose start and final values are Start and Final never runs
+// its body: both are known and the final lies on the wrong side of the start.
+bool LoopNeverRuns(const TBaseExpression& Start, const TBaseExpression& Final) {
+  const TStructure* S = Start.Structure;
+  if (S == nullptr || S->Kind != TStructureKind::For || Start.ValueKind() != vkInt64 ||
+      Final.ValueKind() != vkInt64)
+    return false;
+  const int64_t First = Start.AsInt64(), Last = Final.AsInt64();
+  return static_cast<const TForStructure*>(S)->DownTo ? First < Last : First > Last;
+}
+
+// The value of a non-local element that Set gave it still holds at Loc: no
+// routine is called between the two, which might change it (Count := 0;
+// Add(S); ... Count).
+bool NoCallBetween(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) {
+  const TAbsSubprog* Routine = FindSubprogAt(G, Loc);
+  if (Routine == nullptr || Set.Loc.ModIdx != Loc.ModIdx) return false;
+  for (const TAbsSubprog* Called : Routine->Calls) {
+    if (Called == nullptr || Called->Refs == nullptr) continue;
+    if (Called->Refs->AnyInRange(Set.Loc, Loc, [&](int32_t, const TRef& R) {
+          return R.Loc.ModIdx == Loc.ModIdx && R.Loc.Position > Set.Loc.Position && R.Loc.Position < Loc.Position;
+        }))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// --- substitution ----------------------------------------------------------------------
+
+void TExpression::Substitute(const TAbsElement* Element, int32_t TextId, TExprToken Kind) {
+  for (size_t K = 0; K < RObjs.size(); ++K) {
+    if (RObjs[K] != Element) continue;
+    PStrs[K] = TextId;
+    PToks[K] = Kind;
+  }
+}
+
+void TExpression::SubstituteValue(const TAbsElement* Element, const TBaseExpression& Source) {
+  // A source without a value yet stands as unknown, which keeps this one
+  // unevaluated rather than evaluating an empty text.
+  if (Source.ValueKind() == vkUnknown || Source.ValueId() <= 0) {
+    SubstituteUnknown(Element);
+    return;
+  }
+  Substitute(Element, Source.ValueId(), static_cast<TExprToken>(Source.TokenKind()));
+}
+
+void TExpression::SubstituteUnknown(const TAbsElement* Element) {
+  Substitute(Element, Intern("??"), static_cast<TExprToken>(ValueKindToken(vkUnknown)));
+}
+
+void TExpression::SubstituteOrdinal(const TAbsElement* Element, uint64_t Ordinal) {
+  Substitute(Element, Intern(std::to_string(Ordinal)), etConstInteger);
+}
+
+void TExpression::ErasePositions(int32_t First, int32_t Last) {
+  for (int32_t K = std::max(First, 0); K <= Last && K < static_cast<int32_t>(PToks.size()); ++K) {
+    PStrs[static_cast<size_t>(K)] = 0;
+    PToks[static_cast<size_t>(K)] = etNone;
+  }
+}
+
+// --- folding ------------------------------------------------------------------------------
+
+void TExpression::FoldConstants() {
+  for (size_t K = 0; K < RObjs.size(); ++K) {
+    TAbsElement* E = RObjs[K];
+    if (E == nullptr || !E->IsConstant() || E->IsTypedConstant()) continue;
+    if (E->IsEnumerated()) {
+      SubstituteOrdinal(E, static_cast<const TPascalConstant*>(E)->EnumOrdinal);
+      continue;
+    }
+    const TAbsTypedElement* Typed = AsTyped(E);
+    if (Typed != nullptr && Typed->ExpressionCount() > 0 && Typed->Expressions().front() != nullptr)
+      SubstituteValue(E, *Typed->Expressions().front());
+  }
+}
+
+void TExpression::FoldVariables() {
+  if (Globals == nullptr) return;
+  std::vector<const TAbsElement*> Done;
+  for (size_t K = 0; K < RObjs.size(); ++K) {
+    TAbsElement* E = RObjs[K];
+    TAbsPascalVariable* V = AsVariable(E);
+    if (V == nullptr || std::find(Done.begin(), Done.end(), E) != Done.end()) continue;
+    Done.push_back(E);
+    if (E->IsConstant() && !E->IsTypedConstant()) continue;  // folded as constants
+    const bool Integer = V->IsIntegerTyped() || E->IsIntegerTypedConstant();
+    if (!Integer && !V->IsPointerTyped() && !E->IsEnumTypedVariable()) continue;
+    const int At = V->IndexOfRefAt(Loc);
+    // The list is read, never made here: workers share the element.
+    if (At < 0 || V->Refs == nullptr || At >= V->Refs->Count()) continue;
+    const TRefList& Refs = *V->Refs;
+    if (Integer && (Refs[At].IsIncArgument() || Refs[At].IsDecArgument())) continue;
+    if (SetAgainInLoop(Refs, At)) continue;
+    const int Prev = V->IndexOfPrevSetRef(At);
+    if (Prev < 0 || Prev >= Refs.Count()) continue;
+    TRef Set;
+    Refs.GetRef(Prev, Set);
+    // Only a plain assignment that always ran before this expression in the
+    // same routine decides the value here.
+    if (!SameSubprogAt(*Globals, Set.Loc, Loc) || Set.IsInCondCode() || Set.IsInExcept()) continue;
+    // A for loop's control variable holds the value of each pass, or none
+    // after the loop, not its start value.
+    if (Set.IsForInit1() || Set.IsForInit2()) continue;
+    if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
+    if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
+  }
+}
+
+namespace {
+
+// The type whose size SizeOf gives: the named type, or the declared type of
+// a variable or parameter that is the whole argument (an open array has
+// none).
+const TPascalType* SizedType(const TPascalType* Type, const TAbsTypedElement* Typed, bool WholeArgument) {
+  if (Type != nullptr || Typed == nullptr || !WholeArgument) return Type;
+  return AsType(Typed->PasType);
+}
+
+}  // namespace
+
+void TExpression::FoldKnownFunctions() {
+  const int32_t N = static_cast<int32_t>(PToks.size());
+  const auto Find = [&](int32_t From, auto Test) {
+    for (int32_t K = std::max(From, 0); K < N; ++K)
+      if (Test(PToks[static_cast<size_t>(K)])) return K;
+    return -1;
+  };
+  const auto Is = [](TExprToken Want) { return [Want](TExprToken K) { return K == Want; }; };
+  const auto Put = [&](int32_t I, const std::string& Text, TExprToken Kind) {
+    PStrs[static_cast<size_t>(I)] = Intern(Text);
+    PToks[static_cast<size_t>(I)] = Kind;
+  };
+  std::vector<uint32_t> Units;
+  for (int32_t I = 0; I < N; ++I) {
+    const TExprToken Kind = RToks[static_cast<size_t>(I)];
+    if (RObjs[static_cast<size_t>(I)] == nullptr || !IsIntrinsic(Kind)) continue;
+    switch (Kind) {
+      case et_Ord: {
+        const int32_t L = Find(I + 1, Is(etLeftSubParen));
+        const int32_t R = L < 0 ? -1 : Find(L + 1, Is(etRightSubParen));
+        if (R < 0) break;
+        PToks[static_cast<size_t>(L)] = etKnownFuncLParen;
+        PToks[static_cast<size_t>(R)] = etKnownFuncRParen;
+        int32_t Only = -1, Count = 0;
+        for (int32_t K = L + 1; K < R; ++K)
+          if (PToks[static_cast<size_t>(K)] != etNone || PStrs[static_cast<size_t>(K)] != 0) {
+            Only = K;
+            ++Count;
+          }
+        if (Count != 1) break;
+        const TExprToken T = PToks[static_cast<size_t>(Only)];
+        const std::string_view Text = ValueText(PStrs[static_cast<size_t>(Only)]);
+        int64_t Value = 0;
+        if (T == etConstInteger && TryTextToInt64(Text, Value)) {
+          // the ordinal of an integer is itself
+        } else if (T == etConstBoolean && (SameText(Text, "True") || SameText(Text, "False"))) {
+          Value = SameText(Text, "True") ? 1 : 0;
+        } else if (T == etConstString && Utf16Units(Text, Units) && Units.size() == 1) {
+          Value = Units[0];
+        } else {
+          break;
+        }
+        Put(I, std::to_string(Value), etConstInteger);
+        ErasePositions(I + 1, R);
+        break;
+      }
+      case et_Assigned: {
+        const int32_t Nil = Find(I + 1, Is(etNil));
+        if (Nil < 0 || Nil + 1 >= N || PToks[static_cast<size_t>(Nil + 1)] != etRightSubParen) break;
+        Put(I, "False", etConstBoolean);
+        ErasePositions(I + 1, Nil + 1);
+        break;
+      }
+      case et_Length: {
+        const int32_t S = Find(I + 1, Is(etConstString));
+        const int32_t R = S < 0 ? -1 : Find(S + 1, Is(etRightSubParen));
+        if (R < 0 || !Utf16Units(ValueText(PStrs[static_cast<size_t>(S)]), Units)) break;
+        Put(I, std::to_string(Units.size()), etConstInteger);
+        ErasePositions(I + 1, R);
+        break;
+      }
+      default: {  // Low, High, SizeOf
+        const int32_t T = Find(I + 1, NamesElement);
+        const int32_t R = T < 0 ? -1 : Find(T + 1, Is(etRightSubParen));
+        if (R < 0) break;
+        TAbsElement* Named = RObjs[static_cast<size_t>(T)];
+        ErasePositions(I + 1, R);
+        const TAbsTypedElement* Typed = AsTyped(Named);
+        const TPascalType* Type = AsType(Named);
+        int64_t Value = 0;
+        bool Found = false;
+        if ((Kind == et_Low || Kind == et_High) && Globals != nullptr &&
+            BasicIntegerBound(*Globals, Type, Kind == et_High, Value)) {
+          Found = true;
+        } else if (Kind == et_Low && Named != nullptr && (Named->IsEnumTypeDecl() || Named->IsEnumTypedVariable())) {
+          Found = true;
+        } else if (Kind == et_High && Type != nullptr && Type->IsEnumTypeDecl()) {
+          Value = std::max(Type->Members.Count() - 1, 0);
+          Found = true;
+        } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
+          if (const TBaseExpression* Bound = FirstArrayBound(*Typed, Kind == et_High))
+            Found = LiteralInt64(Bound, Value);
+        } else if (const TPascalType* OfType = SizedType(Type, Typed, T == I + 2 && R == T + 1);
+                   Kind == et_SizeOf && OfType != nullptr && Globals != nullptr) {
+          const TAbsBaseElement* Bottom = OfType->GetBottomType();
+          const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
+          int32_t Size = -1;
+          if (GetTypeSize(Globals->Settings.Target, Sized, TypeKindOf(Sized), Size) && Size >= 0) {
+            Value = Size;
+            Found = true;
+          }
+        }
+        if (Found) Put(I, std::to_string(Value), etConstInteger);
+        break;
+      }
+    }
+  }
+}
+
+// --- the drivers' steps ------------------------------------------------------------------
+
+void TExpression::EvaluateConstant() {
+  FoldConstants();
+  if (Parent == nullptr && SubExpressions.empty() && RawCount() > 2) SplitSubExpressions();
+  for (auto It = SubExpressions.rbegin(); It != SubExpressions.rend(); ++It)
+    if (IsCompositeExpression(It->get())) static_cast<TExpression*>(It->get())->EvaluateConstant();
+  if (HasFlag(efHasIntrinsic)) FoldKnownFunctions();
+  Evaluate();
+  SetFlag(efDone);
+}
+
+void TExpression::EvaluateAndCheck(const TCheckStep& Check) {
+  if (Parent == nullptr) {
+    FoldConstants();
+    FoldVariables();
+    // The parts are cut from the folded tokens.
+    if (SubExpressions.empty() && RawCount() > 2) SplitSubExpressions();
+  }
+  for (auto It = SubExpressions.rbegin(); It != SubExpressions.rend(); ++It)
+    if (IsCompositeExpression(It->get())) static_cast<TExpression*>(It->get())->EvaluateAndCheck(Check);
+  if (HasFlag(efHasIntrinsic)) FoldKnownFunctions();
+  Evaluate();
+  if (Check && (ContextKind == ecNone || ContextKind > ecArrLoDec)) Check(*this);
+}
+
+// --- possible values -------------------------------------------------------------------
+
+namespace {
+
+// One variable of the expression with its code paths' reference lists and
+// the paths already applied (kept here, not on the lists, which the
+// reference-list cache may share with other threads).
+struct TPathVariable {
+  TAbsElement* Element = nullptr;
+  std::shared_ptr<TListOfRefLists> Paths;
+  std::vector<bool> Visited;
+};
+
+// The usage result bit that tells that the paths hold the variable's
+// assignments.
+constexpr uint16_t kUsagePathsKept = 0x40;
+
+}  // namespace
+
+void TExpression::EvaluatePossibleValues(IUsageAnalysis& Usage, const TFirstLastArray* Intervals,
+                                         TExprValueArray& Values) {
+  Values.clear();
+  if (Globals == nullptr) return;
+  TAbsSubprog* Routine = FindSubprogAt(*Globals, Loc);
+  if (Routine == nullptr) return;
+  if (TAbsSubprog* Outer = Routine->OutermostSubprogOwner()) Routine = Outer;
+  CollectPossibleValues(Usage, Routine, Intervals, Values);
+}
+
+void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine,
+                                        const TFirstLastArray* Intervals, TExprValueArray& Values) {
+  Values.clear();
+  for (const auto& Sub : SubExpressions) {
+    if (!IsCompositeExpression(Sub.get())) continue;
+    if (Intervals != nullptr &&
+        !FirstLastArrayHoldsWhole(*Intervals, IndexInOutermost(Sub->FirstIndexInParent),
+                                IndexInOutermost(Sub->LastIndexInParent)))
+      continue;
+    static_cast<TExpression*>(Sub.get())->CollectPossibleValues(Usage, Routine, Intervals, Values);
+  }
+  std::vector<TPathVariable> Vars;
+  for (TAbsElement* E : RObjs) {
+    if (E == nullptr || !E->IsLocalScope()) continue;
+    if (std::any_of(Vars.begin(), Vars.end(), [E](const TPathVariable& P) { return P.Element == E; })) continue;
+    const TAbsPascalVariable* V = AsVariable(E);
+    const TAbsTypedElement* Typed = AsTyped(E);
+    const bool Kind = (V != nullptr && V->IsIntegerTyped()) || E->IsEnumTypedVariable() ||
+                      (Typed != nullptr && Typed->IsClassType());
+    if (!Kind || (Typed != nullptr && Typed->IsArrayType())) continue;
+    TPathVariable P;
+    P.Element = E;
+    const uint16_t Flags = Usage.AnalyzeUsageInSub(E, P.Paths, 0, Routine);
+    if ((Flags & kUsagePathsKept) == 0 || P.Paths == nullptr) continue;
+    P.Visited.assign(static_cast<size_t>(std::max(P.Paths->Count(), 0)), false);
+    Vars.push_back(std::move(P));
+  }
+  if (Vars.empty()) return;
+
+  std::unique_ptr<TExpression> C1 = CreateCopy(*this), C2 = CreateCopy(*this);
+  bool ForBound = false;
+  // Applies path list Index of variable P to the copies; true when it gave
+  // the variable a for loop's final value in C2.
+  const auto Apply = [&](TPathVariable& P, int Index) {
+    P.Visited[static_cast<size_t>(Index)] = true;
+    const TRefList* L = P.Paths->Items(Index);
+    if (L == nullptr) return false;
+    const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(C1->Id));
+    const int32_t Stop = First < 1 ? -1 : L->FindPrevSetIndex(First - 1);
+    if (First < 0 || Stop < 0) return false;
+    for (int32_t K = First; K >= Stop; --K) {
+      const TRef& R = (*L)[K];
+      // After the set, given a value the path shows no write of (its address
+      // handed to a receiver that may write through it): unknown here.
+      if (K > Stop && GetsUnseenValueAt(*L, K)) {
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
+      if (!R.IsSet() || R.IsInExcept()) continue;
+      const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
+      if (Source != nullptr && SetInLoopBetween(P.Element, R, Loc)) Source = nullptr;
+      if (Source == nullptr) {
+        // Set with no value known here (Inc(X), a var or out argument): on
+        // this path the variable holds an unknown value, not the one an
+        // earlier path left in the copy.
+        if (K != Stop) continue;
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
+      const TBaseExpression* Final = RunExpression(*Globals, R.ExprIndex2());
+      const bool ForLoop = Source->ContextKind == ecAssFor && Final != nullptr && Final->ContextKind == ecToCond;
+      if (ForLoop && LoopNeverRuns(*Source, *Final)) {
+        // The body is not reached: the variable takes no value there.
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
+      C1->SubstituteValue(P.Element, *Source);
+      if (!ForLoop) return false;
+      C2->SubstituteValue(P.Element, *Final);
+      return std::find(C2->RObjs.begin(), C2->RObjs.end(), P.Element) != C2->RObjs.end();
+    }
+    return false;
+  };
+  const auto Add = [&Values](const TExprValue& V) {
+    if (!ExprValueArrayContains(Values, V)) Values.push_back(V);
+  };
+  for (size_t A = 0; A < Vars.size(); ++A) {
+    for (int J = 0; J < static_cast<int>(Vars[A].Visited.size()); ++J) {
+      if (Vars[A].Visited[static_cast<size_t>(J)]) continue;
+      const TRefList* L = Vars[A].Paths->Items(J);
+      const uint16_t Tag = L != nullptr ? L->Tag() : 0;
+      ForBound = Apply(Vars[A], J) || ForBound;
+      // The other variables take their values from the same path.
+      for (size_t B = A + 1; B < Vars.size(); ++B)
+        for (int M = 0; M < static_cast<int>(Vars[B].Visited.size()); ++M) {
+          const TRefList* LM = Vars[B].Paths->Items(M);
+          if (!Vars[B].Visited[static_cast<size_t>(M)] && LM != nullptr && LM->Tag() == Tag)
+            ForBound = Apply(Vars[B], M) || ForBound;
+        }
+      C1->Evaluate();
+      Add(C1->ExprValue);
+      if (ForBound && C2->Evaluate()) Add(C2->ExprValue);
+    }
+  }
+}
+
+}  // namespace kiv
+
+// --- exact 64-bit integer arithmetic ------------------------------------------------------
+
+namespace kiv {
+
+namespace {
+
+// A recursive-descent reader of blank-separated integer expressions with
+// Delphi's precedence: unary not, - and + first; then * div mod and shl shr;
+// then + - or xor. Every operation is checked: a fault ends the reading
+// with iaFailed, any token that is no integer word with iaNotInteger.
+class TInt64Reader {
+ public:
+  explicit TInt64Reader(std::string_view Text) : FText(Text) { Next(); }
+
+  TInt64Answer Read(int64_t& Value) {
+    Value = Expression(0);
+    if (FAnswer == iaInt64 && !FToken.empty()) FAnswer = FToken == ")" ? iaFailed : iaNotInteger;
+    return FAnswer;
+  }
+
+ private:
+  static constexpr int kMaxDepth = 256;
+
+  void Next() {
+    while (FPos < FText.size() && FText[FPos] == ' ') ++FPos;
+    const size_t Start = FPos;
+    if (FPos < FText.size() && (FText[FPos] == '(' || FText[FPos] == ')' || FText[FPos] == '-' ||
+                                FText[FPos] == '+' || FText[FPos] == '*')) {
+      ++FPos;
+    } else {
+      while (FPos < FText.size() && FText[FPos] != ' ' && FText[FPos] != '(' && FText[FPos] != ')') ++FPos;
+    }
+    FToken = FText.substr(Start, FPos - Start);
+  }
+  bool Is(std::string_view Word) const { return SameText(FToken, Word); }
+  int64_t Fail(TInt64Answer Answer) {
+    if (FAnswer == iaInt64) FAnswer = Answer;
+    FToken = {};
+    FPos = FText.size();
+    return 0;
+  }
+
+  int64_t Expression(int Depth) {
+    int64_t L = Term(Depth);
+    while (FAnswer == iaInt64) {
+      int64_t Out = 0;
+      if (Is("+")) {
+        Next();
+        if (__builtin_add_overflow(L, Term(Depth), &Out)) return Fail(iaFailed);
+      } else if (Is("-")) {
+        Next();
+        if (__builtin_sub_overflow(L, Term(Depth), &Out)) return Fail(iaFailed);
+      } else if (Is("or")) {
+        Next();
+        Out = L | Term(Depth);
+      } else if (Is("xor")) {
+        Next();
+        Out = L ^ Term(Depth);
+      } else {
+        break;
+      }
+      L = Out;
+    }
+    return L;
+  }
+
+  int64_t Term(int Depth) {
+    int64_t L = Factor(Depth);
+    while (FAnswer == iaInt64) {
+      int64_t Out = 0;
+      if (Is("*")) {
+        Next();
+        if (__builtin_mul_overflow(L, Factor(Depth), &Out)) return Fail(iaFailed);
+      } else if (Is("div") || Is("mod")) {
+        const bool Div = Is("div");
+        Next();
+        const int64_t R = Factor(Depth);
+        if (FAnswer != iaInt64) break;
+        if (R == 0) return Fail(iaFailed);
+        if (R == -1) {
+          // The one quotient that does not fit; the remainder is 0.
+          if (Div && L == INT64_MIN) return Fail(iaFailed);
+          Out = Div ? -L : 0;
+        } else {
+          Out = Div ? L / R : L % R;
+        }
+      } else if (Is("and")) {
+        Next();
+        Out = L & Factor(Depth);
+      } else if (Is("shl") || Is("shr")) {
+        const bool Left = Is("shl");
+        Next();
+        // The processor takes the count modulo 64, as compiled code does.
+        const unsigned Count = static_cast<unsigned>(Factor(Depth)) & 63u;
+        const uint64_t U = static_cast<uint64_t>(L);
+        Out = static_cast<int64_t>(Left ? U << Count : U >> Count);
+      } else {
+        break;
+      }
+      L = Out;
+    }
+    return L;
+  }
+
+  int64_t Factor(int Depth) {
+    if (Depth >= kMaxDepth) return Fail(iaFailed);
+    if (Is("-")) {
+      Next();
+      // The magnitude of the lowest value is read only after a minus.
+      if (IsNumber()) return Number(true);
+      const int64_t V = Factor(Depth + 1);
+      if (V == INT64_MIN) return Fail(iaFailed);
+      return -V;
+    }
+    if (Is("+")) {
+      Next();
+      return Factor(Depth + 1);
+    }
+    if (Is("not")) {
+      Next();
+      return ~Factor(Depth + 1);
+    }
+    if (Is("(")) {
+      Next();
+      const int64_t V = Expression(Depth + 1);
+      if (FAnswer != iaInt64) return 0;
+      if (!Is(")")) return Fail(iaFailed);
+      Next();
+      return V;
+    }
+    if (IsNumber()) return Number(false);
+    return Fail(FToken.empty() ? iaFailed : iaNotInteger);
+  }
+
+  bool IsNumber() const {
+    return !FToken.empty() && std::all_of(FToken.begin(), FToken.end(), [](char C) { return C >= '0' && C <= '9'; });
+  }
+  int64_t Number(bool Negative) {
+    uint64_t U = 0;
+    for (char C : FToken) {
+      const uint64_t D = static_cast<uint64_t>(C - '0');
+      if (U > (UINT64_MAX - D) / 10) return Fail(iaNotInteger);
+      U = U * 10 + D;
+    }
+    Next();
+    const uint64_t Limit = Negative ? uint64_t{1} << 63 : static_cast<uint64_t>(INT64_MAX);
+    // Larger numbers are left to the real arithmetic.
+    if (U > Limit) return Fail(iaNotInteger);
+    return Negative ? static_cast<int64_t>(0 - U) : static_cast<int64_t>(U);
+  }
+
+  std::string_view FText;
+  size_t FPos = 0;
+  std::string_view FToken;
+  TInt64Answer FAnswer = iaInt64;
+};
+
+}  // namespace
+
+TInt64Answer EvaluateInt64Text(std::string_view Text, int64_t& Value) {
+  Value = 0;
+  TInt64Reader Reader(Text);
+  const TInt64Answer A = Reader.Read(Value);
+  if (A != iaInt64) Value = 0;
+  return A;
+}
+
+}  // namespace kiv

@@ -1,0 +1,1439 @@
+#include "flow/UsageInRoutines.h"
+
+#include <algorithm>
+
+#include "foundation/TextRoutines.h"
+#include "flow/BufferRoutines.h"
+#include "flow/CaseStructures.h"
+#include "flow/CodeStructures.h"
+#include "foundation/EngineErrors.h"
+#include "flow/ExpressionStore.h"
+#include "flow/CompositeExpressions.h"
+#include "flow/ExpressionValues.h"
+#include "flow/ControlStructures.h"
+#include "model/AnalysisGlobals.h"
+#include "model/RoutineSlots.h"
+#include "model/RoutineHelpers.h"
+#include "model/UsagePredicates.h"
+#include "source/SourceModules.h"
+#include "model/Elements.h"
+
+namespace kiv {
+
+namespace {
+
+const TRefList* RefsOf(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsBaseElement()) return nullptr;
+  return static_cast<const TAbsBaseElement*>(Element)->Refs.get();
+}
+
+TAbsBaseElement* Base(TAbsElement* E) {
+  return E != nullptr && E->IsBaseElement() ? static_cast<TAbsBaseElement*>(E) : nullptr;
+}
+
+// The declared member a field, property or one of their instances stands
+// for; nil for any other element.
+TAbsElement* MemberOf(TAbsElement* E) {
+  if (E == nullptr) return nullptr;
+  if (E->IsField() || E->IsProperty()) return E;
+  if (E->IsFieldInstance()) return static_cast<TPascalFieldInstance*>(E)->StrucField;
+  if (E->IsPropertyInstance()) return static_cast<TPascalPropertyInstance*>(E)->Prop;
+  return nullptr;
+}
+
+bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog->CodeBeginsLoc != NoLoc; }
+
+// Loc lies between From and To, each bound only when defined; a bound of
+// another module does not hold the location back.
+bool InsideBounds(const TLoc& Loc, const TLoc& ToLoc, const TLoc& FromLoc) {
+  if (FromLoc != NoLoc && Loc.ModIdx == FromLoc.ModIdx && Loc.Position < FromLoc.Position) return false;
+  if (ToLoc != NoLoc && Loc.ModIdx == ToLoc.ModIdx && Loc.Position > ToLoc.Position) return false;
+  return true;
+}
+
+// P is nested in Subprog or declared in the same routine as Subprog.
+bool IsLocalCallee(const TAbsSubprog* P, const TAbsSubprog* Subprog) {
+  if (P == nullptr || P == Subprog) return false;
+  return P->SubprogOwner == Subprog || (P->SubprogOwner != nullptr && P->SubprogOwner == Subprog->SubprogOwner);
+}
+
+
+template <class T>
+class TStackEntry {
+ public:
+  TStackEntry(std::vector<T>& AStack, const T& Item) : FStack(AStack) { FStack.push_back(Item); }
+  ~TStackEntry() { FStack.pop_back(); }
+  TStackEntry(const TStackEntry&) = delete;
+  TStackEntry& operator=(const TStackEntry&) = delete;
+
+ private:
+  std::vector<T>& FStack;
+};
+
+template <class T>
+bool OnStack(const std::vector<T>& Stack, const T& Item) {
+  return std::find(Stack.begin(), Stack.end(), Item) != Stack.end();
+}
+
+void MarkPathEnd(const TUsagePath& Path, TRefList& L) {
+  if (Path.Exits)
+    L.SetFlag0(true);
+  else if (Path.Halts)
+    L.SetFlag1(true);
+  else if (Path.Raises)
+    L.SetFlag2(true);
+  else if (Path.LoopsBack)
+    L.SetLoopsBack(true);
+}
+
+std::unique_ptr<TRefList> CopyOf(const TRefList& Source) {
+  auto L = std::make_unique<TRefList>(Source.Delta() > 0 ? Source.Delta() : 8, Source.Tag());
+  L->Assign(Source);
+  return L;
+}
+
+bool HasSameLocations(const TListOfRefLists& Lists, const TRefList& L) {
+  for (int I = 0; I < Lists.Count(); ++I)
+    if (Lists.Items(I) != nullptr && Lists.Items(I)->SameLocationsAs(L)) return true;
+  return false;
+}
+
+bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
+  for (int I = 0; I < Lists.Count(); ++I)
+    if (Lists.Items(I) != nullptr && Lists.Items(I)->SameAs(L)) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- Summary ---------------------------------------------------------------------------
+
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
+  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
+  if (!IsRecord || Member == nullptr) return false;
+  for (int32_t J = 0; J < I; ++J) {
+    const TRef& Earlier = Path[J];
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member &&
+        !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
+      return true;
+  }
+  return false;
+}
+
+bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
+  if (I + 1 >= Path.Count()) return false;
+  const TRef &R = Path[I], &Next = Path[I + 1];
+  return R.IsRead() && R.Has(TRefFlag::Handled) && Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
+}
+
+bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
+  return Path[I].IsInitialized() && !Path[I].IsSet() && (I == 0 || !Path[I - 1].IsInitialized());
+}
+
+bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
+  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
+}
+
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
+  if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
+  for (int32_t J = 0; J < I; ++J)
+    if (Path[J].IsAlsoMemberAccess() && Path[J].IsInAssignLeftSide()) return true;
+  return false;
+}
+
+namespace {
+
+bool IsMemberWrite(const TRef& R) {
+  return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
+}
+
+// R gives a static array to a pointer parameter (a character buffer to a
+// PChar): the address of its first element goes there, not its content.
+bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->IsPointerType() && TypeKindOf(Array) == ktArrayStat &&
+         !R.Has(TRefFlag::ElementFollows) && !R.IsDereferenced();
+}
+
+// R gives the element whole to a constant parameter passed by reference
+// (untyped, a record or a static array) whose address the receiver takes:
+// its storage goes there, as a stack buffer handed to a writer that keeps
+// and fills it, not its content.
+bool GivesStorage(const TRef& R) {
+  const TPascalParameter* Param = R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  if (Param == nullptr || Param->Refs == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() ||
+      R.Has(TRefFlag::ElementFollows) || !TakesStorage(*Param))
+    return false;
+  const TRefList& Refs = *Param->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (Refs[I].IsAddressTaken()) return true;
+  return false;
+}
+
+// R hands on an address in the element: its own (@X, @X[0]), or, for a
+// static array given to a pointer parameter, that of its first element, or
+// its storage given to a constant parameter whose address the receiver takes.
+bool PassesAddress(const TRef& R, const TAbsElement* Element) {
+  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
+  return R.IsAddressTaken() || GivesArrayToPointer(R, Element) || GivesStorage(R);
+}
+
+// R takes only an address in the record, its own or a member's (@X.Buf, or
+// a static array member given to a pointer parameter, which the member's own
+// reference at the place names): no value of it is read.
+bool UsesAddressOnly(const TRef& R) {
+  if (R.IsAddressTaken()) return true;
+  const TAbsBaseElement* Member = R.IsAlsoMemberAccess() && R.IsRead() ? AsBase(R.Tag2()) : nullptr;
+  const TRefList* Refs = Member != nullptr ? Member->Refs.get() : nullptr;
+  return Refs != nullptr &&
+         Refs->AnyAt(R.Loc, [Member](int32_t, const TRef& MemberRef) { return GivesArrayToPointer(MemberRef, Member); });
+}
+
+// R calls a method (not a class method) on the record, which counts as
+// giving it its value (Tmp.Init(...)).
+bool IsInitializingMethodCall(const TRef& R) {
+  const TAbsElement* Member = R.IsAlsoMemberAccess() ? R.Tag2() : nullptr;
+  return R.IsInitialized() && Member != nullptr && Member->IsMethod() && !Member->IsClassMethod();
+}
+
+// The first entry of L that reads or writes the element (a member write of a
+// record, an address taken in it or a read of a member written before passed
+// over): 1 a read, 2 a write, 0 none. A call of the record's own method that
+// initializes it is a write, not a read of its old value.
+int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
+  for (int32_t I = 0; I < L.Count(); ++I) {
+    const TRef& R = L[I];
+    // A member read in the statement that writes it (R.A := R.A xor 1)
+    // reads the value it had before.
+    if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record, true))) continue;
+    if (WholeAfterMemberIsSet && ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
+    if (Record && IsInitializingMethodCall(R)) return 2;
+    if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record, bool WholeAfterMemberIsSet) {
+  uint16_t Result = kUsageAnalyzed;
+  bool Any = false;
+  bool EveryInit = true, EveryInitOrSet = true, EverySet = true, EveryRead = true, EveryReadFirst = true,
+       EverySetFirst = true;
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr || !L->NotEmpty()) continue;
+    Any = true;
+    const bool Init = L->HasInitializedRef(), Set = L->HasSetRef(), Read = L->HasReadRef();
+    const int First = FirstAccess(*L, Record, WholeAfterMemberIsSet);
+    const bool ReadFirst = First == 1, SetFirst = First == 2;
+    if (Init) Result |= kUsageSomeInit;
+    if (Init || Set) Result |= kUsageSomeInitOrSet | kUsageSomeSet;
+    if (Read) Result |= kUsageSomeRead;
+    if (ReadFirst) Result |= kUsageReadFirstSome;
+    if (SetFirst) Result |= kUsageSetFirstSome;
+    EveryInit = EveryInit && Init;
+    EveryInitOrSet = EveryInitOrSet && (Init || Set);
+    EverySet = EverySet && Set;
+    EveryRead = EveryRead && Read;
+    EveryReadFirst = EveryReadFirst && ReadFirst;
+    EverySetFirst = EverySetFirst && SetFirst;
+  }
+  if (!Any) return Result;
+  if (EveryInit) Result |= kUsageEveryInit;
+  if (EveryInitOrSet) Result |= kUsageEveryInitOrSet | kUsageEverySet;
+  if (EverySet) Result |= kUsageEverySet;
+  if (EveryRead) Result |= kUsageEveryRead;
+  if (EveryReadFirst) Result |= kUsageReadFirstEvery;
+  if (EverySetFirst) Result |= kUsageSetFirstEvery;
+  return Result;
+}
+
+// --- Paths ------------------------------------------------------------------------------
+
+bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target, const TAbsSubprog* Subprog) {
+  bool Any = false;
+  const int32_t Begin = Subprog->CodeBeginsLoc.Position;
+  for (int32_t I = 0; I < Source.Count(); ++I) {
+    const TRef& R = Source[I];
+    if (!LocInSubprogCode(R.Loc, Subprog)) continue;
+    const int64_t Line = static_cast<int64_t>(R.Loc.Position) - Begin;
+    if (Line < 0 || Line >= static_cast<int64_t>(Path.Lines.size())) continue;
+    const uint8_t S = Path.Lines[static_cast<size_t>(Line)];
+    if (S < kLineValid || S > kLineIfElse) continue;
+    bool Admitted;
+    if (R.Has(TRefFlag::InIfMain))
+      Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfMain;
+    else if (R.Has(TRefFlag::InIfElse))
+      Admitted = S == kLineValid || S == kLineInFinally || S == kLineIfElse;
+    else
+      // A line whose branch or loop body is skipped still runs the condition.
+      Admitted = S != kLineIfCond || R.Has(TRefFlag::InIfCond) || R.Has(TRefFlag::WhileCond);
+    if (!Admitted) continue;
+    // The path ends in the right side of the assignment: no store is made.
+    if (R.Has(TRefFlag::AssignTarget) &&
+        std::any_of(Path.StoresNotMade.begin(), Path.StoresNotMade.end(), [&](const auto& Store) {
+          return R.StatSeqNo == Store.second && R.Loc.Position <= Store.first;
+        }))
+      continue;
+    Target.Append(R);
+    Any = true;
+  }
+  return Any;
+}
+
+void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
+  int32_t At = -1;
+  for (int32_t I = 0; I < V.Count() && At < 0; ++I)
+    if (V[I].Has(TRefFlag::CallsLocal) && V[I].Tag1() == P) At = I;
+  if (At < 0) return;
+  const TLoc CallLoc = V[At].Loc;
+  // What the routine does, it does where it is called: in a loop when the
+  // call is.
+  const bool CalledInLoop = V[At].Has(TRefFlag::InLoop);
+  for (int32_t I = L.Count() - 1; I >= 0; --I) {
+    TRef R = L[I];
+    R.Loc = CallLoc;
+    if (CalledInLoop) R.Flags.Include(TRefFlag::InLoop);
+    R.SetTag1(P);
+    R.Flags.Exclude(TRefFlag::CallsLocal);
+    R.Flags.Include(TRefFlag::CalledLocal);
+    V.Insert(R, At);
+  }
+  V.Delete(At + L.Count());
+}
+
+// --- The analyser -----------------------------------------------------------------------
+
+namespace {
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record);
+const TPascalType* HelpedValueTypeOf(const TAbsElement* Element);
+}  // namespace
+
+uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
+                                      const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
+  const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  // A var parameter of a procedural type's signature: the routine called
+  // through it is unknown, and may read the old value before it writes a
+  // new one.
+  if (Subprog != nullptr && Subprog->IsProcTypeSub() && Element != nullptr && Element->IsParameter() &&
+      (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
+    Lists = std::make_shared<TListOfRefLists>(true);
+    return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
+  }
+  if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;
+  const bool WholeDefault = ToLoc == NoLoc && FromLoc == NoLoc && Mode == umDefault && FCache != nullptr;
+  if (WholeDefault) {
+    Lists = FCache->Get(TRefListKey(Element, Subprog));
+    if (Lists) return Lists->CachedSummary();
+  }
+  // The outermost query about a routine with too many paths is too complex
+  // (its first step would throw): answered without the exception, whose
+  // unwinding cost long routines a large share of their run.
+  if (FAnalyzeStack.empty()) {
+    std::vector<const TUsagePath*> RoutinePaths;
+    if (!FPaths.GetPaths(Subprog, RoutinePaths)) {
+      Lists.reset();
+      return kUsageTooComplex;
+    }
+  }
+  Lists = std::make_shared<TListOfRefLists>(true);
+  if (++FCallCount > kMaxCalls) throw ETooComplex("5 ");
+  TStackEntry<TQueryKey> Entry(FAnalyzeStack, Key);
+  if (static_cast<int>(FAnalyzeStack.size()) > kMaxDepth) throw ETooComplex("6 ");
+  if (BuildPathLists(*Lists, Element, ToLoc, FromLoc, Subprog)) {
+    ResolveAddressWrites(*Lists, Element);
+    const TPascalType* Record = RecordTypeOf(Element);
+    if (Element->IsParameter()) {
+      InitializeByMethodCalls(*Lists, Record != nullptr ? Record : HelpedValueTypeOf(Element));
+    } else if (const TPascalType* Helped = Record == nullptr ? HelpedValueTypeOf(Element) : nullptr) {
+      InitializeByMethodCalls(*Lists, Helped);
+    } else if (Record != nullptr) {
+      uint16_t Early = 0;
+      if (RecordVariableStage(*Lists, static_cast<TAbsPascalVariable*>(Element), *Record, Subprog, ToLoc, FromLoc,
+                              Mode, Early))
+        return Early;
+    }
+  }
+  // A var argument's receiver that writes a member of the record and then
+  // reads it whole reads what it gave it, not the caller's value.
+  const bool Record = TypeKindOf(Element) == ktRecord;
+  const uint16_t Result = UsageSummaryFlags(*Lists, Record, Record && Mode == umVarArgument);
+  if (WholeDefault) FCache->Put(TRefListKey(Element, Subprog), Lists, Result);
+  return Result;
+}
+
+uint16_t TUsageInSubAnalyzer::AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc,
+                                           const TLoc& FromLoc) {
+  TUsageListsPtr Lists;
+  return Analyze(Element, Subprog, ToLoc, FromLoc, Mode, Lists);
+}
+
+bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
+  if (Subprog == nullptr || OnStack(FUsedInSubStack, Key)) return false;
+  TStackEntry<TQueryKey> Entry(FUsedInSubStack, Key);
+  const TRefList* Refs = RefsOf(Element);
+  if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
+  for (TAbsSubprog* P : Subprog->Calls)
+    if (IsLocalCallee(P, Subprog) && UsedInSub(Element, P)) return true;
+  // A field instance is also used where a method is called on its variable.
+  if (Element->IsFieldInstance()) {
+    auto* Instance = static_cast<TPascalFieldInstance*>(Element);
+    const TRefList* OwnerRefs = Instance->Owner != nullptr ? Instance->Owner->Refs.get() : nullptr;
+    if (OwnerRefs != nullptr && Instance->StrucField != nullptr)
+      for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
+        const TRef& R = (*OwnerRefs)[I];
+        TAbsSubprog* Q = R.Has(TRefFlag::AlsoMemberAccess) ? AsSubprog(R.Tag1()) : nullptr;
+        if (Q != nullptr && Q != Subprog && UsedInSub(Instance->StrucField, Q)) return true;
+      }
+  }
+  return false;
+}
+
+namespace {
+
+// Every path of Lists that reads the element before it writes it reads it
+// by a reference that Qualifies, and some path does.
+template <class TQualifies>
+bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
+  bool Any = false;
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (!R.IsRead() && !R.IsSet()) continue;
+      if (R.IsRead() && !Qualifies(R)) return false;
+      Any = Any || R.IsRead();
+      break;
+    }
+  }
+  return Any;
+}
+
+// The element is read first only possibly (handed on to a routine called
+// through a procedural type).
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
+  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead(); });
+}
+
+// The element (Param) is first handed on to routines whose parameter kinds
+// are unknown, or first has a member of its unknown type named on it: either
+// may set it as well as read it.
+bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
+  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
+}
+
+// Some path of Lists writes a member of the record (Seed.Low := 0): the
+// record is given a value, though perhaps not in full.
+bool WritesMember(const TListOfRefLists& Lists) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J)
+      if (IsMemberWrite((*L)[J])) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
+                                           const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
+  Target.Clear();
+  if (!HasBody(Subprog)) return false;
+  bool Result = false;
+  if (Source != nullptr) {
+    for (int32_t I = 0; I < Source->Count(); ++I) {
+      TRef R = (*Source)[I];
+      if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R.Loc, ToLoc, FromLoc)) continue;
+      Result = true;
+      TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
+      TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+      if (Receiver != nullptr && Receiver != Subprog) {
+        TUsageListsPtr ReceiverLists;
+        const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
+        if ((F & kUsageReadFirstSome) != 0) {
+          if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+              (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
+            // The receiver reads the old value before it writes a new one:
+            // the call reads the variable, then the argument's write follows.
+            // Through a procedural type the read is only possible: it proves
+            // no read of an unset value. A receiver that first hands it on to
+            // routines of unknown parameters makes the read such a hand-over,
+            // which may set it as well.
+            TRef Copy = R;
+            if (Receiver->IsProcTypeSub() || (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+              Copy.Flags.Include(TRefFlag::SafeRead);
+            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
+              Copy.Flags.Include(TRefFlag::UnkP);
+            Copy.Index = kUnnumberedRef;
+            Copy.Flags.Include(TRefFlag::Read);
+            Copy.Flags.Exclude(TRefFlag::Set);
+            Copy.Flags.Exclude(TRefFlag::AssignTarget);
+            Copy.Flags.Exclude(TRefFlag::CalledLocal);
+            Copy.Flags.Include(TRefFlag::CallsLocal);
+            Copy.Flags.Include(TRefFlag::Handled);
+            Target.Append(Copy);
+          } else {
+            // The receiver only reads it: the argument is a plain read. The
+            // model's own reference stays as it is (other queries read it).
+            // A receiver that first hands it on to routines of unknown
+            // parameters, or names a member of its unknown type on it,
+            // makes the argument such a hand-over too.
+            R.Flags.Include(TRefFlag::Handled);
+            R.MakeRead();
+            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
+            // Nor is a member passed there written.
+            if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
+          }
+        }
+      }
+      Target.Append(R);
+    }
+  }
+  bool Added = false;
+  for (TAbsSubprog* P : Subprog->Calls) {
+    if (!IsLocalCallee(P, Subprog)) continue;
+    const TRefList* Calls = RefsOf(P);
+    if (Calls == nullptr || !UsedInSub(Element, P)) continue;
+    for (int32_t I = 0; I < Calls->Count(); ++I) {
+      const TRef& C = (*Calls)[I];
+      if (!LocInSubprogCode(C.Loc, Subprog)) continue;
+      TRef Copy = C;
+      Copy.Index = kUnnumberedRef;
+      Copy.SetTag1(P);
+      Copy.Flags.Exclude(TRefFlag::CalledLocal);
+      Copy.Flags.Include(TRefFlag::CallsLocal);
+      Target.Append(Copy);
+      Added = true;
+    }
+  }
+  // A field or property used by methods of its class that the routine calls:
+  // each call stands for the method's write (when every path of the method
+  // writes it) and read.
+  TAbsElement* Member = MemberOf(Element);
+  if (Member != nullptr && Base(Element)->Owner != nullptr && Subprog->CallsCount() > 0) {
+    Result = true;
+    const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
+    for (TAbsSubprog* P : Subprog->Calls) {
+      if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
+      const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
+      if ((F & (kUsageEveryInitOrSet | kUsageSomeRead)) == 0) continue;
+      const TRefList* Calls = RefsOf(P);
+      if (Calls == nullptr) continue;
+      for (int32_t I = 0; I < Calls->Count(); ++I) {
+        const TLoc CallLoc = (*Calls)[I].Loc;
+        if (!LocInSubprogCode(CallLoc, Subprog)) continue;
+        if ((F & kUsageEverySet) != 0) {
+          TRef W;
+          W.Loc = CallLoc;
+          W.Flags.Include(TRefFlag::Set);
+          W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
+          Target.Append(W);
+          FSyntheticSet = true;
+          Added = true;
+        }
+        if ((F & kUsageSomeRead) != 0) {
+          TRef Rd;
+          Rd.Loc = CallLoc;
+          Rd.Flags.Include(TRefFlag::Read);
+          Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
+          Target.Append(Rd);
+          Added = true;
+        }
+      }
+    }
+  }
+  if (Added) {
+    Result = true;
+    if (Target.Count() > 1) Target.Sort();
+  }
+  return Result;
+}
+
+bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc,
+                                         const TLoc& FromLoc, TAbsSubprog* Subprog) {
+  const TQueryKey Key{Element, Subprog, FromLoc, ToLoc};
+  if (OnStack(FProtectStack, Key)) return false;
+  TStackEntry<TQueryKey> Entry(FProtectStack, Key);
+
+  // A routine with too many paths ends every query about it as too complex,
+  // whatever its references are: answer so before collecting them, which
+  // costs a pass over all of them for each query.
+  std::vector<const TUsagePath*> Paths;
+  if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("3 ");
+  auto SubRefs = std::make_unique<TRefList>(8, 0);
+  if (!CollectRefsInSub(RefsOf(Element), *SubRefs, ToLoc, FromLoc, Subprog, Element)) {
+    for (const TUsagePath* P : Paths) {
+      auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
+      MarkPathEnd(*P, *L);
+      if (!HasSame(Lists, *L)) Lists.Add(L.release());
+    }
+    return false;
+  }
+  SubRefs->NumberNewRefs();
+
+  // One variant of the reference list per combination of the paths of the
+  // local routines called.
+  std::vector<std::unique_ptr<TRefList>> Variants;
+  int N = 0;
+  for (int32_t I = 0; I < SubRefs->Count(); ++I) {
+    TAbsSubprog* P = AsSubprog((*SubRefs)[I].Tag1());
+    if (P == nullptr || P == Subprog) continue;
+    TListOfRefLists Tmp(true);
+    if (!BuildPathLists(Tmp, Element, ToLoc, FromLoc, P) || Tmp.Count() == 0) continue;
+    ++N;
+    if (N == 1) {
+      for (int K = 0; K < Tmp.Count(); ++K) {
+        auto V = CopyOf(*SubRefs);
+        InlineLocalCall(*Tmp.Items(K), *V, P);
+        Variants.push_back(std::move(V));
+      }
+    } else {
+      const size_t C = Variants.size();
+      if (C * static_cast<size_t>(Tmp.Count()) > static_cast<size_t>(kMaxVariants)) throw ETooComplex("2 ");
+      std::vector<std::unique_ptr<TRefList>> Next;
+      for (int K = 0; K < Tmp.Count(); ++K)
+        for (size_t J = 0; J < C; ++J) {
+          auto V = CopyOf(*Variants[J]);
+          InlineLocalCall(*Tmp.Items(K), *V, P);
+          Next.push_back(std::move(V));
+        }
+      Variants = std::move(Next);
+    }
+    if (Variants.size() > static_cast<size_t>(kMaxVariants)) throw ETooComplex("2 ");
+  }
+  for (size_t I = Variants.size(); I-- > 1;)
+    for (size_t J = 0; J < I; ++J)
+      if (Variants[J]->SameLocationsAs(*Variants[I])) {
+        Variants.erase(Variants.begin() + static_cast<std::ptrdiff_t>(I));
+        break;
+      }
+  if (Variants.empty()) Variants.push_back(std::move(SubRefs));
+
+  for (const TUsagePath* P : Paths)
+    for (const auto& V : Variants) {
+      auto L = std::make_unique<TRefList>(8, static_cast<uint16_t>(P->ID));
+      const bool Any = RefsOnPath(*P, *V, *L, Subprog);
+      if (Any) ProcessIfConditions(*L, Element, Subprog);
+      MarkPathEnd(*P, *L);
+      if (Any ? !HasSameLocations(Lists, *L) : !HasSame(Lists, *L)) Lists.Add(L.release());
+    }
+  DropImpossibleCasePaths(Lists, Element, Subprog);
+  return true;
+}
+
+namespace {
+
+const TExpression* RecordedExpression(const TAnalysisGlobals& G, int32_t Index) {
+  if (Index <= 0 || G.ExprManager == nullptr || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return dynamic_cast<const TExpression*>(G.ExprManager->Expression(Index));
+}
+
+const TBaseExpression* RecordedValue(const TAnalysisGlobals& G, int32_t Index) {
+  if (Index <= 0 || G.ExprManager == nullptr || Index >= G.ExprManager->ExpressionCount()) return nullptr;
+  return G.ExprManager->Expression(Index);
+}
+
+// The condition at entry At of L, with the element's last value before it
+// put in, is constant: the references that the other branch holds are
+// blanked (module -1), as are those after the structure when the branch
+// taken leaves the routine.
+void PruneByConstantCondition(TRefList& L, int32_t At, const TAbsElement* Element, const TAnalysisGlobals& G,
+                              const TCodeStructures& Rec) {
+  const int32_t W = L.FindPrevSetIndex(At);
+  if (W < 0) return;
+  const TBaseExpression* V = RecordedValue(G, L[W].ExprIndex1());
+  if (V == nullptr || V->ValueKind() == vkUnknown) return;
+  const TExpression* C = RecordedExpression(G, L[At].ExprIndex1());
+  if (C == nullptr || C->ValueKind() != vkUnknown) return;
+  bool Bound = false;
+  for (const TAbsElement* Obj : C->RObjs) Bound = Bound || Obj == Element;
+  if (!Bound) return;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*C);
+  Copy->SubstituteValue(Element, *V);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return;
+  const bool B = Copy->ExprValue.Value.AsBoolean;
+  TCondStructure* S = nullptr;
+  if (!FindConditionalStructureAt(Rec, L[At].Loc, S) || S == nullptr) return;
+  TLoc ExitLoc;
+  const bool LeavesRoutine =
+      B ? FindExitRefBetween(G, S->MainBlock->StartLoc, S->MainBlock->StopLoc, ExitLoc)
+        : S->ElseBlock != nullptr && FindExitRefBetween(G, S->ElseBlock->StartLoc, S->ElseBlock->StopLoc, ExitLoc);
+  for (int32_t J = At + 1; J < L.Count(); ++J) {
+    const TLoc Loc = L[J].Loc;
+    const bool Inside = S->StartLoc.ModIdx == Loc.ModIdx && Loc.Position >= S->StartLoc.Position &&
+                        (S->StopLoc == NoLoc || Loc.Position <= S->StopLoc.Position);
+    const bool Blank = Inside ? S->InBody(Loc) != B : LeavesRoutine;
+    if (Blank) L.PutRef(J, EmptyRef);
+  }
+}
+
+}  // namespace
+
+void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TAnalysisGlobals* G = Subprog->Globals;
+  const TCodeStructures* Rec = G != nullptr ? RunCodeStructures(*G) : nullptr;
+  if (Rec == nullptr || G->ExprManager == nullptr) return;
+  bool Any = false;
+  for (int32_t I = 0; I < L.Count(); ++I)
+    if (L[I].Has(TRefFlag::InIfCond) && L[I].Loc.ModIdx != kNoModule) {
+      PruneByConstantCondition(L, I, Element, *G, *Rec);
+      Any = true;
+    }
+  if (Any) L.Pack();
+}
+
+void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
+  const TRefList* Refs = RefsOf(Element);
+  const TCodeStructures* Rec = Subprog->Globals != nullptr ? RunCodeStructures(*Subprog->Globals) : nullptr;
+  int32_t First = 0, Last = -1;
+  if (Refs == nullptr || Rec == nullptr ||
+      !StructureRange(*Rec, Subprog->CodeBeginsLoc.ModIdx, skCase, First, Last))
+    return;
+  const int32_t Count = static_cast<int32_t>(Rec->CaseStructures.size());
+  First = std::max(First, 0);
+  Last = std::min(Last, Count - 1);
+  int MaxLevel = -1;
+  for (int32_t I = First; I <= Last; ++I) MaxLevel = std::max<int>(MaxLevel, Rec->CaseStructures[static_cast<size_t>(I)]->Level);
+  std::vector<const TUsagePath*> Paths;
+  bool HavePaths = false;
+  for (int Level = MaxLevel; Level >= 0; --Level)
+    for (int32_t I = First; I <= Last; ++I) {
+      const TCaseStructure* C = Rec->CaseStructures[static_cast<size_t>(I)];
+      if (C->Level != Level || !LocInSubprogCode(C->StartLoc, Subprog)) continue;
+      // A complete case that writes or reads the element in every branch:
+      // a path that goes through it without touching a branch cannot be.
+      if (!C->CoversEverySelectorValue() || !C->EveryBranchHasRef(*Refs)) continue;
+      if (!HavePaths) {
+        if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("1 ");
+        HavePaths = true;
+      }
+      const int64_t Line = static_cast<int64_t>(C->StartLoc.Position) - Subprog->CodeBeginsLoc.Position;
+      for (int K = 0; K < Lists.Count(); ++K) {
+        const TRefList* L = Lists.Items(K);
+        if (L == nullptr) continue;
+        const TUsagePath* P = nullptr;
+        for (const TUsagePath* Q : Paths)
+          if (static_cast<uint16_t>(Q->ID) == L->Tag()) {
+            P = Q;
+            break;
+          }
+        if (P == nullptr || Line < 0 || Line >= static_cast<int64_t>(P->Lines.size())) continue;
+        const uint8_t S = P->Lines[static_cast<size_t>(Line)];
+        if (S >= kLineValid && S <= kLineIfElse && !C->SomeRefInABranch(*L)) Lists.Remove(K);
+      }
+    }
+  Lists.Pack();
+}
+
+namespace {
+
+const TAbsPascalVariable* PointerVariable(const TAbsElement* E) {
+  if (E == nullptr || !E->IsPascalVariable()) return nullptr;
+  auto* V = static_cast<const TAbsPascalVariable*>(E);
+  return V->IsPointerTyped() ? V : nullptr;
+}
+
+// R copies the element, or its address (P := @S[0]), into a pointer
+// variable; nil for any other reference.
+const TAbsPascalVariable* AliasOf(const TRef& R) {
+  const TAbsPascalVariable* Alias = PointerVariable(R.Tag4());
+  if (!R.IsRead() || !R.Has(TRefFlag::AssignSource) || Alias == nullptr || Alias->Refs == nullptr) return nullptr;
+  return (R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr) || R.IsAddressTaken() ? Alias : nullptr;
+}
+
+// R gives the parameter a value of its own (P := ..., Inc(P), Dec(P, N)):
+// what its old value pointed to stays as it was.
+bool SetsOwnValue(const TRef& R) {
+  if (R.IsIncArgument() || R.IsDecArgument()) return true;
+  return R.Has(TRefFlag::InAssignLeftSide) && !R.IsVarP() && !R.IsOutP();
+}
+
+// Some path of Lists writes the parameter otherwise than by giving it a
+// value of its own: a buffer routine or a var argument may write through
+// what it holds.
+bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
+  if (Lists == nullptr) return true;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* L = Lists->Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (R.IsInitialized() || (R.IsSet() && !SetsOwnValue(R))) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool OverwritesValue(const TRef& R) {
+  // A read that an alias writes through (P := Pointer(S); P^ := ...) is
+  // kept as a write of the element, but its own value stays.
+  if (!R.IsValueWrite() || R.IsAssignSource()) return false;
+  if (!R.IsVarP() || R.IsHandled()) return true;
+  const TPascalParameter* Param = R.Tag3();
+  return Param != nullptr && HasBody(Param->SubprogOwner);
+}
+
+namespace {
+
+void MakeSet(TRefList& L, int32_t Index) {
+  TRef R = L[Index];
+  R.Flags.Exclude(TRefFlag::Read);
+  R.Flags.Include(TRefFlag::Set);
+  L.PutRef(Index, R);
+}
+
+// The element copied into a pointer that is written through later (P :=
+// Pointer(S); P^ := ...): the copy stands for a write of the element, and
+// stays the read of its value that it is.
+void MakeReadAndSet(TRefList& L, int32_t Index) {
+  TRef R = L[Index];
+  R.Flags.Include(TRefFlag::Set);
+  L.PutRef(Index, R);
+}
+
+}  // namespace
+
+namespace {
+
+void InitializeFrom(TRefList& L, int32_t From) {
+  for (int32_t I = From; I < L.Count(); ++I) L.MarkInitialized(I);
+}
+
+bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
+
+// The write accessor method that R calls when it assigns the property it
+// names on the variable (R.Prop := ...), which the setter's own reference
+// at the place tells: a member of what the property yields written there
+// (R.Prop.Field := ...) reads the property. Nil for any other reference.
+const TAbsElement* SetterCalledBy(const TRef& R, const TAbsElement* Member) {
+  const TAbsElement* Declared = MemberOf(const_cast<TAbsElement*>(Member));
+  if (Declared == nullptr || !Declared->IsProperty() || !R.Has(TRefFlag::InAssignLeftSide)) return nullptr;
+  const TAbsElement* Setter = static_cast<const TPascalProperty*>(Declared)->WriteObj;
+  const TRefList* Refs = Setter != nullptr && Setter->IsMethod() ? RefsOf(Setter) : nullptr;
+  return Refs != nullptr && Refs->AnyAt(R.Loc, [](int32_t, const TRef&) { return true; }) ? Setter : nullptr;
+}
+
+// Method belongs to Type itself or to a helper of it that gets the variable
+// as Self by reference (a record helper: not of a class or interface type).
+bool IsOwnMethodOf(const TAbsBaseElement& Method, const TPascalType& Type) {
+  if (Method.Owner == &Type) return true;
+  const TPascalType* Helper = AsType(Method.Owner);
+  return Helper != nullptr && Helper->Helps == &Type && !Type.IsObjectType() && !Type.IsInterfaceType() &&
+         !Type.IsClassRefType();
+}
+
+// R calls a method of the record itself, or of a record helper of the
+// variable's type (not a class method), on the variable, also as the setter
+// of a property it assigns: Self is the variable, which the method may set.
+bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
+  const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
+  if (const TAbsElement* Setter = SetterCalledBy(R, Member)) Member = Setter;
+  return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
+         IsOwnMethodOf(*AsBase(Member), Record) && !Member->IsClassMethod();
+}
+
+// The record type R casts the element to when it calls a member on it
+// (TRec(V).Method); nil for any other reference.
+const TPascalType* CastRecordOf(const TRef& R) {
+  const TPascalType* Type = R.Has(TRefFlag::Typecasted) && R.Has(TRefFlag::AlsoMemberAccess) ? AsType(R.Tag1()) : nullptr;
+  return Type != nullptr && Type->PasTypeKind == ktRecord ? Type : nullptr;
+}
+
+// A parameter: a call of one of the methods of its record type (Record,
+// nil when it is no record) or of a record it is cast to on it may give it
+// a value, as it may a local record variable. The call and what follows it
+// on the path count as initialized.
+void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TPascalType* Called = CastRecordOf((*L)[J]);
+      if (Called == nullptr) Called = Record;
+      if (Called != nullptr && IsMethodCallOn((*L)[J], *Called)) {
+        InitializeFrom(*L, J);
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
+  if (!Element->IsVariable() && !Element->IsParameter()) return nullptr;
+  auto* V = static_cast<const TAbsPascalVariable*>(Element);
+  if (V->PasTypeKind != ktRecord) return nullptr;
+  const TAbsBaseElement* T = V->PasType;
+  if (T != nullptr && !T->IsType()) T = nullptr;
+  if (T == nullptr || static_cast<const TPascalType*>(T)->PasTypeKind != ktRecord) T = V->GetBottomType();
+  return T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
+}
+
+namespace {
+
+// The type of a variable or parameter that is no record but has record
+// helpers (an enumeration, a number, a string): a call of a helper's method
+// on it may set it. Nil otherwise.
+const TPascalType* HelpedValueTypeOf(const TAbsElement* Element) {
+  if (!Element->IsVariable() && !Element->IsParameter()) return nullptr;
+  const TAbsBaseElement* T = static_cast<const TAbsPascalVariable*>(Element)->PasType;
+  const TPascalType* Type = T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
+  return Type != nullptr && !Type->HelpedBy.empty() && Type->PasTypeKind != ktRecord && !Type->IsObjectType() &&
+                 !Type->IsInterfaceType() && !Type->IsClassRefType()
+             ? Type
+             : nullptr;
+}
+
+}  // namespace
+
+bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable,
+                                              const TPascalType& Record, TAbsSubprog* Subprog, const TLoc& ToLoc,
+                                              const TLoc& FromLoc, int Mode, uint16_t& Result) {
+  std::vector<TPascalField*> Fields;
+  int Highest = 0, NF = 0, NV = 0;
+  Record.Members.CollectFields(Fields, Highest, NF, NV);
+  std::stable_partition(Fields.begin(), Fields.end(), [](const TPascalField* F) { return !F->IsVariantField(); });
+  enum : uint8_t { tbUnknown, tbFalse, tbTrue };
+  bool FirstIsRead = false, AnyInit = false, AnySet = false, ReadSeen = false, AllInit = true, AllSet = true;
+  const auto ModeTwoAnswer = [&](uint16_t& Out) {
+    if (Mode != umVarArgument || !FirstIsRead) return false;
+    if (AnySet) Out = 0x0850;
+    else if (AnyInit) Out = 0x0814;
+    else return false;
+    return true;
+  };
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr || !L->NotEmpty()) continue;
+    std::vector<uint8_t> State(Fields.size(), tbUnknown);
+    if ((*L)[0].IsRead() && !(*L)[0].Has(TRefFlag::Initialized)) FirstIsRead = true;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef R = (*L)[J];
+      if (!InsideBounds(R.Loc, NoLoc, FromLoc)) continue;
+      if (ToLoc != NoLoc && R.Loc.ModIdx == ToLoc.ModIdx && R.Loc.Position > ToLoc.Position) break;
+      if (R.Has(TRefFlag::Initialized)) AnyInit = true;
+      if (R.IsSet()) AnySet = true;
+      if (ModeTwoAnswer(Result)) return true;
+      if (R.IsRead()) {
+        if (Mode == umParamRead) {
+          Result = kUsageSomeRead;
+          return true;
+        }
+        ReadSeen = true;
+      }
+      if (R.IsSet() || IsMethodCallOn(R, Record)) {
+        // A write, or a call of one of the record's methods, which may set
+        // it (Tmp.Init(...)).
+        if (!R.IsSet()) {
+          AnyInit = true;
+          if (ModeTwoAnswer(Result)) return true;
+        }
+        InitializeFrom(*L, J);
+        break;
+      }
+      if (!R.IsRead()) continue;
+      // The record read as a whole: is every field written before?
+      const bool SyntheticBefore = FSyntheticSet;
+      FSyntheticSet = false;
+      bool Covered = true;
+      for (int K = 0; K < NF && Covered; ++K) {
+        TPascalField* F = Fields[static_cast<size_t>(K)];
+        if (IsManagedField(F) || State[static_cast<size_t>(K)] == tbTrue) continue;
+        const TLoc From = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? (*L)[J - 1].Loc : NoLoc;
+        const uint16_t Flags = AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, From);
+        State[static_cast<size_t>(K)] = (Flags & kUsageEveryInitOrSet) != 0 ? tbTrue : tbFalse;
+        Covered = State[static_cast<size_t>(K)] == tbTrue;
+      }
+      if (Covered && NV > 0) {
+        std::vector<TPascalField*> Written;
+        for (size_t K = static_cast<size_t>(NF); K < Fields.size(); ++K) {
+          TPascalField* F = Fields[K];
+          if (IsManagedField(F) || State[K] == tbTrue ||
+              (AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, NoLoc) &
+               kUsageEveryInitOrSet) != 0)
+            Written.push_back(F);
+        }
+        Covered = VariantBranchCovered(&Record, Written);
+      }
+      const bool Synthetic = FSyntheticSet;
+      FSyntheticSet = SyntheticBefore || Synthetic;
+      if (!Covered) continue;
+      AnyInit = true;
+      if (ModeTwoAnswer(Result)) return true;
+      if (R.Has(TRefFlag::InAssignLeftSide) != Synthetic) L->MarkInitialized(J);
+      InitializeFrom(*L, J + 1);
+      break;
+    }
+    AllInit = AllInit && AnyInit;
+    AllSet = AllSet && AnySet;
+    if ((Mode == umFieldCoverage || (Mode == umFieldInMethod && ReadSeen)) && !AllInit && !AllSet) {
+      Result = kUsageAnalyzed;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The pointer variable that R copies the element or its address into is
+// written through later, or handed to a routine that may write through it:
+// the copy stands for a write of the element.
+bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R) {
+  const TAbsPascalVariable* Alias = AliasOf(R);
+  if (Alias == nullptr) return false;
+  const TRefList& Refs = *Alias->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& A = Refs[I];
+    if (A.Loc.ModIdx != R.Loc.ModIdx || A.Loc.Position <= R.Loc.Position) continue;
+    if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
+    TPascalParameter* Param = A.IsRead() && (A.IsValP() || A.Has(TRefFlag::ConstP)) ? A.Tag3() : nullptr;
+    TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) != TWriteThrough::No) return true;
+  }
+  return false;
+}
+
+void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
+  const bool MayAlias = PointerVariable(Element) != nullptr ||
+                        (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
+  for (int I = 0; I < Lists.Count(); ++I) {
+    TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      TRef R = (*L)[J];
+      if (!PassesAddress(R, Element)) {
+        if (MayAlias && WrittenThroughAlias(R)) {
+          MakeReadAndSet(*L, J);
+        } else if (R.IsAddressTaken() && WrittenThroughAlias(R)) {
+          // Its address kept in a pointer that is written through: from
+          // here on it counts as given a value, and what is read through
+          // the pointer later stays a read of it.
+          InitializeFrom(*L, J);
+          break;
+        }
+        continue;
+      }
+      // The address of the element or of one of its elements is passed on:
+      // the receiver may write through it.
+      bool Keep = true;
+      TPascalParameter* Param = R.Tag3();
+      TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+      if (Q != nullptr) {
+        const std::string Name = Q->GetName();
+        if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
+          Keep = false;
+        else if (!Q->IsExternal()) {
+          const TWriteThrough W = MayWriteThrough(Param, Q, 0);
+          // A receiver that cannot be followed may read what it is given
+          // as well: from here on the element counts as given a value,
+          // and the pass stays a read.
+          if (W == TWriteThrough::Unknown) {
+            InitializeFrom(*L, J);
+            break;
+          }
+          Keep = W == TWriteThrough::Yes;
+        }
+      }
+      if (Keep) {
+        MakeSet(*L, J);
+        // A receiver that keeps the address reads what it holds later on
+        // (a writer flushing the buffer it was given): the value written is
+        // used after the call.
+        if (HandsAddressToKeeper(R, *Element)) {
+          TRef Later;
+          Later.Loc = R.Loc;
+          Later.Index = R.Index;
+          Later.Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::SafeRead});
+          L->Insert(Later, ++J);
+        }
+      } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
+        // Read through the address once the call runs, after a routine
+        // called for another of its arguments has written through its own
+        // copy (F(Buf, G(Buf))): the read follows that write.
+        L->Delete(J);
+        L->Insert(R, K);
+        --J;
+      }
+    }
+  }
+}
+
+int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element) {
+  int32_t Last = -1;
+  for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
+    TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
+    TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) == TWriteThrough::Yes) Last = K;
+  }
+  return Last;
+}
+
+TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,
+                                                                        int Depth) {
+  TUsageListsPtr Lists;
+  const uint16_t F = Analyze(Param, Q, NoLoc, NoLoc, umDefault, Lists);
+  if (F == kUsageTooComplex || ((F & kUsageSomeSet) != 0 && WritesOtherThanOwnValue(Lists.get())))
+    return TWriteThrough::Yes;
+  // A constant parameter takes no value of its own: a write on it goes
+  // through what it holds (PInteger(Args[0])^ := N, an open array of the
+  // addresses given).
+  if ((F & kUsageSomeSet) != 0 && Param->ParamKind() == efConstParam) return TWriteThrough::Yes;
+  // A routine without a body to follow: a procedural type's signature.
+  if (F == 0) return TWriteThrough::Unknown;
+  if (Param->Refs == nullptr) return TWriteThrough::No;
+  return RefsWriteThrough(*Param->Refs, Q, NoLoc, Depth);
+}
+
+namespace {
+
+// The local variable of Q (not its Result) that R copies the pointer into;
+// nil for any other reference.
+const TAbsPascalVariable* LocalCopyOf(const TRef& R, const TAbsSubprog* Q) {
+  const TAbsPascalVariable* X = AsVariable(R.Tag4());
+  if (X == nullptr || X->SubprogOwner != Q || !X->IsLocalScope() || X->IsField() || X->IsFieldInstance()) return nullptr;
+  const TPascalFunction* Fn = AsFunction(Q);
+  return Fn != nullptr && Fn->ResultVar.get() == X ? nullptr : X;
+}
+
+}  // namespace
+
+TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q,
+                                                                         const TLoc& After, int Depth) {
+  TWriteThrough Result = TWriteThrough::No;
+  const auto Note = [&Result](TWriteThrough W) {
+    if (W == TWriteThrough::Unknown) Result = W;
+    return W == TWriteThrough::Yes;
+  };
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!LocInSubprogCode(R.Loc, Q) || !R.IsRead()) continue;
+    if (After != NoLoc && R.Loc.Position < After.Position) continue;
+    // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
+    if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
+    // What it points at handed to a var or out parameter: Move(X, P^, N);
+    // not the pointer itself moved on (Inc(PByte(P))).
+    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || (R.Has(TRefFlag::Typecasted) && !SetsOwnValue(R))))
+      return TWriteThrough::Yes;
+    // Copied: into a local pointer that the copy's references may write
+    // through; anywhere else (a field, a global, the result) it is kept
+    // for writes the analysis cannot follow, as a buffer handed to a writer
+    // object is.
+    if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
+      // A value computed from it (P - Start) or a string made of what it
+      // points at holds no address.
+      const TAbsTypedElement* Target = AsTyped(R.Tag4());
+      if (Target == nullptr || !Target->IsPointerType()) continue;
+      const TAbsPascalVariable* Copy = LocalCopyOf(R, Q);
+      if (Copy == nullptr) return TWriteThrough::Yes;
+      if (Copy->Refs != nullptr && Depth < kMaxDepth) {
+        if (Note(RefsWriteThrough(*Copy->Refs, Q, R.Loc, Depth + 1))) return TWriteThrough::Yes;
+      }
+      continue;
+    }
+    // Handed on as it is to a routine that may write through it.
+    if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
+    TPascalParameter* Next = R.Tag3();
+    TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
+    if (NextQ == nullptr || NextQ == Q || NextQ->IsExternal() || Depth >= kMaxDepth) continue;
+    if (Note(MayWriteThrough(Next, NextQ, Depth + 1))) return TWriteThrough::Yes;
+  }
+  return Result;
+}
+
+// --- Entry points ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether some path of a routine too complex to follow path by path reads
+// or sets its parameter: a reference in its body may run on one.
+uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
+  const TRefList* Refs = RefsOf(Param);
+  if (Refs == nullptr) return kUsageTooComplex;
+  uint16_t Result = kUsageAnalyzed;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInSubprogCode(R.Loc, Subprog)) continue;
+    if (R.IsRead()) Result |= kUsageSomeRead;
+    if (R.IsSet() || R.IsInitialized()) Result |= kUsageSomeSet | kUsageSomeInitOrSet;
+  }
+  return Result;
+}
+
+}  // namespace
+
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+                           int Mode, TAbsSubprog* Subprog) {
+  Lists.reset();
+  TUsageInSubAnalyzer Analyzer(Paths, Cache);
+  uint16_t Result = kUsageTooComplex;
+  try {
+    Result = Analyzer.Analyze(Element, Subprog, NoLoc, NoLoc, Mode, Lists);
+  } catch (const ETooComplex&) {
+    Lists.reset();
+  }
+  // Whether the receiver reads its parameter at all needs no path order.
+  if (Result == kUsageTooComplex && Mode == umParamRead) return ParamUseOfRefs(Element, Subprog);
+  return Result;
+}
+
+// Kept without a caller yet: the usage answer without its path lists, for checks that need only the read and set bits.
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
+                         TAbsSubprog* Subprog) {
+  TUsageListsPtr Lists;
+  return AnalyzeUsageInSub(Paths, Cache, Element, Lists, Mode, Subprog);
+}
+
+namespace {
+// Nothing but blank lines, comments and ends of blocks stand between the
+// loop and the except keyword of Try: what the handler catches was raised
+// in the loop.
+bool LoopEndsProtectedPart(const TForStructure& Loop, const TTryStructure& Try, const TSourceModuleList& Modules) {
+  const TModIndex M = Loop.StopLoc.ModIdx;
+  if (M < 0 || M >= Modules.Count()) return false;
+  const TSourceModule& Module = Modules.Module(M);
+  for (int32_t Line = Loop.StopLoc.Position + 1; Line < Try.ExceptLine; ++Line) {
+    if (Module.IsBlankOrCommentLine(Line)) continue;
+    std::string_view Text = TrimView(Module.LineTextAt(Line));
+    if (Text.ends_with(';')) Text = TrimView(Text.substr(0, Text.size() - 1));
+    if (!SameText(Text, "end")) return false;
+  }
+  return true;
+}
+
+// Loc lies in the except part of a try statement whose protected part ends
+// with the loop: the handler sees the variable as the exception left it in
+// the loop, with a defined value.
+bool InHandlerOfLoop(const TForStructure& Loop, const TLoc& Loc, const TSourceModuleList& Modules) {
+  for (const TStructure* P = Loop.Parent; P != nullptr; P = P->Parent) {
+    if (!P->IsTryStructure()) continue;
+    const auto* Try = static_cast<const TTryStructure*>(P);
+    if (Try->ExceptLine == -1 || Try->StartLoc.ModIdx != Loop.StopLoc.ModIdx ||
+        Loop.StopLoc.Position >= Try->ExceptLine || !Try->InExceptPart(Loc))
+      continue;
+    return LoopEndsProtectedPart(Loop, *Try, Modules);
+  }
+  return false;
+}
+}  // namespace
+
+namespace {
+
+// The path of a reference list: the one whose ID is the list's tag.
+const TUsagePath* PathOfList(const std::vector<const TUsagePath*>& Paths, const TRefList& L) {
+  for (const TUsagePath* P : Paths)
+    if (static_cast<uint16_t>(P->ID) == L.Tag()) return P;
+  return nullptr;
+}
+
+bool LineRunsOnPath(const TUsagePath& P, const TAbsSubprog& S, int32_t Line) {
+  const int64_t At = static_cast<int64_t>(Line) - S.CodeBeginsLoc.Position;
+  if (At < 0 || At >= static_cast<int64_t>(P.Lines.size())) return false;
+  const uint8_t Status = P.Lines[static_cast<size_t>(At)];
+  return Status >= kLineValid && Status <= kLineIfElse;
+}
+
+// The path leaves the loop through a Break of its own (one not inside a
+// nested loop): the control variable keeps the value of that pass.
+bool LeavesThroughBreak(const TForStructure& Loop, const TUsagePath& P, const TAbsSubprog& S,
+                        const TAnalysisGlobals& G, const TCodeStructures* Rec) {
+  const TAbsBaseElement* Break = AsBase(RoutineSlot(G, rsBreak));
+  if (Break == nullptr || Break->Refs == nullptr || Rec == nullptr) return false;
+  // Only the run's Breaks within the loop: the list holds every one of them.
+  return Break->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
+    return Loop.InBody(R.Loc) && FindLoopStructureAt(R.Loc, *Rec) == &Loop && LineRunsOnPath(P, S, R.Loc.Position);
+  });
+}
+
+// The variable a condition tests for being set: the condition is the
+// variable alone, Assigned of it, or it compared unequal to nil.
+TAbsBaseElement* TestedFlag(const TBaseExpression& Cond) {
+  const auto* E = dynamic_cast<const TExpression*>(&Cond);
+  if (E == nullptr) return nullptr;
+  const auto& T = E->RToks;
+  const size_t N = T.size();
+  const auto Named = [&](size_t K) { return T[K] == etVar || T[K] == etSymbol; };
+  size_t At = N;
+  if (N == 1 && Named(0)) At = 0;
+  if (N == 4 && T[0] == et_Assigned && Named(2)) At = 2;
+  if (N == 3 && Named(0) && T[1] == etNotEqual && T[2] == etNil) At = 0;
+  if (At >= N || E->RObjs[At] == nullptr || !E->RObjs[At]->IsLocalScope()) return nullptr;
+  return AsBase(E->RObjs[At]);
+}
+
+// On path P, Flag still holds False or nil at Loc: the last assignment to it
+// before Loc writes that literal.
+bool HoldsUnsetValue(const TUsagePath& P, const TAbsBaseElement& Flag, const TAbsSubprog& S, const TLoc& Loc) {
+  if (Flag.Refs == nullptr || Flag.Globals == nullptr || Flag.Globals->ExprManager == nullptr) return false;
+  TRefList OnPath(16, 0);
+  RefsOnPath(P, *Flag.Refs, OnPath, &S);
+  const TRef* Last = nullptr;
+  for (int32_t J = 0; J < OnPath.Count() && LocBefore(OnPath[J].Loc, Loc); ++J)
+    if (OnPath[J].IsSet() || OnPath[J].IsCreated()) Last = &OnPath[J];
+  const IExprManager& Manager = *Flag.Globals->ExprManager;
+  if (Last == nullptr || !Last->IsDirectSet() || Last->ExprIndex1() <= 0 ||
+      Last->ExprIndex1() >= Manager.ExpressionCount())
+    return false;
+  const TBaseExpression* Source = Manager.Expression(Last->ExprIndex1());
+  if (dynamic_cast<const TNilExpression*>(Source) != nullptr) return true;
+  const auto* Literal = dynamic_cast<const TBooleanExpression*>(Source);
+  return Literal != nullptr && !Literal->Value;
+}
+
+// The reference lies in the then part of an if after the loop whose
+// condition asks for a flag that, on this path, still holds the False or
+// nil it had before the loop: the path never runs the reference.
+bool GuardedByUnsetFlag(const TForStructure& Loop, const TRef& R, const TUsagePath& P, const TAbsSubprog& S,
+                        const TCodeStructures* Rec) {
+  if (Rec == nullptr) return false;
+  for (const TStructure* St = FindInnermostStructureAt(R.Loc, *Rec); St != nullptr; St = St->Parent) {
+    if (!LocBefore(Loop.StopLoc, St->StartLoc)) break;
+    if (!St->IsIfStructure() || !static_cast<const TCondStructure*>(St)->InMainBlock(R.Loc)) continue;
+    const TBaseExpression* Cond = StructureExpression(St);
+    const TAbsBaseElement* Flag = Cond != nullptr ? TestedFlag(*Cond) : nullptr;
+    if (Flag != nullptr && Flag != Loop.LoopVariable && HoldsUnsetValue(P, *Flag, S, St->StartLoc)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Only the paths that run the loop to its normal end count: after it the
+// control variable is undefined. A path that never runs the loop's head, or
+// leaves the loop through Break, leaves it as set before or by that pass.
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
+                               bool Possibly) {
+  TAbsBaseElement* V = Loop.LoopVariable;
+  if (V == nullptr || V->Globals == nullptr || !V->IsLocalScope() || V->IsAbsolute()) return false;
+  TAnalysisGlobals& G = *V->Globals;
+  if (G.SourceModules != nullptr && !IsLocReported(*G.SourceModules, Loop.StartLoc)) return false;
+  TAbsSubprog* S = FindSubprogAt(G, Loop.StopLoc);
+  if (S == nullptr) return false;
+  TUsageListsPtr Lists;
+  const uint16_t F = AnalyzeUsageInSub(Paths, Cache, V, Lists, umDefault, S);
+  if (F == 0 || F == kUsageTooComplex || !Lists) return false;
+  std::vector<const TUsagePath*> RoutinePaths;
+  if (!Paths.GetPaths(S, RoutinePaths)) RoutinePaths.clear();
+  const TCodeStructures* Rec = RunCodeStructures(G);
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList& L = *Lists->Items(I);
+    const int32_t Start = L.IndexAfterLoc(Loop.StopLoc);
+    if (Start < 0) continue;
+    bool RunsHead = false;
+    for (int32_t J = 0; J < Start && !RunsHead; ++J)
+      RunsHead = L[J].IsForInit1() && LocInRange(L[J].Loc, Loop.StartLoc, Loop.StopLoc);
+    if (!RunsHead) continue;
+    const TUsagePath* P = PathOfList(RoutinePaths, L);
+    if (P != nullptr && LeavesThroughBreak(Loop, *P, *S, G, Rec)) continue;
+    for (int32_t J = Start; J < L.Count(); ++J) {
+      const TRef& R = L[J];
+      if (R.IsForInit1() || R.IsSet() || R.IsCreated()) return false;
+      // An argument of unknown passing kind is no plain read, though it is
+      // recorded as a read.
+      const bool UnknownPassing = R.Has(TRefFlag::UnkP);
+      if (R.Has(TRefFlag::InLoop) || !((R.IsPlainRead() && !UnknownPassing) || (Possibly && UnknownPassing))) continue;
+      if (G.SourceModules != nullptr && InHandlerOfLoop(Loop, R.Loc, *G.SourceModules)) continue;
+      if (P != nullptr && GuardedByUnsetFlag(Loop, R, *P, *S, Rec)) continue;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The element's first reference in the try statement's except or finally
+// part reads it (any reference on that first line that does: the target of
+// an assignment is recorded before its right side).
+bool HandlerReadsFirst(const TRefList& Refs, const TTryStructure& Try) {
+  int32_t FirstLine = -1;
+  bool Reads = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!Try.InExceptPart(R.Loc) && !Try.InFinallyPart(R.Loc)) continue;
+    if (FirstLine == -1 || R.Loc.Position < FirstLine) {
+      FirstLine = R.Loc.Position;
+      Reads = false;
+    }
+    if (R.Loc.Position == FirstLine && R.IsRead()) Reads = true;
+  }
+  return Reads;
+}
+
+}  // namespace
+
+bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
+                               const TCodeStructures& Structures) {
+  if (Element.Refs == nullptr) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Write.Loc, Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsTryStructure()) continue;
+    const auto& Try = static_cast<const TTryStructure&>(*S);
+    if (Try.InProtectedPart(Write.Loc) && !StructureContains(&Try, Given.Loc) &&
+        HandlerReadsFirst(*Element.Refs, Try))
+      return true;
+  }
+  return false;
+}
+
+namespace {
+
+// Every path that comes to Loc passes the loop statement: the loop stands in
+// the block that holds Loc, or in the protected part of a try statement that
+// stands there.
+bool PassesLoopOnWayTo(const TStructure& Loop, const TLoc& Loc) {
+  for (const TStrucBlock* B = Loop.EnclosingBlock(); B != nullptr; B = B->Structure->EnclosingBlock()) {
+    if (LocInRange(Loc, B->StartLoc, B->StopLoc)) return true;
+    if (B->Structure == nullptr || !B->Structure->IsTryStructure() || !B->IsMain) return false;
+  }
+  return true;
+}
+
+// The path comes to the loop and runs none of its lines after the head.
+bool RunsNoPass(const TUsagePath& P, const TAbsSubprog& S, const TStructure& Loop, const TLoc& Loc) {
+  if (Loop.StopLoc.ModIdx != Loop.StartLoc.ModIdx) return false;
+  if (!LineRunsOnPath(P, S, Loop.StartLoc.Position) && !PassesLoopOnWayTo(Loop, Loc)) return false;
+  for (int32_t Line = Loop.StartLoc.Position + 1; Line <= Loop.StopLoc.Position; ++Line)
+    if (LineRunsOnPath(P, S, Line)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
+                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures) {
+  TAbsSubprog* S = Element.SubprogOwner;
+  if (Element.Refs == nullptr || S == nullptr) return false;
+  std::vector<const TUsagePath*> RoutinePaths;
+  if (!Paths.GetPaths(S, RoutinePaths)) return false;
+  const TUsagePath* P = PathOfList(RoutinePaths, L);
+  if (P == nullptr) return false;
+  const TRefList& Refs = *Element.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& Set = Refs[I];
+    // A write of the whole value, made on every pass that comes to it.
+    if (!Set.IsValueWrite() || Set.IsElementFollows() || Set.IsAlsoMemberAccess() ||
+        Set.Has(TRefFlag::InAnonMethod) || !LocBefore(Set.Loc, Loc))
+      continue;
+    const TStructure* Loop = FindInnermostStructureAt(Set.Loc, Structures);
+    if (Loop != nullptr && (Loop->IsForStructure() || Loop->IsWhileStructure()) && Loop->InBody(Set.Loc) &&
+        LocBefore(Loop->StopLoc, Loc) && RunsNoPass(*P, *S, *Loop, Loc) &&
+        AnyListHoldsWith(Lists, Set, [](const TRefList&, int32_t) { return true; }))
+      return true;
+  }
+  return false;
+}
+
+uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
+                                           TAbsSubprog* Subprog) {
+  return kiv::AnalyzeUsageInSub(FPaths, &FCache, Element, Paths, Flag, Subprog);
+}
+
+}  // namespace kiv

@@ -1,0 +1,291 @@
+#pragma once
+// Usage of one element (variable, parameter, field) inside one routine,
+// along the routine's code paths. The answer is a 16-bit set of usage flags
+// and, per distinct code path, the list of the element's references that the
+// path executes, in source order.
+//
+// The analysis follows the element into local routines that the routine
+// calls (their references are spliced in at the call) and into routines that
+// receive it as a var argument. Every query that could only be answered by
+// unbounded work (too many paths, variants, nested queries) ends with
+// ETooComplex, which the entry points turn into the answer kUsageTooComplex.
+//
+// Threads: an analyser, its path source and its stacks belong to one thread.
+// The only shared part is the result cache, which is locked and holds sets
+// that never change once stored. The element model is only read: references
+// the analysis rewrites are copies in its own lists.
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "model/FlowServices.h"
+#include "model/ReferenceList.h"
+#include "model/Locations.h"
+
+namespace kiv {
+
+class TAbsBaseElement;
+class TCodeStructures;
+class TForStructure;
+class TAbsPascalVariable;
+class TPascalType;
+
+// --- Usage flags ------------------------------------------------------------
+
+inline constexpr uint16_t kUsageAnalyzed = 0x0001;       // set in every answer but 0 and 2
+inline constexpr uint16_t kUsageTooComplex = 0x0002;     // alone: the query was cut off
+inline constexpr uint16_t kUsageSomeInit = 0x0004;       // some path: an Initialized reference
+inline constexpr uint16_t kUsageEveryInit = 0x0008;      // every path: an Initialized reference
+inline constexpr uint16_t kUsageSomeInitOrSet = 0x0010;  // some path: Initialized or Set
+inline constexpr uint16_t kUsageEveryInitOrSet = 0x0020; // every path: Initialized or Set
+inline constexpr uint16_t kUsageSomeSet = 0x0040;        // some path: Set (or Initialized)
+inline constexpr uint16_t kUsageSetFirstSome = 0x0080;   // some path: the first Set-or-Read is a Set
+inline constexpr uint16_t kUsageSetFirstEvery = 0x0100;  // every path: the first Set-or-Read is a Set
+inline constexpr uint16_t kUsageEverySet = 0x0200;       // every path: Set (or every path Initialized-or-Set)
+inline constexpr uint16_t kUsageSomeRead = 0x0400;       // some path: a Read
+inline constexpr uint16_t kUsageReadFirstSome = 0x0800;  // some path: read before written
+inline constexpr uint16_t kUsageReadFirstEvery = 0x1000; // every path: read before written
+inline constexpr uint16_t kUsageEveryRead = 0x2000;      // every path: a Read
+
+// Modes of a query.
+enum TUsageMode : uint8_t {
+  umDefault = 0,      // the checks' ordinary query (cached)
+  umFieldCoverage = 1,
+  umVarArgument = 2,  // a var argument inside the routine that receives it
+  umFieldInMethod = 3,
+  umParamRead = 4,
+};
+
+// Reference numbers of references the analysis adds: numbered later, and
+// synthetic writes and reads of a field through a method call (the second of
+// each pair when the method does not do it first on every path).
+inline constexpr uint16_t kSyntheticSetFirst = 556;
+inline constexpr uint16_t kSyntheticSet = 996;
+inline constexpr uint16_t kSyntheticReadFirst = 555;
+inline constexpr uint16_t kSyntheticRead = 995;
+
+// --- Code paths as the analysis reads them ------------------------------------
+
+// Status of one body line on a code path (the numbering the path builder uses).
+inline constexpr uint8_t kLineInvalid = 1;       // not executed
+inline constexpr uint8_t kLineValid = 2;         // executed
+inline constexpr uint8_t kLineInFinally = 3;     // executed, in a finally part
+inline constexpr uint8_t kLineIfMain = 4;        // shared if line, then part taken
+inline constexpr uint8_t kLineIfCond = 5;        // condition runs, then part or loop body skipped
+inline constexpr uint8_t kLineIfElse = 6;        // shared if line, then part skipped
+
+// One code path: a status per line from the body's begin line to its end line.
+struct TUsagePath {
+  int32_t ID = 0;
+  bool Exits = false;
+  bool Halts = false;
+  bool Raises = false;
+  bool LoopsBack = false;
+  std::vector<uint8_t> Lines;
+  // The path ends inside anonymous methods: for each, the method body's
+  // first line and the number of the statement it is written in (TRef's
+  // StatSeqNo); the assignment of that statement stores nothing here.
+  std::vector<std::pair<int32_t, uint8_t>> StoresNotMade;
+};
+
+// Where the analysis gets a routine's paths from. The paths stay valid while
+// the source lives.
+class IUsagePathSource {
+ public:
+  virtual ~IUsagePathSource() = default;
+  // The routine's paths in order; false when the routine has too many paths
+  // to answer (Paths then holds nothing the caller may use).
+  virtual bool GetPaths(TAbsSubprog* Subprog, std::vector<const TUsagePath*>& Paths) = 0;
+};
+
+// --- Path lists ---------------------------------------------------------------------
+
+// The path lists of a query: one reference list per code path, in the
+// model's reference-list sets. A list's tag is its path's ID; its flag bit 0
+// says the path ends in Exit, bit 1 in Halt, bit 2 in raise or a call that
+// never returns. Whole-routine answers of the default mode go to the run's
+// reference-list cache, after which the set is read-only.
+using TUsageListsPtr = std::shared_ptr<TListOfRefLists>;
+
+// The usage flags of a set of path lists (only non-empty lists count). With
+// Record set the lists are those of a record: a write of one of its members
+// (R.A := 1) reads nothing of it, so it does not count as the first read of
+// a path, nor does a read of a member written before or an address taken in
+// it. With WholeAfterMemberIsSet a read of the whole after a member write
+// finds it set.
+uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false, bool WholeAfterMemberIsSet = false);
+
+// Entry I of a record's path reads a member that an earlier entry of the
+// path assigned (with InEarlierStatement, at another place than entry I).
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement = false);
+
+// Entry I of a record's path reads the whole record after an earlier entry
+// wrote one of its members: the record was set, though perhaps not in full.
+bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
+
+// Entry I of a path is where the element gets a value that no write of the
+// path shows: the first entry marked initialized (its address handed to a
+// receiver the analysis cannot follow, which may write through it; a method
+// called on it that may set it). From there on its value is unknown.
+bool GetsUnseenValueAt(const TRefList& Path, int32_t I);
+
+// Entry I of a path is the read that the receiver of a var argument makes
+// of the value before it writes a new one: the argument's write follows at
+// the same place.
+bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
+
+// R names a member on Variable, whose type is unknown (its unit absent): it
+// may be a method of a record that sets the variable (Context.Find(...)),
+// so the reference proves no read of an unset value.
+bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
+
+// R replaces the element's value without reading it: a write of a value of
+// its own (not "@", nor a value handed to a pointer written through), or a var argument whose receiver's code the path lists
+// follow (a receiver that reads first gets a read before it) or that the
+// intrinsic tables know as only written. A var argument to a routine
+// without code to follow (UniqueString, a call through a routine type, an
+// external routine) may read the value it is given.
+bool OverwritesValue(const TRef& R);
+
+// --- The analyser -------------------------------------------------------------------
+
+class TUsageInSubAnalyzer {
+ public:
+  TUsageInSubAnalyzer(IUsagePathSource& APaths, TRefListCache* ACache) : FPaths(APaths), FCache(ACache) {}
+
+  // The usage flags of Element in Subprog, between FromLoc and ToLoc (each
+  // bound only when defined), with the path lists in Lists. 0 when the
+  // routine has no body or the same query is already in progress further up.
+  // Raises ETooComplex.
+  uint16_t Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode,
+                   TUsageListsPtr& Lists);
+  // Analyze into a private set.
+  uint16_t AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc, const TLoc& FromLoc);
+
+  bool BuildPathLists(TListOfRefLists& Lists, TAbsElement* Element, const TLoc& ToLoc, const TLoc& FromLoc,
+                      TAbsSubprog* Subprog);
+  bool CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc, const TLoc& FromLoc,
+                        TAbsSubprog* Subprog, TAbsElement* Element);
+  bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
+
+  // Kept without a caller yet: the analyses made so far (their limit is kept inside) and the synthetic-write flag.
+  int CallCount() const { return FCallCount; }
+  // A field-in-method stage added a synthetic write.
+  bool SyntheticSet() const { return FSyntheticSet; }
+
+  // Limits of one query.
+  static constexpr int kMaxCalls = 1000;
+  static constexpr int kMaxDepth = 9;
+  static constexpr int kMaxVariants = 1000;
+
+ private:
+  struct TQueryKey {
+    const TAbsElement* Element;
+    const TAbsSubprog* Subprog;
+    TLoc FromLoc, ToLoc;
+    bool operator==(const TQueryKey&) const = default;
+  };
+  void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
+  bool WrittenThroughAlias(const TRef& R);
+  // Whether Q, given an address in Param, may write through it: yes when it
+  // writes through Param (directly, through a buffer routine or a var
+  // argument) or hands it on to a routine that does (or is too complex to
+  // follow); giving Param a value of its own writes nothing through it;
+  // unknown when it hands it on to a routine without a body to follow (or
+  // is one).
+  enum class TWriteThrough : uint8_t { No, Yes, Unknown };
+  TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
+  // The last entry after J at J's place that hands the element's address to
+  // a routine writing through it; -1 when none.
+  int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element);
+  // The same question of the references Refs of a pointer in Q (the
+  // parameter, or a local copy of it from After on).
+  TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);
+  // The record type of a variable or parameter of record kind; nil for
+  // any other element.
+  static const TPascalType* RecordTypeOf(const TAbsElement* Element);
+  // The record variable's whole-record reads that follow writes of all its
+  // fields count as initialized; true when the stage answers the query.
+  bool RecordVariableStage(TListOfRefLists& Lists, TAbsPascalVariable* Variable, const TPascalType& Record,
+                           TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode, uint16_t& Result);
+  void ProcessIfConditions(TRefList& L, TAbsElement* Element, TAbsSubprog* Subprog);
+  void DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog);
+
+  IUsagePathSource& FPaths;
+  TRefListCache* FCache;
+  int FCallCount = 0;
+  bool FSyntheticSet = false;
+  std::vector<TQueryKey> FProtectStack;
+  std::vector<TQueryKey> FAnalyzeStack;
+  std::vector<TQueryKey> FUsedInSubStack;
+};
+
+// The entries of Source inside the routine body that Path executes, appended
+// to Target; true when any was.
+bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target, const TAbsSubprog* Subprog);
+
+// Replaces the first call of P in V (CallsLocal, Tag1 = P) by copies of L's
+// entries at the call's location.
+void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
+
+// The top-level query: a too complex query answers kUsageTooComplex with no
+// lists. Lists may be a set of the cache: it must not be changed.
+uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
+                           int Mode, TAbsSubprog* Subprog);
+// Kept without a product caller: the usage answer without its lists, which the benchmark times.
+uint16_t UsageInSubFlags(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, int Mode,
+                         TAbsSubprog* Subprog);
+
+// The for loop's variable is read after the loop ends, before it is written
+// again, on some path of the routine holding the loop (with Possibly, also
+// when passed to a parameter of unknown kind). False for a loop outside the
+// reported code, an absolute or non-local variable, and an unanswered query.
+bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Paths, TRefListCache* Cache,
+                               bool Possibly);
+
+// The value Element holds from Given on may be read by a finally or except
+// part although Write replaces it on the path: Write lies in the protected
+// part of a try statement that Given stands before, and the element's first
+// reference in that statement's finally or except part reads it. A call in
+// the protected part that raises before Write completes hands the value
+// given before to the handler (X := nil; try X := Make; ... finally X.Free
+// end), a way the code paths, which run the protected part to its end, do
+// not show.
+bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
+                               const TCodeStructures& Structures);
+
+// Some list of Lists holds the reference R (its place and number) and
+// Fits(L, I) holds for it, I being R's entry in that list L.
+template <class TFits>
+bool AnyListHoldsWith(const TListOfRefLists& Lists, const TRef& R, TFits Fits) {
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* L = Lists.Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I)
+      if ((*L)[I].Loc == R.Loc && (*L)[I].Index == R.Index && Fits(*L, I)) return true;
+  }
+  return false;
+}
+
+// On path L, one of Element's answer lists Lists, a for or while loop that
+// stops before Loc runs no pass, though its body sets Element on every pass
+// and another path of Lists holds that write: L comes to the loop and runs
+// none of its lines after the head. L holds no set of Element before Loc.
+bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
+                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures);
+
+// The model's usage service over a path source and a cache. One thread at a
+// time uses an instance; instances on several threads may share a cache.
+class TUsageAnalysis : public IUsageAnalysis {
+ public:
+  TUsageAnalysis(IUsagePathSource& APaths, TRefListCache& ACache) : FPaths(APaths), FCache(ACache) {}
+  uint16_t AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
+                             TAbsSubprog* Subprog) override;
+
+ private:
+  IUsagePathSource& FPaths;
+  TRefListCache& FCache;
+};
+
+}  // namespace kiv

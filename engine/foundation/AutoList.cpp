@@ -1,0 +1,7 @@
+#include "foundation/AutoList.h"
+
+namespace kiv {
+
+template class TAutoListOf<void*>;
+
+}  // namespace kiv

@@ -1,7 +1,0 @@
-#include "foundation/Quibrex.AutoList.h"
-
-namespace kiv {
-
-template class TAutoListOf<void*>;
-
-}  // namespace kiv

@@ -1,0 +1,1529 @@
+// Typed elements: types with their member lists and helpers, variables,
+// field and property instances, fields, properties, parameters, constants.
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/Descriptions.h"
+#include "model/TypeHelpers.h"
+#include "model/UsagePredicates.h"
+#include "model/RoutineHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+// The field instances a walk over one variable's members visits at most.
+constexpr size_t kMaxNestedInstances = 1 << 16;
+
+// Bounds recursion that passes through other code (type sizes of records
+// whose fields are records). Each thread keeps the elements whose
+// computation is running: an element already among them is not entered again
+// (malformed source can make these links circular), and the chain is cut at
+// a fixed depth. The list is empty whenever no such call is running.
+thread_local std::vector<const void*> tlActive;
+constexpr size_t kMaxNesting = 64;
+
+struct TActiveGuard {
+  bool Ok;
+  explicit TActiveGuard(const void* P)
+      : Ok(tlActive.size() < kMaxNesting && std::find(tlActive.begin(), tlActive.end(), P) == tlActive.end()) {
+    if (Ok) tlActive.push_back(P);
+  }
+  ~TActiveGuard() {
+    if (Ok) tlActive.pop_back();
+  }
+  TActiveGuard(const TActiveGuard&) = delete;
+  TActiveGuard& operator=(const TActiveGuard&) = delete;
+};
+
+// Bounds the passing on of one reference (to a default property, to the
+// accessors of a property, to the field instances of a written variable).
+// One reference that starts passing on opens a session on its thread; within
+// it each element passes the reference on at most once from each place, and
+// the chain is cut at a fixed depth. Remembering only the elements on the
+// current path is not enough: malformed source (a default array property
+// whose accessors are fields of the class itself) reaches the same elements
+// again and again along different paths, and makes new field and property
+// instances on the way, so that the walk would grow exponentially with the
+// depth. The session ends, and is emptied, when its first pass-on returns.
+enum TPassSite : uintptr_t { psDefaultProperty, psFieldInstances, psPropertyInstance, psProperty };
+
+struct TPassKey {
+  const void* Element;
+  uintptr_t Site;
+  bool operator==(const TPassKey&) const = default;
+};
+
+struct TPassKeyHash {
+  size_t operator()(const TPassKey& K) const noexcept {
+    return std::hash<const void*>()(K.Element) ^ (K.Site * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// Passing a reference on makes the field and property instances it reaches
+// (V.F for the field accessor F of a property read through V, the default
+// property's instance under V), but it nests no more than this many of its
+// own instances in one Owner chain. Legitimate source needs one or two;
+// malformed source (a default array property whose accessors are fields of
+// its own class) would nest one more with every pass and grow the model with
+// every reference. Chains the parser builds (V.A.B.C) do not count.
+constexpr int kMaxPassOnNesting = 4;
+
+bool MadeByPassOn(const TAbsBaseElement* E) {
+  if (E->IsFieldInstance()) return static_cast<const TPascalFieldInstance*>(E)->MadeByPassOn;
+  if (E->IsPropertyInstance()) return static_cast<const TPascalPropertyInstance*>(E)->MadeByPassOn;
+  return false;
+}
+
+// The owner may take a new instance made by passing on: its Owner chain (the
+// owner included) holds fewer than kMaxPassOnNesting such instances.
+bool MayNestInstance(const TAbsBaseElement* Owner) {
+  int N = 0;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* E = Owner; E != nullptr && (E->IsFieldInstance() || E->IsPropertyInstance());
+       E = E->Owner) {
+    if (!Guard.Next(E)) return false;
+    if (MadeByPassOn(E) && ++N >= kMaxPassOnNesting) return false;
+  }
+  return true;
+}
+
+thread_local size_t tlPassDepth = 0;
+thread_local std::unordered_set<TPassKey, TPassKeyHash> tlPassed;
+
+struct TPassGuard {
+  bool Ok;
+  // An element met too deep is marked as well: it does not start a new
+  // chain when it is met again nearer the start.
+  TPassGuard(const void* P, TPassSite Site)
+      : Ok(tlPassed.insert(TPassKey{P, Site}).second && tlPassDepth < kMaxNesting) {
+    if (Ok) ++tlPassDepth;
+  }
+  ~TPassGuard() {
+    if (Ok && --tlPassDepth == 0) tlPassed.clear();
+  }
+  TPassGuard(const TPassGuard&) = delete;
+  TPassGuard& operator=(const TPassGuard&) = delete;
+};
+
+}  // namespace
+
+// =============================================================================
+// TAbsTypedElement
+// =============================================================================
+
+namespace {
+
+// Keeps Bottom on each type of the walk from First to Last, a chain of
+// types alone that ends, and marks those after First walked through.
+void KeepAlong(const TPascalType* First, const TPascalType* Last, TAbsBaseElement* Bottom, uint32_t Epoch) {
+  for (const TPascalType* P = First;; P = static_cast<const TPascalType*>(P->PasType)) {
+    if (P != First) P->MarkWalkedThrough();
+    if (P->KeptBottom(First->Globals, Epoch) == nullptr) P->KeepBottom(Bottom, Epoch);
+    if (P == Last) return;
+  }
+}
+
+}  // namespace
+
+// Down the PasType links to the type at the end. The answer is kept on the
+// types of the walk when nothing but types lead from the first of them to
+// a type that ends the chain, so that a long chain of aliases is walked
+// once; a later walk stops at the first type that keeps an answer.
+TAbsBaseElement* TAbsTypedElement::GetBottomType() const {
+  const uint32_t Epoch = Globals != nullptr ? Globals->TypeLinkEpoch.load(std::memory_order_acquire) : 0;
+  const TPascalType* First = nullptr;
+  bool Keep = Epoch != 0;
+  const TAbsBaseElement* Cur = this;
+  TAbsBaseElement* Bottom = nullptr;
+  TChainGuard Guard;
+  Guard.Next(Cur);
+  for (;;) {
+    const TAbsTypedElement* T = AsTyped(Cur);
+    if (T == nullptr) {
+      // Not typed: its own answer (nil for the bases).
+      Keep = false;
+      Bottom = Cur->GetBottomType();
+      break;
+    }
+    const TAbsBaseElement* Next;
+    if (T->IsType()) {
+      const auto* P = static_cast<const TPascalType*>(T);
+      if (First == nullptr) First = P;
+      if (P->Globals != Globals) Keep = false;
+      if (TAbsBaseElement* Kept = P->KeptBottom(Globals, Epoch)) {
+        Bottom = Kept;
+        break;
+      }
+      if (T->PasType == nullptr || T->PasType == T) {
+        Bottom = const_cast<TAbsTypedElement*>(T);
+        break;
+      }
+      Next = T->PasType;
+    } else {
+      if (First != nullptr) Keep = false;
+      if (T->PasType == nullptr) {
+        Keep = false;
+        Bottom = Globals != nullptr ? PredefinedTypeOfKind(*Globals, T->PasTypeKind) : nullptr;
+        break;
+      }
+      Next = T->PasType;
+    }
+    // An alias chain that comes back on itself ends at the type where it
+    // closes, which depends on where the walk began: nothing is kept.
+    if (!Guard.Next(Next)) {
+      Keep = false;
+      Bottom = T->IsType() ? const_cast<TAbsTypedElement*>(T) : nullptr;
+      break;
+    }
+    Cur = Next;
+  }
+  if (Keep && First != nullptr &&
+      (Globals->ReadersKeepBottomTypes.load(std::memory_order_relaxed) || Globals->OnWriterThread()))
+    KeepAlong(First, static_cast<const TPascalType*>(Cur), Bottom, Epoch);
+  return Bottom;
+}
+
+TAbsBaseElement* TAbsTypedElement::GetSteeringType() const { return BaseType != nullptr ? BaseType : PasType; }
+
+void TAbsTypedElement::Clear() {
+  TAbsBaseElement::Clear();
+  BaseType = nullptr;
+  BaseTypeKind = ktUnknown;
+  NestedOuter = nullptr;
+  PasTypeKind = ktUnknown;
+  ProcTypeSub = nullptr;
+  FExpressions.reset();
+}
+
+namespace {
+const TExpressionArray& NoExpressions() {
+  static const TExpressionArray None;
+  return None;
+}
+}  // namespace
+
+const TExpressionArray& TAbsTypedElement::Expressions() const {
+  return FExpressions ? FExpressions->Expressions : NoExpressions();
+}
+const TExpressionArray& TAbsTypedElement::LowArray() const {
+  return FExpressions ? FExpressions->LowArray : NoExpressions();
+}
+const TExpressionArray& TAbsTypedElement::HighArray() const {
+  return FExpressions ? FExpressions->HighArray : NoExpressions();
+}
+
+TTypedExpressions& TAbsTypedElement::EditExpressions() {
+  if (!FExpressions) FExpressions = std::make_unique<TTypedExpressions>();
+  return *FExpressions;
+}
+
+void TAbsTypedElement::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                              TParserContextBase* Context) {
+  TAbsTypedElement* Src = AsTyped(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  TAbsBaseElement::Assign(Source, Handler, Loc, Context);
+  BaseType = Src->BaseType;
+  BaseTypeKind = Src->BaseTypeKind;
+  // The source's expressions replace this element's; its array bounds only
+  // when it has some.
+  TTypedExpressions Next{Src->Expressions(), Src->LowArray().empty() ? LowArray() : Src->LowArray(),
+                         Src->HighArray().empty() ? HighArray() : Src->HighArray()};
+  if (Next.Expressions.empty() && Next.LowArray.empty() && Next.HighArray.empty())
+    FExpressions.reset();
+  else
+    EditExpressions() = std::move(Next);
+  NestedOuter = Src->NestedOuter;
+  PasTypeKind = Src->PasTypeKind;
+  ProcTypeSub = Src->ProcTypeSub;
+}
+
+std::string TAbsTypedElement::ShortDescription() const {
+  return TAbsBaseElement::ShortDescription() + " PTK=" + PasTypeKindName(PasTypeKind) +
+         " PT=" + ElementDebugName(PasType) + " BT=" + ElementDebugName(BaseType) +
+         " BTK=" + PasTypeKindName(BaseTypeKind);
+}
+
+TAbsBaseElement* TAbsTypedElement::GetBaseType() {
+  if (BaseType == nullptr && PasType != nullptr) {
+    // Filling it in is a change of the declaration.
+    if (Globals != nullptr) KIV_WRITER_ONLY(*Globals);
+    BaseType = PasType;
+  }
+  return BaseType;
+}
+
+int32_t TAbsTypedElement::TypeSize() const {
+  if (Globals == nullptr) return 0;
+  TActiveGuard Active(this);
+  if (!Active.Ok) return 0;
+  int32_t Size = 0;
+  return GetTypeSize(Globals->Settings.Target, GetBottomType(), PasTypeKind, Size) ? Size : 0;
+}
+
+bool TAbsTypedElement::IsOrInheritsFromNameId(int32_t Atom) const {
+  return NameId == Atom || InheritsFromNameId(Atom);
+}
+
+bool TAbsTypedElement::InheritsFromNameId(int32_t Atom) const {
+  TChainGuard Guard;
+  Guard.Next(this);
+  int Steps = 0;
+  for (const TAbsBaseElement* O = Owner; O != nullptr && Guard.Next(O); O = O->Owner) {
+    if (O->NameId == Atom) return true;
+    // A deep hierarchy asks the run's kept answers, once it has them.
+    if (++Steps == kShortOwnerChain && Globals != nullptr)
+      if (const int Kept = Globals->Indexes.AncestorNamed(this, Atom); Kept >= 0) return Kept == 1;
+  }
+  return false;
+}
+
+namespace {
+
+// The type the parser makes for a type name it cannot resolve.
+bool IsPlaceholderType(const TPascalType* T) {
+  return !T->IsDeclared() && !T->IsPredefined() && T->PasTypeKind == ktUnknown;
+}
+
+}  // namespace
+
+bool TAbsTypedElement::SameParameterAs(const TAbsTypedElement* Other) const {
+  if (Other == nullptr || NameId != Other->NameId || ParamKind() != Other->ParamKind()) return false;
+  if (PasType == nullptr && Other->PasType == nullptr && PasTypeKind == Other->PasTypeKind) return true;
+  // The same type: two untyped parameters of different kinds are not alike.
+  if (PasType != nullptr && PasType == Other->PasType) return true;
+  const TPascalType* A = AsType(PasType);
+  const TPascalType* B = AsType(Other->PasType);
+  if (A != nullptr && B != nullptr && A->IsSameTypeAs(B)) return true;
+  // Two uses of one undeclared type name (each place may have its own
+  // placeholder for it).
+  if (A != nullptr && B != nullptr && IsPlaceholderType(A) && IsPlaceholderType(B)) return A->NameId == B->NameId;
+  if (BaseType != nullptr || Other->BaseType != nullptr) return BaseType == Other->BaseType;
+  return BaseTypeKind == Other->BaseTypeKind && BaseTypeKind != ktUnknown;
+}
+
+void TAbsTypedElement::SetNestedOuter(TAbsBaseElement* Type) {
+  if (Type == NestedOuter) return;
+  NestedOuter = Type;
+  if (TPascalType* T = AsType(Type)) T->AddMember(this);
+}
+
+namespace {
+
+// The kinds whose values the compiler initialises and finalises itself.
+bool IsManagedKind(int K) {
+  return K == ktAnsiString || K == ktUnicodeString || K == ktArrayDyn || K == ktInterface || K == ktWideString ||
+         K == ktVariant || K == ktOleVariant;
+}
+
+bool IsVarFieldOrFieldInstance(const TAbsElement* E) {
+  return E->IsVariable() || E->IsField() || E->IsFieldInstance();
+}
+
+// A static array is as managed as its elements.
+bool HasManagedElements(const TAbsTypedElement& Array) {
+  if (IsManagedKind(Array.BaseTypeKind)) return true;
+  const TAbsTypedElement* Element = AsTyped(Array.BaseType);
+  return Element != nullptr && Element != &Array && Element->IsManaged();
+}
+
+}  // namespace
+
+bool TAbsTypedElement::IsManaged() const {
+  if (IsLocatedResultVar()) return false;
+  if (IsManagedKind(PasTypeKind)) return true;
+  if (PasTypeKind == ktArrayStat) return HasManagedElements(*this);
+  if (IsType()) return HasFlag(efManagedType);
+  if (IsVarFieldOrFieldInstance(this)) {
+    const TAbsTypedElement* T = AsTyped(PasType);
+    return T != nullptr && T->IsManagedMarked();
+  }
+  return false;
+}
+
+bool TAbsTypedElement::IsManagedMarked() const {
+  const TAbsTypedElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->IsType()) return E->HasFlag(efManagedType);
+    if (!IsVarFieldOrFieldInstance(E)) return false;
+    E = AsTyped(E->PasType);
+  }
+  return false;
+}
+
+bool TAbsTypedElement::HasManagedRecordOperator(const char* Name) const {
+  const TAbsTypedElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->IsType()) {
+      if (!E->IsRecordType() || Globals == nullptr || !HasManagedRecords(Globals->Settings.Target)) return false;
+      const int32_t Atom = Globals->LookupName(Name);
+      return Atom >= 0 && static_cast<const TPascalType*>(E)->HasClassOperator(Atom);
+    }
+    if (!E->IsVariable() && !E->IsField()) return false;
+    E = AsTyped(E->PasType);
+  }
+  return false;
+}
+
+bool TAbsTypedElement::IsLocatedResultVar() const {
+  return HasFlag(efResultVar) && !(ModIdx == -1 && DeclBegins == -1);
+}
+
+bool TAbsTypedElement::IsComponentClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TComponent);
+}
+bool TAbsTypedElement::IsBevelClass() const { return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TBevel); }
+bool TAbsTypedElement::IsButtonClass() const {
+  if (!Globals) return false;
+  const TWellKnownNames& W = Globals->WellKnown;
+  return IsOrInheritsFromNameId(W.TButton) || IsOrInheritsFromNameId(W.TButtonControl) ||
+         IsOrInheritsFromNameId(W.TSpeedButton);
+}
+bool TAbsTypedElement::IsCheckBoxClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TCustomCheckBox);
+}
+bool TAbsTypedElement::IsLabelClass() const { return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TLabel); }
+bool TAbsTypedElement::IsMenuItemClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TMenuItem);
+}
+bool TAbsTypedElement::IsRadioButtonClass() const {
+  return Globals && IsOrInheritsFromNameId(Globals->WellKnown.TRadioButton);
+}
+bool TAbsTypedElement::IsStaticTextClass() const {
+  if (!Globals) return false;
+  return IsOrInheritsFromNameId(Globals->WellKnown.TStaticText) ||
+         IsOrInheritsFromNameId(Globals->WellKnown.TCustomStaticText);
+}
+
+bool TAbsTypedElement::IsExceptionClass() const {
+  if (!Globals) return false;
+  const TAbsTypedElement* E = this;
+  TChainGuard Guard;
+  while (E != nullptr && Guard.Next(E)) {
+    if (E->IsOrInheritsFromNameId(Globals->WellKnown.Exception)) return true;
+    if (E->GetDisplayName().find("Exception") != std::string::npos) return true;
+    const TAbsBaseElement* Bottom = E->GetBottomType();
+    if (Bottom == nullptr || Bottom == E) return false;
+    E = AsTyped(Bottom);
+  }
+  return false;
+}
+
+// =============================================================================
+// TMembers
+// =============================================================================
+
+bool TMembers::IsClassList() const { return OwnerType != nullptr && this == &OwnerType->ClassMembers; }
+
+namespace {
+
+// Whether E answers a lookup of NameId (or a one-parameter generic's base
+// name GenericKey) of Kind with ArgCount arguments.
+bool MatchesLookup(const TAbsBaseElement* E, int32_t NameId, int32_t GenericKey, uint8_t Kind, int ArgCount) {
+  if (E == nullptr || ((E->NameId != NameId) & (E->GenericBaseNameId != GenericKey))) return false;
+  if (Kind != 0 && ElementIdKind(E) != Kind) return false;
+  return ArgCount == -1 || !E->IsSubprog() || AcceptsArgCount(static_cast<const TAbsSubprog*>(E), ArgCount);
+}
+
+}  // namespace
+
+// The last member of the list (declaration order) that answers the lookup:
+// the name's atom, or the atom of the name of a one-parameter generic.
+TAbsBaseElement* TMembers::LastMatch(int32_t NameId, uint8_t Kind, int ArgCount) const {
+  // No element holds -2 as the base name of a generic: a nameless lookup
+  // matches nameless members only.
+  const int32_t GenericKey = NameId != 0 ? NameId : -2;
+  if (FIndex == nullptr || FIndex->Indexed != Items.size()) {
+    for (auto It = Items.rbegin(); It != Items.rend(); ++It)
+      if (MatchesLookup(*It, NameId, GenericKey, Kind, ArgCount)) return *It;
+    return nullptr;
+  }
+  // The two position lists, merged from their ends.
+  static const std::vector<uint32_t> kNone;
+  const auto Named = FIndex->ByName.find(NameId);
+  const auto Based = FIndex->ByGenericBase.find(GenericKey);
+  const std::vector<uint32_t>& A = Named != FIndex->ByName.end() ? Named->second : kNone;
+  const std::vector<uint32_t>& B = Based != FIndex->ByGenericBase.end() ? Based->second : kNone;
+  auto IA = A.rbegin(), IB = B.rbegin();
+  while (IA != A.rend() || IB != B.rend()) {
+    uint32_t P;
+    if (IB == B.rend() || (IA != A.rend() && *IA > *IB))
+      P = *IA++;
+    else
+      P = *IB++;
+    if (TAbsBaseElement* E = Items[P]; MatchesLookup(E, NameId, GenericKey, Kind, ArgCount)) return E;
+  }
+  return nullptr;
+}
+
+void TMembers::IndexAt(size_t Position) {
+  const TAbsBaseElement* E = Items[Position];
+  FIndex->Indexed = Position + 1;
+  if (E == nullptr) return;
+  const auto P = static_cast<uint32_t>(Position);
+  FIndex->ByName[E->NameId].push_back(P);
+  if (E->GenericBaseNameId != 0 && E->GenericBaseNameId != E->NameId)
+    FIndex->ByGenericBase[E->GenericBaseNameId].push_back(P);
+}
+
+void TMembers::Reindex() {
+  FIndex.reset();
+  if (Items.size() < kIndexFrom) return;
+  FIndex = std::make_unique<TNameIndex>();
+  for (size_t I = 0; I < Items.size(); ++I) IndexAt(I);
+}
+
+void TMembers::Add(TAbsBaseElement* Element) {
+  Items.push_back(Element);
+  if (FIndex != nullptr && FIndex->Indexed + 1 == Items.size())
+    IndexAt(Items.size() - 1);
+  else if (Items.size() >= kIndexFrom)
+    Reindex();
+}
+
+void TMembers::Erase(const TAbsBaseElement* Element) {
+  const auto It = std::find(Items.begin(), Items.end(), Element);
+  if (It == Items.end()) return;
+  Items.erase(It);
+  Reindex();
+}
+
+void TMembers::Assign(const std::vector<TAbsBaseElement*>& From) {
+  Items = From;
+  Reindex();
+}
+
+void TMembers::Clear() {
+  Items.clear();
+  Reindex();
+}
+
+bool TMembers::FindMember(int32_t NameId, TAbsBaseElement*& Found, uint8_t Kind, int ArgCount, bool SearchAncestors,
+                          bool ClimbToRoot) const {
+  Found = nullptr;
+  if (NameId == -1 || OwnerType == nullptr) return false;
+
+  // This list, then (with SearchAncestors) the same list of each ancestor;
+  // the walk ends when the ancestor chain comes back on itself.
+  const TMembers* List = this;
+  TChainGuard Guard;
+  Guard.Next(OwnerType);
+  while (List != nullptr) {
+    Found = List->LastMatch(NameId, Kind, ArgCount);
+    if (Found != nullptr || !SearchAncestors) break;
+    const TPascalType* Ancestor = List->OwnerType->Ancestor();
+    if (Ancestor == nullptr || !Guard.Next(Ancestor)) break;
+    List = IsClassList() ? &Ancestor->ClassMembers : &Ancestor->Members;
+  }
+  if (Found == nullptr || !ClimbToRoot) return Found != nullptr;
+
+  // The member of the highest ancestor (instance members) that has one: one
+  // walk up the chain, remembering the last ancestor that declares it.
+  TChainGuard ClimbGuard;
+  ClimbGuard.Next(OwnerType);
+  for (const TPascalType* A = OwnerType->Ancestor(); A != nullptr && ClimbGuard.Next(A); A = A->Ancestor())
+    if (TAbsBaseElement* Hit = A->Members.LastMatch(NameId, Kind, ArgCount)) Found = Hit;
+  return true;
+}
+
+bool TMembers::HasMember(int32_t NameId) const {
+  TAbsBaseElement* Found = nullptr;
+  return FindMember(NameId, Found, 0, -1, true, false);
+}
+
+bool TMembers::AnyNamed(int32_t NameId, const std::function<bool(const TAbsBaseElement&)>& Is) const {
+  const auto Answers = [&](const TAbsBaseElement* E) { return E != nullptr && E->NameId == NameId && Is(*E); };
+  if (FIndex == nullptr || FIndex->Indexed != Items.size()) return std::any_of(Items.begin(), Items.end(), Answers);
+  const auto Named = FIndex->ByName.find(NameId);
+  if (Named == FIndex->ByName.end()) return false;
+  return std::any_of(Named->second.begin(), Named->second.end(), [&](uint32_t P) { return Answers(Items[P]); });
+}
+
+bool TMembers::IsUsedFromOtherModule() const {
+  for (const TAbsBaseElement* E : Items)
+    if (E != nullptr && E->Refs && E->Refs->HasRefOutsideModule(E->ModIdx)) return true;
+  return false;
+}
+
+void TMembers::CollectFields(std::vector<TPascalField*>& List, int& HighestVariantBranch, int& OtherCount,
+                             int& VariantCount) const {
+  HighestVariantBranch = 0;
+  OtherCount = 0;
+  VariantCount = 0;
+  for (TAbsBaseElement* E : Items) {
+    if (E == nullptr || !E->IsField()) continue;
+    auto* F = static_cast<TPascalField*>(E);
+    List.push_back(F);
+    if (F->IsVariantField()) {
+      ++VariantCount;
+      HighestVariantBranch = std::max<int>(HighestVariantBranch, F->CaseBranchIndex);
+    } else {
+      ++OtherCount;
+    }
+  }
+}
+
+void TMembers::CollectVariantFields(std::vector<TPascalField*>& List, int& HighestVariantBranch) const {
+  HighestVariantBranch = 0;
+  for (TAbsBaseElement* E : Items) {
+    if (E == nullptr || !E->IsField() || !E->IsVariantField()) continue;
+    auto* F = static_cast<TPascalField*>(E);
+    List.push_back(F);
+    HighestVariantBranch = std::max<int>(HighestVariantBranch, F->CaseBranchIndex);
+  }
+}
+
+// =============================================================================
+// TPascalType
+// =============================================================================
+
+TPascalType::TPascalType(TAnalysisGlobals* AGlobals)
+    : TAbsTypedElement(AGlobals, TElemClass::PascalType), ClassMembers(this), Members(this) {}
+
+std::string TPascalType::GetQualifiedName() const { return GetDisplayName(); }
+
+// The run's index of implementors hears of every change of a type's interfaces.
+void TPascalType::AddInterface(TPascalType* Interface) {
+  Interfaces.push_back(Interface);
+  if (Globals != nullptr) Globals->Indexes.NoteInterfacesChanged(this);
+}
+
+void TPascalType::Clear() {
+  TAbsTypedElement::Clear();
+  Members.Clear();
+  Interfaces.clear();
+  HelpedBy.clear();
+  EventProperties.clear();
+  ClassMembers.Clear();
+  DefaultProperty = nullptr;
+  Helps = nullptr;
+}
+
+TAbsBaseElement* TPascalType::GetSteeringType() const { return const_cast<TPascalType*>(this); }
+
+TAbsBaseElement* TPascalType::KeptBottom(const TAnalysisGlobals* G, uint32_t Epoch) const {
+  if (Epoch == 0 || G != Globals || FKeptEpoch.load(std::memory_order_acquire) != Epoch) return nullptr;
+  return FKeptBottom.load(std::memory_order_relaxed);
+}
+
+void TPascalType::KeepBottom(TAbsBaseElement* Bottom, uint32_t Epoch) const {
+  FKeptBottom.store(Bottom, std::memory_order_relaxed);
+  FKeptEpoch.store(Epoch, std::memory_order_release);
+}
+
+void TPascalType::MarkWalkedThrough() const {
+  if (!FWalkedThrough.load(std::memory_order_relaxed)) FWalkedThrough.store(true, std::memory_order_relaxed);
+}
+
+void TPascalType::NoteLinkChanged() {
+  FKeptEpoch.store(0, std::memory_order_relaxed);
+  if (Globals == nullptr || !FWalkedThrough.load(std::memory_order_relaxed)) return;
+  // The new epoch is published after the link it follows.
+  if (Globals->TypeLinkEpoch.fetch_add(1, std::memory_order_acq_rel) + 1 == 0) Globals->TypeLinkEpoch.store(1);
+}
+
+void TPascalType::SetOwner(TAbsBaseElement* NewOwner) { Owner = NewOwner; }
+
+void TPascalType::SetPasTypeKind(uint8_t Kind) {
+  PasTypeKind = Kind;
+  if (Globals == nullptr) return;
+  const TPredefinedTypeRegister& R = Globals->PredefinedTypeRegister;
+  if (Kind == ktClass && this != R.RootClass) Owner = R.RootClass;
+  if (Kind == ktInterface && this != R.RootInterface) Owner = R.RootInterface;
+}
+
+TPascalType* TPascalType::Ancestor() const { return AsType(Owner); }
+
+void TPascalType::AddMember(TAbsBaseElement* Element) {
+  if (Element == nullptr) return;
+  if (Element->IsClassLevelMember())
+    ClassMembers.Add(Element);
+  else
+    Members.Add(Element);
+}
+
+namespace {
+
+void EraseFirstNamed(TMembers& List, int32_t NameId) {
+  auto It = std::find_if(List.Items.begin(), List.Items.end(),
+                         [NameId](const TAbsBaseElement* E) { return E != nullptr && E->NameId == NameId; });
+  if (It != List.Items.end()) List.Erase(*It);
+}
+
+}  // namespace
+
+// Kept without a caller yet: takes a member back out of a type's member lists by name.
+void TPascalType::RemoveMember(int32_t NameAtom) {
+  if (Members.HasMember(NameAtom))
+    EraseFirstNamed(Members, NameAtom);
+  else if (ClassMembers.HasMember(NameAtom))
+    EraseFirstNamed(ClassMembers, NameAtom);
+}
+
+void TPascalType::CopyMemberLists(const TPascalType* Source) {
+  if (Source == nullptr || Source == this) return;
+  Members.Assign(Source->Members.Items);
+  ClassMembers.Assign(Source->ClassMembers.Items);
+}
+
+void TPascalType::AppendMembersTo(std::vector<TAbsBaseElement*>& List) const {
+  List.insert(List.end(), Members.Items.begin(), Members.Items.end());
+}
+
+int32_t TPascalType::SizeOfFields() const {
+  if (Globals == nullptr) return 0;
+  TActiveGuard Active(this);
+  if (!Active.Ok) return 0;
+  int32_t Sum = 0;
+  for (const TAbsBaseElement* E : Members.Items) {
+    if (E == nullptr || !E->IsField()) continue;
+    const auto* F = static_cast<const TPascalField*>(E);
+    const TAbsBaseElement* Bottom = F->GetBottomType();
+    if (Bottom == this || F->CaseBranchIndex > 1) continue;
+    int32_t Size = 0;
+    if (GetTypeSize(Globals->Settings.Target, Bottom, F->PasTypeKind, Size)) Sum += Size;
+  }
+  return Sum;
+}
+
+bool TPascalType::HasClassOperator(int32_t NameAtom) const {
+  TAbsBaseElement* Found = nullptr;
+  return ClassMembers.FindMember(NameAtom, Found, 0, -1, true, false) && Found->IsOperator();
+}
+
+bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
+  return std::find(Interfaces.begin(), Interfaces.end(), Interface) != Interfaces.end();
+}
+
+bool TPascalType::InterfacesMayHaveMember(int32_t NameAtom) const {
+  for (const TPascalType* I : Interfaces) {
+    if (I == nullptr) continue;
+    if (!I->IsDeclaredOrPredefined()) return true;
+    if (I->FindMemberWithHelpers(NameAtom, nullptr, nullptr, true, -1, true) != nullptr) return true;
+  }
+  return false;
+}
+
+void TPascalType::AddHelper(TPascalType* Helper) {
+  // This type and, through the run's type list, every class or object type
+  // derived from it, each once (a cyclic hierarchy ends the walk).
+  // The direct descendants of every type, from one pass over the type list.
+  std::unordered_multimap<const TAbsBaseElement*, TPascalType*> Descendants;
+  if (const TIdList* Types = Globals != nullptr ? Globals->SymbolLists.Get(slTypes) : nullptr)
+    for (TAbsElement* E : Types->Items) {
+      TPascalType* D = AsType(E);
+      if (D != nullptr && D->Owner != nullptr && (D->PasTypeKind == ktClass || D->PasTypeKind == ktOldObject))
+        Descendants.emplace(D->Owner, D);
+    }
+  std::vector<TPascalType*> Work{this};
+  std::unordered_set<const TPascalType*> Seen{this};
+  while (!Work.empty()) {
+    TPascalType* T = Work.back();
+    Work.pop_back();
+    if (T->Helps != nullptr || Helper == T) continue;
+    T->HelpedBy.push_back(Helper);
+    if (T == this && !IsDeclaredOrPredefined() && Globals != nullptr)
+      Globals->PlaceholderHelpers.emplace(NameId, Helper);
+    const auto [First, Last] = Descendants.equal_range(T);
+    for (auto It = First; It != Last; ++It)
+      if (Seen.insert(It->second).second) Work.push_back(It->second);
+  }
+}
+
+void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
+  TChainGuard Guard;
+  for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    for (TPascalType* H : T->HelpedBy)
+      if (H != this && std::find(List.begin(), List.end(), H) == List.end()) List.push_back(H);
+  if (IsDeclaredOrPredefined() || Globals == nullptr) return;
+  const auto [First, Last] = Globals->PlaceholderHelpers.equal_range(NameId);
+  for (auto It = First; It != Last; ++It)
+    if (std::find(List.begin(), List.end(), It->second) == List.end()) List.push_back(It->second);
+}
+
+TAbsBaseElement* TPascalType::FindMemberWithHelpers(int32_t NameAtom, const TAbsElement* ContextElement,
+                                                    const std::vector<TModIndex>* ModIndexes, bool WithHelpers,
+                                                    int ArgCount, bool MembersFirst) const {
+  TAbsBaseElement* Hit = nullptr;
+  if (MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
+
+  if (WithHelpers && Hit == nullptr) {
+    std::vector<TPascalType*> Helpers;
+    CollectHelpers(Helpers);
+    std::vector<TAbsBaseElement*> Hits;
+    for (const TPascalType* H : Helpers) {
+      if (H == this || H == nullptr) continue;
+      if (TAbsBaseElement* E = H->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false))
+        Hits.push_back(E);
+    }
+    // A member the helper inherits from a class of this type's own ancestry
+    // is no helper's; of a type the run does not know (a placeholder) the
+    // ancestry is unknown, and only what helpers declare is taken.
+    auto Acceptable = [this](const TAbsBaseElement* E) {
+      if (E->Owner == nullptr) return false;
+      if (IsDeclaredOrPredefined()) return !IsStrictAncestorOf(E->Owner, this);
+      const TPascalType* Declaring = AsType(E->Owner);
+      return Declaring != nullptr && Declaring->IsHelper();
+    };
+    auto FirstIn = [&](TModIndex M) -> TAbsBaseElement* {
+      for (auto It = Hits.rbegin(); It != Hits.rend(); ++It)
+        if (Acceptable(*It) && (*It)->GetModIdx() == M) return *It;
+      return nullptr;
+    };
+    if (!Hits.empty()) {
+      if (TAbsBaseElement* E = FirstIn(GetModIdx())) return E;
+      if (ContextElement != nullptr)
+        if (TAbsBaseElement* E = FirstIn(ContextElement->GetModIdx())) return E;
+      if (ModIndexes != nullptr)
+        for (auto It = ModIndexes->rbegin(); It != ModIndexes->rend(); ++It)
+          if (TAbsBaseElement* E = FirstIn(*It)) return E;
+    }
+  }
+
+  if (!MembersFirst) Members.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
+  const bool CheckAccess = ContextElement != nullptr && IsStructuredType();
+  // A protected member is visible through a class declared in the unit that
+  // names it, though its ancestor declares the member in another unit: the
+  // class that only redeclares its ancestor (TAccess = class(TBase)) and a
+  // cast to it reach TBase's protected members.
+  const auto Accessible = [&](const TAbsBaseElement* H) {
+    return IsMemberAccessibleFrom(H, ContextElement) ||
+           (H->GetVisibility() == efProtected && GetModIdx() == ContextElement->GetModIdx());
+  };
+  if (Hit != nullptr && CheckAccess && !Accessible(Hit)) Hit = nullptr;
+  if (Hit == nullptr) {
+    ClassMembers.FindMember(NameAtom, Hit, 0, ArgCount, true, false);
+    if (Hit != nullptr && CheckAccess && !Accessible(Hit)) Hit = nullptr;
+  }
+  if (Hit == nullptr && WithHelpers && Helps != nullptr && Helps != this)
+    Hit = Helps->FindMemberWithHelpers(NameAtom, ContextElement, ModIndexes, false, ArgCount, false);
+  return Hit;
+}
+
+TAbsBaseElement* TPascalType::FindMemberOfKind(int32_t NameAtom, uint8_t Kind, bool ClassOnly) const {
+  TAbsBaseElement* Hit = nullptr;
+  if (!ClassOnly && Members.FindMember(NameAtom, Hit, Kind, -1, true, false)) return Hit;
+  ClassMembers.FindMember(NameAtom, Hit, Kind, -1, true, false);
+  return Hit;
+}
+
+TAbsBaseElement* TPascalType::FindConstructorForArgs(int ArgCount) const {
+  for (TAbsBaseElement* E : Members.Items)
+    if (E != nullptr && E->IsConstructor() && AcceptsArgCount(static_cast<TAbsSubprog*>(E), ArgCount)) return E;
+  return nullptr;
+}
+
+bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
+  // Equal up to one alias step. Two types that alias nothing are the same
+  // only when they are one type, or instances of one generic with the same
+  // type arguments (each unit that writes TArray<Integer> has its own).
+  if (Other == nullptr) return false;
+  if (Other == this || PasType == Other || Other->PasType == this) return true;
+  if (PasType != nullptr && PasType == Other->PasType) return true;
+  if (BaseGenericType == nullptr || BaseGenericType != Other->BaseGenericType || !IsGenericInstance() ||
+      !Other->IsGenericInstance() || GenericArgs == nullptr || Other->GenericArgs == nullptr)
+    return false;
+  const TTypeList& Args = *GenericArgs;
+  const TTypeList& OtherArgs = *Other->GenericArgs;
+  if (Args.size() != OtherArgs.size()) return false;
+  for (size_t I = 0; I < Args.size(); ++I)
+    if (Args[I] != OtherArgs[I] && (Args[I] == nullptr || !Args[I]->IsSameTypeAs(OtherArgs[I]))) return false;
+  return true;
+}
+
+bool TPascalType::IsOwnerOf(const TAbsElement* Element) const {
+  const TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr || B->Owner == nullptr) return false;
+  if (B->Owner == this) return true;
+  return std::find(HelpedBy.begin(), HelpedBy.end(), B->Owner) != HelpedBy.end();
+}
+
+bool TPascalType::IsOwnerInAncestry(const TAbsElement* Element) const {
+  TChainGuard Guard;
+  for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
+    if (T->IsOwnerOf(Element)) return true;
+  return false;
+}
+
+bool TPascalType::IsInOwnerChainOf(const TAbsElement* Element) const { return IsOwnerInAncestry(Element); }
+
+void TPascalType::UpdateManagedFlags() {
+  // One managed field makes the compiler initialise and finalise the whole
+  // record: such a record never starts out with a stale value there.
+  for (const TAbsBaseElement* E : Members.Items)
+    if (E != nullptr && (E->IsField() || E->IsProperty()) && static_cast<const TAbsTypedElement*>(E)->IsManaged()) {
+      SetFlag(efRecordWithManagedField, true);
+      SetFlag(efManagedType, true);
+      return;
+    }
+}
+
+// A copy of Param that belongs to Routine, unfiled: it is a parameter of an
+// instance's member, declared nowhere.
+TPascalParameter* TPascalType::OwnParameterCopy(TPascalParameter* Param, TAbsSubprog* Routine) {
+  if (Globals == nullptr) return Param;
+  const TLoc Loc{Param->ModIdx, Param->DeclBegins};
+  TPascalParameter* Copy = Globals->Pools.TakePascalParameter(Param->GetName(), Loc, Param->GetScope(),
+                                                             Param->ParamKind());
+  Copy->Assign(Param, nullptr, Loc, nullptr);
+  Copy->SubprogOwner = Routine;
+  return Copy;
+}
+
+void TPascalType::SubstituteMemberType(TAbsBaseElement* OldType, TAbsBaseElement* NewType) {
+  const std::vector<TAbsBaseElement*> All = [this] {
+    std::vector<TAbsBaseElement*> V = Members.Items;
+    V.insert(V.end(), ClassMembers.Items.begin(), ClassMembers.Items.end());
+    return V;
+  }();
+  for (TAbsBaseElement* E : All) {
+    if (E == nullptr || !(E->IsTypedElement() || E->IsSubprog())) continue;
+    if (E->PasType == OldType) E->SetPasType(NewType);
+    if (TAbsTypedElement* T = AsTyped(E))
+      if (T->BaseType == OldType) T->BaseType = NewType;
+    if (E->IsFunctionOrOperator()) {
+      TPascalVariable* R = static_cast<TPascalFunction*>(E)->ResultVar.get();
+      if (R != nullptr && R->PasType == OldType) R->SetPasType(NewType);
+    }
+    if (TAbsSubprog* S = AsSubprog(E))
+      for (TPascalParameter*& P : S->Params)
+        if (P != nullptr && P->PasType == OldType) {
+          // A copied member shares its parameters with the generic's member
+          // until one of them changes type: the generic keeps its own.
+          if (P->SubprogOwner != S) P = OwnParameterCopy(P, S);
+          P->SetPasType(NewType);
+        }
+    if (E->IsProperty() && DefaultProperty != nullptr &&
+        DefaultProperty->GetDisplayName() == E->GetDisplayName())
+      DefaultProperty = E;
+  }
+}
+
+bool TPascalType::IsFormClass() const {
+  if (PasTypeKind == ktClass)
+    for (const TAbsBaseElement* E : Members.Items)
+      if (E != nullptr && E->HasFlag(efFormRef)) return true;
+  return Globals != nullptr && IsOrInheritsFromNameId(Globals->WellKnown.TForm);
+}
+
+void TPascalType::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                         TParserContextBase* Context) {
+  TPascalType* Src = AsType(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  // Source's lists are read from copies: Source may be this type.
+  const std::vector<TAbsBaseElement*> SrcMembers = Src->Members.Items;
+  const std::vector<TAbsBaseElement*> SrcClassMembers = Src->ClassMembers.Items;
+  const std::vector<TPascalType*> SrcHelpedBy = Src->HelpedBy;
+  const std::vector<TPascalType*> SrcInterfaces = Src->Interfaces;
+  const bool SrcIsGeneric = Src->GenericParams != nullptr;
+  const bool InterfaceOwner = Src->PasTypeKind == ktInterface;
+
+  TAbsTypedElement::Assign(Source, Handler, Loc, Context);
+
+  auto CopyMembers = [&](const std::vector<TAbsBaseElement*>& From) {
+    if (Handler == nullptr) return;
+    for (TAbsBaseElement* M : From) {
+      if (M == nullptr) continue;
+      const TLoc MLoc{M->ModIdx, M->DeclBegins};
+      TAbsBaseElement* E = Handler->AddObject(M->ElemClass(), M->GetName(), MLoc, M->GetScope(), InterfaceOwner);
+      if (E == nullptr) continue;
+      E->Assign(M, Handler, MLoc, nullptr);
+      E->SetOwner(this);
+      if (SrcIsGeneric) E->BaseGenericType = M;
+    }
+  };
+  Members.Clear();
+  CopyMembers(SrcMembers);
+  ClassMembers.Clear();
+  CopyMembers(SrcClassMembers);
+
+  DefaultProperty = Src->DefaultProperty;
+  Helps = Src->Helps;
+  HelpedBy.insert(HelpedBy.end(), SrcHelpedBy.begin(), SrcHelpedBy.end());
+  Interfaces.insert(Interfaces.end(), SrcInterfaces.begin(), SrcInterfaces.end());
+  if (Globals != nullptr && !SrcInterfaces.empty()) Globals->Indexes.NoteInterfacesChanged(this);
+}
+
+// =============================================================================
+// TAbsPascalVariable
+// =============================================================================
+
+void TAbsPascalVariable::Clear() {
+  TAbsTypedElement::Clear();
+  LastSetAs = nullptr;
+  FieldInstances.clear();
+  PropertyInstances.clear();
+}
+
+void TAbsPascalVariable::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                                TParserContextBase* Context) {
+  TAbsPascalVariable* Src = AsVariable(Source);
+  if (Src == nullptr) throw EInvalidCast();
+  TAbsTypedElement::Assign(Source, Handler, Loc, Context);
+  LastSetAs = Src->LastSetAs;
+  if (!Src->FieldInstances.empty()) FieldInstances = Src->FieldInstances;
+  if (!Src->PropertyInstances.empty()) PropertyInstances = Src->PropertyInstances;
+}
+
+bool TAbsPascalVariable::HasReferenceOfKind() const {
+  if (TAbsTypedElement::HasReferenceOfKind()) return true;
+  if (!Refs) return false;
+  for (int32_t i = 0; i < Refs->Count(); ++i) {
+    const TRef& R = (*Refs)[i];
+    if (R.Has(TRefFlag::Set) && R.Has(TRefFlag::CRef)) return true;
+  }
+  return false;
+}
+
+TAbsBaseElement* TAbsPascalVariable::GetSteeringType() const {
+  if (LastSetAs != nullptr && LastSetAs->IsType()) return LastSetAs;
+  return TAbsTypedElement::GetSteeringType();
+}
+
+bool TAbsPascalVariable::IsUsedFromOtherModule() const { return TAbsTypedElement::IsUsedFromOtherModule(); }
+
+void TAbsPascalVariable::AddFlagToLastSetRef(int RefFlag) {
+  if (!Refs) return;
+  for (int32_t i = Refs->Count() - 1; i >= 0; --i) {
+    TRefFlags F;
+    Refs->GetRefFlags(i, F);
+    if (F.Has(TRefFlag::Set)) {
+      F.Include(RefFlag);
+      Refs->PutRefFlags(i, F);
+      return;
+    }
+  }
+}
+
+bool TAbsPascalVariable::HasAssignedFieldInstance() const {
+  // A member of a member is written into the variable too (Q.Inner.F,
+  // Q.Items[0].F): the instances nest as the designators do.
+  std::vector<const TAbsPascalVariable*> Open{this};
+  for (size_t Seen = 0; Seen < Open.size() && Seen < kMaxNestedInstances; ++Seen)
+    for (const TPascalFieldInstance* I : Open[Seen]->FieldInstances) {
+      if (I == nullptr) continue;
+      if (I->Refs && I->Refs->HasSetRef()) return true;
+      Open.push_back(I);
+    }
+  return false;
+}
+
+TPascalPropertyInstance* TAbsPascalVariable::FindPropertyInstanceByName(int32_t Atom) const {
+  for (TPascalPropertyInstance* I : PropertyInstances)
+    if (I != nullptr && I->NameId == Atom) return I;
+  return nullptr;
+}
+
+TPascalFieldInstance* TAbsPascalVariable::FindInstanceByName(int32_t Atom) const {
+  for (TPascalFieldInstance* I : FieldInstances)
+    if (I != nullptr && I->NameId == Atom) return I;
+  return nullptr;
+}
+
+TAbsBaseElement* TAbsPascalVariable::InstanceForMember(TPascalField* Field) const {
+  for (TPascalFieldInstance* I : FieldInstances)
+    if (I != nullptr && I->StrucField == Field) return I;
+  return Field;
+}
+
+void TAbsPascalVariable::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddVariableReference(Loc, RefFlags, Context);
+}
+
+namespace {
+
+// Whether List holds Ref. Taken-over writes stand at the front of a field
+// instance's list, so the search starts there.
+bool HoldsRef(const TRefList& List, const TRef& Ref) {
+  for (int32_t i = 0; i < List.Count(); ++i)
+    if (List[i] == Ref) return true;
+  return false;
+}
+
+// From this many references of the owner on, a field instance keeps what it
+// read of them (TOwnerWritesScan) instead of reading them all again at
+// each of its own references.
+constexpr int32_t kOwnerScanKept = 64;
+
+// The indexes of the writes among the owner's references, ascending. The
+// entries before the last are read once and kept; the last one may still
+// change and is read afresh.
+void OwnerWriteIndexes(TPascalFieldInstance* Instance, const TRefList& From, std::vector<int32_t>& Out) {
+  Out.clear();
+  const int32_t Count = From.Count();
+  if (Count < kOwnerScanKept || Instance->Globals == nullptr) {
+    for (int32_t i = 0; i < Count; ++i)
+      if (From[i].IsSet()) Out.push_back(i);
+    return;
+  }
+  TOwnerWritesScan& Scan = Instance->Globals->Scratch().OwnerWrites[Instance];
+  if (Scan.List != &From || Scan.Edits != From.WriteLayoutEdits() || Scan.Scanned > Count - 1 ||
+      (Scan.Scanned > 0 && !(From[Scan.Scanned - 1].Loc == Scan.LastScanned))) {
+    Scan.List = &From;
+    Scan.Edits = From.WriteLayoutEdits();
+    Scan.Scanned = 0;
+    Scan.Writes.clear();
+  }
+  for (; Scan.Scanned < Count - 1; ++Scan.Scanned)
+    if (From[Scan.Scanned].IsSet()) Scan.Writes.push_back(Scan.Scanned);
+  if (Scan.Scanned > 0) Scan.LastScanned = From[Scan.Scanned - 1].Loc;
+  Out = Scan.Writes;
+  if (From[Count - 1].IsSet()) Out.push_back(Count - 1);
+}
+
+// The references of a field instance's owner that wrote the owner before
+// Loc reach the instance as implicit writes, at the front of its list.
+void CopyOwnerWrites(TPascalFieldInstance* Instance, const TLoc& Loc) {
+  const TAbsBaseElement* O = Instance->Owner;
+  if (O == nullptr || !O->Refs || !Instance->Refs || Instance->Refs->Count() == 0) return;
+  const TRefList& From = *O->Refs;
+  std::vector<int32_t> Writes;
+  OwnerWriteIndexes(Instance, From, Writes);
+  for (auto It = Writes.rbegin(); It != Writes.rend(); ++It) {
+    TRef R = From[*It];
+    if (R.Loc.ModIdx != Loc.ModIdx || R.Loc.Position > Loc.Position) continue;
+    R.Flags.Include(TRefFlag::Implicit);
+    R.Flags.Exclude(TRefFlag::Created);
+    R.Flags.Exclude(TRefFlag::InTypecast);
+    R.Flags.Exclude(TRefFlag::Typecasted);
+    R.SetTag2(nullptr);
+    if (!HoldsRef(*Instance->Refs, R)) Instance->Refs->InsertFirst(R);
+  }
+}
+
+bool IsNotSelfMemberClass(const TAbsElement* E) {
+  return E->IsField() || E->IsFieldInstance() || E->IsStrucProcedure() || E->IsStrucFunction() ||
+         E->IsConstructor() || E->IsDestructor() || E->IsOperator() || E->IsProperty();
+}
+
+}  // namespace
+
+TAbsBaseElement* TAbsTypedElement::IndexedDefaultProperty() const {
+  if (IsType() || IsArrayType() || IsPointerType()) return nullptr;
+  const TPascalType* T = AsType(PasType);
+  return T != nullptr ? T->DefaultProperty : nullptr;
+}
+
+void TAbsPascalVariable::PassToDefaultProperty(TAbsBaseElement* Default, const TLoc& Loc, const TRefFlags& RefFlags,
+                                               TParserContextBase* Context) {
+  TPassGuard Pass(this, psDefaultProperty);
+  if (!Pass.Ok) return;
+  TRefFlags P = RefFlags;
+  P.Exclude(TRefFlag::Read);
+  P.Exclude(TRefFlag::Set);
+  P.Include(Context->InAssignmentLeftSide() ? TRefFlag::Set : TRefFlag::Read);
+  if (Context->InAssignmentRightSide()) P.Include(TRefFlag::AssignSource);
+  TPascalPropertyInstance* Instance = FindPropertyInstanceByName(Default->NameId);
+  if (Instance == nullptr && Default->IsProperty() && MayNestInstance(this)) {
+    Instance = static_cast<TPascalProperty*>(Default)->GetInstance(this);
+    if (Instance != nullptr) Instance->MadeByPassOn = true;
+    if (Instance != nullptr && Globals != nullptr)
+      if (TIdList* L = Globals->SymbolLists.Get(slPropertyInstances)) L->Add(Instance);
+  }
+  if (Instance != nullptr) Instance->AddReference(Loc, P, Context);
+}
+
+void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& Given, TParserContextBase* Context) {
+  TRefFlags F = Given;
+  const bool Structured = IsStructuredType();
+
+  // A member is accessed through the element: a read of the element.
+  if (Structured && Context != nullptr) {
+    std::string Text;
+    // A dot after the closing parenthesis reaches a member of the element
+    // when the parenthesis closes a cast of it (TItem(X).Value), but one of
+    // the result when it closes the argument list of a routine known to take
+    // the element (Engine.Add(X).Start): the element is then an argument. A
+    // name the run does not know may be a type: Unknown(X).Value stays a
+    // member of X.
+    const bool ClosesArgumentList =
+        Context->CurrentTokenKind() == TCtxToken::ctRightPar && !F.Has(TRefFlag::UnkP) &&
+        (F.Has(TRefFlag::ValP) || F.Has(TRefFlag::ConstP) || F.Has(TRefFlag::VarP) || F.Has(TRefFlag::OutP)) &&
+        !F.Has(TRefFlag::Typecasted) && !F.Has(TRefFlag::InTypecast);
+    if (Context->CurrentTokenKind() == TCtxToken::ctDot ||
+        (Context->LookAheadToken(0, Text) == TCtxToken::ctDot && !ClosesArgumentList)) {
+      F = OwnerFlagsOfMemberWrite(F);
+      F.Include(TRefFlag::Read);
+      F.Include(TRefFlag::AlsoMemberAccess);
+      RecordReference(this, Loc, F, Context);
+      if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
+      return;
+    }
+  }
+  // A member reached through a qualifier.
+  if (Context != nullptr && Context->InStatementKind(skInheritedCall) && IsNotSelfMemberClass(this))
+    F.Include(TRefFlag::NotSelf);
+  // "in" where the declaration context takes it as a write (dkSetInKeyword).
+  if (Context != nullptr && Context->InDeclarationKind(dkSetInKeyword) && Context->CurrentKeywordId() == kKeywordIdIn) {
+    F.Exclude(TRefFlag::Read);
+    F.Include(TRefFlag::Set);
+  }
+  RecordReference(this, Loc, F, Context);
+  // An indexed access goes to the type's default array property.
+  if (TAbsBaseElement* Default = IndexedDefaultProperty();
+      Default != nullptr && Context != nullptr && Context->CurrentTokenKind() == TCtxToken::ctLeftBrack)
+    PassToDefaultProperty(Default, Loc, F, Context);
+  // A write of Result (or of the function's own name) inside the function.
+  if ((F.Has(TRefFlag::Set) || F.Has(TRefFlag::UnkP)) && SubprogOwner != nullptr &&
+      SubprogOwner->IsFunctionOrOperator() && Context != nullptr && Context->SubprogStackCount() > 0) {
+    TAbsSubprog* Inner = Context->InnermostSubprog();
+    if (Inner != nullptr && Inner->IsFunctionOrOperator()) {
+      const bool IsResult = Globals != nullptr && NameId == Globals->WellKnown.Result &&
+                            !IsBorlandPascalTarget(Globals->Settings.Target);
+      if (IsResult || NameId == Inner->NameId) static_cast<TPascalFunction*>(Inner)->AddResultSet(Loc);
+    }
+  }
+  // Earlier writes of the owner reach a field instance.
+  if (IsFieldInstance()) CopyOwnerWrites(static_cast<TPascalFieldInstance*>(this), Loc);
+  // A write of the whole element writes each of its field instances.
+  if (Given.Has(TRefFlag::Set) && Structured && !FieldInstances.empty()) {
+    TPassGuard Pass(this, psFieldInstances);
+    if (!Pass.Ok) return;
+    TRefFlags Implicit = Given;
+    Implicit.Include(TRefFlag::Implicit);
+    const std::vector<TPascalFieldInstance*> Instances = FieldInstances;
+    for (TPascalFieldInstance* I : Instances)
+      if (I != nullptr && I != this) I->AddReference(Loc, Implicit, Context);
+  }
+}
+
+// =============================================================================
+// Field and property instances
+// =============================================================================
+
+std::string TPascalFieldInstance::GetQualifiedName() const {
+  // V.R.F: the names of the chain of field instances, below the qualified
+  // name of the first owner that is not one.
+  std::string Path = GetDisplayName();
+  const TAbsBaseElement* O = Owner;
+  TChainGuard Guard;
+  Guard.Next(this);
+  while (O != nullptr && O->IsFieldInstance() && Guard.Next(O)) {
+    Path = O->GetDisplayName() + "." + Path;
+    O = O->Owner;
+  }
+  if (O != nullptr && !O->IsFieldInstance()) Path = O->GetQualifiedName() + "." + Path;
+  return Path;
+}
+
+void TPascalFieldInstance::Clear() {
+  TPascalVariable::Clear();
+  StrucField = nullptr;
+  if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
+  MadeByPassOn = false;
+}
+
+void TPascalFieldInstance::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                                  TParserContextBase* Context) {
+  TPascalVariable::Assign(Source, Handler, Loc, Context);
+  if (Source->IsFieldInstance()) {
+    StrucField = static_cast<TPascalFieldInstance*>(Source)->StrucField;
+    if (Globals != nullptr) Globals->Indexes.NoteFieldChanged(this);
+  }
+}
+
+void TPascalPropertyInstance::Clear() {
+  TPascalVariable::Clear();
+  Prop = nullptr;
+  MadeByPassOn = false;
+}
+
+namespace {
+
+// The accessor a property instance reaches: a method of an interface
+// stands for its sole implementation, as a call through the interface
+// does; without one the interface's own method is called.
+TAbsBaseElement* InstanceAccessor(TAbsBaseElement* Accessor) {
+  if (Accessor == nullptr || !Accessor->IsSubprog()) return Accessor;
+  const TPascalType* O = AsType(Accessor->Owner);
+  if (O == nullptr || (O->PasTypeKind != ktDispInterface && O->PasTypeKind != ktInterface)) return Accessor;
+  TAbsSubprog* Impl = nullptr;
+  return FindSoleImplementorMember(Accessor, Impl) ? Impl : Accessor;
+}
+
+void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {
+  if (Context == nullptr || !Accessor->IsSubprog() || Context->SubprogStackCount() == 0) return;
+  if (TAbsSubprog* Inner = Context->InnermostSubprog()) Inner->LinkCall(static_cast<TAbsSubprog*>(Accessor));
+}
+
+}  // namespace
+
+void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  RecordReference(this, Loc, RefFlags, Context);
+  if (Prop == nullptr) return;
+  TPassGuard Pass(this, psPropertyInstance);  // accessors that lead back here do not pass on again
+  if (!Pass.Ok) return;
+  TRefFlags P = RefFlags;
+  P.Include(TRefFlag::Implicit);
+  TAbsPascalVariable* OwnerVar = AsVariable(Owner);
+  auto ReachField = [&](TAbsBaseElement* Accessor, const TRefFlags& F) {
+    Accessor->AddReference(Loc, F, Context);
+    if (!Accessor->IsField() || OwnerVar == nullptr) return;
+    auto* Field = static_cast<TPascalField*>(Accessor);
+    TPascalFieldInstance* I = nullptr;
+    if (TAbsBaseElement* Existing = OwnerVar->InstanceForMember(Field); Existing != Field) {
+      I = static_cast<TPascalFieldInstance*>(Existing);
+    } else if (MayNestInstance(OwnerVar)) {
+      I = Field->GetInstance(OwnerVar);
+      if (I != nullptr) I->MadeByPassOn = true;
+    }
+    if (I != nullptr) I->AddReference(Loc, F, Context);
+  };
+  if (P.Has(TRefFlag::Read)) {
+    if (TAbsBaseElement* R = InstanceAccessor(Prop->ReadObj)) {
+      ReachField(R, P);
+      LinkAccessorCall(R, Context);
+      // The read takes the value the accessor returns: the class's routine
+      // standing for an interface's getter is called as a function too.
+      if (R != Prop->ReadObj && R->IsFunctionOrOperator()) R->SetCalledAsFunc(true);
+    }
+  }
+  if (P.Has(TRefFlag::Set)) {
+    if (TAbsBaseElement* W = InstanceAccessor(Prop->WriteObj)) {
+      if (W->IsSubprog()) {
+        TRefFlags WF = P;
+        WF.Exclude(TRefFlag::Set);
+        WF.Include(TRefFlag::Read);
+        W->AddReference(Loc, WF, Context);
+        LinkAccessorCall(W, Context);
+      } else if (W->IsField()) {
+        ReachField(W, P);
+      }
+    }
+  }
+  if (Loc.ModIdx != Prop->GetModIdx()) Prop->UsedFromOtherUnit = true;
+}
+
+// =============================================================================
+// TPascalField, TPascalProperty
+// =============================================================================
+
+void TPascalField::Clear() {
+  TAbsPascalVariable::Clear();
+  CaseBranchIndex = 0;
+}
+
+void TPascalField::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                          TParserContextBase* Context) {
+  TAbsPascalVariable::Assign(Source, Handler, Loc, Context);
+  if (Source->IsField() || Source->IsProperty()) CaseBranchIndex = static_cast<TPascalField*>(Source)->CaseBranchIndex;
+}
+
+// The owner (a type) answers for itself only, so that owners that are
+// fields themselves cannot send the question round in a circle.
+bool TPascalField::IsUsedFromOtherModule() const {
+  return TAbsPascalVariable::IsUsedFromOtherModule() ||
+         (Owner != nullptr && Owner->TAbsBaseElement::IsUsedFromOtherModule());
+}
+
+bool TPascalField::IsReferencedInInterfacePart() const {
+  if (TAbsPascalVariable::IsReferencedInInterfacePart()) return true;
+  return Owner != nullptr && (Owner->TAbsBaseElement::IsUsedFromOtherModule() ||
+                              Owner->TAbsBaseElement::IsReferencedInInterfacePart());
+}
+
+void TPascalField::AddFieldReference(const TLoc& Loc, const TRefFlags& RefFlags, TParserContextBase* Context) {
+  TRefFlags F = RefFlags;
+  if (IsField() && TypeKindOf(Owner) == ktClass && F.Has(TRefFlag::Read)) F.Include(TRefFlag::SafeRead);
+  AddVariableReference(Loc, F, Context);
+}
+
+void TPascalField::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddFieldReference(Loc, RefFlags, Context);
+}
+
+TPascalFieldInstance* TPascalField::FindInstance(const TAbsPascalVariable* OwnerVar) const {
+  if (OwnerVar == nullptr) return nullptr;
+  for (TPascalFieldInstance* I : OwnerVar->FieldInstances)
+    if (I != nullptr && I->StrucField == this) return I;
+  return nullptr;
+}
+
+TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
+  if (OwnerVar == nullptr || Globals == nullptr) return nullptr;
+  if (TPascalFieldInstance* Found = FindInstance(OwnerVar)) return Found;
+  KIV_WRITER_ONLY(*Globals);
+  const int Scope = OwnerVar->GetScope();
+  TPascalFieldInstance* I =
+      Globals->Pools.TakePascalFieldInstance(GetName(), TLoc{OwnerVar->ModIdx, OwnerVar->DeclBegins}, Scope);
+  I->HasPropInOwnerChain = (OwnerVar->IsFieldInstance() && static_cast<TPascalFieldInstance*>(OwnerVar)->HasPropInOwnerChain) ||
+                           OwnerVar->IsPropertyInstance();
+  I->SetPasType(PasType);
+  I->SetPasTypeKind(PasTypeKind);
+  // A field of a procedural type written inline has no type to carry its
+  // signature: the instance is called with the field's own.
+  I->ProcTypeSub = ProcTypeSub;
+  // Nor has a field of an array type written inline (Items: array[0..3] of
+  // TItem): the instance's elements are of the field's own element type.
+  if (PasType == nullptr && BaseType != nullptr) {
+    I->BaseType = BaseType;
+    I->BaseTypeKind = BaseTypeKind;
+  }
+  I->SetOwner(OwnerVar);
+  I->SetScope(Scope);
+  I->SubprogOwner = OwnerVar->SubprogOwner;
+  OwnerVar->AddFieldInstance(I);
+  I->StrucField = this;
+  SetMustKeep(true);
+  if (TIdList* L = Globals->SymbolLists.Get(slFieldInstances)) L->Add(I);
+  return I;
+}
+
+void TPascalProperty::Clear() {
+  TPascalField::Clear();
+  ImplInterfaceProperty = nullptr;
+  ReadObj = nullptr;
+  WriteObj = nullptr;
+  UsedFromOtherUnit = false;
+  HasIndexParams = false;
+}
+
+void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                             TParserContextBase* Context) {
+  if (Source == nullptr || !Source->IsProperty()) throw EInvalidCast();
+  auto* Src = static_cast<TPascalProperty*>(Source);
+  TPascalField::Assign(Source, Handler, Loc, Context);
+  ImplInterfaceProperty = Src->ImplInterfaceProperty;
+  ReadObj = Src->ReadObj;
+  WriteObj = Src->WriteObj;
+  HasIndexParams = Src->HasIndexParams;
+  const TAbsBaseElement* SrcOwner = Src->Owner;
+  if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
+    const TTypeList& Params = *SrcOwner->GenericParams;
+    auto It = std::find(Params.begin(), Params.end(), BaseType);
+    if (It != Params.end() && Owner->GenericArgs) {
+      const size_t i = static_cast<size_t>(It - Params.begin());
+      if (i < Owner->GenericArgs->size()) BaseType = (*Owner->GenericArgs)[i];
+    }
+  }
+}
+
+void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  AddFieldReference(Loc, RefFlags, Context);
+  if (Globals == nullptr || Globals->Scratch().PropagatingProperty == this) return;
+  TPassGuard Pass(this, psProperty);  // accessors that lead back here do not pass on again
+  if (!Pass.Ok) return;
+  // The accessors get the reference once; a propagation that comes back to
+  // this property does not run again.
+  struct TMarker {
+    TAnalysisGlobals* G;
+    const TPascalProperty* Saved;
+    TMarker(TAnalysisGlobals* AG, const TPascalProperty* P) : G(AG), Saved(AG->Scratch().PropagatingProperty) {
+      AG->Scratch().PropagatingProperty = P;
+    }
+    ~TMarker() { G->Scratch().PropagatingProperty = Saved; }
+  } Marker(Globals, this);
+
+  TRefFlags P = RefFlags;
+  P.Include(TRefFlag::Implicit);
+  if (P.Has(TRefFlag::Read) && ReadObj != nullptr) {
+    ReadObj->AddReference(Loc, P, Context);
+    LinkAccessorCall(ReadObj, Context);
+  }
+  if (P.Has(TRefFlag::Set) && WriteObj != nullptr) {
+    if (WriteObj->IsSubprog()) {
+      TRefFlags W = P;
+      W.Exclude(TRefFlag::Set);
+      W.Include(TRefFlag::Read);
+      WriteObj->AddReference(Loc, W, Context);
+      LinkAccessorCall(WriteObj, Context);
+    } else if (WriteObj->IsField()) {
+      WriteObj->AddReference(Loc, P, Context);
+    }
+  }
+  if (Loc.ModIdx != GetModIdx()) UsedFromOtherUnit = true;
+}
+
+TPascalPropertyInstance* TPascalProperty::GetInstance(TAbsPascalVariable* OwnerVar) {
+  if (OwnerVar == nullptr || Globals == nullptr) return nullptr;
+  const int Scope = OwnerVar->GetScope();
+  TPascalPropertyInstance* I =
+      Globals->Pools.TakePascalPropertyInstance(GetName(), TLoc{OwnerVar->ModIdx, OwnerVar->DeclBegins}, Scope);
+  I->SetPasType(PasType);
+  I->SetPasTypeKind(PasTypeKind);
+  I->SetOwner(OwnerVar);
+  I->SetScope(Scope);
+  I->SubprogOwner = OwnerVar->SubprogOwner;
+  OwnerVar->AddPropertyInstance(I);
+  I->Prop = this;
+  I->BaseType = BaseType;
+  SetMustKeep(true);
+  return I;
+}
+
+// =============================================================================
+// TPascalParameter, TPascalConstant
+// =============================================================================
+
+std::string TPascalParameter::GetDisplayName() const {
+  std::string R;
+  const int K = ParamKind();
+  if (K == efConstParam || K == efUntypedConstParam)
+    R = "const ";
+  else if (K == efVarParam || K == efUntypedVarParam)
+    R = "var ";
+  else if (K == efOutParam || K == efUntypedOutParam)
+    R = "out ";
+  R += BaseDisplayName();
+  if (PasType != nullptr) R += " : " + PasType->GetDisplayName();
+  return R;
+}
+
+bool TPascalParameter::IsDeclaredAt(const TLoc& Loc) const {
+  if (TAbsPascalVariable::IsDeclaredAt(Loc)) return true;
+  return SubprogOwner != nullptr && LocInRange(Loc, SubprogOwner->ImplementationBeginsLoc, SubprogOwner->CodeBeginsLoc);
+}
+
+// Kept without a caller yet: a parameter's position in its routine's list, for argument matching.
+int TPascalParameter::ParamIndex() const {
+  if (SubprogOwner == nullptr) return -1;
+  const auto& Ps = SubprogOwner->Params;
+  auto It = std::find(Ps.begin(), Ps.end(), this);
+  return It == Ps.end() ? -1 : static_cast<int>(It - Ps.begin());
+}
+
+void TPascalConstant::Clear() {
+  TAbsPascalVariable::Clear();
+  EnumOrdinal = 0;
+  ValueKey = -1;
+}
+
+void TPascalConstant::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
+                             TParserContextBase* Context) {
+  if (Source == nullptr || !Source->IsConstant()) throw EInvalidCast();
+  TAbsPascalVariable::Assign(Source, Handler, Loc, Context);
+  EnumOrdinal = static_cast<TPascalConstant*>(Source)->EnumOrdinal;
+  ValueKey = static_cast<TPascalConstant*>(Source)->ValueKey;
+}
+
+void TPascalConstant::CreateInScope(std::string_view Name, const TLoc& Loc, int Scope) {
+  TAbsPascalVariable::CreateInScope(Name, Loc, Scope);
+  ValueKey = -1;
+}
+
+void TPascalConstant::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
+  if (!IsTypedConstant()) {
+    // An untyped constant is never written; passed to a var parameter it
+    // is passed by value.
+    if (RefFlags.Has(TRefFlag::VarP)) {
+      RefFlags.Exclude(TRefFlag::VarP);
+      RefFlags.Include(TRefFlag::ValP);
+    }
+    RefFlags.Exclude(TRefFlag::Set);
+    RefFlags.Include(TRefFlag::Read);
+  }
+  AddVariableReference(Loc, RefFlags, Context);
+}
+
+bool TPascalConstant::IsReferencedInInterfacePart() const {
+  if (TAbsPascalVariable::IsReferencedInInterfacePart()) return true;
+  return IsEnumerated() && Owner != nullptr &&
+         (Owner->TAbsBaseElement::IsUsedFromOtherModule() || Owner->TAbsBaseElement::IsReferencedInInterfacePart());
+}
+
+}  // namespace kiv

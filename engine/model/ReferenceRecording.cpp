@@ -1,0 +1,314 @@
+#include "model/ReferenceRecording.h"
+
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/ParserServices.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineSlots.h"
+#include "model/TypeHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+// A member whose owning class or record must be kept: fields, properties,
+// their instances and methods.
+bool IsKeptMember(const TAbsElement* E) {
+  return E->IsField() || E->IsFieldInstance() || E->IsProperty() || E->IsPropertyInstance() || E->IsMethod();
+}
+
+// The member classes that can be reached through a qualifier other than Self
+// (property instances excluded).
+bool IsNotSelfCandidate(const TAbsElement* E) {
+  switch (E->ElemClass()) {
+    case TElemClass::PascalField:
+    case TElemClass::PascalFieldInstance:
+    case TElemClass::PascalStrucProcedure:
+    case TElemClass::PascalStrucFunction:
+    case TElemClass::PascalConstructor:
+    case TElemClass::PascalDestructor:
+    case TElemClass::PascalOperator:
+    case TElemClass::PascalProperty:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The member belongs to the routine's class or to one of its ancestors (the
+// owner chain of a class runs through its ancestors).
+bool IsOwnOrInheritedMember(const TAbsSubprog& Routine, const TAbsBaseElement& Member) {
+  if (Member.Owner == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* O = Routine.Owner; O != nullptr && Guard.Next(O); O = O->Owner)
+    if (O == Member.Owner) return true;
+  return false;
+}
+
+bool HasSetReference(const TAbsBaseElement* E) { return E->Refs != nullptr && E->Refs->HasSetRef(); }
+
+bool IsPointerTypedElement(const TAbsBaseElement* E) {
+  return E->IsTypedElement() && static_cast<const TAbsTypedElement*>(E)->IsPointerType();
+}
+
+bool IndexesDefaultProperty(const TAbsBaseElement* E) {
+  return E->IsTypedElement() && static_cast<const TAbsTypedElement*>(E)->IndexedDefaultProperty() != nullptr;
+}
+
+}  // namespace
+
+void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) {
+  if (Parameter == nullptr || !Parameter->IsParameter()) return;
+  const TAbsSubprog* routine = static_cast<const TPascalParameter*>(Parameter)->SubprogOwner;
+  if (routine == nullptr || Parameter->Globals == nullptr) return;
+  const TAnalysisGlobals& g = *Parameter->Globals;
+  const bool firstParam = !routine->Params.empty() && routine->Params.front() == Parameter;
+  if (routine->NameId == g.WellKnown.FreeAndNil && PosText("SYSUTILS", routine->GetDeclModuleName()) > 0)
+    Flags.Include(TRefFlag::Freed);
+  else if (IsRoutineSlot(g, routine, rsDispose))
+    Flags.Include(TRefFlag::Freed);
+  else if (IsRoutineSlot(g, routine, rsFreeMem) && firstParam)
+    Flags.Include(TRefFlag::Freed);
+  else if (IsRoutineSlot(g, routine, rsGetMem) && firstParam)
+    Flags.Include(TRefFlag::Created);
+  else if (IsRoutineSlot(g, routine, rsNew))
+    Flags.Include(TRefFlag::Created);
+}
+
+TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element) {
+  const TAbsBaseElement* B = Element != nullptr ? AsBase(Element) : nullptr;
+  if (B == nullptr) return nullptr;
+  if (B->IsConstant() && B->IsEnumerated()) return B->Owner != nullptr && B->Owner->IsEnumTypeDecl() ? B->Owner : nullptr;
+  TAbsBaseElement* Bottom = B->GetBottomType();
+  if (Bottom == nullptr) return nullptr;
+  if (Bottom->IsEnumTypeDecl()) return Bottom;
+  const TAbsTypedElement* Set = AsTyped(Bottom);
+  if (Set == nullptr || Set->PasTypeKind != ktSet || Set->BaseType == nullptr) return nullptr;
+  TAbsBaseElement* Base = Set->BaseType->GetBottomType();
+  return Base != nullptr && Base->IsEnumTypeDecl() ? Base : nullptr;
+}
+
+void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value) {
+  TAbsBaseElement* To = PositionalEnumerationOf(Type);
+  TAbsBaseElement* From = PositionalEnumerationOf(Value);
+  if (To == From) return;
+  if (To != nullptr) To->SetConvertedEnum();
+  if (From != nullptr) From->SetConvertedEnum();
+}
+
+namespace {
+
+// Ord(E), Low(TEnum), High(E), Inc(E), Dec(E), or the type as an index
+// (array[TEnum], A[TEnum(N)]): the program counts the enumeration's values.
+void MarkCountedEnumeration(const TAbsBaseElement* Element, const TRefFlags& Flags, const TPascalParameter* Param) {
+  TAbsBaseElement* Enum = PositionalEnumerationOf(Element);
+  if (Enum == nullptr) return;
+  const TAbsSubprog* Routine = Param != nullptr ? Param->SubprogOwner : nullptr;
+  const TAnalysisGlobals* g = Element->Globals;
+  const bool Counted = Routine != nullptr && g != nullptr &&
+                       (IsRoutineSlot(*g, Routine, rsOrd) || IsRoutineSlot(*g, Routine, rsLow) ||
+                        IsRoutineSlot(*g, Routine, rsHigh) || IsRoutineSlot(*g, Routine, rsInc) ||
+                        IsRoutineSlot(*g, Routine, rsDec));
+  if (Counted || (Element->IsType() && Flags.Has(TRefFlag::InBrackets))) Enum->SetConvertedEnum();
+}
+
+}  // namespace
+
+void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& InFlags,
+                     TParserContextBase* Context) {
+  if (Element == nullptr) return;
+  TRefFlags f = InFlags;
+  TAbsElement* tag1 = nullptr;
+  TPascalParameter* tag3 = nullptr;
+  TAbsElement* tag4 = nullptr;
+
+  // A member referenced keeps its class or record.
+  if (IsKeptMember(Element) && Element->Owner != nullptr) {
+    const int ownerKind = TypeKindOf(Element->Owner);
+    if (ownerKind == ktClass || ownerKind == ktRecord) Element->Owner->SetMustKeep(true);
+  }
+  // Undeclared (predefined, moduleless) elements collect no references.
+  if (!Element->IsDeclared()) return;
+
+  if (Context != nullptr) {
+    TParserContextBase& c = *Context;
+    const TCtxToken cur = c.CurrentTokenKind();
+    const TCtxToken next = c.PeekKind();
+
+    // An element of it is taken.
+    if (cur == TCtxToken::ctLeftBrack || (cur == TCtxToken::ctSymbol && next == TCtxToken::ctLeftBrack))
+      f.Include(TRefFlag::ElementFollows);
+    // Dereference: reads the pointer.
+    if (cur == TCtxToken::ctCaret || (cur != TCtxToken::ctAssignment && next == TCtxToken::ctCaret)) {
+      f.Exclude(TRefFlag::Set);
+      f.Include(TRefFlag::Read);
+      if (!(cur == TCtxToken::ctRightPar && f.Has(TRefFlag::Typecasted))) f.Include(TRefFlag::Dereferenced);
+    }
+    // An element taken from a pointer (P[0] := 1) writes the memory it
+    // points at: the pointer itself is read, as under "^". An index after
+    // an object, a record or an interface goes to its type's default array
+    // property (Obj[K] := V calls the setter on the object): the element is
+    // read, as when the property is named.
+    if (f.Has(TRefFlag::Set) && f.Has(TRefFlag::ElementFollows)) {
+      const bool ThroughPointer = IsPointerTypedElement(Element);
+      if (ThroughPointer || IndexesDefaultProperty(Element)) {
+        f.Exclude(TRefFlag::Set);
+        f.Include(TRefFlag::Read);
+        if (ThroughPointer) f.Include(TRefFlag::Dereferenced);
+      }
+    }
+    // Enclosing statements and declarations.
+    if (c.InLoop()) f.Include(TRefFlag::InLoop);
+    if (c.InStatementKind(skAnonMethod)) f.Include(TRefFlag::InAnonMethod);
+    if (c.InConditionalCode()) f.Include(TRefFlag::InCondCode);
+    if (c.InStatementKind(skIfCondition)) f.Include(TRefFlag::InIfCond);
+    if (c.InPropertyDeclaration()) f.Include(TRefFlag::PropDeclaration);
+    if (c.InStatementKind(skUntilCondition)) f.Include(TRefFlag::RepeatCond);
+    if (c.InStatementKind(skWhileCondition)) f.Include(TRefFlag::WhileCond);
+
+    // A member of the method's own class reached through another qualifier:
+    // another element, or for a field or property a value in parentheses
+    // (TList(Dest).FItems, the object a cast or a call gives; a method
+    // called so still runs its own code).
+    if (IsNotSelfCandidate(Element)) {
+      const TAbsSubprog* current = c.CurrentSubprog();
+      if (current != nullptr && IsOwnOrInheritedMember(*current, *Element) && c.HasSteeringType()) {
+        const TAbsElement* prev = c.PrevElement;
+        const bool afterDot = c.PrevTokenKind() == TCtxToken::ctDot;
+        if ((prev != nullptr && !prev->IsType() && !prev->IsParameter()) || (prev == nullptr && afterDot) ||
+            (afterDot && !Element->IsSubprog() && c.FollowsCloseParen()))
+          f.Include(TRefFlag::NotSelf);
+      }
+    }
+
+    // Reads that cannot observe an unassigned value.
+    bool safe = false;
+    if (f.Has(TRefFlag::Read)) {
+      const int kind = TypeKindOf(Element);
+      // Arguments of SizeOf, High, Low, Length and the like, "@" operands,
+      // with-expressions and initial values read no value, also when a
+      // member of a record is named (SizeOf(R.Field)).
+      const bool safeContext = c.InStatementKind(skSafeReadArgs) || c.InStatementKind(skAtOperand) ||
+                               c.InStatementKind(skWithExpression) || c.InDeclarationKind(dkInitialValue);
+      if (f.Has(TRefFlag::AlsoMemberAccess) && kind != ktClass) {
+        safe = safeContext || (kind == ktRecord ? HasSetReference(Element) : true);
+      } else {
+        safe = safeContext;
+      }
+      if (!safe && IsObjectTypedVariable(Element) &&
+          (cur == TCtxToken::ctEquals || cur == TCtxToken::ctLeftChevron || cur == TCtxToken::ctRightChevron))
+        safe = true;
+    }
+    // Address operands.
+    if (c.InStatementKind(skAtOperand)) {
+      f.Include(TRefFlag::AfterAt);
+      safe = true;
+    }
+    if (c.InStatementKind(skAtOperandBrackets)) {
+      f.Include(TRefFlag::AfterAtBeforeBrackets);
+      safe = true;
+    }
+    if (safe) f.Include(TRefFlag::SafeRead);
+
+    // For-statement parts, except parts.
+    if (c.InStatementKind(skForStart))
+      f.Include(TRefFlag::ForInit1);
+    else if (c.InStatementKind(skForLimit))
+      f.Include(TRefFlag::ForInit2);
+    if (c.InStatementKind(skExceptPart)) f.Include(TRefFlag::InExcept);
+
+    // Right side of an assignment: link source and target.
+    if (f.Has(TRefFlag::Read)) {
+      bool link = f.Has(TRefFlag::AssignSource);
+      if (!link && !Element->IsConstructor() && !Element->IsType() && c.InAssignmentRightSide() &&
+          c.OpenSubprogCount() == 0) {
+        f.Include(TRefFlag::AssignSource);
+        link = true;
+      }
+      if (link) {
+        tag4 = c.AssignTargetElement;
+        if (TAbsBaseElement* target = AsBase(c.AssignTargetElement)) {
+          c.AssignSourceElement = Element;
+          if (target->RefCount() > 0) {
+            TRef last = target->GetLastRef();
+            if (last.Tag4() == nullptr) {
+              last.SetTag4(Element);
+              target->Refs->PutRef(target->Refs->Count() - 1, last);
+            }
+          }
+        }
+      }
+    }
+
+    // Inside brackets.
+    if ((c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack) && cur != TCtxToken::ctLeftBrack)
+      f.Include(TRefFlag::InBrackets);
+    // Left side of ":=": a typecast there writes the element, unless a
+    // member, an element or the memory it points at is what is written
+    // (PRec(P).Field := 1, PRec(P)^ := R), or the cast stands in an index
+    // (A[Integer(I)] := 1 reads I). A name in the target's index is read,
+    // not written (A[I] := 1).
+    if (c.InAssignmentLeftSide() && !f.Has(TRefFlag::InBrackets)) {
+      f.Include(TRefFlag::InAssignLeftSide);
+      const bool designatorGoesOn =
+          next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
+      const bool castWhole =
+          f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess);
+      const TAbsTypedElement* cast = castWhole ? AsTyped(c.InnermostTypecastType()) : nullptr;
+      if (castWhole && !designatorGoesOn) {
+        // A store through a cast to a managed type (RawUtf8(P) := S)
+        // releases the value held before: the old value is read as well.
+        if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);
+        f.Include(TRefFlag::Set);
+      } else if (castWhole && next == TCtxToken::ctDot && cast != nullptr && cast->PasTypeKind == ktRecord) {
+        // A field of the element itself seen as a record (TVarData(V).VType
+        // := 1): the element is written in part.
+        f.Include(TRefFlag::Set);
+      }
+    }
+    // Writes.
+    if (f.Has(TRefFlag::Set)) {
+      if (c.InStatementKind(skInlineVar)) f.Include(TRefFlag::InAssignLeftSide);
+      f.Include(TRefFlag::AssignTarget);
+    }
+    // Followed by False or True, unless the literal is an index of it
+    // (Names[True] := S).
+    if (cur != TCtxToken::ctLeftBrack && c.NextIsBooleanLiteral()) f.Include(TRefFlag::Bool);
+    // Arguments: the receiving parameter; memory routines.
+    if (IsArgRefFlags(f) && !f.Has(TRefFlag::AlsoMemberAccess)) {
+      tag3 = c.CurrentParam;
+      // GetMem(P.Buf, N) or New(P^.Next) allocates a part of what the name
+      // reaches, not the variable itself.
+      const bool PartPassed = cur == TCtxToken::ctDot || cur == TCtxToken::ctCaret || cur == TCtxToken::ctLeftBrack;
+      if (Element->IsVariable() && !PartPassed) MarkCreatedOrFreedArgument(tag3, f);
+    }
+    // Typecasts.
+    if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
+  }
+
+  // A routine is never an assignment target.
+  if (Element->IsSubprog()) f.Exclude(TRefFlag::AssignTarget);
+
+  // Branches of an if statement; member access.
+  if (Context != nullptr) {
+    if (Context->InIfThenBranch() && !f.Has(TRefFlag::InIfCond))
+      f.Include(TRefFlag::InIfMain);
+    else if (Context->InIfElseBranch() && !f.Has(TRefFlag::InIfCond))
+      f.Include(TRefFlag::InIfElse);
+    if (Context->CurrentTokenKind() == TCtxToken::ctDot) f.Include(TRefFlag::AlsoMemberAccess);
+  }
+
+  // Argument passing meaning, then the entry.
+  TRefFlags normalized;
+  NormalizeArgRefFlags(f, normalized);
+  MarkCountedEnumeration(Element, f, tag3);
+  if (tag1 != nullptr) MarkEnumerationCast(tag1, Element);
+  Element->GetRefs().Add(Element, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
+  // What reaches a member of a generic instance (a call chosen among the
+  // instance's overloads, a field read through a variable of the instance)
+  // reaches the generic's own declaration.
+  if (TAbsBaseElement* Own = Element->GenericMember())
+    Own->GetRefs().Add(Own, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
+}
+
+}  // namespace kiv

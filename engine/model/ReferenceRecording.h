@@ -1,0 +1,25 @@
+#pragma once
+// Reference recording: every name the parser resolves to a declared element
+// becomes one reference of that element (RecordReference, declared with the
+// element classes). The reference flags the caller knows are completed from
+// the parser context: statement and declaration kinds, neighbouring tokens,
+// open control structures, the assignment in progress.
+#include "model/Elements.h"
+#include "model/Locations.h"
+
+namespace kiv {
+
+// Adds Freed or Created to the flags of an argument passed to Parameter when
+// Parameter belongs to a memory routine: SysUtils' FreeAndNil and Dispose
+// free it, FreeMem its first argument; GetMem creates its first argument and
+// New its argument. Nothing for an element that is no parameter of a routine.
+void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags);
+// The enumeration type whose values Element stands for by position: an
+// enumeration type, a value or an element of it, or a set type (or an
+// element of one) over it; nil for anything else.
+TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element);
+// A cast to Type turns a value into or out of an enumeration (TEnum(N),
+// TEnumSet(Mask), Integer(E)): the enumeration's values keep their positions.
+void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value);
+
+}  // namespace kiv

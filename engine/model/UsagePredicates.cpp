@@ -1,0 +1,610 @@
+#include "model/UsagePredicates.h"
+
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/ReferenceList.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+
+namespace kiv {
+
+namespace {
+
+const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which) {
+  return (E && E->Globals) ? E->Globals->SymbolLists.Get(Which) : nullptr;
+}
+
+const TRefList* RefsOf(const TAbsElement* E) {
+  const TAbsBaseElement* b = AsBase(E);
+  return b ? b->Refs.get() : nullptr;
+}
+
+TAbsSubprog* RoutineAt(const TAbsElement* E, const TLoc& Loc) {
+  return E->Globals ? FindSubprogAt(*E->Globals, Loc) : nullptr;
+}
+
+// The symbol lists keep each module's elements together: visits the run of
+// entries of one module, skipping the modules before it and stopping after it.
+template <class Fn>
+bool AnyInModuleRun(const TIdList* List, TModIndex Module, Fn&& Test) {
+  if (List == nullptr) return false;
+  bool inRun = false;
+  for (TAbsElement* e : List->Items) {
+    if (e == nullptr) continue;
+    if (e->GetModIdx() != Module) {
+      if (inRun) break;
+      continue;
+    }
+    inRun = true;
+    if (Test(e)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsInterfaceOwned(const TAbsBaseElement* E) { return E->Owner != nullptr && TypeKindOf(E->Owner) == ktInterface; }
+
+// The routine carries the link of a method that implements an interface method.
+bool HasInterfaceMethodLink(const TAbsSubprog* S) {
+  if (S->IsStrucProcedure()) return static_cast<const TPascalStrucProcedure*>(S)->ImplInterfaceProcedure != nullptr;
+  if (S->IsStrucFunction()) return static_cast<const TPascalStrucFunction*>(S)->ImplInterfaceFunction != nullptr;
+  return false;
+}
+
+namespace {
+
+bool FirstParamIsSender(const TAbsSubprog* S) {
+  if (S->ParamCount() == 0 || S->Globals == nullptr) return false;
+  const TPascalParameter* p = S->GetParam(0);
+  return p != nullptr && p->NameId == S->Globals->WellKnown.Sender;
+}
+
+}  // namespace
+
+bool HasRefWith(const TAbsElement* E, TRefFlag Flag) {
+  const TRefList* refs = RefsOf(E);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if ((*refs)[i].Has(Flag)) return true;
+  return false;
+}
+
+namespace {
+
+// Every reference of the element, and for a field those of the field
+// instances that stand for it, passes Test.
+template <class Fn>
+bool AllRefsOfMember(const TAbsBaseElement* Element, Fn&& Test) {
+  for (const TRefList* refs : MemberRefLists(Element))
+    for (int32_t i = 0; i < refs->Count(); ++i)
+      if (!Test((*refs)[i])) return false;
+  return true;
+}
+
+// The element whose Owner tells the class From belongs to: From itself, or
+// for a local element the routine it is declared in.
+const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
+  const TAbsBaseElement* b = AsBase(From);
+  if (b == nullptr) return nullptr;
+  if (b->Owner == nullptr && b->SubprogOwner != nullptr) return b->OutermostSubprogOwner();
+  return b;
+}
+
+}  // namespace
+
+// A value of an enumeration that the program turns into numbers or back,
+// other than its last: the values after it would move were it removed.
+bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
+  if (!Element->IsConstant() || !Element->IsEnumerated()) return false;
+  const TPascalType* Enum = AsType(Element->Owner);
+  if (Enum == nullptr || !Enum->IsEnumTypeDecl() || !Enum->IsConvertedEnum()) return false;
+  // The next value's number is its own when written out (Gone = 410).
+  const int Next = static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1;
+  return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();
+}
+
+namespace {
+
+bool IsReadOfFunction(const TAbsBaseElement* Accessor) {
+  return Accessor != nullptr && Accessor->IsFunctionOrDescendant() && !Accessor->IsConstructor();
+}
+
+}  // namespace
+
+std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element) {
+  std::vector<const TRefList*> lists;
+  if (Element == nullptr) return lists;
+  if (const TRefList* own = RefsOf(Element)) lists.push_back(own);
+  if (!Element->IsField() || Element->Globals == nullptr) return lists;
+  if (const TIdList* instances = SymbolList(Element, slFieldInstances)) {
+    std::vector<TAbsElement*> of;
+    Element->Globals->Indexes.InstancesOfField(*instances, Element, of);
+    for (const TAbsElement* e : of)
+      if (const TRefList* refs = RefsOf(e)) lists.push_back(refs);
+  }
+  return lists;
+}
+
+bool TakesStorage(const TAbsElement& Param) {
+  if (Param.IsVarOrOutParam() || Param.ParamKind() == efUntypedConstParam) return true;
+  const uint8_t Kind = TypeKindOf(&Param);
+  return Param.ParamKind() == efConstParam && (Kind == ktRecord || Kind == ktArrayStat);
+}
+
+namespace {
+
+bool IsPointer(const TAbsElement& E) {
+  const TAbsTypedElement* Typed = AsTyped(&E);
+  return Typed != nullptr && Typed->IsPointerType();
+}
+
+// R carries an address: the value of a pointer, or the address of what it
+// names (@X).
+bool CarriesAddress(const TRef& R, const TAbsElement& Element) {
+  return !R.IsDereferenced() && (IsPointer(Element) != R.IsAddressTaken());
+}
+
+constexpr int kMaxKeepDepth = 9;
+
+// X is a pointer that lives on after Q returns: a field, a global, a local
+// of an outer routine, or Q's result; not Q's own local or parameter.
+bool OutlivesRoutine(const TAbsPascalVariable* X, const TAbsSubprog* Q) {
+  if (X == nullptr || !X->IsPointerType()) return false;
+  if (X->IsField() || X->IsFieldInstance() || X->SubprogOwner != Q) return true;
+  const TPascalFunction* Fn = AsFunction(Q);
+  return Fn != nullptr && Fn->ResultVar.get() == X;
+}
+
+// The routine of Param keeps the address Param holds or stands for.
+bool KeepsAddressAt(const TPascalParameter& Param, int Depth) {
+  const TAbsSubprog* Q = Param.SubprogOwner;
+  const TRefList* Refs = RefsOf(&Param);
+  if (Q == nullptr || Refs == nullptr || Depth > kMaxKeepDepth) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInSubprogCode(R.Loc, Q)) continue;
+    if (R.IsRead() && R.Has(TRefFlag::AssignSource)) {
+      if (CarriesAddress(R, Param) && OutlivesRoutine(AsVariable(R.Tag4()), Q)) return true;
+      continue;
+    }
+    const TPascalParameter* Next = R.Tag3();
+    if (Next != nullptr && Next->SubprogOwner != Q && HandsOnAddress(R, Param) && KeepsAddressAt(*Next, Depth + 1))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool HandsOnAddress(const TRef& R, const TAbsElement& Element) {
+  const TPascalParameter* Next = R.Tag3();
+  if (Next == nullptr || R.IsDereferenced()) return false;
+  const bool ByValue = R.IsValP() || R.Has(TRefFlag::ConstP);
+  if (CarriesAddress(R, Element)) return ByValue && IsPointer(*Next);
+  if (IsPointer(Element) || R.IsAlsoMemberAccess() || R.Has(TRefFlag::ElementFollows)) return false;
+  // A character buffer given to a PChar parameter hands on the address of
+  // its first element.
+  if (IsPointer(*Next)) return ByValue && TypeKindOf(&Element) == ktArrayStat;
+  return (ByValue || R.IsVarP() || R.IsOutP()) && TakesStorage(*Next);
+}
+
+bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element) {
+  return HandsOnAddress(R, Element) && KeepsAddressAt(*R.Tag3(), 0);
+}
+
+bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
+  if (Element == nullptr || Element->RefCount() == 0 || !Element->IsLocalScope() || Element->IsAbsolute()) return false;
+  // A parameter belongs to the routine's signature, and a field or property
+  // of a local record or object goes where its variable goes: neither could
+  // move into a local routine by itself.
+  if (Element->IsParameter() || Element->IsFieldInstance() || Element->IsPropertyInstance()) return false;
+  const TAbsSubprog* s = Element->SubprogOwner;
+  if (s == nullptr || !s->HasLocalSubprogs()) return false;
+  const TRefList& refs = *Element->Refs;
+
+  const TAbsSubprog* first = nullptr;
+  bool several = false;
+  // Notes the nested routine of a reference; false when it lies in S itself.
+  const auto observe = [&](const TRef& r) {
+    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
+    if (at == s) return false;
+    if (at != nullptr) {
+      if (first == nullptr)
+        first = at;
+      else if (at != first)
+        several = true;
+    }
+    return true;
+  };
+  bool anyRead = false;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    if (!refs[i].IsRead()) continue;
+    anyRead = true;
+    if (!observe(refs[i])) return false;
+  }
+
+  if (AsVariable(Element) != nullptr) {
+    if (refs[0].IsRead()) return false;
+    // Its address kept by what a call builds (a stack buffer handed to a
+    // writer that the routine keeps using): it must outlive the nested call.
+    for (int32_t i = 0; i < refs.Count(); ++i)
+      if (HandsAddressToKeeper(refs[i], *Element)) return false;
+    bool assigned = false;
+    for (int32_t i = 0; i < refs.Count(); ++i) {
+      const TRef& r = refs[i];
+      if (r.IsRead()) continue;
+      if (!observe(r)) return false;
+      if (r.IsSet() || r.IsOutP() || r.IsVarP() || r.IsUnkP()) assigned = true;
+    }
+    return several == Several && assigned;
+  }
+  if (several != Several || !anyRead || refs[0].IsRead()) return false;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    if (r.IsRead() && !r.IsInLoop() && RoutineAt(Element, r.Loc) == nullptr) return false;
+  }
+  return true;
+}
+
+bool IsOuterNamesake(const TAbsElement* Candidate, const TAbsElement* Element) {
+  return Candidate != nullptr && Candidate->IsShadowedBy(Element);
+}
+
+bool IsMemberNamesake(const TAbsElement* Candidate, const TAbsElement* Element) {
+  const TAbsBaseElement* candidate = AsBase(Candidate);
+  return candidate != nullptr && candidate->IsMemberShadowedByLocal(AsBase(Element));
+}
+
+bool HasOuterNamesakeInList(const TIdList* List, const TAbsElement* Element) {
+  return Element != nullptr && AnyInModuleRun(List, Element->GetModIdx(),
+                                              [&](const TAbsElement* c) { return IsOuterNamesake(c, Element); });
+}
+
+bool HasMemberNamesakeInList(const TIdList* List, const TAbsElement* Element) {
+  return Element != nullptr && AnyInModuleRun(List, Element->GetModIdx(),
+                                              [&](const TAbsElement* c) { return IsMemberNamesake(c, Element); });
+}
+
+namespace {
+
+// As HasOuterNamesakeInList / HasMemberNamesakeInList over a symbol list of
+// the element's run, through the run's namesake index: only the entries of
+// the element's name in its module's run of the list are tested.
+template <class Fn>
+bool AnyNamesakeInSymbolList(const TAbsElement* Element, TSymbolList Which, Fn&& Test) {
+  const TIdList* list = SymbolList(Element, Which);
+  if (list == nullptr) return false;
+  const auto table = Element->Globals->Indexes.Namesakes(*list, Which);
+  const auto it = table->find(TSymbolIndexes::NamesakeKey(Element->GetModIdx(), Element->NameId));
+  if (it == table->end()) return false;
+  for (const TAbsElement* c : it->second)
+    if (Test(c)) return true;
+  return false;
+}
+
+bool HasOuterNamesakeIn(TSymbolList Which, const TAbsElement* Element) {
+  const TIdList* list = SymbolList(Element, Which);
+  if (list == nullptr) return false;
+  const auto table = Element->Globals->Indexes.OuterNamesakes(*list, Which);
+  const auto it = table->find(TSymbolIndexes::NamesakeKey(Element->GetModIdx(), Element->NameId));
+  if (it == table->end()) return false;
+  const auto test = [&](const std::vector<TAbsElement*>& Candidates) {
+    return std::any_of(Candidates.begin(), Candidates.end(),
+                       [&](const TAbsElement* c) { return IsOuterNamesake(c, Element); });
+  };
+  if (test(it->second.Always)) return true;
+  const TAbsSubprog* outermost = OutermostSubprogOwnerOf(Element);
+  if (outermost == nullptr) return false;
+  const auto own = it->second.ByOutermost.find(outermost);
+  return own != it->second.ByOutermost.end() && test(own->second);
+}
+
+bool HasMemberNamesakeIn(TSymbolList Which, const TAbsElement* Element) {
+  return AnyNamesakeInSymbolList(Element, Which, [&](const TAbsElement* c) { return IsMemberNamesake(c, Element); });
+}
+
+}  // namespace
+
+bool ShadowsOuterIdentifier(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsLocalScope()) return false;
+  if (Element->IsType()) return HasOuterNamesakeIn(slTypes, Element);
+  for (TSymbolList l : {slVariables, slParameters, slFunctions, slConstants})
+    if (HasOuterNamesakeIn(l, Element)) return true;
+  return Element->IsSubprog() && HasOuterNamesakeIn(slProcedures, Element);
+}
+
+bool ShadowsClassMember(const TAbsBaseElement* Element) {
+  if (Element == nullptr || !Element->IsLocalScope()) return false;
+  const TAbsSubprog* method = Element->SubprogOwner;
+  if (method == nullptr || !method->IsMethod() || method->Owner == nullptr) return false;
+  for (TSymbolList l : {slFields, slMethodProcedures, slMethodFunctions, slConstructors, slDestructors,
+                        slProperties, slOperators})
+    if (HasMemberNamesakeIn(l, Element)) return true;
+  return false;
+}
+
+bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element) {
+  if (Element == nullptr || Element->GetVisibility() != efPrivate) return false;
+  const TModIndex module = Element->GetModIdx();
+  return AllRefsOfMember(Element, [&](const TRef& r) {
+    if (r.Loc.ModIdx != module) return false;
+    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
+    return at == nullptr || at->Owner == Element->Owner;
+  });
+}
+
+bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
+  if (Element == nullptr || Element->GetVisibility() != efProtected) return false;
+  // An override is called through the method it overrides, whose visibility
+  // it keeps: its own references do not show who reaches it.
+  if (Element->IsOverride()) return false;
+  return AllRefsOfMember(Element, [&](const TRef& r) {
+    const TAbsSubprog* at = RoutineAt(Element, r.Loc);
+    if (at == nullptr) return true;
+    return at->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, at->Owner);
+  });
+}
+
+bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
+  if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 1)) return false;
+  if (Element->IsClassLevelMember() || Element->IsMemberKind()) return false;
+  const TPascalType* type = AsType(Element);
+  if (type != nullptr && type->IsFormClass()) return false;
+  if (!Element->IsUsed() || Element->IsUsedFromOtherModule() || Element->IsReferencedInInterfacePart()) return false;
+  return type == nullptr || !type->Members.IsUsedFromOtherModule();
+}
+
+bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
+  if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 2)) return false;
+  const int visibility = Element->GetVisibility();
+  if (visibility != efPublic && visibility != efPublished && visibility != efPublicPublished) return false;
+  if (!Element->IsUsed() || Element->IsUsedFromOtherModule()) return false;
+  // A use the code does not show (a method called through run-time type
+  // information, found by its attribute) may come from anywhere.
+  if (Element->HasFlag(efPossiblyUsed)) return false;
+  if (Element->IsProperty()) return !static_cast<const TPascalProperty*>(Element)->UsedFromOtherUnit;
+  const int ownerKind = TypeKindOf(Element->Owner);
+  if (Element->Owner == nullptr || (ownerKind != ktClass && ownerKind != ktOldObject)) return false;
+  return !Element->IsVirtualOrDynamic() && !Element->IsOverride();
+}
+
+namespace {
+
+// A method declared overload whose parameter list differs from that of
+// every method of its name in Ancestor and Ancestor's own ancestors adds to
+// their overload set and hides none of them; a member of its name that is
+// no method is hidden all the same.
+bool JoinsInheritedOverloads(const TAbsBaseElement* Method, const TPascalType* Ancestor) {
+  if (!Method->IsMethod() || !Method->IsOverload()) return false;
+  TChainGuard guard;
+  for (const TPascalType* a = Ancestor; a != nullptr && guard.Next(a); a = a->Ancestor())
+    for (const TAbsBaseElement* m : a->Members.Items)
+      if (m != nullptr && m != Method && m->NameId == Method->NameId &&
+          (!m->IsMethod() || SameParamLists(m, Method, false)))
+        return false;
+  return true;
+}
+
+}  // namespace
+
+bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies) {
+  if (Element == nullptr || !Qualifies || !Qualifies(Element, kWarnSection, 55)) return false;
+  const TAbsBaseElement* owner = Element->Owner;
+  if (owner == nullptr || Element->IsOverride() || IsInterfaceOwned(Element)) return false;
+  if (Element->IsDestructor() && Element->IsClassMethod()) return false;
+
+  if (!Element->IsReintroduce() && !Element->IsGenericInstance() && !owner->IsGenericInstance()) {
+    const TAbsTypedElement* ownerTyped = AsTyped(owner);
+    const TAbsBaseElement* nestedOuter = ownerTyped ? ownerTyped->NestedOuter : nullptr;
+    TChainGuard guard;
+    guard.Next(owner);
+    for (const TAbsBaseElement* a = owner->Owner; a != nullptr && guard.Next(a); a = a->Owner) {
+      const TPascalType* ancestor = AsType(a);
+      if (ancestor == nullptr || ancestor->IsGenericInstance()) break;
+      if (ancestor == nestedOuter) continue;
+      // The ancestor's members, its own ancestors searched too (in a
+      // malformed hierarchy that leads back to the owner, the element itself
+      // is no redeclaration).
+      TAbsBaseElement* found = nullptr;
+      if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element) {
+        // A message method in place of an ancestor's message method of the
+        // same name takes over a handler by its message number: that is
+        // dispatch, not hiding.
+        if (Element->IsMessageHandler() && found->IsMessageHandler()) return false;
+        return !JoinsInheritedOverloads(Element, ancestor);
+      }
+    }
+  }
+  const TPascalType* helper = AsType(owner);
+  if (helper == nullptr || !helper->IsHelper() || !Element->IsMethod()) return false;
+  TAbsBaseElement* found = nullptr;
+  return helper->Helps->Members.FindMember(Element->NameId, found, 0, -1, false) ||
+         helper->Helps->ClassMembers.FindMember(Element->NameId, found, 0, -1, false);
+}
+
+bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& Locs, TQbxList& Elems) {
+  if (Variable == nullptr || Variable->Refs == nullptr || Variable->Globals == nullptr) return false;
+  const TAnalysisGlobals& g = *Variable->Globals;
+  // An interface, or a function's result passed on.
+  bool nonObject = TypeKindOf(Variable) == ktInterface || Variable->HasFlag(efResultVar) ||
+                   Variable->IsFunctionOrOperator();
+  if (Variable->IsProperty()) nonObject = nonObject || IsReadOfFunction(static_cast<const TPascalProperty*>(Variable)->ReadObj);
+  if (Variable->IsPropertyInstance()) {
+    const TPascalProperty* prop = static_cast<const TPascalPropertyInstance*>(Variable)->Prop;
+    nonObject = nonObject || (prop != nullptr && IsReadOfFunction(prop->ReadObj));
+  }
+  if (!nonObject) return false;
+  bool added = false;
+  const TRefList& refs = *Variable->Refs;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    const TPascalParameter* param = r.Tag3();
+    if (param == nullptr || param->SubprogOwner == nullptr || r.IsImplicit() || r.IsElementFollows()) continue;
+    const TAbsSubprog* routine = param->SubprogOwner;
+    if (routine->NameId != g.WellKnown.FreeAndNil || PosText("SYSUTILS", routine->GetDeclModuleName()) == 0) continue;
+    Locs.Add(r.Loc);
+    Elems.Add(const_cast<TAbsBaseElement*>(Variable));
+    added = true;
+  }
+  return added;
+}
+
+namespace {
+
+// Without "@": a routine without a result in any argument or assignment; a
+// function assigned to a procedural variable or to an entry of an array of
+// them, or given to a procedural parameter.
+bool IsGivenAsValue(const TAbsElement& Routine, const TRef& R) {
+  if (!Routine.IsFunctionOrOperator() && (IsArgRefFlags(R.Flags) || R.IsAssignSource())) return true;
+  if (R.IsAssignSource()) {
+    const TAbsTypedElement* Target = AsTyped(R.Tag4());
+    return Target != nullptr && (Target->PasTypeKind == ktProceduralType ||
+                                 (Target->IsArrayType() && Target->BaseTypeKind == ktProceduralType));
+  }
+  const TAbsTypedElement* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  return Param != nullptr && Param->PasTypeKind == ktProceduralType;
+}
+
+}  // namespace
+
+// The reference hands the routine on as a value instead of calling it: its
+// address (@F), an entry of a table, or a value given as above (a function
+// given to a routine not known here may as well be called for its result).
+// Whoever gets the value may call the routine from anywhere, and read its
+// result.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R) {
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets) || R.Has(TRefFlag::SafeRead)) return true;
+  return IsGivenAsValue(Routine, R);
+}
+
+bool NamesRoutineAsValue(const TAbsElement& Routine, const TRef& R) {
+  // F[I], @F[I]: the routine's result is indexed, so it is called.
+  if (R.IsElementFollows()) return false;
+  if (R.Has(TRefFlag::AfterAt) || R.Has(TRefFlag::AfterAtBeforeBrackets)) return true;
+  // A constructor gives the object it makes (X := TThing.Create).
+  return !Routine.IsConstructor() && IsGivenAsValue(Routine, R);
+}
+
+namespace {
+
+// The method is handed as a value in an argument (AllocateHWnd(WndProc)):
+// the parameter's procedural type fixes its parameters, as an event's does
+// for a handler assigned to it. A method procedure named as an argument is
+// always such a value, also where the routine or the parameter's type is
+// unknown; a method function only where the parameter is of a procedural type.
+bool IsPassedAsMethodValue(const TAbsSubprog& S) {
+  if (S.Refs == nullptr) return false;
+  const TRefList& refs = *S.Refs;
+  for (int32_t i = 0; i < refs.Count(); ++i) {
+    const TRef& r = refs[i];
+    if (!r.IsRead() || !IsArgRefFlags(r.Flags)) continue;
+    if (S.IsStrucProcedure() || (r.Tag3() != nullptr && r.Tag3()->IsProceduralTyped())) return true;
+  }
+  return false;
+}
+
+// Some reference of the routine (at At, when given) meets Test.
+bool AnyRefHandsOn(const TAbsElement& Routine, const TLoc* At,
+                   bool (*Test)(const TAbsElement&, const TRef&) = HandsOnRoutine) {
+  const TRefList* refs = RefsOf(&Routine);
+  if (refs == nullptr) return false;
+  for (int32_t i = 0; i < refs->Count(); ++i)
+    if ((At == nullptr || (*refs)[i].Loc == *At) && Test(Routine, (*refs)[i])) return true;
+  return false;
+}
+
+}  // namespace
+
+bool IsHandedOnAsValue(const TAbsElement& Routine) { return AnyRefHandsOn(Routine, nullptr); }
+
+bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc) { return AnyRefHandsOn(Routine, &Loc); }
+
+bool IsNamedAsValue(const TAbsElement& Routine) { return AnyRefHandsOn(Routine, nullptr, NamesRoutineAsValue); }
+
+namespace {
+
+// The form's or component's own test: 1 a handler (linked from the form
+// file, or with a Sender first), 0 none, -1 not a method of a form or
+// component.
+int ComponentHandlerTest(const TAbsSubprog& S, const TPascalType& Owner) {
+  const TWellKnownNames& w = S.Globals->WellKnown;
+  if (Owner.IsOrInheritsFromNameId(w.TForm)) return S.HasFormRefFlag() || FirstParamIsSender(&S) ? 1 : 0;
+  if (Owner.IsOrInheritsFromNameId(w.TControl) || Owner.IsOrInheritsFromNameId(w.TComponent))
+    return FirstParamIsSender(&S) ? 1 : 0;
+  return -1;
+}
+
+}  // namespace
+
+bool IsEventHandler(const TAbsElement* Subprog) {
+  const TAbsSubprog* s = AsSubprog(Subprog);
+  if (s == nullptr || s->Globals == nullptr) return false;
+  const TPascalType* owner = AsType(s->Owner);
+  if (owner == nullptr) return false;
+  if (IsPassedAsMethodValue(*s)) return true;
+  if (const int Test = ComponentHandlerTest(*s, *owner); Test >= 0) return Test == 1;
+  return HasRefWith(s, TRefFlag::AssignSource);
+}
+
+bool IsComponentEventHandler(const TAbsElement* Subprog) {
+  const TAbsSubprog* s = AsSubprog(Subprog);
+  const TPascalType* owner = s != nullptr && s->Globals != nullptr ? AsType(s->Owner) : nullptr;
+  return owner != nullptr && ComponentHandlerTest(*s, *owner) == 1;
+}
+
+bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From) {
+  const TAbsBaseElement* member = AsBase(Member);
+  if (member == nullptr) return false;
+  const int ownerKind = TypeKindOf(member->Owner);
+  if (member->Owner != nullptr &&
+      (ownerKind == ktDispInterface || ownerKind == ktInterface || ownerKind == ktOldObject || ownerKind == ktRecord))
+    return true;
+  const TPascalType* owner = AsType(member->Owner);
+  const TAbsBaseElement* anchor = AccessAnchor(From);
+  const TPascalType* fromClass = anchor ? AsType(anchor->Owner) : nullptr;
+  const bool sameModule = From != nullptr && From->GetModIdx() == member->GetModIdx();
+  bool inFamily = fromClass != nullptr && fromClass->IsInOwnerChainOf(member);
+  // A nested type's Owner is its ancestor: its visibility is that of a
+  // member of the type it is declared in.
+  if (const TAbsTypedElement* nested = AsTyped(member); nested != nullptr && nested->IsType() && nested->IsNestedType()) {
+    owner = AsType(nested->NestedOuter);
+    inFamily = fromClass != nullptr && owner != nullptr && (fromClass == owner || IsStrictAncestorOf(owner, fromClass));
+  }
+  const bool ownerOfFrom = owner != nullptr && anchor != nullptr && owner->IsOwnerOf(anchor);
+  switch (member->GetVisibility()) {
+    case efPublic:
+    case efPublished:
+    case efAutomated:
+    case efPublicPublished: return true;
+    case efProtected:
+      if (inFamily || sameModule) return true;
+      break;
+    case efPrivate:
+      if (ownerOfFrom || sameModule) return true;
+      break;
+    case efStrictProtected:
+      if (inFamily) return true;
+      break;
+    case efStrictPrivate:
+      if (ownerOfFrom) return true;
+      break;
+    default: break;
+  }
+  return member->HasFlag(efNestedConstant);
+}
+
+bool HasFreedInstanceOfType(const TAbsElement* Type) {
+  if (Type == nullptr) return false;
+  for (TSymbolList l : {slVariables, slFields}) {
+    const TIdList* list = SymbolList(Type, l);
+    if (list == nullptr) continue;
+    for (TAbsElement* e : list->Items) {
+      const TAbsBaseElement* b = AsBase(e);
+      if (b && b->PasType == Type && b->Refs != nullptr && b->Refs->HasFreedRef()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace kiv

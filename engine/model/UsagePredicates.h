@@ -1,0 +1,117 @@
+#pragma once
+// Questions several checks reduce to, about one element: what references it, is
+// it used only inside its unit or its class, does it hide another
+// identifier, is it a form's event handler, may a member be reached from a
+// place. Each predicate reads the element, its owners, its references and
+// the run's symbol lists; none changes anything (reading references may
+// create an element's empty reference list). Every predicate answers false
+// when its preconditions do not hold.
+#include <functional>
+#include <vector>
+
+#include "foundation/PointerList.h"
+#include "model/Elements.h"
+#include "model/LocationList.h"
+
+namespace kiv {
+
+class TIdList;
+
+// The common gate of the checks: the check (report section, number) applies
+// to the element and is not suppressed at its declaration.
+using TCheckGate = std::function<bool(const TAbsElement* Element, int Section, int Number)>;
+
+// Report section of the checks that warn (WARN).
+inline constexpr int kWarnSection = 4;
+
+// The element's references and, for a field, those of the field instances
+// that stand for it (a field read through a record variable or parameter).
+std::vector<const TRefList*> MemberRefLists(const TAbsBaseElement* Element);
+// The element is a member of an interface type.
+bool IsInterfaceOwned(const TAbsBaseElement* E);
+// The routine carries the link of a method that implements an interface method.
+bool HasInterfaceMethodLink(const TAbsSubprog* S);
+// Some reference of the element carries Flag.
+bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
+// A value of an enumeration that the program turns into numbers or back,
+// other than its last: the values after it would move were it removed.
+bool HoldsEnumerationPosition(const TAbsBaseElement* Element);
+// Local identifier used only in nested routines: in one (Several false) or
+// in several of them (Several true).
+bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several);
+// The parameter takes its argument's storage by reference: a var or out
+// parameter, or a constant one that is untyped or of a record or static
+// array type.
+bool TakesStorage(const TAbsElement& Param);
+// R hands an address on to the parameter that receives it (Tag3): the value
+// of Element when it is a pointer, Element's address (@X), a static array
+// given to a pointer parameter, or Element's storage given whole to a
+// parameter that takes it.
+bool HandsOnAddress(const TRef& R, const TAbsElement& Element);
+// R hands an address in Element on to a routine that keeps it after it
+// returns: in a field, a global or its result, itself or through a routine
+// it hands it on to (a writer keeping the buffer it is given). Element must
+// live as long as what keeps it.
+bool HandsAddressToKeeper(const TRef& R, const TAbsElement& Element);
+// Local identifier that hides an outer one declared earlier in its module.
+bool ShadowsOuterIdentifier(const TAbsElement* Element);
+// Local identifier of a method that hides a member of the method's class.
+bool ShadowsClassMember(const TAbsBaseElement* Element);
+// Private member referenced only from its own class (in its module).
+bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element);
+// Protected member referenced only from its class family.
+bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element);
+// Interfaced identifier used only inside its unit.
+bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
+// Public or published member used only inside its unit.
+bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
+// Member that redeclares an ancestor member (a message method in place of an
+// ancestor's message method does not) or a member of a helped type.
+bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
+// Collects the places where a non-object (an interface, a function's result,
+// a property read through a function) is passed to SysUtils' FreeAndNil
+// (Locs) with the element (Elems); true when anything was added.
+bool CollectFreeAndNilNonObjectArgs(const TAbsBaseElement* Variable, TLocList& Locs, TQbxList& Elems);
+// The routine is an event handler of a form or component, or is assigned as
+// a method pointer.
+bool IsEventHandler(const TAbsElement* Subprog);
+// The method is an event handler by its form or component: linked from the
+// form file, or with a Sender parameter first.
+bool IsComponentEventHandler(const TAbsElement* Subprog);
+// Some reference hands the routine on as a procedural value instead of
+// calling it (@F, a procedural variable, table entry or parameter given F).
+bool IsHandedOnAsValue(const TAbsElement& Routine);
+// The reference R of the routine hands it on as such a value.
+bool HandsOnRoutine(const TAbsElement& Routine, const TRef& R);
+// The reference R names the routine as a value and does not call it: its
+// address (@F), or the routine given as above to a procedural variable or
+// parameter. Where the value may also be a result (a read in Assigned or a
+// typecast), it is a call.
+bool NamesRoutineAsValue(const TAbsElement& Routine, const TRef& R);
+// Some reference names the routine so.
+bool IsNamedAsValue(const TAbsElement& Routine);
+// A reference of the routine at Loc hands it on as such a value: what is
+// assigned or passed there is the routine, not a result of it.
+bool IsHandedOnAsValueAt(const TAbsElement& Routine, const TLoc& Loc);
+// The visibility rule of member lookup: may From reach the member?
+bool IsMemberAccessibleFrom(const TAbsElement* Member, const TAbsElement* From);
+// Some variable or field of this type has a reference that frees it.
+bool HasFreedInstanceOfType(const TAbsElement* Type);
+
+// --- Parts of the questions above, as the checks name them ---
+
+// Candidate has Element's name and hides it: it is declared earlier and is
+// not local, or is local to a less nested routine of the same outermost
+// routine.
+bool IsOuterNamesake(const TAbsElement* Candidate, const TAbsElement* Element);
+// Candidate has Element's name, is not Element, and is a member of the class
+// of the method Element is declared in.
+bool IsMemberNamesake(const TAbsElement* Candidate, const TAbsElement* Element);
+// The run of entries of Element's module in a symbol list (the lists keep
+// each module's elements together) holds an outer / a member namesake.
+bool HasOuterNamesakeInList(const TIdList* List, const TAbsElement* Element);
+bool HasMemberNamesakeInList(const TIdList* List, const TAbsElement* Element);
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
+inline bool IsTypeOfFreedInstance(const TAbsElement* ClassType) { return HasFreedInstanceOfType(ClassType); }
+
+}  // namespace kiv

@@ -1,0 +1,765 @@
+#pragma once
+// TCodeParser: the recursive-descent parser of Delphi source. One class,
+// its definition split over files by concern:
+//   CodeParser.cpp            construction, recording switch, keyword dispatch,
+//                           module headings and blocks, directive bits, hint
+//                           directives, attributes
+//   CodeParserRoutines.cpp    routine headings and bodies
+//   CodeParserSections.cpp    const, var, label and exports sections
+//   CodeParserTypes.cpp, CodeParserClasses.cpp, CodeParserMethods.cpp,
+//   CodeParserProperties.cpp  type sections, classes, methods, properties
+//   CodeParserRecords.cpp, CodeParserTypeForms.cpp, CodeParserGenerics.cpp
+//                           records, arrays/sets/files/enumerations/
+//                           procedural types, generic lists
+//   CodeParserStatements.cpp, CodeParserExpressions.cpp,
+//   CodeParserDesignators.cpp statements, expressions, designators and calls
+//   CodeParserOverloads.cpp   choosing and binding overloaded calls
+//
+// The class body is divided into one region per concern; each region's
+// declarations belong to the file group above that implements them.
+#include <initializer_list>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/Locations.h"
+#include "parser/BaseParser.h"
+#include "parser/Stacks.h"
+#include "parser/SymbolFinder.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TAbsBaseElement;
+class TAbsTypedElement;
+class TAbsSubprog;
+class TPascalType;
+class TPascalVariable;
+class TPascalParameter;
+class TModuleBlock;
+class TSourceModule;
+struct TSourceObjectEntry;
+class TSymbolFinder;
+class TRefRegistrator;
+class TObjectHandler;
+class TOverloadCallsStack;
+class TOverloadCall;
+class TOverloadCallParam;
+class TExprRecorder;
+class TExprManager;
+class TCodeStructures;
+enum class TPartKind : uint8_t;
+
+// Size of the path counter stack of a routine body.
+inline constexpr int kPathCountSlots = 4097;
+
+class TCodeParser : public TBaseCodeParser {
+ public:
+  // ==== [frame] construction, dispatch, module structure ====
+  // Module may be nil: the parser then reads a bare text (tools, tests)
+  // with uses lists and an interface element list of its own.
+  TCodeParser(TAnalysisGlobals& AGlobals, const TKeywords& AKeywords, TSourceModule* AModule,
+              TSourceObjectEntry* ASourceObjectEntry, std::string_view AModuleName);
+  ~TCodeParser() override;
+
+  // The module's recording switch, set before the first pass.
+  void SetRecording(bool On);
+  // Dispatches the structural keyword at the current token.
+  void HandleKeyword() override;
+
+  // Full pass over the heading and interface part (a program, library or
+  // package: the whole module), for module index AModIdx.
+  void ParseProjectHeading(const TTokenStream& Tokens, TModIndex AModIdx, bool ProgramFlag, bool PackageFlag);
+  // Module headings, with the heading keyword the current token.
+  void ParseProgramHeading();
+  void ParseLibraryHeading();
+  void ParseUnitHeading();
+  // The main block, initialization or finalization part at the current
+  // keyword (begin, initialization, finalization).
+  void ParseModuleBlock();
+
+  // Hint directives after a declaration: their bits on Element, or on every
+  // element of the declaration being read when Element is nil.
+  void ParseHintDirectives(TAbsElement* Element);
+  // An attribute in square brackets at the current "["; true when it was a
+  // single resolved word.
+  bool ParseAttribute();
+  bool InAttribute() const override;
+
+  // Gives back what only the passes use (the path counter, the symbol
+  // table) once the module's last pass is done.
+  // KeepSymbols: the symbol table stays for a later pass (the form file's).
+  void ReleasePassState(bool KeepSymbols = false);
+  // The interface element list the context appends to (the module's, or the
+  // parser's own without a module).
+  std::vector<TAbsElement*>& InterfaceElements();
+  // The module element made by the heading (nil before it).
+  TAbsElement* ModuleElement() const { return FModuleElement; }
+  // The run's control-structure record; nil when the run keeps none.
+  TCodeStructures* RunStructures() const { return CodeStructures; }
+  TRefRegistrator* RefRegistrator() const { return Registrator.get(); }
+  // The pending calls of overloaded routines, made on first use.
+  TOverloadCallsStack& OverloadCallStack();
+
+  // The parser's state; only its grammar routines read and write it.
+ private:
+  // Auxiliary objects.
+  std::unique_ptr<TObjectHandler> Handler;
+  std::unique_ptr<TOverloadCallsStack> OverloadCalls;  // pending calls of overloaded routines
+  std::unique_ptr<TRefRegistrator> Registrator;
+  std::unique_ptr<TSymbolFinder> OwnedFinder;          // Finder of the base points to it
+  TSourceObjectEntry* SourceObjectEntry = nullptr;     // not owned
+  // The run's control-structure record; nil when the run keeps none.
+  TCodeStructures* CodeStructures = nullptr;
+  TWithStack WithStack;
+
+  // Path counter of the routine body being parsed: entry 0 is the routine's
+  // count; PathTop indexes the top entry (bounded by kPathCountSlots - 1).
+  // Its kPathCountSlots entries exist from the start of each full pass to
+  // the module's last pass.
+  std::vector<uint64_t> PathCounts;
+  uint16_t PathTop = 0;
+  // The last Exit and raise statements not yet followed by another
+  // statement; NoLoc when unset, reset at every routine heading.
+  TLoc PendingExitLoc = NoLoc;
+  TLoc PendingRaiseLoc = NoLoc;
+
+  bool Recording = false;
+  // Visibility flag (29 private .. 35 automated) that new members get.
+  uint8_t Visibility = 0;
+  // Parameters read from an implementation heading of an overloaded routine.
+  std::vector<TPascalParameter*> CollectedParams;
+  bool AttributeMode = false;
+  // An attribute stands before the class member being read; one read at the
+  // end of a member's heading stands before the next member.
+  bool MemberAttributed = false;
+  bool NextMemberAttributed = false;
+  // The variable whose type a declaration is still reading, the mark that
+  // ":=" follows it, and where that ":=" stands.
+  TPascalVariable* PendingTypedVar = nullptr;
+  bool PendingTypedVarAssigned = false;
+  TLoc PendingTypedVarAssignLoc = NoLoc;
+
+  // Opens the module element of a heading (program, library, unit, package).
+  TAbsElement* AddModuleElement(std::string_view Name, int Kind);
+  void BeginImplementationPass() override;
+  std::vector<TAbsElement*> FOwnInterfaceElements;
+  TAbsElement* FModuleElement = nullptr;
+  // ==== end [frame] ====
+
+
+ public:
+  // ==== [decls-routines] ====
+  // Routine headings outside class and record declarations, their local
+  // declarations and bodies, and formal parameter lists.
+  //
+  // A routine heading with its local declarations and body (not nested: an
+  // implementation heading at module level; nested: a routine declared
+  // inside another). Kind is the identifier kind (ikConstructor 9,
+  // ikDestructor 10, ikFunction 15, ikOperator 22, ikProcedure 24).
+  void ParseRoutine(int Kind, bool Nested);
+  // A routine heading in the interface part (Kind 15 or 24) and the
+  // declarations that follow it up to the next routine or implementation.
+  void ParseInterfaceRoutine(int Kind);
+  // Reads the rest of an implementation heading's (qualified) name and finds
+  // the declaration it implements; nil when there is none.
+  TAbsSubprog* FindMethodImpl(int Kind);
+  // The declared, not yet implemented overload that Candidate's name and the
+  // collected parameters match; nil when none. Leaves CollectedParams as it is.
+  TAbsSubprog* MatchOverload(TAbsSubprog* Candidate);
+  // A formal parameter list at its "(" (or "["): the parameters are made
+  // for Routine when it has none yet; with CollectOnly they go to
+  // CollectedParams instead.
+  void ParseParamList(TAbsSubprog* Routine, bool CollectOnly);
+  // One group of parameter names with its type and default value.
+  void ParseParamGroup(bool Create, bool CollectOnly, int& Counter, int ParamKind, TAbsSubprog* Owner);
+  // The type of a parameter group after its ":".
+  void ParseParamType();
+  // The passing mode of an untyped group becomes its untyped form.
+  void ApplyUntypedParamKind(int ParamKind);
+  // A routine's body at `begin`, its asm block at `asm`, its inline machine
+  // code (oldest targets), or its external clause after `external`.
+  void ParseBody(TAbsSubprog* Routine, const TLoc& HeadingLoc);
+  void ParseAsmBody(TAbsSubprog* Routine, const TLoc& HeadingLoc);
+  void ParseInlineMachineCode(TAbsSubprog* Routine, const TLoc& HeadingLoc);
+  void SkipParenGroup();
+  void ParseExternal(TAbsSubprog* Routine);
+  // An anonymous method's own names at its body: the parameters its list
+  // collected (CollectedParams) and, for a function, a Result of its own.
+  // The caller's block scope around the body ends their visibility, so they
+  // neither hide nor stand for the enclosing routine's names afterwards.
+  void DeclareAnonymousMethodNames(bool IsFunction);
+
+ private:
+  // What a directive word after a routine heading did to the heading.
+  enum class THeadingStep : uint8_t { Continue, Done };
+  THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
+  // The heading's first ";": an overloaded implementation finds the
+  // declaration it implements among the same-name candidates.
+  // A heading after overloads declared forward that takes none of their
+  // parameter lists declares another overload (Kind, Name at NameLoc).
+  TAbsSubprog* BindOverloadedImplementation(TAbsSubprog* Routine, int Kind, const std::string& Name,
+                                            const TLoc& NameLoc);
+  TAbsSubprog* DeclareOverloadBesideForward(const TAbsSubprog* Forward, int Kind, const std::string& Name,
+                                            const TLoc& NameLoc);
+  // The body, asm block or inline code begins: the routine is implemented here.
+  void NoteImplemented(TAbsSubprog* Routine, const TLoc& HeadingLoc, const TLoc& CodeLoc);
+  // The declaration sections that may follow a routine heading (const,
+  // resourcestring, label, type, var) at their keyword; false for another word.
+  bool ParseLocalSection();
+  // Fills the run's slots of the well-known library functions.
+  void NoteWellKnownFunction(TAbsSubprog* Routine);
+
+ public:
+  // ==== end [decls-routines] ====
+
+
+  // ==== [decls-sections] ====
+ public:
+  // Which clause words end a constant value at depth 0 (with hints allowed).
+  enum TValueStop : uint8_t {
+    vsName = 1,
+    vsRead = 2,
+    vsWrite = 4,
+    vsIndex = 8,
+    vsDependency = 16,
+    vsDelayed = 32,
+    vsResident = 64,
+  };
+  // Where a property, exports entry or external clause may follow a value.
+  static constexpr uint8_t kClauseStops = vsName | vsRead | vsWrite;
+
+  // A const or resourcestring section (Owner: the class or record it is
+  // nested in, else nil), up to the first word that ends it.
+  void ParseConstSection(TAbsBaseElement* Owner);
+  // One constant declaration (Inline: a const statement inside a body).
+  class TPascalConstant* ParseConstDecl(TAbsBaseElement* Owner, bool Inline);
+  // A value up to its end token; its text becomes Element's value key.
+  // Stops: the clause words that end the value here.
+  void ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
+                       bool StopAtComma, uint8_t Stops = kClauseStops);
+  // A var or threadvar section (also an inline var statement: one declaration).
+  void ParseVarSection();
+  // One variable declaration group; the last variable made.
+  TPascalVariable* ParseVarDecl();
+  void ParseLabelSection();
+  void ParseExportsSection();
+
+ private:
+  // ParseConstValue from the current token on (without advancing first).
+  void ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
+                      bool StopAtComma, uint8_t Stops);
+  // The initializer after ":=" of an inline variable or a for-loop variable.
+  void ParseInlineInitializer(TPascalVariable* Variable);
+  // Where the parser stands in its tokens (the tokens it has advanced
+  // over): a step of a token loop that leaves the current token to be
+  // looked at again must have moved on.
+  struct TTokenMark {
+    uint64_t Count;
+    bool operator==(const TTokenMark&) const = default;
+  };
+  TTokenMark TokenMark() const { return TTokenMark{TokenCount}; }
+  // The text with its ASCII letters in lower case, as names are interned.
+  static std::string LowerName(std::string_view Text);
+  // A hint directive (deprecated, experimental, platform, ...) on every
+  // name of the declaration being read; false when the word is none.
+  bool ApplyDeclarationHint(uint8_t DirectiveId);
+
+ public:
+  // ==== end [decls-sections] ====
+
+
+  // ==== [types] ====
+  // --- type sections and the type reader ---
+  // A type section at module level or in a routine (Outer nil), or nested
+  // in a class, object or record body (Outer that type).
+  void ParseTypeSection(TPascalType* Outer);
+  void ParseTypeDeclaration(TPascalType* Outer);
+  // Reads a type denoter for Data (the element the type is read for, nil
+  // when there is none); NoTypeRef: a string type is not applied to the
+  // elements under declaration; EnumOfSet: an enumeration read here is a
+  // set's. The type element read (a type, a subrange's lower-bound
+  // constant) or nil.
+  TAbsBaseElement* ParseType(TAbsBaseElement* Data, bool NoTypeRef, bool EnumOfSet);
+  TPascalType* ParseStringType(bool NoTypeRef);
+  // The result type after ":" of a function heading or a procedural type.
+  void ParseResultType(TAbsBaseElement* Function);
+  void ParseTypeOf();
+  // The operations on the elements under declaration (the context's
+  // DeclaredConstants).
+  void SetKindOfDeclared(uint8_t Kind);
+  void ApplyTypeToDeclared(TAbsBaseElement* Type);
+  // An inline variable whose write is recorded after its initial value was
+  // read: its last reference gets the link to that value's element, as the
+  // target of an assignment has.
+  void LinkInlineVarToSource(TAbsBaseElement* Variable);
+  void RecordInlineInitialValue();
+  void NoteUnresolvedQualifiedAlias(std::string_view FirstText);
+  void CopyTypeToDeclared(TAbsBaseElement* Type);
+  void SetDeclEndOfDeclared();
+  int32_t DeclarationEndLine() const;
+
+  // --- classes, objects and interfaces ---
+  void ParseClassType(TPascalType* Type);
+  void ParseObjectType(TPascalType* Type);
+  void ParseInterfaceType(TPascalType* Type, bool DispInterface);
+  // The ancestor and interfaces inside "( ... )", from the "(" on.
+  void ParseHeritage(bool InterfacesAllowed, TPascalType* Type);
+  // One type name of a heritage list (or after `class of`, Forward); a
+  // placeholder type for a name not declared yet; nil for a non-type.
+  TPascalType* ParseTypeName(uint8_t ExpectedKind, bool Forward);
+  void RecordMethodResolution(TPascalType* Owner, std::string_view InterfaceName, uint8_t MemberKind,
+                              std::string_view ImplementingName, std::string_view MethodName);
+  void ApplyMethodResolutions(TPascalType* Type);
+  // Pointer types written before the record or object Type they point to
+  // take it as their base type.
+  void ResolveEarlierPointerTypes(TPascalType* Type);
+
+  // --- member headings and properties ---
+  // A constructor, destructor, method or operator heading of kind MemberKind
+  // (an identifier kind) with its directives; nil for a method resolution
+  // clause. Leaves the first token after the heading current.
+  TAbsSubprog* ParseMemberHeading(uint8_t MemberKind, TPascalType* Owner);
+  // A property at the current `property`; OwnerKind is the kind of body.
+  // (The elaborated name declares the model's class for this region.)
+  class TPascalProperty* ParseProperty(uint8_t OwnerKind, TPascalType* Owner);
+  void ParseDefaultPropertyMark(TPascalProperty* Prop, TPascalType* Owner);
+
+  // --- state ---
+ private:
+  // A type name used before its declaration, with the place of the use.
+  struct TTypeNameUse {
+    std::string Text;
+    TLoc Loc;
+  };
+  struct TMethodResolution {
+    std::string ImplementingName;
+    TAbsSubprog* InterfaceMethod = nullptr;
+  };
+  // Forward declarations and placeholders waiting for their declaration;
+  // emptied at each type section outside structured types.
+  std::vector<TPascalType*> PendingForwardTypes;
+  // The fields, parameters, properties and results typed (or with an
+  // element type) of a pending forward kind, emptied with the list above.
+  std::vector<TAbsTypedElement*> ForwardTypedElements;
+  std::vector<TTypeNameUse> UnresolvedTypeNames;
+  // The unit-level names of the used units, each with the units that
+  // declare it in uses order, made for UnitNamesSeen used units.
+  struct TUnitLevelName {
+    TModIndex ModIdx;
+    TAbsElement* Element;
+  };
+  std::unordered_map<int32_t, std::vector<TUnitLevelName>> UnitLevelNames;
+  size_t UnitNamesSeen = 0;
+  // Display names of the generic parameters of the type declaration being
+  // read (filled by the generic parameter reader).
+  std::vector<std::string> GenericParamNames;
+  // Method resolution clauses of the class or object body being read.
+  std::vector<TMethodResolution> MethodResolutions;
+
+  struct TTypeStepState {
+    TAbsBaseElement* Data = nullptr;
+    bool NoTypeRef = false;
+    bool EnumOfSet = false;
+    bool PointerMark = false;
+    TAbsBaseElement* Result = nullptr;
+  };
+  // A class or object body being read.
+  struct TBodyState {
+    TPascalType* Type = nullptr;
+    bool IsObject = false;
+    bool ClassVar = false;
+    bool HeritageSeen = false;
+    // The latest place in the visibility order that a section of the
+    // body took (-1 before the first).
+    int HighestSectionRank = -1;
+    // The place in the order of the section being read until its first
+    // field, method or property (-1 once counted, or outside any section).
+    // A section of nested types and constants only takes no place: it may
+    // have to come first so that later members can use its types.
+    int OpenSectionRank = -1;
+  };
+  struct TPropertyState {
+    TPascalProperty* Prop = nullptr;
+    TPascalType* Owner = nullptr;
+    uint8_t OwnerKind = 0;
+    TAbsBaseElement* TypeRead = nullptr;
+    bool IndexMark = false;
+  };
+  void FinishLoopRound(uint64_t Before);
+  bool EndsNestedTypeSection();
+  void ReadStrictVisibility(TSyntaxError ErrorCode);
+  int32_t GenericNameId(int32_t NameId, int32_t Arity) const;
+  void NameGenericDeclaration(TPascalType* Type, TPascalType* Outer);
+  TPascalType* TakePendingForwardType(int32_t NameId, TPascalType* Outer);
+  void CompleteForwardAliases(TPascalType* Forward);
+  void NoteForwardTyped(TAbsTypedElement* E);
+  void CompleteForwardTypedElements(TPascalType* Forward);
+  TPascalType* ReplacePlaceholder(TPascalType* Placeholder, TPascalType* Outer);
+  void RepointTypes(const std::vector<TLoc>& Places, TPascalType* Old, TPascalType* New);
+  void ResolvePendingPointerTargets(TPascalType* Type);
+  void NoteWellKnownType(TPascalType* Type);
+  bool ParseTypeStep(TTypeStepState& State);
+  bool ParseTypeKeyword(TTypeStepState& State);
+  bool ParseNamedType(TTypeStepState& State);
+  void ReferenceEarlierUses(TPascalType* Class);
+  bool ParseClassKeyword(TBodyState& Body);
+  bool ParseMemberKeyword(TBodyState& Body);
+  static uint8_t ClassMemberKindOf(uint8_t KeywordId);
+  void ParseClassPrefix(TBodyState& Body);
+  void ParseClassWord(TBodyState& Body);
+  void MemberBegun(TBodyState& Body);
+  void ParseClassHelper(TPascalType* Type);
+  TPascalType* FindHelpedType();
+  void DeclareForward(TPascalType* Type, uint8_t Kind);
+  void ParseObjectWord(TBodyState& Body);
+  void ParseInterfaceGuid(TPascalType* Type);
+  TPascalType* MakePlaceholderType(std::string_view Name, uint8_t Kind);
+  TPascalType* UnresolvedHelpedType(std::string_view Name);
+  static TAbsSubprog* FindOwnMethod(const TPascalType* Type, int32_t NameId, bool Function, bool Private);
+  static bool SameGenericName(std::string_view DisplayName, std::string_view Written);
+  TAbsSubprog* MakeMember(uint8_t MemberKind, TPascalType* Owner, const std::string& Name, const TLoc& Loc);
+  void ParseMethodResolution(TPascalType* Owner, uint8_t MemberKind, const std::string& InterfaceName);
+  void ParseMemberDirectiveList(TAbsSubprog* Member, TPascalType* Owner);
+  bool ParseMemberDirective(TAbsSubprog* Member, TPascalType* Owner);
+  void MarkOverridesOfOneName(TAbsSubprog* Member, TPascalType* Owner);
+  void JoinOverloadsOfOneName(TAbsSubprog* Member, TPascalType* Owner);
+  void BeginMemberDeclaration();
+  void ReadFinalAfterVirtual(TAbsSubprog* Member);
+  void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
+  bool ParsePropertyType(TPropertyState& State);
+  void ParsePropertySpecifiers(TPropertyState& State);
+  void ParsePropertySpecifier(TPropertyState& State);
+  TAbsBaseElement* ParseAccessor(TPropertyState& State, bool Read);
+  TAbsBaseElement* FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc, const std::string& Text);
+
+ public:
+  // ==== end [types] ====
+
+
+  // ==== [types2] records, arrays/sets/files/enumerations/procedural types, generic lists ====
+  // Each reader is entered with its introducing token current and leaves
+  // AdvanceAfterHandler telling the caller whether the current token is the
+  // next one to look at (false) or the construct's last token (true).
+
+  // The body of a record after `record` (also `packed record`), up to its
+  // `end` and what may follow that (align, hints, absolute).
+  void ParseRecordType(TPascalType* Rec);
+  // One field declaration "a, b: T" of a record, class or object body, the
+  // first name current; NoVariantPart in classes and objects.
+  void ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool ClassVar);
+  // The variant part after `case`, with its branches (numbered from 1).
+  void ParseVariantPart(TPascalType* Rec);
+  // True when more branches may follow.
+  bool ParseVariantBranches(TPascalType* Rec);
+  // The fields inside one branch's parentheses.
+  void ParseVariantFieldList(TPascalType* Rec, int Branch);
+  // After a variant field's name; false when the branch's list ends.
+  bool ParseVariantFieldType();
+
+  // Open arrays (no bounds) when InParameter.
+  void ParseArrayType(bool InParameter);
+  bool DeclaredAwaitTheirType() const;
+  void ParseSetType(TAbsBaseElement* Data);
+  void ParseFileType();
+  // The members are owned by Data (a type, or a variable of an inline
+  // enumeration); OfSet: the enumeration is a set's base type.
+  void ParseEnumType(TAbsBaseElement* Data, bool OfSet);
+  void ParseProceduralType(bool IsFunction);
+  // After a variable's type: `absolute` Address | Variable.
+  void ParseAbsoluteClause();
+
+  // The parameter list of a generic declaration at "<" (Element nil when
+  // there is none); the number of parameters. The closing ">" is left
+  // current.
+  int ParseGenericParams(TAbsBaseElement* Element);
+  // The argument list of a type reference at "<"; Element, the generic,
+  // becomes its instance (unless the list names the generic itself, passes
+  // on a parameter of the declaration being read, or stands in a heritage
+  // list). The closing ">" is left current.
+  void ParseGenericArgs(TAbsBaseElement*& Element);
+  void ParseGenericArgs(TAbsElement*& Element);
+
+ private:
+  // A list read for its references only (no element to instantiate).
+  void ParseGenericArgs();
+  // One word of a record body; true when the body is done.
+  bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
+  void ParseRecordHelperHeading(TPascalType* Rec);
+  void ParseRecordEnd(TPascalType* Rec);
+  // A field named after the current token, owned by Owner, under declaration.
+  class TPascalField* AddDeclaredField(TPascalType* Owner, bool ClassVar);
+  // Kind and text of the next token.
+  TToken NextTokenText(std::string& Text);
+  // Ends a token loop's step that began at TokenCount Before.
+  void EndLoopStep(uint64_t Before);
+  // Some placeholder type of that name is still waiting for its declaration.
+  bool HasPlaceholderNamed(int32_t NameId) const;
+  TPascalType* StringTypeArgument() const;
+  bool IsGenericParamName(std::string_view Name) const;
+  TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
+
+ public:
+  // ==== end [types2] ====
+
+
+  // ==== [stmts] ====
+  // Statements, expressions, designators and calls.
+ public:
+  // Which identifier kinds a designator's first name may resolve to: bit n
+  // for TPascalIdKind n. Empty means "the filter of the position".
+  struct TIdKindFilter {
+    uint64_t Bits = 0;
+    constexpr bool Has(int Kind) const { return Kind >= 0 && Kind < 64 && ((Bits >> Kind) & 1u) != 0; }
+    constexpr bool IsEmpty() const { return Bits == 0; }
+    friend constexpr bool operator==(const TIdKindFilter&, const TIdKindFilter&) = default;
+  };
+  static constexpr TIdKindFilter MakeIdKindFilter(std::initializer_list<int> Kinds) {
+    TIdKindFilter F;
+    for (int K : Kinds) F.Bits |= uint64_t{1} << K;
+    return F;
+  }
+  static const TIdKindFilter NoFilter;                // the filter of the position
+  static const TIdKindFilter DefaultFilter;           // any name code may use
+  static const TIdKindFilter BeforeColonFilter;       // a name before ":"
+  static const TIdKindFilter BeforeAssignFilter;      // a name before ":="
+  static const TIdKindFilter BeforeCaretFilter;       // a name before "^"
+  static const TIdKindFilter CaseLabelFilter;         // a case label value
+  static const TIdKindFilter GotoLabelFilter;         // the label of goto
+  static const TIdKindFilter OnClauseFilter;          // the class of an on handler
+  static const TIdKindFilter TypesOnlyFilter;         // a type; unknown names become placeholders
+  static const TIdKindFilter RecordConstFieldFilter;  // a field name in a record constant
+
+  // --- statements ---
+  // One statement. True: it ended and more may follow; false: the statement
+  // list ended (end, until, except/finally in a try, finalization, end of
+  // input). EndLoc: the location of the end that closed the list or an
+  // empty begin-end block, else NoLoc.
+  bool ParseStatements(TLoc& EndLoc);
+  // Statements until the list ends (with StopAtElse also at an else that
+  // follows a statement); inline declarations made in the list are visible
+  // up to its end only.
+  void ParseStatementList(TLoc& EndLoc, bool StopAtElse = false);
+  void ParseCaseStatement();
+  bool ParseCaseBranch(bool First, class TCaseStructure* Case);
+  void AddCaseLabelValue(class TCaseStructure* Case);
+  // The selector that follows is a call of the predefined Random with an
+  // integer literal Range of at least 1 (case Random(3) of).
+  bool NextIsRandomSelector(int64_t& Range) const;
+  void ParseForStatement();
+  // A for-in loop over Collection calls its GetEnumerator, and the
+  // enumerator's MoveNext and Current: each is read at Loc.
+  void RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc);
+  void ParseIfStatement();
+  void ParseRepeatStatement();
+  void ParseWhileStatement();
+  void ParseWithStatement();
+  void ParseTryStatement();
+  // An on clause up to and past its do; true when it declared an exception
+  // variable.
+  bool ParseOnClause();
+  void ParseGoto();
+  void SkipAsmBlock();
+  // The last raise statement ends here.
+  void CloseLastRaise();
+  // The path counter of the routine body being parsed (PathCounts).
+  void PushPathCount();
+  void PopPathCount(bool Alternative);
+  void DecrementPathCount();
+
+  // --- expressions ---
+  // Mode 0 plain (conditions, right sides, with objects), 1 one argument of
+  // a call or typecast, 2 an index inside "[...]". Starts at the token before
+  // the expression; ends at the token that ended it (AdvanceAfterHandler
+  // tells whether the caller must see that token again).
+  void ParseExpression(int Mode, TAbsSubprog* Routine = nullptr, bool Collect = false,
+                       TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
+  // ParamCount, when given, receives the number of the method's parameters.
+  void ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount = nullptr);
+  void NoteZeroInitLiteral();
+  void NoteZeroInitFalse(bool WholeValue);
+  bool EndsStatement() const;
+  void NoteZeroInitUnassigned();
+
+  // --- designators, calls, name lookup ---
+  // One designator from its first name; the last resolved element or nil.
+  // InConstructor: it is an element of a "[...]" constructor in argument
+  // ArgIndex, a value copied into what the brackets build.
+  TAbsElement* ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType = nullptr,
+                               bool Collect = false, int ArgIndex = -1, TAbsSubprog* Routine = nullptr,
+                               bool InConstructor = false);
+  // What follows a routine name; the routine finally called. With
+  // Signature set, Routine is the signature of a procedural type called
+  // through a variable: its parameters give the arguments their passing
+  // kinds, and no call of it is recorded.
+  TAbsSubprog* ParseCallTail(TAbsSubprog* Routine, bool Signature = false);
+  // The signature of the procedural type of a variable, field, parameter or
+  // property called with arguments, of an element of an array of them
+  // (Compare[Kind](...)), of what a typed pointer to either points to
+  // (PCompares(P)[Kind](...), PLoad(P)^(...)), or of a procedural type cast
+  // to and called at once (TLoad(P)(...)); nil for anything else.
+  TAbsSubprog* ProcTypeSignatureOf(const TAbsElement* Element) const;
+  void ParseArgumentList(TAbsSubprog* Routine);
+  // Module index of a unit in reach named Name; -1 when none.
+  TModIndex ResolveUnitIndex(std::string_view Name);
+  void NoteBooleanComparison();
+  void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
+  void NoteFreeCall(TAbsElement* Element);
+  void NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc);
+  void NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc);
+
+  // Deepest nesting of statements, expressions and designators a module may
+  // have; deeper input ends its parse with an engine error.
+ private:
+  static constexpr int32_t kMaxNesting = 500;
+  static constexpr int32_t kMaxTryNesting = 256;
+
+  // The try statements whose parts are being parsed, innermost on top.
+  TFixedStack<class TTryStructure*, kMaxTryNesting> TryStack;
+  // The first token of the last statement that began with a word or ";".
+  int32_t LastStatementLine = -1;
+  TToken LastStatementTokenKind = toNone;
+  uint8_t LastStatementKeyword = 0;
+  // The line of the begin, try, case or asm of the block that ended last.
+  int32_t ClosedBlockLine = -1;
+  // The first token of the top-level statement of a routine body being read;
+  // NoLoc until a statement begins (ParseBody resets it per statement).
+  TLoc BodyStatementStart = NoLoc;
+  // Object number within the with header being parsed.
+  uint8_t WithObjectIndex = 0;
+
+  struct TDesignatorState;
+  struct TExpressionState;
+  // The expression's steps, one per kind of token; they keep the depths and
+  // what was read last in the expression's state.
+  void EndAtOperand(TExpressionState& S);
+  bool ReadExpressionKeyword(TExpressionState& S);
+  void ReadExpressionString(TExpressionState& S);
+  void ReadExpressionNumberOrOperator(TExpressionState& S);
+  void ReadExpressionComma(TExpressionState& S);
+  void ReadExpressionDesignator(TExpressionState& S);
+  struct TCaseState;
+  struct TStatementState;
+  // What a statement's word leaves the statement loop to do: go on with the
+  // next token, read a designator, end the statement, or end it and its list.
+  enum class TStatementStep : uint8_t { GoOn, Designator, Ends, EndsList };
+  TStatementStep ParseStatementWord(TStatementState& State, TLoc& EndLoc);
+  TStatementStep ParseStatementKeyword(TStatementState& State, TLoc& EndLoc);
+  void ParseAsmStatement();
+  void ParseCompoundStatement(TLoc& EndLoc);
+  void ParseInlineDeclaration();
+  void NoteInheritedStatement();
+  void NoteInheritedCall(TAbsSubprog& Routine);
+  void ParseInlineStatement();
+  void NoteRaiseStatement(TStatementState& State);
+  void ParseDesignatorStatement(TStatementState& State);
+  // A loop step that leaves the current token to be looked at again must
+  // have moved on; debug builds assert it, others step over the token.
+  void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
+  TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  // The designator's steps, one per token that can follow a name; true
+  // when the designator ends at the token.
+  bool EndDesignator();
+  TAbsElement* ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite = false,
+                                   int GenericCount = 0);
+  bool DesignatorNamePending(const TDesignatorState& S) const;
+  void ResolveIfUnresolved(TDesignatorState& S);
+  bool ReadDesignatorWord(TDesignatorState& S, bool DotBefore);
+  bool ReadDesignatorIndexOrEnd(TDesignatorState& S);
+  bool ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore);
+  void ReadDesignatorCaret(TDesignatorState& S);
+  void ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefore);
+  bool ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity);
+  bool ReadDesignatorOperator(TDesignatorState& S);
+  bool NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const;
+  TAbsElement* EndCallAtDot(TAbsElement* Named, TDesignatorState& S);
+  TModIndex ReadUnitQualifier(TDesignatorState& S);
+  bool QualifiedNameInUnit(TModIndex Unit);
+  class TAbsPascalVariable* InlineVarTarget() const;
+  void InferInlineVarType(class TAbsPascalVariable* V, TAbsElement* LastDesignated);
+  bool HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs);
+  void NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag);
+  TAbsTypedElement* ZeroInitTarget(bool WholeValue);
+  bool IsReported(const TLoc& Loc) const;
+  bool InConstructorBody() const;
+  void ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxError ProcedureError, int32_t* ParamCount = nullptr);
+  void ResetPendingLocs() {
+    PendingExitLoc = NoLoc;
+    PendingRaiseLoc = NoLoc;
+  }
+  // The statement ended at a label's ":" (or at a numeric label).
+  bool StoppedAtLabel();
+  bool OverloadCallPending() const;
+  // A raise statement and an inherited call end with their statement.
+  void EndStatementKinds();
+  // The current token begins the last statement (LastStatementLine ...).
+  void NoteStatementStart();
+  // The record the structures and location lists go to: the run's, or the
+  // parser's own when the run keeps none.
+  TCodeStructures& Structures();
+  // Records the statement part that begins at the current token (when the
+  // parser records).
+  void RecordPart(TPartKind Kind, const TLoc& OpenerLoc = NoLoc);
+  // Declarations the innermost routine has made so far; the block that ends
+  // drops the later ones from sight.
+  int32_t ScopeMark() const;
+  void LeaveBlockScope(int32_t Mark);
+  // Counts one level of nesting for its lifetime.
+  class TNestingGuard {
+   public:
+    explicit TNestingGuard(TCodeParser& P);
+    ~TNestingGuard() { --FParser.FNesting; }
+    TNestingGuard(const TNestingGuard&) = delete;
+    TNestingGuard& operator=(const TNestingGuard&) = delete;
+
+   private:
+    TCodeParser& FParser;
+  };
+  int32_t FNesting = 0;
+  TCaseState* FCaseState = nullptr;  // the case statement being read
+  std::shared_ptr<TCodeStructures> FOwnStructures;  // shared: the type is incomplete here
+  // ==== end [stmts] ====
+
+
+  // ==== [symbols-overloads] ====
+  // Pending calls of overloaded routines (the OverloadCalls stack above):
+  // the expression parser records literal arguments, the designator parser
+  // designator arguments; the call tail resolves the call at its ")".
+  // A literal at the first token of argument ArgIndex of the top pending call.
+  void AddLiteralArg(TToken Kind, int32_t ArgIndex);
+  // A designator argument: the element it resolved to (may be nil) and the
+  // type it was found to have (nil when unknown).
+  // CallResult: Element is a function called there, the argument its result.
+  void AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult = false,
+                        bool StartsDesignator = false);
+  // An anonymous method as argument ArgIndex, of the kind the current word
+  // tells; the caller fills in its parameter count. Nil when not recorded.
+  TOverloadCallParam* AddAnonymousMethodArg(int32_t ArgIndex);
+  // The designator argument ArgIndex goes on past its last element: an index
+  // of the array Indexed (the argument is an element of it) or, with nil, a
+  // dereference.
+  void ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex);
+  // Pops the top pending call and chooses its routine; nil when none fits.
+  TAbsSubprog* ResolveOverloadedCall();
+  // The top pending call when the innermost open argument list is its own;
+  // nil inside the arguments of a call nested in it (those are the nested
+  // routine's, and only its result is the pending call's argument).
+  TOverloadCall* PendingCallOfOpenArgs() const;
+
+ private:
+  // The chosen routine receives the call's references.
+  void BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen);
+  // The argument's reference (index RefIndex of Element's references),
+  // rewritten for the chosen routine's parameter at ArgIndex; WholeName:
+  // the argument is that one name.
+  void ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen, int32_t ArgIndex,
+                             bool WholeName);
+
+ public:
+  // ==== end [symbols-overloads] ====
+};
+
+}  // namespace kiv

@@ -1,0 +1,1052 @@
+// Designators, calls and name lookup.
+//
+// A designator is a name with everything that hangs on it: unit qualifiers,
+// member access with ".", indexes, "^", generic arguments, typecasts, call
+// arguments and a following ":=". The designator rule reads one designator,
+// resolves each name through the symbol finder, registers every resolved
+// element with the reference registrator and keeps the context's current
+// element, steering types and typecasts up to date for the names that
+// follow. The call-tail rule reads what follows a routine name and chooses
+// among overloads.
+//
+// Every push made here is popped before the rule returns, except the steering
+// type a call result leaves for a following ".".
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "flow/CodeStructures.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ReferenceRecording.h"
+#include "model/RoutineSlots.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/FormatCalls.h"
+#include "parser/Overloads.h"
+#include "parser/ReferenceRegistrator.h"
+#include "parser/SymbolFinder.h"
+#include "predefined/IntrinsicRoutines.h"
+#include "source/Namespaces.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+// --- filters -------------------------------------------------------------------------
+
+const TCodeParser::TIdKindFilter TCodeParser::NoFilter{};
+const TCodeParser::TIdKindFilter TCodeParser::DefaultFilter = [] {
+  TIdKindFilter F;
+  for (int K = ikClassConstructor; K <= ikVar; ++K)
+    if (K != ikDestructor && K != 14 && K != ikLabel && K != ikModule && K != 21 && K != 25) F.Bits |= uint64_t{1} << K;
+  return F;
+}();
+const TCodeParser::TIdKindFilter TCodeParser::BeforeColonFilter =
+    MakeIdKindFilter({ikClassField, ikClassFunction, ikClassProp, ikDispInterfaceFunc, 13, ikFunction,
+                      ikInterfaceFunc, 18, ikLabel, ikParam, ikRecField, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::BeforeAssignFilter =
+    MakeIdKindFilter({ikClassField, ikClassProp, ikConst, ikParam, ikRecField, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::BeforeCaretFilter =
+    MakeIdKindFilter({ikClassField, ikFunction, ikParam, ikProcedure, ikRecField, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::CaseLabelFilter = MakeIdKindFilter({ikConst});
+const TCodeParser::TIdKindFilter TCodeParser::GotoLabelFilter = MakeIdKindFilter({ikLabel});
+const TCodeParser::TIdKindFilter TCodeParser::OnClauseFilter = MakeIdKindFilter({ikType, ikVar});
+const TCodeParser::TIdKindFilter TCodeParser::TypesOnlyFilter = MakeIdKindFilter({ikType});
+const TCodeParser::TIdKindFilter TCodeParser::RecordConstFieldFilter = MakeIdKindFilter({ikConst, ikRecField});
+
+// The state of one designator.
+struct TCodeParser::TDesignatorState {
+  TIdKindFilter CallerFilter;
+  TAbsBaseElement* StartType = nullptr;
+  bool Collect = false;
+  int ArgIndex = -1;
+  TAbsSubprog* Routine = nullptr;
+  bool InConstructor = false;  // an element of a "[...]" argument
+  bool First = true;          // no name resolved yet
+  bool LookupPending = true;  // names are still to be resolved
+  bool MemberNext = false;    // the previous token was "." after a resolved name
+  bool AfterDot = false;
+  bool GenericArgsDone = false;
+  bool GenericTypeDone = false;  // the last name read is a generic type with its arguments
+  int QualifierModule = -1;   // module of a unit qualifier
+  TAbsElement* Result = nullptr;
+  TAbsElement* DotPrefix = nullptr;  // what the name before the last "." denotes
+  bool DotPrefixIsSelf = false;      // that name is Self
+  TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
+  bool CallBeforeDot = false;        // the name before the last "." is a function called there
+  TLoc NameLoc = NoLoc;       // where the pending name stands
+  int32_t NameId = -1;        // the pending name's id when it is the word as read
+  // The filter the next resolution uses: the caller's for the first name,
+  // else the one of the token that ends the name.
+  TIdKindFilter InForce = DefaultFilter;
+};
+
+namespace {
+
+// A name read with an operator before or after it (Index + 1, 2 * Step,
+// Intf as IFoo) is an operand of an expression, never a variable handed on
+// by reference: what the cast gives, or a member of it, is what is handed
+// on. The context's token is the one after the name.
+bool IsExpressionOperand(const TParserContext& C) {
+  const bool OperatorAfter =
+      IsOperatorToken(C.TokenKind) ||
+      (C.TokenKind == toSymbol && (IsOperatorKeyword(C.KeywordId) || C.KeywordId == kwAs));
+  return OperatorAfter || IsOperatorToken(C.PrevPrevKind);
+}
+
+// The part of a dotted name after its last ".".
+std::string_view LastPart(std::string_view Name) {
+  const size_t Dot = Name.rfind('.');
+  return Dot == std::string_view::npos ? Name : Name.substr(Dot + 1);
+}
+
+}  // namespace
+
+// Designator = [UnitQualifier "."] Name { "." Name | "[" ExprList "]" | "^" | "<" TypeArgs ">"
+//              | "(" Expression ")" } [":=" Expression]
+TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseElement* StartType, bool Collect,
+                                          int ArgIndex, TAbsSubprog* Routine, bool InConstructor) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  TDesignatorState S;
+  S.CallerFilter = Filter;
+  S.StartType = StartType;
+  S.Collect = Collect;
+  S.ArgIndex = ArgIndex;
+  S.Routine = Routine;
+  S.InConstructor = InConstructor;
+
+  if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
+  C.QualifierState = -1;
+  C.SetIdentText(C.Text);
+  S.NameLoc = CurrentLoc();
+  S.NameId = C.NameId;
+  NextToken();
+  if (C.TokenKind == toDot) ReadUnitQualifier(S);
+
+  auto EndHere = [&] {
+    EndDesignator();
+    return S.Result;
+  };
+
+  while (true) {
+    const bool DotBefore = S.AfterDot;
+    S.AfterDot = false;
+    TAbsElement* const MemberBefore = S.Member;
+    S.Member = nullptr;
+    switch (C.TokenKind) {
+      case toEndOfFile:
+        return EndHere();
+
+      case toSymbol:
+        if (ReadDesignatorWord(S, DotBefore)) return S.Result;
+        break;
+
+      case toInteger:
+      case toLeftBrack:
+      case toRightBrack:
+      case toSemicolon:
+      case toDoubleDot:
+        if (ReadDesignatorIndexOrEnd(S)) return S.Result;
+        break;
+
+      case toColon:
+        if (DesignatorNamePending(S) && S.Result == nullptr)
+          ResolveInDesignator(S, BeforeColonFilter, S.CallerFilter == RecordConstFieldFilter);
+        return EndHere();
+
+      case toEquals:
+      case toComma:
+        // A comma of a with header is counted by the expression around the
+        // designator, which sees it next.
+        if (C.TokenKind == toEquals && C.InTypecast()) C.MarkTypecastOperand();
+        if (DesignatorNamePending(S)) ResolveInDesignator(S, DefaultFilter);
+        return EndHere();
+
+      case toLeftPar:
+        if (ReadDesignatorParenthesis(S, MemberBefore)) return S.Result;
+        break;
+
+      case toRightPar:
+        if (S.Result == nullptr && DesignatorNamePending(S)) ResolveInDesignator(S, DefaultFilter);
+        return EndHere();
+
+      case toAssignment:
+        if (PendingTypedVar != nullptr) {
+          PendingTypedVarAssigned = true;
+          PendingTypedVarAssignLoc = CurrentLoc();
+        }
+        if (DesignatorNamePending(S)) ResolveInDesignator(S, BeforeAssignFilter, true);
+        ParseExpression(0);
+        return EndHere();
+
+      case toCaret:
+        ReadDesignatorCaret(S);
+        break;
+
+      case toDot:
+        ReadDesignatorDot(S, MemberBefore);
+        break;
+
+      case toLeftChevron: {
+        int32_t Arity = 0;
+        if (StatementBuf->IsGenericArgList(Arity, false)) {
+          if (ReadDesignatorGenericArgs(S, Arity)) return S.Result;
+          break;
+        }
+        [[fallthrough]];
+      }
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+      case toRightChevron:
+        if (ReadDesignatorOperator(S)) return S.Result;
+        break;
+
+      default:
+        break;
+    }
+    NextToken();
+  }
+}
+
+// --- the designator's steps ----------------------------------------------------------
+//
+// Each step reads what the current token begins; true when the designator
+// ends there (the context's AdvanceAfterHandler then says whether the caller
+// must see the token again), false to go on with the next token.
+
+bool TCodeParser::EndDesignator() {
+  Context->AdvanceAfterHandler = false;
+  return true;
+}
+
+TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKindFilter& Row, bool AsWrite,
+                                              int GenericCount) {
+  S.InForce = (S.First && !S.CallerFilter.IsEmpty()) ? S.CallerFilter : Row;
+  TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
+  // A member of a function's result that is not found: what the
+  // designator ends in is not known (no longer the function).
+  if (E != nullptr)
+    S.Result = E;
+  else if (S.CallBeforeDot)
+    S.Result = nullptr;
+  S.CallBeforeDot = false;
+  return E;
+}
+
+bool TCodeParser::DesignatorNamePending(const TDesignatorState& S) const {
+  return S.LookupPending && !Context->IdentText.empty();
+}
+
+void TCodeParser::ResolveIfUnresolved(TDesignatorState& S) {
+  if (S.LookupPending && (S.Result == nullptr || Context->IsWordPending())) ResolveInDesignator(S, DefaultFilter);
+}
+
+// A word: a keyword or directive that ends the designator, or the next name.
+bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
+  TParserContext& C = *Context;
+  const uint8_t Kw = C.KeywordId;
+  if (Kw != 0 && !(DotBefore && Target() >= 8)) {
+    if (C.InTypecast() && IsOperatorKeyword(Kw)) C.MarkTypecastOperand();
+    if (S.LookupPending && S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
+    if (Kw != kwDo && Kw != kwOf) C.PopSteeringType();
+    return EndDesignator();
+  }
+  if (S.First || C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(StoredDeclKind) ||
+      C.InDeclarationKind(WriteAccessorDeclKind)) {
+    uint8_t Directive = 0;
+    const bool NeverDirective =
+        S.First && (C.InDeclarationKind(ReadAccessorDeclKind) || C.InDeclarationKind(WriteAccessorDeclKind)) &&
+        (SameText(C.Text, "dynamic") || SameText(C.Text, "contains"));
+    if (!NeverDirective && !DotBefore) Directive = Keywords().DirectiveIdOf(C.Text);
+    if (Directive != 0 && C.PeekTokenKind() != toDot) {
+      ResolveIfUnresolved(S);
+      return EndDesignator();
+    }
+  }
+  C.SetIdentText(C.Text);
+  S.NameLoc = CurrentLoc();
+  S.NameId = C.NameId;
+  if (DotBefore && S.LookupPending) {
+    const TLoc MemberLoc = S.NameLoc;
+    S.Member = ResolveInDesignator(S, DefaultFilter);
+    if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
+      NoteConstructorCall(S.DotPrefix, S.DotPrefixIsSelf, MemberLoc);
+  }
+  return false;
+}
+
+// An index "[...]", or a number, "]", ";" or ".." after the name.
+bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  const TToken Kind = C.TokenKind;
+  if (S.Collect && Kind == toInteger) FormatCallsOf(Globals()).AddToken(toInteger, nullptr);
+  if (Kind == toDoubleDot) C.DeclaredConstants.clear();
+  ResolveIfUnresolved(S);
+  if (Kind == toLeftBrack) {
+    TAbsBaseElement* Indexed = nullptr;
+    TAbsPascalVariable* RecordArray = nullptr;
+    if (TAbsPascalVariable* V = AsVariable(S.Result)) {
+      // A typed pointer to an array is indexed as the array it points to
+      // (P[I] stands for P^[I]).
+      const TAbsTypedElement* Pointee = V->PasTypeKind == ktPointer ? AsTyped(V->BaseType) : nullptr;
+      const bool PointsToArray = Pointee != nullptr && Pointee->IsArrayType();
+      const uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
+      if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
+      // What the index selects is steered by the array's element type, as
+      // for an array itself.
+      if (PointsToArray && C.HasSteeringType() && C.SteeringType() == Pointee) C.ReplaceSteeringType(Pointee->BaseType);
+      if (!V->IsArrayType() && !PointsToArray) {
+        Indexed = V->IndexedDefaultProperty();
+      } else if (C.InWithObjectExpression()) {
+        RecordWithObject(V, C.SteeringType(), 0);
+      }
+    } else if (TPascalType* T = AsType(S.Result)) {
+      Indexed = AsBase(T->DefaultProperty);
+    }
+    if (TAbsTypedElement* Prop = AsTyped(Indexed)) {
+      C.PushSteeringType(Prop->GetBaseType(), stkIdentifier);
+      if (C.InWithObjectExpression()) RecordWithObject(Prop, C.SteeringType(), 0);
+    }
+    ParseExpression(2);
+    // The designator goes on with the array's element: a member named after
+    // an index that names a variable (Stack[N].First) is the element's, as
+    // after a constant index.
+    if (RecordArray != nullptr) C.SetLastElement(RecordArray);
+    if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
+    C.SetIdentText({});
+    return false;
+  }
+  if (Kind == toDoubleDot) {
+    NextToken();
+    ParseDesignator(S.CallerFilter, S.StartType, false, S.ArgIndex, S.Routine);
+    return EndDesignator();
+  }
+  if (Kind == toInteger) {
+    // The caller goes on after the number.
+    C.AdvanceAfterHandler = true;
+    return true;
+  }
+  return EndDesignator();
+}
+
+// "(": an empty pair, the arguments of an attribute's constructor, or a
+// typecast T(X).
+bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore) {
+  TParserContext& C = *Context;
+  if (C.PeekTokenKind() == toRightPar) {
+    S.Member = MemberBefore;
+    NextToken();
+    return false;
+  }
+  // A generic type with its arguments (TFunc<T>(X)) has no name left
+  // to resolve, and is a typecast all the same.
+  if (!DesignatorNamePending(S) && !S.GenericTypeDone) return EndDesignator();
+  if (S.Result == nullptr) ResolveInDesignator(S, DefaultFilter);
+  TPascalType* T = AsType(S.Result);
+  if (T == nullptr) return EndDesignator();
+  if (AttributeMode) {
+    if (TAbsSubprog* Ctor = AsSubprog(T->FindConstructorForArgs(StatementBuf->CountCallArguments()))) {
+      Registrator->RegisterRead(CurrentLoc(), Ctor, TRefFlags{}, C.LastElement, Ctor->GetName());
+      ParseCallTail(Ctor);
+    }
+    return EndDesignator();
+  }
+  // A typecast T(X).
+  const TAbsTypedElement* Last = AsTyped(C.LastElement);
+  const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
+                      Last->PasType != Globals().PredefinedTypeRegister.Method;
+  if (Pushed) {
+    // TEnum(N): whatever the value, it becomes one of the enumeration's.
+    MarkEnumerationCast(T, nullptr);
+    C.PushTypecast(T);
+    if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
+  }
+  ParseExpression(1, S.Routine, false, T, S.ArgIndex);
+  if (Pushed) C.EndTypecast();
+  return false;
+}
+
+// "^": a dereference of the name or of what the designator denotes so far.
+void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  if (S.Collect) FormatCallsOf(Globals()).AddToken(toCaret, nullptr);
+  if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
+  if (DesignatorNamePending(S)) {
+    if (TAbsTypedElement* Typed = AsTyped(ResolveInDesignator(S, BeforeCaretFilter)))
+      if (Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
+  } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
+    if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+  }
+}
+
+// ".": the name before it is resolved, and the word after it is a member.
+void TCodeParser::ReadDesignatorDot(TDesignatorState& S, TAbsElement* MemberBefore) {
+  TParserContext& C = *Context;
+  S.GenericTypeDone = false;
+  if (S.LookupPending) {
+    // The name before the dot is looked up as it stands; the word
+    // after it is a member.
+    S.DotPrefix = nullptr;
+    S.DotPrefixIsSelf = false;
+    if (!C.IdentText.empty()) {
+      if (SameText(C.IdentText, "System")) C.QualifierState = -2;
+      // A routine named so (Log.Info, Log overloaded): the dot ends its
+      // call without arguments, as after a member routine.
+      TAbsElement* E = EndCallAtDot(ResolveInDesignator(S, DefaultFilter), S);
+      S.DotPrefix = E;
+      S.DotPrefixIsSelf = E != nullptr && C.IsSelf != 0;
+      if (TAbsBaseElement* B = AsBase(E)) B->SetHasDotMember(true);
+      // Nothing found and no unit names where the member is: nothing
+      // further of the designator can be resolved.
+      if (E == nullptr && S.QualifierModule < 0 && C.QualifierState < 0) S.LookupPending = false;
+    } else if (MemberBefore != nullptr) {
+      EndCallAtDot(MemberBefore, S);
+    }
+    S.MemberNext = true;
+    S.AfterDot = true;
+  }
+}
+
+// "<" that opens a generic argument list of Arity arguments.
+bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) {
+  TParserContext& C = *Context;
+  TAbsBaseElement* B = AsBase(S.Result);
+  if (B != nullptr && B->NumGenericParams != Arity) {
+    std::string Name = B->GetName();
+    const size_t Lt = Name.find('<');
+    if (Lt != std::string::npos) Name.resize(Lt);
+    Name += "<>";
+    if (Globals().Names->IndexOf(Name) >= 0) {
+      C.SetIdentText(Name);
+      S.NameId = -1;
+      ResolveInDesignator(S, DefaultFilter);
+    }
+  } else if (DesignatorNamePending(S)) {
+    ResolveInDesignator(S, DefaultFilter, false, Arity);
+  }
+  ParseGenericArgs(S.Result);
+  S.GenericArgsDone = true;
+  // An instance, or the generic type itself where the arguments are
+  // the parameters of a generic routine around (TFunc<T>).
+  const TPascalType* Generic = AsType(S.Result);
+  S.GenericTypeDone = Generic != nullptr && (Generic->IsGenericInstance() || Generic->NumGenericParams > 0);
+  if (C.InPropertyDeclaration()) return EndDesignator();
+  return false;
+}
+
+// An operator after the name ("/", "*", "+", "-", "<", ">").
+bool TCodeParser::ReadDesignatorOperator(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  const TToken Kind = C.TokenKind;
+  if (S.Collect && (Kind == toDiv || Kind == toMultiply || Kind == toPlus || Kind == toMinus))
+    FormatCallsOf(Globals()).AddToken(Kind, nullptr);
+  if (C.InTypecast()) C.MarkTypecastOperand();
+  if (S.GenericArgsDone) return EndDesignator();
+  if (S.LookupPending) {
+    ResolveInDesignator(S, DefaultFilter);
+    if (C.PeekTokenKind() == toInteger) {
+      NextToken();
+      return false;
+    }
+    return EndDesignator();
+  }
+  S.MemberNext = false;
+  C.SetLastElement(nullptr);
+  if (C.HasSteeringType()) C.PopSteeringType();
+  return EndDesignator();
+}
+
+// --- name resolution -----------------------------------------------------------------
+
+// A routine the dot follows is called without arguments: an overloaded
+// one whose call is pending is chosen now, and its result is what the
+// member after the dot belongs to. The routine called, or Named.
+TAbsElement* TCodeParser::EndCallAtDot(TAbsElement* Named, TDesignatorState& S) {
+  if (Named == nullptr) return nullptr;
+  TAbsElement* Called = Named;
+  const TOverloadCall* Pending = OverloadCalls != nullptr ? OverloadCalls->Peek() : nullptr;
+  if (Called->IsOverload() && Pending != nullptr && Pending->Element == Called) {
+    if (TAbsSubprog* Chosen = ResolveOverloadedCall()) {
+      Called = Chosen;
+      S.Result = Chosen;
+      if (TPascalFunction* F = AsFunction(Chosen)) Context->PushCallResultSteering(*F);
+    }
+  }
+  if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  S.CallBeforeDot = Called->IsFunctionOrOperator();
+  return Called;
+}
+
+// A function's name stands for its result only unqualified, without an
+// argument list, inside its own body (or a routine nested there); anywhere
+// else a target that begins with it is reached through what a call returns.
+bool TCodeParser::NamesOwnResult(const TAbsBaseElement* Function, const TDesignatorState& S) const {
+  if (!S.First || S.QualifierModule >= 0 || Context->TokenKind == toLeftPar) return false;
+  for (const std::unique_ptr<TCurrentSubProg>& Open : Context->SubprogStack.Items())
+    if (Open != nullptr && Open->Subprog == Function) return true;
+  return false;
+}
+
+TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
+  TParserContext& C = *Context;
+  if (C.IdentText.empty()) return nullptr;
+  const std::string Text = C.IdentText;
+  const TLoc Loc = S.NameLoc != NoLoc ? S.NameLoc : CurrentLoc();
+  TAbsElement* E = nullptr;
+
+  // A member with nothing to look it up in is left alone, unless a unit
+  // qualifier names where it is. A generic type whose declaration is
+  // unknown (TList<T> of a library without its source) is nothing to look
+  // it up in either: the name would find a namesake of the routine around.
+  const bool AfterKnownGeneric = S.GenericArgsDone && S.Result != nullptr;
+  if (S.MemberNext && !C.HasSteeringType() && !AfterKnownGeneric && S.QualifierModule < 0) {
+    S.MemberNext = false;
+  } else {
+    // The word's id as the token gave it, unless the name was made here.
+    int32_t NameId = S.NameId;
+    if (GenericCount > 0 || NameId < 0) {
+      std::string Name = Text;
+      if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
+      NameId = Globals().Names->Add(Name);
+    }
+    bool IsSelf = false;
+    const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
+    E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule &&
+        !QualifiedNameInUnit(S.QualifierModule)) {
+      std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
+      if (GenericCount > 0) UnitName += "<>";
+      C.SetIdentText(UnitName);
+      E = Finder->FindSymbol(Globals().Names->Add(UnitName), IsSelf, &WithStack, -1, false, false);
+    }
+    C.IsSelf = IsSelf ? 1 : 0;
+  }
+
+  TAbsSubprog* R = S.Routine;
+  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
+
+  if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
+
+  if (TAbsBaseElement* B = AsBase(E)) {
+    // An element of a "[...]" argument is copied into the set or open array
+    // the brackets build: whatever parameter takes that, known or not, it
+    // reads the element and can never set it. Its address can be written
+    // through.
+    const bool CopiedIntoConstructor = S.InConstructor && !C.InStatementKind(skAtOperand);
+    if (AsWriteTarget || C.InAssignmentLeftSide()) {
+      // A function called there is no target: what it returns is.
+      const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
+      if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
+        Registrator->AddRef(Loc, B, TRefFlags{}, Text);
+      else
+        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      if (Target && C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
+    } else if (R == nullptr && S.ArgIndex == -1) {
+      if (C.InDeclarationKind(WriteAccessorDeclKind) && !B->IsSubprog())
+        Registrator->AddRef(Loc, B, TRefFlags{}, Text);
+      else
+        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      if (C.CodeRegion == 3) NoteFreeCall(B);
+    } else if (R != nullptr) {
+      if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
+        OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
+      AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
+      if (B->IsProperty()) {
+        auto* Prop = static_cast<TPascalProperty*>(B);
+        if (Prop->ReadObj != nullptr)
+          AddDesignatorArg(Prop->ReadObj, S.ArgIndex, nullptr);
+        else if (Prop->WriteObj != nullptr)
+          AddDesignatorArg(Prop->WriteObj, S.ArgIndex, nullptr);
+      }
+      TPascalParameter* P = nullptr;
+      if (IsIntrinsicReadWrite(R))
+        P = R->ParamOrNil(0);
+      else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
+        P = R->ParamOrNil(S.ArgIndex);
+      if (P == nullptr && CopiedIntoConstructor)
+        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      else
+        Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
+      // The type of a cast around the argument (Inc(PByte(P))) is not what
+      // the routine writes: the name inside the cast is.
+      if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot) C.SetTargetElement(B);
+    } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
+      // An operand in an argument of a routine the run does not know.
+      Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+    } else {
+      Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
+    }
+    C.QualifierState = -1;
+  }
+
+  if (E == nullptr) {
+    C.NoteCreateOrFree(WithStack);
+    if (S.First && C.QualifierState == -1) S.MemberNext = false;
+    // The unit qualifier itself names no type: the name after it does.
+    const bool UnitQualifier = S.First && S.QualifierModule >= 0;
+    if (S.InForce == TypesOnlyFilter && !UnitQualifier && (!S.First || C.QualifierState == -1)) {
+      UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
+      bool IsSelf = false;
+      TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
+      if (Again == nullptr) {
+        TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
+        Globals().PlaceholderTypes.Add(Placeholder);
+        if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
+        if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
+        // The first use of a plain name is typed like every later one: a
+        // parameter declared with it matches its twin in the other heading.
+        // (Type arguments after it are left to the caller, as before.)
+        if (C.TokenKind != toLeftChevron && C.PeekTokenKind() != toLeftChevron) E = Placeholder;
+      }
+      S.LookupPending = false;
+    }
+  }
+
+  // SysUtils' FreeAndNil marks its argument freed through its parameter;
+  // one the run cannot resolve (SysUtils' source absent) does so when its
+  // argument list closes.
+  if (E == nullptr && SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
+
+  if (E != nullptr) {
+    uint8_t IsTypeScope = 0;
+    TAbsBaseElement* ScopeType = nullptr;
+    if (C.WithScopeOf(E, IsTypeScope, ScopeType)) RecordWithObject(E, ScopeType, IsTypeScope);
+  }
+
+  // A call through a procedural variable that this routine assigned a
+  // routine to is a call of that routine. The variable as the target of
+  // ":=" is written, not called; a member is resolved at its own name,
+  // with the ":=" still ahead. Without its argument list a variable whose
+  // routine takes parameters is read as a value (Assigned(V), F(V)), not
+  // called.
+  const bool Written = AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment);
+  if (TAbsPascalVariable* V = Written ? nullptr : AsVariable(E)) {
+    TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
+    const TAbsSubprog* Current = C.CurrentSubprog();
+    const TAbsSubprog* Signature = V->ProcTypeSub;
+    if (Signature == nullptr)
+      if (const TAbsTypedElement* Type = AsTyped(V->PasType)) Signature = Type->ProcTypeSub;
+    if (V->IsProceduralTyped() && C.CodeRegion == 3 && Assigned != nullptr && Current != nullptr &&
+        Signature != nullptr && SameParamLists(Assigned, Signature, false) &&
+        (Signature->ParamCount() == 0 || C.TokenKind == toLeftPar || C.NextIsLeftParen())) {
+      TRefList& Refs = V->GetRefs();
+      for (int I = V->RefCount() - 1; I >= 0; --I) {
+        const TRef& Ref = Refs[I];
+        if (!Ref.Flags.Has(TRefFlag::Set) || Ref.Tag4() != Assigned) continue;
+        const TLoc Begin = Current->CodeBeginsLoc;
+        if (Ref.Loc.ModIdx == Begin.ModIdx && Ref.Loc.Position >= Begin.Position) {
+          E = Assigned;
+          Assigned->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read}), Context.get());
+        }
+        break;
+      }
+    }
+  }
+
+
+  C.IdentifierResolved(E, nullptr);
+  S.First = false;
+  return E;
+}
+
+// Whether the unit Unit declares the name after the "." at hand: then the
+// qualifier is that unit and the name is looked up in it, even where the
+// unit's last name part is also a symbol in reach (a class Check declared
+// as class(Base.Check.Check), where the unit Base.Check declares Check).
+bool TCodeParser::QualifiedNameInUnit(TModIndex Unit) {
+  if (Context->TokenKind != toDot) return false;
+  std::string_view Word;
+  if (Context->LookAheadToken(0, Word) != toSymbol) return false;
+  const int32_t NameId = Globals().Names->IndexOf(Word);
+  return NameId >= 0 && Finder->FindGlobalInModule(NameId, Unit) != nullptr;
+}
+
+// UnitQualifier = UnitName {"." UnitName}: the longest dotted name that is a
+// unit in reach, unless a part of it is a known symbol.
+int TCodeParser::ReadUnitQualifier(TDesignatorState& S) {
+  TParserContext& C = *Context;
+  std::string Text = C.IdentText;
+  int Found = -1;
+  int Skip = 0;
+  int Consumed = 0;  // tokens after the current "." read so far
+  while (true) {
+    // A name the module declares or uses stops the search (a local named
+    // like a unit wins); the units themselves do not.
+    const int32_t NameId = Globals().Names->IndexOf(Text);
+    const TAbsElement* Known = NameId >= 0 ? Finder->SymbolTable().Lookup(NameId) : nullptr;
+    if (Known != nullptr && !Known->IsModule()) break;
+    const int M = ResolveUnitIndex(Text);
+    if (M >= 0) {
+      Found = M;
+      Skip = Consumed;
+    } else if (std::count(Text.begin(), Text.end(), '.') == 1 && Text.size() > 7 && SameText(Text.substr(0, 7), "System.")) {
+      C.PushStatementKind(skSystemQualified);
+      NextToken();
+      S.QualifierModule = -1;
+      return -1;
+    }
+    TToken Kind = toNone, After = toNone;
+    std::string_view Word, Ignored;
+    StatementBuf->LookAhead(Consumed, Kind, Word);
+    StatementBuf->LookAhead(Consumed + 1, After, Ignored);
+    if (Kind != toSymbol || After != toDot) break;
+    Text += ".";
+    Text += Word;
+    Consumed += 2;
+  }
+  if (Found >= 0) {
+    C.PushStatementKind(skSystemQualified);
+    for (int I = 0; I < Skip; ++I) NextToken();
+  }
+  S.QualifierModule = Found;
+  return Found;
+}
+
+int TCodeParser::ResolveUnitIndex(std::string_view Name) {
+  const std::string_view Rest =
+      Name.size() > 7 && SameText(Name.substr(0, 7), "System.") ? Name.substr(7) : std::string_view{};
+  auto Matches = [&](std::string_view Short, std::string_view Full) {
+    if (SameText(Name, Short)) {
+      if (Full.empty()) return true;
+      const size_t Dot = Full.rfind('.');
+      if (Dot != std::string_view::npos && Globals().NamespaceHandler != nullptr &&
+          Globals().NamespaceHandler->IsNamespace(Full.substr(0, Dot)))
+        return true;
+    }
+    return (!Rest.empty() && SameText(Rest, Short)) || (!Full.empty() && SameText(Name, Full));
+  };
+  const ISourceModules* Modules = Globals().Modules;
+  if (Modules == nullptr) return -1;
+  if (Matches(ModuleName, {})) return ModIdx;
+  for (const bool Implementation : {false, true}) {
+    for (const TModIndex M : Modules->UsedUnits(ModIdx, Implementation)) {
+      if (M < 0) {
+        if (Matches("System", {})) return kSystemModule;
+        continue;
+      }
+      if (!Modules->IsLoaded(M)) continue;
+      const std::string Full = Modules->ModuleNameByIndex(M);
+      if (Matches(LastPart(Full), Full)) return M;
+    }
+  }
+  return SameText(Name, "System") ? kSystemModule : -1;
+}
+
+// --- calls ---------------------------------------------------------------------------
+
+// CallTail = ["(" [Expression {"," Expression}] ")"]
+TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const {
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  if (Typed == nullptr || Element->IsSubprog()) return nullptr;
+  // A type is called only through a cast to it, whose ")" the "(" follows,
+  // or through an element or the target of the pointer cast to, whose "]"
+  // or "^" it follows (PFuncs(P)[I](...), PFunc(P)^(...)).
+  if (Element->IsType()) {
+    if (Context->PrevKind == toRightPar) return Typed->ProcTypeSub;
+    if (Context->PrevKind != toRightBrack && Context->PrevKind != toCaret) return nullptr;
+  }
+  if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
+  // An array is called only through an element, a typed pointer through
+  // what it points to.
+  TChainGuard Guard;
+  while ((Typed->IsArrayType() || Typed->PasTypeKind == ktPointer) && Guard.Next(Typed))
+    if (const TAbsTypedElement* Item = AsTyped(Typed->BaseType))
+      Typed = Item;
+    else
+      return nullptr;
+  if (Typed->ProcTypeSub != nullptr) return Typed->ProcTypeSub;
+  const TAbsTypedElement* Type = AsTyped(Typed->PasType);
+  return Type != nullptr ? Type->ProcTypeSub : nullptr;
+}
+
+TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
+  TParserContext& C = *Context;
+  TAbsSubprog* const Named = Routine;
+  C.EndTypecast();
+  C.PushCallee(Routine);
+  C.PushArgIndex(-1);
+  uint8_t IntrinsicKind = 0;
+  if (IsIntrinsicInc(Routine))
+    IntrinsicKind = skIncArgs;
+  else if (IsIntrinsicDec(Routine))
+    IntrinsicKind = skDecArgs;
+  if (IntrinsicKind != 0) C.PushStatementKind(IntrinsicKind);
+  const bool SafeRead = IsSafeReadIntrinsic(Routine);
+  if (SafeRead) C.PushStatementKind(skSafeReadArgs);
+
+  if (TAbsSubprog* Current = C.CurrentSubprog())
+    if (Routine != nullptr && !Signature && !Routine->IsOverload() && Routine != C.TargetElement)
+      Current->LinkCall(Routine);
+
+  // How the tail ended: 0 read arguments or stopped at a keyword or ",",
+  // 1 stopped at a value or an operator, 2 at ":".
+  int Stop = 0;
+  bool Done = false;
+  while (!Done) {
+    C.AdvanceAfterHandler = true;
+    switch (C.TokenKind) {
+      case toSymbol: {
+        const uint8_t Kw = C.KeywordId;
+        switch (Kw) {
+          case kwAnd: case kwOr: case kwXor: case kwAs: case kwDiv: case kwDo: case kwDownto: case kwElse:
+          case kwEnd: case kwExcept: case kwFinalization: case kwFinally: case kwIn: case kwIs: case kwMod:
+          case kwNot: case kwOf: case kwShl: case kwShr: case kwThen: case kwTo: case kwUntil:
+            if (Kw == kwDo) WithObjectIndex = 0;
+            C.AdvanceAfterHandler = false;
+            Done = true;
+            break;
+          case 0: {
+            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+            if (Directive != kwDefault && Directive != kwNodefault) SyntaxError(seCallTailWord);
+            C.AdvanceAfterHandler = false;
+            Done = true;
+            break;
+          }
+          default:
+            SyntaxError(seCallTailKeyword);
+        }
+        break;
+      }
+      case toCaret:
+        NextToken();
+        break;
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seCallTailToken);
+        [[fallthrough]];
+      case toEquals:
+      case toInteger:
+      case toRightPar:
+      case toLeftBrack:
+      case toRightBrack:
+      case toSemicolon:
+        if (C.TokenKind == toEquals) NoteBooleanComparison();
+        C.AdvanceAfterHandler = false;
+        Stop = 1;
+        Done = true;
+        break;
+      case toColon:
+        C.AdvanceAfterHandler = false;
+        Stop = 2;
+        Done = true;
+        break;
+      case toLeftPar:
+        ParseArgumentList(Routine);
+        C.AdvanceAfterHandler = true;
+        Done = true;
+        break;
+      case toComma:
+        C.AdvanceAfterHandler = false;
+        Done = true;
+        break;
+    }
+  }
+
+  if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending())
+    Routine = ResolveOverloadedCall();
+  if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
+  if (SafeRead) C.PopStatementKind(skSafeReadArgs);
+  C.PopArgIndex();
+  C.PopCallee();
+  // The call's result is an argument of the pending call around it.
+  if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
+    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
+    AddDesignatorArg(Named->IsOverload() ? C.LastElement : Named, C.CurrentArgIndex(),
+                     F != nullptr ? F->ResultType() : nullptr, F != nullptr && !F->IsConstructor());
+  }
+  if (Stop == 0) {
+    if (TPascalFunction* F = AsFunction(Routine)) C.PushCallResultSteering(*F);
+  } else if (Stop == 1 && C.HasSteeringType() && C.SteeringKind() == stkResult) {
+    C.PopSteeringType();
+  }
+  return Routine;
+}
+
+// ArgumentList = "(" [Expression {"," Expression}] ")"
+void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  const bool Collect = Format.IsFormatCallToCollect(Routine, CurrentLoc());
+  // A syntax error inside the arguments ends the module: the calls it left
+  // open must not stay on the run's collector.
+  struct TAbandonOnError {
+    TFormatCallCollector& F;
+    bool Active;
+    ~TAbandonOnError() {
+      if (Active && std::uncaught_exceptions() > 0) F.AbandonOpenCalls();
+    }
+  } Guard{Format, Collect};
+  if (Collect) Format.BeginCall(Routine, CurrentLoc());
+  // The class that qualifies the routine (TOther in TOther.Create) steers
+  // none of the names of its arguments: a plain name there is one of the
+  // routine around. The designator goes on with that class after the list.
+  const bool QualifierSteers =
+      Routine != nullptr && Routine->Owner != nullptr && Context->SteeringType() == Routine->Owner;
+  const TSteerTypeStack Around = Context->SteeringTypes;
+  if (QualifierSteers) Context->PopSteeringType();
+  int Index = 0;
+  do {
+    ParseExpression(1, Routine, Collect, nullptr, Index++);
+  } while (Context->TokenKind == toComma);
+  if (QualifierSteers) Context->SteeringTypes = Around;
+  if (Collect) Format.EndCall();
+}
+
+void TCodeParser::NoteBooleanComparison() {
+  TParserContext& C = *Context;
+  if (C.NextIsBooleanLiteral()) Structures().BooleanLiteralEqualities.push_back(CurrentLoc());
+}
+
+// --- with objects and Free -----------------------------------------------------------
+
+namespace {
+
+// A variable or member whose type the run does not know.
+bool IsOfUnknownType(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  return B != nullptr && B->PasType == nullptr && Element->IsPascalVariable();
+}
+
+}  // namespace
+
+void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind) {
+  TParserContext& C = *Context;
+  if (Type == nullptr && Element != nullptr && Element->IsType()) Type = static_cast<TAbsBaseElement*>(Element);
+  const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
+  if (I < 0)
+    WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc());
+  else if (WithStack.KindAt(I) == 0 && (Type != nullptr || IsOfUnknownType(Element)))
+    // A later part of the designator is the with object: its members are
+    // the names the body sees, none when its type is unknown
+    // (PaintInfo.Canvas of a class of a unit not found hides no name of
+    // PaintInfo's record).
+    WithStack.UpdateEntry(I, Element, Kind, Type);
+}
+
+void TCodeParser::NoteFreeCall(TAbsElement* Element) {
+  TParserContext& C = *Context;
+  if (!IsRoutineSlot(Globals(), Element, rsFree) || C.CodeRegion != 3 || C.InStatementKind(skInheritedCall)) return;
+  if (TAbsPascalVariable* V = AsVariable(C.LastElement); V != nullptr && V->IsObjectTyped()) {
+    V->MarkLastRefFreed();
+    return;
+  }
+  // Only a bare Free in a with statement frees the object the with names:
+  // one after a dot (Brush.Free on a variable of a type the run does not
+  // know) frees what stands before the dot.
+  if (C.PrevKind == toDot) return;
+  if (TAbsBaseElement* Object = AsBase(WithStack.FirstObjectVariable())) {
+    TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::AlsoMemberAccess, TRefFlag::Freed});
+    if (C.InIfThenBranch())
+      Flags.Include(TRefFlag::InIfMain);
+    else if (C.InIfElseBranch())
+      Flags.Include(TRefFlag::InIfElse);
+    Object->AddReference(CurrentLoc(), Flags, Context.get());
+  }
+}
+
+// A constructor reached through a name: called on a variable, or on a
+// class that leaves abstract methods unimplemented (it makes an instance
+// whose abstract methods fail when called). Called on Self it makes no
+// instance of the class that declares the method: a class method's Self is
+// the class it was called through, which may be a descendant, and a
+// method's Self is an instance that exists already.
+void TCodeParser::NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (Prefix == nullptr || OnSelf || !C.Recording || CodeStructures == nullptr || C.CodeRegion != crRoutineBody ||
+      !IsReported(Loc))
+    return;
+  if (const TAbsPascalVariable* V = AsVariable(Prefix)) {
+    CodeStructures->ConstructorsOnVariables.push_back({Loc, V->PasTypeKind, SameText(V->GetName(), "Self")});
+    return;
+  }
+  TPascalType* Class = AsType(Prefix);
+  if (Class == nullptr || Class->PasTypeKind != ktClass || !HasUnimplementedAbstractMethod(*Class)) return;
+  TLocList& Locs = *CodeStructures->AbstractInstanceLocs;
+  for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AbstractInstanceClasses.GetCount(); ++I)
+    if (Locs[I] == Loc && CodeStructures->AbstractInstanceClasses.GetItem(I) == Class) return;
+  Locs.Add(Loc);
+  CodeStructures->AbstractInstanceClasses.Add(Class);
+}
+
+namespace {
+
+// Two declarations of one name that may stand for the same thing: a unit
+// re-exports a type (T = OtherUnit.T) or a constant of another; a constant
+// whose value the parse did not keep, and a type that ends in one the run
+// cannot see, are taken for the same too.
+bool MayDenoteSame(const TAbsElement* A, const TAbsElement* B) {
+  if (A->IsType() && B->IsType()) {
+    const TAbsBaseElement* BottomA = static_cast<const TAbsBaseElement*>(A)->GetBottomType();
+    const TAbsBaseElement* BottomB = static_cast<const TAbsBaseElement*>(B)->GetBottomType();
+    if (BottomA == nullptr) BottomA = static_cast<const TAbsBaseElement*>(A);
+    if (BottomB == nullptr) BottomB = static_cast<const TAbsBaseElement*>(B);
+    // Two aliases of a type the run cannot see (T = TProc in both units)
+    // may well be the same type.
+    const auto Unseen = [](const TAbsBaseElement* T) { return T->IsTypedElement() && TypeKindOf(T) == ktUnknown; };
+    return BottomA == BottomB || BottomA == B || BottomB == A || (Unseen(BottomA) && Unseen(BottomB));
+  }
+  if (A->IsConstant() && B->IsConstant()) {
+    const int32_t KeyA = static_cast<const TPascalConstant*>(A)->ValueKey.load();
+    const int32_t KeyB = static_cast<const TPascalConstant*>(B)->ValueKey.load();
+    return KeyA < 0 || KeyB < 0 || KeyA == KeyB;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A name that denotes a unit-level declaration of a used unit while another
+// used unit declares the same name at unit level: which one is meant
+// depends on the order of the uses clauses (the later unit wins).
+void TCodeParser::NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (NameId < 0 || !C.Recording || CodeStructures == nullptr || Globals().SourceModules == nullptr ||
+      Globals().Modules == nullptr || !IsReported(Loc))
+    return;
+  const TModIndex Own = Element->GetModIdx();
+  if (Own == C.ModIdx || Own < 0 || Own == kSystemModule || Element->IsModule()) return;
+  const std::vector<TModIndex>& Used = Finder->UsedModules();
+  if (UnitNamesSeen != Used.size()) {
+    // The used units' unit-level names, each with its units in uses order;
+    // made again when a uses clause adds units.
+    UnitNamesSeen = Used.size();
+    UnitLevelNames.clear();
+    for (const TModIndex M : Used) {
+      if (M < 0 || M == C.ModIdx || M == kSystemModule || M >= Globals().SourceModules->Count()) continue;
+      for (TAbsElement* D : Globals().SourceModules->Module(M).ContextItems) {
+        if (D == nullptr || D->NameId < 0 || D->GetModIdx() != M || !D->IsDeclared()) continue;
+        std::vector<TUnitLevelName>& Entry = UnitLevelNames[D->NameId];
+        if (Entry.empty() || Entry.back().ModIdx != M) Entry.push_back({M, D});
+      }
+    }
+  }
+  const auto It = UnitLevelNames.find(NameId);
+  if (It == UnitLevelNames.end() || It->second.size() < 2) return;
+  // Routines declared overload in every unit form one overload set: the
+  // call's arguments choose among them, whatever the order of the units.
+  bool Listed = false, Differ = false, AllOverloads = true;
+  std::string Units;
+  for (const TUnitLevelName& U : It->second) {
+    Listed = Listed || U.Element == Element;
+    Differ = Differ || (U.Element != Element && !MayDenoteSame(U.Element, Element));
+    AllOverloads = AllOverloads && U.Element->IsSubprog() && U.Element->IsOverload();
+    if (!Units.empty()) Units += ", ";
+    Units += std::string(LastPart(Globals().Modules->ModuleNameByIndex(U.ModIdx)));
+  }
+  // Once per name and line (a later pass reads the line again).
+  TLocList& Locs = *CodeStructures->AmbiguousUnitRefLocs;
+  if (!Listed || !Differ || AllOverloads) return;
+  for (int32_t I = 0; I < Locs.Count() && I < CodeStructures->AmbiguousUnitRefElements.GetCount(); ++I)
+    if (Locs[I] == Loc && CodeStructures->AmbiguousUnitRefElements.GetItem(I) == Element) return;
+  Locs.Add(Loc);
+  CodeStructures->AmbiguousUnitRefElements.Add(Element);
+  CodeStructures->AmbiguousUnitRefTexts->Add(Units);
+}
+
+}  // namespace kiv

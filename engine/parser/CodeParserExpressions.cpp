@@ -1,0 +1,719 @@
+// Expressions: conditions, right sides, arguments and indexes.
+//
+// The expression rule neither evaluates nor builds expressions and knows no
+// precedence: it walks the tokens of one expression, hands every name to the
+// designator rule, and keeps the depth of brackets and parentheses to know
+// where the expression ends. On the way it records literal arguments of
+// pending overloaded calls, feeds the Format-call collector, collects string
+// and number literals for the checks, notes redundant zero initialisations,
+// infers the type of inline variables from their initializer, and reads
+// anonymous methods. The expression recorder sees the same tokens through the
+// context; the rule only suspends it around anonymous methods.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/CodeStructures.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/FormatCalls.h"
+#include "parser/Overloads.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsLiteralKind(TToken Kind) {
+  return Kind == toAnsiString || Kind == toUnicodeString || Kind == toInteger || Kind == toFloat;
+}
+
+}  // namespace
+
+// The state of one expression.
+struct TCodeParser::TExpressionState {
+  int Mode = 0;
+  TAbsSubprog* Routine = nullptr;
+  bool Collect = false;
+  TAbsBaseElement* TypecastType = nullptr;
+  int ArgIndex = -1;
+  int ParenDepth = 0;
+  int BracketDepth = 0;
+  // Open conditional expressions (if C then A else B): their then and else
+  // belong to the expression.
+  int CondDepth = 0;
+  bool AfterDesignator = false;
+  TAbsElement* LastDesignated = nullptr;
+  bool Reporting = false;
+  // An "@" operand read here ends where its kind is closed. When it went on
+  // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
+  // which this expression closes too; the expressions of the index, read
+  // one level down, leave it open for the operand's own reference.
+  bool AtOperandOpen = false;
+  bool End = false;  // the expression ends at the current token
+};
+
+// Expression = { Operand | Operator | "(" Expression ")" | "[" Expression "]"
+//              | IF Expression THEN Expression ELSE Expression | AnonymousMethod }
+void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, TAbsBaseElement* TypecastType,
+                                  int ArgIndex) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  C.SetArgIndex(ArgIndex);
+  TExpressionState S;
+  S.Mode = Mode;
+  S.Routine = Routine;
+  S.Collect = Collect;
+  S.TypecastType = TypecastType;
+  S.ArgIndex = ArgIndex;
+  S.Reporting = C.Recording != 0;
+
+  NextToken();
+  if (C.TokenKind == toLeftBrack && OverloadCallPending()) AddLiteralArg(toLeftBrack, ArgIndex);
+
+  while (!S.End && C.TokenKind != toEndOfFile) {
+    C.AdvanceAfterHandler = true;
+    bool Designator = false;
+    const TTokenMark Step = TokenMark();
+    switch (C.TokenKind) {
+      case toSymbol:
+        if (C.KeywordId == 0 || C.PrevKind == toDot) {
+          Designator = true;
+          break;
+        }
+        Designator = ReadExpressionKeyword(S);
+        break;
+
+      case toAnsiString:
+      case toUnicodeString:
+        ReadExpressionString(S);
+        break;
+
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seExpressionToken);
+        [[fallthrough]];
+      case toInteger:
+      case toFloat:
+      case toEquals:
+      case toDoubleDot:
+      case toDot:
+        ReadExpressionNumberOrOperator(S);
+        break;
+
+      case toColon:
+      case toBackslash:
+        break;
+
+      case toLeftPar:
+        if (S.AfterDesignator) {
+          // A call through a procedural variable: its type's parameters
+          // tell how the arguments are passed.
+          TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
+          ParseCallTail(Signature, Signature != nullptr);
+          S.AfterDesignator = false;
+        } else {
+          ++S.ParenDepth;
+        }
+        break;
+
+      case toRightPar:
+        EndAtOperand(S);
+        if (S.BracketDepth > 0 || S.ParenDepth > 0 || Mode == 2) {
+          if (S.ParenDepth > 0) --S.ParenDepth;
+          break;
+        }
+        C.CloseFreeAndNilArgument();
+        S.End = true;
+        break;
+
+      case toLeftBrack:
+        if (S.AfterDesignator) {
+          ParseExpression(2, nullptr, false, TypecastType, -1);
+          S.AfterDesignator = false;
+        } else {
+          ++S.BracketDepth;
+          if (Collect && ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
+        }
+        break;
+
+      case toRightBrack:
+        EndAtOperand(S);
+        if (S.BracketDepth == 0 && S.ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
+          S.End = true;
+          break;
+        }
+        if (S.BracketDepth > 0) --S.BracketDepth;
+        break;
+
+      case toAssignment:
+      case toSemicolon:
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastDesignated);
+        C.AdvanceAfterHandler = false;
+        S.End = true;
+        break;
+
+      case toCaret:
+        if (Collect && ArgIndex == 1) Format.AddToken(toCaret, nullptr);
+        S.AfterDesignator = false;
+        if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
+          if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+        break;
+
+      case toComma:
+        ReadExpressionComma(S);
+        break;
+
+      case toAt:
+        C.PushStatementKind(skAtOperand);
+        S.AtOperandOpen = true;
+        break;
+    }
+
+    if (Designator) ReadExpressionDesignator(S);
+    if (S.End) break;
+    if (C.AdvanceAfterHandler)
+      NextToken();
+    else
+      EnsureProgress(Step, false);
+  }
+  C.PopStatementKind(15);
+}
+
+// --- the expression's steps ----------------------------------------------------------
+
+void TCodeParser::EndAtOperand(TExpressionState& S) {
+  Context->PopStatementKind(skAtOperand);
+  if (S.AtOperandOpen) Context->PopStatementKind(skAtOperandBrackets);
+  S.AtOperandOpen = false;
+}
+
+// A keyword inside an expression: an operator, a word of a conditional
+// expression, a word that ends the expression, or an anonymous method.
+// True when the word is read as a designator.
+bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwAnd:
+    case kwAs:
+    case kwDiv:
+    case kwFile:
+    case kwIn:
+    case kwInherited:
+    case kwMod:
+    case kwNot:
+    case kwOn:
+    case kwOr:
+    case kwShl:
+    case kwShr:
+    case kwXor:
+      // An operator stands between: a "[" or "(" after it is no index
+      // or call of the operand before it.
+      S.AfterDesignator = false;
+      break;
+    case kwIf:
+      ++S.CondDepth;
+      S.AfterDesignator = false;
+      break;
+    case kwThen:
+      if (S.CondDepth > 0) break;
+      [[fallthrough]];
+    case kwDo:
+    case kwDownto:
+    case kwOf:
+    case kwTo:
+      if (C.KeywordId == kwDo) WithObjectIndex = 0;
+      EndAtOperand(S);
+      S.End = true;
+      break;
+    case kwElse:
+      if (S.CondDepth > 0) {
+        --S.CondDepth;
+        break;
+      }
+      [[fallthrough]];
+    case kwEnd:
+    case kwExcept:
+    case kwFinalization:
+    case kwFinally:
+    case kwUntil:
+      EndAtOperand(S);
+      if (S.Mode == 0) {
+        // The statement ends here as at ";".
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastDesignated);
+        C.AdvanceAfterHandler = false;
+        S.End = true;
+      } else {
+        if (Target() < 2) SyntaxError(seExpressionEndWordInArgs);
+        if (C.KeywordId == kwEnd) {
+          C.AdvanceAfterHandler = false;
+          S.End = true;
+        } else {
+          return true;
+        }
+      }
+      break;
+    case kwFunction:
+    case kwProcedure: {
+      // An anonymous method handed to an overloaded routine is one of
+      // its arguments, told apart by its kind and parameter count.
+      TOverloadCallParam* Method = OverloadCallPending() ? AddAnonymousMethodArg(S.ArgIndex) : nullptr;
+      int32_t Params = 0;
+      ParseAnonymousMethodAt(seAnonymousFunctionTooEarly, seAnonymousProcedureTooEarly, &Params);
+      if (Method != nullptr) Method->MethodParamCount = Params;
+      break;
+    }
+    case kwIs:
+      if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwNot && Target() < 118)
+        SyntaxError(seIsNotTooEarly);
+      break;
+    case kwNil:
+      if (OverloadCallPending()) AddLiteralArg(toNone, S.ArgIndex);
+      break;
+    case kwTry:
+      ParseTryStatement();
+      break;
+    default:
+      return true;
+  }
+  return false;
+}
+
+// A string literal.
+void TCodeParser::ReadExpressionString(TExpressionState& S) {
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  if (S.Collect) {
+    if (S.ArgIndex == 0)
+      Format.AddFormatText(C.TokenKind, nullptr, C.Text);
+    else
+      Format.AddToken(C.TokenKind, nullptr);
+  }
+  if (S.Reporting) {
+    NoteZeroInitLiteral();
+    const TLoc Loc = CurrentLoc();
+    if (C.Text.size() > 1 && IsReported(Loc))
+      Structures().StringLiterals->AddWithLoc(C.Text, Loc);
+  }
+  S.AfterDesignator = false;
+  if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
+}
+
+// A number, "=", "..", "." or an operator symbol.
+void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
+  TParserContext& C = *Context;
+  if (S.Collect && S.ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
+    FormatCallsOf(Globals()).AddToken(C.TokenKind, nullptr);
+  if (S.Reporting) {
+    if (IsLiteralKind(C.TokenKind)) NoteZeroInitLiteral();
+    if (C.TokenKind == toInteger && C.Text != "0") {
+      const TLoc Loc = CurrentLoc();
+      if (IsReported(Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
+    }
+    if (C.TokenKind == toEquals) NoteBooleanComparison();
+  }
+  S.AfterDesignator = false;
+  if ((C.TokenKind == toInteger || C.TokenKind == toFloat) && OverloadCallPending())
+    AddLiteralArg(C.TokenKind, S.ArgIndex);
+}
+
+// ",": between arguments, indexes or the objects of a with header.
+void TCodeParser::ReadExpressionComma(TExpressionState& S) {
+  TParserContext& C = *Context;
+  S.AfterDesignator = false;
+  if (S.Collect && S.ArgIndex == 1) FormatCallsOf(Globals()).AddArg();
+  EndAtOperand(S);
+  // The objects of a with header are numbered 1, 2, ... in order.
+  if (S.Mode == 0 && S.ParenDepth == 0 && S.BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
+    ++WithObjectIndex;
+    if (S.Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
+  }
+  if (S.Mode == 1 && S.BracketDepth == 0 && S.ParenDepth == 0) S.End = true;
+}
+
+// An operand that begins with a name: the designator, and the call of the
+// routine it names.
+void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
+  TParserContext& C = *Context;
+  TFormatCallCollector& Format = FormatCallsOf(Globals());
+  S.AfterDesignator = true;
+  const bool AfterAt = C.PrevKind == toAt;
+  const bool AfterAssignment = C.PrevKind == toAssignment;
+  const int32_t TokensBefore = S.Collect ? Format.ArgTokenCount() : 0;
+  // Brackets opened in the argument's own expression build a set or an
+  // open array; an index's are read one expression down.
+  const bool InConstructor = S.ArgIndex >= 0 && S.BracketDepth > 0;
+  S.LastDesignated =
+      ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
+  EndAtOperand(S);
+  if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
+      C.TargetElement->IsField()) {
+    if (S.LastDesignated->NameId == Globals().Names->IndexOf("false"))
+      NoteZeroInitFalse(AfterAssignment && EndsStatement());
+    else if (SameText(S.LastDesignated->GetName(), "Unassigned"))
+      NoteZeroInitUnassigned();
+  }
+  if (TAbsSubprog* R = AsSubprog(S.LastDesignated)) {
+    // The operand reads the result of the routine called: of an
+    // overloaded name, the overload its arguments choose.
+    TAbsSubprog* Called = AfterAt ? R : ParseCallTail(R);
+    if (!AfterAt) S.LastDesignated = Called;
+    if (Called == nullptr) Called = R;
+    if (Called->IsFunctionOrOperator()) Called->SetCalledAsFunc(true);
+  }
+  if (S.Collect) {
+    if (S.ArgIndex == 0)
+      Format.AddFormatText(toSymbol, S.LastDesignated, {});
+    else if (S.ArgIndex == 1)
+      Format.AddToken(toSymbol, S.LastDesignated, Format.ArgTokenCount() > TokensBefore, TokensBefore);
+  }
+}
+
+// The location lies in a module the run reports on (a parser without the
+// run's module list reports nothing).
+bool TCodeParser::IsReported(const TLoc& Loc) const {
+  return Globals().SourceModules != nullptr && IsLocReported(*Globals().SourceModules, Loc);
+}
+
+// --- inline variables ----------------------------------------------------------------
+
+// An inline variable declared without a type takes the type of its
+// initializer, as far as the tokens show it.
+// The inline variable whose initializer is being read and whose type the
+// initializer decides: the declaration's pending variable, or the target of
+// an inline var statement that was declared without a type.
+TAbsPascalVariable* TCodeParser::InlineVarTarget() const {
+  if (PendingTypedVar != nullptr) return PendingTypedVar;
+  const TParserContext& C = *Context;
+  TAbsPascalVariable* V = AsVariable(C.TargetElement);
+  if (V == nullptr || !V->IsInlineVar() || V->PasType != nullptr || !C.InStatementKind(skInlineVar)) return nullptr;
+  return V;
+}
+
+void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
+  TParserContext& C = *Context;
+  // The pending variable is one whose type is written in its declaration:
+  // that type stays; its initializer only tells whether it creates an object.
+  const bool TypeWritten = V == PendingTypedVar;
+  if (TypeWritten && (LastDesignated == nullptr || !LastDesignated->IsConstructor())) return;
+  if (LastDesignated == nullptr) {
+    if (C.PrevKind == toAnsiString || C.PrevKind == toUnicodeString)
+      V->SetPasType(Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("unicodestring")));
+    return;
+  }
+  if (LastDesignated->IsConstructor()) {
+    auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
+    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(Ctor->Owner);
+    if (V->RefCount() == 1) {
+      TRef R = V->GetLastRef();
+      R.Flags.Include(TRefFlag::Created);
+      R.SetTag2(Ctor);
+      V->ReplaceLastRef(R);
+    } else if (V->RefCount() == 0) {
+      V->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Set, TRefFlag::Created}), Context.get());
+      TRef R = V->GetLastRef();
+      R.SetTag2(Ctor);
+      V->ReplaceLastRef(R);
+    }
+    return;
+  }
+  if (TPascalFunction* F = AsFunction(LastDesignated)) {
+    if (F->IsFunctionOrOperator()) {
+      V->SetPasType(F->ResultType());
+      return;
+    }
+  }
+  TAbsBaseElement* Type = nullptr;
+  if (LastDesignated->IsType())
+    Type = static_cast<TAbsBaseElement*>(LastDesignated);
+  else if (TAbsBaseElement* B = AsBase(LastDesignated))
+    Type = B->PasType;
+  if (Type != nullptr && C.PrevKind == toRightBrack)
+    if (TPascalType* T = AsType(Type))
+      if (TAbsBaseElement* Default = AsBase(T->DefaultProperty))
+        if (TAbsBaseElement* Steer = Default->GetSteeringType()) Type = Steer;
+  if (Type != nullptr) V->SetPasType(Type);
+}
+
+// --- zero initialisation -------------------------------------------------------------
+
+// No write to Target before its last reference inside the innermost open
+// routine (or, with UnknownArgs, no pass to an argument of unknown kind).
+bool TCodeParser::HasNoEarlierWrite(TAbsBaseElement* Element, bool UnknownArgs) {
+  const TAbsSubprog* Routine = Context->CurrentSubprog();
+  const TLoc Begin = Routine != nullptr ? Routine->CodeBeginsLoc : NoLoc;
+  TRefList& Refs = Element->GetRefs();
+  const int N = Element->RefCount();
+  for (int I = 0; I < N - 1; ++I) {
+    const TRef& R = Refs[I];
+    if (!R.Flags.Has(UnknownArgs ? TRefFlag::UnkP : TRefFlag::Set)) continue;
+    if (R.Loc.ModIdx == Begin.ModIdx && R.Loc.Position >= Begin.Position) return false;
+  }
+  return true;
+}
+
+void TCodeParser::NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, int CleanFlag) {
+  if (!HasNoEarlierWrite(Element, false)) return;
+  Element->SetZeroInitKind(WithEarlierFlag);
+  if (HasNoEarlierWrite(Element, true)) Element->SetZeroInitKind(CleanFlag);
+}
+
+// The assignment's target when a literal or a name right here may be its
+// redundant zero initialisation: not inside a loop, at a reported location,
+// and (WholeValue) not just a part of a larger expression.
+TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
+  TParserContext& C = *Context;
+  TAbsTypedElement* T = AsTyped(C.TargetElement);
+  if (T == nullptr || C.InLoop() || !IsReported(CurrentLoc())) return nullptr;
+  if (WholeValue) {
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toRightPar || Next == toRightBrack || Next == toComma) return nullptr;
+  }
+  return T;
+}
+
+bool TCodeParser::InConstructorBody() const {
+  const TAbsSubprog* Routine = Context->CurrentSubprog();
+  return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
+}
+
+// The current token ends the statement that holds it.
+bool TCodeParser::EndsStatement() const {
+  const TParserContext& C = *Context;
+  if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return true;
+  if (C.TokenKind != toSymbol) return false;
+  switch (C.KeywordId) {
+    case kwEnd: case kwElse: case kwUntil: case kwExcept: case kwFinally:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// WholeValue: False is the whole right side of the assignment.
+void TCodeParser::NoteZeroInitFalse(bool WholeValue) {
+  TAbsTypedElement* T = ZeroInitTarget(false);
+  if (T != nullptr && WholeValue && InConstructorBody())
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+}
+
+void TCodeParser::NoteZeroInitUnassigned() {
+  TAbsTypedElement* T = ZeroInitTarget(true);
+  if (T != nullptr && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody())
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+}
+
+void TCodeParser::NoteZeroInitLiteral() {
+  TParserContext& C = *Context;
+  TAbsTypedElement* T = ZeroInitTarget(true);
+  if (T == nullptr) return;
+  const bool IsString = C.TokenKind == toAnsiString || C.TokenKind == toUnicodeString;
+  const uint8_t Kind = T->PasTypeKind;
+  if (Target() >= 2 && IsString && C.Text.empty() && T->IsLocalScope() && T->IsVariable() &&
+      (Kind == ktAnsiString || Kind == ktUnicodeString || Kind == ktWideString)) {
+    NoteZeroInit(T, efProbably_ZeroInitString, efZeroInitString);
+    return;
+  }
+  if (T->IsField() && Kind != ktVariant && (C.Text.empty() || C.Text == "0.0" || C.Text == "0") &&
+      InConstructorBody())
+    NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
+}
+
+// --- anonymous methods ---------------------------------------------------------------
+
+// An anonymous method at the current function or procedure, in a statement or
+// an expression; before Delphi 2009 the word raises FunctionError or
+// ProcedureError.
+void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxError ProcedureError, int32_t* ParamCount) {
+  TParserContext& C = *Context;
+  if (Target() < 15) SyntaxError(C.KeywordId == kwFunction ? FunctionError : ProcedureError);
+  // The typed inline variable the method initializes (var P: TProc :=
+  // procedure ...) is written once the method ends: the method's own
+  // declarations do not take its type, nor do its statements write it.
+  TPascalVariable* const EnclosingTypedVar = PendingTypedVar;
+  const bool EnclosingTypedVarAssigned = PendingTypedVarAssigned;
+  const TLoc EnclosingTypedVarAssignLoc = PendingTypedVarAssignLoc;
+  PendingTypedVar = nullptr;
+  PendingTypedVarAssigned = false;
+  ParseAnonymousMethod(C.KeywordId == kwFunction, ParamCount);
+  if (C.TokenKind == toSymbol && C.KeywordId == kwBegin) {
+    C.AdvanceAfterHandler = true;
+    TLoc BodyEnd;
+    ParseStatementList(BodyEnd);
+    ResetPendingLocs();
+    NextToken();
+    C.AdvanceAfterHandler = false;
+  }
+  PendingTypedVar = EnclosingTypedVar;
+  PendingTypedVarAssigned = EnclosingTypedVarAssigned;
+  PendingTypedVarAssignLoc = EnclosingTypedVarAssignLoc;
+}
+
+// AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
+//                   {Declarations} BEGIN StatementList END
+void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
+  TParserContext& C = *Context;
+  const uint8_t Statement = C.StatSeqNo;  // the statement the method is written in
+  // The method is a routine of its own: an inline declaration or loop
+  // variable whose initializer holds it does not reach into its sections
+  // and statements, and what they open and close leaves the enclosing
+  // statement's constructs as they were. Nor do the constructs that a
+  // statement start closes and that may still be open before the method
+  // (an "as" cast to a type not known, Run((Sender as TButton).Tag, ...)):
+  // its first statement would close them, and the method's body with them.
+  const TMinorCodeTypeStack Enclosing = C.StatementKinds;
+  // Its statements stand in no argument list of the call the method is
+  // handed to: a name there is no argument of that call.
+  const TGrowableStack<TAbsSubprog*> EnclosingCallees = C.CalleeStack;
+  const TGrowableStack<int32_t> EnclosingArgIndexes = C.ArgIndexStack;
+  const int32_t EnclosingTargetCallees = C.TargetCallees;
+  C.CalleeStack.Clear();
+  C.ArgIndexStack.Clear();
+  std::vector<std::unique_ptr<TOverloadCall>> EnclosingCalls;
+  if (OverloadCalls) EnclosingCalls = OverloadCalls->TakeAll();
+  // Only an inline declaration's initializer gives what is declared the
+  // method's kind: the names of a declaration section read before the
+  // statements are no longer being declared.
+  const bool Initializes =
+      C.InStatementKind(skInlineVar) || C.InStatementKind(skInlineConst) || C.InStatementKind(skForVariable);
+  for (const uint8_t Kind : {uint8_t{skInlineVar}, uint8_t{skInlineConst}, uint8_t{skForVariable}, uint8_t{skAsCast},
+                             uint8_t{skFreeAndNilArg}, uint8_t{GenericArgsCodeKind}})
+    while (C.StatementKinds.Remove(Kind)) {
+    }
+  C.PushStatementKind(skAnonMethod);
+  C.SuspendRecording();
+  if (Initializes) SetKindOfDeclared(ktProceduralType);
+  TAbsSubprog* Routine = C.CurrentSubprog();
+  // The method's own parameters are collected, and declared at its body;
+  // they and its local declarations are visible up to its end only.
+  CollectedParams.clear();
+  const int32_t Mark = ScopeMark();
+  C.AdvanceAfterHandler = true;
+  bool End = false;
+  while (!End) {
+    if (C.AdvanceAfterHandler) NextToken();
+    C.AdvanceAfterHandler = true;
+    const TTokenMark Step = TokenMark();
+    switch (C.TokenKind) {
+      case toEndOfFile:
+        SyntaxError(seAnonymousHeadingEof);
+        break;
+      case toSymbol:
+        switch (C.KeywordId) {
+          case kwBegin: {
+            DeclareAnonymousMethodNames(IsFunction);
+            // A body with no statement, as a routine's may be.
+            const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
+            TLoc BodyEnd;
+            const TLoc BodyBegin = CurrentLoc();
+            ParseStatementList(BodyEnd);
+            if (Empty && C.Recording && BodyEnd != NoLoc)
+              Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
+            if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
+            // An Exit or raise that ends the body has nothing after it: the
+            // enclosing statement goes on in another routine.
+            ResetPendingLocs();
+            break;
+          }
+          case kwConst:
+            ParseConstSection(nullptr);
+            break;
+          case kwLabel:
+            ParseLabelSection();
+            break;
+          case kwType:
+            ParseTypeSection(nullptr);
+            break;
+          case kwVar:
+            ParseVarSection();
+            break;
+          case kwFunction:
+          case kwProcedure: {
+            // A routine declared here is the anonymous method's own local
+            // routine: the routine the method stands in gains none.
+            const uint8_t OwnLocals = Routine != nullptr ? Routine->NumLocalSubprogs : 0;
+            ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
+            if (Routine != nullptr) Routine->NumLocalSubprogs = OwnLocals;
+            if (C.PeekTokenKind() == toSemicolon) NextToken();
+            break;
+          }
+          default: {
+            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+            if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) {
+              End = true;
+              break;
+            }
+            int Bit = -1;
+            switch (Directive) {
+              case kwAssembler: Bit = 6; break;
+              case kwCdecl: Bit = 8; break;
+              case kwDeprecated: Bit = 13; break;
+              case kwExperimental: Bit = 16; break;
+              case kwExternal: Bit = 19; break;
+              case kwFar: Bit = 20; break;
+              case kwForward: Bit = 22; break;
+              case kwLibrary: Bit = 28; break;
+              case kwLocal:
+                if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
+                Bit = 29;
+                break;
+              case kwNoreturn: Bit = 35; break;
+              case kwOverload: Bit = 37; break;
+              case kwPlatform: Bit = 40; break;
+              case kwRegister: Bit = 47; break;
+              case kwSafecall: Bit = 51; break;
+              case kwStdcall: Bit = 54; break;
+              case kwVarargs: Bit = 57; break;
+              default: break;
+            }
+            if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
+            if (Directive == kwDeprecated) {
+              const TToken Next = C.PeekTokenKind();
+              if (Next == toAnsiString || Next == toUnicodeString) NextToken();
+            }
+            break;
+          }
+        }
+        break;
+      case toColon:
+        if (!IsFunction) SyntaxError(seAnonymousProcedureResult);
+        // The result type belongs to the anonymous method, not to the
+        // routine around it.
+        ParseResultType(nullptr);
+        break;
+      case toLeftPar:
+        ParseParamList(nullptr, true);
+        if (ParamCount != nullptr) *ParamCount = static_cast<int32_t>(CollectedParams.size());
+        break;
+      case toLeftBrack:
+        ParseAttribute();
+        break;
+      case toRightBrack:
+      case toRightChevron:
+        break;
+      case toEquals:
+      case toRightPar:
+      case toSemicolon:
+      case toComma:
+        End = true;
+        break;
+      default:
+        SyntaxError(seAnonymousHeadingToken);
+    }
+    if (!End) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
+  }
+  LeaveBlockScope(Mark);
+  C.AdvanceAfterHandler = false;
+  C.ResumeRecording();
+  C.StatementKinds = Enclosing;
+  C.CalleeStack = EnclosingCallees;
+  C.ArgIndexStack = EnclosingArgIndexes;
+  C.TargetCallees = EnclosingTargetCallees;
+  if (OverloadCalls) OverloadCalls->Restore(std::move(EnclosingCalls));
+}
+
+}  // namespace kiv

@@ -1,0 +1,266 @@
+// Generic parameter lists of declarations (TList<T> = class, function
+// Find<T>) and generic argument lists of type references (TList<Integer>),
+// with the generic instances the argument lists find or make.
+//
+// An instance is a copy of the generic in which the members' parameter types
+// are replaced by the argument types. It is made once per generic and list
+// of argument elements and found again by later references; two argument
+// lists that only print alike (TItem of one unit and TItem of another) give
+// two instances.
+#include <algorithm>
+#include <vector>
+
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/TypeHelpers.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/ObjectHandler.h"
+#include "parser/SymbolFinder.h"
+
+namespace kiv {
+
+namespace {
+
+// Generics exist from Delphi 2007 for .NET on.
+const TTargetBits& GenericTargets() {
+  static const TTargetBits Set = TargetSetOf({}, {{14, 127}});
+  return Set;
+}
+
+bool HoldsElementType(int Kind) {
+  return Kind == ktArrayDyn || Kind == ktArrayStat || Kind == ktSet || Kind == ktPointer || Kind == ktFileTyped;
+}
+
+// The name without its generic part ("TList<1>" gives "TList").
+std::string_view BeforeLt(std::string_view Name) { return Name.substr(0, Name.find('<')); }
+
+// The instance was made of Generic with exactly these argument elements.
+bool IsInstanceOf(const TAbsBaseElement* Instance, const TAbsBaseElement* Generic,
+                  const std::vector<TPascalType*>& Args) {
+  if (Instance == nullptr || Instance->GenericArgs == nullptr) return false;
+  if (Instance->BaseGenericType != Generic) return false;
+  return *Instance->GenericArgs == Args;
+}
+
+}  // namespace
+
+// GenericParams = "<" Param { "," Param } [ ":" Constraint { "," Constraint } ]
+//                 { ";" ... } ">"
+int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
+  Context->PushStatementKind(GenericParamsCodeKind);
+  RequireTargetIn(GenericTargets());
+  // The full declaration of a type declared forward lists its parameters
+  // again: they replace the forward list's.
+  if (Element != nullptr && Element->GenericParams) Element->GenericParams->clear();
+  int Count = 0;
+  bool ConstraintMode = false;
+  TAbsBaseElement* LastType = nullptr;
+  Context->AdvanceAfterHandler = true;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seGenericParamEof);
+    if (Context->AdvanceAfterHandler)
+      NextToken();
+    else
+      Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toEndOfFile:
+        SyntaxError(seGenericParamEof);
+        break;
+      case toSymbol:
+        if (Context->KeywordId == kwNone) {
+          // A constrained parameter is represented by its (last) constraint
+          // type; only the parameters' own names are parameter names.
+          const int32_t NameId = Context->NameId;
+          TPascalType* T = AsType(ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr));
+          // A name met for the first time gets a placeholder type, which
+          // the designator binds without answering it.
+          if (T == nullptr) T = Finder->FindTypeByNameId(NameId);
+          if (T != nullptr) {
+            if (Element != nullptr) {
+              if (ConstraintMode)
+                Element->SetLastGenericParam(T);
+              else
+                Element->AddGenericParam(T);
+            }
+            // The headings of generic routine implementations add their
+            // names too, and nothing empties the list between them.
+            if (!ConstraintMode && !IsGenericParamName(T->GetDisplayName()))
+              GenericParamNames.push_back(T->GetDisplayName());
+            LastType = T;
+          }
+          Context->AdvanceAfterHandler = false;
+        }
+        if (!ConstraintMode) ++Count;
+        break;
+      case toColon:
+        ConstraintMode = true;
+        break;
+      case toSemicolon:
+        ConstraintMode = false;
+        break;
+      case toComma:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+        break;
+      case toLeftChevron:
+        ParseGenericArgs(LastType);
+        Context->AdvanceAfterHandler = true;
+        break;
+      case toRightChevron:
+        if (Element != nullptr) Element->SetNumGenericParams(Count);
+        Context->AdvanceAfterHandler = true;
+        Context->PopStatementKind(GenericParamsCodeKind);
+        Context->PopSteeringType();
+        return Count;
+      default:
+        SyntaxError(seGenericParamToken);
+    }
+  }
+}
+
+// The run's string type as a generic argument.
+TPascalType* TCodeParser::StringTypeArgument() const {
+  return PredefinedType(Globals(), Target() < 15 ? "ansistring" : "unicodestring");
+}
+
+// GenericArgs = "<" Type { "," Type } ">"; Element is the generic and gets
+// the instance.
+void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
+  TNestingGuard Guard(*this);
+  RequireTargetIn(GenericTargets());
+  // Local to this list: a nested list (TList<TList<Integer>>) has its own.
+  std::vector<TPascalType*> Args;
+  int LastArg = -1;
+  Context->PushStatementKind(GenericArgsCodeKind);
+  Context->AdvanceAfterHandler = true;
+  bool Closed = false;
+  while (!Closed) {
+    if (Context->AdvanceAfterHandler) NextToken();
+    if (Context->TokenKind == toEndOfFile) {
+      Context->PopStatementKind(GenericArgsCodeKind);
+      return;
+    }
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwNone) {
+          TAbsElement* Arg = ParseDesignator(TypesOnlyFilter, nullptr, false, -1, nullptr);
+          Args.push_back(AsType(Arg));
+          LastArg = static_cast<int>(Args.size()) - 1;
+          if (Context->KeywordId == kwString) {
+            // A qualified System.string names the string type.
+            Args.back() = StringTypeArgument();
+            Context->AdvanceAfterHandler = true;
+            break;
+          }
+          switch (Context->TokenKind) {
+            case toColon:
+            case toLeftPar:
+            case toRightPar:
+            case toComma:
+              Context->AdvanceAfterHandler = false;
+              break;
+            default:
+              Context->AdvanceAfterHandler = false;
+              if (IsOperatorSymbolToken(Context->TokenKind)) break;
+              Context->PopStatementKind(GenericArgsCodeKind);
+              Closed = true;
+          }
+        } else if (Context->KeywordId == kwString) {
+          Args.push_back(StringTypeArgument());
+          LastArg = static_cast<int>(Args.size()) - 1;
+        }
+        break;
+      case toSemicolon:
+        Context->PopStatementKind(GenericArgsCodeKind);
+        return;
+      case toLeftChevron:
+        if (LastArg >= 0) {
+          // The nested instance stands for the argument in this list.
+          TAbsBaseElement* Nested = Args[static_cast<size_t>(LastArg)];
+          ParseGenericArgs(Nested);
+          if (TPascalType* T = AsType(Nested)) Args[static_cast<size_t>(LastArg)] = T;
+        } else {
+          ParseGenericArgs();
+        }
+        Context->AdvanceAfterHandler = true;
+        break;
+      case toRightChevron:
+        Context->AdvanceAfterHandler = true;
+        Context->PopStatementKind(GenericArgsCodeKind);
+        Closed = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Ancestors and interfaces in a heritage list stay the generic types.
+  if (Context->InDeclarationKind(HeritageDeclKind)) return;
+  if (Element == nullptr || Args.empty()) return;
+  if (TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args)) Element = Instance;
+}
+
+void TCodeParser::ParseGenericArgs() {
+  TAbsBaseElement* None = nullptr;
+  ParseGenericArgs(None);
+}
+
+void TCodeParser::ParseGenericArgs(TAbsElement*& Element) {
+  TAbsBaseElement* Base = AsBase(Element);
+  ParseGenericArgs(Base);
+  if (Base != nullptr) Element = Base;
+}
+
+// A parameter of the generic declaration being read (names ignore case).
+bool TCodeParser::IsGenericParamName(std::string_view Name) const {
+  return std::any_of(GenericParamNames.begin(), GenericParamNames.end(),
+                     [Name](const std::string& P) { return SameText(P, Name); });
+}
+
+// The instance of Generic for Args: the one made before, or a new one; nil
+// when the list names the generic itself (TList<T> inside its own
+// declaration) or passes on a parameter of the declaration being read.
+// Instances are made of generic types only: a generic routine named with
+// arguments (Max<Integer>) stays the routine, and a plain class before a
+// generic method it inherits (Assert.AreEqual<Integer>) stays the class.
+TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic,
+                                                        const std::vector<TPascalType*>& Args) {
+  TPascalType* GenericType = AsType(Generic);
+  if (GenericType == nullptr || !GenericType->IsGeneric()) return nullptr;
+  TAbsBaseElement* Found = AsBase(Finder->FindGenericInstance(Generic, Args));
+  if (IsInstanceOf(Found, Generic, Args)) return Found;
+
+  const std::string Name = GenericInstanceName(Generic, Args);
+  if (SameText(Name, std::string(BeforeLt(Generic->GetDisplayName())) + Generic->GetGenericParamsText()))
+    return nullptr;
+  for (const TPascalType* Arg : Args)
+    if (Arg != nullptr && IsGenericParamName(Arg->GetDisplayName())) return nullptr;
+
+  const TLoc Loc = CurrentLoc();
+  TPascalType* Instance = AsType(Handler->AddObject(TElemClass::PascalType, Name, Loc, Generic->GetScope(),
+                                                    GenericType->PasTypeKind == ktInterface));
+  if (Instance == nullptr) return nullptr;
+  Instance->Assign(Generic, Handler.get(), Loc, Context.get());
+  Instance->SetName(Name);
+  Instance->BaseGenericType = Generic;
+  for (TPascalType* Arg : Args) Instance->AddGenericArg(Arg);
+  const size_t ParamCount = Instance->GenericParams ? Instance->GenericParams->size() : 0;
+  for (size_t i = 0; i < Args.size() && i < ParamCount; ++i)
+    if (Args[i] != nullptr) Instance->SubstituteMemberType((*Instance->GenericParams)[i], Args[i]);
+  Instance->GenericParams.reset();
+  // An instance that holds values of its one argument (TArray<Byte>) has it
+  // as element type. Records, interfaces and classes keep none: their
+  // variables are steered by the instance's own members.
+  if (Args.size() == 1 && Args[0] != nullptr && HoldsElementType(Instance->PasTypeKind)) {
+    Instance->BaseType = Args[0];
+    Instance->BaseTypeKind = Args[0]->PasTypeKind;
+  }
+  Finder->AddSymbol(Instance);
+  return Instance;
+}
+
+}  // namespace kiv

@@ -1,0 +1,303 @@
+// Calls of overloaded routines: recording their arguments while the call is
+// read, choosing the routine when its argument list closes, and giving the
+// chosen routine the call's references.
+#include <memory>
+#include <string>
+
+#include "flow/BufferRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/CaseMismatches.h"
+#include "model/Elements.h"
+#include "model/TypeHelpers.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/Overloads.h"
+#include "parser/ReferenceRegistrator.h"
+#include "parser/SymbolFinder.h"
+#include "predefined/IntrinsicRoutines.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+// Arguments beyond this index are not recorded: no routine takes that many,
+// and bad input must not make the records grow without bound.
+constexpr int32_t kMaxRecordedArgs = 1024;
+
+uint8_t ArgKindOfToken(TToken Kind) {
+  switch (Kind) {
+    case toAnsiString: return oakAnsiString;
+    case toUnicodeString: return oakUnicodeString;
+    case toInteger: return oakInteger;
+    case toFloat: return oakReal;
+    case toLeftBrack: return oakSetConstructor;
+    default: return oakNone;
+  }
+}
+
+}  // namespace
+
+TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
+  TOverloadCall* Call = OverloadCalls ? OverloadCalls->Peek() : nullptr;
+  if (Call == nullptr) return nullptr;
+  const TParserContext& C = *Context;
+  if (C.CalleeStack.IsNotEmpty()) {
+    // The overloads share the name that the call was found by.
+    const TAbsSubprog* Callee = C.CalleeStack.Peek();
+    if (Callee == nullptr || Call->Element == nullptr || Callee->NameId != Call->Element->NameId) return nullptr;
+  }
+  return Call;
+}
+
+TOverloadCallsStack& TCodeParser::OverloadCallStack() {
+  if (!OverloadCalls) OverloadCalls = std::make_unique<TOverloadCallsStack>();
+  return *OverloadCalls;
+}
+
+void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return;
+  // A sign is part of the literal that follows it.
+  if (Kind == toMinus || Kind == toPlus) return;
+  auto Param = std::make_unique<TOverloadCallParam>(CurrentLoc());
+  Param->ArgKind = ArgKindOfToken(Kind);
+  if (!Context->Text.empty()) Param->SetValueText(Context->Text);
+  const bool Number = Param->ArgKind == oakInteger || Param->ArgKind == oakReal;
+  const bool AtArgStart = Context->PrevPrevKind == toLeftPar || Context->PrevPrevKind == toComma;
+  if (Number && Context->PrevKind == toMinus && AtArgStart) Param->Negate();
+  Call->Params.push_back(std::move(Param));
+}
+
+TOverloadCallParam* TCodeParser::AddAnonymousMethodArg(int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex != Call->ParamCount() || ArgIndex >= kMaxRecordedArgs) return nullptr;
+  auto Param = std::make_unique<TOverloadCallParam>(CurrentLoc());
+  Param->ArgKind = oakAnonymousMethod;
+  Param->MethodIsFunction = Context->KeywordId == kwFunction;
+  Call->Params.push_back(std::move(Param));
+  return Call->Params.back().get();
+}
+
+void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= Call->ParamCount()) return;
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  if (Param.ArgKind != oakDesignator || Param.Elements.empty()) return;
+  // What an address or a function's result points to is a variable.
+  Param.CallResult = false;
+  if (Indexed == nullptr) Param.Address = false;
+  if (Indexed == nullptr || Param.Designated != Indexed) return;
+  // An element of the array: the array's element type, when it is known.
+  const TAbsTypedElement* Array = AsTyped(Indexed);
+  if (Array == nullptr || !Array->IsArrayType()) return;
+  const TAbsTypedElement* Type = AsTyped(Array->PasType);
+  const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
+  if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)
+    Param.ArgType = T;
+}
+
+void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult,
+                                   bool StartsDesignator) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call == nullptr || ArgIndex < 0 || ArgIndex >= kMaxRecordedArgs) return;
+  if (ArgIndex == Call->ParamCount()) {
+    auto Param = std::make_unique<TOverloadCallParam>(CurrentLoc());
+    Param->ArgKind = oakDesignator;
+    Call->Params.push_back(std::move(Param));
+  }
+  while (ArgIndex >= Call->ParamCount()) Call->Params.push_back(std::make_unique<TOverloadCallParam>(CurrentLoc()));
+  TOverloadCallParam& Param = *Call->Params[static_cast<size_t>(ArgIndex)];
+  // Another operand of an expression (A and (N > 0)): its elements are
+  // passed as the argument is, but the first operand gave the type.
+  if (Param.Operands || (StartsDesignator && !Param.Elements.empty())) {
+    Param.Operands = true;
+    if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
+      TAbsBaseElement* const Typed = Param.Designated;
+      Param.AddElement(B, B->RefCount());
+      Param.Designated = Typed;
+    }
+    return;
+  }
+  if (Element == nullptr && !Param.Elements.empty() && Param.Elements.back() != nullptr) {
+    // A member that was not found: the argument's type is not its
+    // qualifier's.
+    Param.AddElement(nullptr, -1);
+    Param.ArgType = nullptr;
+    return;
+  }
+  if (TAbsBaseElement* B = AsBase(Element); B != nullptr && !B->IsType()) {
+    Param.AddElement(B, B->RefCount());
+    Param.Address = Context->InStatementKind(skAtOperand);
+    Param.CallResult = CallResult;
+    // A function named there (a getter, or one called without parentheses)
+    // gives its result.
+    const TAbsTypedElement* Result = Param.Address ? nullptr : CalledFunctionResult(B);
+    Param.ArgType = Param.Address ? PredefinedTypeOfKind(Globals(), ktPointer)
+                                  : AsTyped(Result != nullptr ? Result->PasType : B->PasType);
+    // A value of an enumeration has the enumeration's type, its owner.
+    if (Param.ArgType == nullptr && B->IsConstant() && B->HasFlag(efEnumerated)) Param.ArgType = AsTyped(B->Owner);
+  }
+  // A type that stands in for one the tables declare later is none the
+  // argument has; a cast around the argument gives it one.
+  const bool StandIn = TypedByStandIn(AsBase(Element));
+  if (Type != nullptr)
+    Param.ArgType = StandIn ? nullptr : AsTyped(Type);
+  else if (Context->Typecasts.IsNotEmpty())
+    Param.ArgType = AsTyped(Context->Typecasts.Peek().Type);
+  else if (StandIn)
+    Param.ArgType = nullptr;
+}
+
+TAbsSubprog* TCodeParser::ResolveOverloadedCall() {
+  std::unique_ptr<TOverloadCall> Call = OverloadCalls ? OverloadCalls->Pop() : nullptr;
+  if (!Call) return nullptr;
+  bool Decided = false;
+  TAbsSubprog* Chosen = ChooseOverload(*Call, Target(), Decided, &OverloadCalls->Candidates);
+  if (Chosen == nullptr) return nullptr;
+  if (TAbsSubprog* Implementor = Finder->SoleImplementorOverload(Chosen)) Chosen = Implementor;
+  if (!Decided && Chosen->IsFunctionOrDescendant()) {
+    const TPascalFunction* F = static_cast<const TPascalFunction*>(Chosen);
+    TAbsBaseElement* ResultType = nullptr;
+    if (const TAbsBaseElement* R = F->ResultType()) {
+      ResultType = R->GetBottomType();
+      if (ResultType == nullptr) ResultType = const_cast<TAbsBaseElement*>(R);
+    } else if (F->ResultVar && F->ResultVar->PasTypeKind == ktUnicodeString) {
+      ResultType = PredefinedTypeOfKind(Globals(), ktUnicodeString);
+    }
+    Context->IdentifierResolved(Chosen, ResultType);
+  }
+  BindOverloadedCall(*Call, Chosen);
+  return Chosen;
+}
+
+void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Chosen) {
+  TParserContext& C = *Context;
+  TAnalysisGlobals& G = Globals();
+  const TLoc Loc = CurrentLoc();
+  if (Call.Element != nullptr) C.ReplaceRecordedElement(Call.Element, Chosen);
+  if (Call.SubprogContext != nullptr) Call.SubprogContext->LinkCall(Chosen);
+
+  Chosen->AddReference(Loc, MakeRefFlags({TRefFlag::Read}), &C);
+  if (Registrator) Registrator->MarkUnitUsed(Chosen->GetModIdx());
+  if (Chosen->IsFunctionOrOperator() &&
+      ((C.TargetElement != nullptr && C.InAssignmentRightSide()) || C.InConditionalCode()))
+    Chosen->SetCalledAsFunc(true);
+
+  // The name as written is the routine found by name; the chosen overload
+  // may be declared in another letter case.
+  TBadCaseElements* BadCase = Registrator ? Registrator->Records().BadCaseElements : nullptr;
+  if (C.Recording != 0 && Call.Element != nullptr && Chosen->NameId != 0 && Chosen->NameId == Call.Element->NameId &&
+      BadCase != nullptr) {
+    const std::string Written = Call.Element->GetDisplayName();
+    const bool Suppressed = G.Settings.SuppressionEnabled && Module != nullptr && Loc.ModIdx == Module->ModIdx &&
+                            Module->IsReportSuppressed(Loc.Position, 9, 1);
+    if (Written != Chosen->GetDisplayName() && !Suppressed)
+      BadCase->Add(Written, Loc, BadCaseIdOf(Chosen));
+  }
+
+  const int32_t Args = std::min(Call.ParamCount(), static_cast<int32_t>(Chosen->ParamCount()));
+  for (int32_t I = 0; I < Args; ++I) {
+    const TOverloadCallParam& A = *Call.Params[static_cast<size_t>(I)];
+    for (size_t K = 0; K < A.Elements.size(); ++K) {
+      TAbsBaseElement* E = A.Elements[K];
+      // The argument's reference is the first one made after it was recorded.
+      const int32_t RefIndex = K < A.RefCounts.size() ? A.RefCounts[K] : -1;
+      if (E != nullptr && RefIndex >= 0 && RefIndex < E->RefCount())
+        ReregisterOverloadArg(E, RefIndex, Chosen, I, A.ArgKind == oakDesignator && A.Elements.size() == 1);
+    }
+  }
+
+  // A method reached through a qualifier: the qualifier's reference names it.
+  // A qualifier cast to the method's own type (TRec(V).Init(...)) reaches it
+  // on the variable, as a method that is no overload does; an argument's
+  // reference names its parameter instead.
+  if (Chosen->Owner != nullptr && Chosen->Owner->IsType()) {
+    const std::vector<TAbsElement*>& Met = G.Scratch().StatementElements;
+    for (auto It = Met.rbegin(); It != Met.rend(); ++It) {
+      TAbsBaseElement* E = AsBase(*It);
+      if (E == nullptr || !HasRefs(E)) continue;
+      TRef R = E->GetLastRef();
+      const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Chosen->Owner && R.Tag3() == nullptr;
+      if ((!R.Has(TRefFlag::AlsoMemberAccess) && !CastToOwner) || R.Tag2() != nullptr) continue;
+      R.Flags.Include(TRefFlag::AlsoMemberAccess);
+      R.SetTag2(Chosen);
+      if (TAbsBaseElement* X = AsBase(R.Tag4()); X != nullptr && X != E && HasRefs(X)) {
+        TRef XR = X->GetLastRef();
+        if (XR.Tag4() == E) {
+          XR.SetTag4(Chosen);
+          X->ReplaceLastRef(XR);
+        }
+      }
+      E->ReplaceLastRef(R);
+      break;
+    }
+  }
+
+  if (Chosen->IsFunctionOrDescendant() && C.InAssignmentRightSide())
+    if (TAbsBaseElement* T = AsBase(C.TargetElement); T != nullptr && HasRefs(T)) {
+      TRef R = T->GetLastRef();
+      R.SetTag4(Chosen);
+      T->ReplaceLastRef(R);
+    }
+}
+
+void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefIndex, TAbsSubprog* Chosen,
+                                        int32_t ArgIndex, bool WholeName) {
+  TPascalParameter* P = Chosen->ParamOrNil(ArgIndex);
+  if (P == nullptr || !Element->Refs) return;
+  TRef R = (*Element->Refs)[RefIndex];
+  // An argument that is one name reaches no member of its own: a member
+  // access seen when it was read is the dot after the call's parenthesis
+  // (Client.AddBody(Item).Post), which goes on into the call's result. The
+  // argument was read before its passing kind was known.
+  if (WholeName && R.Has(TRefFlag::AlsoMemberAccess) && R.Tag2() == nullptr)
+    R.Flags.Exclude(TRefFlag::AlsoMemberAccess);
+  for (TRefFlag F : {TRefFlag::ConstP, TRefFlag::OutP, TRefFlag::UnkP, TRefFlag::ValP, TRefFlag::VarP})
+    R.Flags.Exclude(F);
+  bool WinApiInfo = false;
+  const TBufferRoutineNames* Names = Registrator ? Registrator->BufferRoutineNames() : nullptr;
+  TRefFlags Second;
+  if (Names != nullptr && WritesBufferArgument(*Names, Chosen, ArgIndex, WinApiInfo)) {
+    R.Flags.Include(TRefFlag::OutP);
+  } else {
+    const TRefFlag Kind = ParamKindToRefFlag(P->ParamKind());
+    R.Flags.Include(Kind);
+    // A member reached through the element is what is passed (X.F): the
+    // element is read and written through it, as in a call of a routine
+    // without overloads.
+    if (Kind == TRefFlag::VarP && R.Has(TRefFlag::AlsoMemberAccess)) {
+      R.Flags.Include(TRefFlag::InAssignLeftSide);
+    } else if (Kind == TRefFlag::VarP) {
+      if (R.Has(TRefFlag::Read)) {
+        R.Flags.Exclude(TRefFlag::Read);
+        R.Flags.Include(TRefFlag::Set);
+      }
+      uint16_t Access = 0;
+      if (GetIntrinsicArgumentAccess(Chosen, ArgIndex, Access)) {
+        const bool Reads = (Access & 0x0400) != 0, Writes = (Access & 0x0040) != 0;
+        if ((Access & 0x0800) != 0 && Writes) {
+          for (TRefFlag F : {TRefFlag::Handled, TRefFlag::Read, TRefFlag::AssignSource}) R.Flags.Include(F);
+          R.Flags.Exclude(TRefFlag::Set);
+          Second = MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::VarP, TRefFlag::Handled});
+        } else if (Reads && !Writes) {
+          R.Flags.Include(TRefFlag::Handled);
+          R.Flags.Include(TRefFlag::Read);
+          R.Flags.Exclude(TRefFlag::Set);
+        } else if (Writes && !Reads) {
+          R.Flags.Include(TRefFlag::Handled);
+          R.Flags.Include(TRefFlag::Set);
+          R.Flags.Exclude(TRefFlag::Read);
+          R.Flags.Exclude(TRefFlag::SafeRead);
+        }
+      }
+    }
+  }
+  if (WinApiInfo) R.Flags.Include(TRefFlag::ParamWinApiInfo);
+  NormalizeArgRefFlags(R.Flags, R.Flags);
+  R.SetTag3(P);
+  Element->Refs->PutRef(RefIndex, R);
+  if (!Second.Empty() && Registrator) Registrator->AddRef(R.Loc, Element, Second, Element->GetDisplayName());
+}
+
+}  // namespace kiv

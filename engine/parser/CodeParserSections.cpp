@@ -1,0 +1,737 @@
+// Constant, resourcestring, variable, threadvar, label and exports sections,
+// and the scanner that reads constant values and initializers.
+#include <string>
+
+#include "flow/CodeStructures.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ElementKinds.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/ExpressionRecorder.h"
+#include "parser/ObjectHandler.h"
+#include "parser/ReferenceRegistrator.h"
+#include "parser/SymbolFinder.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+// The smallest integer type kind that holds an integer literal (the
+// predefined types' rule).
+uint8_t TypeOfIntegerLiteral(std::string_view Text);
+
+namespace {
+
+bool IsWord(const TParserContext& C) { return C.TokenKind == toSymbol; }
+bool IsKeyword(const TParserContext& C, uint8_t Id) { return C.TokenKind == toSymbol && C.KeywordId == Id; }
+bool IsStringToken(TToken Kind) { return Kind == toAnsiString || Kind == toUnicodeString; }
+
+int HexDigit(char Ch) {
+  if (Ch >= '0' && Ch <= '9') return Ch - '0';
+  if (Ch >= 'a' && Ch <= 'f') return Ch - 'a' + 10;
+  if (Ch >= 'A' && Ch <= 'F') return Ch - 'A' + 10;
+  return -1;
+}
+
+// The GUID of a text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (IsGuidText).
+TGuid GuidOfText(std::string_view S) {
+  uint8_t Bytes[16] = {};
+  int N = 0;
+  for (size_t i = 1; i + 1 < S.size() && N < 32; ++i) {
+    const int D = HexDigit(S[i]);
+    if (D < 0) continue;
+    Bytes[N / 2] = static_cast<uint8_t>(Bytes[N / 2] << 4 | D);
+    ++N;
+  }
+  TGuid G;
+  G.D1 = uint32_t{Bytes[0]} << 24 | uint32_t{Bytes[1]} << 16 | uint32_t{Bytes[2]} << 8 | Bytes[3];
+  G.D2 = static_cast<uint16_t>(Bytes[4] << 8 | Bytes[5]);
+  G.D3 = static_cast<uint16_t>(Bytes[6] << 8 | Bytes[7]);
+  for (int i = 0; i < 8; ++i) G.D4[i] = Bytes[8 + i];
+  return G;
+}
+
+
+// The word operators a value keeps in its text (set membership and the
+// words of a conditional expression included).
+bool IsValueKeyword(uint8_t Id) {
+  switch (Id) {
+    case kwAnd:
+    case kwDiv:
+    case kwElse:
+    case kwIf:
+    case kwIn:
+    case kwThen:
+    case kwMod:
+    case kwNil:
+    case kwNot:
+    case kwOr:
+    case kwShl:
+    case kwShr:
+    case kwString:
+    case kwXor:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The clause word of a directive id, as a stop bit of the value scanner.
+uint8_t StopOfDirective(uint8_t Id) {
+  switch (Id) {
+    case kwName: return TCodeParser::vsName;
+    case kwRead: return TCodeParser::vsRead;
+    case kwWrite: return TCodeParser::vsWrite;
+    case kwIndex: return TCodeParser::vsIndex;
+    case kwDependency: return TCodeParser::vsDependency;
+    case kwDelayed: return TCodeParser::vsDelayed;
+    case kwResident: return TCodeParser::vsResident;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::string TCodeParser::LowerName(std::string_view Text) {
+  std::string R(Text);
+  for (char& Ch : R)
+    if (Ch >= 'A' && Ch <= 'Z') Ch = static_cast<char>(Ch - 'A' + 'a');
+  return R;
+}
+
+
+// --- Hints -----------------------------------------------------------------------
+
+bool TCodeParser::ApplyDeclarationHint(uint8_t DirectiveId) {
+  TParserContext& C = *Context;
+  int Bit = -1;
+  switch (DirectiveId) {
+    case kwDeprecated: Bit = drDeprecated; break;
+    case kwExperimental: Bit = drExperimental; break;
+    case kwFinal: Bit = drFinal; break;
+    case kwLibrary: Bit = drLibrary; break;
+    case kwLocal: Bit = drLocal; break;
+    case kwPlatform: Bit = drPlatform; break;
+    case kwVarargs: Bit = drVarargs; break;
+    default: return false;
+  }
+  for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, Bit);
+  if (DirectiveId == kwDeprecated) {
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toSymbol || IsStringToken(Next)) NextToken();  // the deprecation message
+  }
+  return true;
+}
+
+// --- Constants -------------------------------------------------------------------
+
+// ConstSection = (CONST | RESOURCESTRING) { ConstDecl ";" }
+void TCodeParser::ParseConstSection(TAbsBaseElement* Owner) {
+  TParserContext& C = *Context;
+  const bool Resource = IsKeyword(C, kwResourcestring);
+  C.CodeRegion = crDeclarations;
+  // Each declaration finds its section open: the ";" before it closes a
+  // resourcestring declaration, and with it what was pushed above.
+  auto OpenSection = [&] {
+    if (!C.InDeclarationKind(dkConstSection)) C.PushDeclarationKind(dkConstSection);
+    if (Resource && !C.InDeclarationKind(dkResourceString)) C.PushDeclarationKind(dkResourceString);
+  };
+  OpenSection();
+
+  NextToken();
+  if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) SyntaxError(seEmptyConstSection);
+  for (;;) {
+    if (C.TokenKind == toEndOfFile) SyntaxError(seConstSectionEof);
+    C.AdvanceAfterHandler = 1;
+    bool Ends = false;
+    switch (C.TokenKind) {
+      case toSymbol: {
+        if (IsStructuralKeyword(C.KeywordId)) {
+          Ends = true;
+          break;
+        }
+        const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
+        if (Owner != nullptr) {
+          switch (Id) {
+            case kwAutomated: Visibility = efAutomated; Ends = true; break;
+            case kwPrivate:
+              if (!SameText(C.PrevText, "strict")) Visibility = efPrivate;
+              Ends = true;
+              break;
+            case kwProtected:
+              if (!SameText(C.PrevText, "strict")) Visibility = efProtected;
+              Ends = true;
+              break;
+            case kwPublic: Visibility = efPublic; Ends = true; break;
+            case kwPublished: Visibility = efPublished; Ends = true; break;
+            case kwStrict:
+              if (Target() >= 8) {
+                NextToken();
+                const uint8_t Next = Keywords().DirectiveIdOf(C.Text);
+                if (Next == kwPrivate)
+                  Visibility = efStrictPrivate;
+                else if (Next == kwProtected)
+                  Visibility = efStrictProtected;
+                else
+                  SyntaxError(seStrictWithoutVisibility);
+                Ends = true;
+              }
+              break;
+            case kwNoreturn:
+              Ends = Target() >= 118;
+              break;
+            default:
+              break;
+          }
+          if (Ends) break;
+        }
+        const TToken Next = C.PeekTokenKind();
+        if ((Id == kwDeprecated || Id == kwExperimental) && Next != toEquals && Next != toColon) {
+          // A hint after a constant is not recorded (a constant of that name is declared).
+          if (Next == toSymbol || IsStringToken(Next)) NextToken();
+        } else {
+          OpenSection();
+          ParseConstDecl(Owner, false);
+        }
+        break;
+      }
+      case toLeftPar:
+        ParseConstValue(nullptr, nullptr, true, false, false, 0);
+        break;
+      case toLeftBrack:
+        ParseAttribute();
+        break;
+      default:
+        break;
+    }
+    if (Ends) break;
+    if (C.AdvanceAfterHandler) NextToken();
+  }
+  C.AdvanceAfterHandler = 0;
+  C.PopDeclKindThrough(dkConstSection);
+  while (Resource && C.InDeclarationKind(dkResourceString)) C.PopDeclKindThrough(dkResourceString);
+}
+
+// ConstDecl = Name ( "=" Value | ":" Type "=" Value ) [Hints]
+TPascalConstant* TCodeParser::ParseConstDecl(TAbsBaseElement* Owner, bool Inline) {
+  TParserContext& C = *Context;
+  C.BeginStatement(crDeclarations);
+  C.DeclaredConstants.clear();
+  if (Inline && !C.InStatementKind(skInlineConst)) C.PushStatementKind(skInlineConst);
+  const bool Resource = C.InDeclarationKind(dkResourceString);
+  TPascalConstant* E = Handler->AddConstant(CurrentLoc(), Owner, Resource);
+  E->SetInlineConst(Inline);
+  if (Owner != nullptr) {
+    E->SetOwner(Owner);
+    E->SetNestedConstant(true);
+    E->SetNestedOuter(Owner);
+    E->SetVisibility(Visibility);
+  }
+  C.DeclaredConstants.push_back(E);
+  NextToken();
+  // A value ends at the declaration's ";": stopping anywhere else would let
+  // the declarations after it go unread. The declaration ends with it, or
+  // with the value's last token where no ";" is written.
+  auto ValueEnds = [&] {
+    // An inline constant is a statement: the last of a list may end at the list's end word.
+    const bool ListEnd = Inline && C.TokenKind == toSymbol && C.KeywordId != 0;
+    if (C.TokenKind != toSemicolon && C.TokenKind != toEndOfFile && !ListEnd) SyntaxError(seConstValueToken);
+    E->DeclEnds = DeclarationEndLine();
+  };
+  if (C.TokenKind == toEquals) {
+    ParseConstValue(E, nullptr, true, false, false, 0);
+    ValueEnds();
+  } else if (C.TokenKind == toColon) {
+    if (Resource) SyntaxError(seTypedResourceString);
+    E->SetTypedConstant(true);
+    ParseType(E, false, false);
+    if (C.AdvanceAfterHandler) NextToken();
+    if (C.TokenKind == toEquals) {
+      C.PushDeclarationKind(dkInitialValue);
+      TAbsBaseElement* Expected = E->PasType != nullptr ? E->PasType : E->GetBaseType();
+      ParseConstValue(E, Expected, true, false, false, 0);
+      ValueEnds();
+      C.PopDeclKindThrough(dkInitialValue);
+    }
+  }
+  // A local constant becomes visible only after its own declaration, so its
+  // value reads the outer meaning of its own name.
+  Finder->CommitLocals();
+  return E;
+}
+
+void TCodeParser::ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints,
+                                  bool StopAtColon, bool StopAtComma, uint8_t Stops) {
+  NextToken();
+  ScanConstValue(Element, ExpectedType, Hints, StopAtColon, StopAtComma, Stops);
+}
+
+// Value: the tokens up to the first that ends it (";", ")" or "]" outside
+// brackets, a keyword, or a clause word that may follow here). The value's
+// text keeps literals, the texts of the constants it names (the names of
+// enumeration values and of predefined constants), operators and brackets,
+// run together, so that two different values never share one text; a value
+// that names anything else has no text.
+//
+// A word after a complete operand may be a hint or a clause word; where an
+// operand is due it is always a name (const Def = Read).
+void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints,
+                                 bool StopAtColon, bool StopAtComma, uint8_t Stops) {
+  TParserContext& C = *Context;
+  TPascalConstant* Constant = Element != nullptr && Element->IsConstant() ? static_cast<TPascalConstant*>(Element)
+                                                                          : nullptr;
+  TAbsBaseElement* Steering = ExpectedType;
+  if (const TAbsTypedElement* T = AsTyped(ExpectedType); T != nullptr && T->PasTypeKind == ktClassRef)
+    Steering = nullptr;
+  int Depth = 0;
+  std::string Text;
+  bool Known = true;          // every part of the value has a text
+  bool LastString = false;    // the last part was a string literal
+  bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
+  auto Operator = [&](std::string_view Part) {
+    Text += Part;
+    LastString = false;
+    ExpectOperand = true;
+  };
+  auto Operand = [&](std::string_view Part) {
+    Text += Part;
+    LastString = false;
+    ExpectOperand = false;
+  };
+  auto SetKindIfUnknown = [&](uint8_t Kind) {
+    if (Element != nullptr && Element->PasTypeKind == ktUnknown) Element->SetPasTypeKind(Kind);
+  };
+  auto End = [&](bool& Ends) {
+    Ends = true;
+    C.AdvanceAfterHandler = 0;
+  };
+
+  bool Ends = false;
+  while (!Ends && C.TokenKind != toEndOfFile) {
+    C.AdvanceAfterHandler = 1;
+    switch (C.TokenKind) {
+      case toSymbol: {
+        if (C.KeywordId == kwNil || C.KeywordId == kwString) {
+          Operand(LowerName(C.Text));
+          break;
+        }
+        if (IsValueKeyword(C.KeywordId)) {
+          Operator(LowerName(C.Text));
+          break;
+        }
+        if (C.KeywordId == kwLibrary) {
+          if (Target() >= 6)
+            for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drLibrary);
+          break;
+        }
+        if (C.KeywordId != 0) {
+          End(Ends);
+          break;
+        }
+        const uint8_t Id = Hints && !ExpectOperand ? Keywords().DirectiveIdOf(C.Text) : 0;
+        if (Id == kwDeprecated) {
+          for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drDeprecated);
+          const TToken Next = C.PeekTokenKind();
+          if (Next == toSymbol || IsStringToken(Next)) NextToken();
+          break;
+        }
+        if (Id == kwExperimental || Id == kwPlatform) {
+          for (TAbsElement* E : C.DeclaredConstants)
+            SetDirective(E, Id == kwExperimental ? drExperimental : drPlatform);
+          break;
+        }
+        if (Id != 0 && Depth == 0 && (StopOfDirective(Id) & Stops) != 0) {
+          End(Ends);
+          break;
+        }
+        // A name right after a complete operand begins what follows the value.
+        if (!ExpectOperand && Depth == 0) {
+          End(Ends);
+          break;
+        }
+        // A name: what it denotes stands in the value.
+        const std::string Word = C.Text;
+        const uint64_t Before = TokenCount;
+        TAbsElement* Named = ParseDesignator(NoFilter, Steering, false, -1, nullptr);
+        C.AdvanceAfterHandler = TokenCount == Before;
+        const TPascalConstant* Source =
+            Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
+        const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
+        if (SourceKey != -1) {
+          if (Constant != nullptr) Constant->ValueKey = SourceKey;
+          Operand(Globals().Values->GetString(SourceKey));
+        } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
+          // A value with no text of its own (an enumeration value, False,
+          // True) stands for itself: its declared name.
+          Operand(Source->GetName());
+        } else {
+          Known = false;
+          ExpectOperand = false;
+        }
+        break;
+      }
+      case toAnsiString:
+      case toUnicodeString: {
+        SetKindIfUnknown(Target() < 15 ? ktAnsiString : ktUnicodeString);
+        Text += C.Text;
+        LastString = true;
+        ExpectOperand = false;
+        if (!C.Text.empty() && (!Globals().SourceModules || IsLocReported(SourceModulesOf(Globals()), CurrentLoc()))) {
+          const TLoc Loc = CurrentLoc();
+          if (C.InDeclarationKind(TypeSectionDeclKind) && IsGuidText(C.Text))
+            Globals().Collected.GuidObjects.emplace_back(GuidOfText(C.Text), Loc);
+          if (CodeStructures != nullptr) {
+            if (C.InDeclarationKind(dkResourceString))
+              CodeStructures->ResourceStrings->AddWithLoc(C.Text, Loc);
+            else if (C.Text.size() >= 2)
+              CodeStructures->DeclStringLiterals->AddWithLoc(C.Text, Loc);
+          }
+        }
+        break;
+      }
+      case toInteger:
+      case toFloat:
+        // A number right after a complete operand is not part of the value.
+        if (!ExpectOperand && Depth == 0) {
+          End(Ends);
+          break;
+        }
+        SetKindIfUnknown(C.TokenKind == toInteger ? TypeOfIntegerLiteral(C.Text) : static_cast<uint8_t>(ktFloat));
+        Operand(C.Text);
+        break;
+      case toColon:
+        if (StopAtColon)
+          End(Ends);
+        else
+          Operator(":");
+        break;
+      case toPlus:
+        // Two string literals joined by "+" are one string.
+        if (LastString && IsStringToken(C.PeekTokenKind())) {
+          ExpectOperand = true;
+          break;
+        }
+        Operator("+");
+        break;
+      case toEquals:
+      case toDoubleDot:
+      case toDot:
+      case toDiv:
+      case toMultiply:
+      case toMinus:
+      case toLeftChevron:
+      case toRightChevron:
+      case toAt:
+        Operator(C.Text);
+        break;
+      case toLeftPar:
+      case toLeftBrack:
+        ++Depth;
+        Operator(C.Text);
+        break;
+      case toRightPar:
+      case toRightBrack:
+        if (Depth == 0) {
+          End(Ends);
+        } else {
+          --Depth;
+          Operand(C.Text);
+        }
+        break;
+      case toCaret:
+        NextToken();
+        if (C.TokenKind == toEndOfFile) SyntaxError(seConstValueCaretEof);
+        if (C.TokenKind == toSymbol && C.KeywordId == 0 && C.Text.size() == 1) {
+          Operand("^" + C.Text);  // a control character: ^M
+        } else {
+          Operator("^");
+          // The token after "^" is read as the next part of the value.
+          if (C.TokenKind != toLeftBrack && C.TokenKind != toRightBrack && C.TokenKind != toBackslash)
+            C.AdvanceAfterHandler = 0;
+        }
+        break;
+      case toSemicolon:
+        if (Depth == 0)
+          End(Ends);
+        else
+          Operator(";");
+        break;
+      case toComma:
+        if (StopAtComma)
+          End(Ends);
+        else
+          Operator(",");
+        break;
+      default:
+        SyntaxError(seConstValueToken);
+    }
+    if (!Ends && C.AdvanceAfterHandler) NextToken();
+  }
+  if (Constant != nullptr) Constant->ValueKey = Known ? Globals().Values->Add(Text) : -1;
+}
+
+// --- Variables -------------------------------------------------------------------
+
+// VarSection = (VAR | THREADVAR) { VarDecl ";" }
+void TCodeParser::ParseVarSection() {
+  TParserContext& C = *Context;
+  C.CodeRegion = crDeclarations;
+  NextToken();
+  if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) SyntaxError(seEmptyVarSection);
+  for (;;) {
+    if (C.TokenKind == toEndOfFile) SyntaxError(seVarSectionEof);
+    C.AdvanceAfterHandler = 1;
+    switch (C.TokenKind) {
+      case toSymbol: {
+        if (IsStructuralKeyword(C.KeywordId)) {
+          C.AdvanceAfterHandler = 0;
+          C.PopDeclKindThrough(dkThreadVar);
+          return;
+        }
+        const uint64_t Before = TokenCount;
+        ParseVarDecl();
+        if (C.InStatementKind(skInlineVar)) return;
+        // A declaration always reads its name: anything else would be read again for ever.
+        if (TokenCount == Before) SyntaxError(seVarSectionToken);
+        break;
+      }
+      case toLeftBrack:
+        ParseAttribute();
+        break;
+      case toSemicolon:
+        break;
+      default:
+        SyntaxError(seVarSectionToken);
+    }
+    if (C.AdvanceAfterHandler) NextToken();
+  }
+}
+
+// VarDecl = Name {"," Name} ":" Type [ABSOLUTE Name | "=" Value | ":=" Expr] [Hints]
+//         | Name ":=" Expr           (inline variables and for-loop variables)
+TPascalVariable* TCodeParser::ParseVarDecl() {
+  TParserContext& C = *Context;
+  C.DeclaredConstants.clear();
+  TPascalVariable* Last = nullptr;
+  const bool InlineVar = C.InStatementKind(skInlineVar);
+  const bool ForVar = C.InStatementKind(skForVariable);
+  const bool ThreadVar = C.InDeclarationKind(dkThreadVar);
+
+  auto Initialized = [&] {
+    // "=" after the type: a global variable's initial value.
+    const bool Allowed = (C.Scope == Interfaced_Scope || C.Scope == ModuleGlobal_Scope) && Target() >= 2 && !ThreadVar;
+    if (!Allowed) SyntaxError(seInitializedVariableNotAllowed);
+    TAbsBaseElement* Type = Last != nullptr ? Last->PasType : nullptr;
+    C.PushDeclarationKind(dkInitialValue);
+    ParseConstValue(nullptr, Type, true, false, false, 0);
+    C.PopDeclKindThrough(dkInitialValue);
+    if (Last == nullptr) SyntaxError(seInitializedNoVariable);
+    Registrator->AddRef(CurrentLoc(), Last, TRefFlags{}, Last->GetName());
+    C.AdvanceAfterHandler = 0;
+  };
+
+  bool Ends = false;
+  while (!Ends) {
+    if (C.TokenKind == toEndOfFile) SyntaxError(seVarDeclarationEof);
+    C.AdvanceAfterHandler = 1;
+    switch (C.TokenKind) {
+      case toSymbol:
+        if (C.KeywordId == kwIn && ForVar) {  // for var X in ...
+          C.AdvanceAfterHandler = 0;
+          Ends = true;
+          break;
+        }
+        // An inline variable is a statement: the last of a list ends at the
+        // list's end word (end, until, except, ...), which names no variable.
+        if (InlineVar && Last != nullptr && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId)) {
+          C.AdvanceAfterHandler = 0;
+          Ends = true;
+          break;
+        }
+        Last = Handler->AddVariable(CurrentLoc());
+        Last->SetInlineVar(InlineVar || ForVar);
+        Last->SetThreadVar(ThreadVar);
+        C.DeclaredConstants.push_back(Last);
+        if (InlineVar || ForVar) PendingTypedVar = Last;
+        break;
+      case toColon: {
+        const TToken Next = C.PeekTokenKind();
+        TAbsBaseElement* Type = nullptr;
+        if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
+          // An enumeration or set written in the declaration gets a type of its own.
+          TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
+          ParseType(Anonymous, false, false);
+          CopyTypeToDeclared(Anonymous);
+          Type = Anonymous;
+        } else {
+          Type = ParseType(nullptr, false, false);
+        }
+        if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && Type != nullptr && Type->IsType())
+          PendingTypedVar->SetPasType(Type);
+        // What may follow the type: absolute, an initial value, hints.
+        for (;;) {
+          if (C.AdvanceAfterHandler) NextToken();
+          C.AdvanceAfterHandler = 1;
+          if (C.TokenKind == toEquals) {
+            Initialized();
+            continue;
+          }
+          if (C.TokenKind != toSymbol || C.KeywordId != 0) break;
+          const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
+          if (Id == kwAbsolute) {
+            if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
+            ParseAbsoluteClause();
+            continue;
+          }
+          if (Target() > 5 && ApplyDeclarationHint(Id)) continue;
+          break;
+        }
+        C.AdvanceAfterHandler = 0;
+        if (C.TokenKind != toAssignment) {
+          Finder->CommitLocals();
+          PendingTypedVar = nullptr;
+          Ends = true;
+        }
+        break;
+      }
+      case toAssignment:
+        if (!InlineVar && !ForVar) SyntaxError(seVarInitializerNotAllowed);
+        if (Last == nullptr) SyntaxError(seVarInitializerNotAllowed);
+        ParseInlineInitializer(Last);
+        C.AdvanceAfterHandler = 0;
+        if (ForVar) Ends = true;
+        break;
+      case toSemicolon:
+        C.AdvanceAfterHandler = 0;
+        Ends = true;
+        break;
+      default:
+        break;
+    }
+    if (!Ends && C.AdvanceAfterHandler) NextToken();
+  }
+
+  if (InlineVar) {
+    // var V := Source: V takes the write of the assignment that set it.
+    TAbsPascalVariable* V = AsVariable(C.TargetElement);
+    TAbsPascalVariable* Source = AsVariable(C.AssignSourceElement);
+    if (V != nullptr && V->IsInlineVar() && V->RefCount() == 0 && Source != nullptr && Source->RefCount() > 0) {
+      const TRef& Ref = (*Source->Refs)[Source->Refs->Count() - 1];
+      if (Ref.Tag4() == V) {
+        V->AddReference(Ref.Loc,
+                        MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::InAssignLeftSide}), Context.get());
+        LinkInlineVarToSource(V);
+      }
+    }
+  }
+  PendingTypedVar = nullptr;
+  return Last;
+}
+
+void TCodeParser::ParseInlineInitializer(TPascalVariable* Variable) {
+  TParserContext& C = *Context;
+  Registrator->AddRef(CurrentLoc(), Variable, TRefFlags{}, Variable->GetName());
+  // The variable is the target of the expression that follows, as a name
+  // before ":=" is: its write gets the expression, and a for loop's
+  // variable holds the loop's bounds.
+  if (C.Recorder) C.Recorder->NoteElement(Variable);
+  C.SetTargetElement(Variable);
+  PendingTypedVar = nullptr;
+  ParseExpression(0, nullptr, false, nullptr, -1);
+}
+
+// --- Labels and exports ----------------------------------------------------------
+
+// LabelSection = LABEL Label {"," Label} ";"
+void TCodeParser::ParseLabelSection() {
+  TParserContext& C = *Context;
+  C.CodeRegion = crDeclarations;
+  for (;;) {
+    NextToken();
+    if (C.TokenKind == toEndOfFile || C.TokenKind == toSemicolon) break;
+    switch (C.TokenKind) {
+      case toSymbol:
+        if (IsStructuralKeyword(C.KeywordId)) SyntaxError(seLabelKeyword);
+        Handler->AddLabel(CurrentLoc());
+        break;
+      case toInteger:
+        Handler->AddLabel(CurrentLoc());
+        break;
+      case toComma:
+        break;
+      default:
+        SyntaxError(seLabelToken);
+    }
+  }
+  C.AdvanceAfterHandler = 1;
+}
+
+// ExportsSection = EXPORTS Entry {"," Entry} ";"
+// Entry = Name ["(" Params ")"] {INDEX Value | NAME Value | RESIDENT | DELAYED}
+void TCodeParser::ParseExportsSection() {
+  TParserContext& C = *Context;
+  constexpr uint8_t Stops = vsName | vsIndex | vsResident | vsDelayed;
+  if (C.Scope == Local_Scope) SyntaxError(seExportsInRoutine);
+  for (;;) {
+    NextToken();
+    if (C.TokenKind == toEndOfFile) SyntaxError(seExportsEntryExpected);
+    if (C.TokenKind == toSymbol && C.KeywordId != 0) SyntaxError(seExportsEntryExpected);
+    TAbsElement* Routine = nullptr;
+    if (C.TokenKind != toLeftPar) {
+      Routine = ParseDesignator(NoFilter, nullptr, false, -1, nullptr);
+      if (Routine != nullptr) SetDirective(Routine, drExports);
+    } else {
+      C.AdvanceAfterHandler = 0;
+    }
+    bool HasName = false;
+    bool HasResident = false;
+    bool NextEntry = false;
+    while (!NextEntry) {
+      switch (C.TokenKind) {
+        case toEndOfFile:
+          SyntaxError(seExportsEntryExpected);
+        case toComma:
+          NextEntry = true;
+          break;
+        case toSemicolon:
+          C.AdvanceAfterHandler = 1;
+          return;
+        case toSymbol: {
+          const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
+          if (Id == kwDelayed) {
+            SetDirective(Routine, drDelayed);
+            NextToken();
+          } else if (Id == kwIndex) {
+            if (HasName) SyntaxError(seExportsIndexAfterName);
+            ParseConstValue(nullptr, nullptr, true, false, true, Stops);
+            SetDirective(Routine, drIndex);
+          } else if (Id == kwName) {
+            if (HasResident) SyntaxError(seExportsNameAfterResident);
+            HasName = true;
+            ParseConstValue(nullptr, nullptr, true, false, true, Stops);
+            SetDirective(Routine, drName);
+          } else if (Id == kwResident) {
+            HasResident = true;
+            SetDirective(Routine, drResident);
+            NextToken();
+          } else {
+            SyntaxError(seExportsUnknownWord);
+          }
+          break;
+        }
+        case toLeftPar: {
+          RequireMinTarget(4);
+          std::string Ignored;
+          ReadParenText(Ignored);
+          NextToken();
+          break;
+        }
+        default:
+          SyntaxError(seExportsBadToken);
+      }
+    }
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,1233 @@
+// Statements of routine bodies, module blocks and anonymous methods.
+//
+// The statement rules build no syntax tree. While they walk the tokens they
+// resolve every name through the designator and expression rules, build the
+// control-structure model (one structure per if, case, for, while, repeat
+// and try statement, nested through the context's structure stack), fill the
+// location lists the style checks read, count the paths through each routine
+// and its decision points, and keep the statement kinds on the context's
+// stack so that every reference gets its flags.
+//
+// Every rule leaves the context's current structure as it found it, and
+// every token loop either advances or ends.
+#include <cassert>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "flow/CaseStructures.h"
+#include "flow/CodeStructures.h"
+#include "flow/ControlStructures.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/TypeHelpers.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/ObjectHandler.h"
+#include "parser/Overloads.h"
+#include "parser/ReferenceRegistrator.h"
+#include "parser/SymbolFinder.h"
+
+namespace kiv {
+
+namespace {
+
+// The .NET targets, which have no asm statement.
+bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
+
+// Whether the current token can be the first of a statement: not a ";" and
+// not a word that ends a statement list.
+bool StartsStatement(const TParserContext& C) {
+  if (C.TokenKind == toSemicolon) return false;
+  if (C.TokenKind != toSymbol) return true;
+  switch (C.KeywordId) {
+    case kwEnd:
+    case kwElse:
+    case kwExcept:
+    case kwFinally:
+    case kwUntil:
+    case kwInitialization:
+    case kwFinalization:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
+// --- the structure record --------------------------------------------------------
+
+TCodeStructures& TCodeParser::Structures() {
+  if (CodeStructures != nullptr) return *CodeStructures;
+  // A run that keeps no record still needs the structures: the context's
+  // questions (in a loop, in an if branch) are asked of them.
+  if (!FOwnStructures) FOwnStructures = std::make_shared<TCodeStructures>(&Globals());
+  return *FOwnStructures;
+}
+
+void TCodeParser::RecordPart(TPartKind Kind, const TLoc& OpenerLoc) {
+  const TParserContext& C = *Context;
+  if (C.Recording) Structures().StatementParts.push_back({CurrentLoc(), OpenerLoc, Kind, C.TokenKind, C.KeywordId});
+}
+
+bool TCodeParser::OverloadCallPending() const { return OverloadCalls != nullptr && OverloadCalls->IsNotEmpty(); }
+
+// --- nesting guard -------------------------------------------------------------------
+
+TCodeParser::TNestingGuard::TNestingGuard(TCodeParser& P) : FParser(P) {
+  // Deeply nested input would otherwise exhaust the stack; it ends the module
+  // with an engine error instead.
+  if (FParser.FNesting >= kMaxNesting) throw EFixedStackOverflow(kMaxNesting);
+  ++FParser.FNesting;
+}
+
+// --- path counter --------------------------------------------------------------------
+
+void TCodeParser::PushPathCount() {
+  // Entries are pushed only for nested statements, never per branch: a
+  // routine nested deeper than the counter holds ends as an engine error.
+  if (PathTop >= kPathCountSlots - 1) throw EFixedStackOverflow(kPathCountSlots - 1);
+  ++PathTop;
+  PathCounts[PathTop] = 1;
+}
+
+void TCodeParser::PopPathCount(bool Alternative) {
+  if (PathTop == 0) return;
+  --PathTop;
+  uint64_t& P = PathCounts[PathTop];
+  uint64_t& C = PathCounts[PathTop + 1];
+  // Counts stop changing once they reach 65535: beyond that only "many" matters.
+  if (P < 0xFFFF && C < 0xFFFF) P = Alternative ? P + C : P + P * C;
+  C = 0;
+}
+
+void TCodeParser::DecrementPathCount() {
+  if (PathCounts[PathTop] != 0) --PathCounts[PathTop];
+}
+
+// --- block scopes --------------------------------------------------------------------
+
+// Inline variables and constants, for-loop variables and exception variables
+// are visible up to the end of the block that declares them. A mark is the
+// number of declarations the innermost routine has made so far.
+int32_t TCodeParser::ScopeMark() const {
+  const auto& Stack = Context->SubprogStack;
+  return Stack.IsNotEmpty() ? Stack.Peek()->DeclCount : -1;
+}
+
+void TCodeParser::LeaveBlockScope(int32_t Mark) {
+  if (Mark < 0) return;
+  auto& Stack = Context->SubprogStack;
+  if (!Stack.IsNotEmpty()) return;
+  TCurrentSubProg& Entry = *Stack.Peek();
+  const int32_t N = Entry.DeclCount - Mark;
+  if (N <= 0) return;
+  Finder->LeaveSubprogScope(N);
+  Entry.DeclCount = Mark;
+}
+
+void TCodeParser::ParseStatementList(TLoc& EndLoc, bool StopAtElse) {
+  const int32_t Mark = ScopeMark();
+  TLoc Loc = NoLoc;
+  while (ParseStatements(Loc)) {
+    if (StopAtElse && Context->TokenKind == toSymbol && Context->KeywordId == kwElse) break;
+  }
+  EndLoc = Loc;
+  LeaveBlockScope(Mark);
+}
+
+// --- statement state and ends ------------------------------------------------------
+
+// What one statement has seen so far.
+struct TCodeParser::TStatementState {
+  bool RaiseSeen = false;       // a raise statement
+  bool HasDesignator = false;   // a designator was read
+  bool IsExit = false;          // the designator being read is named Exit
+  TAbsBaseElement* PendingStartType = nullptr;  // steers the name after a "."
+  TAbsElement* LastDesignated = nullptr;
+  int32_t HandlerMark = -1;     // scope mark before an exception variable
+};
+
+void TCodeParser::EnsureProgress(const TTokenMark& Step, bool WillAdvance) {
+  if (WillAdvance || !(TokenMark() == Step)) return;
+  // A step that neither moved on nor ended its rule would spin.
+  assert(!"statement token loop made no progress");
+  NextToken();
+}
+
+// The current token is the first of the last statement begun. A statement
+// of a list is entered at the token before it (try, finally, ";"), so a
+// statement that holds statements (if, for, repeat, while, with) notes its
+// own word when it is read: the statements inside it are its parts, not
+// further statements of its line.
+void TCodeParser::NoteStatementStart() {
+  LastStatementLine = Context->CurrentLine;
+  LastStatementTokenKind = Context->TokenKind;
+  LastStatementKeyword = Context->KeywordId;
+}
+
+// A raise statement and an inherited call end with their statement, whatever
+// was opened after them.
+void TCodeParser::EndStatementKinds() {
+  Context->StatementKinds.Remove(skRaise);
+  Context->StatementKinds.Remove(skInheritedCall);
+}
+
+void TCodeParser::CloseLastRaise() {
+  auto& Raises = Structures().Raises;
+  if (!Raises.empty()) Raises.back().StopLoc = CurrentLoc();
+}
+
+// --- one statement -------------------------------------------------------------------
+
+// Statement = [Label ":"] ( Designator [":=" Expression] | CompoundStatement
+//           | IfStatement | CaseStatement | ForStatement | WhileStatement
+//           | RepeatStatement | WithStatement | TryStatement | RaiseStatement
+//           | GotoStatement | AsmBlock | InlineDeclaration | )
+bool TCodeParser::ParseStatements(TLoc& EndLoc) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  Globals().Scratch().StatementElements.clear();
+  bool Result = true;
+  EndLoc = NoLoc;
+
+  // An entry on the line where the last statement began. The ";" after the
+  // end of a block begun on an earlier line (finally Free; end;) ends no
+  // statement that began on this one, and an else that ends an empty branch
+  // (if A then else ...) begins none.
+  const bool AfterEarlierBlock = C.TokenKind == toSemicolon && C.PrevKind == toSymbol &&
+                                 C.PrevKeywordId == kwEnd && ClosedBlockLine != C.CurrentLine;
+  const bool EmptyBeforeElse = C.TokenKind == toSymbol && C.KeywordId == kwElse;
+  if (C.Recording && C.CurrentLine == LastStatementLine && !AfterEarlierBlock && !EmptyBeforeElse)
+    Globals().Collected.SameLineEntries.push_back(
+        {CurrentLoc(), C.TokenKind, C.KeywordId, C.PrevKind, LastStatementTokenKind, LastStatementKeyword});
+  if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin && !AfterEarlierBlock &&
+      !EmptyBeforeElse)
+    NoteStatementStart();
+
+  C.BeginStatement(3);
+  TStatementState State;
+
+  if (StatementBuf->IsExhausted()) StatementBuf->Fill();
+  C.SetAssignmentMarker(StatementBuf->AssignmentMarker());
+
+  if (TryStack.GetCount() == 0)
+    if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetFlag(efFlag72, true);
+
+  bool Done = false;
+  while (!Done) {
+    if (C.AdvanceAfterHandler) NextToken();
+    if (C.TokenKind == toEndOfFile) {
+      Result = false;
+      break;
+    }
+    C.AdvanceAfterHandler = true;
+    if (BodyStatementStart == NoLoc && StartsStatement(C)) BodyStatementStart = CurrentLoc();
+    bool Designator = false;
+    const TTokenMark Step = TokenMark();
+
+    switch (C.TokenKind) {
+      case toSymbol: {
+        const TStatementStep Outcome = ParseStatementWord(State, EndLoc);
+        Designator = Outcome == TStatementStep::Designator;
+        Done = Outcome == TStatementStep::Ends || Outcome == TStatementStep::EndsList;
+        if (Outcome == TStatementStep::EndsList) Result = false;
+        break;
+      }
+
+      case toInteger:
+        if (C.PeekTokenKind() == toColon)
+          Done = true;
+        else
+          ParseExpression(0);
+        break;
+      default:
+        if (!IsOperatorSymbolToken(C.TokenKind)) SyntaxError(seStatementToken);
+        [[fallthrough]];
+      case toFloat:
+      case toCaret:
+        ParseExpression(0);
+        break;
+      case toLeftBrack:
+        ParseExpression(2);
+        break;
+      case toAssignment:
+        if (State.HasDesignator) ParseExpression(0);
+        break;
+      case toLeftPar:
+        if (AsTyped(State.LastDesignated) != nullptr) {
+          if (TAbsSubprog* Signature = ProcTypeSignatureOf(State.LastDesignated))
+            ParseArgumentList(Signature);
+          else
+            ParseCallTail(nullptr);
+          State.LastDesignated = nullptr;
+        }
+        break;
+      case toColon:
+        if (State.HasDesignator) Done = true;
+        break;
+      case toSemicolon:
+        if (State.RaiseSeen && C.Recording) CloseLastRaise();
+        Done = true;
+        break;
+      case toDot:
+        State.PendingStartType = C.HasSteeringType() ? C.SteeringType() : nullptr;
+        break;
+      case toRightPar:
+        // The argument list of a FreeAndNil the run cannot resolve closes.
+        C.CloseFreeAndNilArgument();
+        break;
+      case toAnsiString:
+      case toUnicodeString:
+      case toEquals:
+      case toRightBrack:
+      case toComma:
+      case toAt:
+        break;
+    }
+
+    if (Designator && !Done) ParseDesignatorStatement(State);
+    if (!Done) EnsureProgress(Step, C.AdvanceAfterHandler != 0);
+  }
+
+  EndStatementKinds();
+  if (State.HandlerMark >= 0) LeaveBlockScope(State.HandlerMark);
+  return Result;
+}
+
+// A word of a statement: a name that begins a designator, or a keyword.
+TCodeParser::TStatementStep TCodeParser::ParseStatementWord(TStatementState& State, TLoc& EndLoc) {
+  TParserContext& C = *Context;
+  if (C.PrevKind == toDot) return TStatementStep::Designator;
+  if (C.KeywordId == 0) {
+    if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
+      if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false});
+      PendingRaiseLoc = NoLoc;
+    }
+    State.IsExit = SameText(C.Text, "exit");
+    return TStatementStep::Designator;
+  }
+  return ParseStatementKeyword(State, EndLoc);
+}
+
+// A keyword of a statement: the statement it begins, the end of the
+// statement or of its list, or a word inside an expression.
+TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& State, TLoc& EndLoc) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwAnd:
+    case kwDiv:
+    case kwDo:
+    case kwMod:
+    case kwNil:
+    case kwNot:
+    case kwOr:
+    case kwShl:
+    case kwShr:
+    case kwString:
+    case kwThen:
+    case kwXor:
+      break;
+    case kwAs:
+    case kwIn:
+    case kwIs:
+      if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
+      break;
+    case kwOn:
+      if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
+      if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
+      ParseOnClause();
+      break;
+    case kwAsm:
+      ParseAsmStatement();
+      break;
+    case kwBegin:
+      ParseCompoundStatement(EndLoc);
+      break;
+    case kwCase: {
+      const int32_t Head = C.CurrentLine;
+      ParseCaseStatement();
+      ClosedBlockLine = Head;
+      break;
+    }
+    case kwTry: {
+      const int32_t Head = C.CurrentLine;
+      ParseTryStatement();
+      ClosedBlockLine = Head;
+      break;
+    }
+    case kwConst:
+    case kwVar:
+      if (Target() >= 76) ParseInlineDeclaration();
+      break;
+    case kwElse:
+      if (State.RaiseSeen && C.Recording) CloseLastRaise();
+      return TStatementStep::Ends;
+    case kwEnd:
+      EndLoc = CurrentLoc();
+      if (C.PeekTokenKind() == toAssignment) break;
+      if (State.RaiseSeen && C.Recording) CloseLastRaise();
+      return TStatementStep::EndsList;
+    case kwExcept:
+    case kwFinally:
+      if (TryStack.GetCount() == 0) SyntaxError(seHandlerOutsideTry);
+      return TStatementStep::EndsList;
+    case kwFinalization:
+      C.AdvanceAfterHandler = false;
+      return TStatementStep::EndsList;
+    case kwUntil:
+      return TStatementStep::EndsList;
+    case kwFor:
+      NoteStatementStart();
+      ParseForStatement();
+      return TStatementStep::Ends;
+    case kwIf:
+      NoteStatementStart();
+      ParseIfStatement();
+      return TStatementStep::Ends;
+    case kwRepeat:
+      NoteStatementStart();
+      ParseRepeatStatement();
+      return TStatementStep::Ends;
+    case kwWhile:
+      NoteStatementStart();
+      ParseWhileStatement();
+      return TStatementStep::Ends;
+    case kwWith:
+      NoteStatementStart();
+      ParseWithStatement();
+      return TStatementStep::Ends;
+    case kwGoto:
+      ParseGoto();
+      return TStatementStep::Ends;
+    case kwFunction:
+    case kwProcedure:
+      ParseAnonymousMethodAt(seAnonymousFunctionStatementTooEarly, seAnonymousProcedureStatementTooEarly);
+      break;
+    case kwInherited:
+      NoteInheritedStatement();
+      break;
+    case kwInline:
+      ParseInlineStatement();
+      break;
+    case kwRaise:
+      NoteRaiseStatement(State);
+      break;
+    default:
+      SyntaxError(seStatementKeyword);
+  }
+  return TStatementStep::GoOn;
+}
+
+// AsmBlock = "asm" ... "end"
+void TCodeParser::ParseAsmStatement() {
+  TParserContext& C = *Context;
+  const int32_t Head = C.CurrentLine;
+  if (IsDotNetTarget(Target())) SyntaxError(seAsmOnDotNet);
+  if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drAsmCode);
+  SkipAsmBlock();
+  ClosedBlockLine = Head;
+}
+
+// CompoundStatement = "begin" StatementList "end"
+void TCodeParser::ParseCompoundStatement(TLoc& EndLoc) {
+  TParserContext& C = *Context;
+  const int32_t Head = C.CurrentLine;
+  NextToken();
+  if (C.KeywordId == kwEnd) {
+    EndLoc = CurrentLoc();
+    if (C.Recording) Structures().StatementlessBlocks.push_back({EndLoc, TBlockKind::Statement});
+  } else {
+    C.AdvanceAfterHandler = false;
+    ParseStatementList(EndLoc);
+  }
+  C.AdvanceAfterHandler = true;
+  ClosedBlockLine = Head;
+}
+
+// InlineDeclaration = ("var" | "const") Declaration
+void TCodeParser::ParseInlineDeclaration() {
+  TParserContext& C = *Context;
+  const bool IsConst = C.KeywordId == kwConst;
+  const uint8_t Kind = IsConst ? skInlineConst : static_cast<uint8_t>(skInlineVar);
+  NextToken();
+  C.PushStatementKind(Kind);
+  if (IsConst)
+    ParseConstDecl(nullptr, true);
+  else
+    ParseVarDecl();
+  Finder->CommitLocals();
+  C.PopStatementKind(Kind);
+  C.BeginStatement(3);
+}
+
+// "inherited" as a statement.
+void TCodeParser::NoteInheritedStatement() {
+  TParserContext& C = *Context;
+  // Without arguments the call passes the routine's parameters on,
+  // whether the statement ends at ";" or at the end of its list.
+  const TToken Next = C.PeekTokenKind();
+  const uint8_t NextKeyword = C.PeekKeywordId();
+  if (Next == toSemicolon || NextKeyword == kwEnd || NextKeyword == kwElse || NextKeyword == kwUntil ||
+      NextKeyword == kwExcept || NextKeyword == kwFinally) {
+    if (TAbsSubprog* Routine = C.CurrentSubprog()) {
+      for (TPascalParameter* P : Routine->GetParams()) P->SetFlag(efMustKeep, true);
+      NoteInheritedCall(*Routine);
+    }
+  }
+}
+
+// A bare "inherited" in a method calls the ancestor's method of its name: an
+// implicit call, as a property's accessor is called.
+void TCodeParser::NoteInheritedCall(TAbsSubprog& Routine) {
+  TParserContext& C = *Context;
+  TPascalType* Owner = AsType(Routine.Owner);
+  if (C.CodeRegion != 3 || C.Recording == 0 || Owner == nullptr) return;
+  TElementList Types;
+  AddWithOwners(Owner, Types);
+  TAbsElement* Found = nullptr;
+  TAbsBaseElement* Inherited = FindClassMemberInTypes(&Routine, Types, 1, Found);
+  if (Inherited == nullptr || !Inherited->IsSubprog() || Inherited == &Routine) return;
+  Inherited->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit}), Context.get());
+  Routine.LinkCall(static_cast<TAbsSubprog*>(Inherited));
+}
+
+// InlineStatement = "inline" ["(" ... ")"]
+void TCodeParser::ParseInlineStatement() {
+  TParserContext& C = *Context;
+  if (Target() > 1) SyntaxError(seInlineStatement);
+  if (TAbsSubprog* Routine = C.CurrentSubprog()) Routine->SetDirective(drInlineCode);
+  if (C.PeekTokenKind() == toLeftPar) {
+    NextToken();
+    std::string Ignored;
+    ReadParenText(Ignored);
+  }
+}
+
+// "raise": records the raise with the word after it; the statement loop
+// reads what it raises.
+void TCodeParser::NoteRaiseStatement(TStatementState& State) {
+  TParserContext& C = *Context;
+  std::string Text = "re-raise";
+  TToken Next = toNone;
+  std::string_view NextText;
+  StatementBuf->PeekToken(Next, NextText);
+  if (Next != toSemicolon) Text.assign(NextText);
+  if (C.Recording) {
+    const TLoc Loc = CurrentLoc();
+    Structures().Raises.push_back(TRaise{Text, Loc, Loc});
+    PendingRaiseLoc = Loc;
+  }
+  State.RaiseSeen = true;
+}
+
+// A statement that starts with a designator: an assignment, a call or a
+// label (the designator rule reads an assignment's right side).
+void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
+  TParserContext& C = *Context;
+  State.HasDesignator = true;
+  TAbsElement* E = ParseDesignator(NoFilter, State.PendingStartType);
+  State.PendingStartType = nullptr;
+  State.LastDesignated = E;
+  if (PendingExitLoc != NoLoc) {
+    if (C.Recording)
+      Structures().JumpFollowers.push_back({PendingExitLoc, false, E != nullptr && E->IsJumpLabel()});
+    PendingExitLoc = NoLoc;
+  }
+  if (State.IsExit && (E == nullptr || E->IsPredefined())) {
+    if (Target() >= 15 && C.TokenKind == toLeftPar) {
+      if (C.PeekTokenKind() != toRightPar)
+        if (TPascalFunction* F = AsFunction(C.CurrentSubprog()))
+          if (F->IsFunctionOrOperator()) {
+            const TLoc Loc = CurrentLoc();
+            F->AddResultSet(Loc);
+            if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
+          }
+      ParseCallTail(nullptr);
+    }
+    if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
+    State.IsExit = false;
+  }
+  // A name the run does not know (its unit is absent) with an argument
+  // list: a call of an unknown routine, whose arguments are expressions
+  // passed in an unknown way, not statements of their own.
+  if (E == nullptr && C.TokenKind == toLeftPar) {
+    ParseCallTail(nullptr);
+    return;
+  }
+  // A function's own name on the left of an assignment in its body writes
+  // its result: no call.
+  if (E != nullptr && E == C.TargetElement && E->IsFunctionOrOperator() && C.TokenKind != toLeftPar) return;
+  if (TAbsSubprog* Routine = AsSubprog(E)) {
+    TAbsSubprog* Called = ParseCallTail(Routine);
+    // A call the statement goes on from with a dot, a "^" or an index
+    // hands its result on. After an argument list the parser still stands
+    // on its ")": the dot is the token after it (F(0).M, F(0)^, F(0)[1]).
+    if (TPascalFunction* F = AsFunction(Called); F != nullptr && F->IsFunctionOrOperator()) {
+      const bool OnClosingParen = C.TokenKind == toRightPar && C.AdvanceAfterHandler;
+      const TToken After = OnClosingParen ? C.PeekTokenKind() : C.TokenKind;
+      if (After == toDot || After == toCaret || After == toLeftBrack)
+        F->SetCalledAsFunc(true);
+      else
+        F->AddCalledAsProc(CurrentLoc(), Context.get());
+    }
+    State.LastDesignated = Called;
+  }
+}
+
+// --- if ------------------------------------------------------------------------------
+
+// IfStatement = IF Expression THEN Statement [ELSE Statement]
+void TCodeParser::ParseIfStatement() {
+  TParserContext& C = *Context;
+  PushPathCount();
+  C.IncDecisionPoints();
+  ParseExpression(0);
+  C.StatementKinds.Remove(skIfCondition);
+  TIfStructure* S = Structures().NewIf(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
+
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  RecordPart(TPartKind::IfThen);
+  TLoc Start = CurrentLoc();
+  if (C.KeywordId == kwBegin && !C.IsAloneOnLine() && C.LayoutKind() == 3) ++Start.Position;
+  S->MainBlock->SetStart(Start);
+
+  // A labelled statement goes on after its label.
+  auto ParseBranch = [&] {
+    TLoc EndLoc;
+    while (ParseStatements(EndLoc) && StoppedAtLabel()) {
+    }
+  };
+  ParseBranch();
+
+  bool HasElse = false;
+  if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
+    HasElse = true;
+    PopPathCount(false);
+    DecrementPathCount();
+    PushPathCount();
+    ResetPendingLocs();
+    S->StartElse(CurrentLoc(), C.LayoutKind());
+    NextToken();
+    C.AdvanceAfterHandler = false;
+    RecordPart(TPartKind::IfElse);
+    ParseBranch();
+  }
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  C.AdvanceAfterHandler = false;
+  C.PushStructure(nullptr);
+  ResetPendingLocs();
+  PopPathCount(HasElse);
+}
+
+// --- case ----------------------------------------------------------------------------
+
+// A case statement's labels and its path entries: one entry for the sum of
+// the branches and one for the open branch, however many branches there are.
+struct TCodeParser::TCaseState {
+  TCaseStructure* Case = nullptr;
+  TCaseLabel* Label = nullptr;    // the label of the branch being read
+  bool LabelOpen = false;         // values of Label are still being read
+  bool BranchOpen = false;        // a branch's path entry is pushed
+  TAbsElement* Value = nullptr;   // the value read last
+  TAbsElement* RangeEnd = nullptr;  // the upper bound of a range
+  // The tokens of the value being read: "i" an integer literal (its value
+  // in Literals), "-" a minus, "." the "..", "x" any other token.
+  std::string Shape;
+  std::vector<int64_t> Literals;
+};
+
+namespace {
+
+// The bounds of a case value written as integer literals alone (1, -1,
+// 2..5, -3..-1) from its tokens' shape; false for any other form.
+bool LiteralBounds(const std::string& Shape, const std::vector<int64_t>& Literals, int64_t& Low, int64_t& High) {
+  size_t At = 0, Literal = 0;
+  auto Bound = [&](int64_t& Value) {
+    const bool Minus = At < Shape.size() && Shape[At] == '-';
+    if (Minus) ++At;
+    if (At >= Shape.size() || Shape[At] != 'i' || Literal >= Literals.size()) return false;
+    ++At;
+    const int64_t V = Literals[Literal++];
+    if (Minus && V == std::numeric_limits<int64_t>::min()) return false;
+    Value = Minus ? -V : V;
+    return true;
+  };
+  if (!Bound(Low)) return false;
+  High = Low;
+  if (At < Shape.size() && Shape[At] == '.') {
+    ++At;
+    if (!Bound(High)) return false;
+  }
+  return At == Shape.size();
+}
+
+}  // namespace
+
+bool TCodeParser::NextIsRandomSelector(int64_t& Range) const {
+  std::string_view Name, Open, Literal, Close, Of;
+  if (Context->LookAheadToken(0, Name) != toSymbol || !SameText(Name, "random") ||
+      Context->LookAheadToken(1, Open) != toLeftPar || Context->LookAheadToken(2, Literal) != toInteger ||
+      Context->LookAheadToken(3, Close) != toRightPar || Context->LookAheadToken(4, Of) != toSymbol ||
+      !SameText(Of, "of"))
+    return false;
+  // A Random of the program's own hides the predefined one.
+  const int32_t NameId = Globals().Names->IndexOf("random");
+  const TAbsElement* Routine = NameId >= 0 ? Finder->SymbolTable().Lookup(NameId) : nullptr;
+  return Routine != nullptr && Routine->IsFunction() && Routine->IsPredefined() &&
+         ParseIntegerLiteral(Literal, Range) && Range >= 1;
+}
+
+bool TCodeParser::StoppedAtLabel() {
+  return Context->TokenKind == toColon || (Context->TokenKind == toInteger && Context->PeekTokenKind() == toColon);
+}
+
+// CaseStatement = CASE Expression OF CaseBranch {";" CaseBranch} [";"]
+//                 [ELSE StatementList] END
+void TCodeParser::ParseCaseStatement() {
+  TParserContext& C = *Context;
+  C.IncDecisionPoints();
+  int64_t RandomRange = 0;
+  const bool RandomSelector = NextIsRandomSelector(RandomRange);
+  ParseExpression(0);
+  const size_t Depth = C.Structures.size();
+  TCaseStructure* S = Structures().NewCase(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  if (TBaseExpression* X = C.RecordedExpression()) X->Structure = S;
+  if (C.HasSteeringType()) S->SelectorType = AsType(C.SteeringType());
+  if (RandomSelector) {
+    S->SelectorLow = 0;
+    S->SelectorHigh = RandomRange - 1;
+  }
+
+  TCaseState State;
+  State.Case = S;
+  TCaseState* const Outer = FCaseState;
+  FCaseState = &State;
+
+  // A case of n one-path branches without else has n + 1 paths: the sum
+  // entry starts at 0, each branch adds its paths, and the pop as a
+  // sequence adds the path that falls through.
+  PushPathCount();
+  DecrementPathCount();
+  if (ParseCaseBranch(true, S))
+    while (ParseCaseBranch(false, S)) {
+    }
+  if (State.BranchOpen) PopPathCount(true);
+  State.BranchOpen = false;
+  if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
+
+  if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
+    ResetPendingLocs();
+    if (S->LabelCount() == 0) SyntaxError(seCaseElseWithoutLabels);
+    S->StartElse(CurrentLoc(), C.LayoutKind());
+    C.DecDecisionPoints();
+    const TLoc ElseLoc = CurrentLoc();
+    NextToken();
+    RecordPart(TPartKind::CaseElse, ElseLoc);
+    // The else part takes the place of the path that falls through.
+    PushPathCount();
+    C.AdvanceAfterHandler = false;
+    TLoc EndLoc;
+    ParseStatementList(EndLoc);
+    PopPathCount(true);
+    DecrementPathCount();
+    C.AdvanceAfterHandler = true;
+  }
+  PopPathCount(false);
+  FCaseState = Outer;
+
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  while (C.Structures.size() > Depth) C.PushStructure(nullptr);
+  ResetPendingLocs();
+  // The case ends at its end, which is consumed.
+  C.AdvanceAfterHandler = true;
+}
+
+// CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
+// CaseLabel = ConstExpression [".." ConstExpression]
+bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
+  (void)First;
+  TParserContext& C = *Context;
+  TCaseState& State = *FCaseState;
+  int ParenDepth = 0;
+  bool AfterDesignator = false;
+  bool Advance = true;
+  State.Shape.clear();
+  State.Literals.clear();
+  while (true) {
+    if (Advance) NextToken();
+    Advance = true;
+    if (C.TokenKind == toEndOfFile) SyntaxError(seCaseEof);
+    const TTokenMark Step = TokenMark();
+    if (C.TokenKind == toInteger) {
+      int64_t V = 0;
+      const bool Read = ParseIntegerLiteral(C.Text, V);
+      State.Shape += Read ? 'i' : 'x';
+      if (Read) State.Literals.push_back(V);
+    } else if (C.TokenKind != toComma && C.TokenKind != toColon && C.TokenKind != toSemicolon) {
+      State.Shape += C.TokenKind == toMinus ? '-' : C.TokenKind == toDoubleDot ? '.' : 'x';
+    }
+    switch (C.TokenKind) {
+      case toSymbol: {
+        const uint8_t K = C.KeywordId;
+        if (K == kwElse || K == kwEnd) return false;
+        if (K == kwAnd || K == kwDiv || K == kwMod || K == kwNot || K == kwOr || K == kwShl || K == kwShr || K == kwXor)
+          break;
+        TAbsElement* E = ParseDesignator(CaseLabelFilter);
+        if (K == 0) {
+          State.Value = E;
+          if (C.LastElement != nullptr && C.LastElement != E) State.RangeEnd = C.LastElement;
+          AfterDesignator = C.LastElement != nullptr && C.LastElement != E;
+        } else {
+          AfterDesignator = C.LastElement != nullptr;
+        }
+        // The designator stopped at the token after it.
+        Advance = C.AdvanceAfterHandler != 0;
+        break;
+      }
+      case toAnsiString:
+      case toUnicodeString:
+      case toInteger:
+      case toFloat:
+      case toCaret:
+      case toDoubleDot:
+      case toDiv:
+      case toMultiply:
+      case toPlus:
+      case toMinus:
+        break;
+      case toLeftPar:
+        if (AfterDesignator) {
+          ParseCallTail(nullptr);
+          AfterDesignator = false;
+          Advance = C.AdvanceAfterHandler != 0;
+        } else {
+          ++ParenDepth;
+        }
+        break;
+      case toRightPar:
+        --ParenDepth;
+        break;
+      case toComma:
+        AddCaseLabelValue(Case);
+        break;
+      case toColon: {
+        if (C.LastElement != nullptr && C.LastElement->IsJumpLabel()) {
+          TLoc EndLoc;
+          ParseStatements(EndLoc);
+          Advance = C.AdvanceAfterHandler != 0;
+          break;
+        }
+        if (ParenDepth > 0) SyntaxError(seCaseLabelColonInParens);
+        AddCaseLabelValue(Case);
+        State.LabelOpen = false;
+        if (C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwElse) {
+          NextToken();
+          State.Label->Empty = true;
+          return false;
+        }
+        if (C.PeekTokenKind() == toSemicolon) State.Label->Empty = true;
+        C.AdvanceAfterHandler = true;
+        TLoc EndLoc;
+        const int32_t Mark = ScopeMark();
+        bool More = ParseStatements(EndLoc);
+        while (More && StoppedAtLabel()) More = ParseStatements(EndLoc);
+        LeaveBlockScope(Mark);
+        if (!More) return false;
+        if (C.TokenKind == toSymbol && (C.KeywordId == kwElse || C.KeywordId == kwEnd)) return false;
+        ResetPendingLocs();
+        if (C.TokenKind == toSemicolon) return true;
+        Advance = C.AdvanceAfterHandler != 0;
+        break;
+      }
+      case toSemicolon:
+        ResetPendingLocs();
+        return true;
+      default:
+        SyntaxError(seCaseLabelToken);
+    }
+    if (!Advance) EnsureProgress(Step, false);
+  }
+}
+
+void TCodeParser::AddCaseLabelValue(TCaseStructure* Case) {
+  TParserContext& C = *Context;
+  TCaseState& State = *FCaseState;
+  if (!State.LabelOpen) {
+    // The first value of a branch: the branch before it ends as one more
+    // alternative of the case.
+    if (State.BranchOpen) PopPathCount(true);
+    PushPathCount();
+    State.BranchOpen = true;
+    if (State.Label != nullptr && C.CurrentStructure() == State.Label) C.PushStructure(nullptr);
+    State.Label = TCaseLabel::Create(CurrentLoc(), Case);
+    State.LabelOpen = true;
+    C.PushStructure(State.Label);
+  }
+  State.Label->AddValue(AsBase(State.Value), AsBase(State.RangeEnd));
+  int64_t Low = 0, High = 0;
+  if (LiteralBounds(State.Shape, State.Literals, Low, High)) State.Label->IntegerRanges.emplace_back(Low, High);
+  State.Value = nullptr;
+  State.RangeEnd = nullptr;
+  State.Shape.clear();
+  State.Literals.clear();
+  C.IncDecisionPoints();
+}
+
+// --- loops ---------------------------------------------------------------------------
+
+// Where a loop body or a branch starts: one line later when it is a begin
+// that shares its line with what comes before it.
+static TLoc BodyStart(TParserContext& C, const TLoc& Loc) {
+  TLoc Start = Loc;
+  if (C.TokenKind == toSymbol && SameText(C.Text, "begin") && C.LayoutKind() == 3) ++Start.Position;
+  return Start;
+}
+
+// ForStatement = FOR [VAR] Ident [":" Type] (":=" Expression (TO|DOWNTO) Expression | IN Expression)
+//                DO Statement
+void TCodeParser::ParseForStatement() {
+  TParserContext& C = *Context;
+  const int32_t Mark = ScopeMark();
+  TForStructure* S = Structures().NewFor(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  C.PushDeclarationKind(dkSetInKeyword);
+  PushPathCount();
+  C.IncDecisionPoints();
+  NextToken();
+  if (C.TokenKind != toSymbol) SyntaxError(seForVariableExpected);
+
+  TAbsElement* LoopVar = nullptr;
+  TAbsPascalVariable* InlineLoopVar = nullptr;
+  bool TypeWritten = false;
+  if (C.KeywordId == kwVar) {
+    if (Target() < 76) SyntaxError(seInlineForVarTooEarly);
+    NextToken();
+    // A type written after the name is the variable's, known or not.
+    TypeWritten = C.PeekTokenKind() == toColon;
+    C.PushStatementKind(skForVariable);
+    TAbsElement* V = ParseVarDecl();
+    InlineLoopVar = AsVariable(V);
+    // An initializer has given the variable its write already.
+    if (InlineLoopVar != nullptr && InlineLoopVar->RefCount() == 0) {
+      TRefFlags Flags = MakeRefFlags({TRefFlag::Set});
+      if (C.InStatementKind(skForLimit))
+        Flags.Include(TRefFlag::ForInit2);
+      else if (C.InStatementKind(skForStart))
+        Flags.Include(TRefFlag::ForInit1);
+      InlineLoopVar->AddReference(CurrentLoc(), Flags, Context.get());
+    }
+    Finder->CommitLocals();
+    C.PopStatementKind(skForVariable);
+    LoopVar = V;
+  } else {
+    LoopVar = ParseDesignator(NoFilter);
+  }
+  if (C.TokenKind == toSymbol && C.KeywordId == kwIn) S->LoopWithIn = true;
+  if (C.TokenKind == toSymbol && C.KeywordId == kwDownto) S->DownTo = true;
+  if (TAbsPascalVariable* V = AsVariable(LoopVar)) {
+    V->SetForLoopVar(true);
+    S->LoopVariable = V;
+  }
+  ParseExpression(0);
+  C.StatementKinds.Remove(skForLimit);
+  C.PopDeclKindThrough(dkSetInKeyword);
+  if (S->LoopWithIn && C.Recording) RecordEnumeratorCalls(C.LastElement, CurrentLoc());
+
+  // An inline variable of a for-in loop without a type takes the element
+  // type of the collection: of an array, or of its type's default array
+  // property.
+  if (InlineLoopVar && S->LoopWithIn && !TypeWritten && InlineLoopVar->PasType == nullptr)
+    if (TAbsTypedElement* Collection = AsTyped(C.LastElement)) {
+      if (Collection->IsArrayType()) {
+        InlineLoopVar->SetPasType(Collection->GetBaseType());
+      } else if (TPascalType* T = AsType(Collection->PasType)) {
+        if (TAbsTypedElement* Prop = AsTyped(T->DefaultProperty))
+          if (Prop->PasTypeKind == ktArrayStat) InlineLoopVar->SetPasType(Prop->GetBaseType());
+      }
+    }
+
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  RecordPart(TPartKind::ForBody);
+  S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
+  TLoc EndLoc;
+  ParseStatements(EndLoc);
+
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  C.AdvanceAfterHandler = false;
+  C.PushStructure(nullptr);
+  PopPathCount(false);
+  if (S->LoopsAtLeastOnce()) DecrementPathCount();
+  LeaveBlockScope(Mark);
+}
+
+void TCodeParser::RecordEnumeratorCalls(const TAbsElement* Collection, const TLoc& Loc) {
+  // A variable, field or property, or a function's result; an array's
+  // elements are taken without an enumerator.
+  const TAbsBaseElement* Base = AsBase(Collection);
+  const TAbsTypedElement* Typed = AsTyped(Collection);
+  if (Base == nullptr || Base->IsType() || (Typed != nullptr && Typed->IsArrayType())) return;
+  const TPascalType* Type = AsType(Base->GetSteeringType());
+  const auto Member = [this](const TPascalType* Owner, std::string_view Name) -> TAbsBaseElement* {
+    const int32_t Id = Globals().Names->IndexOf(Name);
+    if (Owner == nullptr || Id < 0) return nullptr;
+    return Owner->FindMemberWithHelpers(Id, nullptr, nullptr, true, -1, true);
+  };
+  // The loop uses what the functions return.
+  const auto Read = [&](TAbsBaseElement* E) {
+    Registrator->RegisterPlainRead(Loc, E, false, false);
+    if (E->IsFunctionOrOperator()) E->SetCalledAsFunc(true);
+  };
+  TAbsBaseElement* GetEnumerator = Member(Type, "getenumerator");
+  if (GetEnumerator == nullptr || !GetEnumerator->IsFunctionOrDescendant()) return;
+  Read(GetEnumerator);
+  const TPascalType* Enumerator = AsType(GetEnumerator->GetSteeringType());
+  for (std::string_view Name : {"movenext", "current"})
+    if (TAbsBaseElement* E = Member(Enumerator, Name)) Read(E);
+}
+
+// WhileStatement = WHILE Expression DO Statement
+void TCodeParser::ParseWhileStatement() {
+  TParserContext& C = *Context;
+  TWhileStructure* S = Structures().NewWhile(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  PushPathCount();
+  C.IncDecisionPoints();
+  ParseExpression(0);
+  C.StatementKinds.Remove(skWhileCondition);
+  const int32_t DoLine = CurrentLoc().Position;
+  NextToken();
+  S->MainBlock->SetStart(BodyStart(C, CurrentLoc()));
+  S->BodySharesDoLine = S->MainBlock->StartLoc.Position == DoLine;
+  C.AdvanceAfterHandler = false;
+  RecordPart(TPartKind::WhileBody);
+  TLoc EndLoc;
+  // A body that ends the list the loop stands in (at its end, until,
+  // except, ...) leaves that word to the list.
+  if (!ParseStatements(EndLoc)) C.AdvanceAfterHandler = false;
+  if (S->StopLoc == NoLoc) S->SetStop(EndLoc != NoLoc ? EndLoc : CurrentLoc());
+  C.PushStructure(nullptr);
+  ResetPendingLocs();
+  PopPathCount(false);
+}
+
+// RepeatStatement = REPEAT StatementList UNTIL Expression
+void TCodeParser::ParseRepeatStatement() {
+  TParserContext& C = *Context;
+  TRepeatStructure* S = Structures().NewRepeat(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  C.IncDecisionPoints();
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  RecordPart(TPartKind::RepeatBody);
+  S->MainBlock->SetStart(CurrentLoc());
+  TLoc EndLoc;
+  ParseStatementList(EndLoc);
+  S->MainBlock->SetStop(CurrentLoc());
+  // The condition starts here, not when "until" was read: the last name of
+  // the body, read just before "until", is resolved after it arrives.
+  C.EndExpression();
+  C.PushStatementKind(skUntilCondition);
+  C.StartExpression(ecUntilCond);
+  ParseExpression(0);
+  // Before else or end the condition ends without ";".
+  C.StatementKinds.Remove(skUntilCondition);
+  C.AdvanceAfterHandler = C.TokenKind != toSymbol;
+  C.PushStructure(nullptr);
+  S->SetStop(CurrentLoc());
+  ResetPendingLocs();
+}
+
+// WithStatement = WITH Expression {"," Expression} DO Statement
+void TCodeParser::ParseWithStatement() {
+  TParserContext& C = *Context;
+  WithObjectIndex = 1;
+  if (C.Recording) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, true});
+  C.PushStatementKind(skWithExpression);
+  const int32_t OuterCallees = C.WithHeaderCallees;
+  C.WithHeaderCallees = C.OpenSubprogCount();
+  ParseExpression(0);
+  C.WithHeaderCallees = OuterCallees;
+  C.PopStatementKind(skWithExpression);
+  C.PushStatementKind(skWithBody);
+  WithObjectIndex = 0;
+  TLoc EndLoc;
+  NextToken();
+  C.AdvanceAfterHandler = false;
+  ParseStatements(EndLoc);
+  C.PopStatementKind(skWithBody);
+  C.PopWithSteeringTypes();
+  WithStack.RemoveDepth(C.WithDepth);
+  if (C.WithDepth > 0) --C.WithDepth;
+  C.AdvanceAfterHandler = false;
+}
+
+// --- try -----------------------------------------------------------------------------
+
+// TryStatement = TRY StatementList (EXCEPT [Handlers [ELSE StatementList]] | FINALLY StatementList) END
+void TCodeParser::ParseTryStatement() {
+  TParserContext& C = *Context;
+  TTryStructure* S = Structures().NewTry(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  C.PushStructure(S);
+  S->MainBlock->SetStart(CurrentLoc());
+  TryStack.Push(S);
+
+  TLoc EndLoc;
+  ParseStatementList(EndLoc);
+
+  uint8_t PartKind = 0;
+  if (C.TokenKind == toSymbol && (C.KeywordId == kwExcept || C.KeywordId == kwFinally)) {
+    const bool IsExcept = C.KeywordId == kwExcept;
+    PartKind = IsExcept ? static_cast<uint8_t>(skExceptPart) : skFinallyPart;
+    C.PushStatementKind(PartKind);
+    ResetPendingLocs();
+    if (IsExcept)
+      S->ExceptLine = CurrentLoc().Position;
+    else
+      S->FinallyLine = CurrentLoc().Position;
+    if (C.Recording)
+      Structures().StatementParts.push_back({NoLoc, CurrentLoc(), IsExcept ? TPartKind::ExceptPart : TPartKind::FinallyPart,
+                                             C.PeekTokenKind(), C.PeekKeywordId()});
+    // The handlers of an except part may be followed by else.
+    ParseStatementList(EndLoc, IsExcept);
+
+    if (C.TokenKind == toSymbol && C.KeywordId == kwElse) {
+      if (TExceptionHandler* Last = S->LastHandler()) {
+        TLoc Stop = CurrentLoc();
+        if (C.StartsLine()) --Stop.Position;
+        Last->SetStop(Stop);
+      }
+      S->StartElse(CurrentLoc(), C.LayoutKind());
+      NextToken();
+      C.AdvanceAfterHandler = false;
+      RecordPart(TPartKind::TryElse);
+      ParseStatementList(EndLoc);
+      C.AdvanceAfterHandler = true;
+    }
+  }
+
+  if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
+  if (TExceptionHandler* Last = S->LastHandler()) Last->SetStop(CurrentLoc());
+  TryStack.Pop();
+  C.AdvanceAfterHandler = true;
+  C.PushStructure(nullptr);
+  // The handler part was entered below everything else; only its own entry goes.
+  if (PartKind != 0) C.PopStatementKind(PartKind);
+  ResetPendingLocs();
+}
+
+// OnClause = ON [Ident ":"] TypeName DO Statement
+bool TCodeParser::ParseOnClause() {
+  TParserContext& C = *Context;
+  const TLoc OnLoc = CurrentLoc();
+  const bool OnStartsLine = C.StartsLine();
+  C.PushStatementKind(skOnHandlerHeader);
+  NextToken();
+  if (C.TokenKind != toSymbol) SyntaxError(seOnNameExpected);
+  std::string ClassName(C.Text);
+  TTryStructure* Try = TryStack.GetCount() > 0 ? TryStack.Top() : nullptr;
+  if (TExceptionHandler* Last = Try != nullptr ? Try->LastHandler() : nullptr) {
+    TLoc Stop = OnLoc;
+    if (OnStartsLine) --Stop.Position;
+    Last->SetStop(Stop);
+  }
+
+  TAbsPascalVariable* ExceptVar = nullptr;
+  if (C.PeekTokenKind() == toColon) {
+    ExceptVar = Handler->AddVariable(CurrentLoc());
+    if (ExceptVar) {
+      ExceptVar->SetExceptionVar(true);
+      Registrator->AddRef(CurrentLoc(), ExceptVar, TRefFlags{}, C.Text);
+      C.DeclareSymbol(ExceptVar);
+      Finder->CommitLocals();
+    }
+    NextToken();
+    NextToken();
+    ClassName = C.Text;
+  }
+  TPascalType* Class = AsType(ParseDesignator(OnClauseFilter));
+  if (ExceptVar) ExceptVar->SetPasType(Class);
+
+  auto CatchesAll = [&](const std::string& Name) {
+    if (SameText(Name, "exception")) return true;
+    if (Class == nullptr) return false;
+    for (TPascalType* A = Class->Ancestor(); A != nullptr; A = A->Ancestor())
+      if (A->NameId == Globals().WellKnown.Exception) return false;
+    return true;
+  };
+  TExceptionHandler* H = nullptr;
+  auto AddHandler = [&](const std::string& Name) {
+    if (Try == nullptr) return;
+    H = Try->AddHandler(OnLoc, CatchesAll(Name), Name);
+  };
+  if (C.TokenKind != toColon) AddHandler(ClassName);
+  if (!(C.TokenKind == toSymbol && C.KeywordId == kwDo)) SyntaxError(seOnDoExpected);
+  if (H == nullptr && Try != nullptr && Class != nullptr) AddHandler(Class->GetName());
+  C.PopStatementKind(skOnHandlerHeader);
+  NextToken();
+  if (H) H->MainBlock->SetStart(CurrentLoc());
+  RecordPart(TPartKind::Handler, OnLoc);
+  if (C.TokenKind == toSemicolon && H) H->SetStop(CurrentLoc());
+  C.AdvanceAfterHandler = false;
+  return ExceptVar != nullptr;
+}
+
+// --- goto and asm --------------------------------------------------------------------
+
+// GotoStatement = GOTO Label
+void TCodeParser::ParseGoto() {
+  TParserContext& C = *Context;
+  NextToken();
+  if (C.TokenKind == toSymbol && C.KeywordId != 0 && IsStructuralKeyword(C.KeywordId)) SyntaxError(seGotoLabelKeyword);
+  if (C.TokenKind != toSymbol && C.TokenKind != toInteger) SyntaxError(seGotoLabelToken);
+  ParseDesignator(GotoLabelFilter);
+}
+
+// AsmBlock = ASM {instruction} END
+//
+// The instructions are read straight from the statement buffer: they are no
+// Pascal, so none of the token hooks (decision points, statement kinds,
+// expression recording) may see them. Names of known elements get a read.
+void TCodeParser::SkipAsmBlock() {
+  TParserContext& C = *Context;
+  TToken Kind = toNone;
+  uint8_t KeywordId = 0;
+  std::string_view Text;
+  int32_t Line = 0;
+  std::string Prev;
+  while (true) {
+    StatementBuf->NextToken(Kind, KeywordId, Text, Line);
+    if (Kind == toEndOfFile) {
+      ReloadToken();
+      SyntaxError(seAsmEof);
+    }
+    if (Kind == toSymbol && KeywordId == kwEnd) {
+      TToken Next = toNone;
+      std::string_view NextText;
+      StatementBuf->PeekToken(Next, NextText);
+      if (!(Prev == "@" && Next != toSemicolon)) break;
+    }
+    if (Kind == toSymbol && KeywordId == 0) {
+      const int32_t NameId = Globals().Names->IndexOf(Text);
+      if (NameId >= 0) {
+        bool IsSelf = false;
+        TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, nullptr, -1, false, false);
+        if (TAbsBaseElement* B = AsBase(E)) Registrator->RegisterPlainRead(TLoc{ModIdx, Line}, B, true, true);
+      }
+    }
+    Prev.assign(Text);
+  }
+  ReloadToken();
+  (void)C;
+}
+
+}  // namespace kiv

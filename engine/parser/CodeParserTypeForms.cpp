@@ -1,0 +1,346 @@
+// The type forms that the type reader hands on: arrays (static, dynamic,
+// multi-dimensional, open array parameters), sets, files, enumerations and
+// procedural types, and the absolute clause of variables.
+//
+// They act on the elements under declaration (the context's list of the
+// names the declaration introduces): each sets their kind, and the element
+// type read afterwards becomes their base type. Every reader is entered with
+// the introducing token current and leaves AdvanceAfterHandler telling the
+// caller whether the current token is already the next one (false) or the
+// last token of the type (true).
+#include <vector>
+
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "parser/CodeParser.h"
+#include "parser/ParserContext.h"
+#include "parser/ObjectHandler.h"
+
+namespace kiv {
+
+namespace {
+
+// The calling conventions: the only words that continue a procedural type
+// after a ";" (procedure; stdcall;). Any other word there begins the next
+// declaration, even one named like a directive (Run: procedure; Name: string).
+bool IsCallingConvention(uint8_t DirectiveId) {
+  switch (DirectiveId) {
+    case kwCdecl:
+    case kwExport:
+    case kwFar:
+    case kwNear:
+    case kwPascal:
+    case kwRegister:
+    case kwSafecall:
+    case kwStdcall:
+    case kwWinapi:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Directive words that end a procedural type where they stand: the
+// visibility words and the property accessors that follow a field's type.
+bool EndsProceduralType(uint8_t DirectiveId) {
+  switch (DirectiveId) {
+    case kwNone:
+    case kwPrivate:
+    case kwProtected:
+    case kwPublic:
+    case kwPublished:
+    case kwRead:
+    case kwStrict:
+    case kwWrite:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDotNetTarget(TCompilerTarget Target) { return Target == 8 || Target == 10 || Target == 12 || Target == 14; }
+
+// array[,] of T: the .NET targets of Delphi 2005 to 2007.
+const TTargetBits& MultiDimensionalDynArrayTargets() {
+  static const TTargetBits Set = TargetSetOf({10, 12, 14});
+  return Set;
+}
+
+}  // namespace
+
+// ArrayType = ARRAY [ "[" IndexRanges "]" ] OF Type      (no bounds: dynamic)
+//           | ARRAY "[" "," ... "]" OF Type              (.NET multi-dimensional dynamic)
+void TCodeParser::ParseArrayType(bool InParameter) {
+  NextToken();
+  bool BoundsSeen = false;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seArrayEof);
+    const uint64_t Before = TokenCount;
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwOf) {
+          if (!BoundsSeen) SetKindOfDeclared(ktArrayDyn);
+          ParseType(nullptr, false, false);
+          return;
+        }
+        if (Context->KeywordId == kwEnd) return;
+        if (Context->KeywordId != kwNone) SyntaxError(seArrayKeyword);
+        if (Keywords().DirectiveIdOf(Context->Text) == kwAbsolute)
+          ParseAbsoluteClause();
+        else
+          Context->AdvanceAfterHandler = false;
+        return;
+      case toEquals:
+      case toRightPar:
+      case toRightBrack:
+      case toSemicolon:
+        Context->DeclaredConstants.clear();
+        Context->AdvanceAfterHandler = false;
+        return;
+      case toLeftBrack:
+        if (InParameter) SyntaxError(seArrayBoundsInOpenArray);
+        if (Context->PeekTokenKind() == toComma) {
+          RequireTargetIn(MultiDimensionalDynArrayTargets());
+          SetKindOfDeclared(ktArrayDyn);
+        } else {
+          SetKindOfDeclared(ktArrayStat);
+        }
+        ParseExpression(2);
+        BoundsSeen = true;
+        break;
+      case toRightChevron:
+        return;
+      default:
+        SyntaxError(seArrayToken);
+    }
+    EndLoopStep(Before);
+  }
+}
+
+// SetType = SET OF Type; an enumeration written inline belongs to the set.
+void TCodeParser::ParseSetType(TAbsBaseElement* Data) {
+  SetKindOfDeclared(ktSet);
+  NextTokenExpectKeyword(kwOf);
+  ParseType(Data, false, true);
+}
+
+// FileType = FILE [ OF Type ]
+void TCodeParser::ParseFileType() {
+  NextToken();
+  auto EndUntyped = [this] {
+    SetKindOfDeclared(ktFileUntyped);
+    Context->DeclaredConstants.clear();
+    Context->AdvanceAfterHandler = false;
+  };
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seFileTypeEof);
+    const uint64_t Before = TokenCount;
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwOf) {
+          if (IsDotNetTarget(Target())) SyntaxError(seFileOfOnDotNet);
+          SetKindOfDeclared(ktFileTyped);
+          ParseType(nullptr, false, false);
+          Context->DeclaredConstants.clear();
+          if (Context->TokenKind == toSymbol && Keywords().DirectiveIdOf(Context->Text) == kwAbsolute)
+            ParseAbsoluteClause();
+          // A typed file field may also close a variant branch or, as the
+          // last field, its record.
+          if (Context->TokenKind != toSemicolon && Context->TokenKind != toRightPar && Context->KeywordId != kwEnd)
+            SyntaxError(seFileOfWithoutSemicolon);
+          Context->AdvanceAfterHandler = false;
+          return;
+        }
+        // An untyped file as the last field of a record stands before `end`
+        // (or any other keyword that ends the declaration).
+        if (IsStructuralKeyword(Context->KeywordId)) {
+          EndUntyped();
+          return;
+        }
+        break;
+      case toRightPar:
+      case toSemicolon:
+        EndUntyped();
+        return;
+      default:
+        SyntaxError(seFileTypeToken);
+    }
+    EndLoopStep(Before);
+  }
+}
+
+// EnumType = "(" Name [ "=" ConstExpr ] { "," Name [ "=" ConstExpr ] } ")"
+void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
+  const uint8_t Kind = OfSet ? ktSet : ktEnum;
+  SetKindOfDeclared(Kind);
+  if (TAbsTypedElement* Typed = AsTyped(Data)) Typed->SetPasTypeKind(Kind);
+  NextToken();
+  int Depth = 1;
+  TPascalConstant* Value = nullptr;
+  for (;;) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seEnumEof);
+    const uint64_t Before = TokenCount;
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (IsStructuralKeyword(Context->KeywordId)) SyntaxError(seEnumKeyword);
+        if (TPascalConstant* Added = Handler->AddEnumValue(CurrentLoc(), Data); Depth == 1) Value = Added;
+        break;
+      case toAnsiString:
+      case toUnicodeString:
+      case toInteger:
+      case toFloat:
+      case toSemicolon:
+      case toComma:
+        break;
+      case toEquals:
+        RequireMinTarget(6);
+        if (Value != nullptr) Value->SetExplicitOrdinal();
+        ParseConstValue(nullptr, nullptr, false, false, true, 0);
+        Context->AdvanceAfterHandler = false;
+        break;
+      case toLeftPar:
+        ++Depth;
+        break;
+      case toRightPar:
+        if (Depth == 1) {
+          NextToken();
+          return;
+        }
+        --Depth;
+        break;
+      default:
+        if (!IsOperatorSymbolToken(Context->TokenKind)) SyntaxError(seEnumToken);
+    }
+    EndLoopStep(Before);
+  }
+}
+
+// ProceduralType = ( PROCEDURE [ Params ] | FUNCTION [ Params ] ":" Type )
+//                  [ OF OBJECT ] { [ ";" ] CallingConvention }
+void TCodeParser::ParseProceduralType(bool IsFunction) {
+  SetKindOfDeclared(ktProceduralType);
+  const TLoc Loc = CurrentLoc();
+  TAbsSubprog* Signature = nullptr;
+  if (IsFunction) {
+    Signature = Globals().Pools.TakePascalFunction("", Loc, Context->Scope, 0);
+    Globals().List(slFunctions).Add(Signature);
+  } else {
+    Signature = Globals().Pools.TakePascalProcedure("", Loc, Context->Scope, 0);
+    Globals().List(slProcedures).Add(Signature);
+  }
+  Signature->SetProcTypeSub(true);
+  if (SameText(Context->PrevText, "to")) Signature->SetMethodReference();
+  // The parameter list reuses the list of elements under declaration.
+  std::vector<TAbsElement*> Declared;
+  bool DeclaresType = false;
+  for (TAbsElement* E : Context->DeclaredConstants) {
+    Declared.push_back(E);
+    if (E != nullptr && E->IsType()) DeclaresType = true;
+  }
+
+  NextToken();
+  bool Ends = false;
+  while (!Ends) {
+    if (Context->TokenKind == toEndOfFile) SyntaxError(seProcTypeEof);
+    const uint64_t Before = TokenCount;
+    Context->AdvanceAfterHandler = true;
+    switch (Context->TokenKind) {
+      case toSymbol:
+        if (Context->KeywordId == kwNone) {
+          const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
+          if (IsCallingConvention(Directive)) {
+            if (Directive == kwStdcall) {
+              std::string Next;
+              if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {
+                NextToken();
+                NextToken();
+              }
+            }
+            // The value scan stops at a token outside the value: look at it.
+            ParseConstValue(nullptr, nullptr, true, false, false, 0);
+            Context->AdvanceAfterHandler = false;
+          } else if (EndsProceduralType(Directive)) {
+            Context->AdvanceAfterHandler = false;
+            Ends = true;
+          } else {
+            ParseConstValue(nullptr, nullptr, true, false, false, 0);
+            Context->AdvanceAfterHandler = false;
+            Ends = true;
+          }
+        } else if (Context->KeywordId == kwOf) {
+          RequireMinTarget(1);
+          NextTokenExpectKeyword(kwObject);
+        } else {
+          Context->AdvanceAfterHandler = false;
+          Ends = true;
+        }
+        break;
+      case toColon:
+        if (!IsFunction) SyntaxError(seProcTypeResultOfProcedure);
+        ParseResultType(Signature);
+        break;
+      case toEquals:
+        Context->AdvanceAfterHandler = false;
+        Ends = true;
+        break;
+      case toRightPar:
+        Ends = true;
+        break;
+      case toLeftPar:
+        ParseParamList(Signature, false);
+        break;
+      case toLeftBrack:
+        ParseAttribute();
+        break;
+      case toSemicolon: {
+        // Only a calling convention continues the type after ";", and in a
+        // type declaration a hint (TF = procedure; cdecl; deprecated;); any
+        // other word begins the next declaration, and the ";" stays for it.
+        std::string Next;
+        const bool Word = NextTokenText(Next) == toSymbol;
+        const uint8_t Directive = Word ? Keywords().DirectiveIdOf(Next) : static_cast<uint8_t>(kwNone);
+        const bool Hint =
+            DeclaresType && (Directive == kwDeprecated || Directive == kwExperimental || Directive == kwPlatform);
+        if (!Word || !(IsCallingConvention(Directive) || Hint)) {
+          Context->AdvanceAfterHandler = false;
+          Ends = true;
+        }
+        break;
+      }
+      default:
+        SyntaxError(seProcTypeToken);
+    }
+    if (!Ends) EndLoopStep(Before);
+  }
+
+  for (TAbsElement* E : Declared) {
+    if (TAbsTypedElement* Typed = AsTyped(E)) Typed->ProcTypeSub = Signature;
+    if (E != nullptr && E->IsType()) Signature->SetPasType(static_cast<TPascalType*>(E));
+  }
+}
+
+// AbsoluteClause = ABSOLUTE ( Address [ ":" Offset ] | Variable )
+void TCodeParser::ParseAbsoluteClause() {
+  for (TAbsElement* E : Context->DeclaredConstants) E->SetDirective(drAbsolute);
+  Context->DeclaredConstants.clear();
+  NextToken();
+  if (Context->TokenKind == toInteger) {
+    NextToken();
+    if (Context->TokenKind == toColon) {
+      NextToken();
+      NextToken();
+    }
+  } else if (Context->TokenKind == toSymbol) {
+    TAbsElement* Source =
+        ParseDesignator(MakeIdKindFilter({ikClassField, ikParam, ikRecField, ikVar}), nullptr, false, -1, nullptr);
+    if (Source != nullptr) Source->SetAbsoluteSource(true);
+  } else {
+    SyntaxError(seAbsoluteNotAddressOrName);
+  }
+  Context->AdvanceAfterHandler = false;
+}
+
+}  // namespace kiv

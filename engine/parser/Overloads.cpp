@@ -1,0 +1,508 @@
+#include "parser/Overloads.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "flow/NumericEvaluator.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+
+namespace kiv {
+
+bool ParseIntegerLiteral(std::string_view Text, int64_t& Value) {
+  int Base = 10;
+  size_t I = 0;
+  if (!Text.empty() && Text[0] == '$') {
+    Base = 16;
+    I = 1;
+  } else if (!Text.empty() && Text[0] == '%') {
+    Base = 2;
+    I = 1;
+  }
+  uint64_t V = 0;
+  bool AnyDigit = false;
+  for (; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C == '_') continue;
+    int D;
+    if (C >= '0' && C <= '9') D = C - '0';
+    else if (C >= 'a' && C <= 'f') D = C - 'a' + 10;
+    else if (C >= 'A' && C <= 'F') D = C - 'A' + 10;
+    else return false;
+    if (D >= Base) return false;
+    if (V > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(D)) / static_cast<uint64_t>(Base))
+      return false;
+    V = V * static_cast<uint64_t>(Base) + static_cast<uint64_t>(D);
+    AnyDigit = true;
+  }
+  if (!AnyDigit) return false;
+  // A decimal literal beyond Int64 is no Int64; a hexadecimal one keeps its
+  // bit pattern, as the compiler reads $FFFFFFFFFFFFFFFF as -1.
+  if (Base == 10 && V > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
+  Value = static_cast<int64_t>(V);
+  return true;
+}
+
+namespace {
+
+bool ParseRealLiteral(std::string_view Text, long double& Value) {
+  std::string Clean;
+  Clean.reserve(Text.size());
+  for (char C : Text)
+    if (C != '_') Clean += C;
+  double D = 0;
+  const char* End = Clean.data() + Clean.size();
+  auto [Ptr, Ec] = std::from_chars(Clean.data(), End, D);
+  if (Ec != std::errc() || Ptr != End) return false;
+  Value = D;
+  return true;
+}
+
+}  // namespace
+
+void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
+  Elements.push_back(Element);
+  RefCounts.push_back(Count);
+  Designated = Element;
+}
+
+void TOverloadCallParam::SetValueText(std::string_view Text) {
+  bool Failed = false;
+  if (ArgKind == oakInteger) {
+    int64_t V = 0;
+    if (!ParseIntegerLiteral(Text, V)) {
+      V = EvaluateConstInt64(Text, Failed);
+      if (Failed) V = 0;
+    }
+    IntValue = V;
+  } else if (ArgKind == oakReal) {
+    long double V = 0;
+    if (!ParseRealLiteral(Text, V)) {
+      V = EvaluateConstFloat(Text, Failed);
+      if (Failed) V = 0;
+    }
+    FloatValue = V;
+  }
+}
+
+void TOverloadCallParam::Negate() {
+  // The lowest Int64 has no positive counterpart: it stays as it is.
+  if (IntValue != std::numeric_limits<int64_t>::min()) IntValue = -IntValue;
+  FloatValue = -FloatValue;
+}
+
+// Kept without a caller yet: stores a constant argument's value for choosing among overloads.
+void SetConstantValue(TOverloadCallParam& Param, std::string_view Text) { Param.SetValueText(Text); }
+
+std::unique_ptr<TOverloadCall> TOverloadCallsStack::Pop() {
+  if (FCalls.empty()) return nullptr;
+  std::unique_ptr<TOverloadCall> Top = std::move(FCalls.back());
+  FCalls.pop_back();
+  return Top;
+}
+
+namespace {
+
+// The candidate list of one choice: a dropped candidate becomes nil until
+// the list is packed. A guarded drop happens only while at least two
+// candidates remain, so the guarded filters never empty the list.
+class TCandidates {
+ public:
+  std::vector<TAbsSubprog*> Items;
+
+  int32_t Alive() const {
+    return static_cast<int32_t>(std::count_if(Items.begin(), Items.end(), [](auto* C) { return C != nullptr; }));
+  }
+  bool DropGuarded(size_t I) {
+    if (Alive() < 2) return false;
+    Items[I] = nullptr;
+    return true;
+  }
+  void Drop(size_t I) { Items[I] = nullptr; }
+  void Pack() { Items.erase(std::remove(Items.begin(), Items.end(), nullptr), Items.end()); }
+};
+
+bool IsCharOrStringKind(int K) {
+  return K == ktAnsiChar || K == ktAnsiString || K == ktPAnsiChar || K == ktPWideChar || K == ktShortString ||
+         K == ktUnicodeString || K == ktWideChar || K == ktWideString;
+}
+
+bool IsVariantKind(int K) { return K == ktVariant || K == ktOleVariant; }
+
+// A parameter of this kind never takes a "[...]" constructor, which builds a
+// set or an array.
+bool RefusesBracketConstructor(int K) {
+  switch (K) {
+    case ktClass:
+    case ktClassRef:
+    case ktInterface:
+    case ktDispInterface:
+    case ktPointer:
+    case ktProceduralType:
+    case ktBoolean:
+    case ktByteBool:
+    case ktWordBool:
+    case ktLongBool:
+    case ktEnum:
+      return true;
+    default:
+      return IsIntegerKind(K) || IsRealKind(K) || IsCharOrStringKind(K);
+  }
+}
+
+// A record (or object) parameter takes a "[...]" constructor only through an
+// operator of its type; one without any operators never does.
+bool RecordRefusesBracketConstructor(const TPascalParameter* P, int K) {
+  if (K != ktRecord && K != ktOldObject) return false;
+  const TPascalType* T = AsType(P->PasType);
+  if (T == nullptr) return false;
+  for (const TMembers* List : {&T->Members, &T->ClassMembers})
+    for (const TAbsBaseElement* M : List->Items)
+      if (M != nullptr && M->IsOperator()) return false;
+  return true;
+}
+
+int OwnKind(const TAbsTypedElement* E) { return E != nullptr ? static_cast<int>(E->PasTypeKind) : static_cast<int>(ktUnknown); }
+
+// The parameter's kind: its type's when it has a type, else its own.
+int ParamTypeKind(const TPascalParameter* P) {
+  if (const TAbsTypedElement* T = AsTyped(P->PasType); T != nullptr && T->PasTypeKind != ktUnknown)
+    return T->PasTypeKind;
+  return P->PasTypeKind;
+}
+
+bool IsArrayKindOf(int K) { return K == ktArrayDyn || K == ktArrayStat; }
+
+// The element type of an array-typed element or type; nil when unknown.
+const TAbsBaseElement* ArrayElementType(const TAbsTypedElement* E) {
+  if (E == nullptr || !IsArrayKindOf(E->PasTypeKind)) return nullptr;
+  if (E->BaseType != nullptr && E->BaseType != E) return E->BaseType;
+  const TAbsTypedElement* T = AsTyped(E->PasType);
+  return T != nullptr && T != E && IsArrayKindOf(T->PasTypeKind) ? T->BaseType : nullptr;
+}
+
+// Two arrays whose element types are known: 1 when the element types are
+// alike, -1 when they differ in kind, 0 when either is unknown.
+int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* Arg) {
+  const TAbsBaseElement* A = ArrayElementType(Param);
+  const TAbsBaseElement* B = ArrayElementType(Arg);
+  if (A == nullptr || B == nullptr) return 0;
+  if (A == B || SameBottomType(A, B)) return 1;
+  const int KA = TypeKindOf(A->GetBottomType() ? A->GetBottomType() : A);
+  const int KB = TypeKindOf(B->GetBottomType() ? B->GetBottomType() : B);
+  if (KA == ktUnknown || KB == ktUnknown) return 0;
+  return KA == KB ? 1 : -1;
+}
+
+// The signature of a procedural parameter's type; nil when unknown.
+const TAbsSubprog* ProcTypeSignature(const TPascalParameter* P) {
+  if (P->ProcTypeSub != nullptr) return P->ProcTypeSub;
+  const TAbsTypedElement* T = AsTyped(P->PasType);
+  if (T == nullptr) return nullptr;
+  if (T->ProcTypeSub != nullptr) return T->ProcTypeSub;
+  const TAbsTypedElement* Bottom = AsTyped(T->GetBottomType());
+  return Bottom != nullptr ? Bottom->ProcTypeSub : nullptr;
+}
+
+// A parameter that no anonymous method of this kind and parameter count is
+// given to: its procedural type has another signature, or it is of another
+// kind. (Whether a procedural type is a method reference is not recorded: a
+// matching signature leaves the choice to the other filters.)
+bool RefusesAnonymousMethod(const TPascalParameter* P, const TOverloadCallParam& A) {
+  if (const TAbsSubprog* Sig = ProcTypeSignature(P))
+    return Sig->ParamCount() != A.MethodParamCount || Sig->IsFunctionOrDescendant() != A.MethodIsFunction;
+  const int Kind = ParamTypeKind(P);
+  return !P->IsUntypedParam() && Kind != ktUnknown && Kind != ktProceduralType && !IsVariantKind(Kind);
+}
+
+// A value that is no variable: a var or out parameter refuses it.
+bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
+
+bool SameIntegerWidth(int A, int B, uint8_t Target) {
+  return IsIntegerKind(A) && IsIntegerKind(B) && TypeKindSize(A, Target) == TypeKindSize(B, Target);
+}
+
+}  // namespace
+
+const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E) {
+  if (E == nullptr || !E->IsFunctionOrDescendant() || E->IsConstructor()) return nullptr;
+  return static_cast<const TPascalFunction*>(E)->ResultVar.get();
+}
+
+bool TypedByStandIn(const TAbsBaseElement* E) {
+  const TAbsTypedElement* R = CalledFunctionResult(E);
+  const TAbsTypedElement* T = R != nullptr ? R : AsTyped(E);
+  return T != nullptr && T->HasStandInType();
+}
+
+const std::vector<TAbsSubprog*>& TCallCandidateCache::Collect(const TAbsSubprog* Named, int32_t GenericArgCount,
+                                                              int32_t ArgCount) {
+  uint64_t Lengths = 0;
+  if (Named->Globals != nullptr)
+    for (TSymbolList L : {slConstructors, slDestructors, slFunctions, slOperators, slProcedures, slMethodFunctions,
+                          slMethodProcedures})
+      if (const TIdList* List = Named->Globals->SymbolLists.Get(L)) Lengths += static_cast<uint64_t>(List->Count());
+  TEntry& E = FEntries[TKey{Named, GenericArgCount, ArgCount}];
+  if (E.Lengths != Lengths || Lengths == 0) {
+    E.Items.clear();
+    CollectCallCandidatesTyped(Named, GenericArgCount, ArgCount, E.Items);
+    E.Lengths = Lengths;
+  }
+  return E.Items;
+}
+
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided, TCallCandidateCache* Cache) {
+  Decided = false;
+  TAbsSubprog* Named = AsSubprog(Call.Element);
+  if (Named == nullptr) return nullptr;
+  const int32_t N = Call.ParamCount();
+  // The overloads of a generic routine declare its count of type
+  // parameters; an instance has as many type arguments.
+  const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
+  TCandidates C;
+  if (Cache != nullptr)
+    C.Items = Cache->Collect(Named, Generic, N);
+  else
+    CollectCallCandidatesTyped(Named, Generic, N, C.Items);
+  C.Items.erase(std::remove(C.Items.begin(), C.Items.end(), nullptr), C.Items.end());
+  if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
+    C.Items.push_back(Named);
+  if (C.Items.size() == 1) {
+    Decided = true;
+    return C.Items.front();
+  }
+  auto Arg = [&](int32_t I) -> const TOverloadCallParam* {
+    return I >= 0 && I < N ? Call.Params[static_cast<size_t>(I)].get() : nullptr;
+  };
+
+  // var and out parameters take variables only.
+  for (size_t I = 0; I < C.Items.size(); ++I) {
+    const TAbsSubprog* S = C.Items[I];
+    for (int J = 0; S != nullptr && J < S->RequiredParamCount() && J < N; ++J) {
+      const TPascalParameter* P = S->ParamOrNil(J);
+      if (P == nullptr || !P->IsVarOrOutParam()) continue;
+      const TOverloadCallParam* A = Arg(J);
+      if (A == nullptr || A->ArgKind != oakDesignator || IsValueArg(*A)) {
+        C.DropGuarded(I);
+        break;
+      }
+    }
+  }
+  C.Pack();
+
+  // Literal values.
+  if (C.Alive() > 1) {
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      const TAbsSubprog* S = C.Items[I];
+      for (int J = 0; S != nullptr && J < S->ParamCount() && J < N; ++J) {
+        const TPascalParameter* P = S->ParamOrNil(J);
+        const TOverloadCallParam* A = Arg(J);
+        if (P == nullptr || A == nullptr) continue;
+        const int Kind = ParamTypeKind(P);
+        bool Stop = false;
+        switch (A->ArgKind) {
+          case oakInteger: {
+            if (P->IsUntypedParam() || Kind == ktUnknown || IsRealKind(Kind) || IsVariantKind(Kind)) break;
+            const int IntKind = IsArrayKindOf(OwnKind(P)) ? P->BaseTypeKind : Kind;
+            Stop = true;
+            // A value outside an integer parameter's range can never be
+            // passed: the overload goes even when it is the last one.
+            if (!IsIntegerKind(IntKind))
+              C.DropGuarded(I);
+            else if (IsOutOfKindRange(IntKind, A->IntValue))
+              C.Drop(I);
+            else
+              Stop = false;
+            break;
+          }
+          case oakReal:
+            if (!P->IsUntypedParam() && Kind != ktUnknown && !IsRealKind(Kind) && !IsVariantKind(Kind)) {
+              Stop = true;
+              C.DropGuarded(I);
+            }
+            break;
+          case oakSetConstructor:
+            // Nor does one of the type of the values listed in it ([C1, C2]
+            // of two TColorF never is a TColorF), known or not. A value of an
+            // enumeration declared inside a set type names that set as its
+            // owner: no such comparison for a set.
+            if (!P->IsUntypedParam() &&
+                (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
+                 (A->ArgType != nullptr && A->ArgType == P->PasType && Kind != ktSet && A->ArgType->PasTypeKind != ktSet))) {
+              Stop = true;
+              C.DropGuarded(I);
+            }
+            break;
+          case oakAnsiString:
+          case oakUnicodeString:
+            if (!P->IsUntypedParam() && !IsCharOrStringKind(OwnKind(P)) && !IsCharOrStringKind(Kind) &&
+                !IsVariantKind(Kind)) {
+              Stop = true;
+              C.DropGuarded(I);
+            }
+            break;
+          default: break;
+        }
+        if (Stop) break;
+      }
+    }
+    C.Pack();
+  }
+
+  // A bracket argument listing values of one type: an array of that very
+  // type takes it for sure, a parameter whose type is unknown here only
+  // perhaps ([C1, C2] of two TAlphaColor, with TArray<TAlphaColor> beside a
+  // TAlphaColorF of a unit not found).
+  for (int32_t J = 0; J < N && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakSetConstructor || A->ArgType == nullptr) continue;
+    const auto paramOf = [&](const TAbsSubprog* S) { return S != nullptr ? S->ParamOrNil(J) : nullptr; };
+    const auto listsSameType = [&](const TAbsSubprog* S) {
+      const TPascalParameter* P = paramOf(S);
+      return P != nullptr && ArrayElementType(P) == A->ArgType;
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), listsSameType))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = paramOf(C.Items[I]);
+            P != nullptr && !P->IsUntypedParam() && ParamTypeKind(P) == ktUnknown)
+          C.DropGuarded(I);
+    C.Pack();
+  }
+
+  // Anonymous methods.
+  for (int32_t J = 0; J < N && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakAnonymousMethod) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->ParamOrNil(J) : nullptr;
+          P != nullptr && RefusesAnonymousMethod(P, *A))
+        C.DropGuarded(I);
+    C.Pack();
+    // A method reference type whose signature is known to fit wins over a
+    // type unknown here (TProc of a unit not among the sources): the
+    // compiler would find such a call ambiguous if both took the method.
+    const auto paramOf = [&](const TAbsSubprog* S) { return S != nullptr ? S->ParamOrNil(J) : nullptr; };
+    const auto knownFit = [&](const TAbsSubprog* S) {
+      const TAbsSubprog* Sig = paramOf(S) != nullptr ? ProcTypeSignature(paramOf(S)) : nullptr;
+      return Sig != nullptr && Sig->IsMethodReference();
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), knownFit))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = paramOf(C.Items[I]);
+            P != nullptr && !P->IsUntypedParam() && ProcTypeSignature(P) == nullptr && ParamTypeKind(P) == ktUnknown)
+          C.DropGuarded(I);
+    C.Pack();
+  }
+
+  // Type kinds; an exact match of every designator argument decides at once.
+  std::vector<int64_t> Scores(C.Items.size(), 0);
+  if (C.Alive() > 1) {
+    for (size_t I = 0; I < C.Items.size(); ++I) {
+      TAbsSubprog* S = C.Items[I];
+      if (S == nullptr) continue;
+      bool Exact = true;
+      bool Dropped = false;
+      int K = ktUnknown;
+      for (int J = 0; J < S->ParamCount() && J < N; ++J) {
+        TPascalParameter* P = S->ParamOrNil(J);
+        if (P == nullptr) continue;
+        P->SetFlag2(false);
+        const TOverloadCallParam* A = Arg(J);
+        // An anonymous method matches no parameter exactly: its type is none.
+        if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
+        if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
+        // A member that was not found: of unknown type.
+        const TAbsBaseElement* Last = A->Designated;
+        if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
+          Exact = false;
+          continue;
+        }
+        if (A->ArgType != nullptr)
+          K = A->ArgType->PasTypeKind;
+        else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
+          K = R->PasTypeKind;
+        else if (const TAbsTypedElement* T = AsTyped(Last))
+          K = T->PasTypeKind;
+        else if (Last->IsSubprog())
+          K = ktUnknown;
+        const int PK = P->PasTypeKind;
+        const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
+        const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
+        if (A->ArgType != nullptr || K != ktUnknown) {
+          Scores[I] += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
+          const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
+          const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
+                                            : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
+          // An address is never a string.
+          const bool Assignable = Passable && ArrayMatch >= 0 && !(A->Address && IsStringKind(PK));
+          if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
+            if (C.DropGuarded(I)) {
+              Dropped = true;
+              break;
+            }
+          }
+        }
+        if ((A->ArgType != nullptr && A->ArgType == P->PasType) || ArrayMatch > 0) continue;
+        if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
+        Exact = false;
+      }
+      if (!Dropped && Exact) {
+        Decided = true;
+        return S;
+      }
+    }
+    // Keep the scores with their candidates.
+    std::vector<int64_t> Kept;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
+    C.Pack();
+    Scores = std::move(Kept);
+  }
+
+  // Near matches: an integer of the argument's width wins over another width.
+  if (C.Alive() > 1) {
+    for (int32_t J = 0; J < N; ++J) {
+      bool Any = false;
+      for (const TAbsSubprog* S : C.Items)
+        if (const TPascalParameter* P = S != nullptr ? S->ParamOrNil(J) : nullptr; P && P->IsFlag2()) Any = true;
+      if (!Any) continue;
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->ParamOrNil(J) : nullptr;
+            P != nullptr && !P->IsFlag2())
+          C.DropGuarded(I);
+    }
+    std::vector<int64_t> Kept;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
+    C.Pack();
+    Scores = std::move(Kept);
+  }
+
+  // The smallest size distance; the first of equals, other than the routine
+  // the call is made in: arguments that cannot tell it from another overload
+  // are taken to hand the call on.
+  if (C.Alive() > 1) {
+    size_t Best = 0;
+    for (size_t I = 1; I < C.Items.size(); ++I)
+      if (Scores[I] < Scores[Best] || (Scores[I] == Scores[Best] && C.Items[Best] == Call.SubprogContext)) Best = I;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (I != Best) C.DropGuarded(I);
+    C.Pack();
+  }
+  return C.Items.empty() ? nullptr : C.Items.front();
+}
+
+bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
+                           const TAbsSubprog* SubprogContext) {
+  for (const auto& Call : Stack.Items())
+    if (Call->Element == Element && Call->SubprogContext == SubprogContext)
+      return true;
+  return false;
+}
+
+}  // namespace kiv

@@ -1,0 +1,188 @@
+#pragma once
+// Pending calls of overloaded routines.
+//
+// At the name of a routine declared `overload` the parser cannot yet tell
+// which routine of that name is meant. It keeps a pending call
+// (TOverloadCall) on its stack (TOverloadCallsStack) and records, for every
+// argument, what kind of expression it is: a literal with its value, or a
+// designator with the elements it resolved to and its type
+// (TOverloadCallParam). When the argument list closes, the code parser
+// chooses one routine from these records and binds the call to it.
+//
+// Invariants:
+// - One stack per code parser, used by its thread only; nested overloaded
+//   calls stack up, innermost on top.
+// - A call owns its argument records; the stack owns its calls.
+// - Elements are the run's (pool-owned); the records only point at them.
+#include <cstdint>
+#include <memory>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "model/Locations.h"
+
+namespace kiv {
+
+class TAbsBaseElement;
+class TAbsTypedElement;
+
+// An integer literal as the tokenizer gives it: decimal, "$" hexadecimal or
+// "%" binary, digit separators "_" allowed. False on overflow or any other
+// character.
+bool ParseIntegerLiteral(std::string_view Text, int64_t& Value);
+class TAbsSubprog;
+class TAbsElement;
+
+// What an argument of a pending call is.
+enum TOverloadArgKind : uint8_t {
+  oakNone = 0,            // no argument seen at this position (filler), or a literal such as nil
+  oakSetConstructor = 1,  // "[" ...
+  oakDesignator = 2,
+  oakInteger = 3,
+  oakReal = 4,
+  oakAnsiString = 5,
+  oakUnicodeString = 6,
+  oakAnonymousMethod = 7,
+};
+
+// One argument of a pending call.
+class TOverloadCallParam {
+ public:
+  explicit TOverloadCallParam(const TLoc& ALoc) : Loc(ALoc) {}
+
+  // Appends an element the argument's designator resolved to, with the
+  // element's reference count at that moment; it is the one designated.
+  void AddElement(TAbsBaseElement* Element, int32_t Count);
+  // The literal's value from its text: for an integer literal a decimal or
+  // "$" hexadecimal Int64, else the constant evaluator's integer result; for
+  // a real literal the text read with "." as decimal separator, else the
+  // evaluator's float result. A text that cannot be evaluated leaves 0.
+  // Other kinds: nothing.
+  void SetValueText(std::string_view Text);
+  // Turns the literal's value to its negative (a unary minus before it).
+  void Negate();
+
+  uint8_t ArgKind = oakNone;
+  long double FloatValue = 0;
+  int64_t IntValue = 0;
+  TLoc Loc;
+  std::vector<TAbsBaseElement*> Elements;
+  std::vector<int32_t> RefCounts;  // parallel to Elements
+  // The element whose type is the argument's: the last part of its first
+  // designator, of an expression its first operand's; nil for a member that
+  // was not found.
+  TAbsBaseElement* Designated = nullptr;
+  // More than one designator was read in the argument (an expression).
+  bool Operands = false;
+  TAbsTypedElement* ArgType = nullptr;
+  // A designator that is the address of a variable ("@" operand), or a
+  // function's result: a value that no var or out parameter takes.
+  bool Address = false;
+  bool CallResult = false;
+  // An anonymous method: function or procedure, and its parameter count.
+  bool MethodIsFunction = false;
+  int32_t MethodParamCount = 0;
+};
+
+// Stores the value of a constant argument of a pending call (the checks'
+// entry point): SetValueText of the argument record.
+// Kept without a product caller: its tests check the unit's behaviour through it.
+void SetConstantValue(TOverloadCallParam& Param, std::string_view Text);
+
+// A call of an overloaded routine whose argument list is being read.
+class TOverloadCall {
+ public:
+  TOverloadCall(TAbsBaseElement* AElement, TAbsSubprog* ASubprogContext)
+      : SubprogContext(ASubprogContext), Element(AElement) {}
+
+  int32_t ParamCount() const { return static_cast<int32_t>(Params.size()); }
+
+  TAbsSubprog* SubprogContext;  // innermost open routine when the call opened, or nil
+  TAbsBaseElement* Element;     // the overloaded routine as found by name
+  std::vector<std::unique_ptr<TOverloadCallParam>> Params;
+};
+
+// The overloads that calls of one routine may mean, by argument count.
+// Finding them searches the run's routine lists, so a parser remembers what
+// it found while those lists keep their lengths (no routine declared since):
+// the calls in routine bodies then cost one search per routine and count.
+class TCallCandidateCache {
+ public:
+  // The overloads of Named that take GenericArgCount generic arguments and
+  // accept ArgCount arguments, in the run's list order (Named excluded).
+  const std::vector<TAbsSubprog*>& Collect(const TAbsSubprog* Named, int32_t GenericArgCount, int32_t ArgCount);
+  void Clear() { FEntries.clear(); }
+
+ private:
+  struct TKey {
+    const TAbsSubprog* Named;
+    int32_t GenericArgCount;
+    int32_t ArgCount;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    size_t operator()(const TKey& K) const noexcept {
+      return std::hash<const void*>()(K.Named) ^ (static_cast<size_t>(K.GenericArgCount) * 0x9E3779B1u) ^
+             (static_cast<size_t>(K.ArgCount) << 17);
+    }
+  };
+  struct TEntry {
+    uint64_t Lengths = 0;  // the routine lists' summed lengths when found
+    std::vector<TAbsSubprog*> Items;
+  };
+  std::unordered_map<TKey, TEntry, THash> FEntries;
+};
+
+// The pending calls of one code parser, innermost on top.
+class TOverloadCallsStack {
+ public:
+  // The candidates of the parser's calls.
+  TCallCandidateCache Candidates;
+
+  void Push(std::unique_ptr<TOverloadCall> Call) { FCalls.push_back(std::move(Call)); }
+  // The top call handed over to the caller; nil when the stack is empty.
+  std::unique_ptr<TOverloadCall> Pop();
+  // The top call; nil when the stack is empty.
+  TOverloadCall* Peek() const { return FCalls.empty() ? nullptr : FCalls.back().get(); }
+  int32_t Count() const { return static_cast<int32_t>(FCalls.size()); }
+  bool IsNotEmpty() const { return !FCalls.empty(); }
+  void Clear() { FCalls.clear(); }
+  // The calls, bottom first.
+  const std::vector<std::unique_ptr<TOverloadCall>>& Items() const { return FCalls; }
+  // Hands every call over and leaves the stack empty: the statements of an
+  // anonymous method in an argument list are no arguments of the calls
+  // open around it. Restore puts them back in place of what is left.
+  std::vector<std::unique_ptr<TOverloadCall>> TakeAll() { return std::exchange(FCalls, {}); }
+  void Restore(std::vector<std::unique_ptr<TOverloadCall>> Calls) { FCalls = std::move(Calls); }
+
+ private:
+  std::vector<std::unique_ptr<TOverloadCall>> FCalls;
+};
+
+// The routine a pending call means, among the overloads of its name that
+// accept its number of arguments: filters by var and out arguments, by
+// literal values, by type kinds with an early choice of an exact match, by
+// near matches of integer width, and by the smallest size distance; the
+// first survivor. Nil when none survives. Decided is set when the choice was
+// made before the last filter (a single candidate or an exact match).
+// Target sizes the type kinds.
+// Cache, when given, remembers the candidates between calls.
+TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided,
+                            TCallCandidateCache* Cache = nullptr);
+
+// A function named in an argument is called there: the argument is its
+// result. Nil for anything else.
+const TAbsTypedElement* CalledFunctionResult(const TAbsBaseElement* E);
+
+// The type of E (of its result when E is a function called there) stands in
+// for one the tables name before declaring it: it tells nothing of E.
+bool TypedByStandIn(const TAbsBaseElement* E);
+
+// Some call on the stack is for Element and was opened in SubprogContext.
+bool IsOverloadCallPending(const TOverloadCallsStack& Stack, const TAbsElement* Element,
+                           const TAbsSubprog* SubprogContext);
+
+}  // namespace kiv

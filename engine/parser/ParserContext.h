@@ -1,0 +1,350 @@
+#pragma once
+// TParserContext: the state every grammar routine of a parser reads and
+// writes: the current token and the two before it, the open statement and
+// declaration constructs, the open calls, routines, structures and
+// typecasts, the types that steer the next identifier lookup, and the
+// elements just resolved. Each parser owns one.
+//
+// The state is private: the parsers (friends) read and write it, the
+// current token is readable by everyone, and others use the queries and
+// hooks. The token hooks (SetCurrentLine, SetTokenKind, SetKeywordId), run by
+// the token delivery only, keep the kind stacks and the expression recorder
+// in step with keywords and punctuation. The element model sees the context through
+// TParserContextBase; where the model's base already names a field
+// (CurrentScope, CurrentParam, LastSymbolLoc, AssignTargetElement) the
+// context's own name is a reference to it (Scope, CurrentParameter,
+// LastIdentLoc, TargetElement).
+//
+// Used by the single parsing thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/FlowServices.h"
+#include "model/ParserServices.h"
+#include "model/Locations.h"
+#include "parser/Stacks.h"
+#include "source/Tokenizers.h"
+#include "source/StatementBuffer.h"
+
+namespace kiv {
+
+class TAbstractParser;
+class TAbsElement;
+class TAbsBaseElement;
+class TAbsSubprog;
+class TPascalFunction;
+class TPascalType;
+class TSymbolFinder;
+class TExprRecorder;
+class TStructure;
+class TWithStack;
+
+// Expression context kinds: TExprContext (model/FlowServices.h).
+
+// Code regions.
+inline constexpr uint8_t crNone = 0;
+inline constexpr uint8_t crDeclarations = 1;
+inline constexpr uint8_t crRoutineHeading = 2;
+inline constexpr uint8_t crRoutineBody = 3;
+
+class TParserContext : public TParserContextBase {
+ public:
+  TParserContext(TAbstractParser& AParser, TStatementBuf* AStatementBuf);
+  ~TParserContext() override;
+  TParserContext(const TParserContext&) = delete;
+  TParserContext& operator=(const TParserContext&) = delete;
+
+  // --- the current token and the two before it ---
+  // Written as each token is delivered (the token hooks) and by the parsers;
+  // read by everyone through these names.
+  const TToken& TokenKind = FTokenKind;
+  const uint8_t& KeywordId = FKeywordId;  // of the current token (0 for a plain identifier)
+  const std::string& Text = FText;  // current token (string literals without quotes)
+  const int32_t& NameId = FNameId;  // interned id of the current word; -1 otherwise
+  const int32_t& CurrentLine = FCurrentLine;
+  const TToken& PrevKind = FPrevKind;  // kind of the previous token (the model reads it as PrevTokenKind())
+  const uint8_t& PrevKeywordId = FPrevKeywordId;
+  const std::string& PrevText = FPrevText;
+  const TToken& PrevPrevKind = FPrevPrevKind;  // kind of the token before the previous one
+  // The context's names for fields of the base.
+  TPascalParameter*& CurrentParameter = CurrentParam;
+  uint8_t& Scope = CurrentScope;             // 26 interfaced, 27 module-global, 28 local
+  TAbsElement*& TargetElement = AssignTargetElement;
+  TLoc& LastIdentLoc = LastSymbolLoc;
+
+ private:
+  // The parsers' grammar routines read and write the state directly; others
+  // go through the queries and hooks below.
+  friend class TAbstractParser;
+  friend class TBaseCodeParser;
+  friend class TCodeParser;
+  friend class TDfmParser;
+  friend class TParserLookupContext;
+  friend class TRecorderContextHost;
+  TToken FTokenKind = toNone;
+  uint8_t FKeywordId = 0;
+  std::string FText;
+  int32_t FNameId = -1;
+  int32_t FCurrentLine = 0;
+  TToken FPrevKind = toNone;
+  uint8_t FPrevKeywordId = 0;
+  std::string FPrevText;
+  TToken FPrevPrevKind = toNone;
+  TGrowableStack<TAbsSubprog*> CalleeStack;  // routines whose argument lists are open (nil allowed)
+  TGrowableStack<int32_t> ArgIndexStack;     // per open call, the argument being parsed (-1 before the first)
+  TAbsElement* DeclaringType = nullptr;      // class or record whose body is being read
+  TLoc LastJumpLoc = NoLoc;                  // last Exit, Halt, Break or Continue
+  int32_t QualifierState = 0;                // -1 after a lookup, -2 after the qualifier System
+  TAbsElement* DeclaringProperty = nullptr;
+  uint8_t ModulePart = 0;                    // 1 body, 2 interface, 3 implementation, 4 init, 5 final
+  std::string IdentText;                     // identifier being resolved
+  std::unique_ptr<TExprRecorder> Recorder;   // bound to this context
+  std::vector<TAbsElement*>* InterfaceElements = nullptr;  // the module's interface-level elements
+  TAbsElement* LastElement = nullptr;
+  uint8_t IsSelf = 0;
+  uint8_t CodeRegion = crNone;
+  TMinorCodeTypeStack StatementKinds;
+  TMinorDeclTypeStack DeclarationKinds;
+  TModIndex ModIdx = 0;
+  int32_t AnonymousTypeCount = 0;
+  int32_t WithDepth = 0;
+  // Open calls when the with header being read began: names inside the
+  // argument lists of its calls are no with objects.
+  int32_t WithHeaderCallees = 0;
+  int32_t WordPending = 0;
+  // Open calls when the assignment's target was named: a constructor called
+  // inside one opened after it makes an argument, not the value assigned.
+  int32_t TargetCallees = 0;
+  int32_t BracketDepth = 0;
+  int32_t ParenDepth = 0;
+  TAbstractParser* Parser;
+  std::vector<TAbsElement*> DeclaredConstants;  // names declared together in one declaration
+  // PrevElement: in the base.
+  uint8_t AdvanceAfterHandler = 0;
+  uint8_t Recording = 0;
+  uint8_t UsesScanPass = 0;
+  TStatementBuf* StatementBuf;    // not owned
+  // StatSeqNo: in the base.
+  TSteerTypeStack SteeringTypes;
+  std::vector<TStructure*> Structures;  // open control structures, innermost last (not owned)
+  TSubprogStack SubprogStack;
+  TSymbolFinder* Finder = nullptr;
+  TTypecastStack Typecasts;
+  uint8_t AssignmentMarker = 0;
+  // Where the current token stands to the ":=" of its statement (0 none or
+  // at it, 1 before, 2 after), noted when the token is delivered: a later
+  // look-ahead may refill the statement buffer with the next statement.
+  uint8_t AssignmentSide = 0;
+  void NoteAssignmentSide();
+
+  // --- token hooks ---
+  // Run by the token delivery on every token: besides the token state they
+  // keep the kind stacks and the expression recorder in step with keywords
+  // and punctuation.
+  void SetCurrentLine(int32_t Line) { FCurrentLine = Line; }
+  // IncomingKeywordId: the keyword id the token will get (the parser knows
+  // it); -1 looks the text up in the reserved words.
+  void SetTokenKind(TToken Kind, int IncomingKeywordId = -1);
+  void SetKeywordId(uint8_t Id);
+  // Kept without a caller yet: sets the token kind with no side effect, for the type parser.
+  void OverrideTokenKind(TToken Kind) { FTokenKind = Kind; }
+
+ public:
+  // --- set-up by the parser that owns the context ---
+  void Attach(TSymbolFinder* AFinder, std::vector<TAbsElement*>* AInterfaceElements) {
+    Finder = AFinder;
+    InterfaceElements = AInterfaceElements;
+  }
+  // Opens a routine's entry on the stack of the routines being read.
+  void OpenSubprog(TAbsSubprog* Routine) { SubprogStack.Push(std::make_unique<TCurrentSubProg>(Routine)); }
+  void SetCodeRegion(uint8_t Region) { CodeRegion = Region; }
+  // The keyword handler leaves the current token to be looked at again.
+  void HoldToken() { AdvanceAfterHandler = 0; }
+
+  // --- statement and pass control ---
+  void Reset();
+  void BeginStatement(uint8_t Region);
+  void SetAssignmentMarker(uint8_t Value) { AssignmentMarker = Value; }
+  void SetScope(uint8_t AScope) { CurrentScope = AScope; }
+  void DeclareSymbol(TAbsBaseElement* Element);
+  void CloseScope();
+
+  // --- kind stacks ---
+  void PushStatementKind(uint8_t Kind) { StatementKinds.Push(Kind); }
+  void PopStatementKind(uint8_t Kind) { StatementKinds.Pop(Kind); }
+  void ClearStatementKinds() { StatementKinds.Clear(); }
+  // The kind ends wherever it stands in the stack (an expression done).
+  void RemoveStatementKind(uint8_t Kind) { StatementKinds.Remove(Kind); }
+  bool InStatementKind(uint8_t Kind) const override { return StatementKinds.Contains(Kind); }
+  void PushDeclarationKind(uint8_t Kind);
+  void PopDeclKindThrough(uint8_t Kind) { DeclarationKinds.PopThrough(Kind); }
+  int32_t RemoveDeclarationKind(uint8_t Kind) { return DeclarationKinds.Remove(Kind); }
+  bool InDeclarationKind(uint8_t Kind) const override { return DeclarationKinds.Contains(Kind); }
+
+  // --- steering types ---
+  void PushSteeringType(TAbsBaseElement* Type, uint8_t Kind);
+  // What a call of F steers the name after it to: F's result type; for a
+  // constructor already steered to the class it was called through, that class.
+  void PushCallResultSteering(const TPascalFunction& F);
+  TAbsBaseElement* SteeringType() const { return SteeringTypes.TopType(); }
+  uint8_t SteeringKind() const { return SteeringTypes.Peek().Kind; }
+  uint8_t SteeringKindOrZero() const { return SteeringTypes.TopKind(); }
+  bool HasSteeringType() const override { return SteeringTypes.IsNotEmpty(); }
+  void PopSteeringType();
+  void PopWithSteeringTypes();
+  void ReplaceSteeringType(TAbsBaseElement* Type);
+  void ClearSteeringTypes(bool KeepWithScopes) { SteeringTypes.Clear(KeepWithScopes); }
+  int32_t SteeringTypeCount() const { return SteeringTypes.Count(); }
+
+  // --- calls and arguments ---
+  void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }
+  TAbsSubprog* PopCallee() { return CalleeStack.Pop(); }
+  void PushArgIndex(int32_t Index) { ArgIndexStack.Push(Index); }
+  int32_t PopArgIndex() { return ArgIndexStack.Pop(); }
+  void SetArgIndex(int32_t Index);
+  int32_t CurrentArgIndex() const;
+  int OpenSubprogCount() const override { return CalleeStack.Count(); }
+
+  // --- typecasts ---
+  void PushTypecast(TAbsBaseElement* Type) { Typecasts.Push(TTypecast{Type, 0, 0}); }
+  void MarkTypecastOperand();
+  void ClearTypecasts() { Typecasts.Clear(); }
+  bool InTypecast() const { return Typecasts.IsNotEmpty(); }
+  TAbsElement* InnermostTypecastType() const override;
+
+  // --- structures and routines ---
+  // Nil pops the last structure.
+  void PushStructure(TStructure* Structure);
+  TStructure* CurrentStructure() const { return Structures.empty() ? nullptr : Structures.back(); }
+  bool InRoutineBody() const { return CodeRegion == crRoutineBody; }
+  // The list the module's interface-level elements go to (nil when none).
+  std::vector<TAbsElement*>* InterfaceElementList() const { return InterfaceElements; }
+  // Open "[" of the statement, and the last Exit, Halt, Break or Continue.
+  int32_t OpenBrackets() const { return BracketDepth; }
+  TLoc LastJump() const { return LastJumpLoc; }
+  TAbsSubprog* CurrentSubprog() const override;
+  TCurrentSubProg* OutermostSubprogEntry() const;
+  TCurrentSubProg* InnermostSubprogEntry() const;
+  void IncDecisionPoints();
+  void DecDecisionPoints();
+  int SubprogStackCount() const override { return SubprogStack.Count(); }
+  TAbsSubprog* InnermostSubprog() const override { return CurrentSubprog(); }
+
+  // --- elements ---
+  void SetIdentText(std::string_view AText) { IdentText.assign(AText); }
+  void SetLastElement(TAbsElement* Element) {
+    if (Element != LastElement) {
+      PrevElement = LastElement;
+      LastElement = Element;
+    }
+  }
+  // needed by symbols: defined with the identifier resolution hooks.
+  void SetTargetElement(TAbsElement* Element);
+  void ReplaceRecordedElement(TAbsElement* Old, TAbsElement* New);
+
+  // --- expression recording ---
+  void StartExpression(uint8_t Kind);
+  void EndExpression();
+  void SuspendRecording();
+  void ResumeRecording();
+  TBaseExpression* RecordedExpression() const;
+
+  // --- look-ahead and layout ---
+  TToken PeekTokenKind() const;  // the parser's kind of the next token (the model's PeekKind maps it)
+  uint8_t PeekKeywordId() const;
+  TToken LookAheadToken(int N, std::string_view& AText) const;
+  TToken LookAheadKind(int N) const;
+  // Kept without a caller yet: the look-ahead for a parenthesis, beside NextIsExternal.
+  bool NextIsLeftParen() const { return PeekTokenKind() == toLeftPar; }
+  // A constructor named now makes the object assigned to the target, not an
+  // argument of a call in the assigned expression (E := T.Insert(TNode.Create)).
+  bool CreatesTarget() const { return OpenSubprogCount() <= TargetCallees; }
+  bool NextIsExternal() const;
+  bool IsGenericArgListAhead(int32_t& Arity) const;
+  int32_t CountGenericParams() const;
+  bool FindGenericCloseBeforeDot(int32_t& Index) const;
+  int32_t CountCallArguments() const;
+  bool FollowsCloseParen() const override;
+  void SkipTo(int32_t Index);
+  TLoc GetCurrentLoc() const;
+  std::string NextAnonymousTypeNumber();
+  bool InAttribute() const;
+  bool StartsLine() const;
+  bool EndsLine() const;
+  bool IsAloneOnLine() const;
+  uint8_t LayoutKind() const;
+
+  // --- structure and statement predicates ---
+  bool InLoop() const override;
+  bool InConditionalCode() const override;
+  bool InIfThenBranch() const override;
+  bool InIfElseBranch() const override;
+  bool InAssignmentLeftSide() const override;
+  bool InAssignmentRightSide() const override;
+  bool InPropertyReadSpec() const { return InDeclarationKind(dkProperty8); }
+  bool InPropertyWriteSpec() const { return InDeclarationKind(dkProperty10); }
+  bool IsWordPending() const { return WordPending != 0; }
+
+  // --- the model's view (TParserContextBase) ---
+  TCtxToken CurrentTokenKind() const override;
+  TCtxToken PrevTokenKind() const override;
+  TCtxToken PeekKind() const override;
+  TCtxToken LookAheadToken(int N, std::string& AText) const override;
+  int CurrentKeywordId() const override { return KeywordId; }
+  bool NextIsBooleanLiteral() const override;
+
+  // An if at the current token stands where an operand is expected: an if
+  // expression (X := if C then A else B), not an if statement.
+  bool IsIfExpressionStart() const;
+
+ private:
+  // The if expressions open at the current token, innermost last: true once
+  // the then part began. An if expression records no condition of its own
+  // and does not end the expression it stands in at its then and else.
+  std::vector<bool> FIfExpressions;
+  // The last else ended the then part of an if expression.
+  bool FElseOfIfExpression = false;
+
+ public:
+  // ==== [symbols-hooks] identifier resolution hooks ====
+  // The context's reaction to each identifier the designator parser
+  // resolves (Element may be nil; Type is the type the caller already
+  // knows, nil when none), with the token after the identifier current.
+  void IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type);
+  // The steering step of IdentifierResolved when no type is handed in.
+  void SteerFromIdentifier(TAbsElement* Element);
+  // What a constructor, a class or a routine assigned to the target sets.
+  void NoteAssignedElement(TAbsElement* Element);
+  // Creations and releases by name (Create, Free, Release) of an
+  // unresolved name.
+  void NoteCreateOrFree(const TWithStack& WithStack);
+  // The closing parenthesis of a FreeAndNil call the run cannot resolve,
+  // read by the statement or the expression parser, whichever meets it: an
+  // object variable passed as the whole argument is freed.
+  void CloseFreeAndNilArgument();
+  // The scope a with header's element opens; false outside a with header.
+  bool WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType);
+  // In a with header, outside the argument lists of its calls: what is read
+  // here may be the object that the with opens.
+  bool InWithObjectExpression() const {
+    return InStatementKind(skWithExpression) && OpenSubprogCount() <= WithHeaderCallees;
+  }
+  // A typecast's closing parenthesis: the flags of the cast element's last
+  // reference and the cast type as steering type.
+  void EndTypecast();
+  // The argument count that overload lookups filter by; -1 for none.
+  int32_t ExpectedArgCount() const;
+  // ==== end [symbols-hooks] ====
+
+
+  // ==== [exprmodel] ====
+  // ==== end [exprmodel] ====
+};
+
+// The model's token kind of a parser token kind.
+TCtxToken CtxTokenOf(TToken Kind);
+
+}  // namespace kiv

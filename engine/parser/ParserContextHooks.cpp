@@ -1,0 +1,390 @@
+// The parser context's reaction to each resolved identifier: the steering
+// types for the next name, the last and target elements, the references of
+// jump routines, allocations, "is" tests, created and freed objects, what a
+// variable was last set to, the typecast flags, and the argument count that
+// overload lookups filter by.
+#include "foundation/TextRoutines.h"
+#include "foundation/TextHash.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/RoutineSlots.h"
+#include "model/TypeHelpers.h"
+#include "parser/AbstractParser.h"
+#include "parser/CloneTokens.h"
+#include "parser/ParserContext.h"
+#include "parser/ExpressionRecorder.h"
+#include "parser/Stacks.h"
+#include "source/Keywords.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsJumpRoutine(const TAnalysisGlobals& G, const TAbsElement* E) {
+  return IsRoutineSlot(G, E, rsExit) || IsRoutineSlot(G, E, rsBreak) || IsRoutineSlot(G, E, rsContinue) ||
+         IsRoutineSlot(G, E, rsHalt);
+}
+
+bool IsArrayKind(uint8_t Kind) { return Kind == ktArrayDyn || Kind == ktArrayStat; }
+
+// A parameter that a routine's bare name may be passed to: of a procedural
+// type, or an array of one (the names in a bracketed list of routines).
+bool TakesRoutineValues(const TAbsTypedElement& Param) {
+  if (Param.PasTypeKind == ktProceduralType) return true;
+  if (!IsArrayKind(Param.PasTypeKind)) return false;
+  const TAbsTypedElement* Element = AsTyped(Param.BaseType);
+  return Element != nullptr && Element->PasTypeKind == ktProceduralType;
+}
+
+TAbsBaseElement* SteeringTypeOf(const TAbsElement* E) {
+  const TAbsBaseElement* B = AsBase(E);
+  return B != nullptr ? B->GetSteeringType() : nullptr;
+}
+
+// A variable in the sense of the typecast and assignment rules: variables,
+// fields and their instances, parameters; not constants.
+bool IsVariableLike(const TAbsElement* E) { return E != nullptr && E->IsPascalVariable() && !E->IsConstant(); }
+
+void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering);
+
+}  // namespace
+
+void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type) {
+  TAnalysisGlobals& G = Parser->Globals();
+  // The type that steered this name: the token after it may clear it below,
+  // and an assignment of a constructor records it.
+  TAbsBaseElement* Steering = SteeringType();
+  // The clone tokens name what the identifier stands for.
+  if (CodeRegion == crRoutineBody && Element != nullptr && Recording != 0 && CurrentSubprog() != nullptr &&
+      G.CloneCodeManager)
+    G.CloneCodeManager->ReplaceIdentifierCode(Element);
+
+  if (Recording != 0 && Element != nullptr) {
+    if (IsJumpRoutine(G, Element)) {
+      if (TAbsBaseElement* B = AsBase(Element))
+        B->GetRefs().Add(B, this, LastJumpLoc.ModIdx != kNoModule ? LastJumpLoc : GetCurrentLoc(), TRefFlags{}, 0,
+                         nullptr, nullptr, nullptr, nullptr);
+    } else if (Element->NameId != 0 && TokenKind == toLeftPar) {
+      // An allocation of SysUtils assigned to a variable creates it.
+      const std::string Name = Element->GetDisplayName();
+      if ((SameTextAscii(Name, "StrAlloc") || SameTextAscii(Name, "AnsiStrAlloc") ||
+           SameTextAscii(Name, "WideStrAlloc")) &&
+          PosText("SysUtils", Element->GetDeclModuleName()) > 0)
+        if (TAbsBaseElement* Last = AsBase(LastElement); Last != nullptr && HasRefs(Last)) {
+          TRef R = Last->GetLastRef();
+          if (R.Has(TRefFlag::AssignTarget) && R.Has(TRefFlag::InAssignLeftSide)) {
+            R.Flags.Include(TRefFlag::Created);
+            Last->ReplaceLastRef(R);
+          }
+        }
+    }
+  }
+
+  if (Element != nullptr && Recorder) Recorder->NoteElement(Element, IsSelf != 0);
+
+  // An "is" test reads its operand safely and names the type it tests.
+  if (Element != nullptr && TokenKind == toSymbol && SameTextAscii(Text, "is") && HasRefs(Element)) {
+    TAbsBaseElement* B = AsBase(Element);
+    TRef R = B->GetLastRef();
+    R.Flags.Include(TRefFlag::Is);
+    R.Flags.Include(TRefFlag::SafeRead);
+    B->ReplaceLastRef(R);
+  }
+  if (Element != nullptr && Element->IsType() && HasRefs(LastElement)) {
+    TAbsBaseElement* Last = AsBase(LastElement);
+    TRef R = Last->GetLastRef();
+    if (R.Has(TRefFlag::Is)) {
+      R.SetTag1(Element);
+      Last->ReplaceLastRef(R);
+    }
+  }
+
+  WordPending = 0;
+  StatementKinds.Remove(skSystemQualified);
+
+  switch (TokenKind) {
+    case toLeftPar: StatementKinds.PurgeKind(skInheritedCall); break;
+    case toRightPar:
+      if (InStatementKind(skAsCast) && Element != nullptr) {
+        PushSteeringType(SteeringTypeOf(Element), stkAsCast);
+        StatementKinds.Pop(skAsCast);
+      }
+      break;
+    case toLeftBrack:
+      if (Element != nullptr)
+        PushSteeringType(SteeringTypeOf(Element), stkBracket);
+      else
+        PushSteeringType(nullptr, stkBracketNil);
+      break;
+    case toRightBrack:
+      if (HasSteeringType() && SteeringKindOrZero() == stkBracket) {
+        const TAbsTypedElement* Array = AsTyped(SteeringType());
+        if (Array != nullptr && IsArrayKind(Array->PasTypeKind)) SteeringTypes.ReplaceTop({Array->BaseType, stkIndexed});
+      }
+      if (InStatementKind(skAsCast) && Element != nullptr) {
+        PushSteeringType(SteeringTypeOf(Element), stkIndexed);
+        StatementKinds.Pop(skAsCast);
+      }
+      break;
+    case toAssignment:
+      ClearSteeringTypes(true);
+      ClearTypecasts();
+      SetLastElement(nullptr);
+      AssignmentMarker = 1;
+      break;
+    case toSemicolon:
+      ClearSteeringTypes(true);
+      ClearTypecasts();
+      PopDeclKindThrough(dkResourceString);
+      StatementKinds.PurgeKind(skRaise);
+      StatementKinds.PurgeKind(skInheritedCall);
+      EndExpression();
+      SetLastElement(nullptr);
+      break;
+    default:
+      if (InStatementKind(skInheritedCall) && TokenKind == toSymbol && KeywordId != 0)
+        StatementKinds.Pop(skInheritedCall);
+      if (Type == nullptr) SteerFromIdentifier(Element);
+      break;
+  }
+
+  if (Type != nullptr) PushSteeringType(Type, stkResult);
+  IdentText.clear();
+  // A name resolved once the comma after it is read ends its list item: the
+  // comma has cleared the last element, and the next item is reached through
+  // nothing of this one.
+  if (Element != nullptr && Element != LastElement && TokenKind != toSemicolon && TokenKind != toComma &&
+      !(TokenKind == toRightPar && LastElement != nullptr && Element->IsType()))
+    SetLastElement(Element);
+  // The loop variable of a for-in loop is resolved: the collection follows.
+  if (KeywordId == kwIn && InStatementKind(skForStart)) {
+    StatementKinds.Pop(skForStart);
+    StatementKinds.Push(skForLimit);
+  }
+  NoteAssigned(*this, Element, Steering);
+}
+
+void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
+  TAbsBaseElement* Steer = F.GetSteeringType();
+  if (Steer == nullptr) return;
+  if (F.IsConstructor() && HasSteeringType() && SteeringKind() == stkResult && IsStrictAncestorOf(Steer, SteeringType()))
+    return;
+  PushSteeringType(Steer, stkResult);
+}
+
+void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
+  TAbsBaseElement* Prefix = nullptr;
+  if (PrevKind == toDot && HasSteeringType() && SteeringKindOrZero() != stkWithScope) {
+    Prefix = SteeringType();
+    PopSteeringType();
+  }
+  if (Element == nullptr) return;
+  // A constructor called through a class makes an object of that class,
+  // which may descend from the one declaring the constructor (TObject's
+  // Create names no type at all).
+  TAbsBaseElement* Made = nullptr;
+  if (Element->IsConstructor() && TypeKindOf(Prefix) == ktClass) {
+    const TAbsBaseElement* Declaring = SteeringTypeOf(Element);
+    if (Declaring == nullptr || IsStrictAncestorOf(Declaring, Prefix)) Made = Prefix;
+  }
+  const auto ResultSteering = [&](const TAbsElement* Source) { return Made != nullptr ? Made : SteeringTypeOf(Source); };
+  const TToken Next = PeekTokenKind();
+  if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
+
+  if (const TAbsTypedElement* Typed = AsTyped(Element)) {
+    if (Typed->PasType != nullptr && Typed->PasType->IsGeneric()) {
+      PushSteeringType(Typed->PasType, stkIdentifier);
+    } else if (TokenKind != toRightChevron && !IsStrictAncestorOf(Typed->GetSteeringType(), SteeringType())) {
+      const TAbsElement* Source = Element;
+      if (Element->IsProperty()) {
+        const TPascalProperty* P = static_cast<const TPascalProperty*>(Element);
+        if (P->ReadObj != nullptr) Source = P->ReadObj;
+      }
+      if (TAbsBaseElement* T = ResultSteering(Source)) {
+        const TAbsTypedElement* TT = AsTyped(T);
+        if (TT != nullptr && TT->PasTypeKind == ktClassRef) {
+          if (T->Owner != nullptr) PushSteeringType(T->Owner, stkIdentifier);
+        } else {
+          PushSteeringType(T, stkIdentifier);
+        }
+      }
+    }
+  }
+  if (Element->IsFunctionOrDescendant() || Element->IsProperty())
+    if (TAbsBaseElement* T = ResultSteering(Element)) PushSteeringType(T, stkResult);
+}
+
+// Kept without a caller yet: the assignment hook that notes an object created or freed into the assignment's target.
+void TParserContext::NoteAssignedElement(TAbsElement* Element) { NoteAssigned(*this, Element, SteeringType()); }
+
+namespace {
+
+void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Steering) {
+  if (!C.InRoutineBody() || C.InStatementKind(skInheritedCall) || Element == nullptr ||
+      C.TargetElement == nullptr)
+    return;
+  TAbsElement* Target = C.TargetElement;
+  const bool TargetIsVariable = Target->IsVariableOrDescendant();
+  const bool InRaise = C.InStatementKind(skRaise);
+  if (Element->IsConstructor()) {
+    // A field takes the object as a variable does (FItems := TList.Create
+    // in any method).
+    if (InRaise || !(TargetIsVariable || Target->IsField())) return;
+    if (!C.CreatesTarget()) {
+      // The object made is an argument: its class is instantiated all the same.
+      if (TAbsBaseElement* Class = AsType(C.PrevElement)) Class->SetFlag(efClassInstantiated, true);
+      return;
+    }
+    TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
+    if (TargetIsVariable) V->LastSetAs = Steering;
+    const uint8_t Kind = V->PasTypeKind;
+    if (Kind == ktClass || Kind == ktOldObject || Kind == ktInterface)
+      V->MarkLastRefCreated(static_cast<TAbsSubprog*>(Element), AsType(C.PrevElement));
+    return;
+  }
+  if (!TargetIsVariable) return;
+  TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
+  if (Element->IsClassOrObjectTypeDecl() && V->PasTypeKind == ktClassRef && !InRaise)
+    V->LastSetAs = AsBase(Element);
+  else if (Element->IsSubprog() && V->PasTypeKind == ktProceduralType)
+    V->LastSetAs = AsBase(Element);
+}
+
+}  // namespace
+
+void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
+  if (SameTextAscii(IdentText, "Create")) {
+    if (IsObjectTypedVariable(TargetElement) && CreatesTarget()) AsBase(TargetElement)->MarkLastRefCreated(nullptr, nullptr);
+    return;
+  }
+  if (!(SameTextAscii(IdentText, "Free") || SameTextAscii(IdentText, "Release")) ||
+      CodeRegion != crRoutineBody || InStatementKind(skInheritedCall))
+    return;
+  if (IsObjectTypedVariable(LastElement))
+    AsBase(LastElement)->MarkLastRefFreed();
+  else if (TAbsBaseElement* W = AsBase(WithStack.FirstObjectVariable()))
+    W->MarkLastRefFreed();
+}
+
+void TParserContext::CloseFreeAndNilArgument() {
+  if (!InStatementKind(skFreeAndNilArg)) return;
+  PopStatementKind(skFreeAndNilArg);
+  if (CodeRegion != crRoutineBody || PrevKind != toSymbol || !IsObjectTypedVariable(LastElement)) return;
+  // Recorded as SysUtils' FreeAndNil records it: handed to its untyped var
+  // parameter, which frees the object and sets the variable to nil. With
+  // no routine to look into, the read of the object stays.
+  TAbsBaseElement* Object = AsBase(LastElement);
+  TRef R = Object->GetLastRef();
+  if (!R.IsUnkP()) {
+    Object->MarkLastRefFreed();
+    return;
+  }
+  R.Flags.Exclude(TRefFlag::UnkP);
+  for (const TRefFlag F : {TRefFlag::Set, TRefFlag::VarP, TRefFlag::Freed, TRefFlag::AssignTarget}) R.Flags.Include(F);
+  Object->ReplaceLastRef(R);
+}
+
+bool TParserContext::WithScopeOf(TAbsElement* Element, uint8_t& IsTypeScope, TAbsBaseElement*& ScopeType) {
+  if (Element == nullptr || InAssignmentRightSide() || !InWithObjectExpression()) return false;
+  // What a cast's argument or an index names is not the with object: the
+  // cast's type is (with TList(Obj) do), the element is (with Items[I] do).
+  if (Typecasts.IsNotEmpty() || InStatementKind(skBrackets)) return false;
+  const TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr) return false;
+  IsTypeScope = 0;
+  // A variable or member of a type the run does not know: the with object,
+  // whose members are unknown.
+  if (B->PasType == nullptr && !Element->IsType() && !Element->IsFunctionOrDescendant()) {
+    ScopeType = nullptr;
+    return Element->IsPascalVariable();
+  }
+  const TAbsTypedElement* Typed = AsTyped(Element);
+  const bool RecordTyped = Typed != nullptr && Typed->PasTypeKind == ktRecord;
+  if (RecordTyped || Element->IsClassOrObjectTypeDecl() || IsObjectTypedVariable(Element) || Element->IsProperty()) {
+    if (ScopeType == nullptr)
+      ScopeType = B->PasType;
+    else
+      IsTypeScope = 1;
+  } else if (!Element->IsFunctionOrDescendant()) {
+    ScopeType = nullptr;
+  } else if (ScopeType == nullptr) {
+    const TPascalFunction* F = static_cast<const TPascalFunction*>(Element);
+    ScopeType = F->ResultVar ? F->ResultVar->PasType : nullptr;
+    if (Element->IsConstructor()) IsTypeScope = 1;
+  } else {
+    IsTypeScope = 1;
+  }
+  return true;
+}
+
+void TParserContext::SetTargetElement(TAbsElement* Element) {
+  if (Element == TargetElement) return;
+  TargetCallees = OpenSubprogCount();
+  // In A[I] the index's name is read; the target stays the array.
+  const TAbsTypedElement* Last = AsTyped(LastElement);
+  if (TokenKind == toRightBrack && Last != nullptr && IsArrayKind(Last->PasTypeKind))
+    TargetElement = LastElement;
+  else
+    TargetElement = Element;
+}
+
+void TParserContext::EndTypecast() {
+  if (!Typecasts.IsNotEmpty()) return;
+  const TTypecast Top = Typecasts.Peek();
+  TAbsBaseElement* Last = AsBase(LastElement);
+  if (IsVariableLike(LastElement) && HasRefs(Last) && !LastElement->IsPredefined() && PrevKind != toRightBrack) {
+    TRef R = Last->GetLastRef();
+    // Cast by an inner cast that is an operand here (Pointer(PByte(P) + 4)):
+    // the inner cast's type is the one P is cast to.
+    const bool CastInOperand = Top.Operand != 0 && R.Has(TRefFlag::Typecasted);
+    // Cast already by an inner cast (Cardinal(PWord(P)^)): P is cast to
+    // PWord, the outer cast takes the value read through it.
+    const bool CastInside = R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr;
+    if (!R.Has(TRefFlag::InTypecast) && !R.Has(TRefFlag::Typecasted)) {
+      if (Top.Operand != 0) {
+        R.Flags.Include(TRefFlag::InTypecast);
+      } else {
+        if (!R.Has(TRefFlag::Dereferenced)) R.Flags.Include(TRefFlag::Typecasted);
+        if (Top.AddressOf != 0) R.Flags.Include(TRefFlag::AfterAt);
+      }
+    }
+    // The value read through an inner cast of another type is an operand of
+    // this one.
+    if (CastInside && R.Tag1() != Top.Type) R.Flags.Include(TRefFlag::InTypecast);
+    if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
+    Last->ReplaceLastRef(R);
+  }
+  TAbsBaseElement* T = Top.Type;
+  if (const TAbsTypedElement* Typed = AsTyped(T); Typed != nullptr && IsPointerLikeKind(Typed->PasTypeKind)) {
+    TAbsBaseElement* Base = Typed->BaseType;
+    if (Base == nullptr)
+      if (const TAbsTypedElement* Bottom = AsTyped(Typed->GetBottomType())) Base = Bottom->BaseType;
+    T = Base;
+  }
+  if (T != nullptr && PeekTokenKind() != toRightBrack) PushSteeringType(T, stkTypecast);
+  Typecasts.Pop();
+}
+
+int32_t TParserContext::ExpectedArgCount() const {
+  if (InAssignmentRightSide() || InDeclarationKind(dkConstSection)) return -1;
+  if (CalleeStack.IsNotEmpty() && ArgIndexStack.IsNotEmpty()) {
+    const TAbsSubprog* Callee = CalleeStack.Peek();
+    const int32_t Index = ArgIndexStack.Peek();
+    if (Callee != nullptr && Index >= 0)
+      if (const TAbsTypedElement* P = Callee->ParamOrNil(Index); P && TakesRoutineValues(*P)) return -1;
+    // A routine the run does not know, or a parameter of a type it does not
+    // know, may take a method pointer there: a bare name passed to it is not
+    // filtered by the arguments it takes.
+    if (Index >= 0 && CountCallArguments() == 0) {
+      const TAbsTypedElement* P = Callee != nullptr ? Callee->ParamOrNil(Index) : nullptr;
+      if (Callee == nullptr || (P != nullptr && P->PasTypeKind == ktUnknown)) return -1;
+    }
+  }
+  const TAbsTypedElement* Prop = AsTyped(DeclaringProperty);
+  const int32_t ArrayIndex = Prop != nullptr && IsArrayKind(Prop->PasTypeKind) ? 1 : 0;
+  if (InPropertyReadSpec()) return ArrayIndex;
+  if (InPropertyWriteSpec()) return 1 + ArrayIndex;
+  return CountCallArguments();
+}
+
+}  // namespace kiv

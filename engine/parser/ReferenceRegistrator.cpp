@@ -1,0 +1,424 @@
+#include "parser/ReferenceRegistrator.h"
+
+#include "flow/BufferRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/CaseMismatches.h"
+#include "model/Elements.h"
+#include "model/TypeHelpers.h"
+#include "parser/Overloads.h"
+#include "parser/Stacks.h"
+#include "predefined/IntrinsicRoutines.h"
+#include "source/Keywords.h"
+
+namespace kiv {
+
+namespace {
+
+bool IsVariableOrParameter(const TAbsElement* E) {
+  return E != nullptr && (E->IsVariableOrDescendant() || E->IsParameter());
+}
+
+// Predefined elements get no references, except the variable Self, which
+// stands for the method's object.
+bool GetsReference(const TAbsElement* E, const TAnalysisGlobals& G) {
+  return E != nullptr && (!E->IsPredefined() || E == G.PredefinedTypeRegister.Self);
+}
+
+// A record or old-style object type, not a helper (whose Self is the value
+// it helps).
+bool NamesRecordOrObject(const TAbsElement* E) {
+  const TPascalType* T = AsType(E);
+  return T != nullptr && !T->IsHelper() && (T->IsRecordType() || T->IsOldObjectType());
+}
+
+bool IsClassRefTyped(const TAbsElement* E) {
+  const TAbsTypedElement* T = AsTyped(E);
+  return T != nullptr && T->PasTypeKind == ktClassRef;
+}
+
+// A value of an interface type: a variable, parameter, field or property of
+// one, or a function returning one.
+bool IsInterfaceValue(const TAbsElement* E) {
+  const TAbsBaseElement* B = AsBase(E);
+  if (B == nullptr || B->IsType()) return false;
+  const TAbsTypedElement* T = AsTyped(B);
+  if (B->IsFunctionOrDescendant() && !B->IsConstructor()) T = static_cast<const TPascalFunction*>(B)->ResultVar.get();
+  return T != nullptr && (T->PasTypeKind == ktInterface || T->PasTypeKind == ktDispInterface);
+}
+
+// The declared member a member element stands for (an instance's field or property).
+TAbsElement* DeclaredMember(TAbsElement* Member) {
+  if (Member->IsPropertyInstance()) {
+    TAbsElement* P = static_cast<TPascalPropertyInstance*>(Member)->Prop;
+    return P != nullptr ? P : Member;
+  }
+  if (Member->IsFieldInstance()) {
+    TAbsElement* F = static_cast<TPascalFieldInstance*>(Member)->StrucField;
+    return F != nullptr ? F : Member;
+  }
+  return Member;
+}
+
+// A mark array entry, grown when the array is shorter.
+// A member, an element or a dereference follows the element through a
+// reference it holds (Obj.Field, Intf.Prop, P^, Obj[I]): what a routine is
+// handed is that member, which leaves the element itself as it was. A
+// record or an array holds its members, and a type the run does not know
+// may be either.
+bool LeadsThroughReference(const TAbsElement* Element, TToken Next) {
+  if (Next != toDot && Next != toCaret && Next != toLeftBrack) return false;
+  const int Kind = TypeKindOf(Element);
+  return Kind == ktClass || Kind == ktClassRef || Kind == ktInterface || Kind == ktDispInterface ||
+         IsPointerLikeKind(Kind);
+}
+
+// A cast of a variable to a type of its size names the variable itself
+// (TObject(V), Integer(C)), which a routine may take by reference and
+// write. A cast that converts the value (PChar(S), string(P)) or changes
+// its size (Byte(I)) hands on a value.
+bool CastNamesVariable(const TAbsElement* Cast, const TAbsElement* Variable, TCompilerTarget Target) {
+  const int CastKind = TypeKindOf(Cast), VariableKind = TypeKindOf(Variable);
+  if (IsStringKind(CastKind) || IsStringKind(VariableKind)) return false;
+  const int32_t CastSize = TypeKindSize(CastKind, Target), VariableSize = TypeKindSize(VariableKind, Target);
+  return CastSize < 0 || VariableSize < 0 || CastSize == VariableSize;
+}
+
+uint8_t& MarkAt(TUseMarkArray& Marks, size_t Index) {
+  if (Index >= Marks.size()) Marks.resize(Index + 1, 0);
+  return Marks[Index];
+}
+
+// Index of the uses entry of module ModIdx; -1 when none.
+int32_t UsesIndexOf(const std::vector<TNamedModule>* Uses, TModIndex ModIdx) {
+  if (Uses == nullptr) return -1;
+  for (size_t I = 0; I < Uses->size(); ++I)
+    if ((*Uses)[I].ModIdx == ModIdx) return static_cast<int32_t>(I);
+  return -1;
+}
+
+}  // namespace
+
+TRefRegistrator::TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TModuleUses AUses,
+                                 TLookupRecords ARecords, TModIndex AModIdx, TOverloadCallsStack& AOverloadCalls)
+    : FContext(&AContext),
+      FGlobals(&AGlobals),
+      FUses(AUses),
+      FRecords(ARecords),
+      FModIdx(AModIdx),
+      FOverloadCalls(&AOverloadCalls) {}
+
+TRefRegistrator::~TRefRegistrator() = default;
+
+const TBufferRoutineNames* TRefRegistrator::BufferRoutineNames() {
+  if (FOwnedBufferNames == nullptr && FGlobals->Names)
+    FOwnedBufferNames = std::make_unique<TBufferRoutineNames>(InternBufferRoutineNames(*FGlobals->Names));
+  return FOwnedBufferNames.get();
+}
+
+void TRefRegistrator::RegisterDeclaration(const TLoc& Loc, TAbsElement* Element) {
+  if (Element != nullptr) Element->SetDeclLoc(Loc);
+}
+
+void TRefRegistrator::MarkImplemented(const TLoc& Loc, TAbsSubprog* Subprog) {
+  if (Subprog == nullptr) return;
+  Subprog->SetImplemented(true);
+  Subprog->ImplementationBeginsLoc = Loc;
+  Subprog->CodeBeginsLoc = Loc;
+}
+
+void TRefRegistrator::MarkClassRefTarget(const TAbsElement* Element) {
+  TAbsElement* Target = FContext->TargetElement();
+  if (!FContext->InAssignmentRightSide() || Target == nullptr || Target == Element) return;
+  if (!Target->IsVariableOrDescendant()) return;
+  static_cast<TAbsPascalVariable*>(Target)->AddFlagToLastSetRef(static_cast<int>(TRefFlag::CRef));
+}
+
+void TRefRegistrator::RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, TAbsElement* Qualifier,
+                                   std::string_view Text) {
+  if (Element == nullptr) return;
+  // Which routine of an overloaded name is meant is known only when its
+  // argument list closes: the call is referenced then. A property's accessor
+  // is no call: the lookup has chosen it by its argument count already.
+  if (Element->IsOverload() && Element->IsBaseElement() && !FContext->InPropertyDeclaration()) {
+    TAbsSubprog* Context = FContext->InnermostSubprog();
+    if (!IsOverloadCallPending(*FOverloadCalls, Element, Context))
+      FOverloadCalls->Push(std::make_unique<TOverloadCall>(static_cast<TAbsBaseElement*>(Element), Context));
+    return;
+  }
+  Flags.Include(TRefFlag::Read);
+  // A member named after "Intf." is reached through the interface, also where
+  // the sole implementing class's member stands for the interface's.
+  if (FContext->PrevTokenKind() == toDot && IsInterfaceValue(Qualifier)) Flags.Include(TRefFlag::ThroughInterface);
+  if (IsClassRefTyped(Qualifier)) {
+    Flags.Include(TRefFlag::CRef);
+    MarkClassRefTarget(Element);
+  }
+  if (FContext->PrevTokenKind() == toSymbol && FContext->TokenKind() != toRightBrack)
+    ApplyTypecastFlags(Element, Flags);
+  if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, Text, Flags);
+  LinkMemberAccess(Element);
+  if (IsClassRefTyped(Element)) MarkClassRefTarget(Element);
+  MarkUnitUsed(Element->GetModIdx());
+}
+
+void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, std::string_view Text) {
+  if (Element == nullptr) return;
+  if (GetsReference(Element, *FGlobals)) {
+    TPascalFunction* F = AsFunction(Element);
+    if (F != nullptr && Element->IsFunctionOrOperator() &&
+        (FContext->TokenKind() == toAssignment || FContext->InAssignmentLeftSide())) {
+      // The function's name assigned inside its body sets its result.
+      if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), FContext->RefContext());
+      F->SetNameAsResult(true);
+    } else {
+      if (FContext->Typecasts().IsNotEmpty() && (IsVariableOrParameter(Element) || FContext->IsSelf()))
+        ApplyTypecastFlags(Element, Flags);
+      Flags.Include(TRefFlag::Set);
+      if (TAbsBaseElement* B = AsBase(Element)) {
+        B->AddReference(Loc, Flags, FContext->RefContext());
+        RecordSideEffects(Loc, B, Text, Flags);
+      }
+      MarkUnitUsed(Element->GetModIdx());
+    }
+  }
+  LinkMemberAccess(Element);
+}
+
+void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex,
+                                       std::string_view Text, TAbsElement* FormalParameter) {
+  if (Element == nullptr) return;
+  FContext->SetCurrentParameter(FormalParameter);
+  TRefFlags Flags;
+  TRefFlags Second;
+  if (FormalParameter != nullptr) {
+    const TAbsSubprog* Routine = AsBase(FormalParameter) ? AsBase(FormalParameter)->SubprogOwner : nullptr;
+    bool WinApiInfo = false;
+    const TBufferRoutineNames* Names = BufferRoutineNames();
+    const bool Writes = Names != nullptr && WritesBufferArgument(*Names, Routine, ArgIndex, WinApiInfo);
+    const int Kind = FormalParameter->ParamKind();
+    if (Writes) {
+      Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});
+    } else if (Kind == efVarParam || Kind == efUntypedVarParam) {
+      Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::VarP});
+      // What an intrinsic reads and writes (Inc(R.F)) is the member that
+      // follows the dot: the element before it is reached as for any var
+      // argument, once, and the member's reference says what is done.
+      uint16_t Access = 0;
+      if (FContext->TokenKind() != toDot && GetIntrinsicArgumentAccess(Routine, ArgIndex, Access)) {
+        const bool Reads = (Access & 0x0400) != 0, Written = (Access & 0x0040) != 0;
+        if ((Access & 0x0800) != 0 && Written) {
+          Flags.Include(TRefFlag::Handled);
+          Flags.Include(TRefFlag::AssignSource);
+          Flags.Exclude(TRefFlag::Set);
+          Flags.Include(TRefFlag::Read);
+          Second = MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::VarP, TRefFlag::Handled});
+        } else if (Reads && !Written) {
+          Flags.Include(TRefFlag::Handled);
+          Flags.Exclude(TRefFlag::Set);
+          Flags.Include(TRefFlag::Read);
+        } else if (Written && !Reads) {
+          Flags.Include(TRefFlag::Handled);
+        }
+      }
+    } else if (Kind == efOutParam || Kind == efUntypedOutParam) {
+      Flags = MakeRefFlags({TRefFlag::Set, TRefFlag::OutP});
+    } else if (Kind == efConstParam || Kind == efUntypedConstParam) {
+      Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::ConstP});
+    } else if (Kind == efValParam) {
+      Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::ValP});
+    } else {
+      Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
+    }
+    if (WinApiInfo) Flags.Include(TRefFlag::ParamWinApiInfo);
+  } else {
+    Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
+  }
+
+  if (Flags.Has(TRefFlag::UnkP) && LeadsThroughReference(Element, FContext->TokenKind()))
+    Flags.Exclude(TRefFlag::UnkP);
+
+  if (Flags.Has(TRefFlag::Read) || Flags.Has(TRefFlag::ValP) || Flags.Has(TRefFlag::ConstP) ||
+      Flags.Has(TRefFlag::UnkP))
+    RegisterRead(Loc, Element, Flags, FContext->LastElement(), Text);
+  else if (Flags.Has(TRefFlag::Set))
+    AddRef(Loc, Element, Flags, Text);
+  if (!Second.Empty()) AddRef(Loc, Element, Second, Text);
+  MarkUnitUsed(Element->GetModIdx());
+}
+
+void TRefRegistrator::RegisterPlainRead(const TLoc& Loc, TAbsElement* Element, bool SafeRead, bool InAsm) {
+  if (Element == nullptr) return;
+  TRefFlags Flags = MakeRefFlags({TRefFlag::Read});
+  if (SafeRead) Flags.Include(TRefFlag::SafeRead);
+  if (InAsm) Flags.Include(TRefFlag::AsmCode);
+  // Written under its own name: no letter-case record.
+  if (GetsReference(Element, *FGlobals)) RecordReference(Loc, Element, {}, Flags);
+  MarkUnitUsed(Element->GetModIdx());
+}
+
+void TRefRegistrator::RecordReference(const TLoc& Loc, TAbsElement* Element, std::string_view Text,
+                                      const TRefFlags& Flags) {
+  TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr) return;
+  B->AddReference(Loc, Flags, FContext->RefContext());
+  RecordSideEffects(Loc, B, Text, Flags);
+}
+
+namespace {
+
+// A variable whose elements are records, held in it (not objects it refers to).
+bool IsArrayOfRecords(const TAbsBaseElement* E) {
+  const TAbsTypedElement* T = E != nullptr && E->IsPascalVariable() ? AsTyped(E) : nullptr;
+  return T != nullptr && (T->PasTypeKind == ktArrayStat || T->PasTypeKind == ktArrayDyn) &&
+         T->BaseTypeKind == ktRecord;
+}
+
+}  // namespace
+
+void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text,
+                                        const TRefFlags& Flags) {
+  // The statement's elements (routine bodies only: each statement empties
+  // the list): a method call resolved later among overloads finds its
+  // qualifier here.
+  if (FContext->InnermostSubprog() != nullptr) FGlobals->Scratch().StatementElements.push_back(Element);
+  const bool Member = Element->IsMemberKind();
+  TAbsBaseElement* Owner = Element->Owner;
+  // The owner's last reference names the member reached through it. A
+  // member of one of its elements (F(Items[0].Field)) is what an argument
+  // hands on, not the owner: as for a member reached directly, the owner's
+  // reference names no receiving parameter.
+  if (Member && HasRefs(Owner)) {
+    TRef R = Owner->GetLastRef();
+    R.SetTag2(DeclaredMember(Element));
+    if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
+    // A member of an element of an array of records written (Stack[I].First
+    // := N) writes the element in part, as A[I] := N writes it whole.
+    if (Flags.Has(TRefFlag::Set) && R.Has(TRefFlag::ElementFollows) && R.Has(TRefFlag::InAssignLeftSide) &&
+        IsArrayOfRecords(Owner)) {
+      R.Flags.Exclude(TRefFlag::Read);
+      R.Flags.Include(TRefFlag::Set);
+    }
+    Owner->ReplaceLastRef(R);
+  }
+  if (!Text.empty() && FContext->Recording() && Element->DiffersOnlyInCase(Text))
+    if (TBadCaseElements* BadCase = CurrentRecords().BadCaseElements)
+      BadCase->Add(std::string(Text), Loc, BadCaseIdOf(Element));
+  // In a with body a member of the with object reads that object
+  // implicitly, once per place. A type opened by a with is no object.
+  if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody) &&
+      !Owner->HasRefAt(Loc)) {
+    TRefFlags Implicit = OwnerFlagsOfMemberWrite(Flags);
+    Implicit.Include(TRefFlag::Implicit);
+    Implicit.Include(TRefFlag::AlsoMemberAccess);
+    Owner->AddReference(Loc, Implicit, FContext->RefContext());
+  }
+}
+
+void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags) {
+  TTypecastStack& Casts = FContext->Typecasts();
+  if (!Casts.IsNotEmpty() || !(IsVariableOrParameter(Element) || FContext->IsSelf())) return;
+  const TPascalType* MethodType = FGlobals->PredefinedTypeRegister.Method;
+  if (const TAbsBaseElement* B = AsBase(Element); MethodType != nullptr && B && B->PasType == MethodType) {
+    Casts.Clear();
+    // The method pointer cast whole on the left of ":=" (TNotifyEvent(M) :=
+    // Changed) is the variable written whole, as without the cast.
+    if (FContext->InAssignmentLeftSide() && FContext->TokenKind() == toRightPar &&
+        FContext->PeekKind() == toAssignment) {
+      Flags.Exclude(TRefFlag::Read);
+      Flags.Include(TRefFlag::Set);
+    }
+    return;
+  }
+  // Self of a class method is the object, which the predefined variable Self
+  // stands for; in a method of a record or an old-style object Self is that
+  // record or object itself, the type it was bound to.
+  if (FContext->IsSelf() && FGlobals->PredefinedTypeRegister.Self != nullptr && !NamesRecordOrObject(Element)) {
+    Element = FGlobals->PredefinedTypeRegister.Self;
+    FContext->SetLastElement(Element);
+  }
+  if (Flags.Has(TRefFlag::AlsoMemberAccess)) return;
+  const bool OperatorNext = FContext->TokenKind() != toRightPar &&
+                            (IsOperatorToken(FContext->PeekKind()) || IsOperatorKeyword(FContext->PeekKeywordId()));
+  if (Casts.TopOperand() || OperatorNext) {
+    Flags.Include(TRefFlag::InTypecast);
+  } else {
+    Flags.Include(TRefFlag::Typecasted);
+    if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
+  }
+  // A variable cast as a whole argument, TObject(V) or Integer(C), still
+  // passes the variable: a routine the run does not know may take it by
+  // reference and write it. Converting casts (PChar(S), Byte(I)) and
+  // values computed from a cast pass values.
+  const bool WholeArgument = FContext->TokenKind() == toRightPar &&
+                             (FContext->PeekKind() == toComma || FContext->PeekKind() == toRightPar);
+  if (!WholeArgument || Flags.Has(TRefFlag::InTypecast) ||
+      !CastNamesVariable(Casts.Peek().Type, Element, FGlobals->Settings.Target))
+    Flags.Exclude(TRefFlag::UnkP);
+}
+
+void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsMemberKindNoPropInstance()) return;
+  TAbsBaseElement* Last = AsBase(FContext->LastElement());
+  const TAbsBaseElement* Member = AsBase(Element);
+  if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return;
+  const TAbsTypedElement* LastTyped = AsTyped(Last);
+  const bool PointerTyped = LastTyped != nullptr && LastTyped->IsPointerType();
+  TRef R = Last->GetLastRef();
+  // The qualifier cast to the member's own type (TRec(V).Method): the
+  // member is reached on the variable.
+  const bool CastToOwner = R.Has(TRefFlag::Typecasted) && R.Tag1() == Member->Owner;
+  // A member of a helper of the qualifier's type (K.Parse(S), K of an
+  // enumeration with a record helper).
+  const TPascalType* Helper = AsType(Member->Owner);
+  const bool OfHelper = Helper != nullptr && Helper->Helps != nullptr &&
+                        (Last->PasType == Helper->Helps || AreCompatibleTypes(Last, Helper->Helps));
+  if (!(AreCompatibleTypes(Last, Member->Owner) || Last->PasType == Member->Owner || PointerTyped || CastToOwner ||
+        OfHelper))
+    return;
+
+  const TRef E = Member->GetLastRef();
+  if (!RefsCompatible(R, E)) return;
+  if (!R.Has(TRefFlag::Is)) {
+    R.Flags.Include(TRefFlag::AlsoMemberAccess);
+    if (!FContext->FollowsCloseParen()) {
+      R.Flags.Exclude(TRefFlag::InTypecast);
+      R.Flags.Exclude(TRefFlag::Typecasted);
+    }
+  }
+  R.SetTag2(Element);
+  // An assignment link through the qualifier now runs through the member.
+  if (TAbsBaseElement* X = AsBase(R.Tag4()); X != nullptr && X != Last && HasRefs(X)) {
+    TRef XR = X->GetLastRef();
+    if (XR.Tag4() == Last) {
+      XR.SetTag4(Element);
+      X->ReplaceLastRef(XR);
+    }
+  }
+  if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
+  Last->ReplaceLastRef(R);
+}
+
+void TRefRegistrator::MarkUnitUsed(TModIndex ModIdx) {
+  if (ModIdx == kNoModule || ModIdx == FModIdx) return;
+  const uint8_t Part = FContext->ModulePart();
+  if (Part == 1 || Part == 2) {
+    const int32_t I = UsesIndexOf(FUses.InterfaceUses, ModIdx);
+    if (I >= 0 && FUses.InterfaceUsesMarks != nullptr) MarkAt(*FUses.InterfaceUsesMarks, static_cast<size_t>(I)) = 1;
+  } else if (Part >= 3 && Part <= 5) {
+    const int32_t I = UsesIndexOf(FUses.ImplementationUses, ModIdx);
+    if (I >= 0) {
+      if (FUses.ImplementationUsesMarks != nullptr) {
+        uint8_t& M = MarkAt(*FUses.ImplementationUsesMarks, static_cast<size_t>(I));
+        if (M == 0) M = 2;
+      }
+      return;
+    }
+    const int32_t J = UsesIndexOf(FUses.InterfaceUses, ModIdx);
+    if (J >= 0 && FUses.InterfaceUsesMarks != nullptr) {
+      uint8_t& M = MarkAt(*FUses.InterfaceUsesMarks, static_cast<size_t>(J));
+      if (M != 1) M = 2;
+    }
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,116 @@
+#pragma once
+// TRefRegistrator: turns each resolved identifier into a reference on its
+// element with the reference flags of its use (a read, a write, an argument
+// passed to a formal parameter of some passing mode), and keeps the side
+// records that go with references: the link between an element and the
+// member reached through it, the typecast flags, the names written in a
+// letter case other than their declaration's, the pending overloaded calls,
+// and the marks that tell which used units are really used.
+//
+// Invariants:
+// - One registrator per code parser, used by its thread only; the mark
+//   arrays and uses lists are the module's and outlive it.
+// - Predefined elements get no reference, except the variable Self.
+// - A mark only grows from 0: 1 (used from the interface or a project body)
+//   is never lowered to 2 (used from implementation code only).
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "model/Locations.h"
+#include "parser/SymbolFinder.h"
+
+namespace kiv {
+
+class TAbsElement;
+class TAbsBaseElement;
+class TAbsSubprog;
+class TAnalysisGlobals;
+class TCodeParser;
+class TOverloadCallsStack;
+class TBufferRoutineNames;
+struct TNamedModule;
+
+// The marks of a uses list, one per entry (the module's TUseMarks).
+using TUseMarkArray = std::vector<uint8_t>;
+
+// The module's uses lists and their marks, as the registrator reads them.
+struct TModuleUses {
+  std::vector<TNamedModule>* InterfaceUses = nullptr;
+  std::vector<TNamedModule>* ImplementationUses = nullptr;
+  TUseMarkArray* InterfaceUsesMarks = nullptr;
+  TUseMarkArray* ImplementationUsesMarks = nullptr;
+};
+
+class TRefRegistrator {
+ public:
+  // The parser's registrator: its context, its module's uses lists and
+  // marks, its records and its stack of pending overloaded calls (made
+  // here when the parser has none yet).
+  explicit TRefRegistrator(TCodeParser& CodeParser);
+  TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TModuleUses AUses, TLookupRecords ARecords,
+                  TModIndex AModIdx, TOverloadCallsStack& AOverloadCalls);
+  ~TRefRegistrator();
+  TRefRegistrator(const TRefRegistrator&) = delete;
+  TRefRegistrator& operator=(const TRefRegistrator&) = delete;
+
+  void SetModIdx(TModIndex AModIdx) { FModIdx = AModIdx; }
+  TModIndex ModIdx() const { return FModIdx; }
+  // The element's declaration location (marks it Declared unless the
+  // location is in System or undefined).
+  void RegisterDeclaration(const TLoc& Loc, TAbsElement* Element);
+  // The routine is implemented from Loc on.
+  void MarkImplemented(const TLoc& Loc, TAbsSubprog* Subprog);
+  // A read of Element; Qualifier is the element before "." (nil when none),
+  // Text the identifier as written.
+  void RegisterRead(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, TAbsElement* Qualifier,
+                    std::string_view Text);
+  // A write of Element: the flags always get Set.
+  void AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, std::string_view Text);
+  // An argument of a call passed to FormalParameter (nil with ArgIndex -1
+  // when unknown).
+  void RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex, std::string_view Text,
+                        TAbsElement* FormalParameter);
+  // A plain read from a type declaration or an asm block.
+  void RegisterPlainRead(const TLoc& Loc, TAbsElement* Element, bool SafeRead, bool InAsm);
+  // The common tail of every registration: the reference, the owner link,
+  // the letter-case record, the implicit read of a with object.
+  void RecordReference(const TLoc& Loc, TAbsElement* Element, std::string_view Text, const TRefFlags& Flags);
+  // Marks the uses entry of module ModIdx as used from the current part.
+  void MarkUnitUsed(TModIndex ModIdx);
+
+  ILookupContext& Context() const { return *FContext; }
+  TOverloadCallsStack& OverloadCalls() const { return *FOverloadCalls; }
+  TLookupRecords Records() const { return CurrentRecords(); }
+  const TBufferRoutineNames* BufferRoutineNames();
+
+ private:
+  // The typecast flags of an element read or written inside a typecast;
+  // Element may become the predefined Self.
+  void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags);
+  // The element reached through the context's last element (Q.M).
+  void LinkMemberAccess(TAbsElement* Element);
+  // The assignment target, when it is another variable, gets CRef on its last Set.
+  void MarkClassRefTarget(const TAbsElement* Element);
+  // Owner link, letter case and with object after a reference was added.
+  void RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text, const TRefFlags& Flags);
+
+  std::unique_ptr<ILookupContext> FOwnedContext;
+  ILookupContext* FContext;
+  TAnalysisGlobals* FGlobals;
+  TModuleUses FUses;
+  TLookupRecords FRecords;
+  // A parser's finder or registrator reads the records from the parser
+  // each time, so that the parser may attach its record after making them.
+  const TCodeParser* FCodeParser = nullptr;
+  TLookupRecords (*FRecordsOf)(const TCodeParser&) = nullptr;
+  TLookupRecords CurrentRecords() const { return FRecordsOf != nullptr ? FRecordsOf(*FCodeParser) : FRecords; }
+  TModIndex FModIdx;
+  TOverloadCallsStack* FOverloadCalls;
+  // The names of the routines that write into buffer arguments, interned on
+  // first use.
+  std::unique_ptr<TBufferRoutineNames> FOwnedBufferNames;
+};
+
+}  // namespace kiv

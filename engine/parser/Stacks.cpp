@@ -1,0 +1,191 @@
+#include "parser/Stacks.h"
+
+#include "model/Elements.h"
+#include "model/TypeHelpers.h"
+
+namespace kiv {
+
+EUnbalancedStack::EUnbalancedStack() : EKivError("Unbalanced stack or queue operation") {}
+
+// --- TMinorCodeTypeStack -----------------------------------------------------------
+
+void TMinorCodeTypeStack::Push(uint8_t Kind) {
+  Kind = Masked(Kind);
+  switch (Kind) {
+    case skExceptPart:
+    case skFinallyPart:
+      FItems.PushBottom(Kind);
+      return;
+    case skInheritedCall:
+    case skRaise:
+      if (FItems.TopOrNil() == Kind) return;
+      break;
+    case skBrackets:
+      if (FItems.IsNotEmpty() && FItems.Top() == skAtOperand) {
+        // Pushed first, so that a full stack stays as it was.
+        FItems.Push(Kind);
+        FItems.SetItem(FItems.GetCount() - 2, skAtOperandBrackets);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  FItems.Push(Kind);
+}
+
+void TMinorCodeTypeStack::Pop(uint8_t Kind) {
+  Kind = Masked(Kind);
+  const int32_t I = FItems.IndexOf(Kind);
+  if (I < 0) return;
+  // Kinds that do not nest with their neighbours end alone: the handler
+  // parts sit at the bottom, below everything that is open in them; an
+  // inherited call or a raise statement may have been left open below later
+  // constructs; an if condition inside an inherited call's arguments does not
+  // end the call.
+  if (Kind == skExceptPart || Kind == skFinallyPart || Kind == skInheritedCall || Kind == skRaise ||
+      (Kind == skIfCondition && FItems.Contains(skInheritedCall))) {
+    FItems.Remove(Kind);
+    return;
+  }
+  FItems.Truncate(I);
+}
+
+bool TMinorCodeTypeStack::Remove(uint8_t Kind) {
+  Kind = Masked(Kind);
+  if (!FItems.Contains(Kind)) return false;
+  FItems.Remove(Kind);
+  return true;
+}
+
+void TMinorCodeTypeStack::PurgeKind(uint8_t Kind) {
+  while (Contains(Kind)) Pop(Kind);
+}
+
+// --- TMinorDeclTypeStack -----------------------------------------------------------
+
+void TMinorDeclTypeStack::Push(uint8_t Kind) {
+  Kind = Masked(Kind);
+  if ((Kind == ClassMemberDeclKind || Kind == dkConstSection) && FItems.TopOrNil() == Kind) return;
+  FItems.Push(Kind);
+}
+
+void TMinorDeclTypeStack::PopThrough(uint8_t Kind) {
+  const int32_t I = FItems.IndexOf(Masked(Kind));
+  if (I >= 0) FItems.Truncate(I);
+}
+
+int32_t TMinorDeclTypeStack::Remove(uint8_t Kind) {
+  const int32_t I = FItems.IndexOf(Masked(Kind));
+  if (I >= 0) FItems.Remove(Masked(Kind));
+  return I;
+}
+
+// --- TWithStack --------------------------------------------------------------------
+
+void TWithStack::Push(TAbsElement* Element, TAbsBaseElement* ScopeType, int32_t Depth, uint8_t Number,
+                      uint8_t Kind, const TLoc& Loc) {
+  if (!FEntries) FEntries = std::make_unique<TFixedStack<TWithEntry, kCapacity>>();
+  FEntries->Push(TWithEntry{Element, ScopeType, Depth, Number, Kind, Loc});
+}
+
+int32_t TWithStack::FindEntry(int32_t Depth, uint8_t Number) const {
+  for (int32_t I = 0; I < Count(); ++I) {
+    const TWithEntry E = FEntries->GetItem(I);
+    if (E.Depth == Depth && E.Number == Number) return I;
+  }
+  return -1;
+}
+
+void TWithStack::UpdateEntry(int32_t Index, TAbsElement* Element, uint8_t Kind, TAbsBaseElement* ScopeType) {
+  if (Index < 0 || Index >= Count()) return;
+  TWithEntry E = FEntries->GetItem(Index);
+  E.Element = Element;
+  E.Kind = Kind;
+  E.ScopeType = ScopeType;
+  FEntries->SetItem(Index, E);
+}
+
+void TWithStack::RemoveDepth(int32_t Depth) {
+  // The entries of the with that ends are the topmost ones; keeping the
+  // others in order holds even if an entry of that depth lay lower.
+  if (!FEntries) return;
+  int32_t Kept = 0;
+  for (int32_t I = 0; I < Count(); ++I) {
+    const TWithEntry E = FEntries->GetItem(I);
+    if (E.Depth != Depth) FEntries->SetItem(Kept++, E);
+  }
+  FEntries->Truncate(Kept);
+}
+
+TWithEntry TWithStack::Entry(int32_t Index) const {
+  return Index >= 0 && Index < Count() ? FEntries->GetItem(Index) : TWithEntry{};
+}
+
+TAbsElement* TWithStack::MemberCandidate(int32_t Index) const {
+  const TWithEntry E = Entry(Index);
+  return E.Kind != 0 ? E.ScopeType : E.Element;
+}
+
+bool TWithStack::ContainsElement(const TAbsElement* Element) const {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (FEntries->GetItem(I).Element == Element) return true;
+  return false;
+}
+
+TAbsElement* TWithStack::FirstObjectVariable() const {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (TAbsElement* E = FEntries->GetItem(I).Element; IsObjectTypedVariable(E)) return E;
+  return nullptr;
+}
+
+// --- TSteerTypeStack ---------------------------------------------------------------
+
+TSteerTypeItem TSteerTypeStack::Normalized(TSteerTypeItem Item) {
+  if (const TAbsTypedElement* T = AsTyped(Item.Type); T && T->PasTypeKind == ktPointer && T->BaseType)
+    Item.Type = T->BaseType;
+  return Item;
+}
+
+void TSteerTypeStack::Push(TSteerTypeItem Item) { FItems.Push(Normalized(Item)); }
+
+void TSteerTypeStack::ReplaceTop(TSteerTypeItem Item) {
+  FItems.Pop();
+  Push(Item);
+}
+
+void TSteerTypeStack::Clear(bool KeepWithScopes) {
+  if (!KeepWithScopes) {
+    FItems.Clear();
+    return;
+  }
+  while (FItems.IsNotEmpty() && FItems.Peek().Kind != stkWithScope) FItems.Pop();
+}
+
+void TSteerTypeStack::PopThroughWithScope() {
+  Clear(true);
+  if (FItems.IsNotEmpty()) FItems.Pop();
+}
+
+// --- TTypecastStack ----------------------------------------------------------------
+
+TAbsBaseElement* TTypecastStack::OutermostType() const {
+  for (const TTypecast& C : Items())
+    if (C.Type) return C.Type;
+  return nullptr;
+}
+
+TAbsBaseElement* TTypecastStack::InnermostType() const {
+  for (auto C = Items().rbegin(); C != Items().rend(); ++C)
+    if (C->Type) return C->Type;
+  return nullptr;
+}
+
+// --- TCurrentSubProg ---------------------------------------------------------------
+
+void TCurrentSubProg::AddElement(TAbsBaseElement* Element) {
+  Elements.Add(Element);
+  ++DeclCount;
+}
+
+}  // namespace kiv

@@ -1,0 +1,615 @@
+#include "parser/SymbolFinder.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/TextHash.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/LocationList.h"
+#include "model/RoutineHelpers.h"
+#include "model/TypeHelpers.h"
+#include "parser/Overloads.h"
+#include "parser/ReferenceRegistrator.h"
+#include "parser/Stacks.h"
+#include "source/SourceModules.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr uint8_t kTypecastSteering = stkTypecast;
+
+bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
+
+bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
+
+bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
+  return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
+}
+
+// The variable a member is reached through: its type, its base type or its
+// type's base type is InType.
+bool VariableReachesType(const TAbsElement* Variable, const TAbsBaseElement* InType) {
+  const TAbsPascalVariable* V = AsVariable(Variable);
+  if (V == nullptr || V->IsConstant()) return false;
+  if (V->PasType == InType || V->BaseType == InType) return true;
+  const TAbsTypedElement* T = AsTyped(V->PasType);
+  return T != nullptr && T->BaseType == InType;
+}
+
+}  // namespace
+
+TSymbolFinder::TSymbolFinder(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TRefRegistrator* ARegistrator,
+                             TLookupRecords ARecords)
+    : FContext(&AContext),
+      FGlobals(&AGlobals),
+      FRegistrator(ARegistrator),
+      FRecords(ARecords),
+      FSymbolTable(std::make_unique<TSymbolTable>(AGlobals)) {}
+
+TSymbolFinder::~TSymbolFinder() = default;
+
+// --- set-up and bindings -------------------------------------------------------------
+
+void TSymbolFinder::AddUsedModules(const std::vector<TNamedModule>& Uses) {
+  FSymbolTable->AddUsedModules(Uses);
+  // A module named again (both uses clauses, or a later pass) keeps its
+  // first place.
+  for (const TNamedModule& U : Uses) {
+    if (U.ModIdx == kNoModule) continue;
+    if (U.ModIdx < 0) {
+      if (std::find(FUsedModules.begin(), FUsedModules.end(), U.ModIdx) == FUsedModules.end())
+        FUsedModules.push_back(U.ModIdx);
+      continue;
+    }
+    const auto At = static_cast<size_t>(U.ModIdx);
+    if (At >= FUsedModuleListed.size()) FUsedModuleListed.resize(At + 1, false);
+    if (FUsedModuleListed[At]) continue;
+    FUsedModuleListed[At] = true;
+    FUsedModules.push_back(U.ModIdx);
+  }
+}
+
+void TSymbolFinder::CommitLocals() {
+  if (FContext->Scope() != efLocal_Scope) return;
+  TCurrentSubProg* Entry = FContext->InnermostSubprogEntry();
+  if (Entry == nullptr || !Entry->Elements.IsNotEmpty()) return;
+  for (int32_t I = 0; I < Entry->Elements.GetCount(); ++I) FSymbolTable->DeclareScoped(Entry->Elements.GetItem(I));
+  Entry->Elements.Clear();
+}
+
+void TSymbolFinder::LeaveSubprogScope(int32_t N) {
+  CommitLocals();
+  FSymbolTable->Undo(N);
+}
+
+// --- helpers ---------------------------------------------------------------------------
+
+int32_t TSymbolFinder::SuffixedNameId(int32_t NameId, std::string_view Suffix) const {
+  if (NameId < 0 || !FGlobals->Names || NameId >= FGlobals->Names->GetCount()) return -1;
+  std::string Text = FGlobals->NameText(NameId);
+  Text += Suffix;
+  return FGlobals->LookupName(Text);
+}
+
+int32_t TSymbolFinder::MemberArgCount() const {
+  return FContext->TokenKind() == toAssignment ? 0 : FContext->ExpectedArgCount();
+}
+
+TAbsBaseElement* TSymbolFinder::MemberWithHelpers(int32_t NameId, const TAbsSubprog* Method,
+                                                  const TAbsBaseElement* InType, int32_t ArgCount) const {
+  const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(InType));
+  if (T == nullptr) return nullptr;
+  return T->FindMemberWithHelpers(NameId, Method, &FUsedModules, true, ArgCount,
+                                  FContext->SteeringKindOrZero() == kTypecastSteering);
+}
+
+// --- FindSymbol ------------------------------------------------------------------------
+
+TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWithStack* WithStack, TModIndex ModIdx,
+                                       bool ConsultTableAfterDot, bool TypeExpected) {
+  if (NameId < 0) return nullptr;
+  IsSelf = false;
+
+  // An attribute is named without its "Attribute" suffix.
+  if (FContext->InAttribute() && NameId < FGlobals->Names->GetCount() &&
+      !EndsWithIgnoringCase(FGlobals->NameText(NameId), "attribute")) {
+    const int32_t Retry = SuffixedNameId(NameId, "attribute");
+    if (Retry >= 0)
+      if (TAbsElement* R = FindSymbol(Retry, IsSelf, WithStack, ModIdx, ConsultTableAfterDot, TypeExpected))
+        return FinishLookup(Retry, R, WithStack);
+  }
+
+  // A unit-qualified name sees only that unit's globals.
+  if (ModIdx != kNoModule && !FContext->HasSteeringType())
+    return FinishLookup(NameId, FindGlobalInModule(NameId, ModIdx), WithStack);
+
+  // Inside a type declaration, the types nested in it and around it, and
+  // its own constants (an array bound, a parameter's default value). A name
+  // after "." is a member of its qualifier (THelper<T>.PNode), never the
+  // declaring type's namesake.
+  if (FContext->InDeclarationKind(TypeSectionDeclKind) && !NameFollowsDot())
+    if (const TAbsBaseElement* Declaring = FContext->DeclaringType()) {
+      if (const TPascalType* T = AsType(const_cast<TAbsBaseElement*>(Declaring))) {
+        TAbsBaseElement* M = T->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
+        if (M != nullptr && (M->IsType() || M->IsNestedConstant())) return FinishLookup(NameId, M, WithStack);
+      }
+      if (const TAbsTypedElement* D = AsTyped(const_cast<TAbsBaseElement*>(Declaring)))
+        if (TPascalType* Nested = FindNestedType(NameId, D->NestedOuter)) return FinishLookup(NameId, Nested, WithStack);
+    }
+
+  TAbsSubprog* Method = FContext->OutermostSubprog();
+  TAbsBaseElement* Steering = FContext->SteeringType();
+  bool Stop = false;
+  TAbsElement* R = nullptr;
+
+  // A form file's names are never members: the code parser's tokens, which
+  // the context still holds, say nothing about them.
+  const bool MemberContext =
+      FFormFileMode == 0 && (FContext->TokenKind() == toDot || FContext->PrevTokenKind() == toDot ||
+                             FContext->PrevPrevTokenKind() == toDot || FContext->InPropertyDeclaration());
+  if (MemberContext) {
+    R = FindMember(NameId, Method, Stop, WithStack, Steering);
+    // A member named through its qualifier (with A.B do) is no name that
+    // a with statement resolves, and neither is a name after "." that the
+    // qualifier's type lacks (Item.Hint, with Item of a unit not found,
+    // inside "with Column do"): only the first name of a designator, read
+    // at the "." after it, is the with object's member.
+    const TWithStack* Resolving = R != nullptr ? nullptr : WithStack;
+    if (R == nullptr && WithStack != nullptr && !NameFollowsDot())
+      R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
+    if (Stop) return FinishLookup(NameId, R, Resolving);
+    // A name after "." in a type that was never resolved is unknown. The
+    // first name of a designator (read at the "." after it) is not such a
+    // member: a type steering there is left over from the expression before.
+    if (R == nullptr && NameFollowsDot() && Steering != nullptr && !IsDeclaredOrPredefinedType(Steering))
+      return FinishLookup(NameId, nullptr, WithStack);
+    if (ConsultTableAfterDot || FContext->PrevTokenKind() != toDot) R = FSymbolTable->Lookup(NameId);
+    // No local of the routine is a member: the name read once it was past,
+    // after a qualifier whose type is not known ((Sender as TButton).Tag
+    // with TButton of a unit not found), is not the local of its name.
+    if (IsLocal(R) && !ConsultTableAfterDot && NameFollowsDot()) R = nullptr;
+    if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    // A name after "." is a member of the qualifier's type, with its
+    // helpers, or of nothing the run knows (what an unknown routine
+    // returns, a cast to a type of a unit not found, Integer's ToString
+    // with SysUtils' helper absent): never a member of the method's class.
+    if (NameFollowsDot()) return FinishLookup(NameId, R, WithStack);
+  } else {
+    R = FSymbolTable->Lookup(NameId);
+    // The members of a with statement's object hide every name from outside
+    // it, the routine's locals and parameters as well; the innermost with
+    // is searched first.
+    if (WithStack != nullptr) {
+      bool WithStop = false;
+      if (TAbsElement* M = FindMemberInWithTypes(NameId, Method, WithStop, WithStack))
+        return FinishLookup(NameId, M, WithStack);
+    }
+    if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
+    // The values of an enumeration are names of the scope that declares it:
+    // a nearer declaration of the name (csChecked = Types.TState.csChecked)
+    // hides the value where an enumeration steers too.
+    if (R != nullptr && Steering != nullptr && TypeKindOf(Steering) != ktEnum) {
+      if (TAbsElement* M = FindMember(NameId, Method, Stop, WithStack, Steering))
+        return FinishLookup(NameId, M, WithStack);
+    }
+    if (R == nullptr) {
+      R = FindMember(NameId, Method, Stop, WithStack, Steering);
+      if (R == nullptr && !Stop && WithStack != nullptr) R = FindMemberInWithTypes(NameId, Method, Stop, WithStack);
+      if (Stop) return FinishLookup(NameId, R, WithStack);
+    }
+  }
+
+  if (Method != nullptr && !(TypeExpected && R != nullptr && R->IsType()))
+    R = FindInMethodClass(NameId, Method, R, IsSelf);
+  return FinishLookup(NameId, R, WithStack);
+}
+
+// The name looked up is the word right after a ".": the current token, or
+// the one before it when the lookup comes once the name was read.
+bool TSymbolFinder::NameFollowsDot() const {
+  return FContext->PrevTokenKind() == toDot ||
+         (FContext->PrevTokenKind() == toSymbol && FContext->PrevPrevTokenKind() == toDot);
+}
+
+namespace {
+
+// The type's own last method named exactly NameId (not a generic of that
+// base name) of the identifier kind; nil when none.
+TAbsBaseElement* PlainMethodOf(const TPascalType& Type, int32_t NameId, uint8_t IdentKind, bool ClassOnly) {
+  for (const TMembers* List : {&Type.Members, &Type.ClassMembers}) {
+    if (ClassOnly && List == &Type.Members) continue;
+    for (auto It = List->Items.rbegin(); It != List->Items.rend(); ++It)
+      if (*It != nullptr && (*It)->NameId == NameId && (*It)->IsSubprog() &&
+          (IdentKind == 0 || ElementIdKind(*It) == IdentKind))
+        return *It;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Method, TAbsElement* R, bool& IsSelf) {
+  TPascalType* C = AsType(Method->Owner);
+  if (FSelfId < 0) FSelfId = FGlobals->LookupName("self");
+  if (C != nullptr && NameId == FSelfId && FSelfId >= 0) {
+    IsSelf = true;
+    return C;
+  }
+  // An inherited call names a member of the ancestor.
+  if (C != nullptr && FContext->InStatementKind(skInheritedCall)) C = AsType(C->Owner);
+  if (C == nullptr) return R;
+  TAbsBaseElement* M = MemberWithHelpers(NameId, Method, C, MemberArgCount());
+  if (M == nullptr) return R;
+  if (M->IsSubprog() && M->IsOverload()) {
+    const int32_t Args = FContext->CountCallArguments();
+    if (AcceptsArgCount(static_cast<TAbsSubprog*>(M), Args)) return M;
+    // A plain name may have found a generic method of that name: a call
+    // without type arguments is as much the plain methods'.
+    if (M->NameId != NameId)
+      if (TAbsBaseElement* Plain = PlainMethodOf(*C, NameId, 0, false)) {
+        if (AcceptsArgCount(static_cast<TAbsSubprog*>(Plain), Args)) return Plain;
+        M = Plain;
+      }
+    TAbsSubprog* Named = static_cast<TAbsSubprog*>(M);
+    if (FRegistrator != nullptr) {
+      const std::vector<TAbsSubprog*>& Remembered =
+          FRegistrator->OverloadCalls().Candidates.Collect(Named, M->GenericArgCount(), Args);
+      return Remembered.empty() ? R : Remembered.front();
+    }
+    std::vector<TAbsSubprog*> Candidates;
+    CollectCallCandidatesTyped(Named, M->GenericArgCount(), Args, Candidates);
+    return Candidates.empty() ? R : Candidates.front();
+  }
+  return M;
+}
+
+TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
+  // A method of an interface that one class alone implements stands for
+  // that class's routine. Of overloads the interface's declarations are
+  // chosen from, with their default values, and the choice stands for the
+  // class's routine.
+  if (R != nullptr && R->IsMethod() && !R->IsOverload()) {
+    const TAbsBaseElement* B = AsBase(R);
+    if (const TAbsTypedElement* Owner = AsTyped(B->Owner); Owner && Owner->IsInterfaceType())
+      if (TAbsSubprog* Implementor = SoleImplementorMember(R)) R = Implementor;
+  }
+  if (R == nullptr && SameTextAscii(FContext->IdentText(), "string"))
+    R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
+
+  // A member reached through a with statement hides a declaration of the
+  // same name: the checks report such places.
+  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() && IsInSymbolTable(NameId)) {
+    const TAbsElement* Owner = AsBase(R)->Owner;
+    const TLookupRecords Records = CurrentRecords();
+    if (Owner != nullptr && WithStack->ContainsElement(Owner) && Records.WithShadowLocs != nullptr &&
+        Records.WithShadowElements != nullptr) {
+      Records.WithShadowElements->Add(R);
+      Records.WithShadowLocs->Add(FContext->CurrentLoc());
+    }
+  }
+  return R;
+}
+
+TAbsSubprog* TSymbolFinder::SoleImplementorMember(const TAbsElement* Method) {
+  const TAbsBaseElement* B = AsBase(Method);
+  const TIdList* Types = FGlobals->SymbolLists.Get(slTypes);
+  if (B == nullptr || B->Owner == nullptr || Types == nullptr) return nullptr;
+  TAbsElement* Sole = nullptr;
+  if (FGlobals->Indexes.CountImplementors(*Types, B->Owner, Sole) != 1) return nullptr;
+  return AsSubprog(AsType(Sole)->FindMemberWithHelpers(B->NameId, nullptr, nullptr, false, -1, false));
+}
+
+TAbsSubprog* TSymbolFinder::SoleImplementorOverload(const TAbsSubprog* Method) {
+  const TAbsTypedElement* Owner = Method != nullptr ? AsTyped(Method->Owner) : nullptr;
+  if (Owner == nullptr || !Owner->IsInterfaceType()) return nullptr;
+  TAbsSubprog* First = SoleImplementorMember(Method);
+  if (First == nullptr || SameParamLists(First, Method, false)) return First;
+  std::vector<TAbsSubprog*> Others;
+  CollectCallCandidatesTyped(First, First->NumGenericParams, Method->ParamCount(), Others);
+  for (TAbsSubprog* S : Others)
+    if (S != nullptr && SameParamLists(S, Method, false)) return S;
+  return nullptr;
+}
+
+// --- members ---------------------------------------------------------------------------
+
+TAbsElement* TSymbolFinder::FindMember(int32_t NameId, TAbsSubprog* Method, bool& Stop, const TWithStack* WithStack,
+                                       TAbsBaseElement* InType) {
+  Stop = false;
+  // A type the run knows only by its name (its unit is not found) has no
+  // members but those of the helpers the project declares for it.
+  if (NameId < 0 || InType == nullptr || (!IsDeclaredOrPredefinedType(InType) && !InType->IsType())) return nullptr;
+  if (!InType->IsType()) {
+    // A declared element that is no type has no members to search.
+    Stop = FContext->TokenKind() != toRightPar;
+    return nullptr;
+  }
+  // A member named with type arguments is generic: TFoo<T> is filed as
+  // "tfoo<1>", and X.M<Integer>(A) calls the generic M<T>, never a plain
+  // overload of that name. Without such a member the name stands as written.
+  int32_t Arity = 0;
+  if (FFormFileMode == 0 && NameId < FGlobals->Names->GetCount() &&
+      FGlobals->NameText(NameId).find('<') == std::string::npos &&
+      (FContext->TokenKind() == toLeftChevron || FContext->PeekKind() == toLeftChevron) &&
+      FContext->IsGenericArgListAhead(Arity) && Arity > 0) {
+    const int32_t Generic = SuffixedNameId(NameId, "<" + std::to_string(Arity) + ">");
+    if (TAbsBaseElement* M = Generic >= 0 ? MemberWithHelpers(Generic, Method, InType, MemberArgCount()) : nullptr)
+      return ReachMember(M, InType, Stop, WithStack);
+  }
+  TAbsBaseElement* M = MemberWithHelpers(NameId, Method, InType, MemberArgCount());
+  if (M == nullptr)
+    if (TAbsBaseElement* Declared = DeclaredTypeBehindLastSet(InType)) {
+      M = MemberWithHelpers(NameId, Method, Declared, MemberArgCount());
+      if (M != nullptr) InType = Declared;
+    }
+  return M != nullptr ? ReachMember(M, InType, Stop, WithStack) : nullptr;
+}
+
+// A variable last set from a constructor steers its members to the class
+// it was made of; a member that class does not offer here (a protected
+// method of the class behind an interface variable) is the one of the
+// variable's own type, through which the call goes.
+TAbsBaseElement* TSymbolFinder::DeclaredTypeBehindLastSet(const TAbsBaseElement* Steering) const {
+  const TAbsPascalVariable* V = AsVariable(FContext->LastElement());
+  if (V == nullptr || V->LastSetAs == nullptr || V->LastSetAs != Steering) return nullptr;
+  TAbsBaseElement* Declared = V->TAbsTypedElement::GetSteeringType();
+  return Declared != nullptr && Declared != Steering && Declared->IsType() ? Declared : nullptr;
+}
+
+TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InType, bool& Stop,
+                                        const TWithStack* WithStack) {
+  Stop = true;
+  if (M->IsNestedType() || M->IsNestedConstant() || M->IsClassVar()) return M;
+  if (M->IsSubprog() || M->IsConstant() || FContext->InPropertyDeclaration()) return M;
+
+  const TAbsTypedElement* TypedIn = AsTyped(InType);
+  TAbsElement* Last = FContext->LastElement();
+  if (TypedIn != nullptr && TypedIn->IsStructuredType() && VariableReachesType(Last, InType)) {
+    TAbsPascalVariable* Var = AsVariable(Last);
+    if (M->IsField()) {
+      if (Last->IsField()) return M;
+      if (TPascalFieldInstance* I = Var->FindInstanceByName(M->NameId)) return I;
+      return static_cast<TPascalField*>(M)->GetInstance(Var);
+    }
+    if (M->IsProperty()) {
+      if (Last->IsProperty()) return M;
+      if (TPascalPropertyInstance* I = Var->FindPropertyInstanceByName(M->NameId)) return I;
+      return CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
+    }
+    return M;
+  }
+
+  if (WithStack != nullptr && WithStack->Count() > 0) {
+    // The innermost with object that holds the member wins, so the entries
+    // are read from the top; each entry's kind and candidate come from that
+    // same entry.
+    const int32_t TValueHelperId = FGlobals->LookupName("tvaluehelper");
+    const int32_t TValueDataId = FGlobals->LookupName("tvaluedata");
+    TAbsElement* Result = nullptr;
+    for (int32_t I = WithStack->Count() - 1; I >= 0; --I) {
+      TAbsElement* Candidate = WithStack->MemberCandidate(I);
+      TAbsElement* EntryElement = WithStack->ElementAt(I);
+      if (Candidate == nullptr) continue;
+      if (WithStack->KindAt(I) == 0) {
+        TAbsPascalVariable* Var = AsVariable(Candidate);
+        if (Var == nullptr) {
+          Result = M;
+          continue;
+        }
+        const TAbsBaseElement* Bottom = Var->GetBottomType();
+        if ((M->IsField() || M->IsProperty()) && M->Owner != nullptr && M->Owner == Bottom) {
+          if (M->IsField()) return static_cast<TPascalField*>(M)->GetInstance(Var);
+          return CreatePropertyInstance(static_cast<TPascalProperty*>(M), Var);
+        }
+        Result = M;
+      } else {
+        if (EntryElement != nullptr && TValueHelperId >= 0 && EntryElement->NameId == TValueHelperId &&
+            Candidate->NameId == TValueDataId) {
+          Stop = true;
+          return nullptr;
+        }
+        if (M->IsField() && M->Owner == Candidate) {
+          if (TAbsPascalVariable* Var = AsVariable(EntryElement); Var && !Var->IsConstant())
+            return static_cast<TPascalField*>(M)->GetInstance(Var);
+          return M;
+        }
+      }
+    }
+    return Result;
+  }
+  return M;
+}
+
+TAbsElement* TSymbolFinder::FindMemberInWithTypes(int32_t NameId, TAbsSubprog* Method, bool& Stop,
+                                                  const TWithStack* WithStack) {
+  Stop = false;
+  if (WithStack == nullptr) return nullptr;
+  bool AnyStop = false;
+  for (int32_t I = WithStack->Count() - 1; I >= 0; --I) {
+    TAbsBaseElement* T = WithStack->ScopeTypeAt(I);
+    if (T == nullptr || !T->IsType()) continue;
+    bool EntryStop = false;
+    if (TAbsElement* R = FindMember(NameId, Method, EntryStop, WithStack, T)) {
+      Stop = EntryStop;
+      return R;
+    }
+    AnyStop = AnyStop || EntryStop;
+  }
+  Stop = AnyStop;
+  return nullptr;
+}
+
+// --- other lookups ---------------------------------------------------------------------
+
+namespace {
+
+// Which symbol list a unit's global of this class is filed in, as the order
+// of the unit-qualified search ranks them; -1 for other classes.
+int GlobalRank(const TAbsElement* E, bool TypesOnly) {
+  if (E->IsType()) return 1;
+  if (TypesOnly) return -1;
+  if (E->IsConstant()) return 0;
+  if (E->IsVariable()) return 2;
+  if (E->IsFunction()) return 3;
+  if (E->IsProcedure()) return 4;
+  return -1;
+}
+
+}  // namespace
+
+TAbsElement* TSymbolFinder::FindGlobalInModule(int32_t NameId, TModIndex ModIdx) const {
+  if (NameId < 0 || ModIdx == kNoModule) return nullptr;
+  const bool TypesOnly = FContext->InDeclarationKind(TypeDeclKind);
+  // The short ways: System's declarations by name, a used unit's interface
+  // declarations; the run's whole symbol lists only when these miss.
+  if (ModIdx == kSystemModule) {
+    auto It = FGlobals->PredefinedElements.find(NameId);
+    if (It != FGlobals->PredefinedElements.end() && GlobalRank(It->second, TypesOnly) >= 0) return It->second;
+  } else if (FGlobals->SourceModules && ModIdx != FSymbolTable->ModIdx() && ModIdx >= 0 &&
+             ModIdx < FGlobals->SourceModules->Count()) {
+    TAbsElement* Best = nullptr;
+    int BestRank = 5;
+    for (TAbsElement* E : FGlobals->SourceModules->Module(ModIdx).ContextItems) {
+      if (E == nullptr || E->NameId != NameId || E->GetModIdx() != ModIdx) continue;
+      const int Rank = GlobalRank(E, TypesOnly);
+      if (Rank >= 0 && Rank < BestRank) {
+        Best = E;
+        BestRank = Rank;
+      }
+    }
+    if (Best != nullptr) return Best;
+  }
+  static constexpr TSymbolList kAll[] = {slConstants, slTypes, slVariables, slFunctions, slProcedures};
+  static constexpr TSymbolList kTypes[] = {slTypes};
+  const TSymbolList* Lists = TypesOnly ? kTypes : kAll;
+  const size_t N = TypesOnly ? 1 : 5;
+  // Another unit shows only its interface; the unit itself its globals, never
+  // the declarations of its routines.
+  const bool OwnModule = ModIdx == FSymbolTable->ModIdx();
+  std::vector<uint32_t> Named;
+  for (size_t L = 0; L < N; ++L) {
+    const TIdList* List = FGlobals->SymbolLists.Get(Lists[L]);
+    if (List == nullptr) continue;
+    FGlobals->Indexes.PositionsNamed(*List, Lists[L], NameId, -1, Named);
+    for (const uint32_t P : Named)
+      if (TAbsElement* E = (*List)[static_cast<int32_t>(P)];
+          E->GetModIdx() == ModIdx && (OwnModule ? !IsLocal(E) : E->IsInterfacedScope()))
+        return E;
+  }
+  return nullptr;
+}
+
+TPascalType* TSymbolFinder::FindTypeByNameId(int32_t NameId) const { return AsType(FSymbolTable->Lookup(NameId)); }
+
+TPascalType* TSymbolFinder::FindNestedType(int32_t NameId, const TAbsBaseElement* Type) const {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* T = Type; T != nullptr && Guard.Next(T);) {
+    if (const TPascalType* PT = AsType(const_cast<TAbsBaseElement*>(T))) {
+      TAbsBaseElement* M = PT->FindMemberWithHelpers(NameId, nullptr, &FUsedModules, true, -1, false);
+      if (TPascalType* Found = AsType(M)) return Found;
+    }
+    const TAbsTypedElement* Typed = AsTyped(const_cast<TAbsBaseElement*>(T));
+    T = Typed != nullptr ? Typed->NestedOuter : nullptr;
+  }
+  return nullptr;
+}
+
+TAbsElement* TSymbolFinder::FindGenericInstance(const TAbsElement* Generic,
+                                                const std::vector<TPascalType*>& TypeArgs) const {
+  if (Generic == nullptr) return nullptr;
+  const int32_t Id = FGlobals->LookupName(GenericInstanceName(Generic, TypeArgs));
+  return Id >= 0 ? FSymbolTable->Lookup(Id) : nullptr;
+}
+
+TAbsBaseElement* TSymbolFinder::FindMethodDecl(int32_t NameId, uint8_t IdentKind, bool ClassOnly,
+                                               int32_t GenericArity, const TPascalType* Type) const {
+  if (Type == nullptr) return nullptr;
+  int32_t Id = NameId;
+  if (GenericArity > 0) Id = SuffixedNameId(NameId, "<" + std::to_string(GenericArity) + ">");
+  if (Id < 0) return nullptr;
+  if (TAbsBaseElement* M = Type->FindMemberOfKind(Id, IdentKind, ClassOnly)) {
+    // The member lookup also answers a plain name with a generic method of
+    // that name (a call may leave the type arguments to inference). A
+    // heading names its type parameters: a plain heading is a plain
+    // method's when the type declares one.
+    if (M->NameId != Id)
+      if (TAbsBaseElement* Plain = PlainMethodOf(*Type, Id, IdentKind, ClassOnly)) return Plain;
+    return M;
+  }
+  // A class declared twice under one name (an alias step): the other
+  // declaration holds the method.
+  if (const TIdList* Types = FGlobals->SymbolLists.Get(slTypes))
+    for (TAbsElement* E : Types->Items)
+      if (const TPascalType* Other = AsType(E); Other && Other != Type && Type->IsSameTypeAs(Other))
+        return Other->FindMemberOfKind(Id, IdentKind, ClassOnly);
+  return nullptr;
+}
+
+namespace {
+
+// An overload of Routine declared forward and not implemented yet, or nil.
+TAbsSubprog* OpenForwardOverloadOf(TAbsSubprog* Routine) {
+  for (TAbsSubprog* TAbsSubprog::*Link : {&TAbsSubprog::Overloads, &TAbsSubprog::OverloadedBy}) {
+    TChainGuard Guard;
+    for (TAbsSubprog* S = Routine->*Link; S != nullptr && Guard.Next(S); S = S->*Link)
+      if (S->IsForward() && !S->IsImplemented()) return S;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TAbsSubprog* TSymbolFinder::FindRoutineDecl(int32_t NameId, TModIndex ModIdx) {
+  bool IsSelf = false;
+  TAbsSubprog* R = AsSubprog(FindSymbol(NameId, IsSelf, nullptr, kNoModule, false, false));
+  if (R == nullptr || R->GetModIdx() != ModIdx) return nullptr;
+  // An implemented routine of the module: another heading of its name
+  // implements one of its overloads declared forward, or declares a routine.
+  if (R->IsImplemented() && !R->IsInterfacedScope()) return OpenForwardOverloadOf(R);
+  return R;
+}
+
+namespace {
+
+TAbsSubprog* FindForwardNested(const TAnalysisGlobals& Globals, TSymbolList ListIndex, std::string_view Name,
+                               const TAbsSubprog* Owner) {
+  const TIdList* List = Globals.SymbolLists.Get(ListIndex);
+  if (List == nullptr || Owner == nullptr) return nullptr;
+  const TModIndex Module = Owner->GetModIdx();
+  for (int32_t I = List->Count() - 1; I >= 0; --I) {
+    TAbsSubprog* S = AsSubprog((*List)[I]);
+    if (S == nullptr) continue;
+    if (S->GetModIdx() != Module) break;
+    if (S->IsForward() && S->SubprogOwner == Owner && SameTextAscii(S->GetDisplayName(), Name)) return S;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Kept without a caller yet: the forward-declared nested routines, for binding a nested body to its heading.
+TAbsSubprog* TSymbolFinder::FindForwardNestedFunction(std::string_view Name, const TAbsSubprog* Owner) const {
+  return FindForwardNested(*FGlobals, slFunctions, Name, Owner);
+}
+
+TAbsSubprog* TSymbolFinder::FindForwardNestedProcedure(std::string_view Name, const TAbsSubprog* Owner) const {
+  return FindForwardNested(*FGlobals, slProcedures, Name, Owner);
+}
+
+void TSymbolFinder::SetResultType(TAbsBaseElement* Type) {
+  bool IsSelf = false;
+  if (TAbsBaseElement* R = AsBase(FindSymbol(FGlobals->LookupName("result"), IsSelf, nullptr, kNoModule, false, false)))
+    R->SetPasType(Type);
+}
+
+TPascalPropertyInstance* TSymbolFinder::CreatePropertyInstance(TPascalProperty* Property, TAbsPascalVariable* Owner) {
+  if (Property == nullptr || Owner == nullptr) return nullptr;
+  TPascalPropertyInstance* I = Property->GetInstance(Owner);
+  if (I != nullptr)
+    if (TIdList* L = FGlobals->SymbolLists.Get(slPropertyInstances)) L->Add(I);
+  return I;
+}
+
+}  // namespace kiv

@@ -1,0 +1,128 @@
+#include "predefined/IntrinsicRoutines.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+
+#include "model/AnalysisGlobals.h"
+#include "model/RoutineHelpers.h"
+
+namespace kiv {
+namespace {
+
+// Slot names in the order of TRoutineSlot.
+constexpr std::array<std::string_view, rsSlotCount> kSlotNames = {
+    "PredefAddr",           "PredefAllocMem",       "PredefAppend",          "PredefAssign1",
+    "PredefAssign2",        "PredefAssign3",        "PredefAssigned",        "PredefAssignFile1",
+    "PredefAssignFile2",    "PredefAssignFile3",    "PredefAtomicCmpExchange1", "PredefAtomicCmpExchange2",
+    "PredefAtomicCmpExchange3", "PredefAtomicCmpExchange4", "PredefAtomicCmpExchange5", "PredefAtomicCmpExchange6",
+    "PredefAtomicDecrement1", "PredefAtomicDecrement2", "PredefAtomicExchange1", "PredefAtomicExchange2",
+    "PredefAtomicExchange3", "PredefAtomicIncrement1", "PredefAtomicIncrement2", "PredefBreak",
+    "PredefBlockRead",      "PredefBlockWrite",     "PredefBuiltInArcTan1",  "PredefBuiltInArcTan2",
+    "PredefBuiltInArcTan3", "PredefBuiltInArcTan21", "PredefBuiltInArcTan22", "PredefBuiltInArcTan23",
+    "PredefBuiltInCos1",    "PredefBuiltInCos2",    "PredefBuiltInCos3",     "PredefBuiltInLn1",
+    "PredefBuiltInLn2",     "PredefBuiltInLn3",     "PredefBuiltInXPlus11",  "PredefBuiltInXPlus12",
+    "PredefBuiltInXPlus13", "PredefBuiltInLog101",  "PredefBuiltInLog102",   "PredefBuiltInLog103",
+    "PredefBuiltInLog21",   "PredefBuiltInLog22",   "PredefBuiltInLog23",    "PredefBuiltInSin1",
+    "PredefBuiltInSin2",    "PredefBuiltInSin3",    "PredefBuiltInSqrt1",    "PredefBuiltInSqrt2",
+    "PredefBuiltInSqrt3",   "PredefBuiltInTan1",    "PredefBuiltInTan2",     "PredefBuiltInTan3",
+    "PredefClose",          "PredefCloseFile",      "PredefContinue",        "PredefDec",
+    "PredefDefault",        "PredefDelete",         "PredefDispose",         "PredefEof1",
+    "PredefEof2",           "PredefEoln",           "PredefErase",           "PredefExclude",
+    "PredefExit",           "PredefFail",           "PredefFilePos1",        "PredefFilePos2",
+    "PredefFileSize",       "PredefFillChar",       "PredefFinalize1",       "PredefFinalize2",
+    "PredefFlush",          "PredefFormat1",        "PredefFormat2",         "PredefFree",
+    "PredefFreeMem",        "PredefGetDir",         "PredefGetMem",          "PredefGetMemory",
+    "PredefGetTypeKind",    "PredefHalt",           "PredefHasWeakRef",      "PredefHi",
+    "PredefHigh",           "PredefInc",            "PredefInclude",         "PredefInitialize1",
+    "PredefInitialize2",    "PredefIsConstValue",   "PredefIsManagedType",   "PredefLength",
+    "PredefLoadLibrary",    "PredefLoadPackage",    "PredefLo",              "PredefLow",
+    "PredefMemoryBarrier",  "PredefMove",           "PredefMulDivInt641",    "PredefMulDivInt642",
+    "PredefNew",            "PredefOrd",            "PredefRead",            "PredefReadln",
+    "PredefReallocMem",     "PredefRename1",        "PredefRename2",         "PredefReset",
+    "PredefReturnAddress",  "PredefRewrite",        "PredefSeek",            "PredefSeekEof",
+    "PredefSeekEoln",       "PredefSetLength1",     "PredefSetLength2",      "PredefSetString",
+    "PredefSetTextBuf1",    "PredefSetTextBuf2",    "PredefSizeOf",          "PredefTruncate",
+    "PredefTypeHandle",     "PredefVal",            "PredefVarCast",         "PredefVarCopy",
+    "PredefWrite",          "PredefWriteln",
+};
+static_assert(kSlotNames[rsSlotCount - 1] == "PredefWriteln", "one name per slot, in slot order");
+
+// True when Element is the (non-nil) element of one of the slots.
+bool InSlots(const TAbsElement* Element, std::initializer_list<TRoutineSlot> Slots) {
+  if (Element == nullptr || Element->Globals == nullptr) return false;
+  const TAnalysisGlobals& G = *Element->Globals;
+  return std::any_of(Slots.begin(), Slots.end(), [&](TRoutineSlot S) { return IsRoutineSlot(G, Element, S); });
+}
+
+}  // namespace
+
+// Kept without a caller in the product: a slot's table name; the tests name slots with it in their messages.
+std::string_view RoutineSlotName(TRoutineSlot Slot) {
+  return Slot < rsSlotCount ? kSlotNames[Slot] : std::string_view();
+}
+
+bool FindRoutineSlot(std::string_view Name, TRoutineSlot& Slot) {
+  for (size_t i = 0; i < kSlotNames.size(); ++i) {
+    if (kSlotNames[i] == Name) {
+      Slot = static_cast<TRoutineSlot>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool IsIntrinsicDec(const TAbsElement* Element) { return InSlots(Element, {rsDec}); }
+
+bool IsIntrinsicInc(const TAbsElement* Element) { return InSlots(Element, {rsInc}); }
+
+bool IsIntrinsicReadWrite(const TAbsElement* Element) {
+  return InSlots(Element, {rsRead, rsReadln, rsWrite, rsWriteln});
+}
+
+bool IsSafeReadIntrinsic(const TAbsElement* Element) {
+  return InSlots(Element, {rsAddr, rsAssigned, rsGetMem, rsGetMemory, rsHigh, rsLength, rsLow, rsSetLength1,
+                           rsSetLength2, rsSizeOf}) ||
+         IsSysUtilsSupports(Element);
+}
+
+bool IsIntegerResultIntrinsic(const TAbsElement* Element) {
+  return InSlots(Element, {rsHi, rsHigh, rsLength, rsLo, rsLow, rsOrd, rsSizeOf});
+}
+
+bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t& Access) {
+  Access = 0;
+  switch (Index) {
+    case 0:
+      if (InSlots(Routine, {rsAtomicDecrement1, rsAtomicDecrement2, rsAtomicExchange1, rsAtomicExchange2,
+                            rsAtomicExchange3, rsAtomicIncrement1, rsAtomicIncrement2, rsDec, rsExclude, rsInc,
+                            rsInclude, rsReallocMem}))
+        Access = kIntrinsicArgReadWrite;
+      else if (InSlots(Routine, {rsAppend, rsAssigned, rsBlockRead, rsBlockWrite, rsClose, rsCloseFile, rsEof1,
+                                 rsEof2, rsEoln, rsErase, rsFilePos1, rsFilePos2, rsFileSize, rsFlush, rsFreeMem,
+                                 rsRead, rsReadln, rsRename1, rsRename2, rsReset, rsRewrite, rsSeek, rsSeekEof,
+                                 rsSeekEoln, rsSetTextBuf1, rsSetTextBuf2, rsTruncate, rsWrite, rsWriteln}))
+        Access = kIntrinsicArgRead;
+      else if (InSlots(Routine, {rsAssign1, rsAssign2, rsAssign3, rsAssignFile1, rsAssignFile2, rsAssignFile3,
+                                 rsAtomicCmpExchange1, rsAtomicCmpExchange2, rsAtomicCmpExchange3,
+                                 rsAtomicCmpExchange4, rsAtomicCmpExchange5, rsAtomicCmpExchange6, rsDelete,
+                                 rsDispose, rsFillChar, rsFinalize1, rsFinalize2, rsNew, rsSetLength1, rsSetLength2,
+                                 rsSetString, rsVarCast, rsVarCopy}))
+        Access = kIntrinsicArgWrite;
+      break;
+    case 1:
+      if (InSlots(Routine, {rsGetDir, rsSetTextBuf1, rsSetTextBuf2, rsVal})) Access = kIntrinsicArgWrite;
+      break;
+    case 2:
+      if (InSlots(Routine, {rsVal})) Access = kIntrinsicArgWrite;
+      break;
+    case 3:
+      if (InSlots(Routine, {rsBlockRead, rsBlockWrite})) Access = kIntrinsicArgWrite;
+      break;
+    default:
+      break;
+  }
+  return Access != 0;
+}
+
+}  // namespace kiv

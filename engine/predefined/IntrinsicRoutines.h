@@ -1,0 +1,46 @@
+#pragma once
+// Questions about calls of the compiler's intrinsic routines. The parser,
+// the reference recording and some checks treat Inc, Dec, Read, Write, New,
+// Dispose, SizeOf and a few more specially; they recognise them by identity:
+// the routine element of a call is compared with the predefined elements kept
+// in the run's routine slots (model/RoutineSlots.h), never by name, since a
+// unit may declare its own Inc. A nil element or a nil slot matches nothing.
+// The run is the element's own (TAbsElement::Globals).
+//
+// MarkCreatedOrFreedArgument, the fifth question of this group, lives with
+// the reference recording (model/ReferenceRecording.h) that asks it.
+#include <cstdint>
+#include <string_view>
+
+#include "model/RoutineSlots.h"
+
+namespace kiv {
+
+class TAbsElement;
+
+// The name a table gives the slot ("PredefAddr", "PredefEof1").
+// Kept without a product caller: its tests check the unit's behaviour through it.
+std::string_view RoutineSlotName(TRoutineSlot Slot);
+// The slot of a table's slot name; false for a name that is no routine slot.
+bool FindRoutineSlot(std::string_view Name, TRoutineSlot& Slot);
+
+bool IsIntrinsicDec(const TAbsElement* Element);
+bool IsIntrinsicInc(const TAbsElement* Element);
+// Read, Readln (the kept declarations), Write, Writeln.
+bool IsIntrinsicReadWrite(const TAbsElement* Element);
+// Addr, Assigned, GetMem, GetMemory, High, Length, Low, both SetLength,
+// SizeOf, or SysUtils' Supports: reads inside their arguments are safe reads.
+bool IsSafeReadIntrinsic(const TAbsElement* Element);
+// Hi, High, Length, Lo, Low, Ord, SizeOf.
+bool IsIntegerResultIntrinsic(const TAbsElement* Element);
+
+// The bits of an intrinsic argument access.
+inline constexpr uint16_t kIntrinsicArgReadWrite = 0x0C40;  // read and written: must be a variable
+inline constexpr uint16_t kIntrinsicArgRead = 0x0C00;       // read (a file, a pointer to free, a tested value)
+inline constexpr uint16_t kIntrinsicArgWrite = 0x00C0;      // written without being read first
+
+// How a call of Routine uses its argument at Index (0-based): true with the
+// access bits for the arguments the tables single out, false with 0 otherwise.
+bool GetIntrinsicArgumentAccess(const TAbsElement* Routine, int Index, uint16_t& Access);
+
+}  // namespace kiv

@@ -1,0 +1,970 @@
+#include "source/Directives.h"
+
+#include <array>
+#include <charconv>
+#include <initializer_list>
+#include <unordered_map>
+
+#include "foundation/SeparatedLists.h"
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+
+namespace kiv {
+
+namespace {
+
+// --- Text helpers (ASCII case folding; conditions are upper-cased ASCII) ---
+
+char FoldAscii(char C) { return (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C; }
+
+bool EqualAt(std::string_view S, size_t Pos, std::string_view Sub, bool IgnoreCase) {
+  if (Pos + Sub.size() > S.size()) return false;
+  if (!IgnoreCase) return S.compare(Pos, Sub.size(), Sub) == 0;
+  for (size_t i = 0; i < Sub.size(); ++i)
+    if (FoldAscii(S[Pos + i]) != FoldAscii(Sub[i])) return false;
+  return true;
+}
+
+// Every occurrence of From replaced by To in one left-to-right pass; an
+// empty From replaces nothing. The match is exact: the condition text is
+// upper case (ASCII), so a replacement that ignores case passes its From
+// through UpperCase first (ReplaceAllNoCase).
+void ReplaceAll(std::string& R, std::string_view From, std::string_view To) {
+  if (From.empty()) return;
+  size_t Pos = R.find(From);
+  if (Pos == std::string::npos) return;
+  std::string Out;
+  Out.reserve(R.size());
+  size_t Last = 0;
+  while (Pos != std::string::npos) {
+    Out.append(R, Last, Pos - Last);
+    Out += To;
+    Last = Pos + From.size();
+    Pos = R.find(From, Last);
+  }
+  Out.append(R, Last, std::string::npos);
+  R = std::move(Out);
+}
+
+// ReplaceAll ignoring the case of ASCII letters, on a text without lower-case
+// ASCII letters (the upper-cased condition).
+void ReplaceAllNoCase(std::string& R, std::string_view From, std::string_view To) {
+  ReplaceAll(R, UpperCase(From), To);
+}
+
+// Repeats a replacement until a pass leaves the text unchanged.
+void ReplaceUntilStable(std::string& R, std::string_view From, std::string_view To) {
+  for (;;) {
+    const size_t Before = R.size();
+    ReplaceAll(R, From, To);
+    // Every replacement used here shortens the text, so an unchanged length
+    // means an unchanged text.
+    if (R.size() == Before) return;
+  }
+}
+
+// --- Switch names ------------------------------------------------------------
+
+// In the compiler's own order of the switch table (not alphabetical);
+// nothing depends on the order but the index that IndexOfLongSwitchName gives.
+constexpr std::array<TSwitchName, kSwitchNameCount> kSwitchNames = {{
+    {"ALIGN", "A"},
+    {"ALLOWBIND", "ALLOWBIND"},
+    {"ALLOWISOLATION", "ALLOWISOLATION"},
+    {"ASSERTIONS", "C"},
+    {"BOOLEVAL", "B"},
+    {"CODEALIGN", "CODEALIGN"},
+    {"COMPATIBLELITERALS", "COMPATIBLELITERALS"},
+    {"DEBUGINFO", "D"},
+    {"DEFINITIONINFO", "YD"},
+    {"DENYPACKAGEUNIT", "DENYPACKAGEUNIT"},
+    {"DUPLICATEENABLE", "DUPLICATEENABLE"},
+    {"DYNAMICBASE", "DYNAMICBASE"},
+    {"EXCESSPRECISION", "EXCESSPRECISION"},
+    {"EXTENDEDCOMPATIBILITY", "EXTENDEDCOMPATIBILITY"},
+    {"EXTENDEDSYNTAX", "X"},
+    {"F", "F"},
+    {"G", "G"},
+    {"HIGHCHARUNICODE", "HIGHCHARUNICODE"},
+    {"HIGHENTROPYVA", "HIGHENTROPYVA"},
+    {"HINTS", "HINTS"},
+    {"IOCHECKS", "I"},
+    {"IMPLICITBUILD", "IMPLICITBUILD"},
+    {"INLINE", "INLINE"},
+    {"LARGEADDRESSAWARE", "LARGEADDRESSAWARE"},
+    {"LEGACYIFEND", "LEGACYIFEND"},
+    {"LOCALSYMBOLS", "L"},
+    {"LONGSTRINGS", "H"},
+    {"MINENUMSIZE", "Z"},
+    {"NATIVE_CPP_INTERFACES", "NATIVE_CPP_INTERFACES"},
+    {"N", "N"},
+    {"E", "E"},
+    {"NXCOMPAT", "NXCOMPAT"},
+    {"OBJEXPORTALL", "OBJEXPORTALL"},
+    {"OLDTYPELAYOUT", "OLDTYPELAYOUT"},
+    {"OPENSTRINGS", "P"},
+    {"OPTIMIZATION", "O"},
+    {"OVERFLOWCHECKS", "Q"},
+    {"POINTERMATH", "POINTERMATH"},
+    {"RANGECHECKS", "R"},
+    {"REALCOMPATIBILITY", "REALCOMPATIBILITY"},
+    {"REFERENCEINFO", "Y"},
+    {"RUNONLY", "RUNONLY"},
+    {"SAFEDIVIDE", "U"},
+    {"SCOPEDENUMS", "SCOPEDENUMS"},
+    {"K", "K"},
+    {"S", "S"},
+    {"STACKFRAMES", "W"},
+    {"STRONGLINKTYPES", "STRONGLINKTYPES"},
+    {"TEXTBLOCK", "TEXTBLOCK"},
+    {"TSAWARE", "TSAWARE"},
+    {"TYPEDADDRESS", "T"},
+    {"TYPEINFO", "M"},
+    {"VARPROPSETTER", "VARPROPSETTER"},
+    {"VARSTRINGSCHECKS", "V"},
+    {"WARN", "WARN"},
+    {"WARNINGS", "WARNINGS"},
+    {"WEAKLINKRTTI", "WEAKLINKRTTI"},
+    {"WEAKPACKAGEUNIT", "WEAKPACKAGEUNIT"},
+    {"WRITEABLECONST", "J"},
+    {"ZEROBASEDSTRINGS", "ZEROBASEDSTRINGS"},
+}};
+
+const TSwitchName* FindLongSwitchName(std::string_view Name) {
+  const int32_t Index = IndexOfLongSwitchName(Name);
+  return Index >= 0 ? &kSwitchNames[static_cast<size_t>(Index)] : nullptr;
+}
+
+bool IsCanonicalSwitchName(std::string_view Name) {
+  for (const TSwitchName& Entry : kSwitchNames)
+    if (SameText(Entry.Short, Name)) return true;
+  return false;
+}
+
+// An alignment entry: "A" followed by "+", "-" or digits ("A+", "A4", "A16").
+bool IsAlignmentEntry(std::string_view S) {
+  if (S.size() < 2 || FoldAscii(S[0]) != 'A') return false;
+  if (S.size() == 2 && (S[1] == '+' || S[1] == '-')) return true;
+  for (size_t i = 1; i < S.size(); ++i)
+    if (S[i] < '0' || S[i] > '9') return false;
+  return true;
+}
+
+bool AllDigits(std::string_view S) {
+  if (S.empty()) return false;
+  for (char C : S)
+    if (C < '0' || C > '9') return false;
+  return true;
+}
+
+// Removes Old when present and then adds New; nothing changes without Old.
+void ReplaceEntry(TStringList& States, const std::string& Old, const std::string& New) {
+  const int32_t Index = States.IndexOf(Old);
+  if (Index < 0) return;
+  States.Delete(Index);
+  States.Add(New);
+}
+
+// The first blank-separated word of S (after leading blanks).
+std::string FirstWord(std::string_view S) {
+  const std::string T = Trim(S);
+  const size_t Blank = T.find(' ');
+  return Blank == std::string::npos ? T : T.substr(0, Blank);
+}
+
+// The extension of a file name ("" when none), as the last "." after the last folder separator.
+bool HasExtension(std::string_view Name) {
+  const size_t Dot = Name.rfind('.');
+  if (Dot == std::string_view::npos) return false;
+  const size_t Sep = Name.find_last_of("\\/:");
+  return Sep == std::string_view::npos || Dot > Sep;
+}
+
+// --- Compiler versions and predefined symbols -------------------------------------
+
+struct TVersionRange {
+  TCompilerTarget First;
+  TCompilerTarget Last;
+  double Version;
+};
+
+constexpr std::array<TVersionRange, 31> kVersions = {{
+    {0, 0, 7},     {1, 1, 8},     {2, 2, 9},     {3, 3, 10},    {4, 4, 12},    {5, 5, 13},    {6, 6, 14},
+    {7, 7, 15},    {8, 8, 16},    {9, 10, 17},   {11, 12, 18},  {13, 13, 18.5}, {14, 14, 19},  {15, 15, 20},
+    {16, 16, 21},  {17, 17, 22},  {18, 20, 23},  {21, 23, 24},  {24, 28, 25},  {29, 34, 26},  {35, 40, 27},
+    {41, 46, 28},  {47, 53, 29},  {54, 60, 30},  {61, 67, 31},  {68, 75, 32},  {76, 85, 33},  {86, 95, 34},
+    {96, 106, 35}, {107, 117, 36}, {118, 127, 37},
+}};
+
+struct TSymbolGroup {
+  std::initializer_list<int> Targets;
+  std::initializer_list<const char*> Symbols;
+};
+
+// The platform and feature symbols per target, besides "_QUIBREX_" and the
+// version symbol. Every target is in exactly one group.
+const TSymbolGroup kSymbolGroups[] = {
+    {{0}, {"CPU86", "CPU87"}},
+    {{1}, {"CPU386", "WINDOWS"}},
+    {{2}, {"CPU86", "CPU87", "WIN32"}},
+    {{3, 4, 5}, {"CPU386", "WIN32"}},
+    {{6, 7, 9, 11, 13}, {"CONDITIONALEXPRESSIONS", "CPU386", "MSWINDOWS", "WIN32"}},
+    {{8, 10, 12, 14}, {"CIL", "CLR", "CONDITIONALEXPRESSIONS", "MANAGEDCODE"}},
+    {{15, 16, 17}, {"CONDITIONALEXPRESSIONS", "CPU386", "MSWINDOWS", "UNICODE", "WIN32"}},
+    {{18, 21}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU386", "CPUX86", "DCC", "MSWINDOWS", "NATIVECODE", "UNICODE", "WIN32"}},
+    {{19, 22, 25, 30, 36, 42}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPUX64", "DCC", "MSWINDOWS", "NATIVECODE", "UNICODE", "WIN64"}},
+    {{20, 23}, {"ALIGN_STACK", "ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU386", "CPUX86", "DCC", "MACOS", "MACOS32", "NATIVECODE", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNICODE"}},
+    {{24, 29, 35, 41}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU386", "CPUX86", "DCC", "MSWINDOWS", "NATIVECODE", "UNDERSCOREIMPORTNAME", "UNICODE", "WIN32"}},
+    {{26, 31, 37, 43}, {"ALIGN_STACK", "ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU386", "CPUX86", "DCC", "MACOS", "MACOS32", "NATIVECODE", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE"}},
+    {{27, 44}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPUARM", "DCC", "EXTERNALLINKER", "IOS", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{28, 33, 39, 45}, {"ALIGN_STACK", "ASSEMBLER", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU386", "CPUX86", "DCC", "IOS", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{32, 38}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPUARM", "DCC", "ELF", "EXTERNALLINKER", "IOS", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{34, 40, 46}, {"ANDROID", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPUARM", "DCC", "EXTERNALLINKER", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{47, 68, 76, 86, 96}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MSWINDOWS", "NATIVECODE", "UNDERSCOREIMPORTNAME", "UNICODE", "WIN32"}},
+    {{48, 69, 77, 87, 97}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC", "MSWINDOWS", "NATIVECODE", "UNICODE", "WIN64"}},
+    {{49}, {"ALIGN_STACK", "ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MACOS", "MACOS32", "NATIVECODE", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE"}},
+    {{50}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "IOS", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{51}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "IOS", "MACOS", "NATIVECODE", "NEXTGEN", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{52}, {"ALIGN_STACK", "ASSEMBLER", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "IOS", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{53}, {"ANDROID", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{54, 61}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MSWINDOWS", "NATIVECODE", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINTFREF", "WEAKREF", "WIN32"}},
+    {{55, 62}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC", "MSWINDOWS", "NATIVECODE", "UNICODE", "WEAKINTFREF", "WEAKREF", "WIN64"}},
+    {{56}, {"ALIGN_STACK", "ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MACOS", "MACOS32", "NATIVECODE", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{57, 64, 71}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "IOS", "IOS32", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{58, 65, 72}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "IOS", "IOS64", "MACOS", "MACOS64", "NATIVECODE", "NEXTGEN", "POSIX", "POSIX32", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{59, 66}, {"ALIGN_STACK", "ASSEMBLER", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "IOS", "IOS32", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "PC_MAPPED_EXCEPTIONS", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{60, 74, 102}, {"ANDROID", "ANDROID32", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{63}, {"ALIGN_STACK", "ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MACOS", "MACOS32", "NATIVECODE", "PC_MAPPED_EXCEPTIONS", "PIC", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{67, 82, 92}, {"ANDROID", "ANDROID32", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "DCC", "EXTERNALLINKER", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{70, 78, 88, 98, 109}, {"ALIGN_STACK", "ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MACOS", "MACOS32", "NATIVECODE", "PC_MAPPED_EXCEPTIONS", "PIC", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE"}},
+    {{73, 81, 91}, {"ALIGN_STACK", "ASSEMBLER", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "IOS", "IOS32", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "PC_MAPPED_EXCEPTIONS", "PIC", "POSIX", "POSIX32", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{75}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC", "ELF", "EXTERNALLINKER", "LINUX", "LINUX64", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{79, 89, 99}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "IOS", "IOS32", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{80, 90, 100}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "IOS", "IOS64", "MACOS", "MACOS64", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{83, 93}, {"ANDROID", "ANDROID64", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{84, 94, 104}, {"CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC", "ELF", "EXTERNALLINKER", "LINUX", "LINUX64", "NATIVECODE", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{85, 95}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU386", "CPU64BITS", "CPUX64", "DCC", "ELF", "EXTERNALLINKER", "MACOS", "MACOS64", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{101, 112, 121}, {"CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "IOS", "IOS64", "LLVM", "MACOS", "MACOS64", "NATIVECODE", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{103}, {"ANDROID", "ANDROID64", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "NATIVECODE", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{105}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU386", "CPU64BITS", "CPUX64", "DCC", "EXTERNALLINKER", "MACOS", "MACOS64", "NATIVECODE", "NEXTGEN", "OSX", "OSX64", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{106, 117, 126}, {"CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "LLVM", "MACOS", "MACOS64", "NATIVECODE", "OSX", "OSX64", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{107, 118}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPU386", "CPUX86", "DCC", "MSWINDOWS", "NATIVECODE", "UNDERSCOREIMPORTNAME", "UNICODE", "WEAKINSTREF", "WIN32"}},
+    {{108, 119}, {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC", "MSWINDOWS", "NATIVECODE", "UNICODE", "WEAKINSTREF", "WIN64"}},
+    {{110}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "IOS", "IOS32", "LLVM", "MACOS", "MACOS32", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{111, 120}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "IOS", "IOS64", "LLVM", "MACOS", "MACOS64", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{113, 122}, {"ANDROID", "ANDROID32", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU32BITS", "CPUARM", "CPUARM32", "DCC", "EXTERNALLINKER", "LLVM", "NATIVECODE", "NEXTGEN", "PIC", "POSIX", "POSIX32", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{114, 123}, {"ANDROID", "ANDROID64", "AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "LLVM", "NATIVECODE", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{115, 124}, {"CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC", "ELF", "EXTERNALLINKER", "LINUX", "LINUX64", "LLVM", "NATIVECODE", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINTFREF", "WEAKREF"}},
+    {{116, 125}, {"AUTOREFCOUNT", "CONDITIONALEXPRESSIONS", "CPU386", "CPU64BITS", "CPUX64", "DCC", "EXTERNALLINKER", "LLVM", "MACOS", "MACOS64", "NATIVECODE", "NEXTGEN", "OSX", "OSX64", "PIC", "POSIX", "POSIX64", "UNICODE", "WEAKINSTREF", "WEAKINTFREF", "WEAKREF"}},
+    {{127}, {"Arm64EC", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUARM", "CPUARM64", "DCC", "EXTERNALLINKER", "LLVM", "MSWINDOWS", "NATIVECODE", "UNICODE", "WEAKINSTREF", "WIN64"}},
+};
+
+// The size relations a target decides in conditions, with the
+// truth value on 64-bit and on 32-bit targets ('T', 'F', or '-' where the
+// spelling is left as it is).
+struct TSizeFact {
+  std::string_view Text;
+  char On64Bit;
+  char On32Bit;
+};
+
+constexpr std::array<TSizeFact, 7> kSizeFacts = {{
+    {"SizeOf(Pointer) = 8", 'T', 'F'},
+    {"SizeOf(Pointer) = 4", 'F', 'T'},
+    {"SizeOf(LongInt) < SizeOf(NativeInt)", 'T', '-'},
+    {"SizeOf(LongInt) = SizeOf(NativeInt)", '-', 'T'},
+    {"SizeOf(Integer) = SizeOf(Pointer)", 'F', 'T'},
+    {"SizeOf(Longint) = SizeOf(Pointer)", 'F', 'T'},
+    {"SizeOf(Int64) = SizeOf(Pointer)", 'T', 'F'},
+}};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kFoldPairs = {{
+    {"TRUE OR TRUE", "TRUE"},
+    {"FALSE OR FALSE", "FALSE"},
+    {"TRUE OR FALSE", "TRUE"},
+    {"FALSE OR TRUE", "TRUE"},
+    {"TRUE AND TRUE", "TRUE"},
+    {"FALSE AND FALSE", "FALSE"},
+    {"TRUE AND FALSE", "FALSE"},
+    {"FALSE AND TRUE", "FALSE"},
+    {"TRUE XOR TRUE", "FALSE"},
+    {"FALSE XOR FALSE", "FALSE"},
+    {"TRUE XOR FALSE", "TRUE"},
+    {"FALSE XOR TRUE", "TRUE"},
+}};
+
+// "(TRUE)" becomes "TRUE" and "(FALSE)" "FALSE", until none is left. One
+// pass over the text: a parenthesised value is replaced as soon as its ")"
+// is written, which also unwraps nested parentheses ("((TRUE))").
+void RemoveParens(std::string& R) {
+  if (R.find("(TRUE)") == std::string::npos && R.find("(FALSE)") == std::string::npos) return;
+  std::string Out;
+  Out.reserve(R.size());
+  const auto EndsWith = [&Out](std::string_view Suffix) {
+    return Out.size() >= Suffix.size() && Out.compare(Out.size() - Suffix.size(), Suffix.size(), Suffix) == 0;
+  };
+  for (char C : R) {
+    Out += C;
+    if (C != ')') continue;
+    if (EndsWith("(TRUE)")) {
+      Out.resize(Out.size() - 6);
+      Out += "TRUE";
+    } else if (EndsWith("(FALSE)")) {
+      Out.resize(Out.size() - 7);
+      Out += "FALSE";
+    }
+  }
+  R = std::move(Out);
+}
+
+void FoldPairs(std::string& R) {
+  for (const auto& [From, To] : kFoldPairs) ReplaceUntilStable(R, From, To);
+}
+
+// A condition longer than this (as written, or grown through short texts
+// taken as true) is not evaluated and counts as false; real conditions are
+// a few dozen characters.
+constexpr size_t kMaxConditionLength = 1 << 16;
+
+// Each remaining Defined test (its symbol is not defined), in one pass over
+// the text. The inserted value cannot form a new test with the text around
+// it, so the search goes on after it.
+void ReduceUndefined(std::string& R, std::string_view Head, std::string_view Value) {
+  size_t Pos = R.find(Head);
+  if (Pos == std::string::npos) return;
+  std::string Out;
+  Out.reserve(R.size());
+  size_t Last = 0;
+  for (; Pos != std::string::npos; Pos = R.find(Head, Last)) {
+    Out.append(R, Last, Pos - Last);
+    const size_t SymbolStart = Pos + Head.size();
+    size_t End = R.size();
+    if (SymbolStart + 1 < R.size()) {
+      const size_t Close = R.find(')', SymbolStart + 1);
+      if (Close != std::string::npos) End = Close + 1;
+    }
+    Out += Value;
+    Last = End;
+  }
+  Out.append(R, Last, std::string::npos);
+  R = std::move(Out);
+}
+
+// Rest holds only blanks and control characters from Pos on (the look
+// stops at the first other character).
+bool OnlyBlanksFrom(std::string_view Rest, size_t Pos) {
+  for (; Pos < Rest.size(); ++Pos)
+    if (static_cast<unsigned char>(Rest[Pos]) > ' ') return false;
+  return true;
+}
+
+// A decimal number with "." as separator (an exponent allowed).
+bool ParseNumber(std::string_view N, double& Value) {
+  if (N.empty()) return false;
+  for (char C : N)
+    if (!((C >= '0' && C <= '9') || C == '.' || C == 'E' || C == 'e' || C == '+' || C == '-')) return false;
+  if (N.front() == '+') N.remove_prefix(1);
+  const char* First = N.data();
+  const char* Last = N.data() + N.size();
+  const auto [Ptr, Ec] = std::from_chars(First, Last, Value);
+  return Ec == std::errc() && Ptr == Last;
+}
+
+}  // namespace
+
+// --- Free functions --------------------------------------------------------------
+
+// Kept without a caller in the product: the switch table as a whole; the tests check the table through it.
+std::span<const TSwitchName, kSwitchNameCount> SwitchNames() { return kSwitchNames; }
+
+int32_t IndexOfLongSwitchName(std::string_view Name) {
+  for (size_t I = 0; I < kSwitchNames.size(); ++I)
+    if (SameText(kSwitchNames[I].Long, Name)) return static_cast<int32_t>(I);
+  return -1;
+}
+
+std::string CanonicalSwitchName(std::string_view Name) {
+  const TSwitchName* Entry = FindLongSwitchName(Name);
+  return Entry != nullptr ? std::string(Entry->Short) : std::string(Name);
+}
+
+bool ApplySwitchDirective(TStringList& States, std::string_view Name, std::string_view Argument) {
+  const std::string C = CanonicalSwitchName(Name);
+  if (!IsCanonicalSwitchName(C)) return false;
+  const std::string Upper = UpperCase(C);
+  const bool Short = Upper.size() == 1;
+  if (Argument == "+" || SameText(Argument, "ON")) {
+    if (Short)
+      ReplaceEntry(States, Upper + "-", Upper + "+");
+    else
+      ReplaceEntry(States, Upper + " OFF", Upper + " ON");
+    return true;
+  }
+  if (Argument == "-" || SameText(Argument, "OFF")) {
+    if (Short)
+      ReplaceEntry(States, Upper + "+", Upper + "-");
+    else
+      ReplaceEntry(States, Upper + " ON", Upper + " OFF");
+    return true;
+  }
+  if (Upper == "A") {
+    // Only the alignment entry itself is replaced, whatever else the list
+    // holds (a list without one, as read from an old option file, keeps
+    // every other switch).
+    int32_t Index = -1;
+    for (int32_t i = 0; i < States.GetCount(); ++i)
+      if (IsAlignmentEntry(States.Get(i))) {
+        Index = i;
+        break;
+      }
+    if (Index < 0) return false;
+    States.Delete(Index);
+    if (Argument == "1")
+      States.Add("A-");
+    else if (Argument == "8")
+      States.Add("A+");
+    else
+      States.Add("A" + std::string(Argument));
+    return true;
+  }
+  if (Upper == "CODEALIGN") {
+    for (int32_t i = 0; i < States.GetCount(); ++i)
+      if (EqualAt(States.Get(i), 0, "CODEALIGN", true)) {
+        States.Delete(i);
+        States.Add("CODEALIGN " + std::string(Argument));
+        return true;
+      }
+    return false;
+  }
+  if (Upper == "WARN") {
+    const std::string W = FirstWord(Argument);
+    for (int32_t i = 0; i < States.GetCount(); ++i) {
+      const std::string& Entry = States.Get(i);
+      const std::vector<std::string> Words = SplitText(Trim(Entry), U" ");
+      if (Words.size() >= 2 && SameText(Words[0], "WARN") && SameText(Words[1], W)) {
+        States.Delete(i);
+        States.Add("WARN " + std::string(Argument));
+        return true;
+      }
+    }
+    return false;
+  }
+  return false;
+}
+
+double CompilerVersionOfTarget(TCompilerTarget Target) {
+  for (const TVersionRange& Range : kVersions)
+    if (Target >= Range.First && Target <= Range.Last) return Range.Version;
+  return kVersions.back().Version;
+}
+
+void ReduceVersionComparison(std::string& Text, std::string_view Pattern, TVersionOperator Operator,
+                             double Version) {
+  if (Pattern.empty()) return;
+  size_t Pos = Text.find(Pattern);
+  if (Pos == std::string::npos) return;
+  // One pass, building the reduced text. An occurrence whose number does
+  // not convert stays and the search goes on after it, so that a later
+  // comparison is still reduced.
+  std::string Out;
+  Out.reserve(Text.size());
+  size_t Last = 0;
+  for (; Pos != std::string::npos; Pos = Text.find(Pattern, Last)) {
+    Out.append(Text, Last, Pos - Last);
+    const size_t RestStart = Pos + Pattern.size();
+    const std::string_view Rest = std::string_view(Text).substr(RestStart);
+    // The number: the first blank-separated word after the pattern, without
+    // its ")". A character that no number holds ends the look at once, so
+    // that no text is read twice.
+    size_t WordStart = 0;
+    while (WordStart < Rest.size() && static_cast<unsigned char>(Rest[WordStart]) <= ' ') ++WordStart;
+    std::string N;
+    bool IsNumber = true;
+    for (size_t i = WordStart; i < Rest.size() && Rest[i] != ' '; ++i) {
+      const char C = Rest[i];
+      if (C == ')') continue;
+      if ((C >= '0' && C <= '9') || C == '.' || C == 'E' || C == 'e' || C == '+' || C == '-') {
+        N += C;
+      } else if (static_cast<unsigned char>(C) < ' ' && OnlyBlanksFrom(Rest, i)) {
+        break;  // trailing control characters are trimmed with the text
+      } else {
+        IsNumber = false;
+        break;
+      }
+    }
+    double Number = 0;
+    if (!IsNumber || !ParseNumber(N, Number)) {
+      Out.append(Pattern);
+      Last = RestStart;
+      continue;
+    }
+    // The number ends the comparison: the blanks before it and its digits
+    // and "." go, a blank after it stays ("... >= 20 AND X").
+    size_t TailStart = 0;
+    while (TailStart < Rest.size() && Rest[TailStart] == ' ') ++TailStart;
+    while (TailStart < Rest.size() && (Rest[TailStart] == '.' || (Rest[TailStart] >= '0' && Rest[TailStart] <= '9')))
+      ++TailStart;
+    bool Holds = false;
+    switch (Operator) {
+      case TVersionOperator::LessEqual: Holds = Version <= Number; break;
+      case TVersionOperator::Less: Holds = Version < Number; break;
+      case TVersionOperator::Equal: Holds = Version == Number; break;
+      case TVersionOperator::GreaterEqual: Holds = Version >= Number; break;
+      case TVersionOperator::Greater: Holds = Version > Number; break;
+      case TVersionOperator::NotEqual: Holds = Version != Number; break;
+    }
+    Out += Holds ? "TRUE" : "FALSE";
+    Last = RestStart + TailStart;
+  }
+  Out.append(Text, Last, std::string::npos);
+  Text = std::move(Out);
+}
+
+void AddPredefinedSymbols(TStringList& Symbols, TCompilerTarget Target) {
+  Symbols.Add("_QUIBREX_");
+  const int Version10 = static_cast<int>(CompilerVersionOfTarget(Target) * 10 + 0.5);
+  Symbols.Add("VER" + std::to_string(Version10));
+  if (Target == 13) Symbols.Add("VER180");
+  for (const TSymbolGroup& Group : kSymbolGroups)
+    for (int T : Group.Targets)
+      if (T == Target) {
+        for (const char* Symbol : Group.Symbols) Symbols.Add(Symbol);
+        return;
+      }
+}
+
+// --- TDirectiveHandler -----------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t kindIfDef = 1;      // $IFDEF / $IFNDEF
+constexpr uint8_t kindElseOfDef = 3;  // the $ELSE part of an $IFDEF or $IFOPT block
+constexpr uint8_t kindElseOfIf = 4;   // the $ELSE part of an $IF or $ELSEIF block
+constexpr uint8_t kindIfOpt = 5;      // $IFOPT
+constexpr uint8_t kindIf = 6;         // $IF
+constexpr uint8_t kindElseIf = 7;     // a block whose $ELSEIF part is reached
+
+constexpr uint8_t stActive = 1;
+constexpr uint8_t stDone = 3;
+
+uint8_t KindOf(uint32_t Entry) { return static_cast<uint8_t>(Entry & 0x7F); }
+uint8_t StateOf(uint32_t Entry) { return static_cast<uint8_t>((Entry >> 16) & 0x7F); }
+uint32_t MakeEntry(uint8_t State, uint8_t Kind) {
+  return (static_cast<uint32_t>(State & 0x7F) << 16) | (Kind & 0x7Fu);
+}
+
+[[noreturn]] void RaiseDirectiveError(const std::string& Message) { throw EDirectiveError(Message); }
+
+}  // namespace
+
+TDirectiveHandler::TDirectiveHandler(std::string_view Defines, IAutoStringList Switches,
+                                     std::string_view IFExpressions, TCompilerTarget Target,
+                                     const TAnalysisGlobals* Globals)
+    : FDefinedSymbols(dupIgnore, true),
+      FDefinesText(Defines),
+      FSwitchDefaults(std::move(Switches)),
+      FSwitchStates(dupIgnore, true),
+      FTarget(Target),
+      FGlobals(Globals) {
+  if (FSwitchDefaults) {
+    FSwitchStates.AddStrings(*FSwitchDefaults);
+    FSwitchDefaultsSeen = *FSwitchDefaults;
+    FInitialSwitches = FSwitchStates;
+    FInitialSwitchesKnown = true;
+  }
+  // Pieces trimmed, each once; an empty piece would stand for every
+  // position of a condition and is left out.
+  for (const std::string& Piece : SplitText(IFExpressions, U";")) {
+    const std::string E = Trim(Piece);
+    if (!E.empty() && FTrueConditions.IndexOf(E) < 0) FTrueConditions.Add(E);
+  }
+  Reset(true);
+}
+
+TDirectiveHandler::~TDirectiveHandler() = default;
+
+void TDirectiveHandler::Reset(bool KeepSwitches) {
+  // Every module starts from the same symbols and switches: they are sorted
+  // in once and copied at each later reset (a sorted insertion compares
+  // texts ignoring case, which every module would otherwise pay again).
+  if (!FInitialSymbolsKnown) {
+    FDefinedSymbols.Clear();
+    AddDelimitedText(FDefinesText, FDefinedSymbols, true);
+    // An empty entry (";;" in the run's list) is no symbol: Defined() stays false.
+    if (const int32_t Empty = FDefinedSymbols.IndexOf(""); Empty >= 0) FDefinedSymbols.Delete(Empty);
+    AddPredefinedSymbols(FDefinedSymbols, FTarget);
+    if (IsBorlandPascalTarget(FTarget) && FDefinedSymbols.IndexOf("MSDOS") < 0 &&
+        FDefinedSymbols.IndexOf("WINDOWS") < 0 && FDefinedSymbols.IndexOf("DPMI") < 0)
+      FDefinedSymbols.Add("MSDOS");
+    FInitialSymbols = FDefinedSymbols;
+    FInitialSymbolsKnown = true;
+  } else {
+    FDefinedSymbols = FInitialSymbols;
+  }
+  if (!KeepSwitches) {
+    // The defaults are the run's shared list: used as sorted before only
+    // while they still hold the same entries.
+    if (FSwitchDefaults && FInitialSwitchesKnown && FSwitchDefaults->Equals(FSwitchDefaultsSeen)) {
+      FSwitchStates = FInitialSwitches;
+    } else {
+      FSwitchStates.Clear();
+      if (FSwitchDefaults) {
+        FSwitchStates.AddStrings(*FSwitchDefaults);
+        FSwitchDefaultsSeen = *FSwitchDefaults;
+        FInitialSwitches = FSwitchStates;
+        FInitialSwitchesKnown = true;
+      }
+    }
+  }
+  FConditionStack.clear();
+}
+
+bool TDirectiveHandler::IsActive() const {
+  return FConditionStack.empty() || StateOf(FConditionStack.back()) == stActive;
+}
+
+bool TDirectiveHandler::ParentActive() const {
+  return FConditionStack.size() <= 1 || StateOf(FConditionStack[FConditionStack.size() - 2]) == stActive;
+}
+
+uint8_t TDirectiveHandler::TopKind() const { return FConditionStack.empty() ? 0 : KindOf(FConditionStack.back()); }
+
+bool TDirectiveHandler::TopDone() const {
+  return FConditionStack.empty() || StateOf(FConditionStack.back()) == stDone;
+}
+
+void TDirectiveHandler::Push(uint8_t State, uint8_t Kind) { FConditionStack.push_back(MakeEntry(State, Kind)); }
+
+void TDirectiveHandler::Replace(uint8_t State, uint8_t Kind) {
+  if (!FConditionStack.empty()) FConditionStack.back() = MakeEntry(State, Kind);
+}
+
+void TDirectiveHandler::Pop() {
+  if (!FConditionStack.empty()) FConditionStack.pop_back();
+}
+
+bool TDirectiveHandler::IsSwitchOn(std::string_view Key) const {
+  if (FSwitchStates.IndexOf(Key) >= 0) return true;
+  if (SameText(Key, "A1")) return FSwitchStates.IndexOf("A-") >= 0;
+  if (SameText(Key, "A8")) return FSwitchStates.IndexOf("A+") >= 0;
+  return false;
+}
+
+bool TDirectiveHandler::IsScopedEnumsOn(std::string_view Text) { return SameText(TrimView(Text), "SCOPEDENUMS ON"); }
+
+bool TDirectiveHandler::IsScopedEnumsOff(std::string_view Text) { return SameText(TrimView(Text), "SCOPEDENUMS OFF"); }
+
+void TDirectiveHandler::CheckAllClosed() const {
+  if (!FConditionStack.empty()) throw EEndifDirectiveMissing("$ENDIF directive missing");
+}
+
+bool TDirectiveHandler::EvaluateIfOpt(std::string_view T) const {
+  const std::string W2 = GetFieldAfterBlanks(T, ' ', 2);
+  if (IsSwitchOn(W2)) return true;
+  if (!SameText(W2, "WARN")) {
+    if (FindLongSwitchName(W2) == nullptr) return false;
+    const std::string C = CanonicalSwitchName(W2);
+    const std::string W3 = GetFieldAfterBlanks(T, ' ', 3);
+    std::string Key;
+    if (W3 == "ON")
+      Key = C.size() == 1 ? C + "+" : W2 + " ON";
+    else if (W3 == "OFF")
+      Key = C.size() == 1 ? C + "-" : W2 + " OFF";
+    else
+      return false;
+    return IsSwitchOn(Key);
+  }
+  return IsSwitchOn("WARN " + GetFieldAfterBlanks(T, ' ', 3) + " " + GetFieldAfterBlanks(T, ' ', 4));
+}
+
+void TDirectiveHandler::HandleOtherDirective(std::string_view T, std::string& FileName) {
+  if (!IsActive()) return;
+  std::string Name;
+  std::string Argument;
+  const int32_t Blanks = CountFields(T, ' ');
+  if (Blanks == 1) {
+    if (T.size() >= 3 && FoldAscii(T[0]) == 'A' && AllDigits(T.substr(1))) {
+      // A number of several digits ({$A16}) is the alignment, not a switch "A1".
+      Name = "A";
+      Argument = T.substr(1);
+    } else {
+      Name = Trim(T.substr(0, T.size() - 1));
+      Argument = T.substr(T.size() - 1);
+    }
+  } else {
+    const size_t Blank = T.find(' ');
+    Name = T.substr(0, Blank);
+    const size_t Quote = T.find('\'');
+    if (Quote != std::string_view::npos) {
+      const size_t Close = T.find('\'', Quote + 1);
+      Argument = T.substr(Quote + 1, Close == std::string_view::npos ? std::string_view::npos : Close - Quote - 1);
+    } else if (Blanks == 2) {
+      Argument = GetFieldAfterBlanks(T, ' ', 2);
+    } else {
+      Argument = Trim(T.substr(Blank));
+    }
+  }
+  if (ApplySwitchDirective(FSwitchStates, Name, Argument)) return;
+  if (SameText(Name, "R") || SameText(Name, "RESOURCE") || SameText(Name, "L") || SameText(Name, "LINK")) {
+    FileName = Argument;
+    if (SameText(Name, "R") && !HasExtension(FileName)) FileName += ".res";
+  }
+}
+
+uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& FileName) {
+  FileName.clear();
+  if (Text.empty()) return dirNoChange;
+  // A tab (or another control character) separates the words of a
+  // directive as a blank does.
+  // The text is copied into the handler's own buffer, whose room stays for
+  // the next directive.
+  std::string& T = FDirectiveText;
+  T.assign(TrimView(Text));
+  for (char& C : T)
+    if (static_cast<unsigned char>(C) < ' ') C = ' ';
+  if (T.empty()) return dirNoChange;
+  const size_t Blank = T.find(' ');
+  const bool HasBlank = Blank != std::string::npos;
+  const std::string_view Word = std::string_view(T).substr(0, Blank);
+  const auto From = [&](size_t N) {
+    return HasBlank ? TrimView(std::string_view(T).substr(N - 1)) : std::string_view();
+  };
+  const bool Active = IsActive();
+  // The conditional directives begin with D, E, I or U; the others (mostly
+  // switches) go past their tests at once.
+  if (const char First = FoldAscii(Word[0]); First != 'D' && First != 'E' && First != 'I' && First != 'U') {
+    HandleOtherDirective(T, FileName);
+    return dirNoChange;
+  }
+
+  if (SameText(Word, "DEFINE")) {
+    if (Active) {
+      if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$DEFINE' directive");
+      FDefinedSymbols.Add(From(8));
+    }
+    return dirNoChange;
+  }
+  if (SameText(Word, "IFDEF") || SameText(Word, "IFNDEF")) {
+    const bool IfDef = Word.size() == 5;
+    uint8_t State = dirInactive;
+    if (Active) {
+      if (!HasBlank)
+        RaiseDirectiveError(std::string("Missing or invalid conditional symbol in ") +
+                            (IfDef ? "$IFDEF" : "$IFnDEF") + " directive");
+      const bool Defined = FDefinedSymbols.IndexOf(From(IfDef ? 7 : 8)) >= 0;
+      State = Defined == IfDef ? dirActive : dirInactive;
+    }
+    Push(State, kindIfDef);
+    return State;
+  }
+  if (SameText(Word, "IF")) {
+    uint8_t State = dirInactive;
+    if (Active) {
+      if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IF'");
+      if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$IF' directive");
+      State = EvaluateCondition(From(4)) ? dirActive : dirInactive;
+    }
+    Push(State, kindIf);
+    return State;
+  }
+  if (SameText(Word, "ENDIF")) {
+    if (Active) {
+      const uint8_t Kind = TopKind();
+      if ((Kind == kindElseOfIf || Kind == kindIf || Kind == kindElseIf) && IfNeedsIfEnd(FTarget))
+        RaiseDirectiveError("$IFEND expected but $ENDIF found");
+      if (Kind == 0) RaiseDirectiveError("Invalid compiler directive: '$ENDIF'");
+    }
+    Pop();
+    return IsActive() ? dirActive : dirInactive;
+  }
+  if (SameText(Word, "IFEND")) {
+    if (ParentActive()) {
+      if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IFEND'");
+      if (TopKind() == 0) RaiseDirectiveError("Invalid compiler directive: '$IFEND'");
+    }
+    Pop();
+    return IsActive() ? dirActive : dirInactive;
+  }
+  if (SameText(Word, "ELSE")) {
+    if (!ParentActive()) return dirInactive;
+    const uint8_t Kind = TopKind();
+    if (Kind < 1 || Kind > 7) RaiseDirectiveError("Invalid compiler directive: '$ELSE'");
+    const uint8_t NewKind = (Kind == kindIf || Kind == kindElseIf) ? kindElseOfIf : kindElseOfDef;
+    if (Active) {
+      Replace(dirInactive, NewKind);
+      return dirInactive;
+    }
+    if (TopDone()) return dirNoChange;
+    Replace(dirActive, NewKind);
+    return dirActive;
+  }
+  if (SameText(Word, "ELSEIF")) {
+    if (!ParentActive()) return dirInactive;
+    if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'ELSEIF'");
+    const uint8_t Kind = TopKind();
+    if (Kind != kindIfDef && Kind != kindIfOpt && Kind != kindIf && Kind != kindElseIf)
+      RaiseDirectiveError("Invalid compiler directive: '$ELSEIF'");
+    if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$ELSEIF' directive");
+    if (Active) {
+      Replace(dirInactiveDone, kindElseIf);
+      return dirInactiveDone;
+    }
+    if (TopDone()) return dirNoChange;
+    if (EvaluateCondition(From(8))) {
+      Replace(dirActive, kindElseIf);
+      return dirActive;
+    }
+    return dirInactive;
+  }
+  if (SameText(Word, "IFOPT")) {
+    const uint8_t State = Active && EvaluateIfOpt(T) ? dirActive : dirInactive;
+    Push(State, kindIfOpt);
+    return State;
+  }
+  if (SameText(Word, "UNDEF")) {
+    if (Active) {
+      if (!HasBlank) RaiseDirectiveError("Missing or invalid conditional symbol in '$UNDEF' directive");
+      const int32_t Index = FDefinedSymbols.IndexOf(From(7));
+      if (Index >= 0) FDefinedSymbols.Delete(Index);
+    }
+    return dirNoChange;
+  }
+  HandleOtherDirective(T, FileName);
+  return dirNoChange;
+}
+
+bool TDirectiveHandler::IsDeclared(std::string_view Name) const {
+  if (FGlobals == nullptr || !FGlobals->Names) return false;
+  const int32_t Id = FGlobals->LookupName(Name);
+  if (Id < 0) return false;
+  for (TSymbolList ListIndex : {slTypes, slConstants, slVariables, slProcedures, slFunctions}) {
+    const TIdList* List = FGlobals->SymbolLists.Get(ListIndex);
+    if (List == nullptr) continue;
+    for (const TAbsElement* Element : List->Items)
+      if (Element != nullptr && Element->NameId == Id) return true;
+  }
+  return false;
+}
+
+// The condition is rewritten, without a parser: every part whose truth is
+// known (defined symbols, the run's true conditions, size facts, version
+// comparisons, Declared tests) becomes TRUE or FALSE, then parentheses and
+// the Boolean words fold. Whatever cannot be decided stays as text, and the
+// condition holds only when the text has become TRUE.
+bool TDirectiveHandler::EvaluateCondition(std::string_view Condition) const {
+  if (Condition.size() > kMaxConditionLength) return false;
+  std::string R = UpperCase(Condition);
+
+  // Blanks: runs collapse, none after "(" or before ")".
+  for (;;) {
+    const size_t Before = R.size();
+    ReplaceAll(R, "  ", " ");
+    ReplaceAll(R, "( ", "(");
+    ReplaceAll(R, " )", ")");
+    if (R.size() == Before) break;
+  }
+  // The word NOT written straight before its parenthesis takes the blank
+  // the patterns below expect ("NOT(DEFINED(X))").
+  for (size_t Pos = R.find("NOT("); Pos != std::string::npos; Pos = R.find("NOT(", Pos + 4)) {
+    const bool WordStart = Pos == 0 || R[Pos - 1] == ' ' || R[Pos - 1] == '(';
+    if (WordStart) R.insert(Pos + 3, 1, ' ');
+  }
+
+  const bool Is64 = Is64BitTarget(FTarget);
+  for (const TSizeFact& Fact : kSizeFacts) {
+    const char Value = Is64 ? Fact.On64Bit : Fact.On32Bit;
+    if (Value != '-') ReplaceAllNoCase(R, Fact.Text, Value == 'T' ? "TRUE" : "FALSE");
+  }
+
+  if (R.find("DEFINED(") != std::string::npos) {
+    std::string Pattern;
+    for (int32_t i = 0; i < FDefinedSymbols.GetCount(); ++i) {
+      Pattern = "NOT DEFINED(" + FDefinedSymbols.Get(i) + ")";
+      ReplaceAllNoCase(R, Pattern, "FALSE");
+    }
+    for (int32_t i = 0; i < FDefinedSymbols.GetCount(); ++i) {
+      Pattern = "DEFINED(" + FDefinedSymbols.Get(i) + ")";
+      ReplaceAllNoCase(R, Pattern, "TRUE");
+    }
+  }
+
+  for (int32_t i = 0; i < FTrueConditions.GetCount(); ++i) {
+    ReplaceAllNoCase(R, FTrueConditions.Get(i), "TRUE");
+    if (R.size() > kMaxConditionLength) return false;
+  }
+
+  const double Version = CompilerVersionOfTarget(FTarget);
+  struct TOp {
+    std::string_view Text;
+    TVersionOperator Op;
+  };
+  constexpr std::array<TOp, 6> Ops = {{{"<=", TVersionOperator::LessEqual},
+                                       {"<", TVersionOperator::Less},
+                                       {"=", TVersionOperator::Equal},
+                                       {">=", TVersionOperator::GreaterEqual},
+                                       {">", TVersionOperator::Greater},
+                                       {"<>", TVersionOperator::NotEqual}}};
+  for (std::string_view Name : {std::string_view("COMPILERVERSION"), std::string_view("RTLVERSION")}) {
+    const std::string N(Name);
+    for (const TOp& Op : Ops) {
+      const std::string WithBlank = N + " " + std::string(Op.Text);
+      const std::string Without = N + std::string(Op.Text);
+      if (Op.Op == TVersionOperator::NotEqual && Name == "COMPILERVERSION") {
+        ReduceVersionComparison(R, Without, Op.Op, Version);
+        ReduceVersionComparison(R, WithBlank, Op.Op, Version);
+      } else {
+        ReduceVersionComparison(R, WithBlank, Op.Op, Version);
+        ReduceVersionComparison(R, Without, Op.Op, Version);
+      }
+    }
+  }
+
+  // Declared(...), left to right in one pass; "NOT " in front takes part in
+  // the replacement. A test without its ")" is malformed and the condition
+  // false. Each name is looked up once.
+  if (size_t Pos = R.find("DECLARED("); Pos != std::string::npos) {
+    std::unordered_map<std::string, bool> Known;
+    std::string Out;
+    Out.reserve(R.size());
+    size_t Last = 0;
+    for (; Pos != std::string::npos; Pos = R.find("DECLARED(", Last)) {
+      const size_t RawStart = Pos + 9;
+      const size_t Close = R.find(')', RawStart);
+      if (Close == std::string::npos) return false;
+      std::string Name = Trim(std::string_view(R).substr(RawStart, Close - RawStart));
+      bool Declared = false;
+      if (!Name.empty()) {
+        const auto [It, New] = Known.try_emplace(std::move(Name), false);
+        if (New) It->second = IsDeclared(It->first);
+        Declared = It->second;
+      }
+      // The four characters before the test lie in text not yet replaced.
+      size_t Start = Pos;
+      if (Pos >= Last + 4 && R.compare(Pos - 4, 4, "NOT ") == 0) {
+        Start = Pos - 4;
+        Declared = !Declared;
+      }
+      Out.append(R, Last, Start - Last);
+      Out += Declared ? "TRUE" : "FALSE";
+      Last = Close + 1;
+    }
+    Out.append(R, Last, std::string::npos);
+    R = std::move(Out);
+  }
+
+  ReduceUndefined(R, "NOT DEFINED(", "TRUE");
+  ReduceUndefined(R, "DEFINED(", "FALSE");
+
+  RemoveParens(R);
+  ReplaceAll(R, "NOT FALSE", "TRUE");
+  ReplaceAll(R, "NOT TRUE", "FALSE");
+  FoldPairs(R);
+  for (int i = 0; i < 2; ++i) {
+    RemoveParens(R);
+    FoldPairs(R);
+  }
+  return SameText(R, "TRUE");
+}
+
+}  // namespace kiv

@@ -1,0 +1,172 @@
+#pragma once
+// The compiler-directive interpreter of one analysis run: conditional
+// symbols, compiler switch states and the stack of open conditional blocks,
+// together with the evaluation of $IF/$ELSEIF conditions and the symbols each
+// compiler target predefines.
+//
+// The line pre-scan cuts each directive out of the source (the text after
+// "$" up to the closing brace or "*)", lines joined by a blank) and hands it
+// to ProcessDirective, which answers whether the text that follows is
+// active. One handler serves every module of a run; Reset(false) at the start
+// of each module brings symbols and switches back to the run's values.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/EngineErrors.h"
+#include "foundation/StringLists.h"
+#include "foundation/CompilerTargets.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+
+// A malformed conditional directive; the pre-scan adds row and file.
+class EDirectiveError : public EKivError {
+ public:
+  using EKivError::EKivError;
+};
+
+// Conditional blocks still open at the end of a module ("$ENDIF directive missing").
+class EEndifDirectiveMissing : public EKivError {
+ public:
+  using EKivError::EKivError;
+};
+
+// Result codes of ProcessDirective.
+inline constexpr uint8_t dirNoChange = 0;     // the activity of the text does not change
+inline constexpr uint8_t dirActive = 1;       // the text that follows is active
+inline constexpr uint8_t dirInactive = 2;     // the text that follows is inactive
+inline constexpr uint8_t dirInactiveDone = 3;  // inactive: an earlier branch of the $IF chain was taken
+
+class TDirectiveHandler {
+ public:
+  // Defines: the run's ";" list of conditional symbols. Switches: the run's
+  // switch states at the start of every module (shared, not copied).
+  // IFExpressions: ";" list of condition texts taken as true. Target: the
+  // run's compiler target. Globals: the run's state, whose symbol lists and
+  // name table answer Declared(...) in conditions; with none, nothing counts
+  // as declared.
+  TDirectiveHandler(std::string_view Defines, IAutoStringList Switches, std::string_view IFExpressions,
+                    TCompilerTarget Target, const TAnalysisGlobals* Globals = nullptr);
+  ~TDirectiveHandler();
+  TDirectiveHandler(const TDirectiveHandler&) = delete;
+  TDirectiveHandler& operator=(const TDirectiveHandler&) = delete;
+
+  // Back to the start state of a module: the run's symbols plus the target's
+  // predefined ones; unless KeepSwitches, the run's switch states; no open block.
+  void Reset(bool KeepSwitches);
+
+  // Interprets one directive text (without "$"). FileName is emptied and set
+  // only by an active resource or link directive ($R, $RESOURCE, $L, $LINK).
+  // Raises EDirectiveError for a malformed conditional directive.
+  uint8_t ProcessDirective(std::string_view Text, std::string& FileName);
+
+  // Key is an entry of the current switch states (ignoring case); "A1" also
+  // counts when "A-" is present, "A8" when "A+" is.
+  bool IsSwitchOn(std::string_view Key) const;
+
+  // The trimmed Text equals "SCOPEDENUMS ON" / "SCOPEDENUMS OFF", ignoring case.
+  static bool IsScopedEnumsOn(std::string_view Text);
+  static bool IsScopedEnumsOff(std::string_view Text);
+
+  // Raises EEndifDirectiveMissing "$ENDIF directive missing" while a block is open.
+  void CheckAllClosed() const;
+
+  // Whether the text at this point is active (no open block, or the
+  // innermost one is in its active branch).
+  bool IsActive() const;
+
+  // The condition of an $IF/$ELSEIF holds: the text reduces to "TRUE".
+  bool EvaluateCondition(std::string_view Condition) const;
+
+  TCompilerTarget Target() const { return FTarget; }
+  // Kept without a product caller (these two): its tests check the class's behaviour through them.
+  const TAutoStringList& DefinedSymbols() const { return FDefinedSymbols; }
+  const TAutoStringList& SwitchStates() const { return FSwitchStates; }
+  // Kept without a caller yet (these two): the run's true conditions and defines text as the handler's queries.
+  const TAutoStringList& TrueConditions() const { return FTrueConditions; }
+  const std::string& DefinesText() const { return FDefinesText; }
+
+ private:
+  bool ParentActive() const;
+  uint8_t TopKind() const;
+  bool TopDone() const;
+  void Push(uint8_t State, uint8_t Kind);
+  void Replace(uint8_t State, uint8_t Kind);
+  void Pop();
+  bool EvaluateIfOpt(std::string_view T) const;
+  void HandleOtherDirective(std::string_view T, std::string& FileName);
+  bool IsDeclared(std::string_view Name) const;
+
+  TAutoStringList FDefinedSymbols;
+  std::string FDirectiveText;  // the directive ProcessDirective works on
+  std::string FDefinesText;
+  IAutoStringList FSwitchDefaults;
+  // What Reset starts from: the symbols of the defines and the target, the
+  // switch defaults as last seen and as sorted in.
+  TAutoStringList FInitialSymbols;
+  bool FInitialSymbolsKnown = false;
+  TStringList FSwitchDefaultsSeen;
+  TAutoStringList FInitialSwitches;
+  bool FInitialSwitchesKnown = false;
+  TAutoStringList FSwitchStates;
+  TAutoStringList FTrueConditions;
+  // One entry per open block, innermost last: bits 0..6 the block kind,
+  // bits 16..22 the block state.
+  std::vector<uint32_t> FConditionStack;
+  TCompilerTarget FTarget;
+  const TAnalysisGlobals* FGlobals;
+};
+
+// A compiler switch by its long name, with its short form ("RANGECHECKS",
+// "R"); a switch without a short form has its long name twice ("HINTS").
+// (The run's code keeps the two columns as SwitchLongNames and
+// SwitchShortNames.)
+struct TSwitchName {
+  std::string_view Long;
+  std::string_view Short;
+};
+inline constexpr size_t kSwitchNameCount = 60;
+// The switches in a fixed order; constant data shared by every run. Upper
+// case; no text occurs twice within a column.
+// Kept without a product caller: its tests check the unit's behaviour through it.
+std::span<const TSwitchName, kSwitchNameCount> SwitchNames();
+// The index of the switch whose long name is Name (ignoring case); -1 when
+// there is none.
+int32_t IndexOfLongSwitchName(std::string_view Name);
+
+// The canonical name of a long switch name ("RANGECHECKS" gives "R",
+// "HINTS" gives "HINTS"); Name itself when it is not a long switch name.
+// (The run's code calls it ShortSwitchName.)
+std::string CanonicalSwitchName(std::string_view Name);
+
+// Applies a switch directive (name and argument, as cut from the directive
+// text) to a switch-state list. False when it is not a switch directive.
+// (Elsewhere: SetSwitchState.)
+bool ApplySwitchDirective(TStringList& States, std::string_view Name, std::string_view Argument);
+
+// --- Conditions ($IF) ------------------------------------------------------
+
+// The compiler version of a target, used for CompilerVersion and RTLVersion.
+double CompilerVersionOfTarget(TCompilerTarget Target);
+
+// Comparison operators of ReduceVersionComparison.
+enum class TVersionOperator : uint8_t { LessEqual = 1, Less, Equal, GreaterEqual, Greater, NotEqual };
+
+// While Text holds Pattern (exact match), replaces Pattern and the number
+// after it by "TRUE" or "FALSE" (Version Operator number). Stops at the first
+// occurrence whose number does not convert; that comparison stays.
+void ReduceVersionComparison(std::string& Text, std::string_view Pattern, TVersionOperator Operator,
+                             double Version);
+
+// --- Predefined conditional symbols ----------------------------------------
+
+// Adds "_QUIBREX_", the version symbol(s) and the platform and feature
+// symbols of the target.
+void AddPredefinedSymbols(TStringList& Symbols, TCompilerTarget Target);
+
+}  // namespace kiv

@@ -1,0 +1,98 @@
+// The admission of the checks that report declarations: the traits of an
+// element, the predicates of named checks and suppression.
+#include "analysis/checks/CheckAdmission.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "model/ElementKinds.h"
+#include "support/ModelDoubles.h"
+
+using namespace kiv;
+using namespace kivtest;
+
+namespace {
+
+TEST(ElementFilter, ChecksSelectTheirElements) {
+  struct TCase {
+    const char* Name;
+    uint8_t Section, Number;
+    TAdmission Admits;
+    std::function<TAbsElement*(TRun&)> Make;
+    bool Qualifies;
+  };
+  const TCase Cases[] = {
+      {"interfaced constant for WARN1", kSectionWarn, 1, AdmitsWarn1,
+       [](TRun& R) { return R.G.Pools.TakePascalConstant("C", TLoc{0, 2}, efInterfaced_Scope, ktInt32); }, true},
+      {"local constant for WARN1", kSectionWarn, 1, AdmitsWarn1,
+       [](TRun& R) { return R.G.Pools.TakePascalConstant("C", TLoc{0, 2}, efLocal_Scope, ktInt32); }, false},
+      {"external routine for WARN1", kSectionWarn, 1, AdmitsWarn1,
+       [](TRun& R) {
+         TPascalFunction* F = R.Function("F");
+         F->SetDirective(drExternal);
+         return F;
+       },
+       false},
+      {"form reference for WARN1", kSectionWarn, 1, AdmitsWarn1,
+       [](TRun& R) {
+         TPascalVariable* V = R.Var("Form1");
+         V->SetFormRef(true);
+         return V;
+       },
+       false},
+      {"virtual class method for OPTI5", kSectionOpti, 5, AdmitsOpti5,
+       [](TRun& R) {
+         TPascalStrucProcedure* M = R.Method("Paint", R.Type("TShape", ktClass));
+         M->SetDirective(drVirtual);
+         return M;
+       },
+       true},
+      {"static class method for OPTI5", kSectionOpti, 5, AdmitsOpti5,
+       [](TRun& R) { return R.Method("Paint", R.Type("TShape", ktClass)); }, false},
+      {"plain procedure for OPTI5", kSectionOpti, 5, AdmitsOpti5,
+       [](TRun& R) {
+         TPascalProcedure* P = R.G.Pools.TakePascalProcedure("P", TLoc{0, 4}, efInterfaced_Scope, 0);
+         P->SetDirective(drVirtual);
+         return P;
+       },
+       false},
+      {"out parameter for WARN51", kSectionWarn, 51, AdmitsWarn51,
+       [](TRun& R) { return R.Param("A", R.Function("F"), efOutParam); }, true},
+      {"var parameter for WARN51", kSectionWarn, 51, AdmitsWarn51,
+       [](TRun& R) { return R.Param("A", R.Function("F"), efVarParam); }, false},
+      {"record out parameter for WARN51", kSectionWarn, 51, AdmitsWarn51,
+       [](TRun& R) {
+         TPascalParameter* P = R.Param("A", R.Function("F"), efOutParam);
+         P->PasTypeKind = ktRecord;
+         return P;
+       },
+       false},
+      {"out parameter of an abstract routine for WARN51", kSectionWarn, 51, AdmitsWarn51,
+       [](TRun& R) {
+         TPascalFunction* F = R.Function("F");
+         F->SetDirective(drAbstract);
+         return R.Param("A", F, efOutParam);
+       },
+       false},
+      {"any element for a check without a filter", kSectionWarn, 5, nullptr,
+       [](TRun& R) { return R.Type("T", ktInt32); }, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TRun R;
+    EXPECT_EQ(ElementQualifiesForCheck(C.Make(R), C.Section, C.Number, C.Admits), C.Qualifies);
+  }
+}
+
+TEST(ElementFilter, TraitsAreTheElementsOwn) {
+  TRun R;
+  TPascalVariable* V = R.Var("V");
+  EXPECT_TRUE(HasTrait(*V, TTrait::Variable));
+  EXPECT_FALSE(HasTrait(*V, TTrait::Parameter));
+  EXPECT_TRUE(HasTrait(*V, TTrait::InterfacedScope));
+  EXPECT_FALSE(HasTrait(*V, TTrait::LocalScope));
+  EXPECT_FALSE(ElementQualifiesForCheck(nullptr, kSectionWarn, 5, nullptr));
+}
+
+}  // namespace

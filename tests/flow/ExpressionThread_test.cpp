@@ -1,0 +1,362 @@
+#include "flow/ExpressionThread.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flow/ExpressionStore.h"
+#include "support/ModelDoubles.h"
+
+namespace kiv {
+namespace {
+
+// The option bit a test pass names for its common-subexpression step.
+constexpr int kAnalysisOption = 1 << 22;
+
+struct TPassRun : kivtest::TRun {
+  TExprManager& Store = InstallExprManager(G);
+  std::mutex MessageLock;
+  std::vector<std::string> Messages;
+  // Messages sent from another thread than the one that made the run.
+  int ForeignMessages = 0;
+  const std::thread::id Owner = std::this_thread::get_id();
+  // A message that begins with this text raises (the run's cancel).
+  std::string CancelAt = "\x01";
+
+  TPassRun() {
+    G.Callbacks.OnMessage = [this](void*, std::string_view Prefix, std::string_view) {
+      std::lock_guard<std::mutex> Lock(MessageLock);
+      Messages.emplace_back(Prefix);
+      if (std::this_thread::get_id() != Owner) ++ForeignMessages;
+      if (Prefix.starts_with(CancelAt)) throw std::runtime_error("Cancelled by user");
+    };
+  }
+
+  // A composite expression (three tokens) or, with Literal, a literal.
+  TBaseExpression* Add(TLoc Loc, uint8_t Ctx = ecIfCond, bool Reported = true, int16_t ParamIndex = -1,
+                       TAbsElement* ObjBefore = nullptr, bool Literal = false) {
+    if (Literal) {
+      Store.RecordToken("5");
+    } else {
+      for (std::string_view T : {"a", "+", "b"}) Store.RecordToken(T);
+    }
+    return Store.AddExpression(Loc, Ctx, ParamIndex, ObjBefore, Reported);
+  }
+
+  int CountMessages(std::string_view Start) {
+    std::lock_guard<std::mutex> Lock(MessageLock);
+    return static_cast<int>(std::count_if(Messages.begin(), Messages.end(),
+                                          [&](const std::string& M) { return M.starts_with(Start); }));
+  }
+};
+
+// --- the background thread ---
+
+TEST(ExprThread, EvaluatesConstantsAndMovesTheLastArgumentMark) {
+  TPassRun R;
+  TAbsElement* A = R.G.Pools.TakePascalProcedure("A", TLoc{0, 1}, efInterfaced_Scope, 0);
+  TAbsElement* B = R.G.Pools.TakePascalProcedure("B", TLoc{0, 1}, efInterfaced_Scope, 0);
+  std::vector<int32_t> Evaluated;  // the thread's own until it is joined
+  TExprThread Thread(R.Store, [&](TBaseExpression&, int32_t Index) {
+    Evaluated.push_back(Index);
+    if (Index == 3) throw std::runtime_error("cannot evaluate");
+  });
+  R.Add({0, 1}, ecConDec);                       // 1
+  R.Add({0, 2}, ecConDec, true, -1, nullptr, true);  // 2: a literal needs nothing
+  R.Add({0, 3}, ecConDec);                       // 3: its failure stops nothing
+  R.Add({0, 4}, ecParam, true, 0, A);            // 4..6: three arguments of one call
+  R.Add({0, 4}, ecParam, true, 1, A);
+  R.Add({0, 4}, ecParam, true, 2, A);
+  Thread.Notify();
+  R.Add({0, 5}, ecParam, true, 0, B);            // 7: a call with one argument
+  R.Add({0, 6}, ecAss);                          // 8: not a declaration
+  R.Add({0, 7}, ecConDec);                       // 9
+  // The newest entry is left alone while the parser may complete it.
+  R.Add({0, 8}, ecConDec)->SetFlag(efDone);      // 10
+  R.Add({0, 9}, ecConDec);                       // 11
+  Thread.Finish();
+  EXPECT_EQ(Evaluated, (std::vector<int32_t>{1, 3, 9, 11}));
+  const std::pair<int32_t, bool> Marks[] = {{4, false}, {5, false}, {6, true}, {7, true}, {8, false}};
+  for (const auto& [Index, Last] : Marks) EXPECT_EQ(R.Store.Expression(Index)->HasFlag(efLastParam), Last) << Index;
+}
+
+// However the run ends, the thread is stopped and joined: asked to stop while
+// it waits for more entries, or by its destructor alone.
+TEST(ExprThread, StopsOnEveryPath) {
+  for (const bool Explicit : {true, false}) {
+    TPassRun R;
+    std::atomic<int> Steps{0};
+    {
+      TExprThread Thread(R.Store, [&](TBaseExpression&, int32_t) { ++Steps; });
+      for (int K = 0; K < 50; ++K) R.Add({0, K}, ecConDec);
+      if (Explicit) Thread.Stop();
+    }
+    EXPECT_LE(Steps.load(), 49) << Explicit;  // the newest entry was never settled
+  }
+}
+
+TEST(ExprThread, FinishPassesOnTheCancelOfAProgressLine) {
+  TPassRun R;
+  R.CancelAt = "Processing constant expression ";
+  TExprThread Thread(R.Store, [](TBaseExpression&, int32_t) {});
+  // Entry 100 is the newest, so it is processed after parsing, with its line.
+  for (int K = 1; K <= 100; ++K) R.Add({0, K}, ecConDec);
+  EXPECT_THROW(Thread.Finish(), std::runtime_error);
+  EXPECT_EQ(R.CountMessages("Processing constant expression 101/101"), 1);
+}
+
+// --- the analysis pass ---
+
+TEST(ExprPass, WorkerCountSetting) {
+  const int Cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  const std::pair<const char*, int> Cases[] = {{nullptr, Cores}, {"", Cores},   {"1", 1},        {"32", 32},
+                                               {"1024", 1024},   {"0", Cores},  {"-3", Cores},   {"1025", Cores},
+                                               {"4x", Cores},    {"abc", Cores}, {" 4", Cores}};
+  for (const auto& [Setting, Expected] : Cases)
+    EXPECT_EQ(ExprWorkerCount(Setting), Expected) << (Setting ? Setting : "(none)");
+}
+
+TEST(ExprPass, GroupsTheInterfacePartsFirst) {
+  TPassRun R;
+  R.Modules->ImplBegins = {{0, 50}, {2, 30}};
+  R.Store.BuildGroups();
+  EXPECT_TRUE(R.Store.GroupFirst.empty());  // the placeholder alone
+  for (const TLoc Loc : {TLoc{0, 10}, TLoc{0, 20}, TLoc{2, 5}, TLoc{2, 40}, TLoc{0, 60}, TLoc{0, 70}, NoLoc})
+    R.Add(Loc);
+  R.Store.BuildGroups();
+  EXPECT_EQ(R.Store.GroupFirst, (std::vector<int32_t>{1, 3, 5, 4}));
+  EXPECT_EQ(R.Store.GroupLast, (std::vector<int32_t>{2, 3, 6, 4}));
+  EXPECT_EQ(R.Store.ImplFirst, (std::vector<int32_t>{5, -1, 4}));
+  EXPECT_EQ(R.Store.ImplLast, (std::vector<int32_t>{6, -1, 4}));
+}
+
+// A large part goes to the workers in pieces of at least 2048 entries, each
+// ending between two routines where nothing of the earlier routines follows.
+TEST(ExprPass, SplitsALargePartBetweenRoutines) {
+  for (const bool LateEntry : {false, true}) {
+    TPassRun R;
+    for (int K = 0; K < 3; ++K) {
+      TAbsElement* Routine = R.G.Pools.TakePascalProcedure("R" + std::to_string(K), TLoc{0, 1}, efInterfaced_Scope, 0);
+      R.Modules->Bodies[0].push_back({K * 3000, K * 3000 + 2999, AsSubprog(Routine)});
+    }
+    for (int32_t P = 0; P < 6000; ++P) R.Add({0, P});
+    // An entry of the first routine recorded after the second one's.
+    if (LateEntry) R.Add({0, 10});
+    for (int32_t P = 6000; P < 9000; ++P) R.Add({0, P});
+    R.Store.BuildGroups();
+    SCOPED_TRACE(LateEntry);
+    if (LateEntry) {
+      EXPECT_EQ(R.Store.GroupFirst, (std::vector<int32_t>{1, 6002}));
+      EXPECT_EQ(R.Store.GroupLast, (std::vector<int32_t>{6001, 9001}));
+    } else {
+      EXPECT_EQ(R.Store.GroupFirst, (std::vector<int32_t>{1, 3001, 6001}));
+      EXPECT_EQ(R.Store.GroupLast, (std::vector<int32_t>{3000, 6000, 9000}));
+    }
+  }
+}
+
+// A project of many module parts whose stretches of the list overlap (a
+// part recorded within another's), with entries already done, already
+// evaluated, outside the reported modules, and one whose evaluation fails.
+struct TPassProject {
+  static constexpr int kModules = 24;
+  TPassRun R;
+  std::vector<std::atomic<int64_t>> Values;
+  std::vector<std::atomic<int>> Evaluations, Checks;
+  std::atomic<int> UnevaluatedPartners{0};
+  TExprPassSteps Steps;
+  // Each step takes this long, so that a cancel meets work still to do.
+  std::chrono::microseconds Delay{0};
+  // Raised by the evaluation of this entry (0: never).
+  int32_t CancelAtEntry = 0;
+  std::atomic<bool> Cancel{false};
+
+  TPassProject() {
+    for (int M = 0; M < kModules; ++M) R.Modules->ImplBegins[M] = 1000;
+    for (int Pos = 0; Pos < 40; ++Pos)
+      for (int M = 0; M < kModules; ++M) {
+        const int Line = Pos < 20 ? Pos : 1000 + Pos;
+        TBaseExpression* E = R.Add({M, Line}, ecIfCond, (M + Pos) % 7 != 0);
+        if ((M + Pos) % 11 == 0) E->SetFlag(efDone);
+        if ((M + Pos) % 13 == 0) E->SetFlag(efEvaluated);
+      }
+    const size_t N = static_cast<size_t>(R.Store.ExpressionCount());
+    Values = std::vector<std::atomic<int64_t>>(N);
+    Evaluations = std::vector<std::atomic<int>>(N);
+    Checks = std::vector<std::atomic<int>>(N);
+    for (auto& V : Values) V.store(-1);
+    Steps.Evaluate = [this] {
+      return [this](TBaseExpression&, int32_t I) {
+        ++Evaluations[static_cast<size_t>(I)];
+        std::this_thread::sleep_for(Delay);
+        if (I == CancelAtEntry) Cancel.store(true);
+        if (I == 50) throw std::runtime_error("cannot evaluate");
+        Values[static_cast<size_t>(I)].store(7 * I);
+      };
+    };
+    Steps.Check = [this] {
+      return [this](TBaseExpression& E, int32_t I) {
+        ++Checks[static_cast<size_t>(I)];
+        std::this_thread::sleep_for(Delay);
+        // A partner in another module's part: evaluated before any check.
+        const int32_t Partner = (I * 37) % (static_cast<int32_t>(Values.size()) - 1) + 1;
+        if (ShouldEvaluate(Partner) && Values[static_cast<size_t>(Partner)].load() < 0) ++UnevaluatedPartners;
+        TExprCommentLists Lists = R.Store.GetComments();
+        AddComment(Lists, TExprComment{E.Loc, std::to_string(Values[static_cast<size_t>(I)].load()),
+                                       std::to_string(Values[static_cast<size_t>(Partner)].load()), 2});
+      };
+    };
+  }
+
+  bool ShouldCheck(int32_t I) const {
+    const TBaseExpression* E = R.Store.Expression(I);
+    return !E->HasFlag(efDone) && E->HasFlag(efInReportedModule);
+  }
+  bool ShouldEvaluate(int32_t I) const {
+    return ShouldCheck(I) && !R.Store.Expression(I)->HasFlag(efEvaluated) && I != 50;
+  }
+
+  std::vector<std::string> CommentTexts() {
+    std::vector<std::string> Out;
+    for (const TExprComment& C : R.Store.GetComments().ListOfKind(2)->Snapshot())
+      Out.push_back(std::to_string(C.Loc.ModIdx) + ":" + std::to_string(C.Loc.Position) + " " + C.Subject + " " +
+                    C.Text);
+    return Out;
+  }
+};
+
+TEST(ExprPass, SameResultsWhateverTheWorkerCount) {
+  std::vector<std::string> First;
+  for (const int Workers : {1, 32, 5}) {
+    TPassProject P;
+    P.R.Store.ProcessAll(P.Steps, Workers);
+    for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
+      const size_t K = static_cast<size_t>(I);
+      const bool Evaluate = P.ShouldCheck(I) && !P.R.Store.Expression(I)->HasFlag(efEvaluated);
+      ASSERT_EQ(P.Evaluations[K].load(), Evaluate ? 1 : 0) << Workers << " workers, entry " << I;
+      ASSERT_EQ(P.Checks[K].load(), P.ShouldCheck(I) ? 1 : 0) << Workers << " workers, entry " << I;
+    }
+    EXPECT_EQ(P.UnevaluatedPartners.load(), 0) << Workers;
+    const std::vector<std::string> Texts = P.CommentTexts();
+    EXPECT_GT(Texts.size(), 100u);
+    if (First.empty())
+      First = Texts;
+    else
+      EXPECT_EQ(Texts, First) << Workers;
+  }
+}
+
+TEST(ExprPass, ACancelEndsThePassPromptly) {
+  const struct {
+    const char* CancelAt;
+    bool Evaluated;  // every evaluation happened before the cancel
+  } Cases[] = {{"Evaluating expression ", false}, {"Processing expression ", true}};
+  for (const auto& C : Cases)
+    for (const int Workers : {1, 32}) {
+      TPassProject P;
+      P.Delay = std::chrono::microseconds(Workers > 1 ? 1000 : 300);
+      P.R.CancelAt = C.CancelAt;
+      EXPECT_THROW(P.R.Store.ProcessAll(P.Steps, Workers), std::runtime_error);
+      int Evaluations = 0, Checks = 0, Eligible = 0;
+      for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
+        Evaluations += P.Evaluations[static_cast<size_t>(I)].load();
+        Checks += P.Checks[static_cast<size_t>(I)].load();
+        Eligible += P.ShouldCheck(I) ? 1 : 0;
+      }
+      // The running thread alone sends lines; the first one raised.
+      EXPECT_EQ(P.R.CountMessages(C.CancelAt), 1) << C.CancelAt << Workers;
+      EXPECT_EQ(P.R.ForeignMessages, 0);
+      if (C.Evaluated) {
+        EXPECT_GT(Evaluations, Eligible / 2) << Workers;
+        EXPECT_LT(Checks, Eligible / 2) << Workers;
+      } else {
+        EXPECT_LT(Evaluations, Eligible / 2) << Workers;
+        EXPECT_EQ(Checks, 0) << Workers;
+      }
+    }
+}
+
+// A cancel flag raised during the evaluations: the pass ends with every
+// worker joined, checks nothing and skips the common-subexpression step.
+TEST(ExprPass, ACancelFlagEndsThePass) {
+  for (const int Workers : {1, 32}) {
+    TPassProject P;
+    P.Delay = std::chrono::microseconds(200);
+    P.CancelAtEntry = 62;  // reported, neither done nor evaluated before
+    P.Steps.Cancel = &P.Cancel;
+    int Analyses = 0;
+    P.Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
+    P.Steps.CommonSubexpressionsOption = kAnalysisOption;
+    P.R.Store.SetOptions(kAnalysisOption);
+    P.R.Store.ProcessAll(P.Steps, Workers);
+    int Evaluations = 0, Checks = 0, Eligible = 0;
+    for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) {
+      Evaluations += P.Evaluations[static_cast<size_t>(I)].load();
+      Checks += P.Checks[static_cast<size_t>(I)].load();
+      Eligible += P.ShouldCheck(I) ? 1 : 0;
+    }
+    EXPECT_LT(Evaluations, Eligible / 2) << Workers;
+    EXPECT_EQ(Checks, 0) << Workers;
+    EXPECT_EQ(Analyses, 0) << Workers;
+  }
+}
+
+// The lines of the pass come from the thread that runs it, the same ones in
+// the same order with one worker or many.
+TEST(ExprPass, TheSameProgressLinesFromTheRunningThread) {
+  std::vector<std::string> First;
+  for (const int Workers : {1, 32, 7}) {
+    TPassProject P;
+    P.R.Store.ProcessAll(P.Steps, Workers);
+    EXPECT_EQ(P.R.ForeignMessages, 0) << Workers;
+    EXPECT_GT(P.R.CountMessages("Evaluating expression "), 90) << Workers;
+    EXPECT_EQ(P.R.CountMessages("Processing expression "), P.R.CountMessages("Evaluating expression "));
+    if (First.empty())
+      First = P.R.Messages;
+    else
+      EXPECT_EQ(P.R.Messages, First) << Workers;
+  }
+}
+
+TEST(ExprPass, ProgressLinesAndTheCommonSubexpressionStep) {
+  for (const int Entries : {60, 2000}) {
+    TPassRun R;
+    for (int K = 0; K < Entries; ++K) R.Add({K % 3 == 1 ? 0 : K % 3, K});
+    int Analyses = 0;
+    TExprPassSteps Steps;
+    Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
+    Steps.CommonSubexpressionsOption = kAnalysisOption;
+    R.Store.ProcessAll(Steps, 4);
+    EXPECT_EQ(Analyses, 0);
+    const int Lines = R.CountMessages("Processing expression ");
+    if (Entries < 100) {
+      EXPECT_EQ(Lines, 0);
+    } else {
+      EXPECT_GE(Lines, 99);
+      EXPECT_LE(Lines, 101);
+    }
+    R.Store.SetOptions(kAnalysisOption);
+    R.Store.ProcessAll(Steps, 4);
+    EXPECT_EQ(Analyses, 1);
+    EXPECT_EQ(R.CountMessages("Analyzing expressions"), 1);
+  }
+  // Without groups only the analysis runs.
+  TPassRun Empty;
+  Empty.Store.SetOptions(kAnalysisOption);
+  int Analyses = 0;
+  TExprPassSteps Steps;
+  Steps.CommonSubexpressions = [&](TExprManager&) { ++Analyses; };
+  Steps.CommonSubexpressionsOption = kAnalysisOption;
+  Empty.Store.ProcessAll(Steps, 0);
+  EXPECT_EQ(Analyses, 1);
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,241 @@
+#include "parser/Overloads.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "support/ModelDoubles.h"
+
+namespace kiv {
+namespace {
+
+using kivtest::TRun;
+
+// --- argument values -----------------------------------------------------------------
+
+TEST(OverloadCallParam, LiteralValues) {
+  struct TCase {
+    uint8_t Kind;
+    const char* Text;
+    bool Negative;
+    int64_t Int;
+    long double Float;
+  };
+  const TCase Cases[] = {
+      {oakInteger, "42", false, 42, 0},
+      {oakInteger, "$FF", false, 255, 0},
+      {oakInteger, "1_000", false, 1000, 0},
+      {oakInteger, "%0101", false, 5, 0},
+      {oakInteger, "1", true, -1, 0},
+      {oakInteger, "2+3", false, 5, 0},                   // evaluated
+      {oakInteger, "99999999999999999999", false, 0, 0},  // beyond Int64: left 0
+      {oakInteger, "$FFFFFFFFFFFFFFFF", false, -1, 0},
+      {oakInteger, "nonsense(", false, 0, 0},
+      {oakReal, "1.5", false, 0, 1.5L},
+      {oakReal, "2.5E2", true, 0, -250.0L},
+      {oakReal, "x", false, 0, 0},
+      {oakAnsiString, "12", false, 0, 0},  // strings keep no value
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TOverloadCallParam P(TLoc{0, 1});
+    P.ArgKind = C.Kind;
+    SetConstantValue(P, C.Text);
+    if (C.Negative) P.Negate();
+    EXPECT_EQ(P.IntValue, C.Int);
+    EXPECT_DOUBLE_EQ(static_cast<double>(P.FloatValue), static_cast<double>(C.Float));
+  }
+  TOverloadCallParam Lowest(TLoc{0, 1});
+  Lowest.IntValue = std::numeric_limits<int64_t>::min();
+  Lowest.Negate();
+  EXPECT_EQ(Lowest.IntValue, std::numeric_limits<int64_t>::min()) << "no overflow on the lowest Int64";
+}
+
+TEST(OverloadCallsStack, PendingByRoutineAndContext) {
+  TRun R;
+  TPascalFunction* F = R.Function("F");
+  TPascalFunction* G = R.Function("G");
+  TOverloadCallsStack S;
+  EXPECT_EQ(S.Pop(), nullptr);
+  S.Push(std::make_unique<TOverloadCall>(F, nullptr));
+  S.Push(std::make_unique<TOverloadCall>(G, F));
+  EXPECT_TRUE(IsOverloadCallPending(S, F, nullptr));
+  EXPECT_TRUE(IsOverloadCallPending(S, G, F));
+  EXPECT_FALSE(IsOverloadCallPending(S, G, nullptr));
+  EXPECT_EQ(S.Pop()->Element, G);
+  EXPECT_EQ(S.Peek()->Element, F);
+}
+
+// --- the choice ------------------------------------------------------------------------
+
+// A run with basic types and overloads of one routine "Foo" (the call names
+// the last one, so that the candidates come in declaration order), each given as
+// its parameter list: type names, a leading "var " or "out " for the mode,
+// a trailing "=" for a default value.
+struct TChoiceRun {
+  TRun R;
+  std::map<std::string, TPascalType*> Types;
+  std::vector<TAbsSubprog*> Overloads;
+
+  TChoiceRun() {
+    const std::pair<const char*, uint8_t> Basic[] = {{"Byte", ktUInt8},       {"Integer", ktInt32},
+                                                     {"Cardinal", ktUInt32},  {"Int64", ktInt64},
+                                                     {"Double", ktDouble},    {"string", ktUnicodeString},
+                                                     {"Char", ktWideChar},    {"TObject", ktClass},
+                                                     {"Word", ktUInt16}};
+    for (auto [Name, Kind] : Basic) Types[Name] = R.Type(Name, Kind, TLoc{1, 0});
+    // Arrays of an element type, as parameters and variables declare them.
+    for (const char* Elem : {"Integer", "string"}) {
+      TPascalType* A = R.Type(std::string("TArrayOf") + Elem, ktArrayDyn);
+      A->BaseType = Types[Elem];
+      Types[std::string("array of ") + Elem] = A;
+    }
+  }
+
+  TAbsSubprog* Overload(std::vector<std::string> Params) {
+    TPascalProcedure* P = R.G.Pools.TakePascalProcedure("Foo", TLoc{0, static_cast<int32_t>(10 + Overloads.size())},
+                                                       efInterfaced_Scope, 0);
+    P->SetDirective(drOverload);
+    R.G.List(slProcedures).Add(P);
+    for (std::string T : Params) {
+      int Mode = efValParam;
+      if (T.rfind("var ", 0) == 0) Mode = efVarParam, T = T.substr(4);
+      if (T.rfind("out ", 0) == 0) Mode = efOutParam, T = T.substr(4);
+      const bool Default = !T.empty() && T.back() == '=';
+      if (Default) T.pop_back();
+      TPascalParameter* Param = R.Param("P", P, Mode, Types.at(T));
+      if (T.rfind("array of ", 0) == 0) Param->BaseType = Types.at(T)->BaseType;
+      Param->SetDefaultParam(Default);
+    }
+    Overloads.push_back(P);
+    return P;
+  }
+};
+
+// One argument: 'i' integer literal (Value), 'r' real literal, 's' string
+// literal, 'v' a variable of type TypeName, 'n' nil (no kind).
+struct TArg {
+  char Kind;
+  int64_t Value = 0;
+  const char* TypeName = nullptr;
+};
+
+struct TChoiceCase {
+  const char* What;
+  std::vector<std::vector<std::string>> Overloads;
+  std::vector<TArg> Args;
+  int Expect;  // index of the chosen overload; -1 none
+};
+
+TEST(ChooseOverload, Filters) {
+  const TChoiceCase Cases[] = {
+      {"an integer literal drops the string overload", {{"string"}, {"Integer"}}, {{'i', 5}}, 1},
+      {"a string literal drops the integer overload", {{"Integer"}, {"string"}}, {{'s'}}, 1},
+      {"a real literal takes the real parameter", {{"Integer"}, {"Double"}}, {{'r'}}, 1},
+      {"an integer literal passes to a real parameter", {{"Double"}, {"string"}}, {{'i', 5}}, 0},
+      {"a value too large for a Byte goes even as the last one", {{"string"}, {"Byte"}}, {{'i', 300}}, -1},
+      {"a negative literal never picks a Byte", {{"Byte"}, {"Integer"}}, {{'i', -1}}, 1},
+      {"a literal cannot go to a var parameter", {{"var Integer"}, {"Integer"}}, {{'i', 1}}, 1},
+      {"a variable survives the var filter; the exact type decides", {{"var Integer"}, {"Int64"}},
+       {{'v', 0, "Integer"}}, 0},
+      {"an exact type match decides at once", {{"Int64"}, {"Integer"}}, {{'v', 0, "Integer"}}, 1},
+      {"an integer of the argument's width wins", {{"Int64"}, {"Integer"}}, {{'v', 0, "Cardinal"}}, 1},
+      {"incompatible kinds drop the overload", {{"TObject"}, {"Double"}}, {{'v', 0, "Int64"}}, 1},
+      {"the smallest size distance wins", {{"Int64"}, {"Byte"}}, {{'v', 0, "Word"}}, 1},
+      {"equal scores: the first in candidate order", {{"Integer"}, {"Cardinal"}}, {{'n'}}, 0},
+      {"default parameters widen the argument count", {{"Integer", "Integer="}, {"string"}}, {{'i', 1}}, 0},
+      {"arrays of different element types differ", {{"array of Integer"}, {"array of string"}},
+       {{'v', 0, "array of string"}}, 1},
+      {"arrays of the same element type match", {{"array of string"}, {"array of Integer"}},
+       {{'v', 0, "array of Integer"}}, 1},
+      {"no overload of the argument count", {{"Integer"}, {"string"}}, {{'i', 1}, {'i', 2}}, -1},
+  };
+  for (const TChoiceCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TChoiceRun T;
+    for (const auto& Params : C.Overloads) T.Overload(Params);
+    TOverloadCall Call(T.Overloads.back(), nullptr);
+    for (const TArg& A : C.Args) {
+      auto P = std::make_unique<TOverloadCallParam>(TLoc{0, 50});
+      switch (A.Kind) {
+        case 'i':
+          P->ArgKind = oakInteger;
+          P->IntValue = A.Value;
+          break;
+        case 'r':
+          P->ArgKind = oakReal;
+          P->FloatValue = 1.5;
+          break;
+        case 's': P->ArgKind = oakUnicodeString; break;
+        case 'v': {
+          P->ArgKind = oakDesignator;
+          TPascalVariable* V = T.R.Var("V", T.Types.at(A.TypeName), TLoc{0, 40}, efLocal_Scope);
+          P->AddElement(V, 0);
+          P->ArgType = AsTyped(V->PasType);
+          break;
+        }
+        default: break;
+      }
+      Call.Params.push_back(std::move(P));
+    }
+    bool Decided = false;
+    TAbsSubprog* Got = ChooseOverload(Call, 119, Decided);
+    EXPECT_EQ(Got, C.Expect < 0 ? nullptr : T.Overloads[static_cast<size_t>(C.Expect)]);
+  }
+}
+
+TEST(ChooseOverload, ComparesEveryCandidateWithTheSameArguments) {
+  // Three overloads; the one that fits is last, so every earlier comparison
+  // must leave the call's arguments as they were.
+  TChoiceRun T;
+  T.Overload({"TObject", "string"});
+  T.Overload({"Double", "TObject"});
+  TAbsSubprog* Fits = T.Overload({"Integer", "string"});
+  TOverloadCall Call(T.Overloads.back(), nullptr);
+  for (const char* Type : {"Integer", "string"}) {
+    auto P = std::make_unique<TOverloadCallParam>(TLoc{0, 50});
+    P->ArgKind = oakDesignator;
+    TPascalVariable* V = T.R.Var("V", T.Types.at(Type), TLoc{0, 40}, efLocal_Scope);
+    P->AddElement(V, 0);
+    P->ArgType = AsTyped(V->PasType);
+    Call.Params.push_back(std::move(P));
+  }
+  bool Decided = false;
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided), Fits);
+  EXPECT_TRUE(Decided);
+  EXPECT_EQ(Call.ParamCount(), 2);
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided), Fits) << "a second choice over the same records agrees";
+}
+
+TEST(ChooseOverload, RememberedCandidatesFollowNewDeclarations) {
+  TChoiceRun T;
+  T.Overload({"string"});
+  TAbsSubprog* Named = T.Overload({"Double"});
+  TOverloadCall Call(Named, nullptr);
+  auto P = std::make_unique<TOverloadCallParam>(TLoc{0, 50});
+  P->ArgKind = oakInteger;
+  P->IntValue = 5;
+  Call.Params.push_back(std::move(P));
+  TCallCandidateCache Cache;
+  bool Decided = false;
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided, &Cache), Named);
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided, &Cache), Named);
+  TAbsSubprog* Later = T.Overload({"Integer"});
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided, &Cache), Later) << "an overload declared since is a candidate";
+}
+
+TEST(ChooseOverload, NotARoutine) {
+  TRun R;
+  TOverloadCall Call(R.Var("X"), nullptr);
+  bool Decided = true;
+  EXPECT_EQ(ChooseOverload(Call, 119, Decided), nullptr);
+  EXPECT_FALSE(Decided);
+}
+
+}  // namespace
+}  // namespace kiv

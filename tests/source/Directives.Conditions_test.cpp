@@ -1,0 +1,257 @@
+// $IF conditions and the conditional symbols each compiler target predefines.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "model/AnalysisGlobals.h"
+#include "model/Elements.h"
+#include "model/ElementKinds.h"
+#include "source/Directives.h"
+#include "source/ParserOptions.h"
+
+namespace kiv {
+namespace {
+
+bool Evaluate(const char* Condition, TCompilerTarget Target, const char* Defines = "", const char* IfTrue = "") {
+  TParserOptions O;
+  SetDefaults(O, true);
+  const TDirectiveHandler H(Defines, O.Switches, IfTrue, Target);
+  return H.EvaluateCondition(Condition);
+}
+
+TEST(ConditionTest, Reduction) {
+  struct {
+    const char* Condition;
+    TCompilerTarget Target;
+    const char* Defines;
+    const char* IfTrue;
+    bool Expected;
+  } const Cases[] = {
+      {"Defined(DEBUG)", 119, "DEBUG", "", true},
+      {"Defined(debug)", 119, "DEBUG", "", true},
+      {"Defined(DEBUG)", 119, "", "", false},
+      {"not Defined(DEBUG)", 119, "", "", true},
+      {"not Defined(DEBUG)", 119, "DEBUG", "", false},
+      {"Defined(MSWINDOWS) and not Defined(CPU386)", 119, "", "", true},
+      {"Defined(A) or Defined(B)", 119, "B", "", true},
+      {"Defined(A) and Defined(B)", 119, "B", "", false},
+      {"Defined(A) xor Defined(B)", 119, "A", "", true},
+      {"Defined(A) xor Defined(B)", 119, "A;B", "", false},
+      {"not (not Defined(X))", 119, "X", "", true},
+      {"not not Defined(X)", 119, "X", "", true},
+      // "not" written straight before its parenthesis.
+      {"(NOT(DEFINED(MD5PASCAL))) and (DEFINED(X))", 119, "X", "", true},
+      {"NOT(Defined(X))", 119, "X", "", false},
+      {"not(Declared(Foo))", 119, "", "", true},
+      {"Defined(X or Y)", 119, "X;Y", "", false},
+      {"False and False or True", 119, "", "", false},  // OR pairs fold first
+      {"CompilerVersion >= 35.0", 96, "", "", true},
+      {"CompilerVersion >= 35.0", 86, "", "", false},
+      {"CompilerVersion >= 35.0X", 96, "", "", false},
+      {"RTLVersion<36", 107, "", "", false},
+      {"RTLVersion >= 37", 127, "", "", true},
+      {"CompilerVersion = 18.5", 13, "", "", true},
+      {"CompilerVersion > 18", 13, "", "", true},
+      {"CompilerVersion <= 23", 20, "", "", true},
+      {"CompilerVersion <> 37", 119, "", "", false},
+      {"CompilerVersion<>36", 119, "", "", true},
+      {"(CompilerVersion >= 20) and Defined(MSWINDOWS)", 119, "", "", true},
+      {"(  CompilerVersion >= 20   ) and Defined(MSWINDOWS)", 119, "", "", true},
+      // "<>" must not keep later "<" comparisons from being reduced.
+      {"(CompilerVersion <> 20) and (CompilerVersion < 40)", 119, "", "", true},
+      {"CompilerVersion<>20 and CompilerVersion<40", 119, "", "", true},
+      // The blank after a number stays, so the comparison folds with what follows.
+      {"CompilerVersion >= 20 and Defined(MSWINDOWS)", 119, "", "", true},
+      {"RTLVersion >= 37.0 or False", 119, "", "", true},
+      {"(RTLVersion <> 1) and (RTLVersion < 2)", 119, "", "", false},
+      {"(CompilerVersion >= X) or (CompilerVersion >= 30)", 119, "", "", false},
+      {"(CompilerVersion > 99X) or (CompilerVersion > 30)", 119, "", "", false},
+      {"SizeOf(Pointer) = 8", 119, "", "", true},
+      {"SizeOf(Pointer) = 8", 118, "", "", false},
+      {"SizeOf(Pointer)=8", 119, "", "", false},
+      {"SizeOf(Pointer) = 4", 118, "", "", true},
+      {"SizeOf(LongInt) < SizeOf(NativeInt)", 119, "", "", true},
+      {"SizeOf(LongInt) < SizeOf(NativeInt)", 118, "", "", false},
+      {"SizeOf(Integer) = SizeOf(Pointer)", 7, "", "", true},
+      {"SizeOf(Int64) = SizeOf(Pointer)", 119, "", "", true},
+      {"MyLib.Version > 2", 119, "", "MyLib.Version > 2", true},
+      {"Defined(DEBUG) and (MyLib.Version > 2)", 119, "DEBUG", " mylib.version > 2 ;", true},
+      {"MyLib.Version > 3", 119, "", "MyLib.Version > 2", false},
+      {"Declared(Foo)", 119, "", "", false},
+      {"not Declared(Foo)", 119, "", "", true},
+      {"Unknown", 119, "", "", false},
+      {"Defined()", 119, "A;;B", "", false},  // an empty entry of the defines is no symbol
+      {"", 119, "", ";;", false},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(Evaluate(C.Condition, C.Target, C.Defines, C.IfTrue), C.Expected)
+        << C.Condition << " (target " << int(C.Target) << ")";
+}
+
+TEST(ConditionTest, TruncatedConditionsEnd) {
+  // Each ends (no endless reduction) and reads nothing beyond its text; an
+  // unclosed Declared( makes the condition false.
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"Declared(", false},         {"Declared(Foo", false},       {"not Declared(Foo", false},
+      {"Declared( Foo and Defined(X)", false}, {"DECLARED(DECLARED(", false}, {"Defined(", false},
+      {"Defined(X", false},         {"not Defined(", true},        {"CompilerVersion >=", false},
+      {"RTLVersion<", false},       {"(((", false},                {")", false},
+      {"SizeOf(Pointer) =", false}, {"not", false},                {"Declared(Foo) or", false},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(Evaluate(C.Condition, 119, "X"), C.Expected) << C.Condition;
+}
+
+TEST(ConditionTest, DeclaredLooksAtTheRunsTypesConstantsVariablesAndRoutines) {
+  TAnalysisGlobals G;
+  G.ResetObjectPools();
+  G.List(slTypes).Add(G.Pools.TakePascalType("TObject", TLoc{1, 0}, 0, ktClass, 0));
+  G.List(slFunctions).Add(G.Pools.TakePascalFunction("Trunc", TLoc{1, 0}, 0, 0));
+  G.List(slVariables).Add(G.Pools.TakePascalVariable("GlobalFlag", TLoc{0, 3}, 0));
+  // Known to the name table, but only as a field: not declared in this sense.
+  G.List(slFields).Add(G.Pools.TakePascalField("FCount", TLoc{0, 4}, 0, 0, false));
+  const TDirectiveHandler H("", nullptr, "", 119, &G);
+  struct {
+    const char* Condition;
+    bool Expected;
+  } const Cases[] = {
+      {"Declared(TObject)", true},          {"declared( tobject )", true},
+      {"not Declared(TObject)", false},     {"Declared(Trunc) and Declared(GlobalFlag)", true},
+      {"Declared(FCount)", false},          {"not Declared(Foo)", true},
+      {"Declared(Foo) or Declared(TObject)", true},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(H.EvaluateCondition(C.Condition), C.Expected) << C.Condition;
+}
+
+TEST(ConditionTest, LongAndDeeplyNestedConditions) {
+  const int Depth = 20000;
+  const std::string Nested = std::string(Depth, '(') + "Defined(X)" + std::string(Depth, ')');
+  EXPECT_TRUE(Evaluate(Nested.c_str(), 119, "X"));
+  std::string Chain = "Defined(X)";
+  for (int i = 0; i < 3000; ++i) Chain += i % 2 ? " and Defined(X)" : " or not Declared(N" + std::to_string(i) + ")";
+  EXPECT_TRUE(Evaluate(Chain.c_str(), 119, "X"));
+  // Thousands of each kind of test in one condition, each reduced.
+  std::string Mixed = "Defined(X)";
+  for (int i = 0; i < 400; ++i) {  // about 56,000 characters
+    const std::string I = std::to_string(i);
+    Mixed += " and CompilerVersion >= 20 and RTLVersion<>" + std::to_string(i + 100) + " and not Defined(U" + I +
+             ") and not Declared(N" + I + ") and (CompilerVersion > 30 or SizeOf(Pointer) = 4)";
+  }
+  EXPECT_TRUE(Evaluate(Mixed.c_str(), 119, "X"));
+  EXPECT_FALSE(Evaluate((Mixed + " and Defined(U1)").c_str(), 119, "X"));
+  // Beyond any real condition: not evaluated, false.
+  const std::string Huge = "Defined(X)" + std::string(70000, ' ');
+  EXPECT_FALSE(Evaluate(Huge.c_str(), 119, "X"));
+}
+
+TEST(ConditionTest, VersionComparisonSkipsWhatDoesNotConvert) {
+  std::string R = "COMPILERVERSION < > 5 AND COMPILERVERSION < 40";
+  ReduceVersionComparison(R, "COMPILERVERSION <", TVersionOperator::Less, 37);
+  EXPECT_EQ(R, "COMPILERVERSION < > 5 AND TRUE");
+  R = "COMPILERVERSION >= 20 AND X";
+  ReduceVersionComparison(R, "COMPILERVERSION >=", TVersionOperator::GreaterEqual, 37);
+  EXPECT_EQ(R, "TRUE AND X");
+  R = "(COMPILERVERSION >= 20.0) OR COMPILERVERSION>=38";
+  ReduceVersionComparison(R, "COMPILERVERSION >=", TVersionOperator::GreaterEqual, 37);
+  EXPECT_EQ(R, "(TRUE) OR COMPILERVERSION>=38");
+  ReduceVersionComparison(R, "COMPILERVERSION>=", TVersionOperator::GreaterEqual, 37);
+  EXPECT_EQ(R, "(TRUE) OR FALSE");
+}
+
+TEST(ConditionTest, PointerSizeFollowsTheTargetsBitness) {
+  const std::set<int> SixtyFour = {19,  22,  25,  30,  36,  42,  48,  51,  55,  58,  62,  65,  69,  72,  75,  77,
+                                   80,  83,  84,  85,  87,  90,  93,  94,  95,  97,  100, 101, 103, 104, 105, 106,
+                                   108, 111, 112, 114, 115, 116, 117, 119, 120, 121, 123, 124, 125, 126, 127};
+  for (int T = 0; T < 128; ++T)
+    EXPECT_EQ(Evaluate("SizeOf(Pointer) = 8", static_cast<TCompilerTarget>(T)), SixtyFour.count(T) == 1) << T;
+}
+
+std::vector<std::string> SymbolsOf(TCompilerTarget Target) {
+  TStringList L;
+  AddPredefinedSymbols(L, Target);
+  std::vector<std::string> R;
+  for (int32_t i = 0; i < L.GetCount(); ++i) R.push_back(L.Get(i));
+  std::sort(R.begin(), R.end());
+  return R;
+}
+
+bool Has(const std::vector<std::string>& Symbols, const char* S) {
+  return std::find(Symbols.begin(), Symbols.end(), S) != Symbols.end();
+}
+
+TEST(PredefinedSymbolsTest, DefaultTarget) {
+  const std::vector<std::string> Expected = {"ASSEMBLER", "CONDITIONALEXPRESSIONS", "CPU64BITS", "CPUX64", "DCC",
+                                             "MSWINDOWS", "NATIVECODE", "UNICODE", "VER370", "WEAKINSTREF",
+                                             "WIN64", "_QUIBREX_"};
+  EXPECT_EQ(SymbolsOf(119), Expected);
+}
+
+TEST(PredefinedSymbolsTest, VersionSymbolsAtGenerationBoundaries) {
+  struct {
+    TCompilerTarget Target;
+    const char* Version;
+  } const Cases[] = {
+      {0, "VER70"},    {1, "VER80"},    {4, "VER120"},   {7, "VER150"},   {12, "VER180"},  {13, "VER185"},
+      {14, "VER190"},  {17, "VER220"},  {18, "VER230"},  {20, "VER230"},  {21, "VER240"},  {23, "VER240"},
+      {24, "VER250"},  {28, "VER250"},  {29, "VER260"},  {46, "VER280"},  {47, "VER290"},  {85, "VER330"},
+      {86, "VER340"},  {95, "VER340"},  {96, "VER350"},  {101, "VER350"}, {106, "VER350"}, {107, "VER360"},
+      {112, "VER360"}, {117, "VER360"}, {118, "VER370"}, {121, "VER370"}, {127, "VER370"},
+  };
+  for (const auto& C : Cases) {
+    const std::vector<std::string> S = SymbolsOf(C.Target);
+    EXPECT_TRUE(Has(S, C.Version)) << int(C.Target);
+    EXPECT_TRUE(Has(S, "_QUIBREX_")) << int(C.Target);
+    EXPECT_EQ(std::count_if(S.begin(), S.end(), [](const std::string& X) { return X.rfind("VER", 0) == 0; }),
+              C.Target == 13 ? 2 : 1)
+        << int(C.Target);
+  }
+  EXPECT_TRUE(Has(SymbolsOf(13), "VER180"));
+}
+
+TEST(PredefinedSymbolsTest, PlatformSymbols) {
+  struct {
+    TCompilerTarget Target;
+    std::vector<const char*> Present;
+    std::vector<const char*> Absent;
+  } const Cases[] = {
+      {0, {"CPU86", "CPU87"}, {"MSWINDOWS", "WIN32"}},
+      {8, {"CLR", "CIL", "MANAGEDCODE"}, {"CPU386", "CPUX86", "WIN32"}},
+      {10, {"CLR", "CIL", "MANAGEDCODE"}, {"CPU386"}},
+      {12, {"CLR", "CIL", "MANAGEDCODE"}, {"CPU386"}},
+      {14, {"CLR", "CIL", "MANAGEDCODE"}, {"CPU386"}},
+      {15, {"UNICODE", "WIN32", "CPU386"}, {"DCC"}},
+      {75, {"LINUX64", "NEXTGEN", "AUTOREFCOUNT"}, {"MSWINDOWS"}},
+      {84, {"LINUX64", "WEAKINTFREF"}, {"NEXTGEN", "AUTOREFCOUNT"}},
+      {103, {"ANDROID64", "CPUARM64"}, {"NEXTGEN"}},
+      {118, {"WIN32", "CPU386", "WEAKINSTREF"}, {"WIN64"}},
+      {126, {"OSX64", "LLVM", "CPUARM64"}, {"CPU386"}},
+      {127, {"Arm64EC", "WIN64", "CPUARM64"}, {"CPUX64", "ASSEMBLER"}},
+      // Where a generation adds or drops a symbol.
+      {17, {"CPU386", "UNICODE"}, {"DCC", "CPUX86"}},
+      {18, {"DCC", "CPUX86", "NATIVECODE"}, {"UNDERSCOREIMPORTNAME"}},
+      {24, {"UNDERSCOREIMPORTNAME"}, {"CPU32BITS"}},
+      {46, {"ANDROID"}, {"CPU32BITS", "ANDROID32"}},
+      {47, {"CPU32BITS"}, {"WEAKREF"}},
+      {54, {"WEAKINTFREF", "WEAKREF"}, {}},
+      {68, {"CPU32BITS"}, {"WEAKREF"}},
+      {96, {"WIN32"}, {"WEAKINSTREF"}},
+      {107, {"WEAKINSTREF"}, {"WEAKREF"}},
+      {103, {"AUTOREFCOUNT"}, {"NEXTGEN", "LLVM"}},
+      {114, {"ANDROID64", "LLVM", "AUTOREFCOUNT"}, {"NEXTGEN"}},
+  };
+  for (const auto& C : Cases) {
+    const std::vector<std::string> S = SymbolsOf(C.Target);
+    for (const char* P : C.Present) EXPECT_TRUE(Has(S, P)) << int(C.Target) << " " << P;
+    for (const char* A : C.Absent) EXPECT_FALSE(Has(S, A)) << int(C.Target) << " " << A;
+  }
+  // Every target has symbols of its own beyond the two common ones.
+  for (int T = 0; T < 128; ++T) EXPECT_GE(SymbolsOf(static_cast<TCompilerTarget>(T)).size(), 4u) << T;
+}
+
+}  // namespace
+}  // namespace kiv
