@@ -33,8 +33,8 @@ const TAbsBaseElement* JudgedClassField(const TAbsElement& Element) {
   return &Field;
 }
 
-// A protected field that a descendant uses: through a variable or field of
-// another class type, or inside one of its methods.
+// A protected or strict protected field that a descendant uses: through a
+// variable or field of another class type, or inside one of its methods.
 bool IsUsedByDescendant(const TAbsBaseElement& Field, const TCheckContext& Context) {
   const TAbsBaseElement* Class = Field.Owner;
   if (const TIdList* Instances = Context.Globals.SymbolLists.Get(slFieldInstances)) {
@@ -59,7 +59,9 @@ bool NeedsPrivateSection(const TAbsElement& Element, TCheckContext& Context) {
   if (Field == nullptr) return false;
   const int Visibility = Field->GetVisibility();
   if (IsPrivateVisibility(Visibility)) return false;
-  if (Visibility != efProtected) return true;
+  // A protected field, plain or strict, is there for the descendants: one
+  // that a descendant uses stands where it belongs.
+  if (Visibility != efProtected && Visibility != efStrictProtected) return true;
   return !IsUsedByDescendant(*Field, Context);
 }
 
