@@ -102,6 +102,7 @@ enum TElementFlag : uint8_t {
   efFlag1 = 1,
   efFlag2 = 2,
   efFlag3 = 3,
+  efScopedEnumValue = 4,  // no printed name
   efDeclared = 10,
   efIntrinsic = 11,
   efPredefined = 12,

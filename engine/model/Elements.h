@@ -320,6 +320,16 @@ class TAbsElement {
   void SetInlineConst(bool V) { SetFlag(efInlineConst, V); }
   bool IsEnumerated() const { return HasFlag(efEnumerated); }
   void SetEnumerated(bool V) { SetFlag(efEnumerated, V); }
+  // A value of an enumeration declared under {$SCOPEDENUMS ON}: it is
+  // reached only through its type's name.
+  bool IsScopedEnumValue() const { return HasFlag(efScopedEnumValue); }
+  void SetScopedEnumValue(bool V) { SetFlag(efScopedEnumValue, V); }
+  // Declared in the scope of a type: a constant or type nested in a class or
+  // record, or a value of a scoped enumeration. Outside its type's own
+  // methods it is written only after the type's name.
+  bool IsDeclaredInTypeScope() const {
+    return HasFlag(efNestedConstant) || HasFlag(efNestedType) || HasFlag(efScopedEnumValue);
+  }
   bool IsProcTypeSub() const { return HasFlag(efProcTypeSub); }
   void SetResourceString(bool V) { SetFlag(efResourceString, V); }
   bool IsTypedConstant() const { return HasFlag(efTypedConstant); }

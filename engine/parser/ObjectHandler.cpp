@@ -60,6 +60,7 @@ TPascalConstant* TObjectHandler::AddEnumValue(const TLoc& Loc, TAbsBaseElement* 
   File(slConstants, C);
   // A scoped enumeration's values are reached only through their type.
   const bool Scoped = Module != nullptr && Module->ScopedEnumsAt(Loc.Position);
+  C->SetScopedEnumValue(Scoped);
   if (!Scoped) {
     Declare(C);
     AddInterfaceElement(C);

@@ -21,6 +21,13 @@ int32_t WellKnownIdOf(const TCheckContext& Context, TWellKnownName Name);
 // into one (the generic's own element is judged, once). The element checker
 // hands them nothing else.
 bool ConventionsJudge(const TAbsElement& Element);
+// A name the element cannot choose, or one so common that nothing is said
+// against it: the language names operators; Name and Index; a constructor
+// Create and a destructor Destroy; an override keeps the name of the method
+// it replaces, a method implementing an interface method the interface's
+// name; and a package's parameterless procedure Register is the one the IDE
+// calls.
+bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context);
 
 void AddNamingChecks(TCheckRegistry& Registry);
 void AddScopeConventionChecks(TCheckRegistry& Registry);

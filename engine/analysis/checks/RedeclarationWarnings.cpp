@@ -14,6 +14,7 @@
 
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
+#include "analysis/checks/Conventions.h"
 #include "analysis/checks/StrongWarnings.h"
 #include "analysis/checks/WarningHelpers.h"
 #include "flow/CodeStructures.h"
@@ -56,7 +57,9 @@ bool SystemIdentifier(const TAbsElement& Element, TCheckContext& Context) {
   const TPredefinedNames* Names = Context.NameDictionary();
   return Names != nullptr && RedeclaresSystemIdentifier(Element, *Names);
 }
-bool KeywordName(const TAbsElement& Element, TCheckContext&) { return HasKeywordOrDirectiveName(Element); }
+bool KeywordName(const TAbsElement& Element, TCheckContext& Context) {
+  return HasKeywordOrDirectiveName(Element, Context);
+}
 bool OutParamReadBeforeSet(const TAbsElement& Element, TCheckContext& Context) {
   return IsOutParamReadBeforeSet(Element, Context);
 }
@@ -135,15 +138,21 @@ bool ReadsUndefinedAfter(const TRefList& Path, int32_t Index) {
 
 bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
   if (!ElementQualifiesForCheck(&Element, kSectionWarn, 49, AdmitsWarn49)) return false;
+  // A member of a type, as its fields and methods are, leaves the System
+  // identifier of its name visible wherever the type's name must be written
+  // before it.
+  if (Element.IsDeclaredInTypeScope()) return false;
   return Names.ContainsKey(Element.GetName()) && !IsNameOrIndex(Element);
 }
 
-bool HasKeywordOrDirectiveName(const TAbsElement& Element) {
+bool HasKeywordOrDirectiveName(const TAbsElement& Element, const TCheckContext& Context) {
   if (Element.NameId == 0 || Element.Globals == nullptr) return false;
   const std::string Name = Element.GetName();
   const TKeywords& Keywords = KeywordsOf(Element.Globals->Settings.Target);
   if (!Keywords.IsDirectiveWord(Name) && !Keywords.IsReservedWord(Name)) return false;
-  return !IsNameOrIndex(Element) && !Element.IsOverride();
+  // A name that what the element overrides or implements, the language or
+  // the IDE gives it is no choice of the programmer's.
+  return !IsAcceptedNamesake(Element, Context);
 }
 
 bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Context) {

@@ -19,11 +19,11 @@ void AddWarnRedeclaredChecks(TCheckRegistry& Checks);
 using TPredefinedNames = TQbxDictionaryStringOf<TAbsElement*>;
 
 // A constant, plain routine, type or variable named like a predefined
-// element of Names (except Name and Index).
+// element of Names (except Name and Index), not declared in a type's scope.
 bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names);
-// Named like a reserved word or a directive of the run's target (except
-// Name and Index), and not an override.
-bool HasKeywordOrDirectiveName(const TAbsElement& Element);
+// Named like a reserved word or a directive of the run's target, under a
+// name the element could have chosen otherwise (IsAcceptedNamesake).
+bool HasKeywordOrDirectiveName(const TAbsElement& Element, const TCheckContext& Context);
 // An out parameter that some code path of its routine leaves unset or reads
 // before it sets it.
 bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Context);

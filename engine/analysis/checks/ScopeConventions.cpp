@@ -31,34 +31,15 @@ const TKeywords& KeywordsOf(TCompilerTarget Target) {
   return *Words[Index];
 }
 
-bool IsNamedWord(const std::string& Name, const TCheckContext& Context) {
+bool IsNamedWord(const TAbsElement& Element, const TCheckContext& Context) {
+  const std::string Name = Element.GetName();
   const TKeywords& Words = KeywordsOf(Context.Globals.Settings.Target);
   if (Words.IsReservedWord(Name) || Words.IsDirectiveWord(Name)) return true;
+  // A value of a scoped enumeration is only ever written after its type's
+  // name: it stands beside no predefined routine or type of its name.
+  if (Element.IsScopedEnumValue()) return false;
   const TQbxDictionaryStringOf<TAbsElement*>* Names = Context.NameDictionary();
   return Names != nullptr && Names->ContainsKey(Name);
-}
-
-// Names the language's own classes use for the same purpose.
-bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context) {
-  // An operator is named by the language (class operator In, Equal).
-  if (Element.IsOperator()) return true;
-  const int32_t Id = Element.NameId;
-  if (Id == WellKnownIdOf(Context, wnName) || Id == WellKnownIdOf(Context, wnIndex)) return true;
-  if (Element.IsConstructor() && Id == WellKnownIdOf(Context, wnCreate)) return true;
-  if (Element.IsDestructor() && Id == WellKnownIdOf(Context, wnDestroy)) return true;
-  // An override keeps the name of the method it replaces (Borland Pascal
-  // marked an override with virtual or dynamic).
-  if (Context.Globals.Settings.Target > 0 ? Element.HasDirective(drOverride) : Element.IsVirtualOrDynamic())
-    return true;
-  // A method implementing an interface method of its name keeps the name the
-  // interface gives it (one a resolution clause maps under a name of its own
-  // chose that name).
-  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr) {
-    const TAbsSubprog* Implemented = Method->ImplementedInterfaceMethod();
-    if (Implemented != nullptr && Implemented->NameId == Id) return true;
-  }
-  return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
-         static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
 }
 
 // A form object whose form class declares its field is that field, a form
@@ -74,7 +55,7 @@ bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
 
 bool HasUnsuitableName(const TAbsElement& Element, TCheckContext& Context) {
   if (Element.IsPredefined() || Element.IsPropertyInstance()) return false;
-  return IsNamedWord(Element.GetName(), Context) && !IsAcceptedNamesake(Element, Context);
+  return IsNamedWord(Element, Context) && !IsAcceptedNamesake(Element, Context);
 }
 
 // The small l beside the digit 1, or the capital O beside the digit 0, where
@@ -122,6 +103,28 @@ bool IsNamedLikeItsClass(const TAbsElement& Element, TCheckContext&) {
 bool UsesNameAsResult(const TAbsElement& Element, TCheckContext&) { return Element.HasFlag(efNameAsResult); }
 
 }  // namespace
+
+bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context) {
+  // An operator is named by the language (class operator In, Equal).
+  if (Element.IsOperator()) return true;
+  const int32_t Id = Element.NameId;
+  if (Id == WellKnownIdOf(Context, wnName) || Id == WellKnownIdOf(Context, wnIndex)) return true;
+  if (Element.IsConstructor() && Id == WellKnownIdOf(Context, wnCreate)) return true;
+  if (Element.IsDestructor() && Id == WellKnownIdOf(Context, wnDestroy)) return true;
+  // An override keeps the name of the method it replaces (Borland Pascal
+  // marked an override with virtual or dynamic).
+  if (Context.Globals.Settings.Target > 0 ? Element.HasDirective(drOverride) : Element.IsVirtualOrDynamic())
+    return true;
+  // A method implementing an interface method of its name keeps the name the
+  // interface gives it (one a resolution clause maps under a name of its own
+  // chose that name).
+  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr) {
+    const TAbsSubprog* Implemented = Method->ImplementedInterfaceMethod();
+    if (Implemented != nullptr && Implemented->NameId == Id) return true;
+  }
+  return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
+         static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
+}
 
 void AddScopeConventionChecks(TCheckRegistry& Registry) {
   Registry.Add(ElementCheck("CONV12", IsIdentifierOfItsOwn, HasUnsuitableName));
