@@ -147,6 +147,9 @@ bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNam
 
 bool HasKeywordOrDirectiveName(const TAbsElement& Element, const TCheckContext& Context) {
   if (Element.NameId == 0 || Element.Globals == nullptr) return false;
+  // A field or property reached through a variable is its member, whose name
+  // is judged once, where the member is declared.
+  if (Element.IsFieldInstance() || Element.IsPropertyInstance()) return false;
   const std::string Name = Element.GetName();
   const TKeywords& Keywords = KeywordsOf(Element.Globals->Settings.Target);
   if (!Keywords.IsDirectiveWord(Name) && !Keywords.IsReservedWord(Name)) return false;
