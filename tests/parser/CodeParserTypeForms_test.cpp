@@ -46,6 +46,45 @@ TEST(TypeForms, KindsAndElementTypes) {
   EXPECT_EQ(R.Type("TArr")->BaseTypeKind, ktInt32);
 }
 
+// A value of a scoped enumeration, and a constant or type nested in a
+// class or record, is declared in its type's scope; a value of an
+// enumeration declared outside {$SCOPEDENUMS ON} is not.
+TEST(TypeForms, ScopedValuesAndNestedMembersStandInTheirTypesScope) {
+  TParsedUnits R(TParsedUnits::Unit(
+      "type\r\n"
+      "{$SCOPEDENUMS ON}\r\n"
+      "  TAction = (acDelete, acCopy);\r\n"
+      "{$SCOPEDENUMS OFF}\r\n"
+      "  TOld = (olDelete, olCopy);\r\n"
+      "  TStatus = record\r\n"
+      "  const\r\n"
+      "    Continue = 100;\r\n"
+      "  type\r\n"
+      "    TCode = Integer;\r\n"
+      "  end;\r\n"
+      "const\r\n"
+      "  Outside = 1;"));
+  ASSERT_EQ(R.Error, "");
+  struct TCase {
+    const char* Name;
+    TSymbolList List;
+    bool Scoped;
+    bool InTypeScope;
+  };
+  const TCase Cases[] = {
+      {"acDelete", slConstants, true, true},   {"acCopy", slConstants, true, true},
+      {"olDelete", slConstants, false, false}, {"Continue", slConstants, false, true},
+      {"TCode", slTypes, false, true},         {"Outside", slConstants, false, false},
+      {"TAction", slTypes, false, false},
+  };
+  for (const TCase& C : Cases) {
+    const TAbsElement* E = R.Find(C.List, C.Name);
+    ASSERT_NE(E, nullptr) << C.Name;
+    EXPECT_EQ(E->IsScopedEnumValue(), C.Scoped) << C.Name;
+    EXPECT_EQ(E->IsDeclaredInTypeScope(), C.InTypeScope) << C.Name;
+  }
+}
+
 TEST(TypeForms, EnumerationMembersBelongToTheirType) {
   TParsedUnits R(TParsedUnits::Unit(
       "type\r\n"
