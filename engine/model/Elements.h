@@ -982,7 +982,14 @@ class TPascalProperty : public TPascalField {
   // Declared with index parameters (property Items[I: Integer]: T), an array
   // property; a property of an array type without them is not one.
   bool HasIndexParams = false;
+  // Declared without a type (property Size; in a descendant): it keeps the
+  // ancestor's property, whose accessors serve it where it names none of
+  // its own (RedeclaredProperty).
+  bool IsRedeclaration = false;
 
+  TPascalProperty* RedeclaredProperty() const;
+  // Hands a reference of this redeclaration on to the ancestor's property.
+  void PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context);
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;

@@ -1296,6 +1296,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
       }
     }
   }
+  Prop->PassToRedeclared(Loc, P, Context);
   if (Loc.ModIdx != Prop->GetModIdx()) Prop->UsedFromOtherUnit = true;
 }
 
@@ -1381,6 +1382,7 @@ void TPascalProperty::Clear() {
   WriteObj = nullptr;
   UsedFromOtherUnit = false;
   HasIndexParams = false;
+  IsRedeclaration = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1391,6 +1393,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   ImplInterfaceProperty = Src->ImplInterfaceProperty;
   ReadObj = Src->ReadObj;
   WriteObj = Src->WriteObj;
+  IsRedeclaration = Src->IsRedeclaration;
   HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
@@ -1401,6 +1404,13 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
       if (i < Owner->GenericArgs->size()) BaseType = (*Owner->GenericArgs)[i];
     }
   }
+}
+
+TPascalProperty* TPascalProperty::RedeclaredProperty() const {
+  if (!IsRedeclaration) return nullptr;
+  TAbsBaseElement* Inherited = FindInheritedMember();
+  if (Inherited == nullptr || Inherited == this || !Inherited->IsProperty()) return nullptr;
+  return static_cast<TPascalProperty*>(Inherited);
 }
 
 void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
@@ -1436,7 +1446,19 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
       WriteObj->AddReference(Loc, P, Context);
     }
   }
+  PassToRedeclared(Loc, P, Context);
   if (Loc.ModIdx != GetModIdx()) UsedFromOtherUnit = true;
+}
+
+void TPascalProperty::PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context) {
+  TPascalProperty* Redeclared = RedeclaredProperty();
+  if (Redeclared == nullptr) return;
+  // A redeclaration reads and writes through the ancestor's property where
+  // it names no accessor of its own: that property and its accessors are
+  // used there too.
+  if (ReadObj != nullptr) Passed.Exclude(TRefFlag::Read);
+  if (WriteObj != nullptr) Passed.Exclude(TRefFlag::Set);
+  if (Passed.Has(TRefFlag::Read) || Passed.Has(TRefFlag::Set)) Redeclared->AddReference(Loc, Passed, Context);
 }
 
 TPascalPropertyInstance* TPascalProperty::GetInstance(TAbsPascalVariable* OwnerVar) {

@@ -387,6 +387,7 @@ class TCodeParser : public TBaseCodeParser {
     TPascalType* Owner = nullptr;
     uint8_t OwnerKind = 0;
     TAbsBaseElement* TypeRead = nullptr;
+    bool Typed = false;  // a ":" and a type were read (else a redeclaration)
     bool IndexMark = false;
   };
   void FinishLoopRound(uint64_t Before);
