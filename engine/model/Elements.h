@@ -457,6 +457,9 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
 // E is seen where Where is declared: E is no routine's local, or a local of
 // the routine Where is declared in or of one around that routine.
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);
+// The routine that the code being parsed is in calls Called without naming
+// it (a property's accessor, a record's operator).
+void LinkImplicitCall(TAbsBaseElement* Called, TParserContextBase* Context);
 // First set visibility flag 29..36 of a base element; 0 otherwise.
 int ElementVisibility(const TAbsElement* Element);
 

@@ -1246,12 +1246,12 @@ TAbsBaseElement* InstanceAccessor(TAbsBaseElement* Accessor) {
   return FindSoleImplementorMember(Accessor, Impl) ? Impl : Accessor;
 }
 
-void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {
-  if (Context == nullptr || !Accessor->IsSubprog() || Context->SubprogStackCount() == 0) return;
-  if (TAbsSubprog* Inner = Context->InnermostSubprog()) Inner->LinkCall(static_cast<TAbsSubprog*>(Accessor));
-}
-
 }  // namespace
+
+void LinkImplicitCall(TAbsBaseElement* Called, TParserContextBase* Context) {
+  if (Context == nullptr || !Called->IsSubprog() || Context->SubprogStackCount() == 0) return;
+  if (TAbsSubprog* Inner = Context->InnermostSubprog()) Inner->LinkCall(static_cast<TAbsSubprog*>(Called));
+}
 
 void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   RecordReference(this, Loc, RefFlags, Context);
@@ -1277,7 +1277,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
   if (P.Has(TRefFlag::Read)) {
     if (TAbsBaseElement* R = InstanceAccessor(Prop->ReadObj)) {
       ReachField(R, P);
-      LinkAccessorCall(R, Context);
+      LinkImplicitCall(R, Context);
       // The read takes the value the accessor returns: the class's routine
       // standing for an interface's getter is called as a function too.
       if (R != Prop->ReadObj && R->IsFunctionOrOperator()) R->SetCalledAsFunc(true);
@@ -1290,7 +1290,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
         WF.Exclude(TRefFlag::Set);
         WF.Include(TRefFlag::Read);
         W->AddReference(Loc, WF, Context);
-        LinkAccessorCall(W, Context);
+        LinkImplicitCall(W, Context);
       } else if (W->IsField()) {
         ReachField(W, P);
       }
@@ -1433,7 +1433,7 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
   P.Include(TRefFlag::Implicit);
   if (P.Has(TRefFlag::Read) && ReadObj != nullptr) {
     ReadObj->AddReference(Loc, P, Context);
-    LinkAccessorCall(ReadObj, Context);
+    LinkImplicitCall(ReadObj, Context);
   }
   if (P.Has(TRefFlag::Set) && WriteObj != nullptr) {
     if (WriteObj->IsSubprog()) {
@@ -1441,7 +1441,7 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
       W.Exclude(TRefFlag::Set);
       W.Include(TRefFlag::Read);
       WriteObj->AddReference(Loc, W, Context);
-      LinkAccessorCall(WriteObj, Context);
+      LinkImplicitCall(WriteObj, Context);
     } else if (WriteObj->IsField()) {
       WriteObj->AddReference(Loc, P, Context);
     }

@@ -640,6 +640,7 @@ class TCodeParser : public TBaseCodeParser {
   bool ReadExpressionKeyword(TExpressionState& S);
   void ReadExpressionString(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
+  void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void ReadExpressionDesignator(TExpressionState& S);
   struct TCaseState;
