@@ -467,6 +467,9 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
 // E is seen where Where is declared: E is no routine's local, or a local of
 // the routine Where is declared in or of one around that routine.
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);
+// The routine that the code being parsed is in calls Called without naming
+// it (a property's accessor, a record's operator).
+void LinkImplicitCall(TAbsBaseElement* Called, TParserContextBase* Context);
 // First set visibility flag 29..36 of a base element; 0 otherwise.
 int ElementVisibility(const TAbsElement* Element);
 
@@ -992,7 +995,14 @@ class TPascalProperty : public TPascalField {
   // Declared with index parameters (property Items[I: Integer]: T), an array
   // property; a property of an array type without them is not one.
   bool HasIndexParams = false;
+  // Declared without a type (property Size; in a descendant): it keeps the
+  // ancestor's property, whose accessors serve it where it names none of
+  // its own (RedeclaredProperty).
+  bool IsRedeclaration = false;
 
+  TPascalProperty* RedeclaredProperty() const;
+  // Hands a reference of this redeclaration on to the ancestor's property.
+  void PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context);
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;
   void DebugDump(std::vector<std::string>& Lines, int Indent) const override;

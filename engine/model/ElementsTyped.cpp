@@ -1246,12 +1246,12 @@ TAbsBaseElement* InstanceAccessor(TAbsBaseElement* Accessor) {
   return FindSoleImplementorMember(Accessor, Impl) ? Impl : Accessor;
 }
 
-void LinkAccessorCall(TAbsBaseElement* Accessor, TParserContextBase* Context) {
-  if (Context == nullptr || !Accessor->IsSubprog() || Context->SubprogStackCount() == 0) return;
-  if (TAbsSubprog* Inner = Context->InnermostSubprog()) Inner->LinkCall(static_cast<TAbsSubprog*>(Accessor));
-}
-
 }  // namespace
+
+void LinkImplicitCall(TAbsBaseElement* Called, TParserContextBase* Context) {
+  if (Context == nullptr || !Called->IsSubprog() || Context->SubprogStackCount() == 0) return;
+  if (TAbsSubprog* Inner = Context->InnermostSubprog()) Inner->LinkCall(static_cast<TAbsSubprog*>(Called));
+}
 
 void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
   RecordReference(this, Loc, RefFlags, Context);
@@ -1277,7 +1277,7 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
   if (P.Has(TRefFlag::Read)) {
     if (TAbsBaseElement* R = InstanceAccessor(Prop->ReadObj)) {
       ReachField(R, P);
-      LinkAccessorCall(R, Context);
+      LinkImplicitCall(R, Context);
       // The read takes the value the accessor returns: the class's routine
       // standing for an interface's getter is called as a function too.
       if (R != Prop->ReadObj && R->IsFunctionOrOperator()) R->SetCalledAsFunc(true);
@@ -1290,12 +1290,13 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
         WF.Exclude(TRefFlag::Set);
         WF.Include(TRefFlag::Read);
         W->AddReference(Loc, WF, Context);
-        LinkAccessorCall(W, Context);
+        LinkImplicitCall(W, Context);
       } else if (W->IsField()) {
         ReachField(W, P);
       }
     }
   }
+  Prop->PassToRedeclared(Loc, P, Context);
   if (Loc.ModIdx != Prop->GetModIdx()) Prop->UsedFromOtherUnit = true;
 }
 
@@ -1381,6 +1382,7 @@ void TPascalProperty::Clear() {
   WriteObj = nullptr;
   UsedFromOtherUnit = false;
   HasIndexParams = false;
+  IsRedeclaration = false;
 }
 
 void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
@@ -1391,6 +1393,7 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
   ImplInterfaceProperty = Src->ImplInterfaceProperty;
   ReadObj = Src->ReadObj;
   WriteObj = Src->WriteObj;
+  IsRedeclaration = Src->IsRedeclaration;
   HasIndexParams = Src->HasIndexParams;
   const TAbsBaseElement* SrcOwner = Src->Owner;
   if (SrcOwner != nullptr && SrcOwner->GenericParams && Owner != nullptr) {
@@ -1401,6 +1404,13 @@ void TPascalProperty::Assign(TAbsElement* Source, IObjectHandler* Handler, const
       if (i < Owner->GenericArgs->size()) BaseType = (*Owner->GenericArgs)[i];
     }
   }
+}
+
+TPascalProperty* TPascalProperty::RedeclaredProperty() const {
+  if (!IsRedeclaration) return nullptr;
+  TAbsBaseElement* Inherited = FindInheritedMember();
+  if (Inherited == nullptr || Inherited == this || !Inherited->IsProperty()) return nullptr;
+  return static_cast<TPascalProperty*>(Inherited);
 }
 
 void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserContextBase* Context) {
@@ -1423,7 +1433,7 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
   P.Include(TRefFlag::Implicit);
   if (P.Has(TRefFlag::Read) && ReadObj != nullptr) {
     ReadObj->AddReference(Loc, P, Context);
-    LinkAccessorCall(ReadObj, Context);
+    LinkImplicitCall(ReadObj, Context);
   }
   if (P.Has(TRefFlag::Set) && WriteObj != nullptr) {
     if (WriteObj->IsSubprog()) {
@@ -1431,12 +1441,24 @@ void TPascalProperty::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
       W.Exclude(TRefFlag::Set);
       W.Include(TRefFlag::Read);
       WriteObj->AddReference(Loc, W, Context);
-      LinkAccessorCall(WriteObj, Context);
+      LinkImplicitCall(WriteObj, Context);
     } else if (WriteObj->IsField()) {
       WriteObj->AddReference(Loc, P, Context);
     }
   }
+  PassToRedeclared(Loc, P, Context);
   if (Loc.ModIdx != GetModIdx()) UsedFromOtherUnit = true;
+}
+
+void TPascalProperty::PassToRedeclared(const TLoc& Loc, TRefFlags Passed, TParserContextBase* Context) {
+  TPascalProperty* Redeclared = RedeclaredProperty();
+  if (Redeclared == nullptr) return;
+  // A redeclaration reads and writes through the ancestor's property where
+  // it names no accessor of its own: that property and its accessors are
+  // used there too.
+  if (ReadObj != nullptr) Passed.Exclude(TRefFlag::Read);
+  if (WriteObj != nullptr) Passed.Exclude(TRefFlag::Set);
+  if (Passed.Has(TRefFlag::Read) || Passed.Has(TRefFlag::Set)) Redeclared->AddReference(Loc, Passed, Context);
 }
 
 TPascalPropertyInstance* TPascalProperty::GetInstance(TAbsPascalVariable* OwnerVar) {

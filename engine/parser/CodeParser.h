@@ -387,6 +387,7 @@ class TCodeParser : public TBaseCodeParser {
     TPascalType* Owner = nullptr;
     uint8_t OwnerKind = 0;
     TAbsBaseElement* TypeRead = nullptr;
+    bool Typed = false;  // a ":" and a type were read (else a redeclaration)
     bool IndexMark = false;
   };
   void FinishLoopRound(uint64_t Before);
@@ -639,6 +640,7 @@ class TCodeParser : public TBaseCodeParser {
   bool ReadExpressionKeyword(TExpressionState& S);
   void ReadExpressionString(TExpressionState& S);
   void ReadExpressionNumberOrOperator(TExpressionState& S);
+  void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
   void ReadExpressionDesignator(TExpressionState& S);
   struct TCaseState;

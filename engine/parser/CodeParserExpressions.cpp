@@ -9,6 +9,7 @@
 // infers the type of inline variables from their initializer, and reads
 // anonymous methods. The expression recorder sees the same tokens through the
 // context; the rule only suspends it around anonymous methods.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -303,9 +304,73 @@ void TCodeParser::ReadExpressionString(TExpressionState& S) {
   if (OverloadCallPending()) AddLiteralArg(C.TokenKind, S.ArgIndex);
 }
 
+namespace {
+
+// The name of the class operator that the operator symbol at the current
+// token calls ("<" and ">" take a following "=" or ">"), or nullptr.
+const char* OperatorNameAt(const TParserContext& C) {
+  const TToken Next = C.PeekTokenKind();
+  switch (C.TokenKind) {
+    case toEquals: return "equal";
+    case toPlus: return "add";
+    case toMinus: return "subtract";
+    case toMultiply: return "multiply";
+    case toDiv: return "divide";
+    case toLeftChevron:
+      return Next == toRightChevron ? "notequal" : Next == toEquals ? "lessthanorequal" : "lessthan";
+    case toRightChevron: return Next == toEquals ? "greaterthanorequal" : "greaterthan";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+// An operator symbol right after an operand whose type is a record: the
+// record's class operator of that name is called. Of several overloads,
+// those whose right operand has the record's type when a name or "(" comes
+// next, the others when a literal does.
+void TCodeParser::NoteOperatorCall(const TExpressionState& S) {
+  TParserContext& C = *Context;
+  if (!S.AfterDesignator || S.LastDesignated == nullptr) return;
+  const TAbsBaseElement* Operand = AsBase(S.LastDesignated);
+  // A function's value is its result's.
+  if (const TPascalFunction* F = AsFunction(S.LastDesignated); F != nullptr && F->ResultVar) Operand = F->ResultVar.get();
+  TPascalType* Record = Operand != nullptr ? AsType(Operand->PasType) : nullptr;
+  if (Record == nullptr || !Record->IsRecordType()) return;
+  const char* Name = OperatorNameAt(C);
+  if (Name == nullptr) return;
+  const int32_t NameId = Globals().LookupName(Name);
+  if (NameId < 0) return;
+  std::vector<TAbsBaseElement*> Found;
+  for (const TMembers* List : {&Record->ClassMembers, &Record->Members})
+    for (TAbsBaseElement* M : List->Items)
+      if (M != nullptr && M->NameId == NameId && M->ElemClass() == TElemClass::PascalOperator &&
+          std::find(Found.begin(), Found.end(), M) == Found.end())
+        Found.push_back(M);
+  if (Found.size() > 1) {
+    const TToken Next = C.PeekTokenKind();
+    const bool SameType = Next == toSymbol || Next == toLeftPar || Next == toRightChevron || Next == toEquals;
+    std::vector<TAbsBaseElement*> Chosen;
+    for (TAbsBaseElement* M : Found) {
+      const TPascalParameter* Right = static_cast<const TAbsSubprog*>(M)->GetParam(1);
+      if (Right == nullptr || (Right->PasType == Record) == SameType) Chosen.push_back(M);
+    }
+    if (!Chosen.empty()) Found = std::move(Chosen);
+  }
+  TRefFlags Flags;
+  Flags.Include(TRefFlag::Read);
+  Flags.Include(TRefFlag::Implicit);
+  for (TAbsBaseElement* M : Found) {
+    M->AddReference(CurrentLoc(), Flags, Context.get());
+    LinkImplicitCall(M, Context.get());
+    M->SetCalledAsFunc(true);  // the expression goes on with its result
+  }
+}
+
 // A number, "=", "..", "." or an operator symbol.
 void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
   TParserContext& C = *Context;
+  NoteOperatorCall(S);
   if (S.Collect && S.ArgIndex == 1 && (C.TokenKind == toInteger || C.TokenKind == toFloat || C.TokenKind == toDiv))
     FormatCallsOf(Globals()).AddToken(C.TokenKind, nullptr);
   if (S.Reporting) {

@@ -58,6 +58,9 @@ TPascalProperty* TCodeParser::ParseProperty(uint8_t OwnerKind, TPascalType* Owne
     if (Owner != nullptr && Owner->HasInterfaces())
       Prop->ImplInterfaceProperty = AsBase(FindInterfaceMemberByName(Prop, Owner, G.List(slProperties)));
   }
+  // Without a type the declaration redeclares the ancestor's property
+  // (property Size; or property Size default 1;).
+  if (!State.Typed && Owner != nullptr) Prop->IsRedeclaration = true;
   Context->ClearSteeringTypes(true);
   Context->ClearTypecasts();
   Context->DeclaringProperty = nullptr;
@@ -75,6 +78,7 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
     Advance = true;
     switch (Context->TokenKind) {
       case toColon: {
+        State.Typed = true;
         Context->DeclaredConstants.assign(1, Prop);
         State.TypeRead = ParseType(Prop, false, false);
         if (Prop->PasTypeKind == ktArrayStat && State.TypeRead != nullptr) Prop->BaseType = State.TypeRead;
