@@ -155,8 +155,13 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
 
   // The checkers, in the order RunChecks calls them.
   void RunChecks();
-  // The element checks of every entry of Lists, in their order.
-  void CheckElementLists(const std::vector<const TIdList*>& Lists);
+  // The threads the checks run on: those set, else KIV_THREADS, else every
+  // core; one on a 32-bit build.
+  int CheckWorkerCount() const;
+  // The element checks of every entry of Lists, in their order, then the
+  // form objects' and the code structures' checks; on several threads the
+  // element checks and the walks over the code structures share them.
+  void CheckElementsAndStructures(const std::vector<const TIdList*>& Lists);
   void CheckFormObjects();
   void CheckCodeStructures();
   void CheckExpressions();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -66,11 +67,13 @@ std::string DetailText(const TCheck& Check, const TCheckContext& Context, const 
 // list's order.
 constexpr int32_t kElementsPerStretch = 256;
 
-// One stretch of a symbol list: its entries First to Last - 1, what their
-// checks found, and the exception that ended it, if one did.
+// One piece of the checks' work: a stretch of a symbol list (its entries
+// First to Last - 1) or one code-structure walk; what it found, and the
+// exception that ended it, if one did.
 struct TCheckedStretch {
   const TIdList* List = nullptr;
   int32_t First = 0, Last = 0;
+  const TCheck* Walk = nullptr;
   std::vector<TFinding> Reports;
   std::exception_ptr Failure;
   bool Done = false;  // under the checker's lock
@@ -132,6 +135,10 @@ int ElementCheckWorkers(int Asked, size_t Stretches) {
 
 }  // namespace
 
+int TDelphiProjectAnalyzer::CheckWorkerCount() const {
+  return ElementCheckWorkers(FCheckWorkers, std::numeric_limits<size_t>::max());
+}
+
 bool TDelphiProjectAnalyzer::InFilterModule(const TSourceModuleList& Modules, TModIndex ModIdx,
                                             std::vector<int8_t>& Known) const {
   if (ModIdx < 0) return IsModuleFilterFile(FileNameOfLoc(Modules, TLoc{ModIdx, 0}));
@@ -180,9 +187,7 @@ void TDelphiProjectAnalyzer::RunChecks() {
   std::vector<const TIdList*> Lists;
   for (TSymbolList List : kCheckedLists)
     if (const TIdList* Symbols = FGlobals->SymbolLists.Get(List)) Lists.push_back(Symbols);
-  CheckElementLists(Lists);
-  CheckFormObjects();
-  CheckCodeStructures();
+  CheckElementsAndStructures(Lists);
   CheckExpressions();
   CheckStatementsPerLine();
 }
@@ -236,30 +241,39 @@ void TDelphiProjectAnalyzer::CheckElements(const TIdList& List, int32_t First, i
   }
 }
 
-void TDelphiProjectAnalyzer::CheckElementLists(const std::vector<const TIdList*>& Lists) {
-  if (FChecks->Of(TChecker::Elements).empty() || FGlobals == nullptr) return;
+void TDelphiProjectAnalyzer::CheckElementsAndStructures(const std::vector<const TIdList*>& Lists) {
   std::vector<TCheckedStretch> Out;
-  for (const TIdList* List : Lists)
-    for (int32_t First = 0; First < List->Count(); First += kElementsPerStretch) {
-      TCheckedStretch& Stretch = Out.emplace_back();
-      Stretch.List = List;
-      Stretch.First = First;
-      Stretch.Last = std::min(List->Count(), First + kElementsPerStretch);
-    }
+  if (!FChecks->Of(TChecker::Elements).empty())
+    for (const TIdList* List : Lists)
+      for (int32_t First = 0; First < List->Count(); First += kElementsPerStretch) {
+        TCheckedStretch& Stretch = Out.emplace_back();
+        Stretch.List = List;
+        Stretch.First = First;
+        Stretch.Last = std::min(List->Count(), First + kElementsPerStretch);
+      }
+  const size_t Stretches = Out.size();
+  // The walks over the code structures, the duplicate lines' checks excepted
+  // (this thread reports those at their place).
+  for (const TCheck* Check : FChecks->Of(TChecker::CodeStructures))
+    if (CheckEnabled(*Check) && !Check->OverDuplicateLines && Check->Walk != nullptr) Out.emplace_back().Walk = Check;
   const int Workers = ElementCheckWorkers(FCheckWorkers, Out.size());
   if (Workers <= 1) {
-    TFindingLists Findings;
-    TCheckContext Context{*this, *FGlobals, Findings};
-    std::vector<int8_t> FilterModules;
-    for (const TCheckedStretch& Stretch : Out)
-      CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
+    if (Stretches > 0) {
+      TFindingLists Findings;
+      TCheckContext Context{*this, *FGlobals, Findings};
+      std::vector<int8_t> FilterModules;
+      for (size_t S = 0; S < Stretches; ++S)
+        CheckElements(*Out[S].List, Out[S].First, Out[S].Last, Context, FilterModules);
+    }
+    CheckFormObjects();
+    CheckCodeStructures();
     return;
   }
-  // The checks only read the model; each worker takes the next stretch of
-  // the lists and holds its findings. This thread sends them stretch by
-  // stretch in the lists' order, as a check of one element after the other
-  // would, and rethrows where a check raised.
-  const size_t Stretches = Out.size();
+  // The checks only read the model; each worker takes the next stretch or
+  // walk and holds its findings. This thread sends them piece by piece in
+  // the order of the pieces, the form objects' findings after the elements',
+  // as the checks one after the other would, and rethrows where a check
+  // raised.
   std::atomic<size_t> Next{0};
   std::atomic<bool> Stop{false};
   std::mutex Lock;
@@ -269,11 +283,17 @@ void TDelphiProjectAnalyzer::CheckElementLists(const std::vector<const TIdList*>
     TFindingLists Findings;
     TCheckContext Context{Host, *FGlobals, Findings};
     std::vector<int8_t> FilterModules;
-    for (size_t S = Next.fetch_add(1); S < Stretches && !Stop.load(); S = Next.fetch_add(1)) {
+    for (size_t S = Next.fetch_add(1); S < Out.size() && !Stop.load(); S = Next.fetch_add(1)) {
       TCheckedStretch& Stretch = Out[S];
       Host.HoldIn(Stretch.Reports);
       try {
-        CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
+        if (Stretch.Walk != nullptr) {
+          Findings.Clear();
+          Context.Needs = Stretch.Walk->Needs;
+          Stretch.Walk->Walk(Context, *Stretch.Walk);
+        } else {
+          CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
+        }
       } catch (...) {
         Stretch.Failure = std::current_exception();
       }
@@ -288,22 +308,33 @@ void TDelphiProjectAnalyzer::CheckElementLists(const std::vector<const TIdList*>
   try {
     for (int W = 0; W < Workers; ++W) Threads.push_back(std::make_unique<plat::TBigStackThread>(Work));
   } catch (const std::system_error&) {
-    // Fewer threads than asked: those there share the stretches.
+    // Fewer threads than asked: those there share the pieces.
   }
   auto JoinAll = [&] {
     Stop.store(true);
     for (auto& T : Threads) T->Join();
   };
+  auto Send = [&](TCheckedStretch& Stretch) {
+    {
+      std::unique_lock<std::mutex> Guard(Lock);
+      Ready.wait(Guard, [&] { return Stretch.Done; });
+    }
+    for (TFinding& Finding : Stretch.Reports) SendFinding(std::move(Finding));
+    std::vector<TFinding>().swap(Stretch.Reports);
+    if (Stretch.Failure) std::rethrow_exception(Stretch.Failure);
+  };
   try {
     if (Threads.empty()) Work();
-    for (TCheckedStretch& Stretch : Out) {
-      {
-        std::unique_lock<std::mutex> Guard(Lock);
-        Ready.wait(Guard, [&] { return Stretch.Done; });
+    for (size_t S = 0; S < Stretches; ++S) Send(Out[S]);
+    CheckFormObjects();
+    size_t Walk = Stretches;
+    for (const TCheck* Check : FChecks->Of(TChecker::CodeStructures)) {
+      if (!CheckEnabled(*Check)) continue;
+      if (Check->OverDuplicateLines) {
+        if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
+      } else if (Check->Walk != nullptr) {
+        Send(Out[Walk++]);
       }
-      for (TFinding& Finding : Stretch.Reports) SendFinding(std::move(Finding));
-      std::vector<TFinding>().swap(Stretch.Reports);
-      if (Stretch.Failure) std::rethrow_exception(Stretch.Failure);
     }
   } catch (...) {
     JoinAll();

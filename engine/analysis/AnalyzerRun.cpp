@@ -89,7 +89,7 @@ void TDelphiProjectAnalyzer::DoRun(const TAnalyzerRunArgs& Args) {
   DeliverMessage("===" + FCodeHandler->StatisticsLine());
   RunChecks();
   ReleaseUsageAnalysis();
-  FCodeHandler->Cleanup();
+  FCodeHandler->Cleanup(CheckWorkerCount());
   ReleaseCodeHandler();
 
   WriteSummary();

@@ -1,6 +1,8 @@
 // The code handler's data, creation and release, and the well-known ids.
 #include "analysis/CodeHandler.h"
 
+#include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "flow/CodeStructures.h"
@@ -19,6 +21,9 @@
 namespace kiv {
 
 namespace {
+
+// At most this many threads give back the cached reference lists.
+constexpr int kCacheReleaseThreads = 8;
 
 constexpr std::array<std::string_view, wnCount> kWellKnownNames = {
     "action", "afterconstruction", "align", "beforedestruction", "bordericons", "borderstyle", "bsdialog",
@@ -125,14 +130,25 @@ bool TCodeHandler::IsModuleReported(TModIndex ModIdx) const {
   return kiv::IsModuleReported(*FGlobals->SourceModules, ModIdx);
 }
 
-void TCodeHandler::Cleanup() {
+void TCodeHandler::Cleanup(int Workers) {
   StopExprThread();
   TAnalysisGlobals& G = *FGlobals;
+  // The reference lists the checks cached were made by their workers and
+  // hold nothing of the model: other threads give them back while this one
+  // releases the model.
+  std::thread CacheRelease;
+  if (Workers > 1) {
+    try {
+      CacheRelease = std::thread([&G, Workers] { G.RefListCache.Clear(std::min(Workers, kCacheReleaseThreads)); });
+    } catch (const std::system_error&) {
+      // Released below on this thread.
+    }
+  }
   G.ReleaseObjectPools();
   if (G.CodeStructures) FreeCodeStructures(*G.CodeStructures);
   FDirectiveHandler.reset();
   G.Settings.SearchTexts.reset();
-  G.RefListCache.Clear();
+  if (!CacheRelease.joinable()) G.RefListCache.Clear();
   G.Collected.ParsedModuleNames = {};
   G.NamespaceHandler.reset();
   std::vector<TSameLineEntry>().swap(G.Collected.SameLineEntries);
@@ -143,6 +159,7 @@ void TCodeHandler::Cleanup() {
   G.Settings.SkippedFolders->Clear();
   G.Collected.DuplicateLines = {};
   G.FreeSymbolLists();
+  if (CacheRelease.joinable()) CacheRelease.join();
 }
 
 void RunOnBigStack(TCodeHandler& Handler, const std::function<void()>& Work) {

@@ -148,8 +148,9 @@ class TCodeHandler {
   // finish and indexes the structure lists, without the post-parse passes.
   void Parse();
   void FinishParse();
-  // Releases the per-run objects after the checks.
-  void Cleanup();
+  // Releases the per-run objects after the checks; with Workers above one,
+  // the cached reference lists on threads of their own meanwhile.
+  void Cleanup(int Workers);
   // When the parse ends with an error, the expression thread still
   // evaluates what was recorded before it is joined (for callers that look
   // at a failed parse); by default it is stopped at once.

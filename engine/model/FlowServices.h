@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -368,15 +370,29 @@ class TRefListCache {
     }
     return N;
   }
-  // Forgets every set and gives back the memory.
-  void Clear() {
-    for (TShard& S : FShards) {
-      TMap Old;
-      {
-        std::lock_guard<std::mutex> Lock(S.Lock);
-        Old.swap(S.Items);
+  // Forgets every set and gives back the memory, on Threads threads at once
+  // (this one among them; fewer when no more can be made).
+  void Clear(int Threads = 1) {
+    std::atomic<size_t> Next{0};
+    auto Work = [this, &Next] {
+      for (size_t K = Next.fetch_add(1); K < kShards; K = Next.fetch_add(1)) {
+        TMap Old;
+        {
+          std::lock_guard<std::mutex> Lock(FShards[K].Lock);
+          Old.swap(FShards[K].Items);
+        }
+      }
+    };
+    std::vector<std::thread> Helpers;
+    for (int T = 1; T < Threads; ++T) {
+      try {
+        Helpers.emplace_back(Work);
+      } catch (const std::system_error&) {
+        break;
       }
     }
+    Work();
+    for (std::thread& H : Helpers) H.join();
   }
 
  private:

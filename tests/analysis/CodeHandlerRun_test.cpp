@@ -242,8 +242,10 @@ TEST(CodeHandlerRun, ParsesTheProjectAndFormsTheStatisticsLine) {
   EXPECT_TRUE(std::all_of(Record.Threads.begin(), Record.Threads.end(),
                           [&](std::thread::id Id) { return Id == Record.Threads.front(); }));
   EXPECT_NE(Record.Threads.front(), std::this_thread::get_id());
-  Handler->Cleanup();
+  // The cached reference lists go on threads of their own meanwhile.
+  Handler->Cleanup(4);
   EXPECT_EQ(Handler->Globals().SymbolLists.Get(slVariables), nullptr);
+  EXPECT_EQ(Handler->Globals().RefListCache.Count(), 0u);
 }
 
 TEST(CodeHandlerRun, FailuresEndTheRunWithItsMessage) {

@@ -395,7 +395,8 @@ TEST(KivdevAnalyze, TheSameRecordGivesTheSameMessagesInBothBitnesses) {
 }
 
 // A real project gives the same messages, in the same order, whether its
-// checks run on one thread or on many.
+// checks (the element checks and the walks over the code structures) run on
+// one thread or on many.
 TEST(KivdevAnalyze, TheSameFindingsOnOneThreadOrMany) {
   const std::string Main = std::string(KIV_CORPUS) + "/HashLib4Pascal/HashLib.Tests/Delphi.Tests/HashLib.Tests.dpr";
   if (!std::filesystem::exists(Main)) GTEST_SKIP() << "no corpus beside the sources";

@@ -2,7 +2,7 @@
 // The registry of checks. Each check is one entry: what the table's row of
 // its code declares (identity, title, checker, needs) and the small
 // functions that judge one element, one structure record or one location
-// list. The checkers (the analyzer's CheckElementLists, CheckFormObjects,
+// list. The checkers (the analyzer's CheckElementsAndStructures, CheckFormObjects,
 // CheckCodeStructures, CheckExpressions and CheckStatementsPerLine) walk the
 // model and hand each element to the checks that want it, in the fixed
 // order of their checker, only when the check is enabled, its category
