@@ -738,11 +738,15 @@ const TAbsPascalVariable* PointerVariable(const TAbsElement* E) {
   return V->IsPointerTyped() ? V : nullptr;
 }
 
-// R copies the element, or its address (P := @S[0]), into a pointer
-// variable; nil for any other reference.
-const TAbsPascalVariable* AliasOf(const TRef& R) {
+// R copies the element, or its address (P := @S[0]), into another pointer
+// variable; nil for any other reference. A pointer that takes a value made
+// from its own (P := PByte(P) + 1, P := PPointer(P)^) is no alias of itself:
+// what is written through it later goes to where its new value points.
+const TAbsPascalVariable* AliasOf(const TRef& R, const TAbsElement* Element) {
   const TAbsPascalVariable* Alias = PointerVariable(R.Tag4());
-  if (!R.IsRead() || !R.Has(TRefFlag::AssignSource) || Alias == nullptr || Alias->Refs == nullptr) return nullptr;
+  if (!R.IsRead() || !R.Has(TRefFlag::AssignSource) || Alias == nullptr || Alias->Refs == nullptr ||
+      Alias == Element)
+    return nullptr;
   return (R.Has(TRefFlag::Typecasted) && R.Tag1() != nullptr) || R.IsAddressTaken() ? Alias : nullptr;
 }
 
@@ -985,8 +989,8 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
 // The pointer variable that R copies the element or its address into is
 // written through later, or handed to a routine that may write through it:
 // the copy stands for a write of the element.
-bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R) {
-  const TAbsPascalVariable* Alias = AliasOf(R);
+bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* Element) {
+  const TAbsPascalVariable* Alias = AliasOf(R, Element);
   if (Alias == nullptr) return false;
   const TRefList& Refs = *Alias->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
@@ -1009,9 +1013,9 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
     for (int32_t J = 0; J < L->Count(); ++J) {
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
-        if (MayAlias && WrittenThroughAlias(R)) {
+        if (MayAlias && WrittenThroughAlias(R, Element)) {
           MakeReadAndSet(*L, J);
-        } else if (R.IsAddressTaken() && WrittenThroughAlias(R)) {
+        } else if (R.IsAddressTaken() && WrittenThroughAlias(R, Element)) {
           // Its address kept in a pointer that is written through: from
           // here on it counts as given a value, and what is read through
           // the pointer later stays a read of it.

@@ -187,7 +187,7 @@ class TUsageInSubAnalyzer {
     bool operator==(const TQueryKey&) const = default;
   };
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
-  bool WrittenThroughAlias(const TRef& R);
+  bool WrittenThroughAlias(const TRef& R, const TAbsElement* Element);
   // Whether Q, given an address in Param, may write through it: yes when it
   // writes through Param (directly, through a buffer routine or a var
   // argument) or hands it on to a routine that does (or is too complex to

@@ -4,6 +4,7 @@
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/Reductions.h"
 #include "analysis/checks/StrongWarnings.h"
+#include "analysis/checks/WarningHelpers.h"
 #include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
@@ -406,6 +407,9 @@ namespace {
 // code to follow, the receiver may leave it as it came.
 bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   if (!OverwritesValue(R)) return false;
+  // SetLength keeps what the string or array held, up to the new length.
+  if (IsArgumentOfSlot(Context.Globals, R, rsSetLength1) || IsArgumentOfSlot(Context.Globals, R, rsSetLength2))
+    return false;
   if ((!R.IsVarP() && !R.IsOutP()) || R.IsHandled()) return true;
   const TPascalParameter* Param = R.Tag3();
   if (Param == nullptr) return false;
@@ -493,6 +497,53 @@ bool IsKeptWhenNotRaising(const TAbsElement& Element, const TListOfRefLists& Lis
   return false;
 }
 
+// Next lies in the protected part of a try statement with an except part
+// that the write is outside of: the protected code may raise before Next,
+// and then the handler and what follows the try go on with the write's
+// value (X := -1; try X := Fetch; except ... end; Use(X)). It is kept when
+// the first reference of some such path past the protected part reads it.
+bool IsKeptWhenRaisingBefore(const TAbsElement& Element, const TListOfRefLists& Lists, const TRef& Write,
+                             const TRef& Next, const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Next.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsTryStructure()) continue;
+    const auto& Try = static_cast<const TTryStructure&>(*S);
+    if (Try.ExceptLine < 0 || !Try.InProtectedPart(Next.Loc) || Try.InProtectedPart(Write.Loc)) continue;
+    const bool Kept = AnyListHoldsWith(Lists, Write, [&](const TRefList& L, int32_t I) {
+      int32_t K = I + 1;
+      while (K < L.Count() && Try.InProtectedPart(L[K].Loc)) ++K;
+      if (K == L.Count()) return Element.IsVarOrOutParam();
+      return L[K].IsRead() || ReadsInSameStatement(L, K);
+    });
+    if (Kept) return true;
+  }
+  return false;
+}
+
+// The write lies in a loop that Next follows, and some path reads the
+// element in that loop before it writes it there: the value is the one the
+// next pass starts with (while ... do begin Use(X); X := F; end; X := 0).
+bool IsReadOnNextPass(const TListOfRefLists& Lists, const TRef& Write, const TRef& Next,
+                      const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindLoopStructureAt(Write.Loc, *Structures); S != nullptr && Guard.Next(S);
+       S = S->Parent) {
+    if (!S->IsForStructure() && !S->IsWhileStructure() && !S->IsRepeatStructure()) continue;
+    if (StructureContains(S, Next.Loc)) continue;
+    for (int P = 0; P < Lists.Count(); ++P) {
+      const TRefList* L = Lists.Items(P);
+      if (L == nullptr) continue;
+      int32_t K = 0;
+      while (K < L->Count() && !StructureContains(S, (*L)[K].Loc)) ++K;
+      if (K < L->Count() && ((*L)[K].IsRead() || ReadsInSameStatement(*L, K))) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, bool Possibly) {
@@ -517,7 +568,9 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
                    : IsOverwrittenNext(Context, *E, *L, I, Structures) &&
                          !IsReadOnSomePath(Context, *E, *Lists, (*L)[I]) &&
                          !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
-                         !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures))
+                         !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
+                         !IsKeptWhenRaisingBefore(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
+                         !IsReadOnNextPass(*Lists, (*L)[I], (*L)[I + 1], Structures))
         return true;
     }
   }
