@@ -93,6 +93,10 @@ bool IsAssignedBoolLiteral(const TRef& R) {
 bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || TypeKindOf(E->Owner) == ktInterface) return false;
+  // One that implements an interface method has the signature the
+  // interface gives it (a fluent setter's Result := Self).
+  if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr && Method->ImplementsInterfaceMethod())
+    return false;
   if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
   // Passed as an argument, assigned as a method pointer or named by a
   // property: the result may be read there.
