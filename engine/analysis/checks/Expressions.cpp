@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <span>
 #include <string>
@@ -354,6 +355,15 @@ const TAbsSubprog* DefaultedCallee(const TBaseExpression& E) {
   return Sub;
 }
 
+// The raw token at K is a name bound to nothing the run knows: a member of
+// an object of a type it did not find (inside a with of one, or inherited
+// from an ancestor it did not find), or a unit's variable or function.
+bool IsUnknownName(const TExpression& E, size_t K) {
+  if (E.RToks[K] != etSymbol || K >= E.RObjs.size() || E.RObjs[K] != nullptr || K >= E.RStrs.size()) return false;
+  const std::string_view Text = E.ValueText(E.RStrs[K]);
+  return !Text.empty() && (std::isalpha(static_cast<unsigned char>(Text[0])) != 0 || Text[0] == '_');
+}
+
 }  // namespace
 
 void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments) {
@@ -399,6 +409,9 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
     const TAnalysisGlobals* G = E.Globals;
     for (size_t K = 0; K < E.RObjs.size(); ++K) {
       const TAbsElement* Element = E.RObjs[K];
+      // What the name stands for is not known: it is shared like a field.
+      if (Element == nullptr && IsUnknownName(E, K) && G != nullptr && CallsBetween(*G, Manager, Cond->Loc, E.Loc))
+        return;
       if (Element == nullptr) continue;
       if (Element->IsFunctionOrOperator()) return;
       const TAbsBaseElement* Base = AsBase(Element);
