@@ -1,12 +1,14 @@
 #include "flow/ExpressionChecks.h"
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "flow/CodeStructures.h"
 #include "flow/ExpressionStore.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionTokens.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
@@ -137,6 +139,194 @@ bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const 
       const bool Main = If->InMainBlock(Earlier), Else = InElse(Earlier);
       if ((Main && !Else && !If->InMainBlock(Later)) || (Else && !Main && !InElse(Later))) return true;
     }
+  }
+  return false;
+}
+
+namespace {
+
+// The Boolean skeleton of a condition: its "and", "or" and "not" over
+// operands that are evaluated whole (a comparison, a call, a name).
+struct TBoolNode {
+  enum TKind : uint8_t { Operand, And, Or, Not } Kind = Operand;
+  int32_t First = 0, Last = 0;  // the operand's raw token positions
+  std::vector<TBoolNode> Parts;
+};
+
+constexpr size_t kMaxShortCircuitOperands = 12;
+
+bool OpensGroup(TExprToken T) {
+  return T == etLeftParen || T == etLeftSubParen || T == etLeftBracket || T == etKnownFuncLParen ||
+         T == etUnkLeftParen;
+}
+bool ClosesGroup(TExprToken T) {
+  return T == etRightParen || T == etRightSubParen || T == etRightBracket || T == etKnownFuncRParen ||
+         T == etUnkRightParen;
+}
+
+class TBoolSkeleton {
+ public:
+  explicit TBoolSkeleton(std::span<const TExprToken> Toks) : FToks(Toks) {}
+
+  // Tokens First..Last, which a Boolean context holds: an operand of "and",
+  // "or" or "not" is Boolean itself, and so is a group around one.
+  bool Parse(int32_t First, int32_t Last, TBoolNode& Node, int Depth = 0) {
+    if (First > Last || Depth > 64 || FOperands > kMaxShortCircuitOperands) return false;
+    Node = TBoolNode{};
+    Node.First = First;
+    Node.Last = Last;
+    if (FToks[First] == etLeftParen && CloseOf(First) == Last) return Parse(First + 1, Last - 1, Node, Depth + 1);
+    bool Ors = false, Ands = false, Other = false, Relational = false;
+    ForTopLevel(First, Last, [&](int32_t K) {
+      const TExprToken T = FToks[K];
+      if (T == etOr) Ors = true;
+      else if (T == etAnd) Ands = true;
+      else if (K > First && IsRelationalExprToken(T)) Relational = true;
+      else if (K > First && (IsAdditiveExprToken(T) || IsMultiplicativeExprToken(T))) Other = true;
+    });
+    // A comparison is one operand; so is arithmetic, also beside "and" or
+    // "or" (A and B + C adds to A and B: they are no Boolean operators).
+    if (Relational || Other || (!Ors && !Ands && FToks[First] != etNot)) {
+      ++FOperands;
+      return true;
+    }
+    if (!Ors && !Ands) {
+      // not X: "not" binds tighter than any binary operator.
+      Node.Kind = TBoolNode::Not;
+      Node.Parts.emplace_back();
+      return Parse(First + 1, Last, Node.Parts.back(), Depth + 1);
+    }
+    const TExprToken Split = Ors ? etOr : etAnd;
+    Node.Kind = Ors ? TBoolNode::Or : TBoolNode::And;
+    int32_t From = First;
+    bool Ok = true;
+    const auto Part = [&](int32_t To) {
+      Node.Parts.emplace_back();
+      Ok = Ok && Parse(From, To, Node.Parts.back(), Depth + 1);
+    };
+    ForTopLevel(First, Last, [&](int32_t K) {
+      if (FToks[K] != Split) return;
+      Part(K - 1);
+      From = K + 1;
+    });
+    Part(Last);
+    return Ok;
+  }
+
+  size_t Operands() const { return FOperands; }
+
+ private:
+  int32_t CloseOf(int32_t Open) const {
+    int32_t Depth = 0;
+    for (int32_t K = Open; K < static_cast<int32_t>(FToks.size()); ++K) {
+      if (OpensGroup(FToks[K])) ++Depth;
+      else if (ClosesGroup(FToks[K]) && --Depth == 0) return K;
+    }
+    return -1;
+  }
+  template <typename F>
+  void ForTopLevel(int32_t First, int32_t Last, F&& Visit) const {
+    int32_t Depth = 0;
+    for (int32_t K = First; K <= Last; ++K) {
+      if (OpensGroup(FToks[K])) ++Depth;
+      else if (ClosesGroup(FToks[K])) --Depth;
+      else if (Depth == 0) Visit(K);
+    }
+  }
+
+  std::span<const TExprToken> FToks;
+  size_t FOperands = 0;
+};
+
+// The operands of Node in evaluation order.
+void CollectOperands(const TBoolNode& Node, std::vector<const TBoolNode*>& Out) {
+  if (Node.Kind == TBoolNode::Operand) {
+    Out.push_back(&Node);
+    return;
+  }
+  for (const TBoolNode& P : Node.Parts) CollectOperands(P, Out);
+}
+
+// Evaluates Node as the compiled code does, with the operands' values the
+// bits of Values, marking each operand evaluated in Evaluated.
+bool EvaluateShortCircuit(const TBoolNode& Node, const std::vector<const TBoolNode*>& Operands, uint32_t Values,
+                          uint32_t& Evaluated) {
+  switch (Node.Kind) {
+    case TBoolNode::Operand: {
+      const size_t I = static_cast<size_t>(std::find(Operands.begin(), Operands.end(), &Node) - Operands.begin());
+      Evaluated |= 1u << I;
+      return (Values >> I & 1u) != 0;
+    }
+    case TBoolNode::Not: return !EvaluateShortCircuit(Node.Parts[0], Operands, Values, Evaluated);
+    case TBoolNode::And:
+      for (const TBoolNode& P : Node.Parts)
+        if (!EvaluateShortCircuit(P, Operands, Values, Evaluated)) return false;
+      return true;
+    case TBoolNode::Or:
+      for (const TBoolNode& P : Node.Parts)
+        if (EvaluateShortCircuit(P, Operands, Values, Evaluated)) return true;
+      return false;
+  }
+  return false;
+}
+
+// The outermost expression of E, and the position of E's first raw token
+// in it.
+const TExpression* OutermostOf(const TExpression& E, int32_t& First) {
+  const TExpression* Top = &E;
+  First = 0;
+  for (int Guard = 0; Top->Parent != nullptr && Guard < 4096; ++Guard) {
+    First += Top->FirstIndexInParent;
+    Top = Top->Parent;
+  }
+  return Top;
+}
+
+// The first operand whose tokens reach into First..Last, or -1.
+int OperandAt(const std::vector<const TBoolNode*>& Operands, int32_t First, int32_t Last) {
+  for (size_t I = 0; I < Operands.size(); ++I)
+    if (Operands[I]->Last >= First && Operands[I]->First <= Last) return static_cast<int>(I);
+  return -1;
+}
+
+}  // namespace
+
+bool SkippedByShortCircuit(const TExpression& Earlier, const TExpression& Later) {
+  int32_t EarlierAt = 0, LaterAt = 0;
+  const TExpression* Top = OutermostOf(Earlier, EarlierAt);
+  if (Top->ContextKind != ecIfCond || Top->Structure == nullptr || !Top->Structure->IsIfStructure()) return false;
+  const std::span<const TExprToken> Toks = Top->RToks.View();
+  if (Toks.empty()) return false;
+  TBoolSkeleton Skeleton(Toks);
+  TBoolNode Root;
+  if (!Skeleton.Parse(0, static_cast<int32_t>(Toks.size()) - 1, Root) ||
+      Skeleton.Operands() > kMaxShortCircuitOperands)
+    return false;
+  std::vector<const TBoolNode*> Operands;
+  CollectOperands(Root, Operands);
+  if (Operands.size() < 2 || Operands.size() > kMaxShortCircuitOperands) return false;
+  const int Mine = OperandAt(Operands, EarlierAt, EarlierAt + Earlier.RawCount() - 1);
+  if (Mine < 0) return false;
+  // Where Later stands: in the same condition (its operand), in the branch
+  // the condition's value chooses, or where either value leads.
+  const TExpression* LaterTop = OutermostOf(Later, LaterAt);
+  int LaterOperand = -1;
+  if (LaterTop == Top) {
+    LaterOperand = OperandAt(Operands, LaterAt, LaterAt + Later.RawCount() - 1);
+    if (LaterOperand < 0) return false;
+  }
+  const auto* If = static_cast<const TCondStructure*>(Top->Structure);
+  const bool InElse = If->ElseBlock != nullptr && LocInRange(Later.Loc, If->ElseBlock->StartLoc, If->StopLoc);
+  const bool InMain = If->InMainBlock(Later.Loc) && !InElse && Later.Loc.Position != If->StartLoc.Position;
+  const bool OnlyElse = InElse && !If->InMainBlock(Later.Loc);
+  for (uint32_t Values = 0; Values < (1u << Operands.size()); ++Values) {
+    uint32_t Evaluated = 0;
+    const bool Result = EvaluateShortCircuit(Root, Operands, Values, Evaluated);
+    bool Reached = true;
+    if (LaterOperand >= 0) Reached = (Evaluated >> LaterOperand & 1u) != 0;
+    else if (InMain) Reached = Result;
+    else if (OnlyElse) Reached = !Result;
+    if (Reached && (Evaluated >> Mine & 1u) == 0) return true;
   }
   return false;
 }

@@ -55,6 +55,12 @@ const TStructure* StructureAround(const TBaseExpression& Expression);
 // through the other branches reach the later place without the earlier value.
 // A place on the statement's first line stands with its condition.
 bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const TLoc& Later);
+// Earlier stands in an operand of the condition of an if statement that
+// "and", "or" or "not" evaluate only on some paths (A and (X + 1 > 0)), and
+// some path reaches Later without it: in the same condition, in the branch
+// taken, or after the statement. False when the condition is too large to
+// tell, or Earlier is evaluated on every path to Later.
+bool SkippedByShortCircuit(const TExpression& Earlier, const TExpression& Later);
 // The run's reported composite expressions inside routines, in list order,
 // handed to Judge one routine's at a time. Runs on one thread.
 using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;

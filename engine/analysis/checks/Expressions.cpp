@@ -597,7 +597,8 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
     int Steps = 0;
     for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
       const TExpression& E = *Candidates[K].second;
-      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) || InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc))
+      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) ||
+          InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || SkippedByShortCircuit(E, Repeated))
         continue;
       First = &E;
     }
