@@ -386,13 +386,30 @@ bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Str
 
 }  // namespace
 
+namespace {
+
+// The lines a statement's references can follow its first one by: the
+// statement numbers wrap, so a number met again far below is another's.
+constexpr int32_t kMaxStatementLines = 64;
+
+// R belongs to the statement that Set, a reference before it in a list,
+// starts: a right side going on over the lines below.
+bool InStatementOf(const TRef& R, const TRef& Set) {
+  return R.Loc == Set.Loc || (R.StatSeqNo == Set.StatSeqNo && R.Loc.ModIdx == Set.Loc.ModIdx &&
+                              R.Loc.Position >= Set.Loc.Position &&
+                              R.Loc.Position - Set.Loc.Position <= kMaxStatementLines);
+}
+
+}  // namespace
+
 // The assignment's target is recorded before its right side: in
-// "S := S + X" the read of S follows the write at the same place, yet it
-// happens first. A write may read the old value itself (a store through a
-// cast to a managed type releases it).
+// "S := S + X" the read of S follows the write in the same statement, yet
+// it happens first, also where the right side goes on over more lines. A
+// write may read the old value itself (a store through a cast to a managed
+// type releases it).
 bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
-  const TLoc& At = L[SetIndex].Loc;
-  for (int32_t I = SetIndex; I < L.Count() && L[I].Loc == At; ++I)
+  const TRef& Set = L[SetIndex];
+  for (int32_t I = SetIndex; I < L.Count() && InStatementOf(L[I], Set); ++I)
     if (L[I].Flags.Has(TRefFlag::Read)) return true;
   return false;
 }
