@@ -424,9 +424,10 @@ namespace {
 // code to follow, the receiver may leave it as it came.
 bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   if (!OverwritesValue(R)) return false;
-  // SetLength keeps what the string or array held, up to the new length.
-  if (IsArgumentOfSlot(Context.Globals, R, rsSetLength1) || IsArgumentOfSlot(Context.Globals, R, rsSetLength2))
-    return false;
+  // SetLength keeps what the string or array held, up to the new length;
+  // Delete keeps the rest of the string.
+  for (const TRoutineSlot Slot : {rsSetLength1, rsSetLength2, rsDelete})
+    if (IsArgumentOfSlot(Context.Globals, R, Slot)) return false;
   if ((!R.IsVarP() && !R.IsOutP()) || R.IsHandled()) return true;
   const TPascalParameter* Param = R.Tag3();
   if (Param == nullptr) return false;
