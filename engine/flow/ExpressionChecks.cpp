@@ -289,46 +289,147 @@ int OperandAt(const std::vector<const TBoolNode*>& Operands, int32_t First, int3
   return -1;
 }
 
-}  // namespace
+// The condition of an if statement as Boolean skeleton over its operands.
+struct TCondition {
+  const TExpression* Top = nullptr;
+  TBoolNode Root;
+  std::vector<const TBoolNode*> Operands;
+  std::vector<size_t> Slots;  // each operand's slot among the values enumerated
+};
 
-bool SkippedByShortCircuit(const TExpression& Earlier, const TExpression& Later) {
-  int32_t EarlierAt = 0, LaterAt = 0;
-  const TExpression* Top = OutermostOf(Earlier, EarlierAt);
-  if (Top->ContextKind != ecIfCond || Top->Structure == nullptr || !Top->Structure->IsIfStructure()) return false;
+bool ReadCondition(const TExpression* Top, TCondition& C) {
+  if (Top == nullptr || Top->ContextKind != ecIfCond || Top->Structure == nullptr ||
+      !Top->Structure->IsIfStructure())
+    return false;
   const std::span<const TExprToken> Toks = Top->RToks.View();
   if (Toks.empty()) return false;
   TBoolSkeleton Skeleton(Toks);
-  TBoolNode Root;
-  if (!Skeleton.Parse(0, static_cast<int32_t>(Toks.size()) - 1, Root) ||
+  C.Top = Top;
+  if (!Skeleton.Parse(0, static_cast<int32_t>(Toks.size()) - 1, C.Root) ||
       Skeleton.Operands() > kMaxShortCircuitOperands)
     return false;
-  std::vector<const TBoolNode*> Operands;
-  CollectOperands(Root, Operands);
-  if (Operands.size() < 2 || Operands.size() > kMaxShortCircuitOperands) return false;
-  const int Mine = OperandAt(Operands, EarlierAt, EarlierAt + Earlier.RawCount() - 1);
+  CollectOperands(C.Root, C.Operands);
+  return C.Operands.size() <= kMaxShortCircuitOperands;
+}
+
+// An operand by its raw tokens and their texts: the same text is the same
+// value in both conditions.
+using TOperandKey = std::vector<std::pair<TExprToken, int32_t>>;
+
+TOperandKey KeyOf(const TExpression& Top, const TBoolNode& N, int32_t First, int32_t Last) {
+  TOperandKey Key;
+  for (int32_t K = std::max(First, N.First); K <= std::min(Last, N.Last); ++K) {
+    const size_t I = static_cast<size_t>(K);
+    Key.emplace_back(Top.RToks[I], I < Top.RStrs.size() ? Top.RStrs[I] : -1);
+  }
+  return Key;
+}
+
+// "X = C" with C one literal or constant: the parts before and after "=".
+bool SplitEquality(const TOperandKey& Key, TOperandKey& Left, std::pair<TExprToken, int32_t>& Right) {
+  if (Key.size() < 3) return false;
+  const auto& Last = Key.back();
+  const bool Constant = Last.first == etConstInteger || Last.first == etConstHexInteger ||
+                        Last.first == etConstString || Last.first == etConstSymbol || Last.first == etNil ||
+                        Last.first == etConstBoolean;
+  if (!Constant || Key[Key.size() - 2].first != etEqual) return false;
+  Left.assign(Key.begin(), Key.end() - 2);
+  Right = Last;
+  return true;
+}
+
+// The values of the slots: operands of one text share a slot; two tests of
+// one value against different constants (X = 1, X = 2) are not both true.
+class TSlots {
+ public:
+  size_t Slot(const TOperandKey& Key) {
+    for (size_t I = 0; I < FKeys.size(); ++I)
+      if (FKeys[I] == Key) return I;
+    FKeys.push_back(Key);
+    return FKeys.size() - 1;
+  }
+  size_t Count() const { return FKeys.size(); }
+  bool Possible(uint32_t Values) const {
+    for (size_t I = 0; I < FKeys.size(); ++I) {
+      if ((Values >> I & 1u) == 0) continue;
+      TOperandKey LeftI, LeftJ;
+      std::pair<TExprToken, int32_t> RightI, RightJ;
+      if (!SplitEquality(FKeys[I], LeftI, RightI)) continue;
+      for (size_t J = I + 1; J < FKeys.size(); ++J)
+        if ((Values >> J & 1u) != 0 && SplitEquality(FKeys[J], LeftJ, RightJ) && LeftI == LeftJ &&
+            RightI != RightJ)
+          return false;
+    }
+    return true;
+  }
+
+ private:
+  std::vector<TOperandKey> FKeys;
+};
+
+void AssignSlots(TCondition& C, TSlots& Slots) {
+  for (const TBoolNode* N : C.Operands) C.Slots.push_back(Slots.Slot(KeyOf(*C.Top, *N, N->First, N->Last)));
+}
+
+// Evaluates C with the slots' values, answering which operands it evaluated.
+bool EvaluateCondition(const TCondition& C, uint32_t Values, uint32_t& Evaluated) {
+  uint32_t Own = 0;
+  for (size_t I = 0; I < C.Operands.size(); ++I) Own |= (Values >> C.Slots[I] & 1u) << I;
+  Evaluated = 0;
+  return EvaluateShortCircuit(C.Root, C.Operands, Own, Evaluated);
+}
+
+// Where Loc lies towards the if statement S: 1 in its then part only, 2 in
+// its else part only, 0 anywhere else.
+int BranchOf(const TCondStructure& S, const TLoc& Loc) {
+  const bool InElse = S.ElseBlock != nullptr && LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc);
+  const bool InMain = S.InMainBlock(Loc) && Loc.Position != S.StartLoc.Position;
+  if (InMain && !InElse) return 1;
+  if (InElse && !InMain) return 2;
+  return 0;
+}
+
+}  // namespace
+
+bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later) {
+  int32_t EarlierAt = 0, LaterAt = 0;
+  TCondition First;
+  if (!ReadCondition(OutermostOf(Earlier, EarlierAt), First) || First.Operands.size() < 2) return false;
+  const int Mine = OperandAt(First.Operands, EarlierAt, EarlierAt + Earlier.RawCount() - 1);
   if (Mine < 0) return false;
-  // Where Later stands: in the same condition (its operand), in the branch
-  // the condition's value chooses, or where either value leads.
+  TSlots Slots;
+  AssignSlots(First, Slots);
+  // Later in the same condition, in another if statement's condition, or
+  // elsewhere; the branch of the first statement it lies in.
   const TExpression* LaterTop = OutermostOf(Later, LaterAt);
+  TCondition Second;
   int LaterOperand = -1;
-  if (LaterTop == Top) {
-    LaterOperand = OperandAt(Operands, LaterAt, LaterAt + Later.RawCount() - 1);
+  if (LaterTop == First.Top) {
+    LaterOperand = OperandAt(First.Operands, LaterAt, LaterAt + Later.RawCount() - 1);
     if (LaterOperand < 0) return false;
+  } else if (ReadCondition(LaterTop, Second)) {
+    LaterOperand = OperandAt(Second.Operands, LaterAt, LaterAt + Later.RawCount() - 1);
+    if (LaterOperand < 0) return false;
+    AssignSlots(Second, Slots);
   }
-  const auto* If = static_cast<const TCondStructure*>(Top->Structure);
-  const bool InElse = If->ElseBlock != nullptr && LocInRange(Later.Loc, If->ElseBlock->StartLoc, If->StopLoc);
-  const bool InMain = If->InMainBlock(Later.Loc) && !InElse && Later.Loc.Position != If->StartLoc.Position;
-  const bool OnlyElse = InElse && !If->InMainBlock(Later.Loc);
-  for (uint32_t Values = 0; Values < (1u << Operands.size()); ++Values) {
+  if (Slots.Count() > kMaxShortCircuitOperands) return false;
+  const int Branch = BranchOf(*static_cast<const TCondStructure*>(First.Top->Structure), LaterTop->Loc);
+  for (uint32_t Values = 0; Values < (1u << Slots.Count()); ++Values) {
+    if (!Slots.Possible(Values)) continue;
     uint32_t Evaluated = 0;
-    const bool Result = EvaluateShortCircuit(Root, Operands, Values, Evaluated);
-    bool Reached = true;
-    if (LaterOperand >= 0) Reached = (Evaluated >> LaterOperand & 1u) != 0;
-    else if (InMain) Reached = Result;
-    else if (OnlyElse) Reached = !Result;
-    if (Reached && (Evaluated >> Mine & 1u) == 0) return true;
+    const bool Result = EvaluateCondition(First, Values, Evaluated);
+    if ((Evaluated >> Mine & 1u) == 0) continue;
+    if (LaterTop == First.Top) {
+      if ((Evaluated >> LaterOperand & 1u) != 0) return false;
+      continue;
+    }
+    if ((Branch == 1 && !Result) || (Branch == 2 && Result)) continue;
+    if (Second.Top == nullptr) return false;
+    uint32_t LaterEvaluated = 0;
+    EvaluateCondition(Second, Values, LaterEvaluated);
+    if ((LaterEvaluated >> LaterOperand & 1u) != 0) return false;
   }
-  return false;
+  return true;
 }
 
 void ForEachRoutineBatch(TExprManager& Manager, const TRoutineBatchFn& Judge) {

@@ -56,11 +56,13 @@ const TStructure* StructureAround(const TBaseExpression& Expression);
 // A place on the statement's first line stands with its condition.
 bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const TLoc& Later);
 // Earlier stands in an operand of the condition of an if statement that
-// "and", "or" or "not" evaluate only on some paths (A and (X + 1 > 0)), and
-// some path reaches Later without it: in the same condition, in the branch
-// taken, or after the statement. False when the condition is too large to
-// tell, or Earlier is evaluated on every path to Later.
-bool SkippedByShortCircuit(const TExpression& Earlier, const TExpression& Later);
+// "and", "or" and "not" evaluate only on some paths, and no path evaluates
+// both it and Later: Later lies in a branch or behind a guard that the
+// values which let Earlier run exclude (if (X = 1) and E then ... else if
+// (X = 2) and E then ...). Operands of one text have one value; two tests
+// of one value against different constants are not both true. False when
+// the conditions are too large to tell.
+bool NeverEvaluatedTogether(const TExpression& Earlier, const TExpression& Later);
 // The run's reported composite expressions inside routines, in list order,
 // handed to Judge one routine's at a time. Runs on one thread.
 using TRoutineBatchFn = std::function<void(const std::vector<const TExpression*>& Expressions)>;

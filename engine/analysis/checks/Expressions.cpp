@@ -598,7 +598,7 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
     for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
       const TExpression& E = *Candidates[K].second;
       if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) ||
-          InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || SkippedByShortCircuit(E, Repeated))
+          InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || NeverEvaluatedTogether(E, Repeated))
         continue;
       First = &E;
     }
