@@ -71,12 +71,21 @@ bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const 
       .AnyInRange(From, To);
 }
 
+// The element, or the field a property of it reads, is assigned between
+// From and To: a property that reads a field changes with it.
+bool IsWrittenBetweenOrThroughField(const TAbsElement* Element, const TLoc& From, const TLoc& To) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  if (Base == nullptr) return false;
+  if (Base->IsWrittenBetween(From, To)) return true;
+  if (!Base->IsProperty()) return false;
+  const TAbsBaseElement* Read = static_cast<const TPascalProperty*>(Base)->ReadObj;
+  return Read != nullptr && Read->IsField() && Read->IsWrittenBetween(From, To);
+}
+
 bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
   if (!(Earlier.RObjs == Later.RObjs)) return true;
-  for (const TAbsElement* Element : Earlier.RObjs) {
-    const TAbsBaseElement* Base = AsBase(Element);
-    if (Base != nullptr && Base->IsWrittenBetween(Earlier.Loc, Later.Loc)) return true;
-  }
+  for (const TAbsElement* Element : Earlier.RObjs)
+    if (IsWrittenBetweenOrThroughField(Element, Earlier.Loc, Later.Loc)) return true;
   return false;
 }
 

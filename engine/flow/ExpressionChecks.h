@@ -47,6 +47,9 @@ bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const 
 // The two name other elements, or one of Earlier's is assigned between the
 // two locations: equal texts then need not mean equal values.
 bool DiffersFrom(const TExpression& Earlier, const TExpression& Later);
+// The element, or the field a property of it reads, is assigned between
+// From and To.
+bool IsWrittenBetweenOrThroughField(const TAbsElement* Element, const TLoc& From, const TLoc& To);
 // The innermost control structure around an expression: a sub-expression
 // stands where its outermost expression stands.
 const TStructure* StructureAround(const TBaseExpression& Expression);

@@ -416,7 +416,7 @@ void CheckRepeatedCondition(const TExpression& E, TExprCommentLists& Comments, c
       if (Element->IsFunctionOrOperator()) return;
       const TAbsBaseElement* Base = AsBase(Element);
       if (Base == nullptr) continue;
-      if (Base->IsWrittenBetween(Cond->Loc, E.Loc)) return;
+      if (IsWrittenBetweenOrThroughField(Base, Cond->Loc, E.Loc)) return;
       // What a local reaches through (a field of the object it holds, what
       // it points to) is shared like a unit's variable.
       const bool ReachesThrough = K + 1 < E.RToks.size() && (E.RToks[K + 1] == etDot || E.RToks[K + 1] == etCaret);
