@@ -424,6 +424,8 @@ namespace {
 // code to follow, the receiver may leave it as it came.
 bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   if (!OverwritesValue(R)) return false;
+  // A write of one element (S[1] := 'a') keeps the others.
+  if (R.Has(TRefFlag::ElementFollows)) return false;
   // SetLength keeps what the string or array held, up to the new length;
   // Delete keeps the rest of the string.
   for (const TRoutineSlot Slot : {rsSetLength1, rsSetLength2, rsDelete})
@@ -438,9 +440,14 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R) {
       Lists->Count() == 0)
     return false;
   // The summary passes over a path that never names the parameter: here
-  // that path is the one that leaves it alone.
-  for (int P = 0; P < Lists->Count(); ++P)
-    if (Lists->Items(P) == nullptr || !Lists->Items(P)->HasSetRef()) return false;
+  // that path is the one that leaves it alone. A path that reads it first,
+  // also in the statement that sets it (Height := FitHeight, a nested
+  // function reading Height), takes the caller's value in.
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    if (L == nullptr || !L->HasSetRef()) return false;
+    if (L->Count() > 0 && ((*L)[0].IsRead() || ReadsInSameStatement(*L, 0))) return false;
+  }
   return true;
 }
 
