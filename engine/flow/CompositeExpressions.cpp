@@ -392,10 +392,14 @@ int32_t CastGroupClose(const TExprSpan<TExprToken>& Toks, int32_t Open) {
 }
 
 // The type a cast to Cast gives, dereferenced when "^" follows its closer
-// at Close: the type pointed to then; nil when that is not known.
+// at Close: the type pointed to then; nil when that is not known, as for
+// an element or a field of the value ("PRows(P)[I]", "PRec(P)^.Size").
 const TAbsElement* CastValueType(const TAbsElement* Cast, const TExprSpan<TExprToken>& Toks, int32_t Close) {
-  const bool Dereferenced =
-      Close + 1 < static_cast<int32_t>(Toks.size()) && Toks[static_cast<size_t>(Close + 1)] == etCaret;
+  const int32_t Count = static_cast<int32_t>(Toks.size());
+  const auto At = [&](int32_t K) { return K < Count ? Toks[static_cast<size_t>(K)] : etNone; };
+  const bool Dereferenced = At(Close + 1) == etCaret;
+  const TExprToken Next = At(Dereferenced ? Close + 2 : Close + 1);
+  if (Next == etLeftBracket || Next == etDot) return nullptr;
   if (!Dereferenced) return Cast;
   const TAbsTypedElement* Pointer = AsTyped(Cast);
   if (Pointer == nullptr || !Pointer->IsPointerType()) return nullptr;
@@ -418,15 +422,19 @@ const TAbsElement* TExpression::WholeCastType() const {
   return nullptr;
 }
 
-const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos) const {
+const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos, bool* Enclosed) const {
   const int32_t Count = RawCount();
+  if (Enclosed != nullptr) *Enclosed = false;
   for (int32_t K = 0; K + 1 < Pos && K + 1 < Count; ++K) {
     if (RObjs[static_cast<size_t>(K)] == nullptr || !RObjs[static_cast<size_t>(K)]->IsType() ||
         !IsCastOpener(RToks[static_cast<size_t>(K + 1)]))
       continue;
     const int32_t Close = CastGroupClose(RToks, K + 1);
     if (Close < 0) return nullptr;
-    if (Close > Pos) return CastValueType(RObjs[static_cast<size_t>(K)], RToks, Close);
+    if (Close > Pos) {
+      if (Enclosed != nullptr) *Enclosed = true;
+      return CastValueType(RObjs[static_cast<size_t>(K)], RToks, Close);
+    }
     K = Close;
   }
   return nullptr;

@@ -265,8 +265,9 @@ class TExpression final : public TBaseExpression {
   const TAbsElement* WholeCastType() const;
   // The type the outermost cast around position Pos gives what stands at
   // Pos ("PLen(PAnsiChar(P) - 8)^ + 1" gives P the type PLen points to),
-  // nil when no cast encloses it or the type is not known.
-  const TAbsElement* OutermostCastTypeAt(int32_t Pos) const;
+  // nil when no cast encloses it or the type is not known; Enclosed, when
+  // given, tells whether a cast encloses it.
+  const TAbsElement* OutermostCastTypeAt(int32_t Pos, bool* Enclosed = nullptr) const;
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;

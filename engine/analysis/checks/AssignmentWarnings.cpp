@@ -149,16 +149,21 @@ TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& E
 
 // The type the outermost cast around the element gives it in the
 // reference's expression, the type pointed to when "^" follows that cast
-// ("PLen(PAnsiChar(P) - 8)^ + 1"); Fallback when the expression does not
-// tell.
+// ("PLen(PAnsiChar(P) - 8)^ + 1"); nil when a cast encloses it but what the
+// cast's value selects is not known ("PRows(Line)[X].Green"); Fallback when
+// the expression does not tell.
 const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref,
                                        const TAbsElement* Fallback) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   if (E == nullptr) return Fallback;
+  bool Enclosed = false;
   for (int32_t I = 0; I < E->RawCount(); ++I)
-    if (E->RObjs[static_cast<size_t>(I)] == &Element)
-      if (const TAbsElement* Cast = E->OutermostCastTypeAt(I); Cast != nullptr) return Cast;
-  return Fallback;
+    if (E->RObjs[static_cast<size_t>(I)] == &Element) {
+      bool Here = false;
+      if (const TAbsElement* Cast = E->OutermostCastTypeAt(I, &Here); Cast != nullptr) return Cast;
+      Enclosed = Enclosed || Here;
+    }
+  return Enclosed ? nullptr : Fallback;
 }
 
 bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, uint8_t Target,
@@ -280,8 +285,10 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : FromKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;
+  // Only the right side of the assignment tells what is assigned: an indexed
+  // target's reference names its first index ("Table[Codes[I]] := I").
   const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());
-  if (E == nullptr || E->RObjs.empty()) return false;
+  if (E == nullptr || E->ContextKind != ecAss || E->RObjs.empty()) return false;
   const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);
   if (Array == nullptr || !Array->IsArrayType()) return false;
   return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);

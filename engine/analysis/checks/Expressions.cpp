@@ -292,6 +292,31 @@ bool CalledFromLoop(const TAbsSubprog* Routine, const TCodeStructures& Rec) {
   return false;
 }
 
+// The expression is one literal or named constant, bare or in parentheses
+// ("(True)"): a value written out, which parentheses do not make a
+// condition.
+bool IsLoneConstant(const TExpression& E) {
+  int32_t Pos = -1;
+  for (int32_t K = 0; K < static_cast<int32_t>(E.PToks.size()); ++K) {
+    const TExprToken T = E.PToks[static_cast<size_t>(K)];
+    if (T == etNone || IsParenExprToken(T)) continue;
+    if (Pos >= 0) return false;
+    Pos = K;
+  }
+  if (Pos < 0) return false;
+  const TAbsElement* Named = Pos < E.RawCount() ? E.RObjs[static_cast<size_t>(Pos)] : nullptr;
+  switch (E.PToks[static_cast<size_t>(Pos)]) {
+    case etConstBoolean:
+    case etConstFloat:
+    case etConstHexInteger:
+    case etConstInteger:
+    case etConstString:
+    case etConstSymbol:
+    case etNil: return true;
+    default: return Named != nullptr && Named->IsConstant();
+  }
+}
+
 }  // namespace
 
 void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
@@ -308,9 +333,14 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
 
   const TExprValueArray Values = PossibleValues ? PossibleValues(E) : TExprValueArray();
   const bool OneConstantToken = E.RawCount() == 1 && E.RObjs[0] != nullptr && E.RObjs[0]->IsConstant();
+  // Assigned, a constant written out is the value meant, not a condition.
+  const bool AssignedConstant = E.ContextKind == ecAss && IsLoneConstant(E);
   bool Constant = false;
-  if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean && !OneConstantToken) Constant = true;
-  if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown) Constant = true;
+  if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean && !OneConstantToken &&
+      !AssignedConstant)
+    Constant = true;
+  if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown && !AssignedConstant)
+    Constant = true;
   if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss) Constant = true;
   if (Constant) AddComment(E, Comments, kWarn60.CommentKind, "");
 
