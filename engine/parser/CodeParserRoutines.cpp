@@ -230,6 +230,10 @@ TAbsSubprog* TCodeParser::BindOverloadedImplementation(TAbsSubprog* Routine, int
     // No declaration takes these parameters: the body still sees them.
     for (TPascalParameter* P : CollectedParams) Context->DeclareSymbol(P);
   }
+  // The parameters and the result are names from here on, as those of a
+  // routine without overloads are once its parameter list closes: the first
+  // local declaration may name them (D: TWords absolute Dig).
+  Finder->CommitLocals();
   CollectedParams.clear();
   return Routine;
 }

@@ -164,6 +164,8 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
   const bool UnknownType =
       R->PasType == nullptr || (R->PasTypeKind == ktUnknown && !R->PasType->IsDeclaredOrPredefined());
   if (UnknownType && !R->IsLongStringType()) return false;
+  // A variable declared absolute at the result writes it under its own name.
+  if (R->IsAbsolute()) return false;
   TUsageListsPtr Lists;
   const uint16_t Usage = AnalyzeUsage(Context, *R, Lists, F);
   if (Usage == kUsageTooComplex || Lists == nullptr || Lists->Count() == 0) return false;

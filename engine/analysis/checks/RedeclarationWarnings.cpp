@@ -162,6 +162,9 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51, AdmitsWarn51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
+  // A variable declared absolute at the parameter reads and writes it under
+  // its own name.
+  if (const TAbsPascalVariable* V = AsVariable(&Parameter); V != nullptr && V->IsAbsolute()) return false;
   // Assembler code that names the parameter may well write it: what its
   // instructions do is not known.
   if (const TRefList* Refs = RefsOf(Parameter); Refs != nullptr)
