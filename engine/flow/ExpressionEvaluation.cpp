@@ -436,8 +436,15 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     const TRefList* L = P.Paths->Items(Index);
     if (L == nullptr) return false;
     const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(C1->Id));
+    if (First < 0) return false;
     const int32_t Stop = First < 1 ? -1 : L->FindPrevSetIndex(First - 1);
-    if (First < 0 || Stop < 0) return false;
+    if (Stop < 0) {
+      // No set before the expression on this path (the variable handed to
+      // a routine not known, which may write it): its value is not known
+      // here, not the one an earlier path left in the copy.
+      C1->SubstituteUnknown(P.Element);
+      return false;
+    }
     for (int32_t K = First; K >= Stop; --K) {
       const TRef& R = (*L)[K];
       // After the set, given a value the path shows no write of (its address
