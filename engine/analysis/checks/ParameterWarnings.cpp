@@ -153,19 +153,6 @@ bool HasSeveralDestructors(const TAbsElement& Type) {
   return false;
 }
 
-namespace {
-
-// The path passes the result to a routine whose parameter kinds are not
-// known (a method of a type from a unit not found): it may be a var or out
-// parameter that gives the result its value.
-bool HandsOnToUnknownRoutine(const TRefList& Path) {
-  for (int32_t K = 0; K < Path.Count(); ++K)
-    if (Path[K].IsUnkP()) return true;
-  return false;
-}
-
-}  // namespace
-
 bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Function, kSectionWarn, 18, AdmitsWarn18)) return false;
   const TPascalFunction* F = AsFunction(&Function);
@@ -187,7 +174,11 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
     const TRefList* Path = Lists->Items(I);
     if (Path == nullptr) continue;
     const bool EndsWell = (Path->GetFlag0() && Path->Count() > 0) || Path->GetFlag1() || Path->GetFlag2() ||
-                          Path->LoopsBack() || Path->HasSetOrInitializedRef() || HandsOnToUnknownRoutine(*Path);
+                          Path->LoopsBack() || Path->HasSetOrInitializedRef() ||
+                          // Handed to a routine whose parameters are not known
+                          // (a method of a type from a unit not found): it may
+                          // be a var or out parameter that gives the value.
+                          Path->HasUnkPRef();
     if (!EndsWell) return true;
   }
   return false;

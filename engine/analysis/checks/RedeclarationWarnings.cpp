@@ -194,7 +194,12 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || EndsAbruptly(*L)) continue;
-    if (!L->HasSetOrInitializedRef()) return true;
+    // Handed to a routine whose parameters are not known, it may be given
+    // its value there.
+    if (!L->HasSetOrInitializedRef()) {
+      if (L->HasUnkPRef()) continue;
+      return true;
+    }
     if (givenFirst(*L)) continue;
     int32_t Index = -1;
     TRef Read;
