@@ -264,7 +264,15 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
       SourceKind = TypeKindOf(OutermostCastTypeOf(*Variable.Globals, Variable, Ref, Ref.Tag1()));
   }
-  if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) TargetKind = TypeKindOf(S.Tag1());
+  if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) {
+    TargetKind = TypeKindOf(S.Tag1());
+    // The target's address cast to a pointer (PCardinal(@Buf[1])^ := V) is
+    // written through: what is stored has the type pointed to.
+    if (S.IsAfterAt()) {
+      const TAbsTypedElement* Cast = AsTyped(S.Tag1());
+      TargetKind = Cast->IsPointerType() ? Cast->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
+    }
+  }
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
 }
 
