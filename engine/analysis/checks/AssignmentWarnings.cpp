@@ -118,12 +118,20 @@ enum class TOperandRole {
   PointerDifference,  // an address-sized integer: the count between two pointers
 };
 
+// The token ends an operand: a name or a literal, or a closer.
+bool EndsOperand(TExprToken K) {
+  return IsCloser(K) || (!IsOpener(K) && K != etComma && K != etNone && ExprTokenPrecedence(K) == 0);
+}
+
 TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   for (int32_t I = 0; I < Pos; ++I)
     if ((Toks[I] == etShl || Toks[I] == etShr) && OperandEnd(Toks, I + 1) >= Pos) return TOperandRole::ShiftCount;
+  // A pointer subtracted from something is subtracted from a pointer (an
+  // integer less a pointer is no Delphi): the difference of the two, however
+  // the first is written (Bounds[0].Start[I] - Start).
   if (IsPlainPointerAt(E, Pos) &&
-      ((Pos >= 2 && Toks[Pos - 1] == etMinus && IsPlainPointerAt(E, Pos - 2)) ||
+      ((Pos >= 2 && Toks[Pos - 1] == etMinus && EndsOperand(Toks[Pos - 2])) ||
        (Pos + 2 < E.RawCount() && Toks[Pos + 1] == etMinus && IsPlainPointerAt(E, Pos + 2))))
     return TOperandRole::PointerDifference;
   return TOperandRole::Value;
