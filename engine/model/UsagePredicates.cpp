@@ -247,8 +247,31 @@ bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several) {
   return true;
 }
 
+namespace {
+
+// A member of a type (a constant or type nested in it, a value of a scoped
+// enumeration) is named without its type's name only inside the methods of
+// that type, of its descendants and of the types nested in them; a value of
+// a scoped enumeration never is.
+bool IsTypeMemberInScopeAt(const TAbsElement* Member, const TAbsElement* Where) {
+  if (!Member->IsDeclaredInTypeScope()) return true;
+  if (Member->IsScopedEnumValue()) return false;
+  const TAbsBaseElement* member = AsBase(Member);
+  const TAbsSubprog* routine = OutermostSubprogOwnerOf(Where);
+  if (member == nullptr || member->Owner == nullptr || routine == nullptr) return false;
+  TChainGuard guard;
+  for (const TAbsBaseElement* t = routine->Owner; t != nullptr && guard.Next(t);) {
+    if (IsSameOrAncestor(member->Owner, t)) return true;
+    const TAbsTypedElement* typed = AsTyped(t);
+    t = typed != nullptr ? typed->NestedOuter : nullptr;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool IsOuterNamesake(const TAbsElement* Candidate, const TAbsElement* Element) {
-  return Candidate != nullptr && Candidate->IsShadowedBy(Element);
+  return Candidate != nullptr && Candidate->IsShadowedBy(Element) && IsTypeMemberInScopeAt(Candidate, Element);
 }
 
 bool IsMemberNamesake(const TAbsElement* Candidate, const TAbsElement* Element) {

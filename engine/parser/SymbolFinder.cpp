@@ -265,6 +265,11 @@ TAbsElement* TSymbolFinder::FindInMethodClass(int32_t NameId, TAbsSubprog* Metho
   return M;
 }
 
+bool TSymbolFinder::HidesOuterDeclaration(const TAbsElement* Member, int32_t NameId) const {
+  const TAbsElement* Outer = FSymbolTable->Lookup(NameId);
+  return Outer != nullptr && (Member->IsSubprog() || !Outer->IsType());
+}
+
 TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const TWithStack* WithStack) {
   // A method of an interface that one class alone implements stands for
   // that class's routine. Of overloads the interface's declarations are
@@ -279,8 +284,11 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
     R = PredefinedTypeOfKind(*FGlobals, FGlobals->Settings.Target < 15 ? ktAnsiString : ktUnicodeString);
 
   // A member reached through a with statement hides a declaration of the
-  // same name: the checks report such places.
-  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() && IsInSymbolTable(NameId)) {
+  // same name: the checks report such places. A field or property hides no
+  // type of its name (System's Text or Char): a type cannot stand where a
+  // value is read or written, so the name means the member alone.
+  if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() &&
+      HidesOuterDeclaration(R, NameId)) {
     const TAbsElement* Owner = AsBase(R)->Owner;
     const TLookupRecords Records = CurrentRecords();
     if (Owner != nullptr && WithStack->ContainsElement(Owner) && Records.WithShadowLocs != nullptr &&

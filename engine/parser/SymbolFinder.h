@@ -140,6 +140,9 @@ class TSymbolFinder {
   void AddSymbol(TAbsElement* Element) { FSymbolTable->AddGlobal(Element); }
   void RemoveSymbol(TAbsElement* Element) { FSymbolTable->Remove(Element); }
   bool IsInSymbolTable(int32_t NameId) const { return FSymbolTable->Lookup(NameId) != nullptr; }
+  // The symbol table binds NameId to a declaration that Member, reached
+  // through a with statement, hides where it is named.
+  bool HidesOuterDeclaration(const TAbsElement* Member, int32_t NameId) const;
   // Binds the innermost open routine's pending declarations (only inside a
   // routine's scope), in declaration order, and empties that list.
   void CommitLocals();

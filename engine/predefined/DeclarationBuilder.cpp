@@ -352,6 +352,11 @@ void TPredefinedBuilder::SetPredefinedAlias(std::string_view Name, std::string_v
   if (T != nullptr && Aliased != nullptr && T != Aliased && T->PasType == nullptr) T->SetPasType(Aliased);
 }
 
+void TPredefinedBuilder::SetPredefinedGuid(std::string_view Name) {
+  if (TPascalType* T = AsType(List(slTypes).FindByName(Name)); T != nullptr && T->PasTypeKind == ktInterface)
+    T->SetHasGUID(true);
+}
+
 // A type made by these builders displays the name it was made with (letter
 // case aside) unless it is generic; such a type goes into the index at once,
 // without asking for its display name, when the index is up to date. Any

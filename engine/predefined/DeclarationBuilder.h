@@ -124,6 +124,8 @@ class TPredefinedBuilder {
   // Makes the type Name another name of the type AliasedName (Name = AliasedName), as a
   // declared alias is; nothing when either is missing.
   void SetPredefinedAlias(std::string_view Name, std::string_view AliasedName);
+  // The predefined interface type Name is declared with a GUID.
+  void SetPredefinedGuid(std::string_view Name);
 
   // The type a table's type name stands for, at the moment of the call:
   // nil and ktUnknown for no name; a kind without element for "string",

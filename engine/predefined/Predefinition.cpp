@@ -102,7 +102,11 @@ void TPredefinition::DeclareSystemUnit() {
   RunFamilyTable(TTableFamily::System, FStats.HasSystemUnit, FStats.System);
   // System declares IUnknown = IInterface: one type under two names, so that
   // a heading written with either matches a declaration with the other.
-  if (FStats.HasSystemUnit) FBuilder.SetPredefinedAlias("IUnknown", "IInterface");
+  if (!FStats.HasSystemUnit) return;
+  FBuilder.SetPredefinedAlias("IUnknown", "IInterface");
+  // System gives IInterface and IDispatch their COM identifiers; an alias
+  // of either is that interface, GUID and all.
+  for (std::string_view Name : {"IInterface", "IDispatch"}) FBuilder.SetPredefinedGuid(Name);
 }
 
 void TPredefinition::SetPredefinedPointerBaseTypes() {

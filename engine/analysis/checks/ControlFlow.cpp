@@ -54,6 +54,36 @@ bool EndsWithText(std::string_view S, std::string_view Tail) {
   return S.size() >= Tail.size() && SameText(S.substr(S.size() - Tail.size()), Tail);
 }
 
+// An operator outside parentheses and brackets among the first End raw
+// tokens: what follows them is then one operand of the bound
+// (-1 + List.Count, Base - List.Count), not the whole of it.
+bool HasTopLevelOperatorBefore(const TExpression& E, int32_t End) {
+  int32_t Depth = 0;
+  for (int32_t I = 0; I < End && I < E.RawCount(); ++I) {
+    switch (const TExprToken T = E.RToks[static_cast<size_t>(I)]) {
+      case etUnkLeftParen:
+      case etLeftParen:
+      case etLeftSubParen:
+      case etKnownFuncLParen:
+      case etLeftBracket:
+        ++Depth;
+        break;
+      case etUnkRightParen:
+      case etRightParen:
+      case etRightSubParen:
+      case etKnownFuncRParen:
+      case etRightBracket:
+        --Depth;
+        break;
+      default:
+        if (Depth == 0 && (IsAdditiveExprToken(T) || IsMultiplicativeExprToken(T) || IsRelationalExprToken(T) ||
+                           IsUnaryExprToken(T)))
+          return true;
+    }
+  }
+  return false;
+}
+
 void ForLoopsWithBadCondition(TCheckContext& Context, const TCheck& Check) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
   if (Rec == nullptr) return;
@@ -238,6 +268,8 @@ void CheckForLoopBound(const TExpression& E, int32_t Index, const TExprManager& 
     return;
   }
   if (E.Structure == nullptr || !E.Structure->IsForStructure()) return;
+  // The count (less one) must be the whole bound, not a term of it.
+  if (HasTopLevelOperatorBefore(E, E.RawCount() - 2 * Start)) return;
   auto* For = static_cast<TForStructure*>(E.Structure);
   for (int32_t I = Index - 1; I > 0 && I < Manager.ExpressionCount(); --I) {
     const TBaseExpression* Before = Manager.Expression(I);
