@@ -552,11 +552,32 @@ bool QualifiesBySystemName(const TExpression& E) {
          E.RObjs[0] == nullptr && E.RToks[1] == etDot && SameText(E.ValueText(E.RStrs[0]), "System");
 }
 
+// Variables and fields joined by dots and dereferences (L.Width, P^.Next,
+// Obj.Extent.Height): read like a variable, at a fixed offset from where
+// the name leads, with nothing computed on the way. A property may run its
+// getter, which is a call.
+bool IsFieldPath(const TExpression& E) {
+  if (E.RToks.empty() || E.RToks[0] != etVar) return false;
+  for (size_t K = 0; K < E.RToks.size(); ++K) {
+    switch (E.RToks[K]) {
+      case etDot:
+      case etCaret: break;
+      case etVar: {
+        const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
+        if (Element == nullptr || Element->IsProperty() || Element->IsPropertyInstance()) return false;
+        break;
+      }
+      default: return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool QualifiesForCommonSubexpression(const TExpression& E) {
   if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
-  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName()) return false;
+  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName() || IsFieldPath(E)) return false;
   if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
   if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
   // A comma outside any parentheses makes a list, not one value: the
