@@ -554,14 +554,18 @@ bool QualifiesBySystemName(const TExpression& E) {
 
 // Variables and fields joined by dots and dereferences (L.Width, P^.Next,
 // Obj.Extent.Height): read like a variable, at a fixed offset from where
-// the name leads, with nothing computed on the way. A property may run its
-// getter, which is a call.
+// the name leads, with nothing computed on the way. A member of a type the
+// run did not find counts as one, as a name bound to nothing does. A
+// property may run its getter, which is a call.
 bool IsFieldPath(const TExpression& E) {
   if (E.RToks.empty() || E.RToks[0] != etVar) return false;
   for (size_t K = 0; K < E.RToks.size(); ++K) {
     switch (E.RToks[K]) {
       case etDot:
       case etCaret: break;
+      case etSymbol:
+        if (K == 0 || E.RToks[K - 1] != etDot || !IsUnknownName(E, K)) return false;
+        break;
       case etVar: {
         const TAbsElement* Element = K < E.RObjs.size() ? E.RObjs[K] : nullptr;
         if (Element == nullptr || Element->IsProperty() || Element->IsPropertyInstance()) return false;
