@@ -299,14 +299,14 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const TAbsTypedElement* Cast = AsTyped(R.Tag1());
     if (!R.Flags.Has(TRefFlag::Typecasted) || Cast == nullptr || R.Flags.Has(TRefFlag::VarP)) continue;
     // A cast of what the variable points to or holds compares that part.
-    const uint8_t Kind = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows)
-                             ? Cast->BaseTypeKind
-                             : Cast->PasTypeKind;
+    const bool CastsPart = R.Flags.Has(TRefFlag::Dereferenced) || R.Flags.Has(TRefFlag::ElementFollows);
+    const uint8_t Kind = CastsPart ? Cast->BaseTypeKind : Cast->PasTypeKind;
     // The cast gives the type it names: a distinct type itself, an alias
     // the type it stands for; a type that is no alias (a class, a record)
-    // stands for itself.
+    // stands for itself. The variable's own type tells nothing of what it
+    // points to or holds (PWideChar(P^) casts a character).
     const TAbsBaseElement* CastType = Cast->IsDistinctType() ? Cast : Cast->PasType;
-    const bool SameType = E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
+    const bool SameType = !CastsPart && E->PasType != nullptr && (E->PasType == CastType || E->PasType == Cast);
     // Classes, class references and interfaces of one kind may still differ:
     // only the same type tells. A cast to a descendant class reference
     // decides which class a constructor makes and which class method runs
