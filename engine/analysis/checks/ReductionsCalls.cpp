@@ -236,7 +236,10 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   const TPascalType* Interface = Type->Interfaces[0];
   if (Interface == nullptr || E->Refs == nullptr) return false;
   const TRefList& Refs = *E->Refs;
-  if (!AnyRefWith(Refs, {TRefFlag::Created})) return false;
+  // An object freed by hand (FreeAndNil, Free inside a with) would be
+  // freed again by the interface that counts its references; FreeAndNil
+  // takes no interface.
+  if (!AnyRefWith(Refs, {TRefFlag::Created}) || AnyRefWith(Refs, {TRefFlag::Freed})) return false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (HandsOnToNonInterface(R)) return false;
