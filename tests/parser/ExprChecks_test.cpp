@@ -365,7 +365,8 @@ TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
   TLines Texts;
   for (const auto& [Text, E] : Candidates) Texts.push_back(Text);
   // A call may act or answer differently each time: F(X) is no candidate.
-  EXPECT_EQ(Texts, (TLines{"X*Y", "( X*Y)+1", "X*Y", "( X*Y)+2", "X*Y", "( X*Y)+4", "L.Count"}));
+  // Nor is the field L.Count, which is read, not computed.
+  EXPECT_EQ(Texts, (TLines{"X*Y", "( X*Y)+1", "X*Y", "( X*Y)+2", "X*Y", "( X*Y)+4"}));
   auto Find = [&](const std::string& Text, int Nth) -> const TExpression* {
     for (const auto& [T, E] : Candidates)
       if (T == Text && Nth-- == 0) return E;
