@@ -352,6 +352,17 @@ void TParserContext::EndTypecast() {
     // this one.
     if (CastInside && R.Tag1() != Top.Type) R.Flags.Include(TRefFlag::InTypecast);
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
+    // A member stored to through a cast around it (Cardinal(R.Len) := 0) is
+    // written, as a variable cast whole on the left of ":=" is; a cast to a
+    // managed type releases the value held before, which reads it as well.
+    if (InAssignmentLeftSide() && PeekTokenKind() == toAssignment && Top.Operand == 0 && !CastInside &&
+        R.Has(TRefFlag::Read) && !R.Has(TRefFlag::Set) && !R.Has(TRefFlag::AlsoMemberAccess) &&
+        !R.Has(TRefFlag::Dereferenced) && LastElement->IsMemberKind()) {
+      const TAbsTypedElement* Cast = AsTyped(Top.Type);
+      if (Cast == nullptr || !Cast->IsManaged()) R.Flags.Exclude(TRefFlag::Read);
+      R.Flags.Include(TRefFlag::Set);
+      R.Flags.Include(TRefFlag::AssignTarget);
+    }
     Last->ReplaceLastRef(R);
   }
   TAbsBaseElement* T = Top.Type;

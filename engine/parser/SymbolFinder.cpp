@@ -12,6 +12,7 @@
 #include "parser/Overloads.h"
 #include "parser/ReferenceRegistrator.h"
 #include "parser/Stacks.h"
+#include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
 
 namespace kiv {
@@ -23,6 +24,15 @@ constexpr uint8_t kTypecastSteering = stkTypecast;
 bool IsLocal(const TAbsElement* E) { return E != nullptr && E->IsLocalScope(); }
 
 bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr && T->IsDeclaredOrPredefined(); }
+
+// Some with statement open here names an object whose type the run does not
+// know: a name inside it may be one of that object's members.
+bool OpensUnknownType(const TWithStack& WithStack) {
+  for (int32_t I = 0; I < WithStack.Count(); ++I)
+    if (!IsDeclaredOrPredefinedType(WithStack.ScopeTypeAt(I))) return true;
+  return false;
+}
+
 
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
@@ -185,6 +195,11 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
       bool WithStop = false;
       if (TAbsElement* M = FindMemberInWithTypes(NameId, Method, WithStop, WithStack))
         return FinishLookup(NameId, M, WithStack);
+      // The text-file Read and Write of System are the names of the methods
+      // of streams, readers and writers: inside a with of an object of such
+      // a type (with Stream do Read(Len, 4), which fills Len) the name is
+      // the object's method, which the run does not know.
+      if (IsIntrinsicReadWrite(R) && OpensUnknownType(*WithStack)) return FinishLookup(NameId, nullptr, WithStack);
     }
     if (IsLocal(R)) return FinishLookup(NameId, R, WithStack);
     // The values of an enumeration are names of the scope that declares it:
