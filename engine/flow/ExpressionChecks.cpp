@@ -129,6 +129,16 @@ const TStructure* StructureAround(const TBaseExpression& E) {
   return Outer->Structure;
 }
 
+namespace {
+
+// Loc lies in the else part of the if statement S, from its else to the
+// statement's end.
+bool InElsePart(const TCondStructure& S, const TLoc& Loc) {
+  return S.ElseBlock != nullptr && LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc);
+}
+
+}  // namespace
+
 // The earlier place lies in a branch of an if or case statement (its then or
 // else part, a case branch) that does not hold the later place: the paths
 // through the other branches reach the later place without the earlier value.
@@ -140,13 +150,10 @@ bool InBranchNotHolding(const TStructure* Innermost, const TLoc& Earlier, const 
       if (Branch != -1 && static_cast<const TCaseStructure*>(S)->BranchAt(Later) != Branch) return true;
     } else if (S->IsIfStructure()) {
       if (Earlier.ModIdx == S->StartLoc.ModIdx && Earlier.Position == S->StartLoc.Position) continue;
-      const auto* If = static_cast<const TCondStructure*>(S);
-      const auto InElse = [&](const TLoc& Loc) {
-        return If->ElseBlock != nullptr && LocInRange(Loc, If->ElseBlock->StartLoc, If->StopLoc);
-      };
+      const auto& If = static_cast<const TCondStructure&>(*S);
       // A line that the two parts share (... else ...) may belong to either.
-      const bool Main = If->InMainBlock(Earlier), Else = InElse(Earlier);
-      if ((Main && !Else && !If->InMainBlock(Later)) || (Else && !Main && !InElse(Later))) return true;
+      const bool Main = If.InMainBlock(Earlier), Else = InElsePart(If, Earlier);
+      if ((Main && !Else && !If.InMainBlock(Later)) || (Else && !Main && !InElsePart(If, Later))) return true;
     }
   }
   return false;
@@ -391,7 +398,7 @@ bool EvaluateCondition(const TCondition& C, uint32_t Values, uint32_t& Evaluated
 // Where Loc lies towards the if statement S: 1 in its then part only, 2 in
 // its else part only, 0 anywhere else.
 int BranchOf(const TCondStructure& S, const TLoc& Loc) {
-  const bool InElse = S.ElseBlock != nullptr && LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc);
+  const bool InElse = InElsePart(S, Loc);
   const bool InMain = S.InMainBlock(Loc) && Loc.Position != S.StartLoc.Position;
   if (InMain && !InElse) return 1;
   if (InElse && !InMain) return 2;

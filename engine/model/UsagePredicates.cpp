@@ -256,14 +256,14 @@ namespace {
 bool IsTypeMemberInScopeAt(const TAbsElement* Member, const TAbsElement* Where) {
   if (!Member->IsDeclaredInTypeScope()) return true;
   if (Member->IsScopedEnumValue()) return false;
-  const TAbsBaseElement* member = AsBase(Member);
-  const TAbsSubprog* routine = OutermostSubprogOwnerOf(Where);
-  if (member == nullptr || member->Owner == nullptr || routine == nullptr) return false;
-  TChainGuard guard;
-  for (const TAbsBaseElement* t = routine->Owner; t != nullptr && guard.Next(t);) {
-    if (IsSameOrAncestor(member->Owner, t)) return true;
-    const TAbsTypedElement* typed = AsTyped(t);
-    t = typed != nullptr ? typed->NestedOuter : nullptr;
+  const TAbsBaseElement* Base = AsBase(Member);
+  const TAbsSubprog* Routine = OutermostSubprogOwnerOf(Where);
+  if (Base == nullptr || Base->Owner == nullptr || Routine == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* T = Routine->Owner; T != nullptr && Guard.Next(T);) {
+    if (IsSameOrAncestor(Base->Owner, T)) return true;
+    const TAbsTypedElement* Typed = AsTyped(T);
+    T = Typed != nullptr ? Typed->NestedOuter : nullptr;
   }
   return false;
 }

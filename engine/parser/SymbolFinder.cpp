@@ -33,7 +33,6 @@ bool OpensUnknownType(const TWithStack& WithStack) {
   return false;
 }
 
-
 bool EndsWithIgnoringCase(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && SameTextAscii(Text.substr(Text.size() - Suffix.size()), Suffix);
 }
