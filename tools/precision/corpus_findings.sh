@@ -8,6 +8,14 @@
 # BINDIR holds kivdev and the engine library (default build/release/tools);
 # the corpus is $KIV_CORPUS, else ../shared/corpus beside the source tree.
 #
+# Projects that need folders of their code base on the search path get them,
+# as their IDE library path or build scripts do: Indy's packages and programs
+# the Lib/System, Lib/Core and Lib/Protocols folders (their packages require
+# one another); mORMot2's programs without a project file of their own (the
+# regression tests, src/tools) the unit and include folders of its build
+# scripts. Indy's projects for Delphi for .NET (*Net.dpk, Indy.Sockets*.dpr,
+# Test/TestDotNet) are for a compiler no current Delphi is and are left out.
+#
 # --sibling-dproj: a program without a project file of its own name
 # (app.dpr, no app.dproj) but with project files per IDE version beside it
 # (app.XE2.dproj, app_D12.dproj, ... whose <MainSource> names app.dpr) runs
@@ -25,7 +33,9 @@ corpus=${KIV_CORPUS:-$top/../shared/corpus}
 mkdir -p "$out"; out=$(cd "$out" && pwd)
 export bin out sibling
 cd "$corpus"
-find . \( -name '*.dpr' -o -name '*.dpk' \) | sort | xargs -P 16 -I{} bash -c '
+find . \( -name '*.dpr' -o -name '*.dpk' \) \
+  \! \( -path './Indy/*' \( -name '*Net.dpk' -o -name 'Indy.Sockets*.dpr' -o -path '*/TestDotNet/*' \) \) |
+  sort | xargs -P 16 -I{} bash -c '
   # IDE version suffixes of per-IDE project file names, oldest first; the
   # names on one line are one version.
   ides="2007 D2007
@@ -74,6 +84,18 @@ find . \( -name '*.dpr' -o -name '*.dpk' \) | sort | xargs -P 16 -I{} bash -c '
   f="$1"; n=$(printf "%s" "${f#./}" | sed "s|/|__|g")
   main=$f
   if [ "$sibling" = 1 ]; then p=$(sibling_dproj "$f"); [ -n "$p" ] && main=$p; fi
+  # The folders of its code base that the project needs on the search path.
+  search=()
+  case "$f" in
+    ./Indy/*)
+      for d in System Core Protocols; do search+=(--search "$PWD/Indy/Lib/$d"); done ;;
+    ./mORMot2/*)
+      if [ ! -e "${f%.*}.dproj" ]; then
+        for d in "" core net lib db rest soa crypt script orm app ui misc; do
+          search+=(--search "$PWD/mORMot2/src${d:+/$d}")
+        done
+      fi ;;
+  esac
   { [ "$main" = "$f" ] || echo "project=${main#./}"; } >"$out/$n.txt"
-  rc=0; timeout 600 "$bin/kivdev" analyze --library "$bin/libQuibrex.Voxcore64.so" --checks all "$main" >>"$out/$n.txt" 2>&1 || rc=$?
+  rc=0; timeout 600 "$bin/kivdev" analyze --library "$bin/libQuibrex.Voxcore64.so" --checks all "${search[@]}" "$main" >>"$out/$n.txt" 2>&1 || rc=$?
   echo "rc=$rc" >>"$out/$n.txt"' _ {}
