@@ -11,9 +11,10 @@
 # Projects that need folders of their code base on the search path get them,
 # as their IDE library path or build scripts do: Indy's packages and programs
 # the Lib/System, Lib/Core and Lib/Protocols folders (their packages require
-# one another); mORMot2's programs without a project file of their own (the
-# regression tests, src/tools) the unit and include folders of its build
-# scripts. Indy's projects for Delphi for .NET (*Net.dpk, Indy.Sockets*.dpr,
+# one another); mORMot2's programs the unit and include folders of its build
+# scripts, which its users put on the IDE's library path (the regression tests
+# and src/tools have no project file; many examples' project files name
+# folders a level off). Indy's projects for Delphi for .NET (*Net.dpk, Indy.Sockets*.dpr,
 # Test/TestDotNet) are for a compiler no current Delphi is and are left out.
 #
 # --sibling-dproj: a program without a project file of its own name
@@ -90,11 +91,9 @@ find . \( -name '*.dpr' -o -name '*.dpk' \) \
     ./Indy/*)
       for d in System Core Protocols; do search+=(--search "$PWD/Indy/Lib/$d"); done ;;
     ./mORMot2/*)
-      if [ ! -e "${f%.*}.dproj" ]; then
-        for d in "" core net lib db rest soa crypt script orm app ui misc; do
-          search+=(--search "$PWD/mORMot2/src${d:+/$d}")
-        done
-      fi ;;
+      for d in "" core net lib db rest soa crypt script orm app ui misc; do
+        search+=(--search "$PWD/mORMot2/src${d:+/$d}")
+      done ;;
   esac
   { [ "$main" = "$f" ] || echo "project=${main#./}"; } >"$out/$n.txt"
   rc=0; timeout 600 "$bin/kivdev" analyze --library "$bin/libQuibrex.Voxcore64.so" --checks all "${search[@]}" "$main" >>"$out/$n.txt" 2>&1 || rc=$?
