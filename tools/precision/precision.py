@@ -7,7 +7,8 @@
 #                                      the sample, with each finding's verdict or "-" (FILE keeps it,
 #                                      its first line naming the seed and the outputs it was drawn from)
 #   precision.py todo    --out DIR [--seed S]  the unjudged findings of the sample, with the source lines around them
-#   precision.py table   --out DIR [--seed S]  per-check precision of the judged sample, then per family and in all
+#   precision.py table   --out DIR [--seed S]  per-check precision of the judged sample, then per family, in all
+#                                      and per code base
 #
 # A fresh measure draws its sample with a seed no earlier measure used (--seed), after the last
 # change to the checks, and is judged before anything is changed from it.
@@ -137,7 +138,22 @@ def main():
                 g[0] += totals[code]
                 g[1] += len(sample[code])
                 g[2].update(n)
+        # Then one line per code base (the corpus folder a finding's file lies in).
+        bases = collections.OrderedDict()
+        for code in codes:
+            for k in sample[code]:
+                base = found[k][1].split("/", 1)[0]
+                b = bases.setdefault(base, [0, 0, collections.Counter()])
+                b[1] += 1
+                if k in judged:
+                    b[2][judged[k][0]] += 1
+        for key in found:
+            base = found[key][1].split("/", 1)[0]
+            if base in bases:
+                bases[base][0] += 1
         groups.move_to_end("all")
+        for base in sorted(bases):
+            groups[base] = bases[base]
         for group, (found_n, sampled_n, n) in groups.items():
             if sum(n.values()):
                 print("\t".join([group, str(found_n), str(sampled_n), str(sum(n.values()))] +
