@@ -69,6 +69,13 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
   const std::string NotXml = S.Write("Junk.dproj", "this is no project\n");
   const std::string NoMain = S.Write("NoMain.dproj", "<Project><PropertyGroup><Base>True</Base></PropertyGroup></Project>\n");
   S.Write("Inside/App.dproj", "");
+  // A project whose XML breaks after its main source, and a program whose
+  // project file beside it does.
+  S.Write("App.dpr", "program App;\nbegin\nend.\n");
+  const std::string Broken = S.Write("Broken.dproj", "<Project>\n<PropertyGroup>\n<MainSource>App.dpr</MainSource>\n"
+                                                     "</PropertyGroup>\n</Projct>\n");
+  S.Write("Side/Side.dproj", "<Project>\n<PropertyGroup>\n<MainSource>Side.dpr</MainSource>\n</PropertyGroup>\n</Projct>\n");
+  const std::string Side = S.Write("Side/Side.dpr", "program Side;\nbegin\nend.\n");
   struct TCase {
     std::vector<std::string> Args;
     std::string Line;
@@ -79,6 +86,8 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
       {{Empty}, "Empty.dproj names no main source"},
       {{NotXml}, "Junk.dproj names no main source"},
       {{NoMain}, "NoMain.dproj names no main source"},
+      {{Broken}, "Broken.dproj cannot be read ("},
+      {{Side}, "Side.dproj cannot be read ("},
       {{"--target", "128", kDemo}, "--target takes a compiler target 0..127 (kivdev targets lists them), not \"128\""},
       {{"--target", "-1", kDemo}, "not \"-1\""},
       {{"--target", "abc", kDemo}, "not \"abc\""},

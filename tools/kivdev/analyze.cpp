@@ -229,20 +229,31 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
       return Main + " names no main source (no <MainSource> element: an empty or broken project file?); give "
                     "the project's .dpr or .dpk instead";
   }
-  if (Config.empty()) return {};
   // The option file the run reads: the .dproj itself, or the one beside the
   // project source for the targets that read a .dproj.
   const std::string OptionFile = Dproj ? EngineMain : kiv::OptionFileOf(EngineMain, Target);
   if (!EndsWithNoCase(OptionFile, ".dproj") || !plat::TPathResolver().FileExists(OptionFile)) return {};
-  std::vector<std::string> Configs;
-  try {
-    Configs = kiv::ReadDprojConfigurations(OptionFile);
-  } catch (const std::exception&) {
-    return {};
+  if (!Config.empty()) {
+    std::vector<std::string> Configs;
+    try {
+      Configs = kiv::ReadDprojConfigurations(OptionFile);
+    } catch (const std::exception&) {
+    }
+    if (!Configs.empty() && std::find(Configs.begin(), Configs.end(), Config) == Configs.end())
+      return plat::ToNativePath(OptionFile) + " has no configuration \"" + Config + "\"; give --config one of: " +
+             Joined(Configs) + " (the names are compared exactly)";
   }
-  if (Configs.empty() || std::find(Configs.begin(), Configs.end(), Config) != Configs.end()) return {};
-  return plat::ToNativePath(OptionFile) + " has no configuration \"" + Config + "\"; give --config one of: " + Joined(Configs) +
-         " (the names are compared exactly)";
+  // A project file the reader refuses would leave the run without the
+  // project's search path, defines and configuration: a run of a few units
+  // that passes for the project's.
+  std::string Configuration = Config, SearchPath, Aliases, Defines, Namespaces, DefaultNamespace, Error;
+  kiv::TStringList Switches;
+  if (!kiv::ReadProjectOptionFile(EngineMain, Target, Configuration, Switches, SearchPath, Aliases, Defines,
+                                  Namespaces, DefaultNamespace, &Error) &&
+      !Error.empty())
+    return plat::ToNativePath(OptionFile) + " cannot be read (" + Error +
+           "), so the run would miss the project's search path and options; mend the project file";
+  return {};
 }
 
 // The first word of a Pascal source, past blanks, comments and directives:
