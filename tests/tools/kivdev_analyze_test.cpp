@@ -164,6 +164,13 @@ TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
   const kivtest::TKivdevRun Good = kivtest::RunKivdevApart({"analyze", Dir + "/App.dpr"});
   EXPECT_EQ(Good.ExitCode, 0);
   EXPECT_TRUE(Good.Errors.empty()) << Good.Errors.front();
+  // A --module unit that is not there is told there too.
+  const kivtest::TKivdevRun NoModule = kivtest::RunKivdevApart({"analyze", "--module", "Nope.pas", Dir + "/App.dpr"});
+  EXPECT_EQ(NoModule.ExitCode, 1);
+  ASSERT_EQ(NoModule.Errors.size(), 1u);
+  EXPECT_TRUE(NoModule.Errors[0].starts_with("kivdev analyze: the --module unit Nope.pas was not found: Cannot find "))
+      << NoModule.Errors[0];
+  EXPECT_TRUE(NoModule.Errors[0].ends_with("/Nope.pas")) << NoModule.Errors[0];
 }
 
 TEST(KivdevAnalyze, HelpShowsTheOptions) {

@@ -161,13 +161,17 @@ struct TPrinter {
   std::string Last;
   // What the run said about its main file, for the line kivdev adds.
   bool CannotFind = false;
+  std::string CannotFindText;  // the engine's line for it
   bool NotSource = false;
   static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
     auto& Self = *static_cast<TPrinter*>(Context);
     Self.Last = plat::Utf16ToUtf8(Message);
     Self.FreeString(Message);
     *Self.Out << Self.Last << '\n' << std::flush;
-    if (Self.Last.starts_with("Cannot find ")) Self.CannotFind = true;
+    if (Self.Last.starts_with("Cannot find ")) {
+      Self.CannotFind = true;
+      Self.CannotFindText = Self.Last;
+    }
     if (Self.Last.starts_with("Error loading module ") &&
         Self.Last.find("Check that the file format is ANSI or UTF8") != std::string::npos)
       Self.NotSource = true;
@@ -605,7 +609,7 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 2;
   }
 
-  TPrinter Printer{&Out, FreeString, {}};
+  TPrinter Printer{&Out, FreeString, {}, false, {}, false};
   const std::u16string WideConfig = plat::Utf8ToUtf16(Config);
   const std::u16string WideMain = plat::Utf8ToUtf16(Main);
   const std::u16string WideModule = plat::Utf8ToUtf16(Module);
@@ -623,6 +627,11 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
       Err << "kivdev analyze: " << Why << '\n';
       return 1;
     }
+  } else if (Printer.CannotFind && Printer.Last.size() <= 1) {
+    // The engine names the unit it could not find; the run ends with nothing.
+    Err << "kivdev analyze: the --module unit " << Module << " was not found: "
+        << (Printer.CannotFindText.empty() ? std::string("check its name") : Printer.CannotFindText) << '\n';
+    return 1;
   }
   return Completed ? 0 : 1;
 }
