@@ -36,6 +36,11 @@ class KivdevTest : public ::testing::Test {
 // "kivdev help" lists each subcommand once, with its arguments after its
 // name: an option or a word, never the name again.
 TEST_F(KivdevTest, HelpListsEachCommandWithItsArguments) {
+  for (const char* Flag : {"--help", "-h"}) {
+    const TRun Other = RunKivdev({Flag});
+    EXPECT_EQ(Other.ExitCode, 0) << Flag;
+    EXPECT_EQ(Other.Lines, RunKivdev({"help"}).Lines) << Flag;
+  }
   const TRun run = RunKivdev({"help"});
   EXPECT_EQ(run.ExitCode, 0);
   ASSERT_GT(run.Lines.size(), 10u);

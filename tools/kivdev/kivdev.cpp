@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
     std::ostream* Previous;
     ~TTie() { std::cerr.tie(Previous); }
   } Tie{std::cerr.tie(&Out)};
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "help") == 0) {
+  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+      std::strcmp(argv[1], "help") == 0) {
     if (argc < 2) {
       kivdev::PrintUsage(std::cerr);
       return 2;
