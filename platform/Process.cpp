@@ -60,8 +60,18 @@ bool TChildProcess::Start(const std::string& Program, const std::vector<std::str
   posix_spawn_file_actions_t Actions;
   ::posix_spawn_file_actions_init(&Actions);
   ::posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
+  // The child starts with the default action of SIGPIPE, whatever its parent
+  // ignores (a host that reports failed writes itself ignores it).
+  posix_spawnattr_t Attributes;
+  ::posix_spawnattr_init(&Attributes);
+  sigset_t Defaults;
+  sigemptyset(&Defaults);
+  sigaddset(&Defaults, SIGPIPE);
+  ::posix_spawnattr_setsigdefault(&Attributes, &Defaults);
+  ::posix_spawnattr_setflags(&Attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t Pid = -1;
-  const int Result = ::posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ);
+  const int Result = ::posix_spawn(&Pid, Program.c_str(), &Actions, &Attributes, Argv.data(), environ);
+  ::posix_spawnattr_destroy(&Attributes);
   ::posix_spawn_file_actions_destroy(&Actions);
   if (Result != 0) {
     Error = std::strerror(Result);

@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "ide/host/Host.h"
+#include "platform/CheckedOutput.h"
 
 namespace {
 
@@ -119,11 +122,31 @@ int Usage(const std::string& Why) {
 
 }  // namespace
 
+static int RunKivide(int argc, char** argv, std::ostream& Out);
+
+int main(int argc, char** argv) {
+  // A reader that went away is a failed write, told as such, not a silent
+  // death by signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  plat::TCheckedOutput Output;
+  std::ostream Out(&Output);
+  // A line on standard error comes after the output written before it.
+  std::ostream* const Tied = std::cerr.tie(&Out);
+  int Status = RunKivide(argc, argv, Out);
+  Out.flush();
+  std::cerr.tie(Tied);
+  if (const int Error = Output.Close(); Error != 0) {
+    std::cerr << "kivide: standard output: " << std::strerror(Error) << "; the output was not written whole\n";
+    if (Status == 0) Status = 1;
+  }
+  return Status;
+}
+
 // The plug-in finds the IDE's application object and services by these names.
 extern "C" ide::IApplication* KivIdeApplication() { return GHost; }
 extern "C" ide::IIdeServices* KivIdeServices() { return GHost; }
 
-int main(int argc, char** argv) {
+static int RunKivide(int argc, char** argv, std::ostream& Out) {
   // By default the newest IDE whose plug-in build this kivide can load.
   int Package = 0;
   for (const kiv::TKivBuild& B : kiv::kKivBuilds)
@@ -143,7 +166,7 @@ int main(int argc, char** argv) {
     };
     std::string V;
     if (Arg == "--help" || Arg == "-h") {
-      std::cout << Help;
+      Out << Help;
       return 0;
     } else if (Arg == "--ide" && Value(V)) {
       char* End = nullptr;
@@ -176,7 +199,7 @@ int main(int argc, char** argv) {
 
   int Status = 0;
   {
-    kivide::THost Host(Options, std::cout, std::cerr);
+    kivide::THost Host(Options, Out, std::cerr);
     GHost = &Host;
     std::string Setup;
     if (!Project.empty()) {

@@ -226,6 +226,30 @@ TEST(Kivide, EachIdeOffersItsOwnServiceIdentifiersAndEntries) {
   }
 }
 
+// A write of the output that fails (a full disk, a reader that went away,
+// no standard output) fails the run with a line that says why.
+TEST(Kivide, AFailedWriteOfTheOutputFailsTheRun) {
+  const struct {
+    kivtest::TOutputSink Sink;
+    const char* Reason;
+  } Sinks[] = {{kivtest::TOutputSink::DevFull, "No space left on device"},
+               {kivtest::TOutputSink::PipeClosedEarly, "Broken pipe"},
+               {kivtest::TOutputSink::Closed, "Bad file descriptor"}};
+  const std::vector<std::vector<std::string>> Commands = {
+      {"--help"}, {"--plugin", KIV_TEST_PLUGIN, "-e", "actions", "-e", "menu", "-e", "quit"}};
+  for (const std::vector<std::string>& Args : Commands) {
+    ASSERT_EQ(kivtest::RunProgram(KIV_KIVIDE, Args).ExitCode, 0) << Args[0];
+    for (const auto& S : Sinks) {
+      SCOPED_TRACE(Args[0] + " / " + S.Reason);
+      const TKivdevRun Run = kivtest::RunProgramWithOutputOn(KIV_KIVIDE, Args, S.Sink);
+      EXPECT_EQ(Run.ExitCode, 1);
+      ASSERT_FALSE(Run.Lines.empty());
+      EXPECT_EQ(Run.Lines.back(), std::string("kivide: standard output: ") + S.Reason +
+                                      "; the output was not written whole");
+    }
+  }
+}
+
 TEST(Kivide, QuitReleasesTheWizardBeforeTheLibraryGoes) {
   TKivdevRun R = Kivide({"action Start timer", "quit", "echo never"});
   EXPECT_EQ(R.ExitCode, 0) << Joined(R);

@@ -149,11 +149,11 @@ inline TKivdevRun RunKivdevApart(const std::vector<std::string>& Args) {
 // reader takes the first bytes and then goes away.
 enum class TOutputSink { DevFull, Closed, PipeClosedEarly };
 
-// Runs "kivdev Args..." with its standard output on Sink; Lines are the
+// Runs "Program Args..." with its standard output on Sink; Lines are the
 // lines of its standard error.
-inline TKivdevRun RunKivdevWithOutputOn(const std::vector<std::string>& Args, TOutputSink Sink) {
+inline TKivdevRun RunProgramWithOutputOn(const std::string& Program, const std::vector<std::string>& Args,
+                                         TOutputSink Sink) {
   TKivdevRun Run;
-  const std::string Program = KivdevPath();
   std::vector<char*> Argv;
   Argv.push_back(const_cast<char*>(Program.c_str()));
   for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
@@ -198,6 +198,11 @@ inline TKivdevRun RunKivdevWithOutputOn(const std::vector<std::string>& Args, TO
   if (waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status)) Run.ExitCode = WEXITSTATUS(Status);
   Run.Lines = SplitLines(Output);
   return Run;
+}
+
+// The same of "kivdev Args...".
+inline TKivdevRun RunKivdevWithOutputOn(const std::vector<std::string>& Args, TOutputSink Sink) {
+  return RunProgramWithOutputOn(KivdevPath(), Args, Sink);
 }
 
 }  // namespace kivtest

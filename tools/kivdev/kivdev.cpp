@@ -1,7 +1,6 @@
 #include "kivdev.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/CheckedOutput.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <csignal>
 #include <cstring>
 #include <iostream>
-#include <streambuf>
 
 namespace kivdev {
 namespace {
@@ -27,78 +25,6 @@ void PrintUsage(std::ostream& out) {
   for (const Command& c : commands) out << "  kivdev " << c.Name << ' ' << c.Usage << '\n';
 }
 
-// Standard output written straight to descriptor 1, keeping the first
-// failure of any write (a full disk, a closed pipe, a closed descriptor):
-// a report cut short must not pass for a whole one. After a failure the rest
-// is dropped.
-class TCheckedOutput : public std::streambuf {
- public:
-  TCheckedOutput() {
-    setp(FBuffer, FBuffer + sizeof FBuffer);
-    // Started with standard output closed: nothing can be written, and the
-    // descriptor is held on /dev/null so that no file the command opens
-    // takes its number.
-    if (::fcntl(STDOUT_FILENO, F_GETFD) < 0 && errno == EBADF) {
-      FError = EBADF;
-      // (When standard input was closed too, /dev/null holds it as well.)
-      const int Null = ::open("/dev/null", O_WRONLY);
-      if (Null >= 0 && Null != STDOUT_FILENO) {
-        ::dup2(Null, STDOUT_FILENO);
-        if (Null > STDOUT_FILENO) ::close(Null);
-      }
-    }
-  }
-  ~TCheckedOutput() override { Drain(); }
-  TCheckedOutput(const TCheckedOutput&) = delete;
-  TCheckedOutput& operator=(const TCheckedOutput&) = delete;
-
-  // Writes what is buffered and closes the descriptor (a file system may
-  // report its failure only there); 0 when everything was written, else the
-  // errno of the first failure.
-  int Close() {
-    Drain();
-    if (!FClosed) {
-      FClosed = true;
-      if (::close(STDOUT_FILENO) != 0 && FError == 0 && errno != EINTR) FError = errno;
-    }
-    return FError;
-  }
-
- protected:
-  int_type overflow(int_type Ch) override {
-    Drain();
-    if (!traits_type::eq_int_type(Ch, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(Ch);
-      pbump(1);
-    }
-    return traits_type::not_eof(Ch);
-  }
-  int sync() override {
-    Drain();
-    return 0;
-  }
-
- private:
-  void Drain() {
-    const char* P = pbase();
-    std::size_t Left = static_cast<std::size_t>(pptr() - pbase());
-    while (Left > 0 && FError == 0 && !FClosed) {
-      const ssize_t N = ::write(STDOUT_FILENO, P, Left);
-      if (N < 0 && errno == EINTR) continue;
-      if (N <= 0) {
-        FError = N < 0 ? errno : EIO;
-        break;
-      }
-      P += N;
-      Left -= static_cast<std::size_t>(N);
-    }
-    setp(FBuffer, FBuffer + sizeof FBuffer);
-  }
-
-  char FBuffer[1 << 16];
-  int FError = 0;
-  bool FClosed = false;
-};
 
 }  // namespace
 
@@ -119,7 +45,7 @@ bool ParseTargetArg(const std::string& text, int& target) {
 
 // The exit code of a command whose output went to Output: a failed write
 // makes a run that succeeded fail, with a line that says so.
-static int Finish(kivdev::TCheckedOutput& Output, std::ostream& Out, const std::string& Who, int Code) {
+static int Finish(plat::TCheckedOutput& Output, std::ostream& Out, const std::string& Who, int Code) {
   Out.flush();
   const int Error = Output.Close();
   if (Error == 0) return Code;
@@ -131,7 +57,7 @@ int main(int argc, char** argv) {
   // A reader that went away is a failed write, told as such, not a silent
   // death by signal.
   std::signal(SIGPIPE, SIG_IGN);
-  kivdev::TCheckedOutput Output;
+  plat::TCheckedOutput Output;
   std::ostream Out(&Output);
   // A line on standard error comes after the output written before it, as
   // with std::cout (tied to std::cerr); the tie ends with Out.
