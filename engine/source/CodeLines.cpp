@@ -818,7 +818,12 @@ TCodeLines::TScanStep TCodeLines::ScanQuotes(TPreScan& Scan, TLineRef& T) {
     }
   }
   if (Scan.InLongString) return TScanStep::Plain;  // a quote inside a multi-line literal is text
-  const size_t Close = T.find('\'', Scan.Gap + 1);
+  // A literal runs to the next quote. A run of quotes that opens no
+  // multi-line literal is read that way two at a time (each pair an empty
+  // literal or a doubled quote), the same for every pair up to its last one
+  // or two: those pairs are taken at once, so that a long run costs its
+  // length, not its square.
+  const size_t Close = Run >= 3 ? Scan.Gap + 2 * ((Run - 1) / 2) - 1 : T.find('\'', Scan.Gap + 1);
   const size_t End = Close == std::string::npos ? T.size() : Close + 1;
   uint8_t& S = FStatuses[static_cast<size_t>(Scan.I)];
   if (Scan.Active) {

@@ -270,6 +270,10 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
     while (From + Run < N && Line[From + Run] == '\'') ++Run;
     return Run;
   };
+  // Where the run of quotes that ends the line starts (N when none does):
+  // only such a run can open a multi-line literal.
+  const size_t LastNotQuote = Line.find_last_not_of('\'');
+  const size_t FinalQuotes = LastNotQuote == std::string_view::npos ? 0 : LastNotQuote + 1;
   size_t I = 0;
   if (State == TCommentState::LongString) {
     // A multi-line literal from an earlier line goes on up to a run of three
@@ -294,8 +298,8 @@ bool FindIncludeDirective(TCompilerTarget Target, std::string_view ModuleName, s
     if (I == std::string_view::npos) break;
     const char C = Line[I];
     if (C == '\'') {
-      const size_t Run = QuoteRun(I);
-      if (Run >= 3 && Run % 2 == 1 && I + Run == N && HasMultiLineStrings(Target)) {
+      const size_t Run = I >= FinalQuotes ? N - I : 0;
+      if (Run >= 3 && Run % 2 == 1 && HasMultiLineStrings(Target)) {
         State = TCommentState::LongString;
         return false;
       }

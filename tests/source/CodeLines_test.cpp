@@ -105,7 +105,10 @@ TEST(PreScan, StatusesAndTexts) {
        {PI, C}, {"a;       ", "x;           y;"}},
       {"final end", {"begin", "end.", "trailing {"}, 119, "", {C, C}, {"begin", "end."}},
       {"not a final end", {"Send.", "x&end.", "a.end.", "rest"}, 119, "", {C, C, C}, {"Send.", "x&end.", "a.end."}},
-      {"truncated literal", {"x := 'abc"}, 119, "", {C}, {"x := 'abc"}},
+      {"truncated literal", {"x := 'abc"}, 119, "", {C}, {"x := 'abc"}},      // Runs of quotes inside a line are literals of doubled quotes; what
+      // follows them is code again, and a comment a comment.
+      {"runs of quotes", {"s := '''''''' + x; { c }", "t := '''''' { c }", "u := ''''' { '' } y;"}, 119, "",
+       {PCC, PCC, C}, {"s := '''''''' + x;  ", "t := ''''''  ", "u := ''''' { '' } y;"}},
   };
   for (const TStatusCase& Case : Cases) {
     TScan Scan(Case.Source, static_cast<TCompilerTarget>(Case.Target), Case.Defines);

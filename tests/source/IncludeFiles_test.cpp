@@ -47,6 +47,9 @@ TEST(IncludeDirective, FindsTheFirstIncludeOutsideLiteralsAndComments) {
        "(*$I yes.inc*)", ""},
       {"WriteLn('a quoted text that is long {$I no.inc}'); {$I q.inc}", 119, true, "q.inc",
        "WriteLn('a quoted text that is long {$I no.inc}'); ", "{$I q.inc}", ""},
+      // Runs of doubled quotes are literals; a run that ends the line opens none here.
+      {"s := '''''' + ''''' {$I no.inc} '; {$I r.inc} ''''", 119, true, "r.inc",
+       "s := '''''' + ''''' {$I no.inc} '; ", "{$I r.inc}", " ''''"},
   };
   for (const TIncludeCase& C : Cases) {
     std::string FileName, Directive, After, Before;
@@ -73,6 +76,7 @@ TEST(IncludeDirective, FindsTheFirstIncludeOutsideLiteralsAndComments) {
       {{"s := '{'; {$I lit.inc}"}, "lit.inc"},
       // A multi-line literal (from target 107 on) with a brace inside.
       {{"s := '''", "{$I no.inc} { text", "''';", "{$I yes.inc}"}, "yes.inc"},
+      {{"s := ''''' + '''''", "{$I no.inc} { text", "''';", "{$I yes.inc}"}, "yes.inc"},
       {{"s := '''", "a '' b ''''", "{$I no.inc}"}, ""},
       // Only three quotes at a line's start close it, as the tokenizer reads it.
       {{"s := '''", "a ''' {$I no.inc}"}, ""},
