@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/Utf.h"
@@ -43,6 +44,11 @@ std::u16string FailureLine(std::string_view Text) {
 TKivRunner::TKivRunner(const std::string& RunTag, const TEngineLibrary& Engine, std::string EngineFailure)
     : FEngine(Engine), FEngineFailure(std::move(EngineFailure)), FChannel(RunTag), FParent(::getppid()) {
   FChannel.OpenDataMapping();
+  if (!FChannel.ClaimFreshRing()) {
+    FChannel.CloseDataMapping();
+    throw std::runtime_error("the result ring of run " + RunTag +
+                             " is already in use (by another runner, or written before); nothing was written to it");
+  }
 }
 
 TKivRunner::~TKivRunner() { FChannel.CloseDataMapping(); }

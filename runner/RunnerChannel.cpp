@@ -181,6 +181,12 @@ void TRunnerChannel::OpenDataMapping() {
   FWriteCount = LoadAcquire(DataView()->WriteCount);
 }
 
+bool TRunnerChannel::ClaimFreshRing() noexcept {
+  TResultRing* Ring = DataView();
+  if (Ring == nullptr || FWriteCount != 0 || LoadAcquire(Ring->ReadCount) != 0) return false;
+  return std::atomic_ref<uint16_t>(Ring->Heartbeat).fetch_add(1, std::memory_order_acq_rel) == 0;
+}
+
 uint16_t TRunnerChannel::HeartbeatSeen() const noexcept {
   TResultRing* Ring = DataView();
   return Ring == nullptr ? 0 : std::atomic_ref<uint16_t>(Ring->Heartbeat).load(std::memory_order_relaxed);

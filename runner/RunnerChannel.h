@@ -199,6 +199,11 @@ class TRunnerChannel {
   // Copies the parameter area into Params and unmaps it again.
   void ReadParams(TRunnerParams& Params);
   void OpenDataMapping();
+  // Takes the mapped ring for this runner: true when it is fresh (nothing
+  // written or read, and no runner's heartbeat yet), which the first beat
+  // claims at once. Another runner started with the same tag finds it taken
+  // and must write nothing.
+  bool ClaimFreshRing() noexcept;
   bool CancelRequested() const noexcept;
   // Whether the ring has room for the slots of Line (one for a short line).
   bool RingHasRoom(std::u16string_view Line = {}) const noexcept;

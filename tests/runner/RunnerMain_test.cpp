@@ -195,6 +195,33 @@ TEST_F(RunnerTest, AnAreaOthersMayUseIsRefusedWithTheReason) {
       << Text;
 }
 
+// A second runner started with the tag of a running one finds the ring
+// taken and writes nothing into it: the first run's lines arrive alone.
+TEST_F(RunnerTest, ASecondRunnerOnARingInUseWritesNothing) {
+  Start(Params("lines:100000"));
+  WaitForWrites(kRingRoom);
+  const fs::path Errors = FFolder / "second.txt";
+  plat::TChildProcess Second;
+  std::string Error;
+  ASSERT_TRUE(Second.Start("/bin/sh", {"-c", "exec \"$0\" \"$1\" 2>\"$2\"", FRunner.string(), FChannel->RunTag(),
+                                       Errors.string()},
+                           Error))
+      << Error;
+  const auto Until = std::chrono::steady_clock::now() + 60s;
+  while (Second.Running() && std::chrono::steady_clock::now() < Until) std::this_thread::sleep_for(1ms);
+  const plat::TChildStatus Status = Second.Poll();
+  EXPECT_EQ(Status.State, plat::TChildState::Exited) << plat::DescribeChildStatus(Status);
+  EXPECT_EQ(Status.Code, 3);  // no channel
+  EXPECT_EQ(FChannel->DataView()->WriteCount, kRingRoom);
+  std::ifstream In(Errors);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("is already in use"), std::string::npos) << Text;
+  const std::vector<std::string> Lines = ReadAll();
+  ASSERT_EQ(Lines.size(), 100001u);
+  EXPECT_EQ(Lines.back(), "#100000;0");
+  ExpectExit(0);
+}
+
 // 100,000 findings while the plug-in reads late: the ring fills, the rest
 // waits in the backlog, and everything arrives in the engine's order with
 // the end line last.
