@@ -49,6 +49,7 @@
 #include "foundation/ProductFolders.h"
 #include "foundation/IdeBuilds.h"
 #include "kivdev.h"
+#include "temporary_paths.h"
 #include "platform/Module.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
@@ -454,7 +455,7 @@ std::string ChooseChecks(kiv::TEngineOptions& Options, const std::string& Checks
 // lives. The engine takes the library search path into every run.
 class TSearchDirs {
  public:
-  TSearchDirs(const std::vector<std::string>& Dirs, kiv::TCompilerTarget Target) {
+  TSearchDirs(const std::vector<std::string>& Dirs, kiv::TCompilerTarget Target) : FTemporary(false) {
     if (Dirs.empty()) return;
     const std::string Key = kiv::IdeLibraryKeyOfTarget(Target);
     const std::string_view Value = kiv::IdeSearchPathValueName(Target);
@@ -488,6 +489,7 @@ class TSearchDirs {
     std::string Name = (std::filesystem::temp_directory_path() / "kivdev-registry-XXXXXX").string();
     const int Fd = ::mkstemp(Name.data());
     if (Fd < 0) return;
+    FTemporary.Add(Name);
     const bool Written = ::write(Fd, Bytes.data(), Bytes.size()) == static_cast<ssize_t>(Bytes.size());
     ::close(Fd);
     FFile = Name;
@@ -508,6 +510,8 @@ class TSearchDirs {
  private:
   std::string FGiven;
   std::string FFile;
+  // SIGINT is the run's cancel, after which the file goes as usual.
+  kivdev::TTemporaryPaths FTemporary;
 };
 
 int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {

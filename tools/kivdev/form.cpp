@@ -20,6 +20,7 @@
 
 #include "foundation/FilePaths.h"
 #include "kivdev.h"
+#include "temporary_paths.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/FormObjects.h"
@@ -130,6 +131,7 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   // run alone (the temporary folder is shared with other users: nothing is
   // written through a name someone else may have prepared there).
   std::string Template = (fs::temp_directory_path() / "kivdev_form_XXXXXX").string();
+  kivdev::TTemporaryPaths Temporary(true);
   if (::mkdtemp(Template.data()) == nullptr) {
     Err << "kivdev form: cannot make a work folder in " << fs::temp_directory_path().string() << "\n";
     return 1;
@@ -138,6 +140,9 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   const std::string Ext = fs::path(File).extension().string();
   const fs::path FormFile = Dir / ("Form" + Ext);
   const fs::path UnitFile = Dir / "Form.pas";
+  Temporary.Add(Dir.string());
+  Temporary.Add(FormFile.string());
+  Temporary.Add(UnitFile.string());
   const bool Written = WriteNewFile(FormFile, Bytes) &&
                        WriteNewFile(UnitFile, "unit Form;\ninterface\nimplementation\n{$R *" + Ext + "}\nend.\n");
   int Code = 0;
