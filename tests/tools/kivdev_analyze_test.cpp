@@ -76,6 +76,11 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
                                                      "</PropertyGroup>\n</Projct>\n");
   S.Write("Side/Side.dproj", "<Project>\n<PropertyGroup>\n<MainSource>Side.dpr</MainSource>\n</PropertyGroup>\n</Projct>\n");
   const std::string Side = S.Write("Side/Side.dpr", "program Side;\nbegin\nend.\n");
+  const std::string Locked = S.Write("Locked.dproj", "<Project>\n<PropertyGroup>\n<MainSource>App.dpr</MainSource>\n"
+                                                     "</PropertyGroup>\n</Project>\n");
+  std::filesystem::permissions(Locked, std::filesystem::perms::none);
+  // (Root reads every file: the case then reads as a good project.)
+  const bool LockedReads = std::ifstream(Locked).good();
   struct TCase {
     std::vector<std::string> Args;
     std::string Line;
@@ -88,6 +93,7 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
       {{NoMain}, "NoMain.dproj names no main source"},
       {{Broken}, "Broken.dproj cannot be read ("},
       {{Side}, "Side.dproj cannot be read ("},
+      {{LockedReads ? Broken : Locked}, LockedReads ? "Broken.dproj cannot be read (" : "Locked.dproj cannot be read ("},
       {{"--target", "128", kDemo}, "--target takes a compiler target 0..127 (kivdev targets lists them), not \"128\""},
       {{"--target", "-1", kDemo}, "not \"-1\""},
       {{"--target", "abc", kDemo}, "not \"abc\""},

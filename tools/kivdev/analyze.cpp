@@ -225,11 +225,13 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
   const std::string EngineMain = plat::GivenPathForEngine(Main);
   const bool Dproj = EndsWithNoCase(Main, ".dproj");
   if (Dproj) {
-    std::string Source;
+    std::string Source, Unreadable;
     try {
       Source = kiv::ReadDprojMainSource(EngineMain);
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+      Unreadable = E.what();
     }
+    if (Source.empty() && !Unreadable.empty()) return Main + " cannot be read (" + Unreadable + ")";
     if (Source.empty())
       return Main + " names no main source (no <MainSource> element: an empty or broken project file?); give "
                     "the project's .dpr or .dpk instead";
