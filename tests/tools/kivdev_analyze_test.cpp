@@ -103,6 +103,9 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
       {{"--set", "Foo=1", kDemo}, "no option field \"Foo\" for --set; the fields: ExcludedDirs, ExcludeDelphiSource,"},
       {{"--config", "Relase", kDemo}, "Demo.dproj has no configuration \"Relase\"; give --config one of: Debug, Release"},
       {{kDemo, kDemo}, "one MAIN file only"},
+      {{"--options", "/nonexistent/record.bin", kDemo},
+       "--options /nonexistent/record.bin cannot be read: No such file or directory"},
+      {{"--options", kDemo, kDemo}, "does not hold an option record of 17240 bytes (it holds "},
   };
   for (const TCase& C : Cases) {
     std::vector<std::string> Args = {"analyze"};

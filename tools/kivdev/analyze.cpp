@@ -568,13 +568,14 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
 
   kiv::TEngineOptions Options = DefaultOptions(Target8);
   if (!OptionsFile.empty()) {
-    std::ifstream In(OptionsFile, std::ios::binary);
-    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-    if (!In || Bytes.size() != sizeof Options) {
-      Err << "kivdev analyze: " << OptionsFile << " does not hold an option record of " << sizeof Options
-          << " bytes\n";
-      return 2;
-    }
+    std::string Bytes, Error;
+    if (!plat::ReadWholeFile(OptionsFile, Bytes, Error))
+      return UsageError(Err, "--options " + OptionsFile + " cannot be read: " + Error);
+    if (Bytes.size() != sizeof Options)
+      return UsageError(Err, "--options " + OptionsFile + " does not hold an option record of " +
+                                 std::to_string(sizeof Options) + " bytes (it holds " + std::to_string(Bytes.size()) +
+                                 ": an option record is the engine's whole record, as the plug-in hands it to "
+                                 "the engine; the ini file of the options dialog is no such record)");
     std::memcpy(&Options, Bytes.data(), sizeof Options);
   }
   if (!Checks.empty()) {
