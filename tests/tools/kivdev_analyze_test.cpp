@@ -103,6 +103,8 @@ TEST(KivdevAnalyze, BadInputGetsOneLineSayingWhatIsWrong) {
       {{"--set", "Foo=1", kDemo}, "no option field \"Foo\" for --set; the fields: ExcludedDirs, ExcludeDelphiSource,"},
       {{"--config", "Relase", kDemo}, "Demo.dproj has no configuration \"Relase\"; give --config one of: Debug, Release"},
       {{kDemo, kDemo}, "one MAIN file only"},
+      {{"--set", "SummaryForSections=yes", kDemo},
+       "bad value for SummaryForSections: \"yes\"; it takes 0, 1, true or false"},
       {{"--options", "/nonexistent/record.bin", kDemo},
        "--options /nonexistent/record.bin cannot be read: No such file or directory"},
       {{"--options", kDemo, kDemo}, "does not hold an option record of 17240 bytes (it holds "},

@@ -373,6 +373,21 @@ std::string WhyNothingRan(const std::string& Main, const TPrinter& Printer, bool
          "\" (line " + std::to_string(First.Line) + "); is it Delphi source?";
 }
 
+// What --set takes for a field of the kind, for the line that refuses a value.
+const char* AcceptedValues(kiv::TEngineOptionKind Kind) {
+  switch (Kind) {
+    case kiv::TEngineOptionKind::Text:
+      return "any text";
+    case kiv::TEngineOptionKind::Boolean:
+      return "0, 1, true or false";
+    case kiv::TEngineOptionKind::Byte:
+      return "a number 0 to 255";
+    case kiv::TEngineOptionKind::CheckSet:
+      return "a set of check bits: a decimal number (64-bit) or 0x and hexadecimal digits";
+  }
+  return "another value";
+}
+
 // The fields --set knows, for the line that refuses another name.
 std::string FieldNames() {
   std::vector<std::string> Names;
@@ -590,7 +605,8 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     if (Field == nullptr)
       return UsageError(Err, "no option field \"" + S.substr(0, Eq) + "\" for --set; the fields: " + FieldNames());
     if (!kiv::SetEngineOptionField(Options, *Field, std::string_view(S).substr(Eq + 1))) {
-      Err << "kivdev analyze: bad value for " << Field->Name << ": \"" << S.substr(Eq + 1) << "\"\n";
+      Err << "kivdev analyze: bad value for " << Field->Name << ": \"" << S.substr(Eq + 1) << "\"; it takes "
+          << AcceptedValues(Field->Kind) << '\n';
       return 2;
     }
   }
