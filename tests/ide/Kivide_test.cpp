@@ -235,11 +235,17 @@ TEST(Kivide, AFailedWriteOfTheOutputFailsTheRun) {
   } Sinks[] = {{kivtest::TOutputSink::DevFull, "No space left on device"},
                {kivtest::TOutputSink::PipeClosedEarly, "Broken pipe"},
                {kivtest::TOutputSink::Closed, "Bad file descriptor"}};
-  const std::vector<std::vector<std::string>> Commands = {
-      {"--help"}, {"--plugin", KIV_TEST_PLUGIN, "-e", "actions", "-e", "menu", "-e", "quit"}};
+  // Output longer than the pipe holds, so that the reader going away is
+  // seen by a write (the help alone may fit the pipe).
+  std::vector<std::string> Long = {"--plugin", KIV_TEST_PLUGIN};
+  for (int I = 0; I < 40; ++I) Long.insert(Long.end(), {"-e", "actions"});
+  Long.insert(Long.end(), {"-e", "quit"});
+  const std::vector<std::vector<std::string>> Commands = {{"--help"}, Long};
   for (const std::vector<std::string>& Args : Commands) {
-    ASSERT_EQ(kivtest::RunProgram(KIV_KIVIDE, Args).ExitCode, 0) << Args[0];
+    const TKivdevRun Whole = kivtest::RunProgram(KIV_KIVIDE, Args);
+    ASSERT_EQ(Whole.ExitCode, 0) << Args[0];
     for (const auto& S : Sinks) {
+      if (S.Sink == kivtest::TOutputSink::PipeClosedEarly && Args.size() == 1) continue;
       SCOPED_TRACE(Args[0] + " / " + S.Reason);
       const TKivdevRun Run = kivtest::RunProgramWithOutputOn(KIV_KIVIDE, Args, S.Sink);
       EXPECT_EQ(Run.ExitCode, 1);

@@ -140,6 +140,7 @@ TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
   S.Write("Comments.pas", "\xEF\xBB\xBF{ a unit to come }\n// later\n");
   S.Write("Notes.pas", "{ notes }\n\nhello world\n");
   S.Write("Page.dpr", "<html>\n</html>\n");
+  S.Write("Unit.dpr", "{ a unit saved as a program }\nunit Unit;\ninterface\nimplementation\nend.\n");
   struct TCase {
     std::string Main;
     std::string Output;  // the engine's message, on standard output
@@ -148,17 +149,21 @@ TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
   const std::vector<TCase> Cases = {
       {Dir + "/Ap.dpr", "Cannot find " + Dir + "/Ap.dpr",
        "kivdev analyze: there is no file " + Dir + "/Ap.dpr; check its name (its folder holds App.dpr, Empty.dpr, "
-       "Gone.dproj, Page.dpr)"},
+       "Gone.dproj, Page.dpr, Unit.dpr)"},
       {Dir + "/Gone.dproj", "Cannot find " + Dir + "/Gone.dpr",
        "kivdev analyze: " + Dir + "/Gone.dproj names the main source " + Dir +
            "/Gone.dpr, and there is no such file; mend its <MainSource> or give the project's .dpr or .dpk"},
-      {Dir + "/Empty.dpr", "Analysis completed",
+      // Refused before any run: nothing on standard output reads as one.
+      {Dir + "/Empty.dpr", "",
        "kivdev analyze: " + Dir + "/Empty.dpr holds no program, library, package or unit: it is empty"},
-      {Dir + "/Empty.pas", "Analysis completed",
+      {Dir + "/Empty.pas", "",
        "kivdev analyze: " + Dir + "/Empty.pas holds no program, library, package or unit: it is empty"},
-      {Dir + "/Comments.pas", "Error loading module Comments.\r",
+      {Dir + "/Comments.pas", "",
        "kivdev analyze: " + Dir +
            "/Comments.pas holds no program, library, package or unit: it holds only blanks and comments"},
+      {Dir + "/Unit.dpr", "",
+       "kivdev analyze: " + Dir + "/Unit.dpr holds a unit, not a program, library or package (line 2); a unit "
+       "is analysed as a .pas"},
       {Dir + "/Notes.pas", "Check that the file format is ANSI or UTF8.",
        "kivdev analyze: " + Dir + "/Notes.pas holds no program, library, package or unit heading: its first word "
        "is \"hello\" (line 3); is it Delphi source?"},
@@ -169,7 +174,10 @@ TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
   for (const TCase& C : Cases) {
     const kivtest::TKivdevRun Run = kivtest::RunKivdevApart({"analyze", C.Main});
     EXPECT_EQ(Run.ExitCode, 1) << C.Main;
-    EXPECT_TRUE(Run.Has(C.Output)) << C.Main << "\n" << kivtest::Joined(Run);
+    if (*C.Output.c_str() == 0)
+      EXPECT_EQ(Run.Lines, std::vector<std::string>{}) << C.Main;
+    else
+      EXPECT_TRUE(Run.Has(C.Output)) << C.Main << "\n" << kivtest::Joined(Run);
     EXPECT_EQ(Run.Errors, std::vector<std::string>{C.Error});
   }
   const kivtest::TKivdevRun Good = kivtest::RunKivdevApart({"analyze", Dir + "/App.dpr"});

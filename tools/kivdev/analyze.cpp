@@ -388,6 +388,36 @@ const char* AcceptedValues(kiv::TEngineOptionKind Kind) {
   return "another value";
 }
 
+// Why Main is refused before any run, its text read: a main source that
+// holds nothing to analyse (empty, or blanks and comments with no directive
+// that could bring code in), or a program or package file that holds a unit.
+// Empty when the run is to be made.
+std::string RefusedBeforeTheRun(const std::string& Main) {
+  std::string Source = Main;
+  if (EndsWithNoCase(Main, ".dproj")) {
+    try {
+      Source = plat::ToNativePath(kiv::ReadDprojMainSource(plat::GivenPathForEngine(Main)));
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
+  const std::optional<std::string> Found = plat::TPathResolver().Resolve(plat::GivenPathForEngine(Source));
+  std::string Bytes, Error;
+  if (!Found || !plat::ReadWholeFile(*Found, Bytes, Error)) return {};
+  const TFirstWord First = FirstWordOf(Bytes);
+  if (First.Word.empty()) {
+    if (Bytes.find("{$") != std::string::npos || Bytes.find("(*$") != std::string::npos) return {};
+    return Source + " holds no program, library, package or unit: " +
+           (Bytes.find_first_not_of(" \t\r\n\f\v\xEF\xBB\xBF\xFF\xFE") == std::string::npos
+                ? "it is empty"
+                : "it holds only blanks and comments");
+  }
+  if (kiv::SameTextAscii(First.Word, "unit") && (EndsWithNoCase(Source, ".dpr") || EndsWithNoCase(Source, ".dpk")))
+    return Source + " holds a unit, not a program, library or package (line " + std::to_string(First.Line) +
+           "); a unit is analysed as a .pas";
+  return {};
+}
+
 // The fields --set knows, for the line that refuses another name.
 std::string FieldNames() {
   std::vector<std::string> Names;
@@ -616,6 +646,12 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
       Library = FromEnv;
     else
       Library = OwnFolder() + "/" + kEngineFileName;
+  }
+  if (Module.empty()) {
+    if (const std::string Why = RefusedBeforeTheRun(Main); !Why.empty()) {
+      Err << "kivdev analyze: " << Why << '\n';
+      return 1;
+    }
   }
   std::string Reason;
   void* const Handle = plat::LoadModule(Library, &Reason);
