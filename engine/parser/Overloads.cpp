@@ -415,7 +415,14 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         const TOverloadCallParam* A = Arg(J);
         // An anonymous method matches no parameter exactly: its type is none.
         if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
-        if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
+        if (A == nullptr || A->ArgKind != oakDesignator) continue;
+        // A designator that named nothing the run knows (a member of a
+        // type reached through a call, TValue.Create(...)): its type is
+        // unknown, which matches no parameter exactly.
+        if (A->Elements.empty()) {
+          Exact = false;
+          continue;
+        }
         // A member that was not found: of unknown type.
         const TAbsBaseElement* Last = A->Designated;
         if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
