@@ -220,6 +220,46 @@ bool RefusesAnonymousMethod(const TPascalParameter* P, const TOverloadCallParam&
   return !P->IsUntypedParam() && Kind != ktUnknown && Kind != ktProceduralType && !IsVariantKind(Kind);
 }
 
+// The type a set's elements are of, through subranges and aliases; nil when
+// unknown.
+const TAbsBaseElement* SetElementBottom(const TAbsBaseElement* T) {
+  const TAbsTypedElement* Typed = AsTyped(T);
+  if (Typed == nullptr) return nullptr;
+  const TAbsBaseElement* Bottom = Typed->GetBottomType();
+  return Bottom != nullptr ? Bottom : T;
+}
+
+// A set parameter over one enumeration refuses a "[...]" listing values of
+// another ([flOne] is no set of TKind), and one whose own declaration lists
+// its values (set of (a, b)) refuses values of a named enumeration. A value
+// of an enumeration declared inside a set type names that set: it goes to
+// that set only.
+bool ListsOtherEnumeration(const TPascalParameter* P, const TOverloadCallParam& A) {
+  const TAbsTypedElement* Values = A.ArgType;
+  const TPascalType* Set = AsType(P->PasType);
+  if (Values == nullptr || Set == nullptr || Set->PasTypeKind != ktSet) return false;
+  if (Values->PasTypeKind == ktSet) return Values != Set && !SameBottomType(Values, Set);
+  if (Values->PasTypeKind != ktEnum) return false;
+  const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
+  if (Elements == nullptr) return Set->Members.Count() > 0;
+  const TAbsBaseElement* Listed = SetElementBottom(Values);
+  return TypeKindOf(Elements) == ktEnum && Elements != Listed && !SameBottomType(Elements, Listed);
+}
+
+// The parameter takes the values a "[...]" lists as they are: a set over
+// their enumeration (or the set type declaring them), or an array of their
+// type.
+bool TakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A) {
+  const TAbsTypedElement* Values = A.ArgType;
+  if (Values == nullptr) return false;
+  if (ArrayElementType(P) == Values) return true;
+  const TPascalType* Set = AsType(P->PasType);
+  if (Set == nullptr || Set->PasTypeKind != ktSet) return false;
+  if (Values == Set) return true;
+  const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
+  return Elements != nullptr && Elements == SetElementBottom(Values);
+}
+
 // A value that is no variable: a var or out parameter refuses it.
 bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
 
@@ -333,6 +373,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
             // owner: no such comparison for a set.
             if (!P->IsUntypedParam() &&
                 (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
+                 ListsOtherEnumeration(P, *A) ||
                  (A->ArgType != nullptr && A->ArgType == P->PasType && Kind != ktSet && A->ArgType->PasTypeKind != ktSet))) {
               Stop = true;
               C.DropGuarded(I);
@@ -415,6 +456,8 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         const TOverloadCallParam* A = Arg(J);
         // An anonymous method matches no parameter exactly: its type is none.
         if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
+        // Nor does a "[...]" unless the parameter takes what it lists.
+        if (A != nullptr && A->ArgKind == oakSetConstructor && !TakesListedValues(P, *A)) Exact = false;
         if (A == nullptr || A->ArgKind != oakDesignator) continue;
         // A designator that named nothing the run knows (a member of a
         // type reached through a call, TValue.Create(...)): its type is
