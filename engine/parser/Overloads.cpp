@@ -246,15 +246,12 @@ bool ListsOtherEnumeration(const TPascalParameter* P, const TOverloadCallParam& 
   return TypeKindOf(Elements) == ktEnum && Elements != Listed && !SameBottomType(Elements, Listed);
 }
 
-// The parameter takes the values a "[...]" lists as they are: a set over
-// their enumeration (or the set type declaring them), or an array of their
-// type.
-bool TakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A) {
+// A set parameter takes the values a "[...]" lists as they are: it is a set
+// over their enumeration, or the set type that declares them.
+bool SetTakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A) {
   const TAbsTypedElement* Values = A.ArgType;
-  if (Values == nullptr) return false;
-  if (ArrayElementType(P) == Values) return true;
   const TPascalType* Set = AsType(P->PasType);
-  if (Set == nullptr || Set->PasTypeKind != ktSet) return false;
+  if (Values == nullptr || Set == nullptr || Set->PasTypeKind != ktSet) return false;
   if (Values == Set) return true;
   const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
   return Elements != nullptr && Elements == SetElementBottom(Values);
@@ -456,8 +453,10 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         const TOverloadCallParam* A = Arg(J);
         // An anonymous method matches no parameter exactly: its type is none.
         if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
-        // Nor does a "[...]" unless the parameter takes what it lists.
-        if (A != nullptr && A->ArgKind == oakSetConstructor && !TakesListedValues(P, *A)) Exact = false;
+        // Nor does a "[...]" given to a set that does not take what it lists.
+        if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet &&
+            !SetTakesListedValues(P, *A))
+          Exact = false;
         if (A == nullptr || A->ArgKind != oakDesignator) continue;
         // A designator that named nothing the run knows (a member of a
         // type reached through a call, TValue.Create(...)): its type is
