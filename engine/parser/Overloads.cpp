@@ -438,12 +438,16 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   }
 
   // Type kinds; an exact match of every designator argument decides at once.
+  // One exact but for arguments of a type the run does not know is only one
+  // of those that match as well.
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (C.Alive() > 1) {
+    std::vector<TAbsSubprog*> ExactButUnknown;
     for (size_t I = 0; I < C.Items.size(); ++I) {
       TAbsSubprog* S = C.Items[I];
       if (S == nullptr) continue;
       bool Exact = true;
+      bool Unknown = false;
       bool Dropped = false;
       int K = ktUnknown;
       for (int J = 0; J < S->ParamCount() && J < N; ++J) {
@@ -459,10 +463,9 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
           Exact = false;
         if (A == nullptr || A->ArgKind != oakDesignator) continue;
         // A designator that named nothing the run knows (a member of a
-        // type reached through a call, TValue.Create(...)): its type is
-        // unknown, which matches no parameter exactly.
+        // type reached through a call, TValue.Create(...)): of unknown type.
         if (A->Elements.empty()) {
-          Exact = false;
+          Unknown = true;
           continue;
         }
         // A member that was not found: of unknown type.
@@ -500,11 +503,17 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
         Exact = false;
       }
-      if (!Dropped && Exact) {
+      if (!Dropped && Exact && !Unknown) {
         Decided = true;
         return S;
       }
+      if (!Dropped && Exact) ExactButUnknown.push_back(S);
     }
+    // Arguments that cannot tell the routine the call is made in from
+    // another overload are taken to hand the call on.
+    for (TAbsSubprog* S : ExactButUnknown)
+      if (S != Call.SubprogContext) return S;
+    if (!ExactButUnknown.empty()) return ExactButUnknown.front();
     // Keep the scores with their candidates.
     std::vector<int64_t> Kept;
     for (size_t I = 0; I < C.Items.size(); ++I)
