@@ -872,7 +872,9 @@ void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record) 
 }  // namespace
 
 const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
-  if (!Element->IsVariable() && !Element->IsParameter()) return nullptr;
+  // A record field of a record variable (Result.Addr) is given its value
+  // member by member as the variable is: its fields' writes cover it.
+  if (!Element->IsVariable() && !Element->IsParameter() && !Element->IsFieldInstance()) return nullptr;
   auto* V = static_cast<const TAbsPascalVariable*>(Element);
   if (V->PasTypeKind != ktRecord) return nullptr;
   const TAbsBaseElement* T = V->PasType;

@@ -202,8 +202,8 @@ class TUsageInSubAnalyzer {
   // The same question of the references Refs of a pointer in Q (the
   // parameter, or a local copy of it from After on).
   TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);
-  // The record type of a variable or parameter of record kind; nil for
-  // any other element.
+  // The record type of a variable, parameter or field instance of record
+  // kind; nil for any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);
   // The record variable's whole-record reads that follow writes of all its
   // fields count as initialized; true when the stage answers the query.

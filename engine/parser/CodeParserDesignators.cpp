@@ -849,16 +849,20 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
     }
   }
 
+  TAbsSubprog* Resolved = nullptr;
   if (Stop != 2 && Routine != nullptr && Routine->IsOverload() && OverloadCallPending())
-    Routine = ResolveOverloadedCall();
+    Routine = Resolved = ResolveOverloadedCall();
   if (IntrinsicKind != 0) C.PopStatementKind(IntrinsicKind);
   if (SafeRead) C.PopStatementKind(skSafeReadArgs);
   C.PopArgIndex();
   C.PopCallee();
-  // The call's result is an argument of the pending call around it.
+  // The call's result is an argument of the pending call around it. Of an
+  // overloaded function it is the result of the overload its own arguments
+  // chose, not of the one found by name.
   if (Stop != 2 && OverloadCallPending() && C.CurrentArgIndex() != -1 && Named != nullptr) {
-    TPascalFunction* F = Named->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Named) : nullptr;
-    AddDesignatorArg(Named->IsOverload() ? C.LastElement : Named, C.CurrentArgIndex(),
+    TAbsSubprog* Called = Resolved != nullptr ? Resolved : Named;
+    TPascalFunction* F = Called->IsFunctionOrDescendant() ? static_cast<TPascalFunction*>(Called) : nullptr;
+    AddDesignatorArg(Named->IsOverload() && Resolved == nullptr ? C.LastElement : Called, C.CurrentArgIndex(),
                      F != nullptr ? F->ResultType() : nullptr, F != nullptr && !F->IsConstructor());
   }
   if (Stop == 0) {

@@ -220,6 +220,43 @@ bool RefusesAnonymousMethod(const TPascalParameter* P, const TOverloadCallParam&
   return !P->IsUntypedParam() && Kind != ktUnknown && Kind != ktProceduralType && !IsVariantKind(Kind);
 }
 
+// The type a set's elements are of, through subranges and aliases; nil when
+// unknown.
+const TAbsBaseElement* SetElementBottom(const TAbsBaseElement* T) {
+  const TAbsTypedElement* Typed = AsTyped(T);
+  if (Typed == nullptr) return nullptr;
+  const TAbsBaseElement* Bottom = Typed->GetBottomType();
+  return Bottom != nullptr ? Bottom : T;
+}
+
+// A set parameter over one enumeration refuses a "[...]" listing values of
+// another ([flOne] is no set of TKind), and one whose own declaration lists
+// its values (set of (a, b)) refuses values of a named enumeration. A value
+// of an enumeration declared inside a set type names that set: it goes to
+// that set only.
+bool ListsOtherEnumeration(const TPascalParameter* P, const TOverloadCallParam& A) {
+  const TAbsTypedElement* Values = A.ArgType;
+  const TPascalType* Set = AsType(P->PasType);
+  if (Values == nullptr || Set == nullptr || Set->PasTypeKind != ktSet) return false;
+  if (Values->PasTypeKind == ktSet) return Values != Set && !SameBottomType(Values, Set);
+  if (Values->PasTypeKind != ktEnum) return false;
+  const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
+  if (Elements == nullptr) return Set->Members.Count() > 0;
+  const TAbsBaseElement* Listed = SetElementBottom(Values);
+  return TypeKindOf(Elements) == ktEnum && Elements != Listed && !SameBottomType(Elements, Listed);
+}
+
+// A set parameter takes the values a "[...]" lists as they are: it is a set
+// over their enumeration, or the set type that declares them.
+bool SetTakesListedValues(const TPascalParameter* P, const TOverloadCallParam& A) {
+  const TAbsTypedElement* Values = A.ArgType;
+  const TPascalType* Set = AsType(P->PasType);
+  if (Values == nullptr || Set == nullptr || Set->PasTypeKind != ktSet) return false;
+  if (Values == Set) return true;
+  const TAbsBaseElement* Elements = SetElementBottom(Set->BaseType);
+  return Elements != nullptr && Elements == SetElementBottom(Values);
+}
+
 // A value that is no variable: a var or out parameter refuses it.
 bool IsValueArg(const TOverloadCallParam& A) { return A.ArgKind == oakDesignator && (A.Address || A.CallResult); }
 
@@ -333,6 +370,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
             // owner: no such comparison for a set.
             if (!P->IsUntypedParam() &&
                 (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
+                 ListsOtherEnumeration(P, *A) ||
                  (A->ArgType != nullptr && A->ArgType == P->PasType && Kind != ktSet && A->ArgType->PasTypeKind != ktSet))) {
               Stop = true;
               C.DropGuarded(I);
@@ -400,12 +438,16 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   }
 
   // Type kinds; an exact match of every designator argument decides at once.
+  // One exact but for arguments of a type the run does not know is only one
+  // of those that match as well.
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (C.Alive() > 1) {
+    std::vector<TAbsSubprog*> ExactButUnknown;
     for (size_t I = 0; I < C.Items.size(); ++I) {
       TAbsSubprog* S = C.Items[I];
       if (S == nullptr) continue;
       bool Exact = true;
+      bool Unknown = false;
       bool Dropped = false;
       int K = ktUnknown;
       for (int J = 0; J < S->ParamCount() && J < N; ++J) {
@@ -415,7 +457,17 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         const TOverloadCallParam* A = Arg(J);
         // An anonymous method matches no parameter exactly: its type is none.
         if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
-        if (A == nullptr || A->ArgKind != oakDesignator || A->Elements.empty()) continue;
+        // Nor does a "[...]" given to a set that does not take what it lists.
+        if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet &&
+            !SetTakesListedValues(P, *A))
+          Exact = false;
+        if (A == nullptr || A->ArgKind != oakDesignator) continue;
+        // A designator that named nothing the run knows (a member of a
+        // type reached through a call, TValue.Create(...)): of unknown type.
+        if (A->Elements.empty()) {
+          Unknown = true;
+          continue;
+        }
         // A member that was not found: of unknown type.
         const TAbsBaseElement* Last = A->Designated;
         if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
@@ -451,11 +503,17 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
         if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
         Exact = false;
       }
-      if (!Dropped && Exact) {
+      if (!Dropped && Exact && !Unknown) {
         Decided = true;
         return S;
       }
+      if (!Dropped && Exact) ExactButUnknown.push_back(S);
     }
+    // Arguments that cannot tell the routine the call is made in from
+    // another overload are taken to hand the call on.
+    for (TAbsSubprog* S : ExactButUnknown)
+      if (S != Call.SubprogContext) return S;
+    if (!ExactButUnknown.empty()) return ExactButUnknown.front();
     // Keep the scores with their candidates.
     std::vector<int64_t> Kept;
     for (size_t I = 0; I < C.Items.size(); ++I)

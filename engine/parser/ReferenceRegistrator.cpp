@@ -304,13 +304,15 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     if (TBadCaseElements* BadCase = CurrentRecords().BadCaseElements)
       BadCase->Add(std::string(Text), Loc, BadCaseIdOf(Element));
   // In a with body a member of the with object reads that object
-  // implicitly, once per place. A type opened by a with is no object.
-  if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody) &&
-      !Owner->HasRefAt(Loc)) {
+  // implicitly, once per place. A type opened by a with is no object. A
+  // with object that is a field of a record variable (with R.Inner do) is
+  // reached through that variable, which the member reads in the same way.
+  if (Member && Owner != nullptr && !Owner->IsType() && FContext->InStatementKind(skWithBody)) {
     TRefFlags Implicit = OwnerFlagsOfMemberWrite(Flags);
     Implicit.Include(TRefFlag::Implicit);
     Implicit.Include(TRefFlag::AlsoMemberAccess);
-    Owner->AddReference(Loc, Implicit, FContext->RefContext());
+    for (TAbsBaseElement* O = Owner; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
+      O->AddReference(Loc, Implicit, FContext->RefContext());
   }
 }
 
