@@ -116,8 +116,10 @@ void MarkCountedEnumeration(const TAbsBaseElement* Element, const TRefFlags& Fla
 // whole target of ":=" (TObject(P) := Q, PByte(PAnsiChar(P)) := Q). A cast
 // whose value goes on into "^", an index or an operator is a value the target
 // is reached through: PInteger(PAnsiChar(P) - 4)^ := N writes the memory and
-// reads P.
+// reads P. An argument of a call there is left to what the call's parameter
+// does with it (PInteger(Unique(RawUtf8(S)))^ := N hands S on by reference).
 bool CastIsWholeTarget(const TParserContextBase& c, TCtxToken next) {
+  if (c.OpenSubprogCount() > 0) return true;
   constexpr int kMaxEnclosingCasts = 64;
   std::string text;
   for (int n = 1; next == TCtxToken::ctRightPar && n <= kMaxEnclosingCasts; ++n) next = c.LookAheadToken(n, text);
