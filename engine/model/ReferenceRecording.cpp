@@ -112,6 +112,20 @@ void MarkCountedEnumeration(const TAbsBaseElement* Element, const TRefFlags& Fla
   if (Counted || (Element->IsType() && Flags.Has(TRefFlag::InBrackets))) Enum->SetConvertedEnum();
 }
 
+// The cast just closed, with the casts that close right after it, is the
+// whole target of ":=" (TObject(P) := Q, PByte(PAnsiChar(P)) := Q). A cast
+// whose value goes on into "^", an index or an operator is a value the target
+// is reached through: PInteger(PAnsiChar(P) - 4)^ := N writes the memory and
+// reads P. An argument of a call there is left to what the call's parameter
+// does with it (PInteger(Unique(RawUtf8(S)))^ := N hands S on by reference).
+bool CastIsWholeTarget(const TParserContextBase& c, TCtxToken next) {
+  if (c.OpenSubprogCount() > 0) return true;
+  constexpr int kMaxEnclosingCasts = 64;
+  std::string text;
+  for (int n = 1; next == TCtxToken::ctRightPar && n <= kMaxEnclosingCasts; ++n) next = c.LookAheadToken(n, text);
+  return next == TCtxToken::ctAssignment;
+}
+
 }  // namespace
 
 void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& InFlags,
@@ -255,7 +269,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       const bool castWhole =
           f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess);
       const TAbsTypedElement* cast = castWhole ? AsTyped(c.InnermostTypecastType()) : nullptr;
-      if (castWhole && !designatorGoesOn) {
+      if (castWhole && !designatorGoesOn && (f.Has(TRefFlag::AfterAt) || CastIsWholeTarget(c, next))) {
         // A store through a cast to a managed type (RawUtf8(P) := S)
         // releases the value held before: the old value is read as well.
         if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);

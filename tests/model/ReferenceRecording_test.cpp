@@ -124,11 +124,19 @@ TEST(RecordReference, DereferenceAndTypecasts) {
   TFakeContext left;
   left.LeftSide = true;
   left.Typecast = foo;
+  left.Next = TCtxToken::ctAssignment;
   r = Record(p, {TRefFlag::Read, TRefFlag::Typecasted}, &left);
   EXPECT_TRUE(r.IsSet());
   EXPECT_FALSE(r.IsRead());
   EXPECT_TRUE(r.IsInAssignLeftSide());
   EXPECT_TRUE(r.IsAssignTarget());
+  // PInteger(PAnsiChar(x) - 4)^ := 1: the cast's value is an operand; the
+  // element is read, the memory reached through it written.
+  left.Next = TCtxToken::ctOther;
+  r = Record(p, {TRefFlag::Read, TRefFlag::Typecasted}, &left);
+  EXPECT_TRUE(r.IsRead());
+  EXPECT_FALSE(r.IsSet());
+  EXPECT_TRUE(r.IsInAssignLeftSide());
 }
 
 TEST(RecordReference, SafeReads) {

@@ -288,6 +288,11 @@ bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context)
   if (Element.IsField() || Element.IsFieldInstance() || Element.IsPropertyInstance()) return false;
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || E->SubprogOwner == nullptr) return false;
+  // A variable laid over another with absolute, or one that another is laid
+  // over, shares its object with that name (Obj: TItem absolute Sender): the
+  // object may come in, be made or be freed through either, so neither
+  // name's own references tell whether creations and frees balance.
+  if (E->IsAbsolute()) return false;
   if (const TAbsTypedElement* Typed = AsTyped(&Element)) {
     switch (Typed->PasTypeKind) {
       case ktInterface:
