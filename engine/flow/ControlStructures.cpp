@@ -291,6 +291,11 @@ bool TTryStructure::InProtectedPart(const TLoc& Loc) const {
          LocInRange(Loc, StartLoc, StopLoc);
 }
 
+bool TTryStructure::PrecedesKeyword(const TLoc& Loc, uint8_t StatSeqNo) const {
+  // Statement numbers wrap around; on one line they lie close together.
+  return Loc == StartLoc && static_cast<int8_t>(static_cast<uint8_t>(StatSeqNo - Statement)) < 0;
+}
+
 void TTryStructure::Dump(std::vector<std::string>& Lines, int Indent) const {
   DumpCond(Lines, Indent);
   const std::string pad = Pad(Indent);

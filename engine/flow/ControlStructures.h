@@ -255,6 +255,9 @@ class TTryStructure : public TCondStructure {
   // Lines of the except / finally keyword in the module of StartLoc; -1 when none.
   int32_t ExceptLine = -1;
   int32_t FinallyLine = -1;
+  // The number of the try statement among its routine's statements (the
+  // StatSeqNo its references would carry).
+  uint8_t Statement = 0;
   std::vector<std::unique_ptr<TExceptionHandler>> ExceptionHandlers;
 
   // Creates an on-handler starting at StartLoc and appends it.
@@ -269,6 +272,9 @@ class TTryStructure : public TCondStructure {
   // Loc lies in the protected part: from the try keyword to the line
   // before the except or finally keyword.
   bool InProtectedPart(const TLoc& Loc) const;
+  // A reference at Loc, in the statement numbered StatSeqNo, is written
+  // before the try keyword on the keyword's line ("X := T.Create; try").
+  bool PrecedesKeyword(const TLoc& Loc, uint8_t StatSeqNo) const;
   void Dump(std::vector<std::string>& Lines, int Indent) const override;
 };
 

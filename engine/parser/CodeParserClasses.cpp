@@ -449,6 +449,14 @@ void TCodeParser::ParseInterfaceType(TPascalType* Type, bool DispInterface) {
   Context->CodeRegion = crDeclarations;
   if (Context->Scope == Local_Scope) SyntaxError(seLocalInterfaceType);
   Type->SetPasTypeKind(DispInterface ? ktDispInterface : ktInterface);
+  // An interface's members stand in no visibility section, whatever
+  // section the class declared before it ended in.
+  struct TRestoreVisibility {
+    uint8_t& Visibility;
+    uint8_t Outer;
+    ~TRestoreVisibility() { Visibility = Outer; }
+  } Restore{Visibility, Visibility};
+  Visibility = 0;
   NextToken();
   bool HeritageSeen = false;
   for (;;) {

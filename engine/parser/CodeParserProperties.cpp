@@ -23,6 +23,16 @@ void PopPropertyKinds(TParserContext& Context) {
   Context.PopDeclKindThrough(StoredDeclKind);
 }
 
+// A property declared without a type takes the type of the ancestor's
+// property it redeclares.
+void TakeInheritedPropertyType(TPascalProperty& Prop) {
+  if (const TAbsTypedElement* Inherited = AsTyped(Prop.FindInheritedMember())) {
+    Prop.SetPasType(Inherited->PasType);
+    Prop.SetPasTypeKind(Inherited->PasTypeKind);
+    if (Inherited->IsProperty()) Prop.HasIndexParams = static_cast<const TPascalProperty*>(Inherited)->HasIndexParams;
+  }
+}
+
 }  // namespace
 
 // Property = [CLASS] PROPERTY Name [ "[" IndexParams "]" ] [ ":" Type [INDEX Value] ] { Specifier } ";" [DEFAULT ";"]
@@ -98,18 +108,16 @@ bool TCodeParser::ParsePropertyType(TPropertyState& State) {
         break;
       case toSemicolon: {
         if (Prop->IsAutomated()) SyntaxError(sePropertyUntypedAutomated);
-        if (const TAbsTypedElement* Inherited = AsTyped(Prop->FindInheritedMember())) {
-          Prop->SetPasType(Inherited->PasType);
-          Prop->SetPasTypeKind(Inherited->PasTypeKind);
-          if (Inherited->IsProperty())
-            Prop->HasIndexParams = static_cast<const TPascalProperty*>(Inherited)->HasIndexParams;
-        }
+        TakeInheritedPropertyType(*Prop);
         NextToken();
         ParseDefaultPropertyMark(Prop, State.Owner);
         PopPropertyKinds(*Context);
         return false;
       }
       default:
+        // A redeclaration with specifiers of its own (property Color
+        // default 3;, property Tag stored False;) keeps the ancestor's type.
+        if (!Prop->HasIndexParams) TakeInheritedPropertyType(*Prop);
         return true;
     }
   }

@@ -1077,6 +1077,7 @@ void TCodeParser::ParseWithStatement() {
 void TCodeParser::ParseTryStatement() {
   TParserContext& C = *Context;
   TTryStructure* S = Structures().NewTry(CurrentLoc(), C.CurrentStructure(), C.Recording != 0);
+  S->Statement = C.StatSeqNo;
   C.PushStructure(S);
   S->MainBlock->SetStart(CurrentLoc());
   TryStack.Push(S);

@@ -172,6 +172,20 @@ const TTryStructure* TryAt(const TLoc& Loc, const TCodeStructures& Structures) {
   return T != nullptr && T->IsTryStructure() ? T : nullptr;
 }
 
+// The try statement whose protected part holds the reference: the innermost
+// one around its line, or the one around that when the reference is written
+// before the try keyword on the keyword's line.
+const TTryStructure* TryHolding(const TRef& Ref, const TCodeStructures& Structures) {
+  const TTryStructure* T = TryAt(Ref.Loc, Structures);
+  TChainGuard Guard;
+  while (T != nullptr && T->PrecedesKeyword(Ref.Loc, Ref.StatSeqNo) && Guard.Next(T)) {
+    const TStructure* S = T->Parent;
+    while (S != nullptr && !S->IsTryStructure() && Guard.Next(S)) S = S->Parent;
+    T = static_cast<const TTryStructure*>(S);
+  }
+  return T;
+}
+
 // The variable is assigned before the try statement, by its last assignment
 // there, to nil or to a value it holds (a function's result): a creation
 // inside the try that fails leaves that value for the finally to free.
@@ -179,7 +193,8 @@ bool IsSetBeforeTry(const TRefList& Refs, const TTryStructure& T) {
   const TRef* Last = nullptr;
   for (int32_t I = 0; I < Refs.Count(); ++I)
     if (const TRef& R = Refs[I];
-        R.Has(TRefFlag::Set) && R.Loc.ModIdx == T.StartLoc.ModIdx && R.Loc.Position < T.StartLoc.Position &&
+        R.Has(TRefFlag::Set) && R.Loc.ModIdx == T.StartLoc.ModIdx &&
+        (R.Loc.Position < T.StartLoc.Position || T.PrecedesKeyword(R.Loc, R.StatSeqNo)) &&
         (Last == nullptr || Last->Loc.Position <= R.Loc.Position))
       Last = &R;
   return Last != nullptr && !Last->Has(TRefFlag::Created);
@@ -192,7 +207,7 @@ bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Contex
   for (int32_t A = 0; A < Refs->Count(); ++A) {
     const TRef& Create = (*Refs)[A];
     if (!Create.Has(TRefFlag::Set) || !Create.Has(TRefFlag::Created)) continue;
-    const TTryStructure* T = TryAt(Create.Loc, *Structures);
+    const TTryStructure* T = TryHolding(Create, *Structures);
     // The protected part: inside the statement, before its finally part.
     if (T == nullptr || T->ExceptLine != -1 || !StructureContains(T, Create.Loc) || T->InFinallyPart(Create.Loc) ||
         IsSetBeforeTry(*Refs, *T))

@@ -46,6 +46,24 @@ bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {
   return IsUsedOnlyInNestedSubprogs(AsBase(&Element), true);
 }
 
+// A property redeclared without a type or accessors of its own (property
+// Size; in a descendant, published there, or given a new default) is the
+// ancestor's property under another visibility: used where that property is
+// used, by the ancestor's own code too. One whose ancestor's property is out
+// of sight (a class of a unit without source) is used by code out of sight
+// as well.
+bool RedeclaresUsedProperty(const TAbsBaseElement& Element) {
+  if (!Element.IsProperty()) return false;
+  const TPascalProperty* P = static_cast<const TPascalProperty*>(&Element);
+  if (P->ReadObj != nullptr || P->WriteObj != nullptr) return false;
+  TChainGuard Guard;
+  while (P->IsRedeclaration && Guard.Next(P)) {
+    P = P->RedeclaredProperty();
+    if (P == nullptr || P->IsUsed()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsNeverUsed(const TAbsBaseElement* Element) {
@@ -74,7 +92,8 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
       if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
     }
   }
-  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element)) return false;
+  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element) || RedeclaresUsedProperty(*Element))
+    return false;
 
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
     const TAbsSubprog* r = Element->SubprogOwner;

@@ -203,27 +203,39 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
 
 namespace {
 
-// R hands the variable to a target that takes no interface: a parameter of a
-// known type that is not an interface (an object, a value that wraps one),
-// or, as an element of an open array, an open array whose elements are no
-// interfaces (in an array of const an object and an interface are values of
-// different kinds). The interface would not fit there, or be taken for
-// another value.
-bool HandsOnToNonInterface(const TRef& R) {
+// An interface-typed target takes the interface Interface: it is that
+// interface or one it inherits from (IInterface for all).
+bool TakesInterface(const TAbsTypedElement& Target, const TPascalType& Interface) {
+  const TAbsBaseElement* Type = Target.PasType;
+  return Type == nullptr || IsSameOrAncestor(Type, &Interface) ||
+         (Type->PasType != nullptr && IsSameOrAncestor(Type->PasType, &Interface));
+}
+
+// R hands the variable to a target that the interface Interface does not
+// fit: a parameter of a known type that is not an interface (an object, a
+// value that wraps one) or an interface that Interface does not inherit
+// (one of an ancestor class), or, as an element of an open array, an open
+// array whose elements are no interfaces (in an array of const an object and
+// an interface are values of different kinds); or an argument of a routine
+// whose parameters are unknown (TValue.From<TObject>(Obj) with no source of
+// the unit). The interface would not fit there, or be taken for another
+// value.
+bool HandsOnToNonInterface(const TRef& R, const TPascalType& Interface) {
   // Assigned to a variable, field or result of a known type that is no
   // interface (Result := Obj in a function of the class type).
   // The variable itself: not a member, element or target reached through it.
-  if (R.IsAssignSource() && !IsArgRefFlags(R.Flags) && !R.IsAlsoMemberAccess() && !R.IsElementFollows() &&
-      !R.IsDereferenced() && !R.IsTypecasted()) {
+  const bool Whole = !R.IsAlsoMemberAccess() && !R.IsElementFollows() && !R.IsDereferenced() && !R.IsTypecasted();
+  if (R.IsAssignSource() && !IsArgRefFlags(R.Flags) && Whole) {
     const TAbsTypedElement* Target = AsTyped(R.Tag4());
-    return Target != nullptr && Target->PasType != nullptr && Target->PasTypeKind != ktInterface &&
-           Target->PasTypeKind != ktUnknown;
+    return Target != nullptr && Target->PasType != nullptr && Target->PasTypeKind != ktUnknown &&
+           (Target->PasTypeKind != ktInterface || !TakesInterface(*Target, Interface));
   }
+  if (R.IsUnkP() && Whole) return true;
   const TPascalParameter* Param = IsArgRefFlags(R.Flags) ? R.Tag3() : nullptr;
   if (Param == nullptr) return false;
   if (R.Flags.Has(TRefFlag::InBrackets) && Param->PasType == nullptr && Param->PasTypeKind == ktArrayDyn)
     return Param->BaseTypeKind != ktInterface;
-  return Param->PasType != nullptr && Param->PasTypeKind != ktInterface;
+  return Param->PasType != nullptr && (Param->PasTypeKind != ktInterface || !TakesInterface(*Param, Interface));
 }
 
 }  // namespace
@@ -242,7 +254,7 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
   if (!AnyRefWith(Refs, {TRefFlag::Created}) || AnyRefWith(Refs, {TRefFlag::Freed})) return false;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
-    if (HandsOnToNonInterface(R)) return false;
+    if (HandsOnToNonInterface(R, *Interface)) return false;
     const TAbsBaseElement* Member = AsBase(R.Tag2());
     if (!R.Flags.Has(TRefFlag::AlsoMemberAccess) || Member == nullptr) continue;
     if (!Interface->Members.HasMember(Member->NameId) && !Interface->ClassMembers.HasMember(Member->NameId))

@@ -90,6 +90,23 @@ bool SkipsLoopThatSets(const TAbsElement& Variable, const TListOfRefLists& Lists
          SkipsLoopSettingBefore(*Base, Lists, Path, Loc, *Paths, *Structures);
 }
 
+// A local routine called before Loc on this path of the routine sets the
+// variable on another of its own paths (one that does not leave it early):
+// the list of the same path through that other path of the callee sets it
+// before the read at Loc.
+bool CalleeSetsOnAnotherPath(const TListOfRefLists& Lists, const TRefList& Path, const TLoc& Loc) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr || L == &Path || L->Tag() != Path.Tag()) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (LocBefore(Loc, R.Loc) || (R.Loc == Loc && R.IsRead())) break;
+      if (R.IsSet() && R.Has(TRefFlag::CalledLocal)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
@@ -127,6 +144,9 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
           // the loop: set it is, on the path that runs the loop; the read
           // before it is set is the other check's.
           if (SkipsLoopThatSets(Variable, *Lists, *Path, R.Loc, Context)) break;
+          // So too when a local routine called before the read sets it on
+          // another of its paths.
+          if (CalleeSetsOnAnotherPath(*Lists, *Path, R.Loc)) break;
           return true;
         }
       }
