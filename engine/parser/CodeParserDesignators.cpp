@@ -774,6 +774,7 @@ TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const 
 TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TParserContext& C = *Context;
   TAbsSubprog* const Named = Routine;
+  if (Signature) C.NoteCallThroughVariable(C.LastElement);
   C.EndTypecast();
   C.PushCallee(Routine);
   C.PushArgIndex(-1);
