@@ -146,6 +146,12 @@ void TAbstractParser::ReloadToken() {
   C.FNameId = Kind == toSymbol && !IsStructuralKeyword(KeywordId) ? InternWord(Text) : -1;
 }
 
+void TAbstractParser::TakeKeywordAsName() {
+  TParserContext& C = *Context;
+  C.FKeywordId = kwNone;
+  C.LastIdentLoc = CurrentLoc();
+}
+
 void TAbstractParser::NextTokenExpectKeyword(uint8_t KeywordId) {
   NextToken();
   if (Context->KeywordId != KeywordId) SyntaxError(seKeywordExpected);

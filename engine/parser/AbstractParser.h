@@ -79,6 +79,9 @@ class TAbstractParser {
   void NextToken();
   // Makes the buffer's current token the context's current token again.
   void ReloadToken();
+  // The current word is a keyword that the language lets serve as a name
+  // ("on"), and it stands where a name does: it is read as a plain name.
+  void TakeKeywordAsName();
   void NextTokenExpectKeyword(uint8_t KeywordId);
   void NextTokenExpectSemicolon();
   void NextTokenExpectKind(TToken Kind);

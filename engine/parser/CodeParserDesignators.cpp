@@ -355,7 +355,11 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
   if (AttributeMode) {
     if (TAbsSubprog* Ctor = AsSubprog(T->FindConstructorForArgs(StatementBuf->CountCallArguments()))) {
       Registrator->RegisterRead(CurrentLoc(), Ctor, TRefFlags{}, C.LastElement, Ctor->GetName());
+      // The arguments are values: a name there is no attribute's
+      // (TAttr(Weak) names the value Weak, not WeakAttribute).
+      AttributeMode = false;
       ParseCallTail(Ctor);
+      AttributeMode = true;
     }
     return EndDesignator();
   }
@@ -770,6 +774,7 @@ TAbsSubprog* TCodeParser::ProcTypeSignatureOf(const TAbsElement* Element) const 
 TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TParserContext& C = *Context;
   TAbsSubprog* const Named = Routine;
+  if (Signature) C.NoteCallThroughVariable(C.LastElement);
   C.EndTypecast();
   C.PushCallee(Routine);
   C.PushArgIndex(-1);

@@ -207,7 +207,6 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwInherited:
     case kwMod:
     case kwNot:
-    case kwOn:
     case kwOr:
     case kwShl:
     case kwShr:
@@ -278,6 +277,10 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
     case kwTry:
       ParseTryStatement();
       break;
+    case kwOn:
+      // No operator: in an expression the word is always a name (X := On).
+      TakeKeywordAsName();
+      return true;
     default:
       return true;
   }

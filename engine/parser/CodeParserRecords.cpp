@@ -218,7 +218,7 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
       return false;
     case kwOn:
       // A field named "on": the word is a name here.
-      Context->FKeywordId = kwNone;
+      TakeKeywordAsName();
       break;
     case kwEnd:
       ParseRecordEnd(Rec);

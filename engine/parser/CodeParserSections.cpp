@@ -320,6 +320,8 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
           Operator(LowerName(C.Text));
           break;
         }
+        // "on" is a name wherever an operand is due (const Default = On).
+        if (C.KeywordId == kwOn && ExpectOperand) TakeKeywordAsName();
         if (C.KeywordId == kwLibrary) {
           if (Target() >= 6)
             for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drLibrary);

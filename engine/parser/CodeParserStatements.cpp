@@ -338,7 +338,22 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& 
       if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
       break;
     case kwOn:
-      if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
+      // A handler names its exception type or variable next; the word
+      // is a name where an assignment, a call, a selector or a label's
+      // colon follows it (On := True, On.Free, On: ...).
+      switch (C.PeekTokenKind()) {
+        case toAssignment:
+        case toDot:
+        case toLeftBrack:
+        case toLeftPar:
+        case toCaret:
+        case toSemicolon:
+        case toColon:
+          TakeKeywordAsName();
+          return TStatementStep::Designator;
+        default:
+          break;
+      }
       if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
       ParseOnClause();
       break;
@@ -777,10 +792,15 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
     }
     switch (C.TokenKind) {
       case toSymbol: {
-        const uint8_t K = C.KeywordId;
+        uint8_t K = C.KeywordId;
         if (K == kwElse || K == kwEnd) return false;
         if (K == kwAnd || K == kwDiv || K == kwMod || K == kwNot || K == kwOr || K == kwShl || K == kwShr || K == kwXor)
           break;
+        if (K == kwOn) {
+          // A label value named "on" (case State of On: ...).
+          TakeKeywordAsName();
+          K = kwNone;
+        }
         TAbsElement* E = ParseDesignator(CaseLabelFilter);
         if (K == 0) {
           State.Value = E;

@@ -133,6 +133,12 @@ class TParserContext : public TParserContextBase {
   TSubprogStack SubprogStack;
   TSymbolFinder* Finder = nullptr;
   TTypecastStack Typecasts;
+  // The reference (element and index in its list) through which the last
+  // call of a procedural variable or field was read: a cast closing right
+  // after it casts the call's result, not the variable.
+  const TAbsElement* CalledVariable = nullptr;
+  int32_t CalledRefIndex = -1;
+  void NoteCallThroughVariable(const TAbsElement* Element);
   uint8_t AssignmentMarker = 0;
   // Where the current token stands to the ":=" of its statement (0 none or
   // at it, 1 before, 2 after), noted when the token is delivered: a later

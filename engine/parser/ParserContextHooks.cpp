@@ -328,11 +328,36 @@ void TParserContext::SetTargetElement(TAbsElement* Element) {
     TargetElement = Element;
 }
 
+void TParserContext::NoteCallThroughVariable(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  if (!IsVariableLike(Element) || !HasRefs(B)) return;
+  CalledVariable = Element;
+  CalledRefIndex = B->RefCount() - 1;
+}
+
 void TParserContext::EndTypecast() {
   if (!Typecasts.IsNotEmpty()) return;
   const TTypecast Top = Typecasts.Peek();
   TAbsBaseElement* Last = AsBase(LastElement);
-  if (IsVariableLike(LastElement) && HasRefs(Last) && !LastElement->IsPredefined() && PrevKind != toRightBrack) {
+  // Fn(1), Obj.FOnX(1) or G() as the operand: what is cast is the call's
+  // result. A call with arguments is noted as its arguments begin; an
+  // empty pair of parentheses is read with the name.
+  const TAbsTypedElement* LastTyped = AsTyped(LastElement);
+  const bool CastsCallResult =
+      Last != nullptr && HasRefs(Last) &&
+      ((Last == CalledVariable && CalledRefIndex == Last->RefCount() - 1) ||
+       (PrevKind == toRightPar && PrevPrevKind == toLeftPar && LastTyped != nullptr &&
+        LastTyped->PasTypeKind == ktProceduralType));
+  if (CastsCallResult) {
+    // The variable is read to be called, as a function's name is: no cast
+    // of it, nor any part of a cast's operand.
+    TRef R = Last->GetLastRef();
+    R.Flags.Exclude(TRefFlag::Typecasted);
+    R.Flags.Exclude(TRefFlag::InTypecast);
+    Last->ReplaceLastRef(R);
+  }
+  if (IsVariableLike(LastElement) && HasRefs(Last) && !LastElement->IsPredefined() && PrevKind != toRightBrack &&
+      !CastsCallResult) {
     TRef R = Last->GetLastRef();
     // Cast by an inner cast that is an operand here (Pointer(PByte(P) + 4)):
     // the inner cast's type is the one P is cast to.

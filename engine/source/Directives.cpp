@@ -1,6 +1,7 @@
 #include "source/Directives.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <initializer_list>
 #include <unordered_map>
@@ -730,6 +731,13 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
   const auto From = [&](size_t N) {
     return HasBlank ? TrimView(std::string_view(T).substr(N - 1)) : std::string_view();
   };
+  // The words that close or turn a condition take no argument: their name
+  // ends at the first character no name holds, and what follows is a comment
+  // ({$endif=} is an $ENDIF).
+  size_t NameEnd = 0;
+  while (NameEnd < Word.size() && (std::isalnum(static_cast<unsigned char>(Word[NameEnd])) || Word[NameEnd] == '_'))
+    ++NameEnd;
+  const std::string_view Bare = Word.substr(0, NameEnd);
   const bool Active = IsActive();
   // The conditional directives begin with D, E, I or U; the others (mostly
   // switches) go past their tests at once.
@@ -768,7 +776,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
     Push(State, kindIf);
     return State;
   }
-  if (SameText(Word, "ENDIF")) {
+  if (SameText(Bare, "ENDIF")) {
     if (Active) {
       const uint8_t Kind = TopKind();
       if ((Kind == kindElseOfIf || Kind == kindIf || Kind == kindElseIf) && IfNeedsIfEnd(FTarget))
@@ -778,7 +786,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
     Pop();
     return IsActive() ? dirActive : dirInactive;
   }
-  if (SameText(Word, "IFEND")) {
+  if (SameText(Bare, "IFEND")) {
     if (ParentActive()) {
       if (!HasIfDirective(FTarget)) RaiseDirectiveError("Invalid compiler directive 'IFEND'");
       if (TopKind() == 0) RaiseDirectiveError("Invalid compiler directive: '$IFEND'");
@@ -786,7 +794,7 @@ uint8_t TDirectiveHandler::ProcessDirective(std::string_view Text, std::string& 
     Pop();
     return IsActive() ? dirActive : dirInactive;
   }
-  if (SameText(Word, "ELSE")) {
+  if (SameText(Bare, "ELSE")) {
     if (!ParentActive()) return dirInactive;
     const uint8_t Kind = TopKind();
     if (Kind < 1 || Kind > 7) RaiseDirectiveError("Invalid compiler directive: '$ELSE'");

@@ -79,6 +79,24 @@ bool StoppedAtAbsentMainSource(const TRecordingSink& Sink) {
   return Line.starts_with(Prefix) && !std::filesystem::exists(Line.substr(Prefix.size()), Ec);
 }
 
+// A project of the corpus that reaches a file no compiler accepts: Indy's
+// projects for Delphi for .NET end at the directive error of their unit
+// IdStackDotNet, the projects of mORMot2's 23-ssl_client example at the
+// syntax error of their unfinished form file.
+bool StoppedAtKnownInvalidFile(const TRecordingSink& Sink, const std::filesystem::path& Project) {
+  if (Sink.Lines.size() < 2 || Sink.Lines.back() != "#") return false;
+  const std::string& Last = Sink.Lines[Sink.Lines.size() - 2];
+  if (kivtest::IsIndyDotNetProject(Project))
+    return Last == "Invalid compiler directive: '$ENDIF' at row 3477 in IdStackDotNet";
+  std::error_code Ec;
+  if (!kivtest::IsKnownInvalidForm(Project.parent_path() / "src" / "MainFormU.dfm") ||
+      !std::filesystem::exists(Project.parent_path() / "src" / "MainFormU.dfm", Ec))
+    return false;
+  return std::any_of(Sink.Lines.begin(), Sink.Lines.end(), [](const std::string& Line) {
+    return Line.starts_with("DFM Syntax error") && Line.find(" at MainFormU.dfm row ") != std::string::npos;
+  });
+}
+
 // The corpus runs of one target: every project at the default target, split
 // in shards that run side by side; at each other target an even sample of
 // its own (each target a different one); under the sanitizers a sample at
@@ -117,7 +135,8 @@ TEST_P(CorpusRuns, EveryProjectRunsToItsEndLine) {
     Args.Target = Target;
     Args.MainFile = Project.string();
     EXPECT_FALSE(RunAnalyzer(Sink, Args));
-    EXPECT_TRUE(EndedNormally(Sink) || StoppedByPlatformOnlyUnit(Sink, Target) || StoppedAtAbsentMainSource(Sink))
+    EXPECT_TRUE(EndedNormally(Sink) || StoppedByPlatformOnlyUnit(Sink, Target) || StoppedAtAbsentMainSource(Sink) ||
+                StoppedAtKnownInvalidFile(Sink, Project))
         << Project << LastLines(Sink);
     // No field of a finding or error line shifts the others.
     for (const std::string& Line : Sink.Lines) {

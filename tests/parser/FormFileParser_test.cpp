@@ -171,9 +171,16 @@ TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
     Options.Quick = true;
     TParseRun Run(Options);
     const TParseRunResult R = Run.Parse(Unit.string());
+    if (kivtest::IsKnownInvalidForm(fs::path(Unit).replace_extension(".dfm"))) {
+      EXPECT_FALSE(R.Ok());
+      continue;
+    }
     ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
-    std::ifstream In(Unit, std::ios::binary);
-    std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    // The unit's code as the parser read it: without its comments and the
+    // code its conditionals leave out ({$IFDEF FPC} fields).
+    const TCodeLines& Lines = Run.MainModule()->Lines;
+    std::string Text;
+    for (int32_t I = 0; I < Lines.Count(); ++I) (Text += Lines.LineTextAt(I)) += '\n';
     for (char& C : Text) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
     const TAnalysisGlobals& G = Run.Globals();
     const std::vector<TDfmObject*> Objects = FormObjects(G);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -1194,6 +1195,86 @@ TEST(SymbolsEndToEnd, LetterCaseOfNamesIsCollected) {
   ASSERT_EQ(E.Locations.size(), 1u);
   EXPECT_EQ(E.Locations[0].Text, "VALUE");
   EXPECT_EQ(E.Locations[0].Loc.Position + 1, 7);
+}
+
+// Words that the language lets serve as names ("on" among the reserved
+// words, the directives and the words of clauses) are names wherever a value
+// stands: each place below references the enumeration value, and the unit
+// is read to its end.
+TEST(SymbolsEndToEnd, WordsThatMayBeNamesAreNamesWhereValuesStand) {
+  const struct {
+    int Line;
+    const char* Text;  // "W" stands for the word
+  } Places[] = {
+      {4, "  TRange = Off..W;"},
+      {5, "  TArr = array[Off..W] of Integer;"},
+      {8, "  [TAttr(W)] TTagged = class end;"},
+      {10, "  CPlain = W;"},
+      {11, "  CTyped: TState = W;"},
+      {12, "  CArray: array[0..1] of TState = (Off, W);"},
+      {13, "  CSet = [Off, W];"},
+      {14, "  COrd = Ord(W) + 1;"},
+      {15, "  CRange = [Off..W];"},
+      {16, "  CFirst: array[0..1] of TState = (W, Off);"},
+      {20, "procedure P(A: TState = W; B: TStates = [W]);"},
+      {22, "  CLocal = W;"},
+      {26, "  const CInline = W;"},
+      {27, "  const CInlineTyped: TState = W;"},
+      {28, "  S := W;"},
+      {30, "    W: S := Off;"},
+      {31, "    Off, W: S := Off;"},
+      {33, "  if (W in CSet) and (S = W) then S := Off;"},
+  };
+  for (const char* Word : {"On", "At", "Name", "Index", "Read", "Write", "Default", "Message", "Absolute",
+                           "Platform", "Deprecated", "Experimental", "Out", "Stored", "Weak", "Implements", "Helper",
+                           "Reference", "Strict", "Private", "Published", "Override", "Overload", "External",
+                           "Forward", "Export", "Dispid", "Readonly", "Delayed", "Contains", "Requires"}) {
+    SCOPED_TRACE(Word);
+    std::vector<std::string> Lines(36);
+    Lines[0] = "unit Main;";
+    Lines[1] = "interface";
+    Lines[2] = "type TState = (Off, W); TStates = set of TState;";
+    Lines[5] = "type";
+    Lines[6] = "  TAttr = class(TCustomAttribute) constructor Create(A: TState); end;";
+    Lines[8] = "const";
+    Lines[16] = "  CLast = 1;";
+    Lines[17] = "implementation";
+    Lines[18] = "constructor TAttr.Create(A: TState); begin end;";
+    Lines[20] = "const";
+    Lines[22] = "var S: TState;";
+    Lines[23] = "begin";
+    Lines[28] = "  case S of";
+    Lines[31] = "  end;";
+    Lines[33] = "end;";
+    Lines[34] = "end.";
+    for (const auto& P : Places) Lines[P.Line - 1] = P.Text;
+    std::string Text;
+    for (std::string L : Lines) {
+      for (size_t At = L.find('W'); At != std::string::npos; At = L.find('W', At + 1))
+        if ((At == 0 || !std::isalnum(static_cast<unsigned char>(L[At - 1]))) &&
+            (At + 1 == L.size() || !std::isalnum(static_cast<unsigned char>(L[At + 1]))))
+          L.replace(At, 1, Word);
+      Text += L + "\n";
+    }
+    TUnitRun Run;
+    ASSERT_EQ(Run.Parse(Text), "") << Text;
+    EXPECT_NE(Run.One(slConstants, "CLast"), nullptr);
+    const TAbsBaseElement* Value = nullptr;
+    for (TAbsBaseElement* E : Run.All(slConstants, Word))
+      if (E->IsEnumerated()) Value = E;
+    ASSERT_NE(Value, nullptr);
+    const std::vector<int32_t> Refs = TUnitRun::Lines(Value);
+    for (const auto& P : Places)
+      EXPECT_NE(std::find(Refs.begin(), Refs.end(), P.Line), Refs.end()) << "line " << P.Line << ": " << P.Text;
+    // A variable of that name begins a statement.
+    TUnitRun Statement;
+    const std::string W = Word;
+    ASSERT_EQ(Statement.Parse("unit Main;\ninterface\nimplementation\nvar " + W + ": Boolean;\n"  // 1-4
+                              "procedure Q;\nbegin\n  " + W + " := True;\n"                    // 5-7
+                              "  if " + W + " then Exit;\nend;\nend.\n"),                       // 8-10
+              "");
+    EXPECT_EQ(TUnitRun::Lines(Statement.One(slVariables, Word)), (std::vector<int32_t>{7, 8}));
+  }
 }
 
 }  // namespace

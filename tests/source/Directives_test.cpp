@@ -66,6 +66,11 @@ TEST(DirectiveHandlerTest, ConditionalBlocks) {
                                    {"ENDIF", 1, true}, {"IFDEF NEW", 2, false}, {"ENDIF", 1, true},
                                    {"IFDEF DEBUG", 1, true}, {"ENDIF", 1, true}}},
       {"tab after the directive word", {{"IFDEF\tDEBUG", 1, true}, {"ENDIF", 1, true}}},
+      {"closing word with a comment glued to it",
+       {{"IFDEF NODEBUG", 2, false}, {"IFDEF CPU64", 2, false}, {"endif=", 2, false}, {"ENDIF", 1, true}}},
+      {"else and ifend with a comment glued to them",
+       {{"IF False", 2, false}, {"ELSE//x", 1, true}, {"IFEND.", 1, true}, {"IFDEF DEBUG", 1, true},
+        {"ENDIF(DEBUG)", 1, true}}},
       {"switch and unknown directives", {{"R+", 0, true}, {"MESSAGE 'x'", 0, true}, {"", 0, true}}},
   };
   for (const auto& C : Cases) {

@@ -54,6 +54,32 @@ inline std::vector<std::filesystem::path> CorpusFiles(std::initializer_list<std:
   return Files;
 }
 
+// The folders of its code base that a project of the corpus needs on its
+// search path, as its users' library path or its build scripts give them:
+// Indy's projects its Lib/System, Lib/Core and Lib/Protocols folders (its
+// packages require one another); mORMot2's programs without a project file
+// of their own the unit and include folders of its build scripts (src and
+// src/core, net, lib, db, rest, soa, crypt, script, orm, app, ui, misc).
+// None for the other projects.
+inline std::vector<std::filesystem::path> CorpusSearchFolders(const std::filesystem::path& Project) {
+  std::vector<std::filesystem::path> Folders;
+  const std::filesystem::path Root = CorpusRoot();
+  if (Root.empty()) return Folders;
+  const std::filesystem::path Relative = Project.lexically_relative(Root);
+  if (Relative.empty() || *Relative.begin() == "..") return Folders;
+  const std::string Base = Relative.begin()->string();
+  std::error_code Ec;
+  if (Base == "Indy") {
+    for (const char* Lib : {"System", "Core", "Protocols"}) Folders.push_back(Root / "Indy" / "Lib" / Lib);
+  } else if (Base == "mORMot2" && LowerExtension(Project) == ".dpr" &&
+             !std::filesystem::exists(std::filesystem::path(Project).replace_extension(".dproj"), Ec)) {
+    Folders.push_back(Root / "mORMot2" / "src");
+    for (const char* Part : {"core", "net", "lib", "db", "rest", "soa", "crypt", "script", "orm", "app", "ui", "misc"})
+      Folders.push_back(Root / "mORMot2" / "src" / Part);
+  }
+  return Folders;
+}
+
 // The items I with I % Step == First % Step.
 template <class T>
 std::vector<T> EveryNth(const std::vector<T>& Items, size_t Step, size_t First = 0) {

@@ -110,6 +110,10 @@ TEST(KivdevForm, EveryCorpusFormParsesAlone) {
   if (Forms.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& F : Forms) {
     const kivtest::TKivdevRun Run = kivtest::RunKivdev({"form", F.string()});
+    if (kivtest::IsKnownInvalidForm(F)) {
+      EXPECT_EQ(Run.ExitCode, 1) << F;
+      continue;
+    }
     EXPECT_EQ(Run.ExitCode, 0) << F;
     ASSERT_FALSE(Run.Lines.empty()) << F;
     EXPECT_EQ(Run.Lines[0].rfind("1\t", 0), 0u) << F << ": " << Run.Lines[0];

@@ -50,14 +50,20 @@ bool HasStatisticsLine(const TRun& Run) {
 }
 
 // The modules that did not end as they must: with "ok", with a syntax
-// error for the one unit of the corpus that no compiler accepts, or with an
-// error for the unit that its conditionals empty at the newest targets.
+// error for the one unit of the corpus that no compiler accepts, with the
+// directive error of Indy's unit for Delphi for .NET, with the syntax error
+// of the one unfinished form file for its unit, or with an error for the
+// unit that its conditionals empty at the newest targets.
 std::string Failures(const std::vector<TModuleLine>& Modules) {
   std::string Text;
   for (const TModuleLine& M : Modules) {
     const bool Invalid = kivtest::IsKnownInvalidUnit(M.File);
+    const bool DotNet = kivtest::IsIndyDotNetUnit(M.File);
+    const bool BadForm = kivtest::IsKnownInvalidForm(fs::path(M.File).replace_extension(".dfm"));
     const bool Refused = kivtest::IsUnitForOlderTargetsOnly(M.File);
     const bool Right = Invalid   ? M.Message.find("Syntax error") != std::string::npos
+                       : DotNet  ? M.Message.find("Invalid compiler directive: '$ENDIF'") != std::string::npos
+                       : BadForm ? M.Message.find("DFM Syntax error") != std::string::npos
                        : Refused ? M.Status == "error"
                                  : M.Status == "ok";
     if (!Right) Text += M.File + ": " + M.Status + " " + M.Message + "\n";
@@ -77,7 +83,8 @@ TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
   EXPECT_EQ(Modules.size(), Files.size());
   EXPECT_EQ(Failures(Modules), "");
   const bool WithInvalid = std::any_of(Files.begin(), Files.end(), [](const fs::path& F) {
-    return kivtest::IsKnownInvalidUnit(F) || kivtest::IsUnitForOlderTargetsOnly(F);
+    return kivtest::IsKnownInvalidUnit(F) || kivtest::IsIndyDotNetUnit(F) || kivtest::IsUnitForOlderTargetsOnly(F) ||
+           kivtest::IsKnownInvalidForm(fs::path(F).replace_extension(".dfm"));
   });
   EXPECT_EQ(Run.ExitCode, WithInvalid ? 1 : 0);
   // The unit for older targets parses at a target it was written for.
@@ -92,16 +99,28 @@ TEST(KivdevParseRealCode, CorpusFilesParseAlone) {
 }
 
 // Each program parses as a whole project: its own units found through the
-// uses-in paths and its folder; library units outside the corpus stay unfound.
+// uses-in paths, its folder and the folders of its code base that it needs
+// on its search path; library units outside the corpus stay unfound.
 TEST(KivdevParseRealCode, CorpusProgramsParseWhole) {
   const std::vector<fs::path> Programs = kivtest::ForThisBuild(kivtest::CorpusFiles({".dpr"}), 8);
   if (Programs.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& P : Programs) {
-    const TRun Run = kivtest::RunKivdev({"parse", "--target", "119", P.string()});
+    std::vector<std::string> Args = {"parse", "--target", "119"};
+    for (const fs::path& Folder : kivtest::CorpusSearchFolders(P)) {
+      Args.push_back("--search");
+      Args.push_back(Folder.string());
+    }
+    Args.push_back(P.string());
+    const TRun Run = kivtest::RunKivdev(Args);
     const std::vector<TModuleLine> Modules = ModuleLines(Run);
     EXPECT_GE(Modules.size(), 1u) << P;
     EXPECT_EQ(Failures(Modules), "") << P;
-    EXPECT_EQ(Run.ExitCode, 0) << P;
+    // A program that reaches a file no compiler accepts stops there.
+    const bool Stops = std::any_of(Modules.begin(), Modules.end(), [](const TModuleLine& M) {
+      return M.Status == "error" && (kivtest::IsIndyDotNetUnit(M.File) ||
+                                     kivtest::IsKnownInvalidForm(fs::path(M.File).replace_extension(".dfm")));
+    });
+    EXPECT_EQ(Run.ExitCode, Stops ? 1 : 0) << P;
   }
 }
 
