@@ -533,10 +533,13 @@ class TSearchDirs {
     } else {
       Bytes += Added;
     }
-    std::string Name = (std::filesystem::temp_directory_path() / "kivdev-registry-XXXXXX").string();
-    const int Fd = ::mkstemp(Name.data());
+    int Fd = -1;
+    const std::string Name = FTemporary.Create([&Fd] {
+      std::string Made = (std::filesystem::temp_directory_path() / "kivdev-registry-XXXXXX").string();
+      Fd = ::mkstemp(Made.data());
+      return Fd < 0 ? std::string() : Made;
+    });
     if (Fd < 0) return;
-    FTemporary.Add(Name);
     const bool Written = ::write(Fd, Bytes.data(), Bytes.size()) == static_cast<ssize_t>(Bytes.size());
     ::close(Fd);
     FFile = Name;

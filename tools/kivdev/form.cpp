@@ -130,9 +130,12 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   // A unit of its own beside a copy of the form, in a folder made for the
   // run alone (the temporary folder is shared with other users: nothing is
   // written through a name someone else may have prepared there).
-  std::string Template = (fs::temp_directory_path() / "kivdev_form_XXXXXX").string();
   kivdev::TTemporaryPaths Temporary(true);
-  if (::mkdtemp(Template.data()) == nullptr) {
+  const std::string Template = Temporary.Create([] {
+    std::string Made = (fs::temp_directory_path() / "kivdev_form_XXXXXX").string();
+    return ::mkdtemp(Made.data()) == nullptr ? std::string() : Made;
+  });
+  if (Template.empty()) {
     Err << "kivdev form: cannot make a work folder in " << fs::temp_directory_path().string() << "\n";
     return 1;
   }
@@ -140,7 +143,6 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   const std::string Ext = fs::path(File).extension().string();
   const fs::path FormFile = Dir / ("Form" + Ext);
   const fs::path UnitFile = Dir / "Form.pas";
-  Temporary.Add(Dir.string());
   Temporary.Add(FormFile.string());
   Temporary.Add(UnitFile.string());
   const bool Written = WriteNewFile(FormFile, Bytes) &&

@@ -14,6 +14,7 @@ volatile sig_atomic_t GCount = 0;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 struct sigaction GPrevious[3];
 bool GInstalled[3] = {false, false, false};
+sigset_t GHeldBefore;
 
 void OnTerminate(int Signal) {
   for (int I = GCount - 1; I >= 0; --I)
@@ -44,6 +45,17 @@ TTemporaryPaths::~TTemporaryPaths() {
     }
   GCount = 0;
 }
+
+// Only the command's thread runs while a path is made (the work threads come
+// later), so its mask is the process's.
+void TTemporaryPaths::Hold() {
+  sigset_t Set;
+  sigemptyset(&Set);
+  for (int S : kSignals) sigaddset(&Set, S);
+  ::sigprocmask(SIG_BLOCK, &Set, &GHeldBefore);
+}
+
+void TTemporaryPaths::Release() { ::sigprocmask(SIG_SETMASK, &GHeldBefore, nullptr); }
 
 bool TTemporaryPaths::Add(const std::string& Path) {
   if (GCount >= kMaxPaths || Path.size() >= static_cast<size_t>(kMaxPathBytes)) return false;

@@ -19,8 +19,24 @@ class TTemporaryPaths {
   // At most kMaxPaths, each shorter than kMaxPathBytes; false for one more.
   bool Add(const std::string& Path);
 
+  // Makes a file or folder with Make (which gives its path, empty when it
+  // made none) and adds it, with the signals held between the two: a signal
+  // that comes meanwhile finds the path added.
+  template <class TMake>
+  std::string Create(TMake Make) {
+    Hold();
+    std::string Path = Make();
+    if (!Path.empty()) Add(Path);
+    Release();
+    return Path;
+  }
+
   static constexpr int kMaxPaths = 8;
   static constexpr int kMaxPathBytes = 4096;
+
+ private:
+  void Hold();
+  void Release();
 };
 
 }  // namespace kivdev
