@@ -24,8 +24,9 @@
 //   (routines each with a local routine using the outer routine's local),
 //   BM_RepeatedConditions (routines each testing a unit's variable again in
 //   a nested if, no call between), BM_CalledOnceRoutines (routines each
-//   called once by the next, beside classes of one property each) and BM_AliasChain (types each
-//   an alias of the one before).
+//   called once by the next, beside classes of one property each), BM_AliasChain (types each
+//   an alias of the one before) and BM_SteppingPointer (a routine given a
+//   buffer's address whose pointer parameter steps itself on between reads).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -635,6 +636,16 @@ std::string MakeAliasChain(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Aliases", Text);
 }
 
+// One routine given the address of a buffer, whose pointer parameter steps
+// itself on between its N reads (X := X + P^; P := PByte(P) + 1).
+std::string MakeSteppingPointer(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Stepping;\n\nfunction Sum(P: PByte): Integer;\nvar\n  X: Integer;\nbegin\n  X := 0;\n";
+  for (int64_t I = 0; I < N; ++I) Text += "  X := X + P^;\n  P := PByte(P) + 1;\n";
+  Text += "  Result := X;\nend;\n\nvar\n  Buf: array[0..15] of Byte;\n\nbegin\n  Buf[0] := 1;\n"
+          "  WriteLn(Sum(@Buf[0]));\nend.\n";
+  return WriteProgram(Dir, "Stepping", Text);
+}
+
 using TShapeMaker = std::string (*)(const fs::path&, int64_t);
 
 // One run with every check over the shape made at size State.range(0).
@@ -665,6 +676,7 @@ void BM_LocalRoutines(benchmark::State& State) { ShapeRun(State, "locals", MakeL
 void BM_RepeatedConditions(benchmark::State& State) { ShapeRun(State, "repeats", MakeRepeatedConditions); }
 void BM_CalledOnceRoutines(benchmark::State& State) { ShapeRun(State, "calledonce", MakeCalledOnceRoutines); }
 void BM_AliasChain(benchmark::State& State) { ShapeRun(State, "aliases", MakeAliasChain); }
+void BM_SteppingPointer(benchmark::State& State) { ShapeRun(State, "stepping", MakeSteppingPointer); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -684,6 +696,7 @@ BENCHMARK(BM_LocalRoutines)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(be
 BENCHMARK(BM_RepeatedConditions)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_CalledOnceRoutines)->ArgName("routines")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_AliasChain)->ArgName("types")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(500)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
