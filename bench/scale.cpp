@@ -636,13 +636,13 @@ std::string MakeAliasChain(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Aliases", Text);
 }
 
-// One routine given the address of a buffer, whose pointer parameter steps
-// itself on between its N reads (X := X + P^; P := PByte(P) + 1).
+// One routine given the address of a local buffer, whose pointer parameter
+// steps itself on between its N reads (X := X + P^; P := PByte(P) + 1).
 std::string MakeSteppingPointer(const fs::path& Dir, int64_t N) {
   std::string Text = "program Stepping;\n\nfunction Sum(P: PByte): Integer;\nvar\n  X: Integer;\nbegin\n  X := 0;\n";
   for (int64_t I = 0; I < N; ++I) Text += "  X := X + P^;\n  P := PByte(P) + 1;\n";
-  Text += "  Result := X;\nend;\n\nvar\n  Buf: array[0..15] of Byte;\n\nbegin\n  Buf[0] := 1;\n"
-          "  WriteLn(Sum(@Buf[0]));\nend.\n";
+  Text += "  Result := X;\nend;\n\nprocedure Run;\nvar\n  Buf: array[0..15] of Byte;\nbegin\n  Buf[0] := 1;\n"
+          "  WriteLn(Sum(@Buf[0]));\nend;\n\nbegin\n  Run;\nend.\n";
   return WriteProgram(Dir, "Stepping", Text);
 }
 
@@ -696,7 +696,7 @@ BENCHMARK(BM_LocalRoutines)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(be
 BENCHMARK(BM_RepeatedConditions)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_CalledOnceRoutines)->ArgName("routines")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_AliasChain)->ArgName("types")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(500)->Arg(5000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
