@@ -1137,7 +1137,11 @@ class TWriteThroughFacts {
     const size_t LowestBefore = FLowestOpen;
     FLowestOpen = SIZE_MAX;
     FStack.push_back(&Element);
-    const TWriteThrough W = Element.Refs != nullptr ? OfRefs(*Element.Refs, Element, Q) : TWriteThrough::No;
+    // A variable declared absolute on it (d: TInt64Array absolute Dig) is
+    // written in its place, under a name whose references are its own.
+    const TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
+                            : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
+                                                       : TWriteThrough::No;
     FStack.pop_back();
     // Open elements below this one's level are still being worked out.
     const bool Settled = W == TWriteThrough::Yes || FLowestOpen >= Level;
@@ -1163,36 +1167,36 @@ class TWriteThroughFacts {
     for (int32_t I = 0; I < Refs.Count(); ++I) {
       const TRef& R = Refs[I];
       if (!LocInSubprogCode(R.Loc, &Q)) continue;
-      // A var or out parameter, or an untyped one, set in the routine: the
-      // caller's variable is written (by an assignment, an intrinsic or a
-      // buffer routine; a hand-on is judged by its receiver below).
-      // A constant parameter takes no value of its own: a write on it goes
-      // through what it holds (PInteger(Args[0])^ := N, an open array of
-      // the addresses given). A pointer's write that is not a value of its
-      // own is a buffer routine filling what it points at.
-      if (R.IsSet() && !(R.IsVarP() || R.IsOutP()) &&
-          (ByReference || Element.ParamKind() == efConstParam || !SetsOwnValue(R)))
-        return TWriteThrough::Yes;
-      if (!R.IsRead() && !(ByReference && (R.IsVarP() || R.IsOutP()))) continue;
-      // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
-      if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
-      // What it points at, or the whole of a parameter passed by reference,
-      // handed to a var or out parameter: Move(X, P^, N), Fill(Buf); not the
-      // pointer itself moved on (Inc(PByte(P))).
-      if ((R.IsVarP() || R.IsOutP()) &&
-          (ByReference || R.IsDereferenced() || (R.Has(TRefFlag::Typecasted) && !SetsOwnValue(R)))) {
+      if (R.IsVarP() || R.IsOutP()) {
+        // Moved on itself (Inc(PByte(P))): nothing is written through it.
+        if (SetsOwnValue(R)) continue;
+        // Handed by reference, what it points at (Move(X, P^, N)) or the
+        // whole of a parameter passed by reference (Fill(Buf)): the
+        // receiver decides; an intrinsic, external code or a routine
+        // without code of its own may write it.
         const TPascalParameter* Next = R.Tag3();
         const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
-        // An intrinsic or a routine without code of its own: the model
-        // records whether it writes.
-        if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract())) {
-          if (R.IsSet() || NextQ != nullptr) return TWriteThrough::Yes;
+        if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract() &&
+                                 !NextQ->IsExternal())) {
+          if (R.IsSet()) return TWriteThrough::Yes;
           continue;
         }
-        if (NextQ == &Q && Next == &Element) continue;
+        if (Next == &Element) continue;
         if (Note(OfParam(*Next))) return TWriteThrough::Yes;
         continue;
       }
+      // A var, out or untyped parameter set: the caller's variable is
+      // written. A constant parameter takes no value of its own: a write on
+      // it goes through what it holds (PInteger(Args[0])^ := N, an open
+      // array of the addresses given). A pointer's write that is not a
+      // value of its own is a buffer routine filling what it points at.
+      if (R.IsSet()) {
+        if (ByReference || Element.ParamKind() == efConstParam || !SetsOwnValue(R)) return TWriteThrough::Yes;
+        continue;
+      }
+      if (!R.IsRead()) continue;
+      // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
+      if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
       // Copied: into a local pointer whose own references may write
       // through it; anywhere else (a field, a global, the result) it is
       // kept for writes the analysis cannot follow, as a buffer handed to
