@@ -1109,12 +1109,13 @@ class TWriteThroughFacts {
   TWriteThrough OfParam(const TPascalParameter& Param) {
     const TAbsSubprog* Q = Param.SubprogOwner;
     if (Q == nullptr || HoldsNoAddress(Param)) return TWriteThrough::No;
-    // A var parameter of a procedural type's signature, or of a routine
-    // without a body the run reads (abstract, declared only): the code
-    // that runs is not known, and may read what it is given as well.
-    // External code and an asm body may write what they are given.
-    if (Q->IsExternal() || Q->IsAsmCode() || Q->IsAsmMacro() || Q->IsAssembler()) return TWriteThrough::Yes;
-    if (Q->IsProcTypeSub() || !HasBody(Q)) return TWriteThrough::Unknown;
+    // A parameter of a procedural type's signature, of a routine without a
+    // body the run reads (abstract, declared only, external) or of one
+    // written in asm: the code that runs may write what it is given, and
+    // may read it as well.
+    if (Q->IsExternal() || Q->IsAsmCode() || Q->IsAsmMacro() || Q->IsAssembler() || Q->IsProcTypeSub() ||
+        !HasBody(Q))
+      return TWriteThrough::Unknown;
     return Of(Param, *Q);
   }
 

@@ -153,11 +153,11 @@ bool OverwritesValue(const TRef& R);
 // it: yes when it writes through Param (directly, through a buffer routine
 // or a var argument), stores the address where it outlives the call, or
 // hands it on, as it is or by its address, to a routine that may write
-// through it (or to external code, or fills it in asm); giving Param a value
-// of its own writes nothing through it; unknown when it hands it on to a
-// routine without a body the run reads (a procedural type, an abstract
-// method), which may read it as well. One answer per parameter for the whole
-// run, kept in Cache (when given) for every worker.
+// through it; giving Param a value of its own writes nothing through it;
+// unknown when it is, or hands it on to, code the run does not read (a
+// procedural type, an abstract method, external code, an asm body), which
+// may write it and may read it as well. One answer per parameter for the
+// whole run, kept in Cache (when given) for every worker.
 enum class TWriteThrough : uint8_t { No, Yes, Unknown };
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache);
 
