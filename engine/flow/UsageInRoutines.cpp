@@ -1069,7 +1069,7 @@ int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, co
   for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
     TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
-    if (Q != nullptr && MayWriteThrough(*Param, FCache) == TWriteThrough::Yes) Last = K;
+    if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) Last = K;
   }
   return Last;
 }
@@ -1179,7 +1179,8 @@ class TWriteThroughFacts {
         const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
         if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract() &&
                                  !NextQ->IsExternal())) {
-          if (R.IsSet()) return TWriteThrough::Yes;
+          // Unless the intrinsic tables know the argument as only read.
+          if (R.IsSet() || !R.IsHandled()) return TWriteThrough::Yes;
           continue;
         }
         if (Next == &Element) continue;

@@ -202,7 +202,7 @@ class TUsageInSubAnalyzer {
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
   bool WrittenThroughAlias(const TRef& R, const TAbsElement* Element);
   // The last entry after J at J's place that hands the element's address to
-  // a routine writing through it; -1 when none.
+  // a routine that may write through it; -1 when none.
   int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element);
   // The record type of a variable or parameter of record kind; nil for
   // any other element.
