@@ -1177,6 +1177,15 @@ class TWriteThroughFacts {
         // without code of its own may write it.
         const TPascalParameter* Next = R.Tag3();
         const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
+        // What a pointer points at given to a var parameter (Move(X, P^, N),
+        // MoveFast(S^, D^, N)) is written unless the receiver's own code
+        // shows it only reads it.
+        if (!ByReference && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) {
+          if (Next != nullptr && Next != &Element && NextQ != nullptr && HasBody(NextQ) &&
+              OfParam(*Next) == TWriteThrough::No)
+            continue;
+          return TWriteThrough::Yes;
+        }
         if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract() &&
                                  !NextQ->IsExternal())) {
           // Unless the intrinsic tables know the argument as only read.
