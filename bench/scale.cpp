@@ -25,8 +25,10 @@
 //   BM_RepeatedConditions (routines each testing a unit's variable again in
 //   a nested if, no call between), BM_CalledOnceRoutines (routines each
 //   called once by the next, beside classes of one property each), BM_AliasChain (types each
-//   an alias of the one before) and BM_QuoteRunLine (one line holding a
-//   literal of doubled quotes, the item a quote).
+//   an alias of the one before), BM_SteppingPointer (a routine given a
+//   buffer's address whose pointer parameter steps itself on between reads)
+//   and BM_QuoteRunLine (one line holding a literal of doubled quotes, the
+//   item a quote).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -636,6 +638,16 @@ std::string MakeAliasChain(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Aliases", Text);
 }
 
+// One routine given the address of a local buffer, whose pointer parameter
+// steps itself on between its N reads (X := X + P^; P := PByte(P) + 1).
+std::string MakeSteppingPointer(const fs::path& Dir, int64_t N) {
+  std::string Text = "program Stepping;\n\nfunction Sum(P: PByte): Integer;\nvar\n  X: Integer;\nbegin\n  X := 0;\n";
+  for (int64_t I = 0; I < N; ++I) Text += "  X := X + P^;\n  P := PByte(P) + 1;\n";
+  Text += "  Result := X;\nend;\n\nprocedure Run;\nvar\n  Buf: array[0..15] of Byte;\nbegin\n  Buf[0] := 1;\n"
+          "  WriteLn(Sum(@Buf[0]));\nend;\n\nbegin\n  Run;\nend.\n";
+  return WriteProgram(Dir, "Stepping", Text);
+}
+
 std::string MakeQuoteRunLine(const fs::path& Dir, int64_t N) {
   const std::string Text = "program Quotes;\n\nbegin\n  WriteLn(" + std::string(static_cast<size_t>(N), '\'') + ");\nend.\n";
   return WriteProgram(Dir, "Quotes", Text);
@@ -671,6 +683,7 @@ void BM_LocalRoutines(benchmark::State& State) { ShapeRun(State, "locals", MakeL
 void BM_RepeatedConditions(benchmark::State& State) { ShapeRun(State, "repeats", MakeRepeatedConditions); }
 void BM_CalledOnceRoutines(benchmark::State& State) { ShapeRun(State, "calledonce", MakeCalledOnceRoutines); }
 void BM_AliasChain(benchmark::State& State) { ShapeRun(State, "aliases", MakeAliasChain); }
+void BM_SteppingPointer(benchmark::State& State) { ShapeRun(State, "stepping", MakeSteppingPointer); }
 void BM_QuoteRunLine(benchmark::State& State) { ShapeRun(State, "quotes", MakeQuoteRunLine); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -691,6 +704,7 @@ BENCHMARK(BM_LocalRoutines)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(be
 BENCHMARK(BM_RepeatedConditions)->ArgName("routines")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_CalledOnceRoutines)->ArgName("routines")->Arg(5000)->Arg(50000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_AliasChain)->ArgName("types")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_QuoteRunLine)->ArgName("quotes")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -98,9 +98,11 @@ TBaseExpression* RunExpression(const TAnalysisGlobals& G, int32_t Index) {
 // The value a setting reference gives its element: the expression it
 // assigns. A variable passed to a var or out parameter has its expression
 // too, but that is the argument, the value before the call; what the call
-// leaves in it is unknown, and nil says so.
+// leaves in it is unknown, and nil says so; so is what a routine given its
+// address (SetOpt(@V)) leaves there.
 const TBaseExpression* AssignedValue(const TAnalysisGlobals& G, const TRef& Set) {
-  return Set.IsDirectSet() ? RunExpression(G, Set.ExprIndex1()) : nullptr;
+  const bool AddressPassed = Set.IsAddressTaken() || Set.IsValP() || Set.Has(TRefFlag::ConstP);
+  return Set.IsDirectSet() && !AddressPassed ? RunExpression(G, Set.ExprIndex1()) : nullptr;
 }
 
 // The reference at At lies in a loop, and a later one in a loop sets the

@@ -1,6 +1,8 @@
 #include "flow/UsageInRoutines.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "foundation/TextRoutines.h"
 #include "flow/BufferRoutines.h"
@@ -757,22 +759,6 @@ bool SetsOwnValue(const TRef& R) {
   return R.Has(TRefFlag::InAssignLeftSide) && !R.IsVarP() && !R.IsOutP();
 }
 
-// Some path of Lists writes the parameter otherwise than by giving it a
-// value of its own: a buffer routine or a var argument may write through
-// what it holds.
-bool WritesOtherThanOwnValue(const TListOfRefLists* Lists) {
-  if (Lists == nullptr) return true;
-  for (int I = 0; I < Lists->Count(); ++I) {
-    const TRefList* L = Lists->Items(I);
-    if (L == nullptr) continue;
-    for (int32_t J = 0; J < L->Count(); ++J) {
-      const TRef& R = (*L)[J];
-      if (R.IsInitialized() || (R.IsSet() && !SetsOwnValue(R))) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool OverwritesValue(const TRef& R) {
@@ -805,6 +791,16 @@ void MakeReadAndSet(TRefList& L, int32_t Index) {
 }  // namespace
 
 namespace {
+
+// The read that a receiver keeping the address of entry J makes later on:
+// a safe read at the same place, after it; J moves on to it.
+void InsertLaterRead(TRefList& L, int32_t& J) {
+  TRef Later;
+  Later.Loc = L[J].Loc;
+  Later.Index = L[J].Index;
+  Later.Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::SafeRead});
+  L.Insert(Later, ++J);
+}
 
 void InitializeFrom(TRefList& L, int32_t From) {
   for (int32_t I = From; I < L.Count(); ++I) L.MarkInitialized(I);
@@ -1001,7 +997,7 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
     if (A.Has(TRefFlag::Dereferenced) || (A.IsSet() && A.Has(TRefFlag::ElementFollows))) return true;
     TPascalParameter* Param = A.IsRead() && (A.IsValP() || A.Has(TRefFlag::ConstP)) ? A.Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
-    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) != TWriteThrough::No) return true;
+    if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) return true;
   }
   return false;
 }
@@ -1023,6 +1019,11 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           // the pointer later stays a read of it.
           InitializeFrom(*L, J);
           break;
+        } else if ((R.IsVarP() || R.IsOutP()) && R.IsSet() && HandsAddressToKeeper(R, *Element)) {
+          // Given by reference to a routine that keeps its address (a
+          // stack buffer handed on to a writer): what it holds is read
+          // after the call.
+          InsertLaterRead(*L, J);
         }
         continue;
       }
@@ -1036,7 +1037,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
         else if (!Q->IsExternal()) {
-          const TWriteThrough W = MayWriteThrough(Param, Q, 0);
+          const TWriteThrough W = MayWriteThrough(*Param, FCache);
           // A receiver that cannot be followed may read what it is given
           // as well: from here on the element counts as given a value,
           // and the pass stays a read.
@@ -1052,13 +1053,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         // A receiver that keeps the address reads what it holds later on
         // (a writer flushing the buffer it was given): the value written is
         // used after the call.
-        if (HandsAddressToKeeper(R, *Element)) {
-          TRef Later;
-          Later.Loc = R.Loc;
-          Later.Index = R.Index;
-          Later.Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::SafeRead});
-          L->Insert(Later, ++J);
-        }
+        if (HandsAddressToKeeper(R, *Element)) InsertLaterRead(*L, J);
       } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
         // Read through the address once the call runs, after a routine
         // called for another of its arguments has written through its own
@@ -1076,25 +1071,9 @@ int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, co
   for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
     TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
-    if (Q != nullptr && !Q->IsExternal() && MayWriteThrough(Param, Q, 0) == TWriteThrough::Yes) Last = K;
+    if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) Last = K;
   }
   return Last;
-}
-
-TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q,
-                                                                        int Depth) {
-  TUsageListsPtr Lists;
-  const uint16_t F = Analyze(Param, Q, NoLoc, NoLoc, umDefault, Lists);
-  if (F == kUsageTooComplex || ((F & kUsageSomeSet) != 0 && WritesOtherThanOwnValue(Lists.get())))
-    return TWriteThrough::Yes;
-  // A constant parameter takes no value of its own: a write on it goes
-  // through what it holds (PInteger(Args[0])^ := N, an open array of the
-  // addresses given).
-  if ((F & kUsageSomeSet) != 0 && Param->ParamKind() == efConstParam) return TWriteThrough::Yes;
-  // A routine without a body to follow: a procedural type's signature.
-  if (F == 0) return TWriteThrough::Unknown;
-  if (Param->Refs == nullptr) return TWriteThrough::No;
-  return RefsWriteThrough(*Param->Refs, Q, NoLoc, Depth);
 }
 
 namespace {
@@ -1108,49 +1087,168 @@ const TAbsPascalVariable* LocalCopyOf(const TRef& R, const TAbsSubprog* Q) {
   return Fn != nullptr && Fn->ResultVar.get() == X ? nullptr : X;
 }
 
+// A parameter passed by value whose type holds no address (a number, an
+// enumeration: Use(NativeUInt(P))): nothing is written through it.
+bool HoldsNoAddress(const TPascalParameter& Param) {
+  const int Kind = Param.ParamKind();
+  if (Kind == efConstParam || Kind == efUntypedConstParam || Kind == efVarParam || Kind == efUntypedVarParam ||
+      Kind == efOutParam)
+    return false;
+  const uint8_t Type = TypeKindOf(&Param);
+  return IsIntegerKind(Type) || Type == ktEnum;
+}
+
+// The writes through the address a parameter or a local copy of it holds,
+// worked out once per element for the whole run: each answer goes to the
+// run's cache, where the check workers share it. Within one question the
+// elements met are kept on a stack: a call cycle met again answers No for
+// now, and an answer that leaned on such an open element is kept only when
+// it is Yes (more references can only add writes) or when the cycle closes.
+class TWriteThroughFacts {
+ public:
+  explicit TWriteThroughFacts(TRefListCache* ACache) : FCache(ACache) {}
+
+  TWriteThrough OfParam(const TPascalParameter& Param) {
+    const TAbsSubprog* Q = Param.SubprogOwner;
+    if (Q == nullptr || HoldsNoAddress(Param)) return TWriteThrough::No;
+    // A parameter of a procedural type's signature, of a routine without a
+    // body the run reads (abstract, declared only, external) or of one
+    // written in asm: the code that runs may write what it is given, and
+    // may read it as well.
+    if (Q->IsExternal() || Q->IsAsmCode() || Q->IsAsmMacro() || Q->IsAssembler() || Q->IsProcTypeSub() ||
+        !HasBody(Q))
+      return TWriteThrough::Unknown;
+    return Of(Param, *Q);
+  }
+
+ private:
+  static uint8_t Code(TWriteThrough W) { return static_cast<uint8_t>(W); }
+
+  // Element is Param itself or a local pointer of Q that holds a copy of it.
+  TWriteThrough Of(const TAbsBaseElement& Element, const TAbsSubprog& Q) {
+    uint8_t Known = 0;
+    if (FCache != nullptr && FCache->GetWriteFact(&Element, Known)) return static_cast<TWriteThrough>(Known);
+    if (auto It = FLocal.find(&Element); It != FLocal.end()) return It->second;
+    const auto Open = std::find(FStack.begin(), FStack.end(), &Element);
+    if (Open != FStack.end()) {
+      // A cycle: what the element does is being worked out further up.
+      FLowestOpen = std::min(FLowestOpen, static_cast<size_t>(Open - FStack.begin()));
+      return TWriteThrough::No;
+    }
+    if (FStack.size() >= kMaxWriteDepth) return TWriteThrough::Yes;
+    const size_t Level = FStack.size();
+    const size_t LowestBefore = FLowestOpen;
+    FLowestOpen = SIZE_MAX;
+    FStack.push_back(&Element);
+    // A variable declared absolute on it (d: TInt64Array absolute Dig) is
+    // written in its place, under a name whose references are its own.
+    const TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
+                            : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
+                                                       : TWriteThrough::No;
+    FStack.pop_back();
+    // Open elements below this one's level are still being worked out.
+    const bool Settled = W == TWriteThrough::Yes || FLowestOpen >= Level;
+    if (Settled) {
+      if (FCache != nullptr)
+        FCache->PutWriteFact(&Element, Code(W));
+      else
+        FLocal[&Element] = W;
+    }
+    FLowestOpen = std::min(LowestBefore, FLowestOpen >= Level ? SIZE_MAX : FLowestOpen);
+    return W;
+  }
+
+  TWriteThrough OfRefs(const TRefList& Refs, const TAbsBaseElement& Element, const TAbsSubprog& Q) {
+    TWriteThrough Result = TWriteThrough::No;
+    const auto Note = [&Result](TWriteThrough W) {
+      if (W == TWriteThrough::Unknown) Result = W;
+      return W == TWriteThrough::Yes;
+    };
+    const TAbsTypedElement* Typed = AsTyped(&Element);
+    const bool ByReference = Element.IsParameter() && Typed != nullptr && !Typed->IsPointerType() &&
+                             TakesStorage(static_cast<const TPascalParameter&>(Element));
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      const TRef& R = Refs[I];
+      if (!LocInSubprogCode(R.Loc, &Q)) continue;
+      if (R.IsVarP() || R.IsOutP()) {
+        // Moved on itself (Inc(PByte(P))): nothing is written through it.
+        if (SetsOwnValue(R)) continue;
+        // Handed by reference, what it points at (Move(X, P^, N)) or the
+        // whole of a parameter passed by reference (Fill(Buf)): the
+        // receiver decides; an intrinsic, external code or a routine
+        // without code of its own may write it.
+        const TPascalParameter* Next = R.Tag3();
+        const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
+        // What a pointer points at given to a var parameter (Move(X, P^, N),
+        // MoveFast(S^, D^, N)) is written unless the receiver's own code
+        // shows it only reads it.
+        if (!ByReference && (R.IsDereferenced() || R.Has(TRefFlag::Typecasted))) {
+          if (Next != nullptr && Next != &Element && NextQ != nullptr && HasBody(NextQ) &&
+              OfParam(*Next) == TWriteThrough::No)
+            continue;
+          return TWriteThrough::Yes;
+        }
+        if (NextQ == nullptr || (!HasBody(NextQ) && !NextQ->IsProcTypeSub() && !NextQ->IsAbstract() &&
+                                 !NextQ->IsExternal())) {
+          // Unless the intrinsic tables know the argument as only read.
+          if (R.IsSet() || !R.IsHandled()) return TWriteThrough::Yes;
+          continue;
+        }
+        if (Next == &Element) continue;
+        if (Note(OfParam(*Next))) return TWriteThrough::Yes;
+        continue;
+      }
+      // A var, out or untyped parameter set: the caller's variable is
+      // written. A constant parameter takes no value of its own: a write on
+      // it goes through what it holds (PInteger(Args[0])^ := N, an open
+      // array of the addresses given). A pointer's write that is not a
+      // value of its own is a buffer routine filling what it points at.
+      if (R.IsSet()) {
+        if (ByReference || Element.ParamKind() == efConstParam || !SetsOwnValue(R)) return TWriteThrough::Yes;
+        continue;
+      }
+      if (!R.IsRead()) continue;
+      // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
+      if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
+      // Copied: into a local pointer whose own references may write
+      // through it; anywhere else (a field, a global, the result) it is
+      // kept for writes the analysis cannot follow, as a buffer handed to
+      // a writer object is. A pointer that takes a value made from its own
+      // (P := PByte(P) + 1) is the same element.
+      if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
+        // A value computed from it (P - Start) or a string made of what it
+        // points at holds no address.
+        const TAbsTypedElement* Target = AsTyped(R.Tag4());
+        if (Target == nullptr || !Target->IsPointerType()) continue;
+        const TAbsPascalVariable* Copy = LocalCopyOf(R, &Q);
+        if (Copy == nullptr) return TWriteThrough::Yes;
+        if (Copy == &Element) continue;
+        if (Note(Of(*Copy, Q))) return TWriteThrough::Yes;
+        continue;
+      }
+      // Handed on, as it is or by its address, to a routine that may write
+      // through it.
+      if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
+      if (ByReference && !R.IsAddressTaken()) continue;
+      const TPascalParameter* Next = R.Tag3();
+      const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
+      if (NextQ == nullptr || Next == &Element) continue;
+      if (Note(OfParam(*Next))) return TWriteThrough::Yes;
+    }
+    return Result;
+  }
+
+  static constexpr size_t kMaxWriteDepth = 64;
+  TRefListCache* FCache;
+  std::vector<const TAbsBaseElement*> FStack;
+  size_t FLowestOpen = SIZE_MAX;
+  std::unordered_map<const TAbsBaseElement*, TWriteThrough> FLocal;
+};
+
 }  // namespace
 
-TUsageInSubAnalyzer::TWriteThrough TUsageInSubAnalyzer::RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q,
-                                                                         const TLoc& After, int Depth) {
-  TWriteThrough Result = TWriteThrough::No;
-  const auto Note = [&Result](TWriteThrough W) {
-    if (W == TWriteThrough::Unknown) Result = W;
-    return W == TWriteThrough::Yes;
-  };
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TRef& R = Refs[I];
-    if (!LocInSubprogCode(R.Loc, Q) || !R.IsRead()) continue;
-    if (After != NoLoc && R.Loc.Position < After.Position) continue;
-    // Written through: P^ := ..., P[I] := ..., PT(P)^ := ...
-    if (R.Has(TRefFlag::InAssignLeftSide) && !R.Has(TRefFlag::AssignTarget)) return TWriteThrough::Yes;
-    // What it points at handed to a var or out parameter: Move(X, P^, N);
-    // not the pointer itself moved on (Inc(PByte(P))).
-    if ((R.IsVarP() || R.IsOutP()) && (R.IsDereferenced() || (R.Has(TRefFlag::Typecasted) && !SetsOwnValue(R))))
-      return TWriteThrough::Yes;
-    // Copied: into a local pointer that the copy's references may write
-    // through; anywhere else (a field, a global, the result) it is kept
-    // for writes the analysis cannot follow, as a buffer handed to a writer
-    // object is.
-    if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
-      // A value computed from it (P - Start) or a string made of what it
-      // points at holds no address.
-      const TAbsTypedElement* Target = AsTyped(R.Tag4());
-      if (Target == nullptr || !Target->IsPointerType()) continue;
-      const TAbsPascalVariable* Copy = LocalCopyOf(R, Q);
-      if (Copy == nullptr) return TWriteThrough::Yes;
-      if (Copy->Refs != nullptr && Depth < kMaxDepth) {
-        if (Note(RefsWriteThrough(*Copy->Refs, Q, R.Loc, Depth + 1))) return TWriteThrough::Yes;
-      }
-      continue;
-    }
-    // Handed on as it is to a routine that may write through it.
-    if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
-    TPascalParameter* Next = R.Tag3();
-    TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
-    if (NextQ == nullptr || NextQ == Q || NextQ->IsExternal() || Depth >= kMaxDepth) continue;
-    if (Note(MayWriteThrough(Next, NextQ, Depth + 1))) return TWriteThrough::Yes;
-  }
-  return Result;
+TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache) {
+  return TWriteThroughFacts(Cache).OfParam(Param);
 }
 
 // --- Entry points ---------------------------------------------------------------------------

@@ -148,6 +148,19 @@ bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
 // external routine) may read the value it is given.
 bool OverwritesValue(const TRef& R);
 
+// Whether a routine given an address in Param (a var, out or untyped
+// parameter, a pointer, a constant passed by reference) may write through
+// it: yes when it writes through Param (directly, through a buffer routine
+// or a var argument), stores the address where it outlives the call, or
+// hands it on, as it is or by its address, to a routine that may write
+// through it; giving Param a value of its own writes nothing through it;
+// unknown when it is, or hands it on to, code the run does not read (a
+// procedural type, an abstract method, external code, an asm body), which
+// may write it and may read it as well. One answer per parameter for the
+// whole run, kept in Cache (when given) for every worker.
+enum class TWriteThrough : uint8_t { No, Yes, Unknown };
+TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache);
+
 // --- The analyser -------------------------------------------------------------------
 
 class TUsageInSubAnalyzer {
@@ -188,20 +201,9 @@ class TUsageInSubAnalyzer {
   };
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
   bool WrittenThroughAlias(const TRef& R, const TAbsElement* Element);
-  // Whether Q, given an address in Param, may write through it: yes when it
-  // writes through Param (directly, through a buffer routine or a var
-  // argument) or hands it on to a routine that does (or is too complex to
-  // follow); giving Param a value of its own writes nothing through it;
-  // unknown when it hands it on to a routine without a body to follow (or
-  // is one).
-  enum class TWriteThrough : uint8_t { No, Yes, Unknown };
-  TWriteThrough MayWriteThrough(TPascalParameter* Param, TAbsSubprog* Q, int Depth);
   // The last entry after J at J's place that hands the element's address to
-  // a routine writing through it; -1 when none.
+  // a routine that may write through it; -1 when none.
   int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element);
-  // The same question of the references Refs of a pointer in Q (the
-  // parameter, or a local copy of it from After on).
-  TWriteThrough RefsWriteThrough(const TRefList& Refs, TAbsSubprog* Q, const TLoc& After, int Depth);
   // The record type of a variable, parameter or field instance of record
   // kind; nil for any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);

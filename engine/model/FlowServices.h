@@ -362,6 +362,19 @@ class TRefListCache {
     auto It = S.Items.find(Key);
     return It == S.Items.end() ? nullptr : It->second;
   }
+  // The answer stored for a parameter or local pointer about writes through
+  // the address it holds (see MayWriteThrough); false when none is.
+  bool GetWriteFact(const void* Element, uint8_t& Fact) const {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    auto It = FWriteFacts.find(Element);
+    if (It == FWriteFacts.end()) return false;
+    Fact = It->second;
+    return true;
+  }
+  void PutWriteFact(const void* Element, uint8_t Fact) {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    FWriteFacts[Element] = Fact;
+  }
   size_t Count() const {
     size_t N = 0;
     for (const TShard& S : FShards) {
@@ -393,6 +406,9 @@ class TRefListCache {
     }
     Work();
     for (std::thread& H : Helpers) H.join();
+    std::unordered_map<const void*, uint8_t> OldFacts;
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    OldFacts.swap(FWriteFacts);
   }
 
  private:
@@ -413,6 +429,8 @@ class TRefListCache {
   TShard& ShardOf(size_t Hash) { return FShards[Hash >> kShardShift]; }
   const TShard& ShardOf(size_t Hash) const { return FShards[Hash >> kShardShift]; }
   std::array<TShard, kShards> FShards;
+  mutable std::mutex FFactsLock;
+  std::unordered_map<const void*, uint8_t> FWriteFacts;
 };
 
 // Usage of an element inside a routine, along the routine's code paths.

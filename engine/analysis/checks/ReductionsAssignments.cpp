@@ -461,7 +461,10 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   if (I + 1 >= L.Count() || IsInAnonMethodPair(L, I)) return false;
   const TRef& Write = L[I];
   const TRef& Next = L[I + 1];
-  if (!Write.IsValueWrite() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
+  // A copy into a pointer that is written through later (P := Pointer(S);
+  // P^ := ...) stands for writes made after it through the copy, which a
+  // later write of the element may well hand back (Pointer(S) := P).
+  if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
       ReadsInSameStatement(L, I + 1))
     return false;
   return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
