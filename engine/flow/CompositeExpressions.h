@@ -268,6 +268,10 @@ class TExpression final : public TBaseExpression {
   // nil when no cast encloses it or the type is not known; Enclosed, when
   // given, tells whether a cast encloses it.
   const TAbsElement* OutermostCastTypeAt(int32_t Pos, bool* Enclosed = nullptr) const;
+  // The outermost cast around position Pos: the position of its type and
+  // that of its closer; false when no cast encloses Pos or one is not
+  // closed.
+  bool OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close) const;
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;
