@@ -36,6 +36,7 @@ namespace kiv {
 class TKeywords;
 class IUsageAnalysis;
 class TAbsSubprog;
+class TRefList;
 
 // Decides a comparison Op (=, <>, <, <=, >, >=) between the texts of its two
 // sides, each evaluated first: numbers compare as numbers (as Int64 when
@@ -297,6 +298,10 @@ class TExpression final : public TBaseExpression {
   void ErasePositions(int32_t First, int32_t Last);
   void CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine, const TFirstLastArray* Intervals,
                              TExprValueArray& Values);
+  // On a path whose entry First is the expression's first, an entry of the
+  // expression before this part's last place of Element hands Element to a
+  // routine that may write it.
+  bool WrittenByCallBefore(const TRefList& Path, int32_t First, const TAbsElement* Element) const;
 
   std::unique_ptr<std::byte[]> FTokenBlock;
 };
