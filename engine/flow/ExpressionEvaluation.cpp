@@ -354,13 +354,21 @@ bool CallArgument(const TExprSpan<TExprToken>& Toks, const TExprSpan<int32_t>& S
   return false;
 }
 
-// The argument is one name, or names joined by dots (System.Integer,
-// R.Field): the position of the last one; -1 for anything else.
-int32_t NamedArgument(const TExprSpan<TExprToken>& Toks, const std::vector<int32_t>& Kept) {
+// The argument is one name, or one qualified by its unit or its enclosing
+// types (System.Integer): the position of that name; -1 for anything else
+// (a member, an element, a computation).
+int32_t NamedArgument(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsElement*>& Objs,
+                      const std::vector<int32_t>& Kept) {
   if (Kept.empty() || Kept.size() % 2 == 0) return -1;
   for (size_t K = 0; K < Kept.size(); ++K) {
-    const TExprToken T = Toks[static_cast<size_t>(Kept[K])];
-    if (K % 2 == 0 ? !NamesElement(T) : T != etDot) return -1;
+    const size_t At = static_cast<size_t>(Kept[K]);
+    if (K % 2 == 1) {
+      if (Toks[At] != etDot) return -1;
+      continue;
+    }
+    if (!NamesElement(Toks[At])) return -1;
+    const bool Qualifier = K + 1 < Kept.size();
+    if (Qualifier && (Objs[At] == nullptr || !(Objs[At]->IsModule() || Objs[At]->IsType()))) return -1;
   }
   return Kept.back();
 }
@@ -415,7 +423,7 @@ void TExpression::FoldKnownFunctions() {
         break;
       }
       default: {  // Low, High, SizeOf
-        const int32_t T = NamedArgument(PToks, Kept);
+        const int32_t T = NamedArgument(PToks, RObjs, Kept);
         ErasePositions(I + 1, R);
         if (T < 0) break;
         TAbsElement* Named = RObjs[static_cast<size_t>(T)];
