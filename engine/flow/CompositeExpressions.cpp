@@ -422,7 +422,8 @@ const TAbsElement* TExpression::WholeCastType() const {
   return nullptr;
 }
 
-bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close) const {
+bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
+                                  bool (*Accepts)(const TAbsElement* Type)) const {
   const int32_t Count = RawCount();
   for (int32_t K = 0; K + 1 < Pos && K + 1 < Count; ++K) {
     if (RObjs[static_cast<size_t>(K)] == nullptr || !RObjs[static_cast<size_t>(K)]->IsType() ||
@@ -431,6 +432,8 @@ bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close)
     const int32_t End = CastGroupClose(RToks, K + 1);
     if (End < 0) return false;
     if (End > Pos) {
+      // A cast of a type not asked for is looked into.
+      if (Accepts != nullptr && !Accepts(RObjs[static_cast<size_t>(K)])) continue;
       TypePos = K;
       Close = End;
       return true;

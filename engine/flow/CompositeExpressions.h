@@ -269,10 +269,11 @@ class TExpression final : public TBaseExpression {
   // nil when no cast encloses it or the type is not known; Enclosed, when
   // given, tells whether a cast encloses it.
   const TAbsElement* OutermostCastTypeAt(int32_t Pos, bool* Enclosed = nullptr) const;
-  // The outermost cast around position Pos: the position of its type and
-  // that of its closer; false when no cast encloses Pos or one is not
-  // closed.
-  bool OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close) const;
+  // The outermost cast around position Pos (of those to a type Accepts
+  // takes, when given): the position of its type and that of its closer;
+  // false when no such cast encloses Pos or one is not closed.
+  bool OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
+                       bool (*Accepts)(const TAbsElement* Type) = nullptr) const;
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;

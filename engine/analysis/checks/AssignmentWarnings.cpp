@@ -136,12 +136,12 @@ bool IsPointerCastType(const TAbsElement* Type) {
 }
 
 // The positions First..Last of the pointer value that position Pos stands
-// in: the outermost cast around it when that casts to a pointer type
-// (PAnsiChar(@R.Field), PByte(P)), else a plain pointer at Pos itself.
+// in: the outermost cast to a pointer type around it (PAnsiChar(@R.Field),
+// PByte(P), also inside an integer cast), else a plain pointer at Pos itself.
 bool PointerOperandAround(const TExpression& E, int32_t Pos, int32_t& First, int32_t& Last) {
   int32_t TypePos = -1, Close = -1;
-  if (E.OutermostCastAt(Pos, TypePos, Close)) {
-    if (!IsPointerCastType(E.RObjs[TypePos]) || !CastValueUsedWhole(E, Close)) return false;
+  if (E.OutermostCastAt(Pos, TypePos, Close, IsPointerCastType)) {
+    if (!CastValueUsedWhole(E, Close)) return false;
     First = TypePos;
     Last = Close;
     return true;
