@@ -300,7 +300,7 @@ class TExpression final : public TBaseExpression {
   void CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine, const TFirstLastArray* Intervals,
                              TExprValueArray& Values);
   // On a path whose entry First is the expression's first, an entry of the
-  // expression before this part's last place of Element hands Element to a
+  // expression before this sub-expression's last place of Element hands Element to a
   // routine that may write it.
   bool WrittenByCallBefore(const TRefList& Path, int32_t First, const TAbsElement* Element) const;
 

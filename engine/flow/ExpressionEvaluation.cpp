@@ -519,7 +519,7 @@ bool TExpression::WrittenByCallBefore(const TRefList& Path, int32_t First, const
   const int32_t ExprIndex = static_cast<int32_t>(Id);
   const TExpression* Outermost = this;
   while (Outermost->Parent != nullptr) Outermost = Outermost->Parent;
-  // The place of the element last in this part, as a position of the
+  // The place of the element last in this sub-expression, as a position of the
   // outermost expression, and how many places name it before that one.
   int32_t Last = -1;
   for (int32_t K = 0; K < RawCount(); ++K)
@@ -540,7 +540,7 @@ bool TExpression::WrittenByCallBefore(const TRefList& Path, int32_t First, const
     Writes.push_back(PassedThenWritten || WritesAsArgument(R));
     if (PassedThenWritten) ++K;
   }
-  // The places before the last one of this part are what runs before it.
+  // The places before the last one of this sub-expression run before it.
   // When the entries do not match the places (the target of an assignment
   // has one too), any write by a call counts.
   const size_t Upto = static_cast<int32_t>(Writes.size()) == Places && Last >= 0 ? static_cast<size_t>(Before)
@@ -592,7 +592,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     if (WrittenByCallBefore(*L, First, P.Element)) {
       // A call earlier in the same condition may have written it (the
       // variable passed to a var, out or untyped var parameter): the value
-      // set before is not what this part tests.
+      // set before is not what this sub-expression tests.
       C1->SubstituteUnknown(P.Element);
       return false;
     }
