@@ -422,22 +422,32 @@ const TAbsElement* TExpression::WholeCastType() const {
   return nullptr;
 }
 
-const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos, bool* Enclosed) const {
+bool TExpression::OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
+                                  bool (*Accepts)(const TAbsElement* Type)) const {
   const int32_t Count = RawCount();
-  if (Enclosed != nullptr) *Enclosed = false;
   for (int32_t K = 0; K + 1 < Pos && K + 1 < Count; ++K) {
     if (RObjs[static_cast<size_t>(K)] == nullptr || !RObjs[static_cast<size_t>(K)]->IsType() ||
         !IsCastOpener(RToks[static_cast<size_t>(K + 1)]))
       continue;
-    const int32_t Close = CastGroupClose(RToks, K + 1);
-    if (Close < 0) return nullptr;
-    if (Close > Pos) {
-      if (Enclosed != nullptr) *Enclosed = true;
-      return CastValueType(RObjs[static_cast<size_t>(K)], RToks, Close);
+    const int32_t End = CastGroupClose(RToks, K + 1);
+    if (End < 0) return false;
+    if (End > Pos) {
+      // A cast of a type not asked for is looked into.
+      if (Accepts != nullptr && !Accepts(RObjs[static_cast<size_t>(K)])) continue;
+      TypePos = K;
+      Close = End;
+      return true;
     }
-    K = Close;
+    K = End;
   }
-  return nullptr;
+  return false;
+}
+
+const TAbsElement* TExpression::OutermostCastTypeAt(int32_t Pos, bool* Enclosed) const {
+  int32_t TypePos = -1, Close = -1;
+  const bool Found = OutermostCastAt(Pos, TypePos, Close);
+  if (Enclosed != nullptr) *Enclosed = Found;
+  return Found ? CastValueType(RObjs[static_cast<size_t>(TypePos)], RToks, Close) : nullptr;
 }
 
 bool TExpression::BindElement(TAbsElement* Element, int32_t NameId) {

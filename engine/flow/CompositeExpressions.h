@@ -36,6 +36,7 @@ namespace kiv {
 class TKeywords;
 class IUsageAnalysis;
 class TAbsSubprog;
+class TRefList;
 
 // Decides a comparison Op (=, <>, <, <=, >, >=) between the texts of its two
 // sides, each evaluated first: numbers compare as numbers (as Int64 when
@@ -268,6 +269,11 @@ class TExpression final : public TBaseExpression {
   // nil when no cast encloses it or the type is not known; Enclosed, when
   // given, tells whether a cast encloses it.
   const TAbsElement* OutermostCastTypeAt(int32_t Pos, bool* Enclosed = nullptr) const;
+  // The outermost cast around position Pos (of those to a type Accepts
+  // takes, when given): the position of its type and that of its closer;
+  // false when no such cast encloses Pos or one is not closed.
+  bool OutermostCastAt(int32_t Pos, int32_t& TypePos, int32_t& Close,
+                       bool (*Accepts)(const TAbsElement* Type) = nullptr) const;
   // Kept without a product caller: its tests check the class's behaviour through it.
   bool IsBooleanOnly() const;
   bool IsPlainName() const;
@@ -293,6 +299,10 @@ class TExpression final : public TBaseExpression {
   void ErasePositions(int32_t First, int32_t Last);
   void CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine, const TFirstLastArray* Intervals,
                              TExprValueArray& Values);
+  // On a path whose entry First is the expression's first, an entry of the
+  // expression before this sub-expression's last place of Element hands Element to a
+  // routine that may write it.
+  bool WrittenByCallBefore(const TRefList& Path, int32_t First, const TAbsElement* Element) const;
 
   std::unique_ptr<std::byte[]> FTokenBlock;
 };

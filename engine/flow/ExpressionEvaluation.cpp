@@ -105,6 +105,23 @@ const TBaseExpression* AssignedValue(const TAnalysisGlobals& G, const TRef& Set)
   return Set.IsDirectSet() && !AddressPassed ? RunExpression(G, Set.ExprIndex1()) : nullptr;
 }
 
+// The reference hands the element to a routine that may write it: a var,
+// out or untyped var argument, or one of a routine not known.
+bool WritesAsArgument(const TRef& R) { return R.IsSet() && IsArgRefFlags(R.Flags); }
+
+// The reference belongs to the expression with that index.
+bool BelongsTo(const TRef& R, int32_t ExprIndex) {
+  return R.ExprIndex1() == ExprIndex || R.ExprIndex2() == ExprIndex || R.ExprIndex3() == ExprIndex;
+}
+
+// Of the references from First on that belong to expression ExprIndex,
+// one hands the element to a routine that may write it.
+bool ArgumentWriteIn(const TRefList& Refs, int32_t First, int32_t ExprIndex) {
+  for (int32_t K = First; K >= 0 && K < Refs.Count() && BelongsTo(Refs[K], ExprIndex); ++K)
+    if (WritesAsArgument(Refs[K])) return true;
+  return false;
+}
+
 // The reference at At lies in a loop, and a later one in a loop sets the
 // element: the assignment before it holds on the first pass only.
 bool SetAgainInLoop(const TRefList& Refs, int At) {
@@ -120,6 +137,58 @@ bool SetInLoopBetween(const TAbsElement* Element, const TRef& Set, const TLoc& L
   return Refs != nullptr && Refs->AnyInRange(Set.Loc, Loc, [&](int32_t, const TRef& R) {
     return R.IsSet() && R.IsInLoop() && R.Loc.Position > Set.Loc.Position && R.Loc.Position < Loc.Position;
   });
+}
+
+// Routine is nested, at any depth, in Owner.
+bool IsNestedIn(const TAbsSubprog* Routine, const TAbsSubprog* Owner) {
+  TChainGuard Guard;
+  for (const TAbsSubprog* S = Routine != nullptr ? Routine->SubprogOwner : nullptr; S != nullptr && Guard.Next(S);
+       S = S->SubprogOwner)
+    if (S == Owner) return true;
+  return false;
+}
+
+// The routines nested in the one that declares Element through which a
+// call may set it: those that set it in their bodies, and those nested
+// there too that call one of them. Empty for an element no nested routine
+// sets (and at once for a routine without nested routines).
+std::vector<const TAbsSubprog*> NestedSetters(const TAnalysisGlobals& G, const TAbsElement* Element) {
+  std::vector<const TAbsSubprog*> Setters;
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TAbsSubprog* Owner = Base != nullptr ? Base->SubprogOwner : nullptr;
+  if (Owner == nullptr || !Owner->HasLocalSubprogs() || Base->Refs == nullptr) return Setters;
+  const TLoc Begins = Owner->CodeBeginsLoc;
+  const TRefList& Refs = *Base->Refs;
+  // The nested routines' bodies lie before the owner's own code.
+  for (int32_t K = 0; K < Refs.Count(); ++K) {
+    const TRef& R = Refs[K];
+    if (R.Loc.ModIdx != Begins.ModIdx) continue;
+    if (R.Loc.Position >= Begins.Position) break;
+    if (!R.IsSet()) continue;
+    const TAbsSubprog* Setter = FindSubprogAt(G, R.Loc);
+    if (Setter != nullptr && IsNestedIn(Setter, Owner) &&
+        std::find(Setters.begin(), Setters.end(), Setter) == Setters.end())
+      Setters.push_back(Setter);
+  }
+  for (size_t I = 0; I < Setters.size(); ++I)
+    for (const TAbsSubprog* Caller : Setters[I]->CalledBy)
+      if (Caller != nullptr && IsNestedIn(Caller, Owner) &&
+          std::find(Setters.begin(), Setters.end(), Caller) == Setters.end())
+        Setters.push_back(Caller);
+  return Setters;
+}
+
+// One of the routines is called, or handed on by its address (a callback),
+// between From and To: the element they may set is not known after it.
+bool SetterReachedBetween(const std::vector<const TAbsSubprog*>& Setters, const TLoc& From, const TLoc& To) {
+  for (const TAbsSubprog* S : Setters) {
+    if (S->Refs == nullptr) continue;
+    if (S->Refs->AnyInRange(From, To, [&](int32_t, const TRef& R) {
+          return R.Loc.ModIdx == To.ModIdx && R.Loc.Position > From.Position && R.Loc.Position < To.Position;
+        }))
+      return true;
+  }
+  return false;
 }
 
 // The for loop whose start and final values are Start and Final never runs
@@ -218,6 +287,10 @@ void TExpression::FoldVariables() {
     if (At < 0 || V->Refs == nullptr || At >= V->Refs->Count()) continue;
     const TRefList& Refs = *V->Refs;
     if (Integer && (Refs[At].IsIncArgument() || Refs[At].IsDecArgument())) continue;
+    // Handed to a routine that may write it within the expression itself
+    // (TryRecv(N) and (N <> 0)): the places after the call do not hold the
+    // value set before.
+    if (ArgumentWriteIn(Refs, At, static_cast<int32_t>(Id))) continue;
     if (SetAgainInLoop(Refs, At)) continue;
     const int Prev = V->IndexOfPrevSetRef(At);
     if (Prev < 0 || Prev >= Refs.Count()) continue;
@@ -230,6 +303,7 @@ void TExpression::FoldVariables() {
     // after the loop, not its start value.
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
     if (!E->IsLocalScope() && !NoCallBetween(*Globals, Set, Loc)) continue;
+    if (E->IsLocalScope() && SetterReachedBetween(NestedSetters(*Globals, E), Set.Loc, Loc)) continue;
     if (const TBaseExpression* Source = AssignedValue(*Globals, Set)) SubstituteValue(E, *Source);
   }
 }
@@ -237,53 +311,99 @@ void TExpression::FoldVariables() {
 namespace {
 
 // The type whose size SizeOf gives: the named type, or the declared type of
-// a variable or parameter that is the whole argument (an open array has
-// none).
-const TPascalType* SizedType(const TPascalType* Type, const TAbsTypedElement* Typed, bool WholeArgument) {
-  if (Type != nullptr || Typed == nullptr || !WholeArgument) return Type;
+// a variable or parameter named (an open array has none).
+const TPascalType* SizedType(const TPascalType* Type, const TAbsTypedElement* Typed) {
+  if (Type != nullptr || Typed == nullptr) return Type;
   return AsType(Typed->PasType);
+}
+
+}  // namespace
+
+namespace {
+
+bool OpensGroup(TExprToken K) {
+  return K == etLeftSubParen || K == etKnownFuncLParen || K == etLeftParen || K == etLeftBracket ||
+         K == etUnkLeftParen;
+}
+bool ClosesGroup(TExprToken K) {
+  return K == etRightSubParen || K == etKnownFuncRParen || K == etRightParen || K == etRightBracket ||
+         K == etUnkRightParen;
+}
+
+// The argument of the call whose name stands at I: its parentheses at L and
+// R and the positions between them that are not erased. False when no
+// parenthesis follows the name or it is not closed.
+bool CallArgument(const TExprSpan<TExprToken>& Toks, const TExprSpan<int32_t>& Strs, int32_t I, int32_t& L,
+                  int32_t& R, std::vector<int32_t>& Kept) {
+  const int32_t N = static_cast<int32_t>(Toks.size());
+  const auto Erased = [&](int32_t K) { return Toks[static_cast<size_t>(K)] == etNone && Strs[static_cast<size_t>(K)] == 0; };
+  L = I + 1;
+  while (L < N && Erased(L)) ++L;
+  if (L >= N || (Toks[static_cast<size_t>(L)] != etLeftSubParen && Toks[static_cast<size_t>(L)] != etKnownFuncLParen))
+    return false;
+  Kept.clear();
+  int Depth = 0;
+  for (int32_t K = L; K < N; ++K) {
+    const TExprToken T = Toks[static_cast<size_t>(K)];
+    if (OpensGroup(T)) {
+      ++Depth;
+    } else if (ClosesGroup(T) && --Depth == 0) {
+      R = K;
+      return true;
+    }
+    if (K > L && !Erased(K)) Kept.push_back(K);
+  }
+  return false;
+}
+
+// The argument is one name, or one qualified by its unit or its enclosing
+// types (System.Integer): the position of that name; -1 for anything else
+// (a member, an element, a computation).
+int32_t NamedArgument(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsElement*>& Objs,
+                      const std::vector<int32_t>& Kept) {
+  if (Kept.empty() || Kept.size() % 2 == 0) return -1;
+  for (size_t K = 0; K < Kept.size(); ++K) {
+    const size_t At = static_cast<size_t>(Kept[K]);
+    if (K % 2 == 1) {
+      if (Toks[At] != etDot) return -1;
+      continue;
+    }
+    if (!NamesElement(Toks[At])) return -1;
+    const bool Qualifier = K + 1 < Kept.size();
+    if (Qualifier && (Objs[At] == nullptr || !(Objs[At]->IsModule() || Objs[At]->IsType()))) return -1;
+  }
+  return Kept.back();
 }
 
 }  // namespace
 
 void TExpression::FoldKnownFunctions() {
   const int32_t N = static_cast<int32_t>(PToks.size());
-  const auto Find = [&](int32_t From, auto Test) {
-    for (int32_t K = std::max(From, 0); K < N; ++K)
-      if (Test(PToks[static_cast<size_t>(K)])) return K;
-    return -1;
-  };
-  const auto Is = [](TExprToken Want) { return [Want](TExprToken K) { return K == Want; }; };
   const auto Put = [&](int32_t I, const std::string& Text, TExprToken Kind) {
     PStrs[static_cast<size_t>(I)] = Intern(Text);
     PToks[static_cast<size_t>(I)] = Kind;
   };
   std::vector<uint32_t> Units;
+  std::vector<int32_t> Kept;
   for (int32_t I = 0; I < N; ++I) {
     const TExprToken Kind = RToks[static_cast<size_t>(I)];
     if (RObjs[static_cast<size_t>(I)] == nullptr || !IsIntrinsic(Kind)) continue;
+    // Each folds only what its whole argument decides.
+    int32_t L = -1, R = -1;
+    if (!CallArgument(PToks, PStrs, I, L, R, Kept)) continue;
+    const int32_t Only = Kept.size() == 1 ? Kept.front() : -1;
+    const TExprToken OnlyKind = Only >= 0 ? PToks[static_cast<size_t>(Only)] : etNone;
+    const std::string_view OnlyText = Only >= 0 ? ValueText(PStrs[static_cast<size_t>(Only)]) : std::string_view();
     switch (Kind) {
       case et_Ord: {
-        const int32_t L = Find(I + 1, Is(etLeftSubParen));
-        const int32_t R = L < 0 ? -1 : Find(L + 1, Is(etRightSubParen));
-        if (R < 0) break;
         PToks[static_cast<size_t>(L)] = etKnownFuncLParen;
         PToks[static_cast<size_t>(R)] = etKnownFuncRParen;
-        int32_t Only = -1, Count = 0;
-        for (int32_t K = L + 1; K < R; ++K)
-          if (PToks[static_cast<size_t>(K)] != etNone || PStrs[static_cast<size_t>(K)] != 0) {
-            Only = K;
-            ++Count;
-          }
-        if (Count != 1) break;
-        const TExprToken T = PToks[static_cast<size_t>(Only)];
-        const std::string_view Text = ValueText(PStrs[static_cast<size_t>(Only)]);
         int64_t Value = 0;
-        if (T == etConstInteger && TryTextToInt64(Text, Value)) {
+        if (OnlyKind == etConstInteger && TryTextToInt64(OnlyText, Value)) {
           // the ordinal of an integer is itself
-        } else if (T == etConstBoolean && (SameText(Text, "True") || SameText(Text, "False"))) {
-          Value = SameText(Text, "True") ? 1 : 0;
-        } else if (T == etConstString && Utf16Units(Text, Units) && Units.size() == 1) {
+        } else if (OnlyKind == etConstBoolean && (SameText(OnlyText, "True") || SameText(OnlyText, "False"))) {
+          Value = SameText(OnlyText, "True") ? 1 : 0;
+        } else if (OnlyKind == etConstString && Utf16Units(OnlyText, Units) && Units.size() == 1) {
           Value = Units[0];
         } else {
           break;
@@ -293,26 +413,22 @@ void TExpression::FoldKnownFunctions() {
         break;
       }
       case et_Assigned: {
-        const int32_t Nil = Find(I + 1, Is(etNil));
-        if (Nil < 0 || Nil + 1 >= N || PToks[static_cast<size_t>(Nil + 1)] != etRightSubParen) break;
+        if (OnlyKind != etNil) break;
         Put(I, "False", etConstBoolean);
-        ErasePositions(I + 1, Nil + 1);
+        ErasePositions(I + 1, R);
         break;
       }
       case et_Length: {
-        const int32_t S = Find(I + 1, Is(etConstString));
-        const int32_t R = S < 0 ? -1 : Find(S + 1, Is(etRightSubParen));
-        if (R < 0 || !Utf16Units(ValueText(PStrs[static_cast<size_t>(S)]), Units)) break;
+        if (OnlyKind != etConstString || !Utf16Units(OnlyText, Units)) break;
         Put(I, std::to_string(Units.size()), etConstInteger);
         ErasePositions(I + 1, R);
         break;
       }
       default: {  // Low, High, SizeOf
-        const int32_t T = Find(I + 1, NamesElement);
-        const int32_t R = T < 0 ? -1 : Find(T + 1, Is(etRightSubParen));
-        if (R < 0) break;
-        TAbsElement* Named = RObjs[static_cast<size_t>(T)];
+        const int32_t T = NamedArgument(PToks, RObjs, Kept);
         ErasePositions(I + 1, R);
+        if (T < 0) break;
+        TAbsElement* Named = RObjs[static_cast<size_t>(T)];
         const TAbsTypedElement* Typed = AsTyped(Named);
         const TPascalType* Type = AsType(Named);
         int64_t Value = 0;
@@ -328,7 +444,7 @@ void TExpression::FoldKnownFunctions() {
         } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
           if (const TBaseExpression* Bound = FirstArrayBound(*Typed, Kind == et_High))
             Found = LiteralInt64(Bound, Value);
-        } else if (const TPascalType* OfType = SizedType(Type, Typed, T == I + 2 && R == T + 1);
+        } else if (const TPascalType* OfType = SizedType(Type, Typed);
                    Kind == et_SizeOf && OfType != nullptr && Globals != nullptr) {
           const TAbsBaseElement* Bottom = OfType->GetBottomType();
           const TAbsElement* Sized = Bottom != nullptr ? static_cast<const TAbsElement*>(Bottom) : OfType;
@@ -382,6 +498,7 @@ struct TPathVariable {
   TAbsElement* Element = nullptr;
   std::shared_ptr<TListOfRefLists> Paths;
   std::vector<bool> Visited;
+  std::vector<const TAbsSubprog*> Setters;  // NestedSetters
 };
 
 // The usage result bit that tells that the paths hold the variable's
@@ -398,6 +515,40 @@ void TExpression::EvaluatePossibleValues(IUsageAnalysis& Usage, const TFirstLast
   if (Routine == nullptr) return;
   if (TAbsSubprog* Outer = Routine->OutermostSubprogOwner()) Routine = Outer;
   CollectPossibleValues(Usage, Routine, Intervals, Values);
+}
+
+bool TExpression::WrittenByCallBefore(const TRefList& Path, int32_t First, const TAbsElement* Element) const {
+  const int32_t ExprIndex = static_cast<int32_t>(Id);
+  const TExpression* Outermost = this;
+  while (Outermost->Parent != nullptr) Outermost = Outermost->Parent;
+  // The place of the element last in this sub-expression, as a position of the
+  // outermost expression, and how many places name it before that one.
+  int32_t Last = -1;
+  for (int32_t K = 0; K < RawCount(); ++K)
+    if (RObjs[static_cast<size_t>(K)] == Element) Last = IndexInOutermost(K);
+  int32_t Before = 0, Places = 0;
+  for (int32_t K = 0; K < Outermost->RawCount(); ++K)
+    if (Outermost->RObjs[static_cast<size_t>(K)] == Element) {
+      if (K < Last) ++Before;
+      ++Places;
+    }
+  // The path's entries of the expression, one a place: a var argument has
+  // two (the read of what is passed and the write by the call).
+  std::vector<bool> Writes;
+  for (int32_t K = First; K < Path.Count() && BelongsTo(Path[K], ExprIndex); ++K) {
+    const TRef& R = Path[K];
+    const bool PassedThenWritten = IsArgRefFlags(R.Flags) && !R.IsSet() && K + 1 < Path.Count() &&
+                                   BelongsTo(Path[K + 1], ExprIndex) && WritesAsArgument(Path[K + 1]);
+    Writes.push_back(PassedThenWritten || WritesAsArgument(R));
+    if (PassedThenWritten) ++K;
+  }
+  // The places before the last one of this sub-expression run before it.
+  // When the entries do not match the places (the target of an assignment
+  // has one too), any write by a call counts.
+  const size_t Upto = static_cast<int32_t>(Writes.size()) == Places && Last >= 0 ? static_cast<size_t>(Before)
+                                                                                 : Writes.size();
+  return std::find(Writes.begin(), Writes.begin() + static_cast<std::ptrdiff_t>(Upto), true) !=
+         Writes.begin() + static_cast<std::ptrdiff_t>(Upto);
 }
 
 void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine,
@@ -425,6 +576,7 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     const uint16_t Flags = Usage.AnalyzeUsageInSub(E, P.Paths, 0, Routine);
     if ((Flags & kUsagePathsKept) == 0 || P.Paths == nullptr) continue;
     P.Visited.assign(static_cast<size_t>(std::max(P.Paths->Count(), 0)), false);
+    P.Setters = NestedSetters(*Globals, E);
     Vars.push_back(std::move(P));
   }
   if (Vars.empty()) return;
@@ -439,11 +591,24 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     if (L == nullptr) return false;
     const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(C1->Id));
     if (First < 0) return false;
+    if (WrittenByCallBefore(*L, First, P.Element)) {
+      // A call earlier in the same condition may have written it (the
+      // variable passed to a var, out or untyped var parameter): the value
+      // set before is not what this sub-expression tests.
+      C1->SubstituteUnknown(P.Element);
+      return false;
+    }
     const int32_t Stop = First < 1 ? -1 : L->FindPrevSetIndex(First - 1);
     if (Stop < 0) {
       // No set before the expression on this path (the variable handed to
       // a routine not known, which may write it): its value is not known
       // here, not the one an earlier path left in the copy.
+      C1->SubstituteUnknown(P.Element);
+      return false;
+    }
+    if (SetterReachedBetween(P.Setters, (*L)[Stop].Loc, Loc)) {
+      // A nested routine that may set it runs after the set: a callback
+      // handed on, whose calls the paths do not follow.
       C1->SubstituteUnknown(P.Element);
       return false;
     }

@@ -583,7 +583,8 @@ class TCodeParser : public TBaseCodeParser {
   void NoteZeroInitLiteral();
   void NoteZeroInitFalse(bool WholeValue);
   bool EndsStatement() const;
-  void NoteZeroInitUnassigned();
+  bool NextEndsStatement() const;
+  void NoteZeroInitUnassigned(bool WholeValue);
 
   // --- designators, calls, name lookup ---
   // One designator from its first name; the last resolved element or nil.

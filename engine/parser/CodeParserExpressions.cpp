@@ -420,10 +420,11 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   EndAtOperand(S);
   if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
       C.TargetElement->IsField()) {
+    const bool WholeValue = AfterAssignment && EndsStatement();
     if (S.LastDesignated->NameId == Globals().Names->IndexOf("false"))
-      NoteZeroInitFalse(AfterAssignment && EndsStatement());
+      NoteZeroInitFalse(WholeValue);
     else if (SameText(S.LastDesignated->GetName(), "Unassigned"))
-      NoteZeroInitUnassigned();
+      NoteZeroInitUnassigned(WholeValue);
   }
   if (TAbsSubprog* R = AsSubprog(S.LastDesignated)) {
     // The operand reads the result of the routine called: of an
@@ -532,15 +533,13 @@ void TCodeParser::NoteZeroInit(TAbsBaseElement* Element, int WithEarlierFlag, in
 
 // The assignment's target when a literal or a name right here may be its
 // redundant zero initialisation: not inside a loop, at a reported location,
-// and (WholeValue) not just a part of a larger expression.
+// and (WholeValue) the literal at the current token is the whole right side,
+// not an operand of a larger expression ("fFlag := fB <> 0", "fX := 0 + N").
 TAbsTypedElement* TCodeParser::ZeroInitTarget(bool WholeValue) {
   TParserContext& C = *Context;
   TAbsTypedElement* T = AsTyped(C.TargetElement);
   if (T == nullptr || C.InLoop() || !IsReported(CurrentLoc())) return nullptr;
-  if (WholeValue) {
-    const TToken Next = C.PeekTokenKind();
-    if (Next == toRightPar || Next == toRightBrack || Next == toComma) return nullptr;
-  }
+  if (WholeValue && !(C.PrevKind == toAssignment && NextEndsStatement())) return nullptr;
   return T;
 }
 
@@ -549,17 +548,28 @@ bool TCodeParser::InConstructorBody() const {
   return Routine != nullptr && Routine->IsConstructor() && Target() > 0;
 }
 
-// The current token ends the statement that holds it.
-bool TCodeParser::EndsStatement() const {
-  const TParserContext& C = *Context;
-  if (C.TokenKind == toSemicolon || C.TokenKind == toEndOfFile) return true;
-  if (C.TokenKind != toSymbol) return false;
-  switch (C.KeywordId) {
+namespace {
+
+// A token of this kind and keyword ends the statement that holds it.
+bool IsStatementEnd(TToken Kind, uint8_t KeywordId) {
+  if (Kind == toSemicolon || Kind == toEndOfFile) return true;
+  if (Kind != toSymbol) return false;
+  switch (KeywordId) {
     case kwEnd: case kwElse: case kwUntil: case kwExcept: case kwFinally:
       return true;
     default:
       return false;
   }
+}
+
+}  // namespace
+
+// The current token ends the statement that holds it.
+bool TCodeParser::EndsStatement() const { return IsStatementEnd(Context->TokenKind, Context->KeywordId); }
+
+// The token after the current one ends the statement.
+bool TCodeParser::NextEndsStatement() const {
+  return IsStatementEnd(Context->PeekTokenKind(), Context->PeekKeywordId());
 }
 
 // WholeValue: False is the whole right side of the assignment.
@@ -569,9 +579,9 @@ void TCodeParser::NoteZeroInitFalse(bool WholeValue) {
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 
-void TCodeParser::NoteZeroInitUnassigned() {
-  TAbsTypedElement* T = ZeroInitTarget(true);
-  if (T != nullptr && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody())
+void TCodeParser::NoteZeroInitUnassigned(bool WholeValue) {
+  TAbsTypedElement* T = ZeroInitTarget(false);
+  if (T != nullptr && WholeValue && T->IsField() && T->PasTypeKind == ktVariant && InConstructorBody())
     NoteZeroInit(T, efProbably_ZeroInitField, efZeroInitField);
 }
 

@@ -123,16 +123,56 @@ bool EndsOperand(TExprToken K) {
   return IsCloser(K) || (!IsOpener(K) && K != etComma && K != etNone && ExprTokenPrecedence(K) == 0);
 }
 
+// The value of a cast whose closer is at Close is used as it is: neither
+// dereferenced, indexed nor followed by a member.
+bool CastValueUsedWhole(const TExpression& E, int32_t Close) {
+  const TExprToken Next = Close + 1 < E.RawCount() ? E.RToks[Close + 1] : etNone;
+  return Next != etCaret && Next != etLeftBracket && Next != etDot;
+}
+
+bool IsPointerCastType(const TAbsElement* Type) {
+  const TAbsTypedElement* T = AsTyped(Type);
+  return T != nullptr && T->IsType() && IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar});
+}
+
+// The positions First..Last of the pointer value that position Pos stands
+// in: the outermost cast to a pointer type around it (PAnsiChar(@R.Field),
+// PByte(P), also inside an integer cast), else a plain pointer at Pos itself.
+bool PointerOperandAround(const TExpression& E, int32_t Pos, int32_t& First, int32_t& Last) {
+  int32_t TypePos = -1, Close = -1;
+  if (E.OutermostCastAt(Pos, TypePos, Close, IsPointerCastType)) {
+    if (!CastValueUsedWhole(E, Close)) return false;
+    First = TypePos;
+    Last = Close;
+    return true;
+  }
+  if (!IsPlainPointerAt(E, Pos)) return false;
+  First = Last = Pos;
+  return true;
+}
+
+// A pointer value begins at Pos: a plain pointer or a cast to a pointer type.
+bool PointerOperandStartsAt(const TExpression& E, int32_t Pos) {
+  if (IsPlainPointerAt(E, Pos)) return true;
+  if (Pos < 0 || Pos + 1 >= E.RawCount() || !IsPointerCastType(E.RObjs[Pos]) || !IsOpener(E.RToks[Pos + 1]))
+    return false;
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  const int32_t End = OperandEnd(Toks, Pos);
+  return End > Pos + 1 && IsCloser(Toks[End]) && CastValueUsedWhole(E, End);
+}
+
 TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   for (int32_t I = 0; I < Pos; ++I)
     if ((Toks[I] == etShl || Toks[I] == etShr) && OperandEnd(Toks, I + 1) >= Pos) return TOperandRole::ShiftCount;
   // A pointer subtracted from something is subtracted from a pointer (an
   // integer less a pointer is no Delphi): the difference of the two, however
-  // the first is written (Bounds[0].Start[I] - Start).
-  if (IsPlainPointerAt(E, Pos) &&
-      ((Pos >= 2 && Toks[Pos - 1] == etMinus && EndsOperand(Toks[Pos - 2])) ||
-       (Pos + 2 < E.RawCount() && Toks[Pos + 1] == etMinus && IsPlainPointerAt(E, Pos + 2))))
+  // the first is written (Bounds[0].Start[I] - Start, PAnsiChar(Dst) -
+  // PAnsiChar(@Buf)).
+  int32_t First = -1, Last = -1;
+  if (PointerOperandAround(E, Pos, First, Last) &&
+      ((First >= 2 && Toks[First - 1] == etMinus && EndsOperand(Toks[First - 2])) ||
+       (Last + 2 < E.RawCount() && Toks[Last + 1] == etMinus && PointerOperandStartsAt(E, Last + 2))))
     return TOperandRole::PointerDifference;
   return TOperandRole::Value;
 }
@@ -266,11 +306,15 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     if (Ref.Has(TRefFlag::InTypecast)) return false;
     switch (OperandRoleOf(*Variable.Globals, Variable, Ref)) {
       case TOperandRole::ShiftCount: return false;
-      case TOperandRole::PointerDifference: SourceKind = AddressKind(Variable.Globals->Settings.Target); break;
-      case TOperandRole::Value: break;
+      case TOperandRole::PointerDifference:
+        // Also when the pointers are casts: the difference is no pointer.
+        SourceKind = AddressKind(Variable.Globals->Settings.Target);
+        break;
+      case TOperandRole::Value:
+        if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
+          SourceKind = TypeKindOf(OutermostCastTypeOf(*Variable.Globals, Variable, Ref, Ref.Tag1()));
+        break;
     }
-    if (Ref.IsTypecasted() && Ref.Tag1() != nullptr && Ref.Tag1()->IsTypedElement())
-      SourceKind = TypeKindOf(OutermostCastTypeOf(*Variable.Globals, Variable, Ref, Ref.Tag1()));
   }
   if (S.IsTypecasted() && S.Tag1() != nullptr && S.Tag1()->IsTypedElement()) {
     TargetKind = TypeKindOf(S.Tag1());

@@ -341,7 +341,10 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
     Constant = true;
   if (!Values.empty() && E.ValueKind() == vkBoolean && Values[0].ValueKind != vkUnknown && !AssignedConstant)
     Constant = true;
-  if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss) Constant = true;
+  // A sub-expression of the condition that is no truth value (the argument of a call
+  // in it, Int64(N) passed on) is no condition of its own.
+  const bool Condition = E.Parent == nullptr || Values.empty() || Values[0].ValueKind == vkBoolean;
+  if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss && Condition) Constant = true;
   if (Constant) AddComment(E, Comments, kWarn60.CommentKind, "");
 
   int32_t Processed = 0;
