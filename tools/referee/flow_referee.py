@@ -22,10 +22,12 @@ same fact in the same routine:
 A routine is compared only when both read it the same way: our parser lists
 it, fpc compiled its file without an error in it, and every code line between
 its heading and its last statement is active for both or inactive for both
-(ours: kivdev prescan; fpc: the skipped ranges of its -vc trace). Lines of
-include files count only in routines without conditional directives.
+(ours: kivdev prescan; fpc: the skipped ranges of its -vc trace), and no
+directive there shares its line with code. Lines of include files count only
+in routines without conditional directives.
 
     flow_referee.py --root DIR --main FILE... [--unit-dir DIR]... [--include-dir DIR]...
+                    [--fpc-option OPT]... [--target-symbols-only]
                     [--target N] [--kivdev PATH] [--work DIR] [--jobs N]
                     [--examples N] [--list-file FILE]
 
@@ -69,6 +71,7 @@ FPC_CODES = set().union(*(p[1] for p in PAIRS))
 # for the compared numbers).
 MUTING = re.compile(r"\{\$(?:HINTS|NOTES|WARNINGS)\s+OFF[^}]*\}|\{\$WARN\s+(\d+)\s+OFF[^}]*\}", re.I)
 DIRECTIVE = re.compile(r"\{\$(IF|IFDEF|IFNDEF|IFOPT|ELSE|ELSEIF|ENDIF|IFEND)\b", re.I)
+COMMENT = re.compile(r"\{[^}]*\}|\(\*.*?\*\)|//.*$")
 FPC_LINE = re.compile(r"^(.+?)\((\d+)(?:,(\d+))?\)\s+(?:(Warning|Hint|Note|Error|Fatal):\s+)?\((\d+)\)\s*(.*)$")
 QUOTED = re.compile(r'"([^"]+)"')
 
@@ -235,6 +238,8 @@ def main():
     ap.add_argument("--main", action="append", required=True)
     ap.add_argument("--unit-dir", action="append", default=[])
     ap.add_argument("--include-dir", action="append", default=[])
+    ap.add_argument("--fpc-option", action="append", default=[],
+                    help="another option for fpc, e.g. -Fu of a folder outside --root (repeatable)")
     ap.add_argument("--target", type=int, default=124)
     ap.add_argument("--kivdev", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                      "../../build/release/tools/kivdev"))
@@ -268,12 +273,14 @@ def main():
     opts = ["-Mdelphi", "-Cn", "-vq", "-vb", "-vhnwc", "-FU" + out_dir, "-FE" + out_dir]
     opts += ["-Fu" + os.path.join(shadow, d) for d in args.unit_dir]
     opts += ["-Fi" + os.path.join(shadow, d) for d in args.include_dir + args.unit_dir]
+    opts += args.fpc_option
     for i, m in enumerate(args.main):
         code, text = run(["fpc"] + opts + (["-B"] if i == 0 else []) + [os.path.join(shadow, m)], cwd=shadow)
         with open(os.path.join(work, "fpc-%d.log" % i), "w") as fh:
             fh.write(text)
         fpc.read(text, to_corpus)
-        print("fpc %s: exit %d, %d files compiled so far" % (m, code, len(fpc.compiled)))
+        if len(args.main) <= 20 or code != 0:
+            print("fpc %s: exit %d, %d files compiled so far" % (m, code, len(fpc.compiled)))
 
     # Our side: one program using every unit fpc compiled.
     units = [f for f in fpc.compiled if f.lower().endswith((".pas", ".pp"))]
@@ -373,10 +380,12 @@ def main():
             ok = head not in fpc_inactive[f]
         if ok:
             src = lines_of(f)
-            has_directive = any(DIRECTIVE.search(src[i - 1]) for i in range(head, min(end, len(src)) + 1))
-            if has_directive:
+            directives = [src[i - 1] for i in range(head, min(end, len(src)) + 1) if DIRECTIVE.search(src[i - 1])]
+            if directives:
                 st = status.get(f)
-                if st is None:
+                # Code beside a directive on its line is read by one side
+                # only in part, which neither side's line reading shows.
+                if st is None or any(COMMENT.sub("", d).strip() for d in directives):
                     ok = False
                 else:
                     ok = all(st[i] == (i not in fpc_inactive[f]) for i in range(head, end + 1) if i in st)
