@@ -27,7 +27,7 @@ directive there shares its line with code. Lines of include files count only
 in routines without conditional directives.
 
     flow_referee.py --root DIR --main FILE... [--unit-dir DIR]... [--include-dir DIR]...
-                    [--fpc-option OPT]... [--target-symbols-only]
+                    [--fpc-option OPT]... [--target-symbols-only] [--skip-unit NAME]...
                     [--target N] [--kivdev PATH] [--work DIR] [--jobs N]
                     [--examples N] [--list-file FILE]
 
@@ -111,7 +111,33 @@ def mirror(root, dest):
                     muted.append(os.path.join(rel, f))
                     continue
             os.symlink(src, dst)
+    stand_in_resources(dest)
     return muted
+
+
+RESOURCE = re.compile(r"\{\$(?:R|RESOURCE)\s+'?([^\s'}]+)", re.I)
+
+
+def stand_in_resources(dest):
+    """An empty file for each resource file a source names and the project
+    does not have (its sources are kept, its compiled resources not): fpc
+    stops a unit at a missing one, and takes an empty one."""
+    for dirpath, _, files in os.walk(dest):
+        for f in files:
+            if not f.lower().endswith((".pas", ".dpr", ".inc", ".pp", ".lpr")):
+                continue
+            with open(os.path.join(dirpath, f), "rb") as fh:
+                text = fh.read().decode("latin-1")
+            for m in RESOURCE.finditer(text):
+                name = m.group(1).replace("\\", "/")
+                if name.startswith("*"):
+                    name = os.path.splitext(f)[0] + name[1:]
+                if not name.lower().endswith(".res"):
+                    continue
+                path = os.path.normpath(os.path.join(dirpath, name))
+                if path.startswith(dest + os.sep) and not os.path.lexists(path):
+                    os.makedirs(os.path.dirname(path), exist_ok=True)
+                    open(path, "wb").close()
 
 
 def fpc_symbols(work):
@@ -248,6 +274,8 @@ def main():
     ap.add_argument("--examples", type=int, default=25)
     ap.add_argument("--seed", default="flow-referee")
     ap.add_argument("--list-file")
+    ap.add_argument("--skip-unit", action="append", default=[],
+                    help="a unit our generated program leaves out (one our run cannot read to its end)")
     ap.add_argument("--target-symbols-only", action="store_true",
                     help="our side without fpc's symbols (for code whose FPC branches hold FPC-only syntax)")
     args = ap.parse_args()
@@ -274,20 +302,33 @@ def main():
     opts += ["-Fu" + os.path.join(shadow, d) for d in args.unit_dir]
     opts += ["-Fi" + os.path.join(shadow, d) for d in args.include_dir + args.unit_dir]
     opts += args.fpc_option
+    main_codes = {}
     for i, m in enumerate(args.main):
         code, text = run(["fpc"] + opts + (["-B"] if i == 0 else []) + [os.path.join(shadow, m)], cwd=shadow)
         with open(os.path.join(work, "fpc-%d.log" % i), "w") as fh:
             fh.write(text)
         fpc.read(text, to_corpus)
+        main_codes[to_corpus(os.path.join(shadow, m))] = code
         if len(args.main) <= 20 or code != 0:
             print("fpc %s: exit %d, %d files compiled so far" % (m, code, len(fpc.compiled)))
 
+    # A unit counts as compiled when fpc wrote its unit file: one whose
+    # compile stopped on the way (at an error in a unit it uses, say) gave
+    # only some of its hints.
+    for f in fpc.compiled:
+        stem, ext = os.path.splitext(os.path.basename(f))
+        if ext.lower() in (".pas", ".pp"):
+            if not any(os.path.exists(os.path.join(out_dir, n + ".ppu")) for n in (stem, stem.lower())):
+                fpc.errors.add(f)
+        elif main_codes.get(f, 0) != 0:
+            fpc.errors.add(f)
+
     # Our side: one program using every unit fpc compiled.
-    units = [f for f in fpc.compiled if f.lower().endswith((".pas", ".pp"))]
+    units = [f for f in fpc.compiled if f.lower().endswith((".pas", ".pp")) and f not in fpc.errors]
     names = []
     for f in units:
         n = os.path.splitext(os.path.basename(f))[0]
-        if n.lower() not in (x.lower() for x in names):
+        if n.lower() not in (x.lower() for x in names) and n.lower() not in (x.lower() for x in args.skip_unit):
             names.append(n)
     prog = os.path.join(work, "ours", "flowref.dpr")
     os.makedirs(os.path.dirname(prog))
@@ -450,8 +491,10 @@ def main():
             for k in sorted(pick, key=lambda k: (side[k][0], side[k][1])):
                 f, ln, detail = side[k][:3]
                 examples.append("%s\t%s only\t%s:%d\t%s\t%s" % (check, kind, rel(f), ln, k[0][0], detail))
-    print("fpc: %d units/programs compiled, %d with an error; ours: %d files not parsed" %
-          (len(fpc.compiled), len(fpc.errors), len(unread_ours)))
+    print("fpc: %d units/programs compiled, %d of them not to the end (left out): %s" %
+          (len(fpc.compiled), len(fpc.errors), ", ".join(sorted(os.path.basename(f) for f in fpc.errors))))
+    print("ours: %d files not parsed (left out): %s" %
+          (len(unread_ours), ", ".join(sorted(os.path.basename(f) for f in unread_ours))))
     n_r = sum(len(v) for v in routines.values())
     n_c = sum(1 for v in routines.values() for r in v if is_comparable(r))
     print("routines: %d of ours, %d read alike by both and compared" % (n_r, n_c))
