@@ -456,11 +456,16 @@ bool TestsForNilBetween(const TRefList& Path, int32_t Start, int32_t Stop, const
          Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
 }
 
+// The address of the element itself (@P), not of a member reached through it.
+bool IsWholeAddress(const TRef& Ref) {
+  return Ref.IsAfterAt() && !Ref.IsAlsoMemberAccess() && !Ref.IsElementFollows();
+}
+
 // The path takes the element's address between Start and Stop (@P handed
 // to a routine that fills it in): it may hold anything after.
 bool AddressTakenBetween(const TRefList& Path, int32_t Start, int32_t Stop) {
   for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
-    if (Path[I].IsAfterAt()) return true;
+    if (IsWholeAddress(Path[I])) return true;
   return false;
 }
 
@@ -500,8 +505,12 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
     if (Ref.IsSet() && !Ref.IsSetWithExprKind5(Context.Globals)) return;
     if (Ref.IsCreated()) return;
     // Its address taken (GetInfo(Name, @P)): whatever holds the address may
-    // write a new value into it.
-    if (Ref.IsAfterAt()) return;
+    // write a new value into it. The address of a member (@P^.Next) is no use
+    // of the pointer either.
+    if (Ref.IsAfterAt()) {
+      if (IsWholeAddress(Ref)) return;
+      continue;
+    }
     // "X is T" holds for no nil: the test guards what follows as a test
     // for nil does.
     if (Ref.Has(TRefFlag::Is)) return;
