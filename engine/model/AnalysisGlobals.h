@@ -381,6 +381,22 @@ class TAnalysisGlobals {
   // placeholder in each unit that names it, and the helper for one helps
   // them all.
   std::unordered_multimap<int32_t, TPascalType*> PlaceholderHelpers;
+  // A type parameter of a generic declaration that names a constraint
+  // (TBox<T: TAnimal>): the declaration's list holds the constraint, and the
+  // members declared with T have the parameter's own type.
+  struct TConstrainedParam {
+    size_t Index = 0;
+    TPascalType* Param = nullptr;
+    TPascalType* Constraint = nullptr;
+  };
+  std::unordered_map<const TAbsBaseElement*, std::vector<TConstrainedParam>> GenericConstraints;
+  // A class whose ancestor is named with arguments (TCase = class(TBase<TItem>)):
+  // the ancestor stays the generic, and the arguments are kept here.
+  struct THeritageArgs {
+    const TAbsBaseElement* Generic = nullptr;
+    std::vector<TPascalType*> Args;
+  };
+  std::unordered_map<const TAbsBaseElement*, THeritageArgs> HeritageArgs;
   // Case-sensitive: the display names cached by elements (see Threads).
   std::unique_ptr<TStringTable> DisplayNames;
   // The epoch of the bottom types that types keep (GetBottomType): a new

@@ -494,6 +494,13 @@ TAbsBaseElement* TAbsBaseElement::GenericMember() const {
   return BaseGenericType;
 }
 
+void TAbsBaseElement::KeepWithGenericMember() {
+  SetMustKeep(true);
+  // A member of an instance used through a variable uses the generic's
+  // own declaration of it.
+  if (TAbsBaseElement* Own = GenericMember()) Own->SetMustKeep(true);
+}
+
 void TAbsElement::SetCalledAsFunc(bool V) {
   SetFlag(efCalledAsFunc, V);
   if (const TAbsBaseElement* B = AsBase(this))

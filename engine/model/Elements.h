@@ -571,6 +571,8 @@ class TAbsBaseElement : public TAbsElement {
   // The generic's own member that this member of a generic instance was
   // copied from; nil for every other element.
   TAbsBaseElement* GenericMember() const;
+  // Kept, and so is the generic's member this one was copied from.
+  void KeepWithGenericMember();
   bool HasRefAt(const TLoc& Loc) const;
   int IndexOfPrevSetRef(int Index) const;
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.

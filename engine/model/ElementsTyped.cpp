@@ -697,7 +697,21 @@ bool TPascalType::HasClassOperator(int32_t NameAtom) const {
 }
 
 bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
-  return std::find(Interfaces.begin(), Interfaces.end(), Interface) != Interfaces.end();
+  if (Interface == nullptr) return false;
+  // An alias (System's IUnknown = IInterface) is the interface it names.
+  const TAbsBaseElement* Wanted = Interface->GetBottomType();
+  if (Wanted == nullptr) Wanted = Interface;
+  // The class or one of its ancestors lists the interface, an alias of it,
+  // or an interface that inherits from it.
+  TChainGuard Classes;
+  for (const TPascalType* C = this; C != nullptr && Classes.Next(C); C = AsType(C->Owner))
+    for (const TPascalType* Listed : C->Interfaces) {
+      TChainGuard Ancestors;
+      for (const TAbsBaseElement* I = Listed != nullptr ? Listed->GetBottomType() : nullptr;
+           I != nullptr && Ancestors.Next(I); I = I->Owner)
+        if (I == Wanted || I == Interface) return true;
+    }
+  return false;
 }
 
 bool TPascalType::InterfacesMayHaveMember(int32_t NameAtom) const {
@@ -1370,7 +1384,7 @@ TPascalFieldInstance* TPascalField::GetInstance(TAbsPascalVariable* OwnerVar) {
   I->SubprogOwner = OwnerVar->SubprogOwner;
   OwnerVar->AddFieldInstance(I);
   I->StrucField = this;
-  SetMustKeep(true);
+  KeepWithGenericMember();
   if (TIdList* L = Globals->SymbolLists.Get(slFieldInstances)) L->Add(I);
   return I;
 }
@@ -1474,7 +1488,7 @@ TPascalPropertyInstance* TPascalProperty::GetInstance(TAbsPascalVariable* OwnerV
   OwnerVar->AddPropertyInstance(I);
   I->Prop = this;
   I->BaseType = BaseType;
-  SetMustKeep(true);
+  KeepWithGenericMember();
   return I;
 }
 

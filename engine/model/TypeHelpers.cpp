@@ -433,7 +433,13 @@ bool FitsTypeSize(const TAbsElement* T, const TAbsElement* V) {
   TAbsBaseElement* tb = BottomOf(T);
   TAbsBaseElement* vb = BottomOf(V);
   if (tb != nullptr && tb == vb) return true;
-  if (AreCompatibleTypes(T, V)) return IsSameOrAncestor(vb, tb);
+  if (AreCompatibleTypes(T, V)) {
+    // T is what is cast, V the type it is cast to: an object cast to an
+    // interface its class implements is converted to that interface, as an
+    // assignment would.
+    if (KindOf(tb) == ktClass && KindOf(vb) == ktInterface) return true;
+    return IsSameOrAncestor(vb, tb);
+  }
   const TAbsTypedElement* tt = AsTyped(T);
   const TAbsTypedElement* vt = AsTyped(V);
   if (tt && vt && tt->IsObjectType() && vt->IsObjectType()) return false;

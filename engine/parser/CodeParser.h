@@ -357,6 +357,10 @@ class TCodeParser : public TBaseCodeParser {
   // Display names of the generic parameters of the type declaration being
   // read (filled by the generic parameter reader).
   std::vector<std::string> GenericParamNames;
+  // The generic and the arguments of the ancestor last named in a heritage
+  // list.
+  const TAbsBaseElement* HeritageGeneric = nullptr;
+  std::vector<TPascalType*> HeritageGenericArgs;
   // Method resolution clauses of the class or object body being read.
   std::vector<TMethodResolution> MethodResolutions;
 
@@ -500,6 +504,7 @@ class TCodeParser : public TBaseCodeParser {
   // Some placeholder type of that name is still waiting for its declaration.
   bool HasPlaceholderNamed(int32_t NameId) const;
   TPascalType* StringTypeArgument() const;
+  void NoteGenericConstraint(TAbsBaseElement& Element, TPascalType* Constraint);
   bool IsGenericParamName(std::string_view Name) const;
   TAbsBaseElement* FindOrMakeGenericInstance(TAbsBaseElement* Generic, const std::vector<TPascalType*>& Args);
 

@@ -543,7 +543,13 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
   Context->PushDeclarationKind(HeritageDeclKind);
   const uint8_t Kind = Type->PasTypeKind;
   const uint8_t Expected = Kind == ktClass || Kind == ktInterface || Kind == ktOldObject ? Kind : uint8_t{ktInterface};
+  HeritageGeneric = nullptr;
   TPascalType* Ancestor = ParseTypeName(Expected, false);
+  // The arguments the ancestor is named with give the types of its members
+  // that have a type parameter's type, where they are reached through this
+  // type.
+  if (Ancestor != nullptr && Ancestor != Type && HeritageGeneric == Ancestor)
+    Globals().HeritageArgs[Type] = TAnalysisGlobals::THeritageArgs{Ancestor, HeritageGenericArgs};
   // An ancestor named through an alias (TBaseAlias = TBase) is the type the
   // alias stands for: the alias has no members of its own.
   if (Ancestor != nullptr)

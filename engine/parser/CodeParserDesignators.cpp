@@ -436,7 +436,14 @@ bool TCodeParser::ReadDesignatorGenericArgs(TDesignatorState& S, int32_t Arity) 
   } else if (DesignatorNamePending(S)) {
     ResolveInDesignator(S, DefaultFilter, false, Arity);
   }
+  TAbsElement* Named = S.Result;
   ParseGenericArgs(S.Result);
+  // In code the generic's name steered what follows; its instance does now,
+  // so that members reached through it (TBox<TItem>.Create, and the object
+  // made) have the argument types.
+  if (C.InRoutineBody() && S.Result != Named && S.Result != nullptr && C.HasSteeringType() &&
+      C.SteeringType() == Named)
+    C.SteeringTypes.ReplaceTop(TSteerTypeItem{AsBase(S.Result), C.SteeringKind()});
   S.GenericArgsDone = true;
   // An instance, or the generic type itself where the arguments are
   // the parameters of a generic routine around (TFunc<T>).

@@ -78,10 +78,12 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
           if (T == nullptr) T = Finder->FindTypeByNameId(NameId);
           if (T != nullptr) {
             if (Element != nullptr) {
-              if (ConstraintMode)
+              if (ConstraintMode) {
+                NoteGenericConstraint(*Element, T);
                 Element->SetLastGenericParam(T);
-              else
+              } else {
                 Element->AddGenericParam(T);
+              }
             }
             // The headings of generic routine implementations add their
             // names too, and nothing empties the list between them.
@@ -119,6 +121,23 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
         SyntaxError(seGenericParamToken);
     }
   }
+}
+
+// The constraint of the parameter last added to Element's list, which it
+// replaces there: the parameter's own type is kept beside it.
+void TCodeParser::NoteGenericConstraint(TAbsBaseElement& Element, TPascalType* Constraint) {
+  if (!Element.GenericParams || Element.GenericParams->empty() || Constraint == nullptr) return;
+  const size_t Index = Element.GenericParams->size() - 1;
+  std::vector<TAnalysisGlobals::TConstrainedParam>& Params = Globals().GenericConstraints[&Element];
+  for (TAnalysisGlobals::TConstrainedParam& P : Params)
+    if (P.Index == Index) {
+      // A second constraint of the same parameter, or the list read again
+      // for a full declaration or a method heading.
+      if (Element.GenericParams->back() == P.Param || Element.GenericParams->back() == P.Constraint)
+        P.Constraint = Constraint;
+      return;
+    }
+  Params.push_back({Index, Element.GenericParams->back(), Constraint});
 }
 
 // The run's string type as a generic argument.
@@ -198,8 +217,17 @@ void TCodeParser::ParseGenericArgs(TAbsBaseElement*& Element) {
     }
   }
 
-  // Ancestors and interfaces in a heritage list stay the generic types.
-  if (Context->InDeclarationKind(HeritageDeclKind)) return;
+  // Ancestors and interfaces in a heritage list stay the generic types; the
+  // heritage list keeps the arguments of its ancestor.
+  if (Context->InDeclarationKind(HeritageDeclKind)) {
+    const bool Known = Element != nullptr && !Args.empty() &&
+                       std::none_of(Args.begin(), Args.end(), [this](const TPascalType* A) {
+                         return A == nullptr || IsGenericParamName(A->GetDisplayName());
+                       });
+    HeritageGeneric = Known ? Element : nullptr;
+    HeritageGenericArgs = Known ? Args : std::vector<TPascalType*>{};
+    return;
+  }
   if (Element == nullptr || Args.empty()) return;
   if (TAbsBaseElement* Instance = FindOrMakeGenericInstance(Element, Args)) Element = Instance;
 }
@@ -249,8 +277,17 @@ TAbsBaseElement* TCodeParser::FindOrMakeGenericInstance(TAbsBaseElement* Generic
   Instance->BaseGenericType = Generic;
   for (TPascalType* Arg : Args) Instance->AddGenericArg(Arg);
   const size_t ParamCount = Instance->GenericParams ? Instance->GenericParams->size() : 0;
-  for (size_t i = 0; i < Args.size() && i < ParamCount; ++i)
-    if (Args[i] != nullptr) Instance->SubstituteMemberType((*Instance->GenericParams)[i], Args[i]);
+  // A constrained parameter's list entry is its constraint; the members
+  // declared with the parameter have the parameter's own type.
+  const auto Constrained = Globals().GenericConstraints.find(Generic);
+  for (size_t i = 0; i < Args.size() && i < ParamCount; ++i) {
+    if (Args[i] == nullptr) continue;
+    TPascalType* Param = (*Instance->GenericParams)[i];
+    if (Constrained != Globals().GenericConstraints.end())
+      for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
+        if (P.Index == i && P.Param != nullptr) Param = P.Param;
+    Instance->SubstituteMemberType(Param, Args[i]);
+  }
   Instance->GenericParams.reset();
   // An instance that holds values of its one argument (TArray<Byte>) has it
   // as element type. Records, interfaces and classes keep none: their

@@ -36,6 +36,54 @@ bool TakesRoutineValues(const TAbsTypedElement& Param) {
   return Element != nullptr && Element->PasTypeKind == ktProceduralType;
 }
 
+// The generic declaration whose type parameters the element's type may be:
+// the generic type that declares it, or, for a local or a parameter, the
+// generic type of its method.
+const TPascalType* GenericAround(const TAbsElement* Element) {
+  const TAbsBaseElement* B = AsBase(Element);
+  if (B == nullptr) return nullptr;
+  auto Generic = [](const TAbsBaseElement* O) -> const TPascalType* {
+    const TPascalType* T = AsType(O);
+    return T != nullptr && !T->IsGenericInstance() && T->GenericParams != nullptr && !T->GenericParams->empty()
+               ? T
+               : nullptr;
+  };
+  if (const TPascalType* T = Generic(B->Owner)) return T;
+  return B->SubprogOwner != nullptr ? Generic(B->SubprogOwner->Owner) : nullptr;
+}
+
+// What a type parameter of Element's generic (Steer) stands for where
+// Element is reached through Through: the argument of the ancestor that
+// Through, or a class it descends from, names with arguments (TCase =
+// class(TBase<TItem>)); else the parameter's constraint (T: IFoo), all that
+// is known of it. Any other type is answered as it is.
+TAbsBaseElement* TypeParameterSteering(const TAnalysisGlobals& G, const TAbsElement* Element, TAbsBaseElement* Steer,
+                                       const TAbsBaseElement* Through) {
+  if (Steer == nullptr) return Steer;
+  const TPascalType* Generic = GenericAround(Element);
+  if (Generic == nullptr) return Steer;
+  const auto Constrained = G.GenericConstraints.find(Generic);
+  const TAnalysisGlobals::TConstrainedParam* Constraint = nullptr;
+  size_t Index = Generic->GenericParams->size();
+  for (size_t I = 0; I < Generic->GenericParams->size(); ++I)
+    if ((*Generic->GenericParams)[I] == Steer) Index = I;
+  if (Constrained != G.GenericConstraints.end())
+    for (const TAnalysisGlobals::TConstrainedParam& P : Constrained->second)
+      if (P.Param == Steer || (P.Index == Index && P.Constraint == Steer)) {
+        Index = P.Index;
+        Constraint = &P;
+      }
+  if (Index >= Generic->GenericParams->size()) return Steer;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* C = Through; C != nullptr && Guard.Next(C); C = C->Owner) {
+    const auto Named = G.HeritageArgs.find(C);
+    if (Named != G.HeritageArgs.end() && Named->second.Generic == Generic && Index < Named->second.Args.size() &&
+        Named->second.Args[Index] != nullptr)
+      return Named->second.Args[Index];
+  }
+  return Constraint != nullptr && Constraint->Constraint != nullptr ? Constraint->Constraint : Steer;
+}
+
 TAbsBaseElement* SteeringTypeOf(const TAbsElement* E) {
   const TAbsBaseElement* B = AsBase(E);
   return B != nullptr ? B->GetSteeringType() : nullptr;
@@ -187,7 +235,19 @@ void TParserContext::SteerFromIdentifier(TAbsElement* Element) {
     const TAbsBaseElement* Declaring = SteeringTypeOf(Element);
     if (Declaring == nullptr || IsStrictAncestorOf(Declaring, Prefix)) Made = Prefix;
   }
-  const auto ResultSteering = [&](const TAbsElement* Source) { return Made != nullptr ? Made : SteeringTypeOf(Source); };
+  // A member of a generic is reached through the object before the dot,
+  // else through the class of the method being read.
+  const auto ResultSteering = [&](const TAbsElement* Source) -> TAbsBaseElement* {
+    if (Made != nullptr) return Made;
+    TAbsBaseElement* Steer = SteeringTypeOf(Source);
+    if (GenericAround(Source) == nullptr) return Steer;
+    const TAbsBaseElement* Through = Prefix;
+    TChainGuard Guard;
+    for (const TAbsSubprog* S = CurrentSubprog(); Through == nullptr && S != nullptr && Guard.Next(S);
+         S = S->SubprogOwner)
+      if (AsType(S->Owner) != nullptr) Through = S->Owner;
+    return TypeParameterSteering(Parser->Globals(), Source, Steer, Through);
+  };
   const TToken Next = PeekTokenKind();
   if (Next == toSemicolon || Next == toRightBrack || TokenKind == toComma || TokenKind == toEquals) return;
 

@@ -998,7 +998,9 @@ TEST(SymbolsEndToEnd, InterfaceMethodTheClassKeepsProtectedTakesTheCall) {
   TLines Calls;
   for (const TAbsBaseElement* Add : Run.All(slMethodProcedures, "Add"))
     for (int32_t Line : TUnitRun::Lines(Add)) Calls.push_back(Line);
-  EXPECT_EQ(Calls, TLines{10});
+  // The object made is of the instance TProxy<Integer>: its copy of Add
+  // takes the call, and the generic's own declaration with it.
+  EXPECT_EQ(Calls, (TLines{10, 10}));
   EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Second")), (TLines{9, 10})) << "read as the argument";
 }
 

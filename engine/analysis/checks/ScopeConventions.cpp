@@ -43,12 +43,12 @@ bool IsNamedWord(const TAbsElement& Element, const TCheckContext& Context) {
 }
 
 // A form object whose form class declares its field is that field, a form
-// whose unit declares its global variable is that variable, and a field
-// instance is its field reached through a variable: the identifier is
-// judged once, at its declaration. A form object written without a name has
-// no identifier.
+// whose unit declares its global variable is that variable, and a field or
+// property instance is its field or property reached through a variable: the
+// identifier is judged once, at its declaration. A form object written
+// without a name has no identifier.
 bool IsIdentifierOfItsOwn(const TAbsElement& Element, const TCheckContext&) {
-  if (Element.IsFieldInstance()) return false;
+  if (Element.IsFieldInstance() || Element.IsPropertyInstance()) return false;
   const TDfmObject* Object = AsDfmObject(&Element);
   return Object == nullptr || (!Object->IsUnnamed() && Object->DeclaredIdentifier() == nullptr);
 }

@@ -256,9 +256,55 @@ const TAbsElement* BottomTypeOf(const TAbsElement* Element) {
   return Base != nullptr ? Base->GetBottomType() : nullptr;
 }
 
-// The cast is guarded by an "is" test of the same type in the condition of
-// the if statement that holds it.
-bool IsGuardedByIsTest(const TCheckContext& Context, const TRefList& Refs, int32_t Index) {
+// The letters of Text in lower case without blanks.
+std::string Squeezed(std::string_view Text) {
+  std::string R;
+  for (const char C : Text)
+    if (C != ' ' && C != '\t' && C != '\r' && C != '\n')
+      R += static_cast<char>(C >= 'A' && C <= 'Z' ? C - 'A' + 'a' : C);
+  return R;
+}
+
+// The if statement's line reads "if not (X is T) then", the test alone or
+// first of an "or": when the condition is false, X is a T.
+bool IsNegatedIsTest(const TCheckContext& Context, const TCondStructure& If, const TAbsTypedElement& Element,
+                     const TAbsElement& Type) {
+  const std::string Line = Squeezed(LineTextOfLoc(SourceModulesOf(Context.Globals), If.StartLoc));
+  const std::string Test = "not(" + Squeezed(Element.GetName()) + "is" + Squeezed(Type.GetDisplayName()) + ")";
+  const size_t At = Line.find(Test);
+  if (At == std::string::npos) return false;
+  size_t Before = At;
+  while (Before > 0 && Line[Before - 1] == '(') --Before;
+  if (Before < 2 || Line.compare(Before - 2, 2, "if") != 0) return false;
+  size_t After = At + Test.size();
+  while (After < Line.size() && Line[After] == ')') ++After;
+  return Line.compare(After, 4, "then") == 0 || Line.compare(After, 2, "or") == 0;
+}
+
+// Code in the then branch of the if statement leaves the routine: a raise,
+// an Exit, or a call of a routine that never returns.
+bool ThenBranchLeaves(const TCheckContext& Context, const TCodeStructures& Structures, const TCondStructure& If,
+                      const TAbsTypedElement& Element) {
+  for (const TRaise& R : Structures.Raises)
+    if (If.InMainBlock(R.StartLoc)) return true;
+  if (const TAbsElement* Exit = RoutineSlot(Context.Globals, rsExit))
+    if (const TRefList* Exits = RefsOf(*Exit))
+      for (int32_t I = 0; I < Exits->Count(); ++I)
+        if (If.InMainBlock((*Exits)[I].Loc)) return true;
+  if (const TAbsSubprog* Routine = Element.SubprogOwner)
+    for (const TAbsSubprog* Called : Routine->Calls) {
+      if (Called == nullptr || Called->Refs == nullptr || !Called->IsNoReturn(&Structures)) continue;
+      for (int32_t I = 0; I < Called->Refs->Count(); ++I)
+        if (If.InMainBlock((*Called->Refs)[I].Loc)) return true;
+    }
+  return false;
+}
+
+// The cast is guarded by an "is" test of the same type before it: in the
+// condition of the if statement that holds it, or of one before it that
+// leaves the routine unless the test holds (if not (X is T) then raise ...).
+bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Element, const TRefList& Refs,
+                       int32_t Index) {
   const TRef& Cast = Refs[Index];
   int32_t Test = Index - 1;
   while (Test >= 0 && !Refs[Test].IsIsTest()) --Test;
@@ -267,9 +313,16 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TRefList& Refs, int32
   if (Structures == nullptr) return false;
   TCondStructure* AtCast = nullptr;
   TCondStructure* AtTest = nullptr;
-  if (!FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) || AtCast == nullptr || !AtCast->IsIfStructure())
+  if (!FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) || AtTest == nullptr ||
+      !AtTest->IsIfStructure())
     return false;
-  return FindConditionalStructureAt(*Structures, Refs[Test].Loc, AtTest) && AtTest == AtCast;
+  if (FindConditionalStructureAt(*Structures, Cast.Loc, AtCast) && AtCast == AtTest) return true;
+  // The cast after the if statement of the test.
+  if (!IsLocDefined(AtTest->StopLoc) || Cast.Loc.ModIdx != AtTest->StopLoc.ModIdx ||
+      Cast.Loc.Position <= AtTest->StopLoc.Position || AtTest->HasElse())
+    return false;
+  return Cast.Tag1() != nullptr && IsNegatedIsTest(Context, *AtTest, Element, *Cast.Tag1()) &&
+         ThenBranchLeaves(Context, *Structures, *AtTest, Element);
 }
 
 // The size of the value seen through the cast fits the cast's type.
@@ -361,7 +414,7 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
       if (Set >= 0 && Refs[Set].Tag4() != nullptr) Actual = BottomTypeOf(Refs[Set].Tag4());
     }
     if (IsCastCompatible(Context, Element, Ref, Actual)) continue;
-    if (!Ref.IsDereferenced() && IsGuardedByIsTest(Context, Refs, I)) continue;
+    if (!Ref.IsDereferenced() && IsGuardedByIsTest(Context, Element, Refs, I)) continue;
     if (Mode != 0 && Element.PasTypeKind == ktClass && TypeKindOf(CastType) == ktClass) continue;
     const std::string Text = "[" + Element.GetName() + " : " + ElementDisplayName(BottomTypeOf(&Element)) +
                              " cast to " + ElementDisplayName(BottomTypeOf(CastType)) + "]";
@@ -403,9 +456,23 @@ bool TestsForNilBetween(const TRefList& Path, int32_t Start, int32_t Stop, const
          Path.HasAssignedOrNilTestAfter(Start, Stop, &Element);
 }
 
+// The address of the element itself (@P), not of a member reached through it.
+bool IsWholeAddress(const TRef& Ref) {
+  return Ref.IsAfterAt() && !Ref.IsAlsoMemberAccess() && !Ref.IsElementFollows();
+}
+
+// The path takes the element's address between Start and Stop (@P handed
+// to a routine that fills it in): it may hold anything after.
+bool AddressTakenBetween(const TRefList& Path, int32_t Start, int32_t Stop) {
+  for (int32_t I = std::max(Start + 1, 0); I < std::min(Stop, Path.Count()); ++I)
+    if (IsWholeAddress(Path[I])) return true;
+  return false;
+}
+
 // A member instance (Tab.History) is reached through the object that holds
 // it: a test of that object, or of one that holds it in turn, between the
-// release and the use guards the use (if Tab <> nil then Tab.History...).
+// release and the use guards the use (if Tab <> nil then Tab.History...), as
+// does the holder's address taken there (GetInfo(@Info); Info^.Addr).
 bool HolderTestedBetween(TCheckContext& Context, const TAbsElement& Element, const TLoc& From, const TLoc& To) {
   int Guard = 0;
   for (const TAbsElement* E = &Element; (E->IsFieldInstance() || E->IsPropertyInstance()) && Guard < 16; ++Guard) {
@@ -419,7 +486,8 @@ bool HolderTestedBetween(TCheckContext& Context, const TAbsElement& Element, con
         int32_t Start = -1;
         for (int32_t I = 0; I < Path->Count(); ++I) {
           if (Start < 0 && (*Path)[I].Loc == From) Start = I;
-          if (Start >= 0 && I > Start && (*Path)[I].Loc == To && TestsForNilBetween(*Path, Start, I, *Holder))
+          if (Start >= 0 && I > Start && (*Path)[I].Loc == To &&
+              (TestsForNilBetween(*Path, Start, I, *Holder) || AddressTakenBetween(*Path, Start, I)))
             return true;
         }
       }
@@ -436,10 +504,17 @@ void CheckUseAfterRelease(TCheckContext& Context, const TAbsTypedElement& Elemen
     const TRef& Ref = Path[I];
     if (Ref.IsSet() && !Ref.IsSetWithExprKind5(Context.Globals)) return;
     if (Ref.IsCreated()) return;
+    // Its address taken (GetInfo(Name, @P)): whatever holds the address may
+    // write a new value into it. The address of a member (@P^.Next) is no use
+    // of the pointer either.
+    if (Ref.IsAfterAt()) {
+      if (IsWholeAddress(Ref)) return;
+      continue;
+    }
     // "X is T" holds for no nil: the test guards what follows as a test
     // for nil does.
     if (Ref.Has(TRefFlag::Is)) return;
-    if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || Ref.IsAfterAt() || !Ref.IsAlsoMemberAccess()) continue;
+    if (Ref.IsSafeRead() || Ref.IsUnkP() || Ref.IsFreed() || !Ref.IsAlsoMemberAccess()) continue;
     if (TestsForNilBetween(Path, Release, I, Element) ||
         HolderTestedBetween(Context, Element, Path[Release].Loc, Ref.Loc))
       return;
