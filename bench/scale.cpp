@@ -237,7 +237,9 @@ const TCorpusUnits& CorpusUnits() {
     for (const fs::path& F : Files) {
       const std::string Ext = Lower(F.extension().string());
       if (Ext == ".inc") R.Includes.push_back(fs::relative(F, Root));
-      if (Ext != ".pas" || kivtest::IsKnownInvalidUnit(F) || kivtest::IsUnitForOlderTargetsOnly(F)) continue;
+      if (Ext != ".pas" || kivtest::IsKnownInvalidUnit(F) || kivtest::IsUnitForOlderTargetsOnly(F) ||
+          kivtest::IsIndyDotNetUnit(F))
+        continue;
       std::string Text = ReadFile(F);
       if (Text.size() >= 2 && (static_cast<unsigned char>(Text[0]) == 0xFF || static_cast<unsigned char>(Text[0]) == 0xFE))
         continue;  // UTF-16: the renaming works on bytes
