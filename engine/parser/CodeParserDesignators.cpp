@@ -552,7 +552,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
     // reads the element and can never set it. Its address can be written
     // through.
     const bool CopiedIntoConstructor = S.InConstructor && !C.InStatementKind(skAtOperand);
-    if (AsWriteTarget || C.InAssignmentLeftSide()) {
+    // An argument of a call on the left of ":=" (PWord(Copy(Buf, S))^ := 0)
+    // is handed to the call's parameter, as anywhere else.
+    const bool ArgumentOnLeftSide = !AsWriteTarget && R != nullptr && C.InAssignmentLeftSide();
+    if ((AsWriteTarget || C.InAssignmentLeftSide()) && !ArgumentOnLeftSide) {
       // A function called there is no target: what it returns is.
       const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
       if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
@@ -588,7 +591,8 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       // The type of a cast around the argument (Inc(PByte(P))) is not what
       // the routine writes: the name inside the cast is.
-      if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot) C.SetTargetElement(B);
+      if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot && !ArgumentOnLeftSide)
+        C.SetTargetElement(B);
     } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
       // An operand in an argument of a routine the run does not know.
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);

@@ -190,7 +190,9 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
       continue;
     }
     TAbsSubprog* Receiver = Param->SubprogOwner;
-    if (R.IsVarP() && Receiver != nullptr && Receiver->IsAsmCode()) return false;
+    // Code the run cannot read (assembler, an external library) may read
+    // what it is given by reference.
+    if (R.IsVarP() && Receiver != nullptr && (Receiver->IsAsmCode() || Receiver->IsExternal())) return false;
     if (Receiver == nullptr || Usage == nullptr) continue;
     TUsageListsPtr Lists;
     const uint16_t Flags = Usage->AnalyzeUsageInSub(Param, Lists, umParamRead, Receiver);
