@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
 #include "flow/UsageInRoutines.h"
@@ -200,6 +201,45 @@ bool LoopNeverRuns(const TBaseExpression& Start, const TBaseExpression& Final) {
     return false;
   const int64_t First = Start.AsInt64(), Last = Final.AsInt64();
   return static_cast<const TForStructure*>(S)->DownTo ? First < Last : First > Last;
+}
+
+// Loc lies in the then part of the if statement S (not in its else part).
+bool InThenPart(const TCondStructure& S, const TLoc& Loc) {
+  return S.InMainBlock(Loc) && (S.ElseBlock == nullptr || !LocInRange(Loc, S.ElseBlock->StartLoc, S.StopLoc));
+}
+
+bool IsFalse(const TExprValue& Value) { return Value.ValueKind == vkBoolean && !Value.Value.AsBoolean; }
+
+// An if statement inside the for loop Loop, around Loc (Within, the
+// expression there, not being its condition), has a condition that is false
+// when Element holds Value: the loop's body reaches Loc with no such value.
+bool GuardExcludes(const TStructure& Loop, const TBaseExpression* Within, const TLoc& Loc,
+                   const TAbsElement* Element, const TBaseExpression& Value) {
+  const TStrucBlock* Block = Loop.MainBlock.get();
+  // Each step goes one structure deeper, towards Loc.
+  for (int Depth = 0; Block != nullptr && Depth < kMaxStructureLevel; ++Depth) {
+    const TStrucBlock* Next = nullptr;
+    for (const TStructure* S : Block->Structures) {
+      if (S == nullptr || !S->InBody(Loc)) continue;
+      if (S->IsIfStructure()) {
+        const auto& If = static_cast<const TCondStructure&>(*S);
+        if (!InThenPart(If, Loc)) {
+          Next = If.ElseBlock.get();
+          break;
+        }
+        const TBaseExpression* Cond = StructureExpression(S);
+        if (Cond != nullptr && Cond != Within && IsCompositeExpression(Cond)) {
+          std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*Cond->AsExpression());
+          Copy->SubstituteValue(Element, Value);
+          if (Copy->Evaluate() && IsFalse(Copy->ExprValue)) return true;
+        }
+      }
+      Next = S->MainBlock.get();
+      break;
+    }
+    Block = Next;
+  }
+  return false;
 }
 
 // The value of a non-local element that Set gave it still holds at Loc: no
@@ -583,6 +623,10 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
 
   std::unique_ptr<TExpression> C1 = CreateCopy(*this), C2 = CreateCopy(*this);
   bool ForBound = false;
+  // A loop's start value that an if around this expression rules out.
+  bool StartGuarded = false;
+  const TBaseExpression* Outermost = this;
+  while (Outermost->Parent != nullptr) Outermost = Outermost->Parent;
   // Applies path list Index of variable P to the copies; true when it gave
   // the variable a for loop's final value in C2.
   const auto Apply = [&](TPathVariable& P, int Index) {
@@ -640,6 +684,14 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
       }
       C1->SubstituteValue(P.Element, *Source);
       if (!ForLoop) return false;
+      // An if inside the loop that a bound fails keeps that bound from here.
+      const TStructure* Loop = Source->Structure;
+      const bool Guarded = Loop != nullptr && Loop->IsForStructure();
+      if (Guarded && GuardExcludes(*Loop, Outermost, Loc, P.Element, *Source)) StartGuarded = true;
+      if (Guarded && GuardExcludes(*Loop, Outermost, Loc, P.Element, *Final)) {
+        C2->SubstituteValue(P.Element, *Source);
+        return false;
+      }
       C2->SubstituteValue(P.Element, *Final);
       return std::find(C2->RObjs.begin(), C2->RObjs.end(), P.Element) != C2->RObjs.end();
     }
@@ -662,7 +714,8 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
             ForBound = Apply(Vars[B], M) || ForBound;
         }
       C1->Evaluate();
-      Add(C1->ExprValue);
+      if (!StartGuarded) Add(C1->ExprValue);
+      StartGuarded = false;
       if (ForBound && C2->Evaluate()) Add(C2->ExprValue);
     }
   }

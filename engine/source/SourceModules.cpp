@@ -271,14 +271,15 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
   }
   std::vector<std::string> Candidates;
   // The name qualified by the current unit's namespace: not taken when it
-  // stands for a module that would use itself or close a circle.
+  // stands for a module that would use itself or close a circle, nor when
+  // the current unit names it in its uses clauses itself.
   std::string OwnNamespaceName;
   if (TNamespaceHandler* Ns = L.NamespaceHandler()) {
     bool Alias = false;
     int32_t Other = -1;
     Ns->Resolve(
         ModuleName, Alias, Other, [&L](std::string_view Name) { return L.IndexOf(Name); },
-        [&L](int32_t Index) { return L.WouldUseItselfOrCircle(Index); });
+        [&L](int32_t Index) { return L.WouldUseItselfOrCircle(Index) || L.TopUsesByName(L.Module(Index).ModuleName); });
     if (Alias) {
       IsAlias = true;
       ModIdx = Other;
@@ -296,7 +297,8 @@ bool TSourceModule::LocateModuleFile(std::string& Path, bool& Stop) {
       // its interface uses clause tells whether it would close a circle.
       TModIndex Loader = -1;
       if (!OwnNamespaceName.empty() && AnsiSameText(Candidate, OwnNamespaceName) &&
-          (L.FindByFile(Path, Loader) ? L.WouldUseItselfOrCircle(Loader) : InterfaceUsesCloseCircle(Path))) {
+          (L.TopUsesByName(Candidate) ||
+           (L.FindByFile(Path, Loader) ? L.WouldUseItselfOrCircle(Loader) : InterfaceUsesCloseCircle(Path)))) {
         continue;
       }
       if (!AnsiSameText(Candidate, ModuleName)) RenameToQualified(Candidate);
@@ -984,6 +986,18 @@ bool TSourceModuleList::WouldUseItselfOrCircle(TModIndex Index) const {
     if (!Step.Interface) return false;
   }
   return false;
+}
+
+bool TSourceModuleList::TopUsesByName(std::string_view Name) const {
+  if (FWalk.empty()) return false;
+  const TSourceModule& Top = *FWalk.back().Module;
+  const auto Names = [&](const TUsedUnits& List) {
+    for (const TNamedModule& Entry : List) {
+      if (AnsiSameText(Entry.Name, Name)) return true;
+    }
+    return false;
+  };
+  return Names(Top.InterfaceUses) || Names(Top.ImplementationUses);
 }
 
 std::vector<const TSourceModule*> TSourceModuleList::InterfaceChain() const {

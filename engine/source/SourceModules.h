@@ -373,6 +373,11 @@ class TSourceModuleList : public ISourceModules {
   // between, so that taking it would make a unit use itself or a circle of
   // interface uses, which no compiler accepts.
   bool WouldUseItselfOrCircle(TModIndex Index) const;
+  // Whether the module at the top of the walk names Name itself in one of
+  // its uses clauses. A short name it uses can then not stand for that unit
+  // through its unit namespace: a unit named twice in the uses clauses is
+  // an error to every compiler.
+  bool TopUsesByName(std::string_view Name) const;
   // The modules of the walk's interface steps from the top down to the
   // first implementation step, the top first; empty while the top step
   // works on an implementation.

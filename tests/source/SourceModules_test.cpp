@@ -553,6 +553,28 @@ const kiv::TSourceModule* UsedModule(const kiv::TSourceModuleList& L, const char
   return nullptr;
 }
 
+// Each name of a loaded unit's interface uses stands for the module Taken,
+// or (Taken null) for a unit not found.
+struct TTakenCase {
+  const char* Unit;
+  const char* Name;
+  const char* Taken;
+};
+void ExpectInterfaceUsesTaken(const kiv::TSourceModuleList& L, std::initializer_list<TTakenCase> Cases) {
+  for (const TTakenCase& Case : Cases) {
+    SCOPED_TRACE(std::string(Case.Unit) + " uses " + Case.Name);
+    const kiv::TSourceModule* Used = UsedModule(L, Case.Unit, Case.Name, false);
+    EXPECT_NE(Used, nullptr);
+    if (Used == nullptr) continue;
+    if (Case.Taken == nullptr) {
+      EXPECT_FALSE(Used->Loaded);
+    } else {
+      EXPECT_TRUE(Used->Loaded);
+      EXPECT_EQ(Used->ModuleName, Case.Taken);
+    }
+  }
+}
+
 // A name used by a unit is tried under the unit's own namespace, but never
 // so that the unit uses itself or that units wait for each other's
 // interfaces: such a candidate is passed over, and a name found nowhere
@@ -613,24 +635,10 @@ TEST(SourceModule, UnitNamespaceCandidateWhoseInterfaceClosesACircleIsPassedOver
   TRun Run;
   ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
-  struct TCase {
-    const char* Unit;
-    const char* Name;
-    const char* Taken;  // the module the name stands for; null: a unit not found
-  };
-  for (const TCase& Case : {TCase{"a.b.base", "variants", nullptr}, TCase{"a.b.c", "a.b.d", "a.b.d"},
-                            TCase{"a.b.d", "e", nullptr}, TCase{"a.b.x", "a.b.y", "a.b.y"}}) {
-    SCOPED_TRACE(std::string(Case.Unit) + " uses " + Case.Name);
-    const kiv::TSourceModule* Used = UsedModule(L, Case.Unit, Case.Name, false);
-    EXPECT_NE(Used, nullptr);
-    if (Used == nullptr) continue;
-    if (Case.Taken == nullptr) {
-      EXPECT_FALSE(Used->Loaded);
-    } else {
-      EXPECT_TRUE(Used->Loaded);
-      EXPECT_EQ(Used->ModuleName, Case.Taken);
-    }
-  }
+  ExpectInterfaceUsesTaken(L, {{"a.b.base", "variants", nullptr},
+                               {"a.b.c", "a.b.d", "a.b.d"},
+                               {"a.b.d", "e", nullptr},
+                               {"a.b.x", "a.b.y", "a.b.y"}});
   EXPECT_EQ(UsedModule(L, "a.b.variants", "a.b.base", false), &L.Module(L.IndexOf("a.b.base")));
   const std::vector<std::string>& Log = Run.Factory.Log;
   const auto At = [&](const std::string& Entry) { return PlaceOfOnlyEntry(Log, Entry); };
@@ -639,6 +647,29 @@ TEST(SourceModule, UnitNamespaceCandidateWhoseInterfaceClosesACircleIsPassedOver
   const std::vector<std::string>& M = Run.Messages;
   EXPECT_EQ(std::count(M.begin(), M.end(), "Loading a.b.variants.pas"), 1);
   EXPECT_EQ(std::count(M.begin(), M.end(), "Loading a.b.e.pas"), 0);
+}
+
+// A short name never stands for a unit that the same unit names by its full
+// name in its uses clauses: whether the short name comes first (the
+// candidate not loaded yet, and itself using the short name) or last (the
+// candidate loaded already), it is another unit, here one not found.
+TEST(SourceModule, UnitNamespaceCandidateNamedInTheSameUsesIsPassedOver) {
+  TTempDir Dir("ownnsnamed");
+  WriteUnits(Dir, {{"a.b.variants", "variants, a.b.base", ""},
+                   {"a.b.base", "", ""},
+                   {"a.b.first", "variants, a.b.variants", ""},
+                   {"a.b.last", "a.b.base, base", ""}});
+  Dir.Write("P.dpr", "program P;\nuses a.b.first, a.b.last;\nbegin\nend.\n");
+  TRun Run;
+  ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
+  const kiv::TSourceModuleList& L = *Run.Modules;
+  ExpectInterfaceUsesTaken(L, {{"a.b.first", "variants", nullptr},
+                               {"a.b.first", "a.b.variants", "a.b.variants"},
+                               {"a.b.variants", "variants", nullptr},
+                               {"a.b.last", "base", nullptr},
+                               {"a.b.last", "a.b.base", "a.b.base"}});
+  const std::vector<std::string>& M = Run.Messages;
+  EXPECT_EQ(std::count(M.begin(), M.end(), "Loading a.b.variants.pas"), 1);
 }
 
 TEST(SourceModule, ReportedModulesAndSuppressedLocations) {

@@ -4,7 +4,8 @@
 // without else over a complete enumeration, loops with constant and variable
 // bounds, Break, Continue, Exit, raise, try with finally and except, a
 // local routine, var and out arguments, an inline variable, with, goto,
-// a routine writing a buffer argument and a record read field by field.
+// a routine writing a buffer argument and a record read field by field, and
+// a routine after an include file (its lines are the file's own).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -31,6 +32,7 @@ TEST(KivdevFlowGolden, PathsAndUsageOfTheFixtures) {
       {"control", "Guarded"},
       {"extras", "Jumps"},
       {"extras", "Retry"},
+      {"included", "Scale"},
   };
   for (const auto& [Fixture, Routine] : Cases) {
     SCOPED_TRACE(std::string(Fixture) + " " + Routine);

@@ -15,7 +15,8 @@
 //       every path)
 //     path <id>: <line><r|w|c|u>...                   the path's references
 //       (u: handed to a parameter of unknown passing kind)
-// Lines are the module's line numbers from 1. Exit status: 0, 1 when the
+// Lines are the lines of the file they are in, from 1, as the findings
+// give them (a line of an include file is the include file's own line). Exit status: 0, 1 when the
 // file does not parse or the routine is not found, 2 on a usage error.
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +31,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "analysis/ParseRun.h"
+#include "source/SourceModules.h"
 
 namespace {
 
@@ -72,10 +74,10 @@ std::string FlagLetters(uint16_t F) {
   return S;
 }
 
-std::string ListText(const TRefList& L) {
+std::string ListText(const TSourceModuleList& Modules, const TRefList& L) {
   std::string S;
   for (int32_t I = 0; I < L.Count(); ++I) {
-    S += ' ' + std::to_string(L[I].Loc.Position + 1);
+    S += ' ' + std::to_string(LineNumberOfLoc(Modules, L[I].Loc));
     if (L[I].IsRead()) S += 'r';
     if (L[I].IsSet()) S += 'w';
     if (L[I].Has(TRefFlag::CalledLocal)) S += 'c';
@@ -133,8 +135,9 @@ int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 1;
   }
   std::unique_ptr<IUsagePathSource> Paths = MakeUsagePathSource(G);
-  Out << "routine " << S->GetName() << " lines " << S->CodeBeginsLoc.Position + 1 << ".."
-      << S->CodeEndsLoc.Position + 1 << '\n';
+  const TSourceModuleList& Modules = SourceModulesOf(G);
+  Out << "routine " << S->GetName() << " lines " << LineNumberOfLoc(Modules, S->CodeBeginsLoc) << ".."
+      << LineNumberOfLoc(Modules, S->CodeEndsLoc) << '\n';
   std::vector<const TUsagePath*> List;
   if (!Paths->GetPaths(S, List)) {
     Out << "paths too complex\n";
@@ -154,7 +157,7 @@ int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     Out << (E->IsParameter() ? "param " : "var ") << E->GetName() << ' ' << Hex << ' ' << FlagLetters(F) << '\n';
     if (Lists)
       for (int I = 0; I < Lists->Count(); ++I)
-        Out << "  path " << Lists->Items(I)->Tag() << ':' << ListText(*Lists->Items(I)) << '\n';
+        Out << "  path " << Lists->Items(I)->Tag() << ':' << ListText(Modules, *Lists->Items(I)) << '\n';
   }
   return 0;
 }
