@@ -695,9 +695,12 @@ void TCodePathsHandler::ComputePaths() {
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, [&](int32_t Line, int32_t) {
       const TStructure* L = FindLoopStructureAt(TLoc{Body.ModIdx, Line}, Rec);
       if (L == nullptr) return;
-      // A Continue in a repeat loop goes on to the until line.
-      const int32_t Stop =
-          !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1 : L->StopLoc.Position;
+      // A Continue in a repeat loop goes on to the until line, in a "while
+      // True" loop to the loop's last line, where it goes round again.
+      const bool ToLastLine = !IsBreak && L->IsWhileStructure() && LoopsForever(L);
+      const int32_t Stop = !IsBreak && L->IsRepeatStructure() ? L->MainBlock->StopLoc.Position - 1
+                           : ToLastLine                        ? L->StopLoc.Position - 1
+                                                               : L->StopLoc.Position;
       for (TCodePath* P : FPaths) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
         if (RunsHandlerInstead(*L, *P, Line)) continue;
@@ -821,12 +824,18 @@ void TCodePathsHandler::ComputePaths() {
     for (int32_t I = std::max(First, 0); I <= Last; ++I) {
       const TStructure* S = Rec.StructureAt(Kind, I);
       if (S == nullptr || !Body.Holds(S->StartLoc) || !IsLocDefined(S->StopLoc)) continue;
-      const bool Endless = Kind == skWhile ? LoopsForever(S)
-                                           : G != nullptr && G->Modules != nullptr &&
-                                                 G->Modules->LineTextOfLoc(S->StopLoc, UntilLine) &&
-                                                 EndsRepeatForever(UntilLine);
+      int32_t End = S->StopLoc.Position;
+      bool Endless = Kind == skWhile && LoopsForever(S);
+      if (Kind == skRepeat && G != nullptr && G->Modules != nullptr) {
+        // The until line; a repeat that is the branch of an if before its
+        // else ends where the else stands, its body on the until line.
+        for (const TLoc& Until : {S->StopLoc, S->MainBlock != nullptr ? S->MainBlock->StopLoc : NoLoc}) {
+          if (Endless || !IsLocDefined(Until)) continue;
+          Endless = G->Modules->LineTextOfLoc(Until, UntilLine) && EndsRepeatForever(UntilLine);
+          if (Endless) End = Until.Position;
+        }
+      }
       if (!Endless) continue;
-      const int32_t End = S->StopLoc.Position;
       for (TCodePath* P : FPaths) {
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, End))) continue;
         P->LoopsBack = true;

@@ -519,6 +519,25 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
   if (Member != nullptr && Base(Element)->Owner != nullptr && Subprog->CallsCount() > 0) {
     Result = true;
     const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
+    // A member of one variable (Result.Left): only the methods called on
+    // that variable use it, not those called on another variable of its
+    // type (R1.Width). The lines where the variable's members are reached
+    // stand for those calls.
+    const bool OfInstance = Element->IsFieldInstance() || Element->IsPropertyInstance();
+    std::vector<TLoc> MemberLines;
+    if (OfInstance)
+      if (const TRefList* OwnerRefs = RefsOf(Base(Element)->Owner))
+        for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
+          const TRef& R = (*OwnerRefs)[I];
+          if (R.Has(TRefFlag::AlsoMemberAccess) && LocInSubprogCode(R.Loc, Subprog)) MemberLines.push_back(R.Loc);
+        }
+    const auto ByLine = [](const TLoc& A, const TLoc& B) {
+      return A.ModIdx != B.ModIdx ? A.ModIdx < B.ModIdx : A.Position < B.Position;
+    };
+    std::sort(MemberLines.begin(), MemberLines.end(), ByLine);
+    const auto CalledOnOwner = [&](const TLoc& CallLoc) {
+      return !OfInstance || std::binary_search(MemberLines.begin(), MemberLines.end(), CallLoc, ByLine);
+    };
     for (TAbsSubprog* P : Subprog->Calls) {
       if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
       const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
@@ -527,7 +546,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       if (Calls == nullptr) continue;
       for (int32_t I = 0; I < Calls->Count(); ++I) {
         const TLoc CallLoc = (*Calls)[I].Loc;
-        if (!LocInSubprogCode(CallLoc, Subprog)) continue;
+        if (!LocInSubprogCode(CallLoc, Subprog) || !CalledOnOwner(CallLoc)) continue;
         if ((F & kUsageEverySet) != 0) {
           TRef W;
           W.Loc = CallLoc;
