@@ -483,6 +483,12 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec, int Enclosing) {
       case toLeftPar:
         NextToken();
         ParseVariantFieldList(Rec, Enclosing > 0 ? Enclosing : Branch);
+        // Past the branch's own closing parenthesis: one that follows closes
+        // the branch a nested variant part stands in.
+        if (Context->TokenKind == toRightPar) {
+          NextToken();
+          Context->AdvanceAfterHandler = false;
+        }
         if (Context->TokenKind == toSemicolon) NextToken();
         ++Branch;
         if (Context->KeywordId == kwEnd) Context->AdvanceAfterHandler = false;
