@@ -518,6 +518,8 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
   const int Count = static_cast<int>(FStructures.size());
   for (int I = std::max(FromIndex, 0); I < Count; ++I) {
     TCondStructure* T = FStructures[static_cast<size_t>(I)];
+    // P takes T's main branch here, a copy of it the other way.
+    bool TakesMain = false;
     const int TLevel = static_cast<int16_t>(T->Level);
     const int32_t Start = T->StartLoc.Position;
     const bool Reached = Start >= FBeginLine && IsValidStatus(StatusAt(P->Lines, FBeginLine, Start));
@@ -537,6 +539,7 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
         EnumeratePaths(T, W, TLevel, I + 1);
         // P goes on as the path that takes the main branch.
         if (T->HasElse()) SetBlock(P->Lines, FBeginLine, *T->ElseBlock, vsInvalid);
+        TakesMain = true;
       } else {
         AllValid = false;
       }
@@ -548,11 +551,14 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
         if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
           SetStatus(W, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfElse);
         EnumeratePaths(T, W, Level, I + 1);
+        TakesMain = true;
       } else {
         AllValid = false;
       }
     }
-    if (AllValid && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
+    // The line the main branch shares with what follows runs on P, though
+    // an earlier structure of this path was not reached.
+    if ((AllValid || TakesMain) && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
       SetStatus(P->Lines, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfMain);
   }
 }

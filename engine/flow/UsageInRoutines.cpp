@@ -889,12 +889,14 @@ void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record) 
 const TPascalType* TUsageInSubAnalyzer::RecordTypeOf(const TAbsElement* Element) {
   // A record field of a record variable (Result.Addr) is given its value
   // member by member as the variable is: its fields' writes cover it.
+  // An object type's value holds its fields as a record's does.
   if (!Element->IsVariable() && !Element->IsParameter() && !Element->IsFieldInstance()) return nullptr;
   auto* V = static_cast<const TAbsPascalVariable*>(Element);
-  if (V->PasTypeKind != ktRecord) return nullptr;
+  const uint8_t Kind = V->PasTypeKind;
+  if (Kind != ktRecord && Kind != ktOldObject) return nullptr;
   const TAbsBaseElement* T = V->PasType;
   if (T != nullptr && !T->IsType()) T = nullptr;
-  if (T == nullptr || static_cast<const TPascalType*>(T)->PasTypeKind != ktRecord) T = V->GetBottomType();
+  if (T == nullptr || static_cast<const TPascalType*>(T)->PasTypeKind != Kind) T = V->GetBottomType();
   return T != nullptr && T->IsType() ? static_cast<const TPascalType*>(T) : nullptr;
 }
 
@@ -921,6 +923,15 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
   std::vector<TPascalField*> Fields;
   int Highest = 0, NF = 0, NV = 0;
   Record.Members.CollectFields(Fields, Highest, NF, NV);
+  // An object holds the fields of its ancestors too (a bounded walk: a
+  // malformed chain may loop).
+  int Depth = 0;
+  for (const TPascalType* A = Record.PasTypeKind == ktOldObject ? Record.Ancestor() : nullptr;
+       A != nullptr && A != &Record && A->PasTypeKind == ktOldObject && ++Depth <= 64; A = A->Ancestor()) {
+    int H = 0, N = 0, M = 0;
+    A->Members.CollectFields(Fields, H, N, M);
+    NF += N;
+  }
   std::stable_partition(Fields.begin(), Fields.end(), [](const TPascalField* F) { return !F->IsVariantField(); });
   enum : uint8_t { tbUnknown, tbFalse, tbTrue };
   bool FirstIsRead = false, AnyInit = false, AnySet = false, ReadSeen = false, AllInit = true, AllSet = true;

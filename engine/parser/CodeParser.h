@@ -456,10 +456,13 @@ class TCodeParser : public TBaseCodeParser {
   // One field declaration "a, b: T" of a record, class or object body, the
   // first name current; NoVariantPart in classes and objects.
   void ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool ClassVar);
-  // The variant part after `case`, with its branches (numbered from 1).
-  void ParseVariantPart(TPascalType* Rec);
+  // The variant part after `case`, with its branches (numbered from 1). A
+  // variant part nested in branch Enclosing (from 1) of an outer one ends at
+  // the parenthesis that closes that branch; its tag and fields belong to
+  // that branch.
+  void ParseVariantPart(TPascalType* Rec, int Enclosing = 0);
   // True when more branches may follow.
-  bool ParseVariantBranches(TPascalType* Rec);
+  bool ParseVariantBranches(TPascalType* Rec, int Enclosing);
   // The fields inside one branch's parentheses.
   void ParseVariantFieldList(TPascalType* Rec, int Branch);
   // After a variant field's name; false when the branch's list ends.

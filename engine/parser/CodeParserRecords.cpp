@@ -380,7 +380,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
 }
 
 // VariantPart = CASE [ Tag ":" ] TagType OF Branch { ";" Branch }
-void TCodeParser::ParseVariantPart(TPascalType* Rec) {
+void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing) {
   TNestingGuard Guard(*this);
   NextToken();
   const std::string TagText = Context->Text;
@@ -400,11 +400,16 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec) {
       if (Context->KeywordId != kwOf) SyntaxError(seVariantSelectorOfExpected);
       break;
     case toColon: {
-      // The tag is an ordinary field of the record, not a variant one.
+      // The tag is an ordinary field of the record, not a variant one,
+      // unless the variant part is nested in a branch.
       TPascalField* Tag = Handler->AddField(CurrentLoc(), TagText, Visibility, false);
       if (Tag != nullptr) {
         Tag->SetOwner(Rec);
         if (Rec != nullptr) Rec->SetHasField(true);
+        if (Enclosing > 0) {
+          Tag->CaseBranchIndex = static_cast<int16_t>(std::min(Enclosing, 32767));
+          Tag->SetVariantField(true);
+        }
       }
       NextToken();
       if (Context->TokenKind == toSymbol) {
@@ -421,13 +426,14 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec) {
     default:
       break;
   }
-  while (ParseVariantBranches(Rec)) {
+  while (ParseVariantBranches(Rec, Enclosing)) {
   }
 }
 
 // Branch = Label { "," Label } ":" "(" VariantFields ")"; the branches of
-// one variant part are numbered from 1 in source order.
-bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
+// one variant part are numbered from 1 in source order, those of a nested
+// one take the number of the branch they are nested in.
+bool TCodeParser::ParseVariantBranches(TPascalType* Rec, int Enclosing) {
   ParseConstValue(nullptr, nullptr, false, true, false, 0);
   int Branch = 1;
   for (;;) {
@@ -461,16 +467,28 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec) {
         break;
       case toAnsiString:
       case toUnicodeString:
+      case toRightPar:
+        if (Enclosing > 0) {
+          // Closes the branch this variant part is nested in.
+          Context->AdvanceAfterHandler = false;
+          return false;
+        }
+        break;
       case toInteger:
       case toColon:
-      case toRightPar:
       case toSemicolon:
       case toComma:
       case toMinus:
         break;
       case toLeftPar:
         NextToken();
-        ParseVariantFieldList(Rec, Branch);
+        ParseVariantFieldList(Rec, Enclosing > 0 ? Enclosing : Branch);
+        // Past the branch's own closing parenthesis: one that follows closes
+        // the branch a nested variant part stands in.
+        if (Context->TokenKind == toRightPar) {
+          NextToken();
+          Context->AdvanceAfterHandler = false;
+        }
         if (Context->TokenKind == toSemicolon) NextToken();
         ++Branch;
         if (Context->KeywordId == kwEnd) Context->AdvanceAfterHandler = false;
@@ -490,7 +508,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
-        ParseVariantPart(Rec);
+        ParseVariantPart(Rec, Branch);
         Context->AdvanceAfterHandler = false;
       } else if (Context->KeywordId == kwEnd) {
         Context->AdvanceAfterHandler = false;

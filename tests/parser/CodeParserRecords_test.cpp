@@ -11,10 +11,12 @@ namespace {
 
 using kivtest::TParsedUnits;
 
+// The fields of a variant part nested in a branch belong to that branch, and
+// the branches after it go on counting the outer part's.
 TEST(RecordTypes, VariantFieldsCarryTheirBranchAndTheTagStaysOrdinary) {
   TParsedUnits R(TParsedUnits::Unit(
       "type\r\n"
-      "  TKind = (kA, kB);\r\n"
+      "  TKind = (kA, kB, kC);\r\n"
       "  TRec = record\r\n"
       "    Size: Integer;\r\n"
       "    case Kind: TKind of\r\n"
@@ -23,6 +25,7 @@ TEST(RecordTypes, VariantFieldsCarryTheirBranchAndTheTagStaysOrdinary) {
       "           case Boolean of\r\n"
       "             True: (P: Word);\r\n"
       "             False: (Q, S: Char));\r\n"
+      "      kC: (W: Integer);\r\n"
       "  end;"));
   ASSERT_EQ(R.Error, "");
   TPascalType* Rec = R.Type("TRec");
@@ -32,7 +35,7 @@ TEST(RecordTypes, VariantFieldsCarryTheirBranchAndTheTagStaysOrdinary) {
   const struct {
     const char* Name;
     int Branch;
-  } Fields[] = {{"Size", 0}, {"Kind", 0}, {"X", 1}, {"Y", 2}, {"Z", 2}, {"P", 1}, {"Q", 2}, {"S", 2}};
+  } Fields[] = {{"Size", 0}, {"Kind", 0}, {"X", 1}, {"Y", 2}, {"Z", 2}, {"P", 2}, {"Q", 2}, {"S", 2}, {"W", 3}};
   for (const auto& F : Fields) {
     TPascalField* Field = TParsedUnits::Field(Rec, F.Name);
     ASSERT_NE(Field, nullptr) << F.Name;

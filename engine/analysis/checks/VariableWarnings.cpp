@@ -107,10 +107,16 @@ bool CalleeSetsOnAnotherPath(const TListOfRefLists& Lists, const TRefList& Path,
   return false;
 }
 
+// The run does not know the variable's type (declared in a unit it does not
+// reach, or an alias of one): the type may be managed, and a local of a
+// managed type starts with a value. Nothing proves it is read unset.
+bool OfUnknownType(const TAbsElement& Variable) { return TypeKindOf(&Variable) == ktUnknown; }
+
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
   if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 4 : 3, AdmitsWarn3And4)) return false;
+  if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
@@ -243,6 +249,7 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
 
 bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
   if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 8 : 7, AdmitsWarn7And8)) return false;
+  if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
   for (int P = 0; P < Lists->Count(); ++P) {
