@@ -363,6 +363,9 @@ bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element) {
   // it keeps: its own references do not show who reaches it.
   if (Element->IsOverride()) return false;
   return AllRefsOfMember(Element, [&](const TRef& r) {
+    // A call through an interface reaches the method whatever its
+    // visibility: it asks nothing of the method's section.
+    if (r.Has(TRefFlag::ThroughInterface)) return true;
     const TAbsSubprog* at = RoutineAt(Element, r.Loc);
     if (at == nullptr) return true;
     return at->Owner == Element->Owner || IsStrictAncestorOf(Element->Owner, at->Owner);

@@ -92,6 +92,12 @@ int TCodeParser::ParseGenericParams(TAbsBaseElement* Element) {
             LastType = T;
           }
           Context->AdvanceAfterHandler = false;
+        } else if (TPascalType* Root = Globals().PredefinedTypeRegister.RootClass;
+                   ConstraintMode && Context->KeywordId == kwClass && Element != nullptr && Root != nullptr) {
+          // "class" asks for a class type: all that is known of the
+          // parameter is that it descends from TObject. The list keeps the
+          // parameter, whose name the generic's name shows.
+          NoteGenericConstraint(*Element, Root);
         }
         if (!ConstraintMode) ++Count;
         break;
