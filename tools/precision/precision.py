@@ -27,6 +27,7 @@
 # and counted as right.
 import argparse
 import collections
+import functools
 import glob
 import hashlib
 import os
@@ -50,6 +51,7 @@ def short_hash(text):
 def read_findings(out_dir, corpus):
     """Unique findings of every project run: key -> (code, relfile, line, element text, title)."""
     found = {}
+    realpath = functools.lru_cache(maxsize=None)(os.path.realpath)
     for path in sorted(glob.glob(os.path.join(out_dir, "*.txt"))):
         with open(path, encoding="utf-8", errors="replace") as f:
             for raw in f:
@@ -59,7 +61,7 @@ def read_findings(out_dir, corpus):
                 if len(parts) != 7:
                     continue
                 _, elem, file, code, title, line, _ = parts
-                real = os.path.realpath(file)
+                real = realpath(file)
                 rel = os.path.relpath(real, corpus) if real.startswith(corpus + os.sep) else file
                 key = "|".join((code, rel, line, short_hash(elem + "\x1f" + title)))
                 found.setdefault(key, (code, rel, int(line or 0), elem, title))
