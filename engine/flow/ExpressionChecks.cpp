@@ -171,15 +171,6 @@ struct TBoolNode {
 
 constexpr size_t kMaxShortCircuitOperands = 12;
 
-bool OpensGroup(TExprToken T) {
-  return T == etLeftParen || T == etLeftSubParen || T == etLeftBracket || T == etKnownFuncLParen ||
-         T == etUnkLeftParen;
-}
-bool ClosesGroup(TExprToken T) {
-  return T == etRightParen || T == etRightSubParen || T == etRightBracket || T == etKnownFuncRParen ||
-         T == etUnkRightParen;
-}
-
 class TBoolSkeleton {
  public:
   explicit TBoolSkeleton(std::span<const TExprToken> Toks) : FToks(Toks) {}

@@ -361,15 +361,6 @@ const TPascalType* SizedType(const TPascalType* Type, const TAbsTypedElement* Ty
 
 namespace {
 
-bool OpensGroup(TExprToken K) {
-  return K == etLeftSubParen || K == etKnownFuncLParen || K == etLeftParen || K == etLeftBracket ||
-         K == etUnkLeftParen;
-}
-bool ClosesGroup(TExprToken K) {
-  return K == etRightSubParen || K == etKnownFuncRParen || K == etRightParen || K == etRightBracket ||
-         K == etUnkRightParen;
-}
-
 // The argument of the call whose name stands at I: its parentheses at L and
 // R and the positions between them that are not erased. False when no
 // parenthesis follows the name or it is not closed.

@@ -189,6 +189,14 @@ bool IsSymbolExprToken(TExprToken Kind) { return InClass(Kind, kSymbolKinds); }
 bool IsComparisonExprToken(TExprToken Kind) { return InClass(Kind, kComparisonKinds); }
 bool IsRelationalExprToken(TExprToken Kind) { return InClass(Kind, kRelationalKinds); }
 bool IsParenExprToken(TExprToken Kind) { return InClass(Kind, kParenKinds); }
+bool OpensGroup(TExprToken Kind) {
+  return Kind == etLeftParen || Kind == etLeftSubParen || Kind == etLeftBracket || Kind == etKnownFuncLParen ||
+         Kind == etUnkLeftParen;
+}
+bool ClosesGroup(TExprToken Kind) {
+  return Kind == etRightParen || Kind == etRightSubParen || Kind == etRightBracket || Kind == etKnownFuncRParen ||
+         Kind == etUnkRightParen;
+}
 bool IsLogicalExprToken(TExprToken Kind) { return InClass(Kind, kLogicalKinds); }
 bool IsUnaryExprToken(TExprToken Kind) { return InClass(Kind, kUnaryKinds); }
 bool IsMultiplicativeExprToken(TExprToken Kind) { return InClass(Kind, kMultiplicativeKinds); }

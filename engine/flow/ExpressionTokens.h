@@ -120,6 +120,10 @@ bool IsComparisonExprToken(TExprToken Kind);
 bool IsRelationalExprToken(TExprToken Kind);
 // Grouping and argument parentheses (not those of known routines).
 bool IsParenExprToken(TExprToken Kind);
+// Any token that opens a group: a parenthesis (of a call, a cast, a known
+// routine, one not known) or a bracket; ClosesGroup: any that closes one.
+bool OpensGroup(TExprToken Kind);
+bool ClosesGroup(TExprToken Kind);
 // and not or xor, and etNone.
 bool IsLogicalExprToken(TExprToken Kind);
 // @ not
