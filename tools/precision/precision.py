@@ -48,8 +48,9 @@ def short_hash(text):
     return hashlib.sha1(text.encode("utf-8", "replace")).hexdigest()[:10]
 
 
-def read_findings(out_dir, corpus):
-    """Unique findings of every project run: key -> (code, relfile, line, element text, title)."""
+def read_findings(out_dir, corpus, runs_of=None):
+    """Unique findings of every project run: key -> (code, relfile, line, element text, title).
+    runs_of, when given, gets key -> the runs (project files) that report the finding."""
     found = {}
     realpath = functools.lru_cache(maxsize=None)(os.path.realpath)
     for path in sorted(glob.glob(os.path.join(out_dir, "*.txt"))):
@@ -65,6 +66,11 @@ def read_findings(out_dir, corpus):
                 rel = os.path.relpath(real, corpus) if real.startswith(corpus + os.sep) else file
                 key = "|".join((code, rel, line, short_hash(elem + "\x1f" + title)))
                 found.setdefault(key, (code, rel, int(line or 0), elem, title))
+                if runs_of is not None:
+                    run = os.path.basename(path)[:-len(".txt")].replace("__", "/")
+                    runs = runs_of.setdefault(key, [])
+                    if not runs or runs[-1] != run:
+                        runs.append(run)
     return found
 
 
@@ -122,7 +128,8 @@ def main():
     ap.add_argument("--write", help="sample: also write the sample to this file, headed by its seed")
     a = ap.parse_args()
     corpus = corpus_root()
-    found = read_findings(a.out, corpus)
+    runs_of = {}
+    found = read_findings(a.out, corpus, runs_of if a.command == "todo" else None)
     sample, totals = draw_sample(found, a.seed, a.per_code)
     judged = read_judgements()
     codes = sorted((c for c in sample if not a.code or c == a.code), key=code_order)
@@ -180,6 +187,11 @@ def main():
                 continue
             print("=" * 100)
             print("%s\t%s  [%s] %s" % (key, title, elem, ""))
+            # A finding holds for the units of the run that reports it (a use in a unit that run
+            # does not read is no use there), so the judge sees which runs those are.
+            runs = runs_of.get(key, [])
+            print("  reported by the run of %s%s" % (runs[0] if runs else "?",
+                                                     " and %d more" % (len(runs) - 1) if len(runs) > 1 else ""))
             path = os.path.join(corpus, rel)
             try:
                 with open(path, encoding="utf-8", errors="replace") as f:
