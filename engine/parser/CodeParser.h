@@ -753,6 +753,8 @@ class TCodeParser : public TBaseCodeParser {
   // of the array Indexed (the argument is an element of it) or, with nil, a
   // dereference.
   void ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgIndex);
+  // A "^" in the argument: what it passes may be what a pointer points to.
+  void MarkDereferencedArg(int32_t ArgIndex);
   // Pops the top pending call and chooses its routine; nil when none fits.
   TAbsSubprog* ResolveOverloadedCall();
   // The top pending call when the innermost open argument list is its own;

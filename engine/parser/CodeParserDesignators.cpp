@@ -389,6 +389,7 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
   } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
     if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
   }
+  if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
 }
 
 // ".": the name before it is resolved, and the word after it is a member.

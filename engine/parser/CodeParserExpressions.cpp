@@ -160,6 +160,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
 
       case toCaret:
         if (Collect && ArgIndex == 1) Format.AddToken(toCaret, nullptr);
+        if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
         S.AfterDesignator = false;
         if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
           if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);

@@ -97,6 +97,12 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.ArgType = T;
 }
 
+void TCodeParser::MarkDereferencedArg(int32_t ArgIndex) {
+  TOverloadCall* Call = PendingCallOfOpenArgs();
+  if (Call != nullptr && ArgIndex >= 0 && ArgIndex < Call->ParamCount())
+    Call->Params[static_cast<size_t>(ArgIndex)]->Dereferenced = true;
+}
+
 void TCodeParser::AddDesignatorArg(TAbsElement* Element, int32_t ArgIndex, TAbsBaseElement* Type, bool CallResult,
                                    bool StartsDesignator) {
   TOverloadCall* Call = PendingCallOfOpenArgs();

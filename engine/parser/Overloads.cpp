@@ -490,8 +490,11 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
           const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
           const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
                                             : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
-          // An address is never a string.
-          const bool Assignable = Passable && ArrayMatch >= 0 && !(A->Address && IsStringKind(PK));
+          // An address or a pointer is never a string: a string parameter
+          // takes a PChar, but a Pointer or a PRecord only through a cast.
+          // What a pointer points to (P^.Name^) may be one.
+          const bool PointerToString = (A->Address || (K == ktPointer && !A->Dereferenced)) && IsStringKind(PK);
+          const bool Assignable = Passable && ArrayMatch >= 0 && !PointerToString;
           if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
             if (C.DropGuarded(I)) {
               Dropped = true;

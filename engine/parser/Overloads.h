@@ -77,6 +77,9 @@ class TOverloadCallParam {
   TAbsBaseElement* Designated = nullptr;
   // More than one designator was read in the argument (an expression).
   bool Operands = false;
+  // A "^" was read in the argument's designator: its type may be what a
+  // pointer points to, not the pointer's.
+  bool Dereferenced = false;
   TAbsTypedElement* ArgType = nullptr;
   // A designator that is the address of a variable ("@" operand), or a
   // function's result: a value that no var or out parameter takes.

@@ -87,7 +87,8 @@ struct TChoiceRun {
                                                      {"Cardinal", ktUInt32},  {"Int64", ktInt64},
                                                      {"Double", ktDouble},    {"string", ktUnicodeString},
                                                      {"Char", ktWideChar},    {"TObject", ktClass},
-                                                     {"Word", ktUInt16}};
+                                                     {"Word", ktUInt16},      {"Pointer", ktPointer},
+                                                     {"PRec", ktPointer},     {"PChar", ktPWideChar}};
     for (auto [Name, Kind] : Basic) Types[Name] = R.Type(Name, Kind, TLoc{1, 0});
     // Arrays of an element type, as parameters and variables declare them.
     for (const char* Elem : {"Integer", "string"}) {
@@ -118,7 +119,8 @@ struct TChoiceRun {
 };
 
 // One argument: 'i' integer literal (Value), 'r' real literal, 's' string
-// literal, 'v' a variable of type TypeName, 'n' nil (no kind).
+// literal, 'v' a variable of type TypeName, 'd' one dereferenced (V^),
+// 'n' nil (no kind).
 struct TArg {
   char Kind;
   int64_t Value = 0;
@@ -153,6 +155,10 @@ TEST(ChooseOverload, Filters) {
        {{'v', 0, "array of string"}}, 1},
       {"arrays of the same element type match", {{"array of string"}, {"array of Integer"}},
        {{'v', 0, "array of Integer"}}, 1},
+      {"a Pointer never goes to a string parameter", {{"string"}, {"PRec"}}, {{'v', 0, "Pointer"}}, 1},
+      {"nor does a typed pointer", {{"string"}, {"Pointer"}}, {{'v', 0, "PRec"}}, 1},
+      {"a PChar goes to a string parameter", {{"string"}, {"Integer"}}, {{'v', 0, "PChar"}}, 0},
+      {"what a pointer points to may be a string", {{"string"}, {"TObject"}}, {{'d', 0, "PRec"}}, 0},
       {"no overload of the argument count", {{"Integer"}, {"string"}}, {{'i', 1}, {'i', 2}}, -1},
   };
   for (const TChoiceCase& C : Cases) {
@@ -172,8 +178,10 @@ TEST(ChooseOverload, Filters) {
           P->FloatValue = 1.5;
           break;
         case 's': P->ArgKind = oakUnicodeString; break;
-        case 'v': {
+        case 'v':
+        case 'd': {
           P->ArgKind = oakDesignator;
+          P->Dereferenced = A.Kind == 'd';
           TPascalVariable* V = T.R.Var("V", T.Types.at(A.TypeName), TLoc{0, 40}, efLocal_Scope);
           P->AddElement(V, 0);
           P->ArgType = AsTyped(V->PasType);

@@ -83,6 +83,11 @@ int32_t SingleCallIndex(const TAbsElement& Element) {
   return IsPropertyAccessor(Element) ? -1 : Call;
 }
 
+// Marked export or named in an exports clause: other programs call it.
+bool IsExported(const TAbsElement& Routine) {
+  return Routine.HasDirective(drExport) || Routine.HasDirective(drExports);
+}
+
 bool IsAssignedBoolLiteral(const TRef& R) {
   const TRefFlags& F = R.Flags;
   return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
@@ -98,6 +103,9 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr && Method->ImplementsInterfaceMethod())
     return false;
   if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
+  // The programs that call an exported function read its result; its entry
+  // in an exports clause names it and calls nothing.
+  if (IsExported(Element)) return false;
   // Passed as an argument, assigned as a method pointer or named by a
   // property: the result may be read there.
   return !AnyRefWith(*E->Refs, {TRefFlag::ValP, TRefFlag::ConstP, TRefFlag::AssignSource, TRefFlag::PropDeclaration}) &&
@@ -107,7 +115,7 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
 bool IsCalledOnce(const TAbsElement& Element) {
   if (SingleCallIndex(Element) < 0) return false;
   // Other programs call exported and external routines.
-  return !Element.HasDirective(drExport) && !Element.IsExternal();
+  return !IsExported(Element) && !Element.IsExternal();
 }
 
 bool IsCalledOnceFromSameClass(const TAbsElement& Element) {
