@@ -158,6 +158,34 @@ bool HasMismatchedPropertyAccessors(const TAbsElement& Property) {
          P.WriteObj->IsPascalVariable() && P.ReadObj != P.WriteObj;
 }
 
+namespace {
+
+// The store is made in a local routine that the path calls at other places
+// too, or in a loop: the statement stores for each of those calls.
+bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
+  if (!Store.Has(TRefFlag::CalledLocal) || Store.Tag1() == nullptr) return false;
+  if (Store.IsInLoop()) return true;
+  for (int32_t I = 0; I < Path.Count(); ++I)
+    if (Path[I].Has(TRefFlag::CalledLocal) && Path[I].Tag1() == Store.Tag1() && Path[I].Loc != Store.Loc) return true;
+  return false;
+}
+
+// What an anonymous method does runs when the method is called, not where it
+// is written, and a local routine's store serves each of its calls: when the
+// path reads the local anywhere, such a last store, or a read in a method,
+// leaves the order of the path no proof that the value goes unread.
+bool MayBeReadOutOfOrder(const TRefList& Path, const TRef& LastSet) {
+  bool AnyRead = false, ReadInMethod = false;
+  for (int32_t I = 0; I < Path.Count(); ++I)
+    if (Path[I].IsRead()) {
+      AnyRead = true;
+      ReadInMethod = ReadInMethod || Path[I].Has(TRefFlag::InAnonMethod);
+    }
+  return AnyRead && (ReadInMethod || LastSet.Has(TRefFlag::InAnonMethod) || StoresForOtherCalls(Path, LastSet));
+}
+
+}  // namespace
+
 bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TRef& LastSet) {
   if (Variable.Globals == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
@@ -179,6 +207,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
       if (IsReadEarlierInStructure(Globals, Path, Index)) return false;
     }
   }
+  if (LastSet.Loc != NoLoc && MayBeReadOutOfOrder(Path, LastSet)) return false;
   if (LastSet.Loc == NoLoc) {
     for (int32_t I = 0; I < Path.Count(); ++I)
       if (Path[I].IsRead()) return false;
