@@ -53,9 +53,13 @@ bool InsideBounds(const TLoc& Loc, const TLoc& ToLoc, const TLoc& FromLoc) {
   return true;
 }
 
-// P is nested in Subprog or declared in the same routine as Subprog.
-bool IsLocalCallee(const TAbsSubprog* P, const TAbsSubprog* Subprog) {
+// P is nested in Subprog or declared in the same routine as Subprog, and a
+// call of it reaches the element Subprog sees: a call of the routine that
+// declares the element (a sibling calling back the one it is nested beside)
+// makes a new instance of it, which is another variable.
+bool IsLocalCallee(const TAbsSubprog* P, const TAbsSubprog* Subprog, const TAbsElement* Element) {
   if (P == nullptr || P == Subprog) return false;
+  if (const TAbsBaseElement* B = AsBase(Element); B != nullptr && B->SubprogOwner == P) return false;
   return P->SubprogOwner == Subprog || (P->SubprogOwner != nullptr && P->SubprogOwner == Subprog->SubprogOwner);
 }
 
@@ -378,7 +382,7 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
   const TRefList* Refs = RefsOf(Element);
   if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
   for (TAbsSubprog* P : Subprog->Calls)
-    if (IsLocalCallee(P, Subprog) && UsedInSub(Element, P)) return true;
+    if (IsLocalCallee(P, Subprog, Element) && UsedInSub(Element, P)) return true;
   // A field instance is also used where a method is called on its variable.
   if (Element->IsFieldInstance()) {
     auto* Instance = static_cast<TPascalFieldInstance*>(Element);
@@ -497,7 +501,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
   }
   bool Added = false;
   for (TAbsSubprog* P : Subprog->Calls) {
-    if (!IsLocalCallee(P, Subprog)) continue;
+    if (!IsLocalCallee(P, Subprog, Element)) continue;
     const TRefList* Calls = RefsOf(P);
     if (Calls == nullptr || !UsedInSub(Element, P)) continue;
     for (int32_t I = 0; I < Calls->Count(); ++I) {
