@@ -288,6 +288,14 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
   return Any;
 }
 
+bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
+  if (!Store.Has(TRefFlag::CalledLocal) || Store.Tag1() == nullptr) return false;
+  if (Store.IsInLoop()) return true;
+  for (int32_t I = 0; I < Path.Count(); ++I)
+    if (Path[I].Has(TRefFlag::CalledLocal) && Path[I].Tag1() == Store.Tag1() && Path[I].Loc != Store.Loc) return true;
+  return false;
+}
+
 void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
   int32_t At = -1;
   for (int32_t I = 0; I < V.Count() && At < 0; ++I)

@@ -8,6 +8,7 @@
 #include "analysis/checks/StrongWarnings.h"
 #include "analysis/checks/WarningHelpers.h"
 #include "flow/ControlStructures.h"
+#include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
@@ -159,16 +160,6 @@ bool HasMismatchedPropertyAccessors(const TAbsElement& Property) {
 }
 
 namespace {
-
-// The store is made in a local routine that the path calls at other places
-// too, or in a loop: the statement stores for each of those calls.
-bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
-  if (!Store.Has(TRefFlag::CalledLocal) || Store.Tag1() == nullptr) return false;
-  if (Store.IsInLoop()) return true;
-  for (int32_t I = 0; I < Path.Count(); ++I)
-    if (Path[I].Has(TRefFlag::CalledLocal) && Path[I].Tag1() == Store.Tag1() && Path[I].Loc != Store.Loc) return true;
-  return false;
-}
 
 // What an anonymous method does runs when the method is called, not where it
 // is written, and a local routine's store serves each of its calls: when the
