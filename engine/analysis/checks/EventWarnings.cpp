@@ -49,15 +49,22 @@ bool IsNonPublic(const TAbsElement& Element) {
 
 // A read before the store, inside the structure that holds the store's
 // expression: the next round of a loop reads the value stored in this one.
+// When that structure is the loop itself, so does a read on the store's own
+// line, its right side among them (X := X - 1 reads on the next round what
+// this round stored); a branch inside the loop may be passed by before the
+// next store.
 bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& Path, int32_t SetIndex) {
   const TRef& LastSet = Path[SetIndex];
   const TBaseExpression* Expression = RunExpression(Globals, LastSet.ExprIndex1());
   const TStructure* Structure = Expression != nullptr ? Expression->Structure : nullptr;
   if (Structure == nullptr) return false;
+  const bool InLoopBody =
+      Structure->IsForStructure() || Structure->IsWhileStructure() || Structure->IsRepeatStructure();
   for (int32_t I = SetIndex - 1; I >= 0; --I) {
     const TRef& R = Path[I];
     if (R.IsRead() && LocInRange(R.Loc, Structure->StartLoc, Structure->StopLoc) &&
-        R.Loc.ModIdx == LastSet.Loc.ModIdx && R.Loc.Position < LastSet.Loc.Position)
+        R.Loc.ModIdx == LastSet.Loc.ModIdx &&
+        (R.Loc.Position < LastSet.Loc.Position || (InLoopBody && R.Loc.Position == LastSet.Loc.Position)))
       return true;
   }
   return false;
