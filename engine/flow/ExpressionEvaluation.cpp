@@ -707,7 +707,10 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
       C1->Evaluate();
       if (!StartGuarded) Add(C1->ExprValue);
       StartGuarded = false;
-      if (ForBound && C2->Evaluate()) Add(C2->ExprValue);
+      // After the loop the variable holds any value from the start to the
+      // final one (a Break leaves it where it was): with no known outcome at
+      // the final value, the start's says nothing on its own.
+      if (ForBound) Add(C2->Evaluate() ? C2->ExprValue : TExprValue());
     }
   }
 }

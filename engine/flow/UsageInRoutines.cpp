@@ -53,9 +53,13 @@ bool InsideBounds(const TLoc& Loc, const TLoc& ToLoc, const TLoc& FromLoc) {
   return true;
 }
 
-// P is nested in Subprog or declared in the same routine as Subprog.
-bool IsLocalCallee(const TAbsSubprog* P, const TAbsSubprog* Subprog) {
+// P is nested in Subprog or declared in the same routine as Subprog, and a
+// call of it reaches the element Subprog sees: a call of the routine that
+// declares the element (a sibling calling back the one it is nested beside)
+// makes a new instance of it, which is another variable.
+bool IsLocalCallee(const TAbsSubprog* P, const TAbsSubprog* Subprog, const TAbsElement* Element) {
   if (P == nullptr || P == Subprog) return false;
+  if (const TAbsBaseElement* B = AsBase(Element); B != nullptr && B->SubprogOwner == P) return false;
   return P->SubprogOwner == Subprog || (P->SubprogOwner != nullptr && P->SubprogOwner == Subprog->SubprogOwner);
 }
 
@@ -284,6 +288,14 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
   return Any;
 }
 
+bool StoresForOtherCalls(const TRefList& Path, const TRef& Store) {
+  if (!Store.Has(TRefFlag::CalledLocal) || Store.Tag1() == nullptr) return false;
+  if (Store.IsInLoop()) return true;
+  for (int32_t I = 0; I < Path.Count(); ++I)
+    if (Path[I].Has(TRefFlag::CalledLocal) && Path[I].Tag1() == Store.Tag1() && Path[I].Loc != Store.Loc) return true;
+  return false;
+}
+
 void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P) {
   int32_t At = -1;
   for (int32_t I = 0; I < V.Count() && At < 0; ++I)
@@ -378,7 +390,7 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
   const TRefList* Refs = RefsOf(Element);
   if (Refs != nullptr && Refs->HasRefInSubprogCode(Subprog)) return true;
   for (TAbsSubprog* P : Subprog->Calls)
-    if (IsLocalCallee(P, Subprog) && UsedInSub(Element, P)) return true;
+    if (IsLocalCallee(P, Subprog, Element) && UsedInSub(Element, P)) return true;
   // A field instance is also used where a method is called on its variable.
   if (Element->IsFieldInstance()) {
     auto* Instance = static_cast<TPascalFieldInstance*>(Element);
@@ -497,7 +509,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
   }
   bool Added = false;
   for (TAbsSubprog* P : Subprog->Calls) {
-    if (!IsLocalCallee(P, Subprog)) continue;
+    if (!IsLocalCallee(P, Subprog, Element)) continue;
     const TRefList* Calls = RefsOf(P);
     if (Calls == nullptr || !UsedInSub(Element, P)) continue;
     for (int32_t I = 0; I < Calls->Count(); ++I) {
@@ -1436,6 +1448,69 @@ bool GuardedByUnsetFlag(const TForStructure& Loop, const TRef& R, const TUsagePa
   return false;
 }
 
+// The variable a condition tests for being unset: not the variable, not
+// Assigned of it, or it compared equal to nil; one pair of parentheses
+// around the whole may stand.
+TAbsBaseElement* NegatedFlag(const TBaseExpression& Cond) {
+  const auto* E = dynamic_cast<const TExpression*>(&Cond);
+  if (E == nullptr) return nullptr;
+  const auto& T = E->RToks;
+  size_t First = 0, N = T.size();
+  if (N >= 2 && T[0] == etLeftParen && T[N - 1] == etRightParen) {
+    First = 1;
+    N -= 2;
+  }
+  const auto Tok = [&](size_t K) { return T[First + K]; };
+  const auto Named = [&](size_t K) { return Tok(K) == etVar || Tok(K) == etSymbol; };
+  size_t At = N;
+  if (N == 2 && Tok(0) == etNot && Named(1)) At = 1;
+  if (N == 5 && Tok(0) == etNot && Tok(1) == et_Assigned && Named(3)) At = 3;
+  if (N == 3 && Named(0) && Tok(1) == etEqual && Tok(2) == etNil) At = 0;
+  if (At >= N || E->RObjs[First + At] == nullptr || !E->RObjs[First + At]->IsLocalScope()) return nullptr;
+  return AsBase(E->RObjs[First + At]);
+}
+
+// The path skips the then part of the if statement St.
+bool SkipsThenPart(const TStructure& St, const TUsagePath& P, const TAbsSubprog& S) {
+  if (St.MainBlock == nullptr || St.MainBlock->StartLoc == NoLoc) return false;
+  const int64_t At = static_cast<int64_t>(St.MainBlock->StartLoc.Position) - S.CodeBeginsLoc.Position;
+  if (At < 0 || At >= static_cast<int64_t>(P.Lines.size())) return false;
+  const uint8_t Status = P.Lines[static_cast<size_t>(At)];
+  return Status == kLineInvalid || Status == kLineIfCond;
+}
+
+// Between the loop and the reference an if statement asks for a flag being
+// unset (if not Found then Exit) and the path skips its then part, while on
+// this path the flag still holds the False or nil it had before the loop:
+// the condition holds there, so the path never runs.
+bool PassesGuardOfUnsetFlag(const TForStructure& Loop, const TRef& R, const TUsagePath& P, const TAbsSubprog& S,
+                            const TCodeStructures* Rec) {
+  const TModIndex M = Loop.StopLoc.ModIdx;
+  if (Rec == nullptr || M < 0 || R.Loc.ModIdx != M || static_cast<size_t>(M) >= Rec->IfFirst.size() ||
+      static_cast<size_t>(M) >= Rec->IfLast.size() || Rec->IfFirst[static_cast<size_t>(M)] < 0)
+    return false;
+  // The module's if statements, in the order they start: those from the
+  // loop's end to the reference.
+  const auto Begin = Rec->IfStructures.begin() + Rec->IfFirst[static_cast<size_t>(M)];
+  const auto End = Rec->IfStructures.begin() + Rec->IfLast[static_cast<size_t>(M)] + 1;
+  auto It = std::lower_bound(Begin, End, Loop.StopLoc.Position, [](const TIfStructure* If, int32_t Line) {
+    return If != nullptr && If->StartLoc.Position < Line;
+  });
+  for (; It != End; ++It) {
+    const TStructure* St = *It;
+    if (St == nullptr) continue;
+    if (!LocBefore(St->StartLoc, R.Loc)) break;
+    if (!LocBefore(Loop.StopLoc, St->StartLoc) || !LocBefore(St->StopLoc, R.Loc) || St->Parent != Loop.Parent)
+      continue;
+    const TBaseExpression* Cond = StructureExpression(St);
+    const TAbsBaseElement* Flag = Cond != nullptr ? NegatedFlag(*Cond) : nullptr;
+    if (Flag != nullptr && Flag != Loop.LoopVariable && SkipsThenPart(*St, P, S) &&
+        HoldsUnsetValue(P, *Flag, S, St->StartLoc))
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // Only the paths that run the loop to its normal end count: after it the
@@ -1473,7 +1548,8 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
       const bool UnknownPassing = R.Has(TRefFlag::UnkP);
       if (R.Has(TRefFlag::InLoop) || !((R.IsPlainRead() && !UnknownPassing) || (Possibly && UnknownPassing))) continue;
       if (G.SourceModules != nullptr && InHandlerOfLoop(Loop, R.Loc, *G.SourceModules)) continue;
-      if (P != nullptr && GuardedByUnsetFlag(Loop, R, *P, *S, Rec)) continue;
+      if (P != nullptr && (GuardedByUnsetFlag(Loop, R, *P, *S, Rec) || PassesGuardOfUnsetFlag(Loop, R, *P, *S, Rec)))
+        continue;
       return true;
     }
   }

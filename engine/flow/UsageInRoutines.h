@@ -230,6 +230,11 @@ bool RefsOnPath(const TUsagePath& Path, const TRefList& Source, TRefList& Target
 // Replaces the first call of P in V (CallsLocal, Tag1 = P) by copies of L's
 // entries at the call's location.
 void InlineLocalCall(const TRefList& L, TRefList& V, TAbsSubprog* P);
+// Store, an entry of the path that a call of a local routine put there, is
+// made by that routine's code, which the path calls at another place too or
+// in a loop: the statement stores for each of those calls, not for this one
+// alone.
+bool StoresForOtherCalls(const TRefList& Path, const TRef& Store);
 
 // The top-level query: a too complex query answers kUsageTooComplex with no
 // lists. Lists may be a set of the cache: it must not be changed.

@@ -986,7 +986,12 @@ void TCodeParser::ParseForStatement() {
   C.AdvanceAfterHandler = false;
   C.PushStructure(nullptr);
   PopPathCount(false);
-  if (S->LoopsAtLeastOnce()) DecrementPathCount();
+  if (S->LoopsAtLeastOnce())
+    DecrementPathCount();
+  else
+    // The body may not run: an Exit or raise that ends it leaves what
+    // follows the loop reachable.
+    ResetPendingLocs();
   LeaveBlockScope(Mark);
 }
 

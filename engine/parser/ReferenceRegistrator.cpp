@@ -96,6 +96,15 @@ int32_t UsesIndexOf(const std::vector<TNamedModule>* Uses, TModIndex ModIdx) {
   return -1;
 }
 
+// Inside Inner, Result names the result of a function nested in F (Inner
+// itself or one between), not F's own. The owner chain is bounded: a
+// routine's owners are declared around it.
+bool ResultOfNestedFunction(const TAbsSubprog* Inner, const TAbsSubprog* F) {
+  for (int Depth = 0; Inner != nullptr && Inner != F && Depth < 256; ++Depth, Inner = Inner->SubprogOwner)
+    if (Inner->IsFunctionOrOperator()) return true;
+  return false;
+}
+
 }  // namespace
 
 TRefRegistrator::TRefRegistrator(ILookupContext& AContext, TAnalysisGlobals& AGlobals, TModuleUses AUses,
@@ -167,9 +176,11 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
     TPascalFunction* F = AsFunction(Element);
     if (F != nullptr && Element->IsFunctionOrOperator() &&
         (FContext->TokenKind() == toAssignment || FContext->InAssignmentLeftSide())) {
-      // The function's name assigned inside its body sets its result.
+      // The function's name assigned inside its body sets its result. It is
+      // the old way of doing so only where Result would name that result:
+      // inside a function nested in it, Result is the nested one's own.
       if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), FContext->RefContext());
-      F->SetNameAsResult(true);
+      if (!ResultOfNestedFunction(FContext->InnermostSubprog(), F)) F->SetNameAsResult(true);
     } else {
       if (FContext->Typecasts().IsNotEmpty() && (IsVariableOrParameter(Element) || FContext->IsSelf()))
         ApplyTypecastFlags(Element, Flags);

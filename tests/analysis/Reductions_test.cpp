@@ -248,8 +248,9 @@ TEST(Reductions, NeverUsedInAModuleRun) {
                                        "cdMoved@324", "SelfOnly@57", "External1@62", "Unused@107",
                                        "Unused : Integer@29", "const V : T@108", "Info : Pointer@278"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
-  // A stack buffer whose address a writer of the routine keeps stays in it.
-  EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86", "Cleared : TStack@238"}));
+  // A stack buffer whose address a writer of the routine keeps stays in it,
+  // as does a value a local routine reads before setting it (Cached).
+  EXPECT_EQ(Module.Of("REDU2"), (Found{"OnlyFirst : Integer@86", "Cleared : TStack@238", "Fresh : Integer@406"}));
   EXPECT_EQ(Module.Of("REDU3"), (Found{"InBoth : Integer@86"}));
 }
 

@@ -183,7 +183,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"MEMO6", "Local objects that are referenced before being created", 2645, TChecker::Elements, cnUsagePaths, 27, vkObjectHolder},
     {"MEMO7", "Local objects that are referenced after being freed", 2646, TChecker::Elements, cnUsagePaths, 28, vkObjectHolder},
     {"REDU1", "Identifiers never used", 2040, TChecker::Elements, 0, -1, vkBase},
-    {"REDU2", "Local identifiers only used at a lower scope", 2050, TChecker::Elements, 0, -1, vkBase},
+    {"REDU2", "Local identifiers only used at a lower scope", 2050, TChecker::Elements, cnUsagePaths, -1, vkBase},
     {"REDU3", "Local identifiers only used at a lower scope, but in more than one subprogram", 2060, TChecker::Elements, 0, -1, vkBase},
     {"REDU4", "Local identifiers that are set and referenced once", 2070, TChecker::Elements, cnExpressions, -1, vkAnyVariable & ~(vkParameter | vkProperty)},
     {"REDU5", "Local identifiers that possibly are set and referenced once", 2080, TChecker::Elements, cnExpressions, -1, vkAnyVariable & ~vkParameter},

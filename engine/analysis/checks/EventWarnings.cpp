@@ -8,6 +8,7 @@
 #include "analysis/checks/StrongWarnings.h"
 #include "analysis/checks/WarningHelpers.h"
 #include "flow/ControlStructures.h"
+#include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
@@ -48,15 +49,22 @@ bool IsNonPublic(const TAbsElement& Element) {
 
 // A read before the store, inside the structure that holds the store's
 // expression: the next round of a loop reads the value stored in this one.
+// When that structure is the loop itself, so does a read on the store's own
+// line, its right side among them (X := X - 1 reads on the next round what
+// this round stored); a branch inside the loop may be passed by before the
+// next store.
 bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& Path, int32_t SetIndex) {
   const TRef& LastSet = Path[SetIndex];
   const TBaseExpression* Expression = RunExpression(Globals, LastSet.ExprIndex1());
   const TStructure* Structure = Expression != nullptr ? Expression->Structure : nullptr;
   if (Structure == nullptr) return false;
+  const bool InLoopBody =
+      Structure->IsForStructure() || Structure->IsWhileStructure() || Structure->IsRepeatStructure();
   for (int32_t I = SetIndex - 1; I >= 0; --I) {
     const TRef& R = Path[I];
     if (R.IsRead() && LocInRange(R.Loc, Structure->StartLoc, Structure->StopLoc) &&
-        R.Loc.ModIdx == LastSet.Loc.ModIdx && R.Loc.Position < LastSet.Loc.Position)
+        R.Loc.ModIdx == LastSet.Loc.ModIdx &&
+        (R.Loc.Position < LastSet.Loc.Position || (InLoopBody && R.Loc.Position == LastSet.Loc.Position)))
       return true;
   }
   return false;
@@ -158,6 +166,24 @@ bool HasMismatchedPropertyAccessors(const TAbsElement& Property) {
          P.WriteObj->IsPascalVariable() && P.ReadObj != P.WriteObj;
 }
 
+namespace {
+
+// What an anonymous method does runs when the method is called, not where it
+// is written, and a local routine's store serves each of its calls: when the
+// path reads the local anywhere, such a last store, or a read in a method,
+// leaves the order of the path no proof that the value goes unread.
+bool MayBeReadOutOfOrder(const TRefList& Path, const TRef& LastSet) {
+  bool AnyRead = false, ReadInMethod = false;
+  for (int32_t I = 0; I < Path.Count(); ++I)
+    if (Path[I].IsRead()) {
+      AnyRead = true;
+      ReadInMethod = ReadInMethod || Path[I].Has(TRefFlag::InAnonMethod);
+    }
+  return AnyRead && (ReadInMethod || LastSet.Has(TRefFlag::InAnonMethod) || StoresForOtherCalls(Path, LastSet));
+}
+
+}  // namespace
+
 bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TRef& LastSet) {
   if (Variable.Globals == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
@@ -179,6 +205,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
       if (IsReadEarlierInStructure(Globals, Path, Index)) return false;
     }
   }
+  if (LastSet.Loc != NoLoc && MayBeReadOutOfOrder(Path, LastSet)) return false;
   if (LastSet.Loc == NoLoc) {
     for (int32_t I = 0; I < Path.Count(); ++I)
       if (Path[I].IsRead()) return false;

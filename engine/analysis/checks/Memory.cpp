@@ -452,6 +452,20 @@ bool ReadsAddressOnly(const TRef& R) {
   return Cast != nullptr && (HasPointerKind(Cast) || HasIntegerKind(Cast));
 }
 
+// The free comes from a local routine that calls itself and sets the
+// variable: the call it makes after the free may give the variable a new
+// object before anything reads it (Item.Free; Result := AddItem). The
+// paths do not follow such a call.
+bool MayBeRenewedByRecursion(const TRef& Free, const TAbsBaseElement& E) {
+  const TAbsSubprog* Q = Free.Has(TRefFlag::CalledLocal) ? AsSubprog(Free.Tag1()) : nullptr;
+  if (Q == nullptr || Q->Refs == nullptr || E.Refs == nullptr) return false;
+  bool CallsItself = false, Sets = false;
+  for (int32_t I = 0; I < Q->Refs->Count() && !CallsItself; ++I) CallsItself = LocInSubprogCode((*Q->Refs)[I].Loc, Q);
+  for (int32_t I = 0; I < E.Refs->Count() && !Sets; ++I)
+    Sets = (*E.Refs)[I].IsSet() && LocInSubprogCode((*E.Refs)[I].Loc, Q);
+  return CallsItself && Sets;
+}
+
 bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsPascalVariable* E = AsVariable(&Element);
   if (E == nullptr || !HasRefs(Element) || !IsLocalIdentifier(Element) || !E->IsObjectTyped() ||
@@ -463,6 +477,7 @@ bool IsReferencedAfterFree(const TAbsElement& Element, TCheckContext& Context) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t F = FirstWith(*L, TRefFlag::Freed); F >= 0; F = FirstWith(*L, TRefFlag::Freed, F + 1)) {
+      if (MayBeRenewedByRecursion((*L)[F], *E)) continue;
       // The object freed lives until the variable gets a new one, made
       // here or assigned from anywhere, whichever comes first.
       int32_t N = L->Count();

@@ -3,6 +3,7 @@
 #include "analysis/checks/Reductions.h"
 
 #include "analysis/checks/CheckConditions.h"
+#include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
@@ -38,8 +39,35 @@ bool NeverUsed(const TAbsElement& Element, TCheckContext&) {
   return !IsMemberCopiedIntoInstance(*E) && IsNeverUsed(E);
 }
 
-bool UsedInOneLocalRoutine(const TAbsElement& Element, TCheckContext&) {
-  return IsUsedOnlyInNestedSubprogs(AsBase(&Element), false);
+// The local routine that uses the variable keeps its value from one call
+// to the next: some path of it reads the variable before setting it (a
+// value an earlier call worked out). Declared in the routine, it would lose
+// that value.
+bool KeepsValueBetweenCalls(const TAbsElement& Element, TCheckContext& Context) {
+  const TAbsBaseElement* B = AsBase(&Element);
+  if (B == nullptr || B->Refs == nullptr || Element.Globals == nullptr) return false;
+  const TRefList& Refs = *B->Refs;
+  const TAbsSubprog* Nested = nullptr;
+  for (int32_t I = 0; I < Refs.Count() && Nested == nullptr; ++I)
+    if (Refs[I].IsRead()) Nested = FindSubprogAt(*Element.Globals, Refs[I].Loc);
+  if (Nested == nullptr) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, Nested)) || Lists == nullptr) return false;
+  // A pass to a var parameter reads the value only possibly: the receiver
+  // may just write it.
+  for (int P = 0; P < Lists->Count(); ++P) {
+    const TRefList* L = Lists->Items(P);
+    for (int32_t I = 0; L != nullptr && I < L->Count(); ++I) {
+      const TRef& R = (*L)[I];
+      if (R.IsSet() || R.IsInitialized()) break;
+      if (R.IsRead() && !R.IsVarP() && !R.IsOutP() && !R.IsUnkP()) return true;
+    }
+  }
+  return false;
+}
+
+bool UsedInOneLocalRoutine(const TAbsElement& Element, TCheckContext& Context) {
+  return IsUsedOnlyInNestedSubprogs(AsBase(&Element), false) && !KeepsValueBetweenCalls(Element, Context);
 }
 
 bool UsedInSeveralLocalRoutines(const TAbsElement& Element, TCheckContext&) {

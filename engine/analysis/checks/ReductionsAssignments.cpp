@@ -467,6 +467,10 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
       ReadsInSameStatement(L, I + 1))
     return false;
+  // A store in a local routine that runs again at another call serves that
+  // call too, unless the same call overwrites it.
+  const bool SameCall = Next.Has(TRefFlag::CalledLocal) && Next.Tag1() == Write.Tag1() && Next.Loc == Write.Loc;
+  if (!SameCall && StoresForOtherCalls(L, Write)) return false;
   return Structures == nullptr || !HandlerMayReadValueBefore(Element, Write, Next, *Structures);
 }
 
