@@ -8,6 +8,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/Descriptions.h"
+#include "model/Locations.h"
 #include "model/RoutineHelpers.h"
 
 namespace kiv {
@@ -224,6 +225,11 @@ bool TForStructure::LoopVariableUsed() const {
   const TLoc from{StopLoc.ModIdx, bodyStart.Position};
   const auto any = [](int32_t, const TRef&) { return true; };
   if (LoopVariable->Refs->AnyInRange(from, StopLoc, any)) return true;
+  // A function's Result as the counter is what an Exit in the body returns.
+  TLoc exitLoc = NoLoc;
+  if (LoopVariable->HasFlag(efResultVar) && FContext != nullptr && FContext->Globals != nullptr &&
+      FindExitRefBetween(*FContext->Globals, from, StopLoc, exitLoc))
+    return true;
   // A routine nested in the loop's routine that uses the variable uses it
   // in the loop when the body calls it.
   const TAbsSubprog* owner = LoopVariable->SubprogOwner;

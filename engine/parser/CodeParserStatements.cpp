@@ -985,6 +985,9 @@ void TCodeParser::ParseForStatement() {
   if (S->StopLoc == NoLoc) S->SetStop(CurrentLoc());
   C.AdvanceAfterHandler = false;
   C.PushStructure(nullptr);
+  // An Exit or raise that ends the body leaves the statement after the loop
+  // reachable: the body may run no time, or end by Continue.
+  ResetPendingLocs();
   PopPathCount(false);
   if (S->LoopsAtLeastOnce())
     DecrementPathCount();

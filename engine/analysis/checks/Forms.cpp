@@ -51,13 +51,6 @@ bool IsTypedDfmObject(const TAbsElement& Element, const TCheckContext&) {
   return Element.IsDfmObject() && AsForm(Element).DfmType != nullptr && !AsForm(Element).IsUnnamed();
 }
 
-// The later siblings the object overlaps.
-std::vector<std::string> OverlappedLaterSiblings(const TAbsElement& Element, TCheckContext&) {
-  TDfmObjectList PairsA, PairsB;
-  if (!AsForm(Element).CollectOverlappingSiblings(PairsA, PairsB)) return {};
-  return NamesOf(PairsB);
-}
-
 bool IsBlank(char C) { return static_cast<unsigned char>(C) <= ' '; }
 
 bool LabelCaptionLacksColon(const TAbsElement& Element, TCheckContext&) {
@@ -118,38 +111,90 @@ bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals)
 
 bool IsSubItemMethodName(std::string_view Name) { return SameText(Name, "Add") || SameText(Name, "Insert"); }
 
-// Code gives the menu item its sub-items (menuCopyAs.Add(Item),
-// Recent.Insert(0, Item)): a click opens them, a handler has nothing to do.
-// A member of a class the run does not read is known only by the text of
-// its line.
-bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
-  const TRefList* Refs = FieldRefsOf(O, Globals);
-  if (Refs == nullptr) return false;
-  const TSourceModuleList& Modules = SourceModulesOf(Globals);
-  const std::string Name = UpperCase(O.GetName());
-  if (Name.empty()) return false;
-  for (int32_t I = 0; I < Refs->Count(); ++I) {
-    const TRef& Ref = (*Refs)[I];
-    if (!Ref.IsRead() || !Ref.IsAlsoMemberAccess() || Ref.IsInAssignLeftSide()) continue;
-    if (const TAbsElement* Member = Ref.Tag2(); Member != nullptr) {
-      if (Member->IsSubprog() && IsSubItemMethodName(Member->GetName())) return true;
-      continue;
-    }
-    const std::string Line = UpperCase(LineTextOfLoc(Modules, Ref.Loc));
-    const auto isNameChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
-    for (size_t At = Line.find(Name); At != std::string::npos; At = Line.find(Name, At + 1)) {
-      if (At > 0 && (isNameChar(Line[At - 1]) || Line[At - 1] == '.')) continue;
-      size_t K = At + Name.size();
-      while (K < Line.size() && Line[K] == ' ') ++K;
-      if (K >= Line.size() || Line[K] != '.') continue;
-      ++K;
-      while (K < Line.size() && Line[K] == ' ') ++K;
-      size_t E = K;
-      while (E < Line.size() && isNameChar(Line[E])) ++E;
-      if (IsSubItemMethodName(Line.substr(K, E - K))) return true;
-    }
+// Whether the reference, one of the component's field that reaches a member
+// of it (Menu.Add, Button.Left), reaches one that Wanted accepts: with
+// KnownMember, the element the reference names as reached when it has one;
+// else a name written after the component's on the reference's line (a
+// member of a class the run does not read is known only by the text of its
+// line; Wanted gets no element then).
+template <class TWanted>
+bool ReachesMember(const TRef& Ref, const TSourceModuleList& Modules, const std::string& UpperName, bool KnownMember,
+                   TWanted Wanted) {
+  if (const TAbsElement* Member = Ref.Tag2(); KnownMember && Member != nullptr)
+    return Wanted(Member, Member->GetName());
+  const std::string Line = UpperCase(LineTextOfLoc(Modules, Ref.Loc));
+  const auto isNameChar = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '_'; };
+  for (size_t At = Line.find(UpperName); At != std::string::npos; At = Line.find(UpperName, At + 1)) {
+    if (At > 0 && (isNameChar(Line[At - 1]) || Line[At - 1] == '.')) continue;
+    size_t K = At + UpperName.size();
+    while (K < Line.size() && Line[K] == ' ') ++K;
+    if (K >= Line.size() || Line[K] != '.') continue;
+    ++K;
+    while (K < Line.size() && Line[K] == ' ') ++K;
+    size_t E = K;
+    while (E < Line.size() && isNameChar(Line[E])) ++E;
+    if (Wanted(nullptr, std::string_view(Line).substr(K, E - K))) return true;
   }
   return false;
+}
+
+// Whether some reference of the component's field passes Test, which gets
+// the reference, the run's modules and the component's name in capitals.
+template <class TTest>
+bool SomeFieldRef(const TDfmObject& O, const TAnalysisGlobals& Globals, TTest Test) {
+  const TRefList* Refs = FieldRefsOf(O, Globals);
+  const std::string Name = UpperCase(O.GetName());
+  if (Refs == nullptr || Name.empty()) return false;
+  const TSourceModuleList& Modules = SourceModulesOf(Globals);
+  for (int32_t I = 0; I < Refs->Count(); ++I)
+    if (Test((*Refs)[I], Modules, Name)) return true;
+  return false;
+}
+
+// Code gives the menu item its sub-items (menuCopyAs.Add(Item),
+// Recent.Insert(0, Item)): a click opens them, a handler has nothing to do.
+bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  const auto SubItemMethod = [](const TAbsElement* Member, std::string_view MemberName) {
+    return (Member == nullptr || Member->IsSubprog()) && IsSubItemMethodName(MemberName);
+  };
+  return SomeFieldRef(O, Globals, [&](const TRef& Ref, const TSourceModuleList& Modules, const std::string& Name) {
+    return Ref.IsRead() && Ref.IsAlsoMemberAccess() && !Ref.IsInAssignLeftSide() &&
+           ReachesMember(Ref, Modules, Name, true, SubItemMethod);
+  });
+}
+
+bool IsPlacingProperty(std::string_view Name) {
+  for (std::string_view P : {"Left", "Top", "Width", "Height", "BoundsRect", "Align", "Parent"})
+    if (SameText(Name, P)) return true;
+  return false;
+}
+
+// The form's code places the control at run time, so that the form file's
+// bounds are not where it shows: it sets its bounds (Button.SetBounds(...),
+// Button.Top := ...), aligns it or moves it to another parent, or hands it
+// to a routine, which may do so (Layout.PlaceRight(LabelCity, EditCity)).
+bool PlacedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+  return SomeFieldRef(O, Globals, [](const TRef& Ref, const TSourceModuleList& Modules, const std::string& Name) {
+    if (!Ref.IsAlsoMemberAccess()) return Ref.IsValP() || Ref.Has(TRefFlag::ConstP) || Ref.IsVarP() || Ref.IsUnkP();
+    // The line's text decides: the element a reference on the left of an
+    // assignment names is what the right side gives.
+    const bool Assigned = Ref.IsInAssignLeftSide();
+    return ReachesMember(Ref, Modules, Name, false, [Assigned](const TAbsElement*, std::string_view MemberName) {
+      return SameText(MemberName, "SetBounds") || (Assigned && IsPlacingProperty(MemberName));
+    });
+  });
+}
+
+// The later siblings the object overlaps, both where the form file puts
+// them: a control that the form's code places may show elsewhere.
+std::vector<std::string> OverlappedLaterSiblings(const TAbsElement& Element, TCheckContext& Context) {
+  TDfmObjectList PairsA, PairsB;
+  const TDfmObject& O = AsForm(Element);
+  if (!O.CollectOverlappingSiblings(PairsA, PairsB) || PlacedInCode(O, Context.Globals)) return {};
+  TDfmObjectList Kept;
+  for (TDfmObject* Other : PairsB)
+    if (Other != nullptr && !PlacedInCode(*Other, Context.Globals)) Kept.push_back(Other);
+  return NamesOf(Kept);
 }
 
 // Another object of the button's form takes it in a property of its own

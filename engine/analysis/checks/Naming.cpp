@@ -10,6 +10,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/RoutineHelpers.h"
 #include "model/TypeHelpers.h"
 
 namespace kiv {
@@ -228,10 +229,27 @@ bool IsFormComponentField(const TAbsElement& Field, const TCheckContext& Context
   return false;
 }
 
+// A component of a form the designer keeps in code, without a form file
+// (Delphi for .NET): the class's InitializeComponent, the method the
+// designer writes, creates it (Self.btnOk := Button.Create), and its field
+// keeps the name given in the designer.
+bool IsDesignerCreatedField(const TAbsElement& Field, const TCheckContext& Context) {
+  const auto& F = static_cast<const TAbsBaseElement&>(Field);
+  if (F.Refs == nullptr) return false;
+  const TRefList& Refs = *F.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    if (!Refs[I].IsSet()) continue;
+    const TAbsSubprog* Routine = FindSubprogAt(Context.Globals, Refs[I].Loc);
+    if (Routine != nullptr && Routine->Owner == F.Owner && SameText(Routine->GetName(), "InitializeComponent"))
+      return true;
+  }
+  return false;
+}
+
 bool FieldLacksFPrefix(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* Owner = static_cast<const TAbsBaseElement&>(Element).Owner;
   return Owner != nullptr && TypeKindOf(Owner) == ktClass && !BeginsWithLetter(Element.GetName(), 'F') &&
-         !IsFormComponentField(Element, Context);
+         !IsFormComponentField(Element, Context) && !IsDesignerCreatedField(Element, Context);
 }
 
 // The prefix the user chose for a passing mode; empty switches its check off.

@@ -71,6 +71,25 @@ bool IsRootAncestor(const TAnalysisGlobals& Globals, const TAbsBaseElement* Ance
   return Ancestor != nullptr && (Ancestor == R.RootClass || Ancestor == R.InterfacedObject);
 }
 
+// Whether an inherited call in a constructor of Class could reach a
+// constructor that does work: one that a class above it declares and that is
+// not abstract (calling an abstract one raises). A chain that ends at
+// TObject or TInterfacedObject without one reaches TObject.Create, which
+// does nothing; a class above that the run does not know (not declared in
+// the code read, or a predefined one whose members are not listed) may
+// declare one.
+bool InheritsWorkingConstructor(const TAnalysisGlobals& Globals, const TAbsBaseElement* Class) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* Above = Class->Owner;; Above = Above->Owner) {
+    if (IsRootAncestor(Globals, Above)) return false;
+    const TPascalType* Type = AsType(Above);
+    if (Type == nullptr || !Type->HasFlag(efDeclared) || Type->PasTypeKind != ktClass || !Guard.Next(Type))
+      return true;
+    for (const TAbsBaseElement* Member : Type->Members.Items)
+      if (Member != nullptr && Member->IsConstructor() && !Member->IsAbstract()) return true;
+  }
+}
+
 bool SameOrCompatibleClass(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   if (A == B) return true;
   return AsType(A) != nullptr && AsType(B) != nullptr && AreCompatibleTypes(A, B);
@@ -134,7 +153,7 @@ bool LacksInheritedCall(const TAbsElement& Subprog) {
     if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
   }
   if (!IsDerivableOwner(S->Owner)) return false;
-  return !Constructor || !IsRootAncestor(Globals, S->Owner->Owner);
+  return !Constructor || InheritsWorkingConstructor(Globals, S->Owner);
 }
 
 bool IsDestructorWithoutOverride(const TAbsElement& Destructor) {

@@ -11,6 +11,7 @@
 #include "analysis/checks/Conventions.h"
 #include "analysis/checks/CheckRegistry.h"
 #include "foundation/Dictionaries.h"
+#include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/FormObjects.h"
@@ -121,6 +122,12 @@ bool IsAcceptedNamesake(const TAbsElement& Element, const TCheckContext& Context
   if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr) {
     const TAbsSubprog* Implemented = Method->ImplementedInterfaceMethod();
     if (Implemented != nullptr && Implemented->NameId == Id) return true;
+  }
+  // The parameter of a message handler is named Message by the platform's
+  // own idiom: the class library declares every handler so.
+  if (Element.IsParameter()) {
+    const TAbsSubprog* Handler = static_cast<const TAbsBaseElement&>(Element).SubprogOwner;
+    if (Handler != nullptr && Handler->IsMessageHandler() && SameText(Element.GetName(), "message")) return true;
   }
   return Element.IsProcedure() && Id == WellKnownIdOf(Context, wnRegister) &&
          static_cast<const TAbsSubprog&>(Element).ParamCount() == 0;
