@@ -989,12 +989,7 @@ void TCodeParser::ParseForStatement() {
   // reachable: the body may run no time, or end by Continue.
   ResetPendingLocs();
   PopPathCount(false);
-  if (S->LoopsAtLeastOnce())
-    DecrementPathCount();
-  else
-    // The body may not run: an Exit or raise that ends it leaves what
-    // follows the loop reachable.
-    ResetPendingLocs();
+  if (S->LoopsAtLeastOnce()) DecrementPathCount();
   LeaveBlockScope(Mark);
 }
 
