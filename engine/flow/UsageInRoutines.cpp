@@ -1128,6 +1128,25 @@ bool HoldsNoAddress(const TPascalParameter& Param) {
   return IsIntegerKind(Type) || Type == ktEnum;
 }
 
+// The parameter of the ancestor's method that a bare "inherited" in Q hands
+// Param on to (an implicit call of it in Q's code); nil when Q has none.
+const TPascalParameter* InheritedParamOf(const TPascalParameter& Param, const TAbsSubprog& Q) {
+  int Index = -1;
+  for (int I = 0; I < Q.ParamCount() && Index < 0; ++I)
+    if (Q.ParamOrNil(I) == &Param) Index = I;
+  if (Index < 0) return nullptr;
+  for (const TAbsSubprog* Callee : Q.Calls) {
+    if (Callee == nullptr || Callee == &Q || Callee->ParamCount() != Q.ParamCount() || Callee->Refs == nullptr ||
+        !SameText(Callee->GetName(), Q.GetName()))
+      continue;
+    const TRefList& Refs = *Callee->Refs;
+    for (int32_t I = 0; I < Refs.Count(); ++I)
+      if (Refs[I].IsImplicit() && LocInRange(Refs[I].Loc, Q.ImplementationBeginsLoc, Q.CodeEndsLoc))
+        return Callee->ParamOrNil(Index);
+  }
+  return nullptr;
+}
+
 // The writes through the address a parameter or a local copy of it holds,
 // worked out once per element for the whole run: each answer goes to the
 // run's cache, where the check workers share it. Within one question the
@@ -1172,9 +1191,15 @@ class TWriteThroughFacts {
     FStack.push_back(&Element);
     // A variable declared absolute on it (d: TInt64Array absolute Dig) is
     // written in its place, under a name whose references are its own.
-    const TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
-                            : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
-                                                       : TWriteThrough::No;
+    TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
+                      : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
+                                                 : TWriteThrough::No;
+    // A bare "inherited" hands the parameter on as it is.
+    if (W != TWriteThrough::Yes && Element.IsParameter())
+      if (const TPascalParameter* Up = InheritedParamOf(static_cast<const TPascalParameter&>(Element), Q)) {
+        const TWriteThrough Above = OfParam(*Up);
+        if (Above != TWriteThrough::No) W = Above;
+      }
     FStack.pop_back();
     // Open elements below this one's level are still being worked out.
     const bool Settled = W == TWriteThrough::Yes || FLowestOpen >= Level;
