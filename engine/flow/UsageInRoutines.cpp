@@ -439,6 +439,22 @@ bool WritesMember(const TListOfRefLists& Lists) {
   return false;
 }
 
+// The variables of Q declared absolute on its parameter Param (D: TItems
+// absolute Dest): the references of their declarations' clauses name them.
+// False when Param names one the model does not know.
+bool AliasesOf(const TPascalParameter& Param, const TAbsSubprog& Q, std::vector<TAbsElement*>& Aliases) {
+  const TRefList* Refs = RefsOf(&Param);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInRange(R.Loc, Q.ImplementationBeginsLoc, Q.CodeBeginsLoc) || LocInSubprogCode(R.Loc, &Q)) continue;
+    const TAbsPascalVariable* V = AsVariable(R.Tag4());
+    if (V == nullptr || !V->IsAbsolute()) return false;
+    Aliases.push_back(const_cast<TAbsPascalVariable*>(V));
+  }
+  return !Aliases.empty();
+}
+
 }  // namespace
 
 bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
@@ -456,8 +472,23 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       if (Receiver != nullptr && Receiver != Subprog) {
         TUsageListsPtr ReceiverLists;
         const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
-        if ((F & kUsageReadFirstSome) != 0) {
-          if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+        // A receiver with a variable declared absolute on its parameter
+        // (D: TItems absolute Dest) reads and writes the argument under that
+        // name too; in what order against the parameter's own references is
+        // not known, so a read there is only possible.
+        bool AliasReads = false, AliasWrites = false;
+        if (Param->IsAbsoluteSource()) {
+          std::vector<TAbsElement*> Aliases;
+          AliasReads = AliasWrites = !AliasesOf(*Param, *Receiver, Aliases);
+          for (TAbsElement* A : Aliases) {
+            TUsageListsPtr AliasLists;
+            const uint16_t FA = Analyze(A, Receiver, NoLoc, NoLoc, umVarArgument, AliasLists);
+            AliasReads = AliasReads || (FA & (kUsageSomeRead | kUsageTooComplex)) != 0 || FA == 0;
+            AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
+          }
+        }
+        if ((F & kUsageReadFirstSome) != 0 || AliasReads) {
+          if (AliasWrites || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
               (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
@@ -466,7 +497,8 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
             // routines of unknown parameters makes the read such a hand-over,
             // which may set it as well.
             TRef Copy = R;
-            if (Receiver->IsProcTypeSub() || (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+            if ((F & kUsageReadFirstSome) == 0 || Receiver->IsProcTypeSub() ||
+                (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
               Copy.Flags.Include(TRefFlag::SafeRead);
             if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
               Copy.Flags.Include(TRefFlag::UnkP);
