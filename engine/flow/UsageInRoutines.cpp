@@ -1313,6 +1313,12 @@ class TWriteThroughFacts {
         if (Note(Of(*Copy, Q))) return TWriteThrough::Yes;
         continue;
       }
+      // Handed, or what it points at (FileRead(F, P^, N)), to a routine
+      // the run does not know: that may write it, and read it as well.
+      if (R.IsUnkP()) {
+        Result = TWriteThrough::Unknown;
+        continue;
+      }
       // Handed on, as it is or by its address, to a routine that may write
       // through it.
       if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
