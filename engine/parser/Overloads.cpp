@@ -490,8 +490,11 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
           const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
           const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
                                             : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
-          // An address is never a string.
-          const bool Assignable = Passable && ArrayMatch >= 0 && !(A->Address && IsStringKind(PK));
+          // An address is never a string. An expression that starts with a
+          // pointer may be the distance of two (P - Start), a number.
+          const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
+          const bool Assignable =
+              (Passable || Difference) && ArrayMatch >= 0 && !(A->Address && IsStringKind(PK));
           if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
             if (C.DropGuarded(I)) {
               Dropped = true;
