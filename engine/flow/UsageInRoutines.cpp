@@ -880,14 +880,36 @@ bool IsOwnMethodOf(const TAbsBaseElement& Method, const TPascalType& Type) {
          !Type.IsClassRefType();
 }
 
+bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member);
+
 // R calls a method of the record itself, or of a record helper of the
 // variable's type (not a class method), on the variable, also as the setter
 // of a property it assigns: Self is the variable, which the method may set.
+// So it does on a record member of the variable (Msg.Data.Clear): Self is
+// that member.
 bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
   const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
   if (const TAbsElement* Setter = SetterCalledBy(R, Member)) Member = Setter;
+  if (Member != nullptr && Member->IsFieldInstance()) return CallsMethodOnRecordMember(R, *Member);
   return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
          IsOwnMethodOf(*AsBase(Member), Record) && !Member->IsClassMethod();
+}
+
+// R reaches Member, a field of a record type, at the place where a method
+// of that type is called on it.
+bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member) {
+  const TAbsTypedElement* Typed = AsTyped(&Member);
+  const TPascalType* Type =
+      Typed != nullptr && Typed->PasTypeKind == ktRecord ? AsType(Typed->GetBottomType()) : nullptr;
+  const TRefList* Refs = RefsOf(&Member);
+  if (Type == nullptr || Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& M = (*Refs)[I];
+    if (M.Loc == R.Loc && M.Has(TRefFlag::AlsoMemberAccess) && AsBase(M.Tag2()) != nullptr &&
+        !AsBase(M.Tag2())->IsFieldInstance() && IsMethodCallOn(M, *Type))
+      return true;
+  }
+  return false;
 }
 
 // The record type R casts the element to when it calls a member on it
