@@ -451,6 +451,22 @@ bool WritesMember(const TListOfRefLists& Lists) {
   return false;
 }
 
+// The variables of Q declared absolute on its parameter Param (D: TItems
+// absolute Dest): the references of their declarations' clauses name them.
+// False when Param names one the model does not know.
+bool AliasesOf(const TPascalParameter& Param, const TAbsSubprog& Q, std::vector<TAbsElement*>& Aliases) {
+  const TRefList* Refs = RefsOf(&Param);
+  if (Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (!LocInRange(R.Loc, Q.ImplementationBeginsLoc, Q.CodeBeginsLoc) || LocInSubprogCode(R.Loc, &Q)) continue;
+    const TAbsPascalVariable* V = AsVariable(R.Tag4());
+    if (V == nullptr || !V->IsAbsolute()) return false;
+    Aliases.push_back(const_cast<TAbsPascalVariable*>(V));
+  }
+  return !Aliases.empty();
+}
+
 }  // namespace
 
 bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
@@ -468,8 +484,23 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       if (Receiver != nullptr && Receiver != Subprog) {
         TUsageListsPtr ReceiverLists;
         const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
-        if ((F & kUsageReadFirstSome) != 0) {
-          if ((F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+        // A receiver with a variable declared absolute on its parameter
+        // (D: TItems absolute Dest) reads and writes the argument under that
+        // name too; in what order against the parameter's own references is
+        // not known, so a read there is only possible.
+        bool AliasReads = false, AliasWrites = false;
+        if (Param->IsAbsoluteSource()) {
+          std::vector<TAbsElement*> Aliases;
+          AliasReads = AliasWrites = !AliasesOf(*Param, *Receiver, Aliases);
+          for (TAbsElement* A : Aliases) {
+            TUsageListsPtr AliasLists;
+            const uint16_t FA = Analyze(A, Receiver, NoLoc, NoLoc, umVarArgument, AliasLists);
+            AliasReads = AliasReads || (FA & (kUsageSomeRead | kUsageTooComplex)) != 0 || FA == 0;
+            AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
+          }
+        }
+        if ((F & kUsageReadFirstSome) != 0 || AliasReads) {
+          if (AliasWrites || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
               (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
@@ -478,7 +509,8 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
             // routines of unknown parameters makes the read such a hand-over,
             // which may set it as well.
             TRef Copy = R;
-            if (Receiver->IsProcTypeSub() || (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+            if ((F & kUsageReadFirstSome) == 0 || Receiver->IsProcTypeSub() ||
+                (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
               Copy.Flags.Include(TRefFlag::SafeRead);
             if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
               Copy.Flags.Include(TRefFlag::UnkP);
@@ -860,14 +892,36 @@ bool IsOwnMethodOf(const TAbsBaseElement& Method, const TPascalType& Type) {
          !Type.IsClassRefType();
 }
 
+bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member);
+
 // R calls a method of the record itself, or of a record helper of the
 // variable's type (not a class method), on the variable, also as the setter
 // of a property it assigns: Self is the variable, which the method may set.
+// So it does on a record member of the variable (Msg.Data.Clear): Self is
+// that member.
 bool IsMethodCallOn(const TRef& R, const TPascalType& Record) {
   const TAbsElement* Member = R.Has(TRefFlag::AlsoMemberAccess) ? R.Tag2() : nullptr;
   if (const TAbsElement* Setter = SetterCalledBy(R, Member)) Member = Setter;
+  if (Member != nullptr && Member->IsFieldInstance()) return CallsMethodOnRecordMember(R, *Member);
   return Member != nullptr && Member->IsMethod() && AsBase(Member) != nullptr &&
          IsOwnMethodOf(*AsBase(Member), Record) && !Member->IsClassMethod();
+}
+
+// R reaches Member, a field of a record type, at the place where a method
+// of that type is called on it.
+bool CallsMethodOnRecordMember(const TRef& R, const TAbsElement& Member) {
+  const TAbsTypedElement* Typed = AsTyped(&Member);
+  const TPascalType* Type =
+      Typed != nullptr && Typed->PasTypeKind == ktRecord ? AsType(Typed->GetBottomType()) : nullptr;
+  const TRefList* Refs = RefsOf(&Member);
+  if (Type == nullptr || Refs == nullptr) return false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& M = (*Refs)[I];
+    if (M.Loc == R.Loc && M.Has(TRefFlag::AlsoMemberAccess) && AsBase(M.Tag2()) != nullptr &&
+        !AsBase(M.Tag2())->IsFieldInstance() && IsMethodCallOn(M, *Type))
+      return true;
+  }
+  return false;
 }
 
 // The record type R casts the element to when it calls a member on it
@@ -1140,6 +1194,25 @@ bool HoldsNoAddress(const TPascalParameter& Param) {
   return IsIntegerKind(Type) || Type == ktEnum;
 }
 
+// The parameter of the ancestor's method that a bare "inherited" in Q hands
+// Param on to (an implicit call of it in Q's code); nil when Q has none.
+const TPascalParameter* InheritedParamOf(const TPascalParameter& Param, const TAbsSubprog& Q) {
+  int Index = -1;
+  for (int I = 0; I < Q.ParamCount() && Index < 0; ++I)
+    if (Q.ParamOrNil(I) == &Param) Index = I;
+  if (Index < 0) return nullptr;
+  for (const TAbsSubprog* Callee : Q.Calls) {
+    if (Callee == nullptr || Callee == &Q || Callee->ParamCount() != Q.ParamCount() || Callee->Refs == nullptr ||
+        !SameText(Callee->GetName(), Q.GetName()))
+      continue;
+    const TRefList& Refs = *Callee->Refs;
+    for (int32_t I = 0; I < Refs.Count(); ++I)
+      if (Refs[I].IsImplicit() && LocInRange(Refs[I].Loc, Q.ImplementationBeginsLoc, Q.CodeEndsLoc))
+        return Callee->ParamOrNil(Index);
+  }
+  return nullptr;
+}
+
 // The writes through the address a parameter or a local copy of it holds,
 // worked out once per element for the whole run: each answer goes to the
 // run's cache, where the check workers share it. Within one question the
@@ -1184,9 +1257,15 @@ class TWriteThroughFacts {
     FStack.push_back(&Element);
     // A variable declared absolute on it (d: TInt64Array absolute Dig) is
     // written in its place, under a name whose references are its own.
-    const TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
-                            : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
-                                                       : TWriteThrough::No;
+    TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
+                      : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
+                                                 : TWriteThrough::No;
+    // A bare "inherited" hands the parameter on as it is.
+    if (W != TWriteThrough::Yes && Element.IsParameter())
+      if (const TPascalParameter* Up = InheritedParamOf(static_cast<const TPascalParameter&>(Element), Q)) {
+        const TWriteThrough Above = OfParam(*Up);
+        if (Above != TWriteThrough::No) W = Above;
+      }
     FStack.pop_back();
     // Open elements below this one's level are still being worked out.
     const bool Settled = W == TWriteThrough::Yes || FLowestOpen >= Level;
@@ -1266,6 +1345,12 @@ class TWriteThroughFacts {
         if (Copy == nullptr) return TWriteThrough::Yes;
         if (Copy == &Element) continue;
         if (Note(Of(*Copy, Q))) return TWriteThrough::Yes;
+        continue;
+      }
+      // Handed, or what it points at (FileRead(F, P^, N)), to a routine
+      // the run does not know: that may write it, and read it as well.
+      if (R.IsUnkP()) {
+        Result = TWriteThrough::Unknown;
         continue;
       }
       // Handed on, as it is or by its address, to a routine that may write

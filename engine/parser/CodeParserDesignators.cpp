@@ -382,10 +382,13 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
 void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
   TParserContext& C = *Context;
   if (S.Collect) FormatCallsOf(Globals()).AddToken(toCaret, nullptr);
+  const bool NamePending = DesignatorNamePending(S);
+  TAbsTypedElement* Typed = NamePending ? AsTyped(ResolveInDesignator(S, BeforeCaretFilter)) : nullptr;
+  // Once the name is known: the argument of a pending call is what the
+  // pointer points at.
   if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);
-  if (DesignatorNamePending(S)) {
-    if (TAbsTypedElement* Typed = AsTyped(ResolveInDesignator(S, BeforeCaretFilter)))
-      if (Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
+  if (NamePending) {
+    if (Typed != nullptr && Typed->BaseType != nullptr) C.PushSteeringType(Typed->BaseType, stkIdentifier);
   } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
     if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
   }

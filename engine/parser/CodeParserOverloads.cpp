@@ -86,8 +86,15 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   if (Param.ArgKind != oakDesignator || Param.Elements.empty()) return;
   // What an address or a function's result points to is a variable.
   Param.CallResult = false;
-  if (Indexed == nullptr) Param.Address = false;
-  if (Indexed == nullptr || Param.Designated != Indexed) return;
+  if (Indexed == nullptr) {
+    // Dereferenced: of the type the pointer points at, unknown for an
+    // untyped pointer.
+    if (!Param.Address && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
+      Param.ArgType = AsTyped(Param.ArgType->BaseType);
+    Param.Address = false;
+    return;
+  }
+  if (Param.Designated != Indexed) return;
   // An element of the array: the array's element type, when it is known.
   const TAbsTypedElement* Array = AsTyped(Indexed);
   if (Array == nullptr || !Array->IsArrayType()) return;
@@ -275,7 +282,9 @@ void TCodeParser::ReregisterOverloadArg(TAbsBaseElement* Element, int32_t RefInd
     if (Kind == TRefFlag::VarP && R.Has(TRefFlag::AlsoMemberAccess)) {
       R.Flags.Include(TRefFlag::InAssignLeftSide);
     } else if (Kind == TRefFlag::VarP) {
-      if (R.Has(TRefFlag::Read)) {
+      // What a pointer points at is passed (Get(P^)): the pointer is only
+      // read to reach it.
+      if (R.Has(TRefFlag::Read) && !R.Has(TRefFlag::Dereferenced)) {
         R.Flags.Exclude(TRefFlag::Read);
         R.Flags.Include(TRefFlag::Set);
       }

@@ -325,6 +325,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
 // AbsoluteClause = ABSOLUTE ( Address [ ":" Offset ] | Variable )
 void TCodeParser::ParseAbsoluteClause() {
   for (TAbsElement* E : Context->DeclaredConstants) E->SetDirective(drAbsolute);
+  TAbsElement* const Alias = Context->DeclaredConstants.size() == 1 ? Context->DeclaredConstants.front() : nullptr;
   Context->DeclaredConstants.clear();
   NextToken();
   if (Context->TokenKind == toInteger) {
@@ -336,7 +337,19 @@ void TCodeParser::ParseAbsoluteClause() {
   } else if (Context->TokenKind == toSymbol) {
     TAbsElement* Source =
         ParseDesignator(MakeIdKindFilter({ikClassField, ikParam, ikRecField, ikVar}), nullptr, false, -1, nullptr);
-    if (Source != nullptr) Source->SetAbsoluteSource(true);
+    if (Source != nullptr) {
+      Source->SetAbsoluteSource(true);
+      // The reference the clause makes names the variable declared in the
+      // source's place, whose references use the source's storage.
+      TAbsBaseElement* const Base = AsBase(Source);
+      if (Alias != nullptr && Base != nullptr && Base->RefCount() > 0) {
+        TRef R = Base->GetLastRef();
+        if (R.Tag4() == nullptr) {
+          R.SetTag4(Alias);
+          Base->ReplaceLastRef(R);
+        }
+      }
+    }
   } else {
     SyntaxError(seAbsoluteNotAddressOrName);
   }

@@ -492,9 +492,12 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
                                             : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
           // An address or a pointer is never a string: a string parameter
           // takes a PChar, but a Pointer or a PRecord only through a cast.
-          // What a pointer points to (P^.Name^) may be one.
+          // What a pointer points to (P^.Name^) may be one. An expression
+          // that starts with a pointer may be the distance of two
+          // (P - Start), a number.
           const bool PointerToString = (A->Address || (K == ktPointer && !A->Dereferenced)) && IsStringKind(PK);
-          const bool Assignable = Passable && ArrayMatch >= 0 && !PointerToString;
+          const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
+          const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerToString;
           if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
             if (C.DropGuarded(I)) {
               Dropped = true;

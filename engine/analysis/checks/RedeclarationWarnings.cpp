@@ -19,6 +19,7 @@
 #include "analysis/checks/WarningHelpers.h"
 #include "flow/CodeStructures.h"
 #include "flow/CompositeExpressions.h"
+#include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
@@ -256,7 +257,15 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
   // the parameter, and then that value is what the caller goes on with.
   const TAbsTypedElement* Typed = AsTyped(&Variable);
   const bool Unmanaged = Typed != nullptr && Typed->IsUnmanaged();
-  const auto mayKeepValue = [&](const TRef& R) { return Unmanaged && MayLeaveOutParamUnset(R.Tag3(), Context); };
+  // Cast to a managed parameter's type (RawUtf8(P)), an unmanaged variable
+  // is cleared as that type before the call: its value is released, and a
+  // value it was given (P := nil) is what makes that safe.
+  const auto mayKeepValue = [&](const TRef& R) {
+    const TPascalParameter* Param = R.Tag3();
+    return Unmanaged && (MayLeaveOutParamUnset(Param, Context) || (Param != nullptr && Param->IsManaged()));
+  };
+  const TCodeStructures* Structures = CodeStructuresOf(Context);
+  const TAbsBaseElement* Base = AsBase(&Variable);
   // A value set and then handed to an out parameter before any read or var
   // parameter takes the variable: one walk along each path, remembering
   // whether such a value waits for the next out or var argument. A read in
@@ -303,7 +312,12 @@ bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context)
       }
       if (SetAt < 0 && isValueSet(R)) SetAt = K;
     }
-    if (Found >= 0 && !(*L)[Found].IsImplicit() && !usedOnSomePath((*L)[SetAt].Loc)) {
+    // A call that raises before the out argument is set leaves the value
+    // given before to a finally or except part that reads it (P := nil; try
+    // Alloc(P, N); ... finally FreeMem(P) end).
+    if (Found >= 0 && !(*L)[Found].IsImplicit() && !usedOnSomePath((*L)[SetAt].Loc) &&
+        !(Structures != nullptr && Base != nullptr &&
+          HandlerMayReadValueBefore(*Base, (*L)[SetAt], (*L)[Found], *Structures))) {
       Context.Findings.Add((*L)[Found].Loc, const_cast<TAbsElement*>(&Variable));
       return true;
     }
