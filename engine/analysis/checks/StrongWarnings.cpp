@@ -367,7 +367,9 @@ bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Elem
 // not know its base type (the predefined PRawByteString of RawUtf8(P^)), an
 // untyped Pointer excepted. A value of an unseen type cast to a pointer
 // type reaches its data; in the pointer check (Mode not 0) every cast of
-// such a value goes unjudged.
+// such a value goes unjudged. So does, there, a cast of an object to a type
+// the run cannot see (TImage32(Sender) where the unit of TImage32 was not
+// found): nothing tells that it is no class as well.
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular: what it is read
@@ -380,8 +382,10 @@ bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int M
   }
   const bool Unseen = IsOfUnseenType(Element);
   if ((Unseen || Element.PasTypeKind == ktClass) && IsTypeParameterAround(Ref.Tag1(), Element)) return true;
-  if (!Unseen) return false;
   const TAbsTypedElement* Cast = AsTyped(BottomTypeOf(Ref.Tag1()));
+  if (Mode != 0 && Element.PasTypeKind == ktClass && (Cast == nullptr || Cast->PasTypeKind == ktUnknown))
+    return true;
+  if (!Unseen) return false;
   return Mode != 0 || (Cast != nullptr && Cast->IsPointerType());
 }
 
