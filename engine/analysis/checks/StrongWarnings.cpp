@@ -105,11 +105,24 @@ bool HasExitBefore(const TAnalysisGlobals& Globals, const TAbsSubprog& Routine, 
   return false;
 }
 
+// A virtual or dynamic method that names itself calls the method of the
+// object's class: where a descendant overrides it, the call goes to that
+// override (TCert.Save handing the binary form to the descendant's Save),
+// which is no recursion.
+bool IsDispatchedToOverride(const TAbsSubprog& Method) {
+  if (!Method.IsVirtualOrDynamic() && !Method.IsOverride()) return false;
+  if (Method.Globals == nullptr) return false;
+  const TIdList* List =
+      Method.Globals->SymbolLists.Get(Method.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+  return List != nullptr && HasOverridingMethod(&Method, *List);
+}
+
 bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, kSectionStwa, 3, AdmitsStwa3)) return false;
   const auto& Routine = static_cast<const TAbsSubprog&>(Element);
   if (Routine.IsOverload() || Routine.Calls.empty()) return false;
   if (std::find(Routine.Calls.begin(), Routine.Calls.end(), &Routine) == Routine.Calls.end()) return false;
+  if (IsDispatchedToOverride(Routine)) return false;
   const TRefList* Refs = Routine.Refs.get();
   if (Refs == nullptr) return false;
   // A function's own name on the right of an assignment is a call too.
