@@ -96,6 +96,25 @@ void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value) {
   if (From != nullptr) From->SetConvertedEnum();
 }
 
+void MarkForeignSignatureRecords(const TAbsSubprog& Routine) {
+  constexpr int kMaxSteps = 8;
+  for (const TPascalParameter* P : Routine.Params) {
+    const TAbsBaseElement* Type = P != nullptr ? P->PasType : nullptr;
+    for (int Step = 0; Type != nullptr && Step < kMaxSteps; ++Step) {
+      TAbsBaseElement* Bottom = Type->GetBottomType();
+      const TAbsTypedElement* Typed = Bottom != nullptr ? AsTyped(Bottom) : nullptr;
+      if (Typed == nullptr) break;
+      if (Typed->PasTypeKind == ktRecord) {
+        if (Bottom->IsType()) Bottom->SetFixedLayout();
+        break;
+      }
+      if (Typed->PasTypeKind != ktPointer && Typed->PasTypeKind != ktArrayStat && Typed->PasTypeKind != ktArrayDyn)
+        break;
+      Type = Typed->BaseType;
+    }
+  }
+}
+
 namespace {
 
 // Ord(E), Low(TEnum), High(E), Inc(E), Dec(E), or the type as an index
