@@ -53,6 +53,8 @@ void TWellKnownNames::Intern(TStringTable& Names, bool Lookup) {
       {&TWellKnownNames::TMemo, "tmemo"},
       {&TWellKnownNames::TWinControl, "twincontrol"},
       {&TWellKnownNames::TTabSheet, "ttabsheet"},
+      {&TWellKnownNames::TCustomForm, "tcustomform"},
+      {&TWellKnownNames::TCommonCustomForm, "tcommoncustomform"},
       {&TWellKnownNames::Name, "name"},
       {&TWellKnownNames::Index, "index"},
       {&TWellKnownNames::Create, "create"},

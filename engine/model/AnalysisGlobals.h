@@ -189,7 +189,7 @@ struct TWellKnownNames {
           TBevel = -1, TCheckBox = -1, TComboBox = -1, TCustomCombo = -1, TCustomComboBox = -1,
           TCustomEdit = -1, TCustomGroupBox = -1, TCustomLabel = -1, TCustomListBox = -1, TCustomMemo = -1,
           TEdit = -1, TGraphicControl = -1, TGroupBox = -1, TListBox = -1, TMemo = -1, TWinControl = -1,
-          TTabSheet = -1, Name = -1, Index = -1, Create = -1, Destroy = -1, Register = -1, Initialize = -1;
+          TTabSheet = -1, TCustomForm = -1, TCommonCustomForm = -1, Name = -1, Index = -1, Create = -1, Destroy = -1, Register = -1, Initialize = -1;
 
   // Appends every word (Append, no lookup) to a name table and keeps the atoms.
   void AppendTo(TStringTable& Names);

@@ -189,11 +189,12 @@ enum TElementFlag : uint8_t {
   efStandInType = 93,            // no printed name
   efConvertedEnum = 94,          // no printed name
   efExplicitOrdinal = 95,        // no printed name
+  efFixedLayout = 96,            // no printed name
 };
 
-inline constexpr int kMaxElementFlag = 95;
+inline constexpr int kMaxElementFlag = 96;
 
-// A set of element flags 0 to 95; flag n is bit n. Numbers outside 0 to 95
+// A set of element flags 0 to 96; flag n is bit n. Numbers outside 0 to 96
 // are ignored.
 //
 // The parsing thread is the only writer of an element's flags, but it marks
@@ -226,7 +227,7 @@ struct TElementFlags {
     else
       Exclude(F);
   }
-  // Clears flags First..Last (a flag group), then sets Flag (ignored above 95).
+  // Clears flags First..Last (a flag group), then sets Flag (ignored above 96).
   void SetInGroup(int First, int Last, int Flag) {
     for (int f = First; f <= Last; ++f) Exclude(f);
     Include(Flag);

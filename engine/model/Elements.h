@@ -309,6 +309,12 @@ class TAbsElement {
   // An enumeration value declared with its own number (Ok = 200).
   bool HasExplicitOrdinal() const { return HasFlag(efExplicitOrdinal); }
   void SetExplicitOrdinal() { SetFlag(efExplicitOrdinal, true); }
+  // A record type whose bytes the program hands on whole (its address
+  // taken, a value of it given to an untyped parameter or to a routine out
+  // of sight), or that a routine of a foreign calling convention takes:
+  // every field holds its place in that layout.
+  bool HasFixedLayout() const { return HasFlag(efFixedLayout); }
+  void SetFixedLayout() { SetFlag(efFixedLayout, true); }
   // A call of a member copied into a generic instance is a call as a
   // function of the generic's own member too.
   void SetCalledAsFunc(bool V);

@@ -96,6 +96,25 @@ void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value) {
   if (From != nullptr) From->SetConvertedEnum();
 }
 
+void MarkForeignSignatureRecords(const TAbsSubprog& Routine) {
+  constexpr int kMaxSteps = 8;
+  for (const TPascalParameter* P : Routine.Params) {
+    const TAbsBaseElement* Type = P != nullptr ? P->PasType : nullptr;
+    for (int Step = 0; Type != nullptr && Step < kMaxSteps; ++Step) {
+      TAbsBaseElement* Bottom = Type->GetBottomType();
+      const TAbsTypedElement* Typed = Bottom != nullptr ? AsTyped(Bottom) : nullptr;
+      if (Typed == nullptr) break;
+      if (Typed->PasTypeKind == ktRecord) {
+        if (Bottom->IsType()) Bottom->SetFixedLayout();
+        break;
+      }
+      if (Typed->PasTypeKind != ktPointer && Typed->PasTypeKind != ktArrayStat && Typed->PasTypeKind != ktArrayDyn)
+        break;
+      Type = Typed->BaseType;
+    }
+  }
+}
+
 namespace {
 
 // Ord(E), Low(TEnum), High(E), Inc(E), Dec(E), or the type as an index
@@ -110,6 +129,26 @@ void MarkCountedEnumeration(const TAbsBaseElement* Element, const TRefFlags& Fla
                         IsRoutineSlot(*g, Routine, rsHigh) || IsRoutineSlot(*g, Routine, rsInc) ||
                         IsRoutineSlot(*g, Routine, rsDec));
   if (Counted || (Element->IsType() && Flags.Has(TRefFlag::InBrackets))) Enum->SetConvertedEnum();
+}
+
+// A record value named whole whose bytes go where the run cannot follow its
+// fields: its address is taken (@R), or it is given to an untyped parameter
+// (Move, a stream's Read), to an external routine or to a routine the run
+// does not know (ReadFile of a unit without source). Its fields then keep
+// their places in a layout the program relies on.
+void MarkFixedLayoutRecord(const TAbsBaseElement* Element, const TRefFlags& Flags, const TAbsElement* Param,
+                           TCtxToken After) {
+  if (Element->IsType() || Element->IsSubprog() || Flags.Has(TRefFlag::AlsoMemberAccess)) return;
+  if (After == TCtxToken::ctDot || After == TCtxToken::ctCaret || After == TCtxToken::ctLeftBrack) return;
+  TAbsBaseElement* Record = Element->GetBottomType();
+  if (Record == nullptr || !Record->IsType() || TypeKindOf(Record) != ktRecord) return;
+  bool OutOfSight = Flags.Has(TRefFlag::AfterAt);
+  if (!OutOfSight && IsArgRefFlags(Flags)) {
+    const TPascalParameter* P = Param != nullptr && Param->IsParameter() ? static_cast<const TPascalParameter*>(Param)
+                                                                         : nullptr;
+    OutOfSight = P == nullptr || P->PasType == nullptr || (P->SubprogOwner != nullptr && P->SubprogOwner->IsExternal());
+  }
+  if (OutOfSight) Record->SetFixedLayout();
 }
 
 // The cast just closed, with the casts that close right after it, is the
@@ -296,6 +335,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       const bool PartPassed = cur == TCtxToken::ctDot || cur == TCtxToken::ctCaret || cur == TCtxToken::ctLeftBrack;
       if (Element->IsVariable() && !PartPassed) MarkCreatedOrFreedArgument(tag3, f);
     }
+    MarkFixedLayoutRecord(Element, f, tag3, cur);
     // Typecasts.
     if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
   }

@@ -21,5 +21,9 @@ TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element);
 // A cast to Type turns a value into or out of an enumeration (TEnum(N),
 // TEnumSet(Mask), Integer(E)): the enumeration's values keep their positions.
 void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value);
+// A routine of a foreign calling convention (cdecl, stdcall, safecall) or
+// an external one: the records its parameters take, directly or through a
+// pointer or an array, have the layout that code outside the program reads.
+void MarkForeignSignatureRecords(const TAbsSubprog& Routine);
 
 }  // namespace kiv

@@ -329,6 +329,17 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
   return -1;
 }
 
+int8_t TargetDependentSizeRule(const TAbsElement* Element) {
+  const TAbsBaseElement* base = Element != nullptr ? AsBase(Element) : nullptr;
+  const TAbsBaseElement* type = base != nullptr ? base->GetBottomType() : nullptr;
+  if (type == nullptr || type->Globals == nullptr) return -1;
+  const TPredefinedTypeRegister::TEntry* entry = type->Globals->PredefinedTypeRegister.Entry(type->NameId);
+  if (entry == nullptr || entry->Type != type) return -1;
+  const int8_t rule = entry->SizeRule;
+  return rule == static_cast<int8_t>(TBasicSize::Pointer) || rule == static_cast<int8_t>(TBasicSize::LongInt) ? rule
+                                                                                                            : -1;
+}
+
 int8_t BasicSizeRule(std::string_view LowerName) {
   const auto rule = BasicSizes().find(LowerName);
   return rule == BasicSizes().end() ? int8_t{-1} : static_cast<int8_t>(rule->second);

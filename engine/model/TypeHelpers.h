@@ -79,6 +79,11 @@ int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target);
 // The size rule of a basic type's lower-case name (kept with the type when it
 // is registered, so that sizes are answered by atom); -1 for other names.
 int8_t BasicSizeRule(std::string_view LowerName);
+// The size rule of the basic type an element's type comes down to when that
+// size follows the target (NativeInt, NativeUInt, Pointer and the strings
+// the size of a pointer; LongInt, LongWord 8 bytes on some 64-bit targets);
+// -1 for a type of fixed size or no basic type.
+int8_t TargetDependentSizeRule(const TAbsElement* Element);
 // The size of a basic type under a rule of BasicSizeRule.
 int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
 // ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set

@@ -104,6 +104,12 @@ bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
   return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();
 }
 
+bool HoldsRecordLayoutPlace(const TAbsBaseElement* Element) {
+  if (!Element->IsField()) return false;
+  const TAbsBaseElement* Record = Element->Owner;
+  return Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord && Record->HasFixedLayout();
+}
+
 namespace {
 
 bool IsReadOfFunction(const TAbsBaseElement* Accessor) {

@@ -36,6 +36,11 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element);
+// A field of a record whose bytes the program hands on whole (read from a
+// file, given to an external routine) or that a routine of a foreign calling
+// convention takes: removing it would move the fields after it and change
+// the record's size.
+bool HoldsRecordLayoutPlace(const TAbsBaseElement* Element);
 // Local identifier used only in nested routines: in one (Several false) or
 // in several of them (Several true).
 bool IsUsedOnlyInNestedSubprogs(const TAbsBaseElement* Element, bool Several);

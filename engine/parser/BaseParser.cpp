@@ -7,6 +7,7 @@
 #include "foundation/FixedStacks.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/ReferenceRecording.h"
 #include "parser/ParserContext.h"
 #include "source/ReservedWordTables.h"
 #include "source/Namespaces.h"
@@ -352,7 +353,10 @@ void TBaseCodeParser::CollectSameNameSubprogs(TAbsSubprog* Element, std::vector<
 void TBaseCodeParser::SetDirective(TAbsElement* Element, int Directive) {
   if (Element == nullptr || Directive < 0 || Directive > 63) return;
   Element->SetDirective(Directive);
-  if (Directive != kOverloadDirective || !Element->IsSubprog()) return;
+  if (!Element->IsSubprog()) return;
+  if (Directive == drCdecl || Directive == drStdcall || Directive == drSafecall || Directive == drExternal)
+    MarkForeignSignatureRecords(*static_cast<TAbsSubprog*>(Element));
+  if (Directive != kOverloadDirective) return;
   auto* Routine = static_cast<TAbsSubprog*>(Element);
   for (size_t I = DeclaredSubprogs.size(); I-- > 0;) {
     TAbsSubprog* Earlier = DeclaredSubprogs[I];

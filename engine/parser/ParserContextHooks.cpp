@@ -310,6 +310,16 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
     V->LastSetAs = AsBase(Element);
 }
 
+// Release frees the object only when it is a form (the class library's
+// TCustomForm.Release, which frees the form once its messages are done); on
+// a lock or a semaphore it lets go of the lock. An object of a type the run
+// does not know may be a form.
+bool ReleaseFrees(const TAbsBaseElement& Object, const TWellKnownNames& Names) {
+  if (Object.PasType == nullptr) return true;
+  const int32_t Forms[] = {Names.TForm, Names.TCustomForm, Names.TCommonCustomForm};
+  return OwnerChainHasNameId(Object.PasType, Forms, static_cast<int>(std::size(Forms)) - 1);
+}
+
 }  // namespace
 
 void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
@@ -317,13 +327,14 @@ void TParserContext::NoteCreateOrFree(const TWithStack& WithStack) {
     if (IsObjectTypedVariable(TargetElement) && CreatesTarget()) AsBase(TargetElement)->MarkLastRefCreated(nullptr, nullptr);
     return;
   }
-  if (!(SameTextAscii(IdentText, "Free") || SameTextAscii(IdentText, "Release")) ||
-      CodeRegion != crRoutineBody || InStatementKind(skInheritedCall))
+  const bool Release = SameTextAscii(IdentText, "Release");
+  if (!(Release || SameTextAscii(IdentText, "Free")) || CodeRegion != crRoutineBody ||
+      InStatementKind(skInheritedCall))
     return;
-  if (IsObjectTypedVariable(LastElement))
-    AsBase(LastElement)->MarkLastRefFreed();
-  else if (TAbsBaseElement* W = AsBase(WithStack.FirstObjectVariable()))
-    W->MarkLastRefFreed();
+  TAbsBaseElement* Object = IsObjectTypedVariable(LastElement) ? AsBase(LastElement)
+                                                               : AsBase(WithStack.FirstObjectVariable());
+  if (Object == nullptr || (Release && !ReleaseFrees(*Object, Parser->Globals().WellKnown))) return;
+  Object->MarkLastRefFreed();
 }
 
 void TParserContext::CloseFreeAndNilArgument() {

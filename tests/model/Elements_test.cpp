@@ -206,8 +206,8 @@ TEST(ElementFlags, GroupSettersKeepOneMemberAndIgnoreNumbersAbove95) {
 
   V->SetDirective(64);
   EXPECT_TRUE(V->Directives.Empty());
-  V->SetFlag(96, true);
-  EXPECT_FALSE(V->HasFlag(96));
+  V->SetFlag(97, true);
+  EXPECT_FALSE(V->HasFlag(97));
 }
 
 TEST(ElementFlags, ScopeTextsAndOverrideByTarget) {

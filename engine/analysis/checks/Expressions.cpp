@@ -580,11 +580,39 @@ bool IsFieldPath(const TExpression& E) {
   return true;
 }
 
+// The expression starts with a generic type and its type arguments, a
+// member of it following (TList<TItem>.Create, TComparer<T>.Default): in an
+// expression a name with arguments in chevrons and a dot after them can
+// only be a type, also one whose declaration the run has not read. What
+// follows is a constructor or a class member called on the type: a new
+// object, a new value each time.
+bool LeadsWithGenericType(const TExpression& E) {
+  if (E.RToks.size() < 4 || E.RToks[0] != etSymbol || E.RToks[1] != etLess) return false;
+  int Depth = 0;
+  for (size_t K = 1; K + 1 < E.RToks.size(); ++K) {
+    switch (E.RToks[K]) {
+      case etLess: ++Depth; break;
+      case etGreater:
+        if (--Depth == 0) return E.RToks[K + 1] == etDot;
+        break;
+      case etSymbol:
+      case etType:
+      case etKeyword:
+      case etComma:
+      case etDot: break;
+      default: return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool QualifiesForCommonSubexpression(const TExpression& E) {
   if (E.ContextKind != ecNone && E.ContextKind != ecAss && E.ContextKind != ecIfCond) return false;
-  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName() || IsFieldPath(E)) return false;
+  if (E.RawCount() <= 2 || E.RToks.back() == etCaret || E.IsPlainName() || IsFieldPath(E) ||
+      LeadsWithGenericType(E))
+    return false;
   if ((E.RToks[0] == etPlus || E.RToks[0] == etMinus) && E.RToks[1] == etSymbol) return false;
   if (E.RToks[0] == etAddressOf || E.RToks[0] == etComma) return false;
   // A comma outside any parentheses makes a list, not one value: the

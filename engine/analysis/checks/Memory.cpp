@@ -186,21 +186,30 @@ const TTryStructure* TryHolding(const TRef& Ref, const TCodeStructures& Structur
   return T;
 }
 
-// The variable is assigned before the try statement, by its last assignment
-// there, to nil or to a value it holds (a function's result): a creation
-// inside the try that fails leaves that value for the finally to free.
-bool IsSetBeforeTry(const TRefList& Refs, const TTryStructure& T) {
+// The variable is assigned before the creation, by its last assignment
+// before the try statement or in the statements the try guards directly
+// (not under a condition or in a loop there), to nil or to a value it holds
+// (a function's result): a creation inside the try that fails leaves that
+// value for the finally to free.
+bool IsSetBeforeCreation(const TRefList& Refs, const TTryStructure& T, const TRef& Create,
+                         const TCodeStructures& Structures) {
   const TRef* Last = nullptr;
-  for (int32_t I = 0; I < Refs.Count(); ++I)
-    if (const TRef& R = Refs[I];
-        R.Has(TRefFlag::Set) && R.Loc.ModIdx == T.StartLoc.ModIdx &&
-        (R.Loc.Position < T.StartLoc.Position || T.PrecedesKeyword(R.Loc, R.StatSeqNo)) &&
-        (Last == nullptr || Last->Loc.Position <= R.Loc.Position))
-      Last = &R;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!R.Has(TRefFlag::Set) || R.Loc.ModIdx != T.StartLoc.ModIdx) continue;
+    const bool BeforeTry = R.Loc.Position < T.StartLoc.Position || T.PrecedesKeyword(R.Loc, R.StatSeqNo);
+    const bool GuardedFirst = !BeforeTry && R.Loc.Position < Create.Loc.Position && !T.InFinallyPart(R.Loc) &&
+                              FindInnermostStructureAt(R.Loc, Structures) == &T;
+    if ((BeforeTry || GuardedFirst) && (Last == nullptr || Last->Loc.Position <= R.Loc.Position)) Last = &R;
+  }
   return Last != nullptr && !Last->Has(TRefFlag::Created);
 }
 
+// Only a local holds garbage until its first assignment: a global variable or
+// a field starts as nil, so a failed creation leaves the finally nil or the
+// object held before.
 bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Context) {
+  if (!IsLocalIdentifier(Element)) return false;
   const TRefList* Refs = RefsOf(Element);
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   if (Refs == nullptr || Refs->Count() == 0 || Structures == nullptr) return false;
@@ -210,7 +219,7 @@ bool IsCreatedInsideTryFinally(const TAbsElement& Element, TCheckContext& Contex
     const TTryStructure* T = TryHolding(Create, *Structures);
     // The protected part: inside the statement, before its finally part.
     if (T == nullptr || T->ExceptLine != -1 || !StructureContains(T, Create.Loc) || T->InFinallyPart(Create.Loc) ||
-        IsSetBeforeTry(*Refs, *T))
+        IsSetBeforeCreation(*Refs, *T, Create, *Structures))
       continue;
     for (int32_t B = 0; B < Refs->Count(); ++B) {
       const TRef& Free = (*Refs)[B];

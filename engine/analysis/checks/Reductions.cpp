@@ -120,7 +120,8 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
       if (generic->Members.FindMember(Element->NameId, member) && member != nullptr && member->IsUsed()) return false;
     }
   }
-  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element) || RedeclaresUsedProperty(*Element))
+  if (IsExemptFromUnused(Element) || HoldsEnumerationPosition(Element) || HoldsRecordLayoutPlace(Element) ||
+      RedeclaresUsedProperty(*Element))
     return false;
 
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {

@@ -336,7 +336,15 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     // (TThingClass(C).Create).
     const bool SameKind = Kind == E->PasTypeKind && Kind != ktUnknown && Kind != ktClass && Kind != ktClassRef &&
                           Kind != ktInterface && !IsKindOfDistinctTypes(Kind);
-    if (!SameType && (!SameKind || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R))) continue;
+    // Between a type whose size follows the target and one of fixed size (or
+    // one that follows it by another rule) the cast gives the value one
+    // width on every target: Int64(P) with P a NativeInt widens it where
+    // pointers have 4 bytes, Integer(P) narrows it where they have 8.
+    const bool FixesWidth =
+        !CastsPart && IsIntegerKind(Kind) && TargetDependentSizeRule(E) != TargetDependentSizeRule(Cast);
+    if (!SameType &&
+        (!SameKind || FixesWidth || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R)))
+      continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;
   }

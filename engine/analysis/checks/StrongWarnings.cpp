@@ -105,11 +105,24 @@ bool HasExitBefore(const TAnalysisGlobals& Globals, const TAbsSubprog& Routine, 
   return false;
 }
 
+// A virtual or dynamic method that names itself calls the method of the
+// object's class: where a descendant overrides it, the call goes to that
+// override (TCert.Save handing the binary form to the descendant's Save),
+// which is no recursion.
+bool IsDispatchedToOverride(const TAbsSubprog& Method) {
+  if (!Method.IsVirtualOrDynamic() && !Method.IsOverride()) return false;
+  if (Method.Globals == nullptr) return false;
+  const TIdList* List =
+      Method.Globals->SymbolLists.Get(Method.IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+  return List != nullptr && HasOverridingMethod(&Method, *List);
+}
+
 bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Context) {
   if (!ElementQualifiesForCheck(&Element, kSectionStwa, 3, AdmitsStwa3)) return false;
   const auto& Routine = static_cast<const TAbsSubprog&>(Element);
   if (Routine.IsOverload() || Routine.Calls.empty()) return false;
   if (std::find(Routine.Calls.begin(), Routine.Calls.end(), &Routine) == Routine.Calls.end()) return false;
+  if (IsDispatchedToOverride(Routine)) return false;
   const TRefList* Refs = Routine.Refs.get();
   if (Refs == nullptr) return false;
   // A function's own name on the right of an assignment is a call too.
@@ -367,7 +380,9 @@ bool IsTypeParameterAround(const TAbsElement* Type, const TAbsTypedElement& Elem
 // not know its base type (the predefined PRawByteString of RawUtf8(P^)), an
 // untyped Pointer excepted. A value of an unseen type cast to a pointer
 // type reaches its data; in the pointer check (Mode not 0) every cast of
-// such a value goes unjudged.
+// such a value goes unjudged. So does, there, a cast of an object to a type
+// the run cannot see (TImage32(Sender) where the unit of TImage32 was not
+// found): nothing tells that it is no class as well.
 bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int Mode) {
   if (Ref.IsDereferenced()) {
     // An untyped Pointer points to nothing in particular: what it is read
@@ -380,8 +395,10 @@ bool IsCastOfUnseenTypes(const TAbsTypedElement& Element, const TRef& Ref, int M
   }
   const bool Unseen = IsOfUnseenType(Element);
   if ((Unseen || Element.PasTypeKind == ktClass) && IsTypeParameterAround(Ref.Tag1(), Element)) return true;
-  if (!Unseen) return false;
   const TAbsTypedElement* Cast = AsTyped(BottomTypeOf(Ref.Tag1()));
+  if (Mode != 0 && Element.PasTypeKind == ktClass && (Cast == nullptr || Cast->PasTypeKind == ktUnknown))
+    return true;
+  if (!Unseen) return false;
   return Mode != 0 || (Cast != nullptr && Cast->IsPointerType());
 }
 
