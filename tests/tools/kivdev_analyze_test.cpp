@@ -496,4 +496,35 @@ TEST(KivdevAnalyze, SigintCancelsTheRun) {
   std::filesystem::remove_all(LogRoot);
 }
 
+// A check that raises (the engine built with checks made to fail): the run
+// ends as failed, its output names the check and the reason before the
+// failed run's "#", kivdev says so on standard error and exits 1, on one
+// thread and on many.
+TEST(KivdevAnalyze, AFailedCheckFailsTheRunAndIsNamed) {
+  const struct {
+    const char* File;
+    const char* Failure;
+  } Cases[] = {
+      {"Broken.dpr", "Check WARN5 failed: made to fail on Broken"},
+      {"broken_walk.dpr", "Check WARN27 failed: made to fail in its walk"},
+  };
+  for (const auto& C : Cases)
+    for (const char* Threads : {"1", "4"}) {
+      ::setenv("KIV_THREADS", Threads, 1);
+      const kivtest::TKivdevRun Run = kivtest::RunKivdevApart(
+          {"analyze", "--library", KIV_FAILING_CHECK_ENGINE, std::string(KIV_FIXTURES) + "/failing-check/" + C.File});
+      ::unsetenv("KIV_THREADS");
+      const std::string Where = std::string(C.File) + ", " + Threads + " threads";
+      EXPECT_EQ(Run.ExitCode, 1) << Where;
+      ASSERT_GE(Run.Lines.size(), 2u) << Where;
+      EXPECT_EQ(Run.Lines[Run.Lines.size() - 2], C.Failure) << Where;
+      EXPECT_EQ(Run.Lines.back(), "#") << Where;
+      EXPECT_FALSE(Run.Has("Analysis completed")) << Where;
+      EXPECT_EQ(Run.Errors,
+                std::vector<std::string>{std::string("kivdev analyze: the run failed, its findings are not whole: ") +
+                                         C.Failure})
+          << Where;
+    }
+}
+
 }  // namespace
