@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "LongRuns.h"
 #include "analysis/VoxcoreOptions.h"
 #include "platform/Paths.h"
 #include "tools/KivdevRun.h"
@@ -525,6 +529,85 @@ TEST(KivdevAnalyze, AFailedCheckFailsTheRunAndIsNamed) {
                                          C.Failure})
           << Where;
     }
+}
+
+// Ctrl-C in a long run of the real engine, inside one large module's parse
+// (no line for seconds) and inside the common-subexpression analysis (tens
+// of seconds uncancelled): kivdev ends within a few seconds, as a stopped
+// run (the cancel line last, exit 1), every line before it whole, and the
+// registry file it made for --search is gone.
+TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
+  using namespace std::chrono_literals;
+  const std::filesystem::path Root =
+      std::filesystem::temp_directory_path() / ("kiv_sigint_long_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(Root);
+  const std::string Shorter = kivtest::WriteLongProject(Root / "shorter", 5000);
+  const std::string Larger = kivtest::WriteLongProject(Root / "larger", 60000);
+  // The child's temporary folder, empty again once it has ended.
+  const std::filesystem::path Temp = Root / "tmp";
+  std::filesystem::create_directories(Temp);
+  const struct {
+    const std::string& Main;
+    const char* Line;  // SIGINT comes Delay after the first line that starts so
+    std::chrono::milliseconds Delay;
+  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Shorter, "Analyzing expressions", 1000ms}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    const std::string Program = kivtest::KivdevPath();
+    const std::string Search = (Root / "shorter").string();
+    std::vector<std::string> Args = {Program, "analyze", "--search", Search, C.Main};
+    std::vector<char*> Argv;
+    for (std::string& A : Args) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    std::vector<std::string> Env = {"TMPDIR=" + Temp.string(), "XDG_CONFIG_HOME=" + (Root / "config").string()};
+    for (char** E = environ; *E != nullptr; ++E)
+      if (!std::string_view(*E).starts_with("TMPDIR=") && !std::string_view(*E).starts_with("XDG_CONFIG_HOME="))
+        Env.emplace_back(*E);
+    std::vector<char*> Envp;
+    for (std::string& E : Env) Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    int Pipe[2];
+    ASSERT_EQ(pipe(Pipe), 0);
+    posix_spawn_file_actions_t Actions;
+    posix_spawn_file_actions_init(&Actions);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+    pid_t Pid = 0;
+    ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data()), 0);
+    posix_spawn_file_actions_destroy(&Actions);
+    close(Pipe[1]);
+    std::atomic<bool> Seen{false};
+    std::chrono::steady_clock::time_point InterruptedAt{};
+    std::thread Interrupter([&] {
+      while (!Seen.load()) std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(C.Delay);
+      InterruptedAt = std::chrono::steady_clock::now();
+      kill(Pid, SIGINT);
+    });
+    std::string Output;
+    char Buffer[65536];
+    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+      Output.append(Buffer, static_cast<size_t>(N));
+      if (!Seen.load() && Output.find(std::string("\n") + C.Line) != std::string::npos) Seen.store(true);
+    }
+    close(Pipe[0]);
+    int Status = 0;
+    const pid_t Waited = waitpid(Pid, &Status, 0);
+    const auto EndedAt = std::chrono::steady_clock::now();
+    Seen.store(true);  // a run that ended before the line frees the thread
+    Interrupter.join();
+    ASSERT_EQ(Waited, Pid);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 1);
+    EXPECT_LT(EndedAt - InterruptedAt, 3s);
+    const std::string Last = "\n@0;;;;Cancelled by user;0;0\n";
+    ASSERT_GE(Output.size(), Last.size());
+    EXPECT_EQ(Output.substr(Output.size() - Last.size()), Last);
+    EXPECT_EQ(Output.find("Analysis completed"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(Temp));
+  }
+  std::filesystem::remove_all(Root);
 }
 
 }  // namespace
