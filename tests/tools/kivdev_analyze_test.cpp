@@ -452,6 +452,24 @@ TEST(KivdevAnalyze, TheSameFindingsOnOneThreadOrMany) {
   EXPECT_EQ(Lines("3"), One);
 }
 
+// Starts Program with its standard output on a pipe; the pipe's reading
+// end, -1 when it could not start.
+int SpawnReadingOutput(const std::string& Program, char* const* Argv, char* const* Envp, pid_t& Pid) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return -1;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  const int Started = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv, Envp);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+  if (Started == 0) return Pipe[0];
+  close(Pipe[0]);
+  return -1;
+}
+
 // Ctrl-C while the engine runs: the run is cancelled, the engine's cancel
 // line comes last, and kivdev says the run did not complete.
 TEST(KivdevAnalyze, SigintCancelsTheRun) {
@@ -465,21 +483,13 @@ TEST(KivdevAnalyze, SigintCancelsTheRun) {
       std::filesystem::temp_directory_path() / ("kiv_sigint_" + std::to_string(::getpid()));
   std::filesystem::create_directories(LogRoot);
   ::setenv("XDG_CONFIG_HOME", LogRoot.c_str(), 1);
-  int Pipe[2];
-  ASSERT_EQ(pipe(Pipe), 0);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
   pid_t Pid = 0;
-  ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Pipe[1]);
+  const int Reading = SpawnReadingOutput(Program, Argv.data(), environ, Pid);
+  ASSERT_GE(Reading, 0);
   std::string Output;
   char Buffer[4096];
   bool Interrupted = false;
-  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+  for (ssize_t N; (N = read(Reading, Buffer, sizeof Buffer)) > 0;) {
     Output.append(Buffer, static_cast<size_t>(N));
     // The first line shows the handler is in place and the run going.
     if (!Interrupted && Output.find("tick\n") != std::string::npos) {
@@ -487,7 +497,7 @@ TEST(KivdevAnalyze, SigintCancelsTheRun) {
       Interrupted = true;
     }
   }
-  close(Pipe[0]);
+  close(Reading);
   int Status = 0;
   ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
   ASSERT_TRUE(WIFEXITED(Status));
@@ -566,17 +576,9 @@ TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
     std::vector<char*> Envp;
     for (std::string& E : Env) Envp.push_back(E.data());
     Envp.push_back(nullptr);
-    int Pipe[2];
-    ASSERT_EQ(pipe(Pipe), 0);
-    posix_spawn_file_actions_t Actions;
-    posix_spawn_file_actions_init(&Actions);
-    posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
     pid_t Pid = 0;
-    ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), Envp.data()), 0);
-    posix_spawn_file_actions_destroy(&Actions);
-    close(Pipe[1]);
+    const int Reading = SpawnReadingOutput(Program, Argv.data(), Envp.data(), Pid);
+    ASSERT_GE(Reading, 0);
     std::atomic<bool> Seen{false};
     std::chrono::steady_clock::time_point InterruptedAt{};
     std::thread Interrupter([&] {
@@ -587,11 +589,11 @@ TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
     });
     std::string Output;
     char Buffer[65536];
-    for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+    for (ssize_t N; (N = read(Reading, Buffer, sizeof Buffer)) > 0;) {
       Output.append(Buffer, static_cast<size_t>(N));
       if (!Seen.load() && Output.find(std::string("\n") + C.Line) != std::string::npos) Seen.store(true);
     }
-    close(Pipe[0]);
+    close(Reading);
     int Status = 0;
     const pid_t Waited = waitpid(Pid, &Status, 0);
     const auto EndedAt = std::chrono::steady_clock::now();
