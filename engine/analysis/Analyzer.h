@@ -60,12 +60,6 @@ class TMessageSink {
   virtual void PostFinding(const TFinding& Finding) { Post(FindingLine(Finding)); }
 };
 
-// The stop of a run after Cancel; its message is "Cancelled by user".
-class ECancelled : public EKivError {
- public:
-  ECancelled() : EKivError("Cancelled by user") {}
-};
-
 // Several errors of parallel work, kept in the order they were raised.
 class EAggregateException : public EKivError {
  public:

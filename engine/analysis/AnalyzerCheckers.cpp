@@ -237,7 +237,7 @@ void TDelphiProjectAnalyzer::CheckElements(const TIdList& List, int32_t First, i
     if (Element == nullptr) continue;
     if (!FModuleFilter.empty() && !InFilterModule(Modules, Element->GetModIdx(), FilterModules)) continue;
     for (const TCheck* Check : Checks)
-      if (BlockEnabled(*Check)) RunElementCheck(*Element, *Check, Context);
+      if (BlockEnabled(*Check)) RunNamedCheck(Check->Id.Code, [&] { RunElementCheck(*Element, *Check, Context); });
   }
 }
 
@@ -290,7 +290,7 @@ void TDelphiProjectAnalyzer::CheckElementsAndStructures(const std::vector<const 
         if (Stretch.Walk != nullptr) {
           Findings.Clear();
           Context.Needs = Stretch.Walk->Needs;
-          Stretch.Walk->Walk(Context, *Stretch.Walk);
+          RunNamedCheck(Stretch.Walk->Id.Code, [&] { Stretch.Walk->Walk(Context, *Stretch.Walk); });
         } else {
           CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
         }
@@ -361,7 +361,8 @@ void TDelphiProjectAnalyzer::CheckFormObjects() {
     const TAbsElement* Object = (*Objects)[Index];
     if (Object == nullptr) continue;
     if (!FModuleFilter.empty() && !InFilterModule(Modules, Object->GetModIdx(), FilterModules)) continue;
-    for (const TCheck* Check : Checks) RunElementCheck(*Object, *Check, Context);
+    for (const TCheck* Check : Checks)
+      RunNamedCheck(Check->Id.Code, [&] { RunElementCheck(*Object, *Check, Context); });
   }
 }
 
@@ -380,12 +381,13 @@ void TDelphiProjectAnalyzer::RunCollectedChecks(TChecker Checker) {
   TCheckContext Context{*this, *FGlobals, Findings};
   for (const TCheck* Check : Checks) {
     if (!CheckEnabled(*Check)) continue;
+    FGlobals->Callbacks.PollCancel();
     if (Check->OverDuplicateLines) {
       if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
     } else if (Check->Walk != nullptr) {
       Findings.Clear();
       Context.Needs = Check->Needs;
-      Check->Walk(Context, *Check);
+      RunNamedCheck(Check->Id.Code, [&] { Check->Walk(Context, *Check); });
     }
   }
 }

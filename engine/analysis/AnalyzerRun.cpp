@@ -55,6 +55,8 @@ void TDelphiProjectAnalyzer::DoRun(const TAnalyzerRunArgs& Args) {
       /*LineCount=*/nullptr, /*ARunExprAnalysis=*/true,
       std::make_unique<TAllSourceObjects>());
   FGlobals = &FCodeHandler->Globals();
+  // Every phase of the run looks at the run's own flag.
+  FGlobals->Callbacks.Cancel = &FCancelled;
 
   TParserOptions ParserOptions;
   CreateSwitchList(ParserOptions);

@@ -44,7 +44,8 @@ void ProcessExpressions(TAnalysisGlobals& Globals, int Workers, const std::atomi
   Steps.Reportable = [](const TBaseExpression& E) { return IsReportable(E); };
   Steps.CommonSubexpressions = AnalyzeCommonSubexpressions;
   Steps.CommonSubexpressionsOption = kRedu20.Bit;
-  Steps.Cancel = Cancel;
+  // The run's own flag unless the caller gives one.
+  Steps.Cancel = Cancel != nullptr ? Cancel : Globals.Callbacks.Cancel;
   Manager->ProcessAll(Steps, Workers);
 }
 

@@ -19,6 +19,8 @@ void TCodeHandler::PostProcess() {
     for (int32_t I = 0; I < Modules.Count(); ++I) Modules.Module(I).ReleaseParser();
   }
   if (FExprOptions != 0 && FRunExprAnalysis) ProcessExpressions(*FGlobals);
+  // The pass ends quietly on a cancel: the run stops here.
+  FGlobals->Callbacks.PollCancel();
 }
 
 }  // namespace kiv

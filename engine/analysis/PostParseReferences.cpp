@@ -490,27 +490,47 @@ void RunModelPasses(TPostParseScope& Scope) {
   G.Settings.UnitAliasTargets.reset();
   G.IncludeFileCache.reset();
 
+  // Each pass walks the whole model: the run's cancel is looked at before each.
+  const TRunCallbacks& Run = G.Callbacks;
+  Run.PollCancel();
   PropagateDispatchedRefs(G);
+  Run.PollCancel();
   MarkDispatchedRedeclarationsUsed(G);
+  Run.PollCancel();
   PropagateInternalCallsToOverrides(G);
+  Run.PollCancel();
   FilterBadCaseElements(G);
+  Run.PollCancel();
   MarkThreadExecuteUsed(G);
+  Run.PollCancel();
   MarkVirtualOverridesUsed(G);
+  Run.PollCancel();
   FilterAmbiguousUnitRefs(G);
   Scope.NameDictionary.Clear();
-  for (const TSymbolList L : PrunedSymbolLists()) PruneSymbolList(Scope, L);
+  for (const TSymbolList L : PrunedSymbolLists()) {
+    Run.PollCancel();
+    PruneSymbolList(Scope, L);
+  }
+  Run.PollCancel();
   PruneInterfaceMethodParams(G);
+  Run.PollCancel();
   PropagateMemberRefsToOwners(G);
+  Run.PollCancel();
   OrderAssignmentRefs(G);
+  Run.PollCancel();
   InternGenericTypeNames(G);
   for (const TSymbolList L :
-       {slProcedures, slFunctions, slMethodFunctions, slMethodProcedures, slConstructors, slDestructors, slOperators})
+       {slProcedures, slFunctions, slMethodFunctions, slMethodProcedures, slConstructors, slDestructors, slOperators}) {
+    Run.PollCancel();
     PruneGenericInstances(G, L);
+  }
+  Run.PollCancel();
   if (TCodeStructures* Structures = RunCodeStructures(G)) {
     FilterLocLists(G, *Structures);
     FilterStructureLists(G, *Structures);
     IndexCodeStructures(*Structures);
   }
+  Run.PollCancel();
   FixDuplicateLines(G);
 }
 

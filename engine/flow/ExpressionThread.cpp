@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "flow/ExpressionStore.h"
+#include "flow/Blocks.h"
 #include "flow/ExpressionValues.h"
+#include "foundation/EngineErrors.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ParserServices.h"
@@ -20,6 +22,23 @@
 namespace kiv {
 
 namespace {
+
+// Step on the expression at Index. What it raises ends the run: the run's
+// cancel and a check's named failure as they are, anything else as the
+// failure of the expression's Phase ("evaluation", "check") at its place.
+void RunExpressionStep(const TExprStep& Step, TBaseExpression& E, int32_t Index, std::string_view Phase) {
+  try {
+    Step(E, Index);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const ECheckFailed&) {
+    throw;
+  } catch (const std::exception& Error) {
+    const ISourceModules* Modules = E.Globals != nullptr ? E.Globals->Modules : nullptr;
+    const std::string Where = Modules != nullptr && IsLocDefined(E.Loc) ? " at " + Modules->LocToText(E.Loc) : "";
+    throw EKivError("Expression " + std::string(Phase) + " failed" + Where + ": " + Error.what());
+  }
+}
 
 // The idle wait of the background thread once it has caught up.
 constexpr std::chrono::milliseconds kIdleWait{200};
@@ -99,7 +118,7 @@ void TExprThread::Execute() {
                      [&] { return FTerminated || FParseDone || FManager.ExpressionCount() > Count; });
     }
   } catch (...) {
-    // A progress line raised (the run's cancel): Finish passes it on.
+    // A step failed: Finish passes it on.
     FFailure = std::current_exception();
   }
 }
@@ -114,11 +133,8 @@ void TExprThread::Sweep(int32_t& Next, int32_t Settled) {
     const int32_t I = Next;
     TBaseExpression* E = List[I];
     if (E->ContextKind == ecConDec && IsCompositeExpression(E) && !E->HasFlag(efDone)) {
-      try {
-        FStep(*E, I);
-      } catch (...) {
-        // One declaration that cannot be evaluated leaves the others alone.
-      }
+      // A step that raises ends the thread: Finish raises it again.
+      RunExpressionStep(FStep, *E, I, "evaluation");
     } else if (E->ContextKind == ecParam && I > 0) {
       // The mark ends on the last argument recorded for a call.
       if (E->ParamIndex == 0) {
@@ -421,13 +437,9 @@ class TExprPass {
       TBaseExpression* E = List[I];
       // Another part recorded within this one's range is its own group's.
       if (E->Loc.ModIdx != Group.ModIdx || FParts.InInterface(E->Loc) != Group.Interface) continue;
-      if (Step && !E->HasFlag(efDone) && Reportable(*E) && !(Evaluating && E->HasFlag(efEvaluated))) {
-        try {
-          Step(*E, I);
-        } catch (...) {
-          // The expression keeps the state it reached; the others go on.
-        }
-      }
+      // A step that raises ends the pass (Work passes it on).
+      if (Step && !E->HasFlag(efDone) && Reportable(*E) && !(Evaluating && E->HasFlag(efEvaluated)))
+        RunExpressionStep(Step, *E, I, Evaluating ? "evaluation" : "check");
       const int32_t Count = Done.fetch_add(1) + 1;
       if (FStep > 0 && Count % FStep == 0) {
         if (Reporting) {

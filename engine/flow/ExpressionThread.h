@@ -41,10 +41,11 @@
 //   number of workers. "Processing constant expression n/total" lines come
 //   from Finish, on the run's thread, for the constant declarations at every
 //   hundredth index.
-// - A progress line may raise (the run's cancel), or a cancel flag may be
-//   raised. The pass then stops handing out work, every worker ends after
-//   its current expression and is joined; the line's exception reaches the
-//   caller of ProcessAll, a raised flag makes it return.
+// - A progress line or a step may raise (the run's cancel, a failed check),
+//   or a cancel flag may be raised. The pass then stops handing out work,
+//   every worker ends after its current expression and is joined; the first
+//   exception reaches the caller of ProcessAll, a raised flag makes it
+//   return.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -73,7 +74,8 @@ using TExprStepMaker = std::function<TExprStep()>;
 class TExprThread {
  public:
   // Step evaluates one constant declaration (a composite expression of
-  // context ecConDec not yet done); exceptions it raises are ignored.
+  // context ecConDec not yet done); an exception it raises ends the thread
+  // and is raised again by Finish.
   TExprThread(TExprManager& AManager, TExprStep AStep);
   ~TExprThread();
   TExprThread(const TExprThread&) = delete;
@@ -133,8 +135,8 @@ struct TExprPassSteps {
 // The analysis pass itself is TExprManager::ProcessAll, with BuildGroups
 // (every module's interface part, in module order, then every
 // implementation part; the part of an entry is told by the implementation
-// position of its module) and SendProgress. An exception of one step is
-// ignored; one of a progress line ends the pass and is raised again by
-// ProcessAll.
+// position of its module) and SendProgress. An exception of a step (a
+// failed check, named, or a failed evaluation, with the expression's place)
+// or of a progress line ends the pass and is raised again by ProcessAll.
 
 }  // namespace kiv

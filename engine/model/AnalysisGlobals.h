@@ -67,6 +67,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/EngineErrors.h"
 #include "foundation/StringLists.h"
 #include "foundation/CompilerTargets.h"
 #include "foundation/StringTable.h"
@@ -302,6 +303,14 @@ struct TRunCallbacks {
   TMessageHook OnMessage;
   void* MessageUserData = nullptr;
   TProgressHook OnProgress;
+  // The run's cancel flag (nil: a run nobody cancels), raised from any
+  // thread. Every phase that can take long looks at it: PollCancel is one
+  // relaxed load, so loops call it per item, and per so many tokens.
+  const std::atomic<bool>* Cancel = nullptr;
+  bool CancelRaised() const { return Cancel != nullptr && Cancel->load(std::memory_order_relaxed); }
+  void PollCancel() const {
+    if (CancelRaised()) throw ECancelled();
+  }
 };
 
 // The parser's own working state: used by the writer only, reached through

@@ -119,6 +119,8 @@ void TAbstractParser::NextToken() {
   // Comments carry nothing the grammar reads.
   do {
     StatementBuf->NextToken(Kind, KeywordId, Text, Line);
+    // A look at the run's cancel every so many tokens, comments counted.
+    if ((++FTokensToPoll & kTokensPerCancelPoll) == 0) FGlobals->Callbacks.PollCancel();
   } while (Kind == toComment || Kind == toSlashComment);
   ++TokenCount;
   C.FPrevText.swap(C.FText);

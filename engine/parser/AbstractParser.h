@@ -137,6 +137,10 @@ class TAbstractParser {
   const TKeywords* FKeywords;
   TCompilerTarget FTarget;
   std::string FLowerText;  // InternWord's lower-cased text, reused
+  // The tokens read since the last look at the run's cancel (a mask: every
+  // 1024th token looks).
+  static constexpr uint32_t kTokensPerCancelPoll = 1023;
+  uint32_t FTokensToPoll = 0;
 };
 
 }  // namespace kiv

@@ -910,6 +910,7 @@ void TCodeLines::PreScan() {
   Scan.MarkerTrims = !Scan.Marker.empty() && static_cast<unsigned char>(Scan.Marker[0]) <= 0x20;
 
   for (Scan.I = 0; Scan.I < Count(); ++Scan.I) {
+    if (G != nullptr && (Scan.I & 1023) == 0) G->Callbacks.PollCancel();
     Scan.P = 0;
     Scan.Gap = 0;
     Scan.LineEnded = false;

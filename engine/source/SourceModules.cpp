@@ -185,7 +185,7 @@ const TTokenStream& TSourceModule::Tokens() {
     TAnsiTokenizer& Tokenizer = FModules->Tokenizer();
     Tokenizer.SourceName = ModuleName;  // named in its "Line too long" message
     Tokenizer.SetSource(ParserText());
-    Stream->Record(Tokenizer);
+    Stream->Record(Tokenizer, Globals().Callbacks.Cancel);
     Tokenizer.SetSource(std::string_view());
     FTokens = std::move(Stream);
   }

@@ -56,7 +56,7 @@ void TTokenStream::Clear() {
   FErrorAt = -1;
 }
 
-void TTokenStream::Record(TAnsiTokenizer& Tokenizer) {
+void TTokenStream::Record(TAnsiTokenizer& Tokenizer, const std::atomic<bool>* Cancel) {
   Clear();
   TToken Kind = toNone;
   uint8_t KeywordId = 0;
@@ -73,6 +73,8 @@ void TTokenStream::Record(TAnsiTokenizer& Tokenizer) {
       FColumns.push_back(Tokenizer.TokenColumn());
       FSpans.push_back(TTextSpan{static_cast<uint32_t>(FTexts.size()), static_cast<uint32_t>(Text.size())});
       FTexts.append(Text);
+      if (Cancel != nullptr && (FKinds.size() & 4095) == 0 && Cancel->load(std::memory_order_relaxed))
+        throw ECancelled();
     } while (Kind != toEndOfFile);
   } catch (const EOwnHandledError& E) {
     // The tokenizer is left at the end of its input: the end token it gives

@@ -20,6 +20,7 @@
 // the window after next is filled.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,7 +72,9 @@ class TTokenStream {
  public:
   // Reads the tokenizer's source to its end. A tokenizer error (a line too
   // long) ends the recording; the replay raises it where the tokenizer did.
-  void Record(TAnsiTokenizer& Tokenizer);
+  // Cancel, when given, is looked at every so many tokens: raised, the
+  // recording ends with ECancelled.
+  void Record(TAnsiTokenizer& Tokenizer, const std::atomic<bool>* Cancel = nullptr);
   void Clear();
 
   // Tokens recorded, with the end of the input (or the error) last.

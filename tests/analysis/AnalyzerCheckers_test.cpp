@@ -419,10 +419,28 @@ TEST_F(ElementCheckerThreads, ManyThreadsSendWhatOneSendsAndStopWhereACheckRaise
   }));
   std::string OneRaised, ManyRaised;
   const std::vector<std::string> Before = Run(Raising, 1, &OneRaised);
-  EXPECT_EQ(OneRaised, "check failed");
+  EXPECT_EQ(OneRaised, "Check WARN5 failed: check failed");
   EXPECT_LT(Before.size(), One.size());
   EXPECT_EQ(Run(Raising, 8, &ManyRaised), Before);
-  EXPECT_EQ(ManyRaised, "check failed");
+  EXPECT_EQ(ManyRaised, "Check WARN5 failed: check failed");
+}
+
+// A walk over the code structures that raises ends the run as the failure
+// of its check, on one thread and on the element checker's workers; a form
+// or element check's failure is named the same way.
+TEST_F(ElementCheckerThreads, AWalkThatRaisesEndsTheRunNamed) {
+  TCheckRegistry Registry;
+  TCheck Walk = TableCheck("WARN27");
+  Walk.Walk = [](TCheckContext&, const TCheck&) { throw std::out_of_range("walked off"); };
+  Registry.Add(Walk);
+  Registry.Add(VariableCheck([](const TAbsElement&, TCheckContext&) { return true; }));
+  for (const int Workers : {1, 8}) {
+    std::string Raised;
+    const std::vector<std::string> Sent = Run(Registry, Workers, &Raised);
+    EXPECT_EQ(Raised, "Check WARN27 failed: walked off") << Workers;
+    // The element findings before the walk's place were sent.
+    EXPECT_EQ(Sent.size(), static_cast<size_t>(kVariables)) << Workers;
+  }
 }
 
 // A cancel stops every thread before its next element.

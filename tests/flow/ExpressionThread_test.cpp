@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "flow/ExpressionStore.h"
+#include "foundation/EngineErrors.h"
 #include "support/ModelDoubles.h"
 
 namespace kiv {
@@ -64,13 +65,10 @@ TEST(ExprThread, EvaluatesConstantsAndMovesTheLastArgumentMark) {
   TAbsElement* A = R.G.Pools.TakePascalProcedure("A", TLoc{0, 1}, efInterfaced_Scope, 0);
   TAbsElement* B = R.G.Pools.TakePascalProcedure("B", TLoc{0, 1}, efInterfaced_Scope, 0);
   std::vector<int32_t> Evaluated;  // the thread's own until it is joined
-  TExprThread Thread(R.Store, [&](TBaseExpression&, int32_t Index) {
-    Evaluated.push_back(Index);
-    if (Index == 3) throw std::runtime_error("cannot evaluate");
-  });
+  TExprThread Thread(R.Store, [&](TBaseExpression&, int32_t Index) { Evaluated.push_back(Index); });
   R.Add({0, 1}, ecConDec);                       // 1
   R.Add({0, 2}, ecConDec, true, -1, nullptr, true);  // 2: a literal needs nothing
-  R.Add({0, 3}, ecConDec);                       // 3: its failure stops nothing
+  R.Add({0, 3}, ecConDec);                       // 3
   R.Add({0, 4}, ecParam, true, 0, A);            // 4..6: three arguments of one call
   R.Add({0, 4}, ecParam, true, 1, A);
   R.Add({0, 4}, ecParam, true, 2, A);
@@ -100,6 +98,25 @@ TEST(ExprThread, StopsOnEveryPath) {
     }
     EXPECT_LE(Steps.load(), 49) << Explicit;  // the newest entry was never settled
   }
+}
+
+// A step that raises ends the thread there: Finish raises it, and nothing
+// after it was evaluated (no failure passes for a run with fewer results).
+TEST(ExprThread, AStepThatRaisesEndsTheThreadAndFinishRaisesIt) {
+  TPassRun R;
+  std::vector<int32_t> Evaluated;
+  TExprThread Thread(R.Store, [&](TBaseExpression&, int32_t Index) {
+    Evaluated.push_back(Index);
+    if (Index == 2) throw std::out_of_range("bad index");
+  });
+  for (int K = 1; K <= 5; ++K) R.Add({0, K}, ecConDec);
+  try {
+    Thread.Finish();
+    ADD_FAILURE() << "Finish did not raise";
+  } catch (const EKivError& E) {
+    EXPECT_STREQ(E.what(), "Expression evaluation failed at Unit1.pas(3): bad index");
+  }
+  EXPECT_EQ(Evaluated, (std::vector<int32_t>{1, 2}));
 }
 
 TEST(ExprThread, FinishPassesOnTheCancelOfAProgressLine) {
@@ -176,6 +193,8 @@ struct TPassProject {
   std::chrono::microseconds Delay{0};
   // Raised by the evaluation of this entry (0: never).
   int32_t CancelAtEntry = 0;
+  // The evaluation of this entry raises (0: none does).
+  int32_t RaiseAtEntry = 0;
   std::atomic<bool> Cancel{false};
 
   TPassProject() {
@@ -197,7 +216,7 @@ struct TPassProject {
         ++Evaluations[static_cast<size_t>(I)];
         std::this_thread::sleep_for(Delay);
         if (I == CancelAtEntry) Cancel.store(true);
-        if (I == 50) throw std::runtime_error("cannot evaluate");
+        if (I == RaiseAtEntry) throw std::runtime_error("cannot evaluate");
         Values[static_cast<size_t>(I)].store(7 * I);
       };
     };
@@ -220,7 +239,7 @@ struct TPassProject {
     return !E->HasFlag(efDone) && E->HasFlag(efInReportedModule);
   }
   bool ShouldEvaluate(int32_t I) const {
-    return ShouldCheck(I) && !R.Store.Expression(I)->HasFlag(efEvaluated) && I != 50;
+    return ShouldCheck(I) && !R.Store.Expression(I)->HasFlag(efEvaluated);
   }
 
   std::vector<std::string> CommentTexts() {
@@ -281,6 +300,42 @@ TEST(ExprPass, ACancelEndsThePassPromptly) {
         EXPECT_EQ(Checks, 0) << Workers;
       }
     }
+}
+
+// A step that raises ends the pass, with every worker joined, and the
+// caller gets the failure (of a named check as it is, any other with the
+// expression's phase), never a pass that merely did less.
+TEST(ExprPass, AStepThatRaisesEndsThePassAndReachesTheCaller) {
+  for (const int Workers : {1, 32}) {
+    TPassProject P;
+    P.RaiseAtEntry = 62;  // reported, neither done nor evaluated before
+    try {
+      P.R.Store.ProcessAll(P.Steps, Workers);
+      ADD_FAILURE() << "the pass did not raise, " << Workers << " workers";
+    } catch (const EKivError& E) {
+      EXPECT_STREQ(E.what(), "Expression evaluation failed at .pas(3): cannot evaluate") << Workers;
+    }
+    int Checks = 0;
+    for (int32_t I = 1; I < P.R.Store.ExpressionCount(); ++I) Checks += P.Checks[static_cast<size_t>(I)].load();
+    EXPECT_EQ(Checks, 0) << Workers;
+
+    TPassProject Q;
+    Q.Steps.Check = [] {
+      return [](TBaseExpression&, int32_t I) {
+        if (I == 62) RunNamedCheck("WARN58", [] { throw std::logic_error("broken"); });
+      };
+    };
+    EXPECT_THROW(
+        {
+          try {
+            Q.R.Store.ProcessAll(Q.Steps, Workers);
+          } catch (const ECheckFailed& E) {
+            EXPECT_STREQ(E.what(), "Check WARN58 failed: broken") << Workers;
+            throw;
+          }
+        },
+        ECheckFailed);
+  }
 }
 
 // A cancel flag raised during the evaluations: the pass ends with every

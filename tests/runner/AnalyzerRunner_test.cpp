@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "LongRuns.h"
 #include "ide/ClassLib.h"
 #include "platform/SharedMemory.h"
 #include "plugin/AnalyzerIdeDouble.h"
@@ -216,6 +217,57 @@ TEST_F(RunnerRoad, StopEndsTheRunAtTheRunnersCancelLine) {
   PollUntilDone({Host.get()});
   EXPECT_EQ(Done, 1);
   EXPECT_EQ(Ide.Texts().back(), "[Lintwright]  Cancelled by user");
+}
+
+// Stop in a long run, in process and through the runner, while the
+// common-subexpression analysis runs (one line, then tens of seconds
+// uncancelled): the run ends within a few seconds at the cancel line.
+TEST_F(RunnerRoad, StopEndsALongRunPromptlyInBothModes) {
+  Ide.Project->File = kivtest::WriteLongProject(Home.Path() / "long", 5000);
+  const std::string Phase = "Analyzing expressions";
+  auto InPhase = [&] {
+    const std::vector<std::string> Texts = Ide.Texts();
+    return !Texts.empty() && Texts.back().find(Phase) != std::string::npos;
+  };
+  for (const uint8_t Mode : {uint8_t{0}, kOwnRunner}) {
+    SCOPED_TRACE(Mode == 0 ? "in process" : "runner");
+    Ide.Messages.clear();
+    int Done = 0;
+    auto Host = MakeHost(Ide, Mode, Done);
+    std::chrono::steady_clock::time_point StoppedAt{};
+    auto Stop = [&] {
+      std::this_thread::sleep_for(500ms);
+      StoppedAt = std::chrono::steady_clock::now();
+      Host->CancelAnalysis();
+    };
+    if (Mode == 0) {
+      // In process the IDE gets its turn after each line: Stop comes then.
+      std::function<void()> StopInThePhase = [&] {
+        if (InPhase())
+          Stop();
+        else
+          ide::Application().Queue(StopInThePhase);
+      };
+      ide::Application().Queue(StopInThePhase);
+      Host->StartAnalysis();
+    } else {
+      Host->StartAnalysis();
+      const auto Until = std::chrono::steady_clock::now() + 120s;
+      while (!InPhase() && Host->RunnerInFlight() && std::chrono::steady_clock::now() < Until) {
+        Host->PollResults();
+        std::this_thread::sleep_for(2ms);
+      }
+      Stop();
+      PollUntilDone({Host.get()});
+    }
+    const auto EndedAt = std::chrono::steady_clock::now();
+    ASSERT_NE(StoppedAt, std::chrono::steady_clock::time_point{}) << "the phase never came";
+    EXPECT_LT(EndedAt - StoppedAt, 3s);
+    EXPECT_GE(Done, 1);
+    EXPECT_FALSE(Host->RunnerInFlight());
+    EXPECT_EQ(Ide.Texts().back(), "[Lintwright]  Cancelled by user");
+  }
+  EXPECT_TRUE(ChildProcesses().empty());
 }
 
 TEST_F(RunnerRoad, AKilledRunnerEndsTheRunWithAMessage) {

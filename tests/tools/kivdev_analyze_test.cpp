@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "LongRuns.h"
 #include "analysis/VoxcoreOptions.h"
 #include "platform/Paths.h"
 #include "tools/KivdevRun.h"
@@ -448,6 +452,24 @@ TEST(KivdevAnalyze, TheSameFindingsOnOneThreadOrMany) {
   EXPECT_EQ(Lines("3"), One);
 }
 
+// Starts Program with its standard output on a pipe; the pipe's reading
+// end, -1 when it could not start.
+int SpawnReadingOutput(const std::string& Program, char* const* Argv, char* const* Envp, pid_t& Pid) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return -1;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  const int Started = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv, Envp);
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+  if (Started == 0) return Pipe[0];
+  close(Pipe[0]);
+  return -1;
+}
+
 // Ctrl-C while the engine runs: the run is cancelled, the engine's cancel
 // line comes last, and kivdev says the run did not complete.
 TEST(KivdevAnalyze, SigintCancelsTheRun) {
@@ -461,21 +483,13 @@ TEST(KivdevAnalyze, SigintCancelsTheRun) {
       std::filesystem::temp_directory_path() / ("kiv_sigint_" + std::to_string(::getpid()));
   std::filesystem::create_directories(LogRoot);
   ::setenv("XDG_CONFIG_HOME", LogRoot.c_str(), 1);
-  int Pipe[2];
-  ASSERT_EQ(pipe(Pipe), 0);
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
   pid_t Pid = 0;
-  ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&Actions);
-  close(Pipe[1]);
+  const int Reading = SpawnReadingOutput(Program, Argv.data(), environ, Pid);
+  ASSERT_GE(Reading, 0);
   std::string Output;
   char Buffer[4096];
   bool Interrupted = false;
-  for (ssize_t N; (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+  for (ssize_t N; (N = read(Reading, Buffer, sizeof Buffer)) > 0;) {
     Output.append(Buffer, static_cast<size_t>(N));
     // The first line shows the handler is in place and the run going.
     if (!Interrupted && Output.find("tick\n") != std::string::npos) {
@@ -483,7 +497,7 @@ TEST(KivdevAnalyze, SigintCancelsTheRun) {
       Interrupted = true;
     }
   }
-  close(Pipe[0]);
+  close(Reading);
   int Status = 0;
   ASSERT_EQ(waitpid(Pid, &Status, 0), Pid);
   ASSERT_TRUE(WIFEXITED(Status));
@@ -494,6 +508,108 @@ TEST(KivdevAnalyze, SigintCancelsTheRun) {
   EXPECT_EQ(Output.substr(Output.size() - Last.size()), Last);
   EXPECT_TRUE(std::filesystem::exists(LogRoot / "Quibrex" / "Lintwright"));
   std::filesystem::remove_all(LogRoot);
+}
+
+// A check that raises (the engine built with checks made to fail): the run
+// ends as failed, its output names the check and the reason before the
+// failed run's "#", kivdev says so on standard error and exits 1, on one
+// thread and on many.
+TEST(KivdevAnalyze, AFailedCheckFailsTheRunAndIsNamed) {
+  const struct {
+    const char* File;
+    const char* Failure;
+  } Cases[] = {
+      {"Broken.dpr", "Check WARN5 failed: made to fail on Broken"},
+      {"broken_walk.dpr", "Check WARN27 failed: made to fail in its walk"},
+  };
+  for (const auto& C : Cases)
+    for (const char* Threads : {"1", "4"}) {
+      ::setenv("KIV_THREADS", Threads, 1);
+      const kivtest::TKivdevRun Run = kivtest::RunKivdevApart(
+          {"analyze", "--library", KIV_FAILING_CHECK_ENGINE, std::string(KIV_FIXTURES) + "/failing-check/" + C.File});
+      ::unsetenv("KIV_THREADS");
+      const std::string Where = std::string(C.File) + ", " + Threads + " threads";
+      EXPECT_EQ(Run.ExitCode, 1) << Where;
+      ASSERT_GE(Run.Lines.size(), 2u) << Where;
+      EXPECT_EQ(Run.Lines[Run.Lines.size() - 2], C.Failure) << Where;
+      EXPECT_EQ(Run.Lines.back(), "#") << Where;
+      EXPECT_FALSE(Run.Has("Analysis completed")) << Where;
+      EXPECT_EQ(Run.Errors,
+                std::vector<std::string>{std::string("kivdev analyze: the run failed, its findings are not whole: ") +
+                                         C.Failure})
+          << Where;
+    }
+}
+
+// Ctrl-C in a long run of the real engine, inside one large module's parse
+// (no line for seconds) and inside the common-subexpression analysis (tens
+// of seconds uncancelled): kivdev ends within a few seconds, as a stopped
+// run (the cancel line last, exit 1), every line before it whole, and the
+// registry file it made for --search is gone.
+TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
+  using namespace std::chrono_literals;
+  const std::filesystem::path Root =
+      std::filesystem::temp_directory_path() / ("kiv_sigint_long_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(Root);
+  const std::string Shorter = kivtest::WriteLongProject(Root / "shorter", 5000);
+  const std::string Larger = kivtest::WriteLongProject(Root / "larger", 60000);
+  // The child's temporary folder, empty again once it has ended.
+  const std::filesystem::path Temp = Root / "tmp";
+  std::filesystem::create_directories(Temp);
+  const struct {
+    const std::string& Main;
+    const char* Line;  // SIGINT comes Delay after the first line that starts so
+    std::chrono::milliseconds Delay;
+  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Shorter, "Analyzing expressions", 1000ms}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    const std::string Program = kivtest::KivdevPath();
+    const std::string Search = (Root / "shorter").string();
+    std::vector<std::string> Args = {Program, "analyze", "--search", Search, C.Main};
+    std::vector<char*> Argv;
+    for (std::string& A : Args) Argv.push_back(A.data());
+    Argv.push_back(nullptr);
+    std::vector<std::string> Env = {"TMPDIR=" + Temp.string(), "XDG_CONFIG_HOME=" + (Root / "config").string()};
+    for (char** E = environ; *E != nullptr; ++E)
+      if (!std::string_view(*E).starts_with("TMPDIR=") && !std::string_view(*E).starts_with("XDG_CONFIG_HOME="))
+        Env.emplace_back(*E);
+    std::vector<char*> Envp;
+    for (std::string& E : Env) Envp.push_back(E.data());
+    Envp.push_back(nullptr);
+    pid_t Pid = 0;
+    const int Reading = SpawnReadingOutput(Program, Argv.data(), Envp.data(), Pid);
+    ASSERT_GE(Reading, 0);
+    std::atomic<bool> Seen{false};
+    std::chrono::steady_clock::time_point InterruptedAt{};
+    std::thread Interrupter([&] {
+      while (!Seen.load()) std::this_thread::sleep_for(5ms);
+      std::this_thread::sleep_for(C.Delay);
+      InterruptedAt = std::chrono::steady_clock::now();
+      kill(Pid, SIGINT);
+    });
+    std::string Output;
+    char Buffer[65536];
+    for (ssize_t N; (N = read(Reading, Buffer, sizeof Buffer)) > 0;) {
+      Output.append(Buffer, static_cast<size_t>(N));
+      if (!Seen.load() && Output.find(std::string("\n") + C.Line) != std::string::npos) Seen.store(true);
+    }
+    close(Reading);
+    int Status = 0;
+    const pid_t Waited = waitpid(Pid, &Status, 0);
+    const auto EndedAt = std::chrono::steady_clock::now();
+    Seen.store(true);  // a run that ended before the line frees the thread
+    Interrupter.join();
+    ASSERT_EQ(Waited, Pid);
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 1);
+    EXPECT_LT(EndedAt - InterruptedAt, 3s);
+    const std::string Last = "\n@0;;;;Cancelled by user;0;0\n";
+    ASSERT_GE(Output.size(), Last.size());
+    EXPECT_EQ(Output.substr(Output.size() - Last.size()), Last);
+    EXPECT_EQ(Output.find("Analysis completed"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(Temp));
+  }
+  std::filesystem::remove_all(Root);
 }
 
 }  // namespace

@@ -164,6 +164,8 @@ struct TPrinter {
   bool CannotFind = false;
   std::string CannotFindText;  // the engine's line for it
   bool NotSource = false;
+  // The engine's line for a check or an expression's analysis that failed.
+  std::string Failure;
   static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
     auto& Self = *static_cast<TPrinter*>(Context);
     Self.Last = plat::Utf16ToUtf8(Message);
@@ -173,6 +175,9 @@ struct TPrinter {
       Self.CannotFind = true;
       Self.CannotFindText = Self.Last;
     }
+    if (Self.Failure.empty() && (Self.Last.starts_with("Check ") || Self.Last.starts_with("Expression ")) &&
+        Self.Last.find(" failed") != std::string::npos)
+      Self.Failure = Self.Last;
     if (Self.Last.starts_with("Error loading module ") &&
         Self.Last.find("Check that the file format is ANSI or UTF8") != std::string::npos)
       Self.NotSource = true;
@@ -671,7 +676,7 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 2;
   }
 
-  TPrinter Printer{&Out, FreeString, {}, false, {}, false};
+  TPrinter Printer{&Out, FreeString, {}, false, {}, false, {}};
   const std::u16string WideConfig = plat::Utf8ToUtf16(Config);
   const std::u16string WideMain = plat::Utf8ToUtf16(Main);
   const std::u16string WideModule = plat::Utf8ToUtf16(Module);
@@ -693,6 +698,10 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     // The engine names the unit it could not find; the run ends with nothing.
     Err << "kivdev analyze: the --module unit " << Module << " was not found: "
         << (Printer.CannotFindText.empty() ? std::string("check its name") : Printer.CannotFindText) << '\n';
+    return 1;
+  }
+  if (!Completed && !Printer.Failure.empty()) {
+    Err << "kivdev analyze: the run failed, its findings are not whole: " << Printer.Failure << '\n';
     return 1;
   }
   return Completed ? 0 : 1;

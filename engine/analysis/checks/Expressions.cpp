@@ -83,19 +83,22 @@ bool IsFloatOperand(const TExpression& E, size_t K) {
 
 void RunChecks(TExpression& E, int32_t Index, TExprCommentLists& Comments, const TPossibleValuesFn& PossibleValues,
                TExprManager& Manager) {
-  auto Runs = [&](const TExprCheckId& Check) { return CheckRuns(Manager, E, Check); };
-  if (Runs(kRedu19)) CheckRedundantParentheses(E, Comments);
-  if (Runs(kWarn58)) CheckMixedPrecedence(E, Comments);
-  if (Runs(kWarn59)) {
+  // Each check that runs; a check that raises ends the run, named.
+  auto Run = [&](const TExprCheckId& Check, auto&& Body) {
+    if (CheckRuns(Manager, E, Check)) RunNamedCheck(Check.Code, Body);
+  };
+  Run(kRedu19, [&] { CheckRedundantParentheses(E, Comments); });
+  Run(kWarn58, [&] { CheckMixedPrecedence(E, Comments); });
+  Run(kWarn59, [&] {
     TExprToken Op = etNone;
     int32_t Pos = -1;
     if (E.FindFirstComparison(Op, Pos)) CheckFloatComparison(E, Comments);
-  }
-  if (Runs(kWarn60)) CheckConstantCondition(E, Comments, PossibleValues);
-  if (E.ContextKind == ecParam && Runs(kRedu21)) CheckOmittableDefault(E, Comments);
-  if (E.ContextKind == ecIfCond && E.Structure != nullptr && Runs(kRedu22))
-    CheckRepeatedCondition(E, Comments, Manager);
-  if (E.ContextKind == ecToCond && Runs(kStwa7)) CheckForLoopBound(E, Index, Manager);
+  });
+  Run(kWarn60, [&] { CheckConstantCondition(E, Comments, PossibleValues); });
+  if (E.ContextKind == ecParam) Run(kRedu21, [&] { CheckOmittableDefault(E, Comments); });
+  if (E.ContextKind == ecIfCond && E.Structure != nullptr)
+    Run(kRedu22, [&] { CheckRepeatedCondition(E, Comments, Manager); });
+  if (E.ContextKind == ecToCond) Run(kStwa7, [&] { CheckForLoopBound(E, Index, Manager); });
 }
 
 namespace {
@@ -119,9 +122,11 @@ void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& C
     CheckParts(static_cast<TExpression&>(E), Index, Comments, PossibleValues, Manager);
     return;
   }
-  auto Runs = [&](const TExprCheckId& Check) { return CheckRuns(Manager, E, Check); };
-  if (E.ContextKind == ecParam && Runs(kRedu21)) CheckOmittableDefault(E, Comments);
-  if (Runs(kWarn60)) CheckLiteralCondition(E, Comments);
+  auto Run = [&](const TExprCheckId& Check, auto&& Body) {
+    if (CheckRuns(Manager, E, Check)) RunNamedCheck(Check.Code, Body);
+  };
+  if (E.ContextKind == ecParam) Run(kRedu21, [&] { CheckOmittableDefault(E, Comments); });
+  Run(kWarn60, [&] { CheckLiteralCondition(E, Comments); });
 }
 
 void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
@@ -676,6 +681,8 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
   const TAnalysisGlobals& G = Manager.Globals();
   TExprCommentLists Comments = Manager.GetComments();
   for (size_t Q = 0; Q < N; ++Q) {
+    // One routine may hold a great many candidates.
+    G.Callbacks.PollCancel();
     const std::string& T = Texts[Q];
     if (T.empty() || PrevSame[Q] >= N || IsNumberText(T)) continue;
     const TExpression& Repeated = *Candidates[Q].second;
@@ -698,9 +705,15 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
 
 void AnalyzeCommonSubexpressions(TExprManager& Manager) {
   ForEachRoutineBatch(Manager, [&Manager](const std::vector<const TExpression*>& Expressions) {
-    TSubexprCandidates Batch;
-    for (const TExpression* E : Expressions) CollectCommonSubexpressions(*E, Batch);
-    if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+    const TRunCallbacks& Run = Manager.Globals().Callbacks;
+    RunNamedCheck(kRedu20.Code, [&] {
+      TSubexprCandidates Batch;
+      for (const TExpression* E : Expressions) {
+        Run.PollCancel();
+        CollectCommonSubexpressions(*E, Batch);
+      }
+      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+    });
   });
 }
 

@@ -37,11 +37,12 @@ namespace kiv {
 struct TExprCheckId {
   int Bit = 0;
   uint8_t Section = 0, Number = 0, CommentKind = 0;
+  std::string_view Code;  // named when the check fails
 };
 constexpr TExprCheckId ExprCheckOf(std::string_view Code) {
   const TCheckRow& Row = *FindCheckRow(Code);
   const TCheckIdent Id = TCheckIdent::Of(Row);
-  return TExprCheckId{1 << Row.ExprBit, Id.Section, Id.Number, Row.CommentKind};
+  return TExprCheckId{1 << Row.ExprBit, Id.Section, Id.Number, Row.CommentKind, Row.Code};
 }
 inline constexpr TExprCheckId kRedu19 = ExprCheckOf("REDU19");
 inline constexpr TExprCheckId kRedu20 = ExprCheckOf("REDU20");

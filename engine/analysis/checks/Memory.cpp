@@ -267,23 +267,19 @@ bool IsCollectionTyped(const TAbsBaseElement* Type) {
 bool IsCreatedWithOwner(const TRef& Ref, const TAnalysisGlobals& Globals) {
   TAbsSubprog* Constructor = AsSubprog(Ref.Tag2());
   if (Constructor == nullptr || !Constructor->IsConstructor()) return false;
-  try {
-    for (int P = 0; P < Constructor->ParamCount(); ++P) {
-      const TPascalParameter* Param = Constructor->ParamOrNil(P);
-      if (Param == nullptr || Param->PasType == nullptr) continue;
-      std::string Name = Param->GetName();
-      std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::tolower(C); });
-      const bool ComponentOwner =
-          Param->PasType->NameId == Globals.WellKnown.TComponent && Name.find("owner") != std::string::npos;
-      if (!ComponentOwner && !IsCollectionTyped(Param->PasType)) continue;
-      if (Ref.ExprIndex1() <= 0) continue;
-      const TExpression* Expr = RunCompositeExpression(Globals, Ref.ExprIndex1());
-      if (Expr != nullptr && !Expr->SubExpressions.empty() && Expr->SubExpressions.front() != nullptr &&
-          Expr->SubExpressions.front()->ValueKind() != vkNil)
-        return true;
-    }
-  } catch (const std::exception&) {
-    // A creation whose arguments cannot be read counts as one without owner.
+  for (int P = 0; P < Constructor->ParamCount(); ++P) {
+    const TPascalParameter* Param = Constructor->ParamOrNil(P);
+    if (Param == nullptr || Param->PasType == nullptr) continue;
+    std::string Name = Param->GetName();
+    std::transform(Name.begin(), Name.end(), Name.begin(), [](unsigned char C) { return std::tolower(C); });
+    const bool ComponentOwner =
+        Param->PasType->NameId == Globals.WellKnown.TComponent && Name.find("owner") != std::string::npos;
+    if (!ComponentOwner && !IsCollectionTyped(Param->PasType)) continue;
+    if (Ref.ExprIndex1() <= 0) continue;
+    const TExpression* Expr = RunCompositeExpression(Globals, Ref.ExprIndex1());
+    if (Expr != nullptr && !Expr->SubExpressions.empty() && Expr->SubExpressions.front() != nullptr &&
+        Expr->SubExpressions.front()->ValueKind() != vkNil)
+      return true;
   }
   return false;
 }
