@@ -633,7 +633,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (E != nullptr) {
     uint8_t IsTypeScope = 0;
     TAbsBaseElement* ScopeType = nullptr;
-    if (C.WithScopeOf(E, IsTypeScope, ScopeType)) RecordWithObject(E, ScopeType, IsTypeScope);
+    if (C.WithScopeOf(E, IsTypeScope, ScopeType))
+      RecordWithObject(E, ScopeType, IsTypeScope);
+    else
+      NoteWithCastOf(E);
   }
 
   // A call through a procedural variable that this routine assigned a
@@ -947,6 +950,20 @@ void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, 
     // (PaintInfo.Canvas of a class of a unit not found hides no name of
     // PaintInfo's record).
     WithStack.UpdateEntry(I, Element, Kind, Type);
+}
+
+// A variable that is the whole argument of a cast to a record type that a
+// with header opens (with TColorEntry(Color) do): the members the body names
+// are parts of the variable's own storage.
+void TCodeParser::NoteWithCastOf(TAbsElement* Element) {
+  TParserContext& C = *Context;
+  if (!C.InWithObjectExpression() || C.InAssignmentRightSide() || !C.Typecasts.IsNotEmpty() ||
+      C.InStatementKind(skBrackets) || C.TokenKind != toRightPar)
+    return;
+  TAbsBaseElement* Variable = AsBase(Element);
+  const TAbsTypedElement* Cast = AsTyped(C.InnermostTypecastType());
+  if (Variable == nullptr || !Element->IsPascalVariable() || Cast == nullptr || Cast->PasTypeKind != ktRecord) return;
+  WithStack.NoteCastOf(C.WithDepth, WithObjectIndex, Variable);
 }
 
 void TCodeParser::NoteFreeCall(TAbsElement* Element) {

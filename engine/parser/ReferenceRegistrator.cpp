@@ -5,6 +5,7 @@
 #include "model/CaseMismatches.h"
 #include "model/Elements.h"
 #include "model/TypeHelpers.h"
+#include "parser/CodeParser.h"
 #include "parser/Overloads.h"
 #include "parser/Stacks.h"
 #include "predefined/IntrinsicRoutines.h"
@@ -314,6 +315,17 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     for (TAbsBaseElement* O = Owner; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
       O->AddReference(Loc, Implicit, FContext->RefContext());
   }
+  // A member of a record type that a with header casts a variable to (with
+  // TColorEntry(Color) do R := 0) lies in that variable: it is read, and
+  // written in part by a write of the member, as TRec(V).Field := 1 writes it.
+  if (Member && Owner != nullptr && Owner->IsType() && FCodeParser != nullptr &&
+      FContext->InStatementKind(skWithBody))
+    if (TAbsBaseElement* Cast = FCodeParser->WithObjects().CastVariableOf(Owner); Cast != nullptr && !Cast->HasRefAt(Loc)) {
+      TRefFlags Implicit = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
+      if (Flags.Has(TRefFlag::Set) || Flags.Has(TRefFlag::VarP) || Flags.Has(TRefFlag::OutP))
+        Implicit.Include(TRefFlag::Set);
+      Cast->AddReference(Loc, Implicit, FContext->RefContext());
+    }
 }
 
 void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags) {

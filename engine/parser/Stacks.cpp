@@ -127,6 +127,23 @@ TAbsElement* TWithStack::MemberCandidate(int32_t Index) const {
   return E.Kind != 0 ? E.ScopeType : E.Element;
 }
 
+void TWithStack::NoteCastOf(int32_t Depth, uint8_t Number, TAbsBaseElement* Variable) {
+  const int32_t I = FindEntry(Depth, Number);
+  if (I < 0) return;
+  TWithEntry E = FEntries->GetItem(I);
+  E.CastOf = Variable;
+  FEntries->SetItem(I, E);
+}
+
+TAbsBaseElement* TWithStack::CastVariableOf(const TAbsElement* Type) const {
+  if (Type == nullptr) return nullptr;
+  for (int32_t I = Count() - 1; I >= 0; --I) {
+    const TWithEntry E = FEntries->GetItem(I);
+    if (E.CastOf != nullptr && (E.ScopeType == Type || E.Element == Type)) return E.CastOf;
+  }
+  return nullptr;
+}
+
 bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   for (int32_t I = 0; I < Count(); ++I)
     if (FEntries->GetItem(I).Element == Element) return true;
