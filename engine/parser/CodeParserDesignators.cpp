@@ -307,6 +307,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
         Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
         RecordWithObject(V, C.SteeringType(), 0);
+        // An element of a static array of records (with Items[I] do) lies
+        // in the array's own storage.
+        if (RecordArray == V && V->PasTypeKind == ktArrayStat) WithStack.NoteHolder(C.WithDepth, WithObjectIndex, V);
       }
     } else if (TPascalType* T = AsType(S.Result)) {
       Indexed = AsBase(T->DefaultProperty);
@@ -963,7 +966,7 @@ void TCodeParser::NoteWithCastOf(TAbsElement* Element) {
   TAbsBaseElement* Variable = AsBase(Element);
   const TAbsTypedElement* Cast = AsTyped(C.InnermostTypecastType());
   if (Variable == nullptr || !Element->IsPascalVariable() || Cast == nullptr || Cast->PasTypeKind != ktRecord) return;
-  WithStack.NoteCastOf(C.WithDepth, WithObjectIndex, Variable);
+  WithStack.NoteHolder(C.WithDepth, WithObjectIndex, Variable);
 }
 
 void TCodeParser::NoteFreeCall(TAbsElement* Element) {
