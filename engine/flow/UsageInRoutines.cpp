@@ -140,6 +140,10 @@ bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
   return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
 }
 
+bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
+  return R.IsAlsoMemberAccess() && R.IsInAssignLeftSide() && TypeKindOf(&Variable) == ktUnknown;
+}
+
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
   if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
   for (int32_t J = 0; J < I; ++J)

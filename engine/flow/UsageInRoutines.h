@@ -140,6 +140,11 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
 // so the reference proves no read of an unset value.
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
 
+// R writes a member of Variable, whose type is unknown (its unit absent):
+// the variable is given a value in part, and the run cannot tell which of
+// its members are left (B.Size := SizeOf(B); Fill(@B)).
+bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
+
 // R replaces the element's value without reading it: a write of a value of
 // its own (not "@", nor a value handed to a pointer written through), or a var argument whose receiver's code the path lists
 // follow (a receiver that reads first gets a read before it) or that the

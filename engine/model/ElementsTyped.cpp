@@ -1169,6 +1169,17 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
       return;
     }
   }
+  // A pointer followed by a dot reaches a member of what it points at
+  // (Exclude(Node.States, X) as Exclude(Node^.States, X), Get(Node.Count)
+  // for an out parameter): a write there leaves the pointer itself as it
+  // is, dereferenced to reach the member.
+  if (PasTypeKind == ktPointer && F.Has(TRefFlag::Set) && Context != nullptr) {
+    std::string Text;
+    if (Context->CurrentTokenKind() == TCtxToken::ctDot || Context->LookAheadToken(0, Text) == TCtxToken::ctDot) {
+      F = OwnerFlagsOfMemberWrite(F);
+      F.Include(TRefFlag::Dereferenced);
+    }
+  }
   // A member reached through a qualifier.
   if (Context != nullptr && Context->InStatementKind(skInheritedCall) && IsNotSelfMemberClass(this))
     F.Include(TRefFlag::NotSelf);

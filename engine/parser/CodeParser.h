@@ -101,6 +101,8 @@ class TCodeParser : public TBaseCodeParser {
   // The run's control-structure record; nil when the run keeps none.
   TCodeStructures* RunStructures() const { return CodeStructures; }
   TRefRegistrator* RefRegistrator() const { return Registrator.get(); }
+  // The with objects in force.
+  const TWithStack& WithObjects() const { return WithStack; }
   // The pending calls of overloaded routines, made on first use.
   TOverloadCallsStack& OverloadCallStack();
 
@@ -617,6 +619,7 @@ class TCodeParser : public TBaseCodeParser {
   TModIndex ResolveUnitIndex(std::string_view Name);
   void NoteBooleanComparison();
   void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
+  void NoteWithCastOf(TAbsElement* Element);
   void NoteFreeCall(TAbsElement* Element);
   void NoteConstructorCall(TAbsElement* Prefix, bool OnSelf, const TLoc& Loc);
   void NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, const TLoc& Loc);

@@ -307,6 +307,9 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
         Indexed = V->IndexedDefaultProperty();
       } else if (C.InWithObjectExpression()) {
         RecordWithObject(V, C.SteeringType(), 0);
+        // An element of a static array of records (with Items[I] do) lies
+        // in the array's own storage.
+        if (RecordArray == V && V->PasTypeKind == ktArrayStat) WithStack.NoteHolder(C.WithDepth, WithObjectIndex, V);
       }
     } else if (TPascalType* T = AsType(S.Result)) {
       Indexed = AsBase(T->DefaultProperty);
@@ -637,7 +640,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   if (E != nullptr) {
     uint8_t IsTypeScope = 0;
     TAbsBaseElement* ScopeType = nullptr;
-    if (C.WithScopeOf(E, IsTypeScope, ScopeType)) RecordWithObject(E, ScopeType, IsTypeScope);
+    if (C.WithScopeOf(E, IsTypeScope, ScopeType))
+      RecordWithObject(E, ScopeType, IsTypeScope);
+    else
+      NoteWithCastOf(E);
   }
 
   // A call through a procedural variable that this routine assigned a
@@ -951,6 +957,20 @@ void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, 
     // (PaintInfo.Canvas of a class of a unit not found hides no name of
     // PaintInfo's record).
     WithStack.UpdateEntry(I, Element, Kind, Type);
+}
+
+// A variable that is the whole argument of a cast to a record type that a
+// with header opens (with TColorEntry(Color) do): the members the body names
+// are parts of the variable's own storage.
+void TCodeParser::NoteWithCastOf(TAbsElement* Element) {
+  TParserContext& C = *Context;
+  if (!C.InWithObjectExpression() || C.InAssignmentRightSide() || !C.Typecasts.IsNotEmpty() ||
+      C.InStatementKind(skBrackets) || C.TokenKind != toRightPar)
+    return;
+  TAbsBaseElement* Variable = AsBase(Element);
+  const TAbsTypedElement* Cast = AsTyped(C.InnermostTypecastType());
+  if (Variable == nullptr || !Element->IsPascalVariable() || Cast == nullptr || Cast->PasTypeKind != ktRecord) return;
+  WithStack.NoteHolder(C.WithDepth, WithObjectIndex, Variable);
 }
 
 void TCodeParser::NoteFreeCall(TAbsElement* Element) {

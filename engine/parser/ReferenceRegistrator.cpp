@@ -5,6 +5,7 @@
 #include "model/CaseMismatches.h"
 #include "model/Elements.h"
 #include "model/TypeHelpers.h"
+#include "parser/CodeParser.h"
 #include "parser/Overloads.h"
 #include "parser/Stacks.h"
 #include "predefined/IntrinsicRoutines.h"
@@ -325,6 +326,20 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     for (TAbsBaseElement* O = Owner; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
       O->AddReference(Loc, Implicit, FContext->RefContext());
   }
+  // A member of a with object that lies in a variable's own storage, a cast
+  // of it to a record or an element of its static array of records (with
+  // TColorEntry(Color) do R := 0, with Items[I] do Size := 0): the variable
+  // is read, and written in part by a write of the member, as
+  // TRec(V).Field := 1 and Items[I].Size := 0 write it.
+  if (Member && Owner != nullptr && Owner->IsType() && FCodeParser != nullptr &&
+      FContext->InStatementKind(skWithBody))
+    if (TAbsBaseElement* Holder = FCodeParser->WithObjects().HolderOf(Owner);
+        Holder != nullptr && !Holder->HasRefAt(Loc)) {
+      TRefFlags Implicit = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
+      if (Flags.Has(TRefFlag::Set) || Flags.Has(TRefFlag::VarP) || Flags.Has(TRefFlag::OutP))
+        Implicit.Include(TRefFlag::Set);
+      Holder->AddReference(Loc, Implicit, FContext->RefContext());
+    }
 }
 
 void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags) {
@@ -409,6 +424,27 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   }
   if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
   Last->ReplaceLastRef(R);
+  MarkMethodCallOnField(*Last, *Element);
+}
+
+// A method of a record called on a record field of a variable (W.Temp.Init):
+// Self is the field, which the method may write, so the variables and
+// fields that hold it are written in part there, as by W.Temp := T.
+void TRefRegistrator::MarkMethodCallOnField(TAbsBaseElement& Field, const TAbsElement& Method) {
+  if (!Field.IsFieldInstance() || TypeKindOf(&Field) != ktRecord || !Method.IsMethod() || Method.IsClassMethod() ||
+      Method.IsConstructor() || TypeKindOf(AsBase(&Method)->Owner) != ktRecord)
+    return;
+  const TAbsBaseElement* Part = &Field;
+  TChainGuard Guard;
+  for (TAbsBaseElement* Holder = Field.Owner; Holder != nullptr && HasRefs(Holder) && Guard.Next(Holder);
+       Holder = Holder->IsFieldInstance() ? Holder->Owner : nullptr) {
+    TRef H = Holder->GetLastRef();
+    if (!H.Has(TRefFlag::AlsoMemberAccess) || H.Tag2() != Part || H.IsSet()) return;
+    H.Flags.Include(TRefFlag::InAssignLeftSide);
+    Holder->ReplaceLastRef(H);
+    if (TypeKindOf(Holder) != ktRecord) return;
+    Part = Holder;
+  }
 }
 
 void TRefRegistrator::MarkUnitUsed(TModIndex ModIdx) {

@@ -91,6 +91,9 @@ class TRefRegistrator {
   void ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags);
   // The element reached through the context's last element (Q.M).
   void LinkMemberAccess(TAbsElement* Element);
+  // A record's method called on a record field (W.Temp.Init) writes the
+  // holders of the field in part.
+  void MarkMethodCallOnField(TAbsBaseElement& Field, const TAbsElement& Method);
   // The assignment target, when it is another variable, gets CRef on its last Set.
   void MarkClassRefTarget(const TAbsElement* Element);
   // Owner link, letter case and with object after a reference was added.

@@ -103,6 +103,9 @@ void TWithStack::UpdateEntry(int32_t Index, TAbsElement* Element, uint8_t Kind, 
   E.Element = Element;
   E.Kind = Kind;
   E.ScopeType = ScopeType;
+  // A later part of the designator is the object: it may be reached through
+  // a pointer or a reference, no longer in the storage of a variable.
+  E.Holder = nullptr;
   FEntries->SetItem(Index, E);
 }
 
@@ -125,6 +128,23 @@ TWithEntry TWithStack::Entry(int32_t Index) const {
 TAbsElement* TWithStack::MemberCandidate(int32_t Index) const {
   const TWithEntry E = Entry(Index);
   return E.Kind != 0 ? E.ScopeType : E.Element;
+}
+
+void TWithStack::NoteHolder(int32_t Depth, uint8_t Number, TAbsBaseElement* Variable) {
+  const int32_t I = FindEntry(Depth, Number);
+  if (I < 0) return;
+  TWithEntry E = FEntries->GetItem(I);
+  E.Holder = Variable;
+  FEntries->SetItem(I, E);
+}
+
+TAbsBaseElement* TWithStack::HolderOf(const TAbsElement* Type) const {
+  if (Type == nullptr) return nullptr;
+  for (int32_t I = Count() - 1; I >= 0; --I) {
+    const TWithEntry E = FEntries->GetItem(I);
+    if (E.Holder != nullptr && (E.ScopeType == Type || E.Element == Type)) return E.Holder;
+  }
+  return nullptr;
 }
 
 bool TWithStack::ContainsElement(const TAbsElement* Element) const {

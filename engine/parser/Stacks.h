@@ -194,6 +194,7 @@ struct TWithEntry {
   uint8_t Number = 0;                    // object number within its header
   uint8_t Kind = 0;                      // non-zero: opens a type's members, not an element's
   TLoc Loc = NoLoc;                      // location of the with expression
+  TAbsBaseElement* Holder = nullptr;     // the variable whose storage the object is: cast (with TRec(V) do) or element (with A[I] do)
 };
 
 // The with objects in force, bottom (outermost) first.
@@ -230,6 +231,14 @@ class TWithStack {
   // Kept without a product caller (these two): its tests check the class's behaviour through them.
   uint8_t KindFromTop(int32_t Index) const { return KindAt(Count() - 1 - Index); }
   TLoc LocFromTop(int32_t Index) const { return LocAt(Count() - 1 - Index); }
+
+  // The object of the entry of Depth and Number lies in Variable's own
+  // storage: a cast of it to a record (with TRec(V) do) or an element of it,
+  // a static array of records (with A[I] do).
+  void NoteHolder(int32_t Depth, uint8_t Number, TAbsBaseElement* Variable);
+  // The variable that holds a with object of type Type, the innermost one;
+  // nil when no with object in force of that type lies in a variable so.
+  TAbsBaseElement* HolderOf(const TAbsElement* Type) const;
 
   bool ContainsElement(const TAbsElement* Element) const;
   // The first Element from the bottom that is a variable of an object type

@@ -670,7 +670,8 @@ TEST(SymbolsEndToEnd, ImplementationDeclarationsStayInTheirUnit) {
     for (const TAbsBaseElement* C : Run.All(slConstants, Name))
       EXPECT_EQ(TUnitRun::Lines(C), TLines{}) << Name << " is not visible outside its unit";
   EXPECT_EQ(TUnitRun::Lines(Run.One(slTypes, "TSecret")), TLines{});
-  EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Known")), TLines{8});
+  // The with body's Len is the field of an element of Known: read there too.
+  EXPECT_EQ(TUnitRun::Lines(Run.One(slVariables, "Known")), TLines({8, 9}));
   ASSERT_TRUE(Run.Structures().WithShadowLocs);
   EXPECT_EQ(Run.Structures().WithShadowLocs->Count(), 0) << "the field Len hides nothing";
 }

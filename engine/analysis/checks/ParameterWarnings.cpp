@@ -178,12 +178,14 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
   const TPascalVariable* R = F != nullptr ? F->ResultVar.get() : nullptr;
   if (R == nullptr) return false;
   // A result of unknown type (none, or a name no unit of the run declares,
-  // also through aliases) is only followed when it is a long string: a member
-  // written on it may be a field that gives it its value.
+  // also through aliases of any name: TFloatPoint = Types.TPointF) is only
+  // followed when it is a long string: a member written on it may be a field
+  // that gives it its value.
   const auto NotFound = [](const TAbsBaseElement* T) {
     const TPascalType* Type = AsType(T);
     return T == nullptr || !T->IsDeclaredOrPredefined() ||
-           (Type != nullptr && Type->PasTypeKind == ktUnknown && Type->RepeatsUnresolvedName());
+           (Type != nullptr && Type->PasTypeKind == ktUnknown &&
+            (Type->RepeatsUnresolvedName() || Type->PasType == nullptr));
   };
   const bool UnknownType =
       R->PasType == nullptr ||

@@ -366,9 +366,11 @@ bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings
   for (int32_t J = 0; J < Refs->Count(); ++J) {
     const TRef& B = (*Refs)[J];
     // The expressions of an anonymous method are not recorded: there a read
-    // as a source tells nothing of the rest of the expression.
+    // as a source tells nothing of the rest of the expression. The read of a
+    // var argument that the routine then writes (Include(S, X)) changes the
+    // value in place: no assignment of it to itself.
     if (!B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() || B.Has(TRefFlag::NotSelf) ||
-        B.Has(TRefFlag::InAnonMethod) || B.Tag4() != &Variable)
+        B.Has(TRefFlag::InAnonMethod) || B.IsVarP() || B.Tag4() != &Variable)
       continue;
     const TExpression* Source = RunCompositeExpression(Globals, B.ExprIndex1());
     if (B.ExprIndex1() == 0)

@@ -256,6 +256,23 @@ bool IsReachedThroughAddress(const TAbsBaseElement& E) {
   return false;
 }
 
+// A member of a local record on which a method of the record is called
+// (Reader.Read8(V) after Reader.P := Buf): the method reads and writes the
+// record's fields as Self's, unseen at the member's own references.
+bool IsReachedThroughOwnMethod(const TAbsBaseElement& E) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* B = &E; (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B);) {
+    B = B->Owner;
+    if (B == nullptr || B->Refs == nullptr) break;
+    const TRefList& Refs = *B->Refs;
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      const TAbsElement* Member = Refs[I].IsAlsoMemberAccess() ? Refs[I].Tag2() : nullptr;
+      if (Member != nullptr && Member->IsMethod() && !Member->IsClassMethod()) return true;
+    }
+  }
+  return false;
+}
+
 // The first of the four zero-initialization flags the element carries, or
 // -1: the parse sets the surest of them first.
 int ZeroInitFlag(const TAbsElement& Element) {
@@ -318,7 +335,7 @@ namespace {
 const TRefList* SetOnceRefs(const TAbsElement& Element, const TCodeStructures* Structures, TRefCounts& Counts) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (Structures == nullptr || !IsLocalIdentifier(Element) || E->IsForLoopVar() || E->IsExceptionVar() ||
-      E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E))
+      E->Refs == nullptr || IsInReferencedMemory(*E) || IsReachedThroughAddress(*E) || IsReachedThroughOwnMethod(*E))
     return nullptr;
   Counts = CountRefs(*E->Refs);
   return Counts.Set == 1 && !Counts.VarOrOut ? E->Refs.get() : nullptr;

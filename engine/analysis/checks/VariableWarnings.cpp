@@ -128,8 +128,9 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
       if (Possibly) {
         // From an entry marked initialized on the variable has a value (a
         // record given one by its own method or by writes to all its fields),
-        // as from a write.
-        if (R.IsInitialized()) break;
+        // as from a write; so too from a write of a member of a variable of
+        // unknown type, whose other members the run does not know.
+        if (R.IsInitialized() || WritesMemberOfUnknownType(R, Variable)) break;
         // Handed to an unknown routine after a member of it was given a
         // value: set, though perhaps not in full, as for the plain check.
         if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
@@ -236,7 +237,9 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   bool ValueUsed = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod)) return false;
+    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod) ||
+        WritesMemberOfUnknownType(R, Variable))
+      return false;
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
     // does a write of a member or a read of a member written before.
     ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord));
