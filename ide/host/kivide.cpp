@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ide/host/Host.h"
+#include "platform/BuildCommit.h"
 #include "platform/CheckedOutput.h"
 
 namespace {
@@ -41,6 +42,7 @@ Options:
                        none of them, standard input is read)
   --refuse-menu NAME   the menu refuses insertions next to item NAME
   --remove-menu NAME   the main menu has no item NAME
+  --version            the version and commit of this build
   --help               this text
 
 Commands (blank lines and lines beginning with # are skipped; an argument
@@ -167,6 +169,9 @@ static int RunKivide(int argc, char** argv, std::ostream& Out) {
     std::string V;
     if (Arg == "--help" || Arg == "-h") {
       Out << Help;
+      return 0;
+    } else if (Arg == "--version") {
+      Out << plat::VersionLine("kivide") << '\n';
       return 0;
     } else if (Arg == "--ide" && Value(V)) {
       char* End = nullptr;

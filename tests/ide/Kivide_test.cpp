@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,13 @@ TEST(Kivide, CommandLineSetsTheSceneAndRefusesWhatItCannotUse) {
   TKivdevRun Help = kivtest::RunProgram(KIV_KIVIDE, {"--help"});
   EXPECT_EQ(Help.ExitCode, 0);
   EXPECT_TRUE(HasPart(Help, "dialog checkitem NAME INDEX [on|off]"));
+  // The version of the build and its commit (or "unknown" outside git).
+  TKivdevRun Version = kivtest::RunProgram(KIV_KIVIDE, {"--version"});
+  EXPECT_EQ(Version.ExitCode, 0);
+  ASSERT_EQ(Version.Lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(Version.Lines[0],
+                               std::regex(R"(kivide \d+\.\d+\.\d+\.\d+ \(commit ([0-9a-f]{12}|unknown)\))")))
+      << Version.Lines[0];
 
   for (const std::vector<std::string>& Args :
        {std::vector<std::string>{"--ide", "999"}, {"--frobnicate"}, {"--plugin", "/no/such/library.so"}, {"--ide"}}) {
