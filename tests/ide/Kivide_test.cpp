@@ -303,10 +303,11 @@ TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   EXPECT_EQ(Output(R, "dialog items LbChecks"), (std::vector<std::string>{"    0 [ ] one", "  > 1 [x] two"}));
   EXPECT_TRUE(R.Has("htmlhelp /help/Test.chm context 77"));
   // A button takes no text, a button is no page, there is no sixth item,
-  // and a list on a page not shown cannot be used.
+  // and a list on a page not shown cannot be used: the page to open is named.
   for (const char* Refused : {"does not take \"dialog set CmdOK text\"", "is no page of a page control",
                               "does not take \"dialog checkitem LbChecks 5 on\"",
-                              "does not take \"dialog select CbChoice 0\""})
+                              "\"CbChoice\" is on the page tsSecond \"Second\", which is not open; open it first "
+                              "(dialog page tsSecond)"})
     EXPECT_TRUE(HasPart(R, Refused)) << Refused;
   const std::string Look = " | Tahoma 8 regular 0x00000000 on 0x00FFFFFF";
   EXPECT_EQ(Output(R, "messages"),
