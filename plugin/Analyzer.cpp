@@ -10,6 +10,7 @@
 #include "plugin/IdeVersion.h"
 #include "plugin/ToolsApi.h"
 #include "runner/EngineLibrary.h"
+#include "source/ProjectReader.h"
 
 namespace kiv {
 
@@ -88,6 +89,13 @@ void TKivAnalyzer::StartAnalysis() {
       // A target guessed for an unknown platform would analyse the project
       // for the wrong compiler.
       ReportError("Platform \"" + Platform + "\" is not supported");
+      return;
+    }
+    // A project file that cannot be read would give a run without the
+    // project's search path and options, whose count passes for the project's.
+    if (const auto Unreadable = FindUnreadableProjectFile(ProjectFileName, *Target, Configuration)) {
+      ReportError("The project file " + Unreadable->FileName + " could not be read (" + Unreadable->Reason +
+                  "); mend it and analyze again");
       return;
     }
 
