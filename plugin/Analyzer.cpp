@@ -110,9 +110,9 @@ void TKivAnalyzer::StartAnalysis() {
     const TEngineCallback Callback{&TKivAnalyzer::EngineCallback, this};
     const uint8_t Quick = QuickRun ? 1 : 0;
     if (FEngine->Analyze != nullptr) {
-      const std::u16string Configuration16 = plat::Utf8ToUtf16(Configuration);
-      const std::u16string Main16 = plat::Utf8ToUtf16(ProjectFileName);
-      const std::u16string Module16 = plat::Utf8ToUtf16(ModuleFileName);
+      const std::u16string Configuration16 = plat::NativeTextToUtf16(Configuration);
+      const std::u16string Main16 = plat::NativeTextToUtf16(ProjectFileName);
+      const std::u16string Module16 = plat::NativeTextToUtf16(ModuleFileName);
       CallAnalyze(FEngine->Analyze, &EngineOptions, Callback, *Target, Configuration16.c_str(), Main16.c_str(),
                   ModuleRun ? Module16.c_str() : nullptr, Quick);
     } else {

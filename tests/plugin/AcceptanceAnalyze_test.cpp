@@ -286,4 +286,26 @@ TEST(AcceptanceAnalyze, AProjectFileThatCannotBeReadIsToldNotRun) {
   }
 }
 
+// A project in a folder whose name is no UTF-8 (Latin-1 "caf\xE9") is found,
+// in the IDE's process and through the runner, and its findings name the
+// folder by its own bytes: a double-click opens the file.
+TEST(AcceptanceAnalyze, AFolderNameThatIsNoUtf8IsFoundAndNamedByItsBytes) {
+  KIV_REQUIRE_DELIVERABLES();
+  for (const int Mode : {0, 4}) {
+    SCOPED_TRACE(Mode);
+    TIdeSession Session("latin1" + std::to_string(Mode));
+    if (Mode == 4 && !std::filesystem::exists(Session.PluginDir() / "KivRunner64")) continue;
+    Session.StoreOptions([Mode](kiv::TKivOptions& O) { O.RunningMode = static_cast<uint8_t>(Mode); });
+    const std::filesystem::path Dir = Session.Home() / "caf\xE9";
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir / "P.dpr") << "program P;\nvar\n  Unused: Integer;\nbegin\n  Unused := 1;\nend.\n";
+    std::ofstream(Dir / "P.dproj") << "<Project>\n  <PropertyGroup>\n    <MainSource>P.dpr</MainSource>\n"
+                                      "  </PropertyGroup>\n</Project>\n";
+    const auto Run = Session.Run("project " + (Dir / "P.dproj").string() +
+                                 " Debug Win64\naction Analyze project\nwait\nmessages\ndblclick 3\nquit\n");
+    EXPECT_EQ(LinesWith(Run, "[Lintwright] WARN5: Unused : Integer in P.dpr(3)").size(), 1u) << Joined(Run);
+    EXPECT_TRUE(Run.Has("open " + (Dir / "P.dpr").string() + " line 3 column 1")) << Joined(Run);
+  }
+}
+
 }  // namespace

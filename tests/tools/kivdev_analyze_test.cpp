@@ -350,7 +350,8 @@ TEST(KivdevAnalyze, TheTargetIsThePlatformOfTheProject) {
 TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
   const std::filesystem::path Root =
       std::filesystem::temp_directory_path() / ("kiv_odd_folders_" + std::to_string(::getpid()));
-  for (const std::string Folder : {"back\\slash", "pua\xEF\x81\x9Cname", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
+  for (const std::string Folder : {"back\\slash", "pua\xEF\x81\x9Cname", "mac$(BDS)ro", "semi;colon", "new\nline",
+                                   "caf\xE9", "pua\xEF\x83\xA9\xEF\x81\x9Dname"}) {
    for (const char* Given : {"Main Prog.dpr", "Main Prog.dproj"}) {
     SCOPED_TRACE(Folder + "/" + Given);
     const std::filesystem::path Main = Root / Folder / "Main Prog.dpr";

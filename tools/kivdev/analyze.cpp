@@ -167,7 +167,7 @@ struct TPrinter {
   bool NotSource = false;
   static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
     auto& Self = *static_cast<TPrinter*>(Context);
-    Self.Last = plat::Utf16ToUtf8(Message);
+    Self.Last = plat::Utf16ToNativeText(Message);
     Self.FreeString(Message);
     *Self.Out << Self.Last << '\n' << std::flush;
     if (Self.Last.starts_with("Cannot find ")) {
@@ -721,9 +721,9 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
                                 "project file " + plat::EscapeMessagePath(Project))
       << '\n';
   TPrinter Printer{&Out, FreeString, {}, false, {}, false};
-  const std::u16string WideConfig = plat::Utf8ToUtf16(Config);
-  const std::u16string WideMain = plat::Utf8ToUtf16(Main);
-  const std::u16string WideModule = plat::Utf8ToUtf16(Module);
+  const std::u16string WideConfig = plat::NativeTextToUtf16(Config);
+  const std::u16string WideMain = plat::NativeTextToUtf16(Main);
+  const std::u16string WideModule = plat::NativeTextToUtf16(Module);
   {
     const TSearchDirs Search(Run.SearchDirs, Target8);
     TInterruptWatcher Watcher(Cancel);
