@@ -480,6 +480,8 @@ public:
 
   // The control of that name (compared ignoring case), or nil.
   TControl* FindControl(std::string_view AName) const;
+  // Every control, in the order they were added.
+  const std::vector<std::unique_ptr<TControl>>& Controls() const { return FControls; }
   // The caption line and one Describe line per control.
   std::vector<std::string> Describe() const;
 

@@ -298,4 +298,56 @@ bool SameTextUtf8(std::string_view A, std::string_view B) {
   return PA == A.size() && PB == B.size();
 }
 
+namespace {
+
+constexpr char32_t kNativeByteBase = 0xF000;  // + the byte
+constexpr char32_t kNativeEscapeChar = 0xF05D;
+
+bool IsNativeByteChar(char32_t C) { return C >= kNativeByteBase + 0x80 && C <= kNativeByteBase + 0xFF; }
+
+}  // namespace
+
+std::string EncodeNativeBytes(std::string_view S) {
+  if (IsAscii(S)) return std::string(S);
+  std::string Out;
+  Out.reserve(S.size());
+  for (std::size_t Pos = 0; Pos < S.size();) {
+    const std::size_t Start = Pos;
+    const char32_t C = NextUtf8Char(S, Pos);
+    const auto Byte = static_cast<unsigned char>(S[Start]);
+    if (C == kReplacementChar && Pos - Start == 1 && Byte >= 0x80) {
+      AppendUtf8(Out, kNativeByteBase + Byte);
+      continue;
+    }
+    if (C == kNativeEscapeChar || IsNativeByteChar(C)) AppendUtf8(Out, kNativeEscapeChar);
+    Out.append(S.substr(Start, Pos - Start));
+  }
+  return Out;
+}
+
+std::string DecodeNativeBytes(std::string_view S) {
+  // Every character of the encoding begins with the byte 0xEF.
+  if (S.find('\xEF') == std::string_view::npos) return std::string(S);
+  std::string Out;
+  Out.reserve(S.size());
+  for (std::size_t Pos = 0; Pos < S.size();) {
+    const std::size_t Start = Pos;
+    const char32_t C = NextUtf8Char(S, Pos);
+    if (C == kNativeEscapeChar && Pos < S.size()) {
+      std::size_t Next = Pos;
+      const char32_t Escaped = NextUtf8Char(S, Next);
+      if (Escaped == kNativeEscapeChar || IsNativeByteChar(Escaped)) {
+        Out.append(S.substr(Pos, Next - Pos));
+        Pos = Next;
+        continue;
+      }
+    }
+    if (IsNativeByteChar(C))
+      Out += static_cast<char>(C - kNativeByteBase);
+    else
+      Out.append(S.substr(Start, Pos - Start));
+  }
+  return Out;
+}
+
 }  // namespace plat

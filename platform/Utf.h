@@ -34,6 +34,22 @@ std::u16string Utf8ToUtf16(std::string_view S);
 // Unpaired surrogates become U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view S);
 
+// Native text (a file name, a message that names files) may hold bytes
+// that are no UTF-8: a name made in another encoding, Latin-1 "caf\xE9".
+// EncodeNativeBytes makes such text valid UTF-8, so that it passes through
+// UTF-16 whole: each byte B that starts no UTF-8 sequence becomes the
+// private-use character U+F000 + B (U+F080..U+F0FF), and a character of
+// that range, or the escape U+F05D, already in the text gets U+F05D before
+// it. DecodeNativeBytes gives the bytes back; a U+F05D before any other
+// character stays as it is. Text that is valid UTF-8 and holds none of
+// those characters is the same in both forms.
+std::string EncodeNativeBytes(std::string_view S);
+std::string DecodeNativeBytes(std::string_view S);
+// The conversions of the engine's interface, for texts that may name files:
+// Utf8ToUtf16 and Utf16ToUtf8 with the native bytes kept.
+inline std::u16string NativeTextToUtf16(std::string_view S) { return Utf8ToUtf16(EncodeNativeBytes(S)); }
+inline std::string Utf16ToNativeText(std::u16string_view S) { return DecodeNativeBytes(Utf16ToUtf8(S)); }
+
 // Windows-1252 bytes to UTF-8 (the five unassigned bytes map to the C1
 // controls of the same number, as Windows does).
 std::string Cp1252ToUtf8(std::string_view S);

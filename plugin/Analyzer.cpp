@@ -10,6 +10,7 @@
 #include "plugin/IdeVersion.h"
 #include "plugin/ToolsApi.h"
 #include "runner/EngineLibrary.h"
+#include "source/ProjectReader.h"
 
 namespace kiv {
 
@@ -90,6 +91,13 @@ void TKivAnalyzer::StartAnalysis() {
       ReportError("Platform \"" + Platform + "\" is not supported");
       return;
     }
+    // A project file that cannot be read would give a run without the
+    // project's search path and options, whose count passes for the project's.
+    if (const auto Unreadable = FindUnreadableProjectFile(ProjectFileName, *Target, Configuration)) {
+      ReportError("The project file " + Unreadable->FileName + " could not be read (" + Unreadable->Reason +
+                  "); mend it and analyze again");
+      return;
+    }
 
     if (UsesRunner()) {
       RunExternal(*Target, Configuration, ProjectFileName);
@@ -102,9 +110,9 @@ void TKivAnalyzer::StartAnalysis() {
     const TEngineCallback Callback{&TKivAnalyzer::EngineCallback, this};
     const uint8_t Quick = QuickRun ? 1 : 0;
     if (FEngine->Analyze != nullptr) {
-      const std::u16string Configuration16 = plat::Utf8ToUtf16(Configuration);
-      const std::u16string Main16 = plat::Utf8ToUtf16(ProjectFileName);
-      const std::u16string Module16 = plat::Utf8ToUtf16(ModuleFileName);
+      const std::u16string Configuration16 = plat::NativeTextToUtf16(Configuration);
+      const std::u16string Main16 = plat::NativeTextToUtf16(ProjectFileName);
+      const std::u16string Module16 = plat::NativeTextToUtf16(ModuleFileName);
       CallAnalyze(FEngine->Analyze, &EngineOptions, Callback, *Target, Configuration16.c_str(), Main16.c_str(),
                   ModuleRun ? Module16.c_str() : nullptr, Quick);
     } else {

@@ -84,7 +84,7 @@ void TKivAnalyzer::HandleLine(std::u16string_view Line) noexcept {
 }
 
 void TKivAnalyzer::ShowLine(std::u16string_view Line) {
-  std::string S = plat::Utf16ToUtf8(Line);
+  std::string S = plat::Utf16ToNativeText(Line);
   // The ANSI IDE keeps its texts in its code page: what that cannot hold is
   // shown as it would be there.
   S = FBuild->IdeText(S);

@@ -67,7 +67,7 @@ namespace {
 std::optional<std::string> TooLongForTheRunner(const std::string& Configuration, const std::string& ModuleFile,
                                                 const std::string& MainFile) {
   for (const std::string* Text : {&MainFile, &ModuleFile, &Configuration})
-    if (plat::Utf8ToUtf16(*Text).size() > kChannelTextLength) return *Text;
+    if (plat::NativeTextToUtf16(*Text).size() > kChannelTextLength) return *Text;
   return std::nullopt;
 }
 
@@ -88,9 +88,9 @@ void TKivAnalyzer::RunExternal(TCompilerTarget Target, const std::string& Config
   Params.Target = Target;
   Params.EngineOptions = EngineOptions;
   Params.Quick = QuickRun ? 1 : 0;
-  SetChannelText(Params.Configuration, plat::Utf8ToUtf16(Configuration));
-  SetChannelText(Params.ModuleFilter, plat::Utf8ToUtf16(ModuleFileName));
-  SetChannelText(Params.MainFile, plat::Utf8ToUtf16(MainFile));
+  SetChannelText(Params.Configuration, plat::NativeTextToUtf16(Configuration));
+  SetChannelText(Params.ModuleFilter, plat::NativeTextToUtf16(ModuleFileName));
+  SetChannelText(Params.MainFile, plat::NativeTextToUtf16(MainFile));
   std::unique_ptr<TRunnerChannel> Channel = CreateRunChannel(Params);
 
   const std::string RunnerPath = OwnModuleFolder() + RunnerFileName();

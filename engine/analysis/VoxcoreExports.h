@@ -1,7 +1,9 @@
 #pragma once
 // The engine library's interface as its callers bind it: the four exports,
 // looked up by name at run time, and the callback they deliver messages
-// through. Every text is zero-terminated UTF-16.
+// through. Every text is zero-terminated UTF-16; the bytes of a file name
+// that are no UTF-8 travel as private-use characters (NativeTextToUtf16 and
+// Utf16ToNativeText in platform/Utf.h), both ways.
 //
 // The exports use the platform's standard calling convention; on x86 that is
 // stdcall (the callee removes the arguments). The callback is a pair of code

@@ -10,7 +10,9 @@ namespace {
 
 std::string TextOf(const char16_t* Text) {
   if (Text == nullptr) return {};
-  return plat::Utf16ToUtf8(std::u16string_view(Text));
+  // A file name may hold bytes that are no UTF-8: the host sends them
+  // kept (NativeTextToUtf16).
+  return plat::Utf16ToNativeText(std::u16string_view(Text));
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ struct TFinishGuard {
 
 char16_t* NewEngineMessage(std::string_view Text) noexcept {
   try {
-    const std::u16string Wide = plat::Utf8ToUtf16(Text);
+    // The bytes of a file name that are no UTF-8 are kept for the host.
+    const std::u16string Wide = plat::NativeTextToUtf16(Text);
     auto* Message = static_cast<char16_t*>(std::malloc((Wide.size() + 1) * sizeof(char16_t)));
     if (Message == nullptr) return nullptr;
     std::memcpy(Message, Wide.data(), Wide.size() * sizeof(char16_t));

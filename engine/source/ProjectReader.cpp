@@ -214,6 +214,22 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
   return true;
 }
 
+std::optional<TUnreadableProjectFile> FindUnreadableProjectFile(std::string_view MainFile, TCompilerTarget Target,
+                                                                const std::string& Configuration) {
+  const bool Dproj = MainFile.size() > 6 && SameText(MainFile.substr(MainFile.size() - 6), ".dproj");
+  const std::string OptionFile = Dproj ? std::string(MainFile) : OptionFileOf(MainFile, Target);
+  if (OptionFile.size() <= 6 || !SameText(std::string_view(OptionFile).substr(OptionFile.size() - 6), ".dproj") ||
+      !plat::TPathResolver().FileExists(OptionFile))
+    return std::nullopt;
+  std::string Config = Configuration, SearchPath, Aliases, Defines, Namespaces, DefaultNamespace, Error;
+  TStringList Switches;
+  if (ReadProjectOptionFile(MainFile, Target, Config, Switches, SearchPath, Aliases, Defines, Namespaces,
+                            DefaultNamespace, &Error) ||
+      Error.empty())
+    return std::nullopt;
+  return TUnreadableProjectFile{plat::ToNativePath(OptionFile), Error};
+}
+
 std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* Resolver) {
   const TXmlFileSimpleReader Lines(FileName, Resolver);
   for (int32_t i = 0; i < Lines.GetCount(); ++i) {
@@ -250,6 +266,55 @@ std::vector<std::string> ReadDprojConfigurations(std::string_view FileName, plat
     }
   }
   return Names;
+}
+
+namespace {
+
+// The configuration a ".dproj" names for an empty $(Config): the text of the
+// first "Config" element of a property group (Config), or of the early
+// layout's "Configuration" element (Configuration), whichever comes first.
+// False when the file names none.
+bool FindStartConfig(const pugi::xml_document& Document, std::string& Config, std::string& Configuration) {
+  for (pugi::xml_node Node : Document.document_element().children()) {
+    if (!IsPropertyGroup(Node)) continue;
+    if (const pugi::xml_node C = FirstChildNamed(Node, "Config"); !C.empty()) {
+      Config = C.text().get();
+      return true;
+    }
+    if (const pugi::xml_node C = FirstChildNamed(Node, "Configuration"); !C.empty()) {
+      Configuration = C.text().get();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+TDprojStartSettings ReadDprojStartSettings(std::string_view FileName, plat::TPathResolver* Resolver) {
+  pugi::xml_document Document;
+  LoadXmlDocument(FileName, Document, Resolver);
+  TDprojStartSettings Settings;
+  std::string Config, Configuration;
+  if (FindStartConfig(Document, Config, Configuration)) Settings.Config = Trim(Config.empty() ? Configuration : Config);
+  for (pugi::xml_node Node : Document.document_element().children()) {
+    if (!IsPropertyGroup(Node)) continue;
+    if (const pugi::xml_node P = FirstChildNamed(Node, "Platform"); !P.empty()) {
+      Settings.Platform = Trim(P.text().get());
+      break;
+    }
+  }
+  return Settings;
+}
+
+std::string DprojOfProject(std::string_view MainFile) {
+  const auto EndsWith = [MainFile](std::string_view Extension) {
+    return MainFile.size() > Extension.size() && SameText(MainFile.substr(MainFile.size() - Extension.size()), Extension);
+  };
+  if (EndsWith(".dproj")) return std::string(MainFile);
+  if (!EndsWith(".dpr") && !EndsWith(".dpk")) return {};
+  const size_t Dot = MainFile.rfind('.');
+  return std::string(MainFile.substr(0, Dot)) + ".dproj";
 }
 
 // --- TDelphiProjectReader -----------------------------------------------------------
@@ -318,18 +383,7 @@ void TDelphiProjectReader::IndexOptionGroups() {
 
 bool TDelphiProjectReader::FindConfigName() {
   if (!Config.empty() || !Configuration.empty()) return true;
-  for (pugi::xml_node Node : FDocument.document_element().children()) {
-    if (!IsPropertyGroup(Node)) continue;
-    if (const pugi::xml_node C = FirstChildNamed(Node, "Config"); !C.empty()) {
-      Config = C.text().get();
-      return true;
-    }
-    if (const pugi::xml_node C = FirstChildNamed(Node, "Configuration"); !C.empty()) {
-      Configuration = C.text().get();
-      return true;
-    }
-  }
-  return false;
+  return FindStartConfig(FDocument, Config, Configuration);
 }
 
 void TDelphiProjectReader::ReadConfigGroup(std::string_view Name) {

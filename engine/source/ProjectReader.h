@@ -7,6 +7,7 @@
 // unit search path, unit aliases and namespaces, and merge its compiler
 // switches into a switch list (entry format as in ParserOptions.h).
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +47,19 @@ bool ReadProjectOptionFile(std::string_view FileName, TCompilerTarget Target, st
                            std::string& Defines, std::string& Namespaces, std::string& DefaultNamespace,
                            std::string* ErrorText = nullptr);
 
+// A project file that a run of MainFile for Target would read and cannot:
+// the ".dproj" MainFile is, or the one beside the project source, when it is
+// there and its reader fails (broken XML, no permission to read it). Such a
+// run would go on without the project's search path, defines and
+// configuration, and pass for the project's. Configuration as for
+// ReadProjectOptionFile (empty: the one the file names).
+struct TUnreadableProjectFile {
+  std::string FileName;  // native form
+  std::string Reason;    // the reader's
+};
+std::optional<TUnreadableProjectFile> FindUnreadableProjectFile(std::string_view MainFile, TCompilerTarget Target,
+                                                                const std::string& Configuration);
+
 // The main source named in a ".dproj" (first line that, trimmed, begins with
 // "<MainSource>"), trimmed, or empty. A relative name is taken relative to
 // the folder of the ".dproj". Read errors reach the caller.
@@ -57,6 +71,23 @@ std::string ReadDprojMainSource(std::string_view FileName, plat::TPathResolver* 
 // Read errors reach the caller.
 // Kept without a product caller: the developer tool lists a project's configurations with it.
 std::vector<std::string> ReadDprojConfigurations(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);
+
+// The build configuration and platform a ".dproj" opens with in the IDE:
+// the first "Config" element of its property groups (the one for an empty
+// $(Config), the configuration a run reads when none is asked for; the
+// early layout's "Configuration" element in its place) and the first
+// "Platform" element (for an empty $(Platform)). Empty where the file names
+// none. Read errors reach the caller.
+struct TDprojStartSettings {
+  std::string Config;
+  std::string Platform;
+};
+TDprojStartSettings ReadDprojStartSettings(std::string_view FileName, plat::TPathResolver* Resolver = nullptr);
+
+// The ".dproj" of the project whose main file is MainFile: MainFile itself
+// for a ".dproj", the ".dproj" beside it for a ".dpr" or ".dpk"; empty for
+// any other file.
+std::string DprojOfProject(std::string_view MainFile);
 
 // Reads one ".dproj" along the configuration chain of Config (or of the
 // configuration the file names) and the platform of the target.

@@ -5,6 +5,7 @@
 
 #include "ide/host/HostParts.h"
 #include "platform/Registry.h"
+#include "source/ProjectReader.h"
 
 namespace kivide {
 
@@ -64,11 +65,27 @@ bool THost::CmdProject(const TCommandLine& L) {
     CloseProject();
     return true;
   }
-  std::string Platform = L.Args.size() > 2 ? L.Args[2] : FirstWord(PlatformNames(FIde));
-  if (L.Args.size() > 2 && !FIde.Platforms.empty() && !FIde.PlatformTargetCode(Platform))
+  // A configuration or platform not given (or given empty) is the one the
+  // project opens with, as its .dproj names it: the configuration, else
+  // Debug; the platform when this IDE has it, else the IDE's first one.
+  const std::string FileName = IdeFileName(L.Args[0]);
+  std::string Config = L.Args.size() > 1 ? L.Args[1] : std::string();
+  std::string Platform = L.Args.size() > 2 ? L.Args[2] : std::string();
+  if (!Platform.empty() && !FIde.Platforms.empty() && !FIde.PlatformTargetCode(Platform))
     Print("note: " + IdeDisplayName(FIde) + " has no platform " + Platform);
-  SetProject(IdeFileName(L.Args[0]), L.Args.size() > 1 ? L.Args[1] : "Debug", Platform,
-             L.Args.size() > 3 ? L.Args[3] : "Delphi.Personality");
+  if (Config.empty() || Platform.empty()) {
+    kiv::TDprojStartSettings Start;
+    try {
+      if (const std::string Dproj = kiv::DprojOfProject(FileName); !Dproj.empty())
+        Start = kiv::ReadDprojStartSettings(Dproj);
+    } catch (const std::exception&) {
+      // No project file, or one that cannot be read: the IDE's defaults.
+    }
+    if (Config.empty()) Config = Start.Config.empty() ? "Debug" : Start.Config;
+    if (Platform.empty())
+      Platform = FIde.PlatformTargetCode(Start.Platform) ? Start.Platform : FirstWord(PlatformNames(FIde));
+  }
+  SetProject(FileName, Config, Platform, L.Args.size() > 3 ? L.Args[3] : "Delphi.Personality");
   return true;
 }
 

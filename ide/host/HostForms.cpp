@@ -53,6 +53,29 @@ bool ReadSwitch(const TCommandLine& L, std::size_t Arg, bool& Value) {
   return false;
 }
 
+// The outermost page, among the pages that hold Control, that is not open:
+// its controls take no input until the page is shown. Null when every page
+// that holds it is open.
+const ide::TTabSheet* ClosedPageOf(const ide::TControl& Control) {
+  const ide::TTabSheet* Closed = nullptr;
+  for (const ide::TControl* C = &Control; C != nullptr; C = C->Parent())
+    if (C->Kind() == "tabsheet" && !C->Visible) Closed = static_cast<const ide::TTabSheet*>(C);
+  return Closed;
+}
+
+// How the user opens Page: its tab, or, when the dialog hides the tabs, the
+// entry of the dialog's tree that bears the page's caption (with a note such
+// as " (disabled)" after it).
+std::string HowToOpen(const ide::TForm& Form, const ide::TTabSheet& Page) {
+  if (Page.TabVisible) return "dialog page " + Page.Name();
+  for (const auto& C : Form.Controls()) {
+    if (C->Kind() != "treeview") continue;
+    for (const ide::TTreeView::TNode& Node : static_cast<const ide::TTreeView&>(*C).Nodes)
+      if (Node.Text == Page.Caption || Node.Text.starts_with(Page.Caption + " (")) return "dialog select " + C->Name() + " " + Node.Text;
+  }
+  return "";
+}
+
 constexpr std::string_view DialogUsage =
     "usage: dialog [show] | items NAME | set NAME TEXT | check NAME [on|off] | select NAME INDEX|TEXT | "
     "checkitem NAME INDEX [on|off] | page NAME | click NAME | dblclick NAME | key KEYS | close";
@@ -99,6 +122,16 @@ bool THost::DialogCommand(const TCommandLine& L) {
   if (Control == nullptr) {
     Fail(L.Where() + ": the dialog " + Form.Name() + " has no control \"" + L.Args[1] + "\"");
     return false;
+  }
+  // A control of a page that is not open takes nothing; the user is told
+  // which page to open (a list's items can still be read).
+  if (Sub != "items" && Sub != "page") {
+    if (const ide::TTabSheet* Page = ClosedPageOf(*Control)) {
+      const std::string How = HowToOpen(Form, *Page);
+      Fail(L.Where() + ": \"" + L.Args[1] + "\" is on the page " + Page->Name() + " \"" + Page->Caption +
+           "\", which is not open; open it first" + (How.empty() ? std::string() : " (" + How + ")"));
+      return false;
+    }
   }
   bool Done = false;
   bool On = true;

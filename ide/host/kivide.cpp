@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ide/host/Host.h"
+#include "platform/BuildCommit.h"
 #include "platform/CheckedOutput.h"
 
 namespace {
@@ -30,8 +31,9 @@ Options:
   --plugin FILE|none   the library to load (default: the build for that IDE
                        beside kivide, e.g. libKiv13_x64.so for 370)
   --project FILE       the active project at start; with --config NAME
-                       (default Debug), --platform NAME (default the IDE's
-                       first platform) and --personality NAME (default
+                       and --platform NAME (default: those the project's
+                       .dproj opens with, else Debug and the IDE's first
+                       platform) and --personality NAME (default
                        Delphi.Personality)
   --editor FILE        the file in the editor at start
   --script FILE|-      runs the commands of FILE ("-": standard input); may
@@ -41,11 +43,14 @@ Options:
                        none of them, standard input is read)
   --refuse-menu NAME   the menu refuses insertions next to item NAME
   --remove-menu NAME   the main menu has no item NAME
+  --version            the version and commit of this build
   --help               this text
 
 Commands (blank lines and lines beginning with # are skipped; an argument
 in double quotes may hold blanks; every command is echoed as "> command"):
   project FILE [CONFIG [PLATFORM [PERSONALITY]]]   set the active project
+                                        (CONFIG, PLATFORM left out or "":
+                                        as with --project)
   project none                          close it
   config NAME | platform NAME | personality NAME   change the active project
   editor FILE | editor none             the file in the editor
@@ -151,8 +156,7 @@ static int RunKivide(int argc, char** argv, std::ostream& Out) {
   int Package = 0;
   for (const kiv::TKivBuild& B : kiv::kKivBuilds)
     if (B.Is64Bit == (sizeof(void*) == 8)) Package = B.PackageVersion;
-  std::string Plugin, Project, Config = "Debug", Platform, Personality = "Delphi.Personality", Editor;
-  bool PlatformGiven = false;
+  std::string Plugin, Project, Config, Platform, Personality = "Delphi.Personality", Editor;
   kivide::THostOptions Options;
   kivide::TScriptReader Script;
   bool HaveScript = false;
@@ -168,6 +172,9 @@ static int RunKivide(int argc, char** argv, std::ostream& Out) {
     if (Arg == "--help" || Arg == "-h") {
       Out << Help;
       return 0;
+    } else if (Arg == "--version") {
+      Out << plat::VersionLine("kivide") << '\n';
+      return 0;
     } else if (Arg == "--ide" && Value(V)) {
       char* End = nullptr;
       Package = static_cast<int>(std::strtol(V.c_str(), &End, 10));
@@ -176,7 +183,6 @@ static int RunKivide(int argc, char** argv, std::ostream& Out) {
     } else if (Arg == "--project" && Value(Project)) {
     } else if (Arg == "--config" && Value(Config)) {
     } else if (Arg == "--platform" && Value(Platform)) {
-      PlatformGiven = true;
     } else if (Arg == "--personality" && Value(Personality)) {
     } else if (Arg == "--editor" && Value(Editor)) {
     } else if (Arg == "--script" && Value(V)) {
@@ -203,10 +209,8 @@ static int RunKivide(int argc, char** argv, std::ostream& Out) {
     GHost = &Host;
     std::string Setup;
     if (!Project.empty()) {
-      Setup = "project \"" + Project + "\" \"" + Config + "\"";
-      if (!PlatformGiven && !Options.Ide->Platforms.empty()) Platform = std::string(Options.Ide->Platforms.front().Name);
-      Setup += " \"" + Platform + "\"";
-      Setup += " \"" + Personality + "\"";
+      // An empty configuration or platform is the project's own.
+      Setup = "project \"" + Project + "\" \"" + Config + "\" \"" + Platform + "\" \"" + Personality + "\"";
     }
     bool Ok = (Setup.empty() || Host.Execute(Setup)) && (Editor.empty() || Host.Execute("editor \"" + Editor + "\""));
     if (Ok && Plugin != "none") Ok = Host.LoadPlugin(Plugin);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,13 @@ TEST(Kivide, CommandLineSetsTheSceneAndRefusesWhatItCannotUse) {
   TKivdevRun Help = kivtest::RunProgram(KIV_KIVIDE, {"--help"});
   EXPECT_EQ(Help.ExitCode, 0);
   EXPECT_TRUE(HasPart(Help, "dialog checkitem NAME INDEX [on|off]"));
+  // The version of the build and its commit (or "unknown" outside git).
+  TKivdevRun Version = kivtest::RunProgram(KIV_KIVIDE, {"--version"});
+  EXPECT_EQ(Version.ExitCode, 0);
+  ASSERT_EQ(Version.Lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(Version.Lines[0],
+                               std::regex(R"(kivide \d+\.\d+\.\d+\.\d+ \(commit ([0-9a-f]{12}|unknown)\))")))
+      << Version.Lines[0];
 
   for (const std::vector<std::string>& Args :
        {std::vector<std::string>{"--ide", "999"}, {"--frobnicate"}, {"--plugin", "/no/such/library.so"}, {"--ide"}}) {
@@ -295,10 +303,11 @@ TEST(Kivide, DialogCommandsActOnTheOpenModalForm) {
   EXPECT_EQ(Output(R, "dialog items LbChecks"), (std::vector<std::string>{"    0 [ ] one", "  > 1 [x] two"}));
   EXPECT_TRUE(R.Has("htmlhelp /help/Test.chm context 77"));
   // A button takes no text, a button is no page, there is no sixth item,
-  // and a list on a page not shown cannot be used.
+  // and a list on a page not shown cannot be used: the page to open is named.
   for (const char* Refused : {"does not take \"dialog set CmdOK text\"", "is no page of a page control",
                               "does not take \"dialog checkitem LbChecks 5 on\"",
-                              "does not take \"dialog select CbChoice 0\""})
+                              "\"CbChoice\" is on the page tsSecond \"Second\", which is not open; open it first "
+                              "(dialog page tsSecond)"})
     EXPECT_TRUE(HasPart(R, Refused)) << Refused;
   const std::string Look = " | Tahoma 8 regular 0x00000000 on 0x00FFFFFF";
   EXPECT_EQ(Output(R, "messages"),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 TEST(Utf, Utf8AndUtf16RoundTrip) {
@@ -48,6 +51,32 @@ TEST(Utf, CaseAndLength) {
   EXPECT_EQ(plat::UpperCaseUtf8("grüße\x80"), "GRÜßE\x80");  // one character for one; bad bytes kept
   EXPECT_EQ(plat::Utf8Prefix("aé😀b", 3), "aé😀");
   EXPECT_EQ(plat::Utf8Prefix("ab", 5), "ab");
+}
+
+// Native text with bytes that are no UTF-8 passes through UTF-16 whole;
+// the private-use characters of the encoding, already in a text, come back
+// as they were; valid text without them is not changed.
+TEST(Utf, NativeBytesPassThroughUtf16) {
+  struct TCase {
+    std::string Native;
+    std::string Encoded;
+  };
+  const std::vector<TCase> Cases = {
+      {"/tmp/caf\xE9/P.dpr", "/tmp/caf\xEF\x83\xA9/P.dpr"},                 // Latin-1 e acute: U+F0E9
+      {"a\xC3", "a\xEF\x83\x83"},                                          // a sequence cut short
+      {"\xFF\x80", "\xEF\x83\xBF\xEF\x82\x80"},                             // two stray bytes
+      {"x\xEF\x83\xA9y", "x\xEF\x81\x9D\xEF\x83\xA9y"},                    // U+F0E9 itself
+      {"x\xEF\x81\x9Dy", "x\xEF\x81\x9D\xEF\x81\x9Dy"},                    // the escape itself
+      {"caf\xC3\xA9 \xEF\x81\x9C \xEF\xBF\xBD", "caf\xC3\xA9 \xEF\x81\x9C \xEF\xBF\xBD"},  // valid
+  };
+  for (const TCase& C : Cases) {
+    EXPECT_EQ(plat::EncodeNativeBytes(C.Native), C.Encoded) << C.Native;
+    EXPECT_TRUE(plat::IsValidUtf8(C.Encoded)) << C.Native;
+    EXPECT_EQ(plat::DecodeNativeBytes(C.Encoded), C.Native) << C.Native;
+    EXPECT_EQ(plat::Utf16ToNativeText(plat::NativeTextToUtf16(C.Native)), C.Native) << C.Native;
+  }
+  // An escape before any other character is kept.
+  EXPECT_EQ(plat::DecodeNativeBytes("\xEF\x81\x9D\xEF\x81\x9Cz\xEF\x81\x9D"), "\xEF\x81\x9D\xEF\x81\x9Cz\xEF\x81\x9D");
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // the warnings that refuse a run; per-project options; both x86-64 builds.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "plugin/AcceptanceSession.h"
 
 namespace {
@@ -235,6 +238,74 @@ TEST(AcceptanceAnalyze, TheRunnerGivesTheSameFindings) {
   const auto View = Messages(Run);
   EXPECT_EQ(With(View, {"[Lintwright] "}).size(), 14u) << Joined(Run);
   EXPECT_EQ(With(View, {"Found 14 issues"}).size(), 1u);
+}
+
+// A project opened without a configuration and platform takes those its
+// .dproj opens with (the .dproj beside a .dpr too); the run is made for that
+// platform. One given on the command is taken as given.
+TEST(AcceptanceAnalyze, TheProjectOpensWithThePlatformAndConfigurationOfItsDproj) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession Session("startplatform");
+  const std::filesystem::path Dir = Session.Home() / "P";
+  std::filesystem::create_directories(Dir);
+  std::ofstream(Dir / "P.dpr") << "program P;\n{$IFDEF WIN32}\nvar\n  Only32: Integer;\n{$ENDIF}\nbegin\nend.\n";
+  std::ofstream(Dir / "P.dproj") << "<Project>\n  <PropertyGroup>\n    <MainSource>P.dpr</MainSource>\n"
+                                    "    <Config Condition=\"'$(Config)'==''\">Release</Config>\n"
+                                    "    <Platform Condition=\"'$(Platform)'==''\">Win32</Platform>\n"
+                                    "  </PropertyGroup>\n</Project>\n";
+  const auto Run = Session.Run("project " + (Dir / "P.dproj").string() + "\nactions\naction Analyze project\nwait\n"
+                               "messages\nproject " + (Dir / "P.dpr").string() + " \"\" Win64\nactions\nquit\n");
+  ASSERT_EQ(Run.ExitCode, 0) << Joined(Run);
+  EXPECT_EQ(LinesWith(Run, "LintwrightRunAction \"Analyze project P.dproj (Win32, Release)\"").size(), 1u)
+      << Joined(Run);
+  EXPECT_EQ(LinesWith(Run, "LintwrightRunAction \"Analyze project P.dpr (Win64, Release)\"").size(), 1u)
+      << Joined(Run);
+  EXPECT_EQ(LinesWith(Run, "REDU1: Only32 : Integer in P.dpr(4)").size(), 1u) << Joined(Run);
+}
+
+// A project file that cannot be read (broken XML, no permission) is told in
+// the message view, not run without its search path and options.
+TEST(AcceptanceAnalyze, AProjectFileThatCannotBeReadIsToldNotRun) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession Session("brokendproj");
+  const std::filesystem::path Dir = Session.Home() / "P";
+  std::filesystem::create_directories(Dir);
+  std::ofstream(Dir / "P.dpr") << "program P;\nvar\n  Unused: Integer;\nbegin\nend.\n";
+  std::ofstream(Dir / "P.dproj") << "<Project>\n  <PropertyGroup>\n    <MainSource>P.dpr</MainSource>\n"
+                                    "  </PropertyGroup>\n  <PropertyGroup\n</Project>\n";
+  for (const std::string Given : {"P.dproj", "P.dpr"}) {
+    SCOPED_TRACE(Given);
+    const auto Run = Session.Run("project " + (Dir / Given).string() + " Debug Win64\naction Analyze project\nwait\n"
+                                 "messages\nquit\n");
+    EXPECT_EQ(LinesWith(Run, "[Lintwright]  The project file " + (Dir / "P.dproj").string() +
+                                 " could not be read (Error in ")
+                  .size(),
+              1u)
+        << Joined(Run);
+    EXPECT_TRUE(LinesWith(Run, "Found ").empty()) << Joined(Run);
+  }
+}
+
+// A project in a folder whose name is no UTF-8 (Latin-1 "caf\xE9") is found,
+// in the IDE's process and through the runner, and its findings name the
+// folder by its own bytes: a double-click opens the file.
+TEST(AcceptanceAnalyze, AFolderNameThatIsNoUtf8IsFoundAndNamedByItsBytes) {
+  KIV_REQUIRE_DELIVERABLES();
+  for (const int Mode : {0, 4}) {
+    SCOPED_TRACE(Mode);
+    TIdeSession Session("latin1" + std::to_string(Mode));
+    if (Mode == 4 && !std::filesystem::exists(Session.PluginDir() / "KivRunner64")) continue;
+    Session.StoreOptions([Mode](kiv::TKivOptions& O) { O.RunningMode = static_cast<uint8_t>(Mode); });
+    const std::filesystem::path Dir = Session.Home() / "caf\xE9";
+    std::filesystem::create_directories(Dir);
+    std::ofstream(Dir / "P.dpr") << "program P;\nvar\n  Unused: Integer;\nbegin\n  Unused := 1;\nend.\n";
+    std::ofstream(Dir / "P.dproj") << "<Project>\n  <PropertyGroup>\n    <MainSource>P.dpr</MainSource>\n"
+                                      "  </PropertyGroup>\n</Project>\n";
+    const auto Run = Session.Run("project " + (Dir / "P.dproj").string() +
+                                 " Debug Win64\naction Analyze project\nwait\nmessages\ndblclick 3\nquit\n");
+    EXPECT_EQ(LinesWith(Run, "[Lintwright] WARN5: Unused : Integer in P.dpr(3)").size(), 1u) << Joined(Run);
+    EXPECT_TRUE(Run.Has("open " + (Dir / "P.dpr").string() + " line 3 column 1")) << Joined(Run);
+  }
 }
 
 }  // namespace

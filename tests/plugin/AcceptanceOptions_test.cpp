@@ -64,4 +64,26 @@ TEST(AcceptanceOptions, AChangedShortcutReachesItsActionAtOnce) {
   EXPECT_EQ(LinesWith(Run, "LintwrightRunAction \"Analyze project Shapes.dpr (Win64, Debug)\" enabled -").size(), 1u);
 }
 
+// The options dialog hides its pages' tabs: a control of a page that is not
+// open names the page and the entry of the tree that opens it.
+TEST(AcceptanceOptions, AControlOfAPageNotOpenNamesThePageToOpen) {
+  KIV_REQUIRE_DELIVERABLES();
+  TIdeSession Session("closedpage");
+  const auto Run = Session.Run(kOpenProject +
+                               "action Options\ndialog checkitem LbConventions 3 off\n"
+                               "dialog set txtExcludedDirs x\n"
+                               "dialog select TreeView Alerts\ndialog click chkAlertsEnabled\n"
+                               "dialog select TreeView General\ndialog click CmdSelectAllAlerts\n"
+                               "dialog click CmdCancel\nquit\n");
+  EXPECT_EQ(Run.ExitCode, 1) << Joined(Run);
+  for (const char* Refused :
+       {"\"LbConventions\" is on the page tsConventions \"Conventions\", which is not open; open it first "
+        "(dialog select TreeView Conventions)",
+        "\"txtExcludedDirs\" is on the page tsReports \"Reports\", which is not open; open it first "
+        "(dialog select TreeView Reports)",
+        "\"CmdSelectAllAlerts\" is on the page tsAlerts \"Alerts\", which is not open; open it first "
+        "(dialog select TreeView Alerts (disabled))"})
+    EXPECT_EQ(LinesWith(Run, Refused).size(), 1u) << Refused << '\n' << Joined(Run);
+}
+
 }  // namespace

@@ -175,8 +175,14 @@ TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
        "kivdev analyze: " + Dir + "/Page.dpr holds no program, library, package or unit heading: its first word "
        "is \"<html>\" (line 1); is it Delphi source?"},
   };
+  // The line that names the run's target comes before a run (another test
+  // reads it); here the line about the main file is the one that counts.
+  const auto WithoutTargetLine = [](kivtest::TKivdevRun Run) {
+    std::erase_if(Run.Errors, [](const std::string& L) { return L.starts_with("kivdev analyze: target "); });
+    return Run;
+  };
   for (const TCase& C : Cases) {
-    const kivtest::TKivdevRun Run = kivtest::RunKivdevApart({"analyze", C.Main});
+    const kivtest::TKivdevRun Run = WithoutTargetLine(kivtest::RunKivdevApart({"analyze", C.Main}));
     EXPECT_EQ(Run.ExitCode, 1) << C.Main;
     if (*C.Output.c_str() == 0)
       EXPECT_EQ(Run.Lines, std::vector<std::string>{}) << C.Main;
@@ -184,11 +190,12 @@ TEST(KivdevAnalyze, AMainFileThatGivesNothingToAnalyseIsToldOnStandardError) {
       EXPECT_TRUE(Run.Has(C.Output)) << C.Main << "\n" << kivtest::Joined(Run);
     EXPECT_EQ(Run.Errors, std::vector<std::string>{C.Error});
   }
-  const kivtest::TKivdevRun Good = kivtest::RunKivdevApart({"analyze", Dir + "/App.dpr"});
+  const kivtest::TKivdevRun Good = WithoutTargetLine(kivtest::RunKivdevApart({"analyze", Dir + "/App.dpr"}));
   EXPECT_EQ(Good.ExitCode, 0);
   EXPECT_TRUE(Good.Errors.empty()) << Good.Errors.front();
   // A --module unit that is not there is told there too.
-  const kivtest::TKivdevRun NoModule = kivtest::RunKivdevApart({"analyze", "--module", "Nope.pas", Dir + "/App.dpr"});
+  const kivtest::TKivdevRun NoModule =
+      WithoutTargetLine(kivtest::RunKivdevApart({"analyze", "--module", "Nope.pas", Dir + "/App.dpr"}));
   EXPECT_EQ(NoModule.ExitCode, 1);
   ASSERT_EQ(NoModule.Errors.size(), 1u);
   EXPECT_TRUE(NoModule.Errors[0].starts_with("kivdev analyze: the --module unit Nope.pas was not found: Cannot find "))
@@ -288,6 +295,57 @@ TEST(KivdevAnalyze, ACutEngineFileIsRefused) {
       << Run.Lines[0];
 }
 
+// Without --target the run is made for the platform the project's .dproj
+// opens with, with Delphi 13 (the .dproj beside a .dpr serves as well), as
+// the IDE plug-in makes it; one line on standard error says which target,
+// configuration and project file the run took.
+TEST(KivdevAnalyze, TheTargetIsThePlatformOfTheProject) {
+  const TScratch S("kiv_platform");
+  const std::string Dir = S.Dir.string();
+  const std::string Program =
+      "program P;\n{$IFDEF WIN64}\nvar\n  Only64: Integer;\n{$ENDIF}\n{$IFDEF WIN32}\nvar\n  Only32: Integer;\n"
+      "{$ENDIF}\nbegin\nend.\n";
+  const auto Dproj = [](const std::string& Main, const std::string& Config, const std::string& Platform) {
+    return "<Project>\n  <PropertyGroup>\n    <MainSource>" + Main + "</MainSource>\n    <Config Condition=\"'$(Config)'"
+           "==''\">" + Config + "</Config>\n    <Platform Condition=\"'$(Platform)'==''\">" + Platform +
+           "</Platform>\n  </PropertyGroup>\n  <PropertyGroup Condition=\"'$(Config)'=='Debug'\"/>\n"
+           "  <PropertyGroup Condition=\"'$(Config)'=='Release'\"/>\n</Project>\n";
+  };
+  S.Write("W32/P.dpr", Program);
+  S.Write("W32/P.dproj", Dproj("P.dpr", "Release", "Win32"));
+  S.Write("Old/P.dpr", Program);
+  S.Write("Old/P.dproj", Dproj("P.dpr", "Debug", "AnyCPU"));
+  S.Write("Alone/P.dpr", Program);
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string Line;   // on standard error
+    std::string Found;  // the variable the target's defines keep
+  };
+  const std::string Win32 = "target 118 Delphi 13 (Win32), the project's platform; configuration Release; ";
+  const std::vector<TCase> Cases = {
+      {{Dir + "/W32/P.dproj"}, Win32 + "project file " + Dir + "/W32/P.dproj", "Only32"},
+      {{Dir + "/W32/P.dpr"}, Win32 + "project file " + Dir + "/W32/P.dproj", "Only32"},
+      {{"--target", "119", "--config", "Debug", Dir + "/W32/P.dpr"},
+       "target 119 Delphi 13 (Win64), given by --target; configuration Debug; project file " + Dir + "/W32/P.dproj",
+       "Only64"},
+      {{Dir + "/Old/P.dproj"},
+       "target 119 Delphi 13 (Win64), by default (the project's platform AnyCPU is not one of Delphi 13's); "
+       "configuration Debug; project file " + Dir + "/Old/P.dproj",
+       "Only64"},
+      {{Dir + "/Alone/P.dpr"}, "target 119 Delphi 13 (Win64), by default (no .dproj); no project file", "Only64"},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<std::string> Args{"analyze", "--checks", "REDU1"};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    const kivtest::TKivdevRun Run = kivtest::RunKivdevApart(Args);
+    SCOPED_TRACE(C.Args.back());
+    EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+    EXPECT_EQ(Run.Errors, std::vector<std::string>{"kivdev analyze: " + C.Line});
+    EXPECT_TRUE(AnyLineHas(Run, ";" + C.Found + " : Integer;")) << kivtest::Joined(Run);
+    EXPECT_FALSE(AnyLineHas(Run, C.Found == "Only32" ? ";Only64 " : ";Only32 ")) << kivtest::Joined(Run);
+  }
+}
+
 // A project in a folder whose name holds "\\", U+F05C (the engine's own
 // stand-in for a "\\" of a name), "$(...)", ";" or a line break is analysed
 // where it is (its own path is taken as it is), from its .dpr and from its
@@ -296,7 +354,8 @@ TEST(KivdevAnalyze, ACutEngineFileIsRefused) {
 TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
   const std::filesystem::path Root =
       std::filesystem::temp_directory_path() / ("kiv_odd_folders_" + std::to_string(::getpid()));
-  for (const std::string Folder : {"back\\slash", "pua\xEF\x81\x9Cname", "mac$(BDS)ro", "semi;colon", "new\nline"}) {
+  for (const std::string Folder : {"back\\slash", "pua\xEF\x81\x9Cname", "mac$(BDS)ro", "semi;colon", "new\nline",
+                                   "caf\xE9", "pua\xEF\x83\xA9\xEF\x81\x9Dname"}) {
    for (const char* Given : {"Main Prog.dpr", "Main Prog.dproj"}) {
     SCOPED_TRACE(Folder + "/" + Given);
     const std::filesystem::path Main = Root / Folder / "Main Prog.dpr";
@@ -305,9 +364,12 @@ TEST(KivdevAnalyze, AProjectInAFolderOfAnyNameIsAnalysedWhereItIs) {
     std::ofstream(Root / Folder / "Main Prog.dproj")
         << "<Project>\n  <PropertyGroup>\n    <MainSource>Main Prog.dpr</MainSource>\n  </PropertyGroup>\n"
            "</Project>\n";
-    const kivtest::TKivdevRun Run = kivtest::RunKivdev({"analyze", (Root / Folder / Given).string()},
-                                                       kivtest::TStderr::Merge);
+    const kivtest::TKivdevRun Run = kivtest::RunKivdevApart({"analyze", (Root / Folder / Given).string()});
     EXPECT_EQ(Run.ExitCode, 0) << kivtest::Joined(Run);
+    // Standard error's one line names the project file as a message field does.
+    EXPECT_EQ(Run.Errors, std::vector<std::string>{"kivdev analyze: target 119 Delphi 13 (Win64), by default (the "
+                                                   "project names no platform); configuration (none); project file " +
+                                                   plat::EscapeMessagePath((Root / Folder / "Main Prog.dproj").string())});
     int Findings = 0;
     for (const std::string& Line : Run.Lines) {
       EXPECT_TRUE(Line.empty() || Line.starts_with("@") || Line.starts_with("#") || Line.starts_with("===") ||

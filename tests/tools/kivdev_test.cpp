@@ -9,6 +9,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,27 @@ TEST_F(KivdevTest, HelpListsEachCommandWithItsArguments) {
     const std::string name = rest.substr(0, rest.find(' '));
     EXPECT_NE(rest.substr(name.size()).rfind(" " + name + " ", 0), 0u) << line;
   }
+}
+
+// --version names the build's version and the commit it was built from;
+// a source tree outside git builds with the commit "unknown".
+TEST_F(KivdevTest, VersionNamesTheBuildAndItsCommit) {
+  const TRun run = RunKivdev({"--version"});
+  EXPECT_EQ(run.ExitCode, 0);
+  ASSERT_EQ(run.Lines.size(), 1u);
+  EXPECT_TRUE(std::regex_match(run.Lines[0], std::regex(R"(kivdev \d+\.\d+\.\d+\.\d+ \(commit ([0-9a-f]{12}|unknown)\))")))
+      << run.Lines[0];
+
+  char Folder[] = "/tmp/kivdev-version-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder), nullptr);
+  const std::string Out = std::string(Folder) + "/BuildCommit.cpp";
+  const TRun Script = kivtest::RunProgram(
+      KIV_CMAKE_COMMAND, {"-DSOURCE_DIR=" + std::string(Folder), "-DOUT=" + Out, "-P", KIV_BUILD_COMMIT_SCRIPT});
+  EXPECT_EQ(Script.ExitCode, 0);
+  std::ifstream In(Out);
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("return \"unknown\";"), std::string::npos) << Text;
+  std::filesystem::remove_all(Folder);
 }
 
 TEST_F(KivdevTest, TargetsListsEveryCodeWithNameBitnessAndPlatform) {

@@ -68,7 +68,8 @@ constexpr const char* kHelp =
     "one a line: the progress, the \"===Parsed\" statistics, one \"@\" line per finding\n"
     "(category;element;file;check code;text;line;help context), the summary and the end line \"#<findings>;0\".\n"
     "\n"
-    "  --target N         compiler target by number, 0..127 (kivdev targets lists them; default 119)\n"
+    "  --target N         compiler target by number, 0..127 (kivdev targets lists them; default: Delphi 13's\n"
+    "                     target for the platform of the project's .dproj, else 119)\n"
     "  --config NAME      the project's build configuration, by its exact name\n"
     "  --module FILE      analyse this unit of the project alone\n"
     "  --quick            the quick analysis\n"
@@ -168,7 +169,7 @@ struct TPrinter {
   std::string Failure;
   static void KIV_STDCALL Receive(void* Context, char16_t* Message) {
     auto& Self = *static_cast<TPrinter*>(Context);
-    Self.Last = plat::Utf16ToUtf8(Message);
+    Self.Last = plat::Utf16ToNativeText(Message);
     Self.FreeString(Message);
     *Self.Out << Self.Last << '\n' << std::flush;
     if (Self.Last.starts_with("Cannot find ")) {
@@ -217,8 +218,11 @@ std::vector<std::string> ProjectsIn(const std::string& Folder) {
 // What keeps MAIN from being analysed as asked, told before the run starts:
 // a folder in place of a file, a project file that names no main source, a
 // configuration the project does not define. Empty when nothing does (a
-// missing file is the engine's to report).
-std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, const std::string& Config) {
+// missing file is the engine's to report). Project receives the project
+// file the run reads (native form; empty when there is none) and
+// UsedConfig the configuration the run reads of a .dproj.
+std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, const std::string& Config,
+                        std::string& Project, std::string& UsedConfig) {
   std::error_code Ec;
   if (std::filesystem::is_directory(Main, Ec)) {
     const std::vector<std::string> Projects = ProjectsIn(Main);
@@ -244,7 +248,8 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
   // The option file the run reads: the .dproj itself, or the one beside the
   // project source for the targets that read a .dproj.
   const std::string OptionFile = Dproj ? EngineMain : kiv::OptionFileOf(EngineMain, Target);
-  if (!EndsWithNoCase(OptionFile, ".dproj") || !plat::TPathResolver().FileExists(OptionFile)) return {};
+  if (!OptionFile.empty() && plat::TPathResolver().FileExists(OptionFile)) Project = plat::ToNativePath(OptionFile);
+  if (!EndsWithNoCase(OptionFile, ".dproj") || Project.empty()) return {};
   if (!Config.empty()) {
     std::vector<std::string> Configs;
     try {
@@ -258,14 +263,45 @@ std::string MainProblem(const std::string& Main, kiv::TCompilerTarget Target, co
   // A project file the reader refuses would leave the run without the
   // project's search path, defines and configuration: a run of a few units
   // that passes for the project's.
-  std::string Configuration = Config, SearchPath, Aliases, Defines, Namespaces, DefaultNamespace, Error;
-  kiv::TStringList Switches;
-  if (!kiv::ReadProjectOptionFile(EngineMain, Target, Configuration, Switches, SearchPath, Aliases, Defines,
-                                  Namespaces, DefaultNamespace, &Error) &&
-      !Error.empty())
-    return plat::ToNativePath(OptionFile) + " cannot be read (" + Error +
+  if (const auto Unreadable = kiv::FindUnreadableProjectFile(EngineMain, Target, Config))
+    return Unreadable->FileName + " cannot be read (" + Unreadable->Reason +
            "), so the run would miss the project's search path and options; mend the project file";
+  UsedConfig = Config;
+  if (UsedConfig.empty()) {
+    try {
+      UsedConfig = kiv::ReadDprojStartSettings(OptionFile).Config;
+    } catch (const std::exception&) {
+    }
+  }
   return {};
+}
+
+// The compiler target of a run of Main without --target: the newest IDE's
+// target for the platform the project opens with (its .dproj's), as the IDE
+// plug-in's run takes it; 119 (Delphi 13 Win64) when there is no .dproj,
+// it names no platform or one that IDE lacks. Why says how it was chosen.
+kiv::TCompilerTarget ProjectTarget(const std::string& Main, std::string& Why) {
+  constexpr kiv::TCompilerTarget kDefault = 119;
+  const kiv::TKivBuild& Newest = kiv::kKivBuilds.back();
+  const std::string Dproj = kiv::DprojOfProject(plat::GivenPathForEngine(Main));
+  if (Dproj.empty() || !plat::TPathResolver().FileExists(Dproj)) {
+    Why = "by default (no .dproj)";
+    return kDefault;
+  }
+  std::string Platform;
+  try {
+    Platform = kiv::ReadDprojStartSettings(Dproj).Platform;
+  } catch (const std::exception&) {
+    // An unreadable project file is refused before the run.
+  }
+  if (const std::optional<kiv::TCompilerTarget> Target = Newest.PlatformTargetCode(Platform)) {
+    Why = "the project's platform";
+    return *Target;
+  }
+  Why = Platform.empty() ? std::string("by default (the project names no platform)")
+                         : "by default (the project's platform " + Platform + " is not one of " +
+                               std::string(Newest.IdeVersionName) + "'s)";
+  return kDefault;
 }
 
 // The first word of a Pascal source, past blanks, comments and directives:
@@ -572,13 +608,14 @@ class TSearchDirs {
 int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   kiv::TParseRunOptions Run;  // the target and the search folders
   std::string Config, Module, Main, OptionsFile, Library, Checks;
-  bool Quick = false;
+  bool Quick = false, TargetGiven = false;
   std::vector<std::string> Sets;
   for (size_t I = 0; I < Args.size(); ++I) {
     const std::string& A = Args[I];
     const bool HasValue = I + 1 < Args.size();
     bool BadTarget = false;
     std::string Problem;
+    if (A == "--target") TargetGiven = true;
     if (kivdev::ReadRunOption(Args, I, Run, kivdev::roTarget | kivdev::roSearch, BadTarget, &Problem)) {
       if (BadTarget) return UsageError(Err, Problem);
     } else if (A == "--config" && HasValue) {
@@ -612,11 +649,14 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     Err << "usage: kivdev analyze " << kUsage << '\n';
     return 2;
   }
+  std::string TargetWhy = "given by --target";
+  if (!TargetGiven) Run.Target = ProjectTarget(Main, TargetWhy);
   const kiv::TCompilerTarget Target8 = Run.Target;
   if (!Run.SearchDirs.empty() && kiv::IdeLibraryKeyOfTarget(Target8).empty())
     return UsageError(Err, "--search needs a target with an IDE library path; target " + std::to_string(Target8) +
                                " has none (kivdev targets lists them)");
-  if (const std::string Problem = MainProblem(Main, Target8, Config); !Problem.empty())
+  std::string Project, UsedConfig;
+  if (const std::string Problem = MainProblem(Main, Target8, Config, Project, UsedConfig); !Problem.empty())
     return UsageError(Err, Problem);
 
   kiv::TEngineOptions Options = DefaultOptions(Target8);
@@ -676,10 +716,19 @@ int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     return 2;
   }
 
+  // One line says what the run is made for.
+  Err << "kivdev analyze: target " << static_cast<int>(Target8) << ' ' << kiv::CompilerTargetName(Target8) << ", "
+      << TargetWhy << "; "
+      << (Project.empty() ? std::string("no project file")
+                          : (EndsWithNoCase(Project, ".dproj")
+                                 ? "configuration " + (UsedConfig.empty() ? std::string("(none)") : UsedConfig) + "; "
+                                 : std::string()) +
+                                "project file " + plat::EscapeMessagePath(Project))
+      << '\n';
   TPrinter Printer{&Out, FreeString, {}, false, {}, false, {}};
-  const std::u16string WideConfig = plat::Utf8ToUtf16(Config);
-  const std::u16string WideMain = plat::Utf8ToUtf16(Main);
-  const std::u16string WideModule = plat::Utf8ToUtf16(Module);
+  const std::u16string WideConfig = plat::NativeTextToUtf16(Config);
+  const std::u16string WideMain = plat::NativeTextToUtf16(Main);
+  const std::u16string WideModule = plat::NativeTextToUtf16(Module);
   {
     const TSearchDirs Search(Run.SearchDirs, Target8);
     TInterruptWatcher Watcher(Cancel);

@@ -1,5 +1,6 @@
 #include "kivdev.h"
 
+#include "platform/BuildCommit.h"
 #include "platform/CheckedOutput.h"
 
 #include <algorithm>
@@ -23,6 +24,7 @@ void PrintUsage(std::ostream& out) {
   std::sort(commands.begin(), commands.end(),
             [](const Command& a, const Command& b) { return std::strcmp(a.Name, b.Name) < 0; });
   for (const Command& c : commands) out << "  kivdev " << c.Name << ' ' << c.Usage << '\n';
+  out << "  kivdev --version\n";
 }
 
 
@@ -72,6 +74,10 @@ int main(int argc, char** argv) {
       return 2;
     }
     kivdev::PrintUsage(Out);
+    return Finish(Output, Out, "kivdev", 0);
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    Out << plat::VersionLine("kivdev") << '\n';
     return Finish(Output, Out, "kivdev", 0);
   }
   for (const kivdev::Command& c : kivdev::Commands()) {
