@@ -597,8 +597,9 @@ TEST(KivdevAnalyze, AFailedCheckFailsTheRunAndIsNamed) {
       EXPECT_EQ(Run.Lines.back(), "#") << Where;
       EXPECT_FALSE(Run.Has("Analysis completed")) << Where;
       EXPECT_EQ(Run.Errors,
-                std::vector<std::string>{std::string("kivdev analyze: the run failed, its findings are not whole: ") +
-                                         C.Failure})
+                (std::vector<std::string>{
+                    "kivdev analyze: target 119 Delphi 13 (Win64), by default (no .dproj); no project file",
+                    std::string("kivdev analyze: the run failed, its findings are not whole: ") + C.Failure}))
           << Where;
     }
 }
