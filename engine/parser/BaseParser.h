@@ -111,6 +111,10 @@ class TBaseCodeParser : public TAbstractParser {
   // Target names of pointer types whose target is not declared yet, with the
   // waiting element (duplicates accepted).
   std::vector<std::pair<std::string, TAbsElement*>> PendingPointerTargets;
+  // Pointer types of the current type section whose target name was found in
+  // an outer scope: a type of that name declared later in the same section is
+  // the target instead (PFoo = ^TFoo; TFoo = ... shadowing an outer TFoo).
+  std::vector<std::pair<std::string, TAbsElement*>> OuterPointerTargets;
 
   // The uses lists of a parser without a module.
   struct TOwnUses {

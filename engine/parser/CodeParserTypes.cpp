@@ -78,6 +78,7 @@ void TCodeParser::ParseTypeSection(TPascalType* Outer) {
   if (Outer == nullptr) {
     PendingForwardTypes.clear();
     ForwardTypedElements.clear();
+    OuterPointerTargets.clear();
   }
   NextToken();
   if (Context->TokenKind == toSymbol && IsStructuralKeyword(Context->KeywordId)) SyntaxError(seTypeSectionKeyword);
@@ -342,6 +343,14 @@ void TCodeParser::ResolvePendingPointerTargets(TPascalType* Type) {
     PendingPointerTargets.erase(PendingPointerTargets.begin() + static_cast<std::ptrdiff_t>(I));
     Registrator->RecordReference(Pointer->GetDeclBegin(), Type, "", MakeRefFlags({TRefFlag::Read}));
   }
+  for (size_t I = OuterPointerTargets.size(); I-- > 0;) {
+    if (!SameText(OuterPointerTargets[I].first, Name)) continue;
+    TPascalType* Pointer = AsType(OuterPointerTargets[I].second);
+    OuterPointerTargets.erase(OuterPointerTargets.begin() + static_cast<std::ptrdiff_t>(I));
+    if (Pointer == nullptr || Pointer->BaseType == Type) continue;
+    Pointer->BaseType = Type;
+    Registrator->RecordReference(Pointer->GetDeclBegin(), Type, "", MakeRefFlags({TRefFlag::Read}));
+  }
 }
 
 // The run keeps the class library's TControl (declared in Controls or
@@ -527,6 +536,9 @@ bool TCodeParser::ParseNamedType(TTypeStepState& State) {
   State.Result = Found != nullptr && (Found->IsType() || Found->IsConstant()) ? static_cast<TAbsBaseElement*>(Found)
                                                                               : nullptr;
   if (State.PointerMark && State.Result == nullptr) PendingPointerTargets.emplace_back(Name, State.Data);
+  if (State.PointerMark && State.Data != nullptr && State.Result != nullptr && State.Result->IsType() &&
+      SameText(State.Result->GetDisplayName(), Name))
+    OuterPointerTargets.emplace_back(Name, State.Data);
   if (Found == nullptr) NoteUnresolvedQualifiedAlias(Name);
   if (Context->TokenKind == toSymbol && Context->KeywordId == kwString) {
     State.Result = ParseStringType(State.NoTypeRef);
