@@ -406,6 +406,21 @@ int32_t NamedArgument(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsEle
   return Kept.back();
 }
 
+// The number of elements of the static array (a variable, typed constant or
+// type) that the argument names, from the known bounds of its first
+// dimension.
+bool StaticArrayLength(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsElement*>& Objs,
+                       const std::vector<int32_t>& Kept, int64_t& Value) {
+  const int32_t T = NamedArgument(Toks, Objs, Kept);
+  const TAbsTypedElement* Typed = T >= 0 ? AsTyped(Objs[static_cast<size_t>(T)]) : nullptr;
+  int64_t Low = 0, High = 0;
+  if (Typed == nullptr || !LiteralInt64(FirstArrayBound(*Typed, false), Low) ||
+      !LiteralInt64(FirstArrayBound(*Typed, true), High) || High < Low || High - Low >= INT32_MAX)
+    return false;
+  Value = High - Low + 1;
+  return true;
+}
+
 }  // namespace
 
 void TExpression::FoldKnownFunctions() {
@@ -450,8 +465,13 @@ void TExpression::FoldKnownFunctions() {
         break;
       }
       case et_Length: {
-        if (OnlyKind != etConstString || !Utf16Units(OnlyText, Units)) break;
-        Put(I, std::to_string(Units.size()), etConstInteger);
+        int64_t Value = 0;
+        if (OnlyKind == etConstString && Utf16Units(OnlyText, Units)) {
+          Value = static_cast<int64_t>(Units.size());
+        } else if (!StaticArrayLength(PToks, RObjs, Kept, Value)) {
+          break;
+        }
+        Put(I, std::to_string(Value), etConstInteger);
         ErasePositions(I + 1, R);
         break;
       }
