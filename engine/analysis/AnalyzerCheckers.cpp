@@ -195,7 +195,7 @@ void TDelphiProjectAnalyzer::RunChecks() {
 void TDelphiProjectAnalyzer::RunElementCheck(const TAbsElement& Element, const TCheck& Check,
                                              TCheckContext& Context) {
   const TCheckIdent& Id = Check.Id;
-  Context.Needs = Check.Needs;
+  Context.Judge(Check);
   if ((Check.Visits & VisitKindOf(Element)) == 0) return;
   // The conventions judge only what the programmer declared.
   if (BlockOf(Id) == TCheckBlock::Conventions && !ConventionsJudge(Element)) return;
@@ -289,7 +289,7 @@ void TDelphiProjectAnalyzer::CheckElementsAndStructures(const std::vector<const 
       try {
         if (Stretch.Walk != nullptr) {
           Findings.Clear();
-          Context.Needs = Stretch.Walk->Needs;
+          Context.Judge(*Stretch.Walk);
           RunNamedCheck(Stretch.Walk->Id.Code, [&] { Stretch.Walk->Walk(Context, *Stretch.Walk); });
         } else {
           CheckElements(*Stretch.List, Stretch.First, Stretch.Last, Context, FilterModules);
@@ -386,7 +386,7 @@ void TDelphiProjectAnalyzer::RunCollectedChecks(TChecker Checker) {
       if (!FGlobals->Collected.DuplicateLines.empty()) CheckDuplicateLines(*Check);
     } else if (Check->Walk != nullptr) {
       Findings.Clear();
-      Context.Needs = Check->Needs;
+      Context.Judge(*Check);
       RunNamedCheck(Check->Id.Code, [&] { Check->Walk(Context, *Check); });
     }
   }

@@ -6,7 +6,6 @@
 // the run's symbol lists; none changes anything (reading references may
 // create an element's empty reference list). Every predicate answers false
 // when its preconditions do not hold.
-#include <functional>
 #include <vector>
 
 #include "foundation/PointerList.h"
@@ -16,13 +15,6 @@
 namespace kiv {
 
 class TIdList;
-
-// The common gate of the checks: the check (report section, number) applies
-// to the element and is not suppressed at its declaration.
-using TCheckGate = std::function<bool(const TAbsElement* Element, int Section, int Number)>;
-
-// Report section of the checks that warn (WARN).
-inline constexpr int kWarnSection = 4;
 
 // The element's references and, for a field, those of the field instances
 // that stand for it (a field read through a record variable or parameter).
@@ -66,13 +58,6 @@ bool ShadowsClassMember(const TAbsBaseElement* Element);
 bool IsUsedOnlyInOwnClass(const TAbsBaseElement* Element);
 // Protected member referenced only from its class family.
 bool IsUsedOnlyInClassFamily(const TAbsBaseElement* Element);
-// Interfaced identifier used only inside its unit.
-bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
-// Public or published member used only inside its unit.
-bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
-// Member that redeclares an ancestor member (a message method in place of an
-// ancestor's message method does not) or a member of a helped type.
-bool RedeclaresAncestorMember(const TAbsBaseElement* Element, const TCheckGate& Qualifies);
 // Collects the places where a non-object (an interface, a function's result,
 // a property read through a function) is passed to SysUtils' FreeAndNil
 // (Locs) with the element (Elems); true when anything was added.

@@ -17,71 +17,71 @@ namespace {
 TEST(ElementFilter, ChecksSelectTheirElements) {
   struct TCase {
     const char* Name;
-    uint8_t Section, Number;
+    const char* Code;
     TAdmission Admits;
     std::function<TAbsElement*(TRun&)> Make;
     bool Qualifies;
   };
   const TCase Cases[] = {
-      {"interfaced constant for WARN1", kSectionWarn, 1, AdmitsWarn1,
+      {"interfaced constant for WARN1", "WARN1", AdmitsWarn1,
        [](TRun& R) { return R.G.Pools.TakePascalConstant("C", TLoc{0, 2}, efInterfaced_Scope, ktInt32); }, true},
-      {"local constant for WARN1", kSectionWarn, 1, AdmitsWarn1,
+      {"local constant for WARN1", "WARN1", AdmitsWarn1,
        [](TRun& R) { return R.G.Pools.TakePascalConstant("C", TLoc{0, 2}, efLocal_Scope, ktInt32); }, false},
-      {"external routine for WARN1", kSectionWarn, 1, AdmitsWarn1,
+      {"external routine for WARN1", "WARN1", AdmitsWarn1,
        [](TRun& R) {
          TPascalFunction* F = R.Function("F");
          F->SetDirective(drExternal);
          return F;
        },
        false},
-      {"form reference for WARN1", kSectionWarn, 1, AdmitsWarn1,
+      {"form reference for WARN1", "WARN1", AdmitsWarn1,
        [](TRun& R) {
          TPascalVariable* V = R.Var("Form1");
          V->SetFormRef(true);
          return V;
        },
        false},
-      {"virtual class method for OPTI5", kSectionOpti, 5, AdmitsOpti5,
+      {"virtual class method for OPTI5", "OPTI5", AdmitsOpti5,
        [](TRun& R) {
          TPascalStrucProcedure* M = R.Method("Paint", R.Type("TShape", ktClass));
          M->SetDirective(drVirtual);
          return M;
        },
        true},
-      {"static class method for OPTI5", kSectionOpti, 5, AdmitsOpti5,
+      {"static class method for OPTI5", "OPTI5", AdmitsOpti5,
        [](TRun& R) { return R.Method("Paint", R.Type("TShape", ktClass)); }, false},
-      {"plain procedure for OPTI5", kSectionOpti, 5, AdmitsOpti5,
+      {"plain procedure for OPTI5", "OPTI5", AdmitsOpti5,
        [](TRun& R) {
          TPascalProcedure* P = R.G.Pools.TakePascalProcedure("P", TLoc{0, 4}, efInterfaced_Scope, 0);
          P->SetDirective(drVirtual);
          return P;
        },
        false},
-      {"out parameter for WARN51", kSectionWarn, 51, AdmitsWarn51,
+      {"out parameter for WARN51", "WARN51", AdmitsWarn51,
        [](TRun& R) { return R.Param("A", R.Function("F"), efOutParam); }, true},
-      {"var parameter for WARN51", kSectionWarn, 51, AdmitsWarn51,
+      {"var parameter for WARN51", "WARN51", AdmitsWarn51,
        [](TRun& R) { return R.Param("A", R.Function("F"), efVarParam); }, false},
-      {"record out parameter for WARN51", kSectionWarn, 51, AdmitsWarn51,
+      {"record out parameter for WARN51", "WARN51", AdmitsWarn51,
        [](TRun& R) {
          TPascalParameter* P = R.Param("A", R.Function("F"), efOutParam);
          P->PasTypeKind = ktRecord;
          return P;
        },
        false},
-      {"out parameter of an abstract routine for WARN51", kSectionWarn, 51, AdmitsWarn51,
+      {"out parameter of an abstract routine for WARN51", "WARN51", AdmitsWarn51,
        [](TRun& R) {
          TPascalFunction* F = R.Function("F");
          F->SetDirective(drAbstract);
          return R.Param("A", F, efOutParam);
        },
        false},
-      {"any element for a check without a filter", kSectionWarn, 5, nullptr,
+      {"any element for a check without a filter", "WARN5", nullptr,
        [](TRun& R) { return R.Type("T", ktInt32); }, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TRun R;
-    EXPECT_EQ(ElementQualifiesForCheck(C.Make(R), C.Section, C.Number, C.Admits), C.Qualifies);
+    EXPECT_EQ(ElementQualifiesForCheck(C.Make(R), TCheckIdent::Of(C.Code, 0), C.Admits), C.Qualifies);
   }
 }
 
@@ -92,7 +92,7 @@ TEST(ElementFilter, TraitsAreTheElementsOwn) {
   EXPECT_FALSE(HasTrait(*V, TTrait::Parameter));
   EXPECT_TRUE(HasTrait(*V, TTrait::InterfacedScope));
   EXPECT_FALSE(HasTrait(*V, TTrait::LocalScope));
-  EXPECT_FALSE(ElementQualifiesForCheck(nullptr, kSectionWarn, 5, nullptr));
+  EXPECT_FALSE(ElementQualifiesForCheck(nullptr, TCheckIdent::Of("WARN5", 0), nullptr));
 }
 
 }  // namespace

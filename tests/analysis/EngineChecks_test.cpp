@@ -117,7 +117,7 @@ TEST(EngineChecks, EveryElementAGateAcceptsIsOfAKindItsRowVisits) {
             for (const TCheck* Check : EngineChecks().Of(Checker)) {
               if (Check->Gate == nullptr) continue;
               Gated.insert(Check->Id.Code);
-              Context.Needs = Check->Needs;
+              Context.Judge(*Check);
               if (!Check->Gate(*Element, Context)) continue;
               Accepting.insert(Check->Id.Code);
               if ((Check->Visits & VisitKindOf(*Element)) == 0)

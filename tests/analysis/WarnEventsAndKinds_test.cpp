@@ -54,12 +54,13 @@ TEST(WarnEventsAndKinds, SystemNamesComeFromTheDroppedNames) {
   ASSERT_NE(Copy, nullptr);
   ASSERT_NE(Index, nullptr);
   kiv::TPredefinedNames Names(false, 16);
-  EXPECT_FALSE(kiv::RedeclaresSystemIdentifier(*Copy, Names));
+  const kiv::TCheckIdent Warn49 = kiv::TableCheck("WARN49").Id;
+  EXPECT_FALSE(kiv::RedeclaresSystemIdentifier(*Copy, Warn49, Names));
   Names.Add("COPY", nullptr);
   Names.Add("Index", nullptr);
-  EXPECT_TRUE(kiv::RedeclaresSystemIdentifier(*Copy, Names));
+  EXPECT_TRUE(kiv::RedeclaresSystemIdentifier(*Copy, Warn49, Names));
   // A parameter is no element the check looks at, and Index never counts.
-  EXPECT_FALSE(kiv::RedeclaresSystemIdentifier(*Index, Names));
+  EXPECT_FALSE(kiv::RedeclaresSystemIdentifier(*Index, Warn49, Names));
 }
 
 TEST(WarnEventsAndKinds, TypeKindTable) {

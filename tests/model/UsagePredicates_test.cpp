@@ -12,8 +12,6 @@ using namespace kivtest;
 
 namespace {
 
-const TCheckGate kAllChecks = [](const TAbsElement*, int, int) { return true; };
-
 TEST(Shadowing, OuterIdentifiersAndClassMembers) {
   TRefsRun R;
   TPascalProcedure* proc = R.Procedure("Proc", TLoc{0, 10});
@@ -80,71 +78,6 @@ TEST(Visibility, UsedOnlyInOwnClassOrFamily) {
   EXPECT_FALSE(IsUsedOnlyInOwnClass(prot));  // not private
   AddRef(prot, TLoc{0, 21}, {TRefFlag::Read});
   EXPECT_FALSE(IsUsedOnlyInClassFamily(prot));
-}
-
-TEST(Visibility, UsedOnlyInUnitAndRedeclarations) {
-  TRefsRun R;
-  TPascalType* foo = R.Type("TFoo", ktClass);
-  TPascalStrucProcedure* run = R.Method("Run", foo);
-  run->SetVisibility(efPublic);
-  AddRef(run, TLoc{0, 30}, {TRefFlag::Read});
-  EXPECT_TRUE(IsPublicButUsedOnlyInUnit(run, kAllChecks));
-  EXPECT_FALSE(IsPublicButUsedOnlyInUnit(run, [](const TAbsElement*, int, int) { return false; }));
-  run->SetDirective(drVirtual);
-  EXPECT_FALSE(IsPublicButUsedOnlyInUnit(run, kAllChecks));
-  TPascalStrucProcedure* remote = R.Method("Remote", foo);
-  remote->SetVisibility(efPublished);
-  AddRef(remote, TLoc{2, 30}, {TRefFlag::Read});
-  EXPECT_FALSE(IsPublicButUsedOnlyInUnit(remote, kAllChecks));
-
-  TPascalType* child = R.Type("TChild", ktClass);
-  child->SetOwner(foo);
-  TPascalStrucProcedure* again = R.Method("Run", child);
-  EXPECT_TRUE(RedeclaresAncestorMember(again, kAllChecks));
-  again->SetDirective(drReintroduce);
-  EXPECT_FALSE(RedeclaresAncestorMember(again, kAllChecks));
-  TPascalStrucProcedure* fresh = R.Method("Fresh", child);
-  EXPECT_FALSE(RedeclaresAncestorMember(fresh, kAllChecks));
-  // The first ancestor's members are searched with its own ancestors, also
-  // beyond a generic instance, where the walk itself stops.
-  TPascalType* instance = R.Type("TList<Integer>", ktClass);
-  instance->SetOwner(foo);
-  instance->AddGenericArg(R.Type("Integer", ktInt32));
-  TPascalType* middle = R.Type("TMiddle", ktClass);
-  middle->SetOwner(instance);
-  TPascalType* leaf = R.Type("TLeaf", ktClass);
-  leaf->SetOwner(middle);
-  EXPECT_TRUE(RedeclaresAncestorMember(R.Method("Run", leaf), kAllChecks));
-  EXPECT_FALSE(RedeclaresAncestorMember(R.Method("Walk", leaf), kAllChecks));
-
-  // A class that is its own ancestor through another (malformed source).
-  foo->Owner = child;
-  EXPECT_FALSE(RedeclaresAncestorMember(fresh, kAllChecks));
-}
-
-TEST(Visibility, InterfacedButUsedOnlyInUnit) {
-  TRefsRun R;
-  R.Lined->ImplBegins[0] = 50;
-  TPascalVariable* v = R.Var("Counter");
-  EXPECT_FALSE(IsInterfacedButUsedOnlyInUnit(v, kAllChecks));  // never used
-  AddRef(v, TLoc{0, 60}, {TRefFlag::Read});
-  EXPECT_TRUE(IsInterfacedButUsedOnlyInUnit(v, kAllChecks));
-  EXPECT_FALSE(IsInterfacedButUsedOnlyInUnit(v, [](const TAbsElement*, int Section, int Number) {
-    return !(Section == kWarnSection && Number == 1);
-  }));
-  TPascalVariable* w = R.Var("Shared");
-  AddRef(w, TLoc{0, 60}, {TRefFlag::Read});
-  AddRef(w, TLoc{2, 5}, {TRefFlag::Read});
-  EXPECT_FALSE(IsInterfacedButUsedOnlyInUnit(w, kAllChecks));
-  TPascalType* rec = R.Type("TPoint", ktRecord);
-  AddRef(rec, TLoc{0, 61}, {TRefFlag::Read});
-  EXPECT_TRUE(IsInterfacedButUsedOnlyInUnit(rec, kAllChecks));
-  AddRef(R.Field("X", rec), TLoc{2, 9}, {TRefFlag::Read});  // a member used elsewhere
-  EXPECT_FALSE(IsInterfacedButUsedOnlyInUnit(rec, kAllChecks));
-  // Class types are class-level declarations and never qualify.
-  TPascalType* cls = R.Type("TThing", ktClass);
-  AddRef(cls, TLoc{0, 61}, {TRefFlag::Read});
-  EXPECT_FALSE(IsInterfacedButUsedOnlyInUnit(cls, kAllChecks));
 }
 
 TEST(FreeAndNil, NonObjectArguments) {

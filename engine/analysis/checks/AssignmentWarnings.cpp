@@ -39,7 +39,7 @@ bool IsFloatKind(uint8_t Kind) {
 }
 
 bool BadAssignments(const TAbsElement& Element, TCheckContext& Context) {
-  return CollectBadAssignments(Element, Context.Findings);
+  return CollectBadAssignments(Element, Context.Id(), Context.Findings);
 }
 
 // The kind of the place the reference names: an element of an array or the
@@ -354,8 +354,8 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);
 }
 
-bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 52, AdmitsWarn52)) return false;
+bool CollectBadAssignments(const TAbsElement& Variable, const TCheckIdent& Id, TFindingLists& Findings) {
+  if (!ElementQualifiesForCheck(&Variable, Id, AdmitsWarn52)) return false;
   const TAbsBaseElement* V = AsBase(&Variable);
   if (V == nullptr || V->Refs == nullptr || Variable.Globals == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;
@@ -370,7 +370,7 @@ bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings)
       Recorded = CheckAssignmentFromVariable(Variable, R, Findings);
     else if (R.IsSet() && !IsArgumentRef(R))
       Recorded = CheckAssignmentToVariable(Variable, R, Findings);
-    if (Recorded && !(HonourSuppressed && IsReportSuppressedAt(SourceModulesOf(Globals), R.Loc, kSectionWarn, 52)))
+    if (Recorded && !(HonourSuppressed && IsReportSuppressedAt(SourceModulesOf(Globals), R.Loc, Id.Section, Id.Number)))
       Found = true;
   }
   return Found;

@@ -18,7 +18,7 @@ bool AreTypeKindsAssignable(uint8_t Source, uint8_t Target);
 // Lists, with a text naming the two kinds, each assignment the variable
 // takes part in whose kinds do not fit; true when one off the suppressed
 // lines was listed.
-bool CollectBadAssignments(const TAbsElement& Variable, TFindingLists& Findings);
+bool CollectBadAssignments(const TAbsElement& Variable, const TCheckIdent& Id, TFindingLists& Findings);
 // The variable read as the source of an assignment (the reference's Tag4 is
 // the target): true when the place was listed.
 bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings);

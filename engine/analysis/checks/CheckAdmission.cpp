@@ -125,19 +125,13 @@ bool HasTrait(const TAbsElement& Element, TTrait Trait) {
   return false;
 }
 
-bool ElementQualifiesForCheck(const TAbsElement* Element, uint8_t Section, uint8_t Number, TAdmission Admits) {
+bool ElementQualifiesForCheck(const TAbsElement* Element, const TCheckIdent& Id, TAdmission Admits) {
   if (Element == nullptr) return false;
   const TAnalysisGlobals* G = Element->Globals;
   const bool IsSelf = G != nullptr && Element == G->PredefinedTypeRegister.Self;
-  if (!IsSelf && G != nullptr && G->Settings.SuppressionEnabled && IsElementReportSuppressed(Element, Section, Number))
+  if (!IsSelf && G != nullptr && G->Settings.SuppressionEnabled && IsElementReportSuppressed(Element, Id.Section, Id.Number))
     return false;
   return Admits == nullptr || Admits(TElementTraits(*Element));
-}
-
-TCheckGate AdmissionGate(TAdmission Admits) {
-  return [Admits](const TAbsElement* Element, int Section, int Number) {
-    return ElementQualifiesForCheck(Element, static_cast<uint8_t>(Section), static_cast<uint8_t>(Number), Admits);
-  };
 }
 
 }  // namespace kiv

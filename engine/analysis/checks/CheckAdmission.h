@@ -10,17 +10,11 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "model/UsagePredicates.h"
+#include "analysis/checks/CheckTable.h"
 
 namespace kiv {
 
 class TAbsElement;
-
-// Check sections: the (section, number) pair names one check.
-inline constexpr uint8_t kSectionStwa = 3;
-inline constexpr uint8_t kSectionWarn = 4;
-inline constexpr uint8_t kSectionOpti = 5;
-inline constexpr uint8_t kSectionMemo = 6;
 
 enum class TTrait : uint8_t {
   // Kinds. A member kind names the type that declares it: Class, Disp
@@ -124,13 +118,10 @@ class TElementTraits final : public TTraits {
 
 using TAdmission = bool (*)(const TTraits& Has);
 
-// The element is not suppressed for the check (the predefined Self never is)
-// and Admits accepts it; a check without a predicate (nil) accepts every
-// element that is not suppressed.
-bool ElementQualifiesForCheck(const TAbsElement* Element, uint8_t Section, uint8_t Number, TAdmission Admits);
-// The same test as the gate the model's usage predicates take: they name
-// the check they ask for.
-TCheckGate AdmissionGate(TAdmission Admits);
+// The element is not suppressed for the check Id (the predefined Self never
+// is) and Admits accepts it; a check without a predicate (nil) accepts
+// every element that is not suppressed.
+bool ElementQualifiesForCheck(const TAbsElement* Element, const TCheckIdent& Id, TAdmission Admits);
 
 // --- the predicates, by check ---
 

@@ -8,7 +8,6 @@ class TCheckRegistry;
 
 void AddStrongWarningChecks(TCheckRegistry& Registry);
 void AddWarnMismatchChecks(TCheckRegistry& Registry);
-void AddWarnAncestorChecks(TCheckRegistry& Registry);
 void AddControlFlowChecks(TCheckRegistry& Registry);
 void AddUnitChecks(TCheckRegistry& Registry);
 void AddStatementsPerLineChecks(TCheckRegistry& Registry);

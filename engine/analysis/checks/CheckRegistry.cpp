@@ -44,6 +44,16 @@ void TCheckContext::Require(TCheckNeeds Need, std::string_view What) const {
   if ((Needs & Need) == 0) throw std::logic_error("a check reads " + std::string(What) + " it did not declare");
 }
 
+void TCheckContext::Judge(const TCheck& Check) {
+  Needs = Check.Needs;
+  FId = &Check.Id;
+}
+
+const TCheckIdent& TCheckContext::Id() const {
+  if (FId == nullptr) throw std::logic_error("a check asks who it is outside a checker");
+  return *FId;
+}
+
 IUsagePathSource* TCheckContext::CodePaths() const {
   Require(cnUsagePaths, "code paths");
   return FHost.CodePaths();

@@ -95,11 +95,12 @@ class ICheckHost {
 };
 
 // What a check function gets besides its element: the model, the finding
-// lists, the run's options and reports, and the shared work the check
-// declared in its row (Needs). The checker sets Needs to the needs of the
-// check it calls; asking for work a check did not declare throws
-// std::logic_error, so that the table stays the truth about what each check
-// reads.
+// lists, the run's options and reports, the identity of the check it judges
+// for (Id) and the shared work the check declared in its row (Needs). The
+// checker hands the context each check it calls (Judge); asking for work a
+// check did not declare throws std::logic_error, so that the table stays the
+// truth about what each check reads.
+class TCheck;
 class TCheckContext {
  public:
   TCheckContext(ICheckHost& Host, TAnalysisGlobals& AGlobals, TFindingLists& AFindings,
@@ -109,6 +110,13 @@ class TCheckContext {
   TAnalysisGlobals& Globals;
   TFindingLists& Findings;
   TCheckNeeds Needs = 0;
+
+  // The check the context now serves: its identity (the row it was
+  // registered with) and its needs.
+  void Judge(const TCheck& Check);
+  // The identity of the check being judged; throws std::logic_error before
+  // any check was handed over.
+  const TCheckIdent& Id() const;
 
   bool WholeProject() const { return FHost.WholeProject(); }
   bool HonoursSuppressedLines() const { return FHost.HonoursSuppressedLines(); }
@@ -134,6 +142,7 @@ class TCheckContext {
 
   ICheckHost& FHost;
   const TFormWorkLists* FFormLists;
+  const TCheckIdent* FId = nullptr;
 };
 
 // The element a location finding names in its detail text.

@@ -6,6 +6,7 @@
 #include "analysis/checks/Conventions.h"
 #include "analysis/checks/Forms.h"
 #include "analysis/checks/Reductions.h"
+#include "analysis/checks/AncestorWarnings.h"
 #include "analysis/checks/AssignmentWarnings.h"
 #include "analysis/checks/EventWarnings.h"
 #include "analysis/checks/LabelWarnings.h"

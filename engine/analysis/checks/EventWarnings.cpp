@@ -36,7 +36,7 @@ bool OrphanEventHandler(const TAbsElement& Element, TCheckContext&) { return IsP
 bool NonPublicConstructor(const TAbsElement& Element, TCheckContext&) { return IsNonPublicConstructor(Element); }
 bool NonPublicDestructor(const TAbsElement& Element, TCheckContext&) { return IsNonPublicDestructor(Element); }
 bool CallsAsProcedure(const TAbsElement& Element, TCheckContext& Context) {
-  return CollectCallsAsProcedure(Element, Context.Findings);
+  return CollectCallsAsProcedure(Element, Context.Id(), Context.Findings);
 }
 bool MismatchedAccessors(const TAbsElement& Element, TCheckContext&) { return HasMismatchedPropertyAccessors(Element); }
 bool SetButNotLaterUsed(const TAbsElement& Element, TCheckContext& Context) {
@@ -140,8 +140,8 @@ bool IsPossibleOrphanEventHandler(const TAbsElement& Method) {
 bool IsNonPublicConstructor(const TAbsElement& Constructor) { return IsNonPublic(Constructor); }
 bool IsNonPublicDestructor(const TAbsElement& Destructor) { return IsNonPublic(Destructor); }
 
-bool CollectCallsAsProcedure(const TAbsElement& Function, TFindingLists& Findings) {
-  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 44, AdmitsWarn44)) return false;
+bool CollectCallsAsProcedure(const TAbsElement& Function, const TCheckIdent& Id, TFindingLists& Findings) {
+  if (!ElementQualifiesForCheck(&Function, Id, AdmitsWarn44)) return false;
   const TPascalFunction* F = AsFunction(&Function);
   if (F == nullptr || F->CalledAsProc == nullptr || Function.Globals == nullptr) return false;
   const TRefList& Calls = *F->CalledAsProc;
@@ -219,7 +219,7 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
 }
 
 bool IsSetButNotLaterUsed(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 46, AdmitsWarn46) || IsScopeGuard(Variable)) return false;
+  if (!ElementQualifiesForCheck(&Variable, Context.Id(), AdmitsWarn46) || IsScopeGuard(Variable)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   bool Judged = false;

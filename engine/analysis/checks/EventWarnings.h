@@ -23,7 +23,7 @@ bool IsNonPublicConstructor(const TAbsElement& Constructor);
 bool IsNonPublicDestructor(const TAbsElement& Destructor);
 // Lists the places where the function is called as a statement of its own;
 // true when any was listed.
-bool CollectCallsAsProcedure(const TAbsElement& Function, TFindingLists& Findings);
+bool CollectCallsAsProcedure(const TAbsElement& Function, const TCheckIdent& Id, TFindingLists& Findings);
 // Reads one field or variable and writes another.
 bool HasMismatchedPropertyAccessors(const TAbsElement& Property);
 // On every code path that touches the local, the last value stored in it is

@@ -117,22 +117,23 @@ bool InOppositeBranches(const TLoc& A, const TLoc& B, const TCodeStructures& Str
   return false;
 }
 
-bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint8_t Number, bool Local) {
+bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, bool Local) {
   const TRefList* Refs = RefsOf(Element);
   if (Refs == nullptr || Refs->Count() == 0) return false;
   const TCodeStructures* Structures = CodeStructuresOf(Context);
   if (Structures == nullptr) return false;
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   const bool Honoured = Context.HonoursSuppressedLines();
+  const TCheckIdent& Id = Context.Id();
   int32_t Created = -1;
   for (int32_t I = 0; I < Refs->Count() && Created < 0; ++I)
-    if ((*Refs)[I].Has(TRefFlag::Created) && !IsReportSuppressedAt(Modules, (*Refs)[I].Loc, kSectionMemo, Number))
+    if ((*Refs)[I].Has(TRefFlag::Created) && !IsReportSuppressedAt(Modules, (*Refs)[I].Loc, Id.Section, Id.Number))
       Created = I;
   if (Created < 0) return false;
   const TLoc C = (*Refs)[Created].Loc;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& F = (*Refs)[I];
-    if (Honoured && IsReportSuppressedAt(Modules, F.Loc, kSectionMemo, Number)) continue;
+    if (Honoured && IsReportSuppressedAt(Modules, F.Loc, Id.Section, Id.Number)) continue;
     if (!F.Has(TRefFlag::Freed) || !IsOutsideTryInSubprog(Context.Globals, F.Loc, *Structures)) continue;
     if (!Local && (IsFreedBeforeLifeEnds(*Refs, I, Context.Globals) || IsFreedForDestructor(Context.Globals, F.Loc) ||
                    IsFreedAtEndOfCreator(*Refs, F.Loc, Context.Globals)))
@@ -156,12 +157,12 @@ bool HasUnprotectedFree(const TAbsElement& Element, TCheckContext& Context, uint
 }
 
 bool HasUnprotectedLocalFree(const TAbsElement& Element, TCheckContext& Context) {
-  return HasRefs(Element) && IsLocalIdentifier(Element) && HasUnprotectedFree(Element, Context, 1, true);
+  return HasRefs(Element) && IsLocalIdentifier(Element) && HasUnprotectedFree(Element, Context, true);
 }
 
 bool HasUnprotectedNonLocalFree(const TAbsElement& Element, TCheckContext& Context) {
   const TAbsBaseElement* E = AsBase(&Element);
-  return E != nullptr && !E->IsLocalScope() && !E->IsAbsolute() && HasUnprotectedFree(Element, Context, 2, false);
+  return E != nullptr && !E->IsLocalScope() && !E->IsAbsolute() && HasUnprotectedFree(Element, Context, false);
 }
 
 // --- creation inside the try-finally that frees ---
@@ -419,7 +420,7 @@ bool SetByLocalCallBefore(const TAbsBaseElement& E, const TLoc& Loc, const TAnal
 }
 
 bool IsReferencedBeforeCreation(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionMemo, 6, AdmitsMemo6)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsMemo6)) return false;
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || E->IsExceptionVar()) return false;
   TUsageListsPtr Lists;

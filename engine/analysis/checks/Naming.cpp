@@ -252,37 +252,38 @@ bool FieldLacksFPrefix(const TAbsElement& Element, TCheckContext& Context) {
          !IsFormComponentField(Element, Context) && !IsDesignerCreatedField(Element, Context);
 }
 
-// The prefix the user chose for a passing mode; empty switches its check off.
-std::string ParamPrefix(const TCheckContext& Context, int Check) {
-  return Context.ParameterPrefix(Check);
-}
+// The prefix the user chose for the passing mode of the check being judged;
+// empty switches the check off.
+std::string ParamPrefix(const TCheckContext& Context) { return Context.ParameterPrefix(Context.Id().Number); }
 
-bool ParamKindOfCheck(const TAbsElement& Param, int Check) {
+// The passing modes of the parameter prefix checks, one check each.
+enum class TPassing : uint8_t { Value, Const, Out, Var };
+
+bool IsPassedAs(const TAbsElement& Param, TPassing Mode) {
   switch (Param.ParamKind()) {
     case efValParam:
-      return Check == 24;
+      return Mode == TPassing::Value;
     case efConstParam:
     case efUntypedConstParam:
-      return Check == 25;
+      return Mode == TPassing::Const;
     case efOutParam:
     case efUntypedOutParam:
-      return Check == 26;
+      return Mode == TPassing::Out;
     case efVarParam:
     case efUntypedVarParam:
-      return Check == 27;
+      return Mode == TPassing::Var;
     default:
       return false;
   }
 }
 
-template <int Check>
 bool HasParamPrefix(const TAbsElement& Element, const TCheckContext& Context) {
-  return Element.IsParameter() && !ParamPrefix(Context, Check).empty();
+  return Element.IsParameter() && !ParamPrefix(Context).empty();
 }
 
-template <int Check>
+template <TPassing Mode>
 bool LacksParamPrefix(const TAbsElement& Element, TCheckContext& Context) {
-  return ParamKindOfCheck(Element, Check) && !Element.GetName().starts_with(ParamPrefix(Context, Check));
+  return IsPassedAs(Element, Mode) && !Element.GetName().starts_with(ParamPrefix(Context));
 }
 
 }  // namespace
@@ -302,10 +303,10 @@ void AddNamingChecks(TCheckRegistry& Registry) {
   Registry.Add(ElementCheck("CONV10", IsConventionConstructor, ConstructorHasBadName));
   Registry.Add(ElementCheck("CONV11", IsConventionDestructor, DestructorHasBadName));
   Registry.Add(ElementCheck("CONV23", nullptr, FieldLacksFPrefix));
-  Registry.Add(ElementCheck("CONV24", HasParamPrefix<24>, LacksParamPrefix<24>));
-  Registry.Add(ElementCheck("CONV25", HasParamPrefix<25>, LacksParamPrefix<25>));
-  Registry.Add(ElementCheck("CONV26", HasParamPrefix<26>, LacksParamPrefix<26>));
-  Registry.Add(ElementCheck("CONV27", HasParamPrefix<27>, LacksParamPrefix<27>));
+  Registry.Add(ElementCheck("CONV24", HasParamPrefix, LacksParamPrefix<TPassing::Value>));
+  Registry.Add(ElementCheck("CONV25", HasParamPrefix, LacksParamPrefix<TPassing::Const>));
+  Registry.Add(ElementCheck("CONV26", HasParamPrefix, LacksParamPrefix<TPassing::Out>));
+  Registry.Add(ElementCheck("CONV27", HasParamPrefix, LacksParamPrefix<TPassing::Var>));
 }
 
 }  // namespace kiv

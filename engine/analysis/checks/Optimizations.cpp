@@ -183,7 +183,7 @@ bool OverridesFromBelow(const TAbsElement* S, const TAbsSubprog* M) {
 }
 
 bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionOpti, 5, AdmitsOpti5)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsOpti5)) return false;
   const TAbsSubprog* M = AsSubprog(&Element);
   if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
   const int Which = M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions;

@@ -173,7 +173,7 @@ bool HasSeveralDestructors(const TAbsElement& Type) {
 }
 
 bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Function, kSectionWarn, 18, AdmitsWarn18)) return false;
+  if (!ElementQualifiesForCheck(&Function, Context.Id(), AdmitsWarn18)) return false;
   const TPascalFunction* F = AsFunction(&Function);
   const TPascalVariable* R = F != nullptr ? F->ResultVar.get() : nullptr;
   if (R == nullptr) return false;

@@ -56,7 +56,7 @@ bool IsParameterWithKnownArguments(const TAbsElement& Element, const TCheckConte
 
 bool SystemIdentifier(const TAbsElement& Element, TCheckContext& Context) {
   const TPredefinedNames* Names = Context.NameDictionary();
-  return Names != nullptr && RedeclaresSystemIdentifier(Element, *Names);
+  return Names != nullptr && RedeclaresSystemIdentifier(Element, Context.Id(), *Names);
 }
 bool KeywordName(const TAbsElement& Element, TCheckContext& Context) {
   return HasKeywordOrDirectiveName(Element, Context);
@@ -137,8 +137,8 @@ bool ReadsUndefinedAfter(const TRefList& Path, int32_t Index) {
 
 }  // namespace
 
-bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names) {
-  if (!ElementQualifiesForCheck(&Element, kSectionWarn, 49, AdmitsWarn49)) return false;
+bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TCheckIdent& Id, const TPredefinedNames& Names) {
+  if (!ElementQualifiesForCheck(&Element, Id, AdmitsWarn49)) return false;
   // A member of a type, as its fields and methods are, leaves the System
   // identifier of its name visible wherever the type's name must be written
   // before it.
@@ -160,7 +160,7 @@ bool HasKeywordOrDirectiveName(const TAbsElement& Element, const TCheckContext& 
 }
 
 bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Parameter, kSectionWarn, 51, AdmitsWarn51)) return false;
+  if (!ElementQualifiesForCheck(&Parameter, Context.Id(), AdmitsWarn51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
   // A variable declared absolute at the parameter reads and writes it under
@@ -248,7 +248,7 @@ bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Fin
 }
 
 bool IsSetBeforeOutArgument(const TAbsElement& Variable, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, 54, AdmitsWarn54) || Variable.Globals == nullptr) return false;
+  if (!ElementQualifiesForCheck(&Variable, Context.Id(), AdmitsWarn54) || Variable.Globals == nullptr) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Variable, Lists)) || Lists == nullptr) return false;
   const TAnalysisGlobals& Globals = *Variable.Globals;

@@ -20,7 +20,7 @@ using TPredefinedNames = TQbxDictionaryStringOf<TAbsElement*>;
 
 // A constant, plain routine, type or variable named like a predefined
 // element of Names (except Name and Index), not declared in a type's scope.
-bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TPredefinedNames& Names);
+bool RedeclaresSystemIdentifier(const TAbsElement& Element, const TCheckIdent& Id, const TPredefinedNames& Names);
 // Named like a reserved word or a directive of the run's target, under a
 // name the element could have chosen otherwise (IsAcceptedNamesake).
 bool HasKeywordOrDirectiveName(const TAbsElement& Element, const TCheckContext& Context);

@@ -65,7 +65,7 @@ const TRefList* RefsOf(const TAbsElement& Element) {
 // --- property access in its own accessor ---
 
 bool HasPropertyAccessInAccessMethod(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 1, AdmitsStwa1)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa1)) return false;
   const auto& Property = static_cast<const TPascalProperty&>(Element);
   const TRefList* Refs = Property.Refs.get();
   if (Refs == nullptr || Refs->Count() == 0) return false;
@@ -118,7 +118,7 @@ bool IsDispatchedToOverride(const TAbsSubprog& Method) {
 }
 
 bool CallsItselfUnconditionally(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 3, AdmitsStwa3)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa3)) return false;
   const auto& Routine = static_cast<const TAbsSubprog&>(Element);
   if (Routine.IsOverload() || Routine.Calls.empty()) return false;
   if (std::find(Routine.Calls.begin(), Routine.Calls.end(), &Routine) == Routine.Calls.end()) return false;
@@ -226,7 +226,7 @@ void TIndexScan::CheckExpression(TBaseExpression* Expression, size_t Dimension, 
 }
 
 bool CollectIndexErrors(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 4, AdmitsStwa4)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa4)) return false;
   const auto& Array = static_cast<const TAbsTypedElement&>(Element);
   const TRefList* Refs = Array.Refs.get();
   if (Refs == nullptr) return false;
@@ -445,7 +445,7 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
 // Mode 0: the typecast check itself; otherwise on behalf of the pointer
 // check, which reports only casts from or to pointer-like types.
 bool CollectBadTypecasts(TCheckContext& Context, const TAbsTypedElement& Element, int Mode) {
-  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 6, AdmitsStwa6)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa6)) return false;
   if (Element.SubprogOwner == nullptr) {
     const TRefList* Refs = Element.Refs.get();
     return Refs != nullptr && ScanTypecastRefs(Context, Element, Mode, *Refs);
@@ -546,7 +546,7 @@ bool CollectBadPointerUsages(const TAbsElement& Element, TCheckContext& Context)
   bool Found = false;
   IUsageAnalysis* Usage = UsageAnalysisOf(Context);
   const TCodeStructures* Structures = CodeStructuresOf(Context);
-  if (Usage != nullptr && Structures != nullptr && ElementQualifiesForCheck(&Element, kSectionStwa, 5, AdmitsStwa5)) {
+  if (Usage != nullptr && Structures != nullptr && ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa5)) {
     TUsageListsPtr Paths;
     if (IsUsageDecided(AnalyzeUsage(Context, Element, Paths)) && Paths != nullptr)
       for (int P = 0; P < Paths->Count(); ++P) {
@@ -566,7 +566,7 @@ bool CollectBadPointerUsages(const TAbsElement& Element, TCheckContext& Context)
 // --- same variable for an out parameter and another parameter ---
 
 bool CollectSameArgumentForOutParam(const TAbsElement& Element, TCheckContext& Context) {
-  if (!ElementQualifiesForCheck(&Element, kSectionStwa, 8, AdmitsStwa8)) return false;
+  if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsStwa8)) return false;
   const TRefList* Refs = RefsOf(Element);
   if (Refs == nullptr) return false;
   bool Found = false;

@@ -115,7 +115,7 @@ bool OfUnknownType(const TAbsElement& Variable) { return TypeKindOf(&Variable) =
 }  // namespace
 
 bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 4 : 3, AdmitsWarn3And4)) return false;
+  if (!ElementQualifiesForCheck(&Variable, Context.Id(), AdmitsWarn3And4)) return false;
   if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
@@ -251,7 +251,7 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
 }
 
 bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, bool Possibly) {
-  if (!ElementQualifiesForCheck(&Variable, kSectionWarn, Possibly ? 8 : 7, AdmitsWarn7And8)) return false;
+  if (!ElementQualifiesForCheck(&Variable, Context.Id(), AdmitsWarn7And8)) return false;
   if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
@@ -263,12 +263,35 @@ bool IsLocalReadBeforeSet(const TAbsElement& Variable, TCheckContext& Context, b
   return false;
 }
 
+bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element) {
+  if (Element == nullptr) return false;
+  if (Element->IsClassLevelMember() || Element->IsMemberKind()) return false;
+  const TPascalType* type = AsType(Element);
+  if (type != nullptr && type->IsFormClass()) return false;
+  if (!Element->IsUsed() || Element->IsUsedFromOtherModule() || Element->IsReferencedInInterfacePart()) return false;
+  return type == nullptr || !type->Members.IsUsedFromOtherModule();
+}
+
+bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element) {
+  if (Element == nullptr) return false;
+  const int visibility = Element->GetVisibility();
+  if (visibility != efPublic && visibility != efPublished && visibility != efPublicPublished) return false;
+  if (!Element->IsUsed() || Element->IsUsedFromOtherModule()) return false;
+  // A use the code does not show (a method called through run-time type
+  // information, found by its attribute) may come from anywhere.
+  if (Element->HasFlag(efPossiblyUsed)) return false;
+  if (Element->IsProperty()) return !static_cast<const TPascalProperty*>(Element)->UsedFromOtherUnit;
+  const int ownerKind = TypeKindOf(Element->Owner);
+  if (Element->Owner == nullptr || (ownerKind != ktClass && ownerKind != ktOldObject)) return false;
+  return !Element->IsVirtualOrDynamic() && !Element->IsOverride();
+}
+
 void AddWarnVariableChecks(TCheckRegistry& Checks) {
-  Checks.Add(ElementCheck("WARN1", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
-    return IsInterfacedButUsedOnlyInUnit(AsBase(&E), AdmissionGate(AdmitsWarn1));
+  Checks.Add(ElementCheck("WARN1", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext& C) {
+    return ElementQualifiesForCheck(&E, C.Id(), AdmitsWarn1) && IsInterfacedButUsedOnlyInUnit(AsBase(&E));
   }));
-  Checks.Add(ElementCheck("WARN2", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext&) {
-    return IsPublicButUsedOnlyInUnit(AsBase(&E), AdmissionGate(AdmitsWarn2));
+  Checks.Add(ElementCheck("WARN2", IsInterfacedOrPublicGate, [](const TAbsElement& E, TCheckContext& C) {
+    return ElementQualifiesForCheck(&E, C.Id(), AdmitsWarn2) && IsPublicButUsedOnlyInUnit(AsBase(&E));
   }));
   Checks.Add(ElementCheck("WARN3", IsVariableWithKnownArgumentsGate, [](const TAbsElement& E, TCheckContext& C) {
     return IsReferencedButNeverSet(E, C, false);

@@ -8,11 +8,20 @@
 
 namespace kiv {
 
+class TAbsBaseElement;
 class TAbsElement;
 class TRefList;
 
 void AddWarnVariableChecks(TCheckRegistry& Checks);
 
+// An identifier of a unit's interface part that only its own unit uses (no
+// class-level member, member or form class; a record type none of whose
+// members another module uses).
+bool IsInterfacedButUsedOnlyInUnit(const TAbsBaseElement* Element);
+// A public or published member of a class or object that only its own unit
+// uses, neither virtual nor dynamic nor an override, with no use the code
+// does not show.
+bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element);
 
 // A local read on some code path before anything sets it (Possibly: passed
 // first to a routine whose parameter kinds are unknown).
