@@ -386,7 +386,11 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
   TParserContext& C = *Context;
   if (S.Collect) FormatCallsOf(Globals()).AddToken(toCaret, nullptr);
   const bool NamePending = DesignatorNamePending(S);
-  TAbsTypedElement* Typed = NamePending ? AsTyped(ResolveInDesignator(S, BeforeCaretFilter)) : nullptr;
+  TAbsElement* Named = NamePending ? ResolveInDesignator(S, BeforeCaretFilter) : nullptr;
+  TAbsTypedElement* Typed = AsTyped(Named);
+  // A function named without arguments (Data^): the "^" dereferences its
+  // result.
+  if (Named != nullptr && Named->IsFunctionOrOperator()) Named->SetCalledAsFunc(true);
   // Once the name is known: the argument of a pending call is what the
   // pointer points at.
   if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(nullptr, S.ArgIndex);

@@ -385,8 +385,13 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
 }
 
 void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
-  if (Element == nullptr || !Element->IsMemberKindNoPropInstance()) return;
+  if (Element == nullptr) return;
   TAbsBaseElement* Last = AsBase(FContext->LastElement());
+  // A property of what a pointer points at (P^.Names) is read as an
+  // instance; the dot after the "^" reaches it on the pointer as for a field.
+  const bool PropertyThroughCaret =
+      Element->IsPropertyInstance() && Last != nullptr && HasRefs(Last) && Last->GetLastRef().IsDereferenced();
+  if (!Element->IsMemberKindNoPropInstance() && !PropertyThroughCaret) return;
   const TAbsBaseElement* Member = AsBase(Element);
   if (Last == nullptr || Member == nullptr || !HasRefs(Last) || Member->Owner == nullptr) return;
   const TAbsTypedElement* LastTyped = AsTyped(Last);
