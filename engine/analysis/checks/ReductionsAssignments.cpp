@@ -322,7 +322,14 @@ bool PossiblySetTwiceGate(const TAbsElement& Element, const TCheckContext& Conte
 
 bool IsLocalIdentifier(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
-  return E != nullptr && E->IsLocalScope() && !E->IsAbsolute() && !E->IsInCallersVariable();
+  if (E == nullptr || !E->IsLocalScope() || E->IsAbsolute() || E->IsInCallersVariable()) return false;
+  // A field of a variable laid over another (Q: TQuad absolute Result) is
+  // part of what lies beneath: setting it sets the result or the parameter.
+  for (const TAbsBaseElement* O = E; O != nullptr && O->IsFieldInstance();) {
+    O = static_cast<const TPascalFieldInstance*>(O)->Owner;
+    if (O != nullptr && O->IsAbsolute()) return false;
+  }
+  return true;
 }
 
 namespace {
