@@ -621,85 +621,81 @@ void TCodePathsHandler::RemoveDuplicates() {
   std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
 }
 
-void TCodePathsHandler::ComputePaths() {
-  const TValidLinesArray Lines(FEndLine >= FBeginLine ? static_cast<size_t>(FEndLine - FBeginLine + 1) : 0, vsValid);
-  try {
-    EnumeratePaths(nullptr, Lines, 0, 0);
-  } catch (const ETooManyPaths&) {
+// What the steps that end, cut and fork the paths of the routine share: its
+// body, its try statements and the count of changes made to the paths.
+struct TCodePathsHandler::TPathEnds {
+  const TCodeStructures& Rec;
+  const TBody Body;
+  std::vector<TTryStructure*> TryList;
+  bool HasFinally = false;
+  int Count = 0;
+};
+
+// Every line after Line to the body's end that the ending path leaves out.
+void TCodePathsHandler::EndPath(TCodePath& P, int32_t Line) {
+  SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
+}
+
+// A path that a raise, Halt or call that never returns ends inside
+// anonymous methods leaves the statements they are written in inside
+// their right sides: those statements store nothing.
+void TCodePathsHandler::NoteStoresNotMade(const TPathEnds& E, TCodePath& P, int32_t Line) {
+  ForEachAnonymousMethodAt(E.Rec, E.Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+    P.StoresNotMade.emplace_back(M.First.Position, M.Statement);
+  });
+}
+
+// The call an anonymous method is handed to may run it or not. Where a
+// raise, Halt or call that never returns ends path I inside such a method,
+// a twin of the path goes on with the method's body not run: the rest of
+// the call, its other methods and what follows it stay reachable. (The
+// body's first and last lines may hold parts of the enclosing statement:
+// the twin skips only the lines in between.)
+void TCodePathsHandler::SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line) {
+  const TCodeStructures::TAnonymousMethodBody* Inner = nullptr;
+  ForEachAnonymousMethodAt(E.Rec, E.Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+    if (Inner == nullptr || Inner->First.Position < M.First.Position) Inner = &M;
+  });
+  if (Inner == nullptr || FTooComplex) return;
+  if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
     FTooComplex = true;
-  }
-  if (FSubprog == nullptr || FEndLine < FBeginLine) {
-    CachePaths();
     return;
   }
-  const TCodeStructures& Rec = FCodeStructures;
-  const TBody Body{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine};
-  int Count = 0;
-  bool HasFinally = false;
-  std::vector<TTryStructure*> TryList;
-  if (CollectTryStructures(FSubprog, Rec, TryList)) AdjustForTry(TryList, HasFinally, Count);
+  const TCodePath& P = *FPaths[I];
+  TCodePath* Twin = NewPath(P.Lines);
+  Twin->LoopsBack = P.LoopsBack;
+  Twin->StoresNotMade = P.StoresNotMade;
+  SetRange(Twin->Lines, FBeginLine, Inner->First.Position + 1, Inner->Last.Position - 1, vsInvalid);
+  ++E.Count;
+}
 
-  // Every line after Line to the body's end that the ending path leaves out.
-  auto EndPath = [&](TCodePath& P, int32_t Line) {
-    SetRange(P.Lines, FBeginLine, Line + 1, FEndLine, vsInvalid, SkippedAfterEnd);
-  };
-  // A path that a raise, Halt or call that never returns ends inside
-  // anonymous methods leaves the statements they are written in inside
-  // their right sides: those statements store nothing.
-  auto NoteStoresNotMade = [&](TCodePath& P, int32_t Line) {
-    ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
-      P.StoresNotMade.emplace_back(M.First.Position, M.Statement);
-    });
-  };
+// The statements of a kind inside the body, in line order.
+template <class TAct>
+void TCodePathsHandler::ForEachInBody(TStatementKind Kind, const TPathEnds& E, TAct Act) {
+  const auto& Found = StatementLines(Kind, E.Body.ModIdx);
+  auto It = std::lower_bound(Found.begin(), Found.end(), std::make_pair(FBeginLine, INT32_MIN));
+  for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
+}
 
-  // The call an anonymous method is handed to may run it or not. Where a
-  // raise, Halt or call that never returns ends path I inside such a method,
-  // a twin of the path goes on with the method's body not run: the rest of
-  // the call, its other methods and what follows it stay reachable. (The
-  // body's first and last lines may hold parts of the enclosing statement:
-  // the twin skips only the lines in between.)
-  auto SkipBodyInstead = [&](size_t I, int32_t Line) {
-    const TCodeStructures::TAnonymousMethodBody* Inner = nullptr;
-    ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody& M) {
-      if (Inner == nullptr || Inner->First.Position < M.First.Position) Inner = &M;
-    });
-    if (Inner == nullptr || FTooComplex) return;
-    if (static_cast<int>(FPaths.size()) >= kMaxCodePaths) {
-      FTooComplex = true;
-      return;
-    }
-    const TCodePath& P = *FPaths[I];
-    TCodePath* Twin = NewPath(P.Lines);
-    Twin->LoopsBack = P.LoopsBack;
-    Twin->StoresNotMade = P.StoresNotMade;
-    SetRange(Twin->Lines, FBeginLine, Inner->First.Position + 1, Inner->Last.Position - 1, vsInvalid);
-    ++Count;
-  };
+// A path that runs the except part of a try inside the loop stands for an
+// exception raised in the protected part: a Break or Continue there is not
+// taken on it, and the handler runs.
+bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure& Loop, const TCodePath& P,
+                                           int32_t Line) const {
+  for (const TTryStructure* T : E.TryList) {
+    if (T->ExceptLine < 0 || T->StartLoc.ModIdx != E.Body.ModIdx || Line <= T->StartLoc.Position ||
+        Line >= T->ExceptLine || !Loop.InBody(T->StartLoc))
+      continue;
+    if (IsValidStatus(StatusAt(P.Lines, FBeginLine, T->ExceptLine))) return true;
+  }
+  return false;
+}
 
-  // The statements of a kind inside the body, in line order.
-  auto ForEachInBody = [&](TStatementKind Kind, auto Act) {
-    const auto& Found = StatementLines(Kind, Body.ModIdx);
-    auto It = std::lower_bound(Found.begin(), Found.end(), std::make_pair(FBeginLine, INT32_MIN));
-    for (; It != Found.end() && It->first <= FEndLine; ++It) Act(It->first, It->second);
-  };
-
-  // A path that runs the except part of a try inside the loop stands for an
-  // exception raised in the protected part: a Break or Continue there is not
-  // taken on it, and the handler runs.
-  auto RunsHandlerInstead = [&](const TStructure& Loop, const TCodePath& P, int32_t Line) {
-    for (const TTryStructure* T : TryList) {
-      if (T->ExceptLine < 0 || T->StartLoc.ModIdx != Body.ModIdx || Line <= T->StartLoc.Position ||
-          Line >= T->ExceptLine || !Loop.InBody(T->StartLoc))
-        continue;
-      if (IsValidStatus(StatusAt(P.Lines, FBeginLine, T->ExceptLine))) return true;
-    }
-    return false;
-  };
-
-  // Break and Continue leave the rest of the innermost loop.
+// Break and Continue leave the rest of the innermost loop.
+void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {true, false})
-    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, [&](int32_t Line, int32_t) {
-      const TStructure* L = FindLoopStructureAt(TLoc{Body.ModIdx, Line}, Rec);
+    ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t) {
+      const TStructure* L = FindLoopStructureAt(TLoc{E.Body.ModIdx, Line}, E.Rec);
       if (L == nullptr) return;
       // A Continue in a repeat loop goes on to the until line, in a "while
       // True" loop to the loop's last line, where it goes round again.
@@ -709,18 +705,20 @@ void TCodePathsHandler::ComputePaths() {
                                                                : L->StopLoc.Position;
       for (TCodePath* P : FPaths) {
         if (!JumpsAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
-        if (RunsHandlerInstead(*L, *P, Line)) continue;
+        if (RunsHandlerInstead(E, *L, *P, Line)) continue;
         SetRange(P->Lines, FBeginLine, Line + 1, Stop, vsInvalid);
-        ++Count;
-        if (HasFinally) ResetFinallyParts(*P, TryList);
+        ++E.Count;
+        if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
       }
     });
+}
 
-  // goto: the path goes on at the label. A forward jump skips the lines in
-  // between; a backward one runs the lines from the label again, which a
-  // path that runs each line once cannot show, so the path ends there (the
-  // path on which the goto is not taken is the one that leaves the loop).
-  // Finally parts passed on the way still run.
+// goto: the path goes on at the label. A forward jump skips the lines in
+// between; a backward one runs the lines from the label again, which a
+// path that runs each line once cannot show, so the path ends there (the
+// path on which the goto is not taken is the one that leaves the loop).
+// Finally parts passed on the way still run.
+void TCodePathsHandler::FollowGotos(TPathEnds& E) {
   for (const auto& [Line, Label] : GotoJumps()) {
     // A forward jump into a branch that the path skips runs, from the label
     // on, what a path that comes to the label runs: the path takes on the
@@ -730,8 +728,8 @@ void TCodePathsHandler::ComputePaths() {
       std::copy(Way.begin(), Way.end(), P.Lines.end() - static_cast<std::ptrdiff_t>(Way.size()));
     };
     auto Jumped = [&](TCodePath& P) {
-      ++Count;
-      if (HasFinally) ResetFinallyParts(P, TryList);
+      ++E.Count;
+      if (E.HasFinally) ResetFinallyParts(P, E.TryList);
     };
     const size_t Existing = FPaths.size();
     for (size_t I = 0; I < Existing; ++I) {
@@ -754,82 +752,91 @@ void TCodePathsHandler::ComputePaths() {
       Jumped(*P);
     }
   }
+}
 
-  // Exit, over the module's part of Exit's references.
-  if (const TRefList* Exits = SlotRefs(Rec, rsExit)) {
-    int32_t First = 0, Last = -1;
-    if (StructureRange(Rec, Body.ModIdx, skExit, First, Last))
-      for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
-        const TLoc Loc = (*Exits)[R].Loc;
-        if (!Body.Holds(Loc) || InAnonymousMethodBody(Rec, Body, Loc.Position)) continue;
-        for (TCodePath* P : FPaths) {
-          if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
-          P->Exits = true;
-          EndPath(*P, Loc.Position);
-          ++Count;
-          if (HasFinally) ResetFinallyParts(*P, TryList);
-        }
-      }
+// Exit, over the module's part of Exit's references.
+void TCodePathsHandler::EndAtExits(TPathEnds& E) {
+  const TRefList* Exits = SlotRefs(E.Rec, rsExit);
+  if (Exits == nullptr) return;
+  int32_t First = 0, Last = -1;
+  if (!StructureRange(E.Rec, E.Body.ModIdx, skExit, First, Last)) return;
+  for (int32_t R = std::max(First, 0); R <= Last && R < Exits->Count(); ++R) {
+    const TLoc Loc = (*Exits)[R].Loc;
+    if (!E.Body.Holds(Loc) || InAnonymousMethodBody(E.Rec, E.Body, Loc.Position)) continue;
+    for (TCodePath* P : FPaths) {
+      if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
+      P->Exits = true;
+      EndPath(*P, Loc.Position);
+      ++E.Count;
+      if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
+    }
   }
+}
 
-  ForEachInBody(skHaltCall, [&](int32_t Line, int32_t) {
+// Halt ends the path; a raise ends it after the statement's last line.
+void TCodePathsHandler::EndAtHaltsAndRaises(TPathEnds& E) {
+  ForEachInBody(skHaltCall, E, [&](int32_t Line, int32_t) {
     for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
       TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
-      SkipBodyInstead(I, Line);
-      NoteStoresNotMade(*P, Line);
+      SkipBodyInstead(E, I, Line);
+      NoteStoresNotMade(E, *P, Line);
       P->Halts = true;
       P->Exits = false;
       EndPath(*P, Line);
-      ++Count;
+      ++E.Count;
     }
   });
 
-  ForEachInBody(skRaiseStatement, [&](int32_t Line, int32_t LastLine) {
+  ForEachInBody(skRaiseStatement, E, [&](int32_t Line, int32_t LastLine) {
     for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
       TCodePath* P = FPaths[I];
       if (!EndsPathAt(StatusAt(P->Lines, FBeginLine, Line))) continue;
-      SkipBodyInstead(I, Line);
-      NoteStoresNotMade(*P, Line);
+      SkipBodyInstead(E, I, Line);
+      NoteStoresNotMade(E, *P, Line);
       P->Raises = true;
       P->Halts = P->Exits = false;
       EndPath(*P, LastLine);
-      ++Count;
-      if (HasFinally) ResetFinallyParts(*P, TryList);
+      ++E.Count;
+      if (E.HasFinally) ResetFinallyParts(*P, E.TryList);
     }
   });
+}
 
-  // Calls of routines that never return end the path, finally parts included.
+// Calls of routines that never return end the path, finally parts included.
+void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
   for (TAbsSubprog* C : FSubprog->Calls) {
-    if (C == nullptr || !C->IsNoReturn(&Rec) || C->Refs == nullptr) continue;
+    if (C == nullptr || !C->IsNoReturn(&E.Rec) || C->Refs == nullptr) continue;
     const TRefList& Refs = *C->Refs;
     for (int32_t R = 0; R < Refs.Count(); ++R) {
       const TLoc Loc = Refs[R].Loc;
-      if (!Body.Holds(Loc)) continue;
+      if (!E.Body.Holds(Loc)) continue;
       for (size_t I = 0, Existing = FPaths.size(); I < Existing; ++I) {
         TCodePath* P = FPaths[I];
         if (!IsValidStatus(StatusAt(P->Lines, FBeginLine, Loc.Position))) continue;
-        SkipBodyInstead(I, Loc.Position);
-        NoteStoresNotMade(*P, Loc.Position);
+        SkipBodyInstead(E, I, Loc.Position);
+        NoteStoresNotMade(E, *P, Loc.Position);
         P->Raises = true;
         P->Halts = P->Exits = false;
         SetRange(P->Lines, FBeginLine, Loc.Position + 1, FEndLine, vsInvalid);
-        ++Count;
+        ++E.Count;
       }
     }
   }
+}
 
-  // "while True" and "repeat ... until False": a path that comes to the
-  // loop's end goes round again; only Break, Exit, raise or goto leave it.
-  // An Exit, Halt or raise after the loop is never reached on it.
-  const TAnalysisGlobals* G = Rec.Globals();
+// "while True" and "repeat ... until False": a path that comes to the
+// loop's end goes round again; only Break, Exit, raise or goto leave it.
+// An Exit, Halt or raise after the loop is never reached on it.
+void TCodePathsHandler::GoRoundEndlessLoops(TPathEnds& E) {
+  const TAnalysisGlobals* G = E.Rec.Globals();
   std::string UntilLine;
   for (const int Kind : {skWhile, skRepeat}) {
     int32_t First = 0, Last = -1;
-    if (!StructureRange(Rec, Body.ModIdx, Kind, First, Last)) continue;
+    if (!StructureRange(E.Rec, E.Body.ModIdx, Kind, First, Last)) continue;
     for (int32_t I = std::max(First, 0); I <= Last; ++I) {
-      const TStructure* S = Rec.StructureAt(Kind, I);
-      if (S == nullptr || !Body.Holds(S->StartLoc) || !IsLocDefined(S->StopLoc)) continue;
+      const TStructure* S = E.Rec.StructureAt(Kind, I);
+      if (S == nullptr || !E.Body.Holds(S->StartLoc) || !IsLocDefined(S->StopLoc)) continue;
       int32_t End = S->StopLoc.Position;
       bool Endless = Kind == skWhile && LoopsForever(S);
       if (Kind == skRepeat && G != nullptr && G->Modules != nullptr) {
@@ -847,12 +854,32 @@ void TCodePathsHandler::ComputePaths() {
         P->LoopsBack = true;
         P->Exits = P->Halts = P->Raises = false;
         EndPath(*P, End);
-        ++Count;
+        ++E.Count;
       }
     }
   }
+}
 
-  if (Count > 0) RemoveDuplicates();
+void TCodePathsHandler::ComputePaths() {
+  const TValidLinesArray Lines(FEndLine >= FBeginLine ? static_cast<size_t>(FEndLine - FBeginLine + 1) : 0, vsValid);
+  try {
+    EnumeratePaths(nullptr, Lines, 0, 0);
+  } catch (const ETooManyPaths&) {
+    FTooComplex = true;
+  }
+  if (FSubprog == nullptr || FEndLine < FBeginLine) {
+    CachePaths();
+    return;
+  }
+  TPathEnds E{FCodeStructures, TBody{FSubprog->CodeBeginsLoc.ModIdx, FBeginLine, FEndLine}, {}, false, 0};
+  if (CollectTryStructures(FSubprog, E.Rec, E.TryList)) AdjustForTry(E.TryList, E.HasFinally, E.Count);
+  EndAtBreaksAndContinues(E);
+  FollowGotos(E);
+  EndAtExits(E);
+  EndAtHaltsAndRaises(E);
+  EndAtNoReturnCalls(E);
+  GoRoundEndlessLoops(E);
+  if (E.Count > 0) RemoveDuplicates();
   CachePaths();
 }
 

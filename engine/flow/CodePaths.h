@@ -148,6 +148,21 @@ class TCodePathsHandler : public ICodePathsHandler {
   // The distinct ways the paths that run Line go on from it: each path's
   // statuses from Line to the body's end.
   std::vector<TValidLinesArray> LinesFrom(int32_t Line) const;
+  // The steps that end, cut and fork the enumerated paths at the jumps of
+  // the routine, in the order ComputePaths takes them.
+  struct TPathEnds;
+  void EndAtBreaksAndContinues(TPathEnds& E);
+  void FollowGotos(TPathEnds& E);
+  void EndAtExits(TPathEnds& E);
+  void EndAtHaltsAndRaises(TPathEnds& E);
+  void EndAtNoReturnCalls(TPathEnds& E);
+  void GoRoundEndlessLoops(TPathEnds& E);
+  void EndPath(TCodePath& P, int32_t Line);
+  void NoteStoresNotMade(const TPathEnds& E, TCodePath& P, int32_t Line);
+  void SkipBodyInstead(TPathEnds& E, size_t I, int32_t Line);
+  template <class TAct>
+  void ForEachInBody(TStatementKind Kind, const TPathEnds& E, TAct Act);
+  bool RunsHandlerInstead(const TPathEnds& E, const TStructure& Loop, const TCodePath& P, int32_t Line) const;
 
   const TCodeStructures& FCodeStructures;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;

@@ -293,11 +293,302 @@ const std::vector<TAbsSubprog*>& TCallCandidateCache::Collect(const TAbsSubprog*
   return E.Items;
 }
 
+namespace {
+
+// The arguments of one call, by position; nil past the last.
+class TCallArgs {
+ public:
+  explicit TCallArgs(const TOverloadCall& ACall) : Call(ACall), Count(ACall.ParamCount()) {}
+  const TOverloadCall& Call;
+  const int32_t Count;
+
+  const TOverloadCallParam* operator()(int32_t I) const {
+    return I >= 0 && I < Count ? Call.Params[static_cast<size_t>(I)].get() : nullptr;
+  }
+};
+
+// The candidate's parameter at J; nil for a dropped candidate.
+const TPascalParameter* ParamOfCandidate(const TAbsSubprog* S, int32_t J) {
+  return S != nullptr ? S->ParamOrNil(J) : nullptr;
+}
+
+// var and out parameters take variables only.
+void DropByVarParams(TCandidates& C, const TCallArgs& Arg) {
+  for (size_t I = 0; I < C.Items.size(); ++I) {
+    const TAbsSubprog* S = C.Items[I];
+    for (int J = 0; S != nullptr && J < S->RequiredParamCount() && J < Arg.Count; ++J) {
+      const TPascalParameter* P = S->ParamOrNil(J);
+      if (P == nullptr || !P->IsVarOrOutParam()) continue;
+      const TOverloadCallParam* A = Arg(J);
+      if (A == nullptr || A->ArgKind != oakDesignator || IsValueArg(*A)) {
+        C.DropGuarded(I);
+        break;
+      }
+    }
+  }
+  C.Pack();
+}
+
+// Drops the candidate at I when its parameter P cannot take the literal
+// argument A; true when the candidate went or is to be left at that.
+bool DropByLiteral(TCandidates& C, size_t I, const TPascalParameter* P, const TOverloadCallParam& A) {
+  const int Kind = ParamTypeKind(P);
+  bool Stop = false;
+  switch (A.ArgKind) {
+    case oakInteger: {
+      if (P->IsUntypedParam() || Kind == ktUnknown || IsRealKind(Kind) || IsVariantKind(Kind)) break;
+      const int IntKind = IsArrayKindOf(OwnKind(P)) ? P->BaseTypeKind : Kind;
+      Stop = true;
+      // A value outside an integer parameter's range can never be
+      // passed: the overload goes even when it is the last one.
+      if (!IsIntegerKind(IntKind))
+        C.DropGuarded(I);
+      else if (IsOutOfKindRange(IntKind, A.IntValue))
+        C.Drop(I);
+      else
+        Stop = false;
+      break;
+    }
+    case oakReal:
+      if (!P->IsUntypedParam() && Kind != ktUnknown && !IsRealKind(Kind) && !IsVariantKind(Kind)) {
+        Stop = true;
+        C.DropGuarded(I);
+      }
+      break;
+    case oakSetConstructor:
+      // Nor does one of the type of the values listed in it ([C1, C2]
+      // of two TColorF never is a TColorF), known or not. A value of an
+      // enumeration declared inside a set type names that set as its
+      // owner: no such comparison for a set.
+      if (!P->IsUntypedParam() &&
+          (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
+           ListsOtherEnumeration(P, A) ||
+           (A.ArgType != nullptr && A.ArgType == P->PasType && Kind != ktSet && A.ArgType->PasTypeKind != ktSet))) {
+        Stop = true;
+        C.DropGuarded(I);
+      }
+      break;
+    case oakAnsiString:
+    case oakUnicodeString:
+      if (!P->IsUntypedParam() && !IsCharOrStringKind(OwnKind(P)) && !IsCharOrStringKind(Kind) &&
+          !IsVariantKind(Kind)) {
+        Stop = true;
+        C.DropGuarded(I);
+      }
+      break;
+    default: break;
+  }
+  return Stop;
+}
+
+// Literal values.
+void DropByLiterals(TCandidates& C, const TCallArgs& Arg) {
+  if (C.Alive() <= 1) return;
+  for (size_t I = 0; I < C.Items.size(); ++I) {
+    const TAbsSubprog* S = C.Items[I];
+    for (int J = 0; S != nullptr && J < S->ParamCount() && J < Arg.Count; ++J) {
+      const TPascalParameter* P = S->ParamOrNil(J);
+      const TOverloadCallParam* A = Arg(J);
+      if (P == nullptr || A == nullptr) continue;
+      if (DropByLiteral(C, I, P, *A)) break;
+    }
+  }
+  C.Pack();
+}
+
+// A bracket argument listing values of one type: an array of that very
+// type takes it for sure, a parameter whose type is unknown here only
+// perhaps ([C1, C2] of two TAlphaColor, with TArray<TAlphaColor> beside a
+// TAlphaColorF of a unit not found).
+void PreferArrayOfListedType(TCandidates& C, const TCallArgs& Arg) {
+  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakSetConstructor || A->ArgType == nullptr) continue;
+    const auto listsSameType = [&](const TAbsSubprog* S) {
+      const TPascalParameter* P = ParamOfCandidate(S, J);
+      return P != nullptr && ArrayElementType(P) == A->ArgType;
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), listsSameType))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+            P != nullptr && !P->IsUntypedParam() && ParamTypeKind(P) == ktUnknown)
+          C.DropGuarded(I);
+    C.Pack();
+  }
+}
+
+// Anonymous methods.
+void DropByAnonymousMethods(TCandidates& C, const TCallArgs& Arg) {
+  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakAnonymousMethod) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J); P != nullptr && RefusesAnonymousMethod(P, *A))
+        C.DropGuarded(I);
+    C.Pack();
+    // A method reference type whose signature is known to fit wins over a
+    // type unknown here (TProc of a unit not among the sources): the
+    // compiler would find such a call ambiguous if both took the method.
+    const auto knownFit = [&](const TAbsSubprog* S) {
+      const TAbsSubprog* Sig = ParamOfCandidate(S, J) != nullptr ? ProcTypeSignature(ParamOfCandidate(S, J)) : nullptr;
+      return Sig != nullptr && Sig->IsMethodReference();
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), knownFit))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+            P != nullptr && !P->IsUntypedParam() && ProcTypeSignature(P) == nullptr && ParamTypeKind(P) == ktUnknown)
+          C.DropGuarded(I);
+    C.Pack();
+  }
+}
+
+// How one candidate's parameters match the call's arguments by type kind.
+struct TKindMatch {
+  bool Exact = true;
+  bool Unknown = false;
+  bool Dropped = false;
+};
+
+// Matches the candidate at I against the arguments by type kind: adds the
+// size distances to Score, marks the parameters an integer of their width
+// is given to, and drops the candidate when an argument cannot be passed.
+TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_t Target, int64_t& Score) {
+  TKindMatch M;
+  TAbsSubprog* S = C.Items[I];
+  int K = ktUnknown;
+  for (int J = 0; J < S->ParamCount() && J < Arg.Count; ++J) {
+    TPascalParameter* P = S->ParamOrNil(J);
+    if (P == nullptr) continue;
+    P->SetFlag2(false);
+    const TOverloadCallParam* A = Arg(J);
+    // An anonymous method matches no parameter exactly: its type is none.
+    if (A != nullptr && A->ArgKind == oakAnonymousMethod) M.Exact = false;
+    // Nor does a "[...]" given to a set that does not take what it lists.
+    if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
+      M.Exact = false;
+    if (A == nullptr || A->ArgKind != oakDesignator) continue;
+    // A designator that named nothing the run knows (a member of a
+    // type reached through a call, TValue.Create(...)): of unknown type.
+    if (A->Elements.empty()) {
+      M.Unknown = true;
+      continue;
+    }
+    // A member that was not found: of unknown type.
+    const TAbsBaseElement* Last = A->Designated;
+    if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
+      M.Exact = false;
+      continue;
+    }
+    if (A->ArgType != nullptr)
+      K = A->ArgType->PasTypeKind;
+    else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
+      K = R->PasTypeKind;
+    else if (const TAbsTypedElement* T = AsTyped(Last))
+      K = T->PasTypeKind;
+    else if (Last->IsSubprog())
+      K = ktUnknown;
+    const int PK = P->PasTypeKind;
+    const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
+    const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
+    if (A->ArgType != nullptr || K != ktUnknown) {
+      Score += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
+      const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
+      const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
+                                        : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
+      // An address or a pointer is never a string: a string parameter
+      // takes a PChar, but a Pointer or a PRecord only through a cast.
+      // What a pointer points to (P^.Name^) may be one. An expression
+      // that starts with a pointer may be the distance of two
+      // (P - Start), a number.
+      const bool PointerToString = (A->Address || (K == ktPointer && !A->Dereferenced)) && IsStringKind(PK);
+      const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
+      const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerToString;
+      if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
+        if (C.DropGuarded(I)) {
+          M.Dropped = true;
+          break;
+        }
+      }
+    }
+    if ((A->ArgType != nullptr && A->ArgType == P->PasType) || ArrayMatch > 0) continue;
+    if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
+    M.Exact = false;
+  }
+  return M;
+}
+
+// Packs the candidates, keeping each score with its candidate.
+void PackWithScores(TCandidates& C, std::vector<int64_t>& Scores) {
+  std::vector<int64_t> Kept;
+  for (size_t I = 0; I < C.Items.size(); ++I)
+    if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
+  C.Pack();
+  Scores = std::move(Kept);
+}
+
+// Type kinds; an exact match of every designator argument decides at once.
+// One exact but for arguments of a type the run does not know is only one
+// of those that match as well. Returns the candidate so chosen, else nil
+// with the size distances of the candidates that remain in Scores.
+TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Target, std::vector<int64_t>& Scores,
+                               bool& Decided) {
+  if (C.Alive() <= 1) return nullptr;
+  std::vector<TAbsSubprog*> ExactButUnknown;
+  for (size_t I = 0; I < C.Items.size(); ++I) {
+    TAbsSubprog* S = C.Items[I];
+    if (S == nullptr) continue;
+    const TKindMatch M = MatchTypeKinds(C, I, Arg, Target, Scores[I]);
+    if (!M.Dropped && M.Exact && !M.Unknown) {
+      Decided = true;
+      return S;
+    }
+    if (!M.Dropped && M.Exact) ExactButUnknown.push_back(S);
+  }
+  // Arguments that cannot tell the routine the call is made in from
+  // another overload are taken to hand the call on.
+  for (TAbsSubprog* S : ExactButUnknown)
+    if (S != Arg.Call.SubprogContext) return S;
+  if (!ExactButUnknown.empty()) return ExactButUnknown.front();
+  PackWithScores(C, Scores);
+  return nullptr;
+}
+
+// Near matches: an integer of the argument's width wins over another width.
+void PreferSameIntegerWidth(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
+  if (C.Alive() <= 1) return;
+  for (int32_t J = 0; J < Arg.Count; ++J) {
+    bool Any = false;
+    for (const TAbsSubprog* S : C.Items)
+      if (const TPascalParameter* P = ParamOfCandidate(S, J); P && P->IsFlag2()) Any = true;
+    if (!Any) continue;
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J); P != nullptr && !P->IsFlag2())
+        C.DropGuarded(I);
+  }
+  PackWithScores(C, Scores);
+}
+
+// The smallest size distance; the first of equals, other than the routine
+// the call is made in: arguments that cannot tell it from another overload
+// are taken to hand the call on.
+void KeepSmallestDistance(TCandidates& C, const TCallArgs& Arg, const std::vector<int64_t>& Scores) {
+  if (C.Alive() <= 1) return;
+  size_t Best = 0;
+  for (size_t I = 1; I < C.Items.size(); ++I)
+    if (Scores[I] < Scores[Best] || (Scores[I] == Scores[Best] && C.Items[Best] == Arg.Call.SubprogContext)) Best = I;
+  for (size_t I = 0; I < C.Items.size(); ++I)
+    if (I != Best) C.DropGuarded(I);
+  C.Pack();
+}
+
+}  // namespace
+
 TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Decided, TCallCandidateCache* Cache) {
   Decided = false;
   TAbsSubprog* Named = AsSubprog(Call.Element);
   if (Named == nullptr) return nullptr;
-  const int32_t N = Call.ParamCount();
+  const TCallArgs Arg(Call);
+  const int32_t N = Arg.Count;
   // The overloads of a generic routine declare its count of type
   // parameters; an instance has as many type arguments.
   const int32_t Generic = Named->IsGenericInstance() ? Named->GenericArgCount() : Named->NumGenericParams;
@@ -313,251 +604,14 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
     Decided = true;
     return C.Items.front();
   }
-  auto Arg = [&](int32_t I) -> const TOverloadCallParam* {
-    return I >= 0 && I < N ? Call.Params[static_cast<size_t>(I)].get() : nullptr;
-  };
-
-  // var and out parameters take variables only.
-  for (size_t I = 0; I < C.Items.size(); ++I) {
-    const TAbsSubprog* S = C.Items[I];
-    for (int J = 0; S != nullptr && J < S->RequiredParamCount() && J < N; ++J) {
-      const TPascalParameter* P = S->ParamOrNil(J);
-      if (P == nullptr || !P->IsVarOrOutParam()) continue;
-      const TOverloadCallParam* A = Arg(J);
-      if (A == nullptr || A->ArgKind != oakDesignator || IsValueArg(*A)) {
-        C.DropGuarded(I);
-        break;
-      }
-    }
-  }
-  C.Pack();
-
-  // Literal values.
-  if (C.Alive() > 1) {
-    for (size_t I = 0; I < C.Items.size(); ++I) {
-      const TAbsSubprog* S = C.Items[I];
-      for (int J = 0; S != nullptr && J < S->ParamCount() && J < N; ++J) {
-        const TPascalParameter* P = S->ParamOrNil(J);
-        const TOverloadCallParam* A = Arg(J);
-        if (P == nullptr || A == nullptr) continue;
-        const int Kind = ParamTypeKind(P);
-        bool Stop = false;
-        switch (A->ArgKind) {
-          case oakInteger: {
-            if (P->IsUntypedParam() || Kind == ktUnknown || IsRealKind(Kind) || IsVariantKind(Kind)) break;
-            const int IntKind = IsArrayKindOf(OwnKind(P)) ? P->BaseTypeKind : Kind;
-            Stop = true;
-            // A value outside an integer parameter's range can never be
-            // passed: the overload goes even when it is the last one.
-            if (!IsIntegerKind(IntKind))
-              C.DropGuarded(I);
-            else if (IsOutOfKindRange(IntKind, A->IntValue))
-              C.Drop(I);
-            else
-              Stop = false;
-            break;
-          }
-          case oakReal:
-            if (!P->IsUntypedParam() && Kind != ktUnknown && !IsRealKind(Kind) && !IsVariantKind(Kind)) {
-              Stop = true;
-              C.DropGuarded(I);
-            }
-            break;
-          case oakSetConstructor:
-            // Nor does one of the type of the values listed in it ([C1, C2]
-            // of two TColorF never is a TColorF), known or not. A value of an
-            // enumeration declared inside a set type names that set as its
-            // owner: no such comparison for a set.
-            if (!P->IsUntypedParam() &&
-                (RefusesBracketConstructor(Kind) || RecordRefusesBracketConstructor(P, Kind) ||
-                 ListsOtherEnumeration(P, *A) ||
-                 (A->ArgType != nullptr && A->ArgType == P->PasType && Kind != ktSet && A->ArgType->PasTypeKind != ktSet))) {
-              Stop = true;
-              C.DropGuarded(I);
-            }
-            break;
-          case oakAnsiString:
-          case oakUnicodeString:
-            if (!P->IsUntypedParam() && !IsCharOrStringKind(OwnKind(P)) && !IsCharOrStringKind(Kind) &&
-                !IsVariantKind(Kind)) {
-              Stop = true;
-              C.DropGuarded(I);
-            }
-            break;
-          default: break;
-        }
-        if (Stop) break;
-      }
-    }
-    C.Pack();
-  }
-
-  // A bracket argument listing values of one type: an array of that very
-  // type takes it for sure, a parameter whose type is unknown here only
-  // perhaps ([C1, C2] of two TAlphaColor, with TArray<TAlphaColor> beside a
-  // TAlphaColorF of a unit not found).
-  for (int32_t J = 0; J < N && C.Alive() > 1; ++J) {
-    const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || A->ArgKind != oakSetConstructor || A->ArgType == nullptr) continue;
-    const auto paramOf = [&](const TAbsSubprog* S) { return S != nullptr ? S->ParamOrNil(J) : nullptr; };
-    const auto listsSameType = [&](const TAbsSubprog* S) {
-      const TPascalParameter* P = paramOf(S);
-      return P != nullptr && ArrayElementType(P) == A->ArgType;
-    };
-    if (std::any_of(C.Items.begin(), C.Items.end(), listsSameType))
-      for (size_t I = 0; I < C.Items.size(); ++I)
-        if (const TPascalParameter* P = paramOf(C.Items[I]);
-            P != nullptr && !P->IsUntypedParam() && ParamTypeKind(P) == ktUnknown)
-          C.DropGuarded(I);
-    C.Pack();
-  }
-
-  // Anonymous methods.
-  for (int32_t J = 0; J < N && C.Alive() > 1; ++J) {
-    const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || A->ArgKind != oakAnonymousMethod) continue;
-    for (size_t I = 0; I < C.Items.size(); ++I)
-      if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->ParamOrNil(J) : nullptr;
-          P != nullptr && RefusesAnonymousMethod(P, *A))
-        C.DropGuarded(I);
-    C.Pack();
-    // A method reference type whose signature is known to fit wins over a
-    // type unknown here (TProc of a unit not among the sources): the
-    // compiler would find such a call ambiguous if both took the method.
-    const auto paramOf = [&](const TAbsSubprog* S) { return S != nullptr ? S->ParamOrNil(J) : nullptr; };
-    const auto knownFit = [&](const TAbsSubprog* S) {
-      const TAbsSubprog* Sig = paramOf(S) != nullptr ? ProcTypeSignature(paramOf(S)) : nullptr;
-      return Sig != nullptr && Sig->IsMethodReference();
-    };
-    if (std::any_of(C.Items.begin(), C.Items.end(), knownFit))
-      for (size_t I = 0; I < C.Items.size(); ++I)
-        if (const TPascalParameter* P = paramOf(C.Items[I]);
-            P != nullptr && !P->IsUntypedParam() && ProcTypeSignature(P) == nullptr && ParamTypeKind(P) == ktUnknown)
-          C.DropGuarded(I);
-    C.Pack();
-  }
-
-  // Type kinds; an exact match of every designator argument decides at once.
-  // One exact but for arguments of a type the run does not know is only one
-  // of those that match as well.
+  DropByVarParams(C, Arg);
+  DropByLiterals(C, Arg);
+  PreferArrayOfListedType(C, Arg);
+  DropByAnonymousMethods(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
-  if (C.Alive() > 1) {
-    std::vector<TAbsSubprog*> ExactButUnknown;
-    for (size_t I = 0; I < C.Items.size(); ++I) {
-      TAbsSubprog* S = C.Items[I];
-      if (S == nullptr) continue;
-      bool Exact = true;
-      bool Unknown = false;
-      bool Dropped = false;
-      int K = ktUnknown;
-      for (int J = 0; J < S->ParamCount() && J < N; ++J) {
-        TPascalParameter* P = S->ParamOrNil(J);
-        if (P == nullptr) continue;
-        P->SetFlag2(false);
-        const TOverloadCallParam* A = Arg(J);
-        // An anonymous method matches no parameter exactly: its type is none.
-        if (A != nullptr && A->ArgKind == oakAnonymousMethod) Exact = false;
-        // Nor does a "[...]" given to a set that does not take what it lists.
-        if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet &&
-            !SetTakesListedValues(P, *A))
-          Exact = false;
-        if (A == nullptr || A->ArgKind != oakDesignator) continue;
-        // A designator that named nothing the run knows (a member of a
-        // type reached through a call, TValue.Create(...)): of unknown type.
-        if (A->Elements.empty()) {
-          Unknown = true;
-          continue;
-        }
-        // A member that was not found: of unknown type.
-        const TAbsBaseElement* Last = A->Designated;
-        if (Last == nullptr || (A->ArgType == nullptr && TypedByStandIn(Last))) {
-          Exact = false;
-          continue;
-        }
-        if (A->ArgType != nullptr)
-          K = A->ArgType->PasTypeKind;
-        else if (const TAbsTypedElement* R = CalledFunctionResult(Last))
-          K = R->PasTypeKind;
-        else if (const TAbsTypedElement* T = AsTyped(Last))
-          K = T->PasTypeKind;
-        else if (Last->IsSubprog())
-          K = ktUnknown;
-        const int PK = P->PasTypeKind;
-        const TAbsTypedElement* ArgTyped = A->ArgType != nullptr ? A->ArgType : AsTyped(Last);
-        const int ArrayMatch = IsArrayKindOf(PK) && IsArrayKindOf(K) ? CompareArrayElements(P, ArgTyped) : 0;
-        if (A->ArgType != nullptr || K != ktUnknown) {
-          Scores[I] += std::llabs(static_cast<long long>(TypeKindSize(K, Target)) - TypeKindSize(PK, Target));
-          const bool ByReference = P->IsVarOrOutParam() && !P->IsUntypedParam();
-          const bool Passable = ByReference ? AreKindsPassableByReference(PK, K)
-                                            : AreKindsAssignable(PK, K) || AreKindsAssignable(K, PK);
-          // An address or a pointer is never a string: a string parameter
-          // takes a PChar, but a Pointer or a PRecord only through a cast.
-          // What a pointer points to (P^.Name^) may be one. An expression
-          // that starts with a pointer may be the distance of two
-          // (P - Start), a number.
-          const bool PointerToString = (A->Address || (K == ktPointer && !A->Dereferenced)) && IsStringKind(PK);
-          const bool Difference = A->Operands && IsPointerLikeKind(K) && IsIntegerKind(PK) && !ByReference;
-          const bool Assignable = (Passable || Difference) && ArrayMatch >= 0 && !PointerToString;
-          if (!Assignable && !P->IsUntypedParam() && K != ktUnknown && PK != ktUnknown) {
-            if (C.DropGuarded(I)) {
-              Dropped = true;
-              break;
-            }
-          }
-        }
-        if ((A->ArgType != nullptr && A->ArgType == P->PasType) || ArrayMatch > 0) continue;
-        if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
-        Exact = false;
-      }
-      if (!Dropped && Exact && !Unknown) {
-        Decided = true;
-        return S;
-      }
-      if (!Dropped && Exact) ExactButUnknown.push_back(S);
-    }
-    // Arguments that cannot tell the routine the call is made in from
-    // another overload are taken to hand the call on.
-    for (TAbsSubprog* S : ExactButUnknown)
-      if (S != Call.SubprogContext) return S;
-    if (!ExactButUnknown.empty()) return ExactButUnknown.front();
-    // Keep the scores with their candidates.
-    std::vector<int64_t> Kept;
-    for (size_t I = 0; I < C.Items.size(); ++I)
-      if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
-    C.Pack();
-    Scores = std::move(Kept);
-  }
-
-  // Near matches: an integer of the argument's width wins over another width.
-  if (C.Alive() > 1) {
-    for (int32_t J = 0; J < N; ++J) {
-      bool Any = false;
-      for (const TAbsSubprog* S : C.Items)
-        if (const TPascalParameter* P = S != nullptr ? S->ParamOrNil(J) : nullptr; P && P->IsFlag2()) Any = true;
-      if (!Any) continue;
-      for (size_t I = 0; I < C.Items.size(); ++I)
-        if (const TPascalParameter* P = C.Items[I] != nullptr ? C.Items[I]->ParamOrNil(J) : nullptr;
-            P != nullptr && !P->IsFlag2())
-          C.DropGuarded(I);
-    }
-    std::vector<int64_t> Kept;
-    for (size_t I = 0; I < C.Items.size(); ++I)
-      if (C.Items[I] != nullptr) Kept.push_back(Scores[I]);
-    C.Pack();
-    Scores = std::move(Kept);
-  }
-
-  // The smallest size distance; the first of equals, other than the routine
-  // the call is made in: arguments that cannot tell it from another overload
-  // are taken to hand the call on.
-  if (C.Alive() > 1) {
-    size_t Best = 0;
-    for (size_t I = 1; I < C.Items.size(); ++I)
-      if (Scores[I] < Scores[Best] || (Scores[I] == Scores[Best] && C.Items[Best] == Call.SubprogContext)) Best = I;
-    for (size_t I = 0; I < C.Items.size(); ++I)
-      if (I != Best) C.DropGuarded(I);
-    C.Pack();
-  }
+  if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided)) return Chosen;
+  PreferSameIntegerWidth(C, Arg, Scores);
+  KeepSmallestDistance(C, Arg, Scores);
   return C.Items.empty() ? nullptr : C.Items.front();
 }
 
