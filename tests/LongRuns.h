@@ -5,8 +5,8 @@
 // cancel inside it: the units' parse (a progress line per unit), the main
 // block's parse (one module, no line for seconds), the expression pass
 // (its progress lines) and the common-subexpression analysis (a single
-// line, then tens of seconds uncancelled on this machine). It needs a few
-// hundred megabytes.
+// line, then some seconds uncancelled on this machine for the larger main
+// block of 60,000 statements). It needs up to a gigabyte or so.
 #include <filesystem>
 #include <fstream>
 #include <string>

@@ -82,8 +82,11 @@ bool IsWrittenBetweenOrThroughField(const TAbsElement* Element, const TLoc& From
   return Read != nullptr && Read->IsField() && Read->IsWrittenBetween(From, To);
 }
 
-bool DiffersFrom(const TExpression& Earlier, const TExpression& Later) {
-  if (!(Earlier.RObjs == Later.RObjs)) return true;
+bool NamesOtherElements(const TExpression& Earlier, const TExpression& Later) {
+  return !(Earlier.RObjs == Later.RObjs);
+}
+
+bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Later) {
   for (const TAbsElement* Element : Earlier.RObjs)
     if (IsWrittenBetweenOrThroughField(Element, Earlier.Loc, Later.Loc)) return true;
   return false;

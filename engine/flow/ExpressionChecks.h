@@ -44,9 +44,12 @@ TPossibleValuesFn PossibleValuesAlongPaths(IUsageAnalysis& Usage);
 bool CallsBetween(const TAnalysisGlobals& G, const TExprManager& Manager, const TLoc& From, const TLoc& To);
 
 // --- facts of the common-subexpression analysis ---
-// The two name other elements, or one of Earlier's is assigned between the
-// two locations: equal texts then need not mean equal values.
-bool DiffersFrom(const TExpression& Earlier, const TExpression& Later);
+// Equal texts need not mean equal values: the two name other elements (a
+// with statement around one of them) ...
+bool NamesOtherElements(const TExpression& Earlier, const TExpression& Later);
+// ... or one of the elements Earlier names is assigned between the two
+// places (and so between any earlier place and the later one too).
+bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Later);
 // The element, or the field a property of it reads, is assigned between
 // From and To.
 bool IsWrittenBetweenOrThroughField(const TAbsElement* Element, const TLoc& From, const TLoc& To);

@@ -1,5 +1,5 @@
 // A cancel from another thread is heard within a few seconds in every
-// phase of a run that would take tens of seconds more: the units' parse,
+// phase of a run that would take seconds more: the units' parse,
 // the parse of one large module (no line for seconds), the expression pass
 // and the common-subexpression analysis of a long routine. The run ends as
 // cancelled, never as a completed run.
@@ -22,8 +22,7 @@ using testing::TProjectDir;
 using testing::TRecordingSink;
 
 // Generous for a loaded machine (the model is still released after the
-// cancel); the phases cancelled here go on for six seconds (the parse) to
-// tens of seconds (the analysis) uncancelled.
+// cancel); the phases cancelled here go on for seconds uncancelled.
 constexpr auto kHeardWithin = 3s;
 
 TEST(AnalyzerCancel, ACancelIsHeardPromptlyInEveryPhase) {
@@ -40,7 +39,7 @@ TEST(AnalyzerCancel, ACancelIsHeardPromptlyInEveryPhase) {
       {"units' parse", Shorter, "Parsing unit interface:  U3", 50ms},
       {"one module's parse", Larger, "Parsing main module:", 500ms},
       {"expression pass", Shorter, "Evaluating expression ", 200ms},
-      {"common subexpressions", Shorter, "Analyzing expressions", 1000ms},
+      {"common subexpressions", Larger, "Analyzing expressions", 1000ms},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Phase);

@@ -376,8 +376,9 @@ TEST(ExprChecksCommonSubexpressions, CandidatesAndTheirDifferences) {
   const TExpression* Second = Find("X*Y", 1);
   const TExpression* Third = Find("X*Y", 2);
   ASSERT_TRUE(First != nullptr && Second != nullptr && Third != nullptr);
-  EXPECT_FALSE(DiffersFrom(*First, *Second));
-  EXPECT_TRUE(DiffersFrom(*Second, *Third));  // X is assigned in between
+  EXPECT_FALSE(NamesOtherElements(*First, *Second) || NamedValueWrittenBetween(*First, *Second));
+  EXPECT_FALSE(NamesOtherElements(*Second, *Third));
+  EXPECT_TRUE(NamedValueWrittenBetween(*Second, *Third));  // X is assigned in between
 }
 
 // The analysis of common subexpressions, routine by routine: a text met

@@ -220,10 +220,10 @@ TEST_F(RunnerRoad, StopEndsTheRunAtTheRunnersCancelLine) {
 }
 
 // Stop in a long run, in process and through the runner, while the
-// common-subexpression analysis runs (one line, then tens of seconds
-// uncancelled): the run ends within a few seconds at the cancel line.
+// common-subexpression analysis of a long main block runs (one line, then
+// seconds uncancelled): the run ends within a few seconds at the cancel line.
 TEST_F(RunnerRoad, StopEndsALongRunPromptlyInBothModes) {
-  Ide.Project->File = kivtest::WriteLongProject(Home.Path() / "long", 5000);
+  Ide.Project->File = kivtest::WriteLongProject(Home.Path() / "long", 60000);
   const std::string Phase = "Analyzing expressions";
   auto InPhase = [&] {
     const std::vector<std::string> Texts = Ide.Texts();

@@ -605,8 +605,8 @@ TEST(KivdevAnalyze, AFailedCheckFailsTheRunAndIsNamed) {
 }
 
 // Ctrl-C in a long run of the real engine, inside one large module's parse
-// (no line for seconds) and inside the common-subexpression analysis (tens
-// of seconds uncancelled): kivdev ends within a few seconds, as a stopped
+// (no line for seconds) and inside the common-subexpression analysis of its
+// main block (seconds uncancelled): kivdev ends within a few seconds, as a stopped
 // run (the cancel line last, exit 1), every line before it whole, and the
 // registry file it made for --search is gone.
 TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
@@ -614,7 +614,6 @@ TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
   const std::filesystem::path Root =
       std::filesystem::temp_directory_path() / ("kiv_sigint_long_" + std::to_string(::getpid()));
   std::filesystem::remove_all(Root);
-  const std::string Shorter = kivtest::WriteLongProject(Root / "shorter", 5000);
   const std::string Larger = kivtest::WriteLongProject(Root / "larger", 60000);
   // The child's temporary folder, empty again once it has ended.
   const std::filesystem::path Temp = Root / "tmp";
@@ -623,11 +622,11 @@ TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
     const std::string& Main;
     const char* Line;  // SIGINT comes Delay after the first line that starts so
     std::chrono::milliseconds Delay;
-  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Shorter, "Analyzing expressions", 1000ms}};
+  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Larger, "Analyzing expressions", 1000ms}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Line);
     const std::string Program = kivtest::KivdevPath();
-    const std::string Search = (Root / "shorter").string();
+    const std::string Search = (Root / "larger").string();
     std::vector<std::string> Args = {Program, "analyze", "--search", Search, C.Main};
     std::vector<char*> Argv;
     for (std::string& A : Args) Argv.push_back(A.data());

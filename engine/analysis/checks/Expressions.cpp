@@ -690,8 +690,10 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
     int Steps = 0;
     for (size_t K = PrevSame[Q]; K < N && First == nullptr && Steps < kMaxLookBack; K = PrevSame[K], ++Steps) {
       const TExpression& E = *Candidates[K].second;
-      if (E.IsEmptyBrackets() || DiffersFrom(E, Repeated) ||
-          InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || NeverEvaluatedTogether(E, Repeated))
+      if (E.IsEmptyBrackets() || NamesOtherElements(E, Repeated)) continue;
+      // What was written since this place was written since every earlier one.
+      if (NamedValueWrittenBetween(E, Repeated)) break;
+      if (InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || NeverEvaluatedTogether(E, Repeated))
         continue;
       First = &E;
     }
