@@ -27,8 +27,9 @@
 //   called once by the next, beside classes of one property each), BM_AliasChain (types each
 //   an alias of the one before), BM_SteppingPointer (a routine given a
 //   buffer's address whose pointer parameter steps itself on between reads)
-//   and BM_QuoteRunLine (one line holding a literal of doubled quotes, the
-//   item a quote).
+//   BM_QuoteRunLine (one line holding a literal of doubled quotes, the
+//   item a quote) and BM_RepeatedSums (one routine of statements that each
+//   set X to a sum of thirty terms reading X, the item a statement).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
 #include <benchmark/benchmark.h>
@@ -655,6 +656,16 @@ std::string MakeQuoteRunLine(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Quotes", Text);
 }
 
+std::string MakeRepeatedSums(const fs::path& Dir, int64_t N) {
+  std::string Statement = "  X := ";
+  for (int K = 0; K < 30; ++K) Statement += (K > 0 ? " + (Y * " : "(Y * ") + std::to_string(K) + " - X)";
+  Statement += ";\n";
+  std::string Text = "program Sums;\n\nprocedure Run(Y: Integer);\nvar\n  X: Integer;\nbegin\n  X := 0;\n";
+  for (int64_t I = 0; I < N; ++I) Text += Statement;
+  Text += "  WriteLn(X);\nend;\n\nbegin\n  Run(1);\nend.\n";
+  return WriteProgram(Dir, "Sums", Text);
+}
+
 using TShapeMaker = std::string (*)(const fs::path&, int64_t);
 
 // One run with every check over the shape made at size State.range(0).
@@ -687,6 +698,7 @@ void BM_CalledOnceRoutines(benchmark::State& State) { ShapeRun(State, "calledonc
 void BM_AliasChain(benchmark::State& State) { ShapeRun(State, "aliases", MakeAliasChain); }
 void BM_SteppingPointer(benchmark::State& State) { ShapeRun(State, "stepping", MakeSteppingPointer); }
 void BM_QuoteRunLine(benchmark::State& State) { ShapeRun(State, "quotes", MakeQuoteRunLine); }
+void BM_RepeatedSums(benchmark::State& State) { ShapeRun(State, "sums", MakeRepeatedSums); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_OverrideChain)->ArgName("classes")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -708,6 +720,7 @@ BENCHMARK(BM_CalledOnceRoutines)->ArgName("routines")->Arg(5000)->Arg(50000)->Un
 BENCHMARK(BM_AliasChain)->ArgName("types")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_QuoteRunLine)->ArgName("quotes")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RepeatedSums)->ArgName("statements")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
 
