@@ -28,7 +28,8 @@
 //   an alias of the one before), BM_SteppingPointer (a routine given a
 //   buffer's address whose pointer parameter steps itself on between reads)
 //   BM_QuoteRunLine (one line holding a literal of doubled quotes, the
-//   item a quote) and BM_RepeatedSums (one routine of statements that each
+//   item a quote), BM_ManyComponents (one form file of labels and buttons,
+//   the item a component) and BM_RepeatedSums (one routine of statements that each
 //   set X to a sum of thirty terms reading X, the item a statement).
 // Corpus folder: $KIV_CORPUS, else ../shared/corpus beside the sources.
 // $KIV_SCALE_KEEP names a folder where the made code is kept.
@@ -656,6 +657,22 @@ std::string MakeQuoteRunLine(const fs::path& Dir, int64_t N) {
   return WriteProgram(Dir, "Quotes", Text);
 }
 
+std::string MakeManyComponents(const fs::path& Dir, int64_t N) {
+  std::string Fields, Objects;
+  for (int64_t I = 0; I < N; I += 2) {
+    const std::string K = std::to_string(I), Left = std::to_string(I % 100), Top = std::to_string(I / 100);
+    Fields += "    Label" + K + ": TLabel;\n    Button" + K + ": TButton;\n";
+    Objects += "  object Label" + K + ": TLabel\n    Left = " + Left + "\n    Top = " + Top + "\n    Caption = '&Name " + K +
+               "'\n  end\n  object Button" + K + ": TButton\n    Left = " + Left + "\n    Top = " + Top +
+               "\n    Caption = 'Go'\n  end\n";
+  }
+  WriteFile(Dir / "Unit1.pas", "unit Unit1;\n\ninterface\n\nuses Classes, Controls, Forms, StdCtrls;\n\ntype\n"
+                               "  TForm1 = class(TForm)\n" + Fields + "  end;\n\nvar\n  Form1: TForm1;\n\n"
+                               "implementation\n\n{$R *.dfm}\n\nend.\n");
+  WriteFile(Dir / "Unit1.dfm", "object Form1: TForm1\n  Left = 0\n  Top = 0\n  Caption = 'Form1'\n" + Objects + "end\n");
+  return WriteProgram(Dir, "Components", "program Components;\n\nuses\n  Forms,\n  Unit1 in 'Unit1.pas' {Form1};\n\nbegin\nend.\n");
+}
+
 std::string MakeRepeatedSums(const fs::path& Dir, int64_t N) {
   std::string Statement = "  X := ";
   for (int K = 0; K < 30; ++K) Statement += (K > 0 ? " + (Y * " : "(Y * ") + std::to_string(K) + " - X)";
@@ -698,6 +715,7 @@ void BM_CalledOnceRoutines(benchmark::State& State) { ShapeRun(State, "calledonc
 void BM_AliasChain(benchmark::State& State) { ShapeRun(State, "aliases", MakeAliasChain); }
 void BM_SteppingPointer(benchmark::State& State) { ShapeRun(State, "stepping", MakeSteppingPointer); }
 void BM_QuoteRunLine(benchmark::State& State) { ShapeRun(State, "quotes", MakeQuoteRunLine); }
+void BM_ManyComponents(benchmark::State& State) { ShapeRun(State, "components", MakeManyComponents); }
 void BM_RepeatedSums(benchmark::State& State) { ShapeRun(State, "sums", MakeRepeatedSums); }
 
 BENCHMARK(BM_StraightLineRoutine)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
@@ -720,6 +738,7 @@ BENCHMARK(BM_CalledOnceRoutines)->ArgName("routines")->Arg(5000)->Arg(50000)->Un
 BENCHMARK(BM_AliasChain)->ArgName("types")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_SteppingPointer)->ArgName("steps")->Arg(2000)->Arg(20000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_QuoteRunLine)->ArgName("quotes")->Arg(20000)->Arg(200000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_ManyComponents)->ArgName("components")->Arg(4000)->Arg(40000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 BENCHMARK(BM_RepeatedSums)->ArgName("statements")->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 }  // namespace

@@ -442,9 +442,12 @@ bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TE
 }
 
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName) {
+  return LacksProperty(Object, PropName, FormObjectsOf(Object));
+}
+
+bool LacksProperty(const TDfmObject* Object, std::string_view PropName, TElementSpan all) {
   if (Object == nullptr) return true;
   if (Object->HasProperty(PropName)) return false;
-  const TElementSpan all = FormObjectsOf(Object);
   const TDfmObject* owner = Object->OwnerForm;
   if (owner != nullptr && owner->IsFormInherited()) {
     TChainGuard guard;
@@ -470,7 +473,7 @@ bool LacksProperty(const TDfmObject* Object, std::string_view PropName) {
   if (SameText(PropName, "OnClick") && Object->DfmType != nullptr) {
     const std::string type = Object->DfmType->GetDisplayName();
     if (SameText(type, "TButton")) return Object->ModalResult == 0;
-    if (SameText(type, "TBitBtn")) return Object->ModalResult == 0 && LacksProperty(Object, "Kind");
+    if (SameText(type, "TBitBtn")) return Object->ModalResult == 0 && LacksProperty(Object, "Kind", all);
   }
   return true;
 }

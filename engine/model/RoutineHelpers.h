@@ -107,6 +107,10 @@ inline bool SameInheritedObject(const TDfmObject* A, const TDfmObject* B) { retu
 bool HasFocusControlOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool HasClickHandlerOrInherited(const TDfmObject* Object, TElementSpan Forms, TElementSpan Objects);
 bool LacksProperty(const TDfmObject* Object, std::string_view PropName);
+// The same, the object's related objects looked for among Objects: any list
+// that holds the run's form objects of the object's name in the run's order
+// (the run's whole list of form objects, or only those of that name).
+bool LacksProperty(const TDfmObject* Object, std::string_view PropName, TElementSpan Objects);
 // Text trimmed and cut at ";": per piece, the lower-cased text before the
 // first "=" to Names and the lower-cased text after it to Values.
 // Kept without a product caller: its tests check the unit's behaviour through it.

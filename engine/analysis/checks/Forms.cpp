@@ -89,18 +89,32 @@ std::vector<std::string> ConflictingShortCuts(const TAbsElement& Element, TCheck
   return NamesOf(PairsB);
 }
 
+// The component's field: the first of the run's fields of its name in its
+// module, found through the work lists' index when they have one.
+TAbsElement* FieldOf(const TDfmObject& O, const TAnalysisGlobals& Globals, const TFormWorkLists* Lists) {
+  if (Lists == nullptr || !Lists->Indexed) {
+    const TIdList* Fields = Globals.SymbolLists.Get(slFields);
+    return Fields != nullptr ? FindSameNameInModule(*Fields, &O) : nullptr;
+  }
+  const auto Named = Lists->FieldsByName.find(O.NameId);
+  if (Named == Lists->FieldsByName.end()) return nullptr;
+  for (TAbsElement* Field : Named->second)
+    if (Field->GetModIdx() == O.GetModIdx()) return Field;
+  return nullptr;
+}
+
 // The references of the component's field in code; nil when it has none.
-const TRefList* FieldRefsOf(const TDfmObject& O, const TAnalysisGlobals& Globals) {
-  const TIdList* Fields = Globals.SymbolLists.Get(slFields);
-  TAbsElement* Field = Fields != nullptr ? FindSameNameInModule(*Fields, &O) : nullptr;
+const TRefList* FieldRefsOf(const TDfmObject& O, const TAnalysisGlobals& Globals,
+                            const TFormWorkLists* Lists = nullptr) {
+  TAbsElement* Field = FieldOf(O, Globals, Lists);
   if (Field == nullptr || !Field->IsBaseElement()) return nullptr;
   TAbsBaseElement* Base = static_cast<TAbsBaseElement*>(Field);
   return Base->RefCount() > 0 ? &Base->GetRefs() : nullptr;
 }
 
 // The component's field gets a handler in code (Button1.OnClick := ...).
-bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
-  const TRefList* Refs = FieldRefsOf(O, Globals);
+bool HandlerAssignedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals, const TFormWorkLists& Lists) {
+  const TRefList* Refs = FieldRefsOf(O, Globals, &Lists);
   if (Refs == nullptr) return false;
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& Ref = (*Refs)[I];
@@ -141,8 +155,8 @@ bool ReachesMember(const TRef& Ref, const TSourceModuleList& Modules, const std:
 // Whether some reference of the component's field passes Test, which gets
 // the reference, the run's modules and the component's name in capitals.
 template <class TTest>
-bool SomeFieldRef(const TDfmObject& O, const TAnalysisGlobals& Globals, TTest Test) {
-  const TRefList* Refs = FieldRefsOf(O, Globals);
+bool SomeFieldRef(const TDfmObject& O, const TAnalysisGlobals& Globals, const TFormWorkLists* Lists, TTest Test) {
+  const TRefList* Refs = FieldRefsOf(O, Globals, Lists);
   const std::string Name = UpperCase(O.GetName());
   if (Refs == nullptr || Name.empty()) return false;
   const TSourceModuleList& Modules = SourceModulesOf(Globals);
@@ -153,11 +167,11 @@ bool SomeFieldRef(const TDfmObject& O, const TAnalysisGlobals& Globals, TTest Te
 
 // Code gives the menu item its sub-items (menuCopyAs.Add(Item),
 // Recent.Insert(0, Item)): a click opens them, a handler has nothing to do.
-bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
+bool FilledWithItemsInCode(const TDfmObject& O, const TAnalysisGlobals& Globals, const TFormWorkLists& Lists) {
   const auto SubItemMethod = [](const TAbsElement* Member, std::string_view MemberName) {
     return (Member == nullptr || Member->IsSubprog()) && IsSubItemMethodName(MemberName);
   };
-  return SomeFieldRef(O, Globals, [&](const TRef& Ref, const TSourceModuleList& Modules, const std::string& Name) {
+  return SomeFieldRef(O, Globals, &Lists, [&](const TRef& Ref, const TSourceModuleList& Modules, const std::string& Name) {
     return Ref.IsRead() && Ref.IsAlsoMemberAccess() && !Ref.IsInAssignLeftSide() &&
            ReachesMember(Ref, Modules, Name, true, SubItemMethod);
   });
@@ -174,7 +188,7 @@ bool IsPlacingProperty(std::string_view Name) {
 // Button.Top := ...), aligns it or moves it to another parent, or hands it
 // to a routine, which may do so (Layout.PlaceRight(LabelCity, EditCity)).
 bool PlacedInCode(const TDfmObject& O, const TAnalysisGlobals& Globals) {
-  return SomeFieldRef(O, Globals, [](const TRef& Ref, const TSourceModuleList& Modules, const std::string& Name) {
+  return SomeFieldRef(O, Globals, nullptr, [](const TRef& Ref, const TSourceModuleList& Modules, const std::string& Name) {
     if (!Ref.IsAlsoMemberAccess()) return Ref.IsValP() || Ref.Has(TRefFlag::ConstP) || Ref.IsVarP() || Ref.IsUnkP();
     // The line's text decides: the element a reference on the left of an
     // assignment names is what the right side gives.
@@ -201,37 +215,53 @@ std::vector<std::string> OverlappedLaterSiblings(const TAbsElement& Element, TCh
 // (MultiView1.MasterButton = DrawerBtn): that component handles the
 // button's click. A property that only gives it the focus (ActiveControl,
 // FocusControl) handles none.
-bool TakenByOtherObject(const TDfmObject& O, const TAnalysisGlobals& Globals) {
-  const TIdList* Objects = Globals.SymbolLists.Get(slDfmObjects);
+bool IsFocusProperty(std::string_view Property) {
+  return SameText(Property, "ActiveControl") || SameText(Property, "FocusControl");
+}
+
+bool TakenByOtherObject(const TDfmObject& O, const TFormWorkLists& Lists) {
   const std::string Name = O.GetName();
-  if (Objects == nullptr || Name.empty()) return false;
-  for (const TAbsElement* E : Objects->Items) {
+  if (Name.empty()) return false;
+  const auto Taken = Lists.TakenBy.find({O.OwnerForm, UpperCase(Name)});
+  if (Taken == Lists.TakenBy.end()) return false;
+  for (const TAbsElement* Other : Taken->second)
+    if (Other != &O) return true;
+  return false;
+}
+
+// The index of TakenByOtherObject: an object's property that names another
+// takes it for the object's form and, when the object is a form, for
+// itself.
+void IndexTakenObjects(const TIdList& Objects, TFormWorkLists& Lists) {
+  for (const TAbsElement* E : Objects.Items) {
     const TDfmObject* Other = AsDfmObject(E);
-    if (Other == nullptr || Other == &O || (Other->OwnerForm != O.OwnerForm && Other != O.OwnerForm)) continue;
+    if (Other == nullptr) continue;
     const TAutoStringList& Values = Other->PropValues();
     for (int32_t I = 0; I < Values.GetCount(); ++I) {
       const std::string& Line = Values.Get(I);
       const size_t Semi = Line.find(';');
-      if (Semi == std::string::npos || !SameText(std::string_view(Line).substr(Semi + 1), Name)) continue;
-      const std::string_view Property = std::string_view(Line).substr(0, Semi);
-      if (!SameText(Property, "ActiveControl") && !SameText(Property, "FocusControl")) return true;
+      if (Semi == std::string::npos || IsFocusProperty(std::string_view(Line).substr(0, Semi))) continue;
+      const std::string Taken = UpperCase(std::string_view(Line).substr(Semi + 1));
+      Lists.TakenBy[{Other->OwnerForm, Taken}].push_back(Other);
+      if (Other != Other->OwnerForm) Lists.TakenBy[{Other, Taken}].push_back(Other);
     }
   }
-  return false;
 }
 
 bool LacksClickHandler(const TAbsElement& Element, TCheckContext& Context) {
   const TDfmObject& O = AsForm(Element);
   if (!IsClickCandidate(O)) return false;
-  // A control bound to an action is clicked through the action's handler.
-  if (!LacksProperty(&O, "Action")) return false;
   const TFormWorkLists& Lists = WorkLists(Context);
+  const auto Named = Lists.ObjectsByName.find(O.NameId);
+  const TElementSpan SameNamed = Named != Lists.ObjectsByName.end() ? TElementSpan(Named->second) : TElementSpan();
+  // A control bound to an action is clicked through the action's handler.
+  if (!LacksProperty(&O, "Action", SameNamed)) return false;
   const bool Unhandled =
       O.IsMenuItemClass()
           ? !HasClickHandlerOrInherited(&O, Lists.FormObjects, Lists.ClickCandidates)
-          : O.IsButtonClass() && LacksProperty(&O, "OnClick") && O.ModalResult == 0;
-  return Unhandled && !HandlerAssignedInCode(O, Context.Globals) && !TakenByOtherObject(O, Context.Globals) &&
-         !(O.IsMenuItemClass() && FilledWithItemsInCode(O, Context.Globals));
+          : O.IsButtonClass() && LacksProperty(&O, "OnClick", SameNamed) && O.ModalResult == 0;
+  return Unhandled && !HandlerAssignedInCode(O, Context.Globals, Lists) && !TakenByOtherObject(O, Lists) &&
+         !(O.IsMenuItemClass() && FilledWithItemsInCode(O, Context.Globals, Lists));
 }
 
 bool MenuItemLacksHelpContext(const TAbsElement& Element, TCheckContext&) {
@@ -265,7 +295,7 @@ std::vector<std::string> NamedWhen(const TAbsElement& Element, TCheckContext& Co
 
 }  // namespace
 
-TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objects) {
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TAnalysisGlobals& Globals, const TIdList& Objects) {
   TFormWorkLists Lists;
   const auto Active = [&](const TAbsElement* O, std::string_view Code) {
     const TCheckRow* Info = FindCheckRow(Code);
@@ -280,6 +310,13 @@ TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objec
     if (O->HasAcceleratorCaption() && Active(O, "COWA3")) Lists.AccelCandidates.push_back(Element);
     if (IsFocusLabelCandidate(*O) && Active(O, "COWA4")) Lists.FocusLabels.push_back(Element);
   }
+  Lists.Indexed = true;
+  for (TAbsElement* Element : Objects.Items)
+    if (AsDfmObject(Element) != nullptr) Lists.ObjectsByName[Element->NameId].push_back(Element);
+  if (const TIdList* Fields = Globals.SymbolLists.Get(slFields); Fields != nullptr)
+    for (TAbsElement* Field : Fields->Items)
+      if (Field != nullptr) Lists.FieldsByName[Field->NameId].push_back(Field);
+  IndexTakenObjects(Objects, Lists);
   return Lists;
 }
 

@@ -2,6 +2,11 @@
 // The checks over the objects of the parsed form files, and the work lists
 // the form checker fills once per run before it judges any object, when an
 // enabled check declares that it reads them (cnFormWorkLists).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kiv {
@@ -9,17 +14,27 @@ namespace kiv {
 class TAbsElement;
 class ICheckHost;
 class TIdList;
+class TAnalysisGlobals;
 class TCheckRegistry;
 
 // Selections of the run's form objects, made from every object whatever the
 // module filter: the forms themselves, the objects that may need a click
 // handler, the objects with an accelerator caption and the labels that name
 // a focus control (the last three only where their check is active).
+// Also the indexes that keep the click check's questions from reading every
+// object of the run for each candidate object: the
+// form objects and the run's fields by name atom (in the run's order), and
+// the objects taken by another object's property (MasterButton =
+// DrawerBtn; not the focus properties ActiveControl and FocusControl), by
+// the form where the taking holds and the name in capitals.
 struct TFormWorkLists {
   std::vector<TAbsElement*> FormObjects, ClickCandidates, AccelCandidates, FocusLabels;
+  bool Indexed = false;
+  std::unordered_map<int32_t, std::vector<TAbsElement*>> ObjectsByName, FieldsByName;
+  std::map<std::pair<const TAbsElement*, std::string>, std::vector<const TAbsElement*>> TakenBy;
 };
 
-TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TIdList& Objects);
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TAnalysisGlobals& Globals, const TIdList& Objects);
 
 void AddFormChecks(TCheckRegistry& Registry);
 
