@@ -350,7 +350,7 @@ void TDelphiProjectAnalyzer::CheckFormObjects() {
   if (Objects == nullptr) return;
   // Made only for an enabled check that reads them.
   TFormWorkLists Lists;
-  if ((EnabledNeeds(TChecker::FormObjects) & cnFormWorkLists) != 0) Lists = CollectFormWorkLists(*this, *FGlobals, *Objects);
+  if ((EnabledNeeds(TChecker::FormObjects) & cnFormWorkLists) != 0) Lists = CollectFormWorkLists(*this, Checks, *FGlobals, *Objects);
   TFindingLists Findings;
   TCheckContext Context{*this, *FGlobals, Findings, &Lists};
   const TSourceModuleList& Modules = SourceModulesOf(*FGlobals);

@@ -189,6 +189,11 @@ class TCheck {
   // detail text (the title unless Detail says more), in place of location
   // findings (a check that names another element than the one under check).
   bool ReportsFoundElements = false;
+  // --- form-object checks that read the form work lists ---
+  // Puts the object into the work list the check asks about, when it
+  // belongs there; called once per object the check is active for, before
+  // any object is judged.
+  void (*CollectWork)(TAbsElement& Object, TFormWorkLists& Lists) = nullptr;
 
   // --- checks over the collected structures and location lists ---
   // A check that walks the run's collections itself and reports through the

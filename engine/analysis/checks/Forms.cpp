@@ -286,6 +286,24 @@ TCheck FormCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, const T
   return Check;
 }
 
+// A form check that reads the work lists, and what it puts into them.
+TCheck WithWork(TCheck Check, void (*Collect)(TAbsElement&, TFormWorkLists&)) {
+  Check.CollectWork = Collect;
+  return Check;
+}
+
+void CollectClickCandidate(TAbsElement& Object, TFormWorkLists& Lists) {
+  if (IsClickCandidate(AsForm(Object))) Lists.ClickCandidates.push_back(&Object);
+}
+
+void CollectAccelCandidate(TAbsElement& Object, TFormWorkLists& Lists) {
+  if (AsForm(Object).HasAcceleratorCaption()) Lists.AccelCandidates.push_back(&Object);
+}
+
+void CollectFocusLabel(TAbsElement& Object, TFormWorkLists& Lists) {
+  if (IsFocusLabelCandidate(AsForm(Object))) Lists.FocusLabels.push_back(&Object);
+}
+
 // The object's own name is the detail of its finding.
 template <bool (*Found)(const TAbsElement&, TCheckContext&)>
 std::vector<std::string> NamedWhen(const TAbsElement& Element, TCheckContext& Context) {
@@ -295,20 +313,16 @@ std::vector<std::string> NamedWhen(const TAbsElement& Element, TCheckContext& Co
 
 }  // namespace
 
-TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TAnalysisGlobals& Globals, const TIdList& Objects) {
+TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, std::span<const TCheck* const> Checks,
+                                    const TAnalysisGlobals& Globals, const TIdList& Objects) {
   TFormWorkLists Lists;
-  const auto Active = [&](const TAbsElement* O, std::string_view Code) {
-    const TCheckRow* Info = FindCheckRow(Code);
-    return Info != nullptr && Host.IsCheckActive(O, TCheckIdent::Of(*Info));
-  };
   for (TAbsElement* Element : Objects.Items) {
     const TDfmObject* O = AsDfmObject(Element);
     if (O == nullptr) continue;
     if (O->IsForm()) Lists.FormObjects.push_back(Element);
     if (O->DfmType == nullptr) continue;
-    if (IsClickCandidate(*O) && Active(O, "COWA6")) Lists.ClickCandidates.push_back(Element);
-    if (O->HasAcceleratorCaption() && Active(O, "COWA3")) Lists.AccelCandidates.push_back(Element);
-    if (IsFocusLabelCandidate(*O) && Active(O, "COWA4")) Lists.FocusLabels.push_back(Element);
+    for (const TCheck* Check : Checks)
+      if (Check->CollectWork != nullptr && Host.IsCheckActive(O, Check->Id)) Check->CollectWork(*Element, Lists);
   }
   Lists.Indexed = true;
   for (TAbsElement* Element : Objects.Items)
@@ -323,10 +337,10 @@ TFormWorkLists CollectFormWorkLists(const ICheckHost& Host, const TAnalysisGloba
 void AddFormChecks(TCheckRegistry& Registry) {
   Registry.Add(FormCheck("COWA1", IsTypedDfmObject, OverlappedLaterSiblings));
   Registry.Add(FormCheck("COWA2", IsTypedDfmObject, LabelCaptionLacksColon));
-  Registry.Add(FormCheck("COWA3", IsTypedDfmObject, ConflictingAccelerator));
-  Registry.Add(FormCheck("COWA4", IsTypedDfmObject, LacksFocusControlCheck));
+  Registry.Add(WithWork(FormCheck("COWA3", IsTypedDfmObject, ConflictingAccelerator), CollectAccelCandidate));
+  Registry.Add(WithWork(FormCheck("COWA4", IsTypedDfmObject, LacksFocusControlCheck), CollectFocusLabel));
   Registry.Add(FormCheck("COWA5", IsTypedDfmObject, ConflictingShortCuts));
-  Registry.Add(FormCheck("COWA6", IsTypedDfmObject, NamedWhen<LacksClickHandler>));
+  Registry.Add(WithWork(FormCheck("COWA6", IsTypedDfmObject, NamedWhen<LacksClickHandler>), CollectClickCandidate));
   Registry.Add(FormCheck("COWA7", IsTypedDfmObject, NamedWhen<MenuItemLacksHelpContext>));
   Registry.Add(FormCheck("COWA8", nullptr, NamedWhen<HintNeverShows>));
 }
