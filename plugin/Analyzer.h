@@ -92,8 +92,9 @@ class TKivAnalyzer {
   std::chrono::milliseconds RunnerStopPatience{5000};
 
   // Starts one run from the fields above. In process it returns when the
-  // run is over (the IDE having its turns meanwhile); with the runner as soon as the runner is started. An
-  // exception is logged and raised again to the caller.
+  // run is over (the IDE having its turns meanwhile); with the runner as
+  // soon as the runner is started. An exception is logged and raised again
+  // to the caller.
   void StartAnalysis();
   // The Stop command: asks a runner run to stop (it ends when the runner's
   // cancel line arrives), or asks the in-process engine to stop and ends

@@ -145,7 +145,8 @@ class TIdeSession {
   TKivdevRun Run(const std::string& Script, const std::vector<std::string>& Extra = {}) {
     const std::filesystem::path ScriptFile = FRoot / "script.txt";
     std::ofstream(ScriptFile) << Script;
-    TKivdevRun Result = RunProgram(DeliverablesDir() + "/kivide", Arguments(Extra, ScriptFile.string()), TStderr::Merge);
+    TKivdevRun Result =
+        RunProgram(DeliverablesDir() + "/kivide", Arguments(Extra, ScriptFile.string()), TStderr::Merge);
     ReportSanitizerLines(Result.Lines);
     return Result;
   }
@@ -156,6 +157,9 @@ class TIdeSession {
   class TLive {
    public:
     TLive(const std::string& Program, const std::vector<std::string>& Args) {
+      // A kivide that has ended must fail the test, not end it by a signal
+      // at the next command written.
+      ::signal(SIGPIPE, SIG_IGN);
       std::vector<char*> Argv{const_cast<char*>(Program.c_str())};
       for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
       Argv.push_back(nullptr);
@@ -203,14 +207,20 @@ class TIdeSession {
         Done += static_cast<std::size_t>(N);
       }
     }
-    // Reads kivide's output until a line equal to Line has come (true), or
-    // until Within has passed or the output ended (false).
+    // Reads kivide's output until a line equal to Line has come after the
+    // one the last call found (true), or until Within has passed or the
+    // output ended (false).
     bool ReadUntil(const std::string& Line, std::chrono::milliseconds Within) {
       const auto Until = std::chrono::steady_clock::now() + Within;
-      for (std::size_t From = FLines.size();;) {
-        for (; From < FLines.size(); ++From)
-          if (FLines[From] == Line) return true;
-        const auto Left = std::chrono::duration_cast<std::chrono::milliseconds>(Until - std::chrono::steady_clock::now());
+      for (;;) {
+        for (; FLooked < FLines.size(); ++FLooked) {
+          if (FLines[FLooked] == Line) {
+            ++FLooked;
+            return true;
+          }
+        }
+        using std::chrono::milliseconds;
+        const auto Left = std::chrono::duration_cast<milliseconds>(Until - std::chrono::steady_clock::now());
         if (Left.count() <= 0 || !ReadSome(static_cast<int>(Left.count()))) return false;
       }
     }
@@ -220,6 +230,7 @@ class TIdeSession {
       FIn = -1;
       while (ReadSome(-1)) {
       }
+      if (!FPartial.empty()) FLines.push_back(FPartial);
       TKivdevRun Run;
       int Status = 0;
       if (::waitpid(FPid, &Status, 0) == FPid && WIFEXITED(Status)) Run.ExitCode = WEXITSTATUS(Status);
@@ -248,6 +259,7 @@ class TIdeSession {
     int FIn = -1, FOut = -1;
     std::string FPartial;
     std::vector<std::string> FLines;
+    std::size_t FLooked = 0;  // the lines ReadUntil has looked at
   };
   std::unique_ptr<TLive> Start(const std::vector<std::string>& Extra = {}) {
     return std::make_unique<TLive>(DeliverablesDir() + "/kivide", Arguments(Extra, "-"));
