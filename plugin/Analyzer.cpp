@@ -1,10 +1,17 @@
 #include "plugin/Analyzer.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "foundation/FileVersion.h"
 #include "foundation/ExceptionLog.h"
+#include "ide/ClassLib.h"
 #include "ide/IdeServices.h"
 #include "platform/Utf.h"
 #include "plugin/IdeVersion.h"
@@ -107,19 +114,22 @@ void TKivAnalyzer::StartAnalysis() {
       ReportError("The analysis engine " + std::string(kEngineLibraryFileName) + " is not loaded");
       return;
     }
-    const TEngineCallback Callback{&TKivAnalyzer::EngineCallback, this};
     const uint8_t Quick = QuickRun ? 1 : 0;
     if (FEngine->Analyze != nullptr) {
       const std::u16string Configuration16 = plat::NativeTextToUtf16(Configuration);
       const std::u16string Main16 = plat::NativeTextToUtf16(ProjectFileName);
       const std::u16string Module16 = plat::NativeTextToUtf16(ModuleFileName);
-      CallAnalyze(FEngine->Analyze, &EngineOptions, Callback, *Target, Configuration16.c_str(), Main16.c_str(),
-                  ModuleRun ? Module16.c_str() : nullptr, Quick);
+      RunInProcess([&](const TEngineCallback& Callback) {
+        CallAnalyze(FEngine->Analyze, &EngineOptions, Callback, *Target, Configuration16.c_str(), Main16.c_str(),
+                    ModuleRun ? Module16.c_str() : nullptr, Quick);
+      });
     } else {
       const std::string MainAnsi = plat::Utf8ToCp1252(ProjectFileName);
       const std::string ModuleAnsi = plat::Utf8ToCp1252(ModuleFileName);
-      CallAnalyzeAnsi(FEngine->AnalyzeAnsi, &EngineOptions, Callback, *Target, MainAnsi.c_str(),
-                      ModuleRun ? ModuleAnsi.c_str() : nullptr, Quick);
+      RunInProcess([&](const TEngineCallback& Callback) {
+        CallAnalyzeAnsi(FEngine->AnalyzeAnsi, &EngineOptions, Callback, *Target, MainAnsi.c_str(),
+                        ModuleRun ? ModuleAnsi.c_str() : nullptr, Quick);
+      });
     }
   } catch (const std::exception& E) {
     LogException(E.what());
@@ -127,9 +137,126 @@ void TKivAnalyzer::StartAnalysis() {
   }
 }
 
+namespace {
+
+// How long the IDE's thread waits for the engine's next line before it
+// gives the IDE a turn of its own.
+constexpr std::chrono::milliseconds kIdleTurn{50};
+
+// The hand-over of the engine's lines from the thread that called the
+// engine to the IDE's thread: the engine's callback leaves its line here and
+// waits until the IDE's thread has shown it, so that lines are shown in the
+// engine's order, each before the engine goes on, as if the IDE's thread had
+// been called itself.
+class TLineRelay {
+ public:
+  // The engine's callback (Context: the relay), on the engine's calling thread.
+  static void KIV_STDCALL Hand(void* Context, char16_t* Msg) {
+    if (Msg == nullptr) return;
+    auto* Self = static_cast<TLineRelay*>(Context);
+    std::unique_lock Lock(Self->FLock);
+    Self->FLine = Msg;
+    Self->FChanged.notify_all();
+    Self->FChanged.wait(Lock, [Self] { return Self->FLine == nullptr; });
+  }
+  // The engine is about to be called: from now on Stop reaches a run.
+  void Begin() {
+    std::lock_guard Lock(FLock);
+    FBegun = true;
+  }
+  // The engine's call has returned.
+  void Finish() {
+    std::lock_guard Lock(FLock);
+    FFinished = true;
+    FChanged.notify_all();
+  }
+
+  enum class TNext : uint8_t { Line, Idle, Finished, Starting };
+  // Waits up to Within for a line (Line), the end of the call (Finished),
+  // or neither (Idle; Starting while the engine is not called yet).
+  TNext Next(std::chrono::milliseconds Within, char16_t*& Line) {
+    std::unique_lock Lock(FLock);
+    FChanged.wait_for(Lock, Within, [this] { return FLine != nullptr || FFinished; });
+    if (FLine != nullptr) {
+      Line = FLine;
+      return TNext::Line;
+    }
+    if (FFinished) return TNext::Finished;
+    return FBegun ? TNext::Idle : TNext::Starting;
+  }
+  // The line taken by Next has been shown: the engine may go on.
+  void Shown() {
+    std::lock_guard Lock(FLock);
+    FLine = nullptr;
+    FChanged.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  char16_t* FLine = nullptr;
+  bool FBegun = false;
+  bool FFinished = false;
+};
+
+}  // namespace
+
+void TKivAnalyzer::RunInProcess(const std::function<void(const TEngineCallback&)>& CallEngine) {
+  TLineRelay Relay;
+  std::exception_ptr Failure;
+  std::optional<std::thread> Caller;
+  try {
+    Caller.emplace([&] {
+      try {
+        Relay.Begin();
+        CallEngine(TEngineCallback{&TLineRelay::Hand, &Relay});
+      } catch (...) {
+        Failure = std::current_exception();
+      }
+      Relay.Finish();
+    });
+  } catch (const std::system_error&) {
+    // Without a thread the engine runs on this one, the IDE waiting for its
+    // lines as before.
+    CallEngine(TEngineCallback{&TKivAnalyzer::EngineCallback, this});
+    return;
+  }
+  FStopAsked = false;
+  for (;;) {
+    char16_t* Line = nullptr;
+    const TLineRelay::TNext Next = Relay.Next(kIdleTurn, Line);
+    if (Next == TLineRelay::TNext::Finished) break;
+    if (Next == TLineRelay::TNext::Line) {
+      // A Stop taken while the engine was still setting up its run may have
+      // come before the engine had a run to stop: it is asked again now,
+      // while the engine delivers.
+      if (std::exchange(FStopAsked, false) && FEngine->Cancel != nullptr) FEngine->Cancel();
+      EngineCallback(this, Line);
+      Relay.Shown();
+    } else if (Next == TLineRelay::TNext::Idle) {
+      // The engine is silent (a long parse, a long check): the IDE still
+      // gets its turns, the Stop command among them.
+      IdleTurn();
+    }
+  }
+  Caller->join();
+  if (Failure) std::rethrow_exception(Failure);
+}
+
+void TKivAnalyzer::IdleTurn() noexcept {
+  try {
+    ide::Application().ProcessMessages();
+  } catch (const std::exception& E) {
+    LogException(E.what());
+  } catch (...) {
+    LogException("unknown exception while the IDE had its turn");
+  }
+}
+
 void TKivAnalyzer::CancelAnalysis() {
   try {
     if (CancelRunner()) return;
+    FStopAsked = true;
     if (FEngine->Cancel != nullptr) FEngine->Cancel();
     if (OnAnalysisDone) OnAnalysisDone(*this);
   } catch (const std::exception& E) {

@@ -1,9 +1,15 @@
 #pragma once
 // The plug-in's analysis host: one object, made by the wizard, that runs
-// every analysis either in the IDE's process (the engine's Analyze on the
-// main thread) or in a runner process that streams the engine's lines back
-// through the result ring, and turns each engine line into an entry of the
-// message group "Lintwright".
+// every analysis either in the IDE's process or in a runner process that
+// streams the engine's lines back through the result ring, and turns each
+// engine line into an entry of the message group "Lintwright".
+//
+// In process, the engine's Analyze is called on a thread of the host's own
+// while the IDE's thread waits for the run: each line the engine delivers is
+// handed to the IDE's thread and shown there before the engine goes on, and
+// while the engine sends nothing the IDE's thread gives the IDE a turn every
+// few tens of milliseconds, so that Stop is heard in every phase of a run.
+// Lines are shown, and the IDE's turns taken, on the IDE's thread only.
 //
 // Every line, whichever way it came, goes through one reader (ShowLine).
 // Only lines the engine delivered in this process are handed back to its
@@ -86,8 +92,9 @@ class TKivAnalyzer {
   std::chrono::milliseconds RunnerStopPatience{5000};
 
   // Starts one run from the fields above. In process it returns when the
-  // run is over; with the runner as soon as the runner is started. An
-  // exception is logged and raised again to the caller.
+  // run is over (the IDE having its turns meanwhile); with the runner as
+  // soon as the runner is started. An exception is logged and raised again
+  // to the caller.
   void StartAnalysis();
   // The Stop command: asks a runner run to stop (it ends when the runner's
   // cancel line arrives), or asks the in-process engine to stop and ends
@@ -100,9 +107,9 @@ class TKivAnalyzer {
   // "KivRunner64"); meaningful when UsesRunner().
   std::string RunnerFileName() const;
 
-  // The engine's callback: UserData is the host, Msg one line delivered by
-  // the engine in this process, which is returned to the engine's
-  // FreeString once handled (also when its handling failed).
+  // Shows one line delivered by the engine in this process (UserData: the
+  // host), on the IDE's thread, and returns it to the engine's FreeString
+  // once handled (also when its handling failed).
   static void KIV_STDCALL EngineCallback(void* UserData, char16_t* Msg);
   // Reads one line that is not the engine's to free (a ring slot's text)
   // and shows it. Never throws.
@@ -122,6 +129,13 @@ class TKivAnalyzer {
   bool RunnerInFlight() const;
 
  private:
+  // The in-process road: CallEngine calls the engine with the callback it
+  // is given, on a thread of its own, while this (the IDE's) thread shows
+  // the lines and gives the IDE its turns; returns when the call has
+  // returned, raising what the call raised.
+  void RunInProcess(const std::function<void(const TEngineCallback&)>& CallEngine);
+  // One turn of the IDE's message processing; never throws.
+  void IdleTurn() noexcept;
   // The runner road: prepares the channel and starts the runner.
   void RunExternal(TCompilerTarget Target, const std::string& Configuration, const std::string& MainFile);
   // Asks the runner of the run in flight to stop; false when there is none.
@@ -153,6 +167,9 @@ class TKivAnalyzer {
   // Ends a runner run whose runner gives no answer: the runner is killed and
   // Text shown as an error line with the findings that arrived.
   void EndUnansweredRun(const std::string& Text);
+  // Stop was used during the in-process run (asked again of the engine at
+  // its next line).
+  bool FStopAsked = false;
   // The last plain line shown: a plain line equal to it is not shown again.
   // Kept across runs and group clearings.
   std::string FLastMessageText;

@@ -4,9 +4,12 @@
 // the warnings that refuse a run; per-project options; both x86-64 builds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "LongRuns.h"
 #include "plugin/AcceptanceSession.h"
 
 namespace {
@@ -21,12 +24,12 @@ const std::string kProject = FixtureProject("Shapes");
 const std::string kUnit = std::string(KIV_FIXTURES) + "/plugin/Shapes/Geometry.pas";
 const std::string kOpenProject = "project " + kProject + " Debug Win64\n";
 
-// The message view's entries of a run's last "messages" command: each
+// The message view's entries of the last "messages" command in Lines: each
 // message's drawn texts joined with " + ".
-std::vector<std::string> Messages(const kivtest::TKivdevRun& Run) {
+std::vector<std::string> Messages(const std::vector<std::string>& Lines) {
   std::vector<std::string> Entries;
   bool In = false;
-  for (const std::string& L : Run.Lines) {
+  for (const std::string& L : Lines) {
     if (L.rfind("group Lintwright: ", 0) == 0) {
       Entries.clear();
       In = true;
@@ -40,6 +43,7 @@ std::vector<std::string> Messages(const kivtest::TKivdevRun& Run) {
   }
   return Entries;
 }
+std::vector<std::string> Messages(const kivtest::TKivdevRun& Run) { return Messages(Run.Lines); }
 
 // The entries that contain every one of Parts.
 std::vector<std::string> With(const std::vector<std::string>& Entries, std::initializer_list<std::string> Parts) {
@@ -145,6 +149,52 @@ TEST(AcceptanceAnalyze, StopEndsTheRunWithTheCancelLine) {
   EXPECT_FALSE(LinesStartingWith(Run, "LintwrightStopAction \"Stop analysis\" disabled").empty());
   EXPECT_FALSE(LinesStartingWith(Run, "LintwrightRunAction \"Analyze project Shapes.dpr (Win64, Debug)\" enabled")
                    .empty());
+}
+
+// Stop in a phase in which the engine sends no line for seconds: the parse
+// of one large module, and the common-subexpression analysis of a long
+// routine (one line, then tens of seconds). The IDE takes the command at
+// once, and the run ends within a few seconds with the cancel line.
+TEST(AcceptanceAnalyze, StopIsTakenInAPhaseWithoutLines) {
+  KIV_REQUIRE_DELIVERABLES();
+  using namespace std::chrono_literals;
+  using Clock = std::chrono::steady_clock;
+  TIdeSession Session("stoplong");
+  const std::string Shorter = kivtest::WriteLongProject(Session.Home() / "shorter", 5000);
+  const std::string Larger = kivtest::WriteLongProject(Session.Home() / "larger", 60000);
+  const struct {
+    const std::string& Project;
+    const char* Line;  // Stop comes Delay after this line is the last one shown
+    std::chrono::milliseconds Delay;
+  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Shorter, "Analyzing expressions", 1000ms}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Line);
+    const auto Ide = Session.Start();
+    ASSERT_TRUE(Ide->Started());
+    Ide->Send("project " + C.Project + " Debug Win64\naction Analyze project\n");
+    // The view, listed at each turn the IDE gets, until the phase has begun.
+    bool InPhase = false;
+    for (const auto Until = Clock::now() + 120s; !InPhase && Clock::now() < Until;) {
+      Ide->Send("messages\necho listed\n");
+      if (!Ide->ReadUntil("listed", 120s)) break;
+      const auto View = Messages(Ide->Lines());
+      InPhase = !View.empty() && View.back().find(C.Line) != std::string::npos;
+    }
+    ASSERT_TRUE(InPhase) << Joined(Ide->Finish());
+    std::this_thread::sleep_for(C.Delay);
+    const auto StoppedAt = Clock::now();
+    Ide->Send("action Stop analysis\nwait\necho ended\n");
+    EXPECT_TRUE(Ide->ReadUntil("> action Stop analysis", 2s));
+    EXPECT_TRUE(Ide->ReadUntil("ended", 120s));
+    EXPECT_LT(Clock::now() - StoppedAt, 3s);
+    Ide->Send("messages\nquit\n");
+    const auto Run = Ide->Finish();
+    EXPECT_EQ(Run.ExitCode, 0);
+    const auto View = Messages(Run);
+    ASSERT_FALSE(View.empty()) << Joined(Run);
+    EXPECT_EQ(View.back().substr(0, View.back().find(" | ")), "[Lintwright]  Cancelled by user") << Joined(Run);
+    EXPECT_TRUE(With(View, {"Found "}).empty());
+  }
 }
 
 TEST(AcceptanceAnalyze, DoubleClickOpensTheFindingAndHelpItsCheck) {

@@ -6,13 +6,19 @@
 // user's commands come from. Each session runs kivide once per Run call and
 // collects everything it printed.
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -139,22 +145,147 @@ class TIdeSession {
   TKivdevRun Run(const std::string& Script, const std::vector<std::string>& Extra = {}) {
     const std::filesystem::path ScriptFile = FRoot / "script.txt";
     std::ofstream(ScriptFile) << Script;
+    TKivdevRun Result =
+        RunProgram(DeliverablesDir() + "/kivide", Arguments(Extra, ScriptFile.string()), TStderr::Merge);
+    ReportSanitizerLines(Result.Lines);
+    return Result;
+  }
+
+  // Starts kivide with its commands coming from standard input, written
+  // while it runs (it reads them as they arrive, also while the plug-in
+  // keeps it busy).
+  class TLive {
+   public:
+    TLive(const std::string& Program, const std::vector<std::string>& Args) {
+      // A kivide that has ended must fail the test, not end it by a signal
+      // at the next command written.
+      ::signal(SIGPIPE, SIG_IGN);
+      std::vector<char*> Argv{const_cast<char*>(Program.c_str())};
+      for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+      Argv.push_back(nullptr);
+      int In[2], Out[2];
+      if (pipe(In) != 0) return;
+      if (pipe(Out) != 0) {
+        close(In[0]);
+        close(In[1]);
+        return;
+      }
+      posix_spawn_file_actions_t Actions;
+      posix_spawn_file_actions_init(&Actions);
+      posix_spawn_file_actions_addclose(&Actions, In[1]);
+      posix_spawn_file_actions_addclose(&Actions, Out[0]);
+      posix_spawn_file_actions_adddup2(&Actions, In[0], STDIN_FILENO);
+      posix_spawn_file_actions_adddup2(&Actions, Out[1], STDOUT_FILENO);
+      posix_spawn_file_actions_adddup2(&Actions, Out[1], STDERR_FILENO);
+      posix_spawn_file_actions_addclose(&Actions, In[0]);
+      posix_spawn_file_actions_addclose(&Actions, Out[1]);
+      if (posix_spawn(&FPid, Program.c_str(), &Actions, nullptr, Argv.data(), environ) != 0) FPid = -1;
+      posix_spawn_file_actions_destroy(&Actions);
+      close(In[0]);
+      close(Out[1]);
+      FIn = In[1];
+      FOut = Out[0];
+    }
+    // Ends kivide when the test did not.
+    ~TLive() {
+      if (FPid > 0) {
+        ::kill(FPid, SIGKILL);
+        ::waitpid(FPid, nullptr, 0);
+      }
+      if (FIn >= 0) close(FIn);
+      if (FOut >= 0) close(FOut);
+    }
+    TLive(const TLive&) = delete;
+    TLive& operator=(const TLive&) = delete;
+
+    bool Started() const { return FPid > 0; }
+    // Writes Commands (whole lines) to kivide's standard input.
+    void Send(const std::string& Commands) {
+      for (std::size_t Done = 0; Done < Commands.size();) {
+        const ssize_t N = ::write(FIn, Commands.data() + Done, Commands.size() - Done);
+        if (N <= 0) return;
+        Done += static_cast<std::size_t>(N);
+      }
+    }
+    // Reads kivide's output until a line equal to Line has come after the
+    // one the last call found (true), or until Within has passed or the
+    // output ended (false).
+    bool ReadUntil(const std::string& Line, std::chrono::milliseconds Within) {
+      const auto Until = std::chrono::steady_clock::now() + Within;
+      for (;;) {
+        for (; FLooked < FLines.size(); ++FLooked) {
+          if (FLines[FLooked] == Line) {
+            ++FLooked;
+            return true;
+          }
+        }
+        using std::chrono::milliseconds;
+        const auto Left = std::chrono::duration_cast<milliseconds>(Until - std::chrono::steady_clock::now());
+        if (Left.count() <= 0 || !ReadSome(static_cast<int>(Left.count()))) return false;
+      }
+    }
+    // Closes standard input, reads the rest and waits for kivide's end.
+    TKivdevRun Finish() {
+      close(FIn);
+      FIn = -1;
+      while (ReadSome(-1)) {
+      }
+      if (!FPartial.empty()) FLines.push_back(FPartial);
+      TKivdevRun Run;
+      int Status = 0;
+      if (::waitpid(FPid, &Status, 0) == FPid && WIFEXITED(Status)) Run.ExitCode = WEXITSTATUS(Status);
+      FPid = -1;
+      Run.Lines = FLines;
+      ReportSanitizerLines(Run.Lines);
+      return Run;
+    }
+    const std::vector<std::string>& Lines() const { return FLines; }
+
+   private:
+    // Waits up to TimeoutMs (-1: without end) for output and splits what
+    // came into lines; false at the output's end or when nothing came.
+    bool ReadSome(int TimeoutMs) {
+      pollfd Fd{FOut, POLLIN, 0};
+      if (::poll(&Fd, 1, TimeoutMs) <= 0) return false;
+      char Buffer[65536];
+      const ssize_t N = ::read(FOut, Buffer, sizeof Buffer);
+      if (N <= 0) return false;
+      FPartial.append(Buffer, static_cast<std::size_t>(N));
+      for (std::size_t Nl; (Nl = FPartial.find('\n')) != std::string::npos; FPartial.erase(0, Nl + 1))
+        FLines.push_back(FPartial.substr(0, Nl));
+      return true;
+    }
+    pid_t FPid = -1;
+    int FIn = -1, FOut = -1;
+    std::string FPartial;
+    std::vector<std::string> FLines;
+    std::size_t FLooked = 0;  // the lines ReadUntil has looked at
+  };
+  std::unique_ptr<TLive> Start(const std::vector<std::string>& Extra = {}) {
+    return std::make_unique<TLive>(DeliverablesDir() + "/kivide", Arguments(Extra, "-"));
+  }
+
+  // In the sanitizer builds the IDE's own end tells what the plug-in left.
+  static void ReportSanitizerLines(const std::vector<std::string>& Lines) {
+    for (const std::string& Line : Lines) {
+      if (Line.find("Sanitizer") != std::string::npos) ADD_FAILURE() << Line;
+    }
+  }
+
+ private:
+  // kivide's command line for Script (a file, or "-"), with the session's
+  // home, registry and version page in the environment.
+  std::vector<std::string> Arguments(const std::vector<std::string>& Extra, const std::string& Script) const {
     ::setenv("HOME", Home().c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (Home() / ".config").c_str(), 1);
     ::setenv("KIV_REGISTRY", (std::string(KIV_FIXTURES) + "/plugin/registry.reg").c_str(), 1);
     ::setenv("KIV_VERSION_URL", FSetup.VersionUrl.c_str(), 1);
     std::vector<std::string> Args = {"--ide", FSetup.Build.Package, "--plugin", PluginFile().string()};
     Args.insert(Args.end(), Extra.begin(), Extra.end());
-    Args.insert(Args.end(), {"--script", ScriptFile.string()});
-    TKivdevRun Result = RunProgram(DeliverablesDir() + "/kivide", Args, TStderr::Merge);
-    // In the sanitizer builds the IDE's own end tells what the plug-in left.
-    for (const std::string& Line : Result.Lines) {
-      if (Line.find("Sanitizer") != std::string::npos) ADD_FAILURE() << Line;
-    }
-    return Result;
+    Args.insert(Args.end(), {"--script", Script});
+    return Args;
   }
 
- private:
   TSessionSetup FSetup;
   std::filesystem::path FRoot;
 };
