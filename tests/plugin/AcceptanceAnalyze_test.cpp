@@ -152,21 +152,20 @@ TEST(AcceptanceAnalyze, StopEndsTheRunWithTheCancelLine) {
 }
 
 // Stop in a phase in which the engine sends no line for seconds: the parse
-// of one large module, and the common-subexpression analysis of a long
-// routine (one line, then tens of seconds). The IDE takes the command at
+// of one large module, and the common-subexpression analysis of its long
+// main block (one line, then seconds). The IDE takes the command at
 // once, and the run ends within a few seconds with the cancel line.
 TEST(AcceptanceAnalyze, StopIsTakenInAPhaseWithoutLines) {
   KIV_REQUIRE_DELIVERABLES();
   using namespace std::chrono_literals;
   using Clock = std::chrono::steady_clock;
   TIdeSession Session("stoplong");
-  const std::string Shorter = kivtest::WriteLongProject(Session.Home() / "shorter", 5000);
   const std::string Larger = kivtest::WriteLongProject(Session.Home() / "larger", 60000);
   const struct {
     const std::string& Project;
     const char* Line;  // Stop comes Delay after this line is the last one shown
     std::chrono::milliseconds Delay;
-  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Shorter, "Analyzing expressions", 1000ms}};
+  } Cases[] = {{Larger, "Parsing main module:", 500ms}, {Larger, "Analyzing expressions", 1000ms}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Line);
     const auto Ide = Session.Start();
