@@ -1682,54 +1682,6 @@ bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given
   return false;
 }
 
-namespace {
-
-// Every path that comes to Loc passes the loop statement: the loop stands in
-// the block that holds Loc, or in the protected part of a try statement that
-// stands there.
-bool PassesLoopOnWayTo(const TStructure& Loop, const TLoc& Loc) {
-  for (const TStrucBlock* B = Loop.EnclosingBlock(); B != nullptr; B = B->Structure->EnclosingBlock()) {
-    if (LocInRange(Loc, B->StartLoc, B->StopLoc)) return true;
-    if (B->Structure == nullptr || !B->Structure->IsTryStructure() || !B->IsMain) return false;
-  }
-  return true;
-}
-
-// The path comes to the loop and runs none of its lines after the head.
-bool RunsNoPass(const TUsagePath& P, const TAbsSubprog& S, const TStructure& Loop, const TLoc& Loc) {
-  if (Loop.StopLoc.ModIdx != Loop.StartLoc.ModIdx) return false;
-  if (!LineRunsOnPath(P, S, Loop.StartLoc.Position) && !PassesLoopOnWayTo(Loop, Loc)) return false;
-  for (int32_t Line = Loop.StartLoc.Position + 1; Line <= Loop.StopLoc.Position; ++Line)
-    if (LineRunsOnPath(P, S, Line)) return false;
-  return true;
-}
-
-}  // namespace
-
-bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
-                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures) {
-  TAbsSubprog* S = Element.SubprogOwner;
-  if (Element.Refs == nullptr || S == nullptr) return false;
-  std::vector<const TUsagePath*> RoutinePaths;
-  if (!Paths.GetPaths(S, RoutinePaths)) return false;
-  const TUsagePath* P = PathOfList(RoutinePaths, L);
-  if (P == nullptr) return false;
-  const TRefList& Refs = *Element.Refs;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TRef& Set = Refs[I];
-    // A write of the whole value, made on every pass that comes to it.
-    if (!Set.IsValueWrite() || Set.IsElementFollows() || Set.IsAlsoMemberAccess() ||
-        Set.Has(TRefFlag::InAnonMethod) || !LocBefore(Set.Loc, Loc))
-      continue;
-    const TStructure* Loop = FindInnermostStructureAt(Set.Loc, Structures);
-    if (Loop != nullptr && (Loop->IsForStructure() || Loop->IsWhileStructure()) && Loop->InBody(Set.Loc) &&
-        LocBefore(Loop->StopLoc, Loc) && RunsNoPass(*P, *S, *Loop, Loc) &&
-        AnyListHoldsWith(Lists, Set, [](const TRefList&, int32_t) { return true; }))
-      return true;
-  }
-  return false;
-}
-
 uint16_t TUsageAnalysis::AnalyzeUsageInSub(TAbsElement* Element, std::shared_ptr<TListOfRefLists>& Paths, int Flag,
                                            TAbsSubprog* Subprog) {
   return kiv::AnalyzeUsageInSub(FPaths, &FCache, Element, Paths, Flag, Subprog);
