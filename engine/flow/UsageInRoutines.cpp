@@ -875,6 +875,20 @@ void InitializeFrom(TRefList& L, int32_t From) {
 
 bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
 
+// A field of a type the run does not know, or an array of elements of one
+// (declared in a unit it does not reach), that entry J of L or one before it
+// writes a member of (R.Item.Luid := Id, R.Items[0].Luid := Id): what else
+// the field holds is not known, so it may be written whole.
+bool UnknownFieldWrittenInPart(const TRefList& L, int32_t J, const TPascalField* F) {
+  const bool Array = F->PasTypeKind == ktArrayStat || F->PasTypeKind == ktArrayDyn;
+  if (F->PasTypeKind != ktUnknown && !(Array && F->BaseTypeKind == ktUnknown)) return false;
+  for (int32_t I = 0; I <= J && I < L.Count(); ++I) {
+    const TRef& R = L[I];
+    if (R.IsAlsoMemberAccess() && R.IsInAssignLeftSide() && MemberOf(R.Tag2()) == F) return true;
+  }
+  return false;
+}
+
 // The write accessor method that R calls when it assigns the property it
 // names on the variable (R.Prop := ...), which the setter's own reference
 // at the place tells: a member of what the property yields written there
@@ -1049,6 +1063,10 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
       for (int K = 0; K < NF && Covered; ++K) {
         TPascalField* F = Fields[static_cast<size_t>(K)];
         if (IsManagedField(F) || State[static_cast<size_t>(K)] == tbTrue) continue;
+        if (UnknownFieldWrittenInPart(*L, J, F)) {
+          State[static_cast<size_t>(K)] = tbTrue;
+          continue;
+        }
         const TLoc From = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? (*L)[J - 1].Loc : NoLoc;
         const uint16_t Flags = AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, From);
         State[static_cast<size_t>(K)] = (Flags & kUsageEveryInitOrSet) != 0 ? tbTrue : tbFalse;
