@@ -875,6 +875,20 @@ void InitializeFrom(TRefList& L, int32_t From) {
 
 bool IsManagedField(const TPascalField* F) { return F->IsManaged(); }
 
+// A field of a type the run does not know, or an array of elements of one
+// (declared in a unit it does not reach), that entry J of L or one before it
+// writes a member of (R.Item.Luid := Id, R.Items[0].Luid := Id): what else
+// the field holds is not known, so it may be written whole.
+bool UnknownFieldWrittenInPart(const TRefList& L, int32_t J, const TPascalField* F) {
+  const bool Array = F->PasTypeKind == ktArrayStat || F->PasTypeKind == ktArrayDyn;
+  if (F->PasTypeKind != ktUnknown && !(Array && F->BaseTypeKind == ktUnknown)) return false;
+  for (int32_t I = 0; I <= J && I < L.Count(); ++I) {
+    const TRef& R = L[I];
+    if (R.IsAlsoMemberAccess() && R.IsInAssignLeftSide() && MemberOf(R.Tag2()) == F) return true;
+  }
+  return false;
+}
+
 // The write accessor method that R calls when it assigns the property it
 // names on the variable (R.Prop := ...), which the setter's own reference
 // at the place tells: a member of what the property yields written there
@@ -1049,6 +1063,10 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
       for (int K = 0; K < NF && Covered; ++K) {
         TPascalField* F = Fields[static_cast<size_t>(K)];
         if (IsManagedField(F) || State[static_cast<size_t>(K)] == tbTrue) continue;
+        if (UnknownFieldWrittenInPart(*L, J, F)) {
+          State[static_cast<size_t>(K)] = tbTrue;
+          continue;
+        }
         const TLoc From = State[static_cast<size_t>(K)] == tbFalse && J > 0 ? (*L)[J - 1].Loc : NoLoc;
         const uint16_t Flags = AnalyzeFlags(Variable->InstanceForMember(F), Subprog, umFieldCoverage, R.Loc, From);
         State[static_cast<size_t>(K)] = (Flags & kUsageEveryInitOrSet) != 0 ? tbTrue : tbFalse;
@@ -1677,54 +1695,6 @@ bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given
     const auto& Try = static_cast<const TTryStructure&>(*S);
     if (Try.InProtectedPart(Write.Loc) && !StructureContains(&Try, Given.Loc) &&
         HandlerReadsFirst(*Element.Refs, Try))
-      return true;
-  }
-  return false;
-}
-
-namespace {
-
-// Every path that comes to Loc passes the loop statement: the loop stands in
-// the block that holds Loc, or in the protected part of a try statement that
-// stands there.
-bool PassesLoopOnWayTo(const TStructure& Loop, const TLoc& Loc) {
-  for (const TStrucBlock* B = Loop.EnclosingBlock(); B != nullptr; B = B->Structure->EnclosingBlock()) {
-    if (LocInRange(Loc, B->StartLoc, B->StopLoc)) return true;
-    if (B->Structure == nullptr || !B->Structure->IsTryStructure() || !B->IsMain) return false;
-  }
-  return true;
-}
-
-// The path comes to the loop and runs none of its lines after the head.
-bool RunsNoPass(const TUsagePath& P, const TAbsSubprog& S, const TStructure& Loop, const TLoc& Loc) {
-  if (Loop.StopLoc.ModIdx != Loop.StartLoc.ModIdx) return false;
-  if (!LineRunsOnPath(P, S, Loop.StartLoc.Position) && !PassesLoopOnWayTo(Loop, Loc)) return false;
-  for (int32_t Line = Loop.StartLoc.Position + 1; Line <= Loop.StopLoc.Position; ++Line)
-    if (LineRunsOnPath(P, S, Line)) return false;
-  return true;
-}
-
-}  // namespace
-
-bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
-                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures) {
-  TAbsSubprog* S = Element.SubprogOwner;
-  if (Element.Refs == nullptr || S == nullptr) return false;
-  std::vector<const TUsagePath*> RoutinePaths;
-  if (!Paths.GetPaths(S, RoutinePaths)) return false;
-  const TUsagePath* P = PathOfList(RoutinePaths, L);
-  if (P == nullptr) return false;
-  const TRefList& Refs = *Element.Refs;
-  for (int32_t I = 0; I < Refs.Count(); ++I) {
-    const TRef& Set = Refs[I];
-    // A write of the whole value, made on every pass that comes to it.
-    if (!Set.IsValueWrite() || Set.IsElementFollows() || Set.IsAlsoMemberAccess() ||
-        Set.Has(TRefFlag::InAnonMethod) || !LocBefore(Set.Loc, Loc))
-      continue;
-    const TStructure* Loop = FindInnermostStructureAt(Set.Loc, Structures);
-    if (Loop != nullptr && (Loop->IsForStructure() || Loop->IsWhileStructure()) && Loop->InBody(Set.Loc) &&
-        LocBefore(Loop->StopLoc, Loc) && RunsNoPass(*P, *S, *Loop, Loc) &&
-        AnyListHoldsWith(Lists, Set, [](const TRefList&, int32_t) { return true; }))
       return true;
   }
   return false;

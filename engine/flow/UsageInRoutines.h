@@ -280,13 +280,6 @@ bool AnyListHoldsWith(const TListOfRefLists& Lists, const TRef& R, TFits Fits) {
   return false;
 }
 
-// On path L, one of Element's answer lists Lists, a for or while loop that
-// stops before Loc runs no pass, though its body sets Element on every pass
-// and another path of Lists holds that write: L comes to the loop and runs
-// none of its lines after the head. L holds no set of Element before Loc.
-bool SkipsLoopSettingBefore(const TAbsBaseElement& Element, const TListOfRefLists& Lists, const TRefList& L,
-                            const TLoc& Loc, IUsagePathSource& Paths, const TCodeStructures& Structures);
-
 // The model's usage service over a path source and a cache. One thread at a
 // time uses an instance; instances on several threads may share a cache.
 class TUsageAnalysis : public IUsageAnalysis {

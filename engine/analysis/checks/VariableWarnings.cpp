@@ -2,6 +2,9 @@
 // they are set or set without being read.
 #include "analysis/checks/VariableWarnings.h"
 
+#include <unordered_set>
+#include <vector>
+
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/WarningHelpers.h"
@@ -81,29 +84,60 @@ bool IsVariableWithKnownArgumentsGate(const TAbsElement& Element, const TCheckCo
   return IsVariableGate(Element, Context) && HasKnownArguments(Element, Context);
 }
 
-bool SkipsLoopThatSets(const TAbsElement& Variable, const TListOfRefLists& Lists, const TRefList& Path,
-                       const TLoc& Loc, TCheckContext& Context) {
-  const TAbsBaseElement* Base = AsBase(&Variable);
-  const TCodeStructures* Structures = CodeStructuresOf(Context);
-  IUsagePathSource* Paths = Context.CodePaths();
-  return Base != nullptr && Structures != nullptr && Paths != nullptr &&
-         SkipsLoopSettingBefore(*Base, Lists, Path, Loc, *Paths, *Structures);
+// Where the scan of one path for a read of the variable before it has a
+// value stops: at such a read (Unset), at the entry that gives it a value or
+// may give it one, or at the end of the path.
+struct TUnsetScan {
+  int32_t Stop = 0;
+  bool Unset = false;
+};
+
+TUnsetScan ScanForUnsetRead(const TRefList& Path, const TAbsElement& Variable, bool IsRecord) {
+  for (int32_t I = 0; I < Path.Count(); ++I) {
+    const TRef& R = Path[I];
+    // Handed to a routine whose parameter kinds are unknown: it may be set
+    // there, which is what the "possibly" check says; never set it is not
+    // (as for a read before a set).
+    if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) return {I, false};
+    // Read by the routine it is passed to, which then writes it: set,
+    // though read before (which the read-before-set check says).
+    if (ReadsBeforeArgumentWrite(Path, I)) return {I, false};
+    if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(Path, I, IsRecord) &&
+        !ReadsWholeAfterMemberWrite(Path, I, IsRecord))
+      return {I, true};
+  }
+  return {Path.Count(), false};
 }
 
-// A local routine called before Loc on this path of the routine sets the
-// variable on another of its own paths (one that does not leave it early):
-// the list of the same path through that other path of the callee sets it
-// before the read at Loc.
-bool CalleeSetsOnAnotherPath(const TListOfRefLists& Lists, const TRefList& Path, const TLoc& Loc) {
-  for (int I = 0; I < Lists.Count(); ++I) {
-    const TRefList* L = Lists.Items(I);
-    if (L == nullptr || L == &Path || L->Tag() != Path.Tag()) continue;
-    for (int32_t J = 0; J < L->Count(); ++J) {
-      const TRef& R = (*L)[J];
-      if (LocBefore(Loc, R.Loc) || (R.Loc == Loc && R.IsRead())) break;
-      if (R.IsSet() && R.Has(TRefFlag::CalledLocal)) return true;
-    }
+uint64_t LocKey(const TLoc& Loc) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
+}
+
+// Some path reads the variable at a place that no path reaches with a value
+// given to it. A read that one path reaches unset and another after a write
+// (a branch or a loop that sets it, skipped on the first path) is of a
+// variable that is set, though not before every read: the read-before-set
+// check says so, not this one.
+bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable) {
+  const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
+  std::vector<TLoc> UnsetReads;
+  std::unordered_set<uint64_t> ReachedWhenSet;
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* Path = Lists.Items(P);
+    if (Path == nullptr) continue;
+    const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord);
+    if (Scan.Unset) UnsetReads.push_back((*Path)[Scan.Stop].Loc);
+    // After the entry that gives it a value as a whole (a write of one
+    // element or member leaves the rest unset), and at every entry marked as
+    // having one (past its record's own method that set it), the variable is
+    // set on this path.
+    const bool SetWhole = !Scan.Unset && Scan.Stop < Path->Count() && !(*Path)[Scan.Stop].IsElementFollows() &&
+                          !(*Path)[Scan.Stop].IsAlsoMemberAccess();
+    for (int32_t I = 0; I < Path->Count(); ++I)
+      if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized()) ReachedWhenSet.insert(LocKey((*Path)[I].Loc));
   }
+  for (const TLoc& Loc : UnsetReads)
+    if (!ReachedWhenSet.contains(LocKey(Loc))) return true;
   return false;
 }
 
@@ -119,44 +153,24 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
   if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
+  if (!Possibly) return ReadsWhereNeverSet(*Lists, Variable);
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* Path = Lists->Items(P);
     if (Path == nullptr) continue;
     for (int32_t I = 0; I < Path->Count(); ++I) {
       const TRef& R = (*Path)[I];
-      if (Possibly) {
-        // From an entry marked initialized on the variable has a value (a
-        // record given one by its own method or by writes to all its fields),
-        // as from a write; so too from a write of a member of a variable of
-        // unknown type, whose other members the run does not know.
-        if (R.IsInitialized() || WritesMemberOfUnknownType(R, Variable)) break;
-        // Handed to an unknown routine after a member of it was given a
-        // value: set, though perhaps not in full, as for the plain check.
-        if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
-            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
-          return true;
-        if (R.IsSet()) break;
-      } else {
-        // Handed to a routine whose parameter kinds are unknown: it may be
-        // set there, which is what the "possibly" check says; never set it
-        // is not (as for a read before a set).
-        if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) break;
-        // Read by the routine it is passed to, which then writes it: set,
-        // though read before (which the read-before-set check says).
-        if (ReadsBeforeArgumentWrite(*Path, I)) break;
-        if (R.IsPlainRead() && !R.IsInitialized() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
-            !ReadsWholeAfterMemberWrite(*Path, I, IsRecord)) {
-          // A loop before the read sets it, and this path runs no pass of
-          // the loop: set it is, on the path that runs the loop; the read
-          // before it is set is the other check's.
-          if (SkipsLoopThatSets(Variable, *Lists, *Path, R.Loc, Context)) break;
-          // So too when a local routine called before the read sets it on
-          // another of its paths.
-          if (CalleeSetsOnAnotherPath(*Lists, *Path, R.Loc)) break;
-          return true;
-        }
-      }
+      // From an entry marked initialized on the variable has a value (a
+      // record given one by its own method or by writes to all its fields),
+      // as from a write; so too from a write of a member of a variable of
+      // unknown type, whose other members the run does not know.
+      if (R.IsInitialized() || WritesMemberOfUnknownType(R, Variable)) break;
+      // Handed to an unknown routine after a member of it was given a
+      // value: set, though perhaps not in full, as for the plain check.
+      if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
+          !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
+        return true;
+      if (R.IsSet()) break;
     }
   }
   return false;
