@@ -44,12 +44,13 @@ bool SomeRefHas(const TAbsBaseElement& Element, TRefFlag Flag) {
 
 // A path of a var parameter that reads it and gives it no value. A write of
 // a member of a parameter of a type the run does not know (P.X := 0) gives
-// it a value in part, as a write of a field of a known record does.
+// it a value in part, as a write of a field of a known record does; an asm
+// block that names it may write it.
 bool PathOnlyReadsParam(const TRefList& Path, const TAbsElement& Param, bool Possibly) {
   bool Read = false, Unknown = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAddressTaken() ||
+    if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAddressTaken() ||
         WritesMemberOfUnknownType(R, Param))
       return false;
     if (R.IsUnkP()) {
