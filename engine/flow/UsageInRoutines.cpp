@@ -485,7 +485,11 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       Result = true;
       TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
       TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
-      if (Receiver != nullptr && Receiver != Subprog) {
+      // A receiver whose asm code names the parameter may read and write it
+      // there in any order: the argument stays what the model says, a hand-over
+      // to a var parameter.
+      const bool NamedInAsm = Param != nullptr && Param->Refs && Param->Refs->HasAsmCodeRef();
+      if (Receiver != nullptr && Receiver != Subprog && !NamedInAsm) {
         TUsageListsPtr ReceiverLists;
         const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
         // A receiver with a variable declared absolute on its parameter

@@ -234,6 +234,9 @@ struct TRef {
   constexpr bool IsRead() const { return Has(TRefFlag::Read); }
   constexpr bool IsSafeRead() const { return Has(TRefFlag::SafeRead); }
   constexpr bool IsSet() const { return Has(TRefFlag::Set); }
+  // Named in an asm block: its instructions may write the element as well
+  // as read it (mov [V], eax), which the run does not follow.
+  constexpr bool IsInAsm() const { return Has(TRefFlag::AsmCode); }
   constexpr bool IsAfterAt() const { return Has(TRefFlag::AfterAt); }
   // The operand of "@", whole (@X) or one of its elements (@X[0]; not a
   // variable of the index, which is read inside the operand).

@@ -155,6 +155,7 @@ class TRefList {
   bool HasAfterAtRef() const { return HasFlag(TRefFlag::AfterAt); }
   bool HasOutPRef() const { return HasFlag(TRefFlag::OutP); }
   bool HasUnkPRef() const { return HasFlag(TRefFlag::UnkP); }
+  bool HasAsmCodeRef() const { return HasFlag(TRefFlag::AsmCode); }
   // Kept without a caller yet: a member of this class's interface, kept with the interface whole.
   bool HasVarPRef() const { return HasFlag(TRefFlag::VarP); }
   bool HasSetOrInitializedRef() const;

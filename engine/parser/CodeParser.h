@@ -144,6 +144,14 @@ class TCodeParser : public TBaseCodeParser {
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
   TLoc PendingTypedVarAssignLoc = NoLoc;
+  // The references of the designators being read that hand their element to
+  // a parameter of unknown passing kind (element, index of the reference);
+  // each designator of an expression takes back its own at its end.
+  struct TUnknownKindArgument {
+    TAbsBaseElement* Element;
+    int32_t RefIndex;
+  };
+  std::vector<TUnknownKindArgument> UnknownKindArguments;
 
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);
@@ -681,6 +689,8 @@ class TCodeParser : public TBaseCodeParser {
                                    int GenericCount = 0);
   bool DesignatorNamePending(const TDesignatorState& S) const;
   void ResolveIfUnresolved(TDesignatorState& S);
+  void NoteUnknownKindArgument(TAbsBaseElement* Element);
+  void EndUnknownKindArguments(size_t From);
   bool ReadDesignatorWord(TDesignatorState& S, bool DotBefore);
   bool ReadDesignatorIndexOrEnd(TDesignatorState& S);
   bool ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore);

@@ -88,15 +88,19 @@ struct TCodeParser::TDesignatorState {
 
 namespace {
 
+// An operator stands at the current token: what was read before it is an
+// operand (div among the others).
+bool OperatorFollows(const TParserContext& C) {
+  return IsOperatorToken(C.TokenKind) ||
+         (C.TokenKind == toSymbol && (IsOperatorKeyword(C.KeywordId) || C.KeywordId == kwAs || C.KeywordId == kwDiv));
+}
+
 // A name read with an operator before or after it (Index + 1, 2 * Step,
 // Intf as IFoo) is an operand of an expression, never a variable handed on
 // by reference: what the cast gives, or a member of it, is what is handed
 // on. The context's token is the one after the name.
 bool IsExpressionOperand(const TParserContext& C) {
-  const bool OperatorAfter =
-      IsOperatorToken(C.TokenKind) ||
-      (C.TokenKind == toSymbol && (IsOperatorKeyword(C.KeywordId) || C.KeywordId == kwAs));
-  return OperatorAfter || IsOperatorToken(C.PrevPrevKind);
+  return OperatorFollows(C) || IsOperatorToken(C.PrevPrevKind);
 }
 
 // The part of a dotted name after its last ".".
@@ -596,10 +600,12 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
         P = R->ParamOrNil(0);
       else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
         P = R->ParamOrNil(S.ArgIndex);
-      if (P == nullptr && CopiedIntoConstructor)
+      if (P == nullptr && CopiedIntoConstructor) {
         Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
-      else
+      } else {
         Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
+        NoteUnknownKindArgument(B);
+      }
       // The type of a cast around the argument (Inc(PByte(P))) is not what
       // the routine writes: the name inside the cast is.
       if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot && !ArgumentOnLeftSide)
@@ -609,6 +615,7 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
       Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
+      NoteUnknownKindArgument(B);
     }
     C.QualifierState = -1;
   }
@@ -1095,6 +1102,32 @@ void TCodeParser::NoteAmbiguousUnitName(TAbsElement* Element, int32_t NameId, co
   Locs.Add(Loc);
   CodeStructures->AmbiguousUnitRefElements.Add(Element);
   CodeStructures->AmbiguousUnitRefTexts->Add(Units);
+}
+
+// The last reference of Element hands it to a parameter of unknown passing
+// kind: kept until the designator ends, which tells whether the designator
+// is the whole argument.
+void TCodeParser::NoteUnknownKindArgument(TAbsBaseElement* Element) {
+  if (!HasRefs(Element) || !Element->GetLastRef().IsUnkP()) return;
+  UnknownKindArguments.push_back({Element, Element->Refs->Count() - 1});
+}
+
+// The designator whose references from From on were kept ends before an
+// operator (F(R.Left * Scale), F(Count mod 10)): it is an operand of the
+// argument's expression, a value, which no parameter can take by reference.
+// Its elements are only read.
+void TCodeParser::EndUnknownKindArguments(size_t From) {
+  if (From >= UnknownKindArguments.size()) return;
+  if (OperatorFollows(*Context))
+    for (size_t I = From; I < UnknownKindArguments.size(); ++I) {
+      const TUnknownKindArgument& A = UnknownKindArguments[I];
+      if (!HasRefs(A.Element) || A.RefIndex >= A.Element->Refs->Count()) continue;
+      TRefFlags Flags;
+      A.Element->Refs->GetRefFlags(A.RefIndex, Flags);
+      Flags.Exclude(TRefFlag::UnkP);
+      A.Element->Refs->PutRefFlags(A.RefIndex, Flags);
+    }
+  UnknownKindArguments.resize(From);
 }
 
 }  // namespace kiv

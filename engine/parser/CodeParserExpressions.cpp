@@ -416,8 +416,10 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   // Brackets opened in the argument's own expression build a set or an
   // open array; an index's are read one expression down.
   const bool InConstructor = S.ArgIndex >= 0 && S.BracketDepth > 0;
+  const size_t ArgumentsBefore = UnknownKindArguments.size();
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
+  EndUnknownKindArguments(ArgumentsBefore);
   EndAtOperand(S);
   if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
       C.TargetElement->IsField()) {

@@ -1245,13 +1245,18 @@ void TCodeParser::SkipAsmBlock() {
       if (NameId >= 0) {
         bool IsSelf = false;
         TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, nullptr, -1, false, false);
-        if (TAbsBaseElement* B = AsBase(E)) Registrator->RegisterPlainRead(TLoc{ModIdx, Line}, B, true, true);
+        // The reference stands on the instruction's line: a reference is
+        // placed no later than the last identifier read, which the
+        // instructions do not pass through otherwise.
+        if (TAbsBaseElement* B = AsBase(E)) {
+          C.LastIdentLoc = TLoc{ModIdx, Line};
+          Registrator->RegisterPlainRead(C.LastIdentLoc, B, true, true);
+        }
       }
     }
     Prev.assign(Text);
   }
   ReloadToken();
-  (void)C;
 }
 
 }  // namespace kiv

@@ -42,12 +42,17 @@ bool SomeRefHas(const TAbsBaseElement& Element, TRefFlag Flag) {
   return false;
 }
 
-// A path of a var parameter that reads it and gives it no value.
-bool PathOnlyReadsParam(const TRefList& Path, bool Possibly) {
+// A path of a var parameter that reads it and gives it no value. A write of
+// a member of a parameter of a type the run does not know (P.X := 0) gives
+// it a value in part, as a write of a field of a known record does; an asm
+// block that names it may write it.
+bool PathOnlyReadsParam(const TRefList& Path, const TAbsElement& Param, bool Possibly) {
   bool Read = false, Unknown = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAddressTaken()) return false;
+    if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsVarP() || R.IsAddressTaken() ||
+        WritesMemberOfUnknownType(R, Param))
+      return false;
     if (R.IsUnkP()) {
       if (!Possibly) return false;
       Unknown = true;
@@ -119,7 +124,7 @@ bool IsVarParamUsedButNeverSet(const TAbsElement& Param, TCheckContext& Context,
   if (!IsUsageDecided(AnalyzeUsage(Context, P, Lists, S)) || Lists == nullptr || Lists->Count() == 0) return false;
   for (int I = 0; I < Lists->Count(); ++I) {
     const TRefList* Path = Lists->Items(I);
-    if (Path == nullptr || !PathOnlyReadsParam(*Path, Possibly)) return false;
+    if (Path == nullptr || !PathOnlyReadsParam(*Path, P, Possibly)) return false;
   }
   return true;
 }

@@ -98,7 +98,7 @@ TUnsetScan ScanForUnsetRead(const TRefList& Path, const TAbsElement& Variable, b
     // Handed to a routine whose parameter kinds are unknown: it may be set
     // there, which is what the "possibly" check says; never set it is not
     // (as for a read before a set).
-    if (R.IsSet() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) return {I, false};
+    if (R.IsSet() || R.IsInAsm() || R.IsUnkP() || IsMemberOfUnknownType(R, Variable)) return {I, false};
     // Read by the routine it is passed to, which then writes it: set,
     // though read before (which the read-before-set check says).
     if (ReadsBeforeArgumentWrite(Path, I)) return {I, false};
@@ -170,7 +170,7 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
       if (R.IsUnkP() && !ReadsMemberAssignedBefore(*Path, I, IsRecord) &&
           !ReadsWholeAfterMemberWrite(*Path, I, IsRecord))
         return true;
-      if (R.IsSet()) break;
+      if (R.IsSet() || R.IsInAsm()) break;
     }
   }
   return false;
@@ -237,8 +237,8 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() || R.Has(TRefFlag::InAnonMethod) ||
-        IsMemberOfUnknownType(R, Variable))
+    if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() ||
+        R.Has(TRefFlag::InAnonMethod) || IsMemberOfUnknownType(R, Variable))
       return false;
     if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord)) continue;
     return true;
@@ -251,7 +251,7 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   bool ValueUsed = false;
   for (int32_t I = 0; I < Path.Count(); ++I) {
     const TRef& R = Path[I];
-    if (R.IsSet() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod) ||
+    if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.Has(TRefFlag::InAnonMethod) ||
         WritesMemberOfUnknownType(R, Variable))
       return false;
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
