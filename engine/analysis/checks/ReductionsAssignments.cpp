@@ -476,11 +476,12 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R) {
 }
 
 // R hands a variable of a type the compiler does not manage, cast to a
-// managed type, to a var parameter of that type (RawByteString(P)): the
-// receiver's assignment first releases what the variable held, so the value
-// it had before the call (P := nil) is read there.
+// managed type, to a var or out parameter of that type (RawByteString(P)):
+// the receiver's assignment, or for an out parameter the caller before the
+// call, first releases what the variable held, so the value it had before
+// the call (P := nil) is read there.
 bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
-  if (!R.IsVarP() || !R.IsTypecasted()) return false;
+  if ((!R.IsVarP() && !R.IsOutP()) || !R.IsTypecasted()) return false;
   const TAbsTypedElement* Variable = AsTyped(&Element);
   const TPascalParameter* Param = R.Tag3();
   return Variable != nullptr && Param != nullptr && Variable->IsUnmanaged() && Param->IsManaged();
