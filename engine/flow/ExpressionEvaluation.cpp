@@ -67,6 +67,21 @@ const TBaseExpression* FirstArrayBound(const TAbsTypedElement& Typed, bool High)
   return Its.empty() ? nullptr : Its.front();
 }
 
+// The known value of the bound of the first dimension of a static array:
+// a literal, or a constant expression of an array declared in a routine (a
+// local variable or type, N - 1 in "array [0 .. N - 1]"). Such a bound lies
+// in the module part of the routine's code, whose expressions are evaluated
+// one after the other in their order: it has its value before any use of
+// the array is evaluated.
+bool KnownArrayBound(const TAbsTypedElement& Typed, bool High, int64_t& Value) {
+  const TBaseExpression* Bound = FirstArrayBound(Typed, High);
+  if (LiteralInt64(Bound, Value)) return true;
+  if (!IsCompositeExpression(Bound)) return false;
+  const TExpressionArray& Own = High ? Typed.HighArray() : Typed.LowArray();
+  const TAbsBaseElement* Declaring = Own.empty() ? AsBase(Typed.PasType) : &Typed;
+  return Declaring != nullptr && Declaring->SubprogOwner != nullptr && Bound->EvaluatedInt64(Value);
+}
+
 // The range of a predefined integer type itself (not of a subrange or an
 // alias, whose bounds are their own); false for other types and for the
 // top of UInt64, which no Int64 holds.
@@ -414,8 +429,8 @@ bool StaticArrayLength(const TExprSpan<TExprToken>& Toks, const TExprSpan<TAbsEl
   const int32_t T = NamedArgument(Toks, Objs, Kept);
   const TAbsTypedElement* Typed = T >= 0 ? AsTyped(Objs[static_cast<size_t>(T)]) : nullptr;
   int64_t Low = 0, High = 0;
-  if (Typed == nullptr || !LiteralInt64(FirstArrayBound(*Typed, false), Low) ||
-      !LiteralInt64(FirstArrayBound(*Typed, true), High) || High < Low || High - Low >= INT32_MAX)
+  if (Typed == nullptr || !KnownArrayBound(*Typed, false, Low) || !KnownArrayBound(*Typed, true, High) ||
+      High < Low || High - Low >= INT32_MAX)
     return false;
   Value = High - Low + 1;
   return true;
@@ -493,8 +508,7 @@ void TExpression::FoldKnownFunctions() {
           Value = std::max(Type->Members.Count() - 1, 0);
           Found = true;
         } else if ((Kind == et_Low || Kind == et_High) && Typed != nullptr) {
-          if (const TBaseExpression* Bound = FirstArrayBound(*Typed, Kind == et_High))
-            Found = LiteralInt64(Bound, Value);
+          Found = KnownArrayBound(*Typed, Kind == et_High, Value);
         } else if (const TPascalType* OfType = SizedType(Type, Typed);
                    Kind == et_SizeOf && OfType != nullptr && Globals != nullptr) {
           const TAbsBaseElement* Bottom = OfType->GetBottomType();

@@ -475,6 +475,18 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   return true;
 }
 
+// R hands a variable of a type the compiler does not manage, cast to a
+// managed type, to a var or out parameter of that type (RawByteString(P)):
+// the receiver's assignment, or for an out parameter the caller before the
+// call, first releases what the variable held, so the value it had before
+// the call (P := nil) is read there.
+bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
+  if ((!R.IsVarP() && !R.IsOutP()) || !R.IsTypecasted()) return false;
+  const TAbsTypedElement* Variable = AsTyped(&Element);
+  const TPascalParameter* Param = R.Tag3();
+  return Variable != nullptr && Param != nullptr && Variable->IsUnmanaged() && Param->IsManaged();
+}
+
 // Entry I of the path writes a value that the next entry replaces before
 // anything reads it. The first write must be one that can be left out: a
 // value handed back through a var or out argument comes with a call that
@@ -489,7 +501,7 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReadsInSameStatement(L, I + 1))
+      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1))
     return false;
   // A store in a local routine that runs again at another call serves that
   // call too, unless the same call overwrites it.

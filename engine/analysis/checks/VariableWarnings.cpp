@@ -212,8 +212,13 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
     }
     TAbsSubprog* Receiver = Param->SubprogOwner;
     // Code the run cannot read (assembler, an external library) may read
-    // what it is given by reference.
-    if (R.IsVarP() && Receiver != nullptr && (Receiver->IsAsmCode() || Receiver->IsExternal())) return false;
+    // what it is given by reference, and so may the code a call of a method
+    // without a body of its own runs: an override of an abstract method, an
+    // implementation of an interface's method.
+    if (R.IsVarP() && Receiver != nullptr &&
+        (Receiver->IsAsmCode() || Receiver->IsExternal() || Receiver->IsAbstract() ||
+         Receiver->IsInterfaceMember() || Receiver->IsDispInterfaceMember()))
+      return false;
     if (Receiver == nullptr || Usage == nullptr) continue;
     TUsageListsPtr Lists;
     const uint16_t Flags = Usage->AnalyzeUsageInSub(Param, Lists, umParamRead, Receiver);
