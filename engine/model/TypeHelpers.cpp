@@ -101,8 +101,14 @@ class TRecordSizeScope {
   TRecordSizes FOwn;
 };
 
+// A variable of a procedural type written out in its declaration (F:
+// function(P: PByte): PByte cdecl) has no type element: its own kind tells
+// its size.
 const TAbsElement* TypeOrBottom(const TAbsElement* Variable, const TAbsElement* VariableType) {
-  return VariableType ? VariableType : BottomOf(Variable);
+  if (VariableType != nullptr) return VariableType;
+  const TAbsElement* Bottom = BottomOf(Variable);
+  if (Bottom == nullptr && KindOf(Variable) == ktProceduralType) return Variable;
+  return Bottom;
 }
 
 bool IsClassTypeElement(const TAbsElement* E) {
