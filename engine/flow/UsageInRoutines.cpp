@@ -1341,8 +1341,11 @@ class TWriteThroughFacts {
       // a writer object is. A pointer that takes a value made from its own
       // (P := PByte(P) + 1) is the same element.
       if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
-        // A value computed from it (P - Start) or a string made of what it
-        // points at holds no address.
+        // An element read through it (Dest[0] := Source[0]) is a value it
+        // points at, no copy of the address; a value computed from it
+        // (P - Start) or a string made of what it points at holds none
+        // either.
+        if (R.IsElementFollows() && !R.IsAfterAt()) continue;
         const TAbsTypedElement* Target = AsTyped(R.Tag4());
         if (Target == nullptr || !Target->IsPointerType()) continue;
         const TAbsPascalVariable* Copy = LocalCopyOf(R, &Q);
