@@ -16,7 +16,6 @@
 #include "model/AnalysisGlobals.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
 #include "model/UsagePredicates.h"
 #include "source/SourceModules.h"
 #include "model/Elements.h"
@@ -336,34 +335,6 @@ void InitializeByMethodCalls(TListOfRefLists& Lists, const TPascalType* Record);
 const TPascalType* HelpedValueTypeOf(const TAbsElement* Element);
 }  // namespace
 
-uint16_t TUsageInSubAnalyzer::UsageInOverrides(TAbsElement* Param, TAbsSubprog* Method, int Mode) {
-  if (Method->Globals == nullptr) return 0;
-  const TIdList* List = Method->Globals->SymbolLists.Get(Method->IsStrucFunction() ? slMethodFunctions
-                                                                                   : slMethodProcedures);
-  if (List == nullptr) return 0;
-  int Index = -1;
-  for (int I = 0; I < Method->ParamCount(); ++I)
-    if (Method->GetParam(I) == Param) Index = I;
-  if (Index < 0) return 0;
-  TElementList Overrides;
-  CollectOverridingMethods(Method, *List, Overrides);
-  constexpr uint16_t kEvery = kUsageEveryInit | kUsageEveryInitOrSet | kUsageSetFirstEvery | kUsageEverySet |
-                              kUsageReadFirstEvery | kUsageEveryRead;
-  uint16_t Some = 0, Every = kEvery;
-  bool Any = false;
-  for (TAbsElement* E : Overrides) {
-    TAbsSubprog* Override = AsSubprog(E);
-    if (Override == nullptr || Override->IsAbstract() || Index >= Override->ParamCount()) continue;
-    TUsageListsPtr OverrideLists;
-    const uint16_t F = Analyze(Override->GetParam(Index), Override, NoLoc, NoLoc, Mode, OverrideLists);
-    if ((F & kUsageAnalyzed) == 0) return 0;
-    Some |= F & ~kEvery;
-    Every &= F;
-    Any = true;
-  }
-  return Any ? static_cast<uint16_t>(Some | Every) : 0;
-}
-
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                       const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
@@ -373,10 +344,6 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   if (Subprog != nullptr && RunsUnnamedCode(*Subprog) && Element != nullptr && Element->IsParameter() &&
       (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
     Lists = std::make_shared<TListOfRefLists>(true);
-    // Of an abstract method, the overrides the run reads are the code that
-    // runs.
-    if (Subprog->IsAbstract())
-      if (const uint16_t Seen = UsageInOverrides(Element, Subprog, Mode); Seen != 0) return Seen;
     return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
   }
   if (!HasBody(Subprog) || OnStack(FAnalyzeStack, Key)) return 0;

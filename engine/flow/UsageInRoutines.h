@@ -178,10 +178,6 @@ class TUsageInSubAnalyzer {
   // Raises ETooComplex.
   uint16_t Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc, const TLoc& FromLoc, int Mode,
                    TUsageListsPtr& Lists);
-  // What the overrides of an abstract method the run reads do with its
-  // parameter: some-path answers of any, every-path answers of all; 0 when
-  // there are none or one cannot be followed.
-  uint16_t UsageInOverrides(TAbsElement* Param, TAbsSubprog* Method, int Mode);
   // Analyze into a private set.
   uint16_t AnalyzeFlags(TAbsElement* Element, TAbsSubprog* Subprog, int Mode, const TLoc& ToLoc, const TLoc& FromLoc);
 
