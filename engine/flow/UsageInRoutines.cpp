@@ -45,6 +45,13 @@ TAbsElement* MemberOf(TAbsElement* E) {
 
 bool HasBody(const TAbsSubprog* Subprog) { return Subprog != nullptr && Subprog->CodeBeginsLoc != NoLoc; }
 
+// A call of the routine runs code that the routine named does not hold: the
+// signature of a procedural type, an abstract method (an override runs) or
+// a method of an interface (the implementing class's runs).
+bool RunsUnnamedCode(const TAbsSubprog& Subprog) {
+  return Subprog.IsProcTypeSub() || Subprog.IsAbstract() || Subprog.IsInterfaceMember();
+}
+
 // Loc lies between From and To, each bound only when defined; a bound of
 // another module does not hold the location back.
 bool InsideBounds(const TLoc& Loc, const TLoc& ToLoc, const TLoc& FromLoc) {
@@ -331,10 +338,10 @@ const TPascalType* HelpedValueTypeOf(const TAbsElement* Element);
 uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog, const TLoc& ToLoc,
                                       const TLoc& FromLoc, int Mode, TUsageListsPtr& Lists) {
   const TQueryKey Key{Element, Subprog, NoLoc, NoLoc};
-  // A var parameter of a procedural type's signature: the routine called
-  // through it is unknown, and may read the old value before it writes a
-  // new one.
-  if (Subprog != nullptr && Subprog->IsProcTypeSub() && Element != nullptr && Element->IsParameter() &&
+  // A var parameter of a routine whose call runs other code (a procedural
+  // type's signature, an abstract or interface method): the code that runs
+  // is unknown, and may read the old value before it writes a new one.
+  if (Subprog != nullptr && RunsUnnamedCode(*Subprog) && Element != nullptr && Element->IsParameter() &&
       (Element->ParamKind() == efVarParam || Element->ParamKind() == efUntypedVarParam)) {
     Lists = std::make_shared<TListOfRefLists>(true);
     return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome | kUsageSomeSet | kUsageSomeInitOrSet;
@@ -512,12 +519,12 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
               (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
             // The receiver reads the old value before it writes a new one:
             // the call reads the variable, then the argument's write follows.
-            // Through a procedural type the read is only possible: it proves
-            // no read of an unset value. A receiver that first hands it on to
+            // Through a procedural type (or an abstract or interface method)
+            // the read is only possible: it proves no read of an unset value. A receiver that first hands it on to
             // routines of unknown parameters makes the read such a hand-over,
             // which may set it as well.
             TRef Copy = R;
-            if ((F & kUsageReadFirstSome) == 0 || Receiver->IsProcTypeSub() ||
+            if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) ||
                 (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
               Copy.Flags.Include(TRefFlag::SafeRead);
             if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
@@ -1363,8 +1370,11 @@ class TWriteThroughFacts {
       // a writer object is. A pointer that takes a value made from its own
       // (P := PByte(P) + 1) is the same element.
       if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
-        // A value computed from it (P - Start) or a string made of what it
-        // points at holds no address.
+        // An element read through it (Dest[0] := Source[0]) is a value it
+        // points at, no copy of the address; a value computed from it
+        // (P - Start) or a string made of what it points at holds none
+        // either.
+        if (R.IsElementFollows() && !R.IsAfterAt()) continue;
         const TAbsTypedElement* Target = AsTyped(R.Tag4());
         if (Target == nullptr || !Target->IsPointerType()) continue;
         const TAbsPascalVariable* Copy = LocalCopyOf(R, &Q);

@@ -1110,7 +1110,10 @@ class TAbsSubprog : public TAbsBaseElement {
 
   // Constructor slot: CreateInScope (TPascalFunction also names its Result).
   virtual void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope);
-  virtual bool HasSameSignature(const TAbsSubprog* Other) const;
+  // With UnseenTypesMatch, two parameters (or results) of types the run
+  // cannot see (of a unit without source) count as of one type: nothing
+  // tells them apart.
+  virtual bool HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch = false) const;
 
   TLazyVector<TPascalParameter*>& GetParams() { return Params; }
   int ParamCount() const { return static_cast<int>(Params.size()); }
@@ -1201,7 +1204,7 @@ class TPascalFunction : public TAbsSubprog {
   TAbsBaseElement* GetSteeringType() const override;
   void AddReference(const TLoc& Loc, TRefFlags Flags, TParserContextBase* Context) override;
   void CreateSubprog(std::string_view Name, const TLoc& Loc, int Scope) override;
-  bool HasSameSignature(const TAbsSubprog* Other) const override;
+  bool HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch = false) const override;
 
   void AddCalledAsProc(const TLoc& Loc, TParserContextBase* Context);
   TAbsBaseElement* ResultType() const;

@@ -90,18 +90,23 @@ bool SameType(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   return TA != nullptr && TA->IsSameTypeAs(AsType(B));
 }
 
+bool BothOfUnseenTypes(const TAbsTypedElement& A, const TAbsTypedElement& B) {
+  return A.PasTypeKind == ktUnknown && B.PasTypeKind == ktUnknown;
+}
+
 }  // namespace
 
-bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other) const {
+bool TAbsSubprog::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch) const {
   if (Other == nullptr || Other->NameId != NameId) return false;
   if (ParamCount() != Other->ParamCount()) return false;
   for (size_t i = 0; i < Params.size(); ++i) {
     const TPascalParameter* A = Params[i];
     const TPascalParameter* B = Other->Params[i];
     if (A == B) continue;
-    if (A == nullptr || B == nullptr) return false;
-    if (A->ParamKind() != B->ParamKind() || !SameType(A->PasType, B->PasType) || A->PasTypeKind != B->PasTypeKind ||
-        !SameType(A->BaseType, B->BaseType) || A->BaseTypeKind != B->BaseTypeKind)
+    if (A == nullptr || B == nullptr || A->ParamKind() != B->ParamKind()) return false;
+    if (UnseenTypesMatch && BothOfUnseenTypes(*A, *B)) continue;
+    if (!SameType(A->PasType, B->PasType) || A->PasTypeKind != B->PasTypeKind || !SameType(A->BaseType, B->BaseType) ||
+        A->BaseTypeKind != B->BaseTypeKind)
       return false;
   }
   return true;
@@ -273,10 +278,11 @@ void TPascalFunction::AddReference(const TLoc& Loc, TRefFlags RefFlags, TParserC
   AddFunctionReference(Loc, RefFlags, Context);
 }
 
-bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other) const {
-  if (!TAbsSubprog::HasSameSignature(Other)) return false;
+bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other, bool UnseenTypesMatch) const {
+  if (!TAbsSubprog::HasSameSignature(Other, UnseenTypesMatch)) return false;
   const TPascalFunction* F = AsFunction(Other);
   if (F == nullptr || !F->ResultVar || !ResultVar) return false;
+  if (UnseenTypesMatch && BothOfUnseenTypes(*F->ResultVar, *ResultVar)) return true;
   return F->ResultVar->PasTypeKind == ResultVar->PasTypeKind && F->ResultVar->PasType == ResultVar->PasType;
 }
 

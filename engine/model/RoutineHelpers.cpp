@@ -252,12 +252,44 @@ void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount,
   for (TAbsElement* e : found) Result.push_back(AsSubprog(e));
 }
 
+namespace {
+
+// The locations of the tests "Result = nil" that some path follows with a
+// value for the result given inside the test's statement (if Result = nil
+// then Result := Make): on a path that skips that value the test found the
+// result assigned.
+std::vector<TLoc> NilTestsThatGiveAValue(const TListOfRefLists& Paths, const TAbsElement& Result,
+                                         const TAnalysisGlobals& Globals, const ICodeStructures& Structures) {
+  std::vector<TLoc> Tests;
+  for (int p = 0; p < Paths.Count(); ++p) {
+    const TRefList* refs = Paths.Items(p);
+    if (refs == nullptr) continue;
+    for (int32_t t = 0; t < refs->Count(); ++t) {
+      const TRef& test = (*refs)[t];
+      if (!test.IsNilCompareOperand(&Result) || std::ranges::find(Tests, test.Loc) != Tests.end()) continue;
+      for (int32_t j = t + 1; j < refs->Count(); ++j) {
+        const TRef& later = (*refs)[j];
+        if (later.IsSet() && !later.IsSetWithExprKind5(Globals) && Structures.IsInSameConditional(test.Loc, later.Loc)) {
+          Tests.push_back(test.Loc);
+          break;
+        }
+      }
+    }
+  }
+  return Tests;
+}
+
+}  // namespace
+
 bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures) {
   if (Function == nullptr || Function->ResultVar == nullptr || Function->Globals == nullptr) return false;
   std::shared_ptr<TListOfRefLists> paths;
   const uint16_t result = Usage.AnalyzeUsageInSub(Function->ResultVar.get(), paths, 0, Function);
   if (result == 0 || result == 2 || paths == nullptr) return false;
   const TAnalysisGlobals& g = *Function->Globals;
+  const TAbsElement& resultVar = *Function->ResultVar;
+  std::vector<TLoc> givingTests;
+  bool testsFound = false;
   for (int p = 0; p < paths->Count(); ++p) {
     const TRefList* refs = paths->Items(p);
     if (refs == nullptr) continue;
@@ -269,6 +301,15 @@ bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeS
         const TRef& later = (*refs)[j];
         overwritten = later.IsSet() && !later.IsSetWithExprKind5(g) &&
                       Structures.IsInSameConditional(nilSet.Loc, later.Loc);
+        // A test for nil after it that gives the result a value when it
+        // holds decides what the path returns.
+        if (!overwritten && later.IsNilCompareOperand(&resultVar)) {
+          if (!testsFound) {
+            givingTests = NilTestsThatGiveAValue(*paths, resultVar, g, Structures);
+            testsFound = true;
+          }
+          overwritten = std::ranges::find(givingTests, later.Loc) != givingTests.end();
+        }
       }
       if (!overwritten) return true;
     }

@@ -101,8 +101,14 @@ class TRecordSizeScope {
   TRecordSizes FOwn;
 };
 
+// A variable of a procedural type written out in its declaration (F:
+// function(P: PByte): PByte cdecl) has no type element: its own kind tells
+// its size.
 const TAbsElement* TypeOrBottom(const TAbsElement* Variable, const TAbsElement* VariableType) {
-  return VariableType ? VariableType : BottomOf(Variable);
+  if (VariableType != nullptr) return VariableType;
+  const TAbsElement* Bottom = BottomOf(Variable);
+  if (Bottom == nullptr && KindOf(Variable) == ktProceduralType) return Variable;
+  return Bottom;
 }
 
 bool IsClassTypeElement(const TAbsElement* E) {
@@ -641,15 +647,20 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
   if (list == nullptr) return nullptr;
   // The first method of the list, by interface, that the interface or one of
   // its ancestors owns (a class implementing an interface implements its
-  // ancestors' methods too) and that has the method's signature.
+  // ancestors' methods too) and that has the method's signature. When none
+  // has, one whose signature differs only where types of units without
+  // source stand (named through an alias, or with their unit's name, on one
+  // side): the run cannot tell those types apart, the compiler could.
   std::vector<TAbsElement*> owned;
-  for (const TPascalType* listed : cls->Interfaces) {
-    TChainGuard guard;
-    for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
-      method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
-      for (TAbsElement* e : owned) {
-        const TAbsSubprog* s = AsSubprog(e);
-        if (s && s->HasSameSignature(method)) return e;
+  for (const bool unseenTypesMatch : {false, true}) {
+    for (const TPascalType* listed : cls->Interfaces) {
+      TChainGuard guard;
+      for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
+        method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
+        for (TAbsElement* e : owned) {
+          const TAbsSubprog* s = AsSubprog(e);
+          if (s && s->HasSameSignature(method, unseenTypesMatch)) return e;
+        }
       }
     }
   }

@@ -625,7 +625,8 @@ class TCodeParser : public TBaseCodeParser {
   void ParseArgumentList(TAbsSubprog* Routine);
   // Module index of a unit in reach named Name; -1 when none.
   TModIndex ResolveUnitIndex(std::string_view Name);
-  void NoteBooleanComparison();
+  // At "=": notes a comparison with True or False of the operand before it.
+  void NoteBooleanComparison(const TAbsElement* Operand);
   void RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, uint8_t Kind);
   void NoteWithCastOf(TAbsElement* Element);
   void NoteFreeCall(TAbsElement* Element);

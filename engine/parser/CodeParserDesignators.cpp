@@ -864,7 +864,7 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
       case toLeftBrack:
       case toRightBrack:
       case toSemicolon:
-        if (C.TokenKind == toEquals) NoteBooleanComparison();
+        if (C.TokenKind == toEquals) NoteBooleanComparison(Routine);
         C.AdvanceAfterHandler = false;
         Stop = 1;
         Done = true;
@@ -939,9 +939,28 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
   if (Collect) Format.EndCall();
 }
 
-void TCodeParser::NoteBooleanComparison() {
+namespace {
+
+// The operand gives a Variant: a variable, field or property of one, a
+// function returning one, or a cast to one.
+bool IsVariantValue(const TAbsElement* Operand) {
+  const TAbsBaseElement* B = AsBase(Operand);
+  if (B == nullptr) return false;
+  const TAbsTypedElement* T = CalledFunctionResult(B);
+  if (T == nullptr) T = AsTyped(B);
+  return T != nullptr && (T->PasTypeKind == ktVariant || T->PasTypeKind == ktOleVariant);
+}
+
+}  // namespace
+
+// A Variant compared with True or False is a comparison of variants: a
+// number, a string or Null give another answer than the Variant read as a
+// Boolean (7 = True is False, 7 read as a Boolean is True), so the
+// comparison is no Boolean one to leave out.
+void TCodeParser::NoteBooleanComparison(const TAbsElement* Operand) {
   TParserContext& C = *Context;
-  if (C.NextIsBooleanLiteral()) Structures().BooleanLiteralEqualities.push_back(CurrentLoc());
+  if (!IsVariantValue(Operand) && C.NextIsBooleanLiteral())
+    Structures().BooleanLiteralEqualities.push_back(CurrentLoc());
 }
 
 // --- with objects and Free -----------------------------------------------------------

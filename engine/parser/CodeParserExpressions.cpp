@@ -383,7 +383,7 @@ void TCodeParser::ReadExpressionNumberOrOperator(TExpressionState& S) {
       const TLoc Loc = CurrentLoc();
       if (IsReported(Loc)) Structures().IntegerLiterals->AddWithLoc(C.Text, Loc);
     }
-    if (C.TokenKind == toEquals) NoteBooleanComparison();
+    if (C.TokenKind == toEquals) NoteBooleanComparison(S.AfterDesignator ? S.LastDesignated : nullptr);
   }
   S.AfterDesignator = false;
   if ((C.TokenKind == toInteger || C.TokenKind == toFloat) && OverloadCallPending())

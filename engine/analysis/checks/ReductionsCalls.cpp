@@ -298,9 +298,13 @@ bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbs
 
 // Types of these kinds are told apart by the type, not the kind: a cast
 // from one record, array, set or enumeration type to another of the same
-// kind reads the value by another layout.
+// kind reads the value by another layout. Two dynamic array types are not
+// assignment compatible even with the same element type (TArray<string>
+// and an array of string declared apart): the cast is what lets one pass
+// as the other.
 bool IsKindOfDistinctTypes(uint8_t Kind) {
-  return Kind == ktRecord || Kind == ktArrayStat || Kind == ktSet || Kind == ktEnum || Kind == ktOldObject;
+  return Kind == ktRecord || Kind == ktArrayStat || Kind == ktArrayDyn || Kind == ktSet || Kind == ktEnum ||
+         Kind == ktOldObject;
 }
 
 // A cast to another type of an argument of an overloaded routine chooses
