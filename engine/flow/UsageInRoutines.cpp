@@ -1103,8 +1103,11 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
 }
 
 void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
-  const bool MayAlias = PointerVariable(Element) != nullptr ||
-                        (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
+  // A string copied into a pointer (P := Pointer(S)) shares its characters
+  // with it: a write through the copy changes the string. A pointer copied
+  // so (Q := PByte(P) + 4) keeps its own value whatever is written where it
+  // points.
+  const bool MayAlias = Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType();
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;

@@ -313,9 +313,12 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
         // releases the value held before: the old value is read as well.
         if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);
         f.Include(TRefFlag::Set);
-      } else if (castWhole && next == TCtxToken::ctDot && cast != nullptr && cast->PasTypeKind == ktRecord) {
-        // A field of the element itself seen as a record (TVarData(V).VType
-        // := 1): the element is written in part.
+      } else if (castWhole && cast != nullptr &&
+                 ((next == TCtxToken::ctDot && cast->PasTypeKind == ktRecord) ||
+                  (next == TCtxToken::ctLeftBrack && cast->PasTypeKind == ktArrayStat))) {
+        // A field or an element of the element itself seen as a record or
+        // a static array (TVarData(V).VType := 1, TWords(Q)[0] := W): the
+        // element is written in part.
         f.Include(TRefFlag::Set);
       }
     }
