@@ -1342,8 +1342,10 @@ class TWriteThroughFacts {
       // through it; anywhere else (a field, a global, the result) it is
       // kept for writes the analysis cannot follow, as a buffer handed to
       // a writer object is. A pointer that takes a value made from its own
-      // (P := PByte(P) + 1) is the same element.
-      if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
+      // (P := PByte(P) + 1) is the same element. An element read through
+      // it (D^ := P[I]) is a value, no copy of the address.
+      const bool ElementRead = R.IsElementFollows() && !R.IsAddressTaken();
+      if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced() && !ElementRead) {
         // A value computed from it (P - Start) or a string made of what it
         // points at holds no address.
         const TAbsTypedElement* Target = AsTyped(R.Tag4());

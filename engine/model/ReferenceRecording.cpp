@@ -293,8 +293,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       }
     }
 
-    // Inside brackets.
-    if ((c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack) && cur != TCtxToken::ctLeftBrack)
+    // Inside brackets: an index, or a name in one; its own index that
+    // follows (A[I]) is not one, the one it stands in is (B[A[I]]).
+    if (cur == TCtxToken::ctLeftBrack ? c.OpenBrackets() > 1
+                                      : c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack)
       f.Include(TRefFlag::InBrackets);
     // Left side of ":=": a typecast there writes the element, unless a
     // member, an element or the memory it points at is what is written

@@ -543,8 +543,9 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
                                bool& Decided) {
   if (C.Alive() <= 1) return nullptr;
   std::vector<TAbsSubprog*> ExactButUnknown;
-  // Of routines of one signature in several units, the one of the unit
-  // the name was found in (Unit.Name(...), or the calling unit's own).
+  // Of routines of the same parameter list in several units, the one of
+  // the unit the name was found in (Unit.Name(...), or the calling unit's
+  // own).
   TAbsSubprog* Exact = nullptr;
   const TAbsElement* Named = Arg.Call.Element;
   for (size_t I = 0; I < C.Items.size(); ++I) {
@@ -552,8 +553,11 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
     if (S == nullptr) continue;
     const TKindMatch M = MatchTypeKinds(C, I, Arg, Target, Scores[I]);
     if (!M.Dropped && M.Exact && !M.Unknown) {
-      if (Exact == nullptr) Exact = S;
-      if (Named == nullptr || S->GetModIdx() == Named->GetModIdx()) {
+      const bool NamedUnit = Named == nullptr || S->GetModIdx() == Named->GetModIdx();
+      if (Exact == nullptr) {
+        Exact = S;
+        if (NamedUnit) break;
+      } else if (NamedUnit && SameParamLists(Exact, S, false)) {
         Exact = S;
         break;
       }
