@@ -1132,8 +1132,11 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
 }
 
 void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
-  const bool MayAlias = PointerVariable(Element) != nullptr ||
-                        (Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType());
+  // A string copied into a pointer (P := Pointer(S)) shares its characters
+  // with it: a write through the copy changes the string. A pointer copied
+  // so (Q := PByte(P) + 4) keeps its own value whatever is written where it
+  // points.
+  const bool MayAlias = Element->IsTypedElement() && static_cast<TAbsTypedElement*>(Element)->IsStringType();
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
@@ -1368,13 +1371,13 @@ class TWriteThroughFacts {
       // through it; anywhere else (a field, a global, the result) it is
       // kept for writes the analysis cannot follow, as a buffer handed to
       // a writer object is. A pointer that takes a value made from its own
-      // (P := PByte(P) + 1) is the same element.
-      if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced()) {
-        // An element read through it (Dest[0] := Source[0]) is a value it
-        // points at, no copy of the address; a value computed from it
-        // (P - Start) or a string made of what it points at holds none
-        // either.
-        if (R.IsElementFollows() && !R.IsAfterAt()) continue;
+      // (P := PByte(P) + 1) is the same element. An element read through
+      // it (Dest[0] := Source[0], D^ := P[I]) is a value it points at, no
+      // copy of the address.
+      const bool ElementRead = R.IsElementFollows() && !R.IsAddressTaken() && !R.IsAfterAt();
+      if (R.Has(TRefFlag::AssignSource) && R.Tag4() != nullptr && !R.IsDereferenced() && !ElementRead) {
+        // A value computed from it (P - Start) or a string made of what it
+        // points at holds no address.
         const TAbsTypedElement* Target = AsTyped(R.Tag4());
         if (Target == nullptr || !Target->IsPointerType()) continue;
         const TAbsPascalVariable* Copy = LocalCopyOf(R, &Q);

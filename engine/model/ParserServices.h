@@ -114,6 +114,8 @@ class TParserContextBase {
   virtual bool InIfElseBranch() const = 0;
   virtual bool InAssignmentLeftSide() const = 0;
   virtual bool InAssignmentRightSide() const = 0;
+  // Open "[" where the current token stands, the current one included.
+  virtual int32_t OpenBrackets() const { return InStatementKind(skBrackets) ? 1 : 0; }
 
   // Kept without a caller yet (these four): a member of this class's interface, kept with the interface whole.
   bool InAnonymousMethod() const { return InStatementKind(skAnonMethod); }

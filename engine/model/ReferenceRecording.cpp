@@ -293,8 +293,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       }
     }
 
-    // Inside brackets.
-    if ((c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack) && cur != TCtxToken::ctLeftBrack)
+    // Inside brackets: an index, or a name in one; its own index that
+    // follows (A[I]) is not one, the one it stands in is (B[A[I]]).
+    if (cur == TCtxToken::ctLeftBrack ? c.OpenBrackets() > 1
+                                      : c.InStatementKind(skBrackets) || cur == TCtxToken::ctRightBrack)
       f.Include(TRefFlag::InBrackets);
     // Left side of ":=": a typecast there writes the element, unless a
     // member, an element or the memory it points at is what is written
@@ -313,9 +315,12 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
         // releases the value held before: the old value is read as well.
         if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);
         f.Include(TRefFlag::Set);
-      } else if (castWhole && next == TCtxToken::ctDot && cast != nullptr && cast->PasTypeKind == ktRecord) {
-        // A field of the element itself seen as a record (TVarData(V).VType
-        // := 1): the element is written in part.
+      } else if (castWhole && cast != nullptr &&
+                 ((next == TCtxToken::ctDot && cast->PasTypeKind == ktRecord) ||
+                  (next == TCtxToken::ctLeftBrack && cast->PasTypeKind == ktArrayStat))) {
+        // A field or an element of the element itself seen as a record or
+        // a static array (TVarData(V).VType := 1, TWords(Q)[0] := W): the
+        // element is written in part.
         f.Include(TRefFlag::Set);
       }
     }

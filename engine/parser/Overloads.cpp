@@ -187,16 +187,25 @@ const TAbsBaseElement* ArrayElementType(const TAbsTypedElement* E) {
 }
 
 // Two arrays whose element types are known: 1 when the element types are
-// alike, -1 when they differ in kind, 0 when either is unknown.
-int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* Arg) {
+// alike, -1 when they differ in kind, 0 when either is unknown. Elements
+// that are arrays themselves compare by their own elements; two records
+// declared apart differ.
+int CompareArrayElements(const TAbsTypedElement* Param, const TAbsTypedElement* Arg, int Depth = 0) {
   const TAbsBaseElement* A = ArrayElementType(Param);
   const TAbsBaseElement* B = ArrayElementType(Arg);
   if (A == nullptr || B == nullptr) return 0;
   if (A == B || SameBottomType(A, B)) return 1;
-  const int KA = TypeKindOf(A->GetBottomType() ? A->GetBottomType() : A);
-  const int KB = TypeKindOf(B->GetBottomType() ? B->GetBottomType() : B);
+  const TAbsBaseElement* BottomA = A->GetBottomType() ? A->GetBottomType() : A;
+  const TAbsBaseElement* BottomB = B->GetBottomType() ? B->GetBottomType() : B;
+  const int KA = TypeKindOf(BottomA);
+  const int KB = TypeKindOf(BottomB);
   if (KA == ktUnknown || KB == ktUnknown) return 0;
-  return KA == KB ? 1 : -1;
+  if (KA != KB) return -1;
+  constexpr int kMaxDepth = 8;
+  if (IsArrayKindOf(KA) && Depth < kMaxDepth)
+    return CompareArrayElements(AsTyped(BottomA), AsTyped(BottomB), Depth + 1);
+  if (KA == ktRecord && BottomA->IsType() && BottomB->IsType()) return -1;
+  return 1;
 }
 
 // The signature of a procedural parameter's type; nil when unknown.
@@ -534,15 +543,30 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
                                bool& Decided) {
   if (C.Alive() <= 1) return nullptr;
   std::vector<TAbsSubprog*> ExactButUnknown;
+  // Of routines of the same parameter list in several units, the one of
+  // the unit the name was found in (Unit.Name(...), or the calling unit's
+  // own).
+  TAbsSubprog* Exact = nullptr;
+  const TAbsElement* Named = Arg.Call.Element;
   for (size_t I = 0; I < C.Items.size(); ++I) {
     TAbsSubprog* S = C.Items[I];
     if (S == nullptr) continue;
     const TKindMatch M = MatchTypeKinds(C, I, Arg, Target, Scores[I]);
     if (!M.Dropped && M.Exact && !M.Unknown) {
-      Decided = true;
-      return S;
+      const bool NamedUnit = Named == nullptr || S->GetModIdx() == Named->GetModIdx();
+      if (Exact == nullptr) {
+        Exact = S;
+        if (NamedUnit) break;
+      } else if (NamedUnit && SameParamLists(Exact, S, false)) {
+        Exact = S;
+        break;
+      }
     }
     if (!M.Dropped && M.Exact) ExactButUnknown.push_back(S);
+  }
+  if (Exact != nullptr) {
+    Decided = true;
+    return Exact;
   }
   // Arguments that cannot tell the routine the call is made in from
   // another overload are taken to hand the call on.

@@ -229,7 +229,7 @@ class TParserContext : public TParserContextBase {
   // The list the module's interface-level elements go to (nil when none).
   std::vector<TAbsElement*>* InterfaceElementList() const { return InterfaceElements; }
   // Open "[" of the statement, and the last Exit, Halt, Break or Continue.
-  int32_t OpenBrackets() const { return BracketDepth; }
+  int32_t OpenBrackets() const override { return BracketDepth; }
   TLoc LastJump() const { return LastJumpLoc; }
   TAbsSubprog* CurrentSubprog() const override;
   TCurrentSubProg* OutermostSubprogEntry() const;
