@@ -123,6 +123,21 @@ const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEn
   return Refs != nullptr ? V : nullptr;
 }
 
+// The value Condition takes when its variable V holds what the store Set
+// gave it: 1 true, 0 false, -1 when Set is no plain store of a known value
+// or the condition does not come out as a Boolean.
+int ConditionAfterStore(const TExpression& Condition, const TAbsPascalVariable& V, const TRef& Set,
+                        const TExprManager& Manager) {
+  if (!Set.IsDirectSet() || Set.ExprIndex1() <= 0 || Set.ExprIndex1() >= Manager.ExpressionCount()) return -1;
+  const TBaseExpression* Value = Manager.Expression(Set.ExprIndex1());
+  if (Value == nullptr || Value->ValueKind() == vkUnknown) return -1;
+  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(Condition);
+  Copy->SubstituteValue(&V, *Value);
+  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
+  if (!Copy->Evaluate() || Copy->ValueKind() != vkBoolean) return -1;
+  return Copy->ExprValue.Value.AsBoolean ? 1 : 0;
+}
+
 // A while loop whose condition holds when it is first tested: the one
 // variable it names was last given, by the statement just before the loop
 // (on an earlier line, outside every structure that ends before the loop),
@@ -143,15 +158,7 @@ bool EntersAtLeastOnce(const TStructure* Loop, TLoopEntryFacts& Facts) {
   const auto After = std::lower_bound(Refs->begin(), Refs->end(), std::pair<int32_t, int32_t>{LoopLine, INT32_MIN});
   if (After == Refs->begin()) return false;
   const TRef& Set = (*V->Refs)[std::prev(After)->second];
-  if (!Set.IsDirectSet() || Set.ExprIndex1() <= 0 || Set.ExprIndex1() >= Manager->ExpressionCount() ||
-      Facts.Separates(Set.Loc.Position, LoopLine))
-    return false;
-  const TBaseExpression* Value = Manager->Expression(Set.ExprIndex1());
-  if (Value == nullptr || Value->ValueKind() == vkUnknown) return false;
-  std::unique_ptr<TExpression> Copy = TExpression::CreateCopy(*Condition);
-  Copy->SubstituteValue(V, *Value);
-  if (Copy->HasFlag(efHasIntrinsic)) Copy->FoldKnownFunctions();
-  return Copy->Evaluate() && Copy->ValueKind() == vkBoolean && Copy->ExprValue.Value.AsBoolean;
+  return !Facts.Separates(Set.Loc.Position, LoopLine) && ConditionAfterStore(*Condition, *V, Set, *Manager) == 1;
 }
 
 // The start and final values of a counting for loop as its control
@@ -171,6 +178,12 @@ bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TB
   return First != nullptr && Last != nullptr;
 }
 
+// A reference that may change the variable: a store, Inc or Dec, or handing
+// it to a var, out or unknown parameter.
+bool WritesVariable(const TRef& R) {
+  return R.IsSet() || R.IsVarP() || R.IsOutP() || R.IsUnkP() || R.IsIncArgument() || R.IsDecArgument();
+}
+
 // Nothing from the head of one loop to the head of a later one (From..To)
 // can change what E stands for in a bound: a constant, a type, an intrinsic
 // call, or a variable or parameter of the routine that is written nowhere
@@ -185,7 +198,7 @@ bool KeepsValue(const TAbsElement* E, const TAbsSubprog& Routine, const TLoc& Fr
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (R.Has(TRefFlag::AfterAt)) return false;
-    if (!R.IsSet() && !R.IsVarP() && !R.IsOutP() && !R.IsUnkP()) continue;
+    if (!WritesVariable(R)) continue;
     if (!LocInSubprogCode(R.Loc, &Routine)) return false;
     if (R.Loc.ModIdx == From.ModIdx && R.Loc.Position >= From.Position && R.Loc.Position <= To.Position) return false;
   }
@@ -223,6 +236,91 @@ bool CountsSameRange(const TForStructure& Earlier, const TForStructure& Loop, co
     return false;
   return SameBound(F1, F2, Routine, Earlier.StartLoc, Loop.StartLoc) &&
          SameBound(L1, L2, Routine, Earlier.StartLoc, Loop.StartLoc);
+}
+
+using TLineRanges = std::vector<std::pair<int32_t, int32_t>>;
+
+bool Holds(const std::pair<int32_t, int32_t>& Range, int32_t Line) {
+  return Range.first <= Line && Line <= Range.second;
+}
+
+// The last line whose code can run again before the if at Line is tested
+// once more: the end of the last loop that holds Line and not From (Line
+// itself without one).
+int32_t LastLineBefore(const TLineRanges& Loops, int32_t From, int32_t Line) {
+  int32_t Reach = Line;
+  for (const auto& Loop : Loops)
+    if (Holds(Loop, Line) && !Holds(Loop, From)) Reach = std::max(Reach, Loop.second);
+  return Reach;
+}
+
+bool InAnyLoop(const TLineRanges& Loops, int32_t Line) {
+  return std::any_of(Loops.begin(), Loops.end(), [&](const auto& Loop) { return Holds(Loop, Line); });
+}
+
+// For each if of Structures, what else on a path tells which way it goes
+// (see TConditionLink). Two ifs of the same condition are linked when every
+// loop that holds the earlier one holds the later one too and the
+// condition's operands keep their values from the earlier if to the later
+// one and through every loop round in between. A local variable links the
+// if when nothing outside the routine's code refers to it, its address is
+// never taken and no loop writes it before the if or around it.
+std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<TCondStructure*>& Structures,
+                                                              const TLineRanges& Loops, TLoopEntryFacts& Facts,
+                                                              const TAbsSubprog& Routine) {
+  std::vector<TCodePathsHandler::TConditionLink> Links;
+  std::unordered_map<std::string, const TCondStructure*> LastOfText;
+  std::vector<const TCondStructure*> Ifs;
+  for (const TCondStructure* T : Structures)
+    if (T->IsIfStructure() && IsLocDefined(T->StartLoc)) Ifs.push_back(T);
+  std::stable_sort(Ifs.begin(), Ifs.end(), [](const TCondStructure* A, const TCondStructure* B) {
+    return A->StartLoc.Position < B->StartLoc.Position;
+  });
+  for (const TCondStructure* T : Ifs) {
+    const TBaseExpression* Tested = StructureExpression(T);
+    const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
+    if (Condition == nullptr || Condition->ValueKind() != vkUnknown) continue;
+    const int32_t Line = T->StartLoc.Position;
+    TCodePathsHandler::TConditionLink Link;
+    Link.If = T;
+    std::string Text = UpperCase(Condition->SourceText());
+    auto [It, Added] = LastOfText.try_emplace(std::move(Text), T);
+    if (!Added) {
+      const TCondStructure* Earlier = It->second;
+      const int32_t From = Earlier->StartLoc.Position;
+      TLoc Reach = T->StartLoc;
+      Reach.Position = LastLineBefore(Loops, From, Line);
+      const bool LoopsHoldBoth = std::all_of(Loops.begin(), Loops.end(), [&](const auto& Loop) {
+        return !Holds(Loop, From) || Holds(Loop, Line);
+      });
+      // A name the run could not bind may be anything that changes.
+      const bool AllBound = std::none_of(Condition->RToks.begin(), Condition->RToks.end(),
+                                         [](TExprToken K) { return K == etSymbol; });
+      if (From < Line && LoopsHoldBoth && AllBound &&
+          SameBound(StructureExpression(Earlier), Tested, Routine, Earlier->StartLoc, Reach))
+        Link.Same = Earlier;
+      It->second = T;
+    }
+    const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
+    if (const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs)) {
+      bool Kept = true;
+      for (const auto& [At, Index] : *Refs) {
+        const TRef& R = (*V->Refs)[Index];
+        if (R.Has(TRefFlag::AfterAt)) Kept = false;
+        if (!WritesVariable(R)) continue;
+        // A write inside a loop may run in a round the path does not show
+        // (one left by Break or Exit later): what it leaves is not known
+        // from the path's lines.
+        if (At == Line || (At < Line && InAnyLoop(Loops, At)) ||
+            std::any_of(Loops.begin(), Loops.end(), [&](const auto& L) { return Holds(L, Line) && Holds(L, At); }))
+          Kept = false;
+        if (At < Line) Link.Writes.emplace_back(At, Index);
+      }
+      if (Kept && !Link.Writes.empty()) Link.Flag = V;
+    }
+    if (Link.Same != nullptr || Link.Flag != nullptr) Links.push_back(std::move(Link));
+  }
+  return Links;
 }
 
 bool OnOneLine(const TStructure* T) {
@@ -421,6 +519,9 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FOwned.clear();  // paths of an earlier routine that was never cached
   FStructures.clear();
   FSameRange.clear();
+  FLinks.clear();
+  FSharedLines.clear();
+  FTryParts.clear();
   FTooComplex = false;
   FBeginLine = 0;
   FEndLine = -1;
@@ -482,11 +583,36 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
     if (!LoopsForever(S) && !EntersAtLeastOnce(S, Facts)) FStructures.push_back(static_cast<TCondStructure*>(S));
   });
   Scan(skTry, [&](TStructure* S) {
-    for (const auto& Handler : static_cast<TTryStructure*>(S)->ExceptionHandlers)
+    const auto* Try = static_cast<TTryStructure*>(S);
+    for (const auto& Handler : Try->ExceptionHandlers)
       if (!Handler->CatchesAll) FStructures.push_back(Handler.get());
+    const int32_t Keyword = Try->ExceptLine >= 0 ? Try->ExceptLine : Try->FinallyLine;
+    if (Keyword >= 0) FTryParts.emplace_back(Try->StartLoc.Position, Keyword);
   });
   std::stable_sort(FStructures.begin(), FStructures.end(),
                    [](const TCondStructure* A, const TCondStructure* B) { return A->BlockId() < B->BlockId(); });
+  if (Manager == nullptr || Facts.HasLabels()) return;
+  TLineRanges Loops;
+  for (const int Kind : {skFor, skWhile, skRepeat})
+    Scan(Kind, [&](TStructure* S) {
+      if (IsLocDefined(S->StopLoc)) Loops.emplace_back(S->StartLoc.Position, S->StopLoc.Position);
+      else Loops.emplace_back(S->StartLoc.Position, FEndLine);
+    });
+  FLinks = LinkConditions(FStructures, Loops, Facts, *Subprog);
+  if (FLinks.empty()) return;
+  // The lines where the enumeration writes a status of its own for a
+  // structure, counted once per structure.
+  for (const TCondStructure* T : FStructures) {
+    std::array<int32_t, 3> Lines{-1, -1, -1};
+    if (OnOneLine(T)) Lines[0] = T->StartLoc.Position;
+    if (SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc)) Lines[1] = T->MainBlock->StopLoc.Position;
+    if (T->IsWhileStructure() && static_cast<const TWhileStructure*>(T)->BodySharesDoLine &&
+        IsLocDefined(T->MainBlock->StartLoc))
+      Lines[2] = T->MainBlock->StartLoc.Position;
+    std::sort(Lines.begin(), Lines.end());
+    for (size_t I = 0; I < Lines.size(); ++I)
+      if (Lines[I] >= 0 && (I == 0 || Lines[I] != Lines[I - 1])) ++FSharedLines[Lines[I]];
+  }
 }
 
 // --- enumerating the branches ------------------------------------------------------
@@ -561,6 +687,83 @@ void TCodePathsHandler::EnumeratePaths(TCondStructure* S, const TValidLinesArray
     if ((AllValid || TakesMain) && SharesStopLine(T) && IsLocDefined(T->MainBlock->StopLoc))
       SetStatus(P->Lines, FBeginLine, T->MainBlock->StopLoc.Position, vsValidIfMain);
   }
+}
+
+// --- paths that go against what their conditions tell ----------------------------
+
+int TCodePathsHandler::TakesMain(const TCondStructure& T, const TCodePath& P) const {
+  const int32_t Start = T.StartLoc.Position;
+  const TBlock& Main = *T.MainBlock;
+  if (!IsLocDefined(Main.StartLoc) || !IsLocDefined(Main.StopLoc) || Start < FBeginLine) return -1;
+  const auto Shares = [&](int32_t Line) {
+    const auto It = FSharedLines.find(Line);
+    return It == FSharedLines.end() ? 0 : It->second;
+  };
+  const uint8_t AtStart = StatusAt(P.Lines, FBeginLine, Start);
+  if (OnOneLine(&T)) {
+    // The line's status is the if's own when no other structure writes one there.
+    if (Shares(Start) != 1) return -1;
+    if (AtStart == vsValidIfMain) return 1;
+    return AtStart == vsValidIfCond || AtStart == vsValidIfElse ? 0 : -1;
+  }
+  if ((AtStart != vsValid && AtStart != vsValidInFinally) || Shares(Start) != 0) return -1;
+  // The first line of the branch below the condition runs exactly when the branch is taken.
+  const int32_t Line = Main.StartLoc.Position > Start ? Main.StartLoc.Position : Start + 1;
+  if (Line > Main.StopLoc.Position || Shares(Line) != 0) return -1;
+  const uint8_t In = StatusAt(P.Lines, FBeginLine, Line);
+  return In == vsInvalid ? 0 : IsValidStatus(In) ? 1 : -1;
+}
+
+int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
+                                 std::unordered_map<int64_t, int>& Known) const {
+  const int32_t Start = L.If->StartLoc.Position;
+  // The writes lie before the if, in line order: the last one P runs.
+  auto Last = std::find_if(L.Writes.rbegin(), L.Writes.rend(), [&](const auto& W) {
+    return IsValidStatus(StatusAt(P.Lines, FBeginLine, W.first));
+  });
+  if (Last == L.Writes.rend()) return -1;
+  const uint8_t Status = StatusAt(P.Lines, FBeginLine, Last->first);
+  if ((Status != vsValid && Status != vsValidInFinally) || FSharedLines.count(Last->first) != 0) return -1;
+  // Another write on the same line may come after it.
+  if ((Last != L.Writes.rbegin() && std::prev(Last)->first == Last->first) ||
+      (std::next(Last) != L.Writes.rend() && std::next(Last)->first == Last->first))
+    return -1;
+  // An exception inside a try part may skip the write and leave an earlier
+  // value for an if outside that part.
+  for (const auto& Part : FTryParts)
+    if (Holds(Part, Last->first) && !Holds(Part, Start)) return -1;
+  const auto [It, Added] = Known.try_emplace(Last->second, -1);
+  if (Added) {
+    const TAnalysisGlobals* G = FCodeStructures.Globals();
+    const TExprManager* Manager = G != nullptr ? RunExprManager(*G) : nullptr;
+    const TBaseExpression* Tested = StructureExpression(L.If);
+    const TExpression* Condition = Tested != nullptr ? Tested->AsExpression() : nullptr;
+    if (Manager != nullptr && Condition != nullptr)
+      It->second = ConditionAfterStore(*Condition, *L.Flag, (*L.Flag->Refs)[Last->second], *Manager);
+  }
+  return It->second;
+}
+
+void TCodePathsHandler::DropContradictedPaths() {
+  if (FLinks.empty() || FPaths.empty()) return;
+  std::vector<std::unordered_map<int64_t, int>> Known(FLinks.size());
+  std::unordered_set<const TCodePath*> Dropped;
+  for (const TCodePath* P : FPaths)
+    for (size_t I = 0; I < FLinks.size(); ++I) {
+      const TConditionLink& L = FLinks[I];
+      const int Taken = TakesMain(*L.If, *P);
+      if (Taken < 0) continue;
+      const int Earlier = L.Same != nullptr ? TakesMain(*L.Same, *P) : -1;
+      const int Flag = L.Flag != nullptr ? FlagGives(L, *P, Known[I]) : -1;
+      if ((Earlier >= 0 && Earlier != Taken) || (Flag >= 0 && Flag != Taken)) {
+        Dropped.insert(P);
+        break;
+      }
+    }
+  // Some path always stays, whatever the conditions seem to say.
+  if (Dropped.empty() || Dropped.size() == FPaths.size()) return;
+  std::erase_if(FPaths, [&](const TCodePath* P) { return Dropped.count(P) != 0; });
+  std::erase_if(FOwned, [&](const std::unique_ptr<TCodePath>& P) { return Dropped.count(P.get()) != 0; });
 }
 
 // --- the whole routine -----------------------------------------------------------
@@ -879,6 +1082,7 @@ void TCodePathsHandler::ComputePaths() {
   EndAtHaltsAndRaises(E);
   EndAtNoReturnCalls(E);
   GoRoundEndlessLoops(E);
+  if (!FTooComplex) DropContradictedPaths();
   if (E.Count > 0) RemoveDuplicates();
   CachePaths();
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,7 @@
 namespace kiv {
 
 class TAbsBaseElement;
+class TAbsPascalVariable;
 class TAbsSubprog;
 class TCodeStructures;
 
@@ -164,6 +166,30 @@ class TCodePathsHandler : public ICodePathsHandler {
   void ForEachInBody(TStatementKind Kind, const TPathEnds& E, TAct Act);
   bool RunsHandlerInstead(const TPathEnds& E, const TStructure& Loop, const TCodePath& P, int32_t Line) const;
 
+ public:
+  // What tells, on a path, which way an if goes besides its own branches:
+  // the nearest earlier if of the same condition whose operands keep their
+  // values in between (Same), or the one local variable the condition
+  // names, whose last write on the path before the if gives its value
+  // (Flag, with its writes as (line, reference index) in line order).
+  struct TConditionLink {
+    const TCondStructure* If = nullptr;
+    const TCondStructure* Same = nullptr;
+    const TAbsPascalVariable* Flag = nullptr;
+    std::vector<std::pair<int32_t, int32_t>> Writes;
+  };
+
+ private:
+  // 1 when P takes T's main branch, 0 when it skips it, -1 when P does not
+  // reach T or its lines do not tell.
+  int TakesMain(const TCondStructure& T, const TCodePath& P) const;
+  // The value of T's condition that the last write of its flag before T
+  // on P gives: 1 true, 0 false, -1 unknown.
+  int FlagGives(const TConditionLink& L, const TCodePath& P, std::unordered_map<int64_t, int>& Known) const;
+  // Drops the enumerated paths on which an if goes against the earlier if
+  // of its condition or against the value its flag was last given.
+  void DropContradictedPaths();
+
   const TCodeStructures& FCodeStructures;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;
   std::unordered_map<const TAbsSubprog*, size_t> FCacheIndex;  // last item of each routine
@@ -175,6 +201,12 @@ class TCodePathsHandler : public ICodePathsHandler {
   // Each for loop of FStructures that counts over the same range as an
   // earlier one of them, with that loop.
   std::unordered_map<const TCondStructure*, const TForStructure*> FSameRange;
+  std::vector<TConditionLink> FLinks;
+  // The lines where the enumeration writes a status of its own for a
+  // structure, with the number of structures that do.
+  std::unordered_map<int32_t, int> FSharedLines;
+  // (first line, last line) of each try part of the routine.
+  std::vector<std::pair<int32_t, int32_t>> FTryParts;
   bool FTooComplex = false;
   int32_t FBeginLine = 0;
   int32_t FEndLine = -1;

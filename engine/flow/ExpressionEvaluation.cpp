@@ -273,6 +273,22 @@ bool NoCallBetween(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) 
   return true;
 }
 
+// Code at Loc may run after the protected part of a try that holds Set was
+// left early, by an exception, an Exit or a Break, before Set ran: Loc lies
+// in that try's except or finally part.
+bool MayRunWithoutSet(const TAnalysisGlobals& G, const TRef& Set, const TLoc& Loc) {
+  const TCodeStructures* Rec = RunCodeStructures(G);
+  if (Rec == nullptr || Set.Loc.ModIdx != Loc.ModIdx) return false;
+  for (const TStructure* S = FindTryStructureAt(Set.Loc, *Rec); S != nullptr; S = S->Parent) {
+    if (!S->IsTryStructure()) continue;
+    const auto* Try = static_cast<const TTryStructure*>(S);
+    if (!Try->InProtectedPart(Set.Loc) || Try->PrecedesKeyword(Set.Loc, Set.StatSeqNo) || Try->InProtectedPart(Loc))
+      continue;
+    if (Try->InExceptPart(Loc) || Try->InFinallyPart(Loc)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // --- substitution ----------------------------------------------------------------------
@@ -353,7 +369,9 @@ void TExpression::FoldVariables() {
     Refs.GetRef(Prev, Set);
     // Only a plain assignment that always ran before this expression in the
     // same routine decides the value here.
-    if (!SameSubprogAt(*Globals, Set.Loc, Loc) || Set.IsInCondCode() || Set.IsInExcept()) continue;
+    if (!SameSubprogAt(*Globals, Set.Loc, Loc) || Set.IsInCondCode() || Set.IsInExcept() ||
+        MayRunWithoutSet(*Globals, Set, Loc))
+      continue;
     // A for loop's control variable holds the value of each pass, or none
     // after the loop, not its start value.
     if (Set.IsForInit1() || Set.IsForInit2()) continue;
@@ -690,6 +708,12 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
         return false;
       }
       if (!R.IsSet() || R.IsInExcept()) continue;
+      if (MayRunWithoutSet(*Globals, R, Loc)) {
+        // The path runs the whole protected part, which an exception or an
+        // Exit may leave before the set: an earlier value may hold here.
+        C1->SubstituteUnknown(P.Element);
+        return false;
+      }
       const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
       if (Source != nullptr && SetInLoopBetween(P.Element, R, Loc)) Source = nullptr;
       if (Source == nullptr) {

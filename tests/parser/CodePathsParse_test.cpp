@@ -168,7 +168,7 @@ TEST(CodePathsParse, TooManyPathsMakeTheRoutineTooComplex) {
   };
   for (const TCase& C : Cases) {
     std::string Body;
-    for (int I = 0; I < C.Ifs; ++I) Body += "  if A then\n    X := " + std::to_string(I) + ";\n";
+    for (int I = 0; I < C.Ifs; ++I) Body += "  if N = " + std::to_string(I) + " then\n    X := " + std::to_string(I) + ";\n";
     if (C.Try) Body += "  try\n    X := 1;\n  except\n    X := 2;\n  end;\n";
     TRoutine R(Body);
     ASSERT_NE(R.Routine, nullptr) << C.Name << ": " << R.Snippet.Error;
