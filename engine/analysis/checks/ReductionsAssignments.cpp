@@ -209,14 +209,26 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
   return false;
 }
 
+// The write and the use lie in the same anonymous methods: a write inside
+// a method and a use outside it (or the other way round) happen when the
+// method runs, called by the code it is handed to, not where it stands.
+bool InSameAnonymousMethods(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  if (!Set.Has(TRefFlag::InAnonMethod) && !Use.Has(TRefFlag::InAnonMethod)) return true;
+  for (const TCodeStructures::TAnonymousMethodBody& M : Structures.AnonymousMethodBodies)
+    if (LocInRange(Set.Loc, M.First, M.Last) != LocInRange(Use.Loc, M.First, M.Last)) return false;
+  return true;
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
-// nor where what gave the value may have changed.
+// nor where what gave the value may have changed, nor in or out of an
+// anonymous method the write is not in or out of.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
+  return InSameAnonymousMethods(Set, Use, Structures) && !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) &&
+         !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
          !IsSourceChangedBeforeUse(Element, Set, Use);
 }
@@ -475,6 +487,15 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   return true;
 }
 
+// nil stored into an interface variable releases the object it held now,
+// not at the next write: the object's destructor may close a file or a
+// connection that the code after it needs free.
+bool ReleasesInterface(const TAbsBaseElement& Element, const TRef& Write) {
+  if (TypeKindOf(&Element) != ktInterface || Element.Globals == nullptr) return false;
+  const TBaseExpression* Value = RunExpression(*Element.Globals, Write.ExprIndex1());
+  return Value != nullptr && Value->ValueKind() == vkNil;
+}
+
 // Entry I of the path writes a value that the next entry replaces before
 // anything reads it. The first write must be one that can be left out: a
 // value handed back through a var or out argument comes with a call that
@@ -489,7 +510,7 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReadsInSameStatement(L, I + 1))
+      ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, Write))
     return false;
   // A store in a local routine that runs again at another call serves that
   // call too, unless the same call overwrites it.
