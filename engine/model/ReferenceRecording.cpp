@@ -150,19 +150,23 @@ bool BytesGoOutOfSight(const TAbsBaseElement* Element, const TRefFlags& Flags, c
   const TPascalParameter* P =
       Param != nullptr && Param->IsParameter() ? static_cast<const TPascalParameter*>(Param) : nullptr;
   if (P == nullptr) return Unknown;
-  if (P->SubprogOwner != nullptr && P->SubprogOwner->IsExternal()) return true;
-  // An untyped parameter takes the argument's storage; a routine the run
-  // does not know may give the value no more than its name (Writeln(E)).
-  return P->PasType == nullptr &&
-         (Unknown || Flags.Has(TRefFlag::VarP) || Flags.Has(TRefFlag::OutP) || Flags.Has(TRefFlag::ConstP));
+  const TAbsSubprog* Routine = P->SubprogOwner;
+  if (Routine != nullptr && Routine->IsExternal()) return true;
+  if (P->PasType != nullptr) return false;
+  if (Unknown) return true;
+  // An untyped parameter takes the argument's storage; of the predefined
+  // routines only Move and FillChar treat it as bytes (Include(S, A) and
+  // Writeln(E) take a set or a value as one).
+  if (Routine != nullptr && Routine->IsPredefined() && Element->Globals != nullptr)
+    return IsRoutineSlot(*Element->Globals, Routine, rsMove) || IsRoutineSlot(*Element->Globals, Routine, rsFillChar);
+  return Flags.Has(TRefFlag::VarP) || Flags.Has(TRefFlag::OutP) || Flags.Has(TRefFlag::ConstP);
 }
 
 // A record value whose bytes go out of sight: its fields keep their places
 // in a layout the program relies on. A set or enumeration value whose bytes
 // go out of sight: its values keep their numbers (the bits of a set read
 // from a device). A routine the run does not know is no such place for
-// it, nor a value parameter without a type (Writeln's): a value of an
-// enumeration is handed on there by name.
+// it: a value of an enumeration is handed on there by name.
 void MarkFixedLayoutValue(const TAbsBaseElement* Element, const TRefFlags& Flags, const TAbsElement* Param,
                           TCtxToken After) {
   TAbsBaseElement* Record = Element->GetBottomType();

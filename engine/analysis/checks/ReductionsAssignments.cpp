@@ -209,26 +209,26 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
   return false;
 }
 
-// The write and the use lie in the same anonymous methods: a write inside
-// a method and a use outside it (or the other way round) happen when the
-// method runs, called by the code it is handed to, not where it stands.
-bool InSameAnonymousMethods(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
-  if (!Set.Has(TRefFlag::InAnonMethod) && !Use.Has(TRefFlag::InAnonMethod)) return true;
+// The write lies in an anonymous method that does not hold the use: it
+// happens when the method runs, called by the code it is handed to, and
+// no value stands ready where the use is.
+bool IsSetInOtherAnonymousMethod(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  if (!Set.Has(TRefFlag::InAnonMethod)) return false;
   for (const TCodeStructures::TAnonymousMethodBody& M : Structures.AnonymousMethodBodies)
-    if (LocInRange(Set.Loc, M.First, M.Last) != LocInRange(Use.Loc, M.First, M.Last)) return false;
-  return true;
+    if (LocInRange(Set.Loc, M.First, M.Last) && !LocInRange(Use.Loc, M.First, M.Last)) return true;
+  return false;
 }
 
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
-// nor where what gave the value may have changed, nor in or out of an
-// anonymous method the write is not in or out of.
+// nor where what gave the value may have changed, nor outside the
+// anonymous method that writes it.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return InSameAnonymousMethods(Set, Use, Structures) && !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) &&
-         !F.Has(TRefFlag::InCondCode) &&
+  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !F.Has(TRefFlag::Implicit) &&
+         !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
          !IsSourceChangedBeforeUse(Element, Set, Use);
 }
