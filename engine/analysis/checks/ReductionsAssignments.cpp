@@ -487,13 +487,17 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   return true;
 }
 
-// nil stored into an interface variable releases the object it held now,
-// not at the next write: the object's destructor may close a file or a
-// connection that the code after it needs free.
-bool ReleasesInterface(const TAbsBaseElement& Element, const TRef& Write) {
+// nil stored into an interface variable that took a value before on the
+// path releases that object now, not at the next write: its destructor may
+// close a file or a connection that the code after it needs free. Before
+// any value the variable holds nil already, and the store does nothing.
+bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_t I) {
   if (TypeKindOf(&Element) != ktInterface || Element.Globals == nullptr) return false;
-  const TBaseExpression* Value = RunExpression(*Element.Globals, Write.ExprIndex1());
-  return Value != nullptr && Value->ValueKind() == vkNil;
+  const TBaseExpression* Value = RunExpression(*Element.Globals, L[I].ExprIndex1());
+  if (Value == nullptr || Value->ValueKind() != vkNil) return false;
+  for (int32_t J = 0; J < I; ++J)
+    if (L[J].IsValueWrite() || IsArgRefFlags(L[J].Flags)) return true;
+  return false;
 }
 
 // Entry I of the path writes a value that the next entry replaces before
@@ -510,7 +514,7 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, Write))
+      ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I))
     return false;
   // A store in a local routine that runs again at another call serves that
   // call too, unless the same call overwrites it.
