@@ -767,6 +767,56 @@ void TUsageInSubAnalyzer::ProcessIfConditions(TRefList& L, TAbsElement* Element,
   if (Any) L.Pack();
 }
 
+namespace {
+
+bool RunsLine(const TUsagePath& Path, int64_t Line) {
+  if (Line < 0 || Line >= static_cast<int64_t>(Path.Lines.size())) return false;
+  const uint8_t S = Path.Lines[static_cast<size_t>(Line)];
+  return S >= kLineValid && S <= kLineIfElse;
+}
+
+// Some path runs a branch of the case below its first line and passes no
+// reference of the element in it (a branch that names the element only
+// inside an if of its own): its list is that of a path that skips the case,
+// and one list stands for both.
+bool SomePathLeavesElementInABranch(const TCaseStructure& Case, const TRefList& Refs,
+                                    const std::vector<const TUsagePath*>& Paths, int32_t CodeBegin) {
+  // Each branch's lines below the case's first line, and the lines of the
+  // element's references in it.
+  struct TBranch {
+    int64_t From, To;
+    std::vector<int64_t> RefLines;
+  };
+  std::vector<TBranch> Branches;
+  const int64_t CaseLine = static_cast<int64_t>(Case.StartLoc.Position) - CodeBegin;
+  const auto Add = [&](const TStrucBlock* B) {
+    if (B == nullptr || B->StartLoc.ModIdx != Case.StartLoc.ModIdx || B->StopLoc.ModIdx != Case.StartLoc.ModIdx) return;
+    TBranch Branch{std::max<int64_t>(static_cast<int64_t>(B->StartLoc.Position) - CodeBegin, CaseLine + 1),
+                   static_cast<int64_t>(B->StopLoc.Position) - CodeBegin, {}};
+    for (int32_t I = 0; I < Refs.Count(); ++I)
+      if (LocInRange(Refs[I].Loc, B->StartLoc, B->StopLoc))
+        Branch.RefLines.push_back(static_cast<int64_t>(Refs[I].Loc.Position) - CodeBegin);
+    Branches.push_back(std::move(Branch));
+  };
+  for (const auto& Label : Case.Labels) {
+    Add(Label->MainBlock.get());
+    Add(Label->ElseBlock.get());
+  }
+  for (const TUsagePath* P : Paths) {
+    bool Enters = false;
+    bool Passes = false;
+    for (const TBranch& B : Branches) {
+      for (int64_t Line = B.From; Line <= B.To && !Enters; ++Line) Enters = RunsLine(*P, Line);
+      for (const int64_t Line : B.RefLines)
+        if (!Passes) Passes = RunsLine(*P, Line);
+    }
+    if (Enters && !Passes) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsElement* Element, TAbsSubprog* Subprog) {
   const TRefList* Refs = RefsOf(Element);
   const TCodeStructures* Rec = Subprog->Globals != nullptr ? RunCodeStructures(*Subprog->Globals) : nullptr;
@@ -792,6 +842,7 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsEl
         if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("1 ");
         HavePaths = true;
       }
+      if (SomePathLeavesElementInABranch(*C, *Refs, Paths, Subprog->CodeBeginsLoc.Position)) continue;
       const int64_t Line = static_cast<int64_t>(C->StartLoc.Position) - Subprog->CodeBeginsLoc.Position;
       for (int K = 0; K < Lists.Count(); ++K) {
         const TRefList* L = Lists.Items(K);

@@ -75,13 +75,19 @@ void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags) 
     Flags.Include(TRefFlag::Created);
 }
 
+bool OwnsEnumerationValues(const TAbsBaseElement* Type) {
+  const TPascalType* T = AsType(Type);
+  if (T == nullptr) return false;
+  return T->PasTypeKind == ktEnum || (T->PasTypeKind == ktSet && T->BaseType == nullptr && T->Members.Count() > 0);
+}
+
 TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element) {
   const TAbsBaseElement* B = Element != nullptr ? AsBase(Element) : nullptr;
   if (B == nullptr) return nullptr;
-  if (B->IsConstant() && B->IsEnumerated()) return B->Owner != nullptr && B->Owner->IsEnumTypeDecl() ? B->Owner : nullptr;
+  if (B->IsConstant() && B->IsEnumerated()) return OwnsEnumerationValues(B->Owner) ? B->Owner : nullptr;
   TAbsBaseElement* Bottom = B->GetBottomType();
   if (Bottom == nullptr) return nullptr;
-  if (Bottom->IsEnumTypeDecl()) return Bottom;
+  if (OwnsEnumerationValues(Bottom)) return Bottom;
   const TAbsTypedElement* Set = AsTyped(Bottom);
   if (Set == nullptr || Set->PasTypeKind != ktSet || Set->BaseType == nullptr) return nullptr;
   TAbsBaseElement* Base = Set->BaseType->GetBottomType();
@@ -131,24 +137,47 @@ void MarkCountedEnumeration(const TAbsBaseElement* Element, const TRefFlags& Fla
   if (Counted || (Element->IsType() && Flags.Has(TRefFlag::InBrackets))) Enum->SetConvertedEnum();
 }
 
-// A record value named whole whose bytes go where the run cannot follow its
-// fields: its address is taken (@R), or it is given to an untyped parameter
-// (Move, a stream's Read), to an external routine or to a routine the run
-// does not know (ReadFile of a unit without source). Its fields then keep
-// their places in a layout the program relies on.
-void MarkFixedLayoutRecord(const TAbsBaseElement* Element, const TRefFlags& Flags, const TAbsElement* Param,
-                           TCtxToken After) {
-  if (Element->IsType() || Element->IsSubprog() || Flags.Has(TRefFlag::AlsoMemberAccess)) return;
-  if (After == TCtxToken::ctDot || After == TCtxToken::ctCaret || After == TCtxToken::ctLeftBrack) return;
+// A value named whole whose bytes go where the run cannot follow them: its
+// address is taken (@R), or it is given to an untyped parameter (Move, a
+// stream's Read), to an external routine or, with Unknown, to a routine the
+// run does not know (ReadFile of a unit without source).
+bool BytesGoOutOfSight(const TAbsBaseElement* Element, const TRefFlags& Flags, const TAbsElement* Param,
+                       TCtxToken After, bool Unknown) {
+  if (Element->IsType() || Element->IsSubprog() || Flags.Has(TRefFlag::AlsoMemberAccess)) return false;
+  if (After == TCtxToken::ctDot || After == TCtxToken::ctCaret || After == TCtxToken::ctLeftBrack) return false;
+  if (Flags.Has(TRefFlag::AfterAt)) return true;
+  if (!IsArgRefFlags(Flags)) return false;
+  const TPascalParameter* P =
+      Param != nullptr && Param->IsParameter() ? static_cast<const TPascalParameter*>(Param) : nullptr;
+  if (P == nullptr) return Unknown;
+  const TAbsSubprog* Routine = P->SubprogOwner;
+  if (Routine != nullptr && Routine->IsExternal()) return true;
+  if (P->PasType != nullptr) return false;
+  if (Unknown) return true;
+  // An untyped parameter takes the argument's storage; of the predefined
+  // routines only Move and FillChar treat it as bytes (Include(S, A) and
+  // Writeln(E) take a set or a value as one).
+  if (Routine != nullptr && Routine->IsPredefined() && Element->Globals != nullptr)
+    return IsRoutineSlot(*Element->Globals, Routine, rsMove) || IsRoutineSlot(*Element->Globals, Routine, rsFillChar);
+  return Flags.Has(TRefFlag::VarP) || Flags.Has(TRefFlag::OutP) || Flags.Has(TRefFlag::ConstP);
+}
+
+// A record value whose bytes go out of sight: its fields keep their places
+// in a layout the program relies on. A set or enumeration value whose bytes
+// go out of sight: its values keep their numbers (the bits of a set read
+// from a device). A routine the run does not know is no such place for
+// it: a value of an enumeration is handed on there by name.
+void MarkFixedLayoutValue(const TAbsBaseElement* Element, const TRefFlags& Flags, const TAbsElement* Param,
+                          TCtxToken After) {
   TAbsBaseElement* Record = Element->GetBottomType();
-  if (Record == nullptr || !Record->IsType() || TypeKindOf(Record) != ktRecord) return;
-  bool OutOfSight = Flags.Has(TRefFlag::AfterAt);
-  if (!OutOfSight && IsArgRefFlags(Flags)) {
-    const TPascalParameter* P = Param != nullptr && Param->IsParameter() ? static_cast<const TPascalParameter*>(Param)
-                                                                         : nullptr;
-    OutOfSight = P == nullptr || P->PasType == nullptr || (P->SubprogOwner != nullptr && P->SubprogOwner->IsExternal());
-  }
-  if (OutOfSight) Record->SetFixedLayout();
+  const bool IsRecord = Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord;
+  // An enumeration's own value names no storage.
+  TAbsBaseElement* Enum = IsRecord || Element->IsConstant() ? nullptr : PositionalEnumerationOf(Element);
+  if ((!IsRecord && Enum == nullptr) || !BytesGoOutOfSight(Element, Flags, Param, After, IsRecord)) return;
+  if (IsRecord)
+    Record->SetFixedLayout();
+  else
+    Enum->SetConvertedEnum();
 }
 
 // The cast just closed, with the casts that close right after it, is the
@@ -340,7 +369,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       const bool PartPassed = cur == TCtxToken::ctDot || cur == TCtxToken::ctCaret || cur == TCtxToken::ctLeftBrack;
       if (Element->IsVariable() && !PartPassed) MarkCreatedOrFreedArgument(tag3, f);
     }
-    MarkFixedLayoutRecord(Element, f, tag3, cur);
+    MarkFixedLayoutValue(Element, f, tag3, cur);
     // Typecasts.
     if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
   }

@@ -14,9 +14,13 @@ namespace kiv {
 // free it, FreeMem its first argument; GetMem creates its first argument and
 // New its argument. Nothing for an element that is no parameter of a routine.
 void MarkCreatedOrFreedArgument(const TAbsElement* Parameter, TRefFlags& Flags);
+// The type the values of an enumeration belong to: an enumeration type, or
+// a set type whose values are written in it (set of (A, B)).
+bool OwnsEnumerationValues(const TAbsBaseElement* Type);
 // The enumeration type whose values Element stands for by position: an
 // enumeration type, a value or an element of it, or a set type (or an
-// element of one) over it; nil for anything else.
+// element of one) over it or holding the values itself; nil for anything
+// else.
 TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element);
 // A cast to Type turns a value into or out of an enumeration (TEnum(N),
 // TEnumSet(Mask), Integer(E)): the enumeration's values keep their positions.

@@ -3,6 +3,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ReferenceList.h"
+#include "model/ReferenceRecording.h"
 #include "model/RoutineHelpers.h"
 #include "model/TypeHelpers.h"
 
@@ -93,12 +94,26 @@ const TAbsBaseElement* AccessAnchor(const TAbsElement* From) {
 
 }  // namespace
 
+bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly) {
+  const TSymbolIndexes::TGroupTable* ByAccessor = GroupsOf(&Accessor, slProperties, TSymbolIndexes::grAccessor);
+  if (ByAccessor == nullptr) return false;
+  const auto Found = ByAccessor->find(&Accessor);
+  if (Found == ByAccessor->end()) return false;
+  for (const TAbsElement* E : Found->second) {
+    const TPascalProperty* P = static_cast<const TPascalProperty*>(E);
+    if ((P->ReadObj == &Accessor || P->WriteObj == &Accessor) &&
+        (!PublishedOnly || ElementVisibility(P) == efPublished))
+      return true;
+  }
+  return false;
+}
+
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {
   if (!Element->IsConstant() || !Element->IsEnumerated()) return false;
   const TPascalType* Enum = AsType(Element->Owner);
-  if (Enum == nullptr || !Enum->IsEnumTypeDecl() || !Enum->IsConvertedEnum()) return false;
+  if (Enum == nullptr || !OwnsEnumerationValues(Enum) || !Enum->IsConvertedEnum()) return false;
   // The next value's number is its own when written out (Gone = 410).
   const int Next = static_cast<const TPascalConstant*>(Element)->EnumOrdinal + 1;
   return Next < Enum->Members.Count() && Enum->Members[Next] != nullptr && !Enum->Members[Next]->HasExplicitOrdinal();

@@ -25,6 +25,9 @@ bool IsInterfaceOwned(const TAbsBaseElement* E);
 bool HasInterfaceMethodLink(const TAbsSubprog* S);
 // Some reference of the element carries Flag.
 bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
+// The field or method is the read or write accessor of a property (of a
+// published one with PublishedOnly).
+bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly = false);
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element);

@@ -12,6 +12,7 @@
 
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ReferenceRecording.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"
@@ -252,6 +253,10 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
         if (Context->KeywordId == kwNone) {
           const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
           if (IsCallingConvention(Directive)) {
+            // Called by foreign code or calling it, as a routine of that
+            // convention is: the records of its parameters keep their layout.
+            if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall)
+              MarkForeignSignatureRecords(*Signature);
             if (Directive == kwStdcall) {
               std::string Next;
               if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {

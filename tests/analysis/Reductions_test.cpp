@@ -243,10 +243,13 @@ TEST(Reductions, NeverUsedInAModuleRun) {
   // parameters of virtual, overriding and external routines and of routines
   // kept as procedural values, a Sender of a class type.
   // An unused value of an enumeration turned into numbers stays where
-  // values after it depend on its position (kOne, counted by Ord).
+  // values after it depend on its position (kOne, counted by Ord), as does
+  // one of a set whose bytes the program fills whole (bfSpare), not one of a
+  // set Include fills (seSpare).
   EXPECT_EQ(Module.Of("REDU1"), (Found{"Hidden : Integer@34", "Spare : Integer@66", "lvSpare@320", "tnMid@323",
-                                       "cdMoved@324", "SelfOnly@57", "External1@62", "Unused@107",
-                                       "Unused : Integer@29", "const V : T@108", "Info : Pointer@278"}));
+                                       "cdMoved@324", "bfLast@439", "pmLast@441", "seSpare@442", "seLast@443",
+                                       "SelfOnly@57", "External1@62", "Unused@107", "Unused : Integer@29",
+                                       "const V : T@108", "Info : Pointer@278"}));
   EXPECT_EQ(Module.Of("REDU24"), (Found{"Spare : Integer@66"}));
   // A stack buffer whose address a writer of the routine keeps stays in it,
   // as does a value a local routine reads before setting it (Cached).

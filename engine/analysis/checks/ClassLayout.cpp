@@ -70,9 +70,11 @@ bool NeedsPrivateOrProtectedSection(const TAbsElement& Element, TCheckContext&) 
   return Field != nullptr && !IsHiddenVisibility(Field->GetVisibility());
 }
 
+// An override is called through its ancestor's method as well, wherever
+// the ancestor is seen: no section of the descendant hides it.
 bool IsVisibleAccessMethod(const TAbsBaseElement* Accessor) {
   return Accessor != nullptr && (Accessor->IsStrucProcedure() || Accessor->IsStrucFunction()) &&
-         !IsHiddenVisibility(Accessor->GetVisibility());
+         !IsHiddenVisibility(Accessor->GetVisibility()) && !Accessor->IsOverride();
 }
 
 // Lists the property's read and write methods that are visible from

@@ -186,6 +186,9 @@ bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) 
   if (!ElementQualifiesForCheck(&Element, Context.Id(), AdmitsOpti5)) return false;
   const TAbsSubprog* M = AsSubprog(&Element);
   if (M == nullptr || TypeKindOf(M->Owner) != ktClass || !M->Owner->IsType()) return false;
+  // An abstract method has to be virtual or dynamic: there is no directive
+  // it could drop.
+  if (M->IsAbstract()) return false;
   const int Which = M->IsStrucProcedure() ? slMethodProcedures : slMethodFunctions;
   const TIdList* List = Context.Globals.SymbolLists.Get(Which);
   if (List == nullptr) return true;

@@ -109,6 +109,9 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
       ElementVisibility(subprog) == efPublished)
     return false;
+  // So is the accessor of a published property: streaming a component in
+  // or out reads and writes the property through it.
+  if (subprog != nullptr && TypeKindOf(subprog->Owner) == ktClass && IsPropertyAccessor(*subprog, true)) return false;
   // The signature of a procedural type.
   if (Element->IsProcTypeSub()) return false;
 

@@ -209,14 +209,26 @@ bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const
   return false;
 }
 
+// The write lies in an anonymous method that does not hold the use: it
+// happens when the method runs, called by the code it is handed to, and
+// no value stands ready where the use is.
+bool IsSetInOtherAnonymousMethod(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  if (!Set.Has(TRefFlag::InAnonMethod)) return false;
+  for (const TCodeStructures::TAnonymousMethodBody& M : Structures.AnonymousMethodBodies)
+    if (LocInRange(Set.Loc, M.First, M.Last) && !LocInRange(Use.Loc, M.First, M.Last)) return true;
+  return false;
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
-// nor where what gave the value may have changed.
+// nor where what gave the value may have changed, nor outside the
+// anonymous method that writes it.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return !F.Has(TRefFlag::Implicit) && !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
+  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !F.Has(TRefFlag::Implicit) &&
+         !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
          !IsSourceChangedBeforeUse(Element, Set, Use);
 }
@@ -487,6 +499,19 @@ bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
   return Variable != nullptr && Param != nullptr && Variable->IsUnmanaged() && Param->IsManaged();
 }
 
+// nil stored into an interface variable that took a value before on the
+// path releases that object now, not at the next write: its destructor may
+// close a file or a connection that the code after it needs free. Before
+// any value the variable holds nil already, and the store does nothing.
+bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_t I) {
+  if (TypeKindOf(&Element) != ktInterface || Element.Globals == nullptr) return false;
+  const TBaseExpression* Value = RunExpression(*Element.Globals, L[I].ExprIndex1());
+  if (Value == nullptr || Value->ValueKind() != vkNil) return false;
+  for (int32_t J = 0; J < I; ++J)
+    if (L[J].IsValueWrite() || IsArgRefFlags(L[J].Flags)) return true;
+  return false;
+}
+
 // Entry I of the path writes a value that the next entry replaces before
 // anything reads it. The first write must be one that can be left out: a
 // value handed back through a var or out argument comes with a call that
@@ -501,7 +526,7 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1))
+      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I))
     return false;
   // A store in a local routine that runs again at another call serves that
   // call too, unless the same call overwrites it.

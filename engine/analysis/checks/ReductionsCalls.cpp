@@ -54,19 +54,6 @@ bool LiesInRoutine(const TAbsElement& Routine, const TLoc& Loc) {
   return false;
 }
 
-// The field or method is a property's read or write accessor.
-bool IsPropertyAccessor(const TAbsElement& Field) {
-  const TSymbolIndexes::TGroupTable* ByAccessor = GroupsOf(&Field, slProperties, TSymbolIndexes::grAccessor);
-  if (ByAccessor == nullptr) return false;
-  const auto Found = ByAccessor->find(&Field);
-  if (Found == ByAccessor->end()) return false;
-  for (const TAbsElement* E : Found->second) {
-    const TPascalProperty* P = static_cast<const TPascalProperty*>(E);
-    if (P->ReadObj == &Field || P->WriteObj == &Field) return true;
-  }
-  return false;
-}
-
 // Called once, by a call that can be inlined: not an event handler, not
 // passed as an argument (the one reference would then be the argument), its
 // address nowhere taken, and not a recursive call (from the routine itself
@@ -102,6 +89,9 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   // interface gives it (a fluent setter's Result := Self).
   if (const TAbsSubprog* Method = AsSubprog(&Element); Method != nullptr && Method->ImplementsInterfaceMethod())
     return false;
+  // So has an override, whose ancestor gives it, and an import of a
+  // library routine, whose library gives it.
+  if (E->IsOverride() || Element.IsExternal()) return false;
   if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
   // The programs that call an exported function read its result; its entry
   // in an exports clause names it and calls nothing.

@@ -341,7 +341,15 @@ bool IsGuardedByIsTest(const TCheckContext& Context, const TAbsTypedElement& Ele
 // The size of the value seen through the cast fits the cast's type.
 bool IsCastCompatible(const TCheckContext& Context, const TAbsTypedElement& Element, const TRef& Ref,
                       const TAbsElement* Actual) {
-  if (!Ref.IsDereferenced()) return IsValueSizeCompatible(&Element, Ref.Tag1(), Ref.IsAfterAt(), Actual);
+  if (!Ref.IsDereferenced()) {
+    // An object variable holds an object of its own class or of a class
+    // below it, whatever the value assigned to it was cast from: a cast to
+    // that class or an ancestor of it converts nothing.
+    if (Element.PasTypeKind == ktClass && !Ref.IsAfterAt() &&
+        IsSameOrAncestor(BottomTypeOf(Ref.Tag1()), BottomTypeOf(&Element)))
+      return true;
+    return IsValueSizeCompatible(&Element, Ref.Tag1(), Ref.IsAfterAt(), Actual);
+  }
   // The value a dereferenced pointer points at: a variable of the
   // pointer's base type.
   TPascalVariable Target(&Context.Globals);
