@@ -6,6 +6,9 @@
 
 #include <functional>
 
+#include "analysis/checks/Optimizations.h"
+#include "analysis/checks/OutParameterWarnings.h"
+#include "analysis/checks/VariableWarnings.h"
 #include "model/ElementKinds.h"
 #include "support/ModelDoubles.h"
 

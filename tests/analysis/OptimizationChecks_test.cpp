@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckRun.h"
-#include "analysis/checks/CheckFamilies.h"
+#include "analysis/checks/Optimizations.h"
 
 namespace {
 

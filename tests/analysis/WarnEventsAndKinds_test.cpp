@@ -8,7 +8,7 @@
 #include "analysis/CheckedProject.h"
 #include "analysis/ParseRun.h"
 #include "analysis/checks/AssignmentWarnings.h"
-#include "analysis/checks/RedeclarationWarnings.h"
+#include "analysis/checks/ReservedNameWarnings.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ElementKinds.h"
 #include "model/TypeHelpers.h"

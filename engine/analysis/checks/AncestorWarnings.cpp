@@ -14,6 +14,14 @@ namespace kiv {
 
 namespace {
 
+// WARN55: members, no procedural or variant ones.
+bool AdmitsWarn55(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({ClassDestructor, ClassField, ClassFunction, ClassOperator, ClassProcedure, DispFunction,
+                    DispProcedure, IntfFunction, IntfProcedure, Operator}) &&
+         Has(MemberKind) && !Has(ProcVariable) && !Has(VariantTyped);
+}
+
 // A method declared overload whose parameter list differs from that of
 // every method of its name in Ancestor and Ancestor's own ancestors adds to
 // their overload set and hides none of them; a member of its name that is

@@ -1,10 +1,16 @@
-// Assignments whose two sides have type kinds that do not fit.
+// Assignments whose two sides have type kinds that do not fit, interface and
+// object values that meet, variables assigned to themselves.
 #include "analysis/checks/AssignmentWarnings.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <initializer_list>
+#include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
@@ -22,6 +28,12 @@
 namespace kiv {
 
 namespace {
+
+// WARN52: referenced variables and fields, no procedural or variant ones.
+bool AdmitsWarn52(const TTraits& Has) {
+  using enum TTrait;
+  return IsVariableOrField(Has) && Has(Referenced) && !Has(ProcVariable) && !Has(VariantTyped);
+}
 
 bool IsIn(uint8_t Kind, std::initializer_list<uint8_t> Kinds) {
   return std::find(Kinds.begin(), Kinds.end(), Kind) != Kinds.end();
@@ -223,6 +235,30 @@ bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, u
   return Findings.Count() > Before;
 }
 
+bool InterfaceObjectMixes(const TAbsElement& Element, TCheckContext& Context) {
+  return CollectInterfaceObjectMixes(Element, Context.Findings);
+}
+bool SelfAssignments(const TAbsElement& Element, TCheckContext& Context) {
+  Context.Findings.Clear();
+  return CollectSelfAssignments(Element, Context.Findings);
+}
+
+bool IsKindOf(const TAbsElement* Element, uint8_t Kind) { return Element != nullptr && TypeKindOf(Element) == Kind; }
+bool IsObjectKind(const TAbsElement* Element) {
+  return IsKindOf(Element, ktClass) || IsKindOf(Element, ktOldObject);
+}
+// An object of a component class: handing it to an interface reference
+// leaves its lifetime to its owner, as before.
+bool IsComponentObject(const TAbsElement* Element) {
+  const TAbsBaseElement* Base = AsBase(Element);
+  const TAbsTypedElement* Type = Base != nullptr ? AsTyped(Base->GetBottomType()) : nullptr;
+  return Type != nullptr && Type->IsComponentClass();
+}
+bool IsArrayOf(const TAbsTypedElement& Element, uint8_t ElementKind) {
+  return Element.IsArrayType() && IsKindOf(Element.BaseType, ElementKind);
+}
+
+
 }  // namespace
 
 bool AreTypeKindsAssignable(uint8_t Source, uint8_t Target) {
@@ -376,8 +412,144 @@ bool CollectBadAssignments(const TAbsElement& Variable, const TCheckIdent& Id, T
   return Found;
 }
 
+bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Findings) {
+  const TAbsTypedElement* V = AsTyped(&Variable);
+  if (V == nullptr) return false;
+  const bool IsInterface = V->IsInterfaceType();
+  const bool IsObject = Variable.IsPascalVariable() && V->IsObjectType();
+  if (!IsInterface && !IsObject && !V->IsArrayType()) return false;
+  const TRefList* Refs = RefsOf(Variable);
+  if (Refs == nullptr) return false;
+  bool Added = false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    const TAbsElement* Partners[3] = {
+        IsArgumentRef(R) ? R.Tag3() : nullptr,
+        R.IsAssignTarget() || R.IsAssignSource() ? R.Tag4() : nullptr,
+        R.IsTypecasted() ? R.Tag1() : nullptr,
+    };
+    for (const TAbsElement* O : Partners) {
+      if (O == nullptr) continue;
+      bool Mixed = false;
+      if (IsObjectKind(O))
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktInterface)
+                                     : !R.IsAlsoMemberAccess() && IsInterface && !IsComponentObject(O);
+      else if (IsKindOf(O, ktInterface))
+        // An object read only to reach one of its members (Obj.AsIntf)
+        // hands over that member's value, not the object.
+        Mixed = R.IsElementFollows() ? IsArrayOf(*V, ktClass)
+                                     : !R.IsAlsoMemberAccess() && V->IsClassType() && !IsComponentObject(V);
+      if (Mixed) {
+        Findings.Add(R.Loc, const_cast<TAbsElement*>(&Variable));
+        Added = true;
+      }
+    }
+  }
+  return Added;
+}
+
+bool IsPlainVariableExpression(const TExpression& Expression) {
+  for (const TExprToken Token : Expression.RToks)
+    if (Token != etVar && Token != etDot) return false;
+  return true;
+}
+
+// The elements that qualify the last variable of a plain variable
+// expression ("A" and "B" of "A.B.X"); unbound positions are nil.
+std::vector<const TAbsElement*> QualifiersOf(const TExpression& Expression) {
+  std::vector<const TAbsElement*> Qualifiers;
+  for (int32_t I = 0; I < Expression.RawCount(); ++I)
+    if (Expression.RToks[static_cast<size_t>(I)] == etVar) Qualifiers.push_back(Expression.RObjs[static_cast<size_t>(I)]);
+  if (!Qualifiers.empty()) Qualifiers.pop_back();
+  return Qualifiers;
+}
+
+bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings) {
+  const TRefList* Refs = RefsOf(Variable);
+  if (Refs == nullptr || Variable.Globals == nullptr) return false;
+  // A property written through a method calls that method with the value it
+  // reads (TopLine := TopLine scrolls to the line shown): no store of a value
+  // into itself.
+  if (Variable.IsProperty()) {
+    const TAbsBaseElement* Writer = static_cast<const TPascalProperty&>(Variable).WriteObj;
+    if (Writer != nullptr && Writer->IsSubprog()) return false;
+  }
+  const TAnalysisGlobals& Globals = *Variable.Globals;
+  // The reads that are the whole source of an assignment to the variable
+  // itself, by place (in reference order); a set at the same place is an
+  // assignment of the variable to itself.
+  const auto placeKey = [](const TLoc& Loc) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(Loc.ModIdx)) << 32) | static_cast<uint32_t>(Loc.Position);
+  };
+  struct TSource {
+    int32_t Index;
+    std::vector<const TAbsElement*> Qualifiers;
+  };
+  std::unordered_map<uint64_t, std::vector<TSource>> sourcesAt;
+  for (int32_t J = 0; J < Refs->Count(); ++J) {
+    const TRef& B = (*Refs)[J];
+    // The expressions of an anonymous method are not recorded: there a read
+    // as a source tells nothing of the rest of the expression. The read of a
+    // var argument that the routine then writes (Include(S, X)) changes the
+    // value in place: no assignment of it to itself.
+    if (!B.IsRead() || !B.IsAssignSource() || B.IsAlsoMemberAccess() || B.IsImplicit() || B.Has(TRefFlag::NotSelf) ||
+        B.Has(TRefFlag::InAnonMethod) || B.IsVarP() || B.Tag4() != &Variable)
+      continue;
+    const TExpression* Source = RunCompositeExpression(Globals, B.ExprIndex1());
+    if (B.ExprIndex1() == 0)
+      sourcesAt[placeKey(B.Loc)].push_back({J, {}});
+    else if (Source != nullptr && IsPlainVariableExpression(*Source))
+      sourcesAt[placeKey(B.Loc)].push_back({J, QualifiersOf(*Source)});
+  }
+  if (sourcesAt.empty()) return false;
+  // "A.X := B.X" copies the member of one object to another, and
+  // "A.B.X := A.X" a member of another object reached through A: the source
+  // is the target only when each of its qualifiers also qualifies the left
+  // side at that place, there followed by the same member as in the source
+  // (the next qualifier, or the variable itself after the last one). The
+  // left-side places of a qualifier, with the member each reaches, are
+  // gathered once.
+  using TLink = std::pair<uint64_t, const TAbsElement*>;
+  std::unordered_map<const TAbsElement*, std::set<TLink>> leftSideLinks;
+  const auto qualifiesLeftSide = [&](const TAbsElement* Qualifier, const TAbsElement* Member, uint64_t Place) {
+    if (Qualifier == nullptr) return false;
+    auto [It, Added] = leftSideLinks.try_emplace(Qualifier);
+    if (Added) {
+      if (const TRefList* QualifierRefs = RefsOf(*Qualifier); QualifierRefs != nullptr)
+        for (int32_t K = 0; K < QualifierRefs->Count(); ++K)
+          if (const TRef& Q = (*QualifierRefs)[K]; Q.Has(TRefFlag::InAssignLeftSide))
+            It->second.insert(TLink{placeKey(Q.Loc), Q.Tag2()});
+    }
+    return It->second.contains(TLink{Place, Member});
+  };
+  bool Added = false;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& A = (*Refs)[I];
+    if (!A.IsSet() || A.Has(TRefFlag::NotSelf) || A.IsForInit1()) continue;
+    if (IsArgumentOfSlot(Globals, A, rsInc) || IsArgumentOfSlot(Globals, A, rsDec)) continue;
+    const uint64_t Place = placeKey(A.Loc);
+    const auto It = sourcesAt.find(Place);
+    if (It == sourcesAt.end()) continue;
+    for (const TSource& Source : It->second) {
+      if (Source.Index == I) continue;
+      bool Same = true;
+      for (size_t Q = 0; Q < Source.Qualifiers.size() && Same; ++Q) {
+        const TAbsElement* Member = Q + 1 < Source.Qualifiers.size() ? Source.Qualifiers[Q + 1] : &Variable;
+        Same = qualifiesLeftSide(Source.Qualifiers[Q], Member, Place);
+      }
+      if (!Same) continue;
+      Findings.Add(A.Loc, const_cast<TAbsElement*>(&Variable));
+      Added = true;
+    }
+  }
+  return Added;
+}
+
+
 void AddWarnAssignmentChecks(TCheckRegistry& Checks) {
   Checks.Add(LocationCheck("WARN52", nullptr, BadAssignments, TDetailName::Checked, true));
+  Checks.Add(LocationCheck("WARN53", nullptr, InterfaceObjectMixes, TDetailName::Checked, false));
+  Checks.Add(ElementCheck("WARN61", nullptr, SelfAssignments));
 }
 
 }  // namespace kiv

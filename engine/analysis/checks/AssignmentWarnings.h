@@ -1,7 +1,8 @@
 #pragma once
-// The warning about assignments whose two sides have type kinds that do not
-// fit: narrowing integers, string kinds of another width, pointer-like
-// values in integers of the wrong size.
+// Warnings about assignments whose two sides have type kinds that do not
+// fit (narrowing integers, string kinds of another width, pointer-like
+// values in integers of the wrong size), about interface and object values
+// that meet, and about variables assigned to themselves.
 #include <cstdint>
 
 #include "analysis/checks/CheckRegistry.h"
@@ -9,6 +10,7 @@
 namespace kiv {
 
 class TAbsElement;
+class TExpression;
 struct TRef;
 
 void AddWarnAssignmentChecks(TCheckRegistry& Checks);
@@ -24,5 +26,12 @@ bool CollectBadAssignments(const TAbsElement& Variable, const TCheckIdent& Id, T
 bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings);
 // The variable assigned: true when the place was listed.
 bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFindingLists& Findings);
+// Lists the places where an interface value and an object value meet
+// (argument, assignment, typecast); true when any was listed.
+bool CollectInterfaceObjectMixes(const TAbsElement& Variable, TFindingLists& Findings);
+// Lists the places where the variable is assigned to itself.
+bool CollectSelfAssignments(const TAbsElement& Variable, TFindingLists& Findings);
+// Nothing but names and dots: the value of a variable as it stands.
+bool IsPlainVariableExpression(const TExpression& Expression);
 
 }  // namespace kiv

@@ -15,6 +15,5 @@ void AddDuplicateLineChecks(TCheckRegistry& Registry);
 void AddClassLayoutChecks(TCheckRegistry& Registry);
 void AddExpressionChecks(TCheckRegistry& Registry);
 void AddMemoryChecks(TCheckRegistry& Registry);
-void AddOptimizationChecks(TCheckRegistry& Registry);
 
 }  // namespace kiv

@@ -10,8 +10,10 @@
 #include "analysis/checks/AssignmentWarnings.h"
 #include "analysis/checks/EventWarnings.h"
 #include "analysis/checks/LabelWarnings.h"
+#include "analysis/checks/Optimizations.h"
+#include "analysis/checks/OutParameterWarnings.h"
 #include "analysis/checks/ParameterWarnings.h"
-#include "analysis/checks/RedeclarationWarnings.h"
+#include "analysis/checks/ReservedNameWarnings.h"
 #include "analysis/checks/VariableWarnings.h"
 
 namespace kiv {
@@ -31,7 +33,8 @@ const TCheckRegistry& EngineChecks() {
     AddFormChecks(Checks);
     AddControlFlowChecks(Checks);
     AddWarnEventChecks(Checks);
-    AddWarnRedeclaredChecks(Checks);
+    AddWarnReservedNameChecks(Checks);
+    AddWarnOutParameterChecks(Checks);
     AddWarnAssignmentChecks(Checks);
     AddUnitChecks(Checks);
     AddStatementsPerLineChecks(Checks);

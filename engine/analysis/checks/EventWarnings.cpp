@@ -19,6 +19,16 @@ namespace kiv {
 
 namespace {
 
+// WARN44: routines with a result.
+bool AdmitsWarn44(const TTraits& Has) { return IsRoutineWithResult(Has); }
+// WARN46: referenced local variables (no field instances), no exception or
+// for-loop variables.
+bool AdmitsWarn46(const TTraits& Has) {
+  using enum TTrait;
+  return IsVariableOrField(Has) && Has(Referenced) && Has(InRoutine) && Has(LocalScope) && !Has(Absolute) &&
+         !Has(ExceptionVariable) && !Has(FieldInstance) && !Has(ForLoopVariable) && !Has(InRoutineWithJumpLabels);
+}
+
 bool IsStrucProcedureInWholeProject(const TAbsElement& Element, const TCheckContext& Context) {
   return Element.IsStrucProcedure() && Context.WholeProject();
 }

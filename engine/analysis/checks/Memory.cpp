@@ -28,6 +28,12 @@ namespace kiv {
 
 namespace {
 
+// MEMO6: referenced local class-typed variables, not absolute.
+bool AdmitsMemo6(const TTraits& Has) {
+  using enum TTrait;
+  return Has(Variable) && Has(Referenced) && Has(LocalScope) && Has(ClassTyped) && !Has(Absolute);
+}
+
 const TRefList* RefsOf(const TAbsElement& Element) {
   const TAbsBaseElement* Base = AsBase(&Element);
   return Base != nullptr ? Base->Refs.get() : nullptr;

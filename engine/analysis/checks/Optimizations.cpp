@@ -4,13 +4,14 @@
 // reach, var parameters that could be out parameters, inline routines
 // called before their body, and managed locals that could be declared
 // inline or are declared inline inside a loop.
+#include "analysis/checks/Optimizations.h"
+
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
-#include "analysis/checks/CheckFamilies.h"
 #include "analysis/checks/CheckRegistry.h"
 #include "analysis/checks/StrongWarnings.h"
 #include "flow/CodeStructures.h"

@@ -16,6 +16,13 @@ namespace kiv {
 
 namespace {
 
+// WARN18: routines with a result and a body of their own.
+bool AdmitsWarn18(const TTraits& Has) {
+  using enum TTrait;
+  return IsRoutineWithResult(Has) && !Has(InAbstractRoutine) && !Has(AsmCode) && !Has(AsmMacro) &&
+         !Has(Assembler) && !Has(EmptyRoutine) && !Has(External) && !Has(InRoutineWithJumpLabels);
+}
+
 bool IsManagedParamKind(int Kind) {
   return Kind == ktAnsiString || Kind == ktUnicodeString || Kind == ktArrayDyn || Kind == ktInterface;
 }

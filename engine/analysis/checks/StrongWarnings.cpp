@@ -58,6 +58,40 @@ TCheck LocationCheck(std::string_view Code, bool (*Gate)(const TAbsElement&, con
 
 namespace {
 
+// STWA1: referenced properties.
+bool AdmitsStwa1(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({ClassProperty, DispProperty, IntfProperty, RecProperty}) && Has(Referenced);
+}
+// STWA3: referenced routines that are called and not overloaded.
+bool AdmitsStwa3(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({ClassFunction, ClassOperator, ClassProcedure, Function, Operator, Procedure, RecFunction,
+                    RecOperator, RecProcedure}) &&
+         Has(CalledIfRoutine) && Has(Referenced) && !Has(Overload);
+}
+// STWA4: referenced static arrays, not as nested field instances.
+bool AdmitsStwa4(const TTraits& Has) {
+  using enum TTrait;
+  return IsValueHolder(Has) && Has(Referenced) && Has(StaticArrayTyped) && !Has(NestedFieldInstance);
+}
+// STWA5: referenced locals holding an object or a pointer, not absolute.
+bool AdmitsStwa5(const TTraits& Has) {
+  using enum TTrait;
+  return IsValueHolder(Has) && Has(Referenced) && Has(InRoutine) && Has(ObjectOrPointerVariable) && Has(LocalScope) &&
+         !Has(Absolute);
+}
+// STWA6: referenced value holders.
+bool AdmitsStwa6(const TTraits& Has) {
+  using enum TTrait;
+  return IsValueHolder(Has) && Has(Referenced);
+}
+// STWA8: referenced long strings and dynamic arrays.
+bool AdmitsStwa8(const TTraits& Has) {
+  using enum TTrait;
+  return IsValueHolder(Has) && Has(Referenced) && Has(LongStringOrDynArray);
+}
+
 const TRefList* RefsOf(const TAbsElement& Element) {
   return Element.IsBaseElement() ? static_cast<const TAbsBaseElement&>(Element).Refs.get() : nullptr;
 }

@@ -17,6 +17,28 @@ namespace kiv {
 
 namespace {
 
+// WARN2: interfaced class members, no form reference.
+bool AdmitsWarn2(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({ClassField, ClassFunction, ClassOperator, ClassProcedure, ClassProperty}) &&
+         Has(InterfacedScope) && !Has(FormReference);
+}
+// WARN3 and WARN4: referenced unmanaged locals whose paths tell their reads.
+bool AdmitsWarn3And4(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({FieldInstance, Variable}) && Has(Referenced) && Has(InRoutine) && Has(LocalScope) &&
+         Has(Unmanaged) && !Has(Absolute) && !Has(NestedFieldInstance) && !Has(FormReference) &&
+         !Has(OldObjectTyped) && !Has(AllRefsImplicit) && !Has(FormatSettingsTyped) && !Has(HasParameterOwner) &&
+         !Has(InRoutineWithJumpLabels);
+}
+// WARN7 and WARN8: referenced locals that start without a value.
+bool AdmitsWarn7And8(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({FieldInstance, Variable}) && Has(Referenced) && Has(InRoutine) && Has(LocalScope) &&
+         !Has(Absolute) && !Has(Managed) && !Has(NestedFieldInstance) && !Has(InitializeOperator) &&
+         !Has(AllRefsImplicit) && !Has(FormatSettingsTyped) && !Has(HasParameterOwner);
+}
+
 // The paths of a local's routine, or false when the analysis decides nothing.
 bool LocalUsagePaths(const TAbsElement& Variable, TCheckContext& Context, TUsageListsPtr& Lists) {
   const TAbsBaseElement* Base = AsBase(&Variable);

@@ -4,6 +4,7 @@
 // set without being read. The predicates answer false whenever the element
 // lacks what they look at, and whenever the usage analysis of the routine
 // gives no answer (nothing analysed, or too many code paths).
+#include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckRegistry.h"
 
 namespace kiv {
@@ -13,6 +14,18 @@ class TAbsElement;
 class TRefList;
 
 void AddWarnVariableChecks(TCheckRegistry& Checks);
+
+// WARN1: interfaced declarations, not external, no form reference, no
+// routine of a procedural type.
+inline bool AdmitsWarn1(const TTraits& Has) {
+  using enum TTrait;
+  return Has.AnyOf({ClassConstructor, ClassDestructor, ClassField, ClassFunction, ClassOperator, ClassProcedure,
+                    ClassProperty, Constant, Constructor, DispFunction, DispProcedure, DispProperty, Function,
+                    IntfFunction, IntfProcedure, IntfProperty, JumpLabel, ModuleBlock, Operator, Procedure,
+                    RecConstructor, RecDestructor, FieldInstance, RecFunction, RecOperator, RecProcedure, RecProperty,
+                    Type, Variable}) &&
+         Has(InterfacedScope) && !Has(External) && !Has(FormReference) && !Has(ProcTypeRoutine);
+}
 
 // An identifier of a unit's interface part that only its own unit uses (no
 // class-level member, member or form class; a record type none of whose

@@ -5,6 +5,11 @@
 
 namespace kiv {
 
+const TRefList* RefsOf(const TAbsElement& Element) {
+  const TAbsBaseElement* Base = AsBase(&Element);
+  return Base != nullptr ? Base->Refs.get() : nullptr;
+}
+
 bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot) {
   const TPascalParameter* Param = Ref.Tag3();
   return Param != nullptr && IsRoutineSlot(Globals, Param->SubprogOwner, Slot);

@@ -1,12 +1,16 @@
 #pragma once
-// A small read of the model that the warning checks share.
+// Small reads of the model that the warning checks share.
 #include "model/RoutineSlots.h"
 
 namespace kiv {
 
 class TAbsElement;
 class TAnalysisGlobals;
+class TRefList;
 struct TRef;
+
+// The references of the element; nil for an element that keeps none.
+const TRefList* RefsOf(const TAbsElement& Element);
 
 // The reference is an argument of the predefined routine of a slot (Inc,
 // SetLength): its parameter belongs to that routine.
