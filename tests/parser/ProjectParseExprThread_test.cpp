@@ -1,4 +1,4 @@
-// The parse run's background expression thread with the real parser: it
+// The project parse's background expression thread with the real parser: it
 // evaluates the constant declarations the parser records and marks the last
 // argument of each call, and it is over when the run returns, whichever way
 // the parse ended.
@@ -35,7 +35,7 @@ const char* const kProgram =
     "  Foo(1, 2, 3);\n"
     "  Foo(A, B, 5);\n";
 
-TEST(ParseRunExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
+TEST(ProjectParseExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
   static std::atomic<int> Counter{0};
   const fs::path Dir = fs::temp_directory_path() /
                        ("kiv_exprthread_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
