@@ -17,7 +17,7 @@
 #include "flow/CodePaths.h"
 #include "flow/CodeStructures.h"
 #include "model/AnalysisGlobals.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 
 namespace {
@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct TParsedCorpus {
-  std::vector<std::unique_ptr<kiv::TParseRun>> Runs;
+  std::vector<std::unique_ptr<kiv::TProjectParse>> Runs;
   int64_t Routines = 0;
   int64_t Lines = 0;       // routine body lines
   int64_t SourceLines = 0;  // every line parsed
@@ -47,11 +47,11 @@ const TParsedCorpus& Corpus() {
       if (It->is_regular_file(Ec) && (Ext == ".pas" || Ext == ".dpr")) Files.push_back(It->path().string());
     }
     std::sort(Files.begin(), Files.end());
-    kiv::TParseRunOptions Options;
+    kiv::TProjectParseOptions Options;
     Options.Quick = true;
     for (const std::string& File : Files) {
-      auto Run = std::make_unique<kiv::TParseRun>(Options);
-      const kiv::TParseRunResult Result = Run->Parse(File);
+      auto Run = std::make_unique<kiv::TProjectParse>(Options);
+      const kiv::TProjectParseResult Result = Run->Parse(File);
       if (!Result.Ok() || Run->MainModule() == nullptr) continue;
       C.SourceLines += Result.TotalLines;
       C.ParseSeconds += Result.Seconds;

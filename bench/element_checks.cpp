@@ -19,14 +19,14 @@
 #include "analysis/Analyzer.h"
 #include "analysis/VoxcoreOptions.h"
 #include "model/AnalysisGlobals.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct TParsedProjects {
-  std::vector<std::unique_ptr<kiv::TParseRun>> Runs;
+  std::vector<std::unique_ptr<kiv::TProjectParse>> Runs;
   int64_t SourceLines = 0;
   double ParseSeconds = 0;
 };
@@ -47,10 +47,10 @@ const TParsedProjects& Projects() {
     }
     std::sort(Files.begin(), Files.end());
     for (const std::string& File : Files) {
-      kiv::TParseRunOptions Options;
+      kiv::TProjectParseOptions Options;
       Options.SearchDirs.push_back(fs::path(File).parent_path().string());
-      auto Run = std::make_unique<kiv::TParseRun>(Options);
-      const kiv::TParseRunResult Result = Run->Parse(File);
+      auto Run = std::make_unique<kiv::TProjectParse>(Options);
+      const kiv::TProjectParseResult Result = Run->Parse(File);
       if (!Result.Ok()) continue;
       P.SourceLines += Result.TotalLines;
       P.ParseSeconds += Result.Seconds;

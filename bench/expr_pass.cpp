@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "analysis/ExpressionPass.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "flow/ExpressionStore.h"
 #include "flow/ExpressionThread.h"
 #include "flow/UsageInRoutines.h"
@@ -81,7 +81,7 @@ void BM_DataFlowCorpusProjects(benchmark::State& State) {
     Lines = Expressions = Queries = 0;
     Parse = Pass = Usage = 0;
     for (const std::string& File : Files) {
-      auto Run = std::make_unique<kiv::TParseRun>(kiv::TParseRunOptions{});
+      auto Run = std::make_unique<kiv::TProjectParse>(kiv::TProjectParseOptions{});
       TClock::time_point Start = TClock::now();
       Lines += Run->Parse(File).TotalLines;
       Parse += Since(Start);

@@ -13,7 +13,7 @@
 
 #include "flow/ExpressionStore.h"
 #include "model/AnalysisGlobals.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace {
 
@@ -49,10 +49,10 @@ const TCorpusRecordings& Recordings() {
     for (const auto& E : fs::recursive_directory_iterator(CorpusRoot())) {
       const std::string Ext = E.path().extension().string();
       if (Ext != ".pas" && Ext != ".dpr" && Ext != ".dpk") continue;
-      kiv::TParseRunOptions Options;
+      kiv::TProjectParseOptions Options;
       Options.Quick = true;
-      kiv::TParseRun Run(Options);
-      const kiv::TParseRunResult Result = Run.Parse(E.path().string());
+      kiv::TProjectParse Run(Options);
+      const kiv::TProjectParseResult Result = Run.Parse(E.path().string());
       if (!Result.Modules.empty()) Out.Lines += Result.Modules[0].Lines;
       const kiv::TExprManager* M = kiv::RunExprManager(Run.Globals());
       for (int32_t I = 1; M != nullptr && I < M->ExpressionCount(); ++I) {

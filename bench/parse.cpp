@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "support/FpcSourceTree.h"
 
 namespace {
@@ -59,11 +59,11 @@ struct TTotals {
 
 TTotals ParseAll(const std::vector<std::string>& Files, bool Quick) {
   TTotals T;
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = Quick;
   for (const std::string& File : Files) {
-    kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult R = Run.Parse(File);
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult R = Run.Parse(File);
     T.Lines += R.TotalLines;
     for (const kiv::TParsedModule& M : R.Modules) T.Errors += M.Ok ? 0 : 1;
   }
@@ -101,10 +101,10 @@ const std::vector<std::string>& FpcFilesThatParse() {
     std::vector<std::string> Good;
     for (const fs::path& P : kivtest::ListPascalSourceFiles(kivtest::FpcSourceRoot())) {
       if (LowerExt(P) == ".inc") continue;
-      kiv::TParseRunOptions Options;
+      kiv::TProjectParseOptions Options;
       Options.Quick = true;
-      kiv::TParseRun Run(Options);
-      const kiv::TParseRunResult R = Run.Parse(P.string());
+      kiv::TProjectParse Run(Options);
+      const kiv::TProjectParseResult R = Run.Parse(P.string());
       if (R.Ok()) Good.push_back(P.string());
     }
     return Good;
@@ -117,10 +117,10 @@ void BM_ParseFpcSource(benchmark::State& State) {
 }
 
 // Heap in use once a run has parsed File (the run still alive), in bytes.
-int64_t HeapAfterParse(const std::string& File, const kiv::TParseRunOptions& Options, int64_t& Lines) {
+int64_t HeapAfterParse(const std::string& File, const kiv::TProjectParseOptions& Options, int64_t& Lines) {
   const size_t Before = mallinfo2().uordblks;
-  kiv::TParseRun Run(Options);
-  const kiv::TParseRunResult R = Run.Parse(File);
+  kiv::TProjectParse Run(Options);
+  const kiv::TProjectParseResult R = Run.Parse(File);
   const size_t After = mallinfo2().uordblks;
   Lines = R.TotalLines;
   return static_cast<int64_t>(After) - static_cast<int64_t>(Before);
@@ -140,12 +140,12 @@ void BM_ParseHeap(benchmark::State& State) {
   double BytesPerLine = 0, Base = 0;
   for (auto _ : State) {
     int64_t Ignored = 0;
-    Base = static_cast<double>(HeapAfterParse(Empty.string(), kiv::TParseRunOptions{}, Ignored));
+    Base = static_cast<double>(HeapAfterParse(Empty.string(), kiv::TProjectParseOptions{}, Ignored));
     double Bytes = 0;
     int64_t Lines = 0;
     for (const std::string& File : Files) {
       const fs::path Folder = fs::path(File).parent_path();
-      kiv::TParseRunOptions Options;
+      kiv::TProjectParseOptions Options;
       // The project's units beside it and in the project's source folder.
       Options.SearchDirs = {Folder.string(), (Folder.parent_path() / "Source").string()};
       int64_t N = 0;

@@ -66,12 +66,12 @@ void SetCounters(benchmark::State& State, const TTree& T, int64_t Errors) {
 }
 
 // One run's state for a main file: globals, module list, directive handler.
-struct TRun {
+struct TModuleListSetup {
   kiv::TAnalysisGlobals Globals;
   kiv::TSourceModuleList* Modules;
   std::unique_ptr<kiv::TDirectiveHandler> Directives;
 
-  explicit TRun(kiv::TCompilerTarget Target) {
+  explicit TModuleListSetup(kiv::TCompilerTarget Target) {
     Globals.Settings.Target = Target;
     Globals.Settings.ReportMissingIncludes = false;
     Modules = &kiv::InstallSourceModules(Globals);
@@ -92,7 +92,7 @@ void BM_PrescanFpcSource(benchmark::State& State) {
     State.SkipWithError("no Free Pascal sources under /usr/share/fpcsrc (scripts/setup installs fpc-source)");
     return;
   }
-  TRun Run(119);
+  TModuleListSetup Run(119);
   kiv::TSourceModule& Owner = Run.Module("Bench.pas");
   int64_t Errors = 0;
   for (auto _ : State) {
@@ -123,7 +123,7 @@ void BM_LoadAndPrescanFpcSource(benchmark::State& State) {
       // The run's own set-up (globals, options, directive handler) is made,
       // and dropped, outside the timing: it is not the loading of a module.
       State.PauseTiming();
-      auto Run = std::make_unique<TRun>(119);
+      auto Run = std::make_unique<TModuleListSetup>(119);
       State.ResumeTiming();
       kiv::TSourceModule& M = Run->Module(Path);
       try {
@@ -160,7 +160,7 @@ void BM_LoadedModuleHeap(benchmark::State& State) {
     Bytes = 0;
     ModuleLines = 0;
     for (const std::string& Path : T.Paths) {
-      auto Run = std::make_unique<TRun>(119);
+      auto Run = std::make_unique<TModuleListSetup>(119);
       Run->Directives->Reset(false);  // the run's own state, made before its first module
       const size_t Before = mallinfo2().uordblks;
       kiv::TSourceModule& M = Run->Module(Path);

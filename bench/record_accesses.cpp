@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace {
 
@@ -35,12 +35,12 @@ void BM_ParseRecordAccesses(benchmark::State& State) {
   fs::create_directories(Dir);
   const fs::path File = Dir / "U.pas";
   std::ofstream(File, std::ios::binary) << RecordUnit(Accesses);
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = true;
   int64_t Errors = 0;
   for (auto _ : State) {
-    kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult R = Run.Parse(File.string());
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult R = Run.Parse(File.string());
     Errors += R.Ok() ? 0 : 1;
   }
   State.counters["errors"] = static_cast<double>(Errors);

@@ -155,9 +155,9 @@ void PropagateInternalCallsInList(TIdList& List) {
 
 // Where an owner's references stand, for finding the ones at a place and
 // inserting one in location order. The parser appends an element's
-// references as it meets them: usually one run per module (a unit's before
-// the program's that used it), each run in position order. Such a list is
-// searched by halves within the run of the place's module; any other list
+// references as it meets them: usually one span per module (a unit's before
+// the program's that used it), each span in position order. Such a list is
+// searched by halves within the span of the place's module; any other list
 // entry by entry. The index is built once per list and kept up to date by
 // Insert.
 class TOwnerRefs {
@@ -165,12 +165,12 @@ class TOwnerRefs {
   explicit TOwnerRefs(const TRefList& List) {
     for (int32_t I = 0; I < List.Count() && FIndexed; ++I) {
       const TLoc& L = List[I].Loc;
-      if (!FRuns.empty() && FRuns.back().ModIdx == L.ModIdx) {
+      if (!FSpans.empty() && FSpans.back().ModIdx == L.ModIdx) {
         FIndexed = List[I - 1].Loc.Position <= L.Position;
-        FRuns.back().End = I + 1;
+        FSpans.back().End = I + 1;
       } else {
-        FIndexed = FindRun(L.ModIdx) == nullptr;
-        FRuns.push_back({L.ModIdx, I, I + 1});
+        FIndexed = FindSpan(L.ModIdx) == nullptr;
+        FSpans.push_back({L.ModIdx, I, I + 1});
       }
     }
   }
@@ -181,10 +181,10 @@ class TOwnerRefs {
   bool ForEachAt(const TRefList& List, const TLoc& Loc, F&& Visit) const {
     int32_t From = 0, To = List.Count();
     if (FIndexed) {
-      const TRun* Run = FindRun(Loc.ModIdx);
-      if (Run == nullptr) return false;
-      From = LowerBound(List, *Run, Loc.Position);
-      To = Run->End;
+      const TModuleSpan* Span = FindSpan(Loc.ModIdx);
+      if (Span == nullptr) return false;
+      From = LowerBound(List, *Span, Loc.Position);
+      To = Span->End;
     }
     bool Any = false;
     for (int32_t I = From; I < To; ++I) {
@@ -198,18 +198,19 @@ class TOwnerRefs {
     return Any;
   }
 
-  // After the entries of Ref's module that do not lie later: within the run
-  // of its module (before the run when all of them lie later), at the end
+  // After the entries of Ref's module that do not lie later: within the span
+  // of its module (before the span when all of them lie later), at the end
   // when the module has none.
   void Insert(TRefList& List, const TRef& Ref) {
     int32_t At = List.Count();
     if (FIndexed) {
-      if (TRun* Run = FindRun(Ref.Loc.ModIdx)) {
-        At = LowerBound(List, *Run, Ref.Loc.Position + 1);
-        ++Run->End;
-        for (TRun* Later = Run + 1; Later != FRuns.data() + FRuns.size(); ++Later) ++Later->Begin, ++Later->End;
+      if (TModuleSpan* Span = FindSpan(Ref.Loc.ModIdx)) {
+        At = LowerBound(List, *Span, Ref.Loc.Position + 1);
+        ++Span->End;
+        for (TModuleSpan* Later = Span + 1; Later != FSpans.data() + FSpans.size(); ++Later)
+          ++Later->Begin, ++Later->End;
       } else {
-        FRuns.push_back({Ref.Loc.ModIdx, At, At + 1});
+        FSpans.push_back({Ref.Loc.ModIdx, At, At + 1});
       }
     } else {
       for (int32_t I = List.Count() - 1; I >= 0; --I) {
@@ -229,20 +230,20 @@ class TOwnerRefs {
   }
 
  private:
-  struct TRun {
+  struct TModuleSpan {
     TModIndex ModIdx;
     int32_t Begin, End;  // entries Begin .. End - 1
   };
 
-  TRun* FindRun(TModIndex ModIdx) {
-    for (TRun& Run : FRuns)
-      if (Run.ModIdx == ModIdx) return &Run;
+  TModuleSpan* FindSpan(TModIndex ModIdx) {
+    for (TModuleSpan& Span : FSpans)
+      if (Span.ModIdx == ModIdx) return &Span;
     return nullptr;
   }
-  const TRun* FindRun(TModIndex ModIdx) const { return const_cast<TOwnerRefs*>(this)->FindRun(ModIdx); }
-  // The first entry of the run at or after Position.
-  static int32_t LowerBound(const TRefList& List, const TRun& Run, int32_t Position) {
-    int32_t Lo = Run.Begin, Hi = Run.End;
+  const TModuleSpan* FindSpan(TModIndex ModIdx) const { return const_cast<TOwnerRefs*>(this)->FindSpan(ModIdx); }
+  // The first entry of the span at or after Position.
+  static int32_t LowerBound(const TRefList& List, const TModuleSpan& Span, int32_t Position) {
+    int32_t Lo = Span.Begin, Hi = Span.End;
     while (Lo < Hi) {
       const int32_t Mid = Lo + (Hi - Lo) / 2;
       if (List[Mid].Loc.Position < Position)
@@ -253,7 +254,7 @@ class TOwnerRefs {
     return Lo;
   }
 
-  std::vector<TRun> FRuns;
+  std::vector<TModuleSpan> FSpans;
   bool FIndexed = true;
 };
 

@@ -5,7 +5,7 @@ namespace kiv {
 
 namespace {
 
-TVoxcoreManager Manager(CreateProjectAnalyzerRun);
+TVoxcoreManager Manager(CreateProjectAnalyzerJob);
 
 }  // namespace
 

@@ -17,7 +17,7 @@ std::string TextOf(const char16_t* Text) {
 
 }  // namespace
 
-TVoxcoreManager::TVoxcoreManager(TRunFactory Factory) : FFactory(std::move(Factory)) {}
+TVoxcoreManager::TVoxcoreManager(TAnalysisJobFactory Factory) : FFactory(std::move(Factory)) {}
 
 TVoxcoreManager::~TVoxcoreManager() { FEngineBusy.store(false); }
 

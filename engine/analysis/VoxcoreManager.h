@@ -20,7 +20,7 @@ namespace kiv {
 
 class TVoxcoreManager {
  public:
-  explicit TVoxcoreManager(TRunFactory Factory = CreateProjectAnalyzerRun);
+  explicit TVoxcoreManager(TAnalysisJobFactory Factory = CreateProjectAnalyzerJob);
   ~TVoxcoreManager();
   TVoxcoreManager(const TVoxcoreManager&) = delete;
   TVoxcoreManager& operator=(const TVoxcoreManager&) = delete;
@@ -45,7 +45,7 @@ class TVoxcoreManager {
  private:
   void WorkerTerminated() noexcept;
 
-  TRunFactory FFactory;
+  TAnalysisJobFactory FFactory;
   std::atomic<bool> FEngineBusy{false};
   std::atomic<bool> FMessagesHandedOut{false};
   std::mutex FWorkerLock;  // guards FCurrentWorker

@@ -115,7 +115,7 @@ std::string TVoxcoreWorker::ReportEscapedException(std::string_view Message) con
 void TVoxcoreWorker::RunOnOwnThread(TEngineMessageQueue& Queue) noexcept {
   TFinishGuard Guard{Queue, std::nullopt};
   try {
-    FRun->Run();
+    FJob->Run();
   } catch (const std::exception& E) {
     Guard.LastLine = ReportEscapedException(E.what());
   } catch (...) {
@@ -134,14 +134,14 @@ void TVoxcoreWorker::Deliver(const TEngineCallback& Callback, std::string_view T
   }
 }
 
-void TVoxcoreWorker::Execute(const TRunFactory& Factory, const TEngineCallback& Callback) noexcept {
+void TVoxcoreWorker::Execute(const TAnalysisJobFactory& Factory, const TEngineCallback& Callback) noexcept {
   TEngineMessageQueue Queue;
   std::optional<std::string> StartFailure;
   try {
-    std::unique_ptr<TAnalysisRun> Run = Factory(*FRequest, Queue);
-    std::lock_guard Lock(FRunLock);
-    FRun = std::move(Run);
-    if (FRun && FCancelRequested.load()) FRun->SetCancelled();
+    std::unique_ptr<TAnalysisJob> Job = Factory(*FRequest, Queue);
+    std::lock_guard Lock(FJobLock);
+    FJob = std::move(Job);
+    if (FJob && FCancelRequested.load()) FJob->SetCancelled();
   } catch (const std::exception& E) {
     StartFailure = ReportEscapedException(E.what());
   } catch (...) {
@@ -149,7 +149,7 @@ void TVoxcoreWorker::Execute(const TRunFactory& Factory, const TEngineCallback& 
   }
 
   bool LastLineDelivered = false;
-  if (FRun) {
+  if (FJob) {
     std::optional<plat::TBigStackThread> Thread;
     try {
       Thread.emplace([this, &Queue] { RunOnOwnThread(Queue); });
@@ -188,14 +188,14 @@ void TVoxcoreWorker::Execute(const TRunFactory& Factory, const TEngineCallback& 
   // delivery all the same, with the line a stopped run ends with.
   if (FCancelRequested.load() && !LastLineDelivered) Deliver(Callback, ReportEscapedException(kCancelledMessage));
 
-  std::lock_guard Lock(FRunLock);
-  FRun.reset();
+  std::lock_guard Lock(FJobLock);
+  FJob.reset();
 }
 
 void TVoxcoreWorker::Cancel() noexcept {
-  std::lock_guard Lock(FRunLock);
+  std::lock_guard Lock(FJobLock);
   FCancelRequested.store(true);
-  if (FRun) FRun->SetCancelled();
+  if (FJob) FJob->SetCancelled();
 }
 
 }  // namespace kiv

@@ -44,21 +44,22 @@ struct TRunRequest {
   TAnalyzerRunArgs Args;
 };
 
-// One run as the worker drives it. Run is called once, on the run's own
-// thread, and posts every message of the run to the sink the run was made
-// with; SetCancelled may be called from any thread at any time.
-class TAnalysisRun {
+// The work of one run as the worker drives it. Run is called once, on the
+// run's own thread, and posts every message of the run to the sink the job
+// was made with; SetCancelled may be called from any thread at any time.
+class TAnalysisJob {
  public:
-  virtual ~TAnalysisRun() = default;
+  virtual ~TAnalysisJob() = default;
   virtual void Run() = 0;
   virtual void SetCancelled() = 0;
 };
 
-// Makes the run of a request, posting to Sink (which outlives the run).
-using TRunFactory = std::function<std::unique_ptr<TAnalysisRun>(const TRunRequest& Request, TMessageSink& Sink)>;
+// Makes the job of a request, posting to Sink (which outlives the job).
+using TAnalysisJobFactory =
+    std::function<std::unique_ptr<TAnalysisJob>(const TRunRequest& Request, TMessageSink& Sink)>;
 
-// The engine's own run: the project analyzer.
-std::unique_ptr<TAnalysisRun> CreateProjectAnalyzerRun(const TRunRequest& Request, TMessageSink& Sink);
+// The engine's own job: the project analyzer.
+std::unique_ptr<TAnalysisJob> CreateProjectAnalyzerJob(const TRunRequest& Request, TMessageSink& Sink);
 
 // A message as the caller receives it: Text as zero-terminated UTF-16 in a
 // block of its own (nullptr when no memory is left). FreeEngineMessage
@@ -102,7 +103,7 @@ class TVoxcoreWorker {
   TVoxcoreWorker& operator=(const TVoxcoreWorker&) = delete;
 
   // The whole run with every delivery; on the caller's thread.
-  void Execute(const TRunFactory& Factory, const TEngineCallback& Callback) noexcept;
+  void Execute(const TAnalysisJobFactory& Factory, const TEngineCallback& Callback) noexcept;
   // Any thread, any time.
   void Cancel() noexcept;
 
@@ -115,8 +116,8 @@ class TVoxcoreWorker {
   void Deliver(const TEngineCallback& Callback, std::string_view Text) noexcept;
 
   std::unique_ptr<const TRunRequest> FRequest;
-  std::mutex FRunLock;                 // guards FRun against Cancel
-  std::unique_ptr<TAnalysisRun> FRun;  // only while Execute runs
+  std::mutex FJobLock;                 // guards FJob against Cancel
+  std::unique_ptr<TAnalysisJob> FJob;  // only while Execute runs
   std::atomic<bool> FCancelRequested{false};
   bool FCallbackFailed = false;
 };

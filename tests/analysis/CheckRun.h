@@ -20,7 +20,7 @@
 #include "analysis/checks/CheckRegistry.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "support/ExpectedFindings.h"
 
 namespace kivtest {
@@ -110,16 +110,16 @@ class TCheckRun {
   kiv::TAnalysisGlobals& Globals() { return FParse->Globals(); }
   kiv::TEngineOptions& Options() { return *FOptions; }
 
-  kiv::TParseRunResult Result;
+  kiv::TProjectParseResult Result;
   TFindingSink Sink;
 
  private:
   void SetUp(const std::filesystem::path& MainFile, void (*AddChecks)(kiv::TCheckRegistry&),
              const TCheckRunOptions& Options) {
-    kiv::TParseRunOptions ParseOptions;
+    kiv::TProjectParseOptions ParseOptions;
     ParseOptions.Quick = !Options.WholeProject;
     ParseOptions.SearchDirs.push_back(FDir.string());
-    FParse = std::make_unique<kiv::TParseRun>(ParseOptions);
+    FParse = std::make_unique<kiv::TProjectParse>(ParseOptions);
     Result = FParse->Parse(MainFile.string());
     AddChecks(FRegistry);
     FAnalyzer = std::make_unique<kiv::TDelphiProjectAnalyzer>(Sink, &FRegistry);
@@ -134,7 +134,7 @@ class TCheckRun {
 
   std::filesystem::path FDir;
   bool FOwnsDir = false;
-  std::unique_ptr<kiv::TParseRun> FParse;
+  std::unique_ptr<kiv::TProjectParse> FParse;
   kiv::TCheckRegistry FRegistry;
   std::unique_ptr<kiv::TDelphiProjectAnalyzer> FAnalyzer;
   std::unique_ptr<kiv::TEngineOptions> FOptions;

@@ -16,7 +16,7 @@
 namespace kiv {
 namespace {
 
-struct TCheckRun : kivtest::TRun {
+struct TCheckRun : kivtest::TTestModel {
   TExprManager& Store = InstallExprManager(G);
 
   TExpression& Composite(std::initializer_list<std::string_view> Tokens, uint8_t Ctx = ecIfCond) {

@@ -87,8 +87,8 @@ TEST(PostProcessRobustness, EveryCorpusProjectPassesThrough) {
   if (Corpus.empty()) GTEST_SKIP() << "no corpus";
   int Projects = 0;
   for (const std::filesystem::path& Project : Corpus) {
-    kiv::TParseRunOptions Options;
-    kiv::TParseRun Parse(Options);
+    kiv::TProjectParseOptions Options;
+    kiv::TProjectParse Parse(Options);
     Parse.Parse(Project.string());
     kiv::TQbxDictionaryStringOf<kiv::TAbsElement*> Dictionary(false, 389);
     kiv::TPostParseScope Scope{Parse.Globals(), Dictionary, true};

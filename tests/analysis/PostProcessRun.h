@@ -16,7 +16,7 @@
 
 #include "analysis/CodeHandler.h"
 #include "analysis/PostParsePasses.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "flow/CodeStructures.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"

@@ -23,10 +23,10 @@ using namespace std::chrono_literals;
 
 // A run whose body is given by the test. Post behaves like the analyzer's
 // delivery: after a cancel it throws instead of posting.
-class TScriptedRun final : public TAnalysisRun {
+class TScriptedJob final : public TAnalysisJob {
  public:
-  using TBody = std::function<void(TScriptedRun&)>;
-  TScriptedRun(TBody Body, TMessageSink& Sink, const TRunRequest& ARequest, std::atomic<int>& CancelCount)
+  using TBody = std::function<void(TScriptedJob&)>;
+  TScriptedJob(TBody Body, TMessageSink& Sink, const TRunRequest& ARequest, std::atomic<int>& CancelCount)
       : FBody(std::move(Body)), FSink(Sink), FCancelCount(CancelCount), Request(ARequest) {}
   void Run() override {
     RunThread = std::this_thread::get_id();
@@ -76,12 +76,12 @@ struct TReceiver {
 };
 
 struct TScriptedEngine {
-  TScriptedRun::TBody Body;
+  TScriptedJob::TBody Body;
   std::atomic<int> Runs{0};
   std::atomic<int> Cancels{0};
   TVoxcoreManager Manager{[this](const TRunRequest& Request, TMessageSink& Sink) {
     ++Runs;
-    return std::make_unique<TScriptedRun>(Body, Sink, Request, Cancels);
+    return std::make_unique<TScriptedJob>(Body, Sink, Request, Cancels);
   }};
   TReceiver Receiver() { return TReceiver{&Manager, {}, {}, {}}; }
 };
@@ -119,7 +119,7 @@ std::vector<std::string> Numbered(int Count) {
 
 TEST_F(VoxcoreManager, EveryMessageArrivesInOrderOnTheCallersThreadBeforeAnalyzeReturns) {
   TScriptedEngine Engine;
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     for (const std::string& Text : Numbered(2000)) Run.Post(Text);
   };
   TReceiver Receiver = Engine.Receiver();
@@ -130,7 +130,7 @@ TEST_F(VoxcoreManager, EveryMessageArrivesInOrderOnTheCallersThreadBeforeAnalyze
   EXPECT_FALSE(Engine.Manager.EngineBusy());
   // The run's arguments reach it as texts of its own.
   TReceiver Second = Engine.Receiver();
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     Run.Post(Run.Request.Args.MainFile + "|" + Run.Request.Args.Configuration + "|" + Run.Request.Args.ModuleFilter);
   };
   Engine.Manager.Analyze(nullptr, Second.Callback(), 7, nullptr, u"\u00e9.dpr", u"m.pas", true);
@@ -144,7 +144,7 @@ TEST_F(VoxcoreManager, OfTwoCallsAtOnceOneRunsAndTheOtherHearsBusy) {
     TScriptedEngine Engine;
     std::promise<void> Release;
     std::shared_future<void> Released = Release.get_future().share();
-    Engine.Body = [Released](TScriptedRun& Run) {
+    Engine.Body = [Released](TScriptedJob& Run) {
       Run.Post("started");
       Released.wait();
       Run.Post("#0;0");
@@ -172,7 +172,7 @@ TEST_F(VoxcoreManager, OfTwoCallsAtOnceOneRunsAndTheOtherHearsBusy) {
 
 TEST_F(VoxcoreManager, AnalyzeFromInsideTheCallbackHearsBusyAndTheRunGoesOn) {
   TScriptedEngine Engine;
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     for (const std::string& Text : Numbered(5)) Run.Post(Text);
   };
   TReceiver Outer = Engine.Receiver(), Inner = Engine.Receiver();
@@ -190,7 +190,7 @@ TEST_F(VoxcoreManager, CancelWhenIdleDoesNothingAndTheNextRunStartsClean) {
   Engine.Manager.Cancel();  // before any run
   char16_t NotOurs[] = u"x";
   Engine.Manager.FreeString(NotOurs);  // before any run: left alone
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     for (const std::string& Text : Numbered(3)) Run.Post(Text);
   };
   TReceiver First = Engine.Receiver();
@@ -210,7 +210,7 @@ TEST_F(VoxcoreManager, CancelWhenIdleDoesNothingAndTheNextRunStartsClean) {
 TEST_F(VoxcoreManager, CancelInsideTheCallbackStopsTheDeliveryAtOnce) {
   TScriptedEngine Engine;
   std::promise<void> AllPosted;
-  Engine.Body = [&AllPosted](TScriptedRun& Run) {
+  Engine.Body = [&AllPosted](TScriptedJob& Run) {
     for (const std::string& Text : Numbered(50)) Run.Post(Text);
     Run.Post("#0;0");
     AllPosted.set_value();
@@ -229,7 +229,7 @@ TEST_F(VoxcoreManager, CancelInsideTheCallbackStopsTheDeliveryAtOnce) {
 
 TEST_F(VoxcoreManager, CancelFromAnotherThreadEndsARunningAnalysis) {
   TScriptedEngine Engine;
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     for (int I = 0;; ++I) {
       Run.Post("progress " + std::to_string(I));
       std::this_thread::sleep_for(100us);
@@ -254,7 +254,7 @@ TEST_F(VoxcoreManager, CancelFromAnotherThreadEndsARunningAnalysis) {
 
 TEST_F(VoxcoreManager, AnEscapingExceptionIsLoggedAndEndsTheStreamInOneField) {
   TScriptedEngine Engine;
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     Run.Post("Parsing main module:  a.dpr");
     throw std::runtime_error("bad; worse;");
   };
@@ -268,12 +268,12 @@ TEST_F(VoxcoreManager, AnEscapingExceptionIsLoggedAndEndsTheStreamInOneField) {
 
   // Neither a thrown non-exception, nor a run that cannot even be made,
   // nor a callback that throws gets past Analyze.
-  Engine.Body = [](TScriptedRun&) { throw 42; };
+  Engine.Body = [](TScriptedJob&) { throw 42; };
   TReceiver Second = Engine.Receiver();
   Second.Analyze();
   EXPECT_EQ(Second.Messages, std::vector<std::string>{"@0;;;;Unknown exception;0;0"});
 
-  TVoxcoreManager Failing([](const TRunRequest&, TMessageSink&) -> std::unique_ptr<TAnalysisRun> {
+  TVoxcoreManager Failing([](const TRunRequest&, TMessageSink&) -> std::unique_ptr<TAnalysisJob> {
     throw std::runtime_error("no run");
   });
   TReceiver Third{&Failing, {}, {}, {}};
@@ -281,7 +281,7 @@ TEST_F(VoxcoreManager, AnEscapingExceptionIsLoggedAndEndsTheStreamInOneField) {
   EXPECT_EQ(Third.Messages, std::vector<std::string>{"@0;;;;no run;0;0"});
   EXPECT_FALSE(Failing.EngineBusy());
 
-  Engine.Body = [](TScriptedRun& Run) {
+  Engine.Body = [](TScriptedJob& Run) {
     for (int I = 0;; ++I) Run.Post("line");
   };
   TReceiver Throwing = Engine.Receiver();

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "analysis/CheckedProject.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "analysis/checks/AssignmentWarnings.h"
 #include "analysis/checks/ReservedNameWarnings.h"
 #include "model/AnalysisGlobals.h"
@@ -36,8 +36,8 @@ TEST(WarnEventsAndKinds, ModuleRunLeavesOutOrphanHandlers) {
 // declarations; a plain variable with one of them is reported, Name and
 // Index never.
 TEST(WarnEventsAndKinds, SystemNamesComeFromTheDroppedNames) {
-  kiv::TParseRunOptions Options;
-  kiv::TParseRun Run(Options);
+  kiv::TProjectParseOptions Options;
+  kiv::TProjectParse Run(Options);
   Run.Parse(std::string(KIV_FIXTURES) + "/checks/warnings-redeclared/Redeclared.dpr");
   kiv::TAnalysisGlobals& G = Run.Globals();
   G.WellKnown.AddTo(*G.Names);

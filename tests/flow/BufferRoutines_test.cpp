@@ -17,14 +17,14 @@
 namespace kiv {
 namespace {
 
-using kivtest::TRun;
+using kivtest::TTestModel;
 
 // Modules of the run: 0 Unit1, 1 System, 2 Unit2, then the library units.
 enum : TModIndex { mUnit1 = 0, mSystem = 1, mWinapiWindows = 3, mWindowsUpper, mWindows, mSHFolder, mShlObj,
                    mShLwApi, mSysUtils, mTlHelp32, mFileCtrl, mOther };
 
 struct TBufferRun {
-  TRun R;
+  TTestModel R;
   TBufferRoutineNames Names;
   TBufferRun() {
     R.Modules->Names = {"Unit1",          "System",        "Unit2",          "Winapi.Windows",
@@ -140,7 +140,7 @@ TEST(BufferFuncs, SetStringReadsItsBuffer) {
 }
 
 TEST(BufferFuncs, InterningKeepsIdsTheTableAlreadyHolds) {
-  TRun R;
+  TTestModel R;
   const int32_t Before = R.G.InternName("readfile");
   const TBufferRoutineNames Names = InternBufferRoutineNames(*R.G.Names);
   EXPECT_EQ(Names.Count(), kWindowsBufferRoutineCount + kOtherBufferRoutineCount);
@@ -229,7 +229,7 @@ struct TRecord {
   TPascalType* Type;
   std::vector<TPascalField*> Fields;
 };
-TRecord MakeRecord(TRun& R, std::initializer_list<int16_t> Branches) {
+TRecord MakeRecord(TTestModel& R, std::initializer_list<int16_t> Branches) {
   TRecord Rec{R.Type("TRec", ktRecord), {}};
   int N = 0;
   for (int16_t B : Branches) {
@@ -244,7 +244,7 @@ TRecord MakeRecord(TRun& R, std::initializer_list<int16_t> Branches) {
 }
 
 TEST(VariantBranchCovered, WholeBranchesOnly) {
-  TRun R;
+  TTestModel R;
   // f0 fixed; f1, f2 in branch 1; f3 in branch 2.
   TRecord Rec = MakeRecord(R, {0, 1, 1, 2});
   auto Covered = [&](std::vector<int> Picks) {
@@ -262,7 +262,7 @@ TEST(VariantBranchCovered, WholeBranchesOnly) {
 }
 
 TEST(VariantBranchCovered, EdgeCases) {
-  TRun R;
+  TTestModel R;
   EXPECT_TRUE(VariantBranchCovered(nullptr, {}));
   EXPECT_TRUE(VariantBranchCovered(R.Type("TEmpty", ktRecord), {}));
   TRecord Plain = MakeRecord(R, {0, 0});

@@ -14,7 +14,7 @@
 namespace kiv {
 namespace {
 
-struct TExprRun : kivtest::TRun {
+struct TExprRun : kivtest::TTestModel {
   TExprManager& Store = InstallExprManager(G);
 
   // Records the tokens (each bound to its element, or nil) as one expression.

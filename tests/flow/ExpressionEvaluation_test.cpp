@@ -86,7 +86,7 @@ TEST(Int64Arithmetic, DeepNestingEndsWithoutValue) {
 // its parent's, the parts from the last to the first, and leaves the
 // bounds of array declarations unchecked.
 TEST(AnalysisStep, ChecksFollowEvaluationInsideOut) {
-  kivtest::TRun R;
+  kivtest::TTestModel R;
   TExprManager& Store = InstallExprManager(R.G);
   struct TCase {
     uint8_t Context;

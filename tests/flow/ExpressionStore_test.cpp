@@ -16,7 +16,7 @@
 namespace kiv {
 namespace {
 
-struct TExprRun : kivtest::TRun {
+struct TExprRun : kivtest::TTestModel {
   TExprManager& Store = InstallExprManager(G);
 
   TBaseExpression* Record(std::initializer_list<std::string_view> Tokens, uint8_t Ctx = ecAss,

@@ -21,7 +21,7 @@ namespace {
 // The option bit a test pass names for its common-subexpression step.
 constexpr int kAnalysisOption = 1 << 22;
 
-struct TPassRun : kivtest::TRun {
+struct TPassRun : kivtest::TTestModel {
   TExprManager& Store = InstallExprManager(G);
   std::mutex MessageLock;
   std::vector<std::string> Messages;

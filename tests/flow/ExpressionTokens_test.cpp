@@ -244,7 +244,7 @@ TEST(ExprTokenKinds, ClassifiesWhileTheNameTableGrows) {
 }
 
 TEST(ExprTokenKinds, ElementKind) {
-  kivtest::TRun R;
+  kivtest::TTestModel R;
   TObjectPools& P = R.G.Pools;
   const TLoc L{0, 1};
   TPascalFunction* High = P.TakePascalFunction("High", L, efInterfaced_Scope, 0);

@@ -16,7 +16,7 @@
 namespace kiv {
 namespace {
 
-struct TExprRun : kivtest::TRun {
+struct TExprRun : kivtest::TTestModel {
   TExprManager& Store = InstallExprManager(G);
 };
 

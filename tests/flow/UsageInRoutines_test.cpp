@@ -50,7 +50,7 @@ TRef Ref(int32_t Line, std::initializer_list<TRefFlag> Flags, TModIndex Module =
   return R;
 }
 
-struct TUsageRun : TRun {
+struct TUsageRun : TTestModel {
   TFakePaths Paths;
   TRefListCache Cache{64};
 

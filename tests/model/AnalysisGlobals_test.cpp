@@ -49,7 +49,7 @@ TEST(AnalysisGlobals, MembersFreedEarlyDoNotTroubleTheDestructor) {
 }
 
 TEST(AnalysisGlobals, ElementIdentityIsTheFullAddressInTheReferenceListCache) {
-  TRun R;
+  TTestModel R;
   TPascalVariable* A = R.Var("a");
   TPascalVariable* B = R.Var("b");
   auto ListsA = std::make_shared<TListOfRefLists>(), ListsB = std::make_shared<TListOfRefLists>();
@@ -70,7 +70,7 @@ namespace {
 
 // Builds a small model in a run of its own and returns its dump.
 std::vector<std::string> BuildAndDump(const std::string& Prefix) {
-  TRun R;
+  TTestModel R;
   TPascalType* C = R.Type(Prefix + "Class", ktClass);
   TPascalField* F = R.Field(Prefix + "Field", C);
   TPascalStrucProcedure* M = R.Method(Prefix + "Method", C);
@@ -101,7 +101,7 @@ TEST(AnalysisGlobals, ParallelRunsBuildSeparateModels) {
 }
 
 TEST(AnalysisGlobals, ListNineteenStaysEmpty) {
-  TRun R;
+  TTestModel R;
   TFakeObjectHandler H(R.G);
   for (TElemClass C : {TElemClass::PascalField, TElemClass::PascalType, TElemClass::PascalConstant})
     H.AddObject(C, "x", TLoc{0, 1}, efInterfaced_Scope, false);

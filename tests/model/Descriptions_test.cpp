@@ -35,7 +35,7 @@ TEST(Printers, KindNames) {
 }
 
 TEST(Printers, DirectiveAndFlagListsInTheirPrintedOrder) {
-  TRun R;
+  TTestModel R;
   TPascalStrucProcedure* M = R.Method("M", nullptr);
   M->Directives = TDirectives();
   M->SetDirective(drVirtual);
@@ -57,7 +57,7 @@ TEST(Printers, DirectiveAndFlagListsInTheirPrintedOrder) {
 }
 
 TEST(Names, PlaceholdersAndOwnerQualifiedNames) {
-  TRun R;
+  TTestModel R;
   EXPECT_EQ(ElementDisplayName(nullptr), "nil");
   EXPECT_EQ(ElementModuleName(nullptr), "");
   EXPECT_EQ(ElementDisplayName(R.G.Pools.TakePascalVariable("", TLoc{0, 1}, efLocal_Scope)), "<empty_name>");
@@ -75,7 +75,7 @@ TEST(Names, PlaceholdersAndOwnerQualifiedNames) {
 }
 
 TEST(DebugForElem, DeclaredPredefinedAndModuleless) {
-  TRun R;
+  TTestModel R;
   TPascalType* Int = R.Type("Integer", ktInt32, TLoc{1, 0}, efSystem_Scope);
   Int->SetPredefined(true);
   TPascalType* C = R.Type("TFoo", ktClass);
@@ -100,7 +100,7 @@ TEST(DebugForElem, DeclaredPredefinedAndModuleless) {
 }
 
 TEST(Dumps, VariableWithReferences) {
-  TRun R;
+  TTestModel R;
   TPascalType* Int = R.Type("Integer", ktInt32, TLoc{1, 0}, efSystem_Scope);
   Int->SetPredefined(true);
   TPascalVariable* V = R.Var("Count", Int, TLoc{0, 4});
@@ -123,7 +123,7 @@ TEST(Dumps, VariableWithReferences) {
 }
 
 TEST(Dumps, TypeFieldPropertyAndConstant) {
-  TRun R;
+  TTestModel R;
   TPascalType* C = R.Type("TFoo", ktClass, TLoc{0, 2});
   TPascalField* F = R.Field("FItems", C, nullptr, TLoc{0, 3});
   F->SetVariantField(true);
@@ -158,7 +158,7 @@ TEST(Dumps, TypeFieldPropertyAndConstant) {
 }
 
 TEST(Dumps, FunctionWithParametersCallsAndResults) {
-  TRun R;
+  TTestModel R;
   TPascalType* Int = R.Type("Integer", ktInt32, TLoc{1, 0}, efSystem_Scope);
   Int->SetPredefined(true);
   TPascalType* C = R.Type("TFoo", ktClass, TLoc{0, 2});
@@ -199,7 +199,7 @@ TEST(Dumps, FunctionWithParametersCallsAndResults) {
 }
 
 TEST(Dumps, GenericBlockModuleAndLabel) {
-  TRun R;
+  TTestModel R;
   TPascalType* T = R.Type("T", ktUnknown);
   TPascalType* List = R.Type("TList", ktClass);
   List->AddGenericParam(T);

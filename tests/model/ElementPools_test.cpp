@@ -12,7 +12,7 @@ using namespace kiv;
 using namespace kivtest;
 
 TEST(ObjectPools, GrowOneStepAtATimeAndKeepAddresses) {
-  TRun R;
+  TTestModel R;
   TObjectPool& P = R.G.Pools.Pool(pkPascalField);
   EXPECT_EQ(P.Capacity(), 2048);
   std::vector<TPascalField*> Taken;
@@ -39,7 +39,7 @@ TEST(ObjectPools, GrowOneStepAtATimeAndKeepAddresses) {
 }
 
 TEST(ObjectPools, SizesOfEveryPool) {
-  TRun R;
+  TTestModel R;
   for (int K = 0; K < kPoolCount; ++K) EXPECT_EQ(R.G.Pools.Pool(TPoolKind(K)).Capacity(), PoolSizes[K].Count);
   EXPECT_EQ(PoolSizes[pkPascalFieldInstance].Count, 8192);
   EXPECT_EQ(PoolSizes[pkPascalFieldInstance].Step, 256);
@@ -47,7 +47,7 @@ TEST(ObjectPools, SizesOfEveryPool) {
 }
 
 TEST(ObjectPools, ResetTwiceLeavesOneFreshBatchAndReleaseEmpties) {
-  TRun R;
+  TTestModel R;
   R.G.Pools.TakePascalVariable("a", TLoc{0, 1}, efLocal_Scope);
   R.G.ResetObjectPools();
   R.G.ResetObjectPools();
@@ -61,7 +61,7 @@ TEST(ObjectPools, ResetTwiceLeavesOneFreshBatchAndReleaseEmpties) {
 }
 
 TEST(ObjectPools, PrivateInterfacedMembersBecomeModuleGlobal) {
-  TRun R;
+  TTestModel R;
   TObjectPools& P = R.G.Pools;
   const TLoc L{0, 1};
   struct TCase {
@@ -82,7 +82,7 @@ TEST(ObjectPools, PrivateInterfacedMembersBecomeModuleGlobal) {
 }
 
 TEST(ObjectPools, TakeOperationsNameResultsAndSetKinds) {
-  TRun R;
+  TTestModel R;
   TObjectPools& P = R.G.Pools;
   const TLoc L{0, 4};
   TPascalStrucFunction* WithResult = P.TakePascalStrucFunction("F", L, efInterfaced_Scope, true, efPublic, 0, false);
@@ -105,7 +105,7 @@ TEST(ObjectPools, TakeOperationsNameResultsAndSetKinds) {
 }
 
 TEST(ObjectPools, RootTypesAndTheAncestorOfNewClasses) {
-  TRun R;
+  TTestModel R;
   TObjectPools& P = R.G.Pools;
   const TLoc Sys{1, 0};
   TPascalType* Obj = P.TakeRootType("TObject", Sys, efSystem_Scope, ktClass);
@@ -119,7 +119,7 @@ TEST(ObjectPools, RootTypesAndTheAncestorOfNewClasses) {
 }
 
 TEST(IdList, AddPackAndFindByName) {
-  TRun R;
+  TTestModel R;
   TIdList& L = R.G.List(slVariables);
   TPascalVariable* A = R.Var("TFoo");
   L.Add(A);  // twice with Add

@@ -14,7 +14,7 @@ const TRefFlags kRead = MakeRefFlags({TRefFlag::Read});
 const TRefFlags kSet = MakeRefFlags({TRefFlag::Set});
 
 struct TRecordFixture : ::testing::Test {
-  TRun R;
+  TTestModel R;
   TPascalType* Rec = R.Type("TRec", ktRecord);
   TPascalType* Int = R.Type("Integer", ktInt32);
   TPascalField* A = R.Field("A", Rec, Int);
@@ -73,7 +73,7 @@ TEST_F(TRecordFixture, AnInstanceMetAfterAWholeWriteGetsThatWriteFirst) {
 }
 
 TEST(VariableReferences, IndexedWriteGoesToTheDefaultPropertyAndItsWriter) {
-  TRun R;
+  TTestModel R;
   TPascalType* C = R.Type("TList", ktClass);
   TPascalProperty* Items = R.G.Pools.TakePascalProperty("Items", TLoc{0, 3}, efInterfaced_Scope, efPublic, false);
   Items->SetOwner(C);
@@ -106,7 +106,7 @@ TEST(VariableReferences, IndexedWriteGoesToTheDefaultPropertyAndItsWriter) {
 }
 
 TEST(VariableReferences, GetterReadInsideAMethodLinksTheCallOnce) {
-  TRun R;
+  TTestModel R;
   TPascalType* C = R.Type("TC", ktClass);
   TPascalProperty* P = R.G.Pools.TakePascalProperty("Count", TLoc{0, 3}, efInterfaced_Scope, efPublic, false);
   P->SetOwner(C);
@@ -129,7 +129,7 @@ TEST(VariableReferences, GetterReadInsideAMethodLinksTheCallOnce) {
 }
 
 TEST(VariableReferences, ClassFieldReadsAreSafeRecordFieldReadsAreNot) {
-  TRun R;
+  TTestModel R;
   struct TCase {
     uint8_t OwnerKind;
     bool Safe;
@@ -144,7 +144,7 @@ TEST(VariableReferences, ClassFieldReadsAreSafeRecordFieldReadsAreNot) {
 }
 
 TEST(VariableReferences, UntypedConstantsAreNeverWritten) {
-  TRun R;
+  TTestModel R;
   TPascalConstant* C = R.G.Pools.TakePascalConstant("C", TLoc{0, 2}, efInterfaced_Scope, ktInt32);
   C->AddReference(TLoc{0, 9}, kSet, nullptr);
   C->AddReference(TLoc{0, 10}, MakeRefFlags({TRefFlag::VarP}), nullptr);
@@ -158,7 +158,7 @@ TEST(VariableReferences, UntypedConstantsAreNeverWritten) {
 }
 
 TEST(RoutineReferences, ResultAssignmentsLandInResultSetNotInReferences) {
-  TRun R;
+  TTestModel R;
   TPascalFunction* F = R.Function("F");
   F->SetImplemented(true);
   TFakeContext Ctx;
@@ -173,7 +173,7 @@ TEST(RoutineReferences, ResultAssignmentsLandInResultSetNotInReferences) {
   EXPECT_EQ(F->RefCount(), 0);
 
   // Before compiler target 1 Result is an ordinary name.
-  TRun Old(0);
+  TTestModel Old(0);
   TPascalFunction* G = Old.Function("G");
   TFakeContext Ctx0;
   Ctx0.SubprogStack.push_back(G);
@@ -184,7 +184,7 @@ TEST(RoutineReferences, ResultAssignmentsLandInResultSetNotInReferences) {
 }
 
 TEST(RoutineReferences, UnimplementedRoutinesOutsideBodiesOnlyInPhaseOne) {
-  TRun R;
+  TTestModel R;
   struct TCase {
     bool Implemented;
     uint8_t Phase;
@@ -205,7 +205,7 @@ TEST(RoutineReferences, UnimplementedRoutinesOutsideBodiesOnlyInPhaseOne) {
 }
 
 TEST(RoutineReferences, MethodFunctionsThroughAQualifierAreCalledAsFunctions) {
-  TRun R;
+  TTestModel R;
   TPascalStrucFunction* F =
       R.G.Pools.TakePascalStrucFunction("Get", TLoc{0, 4}, efInterfaced_Scope, false, efPublic, 0, false);
   F->SetImplemented(true);
@@ -218,7 +218,7 @@ TEST(RoutineReferences, MethodFunctionsThroughAQualifierAreCalledAsFunctions) {
 }
 
 TEST(RoutineReferences, DroppedResultsKeepTheirBranch) {
-  TRun R;
+  TTestModel R;
   TPascalFunction* F = R.Function("F");
   TFakeContext Ctx;
   F->AddCalledAsProc(TLoc{0, 1}, &Ctx);
@@ -234,7 +234,7 @@ TEST(RoutineReferences, DroppedResultsKeepTheirBranch) {
 }
 
 TEST(RoutineReferences, PlacingALabelRecordsItsLineNotAReference) {
-  TRun R;
+  TTestModel R;
   TJumpLabel* L = R.G.Pools.TakeJumpLabel("L1", TLoc{0, 2}, efLocal_Scope);
   TFakeContext Ctx;
   Ctx.Current = TCtxToken::ctColon;
@@ -249,7 +249,7 @@ TEST(RoutineReferences, PlacingALabelRecordsItsLineNotAReference) {
 TEST(VariableReferences, PropertyReadThroughNestedFieldsReachesItsFieldInstance) {
   // x := V.F5.F4.F3.F2.F1.X, where X is a property of the innermost record
   // type that reads its field FX: the parser's chain may be deep.
-  TRun R;
+  TTestModel R;
   TPascalType* Inner = R.Type("T0", ktRecord);
   TPascalField* FX = R.Field("FX", Inner, R.Type("Integer", ktInt32));
   TPascalProperty* X = R.G.Pools.TakePascalProperty("X", TLoc{0, 3}, efInterfaced_Scope, efPublic, false);
@@ -274,7 +274,7 @@ TEST(VariableReferences, PropertyReadThroughNestedFieldsReachesItsFieldInstance)
 }
 
 TEST(VariableReferences, AccessorsThatLeadBackEndWithoutHanging) {
-  TRun R;
+  TTestModel R;
   // A class whose default property reads a field of the class itself.
   TPascalType* C = R.Type("TC", ktClass);
   TPascalField* Items = R.Field("FItems", C, C);
@@ -324,7 +324,7 @@ TEST(VariableReferences, AccessorsThatLeadBackEndWithoutHanging) {
 TEST(VariableReferences, InstancesAreStillMadeAfterTheSymbolListsAreFreed) {
   // The run frees its symbol lists early at its end; a late reference must
   // not fail on them.
-  TRun R;
+  TTestModel R;
   TPascalType* Rec = R.Type("TRec", ktRecord);
   TPascalField* A = R.Field("A", Rec);
   TPascalVariable* V = R.Var("V", Rec);

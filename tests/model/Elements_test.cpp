@@ -18,7 +18,7 @@ using namespace kivtest;
 // --- names ----------------------------------------------------------------------
 
 TEST(ElementNames, CapitalsComeBackFromTheMaskUpToSixtyFourCharacters) {
-  TRun R;
+  TTestModel R;
   std::string Name(70, 'x');
   Name[0] = 'A';   // position 1
   Name[63] = 'B';  // position 64
@@ -33,7 +33,7 @@ TEST(ElementNames, CapitalsComeBackFromTheMaskUpToSixtyFourCharacters) {
 
 TEST(ElementNames, TheMaskCountsCharactersNotBytes) {
   // Ten two-byte letters first: the 64th character is the 74th byte.
-  TRun R;
+  TTestModel R;
   std::string Name;
   for (int I = 0; I < 10; ++I) Name += "\xC3\xA9";  // é
   Name += std::string(53, 'x') + "B" + "C";          // characters 64 and 65
@@ -44,7 +44,7 @@ TEST(ElementNames, TheMaskCountsCharactersNotBytes) {
 }
 
 TEST(ElementNames, SpellingsOfOneNameShareTheAtomAndKeepTheirOwnCapitals) {
-  TRun R;
+  TTestModel R;
   TPascalVariable* A = R.Var("Foo");
   TPascalVariable* B = R.Var("FOO");
   EXPECT_EQ(A->NameId, B->NameId);
@@ -56,7 +56,7 @@ TEST(ElementNames, SpellingsOfOneNameShareTheAtomAndKeepTheirOwnCapitals) {
 }
 
 TEST(ElementNames, RenamingReplacesACachedDisplayName) {
-  TRun R;
+  TTestModel R;
   TPascalVariable* V = R.Var("First");
   EXPECT_EQ(V->GetDisplayName(), "First");
   V->SetName("Second");
@@ -66,7 +66,7 @@ TEST(ElementNames, RenamingReplacesACachedDisplayName) {
 }
 
 TEST(ElementNames, GenericsShowParameterNamesOrCountAndAreNeverCached) {
-  TRun R;
+  TTestModel R;
   TPascalType* List = R.Type("TList", ktClass);
   TPascalType* T = R.Type("T", ktUnknown);
   List->AddGenericParam(T);
@@ -98,7 +98,7 @@ TEST(ElementNames, GenericsShowParameterNamesOrCountAndAreNeverCached) {
 }
 
 TEST(ElementNames, SetNumGenericParamsRenamesOnceAndRefilesTheMemberOnce) {
-  TRun R;
+  TTestModel R;
   TPascalType* C = R.Type("TC", ktClass);
   TPascalStrucProcedure* M = R.Method("TPair", C);
   ASSERT_EQ(C->Members.Count(), 1);
@@ -113,7 +113,7 @@ TEST(ElementNames, SetNumGenericParamsRenamesOnceAndRefilesTheMemberOnce) {
 }
 
 TEST(ElementNames, QualifiedNamesGoOneOwnerLevelUp) {
-  TRun R;
+  TTestModel R;
   TPascalType* Outer = R.Type("TOuter", ktClass);
   TPascalType* Foo = R.Type("TFoo", ktClass);
   Foo->SetOwner(Outer);
@@ -123,7 +123,7 @@ TEST(ElementNames, QualifiedNamesGoOneOwnerLevelUp) {
 }
 
 TEST(ElementNames, FieldInstancesQualifyThroughTheirChain) {
-  TRun R;
+  TTestModel R;
   TPascalType* Inner = R.Type("TInner", ktRecord);
   TPascalField* F = R.Field("F", Inner);
   TPascalType* Outer = R.Type("TOuter", ktRecord);
@@ -138,7 +138,7 @@ TEST(ElementNames, FieldInstancesQualifyThroughTheirChain) {
 }
 
 TEST(ElementNames, DisplayNamesCanBeReadFromManyThreadsAtOnce) {
-  TRun R;
+  TTestModel R;
   std::vector<TPascalVariable*> Vars;
   for (int i = 0; i < 200; ++i) Vars.push_back(R.Var("Variable" + std::to_string(i)));
   std::vector<std::thread> Workers;
@@ -155,7 +155,7 @@ TEST(ElementNames, DisplayNamesCanBeReadFromManyThreadsAtOnce) {
 // --- locations and scopes ---------------------------------------------------------
 
 TEST(ElementLocations, DeclaredOnlyInSourceModules) {
-  TRun R;
+  TTestModel R;
   struct TCase {
     TLoc Loc;
     bool Predefined;
@@ -177,7 +177,7 @@ TEST(ElementLocations, DeclaredOnlyInSourceModules) {
 }
 
 TEST(ElementFlags, GroupSettersKeepOneMemberAndIgnoreNumbersAbove95) {
-  TRun R;
+  TTestModel R;
   TPascalVariable* V = R.Var("v");
   V->SetScope(efLocal_Scope);
   V->SetScope(efSystem_Scope);
@@ -212,13 +212,13 @@ TEST(ElementFlags, GroupSettersKeepOneMemberAndIgnoreNumbersAbove95) {
 
 TEST(ElementFlags, ScopeTextsAndOverrideByTarget) {
   const char* Texts[] = {"System", "Interfaced", "Global", "Local"};
-  TRun R;
+  TTestModel R;
   for (int F = efSystem_Scope; F <= efLocal_Scope; ++F) {
     TPascalVariable* V = R.Var("v");
     V->SetScope(F);
     EXPECT_EQ(V->GetScopeText(), Texts[F - efSystem_Scope]);
   }
-  TRun Old(0);
+  TTestModel Old(0);
   TPascalStrucProcedure* M = Old.Method("M", nullptr);
   M->SetDirective(drVirtual);
   EXPECT_TRUE(M->IsOverride());  // target 0: overriding is written with virtual
@@ -232,7 +232,7 @@ TEST(ElementFlags, ScopeTextsAndOverrideByTarget) {
 // --- class tests ----------------------------------------------------------------
 
 TEST(ElementClasses, ExactAndBranchTests) {
-  TRun R;
+  TTestModel R;
   TObjectPools& P = R.G.Pools;
   TLoc L{0, 1};
   struct TCase {
@@ -278,7 +278,7 @@ TEST(ElementClasses, ExactAndBranchTests) {
 // a member is taken out, the list is filled anew, and an ancestor's member
 // is found when the type lacks one of the name.
 TEST(Members, ALongListFindsWhatTheWalkFinds) {
-  TRun R;
+  TTestModel R;
   TPascalType* Base = R.Type("TBase", ktClass);
   TPascalField* Inherited = R.Field("OnlyInBase", Base);
   TPascalType* C = R.Type("TC", ktClass);
@@ -317,7 +317,7 @@ TEST(Members, ALongListFindsWhatTheWalkFinds) {
 }
 
 TEST(Members, OwnerFilesMembersInTheRightListAndEnumerationOrdinals) {
-  TRun R;
+  TTestModel R;
   TPascalType* C = R.Type("TC", ktClass);
   TPascalField* F = R.Field("F", C);
   TPascalStrucProcedure* M = R.Method("M", C);
@@ -342,7 +342,7 @@ TEST(Members, OwnerFilesMembersInTheRightListAndEnumerationOrdinals) {
 }
 
 TEST(Members, FindMemberClimbsAncestorsOverloadsAndGenericForms) {
-  TRun R;
+  TTestModel R;
   TPascalType* A = R.Type("TA", ktClass);
   TPascalType* C = R.Type("TC", ktClass);
   C->SetOwner(A);
@@ -401,7 +401,7 @@ TEST(Members, FindMemberClimbsAncestorsOverloadsAndGenericForms) {
 }
 
 TEST(Members, HelpersReachDescendantsDeclaredBeforeThemAndLocalHelpersWin) {
-  TRun R;
+  TTestModel R;
   TPascalType* Base = R.Type("TBase", ktClass);
   TPascalType* Early = R.Type("TEarly", ktClass);
   Early->SetOwner(Base);
@@ -447,7 +447,7 @@ TEST(Members, HelpersReachDescendantsDeclaredBeforeThemAndLocalHelpersWin) {
 }
 
 TEST(Members, ManagedFlagsOfRecords) {
-  TRun R;
+  TTestModel R;
   TPascalType* Str = R.Type("string", ktUnicodeString);
   TPascalType* Int = R.Type("Integer", ktInt32);
   TPascalType* Mixed = R.Type("TMixed", ktRecord);
@@ -482,7 +482,7 @@ TEST(Members, ManagedFlagsOfRecords) {
 }
 
 TEST(Members, ManagedKindsIncludeWideStringAndVariants) {
-  TRun R;
+  TTestModel R;
   struct TCase {
     uint8_t Kind;
     bool Managed;
@@ -508,7 +508,7 @@ TEST(Members, ManagedKindsIncludeWideStringAndVariants) {
 
 TEST(Members, InitializeOperatorFromTarget86) {
   for (TCompilerTarget Target : {85, 86}) {
-    TRun R(Target);
+    TTestModel R(Target);
     TPascalType* Rec = R.Type("TRec", ktRecord);
     TPascalOperator* Op = R.G.Pools.TakePascalOperator("Initialize", TLoc{0, 2}, efInterfaced_Scope, efPublic, 0);
     Op->SetOwner(Rec);
@@ -518,7 +518,7 @@ TEST(Members, InitializeOperatorFromTarget86) {
 }
 
 TEST(Members, SameTypeUpToOneAliasStep) {
-  TRun R;
+  TTestModel R;
   TPascalType* Int = R.Type("Integer", ktInt32);
   TPascalType* Str = R.Type("string", ktUnicodeString);
   TPascalType* MyInt = R.Type("TMyInt", ktInt32);
@@ -552,7 +552,7 @@ TEST(Members, SameTypeUpToOneAliasStep) {
 }
 
 TEST(Members, TypeCopyMakesNewMembersThroughTheObjectHandler) {
-  TRun R;
+  TTestModel R;
   TFakeObjectHandler Handler(R.G);
   TPascalType* Gen = R.Type("TGen", ktClass);
   Gen->AddGenericParam(R.Type("T", ktUnknown));
@@ -586,7 +586,7 @@ TEST(Members, TypeCopyMakesNewMembersThroughTheObjectHandler) {
 // every type whose chain runs through it the answer of the chain as it is
 // now, and leaves the others as they were.
 TEST(BottomTypes, AnAliasChainAnswersAsItsLinksAreNow) {
-  TRun R;
+  TTestModel R;
   TPascalType* Base = R.Type("TBase", ktInt32);
   TPascalType* Other = R.Type("TOther", ktRecord);
   std::vector<TPascalType*> Chain;  // T0 = TBase; T1 = T0; ...
@@ -627,7 +627,7 @@ TEST(BottomTypes, AnAliasChainAnswersAsItsLinksAreNow) {
 // there depends on where it starts, and is never kept.
 TEST(BottomTypes, AChainClosedLaterAnswersAsOneNeverAskedBefore) {
   auto Closed = [](bool AskedBefore) {
-    TRun R;
+    TTestModel R;
     TPascalType* Base = R.Type("TBase", ktInt32);
     std::vector<TPascalType*> Chain;
     for (int I = 0; I < 5; ++I) {
@@ -654,7 +654,7 @@ TEST(BottomTypes, AChainClosedLaterAnswersAsOneNeverAskedBefore) {
 // --- cycles from malformed source -----------------------------------------------
 
 TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
-  TRun R;
+  TTestModel R;
   TPascalType* A = R.Type("TA", ktClass);
   TPascalType* B = R.Type("TB", ktClass);
   A->SetOwner(B);  // A = class(B)
@@ -709,7 +709,7 @@ TEST(Cycles, OwnerAncestorAndAliasChainsEndWithAnAnswer) {
 }
 
 TEST(Cycles, RecordsThatContainEachOtherHaveASize) {
-  TRun R;
+  TTestModel R;
   TPascalType* A = R.Type("TA", ktRecord);
   TPascalType* B = R.Type("TB", ktRecord);
   R.Field("b", A, B);
@@ -726,7 +726,7 @@ TEST(Cycles, RecordsThatContainEachOtherHaveASize) {
 // --- routines ---------------------------------------------------------------------
 
 TEST(Routines, ParameterCountsAndDefaults) {
-  TRun R;
+  TTestModel R;
   TPascalStrucProcedure* P = R.Method("P", nullptr);
   EXPECT_EQ(P->FirstDefaultParamIndex(), 0);
   EXPECT_FALSE(P->HasDefaultParams());
@@ -743,7 +743,7 @@ TEST(Routines, ParameterCountsAndDefaults) {
 }
 
 TEST(Routines, SpansDecisionPointsAndNoReturn) {
-  TRun R;
+  TTestModel R;
   TPascalFunction* F = R.Function("F");
   EXPECT_EQ(F->DecisionPoints(), 0);
   F->CodeBeginsLoc = TLoc{0, 10};
@@ -764,7 +764,7 @@ TEST(Routines, SpansDecisionPointsAndNoReturn) {
 }
 
 TEST(Routines, ConstructorsAndDestructorsAreAlwaysUsed) {
-  TRun R;
+  TTestModel R;
   EXPECT_TRUE(R.G.Pools.TakePascalConstructor("Create", TLoc{0, 1}, efInterfaced_Scope, false, efPublic)->IsUsed());
   EXPECT_TRUE(R.G.Pools.TakePascalDestructor("Destroy", TLoc{0, 1}, efInterfaced_Scope, false, efPublic)->IsUsed());
   TPascalStrucProcedure* P = R.Method("P", nullptr);
@@ -781,7 +781,7 @@ TEST(Routines, ConstructorsAndDestructorsAreAlwaysUsed) {
 }
 
 TEST(Routines, ModuleBlockNames) {
-  TRun R;
+  TTestModel R;
   const std::pair<int, const char*> Cases[] = {
       {efMain_Block, "main block"}, {efInit_Block, "initialization"}, {efFinal_Block, "finalization"}, {0, ""}};
   for (const auto& [Kind, Name] : Cases) {
@@ -793,7 +793,7 @@ TEST(Routines, ModuleBlockNames) {
 }
 
 TEST(Routines, ForLoopVariableTurnsItsLastReadIntoAWrite) {
-  TRun R;
+  TTestModel R;
   TPascalVariable* I = R.Var("i");
   I->SetForLoopVar(true);  // no references: only the flag
   EXPECT_TRUE(I->IsForLoopVar());
@@ -806,7 +806,7 @@ TEST(Routines, ForLoopVariableTurnsItsLastReadIntoAWrite) {
 }
 
 TEST(Routines, ShadowingByNestedLocals) {
-  TRun R;
+  TTestModel R;
   TPascalFunction* Outer = R.Function("Outer");
   TPascalFunction* Inner = R.Function("Inner");
   Inner->SubprogOwner = Outer;

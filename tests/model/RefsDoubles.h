@@ -89,11 +89,11 @@ class TFakeExprManager : public IExprManager {
 
 // A run with a lined module list, an expression list, predefined types and
 // routine slots on demand.
-struct TRefsRun : TRun {
+struct TRefsRun : TTestModel {
   TLinedModules* Lined = nullptr;
   TFakeExprManager* Exprs = nullptr;
 
-  explicit TRefsRun(TCompilerTarget Target = 119) : TRun(Target) {
+  explicit TRefsRun(TCompilerTarget Target = 119) : TTestModel(Target) {
     auto M = std::make_unique<TLinedModules>();
     M->Names = {"Unit1", "System", "Unit2"};
     Lined = M.get();

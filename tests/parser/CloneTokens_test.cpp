@@ -52,7 +52,7 @@ std::vector<int32_t> StatementStarts(const TCloneCodeManager& M) {
 // --- statements ----------------------------------------------------------------------
 
 TEST(CloneCodeManager, AssignmentGivesItsCodesAndOneStatement) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalType* Int = Run.Type("Integer", ktInt32);
   TPascalVariable* X = Run.Var("X", Int);
   TCloneCodeManager M;
@@ -106,7 +106,7 @@ TEST(CloneCodeManager, StatementDivision) {
 }
 
 TEST(CloneCodeManager, StatementsAreClosedByTheNextAndByTheirSub) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TAbsSubprog* F = Run.Function("F");
   TAbsSubprog* G = Run.Function("G");
   TCloneCodeManager M;
@@ -125,7 +125,7 @@ TEST(CloneCodeManager, StatementsAreClosedByTheNextAndByTheirSub) {
 // --- modules and subs --------------------------------------------------------------
 
 TEST(CloneCodeManager, ModulesAndSubsFollowTheTokens) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TAbsSubprog* F = Run.Function("F");
   TAbsSubprog* G = Run.Function("G");
   TAbsSubprog* H = Run.Function("H");
@@ -157,7 +157,7 @@ TEST(CloneCodeManager, ModulesAndSubsFollowTheTokens) {
 // --- identifiers -------------------------------------------------------------------
 
 TEST(CloneCodeManager, IdentifiersBecomeTheIdentityOfWhatTheyResolveTo) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalType* Int = Run.Type("Integer", ktInt32);
   TPascalType* Str = Run.Type("string", ktUnicodeString);
   TPascalType* Rec = Run.Type("TRec", ktRecord);
@@ -197,7 +197,7 @@ TEST(CloneCodeManager, IdentifiersBecomeTheIdentityOfWhatTheyResolveTo) {
 }
 
 TEST(CloneCodeManager, ReplaceTouchesOnlyAnIdentifierAmongTheLastTwo) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalVariable* X = Run.Var("X", Run.Type("T", ktInt32));
   struct TCase {
     const char* Text;
@@ -249,7 +249,7 @@ TEST(CloneCodeManager, UnbalancedCallsAreHarmless) {
 }
 
 TEST(CloneCodeManager, StreamKeepsItsCodesAcrossBlocks) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalVariable* X = Run.Var("X", Run.Type("T", ktInt32));
   TAbsSubprog* Body = Run.Function("Body");
   TCloneCodeManager M;

@@ -18,7 +18,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/LocatedTexts.h"
 #include "model/RoutineSlots.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 
 namespace kiv {
@@ -27,7 +27,7 @@ namespace {
 // One unit parsed alone in a run of its own, kept for a look at the
 // elements and references the parse made.
 struct TUnitParse {
-  std::unique_ptr<TParseRun> Run;
+  std::unique_ptr<TProjectParse> Run;
   TModIndex ModIdx = -1;
   std::string Error;
 
@@ -37,11 +37,11 @@ struct TUnitParse {
                                       ("kiv_decls_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
     std::filesystem::create_directories(Dir);
     std::ofstream(Dir / FileName, std::ios::binary) << Text;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
     Options.Target = static_cast<TCompilerTarget>(Target);
-    Run = std::make_unique<TParseRun>(Options);
-    const TParseRunResult Result = Run->Parse((Dir / FileName).string());
+    Run = std::make_unique<TProjectParse>(Options);
+    const TProjectParseResult Result = Run->Parse((Dir / FileName).string());
     if (!Result.Modules.empty() && !Result.Modules[0].Ok) Error = Result.Modules[0].Error;
     if (Result.Modules.empty()) Error = "not parsed";
     if (Run->MainModule() != nullptr) ModIdx = Run->MainModule()->ModIdx;

@@ -18,7 +18,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "parser/FormatCalls.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ class TSnippetRun {
   // first error message of the run, empty when every module parsed.
   std::string ParseUnit(const std::string& Interface, const std::string& Body) {
     Write("Snip.pas", "unit Snip;\ninterface\n" + Interface + "\nimplementation\n" + Body + "\nend.\n");
-    FRun = std::make_unique<kiv::TParseRun>(FOptions);
-    const kiv::TParseRunResult Result = FRun->Parse((FDir / "Snip.pas").string());
+    FRun = std::make_unique<kiv::TProjectParse>(FOptions);
+    const kiv::TProjectParseResult Result = FRun->Parse((FDir / "Snip.pas").string());
     for (const kiv::TParsedModule& M : Result.Modules)
       if (!M.Ok) return M.Error;
     return "";
@@ -99,8 +99,8 @@ class TSnippetRun {
 
  private:
   fs::path FDir;
-  kiv::TParseRunOptions FOptions;
-  std::unique_ptr<kiv::TParseRun> FRun;
+  kiv::TProjectParseOptions FOptions;
+  std::unique_ptr<kiv::TProjectParse> FRun;
 };
 
 std::string Repeat(const std::string& S, int N) {

@@ -16,7 +16,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "parser/ParserContext.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 
 namespace {
@@ -36,7 +36,7 @@ class TProject {
       fs::create_directories((FDir / Name).parent_path());
       std::ofstream(FDir / Name, std::ios::binary) << Text;
     }
-    FRun = std::make_unique<TParseRun>(TParseRunOptions{});
+    FRun = std::make_unique<TProjectParse>(TProjectParseOptions{});
     Result = FRun->Parse((FDir / Files.front().first).string());
   }
   ~TProject() {
@@ -69,11 +69,11 @@ class TProject {
     return Kinds;
   }
 
-  TParseRunResult Result;
+  TProjectParseResult Result;
 
  private:
   fs::path FDir;
-  std::unique_ptr<TParseRun> FRun;
+  std::unique_ptr<TProjectParse> FRun;
 };
 
 TEST(ModuleBlocks, KindsAndEmptyBlocks) {

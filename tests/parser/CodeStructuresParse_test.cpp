@@ -19,7 +19,7 @@
 #include "support/Corpus.h"
 #include "flow/ExpressionStore.h"
 #include "model/AnalysisGlobals.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 using namespace kiv;
 
@@ -28,8 +28,8 @@ namespace {
 // One snippet parsed alone in a run that stays open for the questions.
 struct TParsedSnippet {
   std::filesystem::path Dir;
-  std::unique_ptr<TParseRun> Run;
-  TParseRunResult Result;
+  std::unique_ptr<TProjectParse> Run;
+  TProjectParseResult Result;
 
   TParsedSnippet(const std::string& Text, const std::string& FileName) {
     static std::atomic<int> Counter{0};
@@ -37,9 +37,9 @@ struct TParsedSnippet {
           ("kiv_structs_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
     std::filesystem::create_directories(Dir);
     std::ofstream(Dir / FileName, std::ios::binary) << Text;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    Run = std::make_unique<TParseRun>(Options);
+    Run = std::make_unique<TProjectParse>(Options);
     Result = Run->Parse((Dir / FileName).string());
     if (TCodeStructures* Rec = RunCodeStructures(Run->Globals())) IndexCodeStructures(*Rec);
   }
@@ -301,9 +301,9 @@ TEST(CodeStructuresParse, CorpusStructuresAreWellFormed) {
   if (corpus.empty()) GTEST_SKIP() << "no corpus";
   int files = 0, structures = 0;
   for (const std::filesystem::path& path : corpus) {
-    TParseRunOptions options;
+    TProjectParseOptions options;
     options.Quick = true;
-    TParseRun run(options);
+    TProjectParse run(options);
     if (!run.Parse(path.string()).Ok()) continue;  // the corpus acceptance reports those
     TCodeStructures& rec = *RunCodeStructures(run.Globals());
     IndexCodeStructures(rec);

@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace {
 
@@ -34,9 +34,9 @@ TEST(ConditionNames, LastNameKeepsItsMark) {
                          "  if B = A then\n    Exit;\n"
                          "  for I := C to M do\n    Dec(C);\n"
                          "end;\nend.\n";
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = true;
-  kiv::TParseRun Run(Options);
+  kiv::TProjectParse Run(Options);
   ASSERT_TRUE(Run.Parse(File.string()).Ok());
   const std::vector<std::string> Dump = Run.DumpMainModule();
   fs::remove(File);

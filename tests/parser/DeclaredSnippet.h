@@ -14,7 +14,7 @@
 
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace kivtest {
 
@@ -39,8 +39,8 @@ class TDeclaredSnippet {
   // Error set to the engine's message, when the parse stopped.
   bool Parse(const std::string& Text, const std::string& FileName = "P.dpr") {
     std::ofstream(FDir / FileName, std::ios::binary) << Text;
-    FRun = std::make_unique<TParseRun>(FOptions);
-    const TParseRunResult Result = FRun->Parse((FDir / FileName).string());
+    FRun = std::make_unique<TProjectParse>(FOptions);
+    const TProjectParseResult Result = FRun->Parse((FDir / FileName).string());
     Error.clear();
     for (const TParsedModule& M : Result.Modules)
       if (!M.Ok && Error.empty()) Error = M.Error;
@@ -90,8 +90,8 @@ class TDeclaredSnippet {
 
  private:
   std::filesystem::path FDir;
-  TParseRunOptions FOptions;
-  std::unique_ptr<TParseRun> FRun;
+  TProjectParseOptions FOptions;
+  std::unique_ptr<TProjectParse> FRun;
 };
 
 // A program of the given declarations and an empty main block.

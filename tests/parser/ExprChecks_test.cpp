@@ -17,7 +17,7 @@
 #include "model/AnalysisGlobals.h"
 #include "analysis/ExpressionPass.h"
 #include "analysis/checks/Expressions.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "parser/ParsedUnits.h"
 
 namespace kiv {

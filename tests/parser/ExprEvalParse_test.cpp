@@ -19,7 +19,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "support/Corpus.h"
 
 namespace kiv {
@@ -34,9 +34,9 @@ class TParsed {
            ("kiv_expreval_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
     std::filesystem::create_directories(FDir);
     std::ofstream(FDir / "P.dpr", std::ios::binary) << Text;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    FRun = std::make_unique<TParseRun>(Options);
+    FRun = std::make_unique<TProjectParse>(Options);
     Ok = FRun->Parse((FDir / "P.dpr").string()).Ok();
   }
   ~TParsed() {
@@ -60,7 +60,7 @@ class TParsed {
 
  private:
   std::filesystem::path FDir;
-  std::unique_ptr<TParseRun> FRun;
+  std::unique_ptr<TProjectParse> FRun;
 };
 
 TEST(ExprEvalParse, VariablesFoldOnlyInTheAnalysisStep) {
@@ -249,9 +249,9 @@ TEST(ExprEvalParse, CorpusValuesAgreeWithTheirTexts) {
   if (Corpus.empty()) GTEST_SKIP() << "no corpus";
   int Files = 0, Values = 0;
   for (const std::filesystem::path& Path : Corpus) {
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    TParseRun Run(Options);
+    TProjectParse Run(Options);
     if (!Run.Parse(Path.string()).Ok()) continue;
     ++Files;
     TExprManager& Store = *RunExprManager(Run.Globals());

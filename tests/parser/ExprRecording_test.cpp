@@ -17,7 +17,7 @@
 #include "flow/ControlStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace kiv {
 namespace {
@@ -32,10 +32,10 @@ class TParsedProgram {
     std::filesystem::create_directories(FDir);
     const std::filesystem::path File = FDir / "P.dpr";
     std::ofstream(File, std::ios::binary) << Text;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    FRun = std::make_unique<TParseRun>(Options);
-    const TParseRunResult Result = FRun->Parse(File.string());
+    FRun = std::make_unique<TProjectParse>(Options);
+    const TProjectParseResult Result = FRun->Parse(File.string());
     Ok = Result.Ok();
     if (!Result.Modules.empty()) Error = Result.Modules[0].Error;
   }
@@ -90,7 +90,7 @@ class TParsedProgram {
 
  private:
   std::filesystem::path FDir;
-  std::unique_ptr<TParseRun> FRun;
+  std::unique_ptr<TProjectParse> FRun;
 };
 
 // Each of Expected appears in Recorded, in this order.

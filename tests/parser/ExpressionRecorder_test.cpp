@@ -44,7 +44,7 @@ class TFakeHost : public TExprRecorderHost {
 // Drives the recorder the way the parser context does: a token is recorded
 // while recording is on; a name resolved gets its reference, then the
 // recorder hears of it.
-struct TRecorderRun : kivtest::TRun {
+struct TRecorderRun : kivtest::TTestModel {
   TExprManager& Store = InstallExprManager(G);
   TFakeHost Host;
   TExprRecorder Rec{Host};

@@ -19,7 +19,7 @@
 #include "model/FormObjects.h"
 #include "model/ElementList.h"
 #include "platform/Paths.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 #include "support/Corpus.h"
 
@@ -45,10 +45,10 @@ std::string ValueText(const TAnalysisGlobals& G, int32_t Id) { return Id == 0 ? 
 TEST(DfmParser, TextAndBinaryFormsGiveTheSameObjects) {
   for (const char* Unit : {"MainForm", "BinaryForm"}) {
     SCOPED_TRACE(Unit);
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    TParseRun Run(Options);
-    const TParseRunResult R = Run.Parse((kForms / (std::string(Unit) + ".pas")).string());
+    TProjectParse Run(Options);
+    const TProjectParseResult R = Run.Parse((kForms / (std::string(Unit) + ".pas")).string());
     ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
     const TAnalysisGlobals& G = Run.Globals();
     EXPECT_EQ(Run.MainModule()->FormIsBinary, std::string(Unit) == "BinaryForm");
@@ -99,10 +99,10 @@ TEST(DfmParser, TextAndBinaryFormsGiveTheSameObjects) {
 // or children: an object of that class without a name, which no field
 // stands for; the entries around it keep their places.
 TEST(DfmParser, EntryWrittenByItsClassAloneIsAnUnnamedObjectOfThatClass) {
-  TParseRunOptions Options;
+  TProjectParseOptions Options;
   Options.Quick = true;
-  TParseRun Run(Options);
-  const TParseRunResult R = Run.Parse((kForms / "UnnamedForm.pas").string());
+  TProjectParse Run(Options);
+  const TProjectParseResult R = Run.Parse((kForms / "UnnamedForm.pas").string());
   ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
   const TAnalysisGlobals& G = Run.Globals();
   const std::vector<TDfmObject*> Objects = FormObjects(G);
@@ -143,8 +143,8 @@ TEST(DfmParser, EntryWrittenByItsClassAloneIsAnUnnamedObjectOfThatClass) {
 // A dotted value whose first part is declared in a used unit marks that
 // unit's entry of the uses list as used by the form.
 TEST(DfmParser, DottedValueMarksTheUnitThatDeclaresItsFirstPart) {
-  TParseRun Run(TParseRunOptions{});
-  const TParseRunResult R = Run.Parse((kForms / "UsesForm.pas").string());
+  TProjectParse Run(TProjectParseOptions{});
+  const TProjectParseResult R = Run.Parse((kForms / "UsesForm.pas").string());
   ASSERT_TRUE(R.Ok()) << R.Modules[0].Error;
   const TSourceModule& M = *Run.MainModule();
   ASSERT_EQ(M.InterfaceUses.size(), 2u);  // System, FormData
@@ -167,10 +167,10 @@ TEST(DfmParser, CorpusFormsLinkEveryComponentToItsField) {
   if (Units.empty()) GTEST_SKIP() << "no corpus";
   for (const fs::path& Unit : Units) {
     SCOPED_TRACE(Unit.string());
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    TParseRun Run(Options);
-    const TParseRunResult R = Run.Parse(Unit.string());
+    TProjectParse Run(Options);
+    const TProjectParseResult R = Run.Parse(Unit.string());
     if (kivtest::IsKnownInvalidForm(fs::path(Unit).replace_extension(".dfm"))) {
       EXPECT_FALSE(R.Ok());
       continue;
@@ -215,12 +215,12 @@ class TScratch {
   std::string ParseForm(const std::string& Form, int Target = 119) const {
     std::ofstream(FDir / "F.pas") << "unit F;\ninterface\ntype\n  TF = class\n  end;\nimplementation\n{$R *.dfm}\nend.\n";
     std::ofstream(FDir / "F.dfm", std::ios::binary) << Form;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
     Options.Target = static_cast<TCompilerTarget>(Target);
-    TParseRun Run(Options);
+    TProjectParse Run(Options);
     // Named as the IDE names it, in Windows form.
-    const TParseRunResult R = Run.Parse("C:" + plat::FromNativePath((FDir / "F.pas").string()));
+    const TProjectParseResult R = Run.Parse("C:" + plat::FromNativePath((FDir / "F.pas").string()));
     return R.Modules.empty() ? "no module" : R.Modules[0].Error;
   }
 

@@ -23,7 +23,7 @@ struct TTok {
 // A run with a SysUtils Format routine and elements of every type family.
 class FormatCalls : public ::testing::Test {
  protected:
-  kivtest::TRun R;
+  kivtest::TTestModel R;
   TFormatCallCollector& C = FormatCallsOf(R.G);
   std::map<std::string, TAbsElement*> E;
   TPascalFunction* Format = nullptr;
@@ -244,7 +244,7 @@ TEST_F(FormatCalls, RemembersTheFirstTwoSysUtilsFormatFunctionsOfTheRun) {
   EXPECT_FALSE(C.IsFormatCallToCollect(nullptr, TLoc{0, 1}));
 
   // Another run has its own collector and routines.
-  kivtest::TRun Other2;
+  kivtest::TTestModel Other2;
   EXPECT_FALSE(FormatCallsOf(Other2.G).IsFormatRoutine(Format));
   EXPECT_NE(&FormatCallsOf(Other2.G), &C);
 }

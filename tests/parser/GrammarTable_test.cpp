@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -46,10 +46,10 @@ TParsedText ParseText(const std::string& Text) {
   std::ofstream(Dir / "T.pas", std::ios::binary) << Text;
   TParsedText Out;
   {
-    kiv::TParseRunOptions Options;
+    kiv::TProjectParseOptions Options;
     Options.Target = 119;
-    kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult R = Run.Parse((Dir / "T.pas").string());
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult R = Run.Parse((Dir / "T.pas").string());
     for (const kiv::TParsedModule& M : R.Modules)
       if (!M.Ok && Out.Error.empty()) Out.Error = M.Error;
     // Statement numbers count the statements, empty ones too.

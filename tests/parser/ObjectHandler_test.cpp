@@ -22,7 +22,7 @@ namespace {
 // A factory over a parser context of its own, with the run's pools: the
 // context's current token names what the factory makes from it.
 struct TFactoryRun {
-  kivtest::TRun R;
+  kivtest::TTestModel R;
   TKeywords Keywords{119};
   TAbstractParser Parser{R.G, Keywords};
   std::unique_ptr<ILookupContext> Lookup = MakeLookupContext(*Parser.Context);

@@ -14,7 +14,7 @@
 namespace kiv {
 namespace {
 
-using kivtest::TRun;
+using kivtest::TTestModel;
 
 // --- argument values -----------------------------------------------------------------
 
@@ -57,7 +57,7 @@ TEST(OverloadCallParam, LiteralValues) {
 }
 
 TEST(OverloadCallsStack, PendingByRoutineAndContext) {
-  TRun R;
+  TTestModel R;
   TPascalFunction* F = R.Function("F");
   TPascalFunction* G = R.Function("G");
   TOverloadCallsStack S;
@@ -78,7 +78,7 @@ TEST(OverloadCallsStack, PendingByRoutineAndContext) {
 // its parameter list: type names, a leading "var " or "out " for the mode,
 // a trailing "=" for a default value.
 struct TChoiceRun {
-  TRun R;
+  TTestModel R;
   std::map<std::string, TPascalType*> Types;
   std::vector<TAbsSubprog*> Overloads;
 
@@ -238,7 +238,7 @@ TEST(ChooseOverload, RememberedCandidatesFollowNewDeclarations) {
 }
 
 TEST(ChooseOverload, NotARoutine) {
-  TRun R;
+  TTestModel R;
   TOverloadCall Call(R.Var("X"), nullptr);
   bool Decided = true;
   EXPECT_EQ(ChooseOverload(Call, 119, Decided), nullptr);

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ class TScratchDir {
 
 // Parses one file alone; the module must end with ok or an error that has a message.
 ::testing::AssertionResult ParsesOrStopsCleanly(const fs::path& File) {
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = true;
-  kiv::TParseRun Run(Options);
-  const kiv::TParseRunResult R = Run.Parse(File.string());
+  kiv::TProjectParse Run(Options);
+  const kiv::TProjectParseResult R = Run.Parse(File.string());
   if (R.Modules.size() != 1) return ::testing::AssertionFailure() << R.Modules.size() << " modules";
   if (!R.Modules[0].Ok && R.Modules[0].Error.empty()) return ::testing::AssertionFailure() << "error without text";
   if (R.Modules[0].Error.find("Unexpected error") != std::string::npos)

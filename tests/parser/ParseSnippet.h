@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace kivtest {
 
@@ -42,13 +42,13 @@ inline TSnippetResult ParseSnippet(const std::string& Text, int Target = 119,
   std::filesystem::create_directories(Dir);
   const std::filesystem::path File = Dir / FileName;
   std::ofstream(File, std::ios::binary) << Text;
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = true;
   Options.Target = static_cast<kiv::TCompilerTarget>(Target);
   TSnippetResult R;
   {
-    kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult Result = Run.Parse(File.string());
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult Result = Run.Parse(File.string());
     R.Ok = Result.Ok();
     if (!Result.Modules.empty()) R.Message = Result.Modules[0].Error;
   }

@@ -15,7 +15,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace kivtest {
 
@@ -31,7 +31,7 @@ class TParsedUnits {
               ("kiv_units_" + std::to_string(getpid()) + "_" + std::to_string(++Counter));
     std::filesystem::create_directories(FFolder);
     for (const auto& [Name, Text] : Units) std::ofstream(FFolder / (Name + ".pas"), std::ios::binary) << Text;
-    const kiv::TParseRunResult Result = FRun.Parse((FFolder / (Units.front().first + ".pas")).string());
+    const kiv::TProjectParseResult Result = FRun.Parse((FFolder / (Units.front().first + ".pas")).string());
     for (const kiv::TParsedModule& M : Result.Modules)
       if (!M.Ok && Error.empty()) Error = M.Error;
   }
@@ -84,13 +84,13 @@ class TParsedUnits {
   std::string Error;
 
  private:
-  static kiv::TParseRunOptions Options(int Target) {
-    kiv::TParseRunOptions O;
+  static kiv::TProjectParseOptions Options(int Target) {
+    kiv::TProjectParseOptions O;
     O.Target = static_cast<kiv::TCompilerTarget>(Target);
     return O;
   }
 
-  kiv::TParseRun FRun;
+  kiv::TProjectParse FRun;
   std::filesystem::path FFolder;
 };
 

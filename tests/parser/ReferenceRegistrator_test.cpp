@@ -17,10 +17,10 @@ namespace {
 
 using kivtest::TFakeLookup;
 using kivtest::TFakeRecords;
-using kivtest::TRun;
+using kivtest::TTestModel;
 
 struct TRegRun {
-  TRun R;
+  TTestModel R;
   TFakeLookup L;
   TFakeRecords Records;
   TOverloadCallsStack Calls;

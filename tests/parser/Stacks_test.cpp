@@ -195,7 +195,7 @@ TEST(FixedStacks, FullCodeKindStackIsLeftAsItWas) {
 
 class WithStack : public ::testing::Test {
  protected:
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalType* Rec = Run.Type("TRec", ktRecord);
   TPascalType* Cls = Run.Type("TCls", ktClass);
   TPascalVariable* R = Run.Var("R", Rec);
@@ -303,7 +303,7 @@ TEST(SteerTypeStack, WithScopesSurviveAndGo) {
 }
 
 TEST(SteerTypeStack, PointerTypesSteerByTheirBaseType) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalType* Rec = Run.Type("TRec", ktRecord);
   TPascalType* PRec = Run.Type("PRec", ktPointer);
   PRec->BaseType = Rec;
@@ -330,7 +330,7 @@ TEST(SteerTypeStack, PointerTypesSteerByTheirBaseType) {
 // --- typecasts and open routines ---------------------------------------------------
 
 TEST(TypecastStack, FlagsOfTheTopAndTheOutermostType) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalType* A = Run.Type("A", ktInt32);
   TPascalType* B = Run.Type("B", ktClass);
   TTypecastStack S;
@@ -356,7 +356,7 @@ TEST(TypecastStack, FlagsOfTheTopAndTheOutermostType) {
 }
 
 TEST(SubprogStack, OpenRoutinesCountTheirDeclarations) {
-  kivtest::TRun Run;
+  kivtest::TTestModel Run;
   TPascalFunction* Outer = Run.Function("Outer");
   TPascalFunction* Inner = Run.Function("Inner");
   TSubprogStack S;

@@ -16,10 +16,10 @@ namespace {
 
 using kivtest::TFakeLookup;
 using kivtest::TFakeRecords;
-using kivtest::TRun;
+using kivtest::TTestModel;
 
 struct TFinderRun {
-  TRun R;
+  TTestModel R;
   TFakeLookup L;
   TFakeRecords Records;
   TSymbolFinder F{L, R.G, nullptr, Records.Records()};

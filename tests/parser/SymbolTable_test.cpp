@@ -12,10 +12,10 @@
 namespace kiv {
 namespace {
 
-using kivtest::TRun;
+using kivtest::TTestModel;
 
 // A variable named Name declared in module Module.
-TAbsElement* Decl(TRun& R, const char* Name, TModIndex Module) {
+TAbsElement* Decl(TTestModel& R, const char* Name, TModIndex Module) {
   return R.Var(Name, nullptr, TLoc{Module, 2});
 }
 
@@ -42,7 +42,7 @@ TEST(SymbolTable, GlobalPrecedence) {
   };
   for (const TGlobalCase& C : Cases) {
     SCOPED_TRACE(C.What);
-    TRun R;
+    TTestModel R;
     TSymbolTable T(R.G);
     T.SetModIdx(C.TableModule);
     std::vector<TAbsElement*> Made;
@@ -53,7 +53,7 @@ TEST(SymbolTable, GlobalPrecedence) {
 }
 
 TEST(SymbolTable, RemoveAndPredefined) {
-  TRun R;
+  TTestModel R;
   TAbsElement* Pre = Decl(R, "writeln", kSystemModule);
   R.G.PredefinedElements[Pre->NameId] = Pre;
   TSymbolTable T(R.G);
@@ -70,7 +70,7 @@ TEST(SymbolTable, RemoveAndPredefined) {
 }
 
 TEST(SymbolTable, UsedModulesInUsesOrder) {
-  TRun R;
+  TTestModel R;
   TSourceModuleList& Modules = InstallSourceModules(R.G);
   auto Make = [&](const char* Name) -> TSourceModule& {
     return TSourceModule::Create(Modules, 0, nullptr, nullptr, "C:\\src", std::string("C:\\src\\") + Name + ".pas",
@@ -119,7 +119,7 @@ TEST(SymbolTable, ScopedBindingsUnwindInReverse) {
   };
   for (const TScopeCase& C : Cases) {
     SCOPED_TRACE(C.Ops);
-    TRun R;
+    TTestModel R;
     TAbsElement* G = Decl(R, "v", 0);
     TAbsElement* L = R.Var("v", nullptr, TLoc{0, 5}, efLocal_Scope);
     TAbsElement* M = R.Var("v", nullptr, TLoc{0, 7}, efLocal_Scope);
@@ -141,7 +141,7 @@ TEST(SymbolTable, ScopedBindingsUnwindInReverse) {
 }
 
 TEST(SymbolTable, NestedScopesRestoreEachName) {
-  TRun R;
+  TTestModel R;
   TAbsElement* GA = Decl(R, "a", 0);
   TAbsElement* LA = R.Var("a", nullptr, TLoc{0, 5}, efLocal_Scope);
   TAbsElement* LB = R.Var("b", nullptr, TLoc{0, 6}, efLocal_Scope);
@@ -164,7 +164,7 @@ TEST(SymbolTable, NestedScopesRestoreEachName) {
 // --- bad input ---------------------------------------------------------------------
 
 TEST(SymbolTable, StrayIdsNeitherCrashNorGrow) {
-  TRun R;
+  TTestModel R;
   TAbsElement* G = Decl(R, "g", 0);
   TSymbolTable T(R.G);
   T.SetModIdx(0);
@@ -196,7 +196,7 @@ TEST(SymbolTable, StrayIdsNeitherCrashNorGrow) {
 }
 
 TEST(SymbolTable, NamesInternedAfterCreationGrowTheTable) {
-  TRun R;
+  TTestModel R;
   TSymbolTable T(R.G);
   T.SetModIdx(0);
   std::vector<TAbsElement*> Made;
@@ -208,7 +208,7 @@ TEST(SymbolTable, NamesInternedAfterCreationGrowTheTable) {
 }
 
 TEST(SymbolTable, MillionsOfScopedBindings) {
-  TRun R;
+  TTestModel R;
   TAbsElement* G = Decl(R, "g", 0);
   TAbsElement* L = R.Var("g", nullptr, TLoc{0, 5}, efLocal_Scope);
   TSymbolTable T(R.G);
@@ -226,7 +226,7 @@ TEST(SymbolTable, MillionsOfScopedBindings) {
 // --- memory ------------------------------------------------------------------------
 
 TEST(SymbolTable, ReleaseGivesTheStorageBack) {
-  TRun R;
+  TTestModel R;
   TAbsElement* Pre = Decl(R, "pre", kSystemModule);
   R.G.PredefinedElements[Pre->NameId] = Pre;
   TAbsElement* G = Decl(R, "g", 0);

@@ -17,7 +17,7 @@
 #include "flow/CodeStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 
 namespace {
@@ -42,10 +42,10 @@ class TUnitRun {
   // first error message, empty when every module parsed.
   std::string Parse(const std::string& Text) {
     Write("Main.pas", Text);
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.SearchDirs = {FDir.string()};
-    FRun = std::make_unique<TParseRun>(Options);
-    const TParseRunResult Result = FRun->Parse((FDir / "Main.pas").string());
+    FRun = std::make_unique<TProjectParse>(Options);
+    const TProjectParseResult Result = FRun->Parse((FDir / "Main.pas").string());
     for (const TParsedModule& M : Result.Modules)
       if (!M.Ok) return M.Error;
     return "";
@@ -76,7 +76,7 @@ class TUnitRun {
 
  private:
   fs::path FDir;
-  std::unique_ptr<TParseRun> FRun;
+  std::unique_ptr<TProjectParse> FRun;
 };
 
 using TLines = std::vector<int32_t>;

@@ -21,7 +21,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 using namespace kiv;
 
@@ -58,16 +58,16 @@ class TLinePaths : public IUsagePathSource {
 
 struct TParsedUnit {
   std::filesystem::path Dir;
-  std::unique_ptr<TParseRun> Run;
-  TParseRunResult Result;
+  std::unique_ptr<TProjectParse> Run;
+  TProjectParseResult Result;
 
   TParsedUnit(const std::string& Text, const std::string& Tag) {
     Dir = std::filesystem::temp_directory_path() / ("kiv_usage_" + std::to_string(::getpid()) + "_" + Tag);
     std::filesystem::create_directories(Dir);
     std::ofstream(Dir / "Snip.pas", std::ios::binary) << Text;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    Run = std::make_unique<TParseRun>(Options);
+    Run = std::make_unique<TProjectParse>(Options);
     Result = Run->Parse((Dir / "Snip.pas").string());
   }
   ~TParsedUnit() {

@@ -33,14 +33,14 @@ namespace fs = std::filesystem;
 const std::string kFixtures = KIV_FIXTURES "/source";
 
 // One run: globals, module list, directive handler and the uses-only parser.
-struct TRun {
+struct TModuleListSetup {
   kiv::TAnalysisGlobals Globals;
   kiv::TSourceModuleList* Modules = nullptr;
   std::unique_ptr<kiv::TDirectiveHandler> Directives;
   kivtest::TUsesOnlyParserFactory Factory{119};
   std::vector<std::string> Messages;
 
-  TRun() {
+  TModuleListSetup() {
     Globals.Settings.Target = 119;
     Globals.Settings.ReportMissingIncludes = false;
     Modules = &kiv::InstallSourceModules(Globals);
@@ -135,7 +135,7 @@ TEST(SourceModule, UnitPathNamesAnswerAsTheListDoes) {
 }
 
 TEST(SourceModule, NestedIncludesKeepEveryLineWithItsOwnFile) {
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& M = Run.Main(kFixtures + "/include/Main.pas");
   ASSERT_EQ(Run.LoadAndParse(M), "");
   ASSERT_TRUE(M.Loaded);
@@ -203,7 +203,7 @@ TEST(SourceModule, MissingSelfAndCircularIncludes) {
       {"Cycle.pas", false, "Circular reference between ", 3},
   };
   for (const TCase& C : Cases) {
-    TRun Run;
+    TModuleListSetup Run;
     Run.Globals.Settings.ReportMissingIncludes = C.ReportMissingIncludes;
     kiv::TSourceModule& M = Run.Main(kFixtures + "/include/" + C.File);
     const std::string Error = Run.LoadAndParse(M);
@@ -223,7 +223,7 @@ TEST(SourceModule, IncludedLinesAreTheModulesOwnCopy) {
   const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
   const std::string Second = Dir.Write("Second.pas", "unit Second;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
   Dir.Write("shared.inc", "{ note } const Shared = 1; (* more\n*) const Other = 2;");
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& A = Run.Main(First);
   ASSERT_EQ(Run.LoadAndParse(A), "");
   kiv::TSourceModule& B = Run.Main(Second, 1);
@@ -245,7 +245,7 @@ TEST(SourceModule, IncludeFilesAreReadOncePerRun) {
   const std::string First = Dir.Write("First.pas", "unit First;\ninterface\n{$I shared.inc}\nimplementation\nend.\n");
   const std::string Second = Dir.Write("Second.pas", "unit Second;\ninterface\n{$I SHARED.INC}\nimplementation\nend.\n");
   Dir.Write("shared.inc", "const Shared = 1;\n");
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& A = Run.Main(First);
   ASSERT_EQ(Run.LoadAndParse(A), "");
   fs::remove(Dir.Path / "shared.inc");
@@ -267,7 +267,7 @@ TEST(SourceModule, IncludesThatMultiplyStopWithAMessage) {
     Dir.Write("b" + std::to_string(I) + ".inc", "{$I " + Next + "}\n{$I " + Next + "}\n");
   }
   Dir.Write("b24.inc", "const X = 1;\n");
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& M = Run.Main(Main);
   const std::string Error = Run.LoadAndParse(M);
   EXPECT_TRUE(Error.starts_with("Too many included lines in Bomb")) << Error;
@@ -282,7 +282,7 @@ TEST(SourceModule, Utf16SourceWithAnsiIncludeReadsAsUtf8) {
   }
   const std::string Main = Dir.Write("W.pas", Utf16);
   Dir.Write("ansi.inc", "const A = '\xE9';\n");  // Windows-1252
-  TRun Run;
+  TModuleListSetup Run;
   Run.Modules->ParserFactory = nullptr;  // loading and pre-scan only
   kiv::TSourceModule& M = Run.Main(Main);
   ASSERT_EQ(Run.LoadAndParse(M), "");
@@ -319,7 +319,7 @@ TEST(SourceModule, WalksUsesClausesAndStopsAtInterfaceCycles) {
         "implementation U2", "interface P"}},
   };
   for (const TCase& C : Cases) {
-    TRun Run;
+    TModuleListSetup Run;
     kiv::TSourceModule& M = Run.Main(kFixtures + "/uses/" + C.Main);
     EXPECT_EQ(Run.LoadAndParse(M), C.Error) << C.Main;
     if (*C.Error == 0) {
@@ -387,7 +387,7 @@ TEST(SourceModule, RandomUnitGraphsEndAndKeepTheParseOrder) {
     bool Cycle = false;
     for (int I = 0; I < N && !Cycle; ++I) Cycle = Reached[I] && Mark[I] == 0 && Circles(I);
 
-    TRun Run;
+    TModuleListSetup Run;
     const std::string Error = Run.LoadAndParse(Run.Main((Folder / "U0.pas").string()));
     SCOPED_TRACE("graph " + std::to_string(Graph));
     if (Cycle) {
@@ -414,7 +414,7 @@ TEST(SourceModule, RandomUnitGraphsEndAndKeepTheParseOrder) {
 }
 
 TEST(SourceModule, SharedUnitIsLoadedOnceAndSystemIsIndexOne) {
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& P = Run.Main(kFixtures + "/uses/shared/P.dpr");
   ASSERT_EQ(Run.LoadAndParse(P), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
@@ -436,7 +436,7 @@ TEST(SourceModule, SharedUnitIsLoadedOnceAndSystemIsIndexOne) {
 }
 
 TEST(SourceModule, TwoNamesOfOneFileGiveOneLoadedModule) {
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& P = Run.Main(kFixtures + "/uses/samefile/P.dpr");
   ASSERT_EQ(Run.LoadAndParse(P), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
@@ -458,7 +458,7 @@ TEST(SourceModule, LongChainOfUnitsKeepsItsDepths) {
     const std::string Uses = I + 1 < kUnits ? "uses U" + std::to_string(I + 1) + ";\n" : "";
     Dir.Write(Name + ".pas", "unit " + Name + ";\ninterface\n" + Uses + "implementation\nend.\n");
   }
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TSourceModule& Main = Run.Main((Dir.Path / "U0.pas").string());
   ASSERT_EQ(Run.LoadAndParse(Main), "");
   EXPECT_EQ(Run.Modules->Count(), kUnits + 1);  // and System
@@ -480,7 +480,7 @@ TEST(SourceModule, ModuleFilterModes) {
       {2, {"P"}},
   };
   for (const TCase& C : Cases) {
-    TRun Run;
+    TModuleListSetup Run;
     Run.Globals.Settings.ModuleFilterMode = C.Mode;
     ASSERT_EQ(Run.LoadAndParse(Run.Main(kFixtures + "/uses/shared/P.dpr")), "");
     std::vector<std::string> Loaded;
@@ -492,7 +492,7 @@ TEST(SourceModule, ModuleFilterModes) {
 }
 
 TEST(SourceModule, UnitFoundUnderANamespaceTakesTheQualifiedName) {
-  TRun Run;
+  TModuleListSetup Run;
   kiv::TNamespaceHandler* Ns = Run.Globals.NamespaceHandler.get();
   ASSERT_NE(Ns, nullptr);
   Ns->NamespacePrefixes().Add("Winapi");
@@ -590,7 +590,7 @@ TEST(SourceModule, UnitNamespaceCandidateNeverUsesItselfOrClosesACircle) {
                    {"a.b.other", "tools", ""},
                    {"a.b.tools", "", ""}});
   Dir.Write("P.dpr", "program P;\nuses a.b.variants, a.b.own, a.b.impl, a.b.other;\nbegin\nend.\n");
-  TRun Run;
+  TModuleListSetup Run;
   ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
   const auto UsedBy = [&](const char* Unit, const char* Name, bool Implementation) {
@@ -632,7 +632,7 @@ TEST(SourceModule, UnitNamespaceCandidateWhoseInterfaceClosesACircleIsPassedOver
                    {"a.b.x", "y", ""},
                    {"a.b.y", "", "x"}});
   Dir.Write("P.dpr", "program P;\nuses a.b.base, a.b.variants, a.b.c, a.b.x;\nbegin\nend.\n");
-  TRun Run;
+  TModuleListSetup Run;
   ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
   ExpectInterfaceUsesTaken(L, {{"a.b.base", "variants", nullptr},
@@ -660,7 +660,7 @@ TEST(SourceModule, UnitNamespaceCandidateNamedInTheSameUsesIsPassedOver) {
                    {"a.b.first", "variants, a.b.variants", ""},
                    {"a.b.last", "a.b.base, base", ""}});
   Dir.Write("P.dpr", "program P;\nuses a.b.first, a.b.last;\nbegin\nend.\n");
-  TRun Run;
+  TModuleListSetup Run;
   ASSERT_EQ(Run.LoadAndParse(Run.Main((Dir.Path / "P.dpr").string())), "");
   const kiv::TSourceModuleList& L = *Run.Modules;
   ExpectInterfaceUsesTaken(L, {{"a.b.first", "variants", nullptr},
@@ -685,7 +685,7 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
       {"/LIB1/", false, false},
   };
   for (const TCase& C : Cases) {
-    TRun Run;
+    TModuleListSetup Run;
     const std::string Entry = *C.Entry == '\0' ? Root : Root + C.Entry;
     Run.Globals.Settings.ExcludedFolders->AddObject(std::string(), reinterpret_cast<void*>(kiv::CheckedItemMark));
     Run.Globals.Settings.ExcludedFolders->AddObject(
@@ -696,7 +696,7 @@ TEST(SourceModule, ReportedModulesAndSuppressedLocations) {
     EXPECT_EQ(M.Reported, C.Reported) << C.Entry << (C.Subfolders ? "<+>" : "");
   }
 
-  TRun Run;
+  TModuleListSetup Run;
   Run.Globals.Settings.SuppressionEnabled = true;
   Run.Globals.Settings.SuppressionMarker = "VRTOFF";
   Run.Modules->ReportCodeToSection = [](std::string_view Code) -> uint8_t { return Code == "CONV" ? 8 : 0; };
@@ -794,7 +794,7 @@ TEST(SourceModule, RepeatedStatementsBecomeDuplicateLinesOfTheirModule) {
       {false, {{2, 9}, {2, 11}, {2, 13}, {0, 7}, {0, 9}}},
   };
   for (const TCase& C : Cases) {
-    TRun Run;
+    TModuleListSetup Run;
     TRecordingParserFactory Factory{119};
     Run.Modules->ParserFactory = &Factory;
     Run.Globals.Settings.SuppressionEnabled = C.Suppression;

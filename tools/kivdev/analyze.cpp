@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "analysis/CodeHandler.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "analysis/CheckCatalogue.h"
 #include "analysis/VoxcoreExports.h"
 #include "foundation/CompilerTargets.h"
@@ -606,7 +606,7 @@ class TSearchDirs {
 };
 
 int RunAnalyze(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
-  kiv::TParseRunOptions Run;  // the target and the search folders
+  kiv::TProjectParseOptions Run;  // the target and the search folders
   std::string Config, Module, Main, OptionsFile, Library, Checks;
   bool Quick = false, TargetGiven = false;
   std::vector<std::string> Sets;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "analysis/ExpressionPass.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "flow/ExpressionStore.h"
 #include "flow/CompositeExpressions.h"
 #include "kivdev.h"
@@ -49,7 +49,7 @@ std::string NoValueReason(const TExpression& E) {
 }
 
 int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = true;
   std::vector<std::string> Files;
   bool Usage = false;
@@ -68,8 +68,8 @@ int RunExprs(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     Err << "usage: kivdev exprs [--all] [--target N] [--define SYM]... [--search DIR]... FILE\n";
     return 2;
   }
-  kiv::TParseRun Run(Options);
-  const kiv::TParseRunResult R = Run.Parse(Files[0]);
+  kiv::TProjectParse Run(Options);
+  const kiv::TProjectParseResult R = Run.Parse(Files[0]);
   if (!R.Ok()) {
     for (const kiv::TParsedModule& M : R.Modules)
       if (!M.Ok) Err << M.Error << '\n';

@@ -30,7 +30,7 @@
 #include "kivdev.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "source/SourceModules.h"
 
 namespace {
@@ -105,7 +105,7 @@ std::vector<TAbsBaseElement*> LocalsOf(TAnalysisGlobals& G, TAbsSubprog* S) {
 }
 
 int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
-  TParseRunOptions Options;
+  TProjectParseOptions Options;
   std::vector<std::string> Free;
   bool Usage = false;
   for (size_t I = 0; I < Args.size() && !Usage; ++I) {
@@ -121,8 +121,8 @@ int RunFlow(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     Err << "usage: kivdev flow [--target N] [--search DIR]... FILE ROUTINE\n";
     return 2;
   }
-  TParseRun Run(Options);
-  const TParseRunResult R = Run.Parse(Free[0]);
+  TProjectParse Run(Options);
+  const TProjectParseResult R = Run.Parse(Free[0]);
   if (!R.Ok()) {
     for (const TParsedModule& M : R.Modules)
       if (!M.Ok) Err << M.FileName << ": " << M.Error << '\n';

@@ -25,7 +25,7 @@
 #include "model/Elements.h"
 #include "model/FormObjects.h"
 #include "model/ElementList.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "platform/FormBinary.h"
 
 namespace {
@@ -87,7 +87,7 @@ std::string FormLine(const kiv::TAnalysisGlobals& G, const kiv::TDfmObject& O) {
 }
 
 int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   Options.Quick = true;
   bool TextOnly = false;
   std::string File;
@@ -153,8 +153,8 @@ int RunForm(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
     Code = 1;
   }
   if (Written) {
-    kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult R = Run.Parse(UnitFile.string());
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult R = Run.Parse(UnitFile.string());
     if (!R.Ok()) {
       Out << (R.Modules.empty() ? std::string("no module") : OfGivenFile(R.Modules[0].Error, FormFile, File)) << "\n";
       Code = 1;

@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace kiv {
-struct TParseRunOptions;
+struct TProjectParseOptions;
 }
 
 namespace kivdev {
@@ -33,7 +33,7 @@ enum : unsigned { roTarget = 1, roDefine = 2, roSearch = 4 };
 // ("--target N" up to 127, "--define SYM", "--search DIR"), stepping I past
 // its value; a bad target sets Usage and, when given, Problem to a line that
 // says what is wrong. False for any other argument.
-bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TParseRunOptions& Options, unsigned Accepted,
+bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TProjectParseOptions& Options, unsigned Accepted,
                    bool& Usage, std::string* Problem = nullptr);
 
 }  // namespace kivdev

@@ -42,7 +42,7 @@ int RunModelDemo(const kivdev::Args& args, std::ostream& out, std::ostream& err)
     return 2;
   }
   // The unit Demo (index 0, loaded, implementation from line 11) and System (1).
-  kivtest::TRun Run(119);
+  kivtest::TTestModel Run(119);
   TAnalysisGlobals& G = Run.G;
   Run.Modules->Names = {"Demo", "System"};
   Run.Modules->Loaded = {0};

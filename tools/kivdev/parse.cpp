@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "kivdev.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -91,7 +91,7 @@ std::string LocalNames(const TAnalysisGlobals& G, const TAbsSubprog* S, const TS
   return Names;
 }
 
-void ListRoutines(const TParseRun& Run, std::ostream& Out) {
+void ListRoutines(const TProjectParse& Run, std::ostream& Out) {
   const TSourceModule* Main = Run.MainModule();
   if (Main == nullptr) return;
   const TAnalysisGlobals& G = Run.Globals();
@@ -105,7 +105,7 @@ void ListRoutines(const TParseRun& Run, std::ostream& Out) {
 }
 
 int RunParse(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
-  kiv::TParseRunOptions Options;
+  kiv::TProjectParseOptions Options;
   bool Dump = false;
   bool Routines = false;
   std::vector<std::string> Files;
@@ -131,8 +131,8 @@ int RunParse(const kivdev::Args& Args, std::ostream& Out, std::ostream& Err) {
   }
   int Code = 0;
   for (const std::string& File : Files) {
-    kiv::TParseRun Run(Options);
-    const kiv::TParseRunResult R = Run.Parse(File);
+    kiv::TProjectParse Run(Options);
+    const kiv::TProjectParseResult R = Run.Parse(File);
     for (const kiv::TParsedModule& M : R.Modules) {
       // The engine keeps located paths in their Windows form; they are shown
       // as the file system names them.

@@ -1,10 +1,10 @@
 // The options of the subcommands that parse in a run of their own.
 #include "kivdev.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace kivdev {
 
-bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TParseRunOptions& Options, unsigned Accepted,
+bool ReadRunOption(const Args& Arguments, size_t& I, kiv::TProjectParseOptions& Options, unsigned Accepted,
                    bool& Usage, std::string* Problem) {
   const std::string& A = Arguments[I];
   const bool HasValue = I + 1 < Arguments.size();

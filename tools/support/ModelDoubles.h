@@ -174,9 +174,10 @@ class TFakeStructures : public ICodeStructures {
   bool StructureInBody(int, int, const TLoc&) const override { return false; }
 };
 
-// One run: globals with fresh pools, the well-known words, a module list
-// with the main module "Unit1" (0), System (1) and "Unit2" (2).
-struct TRun {
+// A model made by hand for one run: globals with fresh pools, the
+// well-known words, a module list with the main module "Unit1" (0), System
+// (1) and "Unit2" (2).
+struct TTestModel {
   // The doubles behind the globals' views (Modules, ExprManager); declared
   // first, they outlive the globals.
   std::vector<std::shared_ptr<void>> Doubles;
@@ -184,7 +185,7 @@ struct TRun {
   TAnalysisGlobals& G = *Owner;
   TFakeModules* Modules = nullptr;
 
-  explicit TRun(TCompilerTarget Target = 119) {
+  explicit TTestModel(TCompilerTarget Target = 119) {
     G.Settings.Target = Target;
     G.WellKnown.AppendTo(*G.Names);
     G.ResetObjectPools();

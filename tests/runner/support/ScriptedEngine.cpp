@@ -18,9 +18,9 @@ namespace kiv {
 
 namespace {
 
-class TScriptedRun final : public TAnalysisRun {
+class TScriptedJob final : public TAnalysisJob {
  public:
-  TScriptedRun(const TRunRequest& Request, TMessageSink& Sink) : FRequest(Request), FSink(Sink) {}
+  TScriptedJob(const TRunRequest& Request, TMessageSink& Sink) : FRequest(Request), FSink(Sink) {}
 
   void Run() override {
     const std::string& Main = FRequest.Args.MainFile;
@@ -64,7 +64,7 @@ class TScriptedRun final : public TAnalysisRun {
 };
 
 TVoxcoreManager Manager([](const TRunRequest& Request, TMessageSink& Sink) {
-  return std::make_unique<TScriptedRun>(Request, Sink);
+  return std::make_unique<TScriptedJob>(Request, Sink);
 });
 
 }  // namespace

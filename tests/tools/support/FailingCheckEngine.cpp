@@ -34,9 +34,9 @@ TCheckRegistry FailingChecks(const std::string& MainFile) {
   return Checks;
 }
 
-class TFailingCheckRun final : public TAnalysisRun {
+class TFailingCheckJob final : public TAnalysisJob {
  public:
-  TFailingCheckRun(const TRunRequest& Request, TMessageSink& Sink)
+  TFailingCheckJob(const TRunRequest& Request, TMessageSink& Sink)
       : FRequest(Request), FChecks(FailingChecks(Request.Args.MainFile)), FAnalyzer(Sink, &FChecks) {}
   void Run() override { FAnalyzer.Run(FRequest.Options, FRequest.Args); }
   void SetCancelled() override { FAnalyzer.SetCancelled(); }
@@ -48,7 +48,7 @@ class TFailingCheckRun final : public TAnalysisRun {
 };
 
 TVoxcoreManager Manager([](const TRunRequest& Request, TMessageSink& Sink) {
-  return std::make_unique<TFailingCheckRun>(Request, Sink);
+  return std::make_unique<TFailingCheckJob>(Request, Sink);
 });
 
 }  // namespace

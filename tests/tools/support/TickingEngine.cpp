@@ -10,9 +10,9 @@ namespace kiv {
 
 namespace {
 
-class TTickingRun final : public TAnalysisRun {
+class TTickingJob final : public TAnalysisJob {
  public:
-  explicit TTickingRun(TMessageSink& Sink) : FSink(Sink) {}
+  explicit TTickingJob(TMessageSink& Sink) : FSink(Sink) {}
   void Run() override {
     for (;;) {
       if (FCancelled) throw ECancelled();
@@ -27,7 +27,7 @@ class TTickingRun final : public TAnalysisRun {
   std::atomic<bool> FCancelled{false};
 };
 
-TVoxcoreManager Manager([](const TRunRequest&, TMessageSink& Sink) { return std::make_unique<TTickingRun>(Sink); });
+TVoxcoreManager Manager([](const TRunRequest&, TMessageSink& Sink) { return std::make_unique<TTickingJob>(Sink); });
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The parse run's background expression thread with the real parser: it
+// The project parse's background expression thread with the real parser: it
 // evaluates the constant declarations the parser records and marks the last
 // argument of each call, and it is over when the run returns, whichever way
 // the parse ended.
@@ -15,7 +15,7 @@
 #include "flow/ExpressionStore.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 namespace kiv {
 namespace {
@@ -35,7 +35,7 @@ const char* const kProgram =
     "  Foo(1, 2, 3);\n"
     "  Foo(A, B, 5);\n";
 
-TEST(ParseRunExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
+TEST(ProjectParseExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
   static std::atomic<int> Counter{0};
   const fs::path Dir = fs::temp_directory_path() /
                        ("kiv_exprthread_" + std::to_string(::getpid()) + "_" + std::to_string(Counter++));
@@ -47,9 +47,9 @@ TEST(ParseRunExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
   for (const auto& C : Cases) {
     const fs::path File = Dir / "P.dpr";
     std::ofstream(File, std::ios::binary) << kProgram << C.Ending;
-    TParseRunOptions Options;
+    TProjectParseOptions Options;
     Options.Quick = true;
-    TParseRun Run(Options);
+    TProjectParse Run(Options);
     EXPECT_EQ(Run.Parse(File.string()).Ok(), C.Ok) << C.Ending;
     const TExprManager& Store = *RunExprManager(Run.Globals());
     std::vector<int64_t> Values;
@@ -78,8 +78,8 @@ TEST(ParseRunExprThread, ConstantsAreEvaluatedWhicheverWayTheParseEnds) {
     EXPECT_EQ(LastArguments, (std::vector<int>{2, 2})) << C.Ending;
   }
   // A main file that is not there: the thread started and ended all the same.
-  TParseRun Missing(TParseRunOptions{});
-  const TParseRunResult R = Missing.Parse((Dir / "Missing.dpr").string());
+  TProjectParse Missing(TProjectParseOptions{});
+  const TProjectParseResult R = Missing.Parse((Dir / "Missing.dpr").string());
   ASSERT_EQ(R.Modules.size(), 1u);
   EXPECT_NE(R.Modules[0].Error.find("Cannot find"), std::string::npos) << R.Modules[0].Error;
   std::error_code Ec;

@@ -1,6 +1,6 @@
-// One whole run: set-up, parse, statistics line, checks, release of the
-// model, summary and closing lines; an error ends the run with its message
-// lines and "#".
+// The steps of one whole run: set-up, parse, statistics line, checks,
+// release of the model, summary and closing lines; an error ends the run
+// with its message lines and "#".
 #include <exception>
 #include <string>
 

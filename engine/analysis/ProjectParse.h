@@ -1,12 +1,12 @@
 #pragma once
-// TParseRun: one analysis run reduced to its parse, as the developer tool,
+// TProjectParse: one analysis run reduced to its parse, as the developer tool,
 // the acceptance tests and the parse benchmark use it: a code handler
 // prepared from a few options and run on a thread with a large stack, its
 // outcome told per module. The handler owns the run's state; Parse
 // predeclares the compiler's declarations, then loads and parses a main file
 // with every unit it uses (or, quick, the main module alone).
 //
-// One TParseRun parses one main file; make a new one for the next (a run's
+// One TProjectParse parses one main file; make a new one for the next (a run's
 // state is never shared or reused).
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ class TAnalysisGlobals;
 class TCodeHandler;
 class TSourceModule;
 
-struct TParseRunOptions {
+struct TProjectParseOptions {
   TCompilerTarget Target = 119;
   std::vector<std::string> Defines;
   std::vector<std::string> SearchDirs;
@@ -39,7 +39,7 @@ struct TParsedModule {
   std::string Error;  // the engine's message when not Ok
 };
 
-struct TParseRunResult {
+struct TProjectParseResult {
   std::vector<TParsedModule> Modules;  // in load order, the main module first
   int64_t TotalLines = 0;
   double Seconds = 0;
@@ -47,18 +47,18 @@ struct TParseRunResult {
   bool Ok() const;
 };
 
-class TParseRun {
+class TProjectParse {
  public:
-  explicit TParseRun(const TParseRunOptions& Options);
-  ~TParseRun();
-  TParseRun(const TParseRun&) = delete;
-  TParseRun& operator=(const TParseRun&) = delete;
+  explicit TProjectParse(const TProjectParseOptions& Options);
+  ~TProjectParse();
+  TProjectParse(const TProjectParse&) = delete;
+  TProjectParse& operator=(const TProjectParse&) = delete;
 
   // Parses FileName: a .dpr, .dpk or .pas main file, or a .dproj whose main
   // source and options apply. The suppression switch and marker and the
   // excluded folders that the caller set in Globals().Settings before stay. Errors of the input never leave it: they
   // become the result of the module they stopped.
-  TParseRunResult Parse(const std::string& FileName);
+  TProjectParseResult Parse(const std::string& FileName);
 
   TAnalysisGlobals& Globals() const;
   TCodeHandler& Handler() const { return *FHandler; }
@@ -69,7 +69,7 @@ class TParseRun {
   std::vector<std::string> DumpMainModule() const;
 
  private:
-  TParseRunOptions FOptions;
+  TProjectParseOptions FOptions;
   std::unique_ptr<TCodeHandler> FHandler;
 };
 

@@ -1,4 +1,4 @@
-#include "analysis/ParseRun.h"
+#include "analysis/ProjectParse.h"
 
 #include <chrono>
 #include <exception>
@@ -36,23 +36,23 @@ int32_t SourceLineCount(const TSourceModule& Module) {
 
 }  // namespace
 
-bool TParseRunResult::Ok() const {
+bool TProjectParseResult::Ok() const {
   for (const TParsedModule& M : Modules)
     if (!M.Ok) return false;
   return true;
 }
 
-TParseRun::TParseRun(const TParseRunOptions& Options)
+TProjectParse::TProjectParse(const TProjectParseOptions& Options)
     : FOptions(Options), FHandler(std::make_unique<TCodeHandler>(nullptr, nullptr, false)) {}
 
-TParseRun::~TParseRun() = default;
+TProjectParse::~TProjectParse() = default;
 
-TAnalysisGlobals& TParseRun::Globals() const { return FHandler->Globals(); }
+TAnalysisGlobals& TProjectParse::Globals() const { return FHandler->Globals(); }
 
-TSourceModule* TParseRun::MainModule() const { return FHandler->MainModule(); }
+TSourceModule* TProjectParse::MainModule() const { return FHandler->MainModule(); }
 
-TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
-  TParseRunResult Result;
+TProjectParseResult TProjectParse::Parse(const std::string& GivenFile) {
+  TProjectParseResult Result;
   TParserOptions Options;
   CreateSwitchList(Options);
   SetDefaults(Options, true);
@@ -152,7 +152,7 @@ TParseRunResult TParseRun::Parse(const std::string& GivenFile) {
   return Result;
 }
 
-std::vector<std::string> TParseRun::DumpMainModule() const {
+std::vector<std::string> TProjectParse::DumpMainModule() const {
   std::vector<std::string> Lines;
   const TSourceModule* Main = MainModule();
   if (Main == nullptr) return Lines;
