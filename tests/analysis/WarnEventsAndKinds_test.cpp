@@ -11,7 +11,7 @@
 #include "analysis/checks/RedeclarationWarnings.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ElementKinds.h"
-#include "model/TypeHelpers.h"
+#include "model/FindingTexts.h"
 
 namespace {
 
