@@ -7,7 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include "model/AnalysisGlobals.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 #include "predefined/Predefinition.h"
 
 namespace {

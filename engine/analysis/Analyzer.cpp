@@ -14,7 +14,7 @@
 #include "foundation/BitSets.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
+#include "model/FindingTexts.h"
 #include "platform/Paths.h"
 #include "source/SourceModules.h"
 

@@ -10,7 +10,7 @@
 #include "flow/CodeStructures.h"
 #include "model/Elements.h"
 #include "model/FlowServices.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
 #include "source/IncludeFiles.h"
 
 namespace kiv {

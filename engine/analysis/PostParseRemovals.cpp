@@ -9,7 +9,7 @@
 #include "flow/CodeStructures.h"
 #include "foundation/TextRoutines.h"
 #include "model/Elements.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

@@ -16,7 +16,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 #include "foundation/TextRoutines.h"
 #include "model/ParserServices.h"
 

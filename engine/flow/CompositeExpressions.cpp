@@ -8,10 +8,10 @@
 #include "flow/NumericEvaluator.h"
 
 #include "foundation/TextRoutines.h"
+#include "foundation/ThreadContext.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/Descriptions.h"
-#include "model/RoutineHelpers.h"
 
 namespace kiv {
 namespace {
@@ -540,9 +540,9 @@ bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view R
   }
   int64_t EL = 0, ER = 0;
   // A fault while a side is evaluated is logged with that side's text.
-  SetErrorContextText(L);
+  SetThreadContextText(L);
   const TInt64Answer AL = EvaluateInt64Text(L, EL);
-  SetErrorContextText(R);
+  SetThreadContextText(R);
   const TInt64Answer AR = EvaluateInt64Text(R, ER);
   if (AL == iaFailed || AR == iaFailed) return false;
   if (AL == iaInt64 && AR == iaInt64) {
@@ -551,9 +551,9 @@ bool EvaluateComparison(TExprToken Op, std::string_view Left, std::string_view R
   }
   bool FailedL = true, FailedR = true;
   std::string VL, VR;
-  SetErrorContextText(L);
+  SetThreadContextText(L);
   EvaluateConstText(L, FailedL, VL);
-  SetErrorContextText(R);
+  SetThreadContextText(R);
   EvaluateConstText(R, FailedR, VR);
   if (FailedL || FailedR || VL.empty() || VR.empty()) return false;
   int64_t IL = 0, IR = 0;

@@ -9,7 +9,7 @@
 #include "model/Elements.h"
 #include "model/Descriptions.h"
 #include "model/Locations.h"
-#include "model/RoutineHelpers.h"
+#include "model/FindingTexts.h"
 
 namespace kiv {
 

@@ -16,8 +16,9 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 #include "platform/Utf.h"
 
 namespace kiv {

@@ -17,7 +17,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ParserServices.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 

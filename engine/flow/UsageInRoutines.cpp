@@ -15,7 +15,7 @@
 #include "flow/ControlStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/RoutineSlots.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
 #include "source/SourceModules.h"
 #include "model/Elements.h"

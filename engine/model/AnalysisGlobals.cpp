@@ -1,7 +1,7 @@
 // The per-run globals.
 #include "model/AnalysisGlobals.h"
 
-#include "model/TypeHelpers.h"
+#include "model/TypeSizes.h"
 
 namespace kiv {
 

@@ -6,7 +6,7 @@
 
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 

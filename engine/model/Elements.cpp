@@ -8,8 +8,8 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Descriptions.h"
 #include "model/FormObjects.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/FindingTexts.h"
 
 namespace kiv {
 

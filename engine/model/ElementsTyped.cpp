@@ -7,9 +7,11 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/Descriptions.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 #include "model/UsagePredicates.h"
-#include "model/RoutineHelpers.h"
 
 namespace kiv {
 

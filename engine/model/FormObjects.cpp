@@ -5,7 +5,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Descriptions.h"
-#include "model/RoutineHelpers.h"
+#include "model/FormObjectQueries.h"
 
 namespace kiv {
 

@@ -8,7 +8,7 @@
 #include "model/FlowServices.h"
 #include "model/ReferenceList.h"
 #include "model/RoutineSlots.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 

@@ -5,7 +5,7 @@
 #include "model/ParserServices.h"
 #include "model/ReferenceList.h"
 #include "model/RoutineSlots.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 

@@ -2,7 +2,7 @@
 
 #include "model/Elements.h"
 #include "model/ElementList.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "model/AnalysisGlobals.h"
 #include "model/ReferenceList.h"
 #include "model/ReferenceRecording.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 

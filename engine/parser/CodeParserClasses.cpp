@@ -8,7 +8,6 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/TypeHelpers.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"

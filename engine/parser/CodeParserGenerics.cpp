@@ -12,7 +12,7 @@
 
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/ObjectHandler.h"

@@ -8,7 +8,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
 #include "model/Elements.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/Overloads.h"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "model/AnalysisGlobals.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

@@ -9,8 +9,10 @@
 #include "flow/NumericEvaluator.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeCompatibility.h"
+#include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 
 namespace kiv {
 

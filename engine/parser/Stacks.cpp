@@ -1,7 +1,7 @@
 #include "parser/Stacks.h"
 
 #include "model/Elements.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 
 namespace kiv {
 

@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "model/AnalysisGlobals.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 namespace {

@@ -11,7 +11,7 @@
 #include "analysis/checks/ReservedNameWarnings.h"
 #include "model/AnalysisGlobals.h"
 #include "model/ElementKinds.h"
-#include "model/TypeHelpers.h"
+#include "model/FindingTexts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "flow/ExpressionStore.h"
 #include "flow/StructDoubles.h"
-#include "model/RoutineHelpers.h"
+#include "model/ObjectLifeCycle.h"
 
 using namespace kiv;
 using namespace kivtest;

@@ -10,7 +10,8 @@
 
 #include "support/ModelDoubles.h"
 #include "model/Descriptions.h"
-#include "model/RoutineHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
 
 using namespace kiv;
 using namespace kivtest;

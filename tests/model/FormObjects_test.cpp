@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "model/AnalysisGlobals.h"
-#include "model/RoutineHelpers.h"
+#include "model/FormObjectQueries.h"
 #include "model/RefsDoubles.h"
 
 using namespace kiv;

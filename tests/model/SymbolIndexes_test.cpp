@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/AnalysisGlobals.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
 #include "model/UsagePredicates.h"
 #include "model/RefsDoubles.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "RefsDoubles.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeSizes.h"
 
 namespace kivtest {
 namespace {

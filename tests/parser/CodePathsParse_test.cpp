@@ -11,7 +11,7 @@
 #include "flow/CodePaths.h"
 #include "flow/CodePathsSource.h"
 #include "flow/CodeStructures.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 #include "parser/DeclaredSnippet.h"
 
 using namespace kiv;

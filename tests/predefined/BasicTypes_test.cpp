@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 #include "predefined/PredefinedRun.h"
 
 namespace kivtest {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 #include "model/AnalysisGlobals.h"
 #include "model/FlowServices.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "foundation/CompilerTargets.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeKinds.h"
 #include "predefined/PredefinedRun.h"
 
 namespace kivtest {

@@ -9,7 +9,7 @@
 #include "kivdev.h"
 #include "model/Descriptions.h"
 #include "model/ElementKinds.h"
-#include "model/TypeHelpers.h"
+#include "model/TypeSizes.h"
 
 namespace {
 

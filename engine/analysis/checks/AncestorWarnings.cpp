@@ -7,7 +7,7 @@
 #include "analysis/checks/CheckRegistry.h"
 #include "foundation/PointerList.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {

@@ -20,7 +20,7 @@
 #include "flow/ExpressionTokens.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/TypeHelpers.h"
+#include "model/FindingTexts.h"
 #include "model/UsagePredicates.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"

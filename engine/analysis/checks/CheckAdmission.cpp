@@ -4,7 +4,7 @@
 #include "model/Elements.h"
 #include "model/ElementKinds.h"
 #include "model/ReferenceList.h"
-#include "model/RoutineHelpers.h"
+#include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
 #include "source/SourceModules.h"
 

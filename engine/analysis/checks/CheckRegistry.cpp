@@ -5,7 +5,7 @@
 
 #include "analysis/checks/Forms.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
+#include "model/FindingLocations.h"
 
 namespace kiv {
 

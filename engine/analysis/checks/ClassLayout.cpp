@@ -8,8 +8,8 @@
 #include "analysis/checks/CheckRegistry.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {

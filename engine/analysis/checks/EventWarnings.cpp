@@ -12,7 +12,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

@@ -25,8 +25,8 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
 

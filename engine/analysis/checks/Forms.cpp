@@ -16,7 +16,8 @@
 #include "model/FormObjects.h"
 #include "model/ElementList.h"
 #include "model/ReferenceList.h"
-#include "model/RoutineHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/FormObjectQueries.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

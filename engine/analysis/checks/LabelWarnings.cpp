@@ -13,7 +13,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ElementList.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
 
 namespace kiv {
 

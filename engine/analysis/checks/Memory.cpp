@@ -20,8 +20,9 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ObjectLifeCycle.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

@@ -17,9 +17,9 @@
 #include "flow/CodeStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
-#include "model/TypeHelpers.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

@@ -8,8 +8,9 @@
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeCompatibility.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {

@@ -7,8 +7,9 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
+#include "model/UnusedExemptions.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {

@@ -11,8 +11,10 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
 #include "model/UsagePredicates.h"
 
 namespace kiv {

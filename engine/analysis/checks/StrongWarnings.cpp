@@ -20,8 +20,10 @@
 #include "model/Elements.h"
 #include "model/Descriptions.h"
 #include "model/RoutineSlots.h"
-#include "model/RoutineHelpers.h"
-#include "model/TypeHelpers.h"
+#include "model/ClassHierarchy.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeCompatibility.h"
+#include "model/TypeKinds.h"
 #include "source/SourceModules.h"
 
 namespace kiv {

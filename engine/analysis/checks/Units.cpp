@@ -12,7 +12,7 @@
 #include "flow/CodeStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
-#include "model/RoutineHelpers.h"
+#include "model/DuplicateGuids.h"
 #include "source/Tokenizers.h"
 #include "source/SourceModules.h"
 

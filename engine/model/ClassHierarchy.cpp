@@ -1,0 +1,308 @@
+#include "model/ClassHierarchy.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "model/AnalysisGlobals.h"
+#include "model/ElementList.h"
+#include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
+#include "model/TypeSizes.h"
+
+namespace kiv {
+
+namespace {
+
+TAbsBaseElement* OwnerOf(const TAbsElement* Element) {
+  const TAbsBaseElement* b = AsBase(Element);
+  return b ? b->Owner : nullptr;
+}
+
+}  // namespace
+
+// --- Class hierarchy ---------------------------------------------------------------------
+
+bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
+  if (Type == nullptr || Ancestor == nullptr) return false;
+  TChainGuard guard;
+  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))
+    if (e == Ancestor) return true;
+  return false;
+}
+
+bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type) {
+  if (Type == nullptr) return false;
+  return Candidate == Type || IsStrictAncestorOf(Candidate, Type);
+}
+
+bool InheritsFromNameId(int32_t NameId, const TAbsElement* Type) {
+  TChainGuard guard;
+  for (const TAbsElement* e = OwnerOf(Type); e != nullptr && guard.Next(e); e = OwnerOf(e))
+    if (e->NameId == NameId) return true;
+  return false;
+}
+
+bool OwnerChainHasNameId(const TAbsElement* Element, const int32_t* NameIds, int High) {
+  TChainGuard guard;
+  for (const TAbsElement* e = Element; e != nullptr && guard.Next(e); e = OwnerOf(e))
+    for (int i = 0; i <= High; ++i)
+      if (e->NameId == NameIds[i]) return true;
+  return false;
+}
+
+TAbsElement* TopAncestorBelowTObject(TAbsElement* Type) {
+  TChainGuard guard;
+  for (TAbsElement* e = Type; e != nullptr && guard.Next(e); e = OwnerOf(e)) {
+    const TAbsElement* owner = OwnerOf(e);
+    if (owner != nullptr && IsRootClass(owner)) return e;
+  }
+  return Type;
+}
+
+void AddWithOwners(TAbsElement* Element, TElementList& List) {
+  TChainGuard guard;
+  for (TAbsElement* e = Element; e != nullptr && guard.Next(e); e = OwnerOf(e)) List.push_back(e);
+}
+
+void CollectDirectDescendants(const TAbsElement* ClassType, const TIdList& List, TElementList& Result) {
+  for (TAbsElement* e : List.Items) {
+    const TPascalType* t = AsType(e);
+    if (t && (t->PasTypeKind == ktClass || t->PasTypeKind == ktOldObject) && t->Owner == ClassType)
+      Result.push_back(e);
+  }
+}
+
+// --- Members, interfaces and overriding -----------------------------------------------------
+
+const TSymbolIndexes::TGroupTable* GroupsOf(const TAbsElement* Asker, int Which, TSymbolIndexes::TGrouping By) {
+  if (Asker == nullptr || Asker->Globals == nullptr) return nullptr;
+  const TIdList* List = Asker->Globals->SymbolLists.Get(Which);
+  return List != nullptr ? &Asker->Globals->Indexes.Groups(*List, Which, By) : nullptr;
+}
+
+void NamedPositions(const TAbsElement* Asker, const TIdList& List, int32_t NameId, int32_t Last,
+                    std::vector<uint32_t>& Result) {
+  Result.clear();
+  const int which = Asker->Globals != nullptr ? Asker->Globals->SymbolLists.NumberOf(List) : -1;
+  if (which >= 0) {
+    Asker->Globals->Indexes.PositionsNamed(List, which, NameId, Last, Result);
+    return;
+  }
+  const int32_t last = Last < 0 ? List.Count() - 1 : std::min(Last, List.Count() - 1);
+  for (int32_t i = 0; i <= last; ++i)
+    if (const TAbsElement* e = List[i]; e != nullptr && e->NameId == NameId) Result.push_back(static_cast<uint32_t>(i));
+}
+
+bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found) {
+  Found = nullptr;
+  const TAbsBaseElement* method = AsBase(Method);
+  if (method == nullptr) return false;
+  const TPascalType* owner = AsType(method->Owner);
+  std::vector<uint32_t> named;
+  NamedPositions(method, List, method->NameId, -1, named);
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
+    const TAbsBaseElement* candidate = AsBase(e);
+    if (candidate == nullptr || candidate == method || candidate->NameId != method->NameId ||
+        candidate->NumGenericParams != method->NumGenericParams || !candidate->IsAbstract())
+      continue;
+    const bool ownerFits = candidate->Owner == method->Owner || (owner && owner->IsOwnerInAncestry(candidate));
+    if (ownerFits && SameParamLists(candidate, method, true)) {
+      Found = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType) {
+  const TAbsSubprog* method = AsSubprog(Method);
+  const TPascalType* cls = AsType(ClassType);
+  if (method == nullptr || cls == nullptr || method->Globals == nullptr) return nullptr;
+  TSymbolList which;
+  if (method->IsStrucFunction())
+    which = slMethodFunctions;
+  else if (method->IsStrucProcedure())
+    which = slMethodProcedures;
+  else
+    return nullptr;
+  const TIdList* list = method->Globals->SymbolLists.Get(which);
+  if (list == nullptr) return nullptr;
+  // The first method of the list, by interface, that the interface or one of
+  // its ancestors owns (a class implementing an interface implements its
+  // ancestors' methods too) and that has the method's signature. When none
+  // has, one whose signature differs only where types of units without
+  // source stand (named through an alias, or with their unit's name, on one
+  // side): the run cannot tell those types apart, the compiler could.
+  std::vector<TAbsElement*> owned;
+  for (const bool unseenTypesMatch : {false, true}) {
+    for (const TPascalType* listed : cls->Interfaces) {
+      TChainGuard guard;
+      for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor()) {
+        method->Globals->Indexes.MethodsOwnedBy(*list, which == slMethodFunctions, intf, owned);
+        for (TAbsElement* e : owned) {
+          const TAbsSubprog* s = AsSubprog(e);
+          if (s && s->HasSameSignature(method, unseenTypesMatch)) return e;
+        }
+      }
+    }
+  }
+  return nullptr;
+}
+
+TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsElement* ClassType,
+                                       const TIdList& List) {
+  const TPascalType* cls = AsType(ClassType);
+  if (Element == nullptr || cls == nullptr) return nullptr;
+  for (const TPascalType* intf : cls->Interfaces) {
+    if (intf == nullptr) continue;
+    for (TAbsElement* e : List.Items)
+      if (e && e->NameId == Element->NameId && OwnerOf(e) == intf) return e;
+  }
+  return nullptr;
+}
+
+bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, TAbsElement*& Type) {
+  Type = nullptr;
+  // The run's type list through its index of implementors.
+  if (InterfaceType != nullptr && InterfaceType->Globals != nullptr &&
+      InterfaceType->Globals->SymbolLists.Get(slTypes) == &List)
+    return InterfaceType->Globals->Indexes.CountImplementors(List, InterfaceType, Type) == 1;
+  int found = 0;
+  for (TAbsElement* e : List.Items) {
+    const TPascalType* t = AsType(e);
+    if (t == nullptr) continue;
+    for (const TPascalType* intf : t->Interfaces) {
+      if (intf == InterfaceType) {
+        if (++found == 1) Type = e;
+        break;
+      }
+    }
+  }
+  return found == 1;
+}
+
+bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog) {
+  Subprog = nullptr;
+  const TAbsBaseElement* element = AsBase(Element);
+  if (element == nullptr || AsType(element->Owner) == nullptr || element->Globals == nullptr) return false;
+  const TIdList* types = element->Globals->SymbolLists.Get(slTypes);
+  if (types == nullptr) return false;
+  TAbsElement* implementor = nullptr;
+  if (!FindSoleImplementor(element->Owner, *types, implementor)) return false;
+  TAbsBaseElement* member = AsType(implementor)->FindMemberWithHelpers(element->NameId, nullptr, nullptr, false, -1, false);
+  Subprog = AsSubprog(member);
+  return Subprog != nullptr;
+}
+
+void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
+                                   int32_t StopIndex, bool (*Accept)(const TAbsElement&)) {
+  if (Element == nullptr) return;
+  const TAbsElement* owner = OwnerOf(Element);
+  std::vector<uint32_t> named;
+  NamedPositions(Element, List, Element->NameId, StopIndex, named);
+  // The owner's strict ancestors, walked once for all the entries: a deep
+  // hierarchy with a redeclaration at each level stays linear.
+  std::unordered_set<const TAbsElement*> ancestors;
+  bool walked = false;
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
+    if (e == nullptr || (Accept != nullptr && !Accept(*e))) continue;
+    const TAbsElement* o = OwnerOf(e);
+    if (o == owner || o == nullptr) continue;
+    if (!walked) {
+      TChainGuard guard;
+      for (const TAbsElement* a = OwnerOf(owner); a != nullptr && guard.Next(a); a = OwnerOf(a)) ancestors.insert(a);
+      walked = true;
+    }
+    if (ancestors.contains(o)) Result.push_back(e);
+  }
+}
+
+void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
+                                     int32_t StartIndex) {
+  if (Element == nullptr) return;
+  const TAbsElement* owner = OwnerOf(Element);
+  std::vector<uint32_t> named;
+  NamedPositions(Element, List, Element->NameId, -1, named);
+  for (const uint32_t p : named) {
+    if (static_cast<int32_t>(p) < StartIndex) continue;
+    TAbsElement* e = List[static_cast<int32_t>(p)];
+    const TAbsElement* o = OwnerOf(e);
+    if (o != owner && IsStrictAncestorOf(owner, o)) Result.push_back(e);
+  }
+}
+
+bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod) {
+  if (Method == nullptr || AncestorMethod == nullptr) return false;
+  if (!AncestorMethod->IsVirtualOrDynamic() && !AncestorMethod->IsOverride()) return false;
+  return TargetOf(Method) > 0 ? Method->HasDirective(drOverride) : Method->IsVirtualOrDynamic();
+}
+
+void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result) {
+  const TAbsElement* owner = OwnerOf(Method);
+  if (owner == nullptr || TypeKindOf(owner) != ktClass) return;
+  std::vector<uint32_t> named;
+  NamedPositions(Method, List, Method->NameId, -1, named);
+  for (const uint32_t p : named) {
+    TAbsElement* e = List[static_cast<int32_t>(p)];
+    const TPascalType* o = AsType(OwnerOf(e));
+    if (o == nullptr || o == owner) continue;
+    if (o->IsInOwnerChainOf(Method) && OverridesMethod(e, Method)) Result.push_back(e);
+  }
+}
+
+bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List) {
+  TElementList found;
+  CollectOverridingMethods(Method, List, found);
+  return !found.empty();
+}
+
+bool HasUnimplementedAbstractMethod(const TPascalType& Class) {
+  // Names declared without abstract from the class up: a method of such a
+  // name overrides (or hides) the ancestor's abstract one. A bad ancestor
+  // chain that loops ends at the first type met again.
+  std::vector<int32_t> concrete;
+  std::vector<const TPascalType*> seen;
+  for (const TPascalType* t = &Class; t != nullptr; t = t->Ancestor()) {
+    if (std::find(seen.begin(), seen.end(), t) != seen.end()) break;
+    seen.push_back(t);
+    for (const TMembers* list : {&t->Members, &t->ClassMembers})
+      for (const TAbsBaseElement* m : list->Items)
+        if (m != nullptr && m->IsSubprog() && !static_cast<const TAbsSubprog*>(m)->IsAbstract())
+          concrete.push_back(m->NameId);
+    for (const TMembers* list : {&t->Members, &t->ClassMembers})
+      for (const TAbsBaseElement* m : list->Items)
+        if (m != nullptr && m->IsSubprog() && static_cast<const TAbsSubprog*>(m)->IsAbstract() &&
+            std::find(concrete.begin(), concrete.end(), m->NameId) == concrete.end())
+          return true;
+  }
+  return false;
+}
+
+TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::vector<TAbsElement*>& Types,
+                                        int32_t StartIndex, TAbsElement*& Type) {
+  Type = nullptr;
+  if (Element == nullptr) return nullptr;
+  for (size_t i = StartIndex < 0 ? 0 : static_cast<size_t>(StartIndex); i < Types.size(); ++i) {
+    const TPascalType* t = AsType(Types[i]);
+    if (t == nullptr) continue;
+    TAbsBaseElement* member = nullptr;
+    if (t->Members.FindMember(Element->NameId, member, 0, -1, true) && member != nullptr) {
+      Type = Types[i];
+      return member;
+    }
+  }
+  return nullptr;
+}
+
+TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Element) {
+  if (Element == nullptr) return nullptr;
+  const TModIndex module = Element->GetModIdx();
+  for (TAbsElement* e : List.Items)
+    if (e && e->NameId == Element->NameId && e->GetModIdx() == module) return e;
+  return nullptr;
+}
+
+}  // namespace kiv

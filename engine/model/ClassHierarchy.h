@@ -1,0 +1,122 @@
+#pragma once
+// Questions about class and interface hierarchies: which type is an ancestor
+// of another, which ancestor or interface declares a member, which methods
+// override or redeclare one another, which class alone implements an
+// interface; and the lookups by name in the run's symbol lists they use.
+//
+// The Owner chain of a type runs through its ancestors. Every walk along
+// Owner chains stops when the chain comes back on itself (malformed source
+// such as A = class(B) and B = class(A)).
+#include <cstdint>
+#include <vector>
+
+#include "model/Elements.h"
+#include "model/SymbolIndexes.h"
+
+namespace kiv {
+
+class TIdList;
+
+using TElementList = std::vector<TAbsElement*>;
+
+// --- Class hierarchy (the Owner chain of a type runs through its ancestors) ---
+
+// Ancestor occurs in Type's Owner chain (Type excluded); false for nil Type.
+bool IsStrictAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type);
+// Candidate is Type or occurs in its Owner chain; false for nil Type.
+bool IsSameOrAncestor(const TAbsElement* Candidate, const TAbsElement* Type);
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
+inline bool IsSameOrAncestorOf(const TAbsElement* Ancestor, const TAbsElement* Type) {
+  return IsSameOrAncestor(Ancestor, Type);
+}
+// Some element of Type's Owner chain (Type excluded) has NameId.
+bool InheritsFromNameId(int32_t NameId, const TAbsElement* Type);
+// Element or an element of its Owner chain has one of NameIds[0..High].
+bool OwnerChainHasNameId(const TAbsElement* Element, const int32_t* NameIds, int High);
+// The first ancestor whose own Owner is the predefined TObject; Type itself
+// when the chain never reaches TObject.
+TAbsElement* TopAncestorBelowTObject(TAbsElement* Type);
+// Appends Element and every element of its Owner chain.
+void AddWithOwners(TAbsElement* Element, TElementList& List);
+// Every exact class or object type of List whose Owner is ClassType.
+// Kept without a product caller: its tests check the unit's behaviour through it.
+void CollectDirectDescendants(const TAbsElement* ClassType, const TIdList& List, TElementList& Result);
+
+// Owner chains longer than this are answered through kept answers
+// (KeptOwnerChainAnswer): walking a deep hierarchy afresh for each of its
+// types costs the square of its depth.
+inline constexpr int kShortOwnerChain = 64;
+// Whether an element of Start's Owner chain (Start excluded) satisfies Is:
+// 1 yes, 0 no; -1 when the chain loops (nothing kept then: the caller's own
+// walk decides). Known keeps the answer of every element walked through, so
+// a later walk stops at the first element it knows.
+template <class TIs>
+int KeptOwnerChainAnswer(const TAbsBaseElement* Start, TOwnerAnswers& Known, TIs Is) {
+  if (const auto It = Known.find(Start); It != Known.end()) return It->second ? 1 : 0;
+  std::vector<const TAbsBaseElement*> Passed{Start};
+  TChainGuard Guard;
+  Guard.Next(Start);
+  bool Answer = false;
+  for (const TAbsBaseElement* O = Start->Owner; O != nullptr; O = O->Owner) {
+    if (!Guard.Next(O)) return -1;
+    if (Is(*O)) {
+      Answer = true;
+      break;
+    }
+    if (const auto It = Known.find(O); It != Known.end()) {
+      Answer = It->second;
+      break;
+    }
+    Passed.push_back(O);
+  }
+  for (const TAbsBaseElement* P : Passed) Known.emplace(P, Answer);
+  return Answer ? 1 : 0;
+}
+
+// --- Members, interfaces and overriding ---------------------------------------
+
+bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found);
+TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType);
+TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsElement* ClassType,
+                                       const TIdList& List);
+// The groups of the symbol list Which of Asker's run (nil without a run or
+// the list); see TSymbolIndexes::Groups.
+const TSymbolIndexes::TGroupTable* GroupsOf(const TAbsElement* Asker, int Which, TSymbolIndexes::TGrouping By);
+
+// The positions, in list order and up to Last (all with a negative Last),
+// of the entries of List named NameId: through the run's name index when
+// List is one of Asker's run's symbol lists, else by walking it.
+void NamedPositions(const TAbsElement* Asker, const TIdList& List, int32_t NameId, int32_t Last,
+                    std::vector<uint32_t>& Result);
+bool FindSoleImplementor(const TAbsElement* InterfaceType, const TIdList& List, TAbsElement*& Type);
+bool FindSoleImplementorMember(const TAbsElement* Element, TAbsSubprog*& Subprog);
+// Entries 0 .. StopIndex (all for -1) with Element's name whose Owner is
+// another, strict ancestor of Element's Owner; when Accept is given, only
+// the entries it accepts (asked before the ancestry, which is walked once).
+void CollectAncestorRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
+                                   int32_t StopIndex, bool (*Accept)(const TAbsElement&) = nullptr);
+// Entries from StartIndex (0 for -1) with Element's name whose Owner has
+// Element's Owner as strict ancestor.
+// Kept without a product caller: its tests check the unit's behaviour through it.
+void CollectDescendantRedeclarations(const TAbsElement* Element, TElementList& Result, const TIdList& List,
+                                     int32_t StartIndex);
+bool OverridesMethod(const TAbsElement* Method, const TAbsElement* AncestorMethod);
+void CollectOverridingMethods(const TAbsElement* Method, const TIdList& List, TElementList& Result);
+bool HasOverridingMethod(const TAbsElement* Method, const TIdList& List);
+// The name the checks give HasOverridingMethod when they ask whether an
+// abstract method is implemented in a descendant.
+// Kept without a caller yet: one of this unit's routines, kept with the unit whole.
+inline bool IsAbstractImplementedInDescendant(const TAbsElement* Method, const TIdList& List) {
+  return HasOverridingMethod(Method, List);
+}
+// The class, or an ancestor, declares an abstract method that neither the
+// class nor an ancestor between them declares again without abstract.
+bool HasUnimplementedAbstractMethod(const TPascalType& Class);
+// From StartIndex on, the first type whose members (ancestors searched) hold
+// Element's name: that member, with Type set; nil when none.
+TAbsBaseElement* FindClassMemberInTypes(const TAbsElement* Element, const std::vector<TAbsElement*>& Types,
+                                        int32_t StartIndex, TAbsElement*& Type);
+// The first entry with Element's name and declaration module; nil when none.
+TAbsElement* FindSameNameInModule(const TIdList& List, const TAbsElement* Element);
+
+}  // namespace kiv

@@ -1,0 +1,25 @@
+#include "model/ElementLookups.h"
+
+#include "model/AnalysisGlobals.h"
+
+namespace kiv {
+
+const TAnalysisGlobals* GlobalsOf(const TAbsElement* Element) { return Element ? Element->Globals : nullptr; }
+
+TAbsBaseElement* BottomOf(const TAbsElement* Element) {
+  const TAbsBaseElement* b = AsBase(Element);
+  return b ? b->GetBottomType() : nullptr;
+}
+
+const TIdList* SymbolList(const TAbsElement* E, TSymbolList Which) {
+  return (E && E->Globals) ? E->Globals->SymbolLists.Get(Which) : nullptr;
+}
+
+std::string LowerAscii(std::string_view S) {
+  std::string out(S);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  return out;
+}
+
+}  // namespace kiv

@@ -1,0 +1,275 @@
+#include "model/RoutineQueries.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/TextRoutines.h"
+#include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
+#include "model/ElementList.h"
+#include "model/ElementLookups.h"
+#include "model/FlowServices.h"
+#include "model/ReferenceList.h"
+
+namespace kiv {
+
+namespace {
+
+// The list of a routine's own class and its companion list (functions with
+// procedures, method functions with method procedures).
+bool RoutineLists(const TAbsElement* E, TSymbolList& First, TSymbolList& Companion, bool& HasCompanion) {
+  HasCompanion = true;
+  switch (E->ElemClass()) {
+    case TElemClass::PascalDestructor: First = slDestructors; HasCompanion = false; return true;
+    case TElemClass::PascalConstructor: First = slConstructors; HasCompanion = false; return true;
+    case TElemClass::PascalOperator: First = slOperators; HasCompanion = false; return true;
+    case TElemClass::PascalStrucFunction: First = slMethodFunctions; Companion = slMethodProcedures; return true;
+    case TElemClass::PascalFunction: First = slFunctions; Companion = slProcedures; return true;
+    case TElemClass::PascalStrucProcedure: First = slMethodProcedures; Companion = slMethodFunctions; return true;
+    case TElemClass::PascalProcedure: First = slProcedures; Companion = slFunctions; return true;
+    default: return false;
+  }
+}
+
+template <class Fn>
+void ForRoutineLists(const TAbsElement* E, Fn&& Visit) {
+  TSymbolList first{}, companion{};
+  bool hasCompanion = false;
+  if (E == nullptr || !RoutineLists(E, first, companion, hasCompanion)) return;
+  if (const TIdList* l = SymbolList(E, first)) Visit(*l, first);
+  if (hasCompanion)
+    if (const TIdList* l = SymbolList(E, companion)) Visit(*l, companion);
+}
+
+}  // namespace
+
+TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc) {
+  if (Loc.ModIdx == kNoModule || Globals.Modules == nullptr) return nullptr;
+  return Globals.Modules->SubprogBodyAt(Loc.ModIdx, Loc.Position);
+}
+
+bool AcceptsArgCount(const TAbsSubprog* Subprog, int N) {
+  if (Subprog == nullptr) return false;
+  if (Subprog->TrailingDefaultParamCount() > 0) return Subprog->RequiredParamCount() <= N && N <= Subprog->ParamCount();
+  return N == Subprog->ParamCount();
+}
+
+bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames) {
+  const TAbsSubprog* a = AsSubprog(A);
+  const TAbsSubprog* b = AsSubprog(B);
+  if (a == nullptr || b == nullptr || a->ParamCount() != b->ParamCount()) return false;
+  for (int i = 0; i < a->ParamCount(); ++i) {
+    const TPascalParameter* pa = a->GetParam(i);
+    const TPascalParameter* pb = b->GetParam(i);
+    if (pa == nullptr || pb == nullptr) {
+      if (pa != pb) return false;
+      continue;
+    }
+    if (pa->PasType != pb->PasType || pa->ParamKind() != pb->ParamKind()) return false;
+    if (CompareNames && pa->NameId != pb->NameId) return false;
+  }
+  return true;
+}
+
+bool HasJumpLabels(const TAbsSubprog* Subprog) {
+  const TIdList* labels = SymbolList(Subprog, slLabels);
+  if (labels == nullptr) return false;
+  for (TAbsElement* e : labels->Items) {
+    const TAbsBaseElement* b = AsBase(e);
+    if (b && b->SubprogOwner == Subprog) return true;
+  }
+  return false;
+}
+
+bool IsSysUtilsSupports(const TAbsElement* Element) {
+  if (Element == nullptr || !Element->IsFunctionOrDescendant() || Element->IsPredefined()) return false;
+  if (!SameText(Element->GetName(), "Supports")) return false;
+  const std::string module = Element->GetDeclModuleName();
+  return SameText(module, "SysUtils") || SameText(module, "System.SysUtils");
+}
+
+namespace {
+
+int NestingDepth(const TAbsElement* E) {
+  int depth = 0;
+  TChainGuard guard;
+  const TAbsBaseElement* b = AsBase(E);
+  for (const TAbsSubprog* s = b ? b->SubprogOwner : nullptr; s != nullptr && guard.Next(s); s = s->SubprogOwner)
+    ++depth;
+  return depth;
+}
+
+}  // namespace
+
+// Kept without a caller yet: compares the routine nesting depth of two elements.
+bool IsLessNested(const TAbsElement* A, const TAbsElement* B) { return NestingDepth(A) < NestingDepth(B); }
+
+bool IsVirtualInFamily(const TAbsElement* Method) {
+  if (Method == nullptr) return false;
+  if (Method->HasDirective(drMessage) || Method->HasDirective(drDynamic)) return true;
+  if (!Method->IsMemberKindNoPropInstance()) return false;
+  const TIdList* list = SymbolList(Method, Method->IsStrucFunction() ? slMethodFunctions : slMethodProcedures);
+  if (list == nullptr) return false;
+  TElementList overriding;
+  CollectOverridingMethods(Method, *list, overriding);
+  for (const TAbsElement* e : overriding)
+    if (e->IsVirtualOrDynamic()) return true;
+  return false;
+}
+
+void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result) {
+  ForRoutineLists(Element, [&](const TIdList& list, TSymbolList) {
+    for (TAbsElement* e : list.Items)
+      if (e && e->NameId == Element->NameId && SameOwnerAs(e, Element)) Result.push_back(e);
+  });
+}
+
+void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int ArgCount,
+                           std::vector<TAbsElement*>& Result) {
+  const TAbsBaseElement* element = AsBase(Element);
+  if (element == nullptr) return;
+  int32_t key = element->NameId;
+  if (element->IsGenericInstance() && element->Globals != nullptr && element->Globals->Names != nullptr) {
+    // The key the parser interns for generic declarations: name<count>.
+    const std::string name = LowerAscii(TextBeforeChar('<', element->GetDisplayName()));
+    key = element->Globals->Names->Add(name + "<" + std::to_string(element->GenericArgCount()) + ">");
+  }
+  const TAbsBaseElement* owner = element->Owner;
+  std::vector<uint32_t> named;
+  ForRoutineLists(Element, [&](const TIdList& list, TSymbolList which) {
+    element->Globals->Indexes.PositionsNamed(list, which, key, -1, named);
+    for (const uint32_t p : named) {
+      TAbsElement* e = list[static_cast<int32_t>(p)];
+      const TAbsSubprog* s = AsSubprog(e);
+      if (s == nullptr || s == element || !s->IsOverload() || s->NameId != key) continue;
+      const bool ownerFits =
+          SameOwnerAs(s, element) || (s->Owner != nullptr && owner != nullptr && IsStrictAncestorOf(s->Owner, owner));
+      // A routine nested in another is a candidate only where that one's
+      // locals are seen.
+      if (!ownerFits || s->NumGenericParams != GenericArgCount || !IsSeenWhereDeclared(s, element)) continue;
+      const int required = s->RequiredParamCount(), count = s->ParamCount();
+      const bool arity = required == count ? ArgCount == count : (required <= ArgCount && ArgCount <= count);
+      if (arity) Result.push_back(e);
+    }
+  });
+  // A method that a class nearer the call redeclares with the same
+  // parameters (reintroduce, override) is hidden by the redeclaration.
+  // Parameters of unknown type never show that the lists are the same.
+  auto knownTypes = [](const TAbsSubprog* s) {
+    for (int i = 0; i < s->ParamCount(); ++i)
+      if (const TPascalParameter* p = s->GetParam(i); p == nullptr || p->PasType == nullptr) return false;
+    return true;
+  };
+  auto hiddenBy = [&](const TAbsSubprog* s, const TAbsElement* other) {
+    const TAbsSubprog* o = AsSubprog(other);
+    return s != nullptr && o != nullptr && o != s && s->Owner != nullptr && o->Owner != nullptr &&
+           IsStrictAncestorOf(s->Owner, o->Owner) && knownTypes(s) && SameParamLists(s, o, false);
+  };
+  std::vector<bool> hidden(Result.size(), false);
+  for (size_t i = 0; i < Result.size(); ++i) {
+    const TAbsSubprog* s = AsSubprog(Result[i]);
+    hidden[i] = hiddenBy(s, Element) ||
+                std::any_of(Result.begin(), Result.end(), [&](const TAbsElement* o) { return hiddenBy(s, o); });
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < Result.size(); ++i)
+    if (!hidden[i]) Result[kept++] = Result[i];
+  Result.resize(kept);
+}
+
+void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount, int ArgCount,
+                                std::vector<TAbsSubprog*>& Result) {
+  std::vector<TAbsElement*> found;
+  CollectCallCandidates(Element, GenericArgCount, ArgCount, found);
+  for (TAbsElement* e : found) Result.push_back(AsSubprog(e));
+}
+
+int ElementIdKind(const TAbsElement* Element) {
+  if (Element == nullptr) return ikUnknown;
+  switch (Element->ElemClass()) {
+    case TElemClass::PascalFunction:
+    case TElemClass::PascalStrucFunction: return ikFunction;
+    case TElemClass::PascalProcedure:
+    case TElemClass::PascalStrucProcedure: return ikProcedure;
+    case TElemClass::PascalConstructor: return ikConstructor;
+    case TElemClass::PascalDestructor: return ikDestructor;
+    case TElemClass::PascalOperator: return ikOperator;
+    default: return ikUnknown;
+  }
+}
+
+namespace {
+
+// The locations of the tests "Result = nil" that some path follows with a
+// value for the result given inside the test's statement (if Result = nil
+// then Result := Make): on a path that skips that value the test found the
+// result assigned.
+std::vector<TLoc> NilTestsThatGiveAValue(const TListOfRefLists& Paths, const TAbsElement& Result,
+                                         const TAnalysisGlobals& Globals, const ICodeStructures& Structures) {
+  std::vector<TLoc> Tests;
+  for (int p = 0; p < Paths.Count(); ++p) {
+    const TRefList* refs = Paths.Items(p);
+    if (refs == nullptr) continue;
+    for (int32_t t = 0; t < refs->Count(); ++t) {
+      const TRef& test = (*refs)[t];
+      if (!test.IsNilCompareOperand(&Result) || std::ranges::find(Tests, test.Loc) != Tests.end()) continue;
+      for (int32_t j = t + 1; j < refs->Count(); ++j) {
+        const TRef& later = (*refs)[j];
+        if (later.IsSet() && !later.IsSetWithExprKind5(Globals) && Structures.IsInSameConditional(test.Loc, later.Loc)) {
+          Tests.push_back(test.Loc);
+          break;
+        }
+      }
+    }
+  }
+  return Tests;
+}
+
+}  // namespace
+
+bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures) {
+  if (Function == nullptr || Function->ResultVar == nullptr || Function->Globals == nullptr) return false;
+  std::shared_ptr<TListOfRefLists> paths;
+  const uint16_t result = Usage.AnalyzeUsageInSub(Function->ResultVar.get(), paths, 0, Function);
+  if (result == 0 || result == 2 || paths == nullptr) return false;
+  const TAnalysisGlobals& g = *Function->Globals;
+  const TAbsElement& resultVar = *Function->ResultVar;
+  std::vector<TLoc> givingTests;
+  bool testsFound = false;
+  for (int p = 0; p < paths->Count(); ++p) {
+    const TRefList* refs = paths->Items(p);
+    if (refs == nullptr) continue;
+    for (int32_t i = 0; i < refs->Count(); ++i) {
+      const TRef& nilSet = (*refs)[i];
+      if (!nilSet.IsSetWithExprKind5(g)) continue;
+      bool overwritten = false;
+      for (int32_t j = i + 1; j < refs->Count() && !overwritten; ++j) {
+        const TRef& later = (*refs)[j];
+        overwritten = later.IsSet() && !later.IsSetWithExprKind5(g) &&
+                      Structures.IsInSameConditional(nilSet.Loc, later.Loc);
+        // A test for nil after it that gives the result a value when it
+        // holds decides what the path returns.
+        if (!overwritten && later.IsNilCompareOperand(&resultVar)) {
+          if (!testsFound) {
+            givingTests = NilTestsThatGiveAValue(*paths, resultVar, g, Structures);
+            testsFound = true;
+          }
+          overwritten = std::ranges::find(givingTests, later.Loc) != givingTests.end();
+        }
+      }
+      if (!overwritten) return true;
+    }
+  }
+  return false;
+}
+
+bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
+                    const ICodeStructures& Structures) {
+  if (Ref.IsFreed() || Ref.IsSetWithExprKind5(Globals)) return true;
+  TPascalFunction* function = AsFunction(Ref.Tag4());
+  return Ref.IsSet() && function != nullptr && CanReturnNil(function, Usage, Structures);
+}
+
+}  // namespace kiv

@@ -1,0 +1,59 @@
+#pragma once
+// Facts about routines and their parameters that the parser, the post-parse
+// passes and the checks ask: the routine that holds a source location, the
+// number of arguments a routine accepts, whether two parameter lists are the
+// same, the overloads a call may pick, virtual methods of a family, goto
+// labels, and whether a function can hand back nil.
+//
+// The run (symbol lists, module list, name table) is the one of the
+// elements passed in, or the Globals argument.
+#include <vector>
+
+#include "model/Elements.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+class IUsageAnalysis;
+class ICodeStructures;
+
+// The routine whose body holds the location (the first in begin order of its
+// module's routine bodies); nil for module -1 or when none does.
+TAbsSubprog* FindSubprogAt(const TAnalysisGlobals& Globals, const TLoc& Loc);
+// With trailing default parameters: RequiredParamCount <= N <= ParamCount;
+// otherwise N = ParamCount.
+bool AcceptsArgCount(const TAbsSubprog* Subprog, int N);
+// Same ParamCount; pairwise the same PasType, the same passing kind and,
+// with CompareNames, the same NameId.
+bool SameParamLists(const TAbsElement* A, const TAbsElement* B, bool CompareNames);
+// Some goto label of the run has the routine as SubprogOwner.
+bool HasJumpLabels(const TAbsSubprog* Subprog);
+// A source function named Supports declared in SysUtils or System.SysUtils.
+bool IsSysUtilsSupports(const TAbsElement* Element);
+// A's SubprogOwner chain is shorter than B's.
+// Kept without a product caller: its tests check the unit's behaviour through it.
+bool IsLessNested(const TAbsElement* A, const TAbsElement* B);
+// Declared message or dynamic, or a member overridden by a virtual or
+// dynamic method.
+bool IsVirtualInFamily(const TAbsElement* Method);
+// The routines of Element's name and owner in the list of its class, then in
+// the companion list (functions with procedures, methods likewise).
+// Kept without a product caller: its tests check the unit's behaviour through it.
+void CollectRoutinesOfSameName(const TAbsElement* Element, std::vector<TAbsElement*>& Result);
+// The overloads of Element (same owner or an ancestor's) that take
+// GenericArgCount generic arguments and accept ArgCount arguments.
+void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int ArgCount,
+                           std::vector<TAbsElement*>& Result);
+void CollectCallCandidatesTyped(const TAbsElement* Element, int GenericArgCount, int ArgCount,
+                                std::vector<TAbsSubprog*>& Result);
+// Identifier kind from the exact class: 15, 24, 9, 10, 22, or 0.
+int ElementIdKind(const TAbsElement* Element);
+// Some code path of the function sets Result to nil without overwriting it
+// later in the same conditional region.
+bool CanReturnNil(TPascalFunction* Function, IUsageAnalysis& Usage, const ICodeStructures& Structures);
+// The reference frees its element, sets it to nil, or sets it from a
+// function that can return nil.
+bool IsReleasingRef(const TRef& Ref, const TAnalysisGlobals& Globals, IUsageAnalysis& Usage,
+                    const ICodeStructures& Structures);
+
+}  // namespace kiv

@@ -1,0 +1,51 @@
+#pragma once
+// The kind family of a type or of a typed element (TypeKindOf of the
+// element), and the predefined basic types of a run: by kind, by name, and
+// the tests whether an element is one of them.
+#include <string_view>
+
+#include "model/Elements.h"
+
+namespace kiv {
+
+class TAnalysisGlobals;
+
+// --- Kind predicates (TypeKindOf of the element) ----------------------------
+
+bool HasCharKind(const TAbsElement* Element);
+bool HasRealKind(const TAbsElement* Element);
+bool HasIntegerKind(const TAbsElement* Element);
+// Kept without a caller yet (these two): one of this unit's routines, kept with the unit whole.
+bool Has8BitIntegerKind(const TAbsElement* Element);
+bool Has16BitIntegerKind(const TAbsElement* Element);
+// Kept without a product caller (these two): its tests check the unit's behaviour through them.
+bool Has32BitIntegerKind(const TAbsElement* Element);
+bool Has64BitIntegerKind(const TAbsElement* Element);
+bool HasPointerKind(const TAbsElement* Element);
+bool HasStringKind(const TAbsElement* Element);
+
+// Kind-set tests on bare kinds.
+bool IsRealKind(int Kind);
+bool IsStringKind(int Kind);
+bool IsPointerLikeKind(int Kind);
+
+// --- Predefined types ---------------------------------------------------------
+
+// The element is the predefined type registered under the lower-case name.
+bool IsPredefinedNamed(const TAbsElement* Element, std::string_view LowerName);
+// The element is the run's root class (the predefined TObject).
+bool IsRootClass(const TAbsElement* Element);
+// The element is the predefined PChar, PAnsiChar or PWideChar.
+bool IsPCharType(const TAbsElement* Type);
+// Both given and their bottom types are the same element.
+bool SameBottomType(const TAbsElement* A, const TAbsElement* B);
+// A variable of kind ktClass or ktOldObject.
+bool IsObjectTypedVariable(const TAbsElement* Element);
+// The predefined basic type of a kind (kind taken modulo 128); nil for kinds
+// without one.
+TPascalType* PredefinedTypeOfKind(const TAnalysisGlobals& Globals, int Kind);
+// The predefined type of a lower-case name ("integer", "pointer"); nil when
+// the run declared none.
+TPascalType* PredefinedType(const TAnalysisGlobals& Globals, std::string_view LowerName);
+
+}  // namespace kiv

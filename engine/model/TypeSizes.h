@@ -1,0 +1,41 @@
+#pragma once
+// How many bytes a value of a type takes on the run's compiler target: by
+// kind, by the predefined basic type's name, by the type element (records
+// sum their fields, sets count their members). Sizes are in bytes, -1 when
+// unknown.
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/CompilerTargets.h"
+#include "model/Elements.h"
+
+namespace kiv {
+
+// The compiler target of the element's run; 0 without a run.
+TCompilerTarget TargetOf(const TAbsElement* Element);
+
+int32_t ExtendedSize(TCompilerTarget Target);
+// Size of a value of a kind (kind taken modulo 128); pointer-sized kinds take
+// 8 on a 64-bit target and 4 on every other, 0 and 1 included.
+int32_t TypeKindSize(int Kind, TCompilerTarget Target);
+// By the number n of the set type's Members: 1, 2, 4 or 8 up to 64, then n/8 rounded up.
+int32_t SetTypeSize(const TAbsElement* SetType);
+int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target);
+// The size ElementTypeSize gives the predefined basic type of a lower-case
+// name ("longint", "extended", "tobject", ...); -1 for other names.
+int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target);
+// The size rule of a basic type's lower-case name (kept with the type when it
+// is registered, so that sizes are answered by atom); -1 for other names.
+int8_t BasicSizeRule(std::string_view LowerName);
+// The size rule of the basic type an element's type comes down to when that
+// size follows the target (NativeInt, NativeUInt, Pointer and the strings
+// the size of a pointer; LongInt, LongWord 8 bytes on some 64-bit targets);
+// -1 for a type of fixed size or no basic type.
+int8_t TargetDependentSizeRule(const TAbsElement* Element);
+// The size of a basic type under a rule of BasicSizeRule.
+int32_t BasicSizeOfRule(int8_t Rule, TCompilerTarget Target);
+// ElementTypeSize, else TypeKindSize of Kind, else SetTypeSize of a set
+// element; false when no size is found.
+bool GetTypeSize(TCompilerTarget Target, const TAbsElement* TypeElement, int Kind, int32_t& Size);
+
+}  // namespace kiv
