@@ -262,6 +262,12 @@ class TCodeParser : public TBaseCodeParser {
   // ParseConstValue from the current token on (without advancing first).
   void ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
                       bool StopAtComma, uint8_t Stops);
+  // The steps of ScanConstValue: one kind of token each, on the value read so far.
+  struct TConstValueScan;
+  void ScanConstWord(TConstValueScan& S);
+  void ScanConstName(TConstValueScan& S);
+  void ScanConstString(TConstValueScan& S);
+  void ScanConstCaret(TConstValueScan& S);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
   // Where the parser stands in its tokens (the tokens it has advanced
@@ -598,6 +604,9 @@ class TCodeParser : public TBaseCodeParser {
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
   // ParamCount, when given, receives the number of the method's parameters.
   void ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount = nullptr);
+  // The steps of ParseAnonymousMethod for a word; true when it ends the method.
+  bool ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine);
+  bool ParseAnonymousMethodDirective(TAbsSubprog* Routine);
   void NoteZeroInitLiteral();
   void NoteZeroInitFalse(bool WholeValue);
   bool EndsStatement() const;
@@ -683,6 +692,14 @@ class TCodeParser : public TBaseCodeParser {
   // have moved on; debug builds assert it, others step over the token.
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  // The steps of ResolveDesignatorName: the lookup, the reference a resolved
+  // name makes, a name that resolves to nothing, and the routine a call
+  // through a procedural variable reaches.
+  TAbsElement* LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount);
+  void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
+                              bool AsWriteTarget);
+  TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);
+  TAbsElement* RoutineCalledThrough(TAbsElement* E, bool AsWriteTarget);
   // The designator's steps, one per token that can follow a name; true
   // when the designator ends at the token.
   bool EndDesignator();

@@ -634,6 +634,92 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
   PendingTypedVarAssignLoc = EnclosingTypedVarAssignLoc;
 }
 
+// A word in an anonymous method's heading or declarations: its body, a
+// declaration section, a local routine or a directive; true when the word
+// ends the method.
+bool TCodeParser::ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwBegin: {
+      DeclareAnonymousMethodNames(IsFunction);
+      // A body with no statement, as a routine's may be.
+      const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
+      TLoc BodyEnd;
+      const TLoc BodyBegin = CurrentLoc();
+      ParseStatementList(BodyEnd);
+      if (Empty && C.Recording && BodyEnd != NoLoc)
+        Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
+      if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
+      // An Exit or raise that ends the body has nothing after it: the
+      // enclosing statement goes on in another routine.
+      ResetPendingLocs();
+      break;
+    }
+    case kwConst:
+      ParseConstSection(nullptr);
+      break;
+    case kwLabel:
+      ParseLabelSection();
+      break;
+    case kwType:
+      ParseTypeSection(nullptr);
+      break;
+    case kwVar:
+      ParseVarSection();
+      break;
+    case kwFunction:
+    case kwProcedure: {
+      // A routine declared here is the anonymous method's own local
+      // routine: the routine the method stands in gains none.
+      const uint8_t OwnLocals = Routine != nullptr ? Routine->NumLocalSubprogs : 0;
+      ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
+      if (Routine != nullptr) Routine->NumLocalSubprogs = OwnLocals;
+      if (C.PeekTokenKind() == toSemicolon) NextToken();
+      break;
+    }
+    default:
+      return ParseAnonymousMethodDirective(Routine);
+  }
+  return false;
+}
+
+// A directive of an anonymous method, set on the routine it stands in;
+// true when the word is none and ends the method.
+bool TCodeParser::ParseAnonymousMethodDirective(TAbsSubprog* Routine) {
+  TParserContext& C = *Context;
+  const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+  if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) return true;
+  int Bit = -1;
+  switch (Directive) {
+    case kwAssembler: Bit = 6; break;
+    case kwCdecl: Bit = 8; break;
+    case kwDeprecated: Bit = 13; break;
+    case kwExperimental: Bit = 16; break;
+    case kwExternal: Bit = 19; break;
+    case kwFar: Bit = 20; break;
+    case kwForward: Bit = 22; break;
+    case kwLibrary: Bit = 28; break;
+    case kwLocal:
+      if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
+      Bit = 29;
+      break;
+    case kwNoreturn: Bit = 35; break;
+    case kwOverload: Bit = 37; break;
+    case kwPlatform: Bit = 40; break;
+    case kwRegister: Bit = 47; break;
+    case kwSafecall: Bit = 51; break;
+    case kwStdcall: Bit = 54; break;
+    case kwVarargs: Bit = 57; break;
+    default: break;
+  }
+  if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
+  if (Directive == kwDeprecated) {
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toAnsiString || Next == toUnicodeString) NextToken();
+  }
+  return false;
+}
+
 // AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
 //                   {Declarations} BEGIN StatementList END
 void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
@@ -684,81 +770,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
         SyntaxError(seAnonymousHeadingEof);
         break;
       case toSymbol:
-        switch (C.KeywordId) {
-          case kwBegin: {
-            DeclareAnonymousMethodNames(IsFunction);
-            // A body with no statement, as a routine's may be.
-            const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
-            TLoc BodyEnd;
-            const TLoc BodyBegin = CurrentLoc();
-            ParseStatementList(BodyEnd);
-            if (Empty && C.Recording && BodyEnd != NoLoc)
-              Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
-            if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
-            // An Exit or raise that ends the body has nothing after it: the
-            // enclosing statement goes on in another routine.
-            ResetPendingLocs();
-            break;
-          }
-          case kwConst:
-            ParseConstSection(nullptr);
-            break;
-          case kwLabel:
-            ParseLabelSection();
-            break;
-          case kwType:
-            ParseTypeSection(nullptr);
-            break;
-          case kwVar:
-            ParseVarSection();
-            break;
-          case kwFunction:
-          case kwProcedure: {
-            // A routine declared here is the anonymous method's own local
-            // routine: the routine the method stands in gains none.
-            const uint8_t OwnLocals = Routine != nullptr ? Routine->NumLocalSubprogs : 0;
-            ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
-            if (Routine != nullptr) Routine->NumLocalSubprogs = OwnLocals;
-            if (C.PeekTokenKind() == toSemicolon) NextToken();
-            break;
-          }
-          default: {
-            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
-            if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) {
-              End = true;
-              break;
-            }
-            int Bit = -1;
-            switch (Directive) {
-              case kwAssembler: Bit = 6; break;
-              case kwCdecl: Bit = 8; break;
-              case kwDeprecated: Bit = 13; break;
-              case kwExperimental: Bit = 16; break;
-              case kwExternal: Bit = 19; break;
-              case kwFar: Bit = 20; break;
-              case kwForward: Bit = 22; break;
-              case kwLibrary: Bit = 28; break;
-              case kwLocal:
-                if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
-                Bit = 29;
-                break;
-              case kwNoreturn: Bit = 35; break;
-              case kwOverload: Bit = 37; break;
-              case kwPlatform: Bit = 40; break;
-              case kwRegister: Bit = 47; break;
-              case kwSafecall: Bit = 51; break;
-              case kwStdcall: Bit = 54; break;
-              case kwVarargs: Bit = 57; break;
-              default: break;
-            }
-            if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
-            if (Directive == kwDeprecated) {
-              const TToken Next = C.PeekTokenKind();
-              if (Next == toAnsiString || Next == toUnicodeString) NextToken();
-            }
-            break;
-          }
-        }
+        End = ParseAnonymousMethodWord(IsFunction, Statement, Routine);
         break;
       case toColon:
         if (!IsFunction) SyntaxError(seAnonymousProcedureResult);
