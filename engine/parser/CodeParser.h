@@ -207,6 +207,10 @@ class TCodeParser : public TBaseCodeParser {
   // What a directive word after a routine heading did to the heading.
   enum class THeadingStep : uint8_t { Continue, Done };
   THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
+  // The steps of ParseRoutine: the routine its heading names, and a keyword
+  // after the heading (true when the routine ends with it).
+  TAbsSubprog* DeclaredRoutineOfHeading(int Kind, bool Nested, const std::string& Name, const TLoc& NameLoc);
+  bool ParseRoutineKeyword(TAbsSubprog* Routine, const TLoc& HeadingLoc);
   // The heading's first ";": an overloaded implementation finds the
   // declaration it implements among the same-name candidates.
   // A heading after overloads declared forward that takes none of their
@@ -512,6 +516,9 @@ class TCodeParser : public TBaseCodeParser {
   void ParseGenericArgs();
   // One word of a record body; true when the body is done.
   bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
+  // The steps of ParseRecordWord: "class" and a visibility word.
+  void ParseRecordClassWord(TPascalType* Rec, bool& ClassVarMode, bool MembersAllowed);
+  bool ReadRecordVisibility();
   void ParseRecordHelperHeading(TPascalType* Rec);
   void ParseRecordEnd(TPascalType* Rec);
   // A field named after the current token, owned by Owner, under declaration.
@@ -604,9 +611,6 @@ class TCodeParser : public TBaseCodeParser {
                        TAbsBaseElement* TypecastType = nullptr, int ArgIndex = -1);
   // ParamCount, when given, receives the number of the method's parameters.
   void ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount = nullptr);
-  // The steps of ParseAnonymousMethod for a word; true when it ends the method.
-  bool ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine);
-  bool ParseAnonymousMethodDirective(TAbsSubprog* Routine);
   void NoteZeroInitLiteral();
   void NoteZeroInitFalse(bool WholeValue);
   bool EndsStatement() const;
@@ -664,6 +668,9 @@ class TCodeParser : public TBaseCodeParser {
 
   struct TDesignatorState;
   struct TExpressionState;
+  // The steps of ParseAnonymousMethod for a word; true when it ends the method.
+  bool ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine);
+  bool ParseAnonymousMethodDirective(TAbsSubprog* Routine);
   // The expression's steps, one per kind of token; they keep the depths and
   // what was read last in the expression's state.
   void EndAtOperand(TExpressionState& S);
@@ -672,6 +679,9 @@ class TCodeParser : public TBaseCodeParser {
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
+  void ReadExpressionParenthesis(TExpressionState& S);
+  void ReadExpressionBracket(TExpressionState& S, class TFormatCallCollector& Format);
+  void ReadExpressionCaret(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionDesignator(TExpressionState& S);
   struct TCaseState;
   struct TStatementState;

@@ -111,44 +111,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toLeftPar:
-        if (S.AfterDesignator) {
-          // A call through a procedural variable: its type's parameters
-          // tell how the arguments are passed.
-          TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
-          ParseCallTail(Signature, Signature != nullptr);
-          S.AfterDesignator = false;
-        } else {
-          ++S.ParenDepth;
-        }
-        break;
-
       case toRightPar:
-        EndAtOperand(S);
-        if (S.BracketDepth > 0 || S.ParenDepth > 0 || Mode == 2) {
-          if (S.ParenDepth > 0) --S.ParenDepth;
-          break;
-        }
-        C.CloseFreeAndNilArgument();
-        S.End = true;
+        ReadExpressionParenthesis(S);
         break;
 
       case toLeftBrack:
-        if (S.AfterDesignator) {
-          ParseExpression(2, nullptr, false, TypecastType, -1);
-          S.AfterDesignator = false;
-        } else {
-          ++S.BracketDepth;
-          if (Collect && ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
-        }
-        break;
-
       case toRightBrack:
-        EndAtOperand(S);
-        if (S.BracketDepth == 0 && S.ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
-          S.End = true;
-          break;
-        }
-        if (S.BracketDepth > 0) --S.BracketDepth;
+        ReadExpressionBracket(S, Format);
         break;
 
       case toAssignment:
@@ -159,11 +128,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toCaret:
-        if (Collect && ArgIndex == 1) Format.AddToken(toCaret, nullptr);
-        if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
-        S.AfterDesignator = false;
-        if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
-          if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+        ReadExpressionCaret(S, Format);
         break;
 
       case toComma:
@@ -193,6 +158,64 @@ void TCodeParser::EndAtOperand(TExpressionState& S) {
   if (S.AtOperandOpen) Context->PopStatementKind(skAtOperandBrackets);
   S.AtOperandOpen = false;
 }
+
+// "(" or ")" in an expression: a call through a procedural variable, a
+// nested parenthesis, or the ")" that ends the expression.
+void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
+  TParserContext& C = *Context;
+  if (C.TokenKind == toLeftPar) {
+    if (S.AfterDesignator) {
+      // A call through a procedural variable: its type's parameters
+      // tell how the arguments are passed.
+      TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
+      ParseCallTail(Signature, Signature != nullptr);
+      S.AfterDesignator = false;
+    } else {
+      ++S.ParenDepth;
+    }
+    return;
+  }
+  EndAtOperand(S);
+  if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
+    if (S.ParenDepth > 0) --S.ParenDepth;
+    return;
+  }
+  C.CloseFreeAndNilArgument();
+  S.End = true;
+}
+
+// "[" or "]" in an expression: an index after a designator, a set
+// constructor, or the "]" that ends the expression.
+void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollector& Format) {
+  TParserContext& C = *Context;
+  if (C.TokenKind == toLeftBrack) {
+    if (S.AfterDesignator) {
+      ParseExpression(2, nullptr, false, S.TypecastType, -1);
+      S.AfterDesignator = false;
+    } else {
+      ++S.BracketDepth;
+      if (S.Collect && S.ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
+    }
+    return;
+  }
+  EndAtOperand(S);
+  if (S.BracketDepth == 0 && S.ParenDepth == 0 && (S.Mode == 0 || S.Mode == 2)) {
+    S.End = true;
+    return;
+  }
+  if (S.BracketDepth > 0) --S.BracketDepth;
+}
+
+// "^" in an expression: a dereference of what was designated.
+void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector& Format) {
+  TParserContext& C = *Context;
+  if (S.Collect && S.ArgIndex == 1) Format.AddToken(toCaret, nullptr);
+  if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
+  S.AfterDesignator = false;
+  if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
+    if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+}
+
 
 // A keyword inside an expression: an operator, a word of a conditional
 // expression, a word that ends the expression, or an anonymous method.
