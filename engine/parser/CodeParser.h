@@ -259,6 +259,11 @@ class TCodeParser : public TBaseCodeParser {
   void ParseVarSection();
   // One variable declaration group; the last variable made.
   TPascalVariable* ParseVarDecl();
+  // The steps of ParseVarDecl: an initial value, the type and what follows
+  // it, and an inline variable's write by its source.
+  void ParseInitialValue(TPascalVariable* Last, bool ThreadVar);
+  bool ParseVarType(TPascalVariable* Last, bool ThreadVar);
+  void TakeInlineVarSourceWrite();
   void ParseLabelSection();
   void ParseExportsSection();
 
@@ -690,6 +695,8 @@ class TCodeParser : public TBaseCodeParser {
   enum class TStatementStep : uint8_t { GoOn, Designator, Ends, EndsList };
   TStatementStep ParseStatementWord(TStatementState& State, TLoc& EndLoc);
   TStatementStep ParseStatementKeyword(TStatementState& State, TLoc& EndLoc);
+  TStatementStep ParseOnWord(TStatementState& State);
+  void ParseStructuredStatement();
   void ParseAsmStatement();
   void ParseCompoundStatement(TLoc& EndLoc);
   void ParseInlineDeclaration();

@@ -546,6 +546,78 @@ void TCodeParser::ParseVarSection() {
   }
 }
 
+// "=" after the type: a global variable's initial value.
+void TCodeParser::ParseInitialValue(TPascalVariable* Last, bool ThreadVar) {
+  TParserContext& C = *Context;
+  const bool Allowed = (C.Scope == Interfaced_Scope || C.Scope == ModuleGlobal_Scope) && Target() >= 2 && !ThreadVar;
+  if (!Allowed) SyntaxError(seInitializedVariableNotAllowed);
+  TAbsBaseElement* Type = Last != nullptr ? Last->PasType : nullptr;
+  C.PushDeclarationKind(dkInitialValue);
+  ParseConstValue(nullptr, Type, true, false, false, 0);
+  C.PopDeclKindThrough(dkInitialValue);
+  if (Last == nullptr) SyntaxError(seInitializedNoVariable);
+  Registrator->AddRef(CurrentLoc(), Last, TRefFlags{}, Last->GetName());
+  C.AdvanceAfterHandler = 0;
+}
+
+// The type after ":" of a variable declaration and what may follow it
+// (absolute, an initial value, hints); true when the declaration ends
+// there, false when ":=" follows.
+bool TCodeParser::ParseVarType(TPascalVariable* Last, bool ThreadVar) {
+  TParserContext& C = *Context;
+  const TToken Next = C.PeekTokenKind();
+  TAbsBaseElement* Type = nullptr;
+  if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
+    // An enumeration or set written in the declaration gets a type of its own.
+    TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
+    ParseType(Anonymous, false, false);
+    CopyTypeToDeclared(Anonymous);
+    Type = Anonymous;
+  } else {
+    Type = ParseType(nullptr, false, false);
+  }
+  if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && Type != nullptr && Type->IsType())
+    PendingTypedVar->SetPasType(Type);
+  // What may follow the type: absolute, an initial value, hints.
+  for (;;) {
+    if (C.AdvanceAfterHandler) NextToken();
+    C.AdvanceAfterHandler = 1;
+    if (C.TokenKind == toEquals) {
+      ParseInitialValue(Last, ThreadVar);
+      continue;
+    }
+    if (C.TokenKind != toSymbol || C.KeywordId != 0) break;
+    const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
+    if (Id == kwAbsolute) {
+      if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
+      ParseAbsoluteClause();
+      continue;
+    }
+    if (Target() > 5 && ApplyDeclarationHint(Id)) continue;
+    break;
+  }
+  C.AdvanceAfterHandler = 0;
+  if (C.TokenKind == toAssignment) return false;
+  Finder->CommitLocals();
+  PendingTypedVar = nullptr;
+  return true;
+}
+
+// var V := Source: V takes the write of the assignment that set it.
+void TCodeParser::TakeInlineVarSourceWrite() {
+  TParserContext& C = *Context;
+  TAbsPascalVariable* V = AsVariable(C.TargetElement);
+  TAbsPascalVariable* Source = AsVariable(C.AssignSourceElement);
+  if (V != nullptr && V->IsInlineVar() && V->RefCount() == 0 && Source != nullptr && Source->RefCount() > 0) {
+    const TRef& Ref = (*Source->Refs)[Source->Refs->Count() - 1];
+    if (Ref.Tag4() == V) {
+      V->AddReference(Ref.Loc, MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::InAssignLeftSide}),
+                      Context.get());
+      LinkInlineVarToSource(V);
+    }
+  }
+}
+
 // VarDecl = Name {"," Name} ":" Type [ABSOLUTE Name | "=" Value | ":=" Expr] [Hints]
 //         | Name ":=" Expr           (inline variables and for-loop variables)
 TPascalVariable* TCodeParser::ParseVarDecl() {
@@ -555,19 +627,6 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
   const bool InlineVar = C.InStatementKind(skInlineVar);
   const bool ForVar = C.InStatementKind(skForVariable);
   const bool ThreadVar = C.InDeclarationKind(dkThreadVar);
-
-  auto Initialized = [&] {
-    // "=" after the type: a global variable's initial value.
-    const bool Allowed = (C.Scope == Interfaced_Scope || C.Scope == ModuleGlobal_Scope) && Target() >= 2 && !ThreadVar;
-    if (!Allowed) SyntaxError(seInitializedVariableNotAllowed);
-    TAbsBaseElement* Type = Last != nullptr ? Last->PasType : nullptr;
-    C.PushDeclarationKind(dkInitialValue);
-    ParseConstValue(nullptr, Type, true, false, false, 0);
-    C.PopDeclKindThrough(dkInitialValue);
-    if (Last == nullptr) SyntaxError(seInitializedNoVariable);
-    Registrator->AddRef(CurrentLoc(), Last, TRefFlags{}, Last->GetName());
-    C.AdvanceAfterHandler = 0;
-  };
 
   bool Ends = false;
   while (!Ends) {
@@ -593,46 +652,9 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
         C.DeclaredConstants.push_back(Last);
         if (InlineVar || ForVar) PendingTypedVar = Last;
         break;
-      case toColon: {
-        const TToken Next = C.PeekTokenKind();
-        TAbsBaseElement* Type = nullptr;
-        if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
-          // An enumeration or set written in the declaration gets a type of its own.
-          TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
-          ParseType(Anonymous, false, false);
-          CopyTypeToDeclared(Anonymous);
-          Type = Anonymous;
-        } else {
-          Type = ParseType(nullptr, false, false);
-        }
-        if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && Type != nullptr && Type->IsType())
-          PendingTypedVar->SetPasType(Type);
-        // What may follow the type: absolute, an initial value, hints.
-        for (;;) {
-          if (C.AdvanceAfterHandler) NextToken();
-          C.AdvanceAfterHandler = 1;
-          if (C.TokenKind == toEquals) {
-            Initialized();
-            continue;
-          }
-          if (C.TokenKind != toSymbol || C.KeywordId != 0) break;
-          const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
-          if (Id == kwAbsolute) {
-            if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
-            ParseAbsoluteClause();
-            continue;
-          }
-          if (Target() > 5 && ApplyDeclarationHint(Id)) continue;
-          break;
-        }
-        C.AdvanceAfterHandler = 0;
-        if (C.TokenKind != toAssignment) {
-          Finder->CommitLocals();
-          PendingTypedVar = nullptr;
-          Ends = true;
-        }
+      case toColon:
+        Ends = ParseVarType(Last, ThreadVar);
         break;
-      }
       case toAssignment:
         if (!InlineVar && !ForVar) SyntaxError(seVarInitializerNotAllowed);
         if (Last == nullptr) SyntaxError(seVarInitializerNotAllowed);
@@ -650,19 +672,7 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
     if (!Ends && C.AdvanceAfterHandler) NextToken();
   }
 
-  if (InlineVar) {
-    // var V := Source: V takes the write of the assignment that set it.
-    TAbsPascalVariable* V = AsVariable(C.TargetElement);
-    TAbsPascalVariable* Source = AsVariable(C.AssignSourceElement);
-    if (V != nullptr && V->IsInlineVar() && V->RefCount() == 0 && Source != nullptr && Source->RefCount() > 0) {
-      const TRef& Ref = (*Source->Refs)[Source->Refs->Count() - 1];
-      if (Ref.Tag4() == V) {
-        V->AddReference(Ref.Loc,
-                        MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::InAssignLeftSide}), Context.get());
-        LinkInlineVarToSource(V);
-      }
-    }
-  }
+  if (InlineVar) TakeInlineVarSourceWrite();
   PendingTypedVar = nullptr;
   return Last;
 }

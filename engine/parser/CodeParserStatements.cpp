@@ -314,6 +314,49 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementWord(TStatementState& Sta
   return ParseStatementKeyword(State, EndLoc);
 }
 
+// "on" in a statement list: an exception handler's clause, or a name where
+// an assignment, a call, a selector or a label's colon follows it (On :=
+// True, On.Free, On: ...).
+TCodeParser::TStatementStep TCodeParser::ParseOnWord(TStatementState& State) {
+  switch (Context->PeekTokenKind()) {
+    case toAssignment:
+    case toDot:
+    case toLeftBrack:
+    case toLeftPar:
+    case toCaret:
+    case toSemicolon:
+    case toColon:
+      TakeKeywordAsName();
+      return TStatementStep::Designator;
+    default:
+      break;
+  }
+  if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
+  ParseOnClause();
+  return TStatementStep::GoOn;
+}
+
+// A for, if, repeat, while or with statement at its keyword.
+void TCodeParser::ParseStructuredStatement() {
+  NoteStatementStart();
+  switch (Context->KeywordId) {
+    case kwFor:
+      ParseForStatement();
+      break;
+    case kwIf:
+      ParseIfStatement();
+      break;
+    case kwRepeat:
+      ParseRepeatStatement();
+      break;
+    case kwWhile:
+      ParseWhileStatement();
+      break;
+    default:
+      ParseWithStatement();
+  }
+}
+
 // A keyword of a statement: the statement it begins, the end of the
 // statement or of its list, or a word inside an expression.
 TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& State, TLoc& EndLoc) {
@@ -338,25 +381,7 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& 
       if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
       break;
     case kwOn:
-      // A handler names its exception type or variable next; the word
-      // is a name where an assignment, a call, a selector or a label's
-      // colon follows it (On := True, On.Free, On: ...).
-      switch (C.PeekTokenKind()) {
-        case toAssignment:
-        case toDot:
-        case toLeftBrack:
-        case toLeftPar:
-        case toCaret:
-        case toSemicolon:
-        case toColon:
-          TakeKeywordAsName();
-          return TStatementStep::Designator;
-        default:
-          break;
-      }
-      if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
-      ParseOnClause();
-      break;
+      return ParseOnWord(State);
     case kwAsm:
       ParseAsmStatement();
       break;
@@ -397,24 +422,11 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& 
     case kwUntil:
       return TStatementStep::EndsList;
     case kwFor:
-      NoteStatementStart();
-      ParseForStatement();
-      return TStatementStep::Ends;
     case kwIf:
-      NoteStatementStart();
-      ParseIfStatement();
-      return TStatementStep::Ends;
     case kwRepeat:
-      NoteStatementStart();
-      ParseRepeatStatement();
-      return TStatementStep::Ends;
     case kwWhile:
-      NoteStatementStart();
-      ParseWhileStatement();
-      return TStatementStep::Ends;
     case kwWith:
-      NoteStatementStart();
-      ParseWithStatement();
+      ParseStructuredStatement();
       return TStatementStep::Ends;
     case kwGoto:
       ParseGoto();
