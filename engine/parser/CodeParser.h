@@ -696,6 +696,10 @@ class TCodeParser : public TBaseCodeParser {
   TStatementStep ParseStatementWord(TStatementState& State, TLoc& EndLoc);
   TStatementStep ParseStatementKeyword(TStatementState& State, TLoc& EndLoc);
   TStatementStep ParseOnWord(TStatementState& State);
+  void NoteStatementEntry();
+  // The steps of ParseCaseBranch: a label token's shape, a name in a label.
+  void NoteCaseLabelShape(TCaseState& State);
+  bool ReadCaseLabelName(TCaseState& State);
   void ParseStructuredStatement();
   void ParseAsmStatement();
   void ParseCompoundStatement(TLoc& EndLoc);
