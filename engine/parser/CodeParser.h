@@ -502,6 +502,9 @@ class TCodeParser : public TBaseCodeParser {
   // enumeration); OfSet: the enumeration is a set's base type.
   void ParseEnumType(TAbsBaseElement* Data, bool OfSet);
   void ParseProceduralType(bool IsFunction);
+  // The steps of ParseProceduralType: a word, and whether a ";" ends it.
+  bool ReadProceduralTypeWord(TAbsSubprog& Signature);
+  bool EndsProceduralTypeAtSemicolon(bool DeclaresType);
   // After a variable's type: `absolute` Address | Variable.
   void ParseAbsoluteClause();
 
