@@ -25,6 +25,10 @@ constexpr int kMaxSplitDepth = 64;
 
 bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; }
 
+// Positions merged into the one before them, or joined into an empty set,
+// carry this kind until they are squeezed out.
+constexpr TExprToken kDropped = etFiller4;
+
 // Operators written as words (mod and as classify as keywords).
 bool IsWordToken(TExprToken K) {
   return K == etIn || K == etIs || K == etAs || K == etIntegerDiv || K == etModulus || K == etShl || K == etShr ||
@@ -136,11 +140,9 @@ std::string_view TExpression::ValueText(int32_t TextId) const {
   return Globals->Values->GetString(TextId);
 }
 
-void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords) {
-  // The raw arrays are classified in place in the expression's block, then
-  // the merged positions are squeezed out: no scratch arrays per expression.
-  const size_t N0 = static_cast<size_t>(Tokens.Count());
-  AllocateTokens(N0);
+// The recorded tokens copied into the raw arrays: a string literal's text
+// without its quotes, any other token's text and element.
+void TExpression::ReadRawTokens(const TRecordedTokens& Tokens, size_t N0) {
   TExprSpan<int32_t>& Strs = RStrs;
   TExprSpan<TAbsElement*>& Objs = RObjs;
   TExprSpan<TExprToken>& Toks = RToks;
@@ -156,12 +158,15 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
     }
     Strs[K] = Intern(Text);
   }
+}
 
-  // Classification.
-  const int32_t N = static_cast<int32_t>(N0);
-  // Positions merged into the one before them, or joined into an empty set,
-  // carry this kind until they are squeezed out.
-  constexpr TExprToken kDropped = etFiller4;
+// Each raw token's kind, from its text and what came before it: a call's
+// parentheses, two-character comparisons (their second position dropped),
+// elements, hexadecimal integers as decimal ones. Sets the expression's flags.
+void TExpression::ClassifyTokens(const TKeywords& Keywords, int32_t N) {
+  TExprSpan<int32_t>& Strs = RStrs;
+  TExprSpan<TAbsElement*>& Objs = RObjs;
+  TExprSpan<TExprToken>& Toks = RToks;
   std::vector<TExprToken> Open;  // kinds of the open parentheses
   TExprToken Prev = etNone;
   const auto TextAt = [&](int32_t K) { return ValueText(Strs[static_cast<size_t>(K)]); };
@@ -237,7 +242,12 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
       Prev = Kind;
     }
   }
-  // "[" directly followed by "]" is the empty set.
+}
+
+// "[" directly followed by "]" is the empty set.
+void TExpression::JoinEmptySets(int32_t N) {
+  TExprSpan<int32_t>& Strs = RStrs;
+  TExprSpan<TExprToken>& Toks = RToks;
   int32_t Before = -1;
   for (int32_t K = 0; K < N; ++K) {
     const size_t U = static_cast<size_t>(K);
@@ -251,6 +261,14 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
     }
     Before = K;
   }
+}
+
+// The dropped positions squeezed out of the raw arrays; the processed arrays
+// start as copies of what is kept.
+void TExpression::SqueezeOutDropped(size_t N0) {
+  TExprSpan<int32_t>& Strs = RStrs;
+  TExprSpan<TAbsElement*>& Objs = RObjs;
+  TExprSpan<TExprToken>& Toks = RToks;
   size_t Kept = 0;
   for (size_t U = 0; U < N0; ++U) {
     if (Toks[U] == kDropped) continue;
@@ -268,6 +286,18 @@ void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords
   RToks.Bind(RToks.begin(), Kept);
   PStrs.Bind(PStrs.begin(), Kept);
   PToks.Bind(PToks.begin(), Kept);
+}
+
+void TExpression::BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords) {
+  // The raw arrays are classified in place in the expression's block, then
+  // the merged positions are squeezed out: no scratch arrays per expression.
+  const size_t N0 = static_cast<size_t>(Tokens.Count());
+  AllocateTokens(N0);
+  ReadRawTokens(Tokens, N0);
+  const int32_t N = static_cast<int32_t>(N0);
+  ClassifyTokens(Keywords, N);
+  JoinEmptySets(N);
+  SqueezeOutDropped(N0);
 }
 
 // --- sub-expressions ---------------------------------------------------------------

@@ -283,6 +283,11 @@ class TExpression final : public TBaseExpression {
 
  private:
   void BuildFromTokens(const TRecordedTokens& Tokens, const TKeywords& Keywords);
+  // The steps of BuildFromTokens over the first N0 (N) positions.
+  void ReadRawTokens(const TRecordedTokens& Tokens, size_t N0);
+  void ClassifyTokens(const TKeywords& Keywords, int32_t N);
+  void JoinEmptySets(int32_t N);
+  void SqueezeOutDropped(size_t N0);
   // Makes the token block for Count tokens; the arrays are then filled.
   void AllocateTokens(size_t Count);
   bool TestsNil(const TAbsElement* Element, TExprToken Op) const;
@@ -299,6 +304,12 @@ class TExpression final : public TBaseExpression {
   void ErasePositions(int32_t First, int32_t Last);
   void CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine, const TFirstLastArray* Intervals,
                              TExprValueArray& Values);
+  // The steps of CollectPossibleValues: the variables whose paths give
+  // values, and one path of one variable put into the copies.
+  struct TPathVariable;
+  struct TValueCopies;
+  std::vector<TPathVariable> PathVariables(IUsageAnalysis& Usage, TAbsSubprog* Routine) const;
+  bool ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const;
   // On a path whose entry First is the expression's first, an entry of the
   // expression before this sub-expression's last place of Element hands Element to a
   // routine that may write it.

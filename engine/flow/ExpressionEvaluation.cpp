@@ -573,17 +573,26 @@ void TExpression::EvaluateAndCheck(const TCheckStep& Check) {
 
 // --- possible values -------------------------------------------------------------------
 
-namespace {
-
 // One variable of the expression with its code paths' reference lists and
 // the paths already applied (kept here, not on the lists, which the
 // reference-list cache may share with other threads).
-struct TPathVariable {
+struct TExpression::TPathVariable {
   TAbsElement* Element = nullptr;
   std::shared_ptr<TListOfRefLists> Paths;
   std::vector<bool> Visited;
   std::vector<const TAbsSubprog*> Setters;  // NestedSetters
 };
+
+// The copies of the expression the paths' values are put in: C1 takes the
+// value a path sets, C2 a for loop's final value.
+struct TExpression::TValueCopies {
+  std::unique_ptr<TExpression> C1, C2;
+  const TBaseExpression* Outermost;
+  // A loop's start value that an if around this expression rules out.
+  bool StartGuarded = false;
+};
+
+namespace {
 
 // The usage result bit that tells that the paths hold the variable's
 // assignments.
@@ -635,17 +644,9 @@ bool TExpression::WrittenByCallBefore(const TRefList& Path, int32_t First, const
          Writes.begin() + static_cast<std::ptrdiff_t>(Upto);
 }
 
-void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine,
-                                        const TFirstLastArray* Intervals, TExprValueArray& Values) {
-  Values.clear();
-  for (const auto& Sub : SubExpressions) {
-    if (!IsCompositeExpression(Sub.get())) continue;
-    if (Intervals != nullptr &&
-        !FirstLastArrayHoldsWhole(*Intervals, IndexInOutermost(Sub->FirstIndexInParent),
-                                IndexInOutermost(Sub->LastIndexInParent)))
-      continue;
-    static_cast<TExpression*>(Sub.get())->CollectPossibleValues(Usage, Routine, Intervals, Values);
-  }
+// The local variables of the expression (integer, enumeration or class
+// typed) whose code paths in Routine hold their assignments, each once.
+std::vector<TExpression::TPathVariable> TExpression::PathVariables(IUsageAnalysis& Usage, TAbsSubprog* Routine) const {
   std::vector<TPathVariable> Vars;
   for (TAbsElement* E : RObjs) {
     if (E == nullptr || !E->IsLocalScope()) continue;
@@ -663,90 +664,104 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
     P.Setters = NestedSetters(*Globals, E);
     Vars.push_back(std::move(P));
   }
+  return Vars;
+}
+
+// Applies path list Index of variable P to the copies; true when it gave
+// the variable a for loop's final value in C2.
+bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const {
+  P.Visited[static_cast<size_t>(Index)] = true;
+  const TRefList* L = P.Paths->Items(Index);
+  if (L == nullptr) return false;
+  const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(X.C1->Id));
+  if (First < 0) return false;
+  if (WrittenByCallBefore(*L, First, P.Element)) {
+    // A call earlier in the same condition may have written it (the
+    // variable passed to a var, out or untyped var parameter): the value
+    // set before is not what this sub-expression tests.
+    X.C1->SubstituteUnknown(P.Element);
+    return false;
+  }
+  const int32_t Stop = First < 1 ? -1 : L->FindPrevSetIndex(First - 1);
+  if (Stop < 0) {
+    // No set before the expression on this path (the variable handed to
+    // a routine not known, which may write it): its value is not known
+    // here, not the one an earlier path left in the copy.
+    X.C1->SubstituteUnknown(P.Element);
+    return false;
+  }
+  if (SetterReachedBetween(P.Setters, (*L)[Stop].Loc, Loc)) {
+    // A nested routine that may set it runs after the set: a callback
+    // handed on, whose calls the paths do not follow.
+    X.C1->SubstituteUnknown(P.Element);
+    return false;
+  }
+  for (int32_t K = First; K >= Stop; --K) {
+    const TRef& R = (*L)[K];
+    // After the set, given a value the path shows no write of (its address
+    // handed to a receiver that may write through it): unknown here.
+    if (K > Stop && GetsUnseenValueAt(*L, K)) {
+      X.C1->SubstituteUnknown(P.Element);
+      return false;
+    }
+    if (!R.IsSet() || R.IsInExcept()) continue;
+    if (MayRunWithoutSet(*Globals, R, Loc)) {
+      // The path runs the whole protected part, which an exception or an
+      // Exit may leave before the set: an earlier value may hold here.
+      X.C1->SubstituteUnknown(P.Element);
+      return false;
+    }
+    const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
+    if (Source != nullptr && SetInLoopBetween(P.Element, R, Loc)) Source = nullptr;
+    if (Source == nullptr) {
+      // Set with no value known here (Inc(X), a var or out argument): on
+      // this path the variable holds an unknown value, not the one an
+      // earlier path left in the copy.
+      if (K != Stop) continue;
+      X.C1->SubstituteUnknown(P.Element);
+      return false;
+    }
+    const TBaseExpression* Final = RunExpression(*Globals, R.ExprIndex2());
+    const bool ForLoop = Source->ContextKind == ecAssFor && Final != nullptr && Final->ContextKind == ecToCond;
+    if (ForLoop && LoopNeverRuns(*Source, *Final)) {
+      // The body is not reached: the variable takes no value there.
+      X.C1->SubstituteUnknown(P.Element);
+      return false;
+    }
+    X.C1->SubstituteValue(P.Element, *Source);
+    if (!ForLoop) return false;
+    // An if inside the loop that a bound fails keeps that bound from here.
+    const TStructure* Loop = Source->Structure;
+    const bool Guarded = Loop != nullptr && Loop->IsForStructure();
+    if (Guarded && GuardExcludes(*Loop, X.Outermost, Loc, P.Element, *Source)) X.StartGuarded = true;
+    if (Guarded && GuardExcludes(*Loop, X.Outermost, Loc, P.Element, *Final)) {
+      X.C2->SubstituteValue(P.Element, *Source);
+      return false;
+    }
+    X.C2->SubstituteValue(P.Element, *Final);
+    return std::find(X.C2->RObjs.begin(), X.C2->RObjs.end(), P.Element) != X.C2->RObjs.end();
+  }
+  return false;
+}
+
+void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Routine,
+                                        const TFirstLastArray* Intervals, TExprValueArray& Values) {
+  Values.clear();
+  for (const auto& Sub : SubExpressions) {
+    if (!IsCompositeExpression(Sub.get())) continue;
+    if (Intervals != nullptr &&
+        !FirstLastArrayHoldsWhole(*Intervals, IndexInOutermost(Sub->FirstIndexInParent),
+                                IndexInOutermost(Sub->LastIndexInParent)))
+      continue;
+    static_cast<TExpression*>(Sub.get())->CollectPossibleValues(Usage, Routine, Intervals, Values);
+  }
+  std::vector<TPathVariable> Vars = PathVariables(Usage, Routine);
   if (Vars.empty()) return;
 
-  std::unique_ptr<TExpression> C1 = CreateCopy(*this), C2 = CreateCopy(*this);
-  bool ForBound = false;
-  // A loop's start value that an if around this expression rules out.
-  bool StartGuarded = false;
   const TBaseExpression* Outermost = this;
   while (Outermost->Parent != nullptr) Outermost = Outermost->Parent;
-  // Applies path list Index of variable P to the copies; true when it gave
-  // the variable a for loop's final value in C2.
-  const auto Apply = [&](TPathVariable& P, int Index) {
-    P.Visited[static_cast<size_t>(Index)] = true;
-    const TRefList* L = P.Paths->Items(Index);
-    if (L == nullptr) return false;
-    const int32_t First = P.Paths->IndexOfExpression(Index, static_cast<int32_t>(C1->Id));
-    if (First < 0) return false;
-    if (WrittenByCallBefore(*L, First, P.Element)) {
-      // A call earlier in the same condition may have written it (the
-      // variable passed to a var, out or untyped var parameter): the value
-      // set before is not what this sub-expression tests.
-      C1->SubstituteUnknown(P.Element);
-      return false;
-    }
-    const int32_t Stop = First < 1 ? -1 : L->FindPrevSetIndex(First - 1);
-    if (Stop < 0) {
-      // No set before the expression on this path (the variable handed to
-      // a routine not known, which may write it): its value is not known
-      // here, not the one an earlier path left in the copy.
-      C1->SubstituteUnknown(P.Element);
-      return false;
-    }
-    if (SetterReachedBetween(P.Setters, (*L)[Stop].Loc, Loc)) {
-      // A nested routine that may set it runs after the set: a callback
-      // handed on, whose calls the paths do not follow.
-      C1->SubstituteUnknown(P.Element);
-      return false;
-    }
-    for (int32_t K = First; K >= Stop; --K) {
-      const TRef& R = (*L)[K];
-      // After the set, given a value the path shows no write of (its address
-      // handed to a receiver that may write through it): unknown here.
-      if (K > Stop && GetsUnseenValueAt(*L, K)) {
-        C1->SubstituteUnknown(P.Element);
-        return false;
-      }
-      if (!R.IsSet() || R.IsInExcept()) continue;
-      if (MayRunWithoutSet(*Globals, R, Loc)) {
-        // The path runs the whole protected part, which an exception or an
-        // Exit may leave before the set: an earlier value may hold here.
-        C1->SubstituteUnknown(P.Element);
-        return false;
-      }
-      const TBaseExpression* Source = R.ExprIndex1() != 0 ? AssignedValue(*Globals, R) : nullptr;
-      if (Source != nullptr && SetInLoopBetween(P.Element, R, Loc)) Source = nullptr;
-      if (Source == nullptr) {
-        // Set with no value known here (Inc(X), a var or out argument): on
-        // this path the variable holds an unknown value, not the one an
-        // earlier path left in the copy.
-        if (K != Stop) continue;
-        C1->SubstituteUnknown(P.Element);
-        return false;
-      }
-      const TBaseExpression* Final = RunExpression(*Globals, R.ExprIndex2());
-      const bool ForLoop = Source->ContextKind == ecAssFor && Final != nullptr && Final->ContextKind == ecToCond;
-      if (ForLoop && LoopNeverRuns(*Source, *Final)) {
-        // The body is not reached: the variable takes no value there.
-        C1->SubstituteUnknown(P.Element);
-        return false;
-      }
-      C1->SubstituteValue(P.Element, *Source);
-      if (!ForLoop) return false;
-      // An if inside the loop that a bound fails keeps that bound from here.
-      const TStructure* Loop = Source->Structure;
-      const bool Guarded = Loop != nullptr && Loop->IsForStructure();
-      if (Guarded && GuardExcludes(*Loop, Outermost, Loc, P.Element, *Source)) StartGuarded = true;
-      if (Guarded && GuardExcludes(*Loop, Outermost, Loc, P.Element, *Final)) {
-        C2->SubstituteValue(P.Element, *Source);
-        return false;
-      }
-      C2->SubstituteValue(P.Element, *Final);
-      return std::find(C2->RObjs.begin(), C2->RObjs.end(), P.Element) != C2->RObjs.end();
-    }
-    return false;
-  };
+  TValueCopies X{CreateCopy(*this), CreateCopy(*this), Outermost, false};
+  bool ForBound = false;
   const auto Add = [&Values](const TExprValue& V) {
     if (!ExprValueArrayContains(Values, V)) Values.push_back(V);
   };
@@ -755,21 +770,21 @@ void TExpression::CollectPossibleValues(IUsageAnalysis& Usage, TAbsSubprog* Rout
       if (Vars[A].Visited[static_cast<size_t>(J)]) continue;
       const TRefList* L = Vars[A].Paths->Items(J);
       const uint16_t Tag = L != nullptr ? L->Tag() : 0;
-      ForBound = Apply(Vars[A], J) || ForBound;
+      ForBound = ApplyPath(Vars[A], J, X) || ForBound;
       // The other variables take their values from the same path.
       for (size_t B = A + 1; B < Vars.size(); ++B)
         for (int M = 0; M < static_cast<int>(Vars[B].Visited.size()); ++M) {
           const TRefList* LM = Vars[B].Paths->Items(M);
           if (!Vars[B].Visited[static_cast<size_t>(M)] && LM != nullptr && LM->Tag() == Tag)
-            ForBound = Apply(Vars[B], M) || ForBound;
+            ForBound = ApplyPath(Vars[B], M, X) || ForBound;
         }
-      C1->Evaluate();
-      if (!StartGuarded) Add(C1->ExprValue);
-      StartGuarded = false;
+      X.C1->Evaluate();
+      if (!X.StartGuarded) Add(X.C1->ExprValue);
+      X.StartGuarded = false;
       // After the loop the variable holds any value from the start to the
       // final one (a Break leaves it where it was): with no known outcome at
       // the final value, the start's says nothing on its own.
-      if (ForBound) Add(C2->Evaluate() ? C2->ExprValue : TExprValue());
+      if (ForBound) Add(X.C2->Evaluate() ? X.C2->ExprValue : TExprValue());
     }
   }
 }

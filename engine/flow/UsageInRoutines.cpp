@@ -480,80 +480,76 @@ bool AliasesOf(const TPascalParameter& Param, const TAbsSubprog& Q, std::vector<
 
 }  // namespace
 
-bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
-                                           const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
-  Target.Clear();
-  if (!HasBody(Subprog)) return false;
-  bool Result = false;
-  if (Source != nullptr) {
-    for (int32_t I = 0; I < Source->Count(); ++I) {
-      TRef R = (*Source)[I];
-      if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R.Loc, ToLoc, FromLoc)) continue;
-      Result = true;
-      TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
-      TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
-      // A receiver whose asm code names the parameter may read and write it
-      // there in any order: the argument stays what the model says, a hand-over
-      // to a var parameter.
-      const bool NamedInAsm = Param != nullptr && Param->Refs && Param->Refs->HasAsmCodeRef();
-      if (Receiver != nullptr && Receiver != Subprog && !NamedInAsm) {
-        TUsageListsPtr ReceiverLists;
-        const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
-        // A receiver with a variable declared absolute on its parameter
-        // (D: TItems absolute Dest) reads and writes the argument under that
-        // name too; in what order against the parameter's own references is
-        // not known, so a read there is only possible.
-        bool AliasReads = false, AliasWrites = false;
-        if (Param->IsAbsoluteSource()) {
-          std::vector<TAbsElement*> Aliases;
-          AliasReads = AliasWrites = !AliasesOf(*Param, *Receiver, Aliases);
-          for (TAbsElement* A : Aliases) {
-            TUsageListsPtr AliasLists;
-            const uint16_t FA = Analyze(A, Receiver, NoLoc, NoLoc, umVarArgument, AliasLists);
-            AliasReads = AliasReads || (FA & (kUsageSomeRead | kUsageTooComplex)) != 0 || FA == 0;
-            AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
-          }
-        }
-        if ((F & kUsageReadFirstSome) != 0 || AliasReads) {
-          if (AliasWrites || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
-              (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
-            // The receiver reads the old value before it writes a new one:
-            // the call reads the variable, then the argument's write follows.
-            // Through a procedural type (or an abstract or interface method)
-            // the read is only possible: it proves no read of an unset value. A receiver that first hands it on to
-            // routines of unknown parameters makes the read such a hand-over,
-            // which may set it as well.
-            TRef Copy = R;
-            if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) ||
-                (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
-              Copy.Flags.Include(TRefFlag::SafeRead);
-            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
-              Copy.Flags.Include(TRefFlag::UnkP);
-            Copy.Index = kUnnumberedRef;
-            Copy.Flags.Include(TRefFlag::Read);
-            Copy.Flags.Exclude(TRefFlag::Set);
-            Copy.Flags.Exclude(TRefFlag::AssignTarget);
-            Copy.Flags.Exclude(TRefFlag::CalledLocal);
-            Copy.Flags.Include(TRefFlag::CallsLocal);
-            Copy.Flags.Include(TRefFlag::Handled);
-            Target.Append(Copy);
-          } else {
-            // The receiver only reads it: the argument is a plain read. The
-            // model's own reference stays as it is (other queries read it).
-            // A receiver that first hands it on to routines of unknown
-            // parameters, or names a member of its unknown type on it,
-            // makes the argument such a hand-over too.
-            R.Flags.Include(TRefFlag::Handled);
-            R.MakeRead();
-            if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
-            // Nor is a member passed there written.
-            if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
-          }
-        }
-      }
-      Target.Append(R);
+// A reference handed to a var parameter of another routine: how the
+// receiver uses the parameter decides what the argument is here. A read
+// before the receiver's write is added to Target ahead of R; a receiver that
+// only reads the parameter makes R a plain read.
+void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog) {
+  TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
+  TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+  // A receiver whose asm code names the parameter may read and write it
+  // there in any order: the argument stays what the model says, a hand-over
+  // to a var parameter.
+  const bool NamedInAsm = Param != nullptr && Param->Refs && Param->Refs->HasAsmCodeRef();
+  if (Receiver == nullptr || Receiver == Subprog || NamedInAsm) return;
+  TUsageListsPtr ReceiverLists;
+  const uint16_t F = Analyze(Param, Receiver, NoLoc, NoLoc, umVarArgument, ReceiverLists);
+  // A receiver with a variable declared absolute on its parameter
+  // (D: TItems absolute Dest) reads and writes the argument under that
+  // name too; in what order against the parameter's own references is
+  // not known, so a read there is only possible.
+  bool AliasReads = false, AliasWrites = false;
+  if (Param->IsAbsoluteSource()) {
+    std::vector<TAbsElement*> Aliases;
+    AliasReads = AliasWrites = !AliasesOf(*Param, *Receiver, Aliases);
+    for (TAbsElement* A : Aliases) {
+      TUsageListsPtr AliasLists;
+      const uint16_t FA = Analyze(A, Receiver, NoLoc, NoLoc, umVarArgument, AliasLists);
+      AliasReads = AliasReads || (FA & (kUsageSomeRead | kUsageTooComplex)) != 0 || FA == 0;
+      AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
     }
   }
+  if ((F & kUsageReadFirstSome) != 0 || AliasReads) {
+    if (AliasWrites || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+        (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
+      // The receiver reads the old value before it writes a new one:
+      // the call reads the variable, then the argument's write follows.
+      // Through a procedural type (or an abstract or interface method)
+      // the read is only possible: it proves no read of an unset value. A receiver that first hands it on to
+      // routines of unknown parameters makes the read such a hand-over,
+      // which may set it as well.
+      TRef Copy = R;
+      if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) ||
+          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+        Copy.Flags.Include(TRefFlag::SafeRead);
+      if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
+        Copy.Flags.Include(TRefFlag::UnkP);
+      Copy.Index = kUnnumberedRef;
+      Copy.Flags.Include(TRefFlag::Read);
+      Copy.Flags.Exclude(TRefFlag::Set);
+      Copy.Flags.Exclude(TRefFlag::AssignTarget);
+      Copy.Flags.Exclude(TRefFlag::CalledLocal);
+      Copy.Flags.Include(TRefFlag::CallsLocal);
+      Copy.Flags.Include(TRefFlag::Handled);
+      Target.Append(Copy);
+    } else {
+      // The receiver only reads it: the argument is a plain read. The
+      // model's own reference stays as it is (other queries read it).
+      // A receiver that first hands it on to routines of unknown
+      // parameters, or names a member of its unknown type on it,
+      // makes the argument such a hand-over too.
+      R.Flags.Include(TRefFlag::Handled);
+      R.MakeRead();
+      if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param)) R.Flags.Include(TRefFlag::UnkP);
+      // Nor is a member passed there written.
+      if (R.Has(TRefFlag::AlsoMemberAccess)) R.Flags.Exclude(TRefFlag::InAssignLeftSide);
+    }
+  }
+}
+
+// The calls in Subprog of its local routines that use Element stand for
+// those routines' references; true when any was added.
+bool TUsageInSubAnalyzer::AppendLocalCalls(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element) {
   bool Added = false;
   for (TAbsSubprog* P : Subprog->Calls) {
     if (!IsLocalCallee(P, Subprog, Element)) continue;
@@ -571,61 +567,84 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       Added = true;
     }
   }
-  // A field or property used by methods of its class that the routine calls:
-  // each call stands for the method's write (when every path of the method
-  // writes it) and read.
+  return Added;
+}
+
+// A field or property used by methods of its class that the routine calls:
+// each call stands for the method's write (when every path of the method
+// writes it) and read. False when Element is no such member or the routine
+// calls nothing; Added tells whether a reference was added.
+bool TUsageInSubAnalyzer::AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element,
+                                                 bool& Added) {
   TAbsElement* Member = MemberOf(Element);
-  if (Member != nullptr && Base(Element)->Owner != nullptr && Subprog->CallsCount() > 0) {
-    Result = true;
-    const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
-    // A member of one variable (Result.Left): only the methods called on
-    // that variable use it, not those called on another variable of its
-    // type (R1.Width). The lines where the variable's members are reached
-    // stand for those calls.
-    const bool OfInstance = Element->IsFieldInstance() || Element->IsPropertyInstance();
-    std::vector<TLoc> MemberLines;
-    if (OfInstance)
-      if (const TRefList* OwnerRefs = RefsOf(Base(Element)->Owner))
-        for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
-          const TRef& R = (*OwnerRefs)[I];
-          if (R.Has(TRefFlag::AlsoMemberAccess) && LocInSubprogCode(R.Loc, Subprog)) MemberLines.push_back(R.Loc);
-        }
-    const auto ByLine = [](const TLoc& A, const TLoc& B) {
-      return A.ModIdx != B.ModIdx ? A.ModIdx < B.ModIdx : A.Position < B.Position;
-    };
-    std::sort(MemberLines.begin(), MemberLines.end(), ByLine);
-    const auto CalledOnOwner = [&](const TLoc& CallLoc) {
-      return !OfInstance || std::binary_search(MemberLines.begin(), MemberLines.end(), CallLoc, ByLine);
-    };
-    for (TAbsSubprog* P : Subprog->Calls) {
-      if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
-      const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
-      if ((F & (kUsageEveryInitOrSet | kUsageSomeRead)) == 0) continue;
-      const TRefList* Calls = RefsOf(P);
-      if (Calls == nullptr) continue;
-      for (int32_t I = 0; I < Calls->Count(); ++I) {
-        const TLoc CallLoc = (*Calls)[I].Loc;
-        if (!LocInSubprogCode(CallLoc, Subprog) || !CalledOnOwner(CallLoc)) continue;
-        if ((F & kUsageEverySet) != 0) {
-          TRef W;
-          W.Loc = CallLoc;
-          W.Flags.Include(TRefFlag::Set);
-          W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
-          Target.Append(W);
-          FSyntheticSet = true;
-          Added = true;
-        }
-        if ((F & kUsageSomeRead) != 0) {
-          TRef Rd;
-          Rd.Loc = CallLoc;
-          Rd.Flags.Include(TRefFlag::Read);
-          Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
-          Target.Append(Rd);
-          Added = true;
-        }
+  if (Member == nullptr || Base(Element)->Owner == nullptr || Subprog->CallsCount() == 0) return false;
+  const TAbsBaseElement* MemberOwner = Base(Member)->Owner;
+  // A member of one variable (Result.Left): only the methods called on
+  // that variable use it, not those called on another variable of its
+  // type (R1.Width). The lines where the variable's members are reached
+  // stand for those calls.
+  const bool OfInstance = Element->IsFieldInstance() || Element->IsPropertyInstance();
+  std::vector<TLoc> MemberLines;
+  if (OfInstance)
+    if (const TRefList* OwnerRefs = RefsOf(Base(Element)->Owner))
+      for (int32_t I = 0; I < OwnerRefs->Count(); ++I) {
+        const TRef& R = (*OwnerRefs)[I];
+        if (R.Has(TRefFlag::AlsoMemberAccess) && LocInSubprogCode(R.Loc, Subprog)) MemberLines.push_back(R.Loc);
+      }
+  const auto ByLine = [](const TLoc& A, const TLoc& B) {
+    return A.ModIdx != B.ModIdx ? A.ModIdx < B.ModIdx : A.Position < B.Position;
+  };
+  std::sort(MemberLines.begin(), MemberLines.end(), ByLine);
+  const auto CalledOnOwner = [&](const TLoc& CallLoc) {
+    return !OfInstance || std::binary_search(MemberLines.begin(), MemberLines.end(), CallLoc, ByLine);
+  };
+  for (TAbsSubprog* P : Subprog->Calls) {
+    if (P == Subprog || MemberOwner == nullptr || P->Owner != MemberOwner) continue;
+    const uint16_t F = AnalyzeFlags(Member, P, umFieldInMethod, NoLoc, NoLoc);
+    if ((F & (kUsageEveryInitOrSet | kUsageSomeRead)) == 0) continue;
+    const TRefList* Calls = RefsOf(P);
+    if (Calls == nullptr) continue;
+    for (int32_t I = 0; I < Calls->Count(); ++I) {
+      const TLoc CallLoc = (*Calls)[I].Loc;
+      if (!LocInSubprogCode(CallLoc, Subprog) || !CalledOnOwner(CallLoc)) continue;
+      if ((F & kUsageEverySet) != 0) {
+        TRef W;
+        W.Loc = CallLoc;
+        W.Flags.Include(TRefFlag::Set);
+        W.Index = (F & kUsageSetFirstEvery) != 0 ? kSyntheticSetFirst : kSyntheticSet;
+        Target.Append(W);
+        FSyntheticSet = true;
+        Added = true;
+      }
+      if ((F & kUsageSomeRead) != 0) {
+        TRef Rd;
+        Rd.Loc = CallLoc;
+        Rd.Flags.Include(TRefFlag::Read);
+        Rd.Index = (F & kUsageReadFirstEvery) != 0 ? kSyntheticReadFirst : kSyntheticRead;
+        Target.Append(Rd);
+        Added = true;
       }
     }
   }
+  return true;
+}
+
+bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc,
+                                           const TLoc& FromLoc, TAbsSubprog* Subprog, TAbsElement* Element) {
+  Target.Clear();
+  if (!HasBody(Subprog)) return false;
+  bool Result = false;
+  if (Source != nullptr) {
+    for (int32_t I = 0; I < Source->Count(); ++I) {
+      TRef R = (*Source)[I];
+      if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R.Loc, ToLoc, FromLoc)) continue;
+      Result = true;
+      HandOverToVarParam(R, Target, Subprog);
+      Target.Append(R);
+    }
+  }
+  bool Added = AppendLocalCalls(Target, Subprog, Element);
+  if (AppendCalledMethodUses(Target, Subprog, Element, Added)) Result = true;
   if (Added) {
     Result = true;
     if (Target.Count() > 1) Target.Sort();

@@ -185,6 +185,11 @@ class TUsageInSubAnalyzer {
                       TAbsSubprog* Subprog);
   bool CollectRefsInSub(const TRefList* Source, TRefList& Target, const TLoc& ToLoc, const TLoc& FromLoc,
                         TAbsSubprog* Subprog, TAbsElement* Element);
+  // The steps of CollectRefsInSub: an argument handed to a var parameter,
+  // the calls of local routines, and the methods called that use a member.
+  void HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog);
+  bool AppendLocalCalls(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
+  bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, bool& Added);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);
 
   // Kept without a caller yet: the analyses made so far (their limit is kept inside) and the synthetic-write flag.

@@ -207,6 +207,10 @@ class TCodeParser : public TBaseCodeParser {
   // What a directive word after a routine heading did to the heading.
   enum class THeadingStep : uint8_t { Continue, Done };
   THeadingStep ParseRoutineDirective(TAbsSubprog* Routine, const TLoc& HeadingLoc, bool InInterface);
+  // The steps of ParseRoutine: the routine its heading names, and a keyword
+  // after the heading (true when the routine ends with it).
+  TAbsSubprog* DeclaredRoutineOfHeading(int Kind, bool Nested, const std::string& Name, const TLoc& NameLoc);
+  bool ParseRoutineKeyword(TAbsSubprog* Routine, const TLoc& HeadingLoc);
   // The heading's first ";": an overloaded implementation finds the
   // declaration it implements among the same-name candidates.
   // A heading after overloads declared forward that takes none of their
@@ -255,6 +259,11 @@ class TCodeParser : public TBaseCodeParser {
   void ParseVarSection();
   // One variable declaration group; the last variable made.
   TPascalVariable* ParseVarDecl();
+  // The steps of ParseVarDecl: an initial value, the type and what follows
+  // it, and an inline variable's write by its source.
+  void ParseInitialValue(TPascalVariable* Last, bool ThreadVar);
+  bool ParseVarType(TPascalVariable* Last, bool ThreadVar);
+  void TakeInlineVarSourceWrite();
   void ParseLabelSection();
   void ParseExportsSection();
 
@@ -262,6 +271,12 @@ class TCodeParser : public TBaseCodeParser {
   // ParseConstValue from the current token on (without advancing first).
   void ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints, bool StopAtColon,
                       bool StopAtComma, uint8_t Stops);
+  // The steps of ScanConstValue: one kind of token each, on the value read so far.
+  struct TConstValueScan;
+  void ScanConstWord(TConstValueScan& S);
+  void ScanConstName(TConstValueScan& S);
+  void ScanConstString(TConstValueScan& S);
+  void ScanConstCaret(TConstValueScan& S);
   // The initializer after ":=" of an inline variable or a for-loop variable.
   void ParseInlineInitializer(TPascalVariable* Variable);
   // Where the parser stands in its tokens (the tokens it has advanced
@@ -487,6 +502,9 @@ class TCodeParser : public TBaseCodeParser {
   // enumeration); OfSet: the enumeration is a set's base type.
   void ParseEnumType(TAbsBaseElement* Data, bool OfSet);
   void ParseProceduralType(bool IsFunction);
+  // The steps of ParseProceduralType: a word, and whether a ";" ends it.
+  bool ReadProceduralTypeWord(TAbsSubprog& Signature);
+  bool EndsProceduralTypeAtSemicolon(bool DeclaresType);
   // After a variable's type: `absolute` Address | Variable.
   void ParseAbsoluteClause();
 
@@ -506,6 +524,9 @@ class TCodeParser : public TBaseCodeParser {
   void ParseGenericArgs();
   // One word of a record body; true when the body is done.
   bool ParseRecordWord(TPascalType* Rec, bool& ClassVarMode);
+  // The steps of ParseRecordWord: "class" and a visibility word.
+  void ParseRecordClassWord(TPascalType* Rec, bool& ClassVarMode, bool MembersAllowed);
+  bool ReadRecordVisibility();
   void ParseRecordHelperHeading(TPascalType* Rec);
   void ParseRecordEnd(TPascalType* Rec);
   // A field named after the current token, owned by Owner, under declaration.
@@ -655,6 +676,9 @@ class TCodeParser : public TBaseCodeParser {
 
   struct TDesignatorState;
   struct TExpressionState;
+  // The steps of ParseAnonymousMethod for a word; true when it ends the method.
+  bool ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine);
+  bool ParseAnonymousMethodDirective(TAbsSubprog* Routine);
   // The expression's steps, one per kind of token; they keep the depths and
   // what was read last in the expression's state.
   void EndAtOperand(TExpressionState& S);
@@ -663,6 +687,9 @@ class TCodeParser : public TBaseCodeParser {
   void ReadExpressionNumberOrOperator(TExpressionState& S);
   void NoteOperatorCall(const TExpressionState& S);
   void ReadExpressionComma(TExpressionState& S);
+  void ReadExpressionParenthesis(TExpressionState& S);
+  void ReadExpressionBracket(TExpressionState& S, class TFormatCallCollector& Format);
+  void ReadExpressionCaret(TExpressionState& S, class TFormatCallCollector& Format);
   void ReadExpressionDesignator(TExpressionState& S);
   struct TCaseState;
   struct TStatementState;
@@ -671,6 +698,12 @@ class TCodeParser : public TBaseCodeParser {
   enum class TStatementStep : uint8_t { GoOn, Designator, Ends, EndsList };
   TStatementStep ParseStatementWord(TStatementState& State, TLoc& EndLoc);
   TStatementStep ParseStatementKeyword(TStatementState& State, TLoc& EndLoc);
+  TStatementStep ParseOnWord(TStatementState& State);
+  void NoteStatementEntry();
+  // The steps of ParseCaseBranch: a label token's shape, a name in a label.
+  void NoteCaseLabelShape(TCaseState& State);
+  bool ReadCaseLabelName(TCaseState& State);
+  void ParseStructuredStatement();
   void ParseAsmStatement();
   void ParseCompoundStatement(TLoc& EndLoc);
   void ParseInlineDeclaration();
@@ -683,6 +716,14 @@ class TCodeParser : public TBaseCodeParser {
   // have moved on; debug builds assert it, others step over the token.
   void EnsureProgress(const TTokenMark& Step, bool WillAdvance);
   TAbsElement* ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount);
+  // The steps of ResolveDesignatorName: the lookup, the reference a resolved
+  // name makes, a name that resolves to nothing, and the routine a call
+  // through a procedural variable reaches.
+  TAbsElement* LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount);
+  void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
+                              bool AsWriteTarget);
+  TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);
+  TAbsElement* RoutineCalledThrough(TAbsElement* E, bool AsWriteTarget);
   // The designator's steps, one per token that can follow a name; true
   // when the designator ends at the token.
   bool EndDesignator();

@@ -521,13 +521,10 @@ bool TCodeParser::NamesOwnResult(const TAbsBaseElement* Function, const TDesigna
   return false;
 }
 
-TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
+// The element the name at hand denotes, looked up where the designator
+// stands; nil when it finds none or there is nothing to look it up in.
+TAbsElement* TCodeParser::LookUpDesignatorName(TDesignatorState& S, const std::string& Text, int GenericCount) {
   TParserContext& C = *Context;
-  if (C.IdentText.empty()) return nullptr;
-  const std::string Text = C.IdentText;
-  const TLoc Loc = S.NameLoc != NoLoc ? S.NameLoc : CurrentLoc();
-  TAbsElement* E = nullptr;
-
   // A member with nothing to look it up in is left alone, unless a unit
   // qualifier names where it is. A generic type whose declaration is
   // unknown (TList<T> of a library without its source) is nothing to look
@@ -535,134 +532,130 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
   const bool AfterKnownGeneric = S.GenericArgsDone && S.Result != nullptr;
   if (S.MemberNext && !C.HasSteeringType() && !AfterKnownGeneric && S.QualifierModule < 0) {
     S.MemberNext = false;
-  } else {
-    // The word's id as the token gave it, unless the name was made here.
-    int32_t NameId = S.NameId;
-    if (GenericCount > 0 || NameId < 0) {
-      std::string Name = Text;
-      if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
-      NameId = Globals().Names->Add(Name);
-    }
-    bool IsSelf = false;
-    const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
-    E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
-    if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule &&
-        !QualifiedNameInUnit(S.QualifierModule)) {
-      std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
-      if (GenericCount > 0) UnitName += "<>";
-      C.SetIdentText(UnitName);
-      E = Finder->FindSymbol(Globals().Names->Add(UnitName), IsSelf, &WithStack, -1, false, false);
-    }
-    C.IsSelf = IsSelf ? 1 : 0;
+    return nullptr;
   }
+  // The word's id as the token gave it, unless the name was made here.
+  int32_t NameId = S.NameId;
+  if (GenericCount > 0 || NameId < 0) {
+    std::string Name = Text;
+    if (GenericCount > 0) Name += "<" + std::to_string(GenericCount) + ">";
+    NameId = Globals().Names->Add(Name);
+  }
+  bool IsSelf = false;
+  const bool TypeExpected = S.CallerFilter == TypesOnlyFilter;
+  TAbsElement* E = Finder->FindSymbol(NameId, IsSelf, &WithStack, S.QualifierModule, false, TypeExpected);
+  if (E == nullptr && S.QualifierModule != -1 && S.QualifierModule != kSystemModule &&
+      !QualifiedNameInUnit(S.QualifierModule)) {
+    std::string UnitName(LastPart(Globals().Modules->ModuleNameByIndex(S.QualifierModule)));
+    if (GenericCount > 0) UnitName += "<>";
+    C.SetIdentText(UnitName);
+    E = Finder->FindSymbol(Globals().Names->Add(UnitName), IsSelf, &WithStack, -1, false, false);
+  }
+  C.IsSelf = IsSelf ? 1 : 0;
+  return E;
+}
 
+// The reference the resolved name B makes where it stands: a write of the
+// target of ":=", a read, or an argument of the routine being called.
+void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc,
+                                         const std::string& Text, bool AsWriteTarget) {
+  TParserContext& C = *Context;
   TAbsSubprog* R = S.Routine;
-  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
-
-  if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
-
-  if (TAbsBaseElement* B = AsBase(E)) {
-    // An element of a "[...]" argument is copied into the set or open array
-    // the brackets build: whatever parameter takes that, known or not, it
-    // reads the element and can never set it. Its address can be written
-    // through.
-    const bool CopiedIntoConstructor = S.InConstructor && !C.InStatementKind(skAtOperand);
-    // An argument of a call on the left of ":=" (PWord(Copy(Buf, S))^ := 0)
-    // is handed to the call's parameter, as anywhere else.
-    const bool ArgumentOnLeftSide = !AsWriteTarget && R != nullptr && C.InAssignmentLeftSide();
-    if ((AsWriteTarget || C.InAssignmentLeftSide()) && !ArgumentOnLeftSide) {
-      // A function called there is no target: what it returns is.
-      const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
-      if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
-        Registrator->AddRef(Loc, B, TRefFlags{}, Text);
-      else
-        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
-      if (Target && C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
-    } else if (R == nullptr && S.ArgIndex == -1) {
-      if (C.InDeclarationKind(WriteAccessorDeclKind) && !B->IsSubprog())
-        Registrator->AddRef(Loc, B, TRefFlags{}, Text);
-      else
-        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
-      if (C.CodeRegion == 3) NoteFreeCall(B);
-    } else if (R != nullptr) {
-      if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
-        OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
-      AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
-      if (B->IsProperty()) {
-        auto* Prop = static_cast<TPascalProperty*>(B);
-        if (Prop->ReadObj != nullptr)
-          AddDesignatorArg(Prop->ReadObj, S.ArgIndex, nullptr);
-        else if (Prop->WriteObj != nullptr)
-          AddDesignatorArg(Prop->WriteObj, S.ArgIndex, nullptr);
-      }
-      TPascalParameter* P = nullptr;
-      if (IsIntrinsicReadWrite(R))
-        P = R->ParamOrNil(0);
-      else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
-        P = R->ParamOrNil(S.ArgIndex);
-      if (P == nullptr && CopiedIntoConstructor) {
-        Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
-      } else {
-        Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
-        NoteUnknownKindArgument(B);
-      }
-      // The type of a cast around the argument (Inc(PByte(P))) is not what
-      // the routine writes: the name inside the cast is.
-      if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot && !ArgumentOnLeftSide)
-        C.SetTargetElement(B);
-    } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
-      // An operand in an argument of a routine the run does not know.
+  // An element of a "[...]" argument is copied into the set or open array
+  // the brackets build: whatever parameter takes that, known or not, it
+  // reads the element and can never set it. Its address can be written
+  // through.
+  const bool CopiedIntoConstructor = S.InConstructor && !C.InStatementKind(skAtOperand);
+  // An argument of a call on the left of ":=" (PWord(Copy(Buf, S))^ := 0)
+  // is handed to the call's parameter, as anywhere else.
+  const bool ArgumentOnLeftSide = !AsWriteTarget && R != nullptr && C.InAssignmentLeftSide();
+  if ((AsWriteTarget || C.InAssignmentLeftSide()) && !ArgumentOnLeftSide) {
+    // A function called there is no target: what it returns is.
+    const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
+    if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
+      Registrator->AddRef(Loc, B, TRefFlags{}, Text);
+    else
+      Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+    if (Target && C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
+  } else if (R == nullptr && S.ArgIndex == -1) {
+    if (C.InDeclarationKind(WriteAccessorDeclKind) && !B->IsSubprog())
+      Registrator->AddRef(Loc, B, TRefFlags{}, Text);
+    else
+      Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+    if (C.CodeRegion == 3) NoteFreeCall(B);
+  } else if (R != nullptr) {
+    if (R->IsOverload() && !IsOverloadCallPending(*OverloadCalls, R, C.CurrentSubprog()))
+      OverloadCalls->Push(std::make_unique<TOverloadCall>(R, C.CurrentSubprog()));
+    AddDesignatorArg(B, S.ArgIndex, nullptr, false, S.First);
+    if (B->IsProperty()) {
+      auto* Prop = static_cast<TPascalProperty*>(B);
+      if (Prop->ReadObj != nullptr)
+        AddDesignatorArg(Prop->ReadObj, S.ArgIndex, nullptr);
+      else if (Prop->WriteObj != nullptr)
+        AddDesignatorArg(Prop->WriteObj, S.ArgIndex, nullptr);
+    }
+    TPascalParameter* P = nullptr;
+    if (IsIntrinsicReadWrite(R))
+      P = R->ParamOrNil(0);
+    else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
+      P = R->ParamOrNil(S.ArgIndex);
+    if (P == nullptr && CopiedIntoConstructor) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
-      Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
+      Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
       NoteUnknownKindArgument(B);
     }
-    C.QualifierState = -1;
+    // The type of a cast around the argument (Inc(PByte(P))) is not what
+    // the routine writes: the name inside the cast is.
+    if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot && !ArgumentOnLeftSide)
+      C.SetTargetElement(B);
+  } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
+    // An operand in an argument of a routine the run does not know.
+    Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+  } else {
+    Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
+    NoteUnknownKindArgument(B);
   }
+  C.QualifierState = -1;
+}
 
-  if (E == nullptr) {
-    C.NoteCreateOrFree(WithStack);
-    if (S.First && C.QualifierState == -1) S.MemberNext = false;
-    // The unit qualifier itself names no type: the name after it does.
-    const bool UnitQualifier = S.First && S.QualifierModule >= 0;
-    if (S.InForce == TypesOnlyFilter && !UnitQualifier && (!S.First || C.QualifierState == -1)) {
-      UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
-      bool IsSelf = false;
-      TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
-      if (Again == nullptr) {
-        TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
-        Globals().PlaceholderTypes.Add(Placeholder);
-        if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
-        if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
-        // The first use of a plain name is typed like every later one: a
-        // parameter declared with it matches its twin in the other heading.
-        // (Type arguments after it are left to the caller, as before.)
-        if (C.TokenKind != toLeftChevron && C.PeekTokenKind() != toLeftChevron) E = Placeholder;
-      }
-      S.LookupPending = false;
+// A name that resolves to nothing. Where only a type may stand, a name the
+// run knows nowhere becomes a placeholder type; the placeholder when the
+// name is to be typed by it, else nil.
+TAbsElement* TCodeParser::NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  TAbsElement* E = nullptr;
+  C.NoteCreateOrFree(WithStack);
+  if (S.First && C.QualifierState == -1) S.MemberNext = false;
+  // The unit qualifier itself names no type: the name after it does.
+  const bool UnitQualifier = S.First && S.QualifierModule >= 0;
+  if (S.InForce == TypesOnlyFilter && !UnitQualifier && (!S.First || C.QualifierState == -1)) {
+    UnresolvedTypeNames.push_back(TTypeNameUse{Text, Loc});
+    bool IsSelf = false;
+    TAbsElement* Again = Finder->FindSymbol(Globals().Names->Add(Text), IsSelf, nullptr, -1, false, false);
+    if (Again == nullptr) {
+      TPascalType* Placeholder = Globals().Pools.TakePascalType(Text, NoLoc, C.Scope, ktUnknown, 0);
+      Globals().PlaceholderTypes.Add(Placeholder);
+      if (C.Scope == Interfaced_Scope && C.InterfaceElements != nullptr) C.InterfaceElements->push_back(Placeholder);
+      if (C.Scope != Local_Scope) Finder->AddSymbol(Placeholder);
+      // The first use of a plain name is typed like every later one: a
+      // parameter declared with it matches its twin in the other heading.
+      // (Type arguments after it are left to the caller, as before.)
+      if (C.TokenKind != toLeftChevron && C.PeekTokenKind() != toLeftChevron) E = Placeholder;
     }
+    S.LookupPending = false;
   }
+  return E;
+}
 
-  // SysUtils' FreeAndNil marks its argument freed through its parameter;
-  // one the run cannot resolve (SysUtils' source absent) does so when its
-  // argument list closes.
-  if (E == nullptr && SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
-
-  if (E != nullptr) {
-    uint8_t IsTypeScope = 0;
-    TAbsBaseElement* ScopeType = nullptr;
-    if (C.WithScopeOf(E, IsTypeScope, ScopeType))
-      RecordWithObject(E, ScopeType, IsTypeScope);
-    else
-      NoteWithCastOf(E);
-  }
-
-  // A call through a procedural variable that this routine assigned a
-  // routine to is a call of that routine. The variable as the target of
-  // ":=" is written, not called; a member is resolved at its own name,
-  // with the ":=" still ahead. Without its argument list a variable whose
-  // routine takes parameters is read as a value (Assigned(V), F(V)), not
-  // called.
+// A call through a procedural variable that this routine assigned a
+// routine to is a call of that routine: that routine, else E. The variable
+// as the target of ":=" is written, not called; a member is resolved at its
+// own name, with the ":=" still ahead. Without its argument list a variable
+// whose routine takes parameters is read as a value (Assigned(V), F(V)),
+// not called.
+TAbsElement* TCodeParser::RoutineCalledThrough(TAbsElement* E, bool AsWriteTarget) {
+  TParserContext& C = *Context;
   const bool Written = AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment);
   if (TAbsPascalVariable* V = Written ? nullptr : AsVariable(E)) {
     TAbsSubprog* Assigned = AsSubprog(V->LastSetAs);
@@ -686,7 +679,40 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
       }
     }
   }
+  return E;
+}
 
+TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWriteTarget, int GenericCount) {
+  TParserContext& C = *Context;
+  if (C.IdentText.empty()) return nullptr;
+  const std::string Text = C.IdentText;
+  const TLoc Loc = S.NameLoc != NoLoc ? S.NameLoc : CurrentLoc();
+  TAbsElement* E = LookUpDesignatorName(S, Text, GenericCount);
+
+  TAbsSubprog* R = S.Routine;
+  if (E == nullptr && R != nullptr && R->IsOverload() && OverloadCallPending()) AddDesignatorArg(nullptr, S.ArgIndex, nullptr);
+
+  if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
+
+  if (TAbsBaseElement* B = AsBase(E)) RegisterDesignatorName(S, B, Loc, Text, AsWriteTarget);
+
+  if (E == nullptr) E = NoteUnresolvedName(S, Text, Loc);
+
+  // SysUtils' FreeAndNil marks its argument freed through its parameter;
+  // one the run cannot resolve (SysUtils' source absent) does so when its
+  // argument list closes.
+  if (E == nullptr && SameText(Text, "FreeAndNil") && Target() > 4) C.PushStatementKind(skFreeAndNilArg);
+
+  if (E != nullptr) {
+    uint8_t IsTypeScope = 0;
+    TAbsBaseElement* ScopeType = nullptr;
+    if (C.WithScopeOf(E, IsTypeScope, ScopeType))
+      RecordWithObject(E, ScopeType, IsTypeScope);
+    else
+      NoteWithCastOf(E);
+  }
+
+  E = RoutineCalledThrough(E, AsWriteTarget);
 
   C.IdentifierResolved(E, nullptr);
   S.First = false;

@@ -111,44 +111,13 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toLeftPar:
-        if (S.AfterDesignator) {
-          // A call through a procedural variable: its type's parameters
-          // tell how the arguments are passed.
-          TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
-          ParseCallTail(Signature, Signature != nullptr);
-          S.AfterDesignator = false;
-        } else {
-          ++S.ParenDepth;
-        }
-        break;
-
       case toRightPar:
-        EndAtOperand(S);
-        if (S.BracketDepth > 0 || S.ParenDepth > 0 || Mode == 2) {
-          if (S.ParenDepth > 0) --S.ParenDepth;
-          break;
-        }
-        C.CloseFreeAndNilArgument();
-        S.End = true;
+        ReadExpressionParenthesis(S);
         break;
 
       case toLeftBrack:
-        if (S.AfterDesignator) {
-          ParseExpression(2, nullptr, false, TypecastType, -1);
-          S.AfterDesignator = false;
-        } else {
-          ++S.BracketDepth;
-          if (Collect && ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
-        }
-        break;
-
       case toRightBrack:
-        EndAtOperand(S);
-        if (S.BracketDepth == 0 && S.ParenDepth == 0 && (Mode == 0 || Mode == 2)) {
-          S.End = true;
-          break;
-        }
-        if (S.BracketDepth > 0) --S.BracketDepth;
+        ReadExpressionBracket(S, Format);
         break;
 
       case toAssignment:
@@ -159,11 +128,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
         break;
 
       case toCaret:
-        if (Collect && ArgIndex == 1) Format.AddToken(toCaret, nullptr);
-        if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
-        S.AfterDesignator = false;
-        if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
-          if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+        ReadExpressionCaret(S, Format);
         break;
 
       case toComma:
@@ -193,6 +158,64 @@ void TCodeParser::EndAtOperand(TExpressionState& S) {
   if (S.AtOperandOpen) Context->PopStatementKind(skAtOperandBrackets);
   S.AtOperandOpen = false;
 }
+
+// "(" or ")" in an expression: a call through a procedural variable, a
+// nested parenthesis, or the ")" that ends the expression.
+void TCodeParser::ReadExpressionParenthesis(TExpressionState& S) {
+  TParserContext& C = *Context;
+  if (C.TokenKind == toLeftPar) {
+    if (S.AfterDesignator) {
+      // A call through a procedural variable: its type's parameters
+      // tell how the arguments are passed.
+      TAbsSubprog* Signature = ProcTypeSignatureOf(S.LastDesignated);
+      ParseCallTail(Signature, Signature != nullptr);
+      S.AfterDesignator = false;
+    } else {
+      ++S.ParenDepth;
+    }
+    return;
+  }
+  EndAtOperand(S);
+  if (S.BracketDepth > 0 || S.ParenDepth > 0 || S.Mode == 2) {
+    if (S.ParenDepth > 0) --S.ParenDepth;
+    return;
+  }
+  C.CloseFreeAndNilArgument();
+  S.End = true;
+}
+
+// "[" or "]" in an expression: an index after a designator, a set
+// constructor, or the "]" that ends the expression.
+void TCodeParser::ReadExpressionBracket(TExpressionState& S, TFormatCallCollector& Format) {
+  TParserContext& C = *Context;
+  if (C.TokenKind == toLeftBrack) {
+    if (S.AfterDesignator) {
+      ParseExpression(2, nullptr, false, S.TypecastType, -1);
+      S.AfterDesignator = false;
+    } else {
+      ++S.BracketDepth;
+      if (S.Collect && S.ArgIndex >= 1 && C.PeekTokenKind() != toRightBrack) Format.AddArg();
+    }
+    return;
+  }
+  EndAtOperand(S);
+  if (S.BracketDepth == 0 && S.ParenDepth == 0 && (S.Mode == 0 || S.Mode == 2)) {
+    S.End = true;
+    return;
+  }
+  if (S.BracketDepth > 0) --S.BracketDepth;
+}
+
+// "^" in an expression: a dereference of what was designated.
+void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector& Format) {
+  TParserContext& C = *Context;
+  if (S.Collect && S.ArgIndex == 1) Format.AddToken(toCaret, nullptr);
+  if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
+  S.AfterDesignator = false;
+  if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
+    if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+}
+
 
 // A keyword inside an expression: an operator, a word of a conditional
 // expression, a word that ends the expression, or an anonymous method.
@@ -634,6 +657,92 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
   PendingTypedVarAssignLoc = EnclosingTypedVarAssignLoc;
 }
 
+// A word in an anonymous method's heading or declarations: its body, a
+// declaration section, a local routine or a directive; true when the word
+// ends the method.
+bool TCodeParser::ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwBegin: {
+      DeclareAnonymousMethodNames(IsFunction);
+      // A body with no statement, as a routine's may be.
+      const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
+      TLoc BodyEnd;
+      const TLoc BodyBegin = CurrentLoc();
+      ParseStatementList(BodyEnd);
+      if (Empty && C.Recording && BodyEnd != NoLoc)
+        Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
+      if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
+      // An Exit or raise that ends the body has nothing after it: the
+      // enclosing statement goes on in another routine.
+      ResetPendingLocs();
+      break;
+    }
+    case kwConst:
+      ParseConstSection(nullptr);
+      break;
+    case kwLabel:
+      ParseLabelSection();
+      break;
+    case kwType:
+      ParseTypeSection(nullptr);
+      break;
+    case kwVar:
+      ParseVarSection();
+      break;
+    case kwFunction:
+    case kwProcedure: {
+      // A routine declared here is the anonymous method's own local
+      // routine: the routine the method stands in gains none.
+      const uint8_t OwnLocals = Routine != nullptr ? Routine->NumLocalSubprogs : 0;
+      ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
+      if (Routine != nullptr) Routine->NumLocalSubprogs = OwnLocals;
+      if (C.PeekTokenKind() == toSemicolon) NextToken();
+      break;
+    }
+    default:
+      return ParseAnonymousMethodDirective(Routine);
+  }
+  return false;
+}
+
+// A directive of an anonymous method, set on the routine it stands in;
+// true when the word is none and ends the method.
+bool TCodeParser::ParseAnonymousMethodDirective(TAbsSubprog* Routine) {
+  TParserContext& C = *Context;
+  const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
+  if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) return true;
+  int Bit = -1;
+  switch (Directive) {
+    case kwAssembler: Bit = 6; break;
+    case kwCdecl: Bit = 8; break;
+    case kwDeprecated: Bit = 13; break;
+    case kwExperimental: Bit = 16; break;
+    case kwExternal: Bit = 19; break;
+    case kwFar: Bit = 20; break;
+    case kwForward: Bit = 22; break;
+    case kwLibrary: Bit = 28; break;
+    case kwLocal:
+      if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
+      Bit = 29;
+      break;
+    case kwNoreturn: Bit = 35; break;
+    case kwOverload: Bit = 37; break;
+    case kwPlatform: Bit = 40; break;
+    case kwRegister: Bit = 47; break;
+    case kwSafecall: Bit = 51; break;
+    case kwStdcall: Bit = 54; break;
+    case kwVarargs: Bit = 57; break;
+    default: break;
+  }
+  if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
+  if (Directive == kwDeprecated) {
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toAnsiString || Next == toUnicodeString) NextToken();
+  }
+  return false;
+}
+
 // AnonymousMethod = (FUNCTION | PROCEDURE) [FormalParameters] [":" Type] {Directive}
 //                   {Declarations} BEGIN StatementList END
 void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
@@ -684,81 +793,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
         SyntaxError(seAnonymousHeadingEof);
         break;
       case toSymbol:
-        switch (C.KeywordId) {
-          case kwBegin: {
-            DeclareAnonymousMethodNames(IsFunction);
-            // A body with no statement, as a routine's may be.
-            const bool Empty = C.PeekTokenKind() == toSymbol && C.PeekKeywordId() == kwEnd;
-            TLoc BodyEnd;
-            const TLoc BodyBegin = CurrentLoc();
-            ParseStatementList(BodyEnd);
-            if (Empty && C.Recording && BodyEnd != NoLoc)
-              Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
-            if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
-            // An Exit or raise that ends the body has nothing after it: the
-            // enclosing statement goes on in another routine.
-            ResetPendingLocs();
-            break;
-          }
-          case kwConst:
-            ParseConstSection(nullptr);
-            break;
-          case kwLabel:
-            ParseLabelSection();
-            break;
-          case kwType:
-            ParseTypeSection(nullptr);
-            break;
-          case kwVar:
-            ParseVarSection();
-            break;
-          case kwFunction:
-          case kwProcedure: {
-            // A routine declared here is the anonymous method's own local
-            // routine: the routine the method stands in gains none.
-            const uint8_t OwnLocals = Routine != nullptr ? Routine->NumLocalSubprogs : 0;
-            ParseRoutine(C.KeywordId == kwFunction ? ikFunction : ikProcedure, true);
-            if (Routine != nullptr) Routine->NumLocalSubprogs = OwnLocals;
-            if (C.PeekTokenKind() == toSemicolon) NextToken();
-            break;
-          }
-          default: {
-            const uint8_t Directive = Keywords().DirectiveIdOf(C.Text);
-            if (Directive == 0 || (Directive == kwNoreturn && Target() < 118)) {
-              End = true;
-              break;
-            }
-            int Bit = -1;
-            switch (Directive) {
-              case kwAssembler: Bit = 6; break;
-              case kwCdecl: Bit = 8; break;
-              case kwDeprecated: Bit = 13; break;
-              case kwExperimental: Bit = 16; break;
-              case kwExternal: Bit = 19; break;
-              case kwFar: Bit = 20; break;
-              case kwForward: Bit = 22; break;
-              case kwLibrary: Bit = 28; break;
-              case kwLocal:
-                if (C.Scope == Interfaced_Scope) SyntaxError(seLocalInInterface);
-                Bit = 29;
-                break;
-              case kwNoreturn: Bit = 35; break;
-              case kwOverload: Bit = 37; break;
-              case kwPlatform: Bit = 40; break;
-              case kwRegister: Bit = 47; break;
-              case kwSafecall: Bit = 51; break;
-              case kwStdcall: Bit = 54; break;
-              case kwVarargs: Bit = 57; break;
-              default: break;
-            }
-            if (Bit >= 0 && Routine != nullptr) Routine->SetDirective(Bit);
-            if (Directive == kwDeprecated) {
-              const TToken Next = C.PeekTokenKind();
-              if (Next == toAnsiString || Next == toUnicodeString) NextToken();
-            }
-            break;
-          }
-        }
+        End = ParseAnonymousMethodWord(IsFunction, Statement, Routine);
         break;
       case toColon:
         if (!IsFunction) SyntaxError(seAnonymousProcedureResult);

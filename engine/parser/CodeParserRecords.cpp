@@ -138,6 +138,53 @@ TToken TCodeParser::NextTokenText(std::string& Text) {
   return Kind;
 }
 
+// "class" in a record body: a class var or threadvar section, a class
+// operator, or the class method or property that follows.
+void TCodeParser::ParseRecordClassWord(TPascalType* Rec, bool& ClassVarMode, bool MembersAllowed) {
+  if (!MembersAllowed) SyntaxError(seRecordClassMemberNotAllowed);
+  std::string Next;
+  NextTokenText(Next);
+  if (SameText(Next, "var")) {
+    ClassVarMode = true;
+    NextToken();
+  } else if (SameText(Next, "threadvar")) {
+    RequireMinTarget(16);
+    ClassVarMode = true;
+    NextToken();
+  } else if (SameText(Next, "operator")) {
+    RequireTargetIn(RecordOperatorTargets());
+    ClassVarMode = false;
+    NextToken();
+    ParseMemberHeading(ikRecordOperator, Rec);
+  } else {
+    // The member that follows is a class method, or a class property,
+    // which keeps its class-property mark as in a class body.
+    ClassVarMode = false;
+    Context->PushDeclarationKind(ClassMemberDeclKind);
+  }
+}
+
+// A visibility word of a record body (from target 8 on); false for another
+// word.
+bool TCodeParser::ReadRecordVisibility() {
+  bool IsVisibility = true;
+  const bool AfterStrict = SameText(Context->PrevText, "strict");
+  if (SameText(Context->Text, "private")) {
+    if (!AfterStrict) Visibility = efPrivate;
+  } else if (SameText(Context->Text, "protected")) {
+    if (!AfterStrict) Visibility = efProtected;
+  } else if (SameText(Context->Text, "public")) {
+    Visibility = efPublic;
+  } else if (SameText(Context->Text, "published")) {
+    Visibility = efPublished;
+  } else if (SameText(Context->Text, "strict")) {
+    ReadStrictVisibility(seRecordStrictWithoutVisibility);
+  } else {
+    IsVisibility = false;
+  }
+  return IsVisibility;
+}
+
 // One word of a record body: a member keyword, a visibility word, the
 // helper heading, `end`, or the first name of a field declaration. True
 // when the body is done.
@@ -151,30 +198,9 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
     case kwCase:
       ParseVariantPart(Rec);
       return false;
-    case kwClass: {
-      if (!MembersAllowed) SyntaxError(seRecordClassMemberNotAllowed);
-      std::string Next;
-      NextTokenText(Next);
-      if (SameText(Next, "var")) {
-        ClassVarMode = true;
-        NextToken();
-      } else if (SameText(Next, "threadvar")) {
-        RequireMinTarget(16);
-        ClassVarMode = true;
-        NextToken();
-      } else if (SameText(Next, "operator")) {
-        RequireTargetIn(RecordOperatorTargets());
-        ClassVarMode = false;
-        NextToken();
-        ParseMemberHeading(ikRecordOperator, Rec);
-      } else {
-        // The member that follows is a class method, or a class property,
-        // which keeps its class-property mark as in a class body.
-        ClassVarMode = false;
-        Context->PushDeclarationKind(ClassMemberDeclKind);
-      }
+    case kwClass:
+      ParseRecordClassWord(Rec, ClassVarMode, MembersAllowed);
       return false;
-    }
     case kwConst:
       RequireSections();
       ClassVarMode = false;
@@ -231,26 +257,9 @@ bool TCodeParser::ParseRecordWord(TPascalType* Rec, bool& ClassVarMode) {
   // or a field declaration. A const or type section that "strict" ends
   // reads the visibility and leaves the body on its second word, which
   // then starts that section.
-  if (Target >= 8) {
-    bool IsVisibility = true;
-    const bool AfterStrict = SameText(Context->PrevText, "strict");
-    if (SameText(Context->Text, "private")) {
-      if (!AfterStrict) Visibility = efPrivate;
-    } else if (SameText(Context->Text, "protected")) {
-      if (!AfterStrict) Visibility = efProtected;
-    } else if (SameText(Context->Text, "public")) {
-      Visibility = efPublic;
-    } else if (SameText(Context->Text, "published")) {
-      Visibility = efPublished;
-    } else if (SameText(Context->Text, "strict")) {
-      ReadStrictVisibility(seRecordStrictWithoutVisibility);
-    } else {
-      IsVisibility = false;
-    }
-    if (IsVisibility) {
-      ClassVarMode = false;
-      return false;
-    }
+  if (Target >= 8 && ReadRecordVisibility()) {
+    ClassVarMode = false;
+    return false;
   }
 
   if (SameText(Context->Text, "helper")) {

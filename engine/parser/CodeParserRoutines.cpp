@@ -57,26 +57,12 @@ bool IsOpenForwardOverload(const TAbsSubprog* R) {
 
 // --- Implementation headings ---------------------------------------------------
 
-// Routine = (PROCEDURE | FUNCTION | CONSTRUCTOR | DESTRUCTOR | OPERATOR) Name
-//           [ "(" Params ")" ] [ ":" Type ] ";" { Directive ";" }
-//           ( { LocalDeclaration } Body | FORWARD ";" | EXTERNAL ... )
-void TCodeParser::ParseRoutine(int Kind, bool Nested) {
-  // Nested routines nest the parser's own calls: deep nesting ends the
-  // module with an engine error.
-  const TNestingGuard Guard(*this);
+// The routine a heading declares or implements: a nested routine declared
+// forward, else the declaration this implementation belongs to, else a new
+// routine (owned by the routine open around it, if any).
+TAbsSubprog* TCodeParser::DeclaredRoutineOfHeading(int Kind, bool Nested, const std::string& Name,
+                                                   const TLoc& NameLoc) {
   TParserContext& C = *Context;
-  PendingExitLoc = NoLoc;
-  PendingRaiseLoc = NoLoc;
-  Finder->CommitLocals();
-  C.StatementKinds.Remove(skInheritedCall);
-  C.CodeRegion = crRoutineHeading;
-  C.DeclaredConstants.clear();
-
-  NextToken();
-  if (!IsPlainWord(C)) SyntaxError(seRoutineNameExpected);
-  const std::string Name = C.Text;
-  const TLoc NameLoc = CurrentLoc();
-
   TAbsSubprog* Routine = nullptr;
   if (Nested) {
     // A nested routine declared forward is bound in its owner's scope: the
@@ -105,6 +91,71 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
       Finder->CommitLocals();
     }
   }
+  return Routine;
+}
+
+// A keyword after a routine's heading: its body, a directive that is a
+// keyword, or a local declaration; true when the routine ends with it.
+bool TCodeParser::ParseRoutineKeyword(TAbsSubprog* Routine, const TLoc& HeadingLoc) {
+  TParserContext& C = *Context;
+  switch (C.KeywordId) {
+    case kwAsm:
+      if (IsManagedTarget(Target())) SyntaxError(seRoutineAsmOnDotNet);
+      ParseAsmBody(Routine, HeadingLoc);
+      return true;
+    case kwBegin:
+      ParseBody(Routine, HeadingLoc);
+      return true;
+    case kwLibrary:
+      SetDirective(Routine, drLibrary);
+      break;
+    case kwClass:
+    case kwElse:
+    case kwEnd:
+      break;
+    case kwFunction:
+      ParseRoutine(ikFunction, true);
+      break;
+    case kwProcedure:
+      ParseRoutine(ikProcedure, true);
+      break;
+    case kwInline:
+      if (Target() < 2) {
+        ParseInlineMachineCode(Routine, HeadingLoc);
+        return true;
+      } else if (Target() < 9) {
+        SyntaxError(seRoutineInlineTooEarly);
+      } else {
+        SetDirective(Routine, drInline);
+      }
+      break;
+    default:
+      if (!ParseLocalSection()) SyntaxError(seRoutineDeclarationKeyword);
+  }
+  return false;
+}
+
+// Routine = (PROCEDURE | FUNCTION | CONSTRUCTOR | DESTRUCTOR | OPERATOR) Name
+//           [ "(" Params ")" ] [ ":" Type ] ";" { Directive ";" }
+//           ( { LocalDeclaration } Body | FORWARD ";" | EXTERNAL ... )
+void TCodeParser::ParseRoutine(int Kind, bool Nested) {
+  // Nested routines nest the parser's own calls: deep nesting ends the
+  // module with an engine error.
+  const TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  PendingExitLoc = NoLoc;
+  PendingRaiseLoc = NoLoc;
+  Finder->CommitLocals();
+  C.StatementKinds.Remove(skInheritedCall);
+  C.CodeRegion = crRoutineHeading;
+  C.DeclaredConstants.clear();
+
+  NextToken();
+  if (!IsPlainWord(C)) SyntaxError(seRoutineNameExpected);
+  const std::string Name = C.Text;
+  const TLoc NameLoc = CurrentLoc();
+
+  TAbsSubprog* Routine = DeclaredRoutineOfHeading(Kind, Nested, Name, NameLoc);
 
   bool Overloaded = IsOverloadedDeclaration(Routine) || IsOpenForwardOverload(Routine);
   // An overloaded routine's parameters are declared once the declaration it
@@ -120,42 +171,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
     C.AdvanceAfterHandler = 1;
     const uint64_t Step = TokenCount;
     if (IsWord(C) && IsStructuralKeyword(C.KeywordId)) {
-      switch (C.KeywordId) {
-        case kwAsm:
-          if (IsManagedTarget(Target())) SyntaxError(seRoutineAsmOnDotNet);
-          ParseAsmBody(Routine, HeadingLoc);
-          Done = true;
-          break;
-        case kwBegin:
-          ParseBody(Routine, HeadingLoc);
-          Done = true;
-          break;
-        case kwLibrary:
-          SetDirective(Routine, drLibrary);
-          break;
-        case kwClass:
-        case kwElse:
-        case kwEnd:
-          break;
-        case kwFunction:
-          ParseRoutine(ikFunction, true);
-          break;
-        case kwProcedure:
-          ParseRoutine(ikProcedure, true);
-          break;
-        case kwInline:
-          if (Target() < 2) {
-            ParseInlineMachineCode(Routine, HeadingLoc);
-            Done = true;
-          } else if (Target() < 9) {
-            SyntaxError(seRoutineInlineTooEarly);
-          } else {
-            SetDirective(Routine, drInline);
-          }
-          break;
-        default:
-          if (!ParseLocalSection()) SyntaxError(seRoutineDeclarationKeyword);
-      }
+      Done = ParseRoutineKeyword(Routine, HeadingLoc);
     } else if (IsWord(C)) {
       Done = ParseRoutineDirective(Routine, HeadingLoc, false) == THeadingStep::Done;
     } else {

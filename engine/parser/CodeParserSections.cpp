@@ -276,6 +276,147 @@ void TCodeParser::ParseConstValue(TAbsTypedElement* Element, TAbsBaseElement* Ex
 //
 // A word after a complete operand may be a hint or a clause word; where an
 // operand is due it is always a name (const Def = Read).
+// The state of a value being read: its text so far and where the reading
+// stands.
+struct TCodeParser::TConstValueScan {
+  TConstValueScan(TAbsTypedElement* E, TPascalConstant* Const, TAbsBaseElement* Steer, bool WithHints, uint8_t Until)
+      : Element(E), Constant(Const), Steering(Steer), Hints(WithHints), Stops(Until) {}
+
+  TAbsTypedElement* Element;
+  TPascalConstant* Constant;
+  TAbsBaseElement* Steering;  // the type that resolves the names in the value
+  bool Hints;
+  uint8_t Stops;
+  int Depth = 0;
+  std::string Text;
+  bool Known = true;          // every part of the value has a text
+  bool LastString = false;    // the last part was a string literal
+  bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
+  bool Ends = false;
+
+  void Operator(std::string_view Part) {
+    Text += Part;
+    LastString = false;
+    ExpectOperand = true;
+  }
+  void Operand(std::string_view Part) {
+    Text += Part;
+    LastString = false;
+    ExpectOperand = false;
+  }
+  void SetKindIfUnknown(uint8_t Kind) {
+    if (Element != nullptr && Element->PasTypeKind == ktUnknown) Element->SetPasTypeKind(Kind);
+  }
+  // The current token is not part of the value.
+  void End(TParserContext& C) {
+    Ends = true;
+    C.AdvanceAfterHandler = 0;
+  }
+};
+
+// A word in a value: an operator keyword, a hint, a clause word or a keyword
+// that ends the value, or a name.
+void TCodeParser::ScanConstWord(TConstValueScan& S) {
+  TParserContext& C = *Context;
+  if (C.KeywordId == kwNil || C.KeywordId == kwString) {
+    S.Operand(LowerName(C.Text));
+    return;
+  }
+  if (IsValueKeyword(C.KeywordId)) {
+    S.Operator(LowerName(C.Text));
+    return;
+  }
+  // "on" is a name wherever an operand is due (const Default = On).
+  if (C.KeywordId == kwOn && S.ExpectOperand) TakeKeywordAsName();
+  if (C.KeywordId == kwLibrary) {
+    if (Target() >= 6)
+      for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drLibrary);
+    return;
+  }
+  if (C.KeywordId != 0) {
+    S.End(C);
+    return;
+  }
+  const uint8_t Id = S.Hints && !S.ExpectOperand ? Keywords().DirectiveIdOf(C.Text) : 0;
+  if (Id == kwDeprecated) {
+    for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drDeprecated);
+    const TToken Next = C.PeekTokenKind();
+    if (Next == toSymbol || IsStringToken(Next)) NextToken();
+    return;
+  }
+  if (Id == kwExperimental || Id == kwPlatform) {
+    for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, Id == kwExperimental ? drExperimental : drPlatform);
+    return;
+  }
+  if (Id != 0 && S.Depth == 0 && (StopOfDirective(Id) & S.Stops) != 0) {
+    S.End(C);
+    return;
+  }
+  // A name right after a complete operand begins what follows the value.
+  if (!S.ExpectOperand && S.Depth == 0) {
+    S.End(C);
+    return;
+  }
+  ScanConstName(S);
+}
+
+// A name in a value: what it denotes stands in the value.
+void TCodeParser::ScanConstName(TConstValueScan& S) {
+  TParserContext& C = *Context;
+  const uint64_t Before = TokenCount;
+  TAbsElement* Named = ParseDesignator(NoFilter, S.Steering, false, -1, nullptr);
+  C.AdvanceAfterHandler = TokenCount == Before;
+  const TPascalConstant* Source =
+      Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
+  const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
+  if (SourceKey != -1) {
+    if (S.Constant != nullptr) S.Constant->ValueKey = SourceKey;
+    S.Operand(Globals().Values->GetString(SourceKey));
+  } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
+    // A value with no text of its own (an enumeration value, False,
+    // True) stands for itself: its declared name.
+    S.Operand(Source->GetName());
+  } else {
+    S.Known = false;
+    S.ExpectOperand = false;
+  }
+}
+
+// A string literal in a value; a reported one is collected as a GUID, a
+// resource string or a string literal of a declaration.
+void TCodeParser::ScanConstString(TConstValueScan& S) {
+  TParserContext& C = *Context;
+  S.SetKindIfUnknown(Target() < 15 ? ktAnsiString : ktUnicodeString);
+  S.Text += C.Text;
+  S.LastString = true;
+  S.ExpectOperand = false;
+  if (C.Text.empty() || (Globals().SourceModules && !IsLocReported(SourceModulesOf(Globals()), CurrentLoc()))) return;
+  const TLoc Loc = CurrentLoc();
+  if (C.InDeclarationKind(TypeSectionDeclKind) && IsGuidText(C.Text))
+    Globals().Collected.GuidObjects.emplace_back(GuidOfText(C.Text), Loc);
+  if (CodeStructures != nullptr) {
+    if (C.InDeclarationKind(dkResourceString))
+      CodeStructures->ResourceStrings->AddWithLoc(C.Text, Loc);
+    else if (C.Text.size() >= 2)
+      CodeStructures->DeclStringLiterals->AddWithLoc(C.Text, Loc);
+  }
+}
+
+// "^" in a value: a control character (^M) or the caret operator.
+void TCodeParser::ScanConstCaret(TConstValueScan& S) {
+  TParserContext& C = *Context;
+  NextToken();
+  if (C.TokenKind == toEndOfFile) SyntaxError(seConstValueCaretEof);
+  if (C.TokenKind == toSymbol && C.KeywordId == 0 && C.Text.size() == 1) {
+    S.Operand("^" + C.Text);  // a control character: ^M
+  } else {
+    S.Operator("^");
+    // The token after "^" is read as the next part of the value.
+    if (C.TokenKind != toLeftBrack && C.TokenKind != toRightBrack && C.TokenKind != toBackslash)
+      C.AdvanceAfterHandler = 0;
+  }
+}
+
 void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* ExpectedType, bool Hints,
                                  bool StopAtColon, bool StopAtComma, uint8_t Stops) {
   TParserContext& C = *Context;
@@ -284,137 +425,41 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
   TAbsBaseElement* Steering = ExpectedType;
   if (const TAbsTypedElement* T = AsTyped(ExpectedType); T != nullptr && T->PasTypeKind == ktClassRef)
     Steering = nullptr;
-  int Depth = 0;
-  std::string Text;
-  bool Known = true;          // every part of the value has a text
-  bool LastString = false;    // the last part was a string literal
-  bool ExpectOperand = true;  // an operand is due (start, after an operator or an opening bracket)
-  auto Operator = [&](std::string_view Part) {
-    Text += Part;
-    LastString = false;
-    ExpectOperand = true;
-  };
-  auto Operand = [&](std::string_view Part) {
-    Text += Part;
-    LastString = false;
-    ExpectOperand = false;
-  };
-  auto SetKindIfUnknown = [&](uint8_t Kind) {
-    if (Element != nullptr && Element->PasTypeKind == ktUnknown) Element->SetPasTypeKind(Kind);
-  };
-  auto End = [&](bool& Ends) {
-    Ends = true;
-    C.AdvanceAfterHandler = 0;
-  };
+  TConstValueScan S(Element, Constant, Steering, Hints, Stops);
 
-  bool Ends = false;
-  while (!Ends && C.TokenKind != toEndOfFile) {
+  while (!S.Ends && C.TokenKind != toEndOfFile) {
     C.AdvanceAfterHandler = 1;
     switch (C.TokenKind) {
-      case toSymbol: {
-        if (C.KeywordId == kwNil || C.KeywordId == kwString) {
-          Operand(LowerName(C.Text));
-          break;
-        }
-        if (IsValueKeyword(C.KeywordId)) {
-          Operator(LowerName(C.Text));
-          break;
-        }
-        // "on" is a name wherever an operand is due (const Default = On).
-        if (C.KeywordId == kwOn && ExpectOperand) TakeKeywordAsName();
-        if (C.KeywordId == kwLibrary) {
-          if (Target() >= 6)
-            for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drLibrary);
-          break;
-        }
-        if (C.KeywordId != 0) {
-          End(Ends);
-          break;
-        }
-        const uint8_t Id = Hints && !ExpectOperand ? Keywords().DirectiveIdOf(C.Text) : 0;
-        if (Id == kwDeprecated) {
-          for (TAbsElement* E : C.DeclaredConstants) SetDirective(E, drDeprecated);
-          const TToken Next = C.PeekTokenKind();
-          if (Next == toSymbol || IsStringToken(Next)) NextToken();
-          break;
-        }
-        if (Id == kwExperimental || Id == kwPlatform) {
-          for (TAbsElement* E : C.DeclaredConstants)
-            SetDirective(E, Id == kwExperimental ? drExperimental : drPlatform);
-          break;
-        }
-        if (Id != 0 && Depth == 0 && (StopOfDirective(Id) & Stops) != 0) {
-          End(Ends);
-          break;
-        }
-        // A name right after a complete operand begins what follows the value.
-        if (!ExpectOperand && Depth == 0) {
-          End(Ends);
-          break;
-        }
-        // A name: what it denotes stands in the value.
-        const std::string Word = C.Text;
-        const uint64_t Before = TokenCount;
-        TAbsElement* Named = ParseDesignator(NoFilter, Steering, false, -1, nullptr);
-        C.AdvanceAfterHandler = TokenCount == Before;
-        const TPascalConstant* Source =
-            Named != nullptr && Named->IsConstant() ? static_cast<TPascalConstant*>(Named) : nullptr;
-        const int32_t SourceKey = Source != nullptr ? Source->ValueKey.load() : -1;
-        if (SourceKey != -1) {
-          if (Constant != nullptr) Constant->ValueKey = SourceKey;
-          Operand(Globals().Values->GetString(SourceKey));
-        } else if (Source != nullptr && (Source->IsEnumerated() || Source->IsPredefined())) {
-          // A value with no text of its own (an enumeration value, False,
-          // True) stands for itself: its declared name.
-          Operand(Source->GetName());
-        } else {
-          Known = false;
-          ExpectOperand = false;
-        }
+      case toSymbol:
+        ScanConstWord(S);
         break;
-      }
       case toAnsiString:
-      case toUnicodeString: {
-        SetKindIfUnknown(Target() < 15 ? ktAnsiString : ktUnicodeString);
-        Text += C.Text;
-        LastString = true;
-        ExpectOperand = false;
-        if (!C.Text.empty() && (!Globals().SourceModules || IsLocReported(SourceModulesOf(Globals()), CurrentLoc()))) {
-          const TLoc Loc = CurrentLoc();
-          if (C.InDeclarationKind(TypeSectionDeclKind) && IsGuidText(C.Text))
-            Globals().Collected.GuidObjects.emplace_back(GuidOfText(C.Text), Loc);
-          if (CodeStructures != nullptr) {
-            if (C.InDeclarationKind(dkResourceString))
-              CodeStructures->ResourceStrings->AddWithLoc(C.Text, Loc);
-            else if (C.Text.size() >= 2)
-              CodeStructures->DeclStringLiterals->AddWithLoc(C.Text, Loc);
-          }
-        }
+      case toUnicodeString:
+        ScanConstString(S);
         break;
-      }
       case toInteger:
       case toFloat:
         // A number right after a complete operand is not part of the value.
-        if (!ExpectOperand && Depth == 0) {
-          End(Ends);
+        if (!S.ExpectOperand && S.Depth == 0) {
+          S.End(C);
           break;
         }
-        SetKindIfUnknown(C.TokenKind == toInteger ? TypeOfIntegerLiteral(C.Text) : static_cast<uint8_t>(ktFloat));
-        Operand(C.Text);
+        S.SetKindIfUnknown(C.TokenKind == toInteger ? TypeOfIntegerLiteral(C.Text) : static_cast<uint8_t>(ktFloat));
+        S.Operand(C.Text);
         break;
       case toColon:
         if (StopAtColon)
-          End(Ends);
+          S.End(C);
         else
-          Operator(":");
+          S.Operator(":");
         break;
       case toPlus:
         // Two string literals joined by "+" are one string.
-        if (LastString && IsStringToken(C.PeekTokenKind())) {
-          ExpectOperand = true;
+        if (S.LastString && IsStringToken(C.PeekTokenKind())) {
+          S.ExpectOperand = true;
           break;
         }
-        Operator("+");
+        S.Operator("+");
         break;
       case toEquals:
       case toDoubleDot:
@@ -425,52 +470,43 @@ void TCodeParser::ScanConstValue(TAbsTypedElement* Element, TAbsBaseElement* Exp
       case toLeftChevron:
       case toRightChevron:
       case toAt:
-        Operator(C.Text);
+        S.Operator(C.Text);
         break;
       case toLeftPar:
       case toLeftBrack:
-        ++Depth;
-        Operator(C.Text);
+        ++S.Depth;
+        S.Operator(C.Text);
         break;
       case toRightPar:
       case toRightBrack:
-        if (Depth == 0) {
-          End(Ends);
+        if (S.Depth == 0) {
+          S.End(C);
         } else {
-          --Depth;
-          Operand(C.Text);
+          --S.Depth;
+          S.Operand(C.Text);
         }
         break;
       case toCaret:
-        NextToken();
-        if (C.TokenKind == toEndOfFile) SyntaxError(seConstValueCaretEof);
-        if (C.TokenKind == toSymbol && C.KeywordId == 0 && C.Text.size() == 1) {
-          Operand("^" + C.Text);  // a control character: ^M
-        } else {
-          Operator("^");
-          // The token after "^" is read as the next part of the value.
-          if (C.TokenKind != toLeftBrack && C.TokenKind != toRightBrack && C.TokenKind != toBackslash)
-            C.AdvanceAfterHandler = 0;
-        }
+        ScanConstCaret(S);
         break;
       case toSemicolon:
-        if (Depth == 0)
-          End(Ends);
+        if (S.Depth == 0)
+          S.End(C);
         else
-          Operator(";");
+          S.Operator(";");
         break;
       case toComma:
         if (StopAtComma)
-          End(Ends);
+          S.End(C);
         else
-          Operator(",");
+          S.Operator(",");
         break;
       default:
         SyntaxError(seConstValueToken);
     }
-    if (!Ends && C.AdvanceAfterHandler) NextToken();
+    if (!S.Ends && C.AdvanceAfterHandler) NextToken();
   }
-  if (Constant != nullptr) Constant->ValueKey = Known ? Globals().Values->Add(Text) : -1;
+  if (Constant != nullptr) Constant->ValueKey = S.Known ? Globals().Values->Add(S.Text) : -1;
 }
 
 // --- Variables -------------------------------------------------------------------
@@ -510,6 +546,78 @@ void TCodeParser::ParseVarSection() {
   }
 }
 
+// "=" after the type: a global variable's initial value.
+void TCodeParser::ParseInitialValue(TPascalVariable* Last, bool ThreadVar) {
+  TParserContext& C = *Context;
+  const bool Allowed = (C.Scope == Interfaced_Scope || C.Scope == ModuleGlobal_Scope) && Target() >= 2 && !ThreadVar;
+  if (!Allowed) SyntaxError(seInitializedVariableNotAllowed);
+  TAbsBaseElement* Type = Last != nullptr ? Last->PasType : nullptr;
+  C.PushDeclarationKind(dkInitialValue);
+  ParseConstValue(nullptr, Type, true, false, false, 0);
+  C.PopDeclKindThrough(dkInitialValue);
+  if (Last == nullptr) SyntaxError(seInitializedNoVariable);
+  Registrator->AddRef(CurrentLoc(), Last, TRefFlags{}, Last->GetName());
+  C.AdvanceAfterHandler = 0;
+}
+
+// The type after ":" of a variable declaration and what may follow it
+// (absolute, an initial value, hints); true when the declaration ends
+// there, false when ":=" follows.
+bool TCodeParser::ParseVarType(TPascalVariable* Last, bool ThreadVar) {
+  TParserContext& C = *Context;
+  const TToken Next = C.PeekTokenKind();
+  TAbsBaseElement* Type = nullptr;
+  if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
+    // An enumeration or set written in the declaration gets a type of its own.
+    TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
+    ParseType(Anonymous, false, false);
+    CopyTypeToDeclared(Anonymous);
+    Type = Anonymous;
+  } else {
+    Type = ParseType(nullptr, false, false);
+  }
+  if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && Type != nullptr && Type->IsType())
+    PendingTypedVar->SetPasType(Type);
+  // What may follow the type: absolute, an initial value, hints.
+  for (;;) {
+    if (C.AdvanceAfterHandler) NextToken();
+    C.AdvanceAfterHandler = 1;
+    if (C.TokenKind == toEquals) {
+      ParseInitialValue(Last, ThreadVar);
+      continue;
+    }
+    if (C.TokenKind != toSymbol || C.KeywordId != 0) break;
+    const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
+    if (Id == kwAbsolute) {
+      if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
+      ParseAbsoluteClause();
+      continue;
+    }
+    if (Target() > 5 && ApplyDeclarationHint(Id)) continue;
+    break;
+  }
+  C.AdvanceAfterHandler = 0;
+  if (C.TokenKind == toAssignment) return false;
+  Finder->CommitLocals();
+  PendingTypedVar = nullptr;
+  return true;
+}
+
+// var V := Source: V takes the write of the assignment that set it.
+void TCodeParser::TakeInlineVarSourceWrite() {
+  TParserContext& C = *Context;
+  TAbsPascalVariable* V = AsVariable(C.TargetElement);
+  TAbsPascalVariable* Source = AsVariable(C.AssignSourceElement);
+  if (V != nullptr && V->IsInlineVar() && V->RefCount() == 0 && Source != nullptr && Source->RefCount() > 0) {
+    const TRef& Ref = (*Source->Refs)[Source->Refs->Count() - 1];
+    if (Ref.Tag4() == V) {
+      V->AddReference(Ref.Loc, MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::InAssignLeftSide}),
+                      Context.get());
+      LinkInlineVarToSource(V);
+    }
+  }
+}
+
 // VarDecl = Name {"," Name} ":" Type [ABSOLUTE Name | "=" Value | ":=" Expr] [Hints]
 //         | Name ":=" Expr           (inline variables and for-loop variables)
 TPascalVariable* TCodeParser::ParseVarDecl() {
@@ -519,19 +627,6 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
   const bool InlineVar = C.InStatementKind(skInlineVar);
   const bool ForVar = C.InStatementKind(skForVariable);
   const bool ThreadVar = C.InDeclarationKind(dkThreadVar);
-
-  auto Initialized = [&] {
-    // "=" after the type: a global variable's initial value.
-    const bool Allowed = (C.Scope == Interfaced_Scope || C.Scope == ModuleGlobal_Scope) && Target() >= 2 && !ThreadVar;
-    if (!Allowed) SyntaxError(seInitializedVariableNotAllowed);
-    TAbsBaseElement* Type = Last != nullptr ? Last->PasType : nullptr;
-    C.PushDeclarationKind(dkInitialValue);
-    ParseConstValue(nullptr, Type, true, false, false, 0);
-    C.PopDeclKindThrough(dkInitialValue);
-    if (Last == nullptr) SyntaxError(seInitializedNoVariable);
-    Registrator->AddRef(CurrentLoc(), Last, TRefFlags{}, Last->GetName());
-    C.AdvanceAfterHandler = 0;
-  };
 
   bool Ends = false;
   while (!Ends) {
@@ -557,46 +652,9 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
         C.DeclaredConstants.push_back(Last);
         if (InlineVar || ForVar) PendingTypedVar = Last;
         break;
-      case toColon: {
-        const TToken Next = C.PeekTokenKind();
-        TAbsBaseElement* Type = nullptr;
-        if (Next == toLeftPar || C.PeekKeywordId() == kwSet) {
-          // An enumeration or set written in the declaration gets a type of its own.
-          TPascalType* Anonymous = Handler->AddAnonymousType(CurrentLoc());
-          ParseType(Anonymous, false, false);
-          CopyTypeToDeclared(Anonymous);
-          Type = Anonymous;
-        } else {
-          Type = ParseType(nullptr, false, false);
-        }
-        if (PendingTypedVar != nullptr && PendingTypedVar->PasType == nullptr && Type != nullptr && Type->IsType())
-          PendingTypedVar->SetPasType(Type);
-        // What may follow the type: absolute, an initial value, hints.
-        for (;;) {
-          if (C.AdvanceAfterHandler) NextToken();
-          C.AdvanceAfterHandler = 1;
-          if (C.TokenKind == toEquals) {
-            Initialized();
-            continue;
-          }
-          if (C.TokenKind != toSymbol || C.KeywordId != 0) break;
-          const uint8_t Id = Keywords().DirectiveIdOf(C.Text);
-          if (Id == kwAbsolute) {
-            if (ThreadVar) SyntaxError(seAbsoluteThreadvar);
-            ParseAbsoluteClause();
-            continue;
-          }
-          if (Target() > 5 && ApplyDeclarationHint(Id)) continue;
-          break;
-        }
-        C.AdvanceAfterHandler = 0;
-        if (C.TokenKind != toAssignment) {
-          Finder->CommitLocals();
-          PendingTypedVar = nullptr;
-          Ends = true;
-        }
+      case toColon:
+        Ends = ParseVarType(Last, ThreadVar);
         break;
-      }
       case toAssignment:
         if (!InlineVar && !ForVar) SyntaxError(seVarInitializerNotAllowed);
         if (Last == nullptr) SyntaxError(seVarInitializerNotAllowed);
@@ -614,19 +672,7 @@ TPascalVariable* TCodeParser::ParseVarDecl() {
     if (!Ends && C.AdvanceAfterHandler) NextToken();
   }
 
-  if (InlineVar) {
-    // var V := Source: V takes the write of the assignment that set it.
-    TAbsPascalVariable* V = AsVariable(C.TargetElement);
-    TAbsPascalVariable* Source = AsVariable(C.AssignSourceElement);
-    if (V != nullptr && V->IsInlineVar() && V->RefCount() == 0 && Source != nullptr && Source->RefCount() > 0) {
-      const TRef& Ref = (*Source->Refs)[Source->Refs->Count() - 1];
-      if (Ref.Tag4() == V) {
-        V->AddReference(Ref.Loc,
-                        MakeRefFlags({TRefFlag::Set, TRefFlag::AssignTarget, TRefFlag::InAssignLeftSide}), Context.get());
-        LinkInlineVarToSource(V);
-      }
-    }
-  }
+  if (InlineVar) TakeInlineVarSourceWrite();
   PendingTypedVar = nullptr;
   return Last;
 }

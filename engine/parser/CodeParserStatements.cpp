@@ -184,17 +184,10 @@ void TCodeParser::CloseLastRaise() {
 
 // --- one statement -------------------------------------------------------------------
 
-// Statement = [Label ":"] ( Designator [":=" Expression] | CompoundStatement
-//           | IfStatement | CaseStatement | ForStatement | WhileStatement
-//           | RepeatStatement | WithStatement | TryStatement | RaiseStatement
-//           | GotoStatement | AsmBlock | InlineDeclaration | )
-bool TCodeParser::ParseStatements(TLoc& EndLoc) {
-  TNestingGuard Guard(*this);
+// Where a statement list is entered: an entry on the line where the last
+// statement began is collected, and a statement start is noted.
+void TCodeParser::NoteStatementEntry() {
   TParserContext& C = *Context;
-  Globals().Scratch().StatementElements.clear();
-  bool Result = true;
-  EndLoc = NoLoc;
-
   // An entry on the line where the last statement began. The ";" after the
   // end of a block begun on an earlier line (finally Free; end;) ends no
   // statement that began on this one, and an else that ends an empty branch
@@ -208,6 +201,20 @@ bool TCodeParser::ParseStatements(TLoc& EndLoc) {
   if ((C.TokenKind == toSymbol || C.TokenKind == toSemicolon) && C.KeywordId != kwBegin && !AfterEarlierBlock &&
       !EmptyBeforeElse)
     NoteStatementStart();
+}
+
+// Statement = [Label ":"] ( Designator [":=" Expression] | CompoundStatement
+//           | IfStatement | CaseStatement | ForStatement | WhileStatement
+//           | RepeatStatement | WithStatement | TryStatement | RaiseStatement
+//           | GotoStatement | AsmBlock | InlineDeclaration | )
+bool TCodeParser::ParseStatements(TLoc& EndLoc) {
+  TNestingGuard Guard(*this);
+  TParserContext& C = *Context;
+  Globals().Scratch().StatementElements.clear();
+  bool Result = true;
+  EndLoc = NoLoc;
+
+  NoteStatementEntry();
 
   C.BeginStatement(3);
   TStatementState State;
@@ -314,6 +321,49 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementWord(TStatementState& Sta
   return ParseStatementKeyword(State, EndLoc);
 }
 
+// "on" in a statement list: an exception handler's clause, or a name where
+// an assignment, a call, a selector or a label's colon follows it (On :=
+// True, On.Free, On: ...).
+TCodeParser::TStatementStep TCodeParser::ParseOnWord(TStatementState& State) {
+  switch (Context->PeekTokenKind()) {
+    case toAssignment:
+    case toDot:
+    case toLeftBrack:
+    case toLeftPar:
+    case toCaret:
+    case toSemicolon:
+    case toColon:
+      TakeKeywordAsName();
+      return TStatementStep::Designator;
+    default:
+      break;
+  }
+  if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
+  ParseOnClause();
+  return TStatementStep::GoOn;
+}
+
+// A for, if, repeat, while or with statement at its keyword.
+void TCodeParser::ParseStructuredStatement() {
+  NoteStatementStart();
+  switch (Context->KeywordId) {
+    case kwFor:
+      ParseForStatement();
+      break;
+    case kwIf:
+      ParseIfStatement();
+      break;
+    case kwRepeat:
+      ParseRepeatStatement();
+      break;
+    case kwWhile:
+      ParseWhileStatement();
+      break;
+    default:
+      ParseWithStatement();
+  }
+}
+
 // A keyword of a statement: the statement it begins, the end of the
 // statement or of its list, or a word inside an expression.
 TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& State, TLoc& EndLoc) {
@@ -338,25 +388,7 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& 
       if (C.PeekTokenKind() == toColon) return TStatementStep::Designator;
       break;
     case kwOn:
-      // A handler names its exception type or variable next; the word
-      // is a name where an assignment, a call, a selector or a label's
-      // colon follows it (On := True, On.Free, On: ...).
-      switch (C.PeekTokenKind()) {
-        case toAssignment:
-        case toDot:
-        case toLeftBrack:
-        case toLeftPar:
-        case toCaret:
-        case toSemicolon:
-        case toColon:
-          TakeKeywordAsName();
-          return TStatementStep::Designator;
-        default:
-          break;
-      }
-      if (State.HandlerMark < 0) State.HandlerMark = ScopeMark();
-      ParseOnClause();
-      break;
+      return ParseOnWord(State);
     case kwAsm:
       ParseAsmStatement();
       break;
@@ -397,24 +429,11 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementKeyword(TStatementState& 
     case kwUntil:
       return TStatementStep::EndsList;
     case kwFor:
-      NoteStatementStart();
-      ParseForStatement();
-      return TStatementStep::Ends;
     case kwIf:
-      NoteStatementStart();
-      ParseIfStatement();
-      return TStatementStep::Ends;
     case kwRepeat:
-      NoteStatementStart();
-      ParseRepeatStatement();
-      return TStatementStep::Ends;
     case kwWhile:
-      NoteStatementStart();
-      ParseWhileStatement();
-      return TStatementStep::Ends;
     case kwWith:
-      NoteStatementStart();
-      ParseWithStatement();
+      ParseStructuredStatement();
       return TStatementStep::Ends;
     case kwGoto:
       ParseGoto();
@@ -766,6 +785,40 @@ void TCodeParser::ParseCaseStatement() {
   C.AdvanceAfterHandler = true;
 }
 
+// The shape of a case label's token (an integer literal "i" with its value,
+// "-", ".", anything else "x"; separators leave none).
+void TCodeParser::NoteCaseLabelShape(TCaseState& State) {
+  const TParserContext& C = *Context;
+  if (C.TokenKind == toInteger) {
+    int64_t V = 0;
+    const bool Read = ParseIntegerLiteral(C.Text, V);
+    State.Shape += Read ? 'i' : 'x';
+    if (Read) State.Literals.push_back(V);
+  } else if (C.TokenKind != toComma && C.TokenKind != toColon && C.TokenKind != toSemicolon) {
+    State.Shape += C.TokenKind == toMinus ? '-' : C.TokenKind == toDoubleDot ? '.' : 'x';
+  }
+}
+
+// A name in a case label: the label's value (a range's end after it), or a
+// name within a value written with a keyword; true when a designator was
+// read up to an element an argument list may follow.
+bool TCodeParser::ReadCaseLabelName(TCaseState& State) {
+  TParserContext& C = *Context;
+  uint8_t K = C.KeywordId;
+  if (K == kwOn) {
+    // A label value named "on" (case State of On: ...).
+    TakeKeywordAsName();
+    K = kwNone;
+  }
+  TAbsElement* E = ParseDesignator(CaseLabelFilter);
+  if (K == 0) {
+    State.Value = E;
+    if (C.LastElement != nullptr && C.LastElement != E) State.RangeEnd = C.LastElement;
+    return C.LastElement != nullptr && C.LastElement != E;
+  }
+  return C.LastElement != nullptr;
+}
+
 // CaseBranch = CaseLabel {"," CaseLabel} ":" Statement
 // CaseLabel = ConstExpression [".." ConstExpression]
 bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
@@ -782,33 +835,14 @@ bool TCodeParser::ParseCaseBranch(bool First, TCaseStructure* Case) {
     Advance = true;
     if (C.TokenKind == toEndOfFile) SyntaxError(seCaseEof);
     const TTokenMark Step = TokenMark();
-    if (C.TokenKind == toInteger) {
-      int64_t V = 0;
-      const bool Read = ParseIntegerLiteral(C.Text, V);
-      State.Shape += Read ? 'i' : 'x';
-      if (Read) State.Literals.push_back(V);
-    } else if (C.TokenKind != toComma && C.TokenKind != toColon && C.TokenKind != toSemicolon) {
-      State.Shape += C.TokenKind == toMinus ? '-' : C.TokenKind == toDoubleDot ? '.' : 'x';
-    }
+    NoteCaseLabelShape(State);
     switch (C.TokenKind) {
       case toSymbol: {
-        uint8_t K = C.KeywordId;
+        const uint8_t K = C.KeywordId;
         if (K == kwElse || K == kwEnd) return false;
         if (K == kwAnd || K == kwDiv || K == kwMod || K == kwNot || K == kwOr || K == kwShl || K == kwShr || K == kwXor)
           break;
-        if (K == kwOn) {
-          // A label value named "on" (case State of On: ...).
-          TakeKeywordAsName();
-          K = kwNone;
-        }
-        TAbsElement* E = ParseDesignator(CaseLabelFilter);
-        if (K == 0) {
-          State.Value = E;
-          if (C.LastElement != nullptr && C.LastElement != E) State.RangeEnd = C.LastElement;
-          AfterDesignator = C.LastElement != nullptr && C.LastElement != E;
-        } else {
-          AfterDesignator = C.LastElement != nullptr;
-        }
+        AfterDesignator = ReadCaseLabelName(State);
         // The designator stopped at the token after it.
         Advance = C.AdvanceAfterHandler != 0;
         break;

@@ -219,6 +219,61 @@ void TCodeParser::ParseEnumType(TAbsBaseElement* Data, bool OfSet) {
   }
 }
 
+// A word in a procedural type: a calling convention or another directive,
+// "of object", or a word after the type; true when the type ends.
+bool TCodeParser::ReadProceduralTypeWord(TAbsSubprog& Signature) {
+  if (Context->KeywordId == kwNone) {
+    const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
+    if (IsCallingConvention(Directive)) {
+      // Called by foreign code or calling it, as a routine of that
+      // convention is: the records of its parameters keep their layout.
+      if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall)
+        MarkForeignSignatureRecords(Signature);
+      if (Directive == kwStdcall) {
+        std::string Next;
+        if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {
+          NextToken();
+          NextToken();
+        }
+      }
+      // The value scan stops at a token outside the value: look at it.
+      ParseConstValue(nullptr, nullptr, true, false, false, 0);
+      Context->AdvanceAfterHandler = false;
+    } else if (EndsProceduralType(Directive)) {
+      Context->AdvanceAfterHandler = false;
+      return true;
+    } else {
+      ParseConstValue(nullptr, nullptr, true, false, false, 0);
+      Context->AdvanceAfterHandler = false;
+      return true;
+    }
+  } else if (Context->KeywordId == kwOf) {
+    RequireMinTarget(1);
+    NextTokenExpectKeyword(kwObject);
+  } else {
+    Context->AdvanceAfterHandler = false;
+    return true;
+  }
+  return false;
+}
+
+// The ";" in a procedural type: true when the type ends at it.
+bool TCodeParser::EndsProceduralTypeAtSemicolon(bool DeclaresType) {
+  // Only a calling convention continues the type after ";", and in a
+  // type declaration a hint (TF = procedure; cdecl; deprecated;); any
+  // other word begins the next declaration, and the ";" stays for it.
+  std::string Next;
+  const bool Word = NextTokenText(Next) == toSymbol;
+  const uint8_t Directive = Word ? Keywords().DirectiveIdOf(Next) : static_cast<uint8_t>(kwNone);
+  const bool Hint =
+      DeclaresType && (Directive == kwDeprecated || Directive == kwExperimental || Directive == kwPlatform);
+  if (!Word || !(IsCallingConvention(Directive) || Hint)) {
+    Context->AdvanceAfterHandler = false;
+    return true;
+  }
+  return false;
+}
+
 // ProceduralType = ( PROCEDURE [ Params ] | FUNCTION [ Params ] ":" Type )
 //                  [ OF OBJECT ] { [ ";" ] CallingConvention }
 void TCodeParser::ParseProceduralType(bool IsFunction) {
@@ -250,38 +305,7 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
     Context->AdvanceAfterHandler = true;
     switch (Context->TokenKind) {
       case toSymbol:
-        if (Context->KeywordId == kwNone) {
-          const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
-          if (IsCallingConvention(Directive)) {
-            // Called by foreign code or calling it, as a routine of that
-            // convention is: the records of its parameters keep their layout.
-            if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall)
-              MarkForeignSignatureRecords(*Signature);
-            if (Directive == kwStdcall) {
-              std::string Next;
-              if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {
-                NextToken();
-                NextToken();
-              }
-            }
-            // The value scan stops at a token outside the value: look at it.
-            ParseConstValue(nullptr, nullptr, true, false, false, 0);
-            Context->AdvanceAfterHandler = false;
-          } else if (EndsProceduralType(Directive)) {
-            Context->AdvanceAfterHandler = false;
-            Ends = true;
-          } else {
-            ParseConstValue(nullptr, nullptr, true, false, false, 0);
-            Context->AdvanceAfterHandler = false;
-            Ends = true;
-          }
-        } else if (Context->KeywordId == kwOf) {
-          RequireMinTarget(1);
-          NextTokenExpectKeyword(kwObject);
-        } else {
-          Context->AdvanceAfterHandler = false;
-          Ends = true;
-        }
+        Ends = ReadProceduralTypeWord(*Signature);
         break;
       case toColon:
         if (!IsFunction) SyntaxError(seProcTypeResultOfProcedure);
@@ -300,21 +324,9 @@ void TCodeParser::ParseProceduralType(bool IsFunction) {
       case toLeftBrack:
         ParseAttribute();
         break;
-      case toSemicolon: {
-        // Only a calling convention continues the type after ";", and in a
-        // type declaration a hint (TF = procedure; cdecl; deprecated;); any
-        // other word begins the next declaration, and the ";" stays for it.
-        std::string Next;
-        const bool Word = NextTokenText(Next) == toSymbol;
-        const uint8_t Directive = Word ? Keywords().DirectiveIdOf(Next) : static_cast<uint8_t>(kwNone);
-        const bool Hint =
-            DeclaresType && (Directive == kwDeprecated || Directive == kwExperimental || Directive == kwPlatform);
-        if (!Word || !(IsCallingConvention(Directive) || Hint)) {
-          Context->AdvanceAfterHandler = false;
-          Ends = true;
-        }
+      case toSemicolon:
+        Ends = EndsProceduralTypeAtSemicolon(DeclaresType);
         break;
-      }
       default:
         SyntaxError(seProcTypeToken);
     }
