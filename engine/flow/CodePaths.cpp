@@ -304,8 +304,9 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
     const std::vector<std::pair<int32_t, int32_t>>* Refs = nullptr;
     if (const TAbsPascalVariable* V = SoleLocalOperand(*Condition, Facts, Refs)) {
       bool Kept = true;
-      for (const auto& [At, Index] : *Refs) {
-        const TRef& R = (*V->Refs)[Index];
+      for (const std::pair<int32_t, int32_t>& Write : *Refs) {
+        const int32_t At = Write.first;
+        const TRef& R = (*V->Refs)[Write.second];
         if (R.Has(TRefFlag::AfterAt)) Kept = false;
         if (!WritesVariable(R)) continue;
         // A write inside a loop may run in a round the path does not show
@@ -314,7 +315,7 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         if (At == Line || (At < Line && InAnyLoop(Loops, At)) ||
             std::any_of(Loops.begin(), Loops.end(), [&](const auto& L) { return Holds(L, Line) && Holds(L, At); }))
           Kept = false;
-        if (At < Line) Link.Writes.emplace_back(At, Index);
+        if (At < Line) Link.Writes.emplace_back(At, Write.second);
       }
       if (Kept && !Link.Writes.empty()) Link.Flag = V;
     }
