@@ -600,9 +600,10 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
       else Loops.emplace_back(S->StartLoc.Position, FEndLine);
     });
   FLinks = LinkConditions(FStructures, Loops, Facts, *Subprog);
-  if (FLinks.empty()) return;
-  // The lines where the enumeration writes a status of its own for a
-  // structure, counted once per structure.
+  if (!FLinks.empty()) CountSharedLines();
+}
+
+void TCodePathsHandler::CountSharedLines() {
   for (const TCondStructure* T : FStructures) {
     std::array<int32_t, 3> Lines{-1, -1, -1};
     if (OnOneLine(T)) Lines[0] = T->StartLoc.Position;

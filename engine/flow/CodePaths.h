@@ -189,6 +189,9 @@ class TCodePathsHandler : public ICodePathsHandler {
   // Drops the enumerated paths on which an if goes against the earlier if
   // of its condition or against the value its flag was last given.
   void DropContradictedPaths();
+  // Fills FSharedLines: the lines where the enumeration writes a status of
+  // its own for a structure, counted once per structure.
+  void CountSharedLines();
 
   const TCodeStructures& FCodeStructures;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;

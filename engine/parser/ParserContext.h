@@ -320,7 +320,10 @@ class TParserContext : public TParserContextBase {
   // resolves (Element may be nil; Type is the type the caller already
   // knows, nil when none), with the token after the identifier current.
   void IdentifierResolved(TAbsElement* Element, TAbsBaseElement* Type);
-  // The steering step of IdentifierResolved when no type is handed in.
+  // The steps of IdentifierResolved: what the token after the name does to
+  // the steering types, the typecasts and the statement's kinds; and its
+  // steering when no type is handed in.
+  void SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Type);
   void SteerFromIdentifier(TAbsElement* Element);
   // What a constructor, a class or a routine assigned to the target sets.
   void NoteAssignedElement(TAbsElement* Element);

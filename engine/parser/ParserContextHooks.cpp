@@ -151,6 +151,26 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
   WordPending = 0;
   StatementKinds.Remove(skSystemQualified);
 
+  SteerByTokenAfter(Element, Type);
+  if (Type != nullptr) PushSteeringType(Type, stkResult);
+  IdentText.clear();
+  // A name resolved once the comma after it is read ends its list item: the
+  // comma has cleared the last element, and the next item is reached through
+  // nothing of this one.
+  if (Element != nullptr && Element != LastElement && TokenKind != toSemicolon && TokenKind != toComma &&
+      !(TokenKind == toRightPar && LastElement != nullptr && Element->IsType()))
+    SetLastElement(Element);
+  // The loop variable of a for-in loop is resolved: the collection follows.
+  if (KeywordId == kwIn && InStatementKind(skForStart)) {
+    StatementKinds.Pop(skForStart);
+    StatementKinds.Push(skForLimit);
+  }
+  NoteAssigned(*this, Element, Steering);
+}
+
+// What the token after a resolved name does to the steering types, the
+// typecasts and the statement's kinds.
+void TParserContext::SteerByTokenAfter(TAbsElement* Element, TAbsBaseElement* Type) {
   switch (TokenKind) {
     case toLeftPar: StatementKinds.PurgeKind(skInheritedCall); break;
     case toRightPar:
@@ -196,21 +216,6 @@ void TParserContext::IdentifierResolved(TAbsElement* Element, TAbsBaseElement* T
       if (Type == nullptr) SteerFromIdentifier(Element);
       break;
   }
-
-  if (Type != nullptr) PushSteeringType(Type, stkResult);
-  IdentText.clear();
-  // A name resolved once the comma after it is read ends its list item: the
-  // comma has cleared the last element, and the next item is reached through
-  // nothing of this one.
-  if (Element != nullptr && Element != LastElement && TokenKind != toSemicolon && TokenKind != toComma &&
-      !(TokenKind == toRightPar && LastElement != nullptr && Element->IsType()))
-    SetLastElement(Element);
-  // The loop variable of a for-in loop is resolved: the collection follows.
-  if (KeywordId == kwIn && InStatementKind(skForStart)) {
-    StatementKinds.Pop(skForStart);
-    StatementKinds.Push(skForLimit);
-  }
-  NoteAssigned(*this, Element, Steering);
 }
 
 void TParserContext::PushCallResultSteering(const TPascalFunction& F) {
