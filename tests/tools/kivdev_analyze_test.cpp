@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "LongRuns.h"
+#include "support/Corpus.h"
 #include "analysis/VoxcoreOptions.h"
 #include "platform/Paths.h"
 #include "tools/KivdevRun.h"
@@ -664,7 +665,9 @@ TEST(KivdevAnalyze, SigintStopsALongRunPromptlyInAnyPhase) {
     ASSERT_EQ(Waited, Pid);
     ASSERT_TRUE(WIFEXITED(Status));
     EXPECT_EQ(WEXITSTATUS(Status), 1);
-    EXPECT_LT(EndedAt - InterruptedAt, 3s);
+    // A sanitized kivdev's exit also has the leak checker scan the heap,
+    // which for this model takes seconds of its own.
+    EXPECT_LT(EndedAt - InterruptedAt, kivtest::kSanitizedBuild ? 6s : 3s);
     const std::string Last = "\n@0;;;;Cancelled by user;0;0\n";
     ASSERT_GE(Output.size(), Last.size());
     EXPECT_EQ(Output.substr(Output.size() - Last.size()), Last);
