@@ -180,6 +180,7 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   void ReportElementFinding(const TAbsElement* Element, const TCheckIdent& Id, std::string_view Text) override;
   void ReportLocationFinding(const TLoc& Loc, const TCheckIdent& Id, std::string_view Text) override;
   bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override;
+  bool FormDeclaresObject(int32_t Module, int32_t NameId) const override;
   const std::string& ModuleFilter() const { return FModuleFilter; }
   // Kept without a product caller: its tests check the class's behaviour through it.
   int32_t ReportedCount() const { return FReportedCount; }
@@ -230,6 +231,8 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // Its category switch and its own bit are on, and the run is one it runs
   // in (cnWholeProject).
   bool CheckEnabled(const TCheck& Check) const;
+  // Fills FFormObjectNames from the run's form objects.
+  void IndexFormObjectNames();
   // The needs of the checker's enabled checks together.
   TCheckNeeds EnabledNeeds(TChecker Checker) const;
 
@@ -252,6 +255,9 @@ class TDelphiProjectAnalyzer final : public ICheckHost {
   // their upper-cased names.
   std::unordered_set<std::string> FReportedInterfaces;
   std::unordered_set<std::string> FReportedImplementations;
+  // The form objects' modules and names, each pair as one key (module in
+  // the high word).
+  std::unordered_set<uint64_t> FFormObjectNames;
   // The findings sent: a finding that two checks' walks reach twice (a
   // member of several properties, a line recorded twice) is sent once.
   std::unordered_set<TFinding, TFindingHash> FSentFindings;

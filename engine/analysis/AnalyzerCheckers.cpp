@@ -106,6 +106,9 @@ class TWorkerCheckHost final : public ICheckHost {
   bool IsCheckActive(const TAbsElement* Element, const TCheckIdent& Id) const override {
     return FRun.IsCheckActive(Element, Id);
   }
+  bool FormDeclaresObject(int32_t Module, int32_t NameId) const override {
+    return FRun.FormDeclaresObject(Module, NameId);
+  }
   IUsagePathSource* CodePaths() override {
     if (FPaths == nullptr) FPaths = MakeUsagePathSource(FGlobals);
     return FPaths.get();
@@ -175,6 +178,25 @@ TCheckNeeds TDelphiProjectAnalyzer::EnabledNeeds(TChecker Checker) const {
   return Needs;
 }
 
+namespace {
+uint64_t FormObjectKey(int32_t Module, int32_t NameId) {
+  return (uint64_t(uint32_t(Module)) << 32) | uint32_t(NameId);
+}
+}  // namespace
+
+void TDelphiProjectAnalyzer::IndexFormObjectNames() {
+  FFormObjectNames.clear();
+  const TIdList* Objects = FGlobals->SymbolLists.Get(slDfmObjects);
+  if (Objects == nullptr) return;
+  for (int32_t I = 0; I < Objects->Count(); ++I)
+    if (const TAbsElement* Object = (*Objects)[I])
+      FFormObjectNames.insert(FormObjectKey(Object->GetModIdx(), Object->NameId));
+}
+
+bool TDelphiProjectAnalyzer::FormDeclaresObject(int32_t Module, int32_t NameId) const {
+  return FFormObjectNames.contains(FormObjectKey(Module, NameId));
+}
+
 void TDelphiProjectAnalyzer::RunChecks() {
   if (FGlobals == nullptr) return;
   // The shared work the enabled checks declared, made once before any of
@@ -184,6 +206,7 @@ void TDelphiProjectAnalyzer::RunChecks() {
                            TChecker::Expressions, TChecker::StatementsPerLine})
     Needs |= EnabledNeeds(Checker);
   if ((Needs & cnUsagePaths) != 0) UsageAnalysis();
+  if ((Needs & cnFormObjectNames) != 0) IndexFormObjectNames();
   std::vector<const TIdList*> Lists;
   for (TSymbolList List : kCheckedLists)
     if (const TIdList* Symbols = FGlobals->SymbolLists.Get(List)) Lists.push_back(Symbols);

@@ -70,6 +70,11 @@ const TFormWorkLists& TCheckContext::FormLists() const {
   return FFormLists != nullptr ? *FFormLists : None;
 }
 
+bool TCheckContext::FormDeclaresObject(int32_t Module, int32_t NameId) const {
+  Require(cnFormObjectNames, "form object names");
+  return FHost.FormDeclaresObject(Module, NameId);
+}
+
 TCheck TableCheck(std::string_view Code) {
   const TCheckRow* Row = FindCheckRow(Code);
   if (Row == nullptr) throw std::logic_error("no check " + std::string(Code) + " in the table");

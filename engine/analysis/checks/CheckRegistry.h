@@ -92,6 +92,9 @@ class ICheckHost {
   // made once on first use (nil outside a run).
   virtual IUsagePathSource* CodePaths() = 0;
   virtual IUsageAnalysis* UsageAnalysis() = 0;
+  // A form file of the module (by index) declares an object of that name
+  // (an atom of the run's name table); made once before the checks run.
+  virtual bool FormDeclaresObject(int32_t Module, int32_t NameId) const = 0;
 };
 
 // What a check function gets besides its element: the model, the finding
@@ -136,6 +139,8 @@ class TCheckContext {
   // Declared work only (cnFormWorkLists); empty lists outside the form
   // checker.
   const TFormWorkLists& FormLists() const;
+  // Declared work only (cnFormObjectNames).
+  bool FormDeclaresObject(int32_t Module, int32_t NameId) const;
 
  private:
   void Require(TCheckNeeds Need, std::string_view What) const;

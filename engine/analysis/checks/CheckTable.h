@@ -61,6 +61,8 @@ inline constexpr TCheckNeeds cnWholeProject = 8;
 // whenever such a check is enabled (kExprBitRecordOnly), as it does for
 // any check that has a bit.
 inline constexpr TCheckNeeds cnExpressions = 16;
+// The names of the objects the project's form files declare, by module.
+inline constexpr TCheckNeeds cnFormObjectNames = 32;
 
 // The expression option bit that only has the parse record expressions:
 // it belongs to no check's row and asks for no check's work.
@@ -233,7 +235,7 @@ inline constexpr TCheckRow kCheckTable[] = {
     {"CONV20", "Local identifiers that \"shadow\" class members", 2500, TChecker::Elements, 0, -1, vkBase & ~(vkFieldInstance | vkPropertyInstance)},
     {"CONV21", "Class/member name collision", 2510, TChecker::Elements, 0, -1, vkBase & ~(vkFieldInstance | vkPropertyInstance)},
     {"CONV22", "Class fields that are not declared in the private/protected sections", 2520, TChecker::Elements, 0, -1, vkField},
-    {"CONV23", "Class fields that do not start with \"F\"", 2521, TChecker::Elements, 0, -1, vkField},
+    {"CONV23", "Class fields that do not start with \"F\"", 2521, TChecker::Elements, cnFormObjectNames, -1, vkField},
     {"CONV24", "Value parameters that do not start with selected prefix", 2522, TChecker::Elements, 0, -1, vkParameter},
     {"CONV25", "Const parameters that do not start with selected prefix", 2523, TChecker::Elements, 0, -1, vkParameter},
     {"CONV26", "Out parameters that do not start with selected prefix", 2524, TChecker::Elements, 0, -1, vkParameter},

@@ -219,14 +219,7 @@ bool DestructorHasBadName(const TAbsElement& Element, TCheckContext&) {
 
 // A component the unit's form file names: its field keeps the form's name.
 bool IsFormComponentField(const TAbsElement& Field, const TCheckContext& Context) {
-  const TIdList* Objects = Context.Globals.SymbolLists.Get(slDfmObjects);
-  if (Objects == nullptr) return false;
-  const TModIndex Module = Field.GetModIdx();
-  for (int32_t I = 0; I < Objects->Count(); ++I) {
-    const TAbsElement* Object = (*Objects)[I];
-    if (Object != nullptr && Object->NameId == Field.NameId && Object->GetModIdx() == Module) return true;
-  }
-  return false;
+  return Context.FormDeclaresObject(Field.GetModIdx(), Field.NameId);
 }
 
 // A component of a form the designer keeps in code, without a form file
