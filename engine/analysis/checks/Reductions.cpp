@@ -131,7 +131,9 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
     const TAbsSubprog* r = Element->SubprogOwner;
     if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
-    if (IsEventHandler(r)) return false;
+    // An event handler's type and a message method's dispatch fix the
+    // parameters.
+    if (IsEventHandler(r) || r->IsMessageHandler()) return false;
     if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
     // Passed as an argument, or kept as a procedural value: the receiving
     // type fixes the parameters.
