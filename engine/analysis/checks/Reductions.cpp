@@ -105,14 +105,10 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
     return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
   // A published method is found by name through the class's run-time type
-  // information (test frameworks, streaming): it is called where no code
-  // names it.
-  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
-      ElementVisibility(subprog) == efPublished)
-    return false;
-  // So is the accessor of a published property: streaming a component in
-  // or out reads and writes the property through it.
-  if (subprog != nullptr && TypeKindOf(subprog->Owner) == ktClass && IsPropertyAccessor(*subprog, true)) return false;
+  // information (test frameworks, streaming), and streaming a component in
+  // or out calls the accessors of its published properties: they are
+  // called where no code names them.
+  if (subprog != nullptr && IsReachedThroughRtti(*subprog)) return false;
   // The signature of a procedural type.
   if (Element->IsProcTypeSub()) return false;
 
