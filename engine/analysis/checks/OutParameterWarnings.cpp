@@ -85,6 +85,9 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (!ElementQualifiesForCheck(&Parameter, Context.Id(), AdmitsWarn51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
+  // A type from a unit not found may be a record, whose out parameters are
+  // left alone.
+  if (const TAbsTypedElement* Typed = AsTyped(&Parameter); Typed == nullptr || HasTypeNotFound(*Typed)) return false;
   // A variable declared absolute at the parameter reads and writes it under
   // its own name.
   if (const TAbsPascalVariable* V = AsVariable(&Parameter); V != nullptr && V->IsAbsolute()) return false;
