@@ -108,6 +108,11 @@ bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly) {
   return false;
 }
 
+bool IsReachedThroughRtti(const TAbsBaseElement& Element) {
+  if (TypeKindOf(Element.Owner) != ktClass) return false;
+  return Element.GetVisibility() == efPublished || (Element.IsSubprog() && IsPropertyAccessor(Element, true));
+}
+
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element) {

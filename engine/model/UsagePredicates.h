@@ -28,6 +28,10 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
 // The field or method is the read or write accessor of a property (of a
 // published one with PublishedOnly).
 bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly = false);
+// Run-time type information names the published members of a class, and
+// streaming reads and writes a published property through its accessors:
+// code anywhere reaches those by name, and no source shows it.
+bool IsReachedThroughRtti(const TAbsBaseElement& Element);
 // A value of an enumeration that the program turns into numbers or back,
 // other than its last: the values after it would move were it removed.
 bool HoldsEnumerationPosition(const TAbsBaseElement* Element);

@@ -37,6 +37,13 @@ bool JoinsInheritedOverloads(const TAbsBaseElement* Method, const TPascalType* A
   return true;
 }
 
+// A descendant never sees a strict private member of an ancestor, nor a
+// private one declared in another unit: a member of that name hides nothing.
+bool IsOutOfDescendantSight(const TAbsBaseElement& Inherited, const TAbsBaseElement& Element) {
+  const int Visibility = Inherited.GetVisibility();
+  return Visibility == efStrictPrivate || (Visibility == efPrivate && Inherited.GetModIdx() != Element.GetModIdx());
+}
+
 bool RedeclaresAncestorMemberCheck(const TAbsElement& Element, TCheckContext& Context) {
   return ElementQualifiesForCheck(&Element, Context.Id(), AdmitsWarn55) &&
          RedeclaresAncestorMember(static_cast<const TAbsBaseElement*>(&Element));
@@ -70,6 +77,8 @@ bool RedeclaresAncestorMember(const TAbsBaseElement* Element) {
       // is no redeclaration).
       TAbsBaseElement* found = nullptr;
       if (ancestor->Members.FindMember(Element->NameId, found) && found != nullptr && found != Element) {
+        // An ancestor further up may still hold a member of the name in sight.
+        if (IsOutOfDescendantSight(*found, *Element)) continue;
         // A message method in place of an ancestor's message method of the
         // same name takes over a handler by its message number: that is
         // dispatch, not hiding.

@@ -85,6 +85,9 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (!ElementQualifiesForCheck(&Parameter, Context.Id(), AdmitsWarn51)) return false;
   const TAbsSubprog* Routine = AsBase(&Parameter)->SubprogOwner;
   if (Routine == nullptr) return false;
+  // A type from a unit not found may be a record, whose out parameters are
+  // left alone.
+  if (const TAbsTypedElement* Typed = AsTyped(&Parameter); Typed == nullptr || HasTypeNotFound(*Typed)) return false;
   // A variable declared absolute at the parameter reads and writes it under
   // its own name.
   if (const TAbsPascalVariable* V = AsVariable(&Parameter); V != nullptr && V->IsAbsolute()) return false;
@@ -93,6 +96,14 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   if (const TRefList* Refs = RefsOf(Parameter); Refs != nullptr)
     for (int32_t I = 0; I < Refs->Count(); ++I)
       if ((*Refs)[I].Has(TRefFlag::AsmCode)) return false;
+  // A managed out parameter (string, dynamic array, interface, variant)
+  // holds the empty value the caller gives it by clearing the argument
+  // before the call: a path that leaves it unset returns that value, and a
+  // routine that takes it as a var argument reads that value. What counts
+  // is a read of it before a set, which sees the empty value and never the
+  // caller's.
+  const TAbsTypedElement* Typed = AsTyped(&Parameter);
+  const bool Managed = Typed != nullptr && Typed->IsManaged();
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Parameter, Lists, Routine)) || Lists == nullptr) return false;
   bool Touched = false;
@@ -100,12 +111,7 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
     Touched = Lists->Items(P) != nullptr && Lists->Items(P)->Count() > 0;
   // Never named in its routine: never set, unless the routine never comes
   // back to its caller.
-  if (!Touched) return !NeverReturnsNormally(*Routine, Context);
-  // A managed out parameter holds the empty value the compiler gives it on
-  // entry: a routine that takes it as a var argument reads that value, no
-  // undefined one, and the read that counts is a later one before a set.
-  const TAbsTypedElement* Typed = AsTyped(&Parameter);
-  const bool Managed = Typed != nullptr && Typed->IsManaged();
+  if (!Touched) return !Managed && !NeverReturnsNormally(*Routine, Context);
   // A reference the paths mark initialized gives the parameter a value as a
   // set does: a call of a method of the record it is cast to on it
   // (TRec(Value).Init), and what follows the call.
@@ -121,7 +127,7 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
     // its value there.
     if (!L->HasSetOrInitializedRef()) {
       if (L->HasUnkPRef()) continue;
-      return true;
+      if (!Managed) return true;
     }
     if (givenFirst(*L)) continue;
     int32_t Index = -1;

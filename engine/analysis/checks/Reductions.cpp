@@ -105,14 +105,10 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
     return subprog != nullptr && !subprog->HasFormRefFlag() && !subprog->IsOverride() && subprog->IsCalledOnlyBySelf();
   if ((Element->IsConstructor() || Element->IsDestructor()) && Element->IsClassLevelMember()) return false;
   // A published method is found by name through the class's run-time type
-  // information (test frameworks, streaming): it is called where no code
-  // names it.
-  if (subprog != nullptr && subprog->Owner != nullptr && TypeKindOf(subprog->Owner) == ktClass &&
-      ElementVisibility(subprog) == efPublished)
-    return false;
-  // So is the accessor of a published property: streaming a component in
-  // or out reads and writes the property through it.
-  if (subprog != nullptr && TypeKindOf(subprog->Owner) == ktClass && IsPropertyAccessor(*subprog, true)) return false;
+  // information (test frameworks, streaming), and streaming a component in
+  // or out calls the accessors of its published properties: they are
+  // called where no code names them.
+  if (subprog != nullptr && IsReachedThroughRtti(*subprog)) return false;
   // The signature of a procedural type.
   if (Element->IsProcTypeSub()) return false;
 
@@ -131,7 +127,9 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
   if (Element->IsParameter() && Element->SubprogOwner != nullptr) {
     const TAbsSubprog* r = Element->SubprogOwner;
     if (r->IsOverride() || r->IsVirtualOrDynamic()) return false;
-    if (IsEventHandler(r)) return false;
+    // An event handler's type and a message method's dispatch fix the
+    // parameters.
+    if (IsEventHandler(r) || r->IsMessageHandler()) return false;
     if (r->NameId == 0 || HasInterfaceMethodLink(r) || r->IsAsmMacro()) return false;
     // Passed as an argument, or kept as a procedural value: the receiving
     // type fixes the parameters.

@@ -318,6 +318,10 @@ bool IsPublicButUsedOnlyInUnit(const TAbsBaseElement* Element) {
   const int visibility = Element->GetVisibility();
   if (visibility != efPublic && visibility != efPublished && visibility != efPublicPublished) return false;
   if (!Element->IsUsed() || Element->IsUsedFromOtherModule()) return false;
+  // Published for streaming and run-time type information (a component's
+  // properties for the designer, the columns of a persisted class), or the
+  // accessor of such a property: other units reach it by name.
+  if (IsReachedThroughRtti(*Element)) return false;
   // A use the code does not show (a method called through run-time type
   // information, found by its attribute) may come from anywhere.
   if (Element->HasFlag(efPossiblyUsed)) return false;

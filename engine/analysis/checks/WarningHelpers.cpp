@@ -10,6 +10,17 @@ const TRefList* RefsOf(const TAbsElement& Element) {
   return Base != nullptr ? Base->Refs.get() : nullptr;
 }
 
+bool HasTypeNotFound(const TAbsTypedElement& Element) {
+  const auto NotFound = [](const TAbsBaseElement* T) {
+    const TPascalType* Type = AsType(T);
+    return T == nullptr || !T->IsDeclaredOrPredefined() ||
+           (Type != nullptr && Type->PasTypeKind == ktUnknown &&
+            (Type->RepeatsUnresolvedName() || Type->PasType == nullptr));
+  };
+  return Element.PasType == nullptr ||
+         (Element.PasTypeKind == ktUnknown && (NotFound(Element.PasType) || NotFound(Element.GetBottomType())));
+}
+
 bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutineSlot Slot) {
   const TPascalParameter* Param = Ref.Tag3();
   return Param != nullptr && IsRoutineSlot(Globals, Param->SubprogOwner, Slot);

@@ -5,12 +5,19 @@
 namespace kiv {
 
 class TAbsElement;
+class TAbsTypedElement;
 class TAnalysisGlobals;
 class TRefList;
 struct TRef;
 
 // The references of the element; nil for an element that keeps none.
 const TRefList* RefsOf(const TAbsElement& Element);
+
+// The element's type is not known: none given, or a name that no unit of
+// the run declares, also through aliases of any name (TFloatPoint =
+// Types.TPointF). What kind of type it is (a record, a class, a string)
+// cannot be told.
+bool HasTypeNotFound(const TAbsTypedElement& Element);
 
 // The reference is an argument of the predefined routine of a slot (Inc,
 // SetLength): its parameter belongs to that routine.
