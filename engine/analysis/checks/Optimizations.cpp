@@ -14,7 +14,6 @@
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/CheckRegistry.h"
 #include "analysis/checks/StrongWarnings.h"
-#include "analysis/checks/WarningHelpers.h"
 #include "flow/CodeStructures.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -274,9 +273,7 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
   const int Kind = Element.ParamKind();
   if (Kind != efVarParam && Kind != efUntypedVarParam) return false;
   const auto& P = static_cast<const TPascalParameter&>(Element);
-  // A type the run does not know may be a record, which an out parameter
-  // would not do for.
-  if (P.PasTypeKind == ktRecord || (Kind == efVarParam && IsOfTypeUnknownToRun(P))) return false;
+  if (P.PasTypeKind == ktRecord) return false;
   const TAbsSubprog* S = P.SubprogOwner;
   if (S == nullptr || IsEventHandlerRoutine(*S)) return false;
   TUsageListsPtr Lists;

@@ -5,7 +5,6 @@
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/VariableWarnings.h"
-#include "analysis/checks/WarningHelpers.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -195,7 +194,16 @@ bool IsFunctionResultNotSet(const TAbsElement& Function, TCheckContext& Context)
   // also through aliases of any name: TFloatPoint = Types.TPointF) is only
   // followed when it is a long string: a member written on it may be a field
   // that gives it its value.
-  if (IsOfTypeUnknownToRun(*R) && !R->IsLongStringType()) return false;
+  const auto NotFound = [](const TAbsBaseElement* T) {
+    const TPascalType* Type = AsType(T);
+    return T == nullptr || !T->IsDeclaredOrPredefined() ||
+           (Type != nullptr && Type->PasTypeKind == ktUnknown &&
+            (Type->RepeatsUnresolvedName() || Type->PasType == nullptr));
+  };
+  const bool UnknownType =
+      R->PasType == nullptr ||
+      (R->PasTypeKind == ktUnknown && (NotFound(R->PasType) || NotFound(R->GetBottomType())));
+  if (UnknownType && !R->IsLongStringType()) return false;
   // A variable declared absolute at the result writes it under its own name.
   if (R->IsAbsolute()) return false;
   TUsageListsPtr Lists;

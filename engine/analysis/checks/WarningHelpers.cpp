@@ -15,17 +15,6 @@ bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutine
   return Param != nullptr && IsRoutineSlot(Globals, Param->SubprogOwner, Slot);
 }
 
-bool IsOfTypeUnknownToRun(const TAbsTypedElement& Element) {
-  const auto NotFound = [](const TAbsBaseElement* T) {
-    const TPascalType* Type = AsType(T);
-    return T == nullptr || !T->IsDeclaredOrPredefined() ||
-           (Type != nullptr && Type->PasTypeKind == ktUnknown &&
-            (Type->RepeatsUnresolvedName() || Type->PasType == nullptr));
-  };
-  return Element.PasType == nullptr ||
-         (Element.PasTypeKind == ktUnknown && (NotFound(Element.PasType) || NotFound(Element.GetBottomType())));
-}
-
 namespace {
 
 // An interface that offers only actions: every member of its own and of its

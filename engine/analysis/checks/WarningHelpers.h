@@ -4,9 +4,7 @@
 
 namespace kiv {
 
-class TAbsBaseElement;
 class TAbsElement;
-class TAbsTypedElement;
 class TAnalysisGlobals;
 class TRefList;
 struct TRef;
@@ -24,10 +22,5 @@ bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutine
 // saved state restored), or a record whose type finalises itself. Its
 // lifetime is its use.
 bool IsScopeGuard(const TAbsElement& Variable);
-
-// The element's type is none or a name that no unit of the run declares,
-// also through aliases of any name (TFloatPoint = Types.TPointF): it may be
-// a record, a string or anything else.
-bool IsOfTypeUnknownToRun(const TAbsTypedElement& Element);
 
 }  // namespace kiv
