@@ -104,14 +104,14 @@ class TLoopEntryFacts {
   int32_t FFirstOpenStart = INT32_MAX;
 };
 
-// The one variable that Condition names, when it is a local variable of the
-// routine that nothing outside its body refers to, with its references by
-// position; nil otherwise.
+// The one variable that Condition names besides true constants, when it is
+// a local variable of the routine that nothing outside its body refers to,
+// with its references by position; nil otherwise.
 const TAbsPascalVariable* SoleLocalOperand(const TExpression& Condition, TLoopEntryFacts& Facts,
                                            const std::vector<std::pair<int32_t, int32_t>>*& Refs) {
   const TAbsElement* Found = nullptr;
   for (const TAbsElement* E : Condition.RObjs) {
-    if (E == nullptr || E == Found) continue;
+    if (E == nullptr || E == Found || (E->IsConstant() && !E->IsTypedConstant())) continue;
     if (Found != nullptr) return nullptr;
     Found = E;
   }

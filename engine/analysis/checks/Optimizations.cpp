@@ -247,6 +247,27 @@ bool ContainsLocalSubprogs(const TAbsElement& Element, TCheckContext&) {
 
 // --- var parameters that could be out parameters ---
 
+// R hands the parameter to a var parameter of another routine that leaves it
+// as it is on some path that returns (a conversion that keeps the value it
+// was given when it fails): the old value goes on, no new one is written.
+bool HandsOnUnwritten(const TRef& R, const TAbsSubprog& Caller, TCheckContext& Context) {
+  if (!R.IsVarP() || !R.IsSet()) return false;
+  const TPascalParameter* Param = R.Tag3();
+  const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+  // A variable declared absolute on the parameter may write it under its
+  // own name.
+  if (Receiver == nullptr || Receiver == &Caller || Param->IsAbsoluteSource()) return false;
+  TUsageListsPtr Lists;
+  if (!IsUsageDecided(AnalyzeUsage(Context, *Param, Lists, Receiver)) || Lists == nullptr) return false;
+  for (int I = 0; I < Lists->Count(); ++I) {
+    const TRefList* L = Lists->Items(I);
+    // A path that halts or raises gives the caller nothing back.
+    if (L != nullptr && (L->GetFlag1() || L->GetFlag2())) continue;
+    if (L == nullptr || (!L->HasSetRef() && !L->HasInitializedRef())) return true;
+  }
+  return false;
+}
+
 bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
   if (!Element.IsParameter()) return false;
   const int Kind = Element.ParamKind();
@@ -264,7 +285,7 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
     if (L == nullptr || L->Count() == 0) return false;
     int32_t Si = -1, Ri = -1;
     for (int32_t J = 0; J < L->Count(); ++J) {
-      if (Si < 0 && (*L)[J].Has(TRefFlag::Set)) Si = J;
+      if (Si < 0 && (*L)[J].Has(TRefFlag::Set) && !HandsOnUnwritten((*L)[J], *S, Context)) Si = J;
       if (Ri < 0 && (*L)[J].Has(TRefFlag::Read)) Ri = J;
     }
     if (Si < 0 && Ri < 0) return false;
