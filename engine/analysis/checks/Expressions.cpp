@@ -166,6 +166,10 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
         M = std::max(M, LevelAt(K));
       }
       if (M == 0) continue;
+      // A selector after the group (a member, an element, a dereference)
+      // applies to all of it: (A + B).ToString, (Obj as TShape).Width.
+      const TExprToken Next = C + 1 < N ? T[static_cast<size_t>(C + 1)] : etNone;
+      if (Next == etDot || Next == etLeftBracket || Next == etCaret) continue;
       const int B = LevelAt(O - 1);
       const int After = LevelAt(C + 1);
       // Operators between inner groups that bind tighter than those on both
