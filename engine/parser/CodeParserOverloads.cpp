@@ -95,9 +95,20 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     return;
   }
   if (Param.Designated != Indexed) return;
-  // An element of the array: the array's element type, when it is known.
   const TAbsTypedElement* Array = AsTyped(Indexed);
-  if (Array == nullptr || !Array->IsArrayType()) return;
+  if (Array == nullptr) return;
+  // An index after an object goes to its default array property (List[I]
+  // is List.Items[I]): the argument is of the property's type.
+  if (TAbsBaseElement* Default = Array->IndexedDefaultProperty(); Default != nullptr && Default->IsTypedElement()) {
+    Param.Designated = Default;
+    const auto* Prop = static_cast<const TAbsTypedElement*>(Default);
+    Param.ArgType = AsTyped(Prop->BaseType);
+    if (Param.ArgType == nullptr && Prop->BaseTypeKind != ktUnknown)
+      Param.ArgType = PredefinedTypeOfKind(Globals(), Prop->BaseTypeKind);
+    return;
+  }
+  // An element of the array: the array's element type, when it is known.
+  if (!Array->IsArrayType()) return;
   const TAbsTypedElement* Type = AsTyped(Array->PasType);
   const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
   if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)
