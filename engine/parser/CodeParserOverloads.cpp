@@ -36,6 +36,17 @@ uint8_t ArgKindOfToken(TToken Kind) {
   }
 }
 
+// The kinds of values that an index goes to a default array property of.
+bool IsIndexedThroughDefaultProperty(uint8_t Kind) {
+  switch (Kind) {
+    case ktUnknown: case ktClass: case ktClassUndefined: case ktInterface: case ktInterfaceUndefined:
+    case ktDispInterface: case ktDispInterfaceUndefined: case ktOldObject: case ktRecord:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
@@ -105,6 +116,15 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.ArgType = AsTyped(Prop->BaseType);
     if (Param.ArgType == nullptr && Prop->BaseTypeKind != ktUnknown)
       Param.ArgType = PredefinedTypeOfKind(Globals(), Prop->BaseTypeKind);
+    return;
+  }
+  // An index after an object or a record whose default array property the
+  // run does not see (its class is declared in a unit without source, or
+  // inherits the property): what it gives is of a type unknown here, not
+  // the indexed value's.
+  if (IsIndexedThroughDefaultProperty(Array->PasTypeKind)) {
+    Param.Designated = nullptr;
+    Param.ArgType = nullptr;
     return;
   }
   // An element of the array: the array's element type, when it is known.
