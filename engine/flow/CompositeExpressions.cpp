@@ -29,7 +29,7 @@ bool IsIntrinsicKind(TExprToken K) { return K >= et_Assigned && K <= et_SizeOf; 
 // carry this kind until they are squeezed out.
 constexpr TExprToken kDropped = etFiller4;
 
-// Operators written as words (mod and as classify as keywords).
+// Operators written as words, and the other reserved words.
 bool IsWordToken(TExprToken K) {
   return K == etIn || K == etIs || K == etAs || K == etIntegerDiv || K == etModulus || K == etShl || K == etShr ||
          K == etKeyword;

@@ -132,10 +132,11 @@ struct TWordKind {
 };
 
 // The word operators and constants a text stands for, letter case ignored.
-// "mod" and "as" are not among them: they are reserved words.
+// "mod" and "as" bind as tightly as "*": operators like the others, though
+// reserved words.
 constexpr TWordKind kWordKinds[] = {
-    {"and", etAnd}, {"div", etIntegerDiv}, {"in", etIn},   {"is", etIs},   {"nil", etNil},
-    {"not", etNot}, {"or", etOr},          {"shl", etShl}, {"shr", etShr}, {"xor", etXor},
+    {"and", etAnd}, {"as", etAs},   {"div", etIntegerDiv}, {"in", etIn},   {"is", etIs},
+    {"mod", etModulus}, {"nil", etNil}, {"not", etNot}, {"or", etOr}, {"shl", etShl}, {"shr", etShr}, {"xor", etXor},
     {"true", etConstBoolean}, {"false", etConstBoolean},
 };
 

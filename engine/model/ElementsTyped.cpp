@@ -703,6 +703,10 @@ bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
   // An alias (System's IUnknown = IInterface) is the interface it names.
   const TAbsBaseElement* Wanted = Interface->GetBottomType();
   if (Wanted == nullptr) Wanted = Interface;
+  // An instance of a generic interface (IList<TItem>) is implemented where
+  // the generic is listed: a generic class's instances keep the list of
+  // their generic (TList<T> = class(TInterfacedObject, IList<T>)).
+  const TAbsBaseElement* WantedGeneric = Wanted->BaseGenericType;
   // The class or one of its ancestors lists the interface, an alias of it,
   // or an interface that inherits from it.
   TChainGuard Classes;
@@ -711,7 +715,8 @@ bool TPascalType::ImplementsInterface(const TPascalType* Interface) const {
       TChainGuard Ancestors;
       for (const TAbsBaseElement* I = Listed != nullptr ? Listed->GetBottomType() : nullptr;
            I != nullptr && Ancestors.Next(I); I = I->Owner)
-        if (I == Wanted || I == Interface) return true;
+        if (I == Wanted || I == Interface || (WantedGeneric != nullptr && I == WantedGeneric && I->GenericParams))
+          return true;
     }
   return false;
 }

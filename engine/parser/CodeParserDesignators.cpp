@@ -616,6 +616,11 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
     Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
     NoteUnknownKindArgument(B);
   }
+  // A routine named with its unit: the call it opens means a routine of
+  // that unit.
+  if (S.QualifierModule >= 0 && B->IsOverload() && !B->IsMethod() && B->GetModIdx() == S.QualifierModule &&
+      OverloadCalls)
+    if (TOverloadCall* Top = OverloadCalls->Peek(); Top != nullptr && Top->Element == B) Top->UnitQualified = true;
   C.QualifierState = -1;
 }
 

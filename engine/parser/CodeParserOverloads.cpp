@@ -36,6 +36,17 @@ uint8_t ArgKindOfToken(TToken Kind) {
   }
 }
 
+// The kinds of values that an index goes to a default array property of.
+bool IsIndexedThroughDefaultProperty(uint8_t Kind) {
+  switch (Kind) {
+    case ktUnknown: case ktClass: case ktClassUndefined: case ktInterface: case ktInterfaceUndefined:
+    case ktDispInterface: case ktDispInterfaceUndefined: case ktOldObject: case ktRecord:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
@@ -95,9 +106,29 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     return;
   }
   if (Param.Designated != Indexed) return;
-  // An element of the array: the array's element type, when it is known.
   const TAbsTypedElement* Array = AsTyped(Indexed);
-  if (Array == nullptr || !Array->IsArrayType()) return;
+  if (Array == nullptr) return;
+  // An index after an object goes to its default array property (List[I]
+  // is List.Items[I]): the argument is of the property's type.
+  if (TAbsBaseElement* Default = Array->IndexedDefaultProperty(); Default != nullptr && Default->IsTypedElement()) {
+    Param.Designated = Default;
+    const auto* Prop = static_cast<const TAbsTypedElement*>(Default);
+    Param.ArgType = AsTyped(Prop->BaseType);
+    if (Param.ArgType == nullptr && Prop->BaseTypeKind != ktUnknown)
+      Param.ArgType = PredefinedTypeOfKind(Globals(), Prop->BaseTypeKind);
+    return;
+  }
+  // An index after an object or a record whose default array property the
+  // run does not see (its class is declared in a unit without source, or
+  // inherits the property): what it gives is of a type unknown here, not
+  // the indexed value's.
+  if (IsIndexedThroughDefaultProperty(Array->PasTypeKind)) {
+    Param.Designated = nullptr;
+    Param.ArgType = nullptr;
+    return;
+  }
+  // An element of the array: the array's element type, when it is known.
+  if (!Array->IsArrayType()) return;
   const TAbsTypedElement* Type = AsTyped(Array->PasType);
   const TAbsBaseElement* Item = Array->BaseType != nullptr ? Array->BaseType : Type != nullptr ? Type->BaseType : nullptr;
   if (TAbsTypedElement* T = AsTyped(const_cast<TAbsBaseElement*>(Item)); T != nullptr && T != Array && T != Type)

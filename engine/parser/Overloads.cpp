@@ -624,6 +624,10 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   else
     CollectCallCandidatesTyped(Named, Generic, N, C.Items);
   C.Items.erase(std::remove(C.Items.begin(), C.Items.end(), nullptr), C.Items.end());
+  if (Call.UnitQualified) {
+    const auto OtherUnit = [Named](const TAbsSubprog* S) { return S->GetModIdx() != Named->GetModIdx(); };
+    C.Items.erase(std::remove_if(C.Items.begin(), C.Items.end(), OtherUnit), C.Items.end());
+  }
   if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
     C.Items.push_back(Named);
   if (C.Items.size() == 1) {

@@ -105,6 +105,8 @@ class TOverloadCall {
 
   TAbsSubprog* SubprogContext;  // innermost open routine when the call opened, or nil
   TAbsBaseElement* Element;     // the overloaded routine as found by name
+  // Named with its unit (Unit.Name(...)): one of that unit's routines.
+  bool UnitQualified = false;
   std::vector<std::unique_ptr<TOverloadCallParam>> Params;
 };
 
@@ -166,7 +168,8 @@ class TOverloadCallsStack {
 };
 
 // The routine a pending call means, among the overloads of its name that
-// accept its number of arguments: filters by var and out arguments, by
+// accept its number of arguments (of the named unit's alone for a call
+// qualified by its unit): filters by var and out arguments, by
 // literal values, by type kinds with an early choice of an exact match, by
 // near matches of integer width, and by the smallest size distance; the
 // first survivor. Nil when none survives. Decided is set when the choice was

@@ -210,7 +210,7 @@ TEST(ExprTokenKinds, TextToKind) {
       {"'a'", etConstString},     {"''", etConstString},        {"'", etSymbol},
       {"E", etSymbol},            {"e", etSymbol},              {"$", etSymbol},
       {"1e400", etSymbol},        {"Inf", etSymbol},            {"", etSymbol},
-      {"mod", etKeyword},         {"as", etKeyword},            {"Begin", etKeyword},
+      {"MOD", etModulus},         {"as", etAs},                 {"Begin", etKeyword},
       {";", etSemicolon},         {"Sqrt", etMathFunc},         {"abs", etMathFunc},
       {"PI", etMathFunc},         {"sqrtx", etSymbol},          {"<>", etSymbol},
       {":=", etSymbol},           {"Foo", etSymbol},

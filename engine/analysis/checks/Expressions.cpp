@@ -166,6 +166,10 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
         M = std::max(M, LevelAt(K));
       }
       if (M == 0) continue;
+      // A selector after the group (a member, an element, a dereference)
+      // applies to all of it: (A + B).ToString, (Obj as TShape).Width.
+      const TExprToken Next = C + 1 < N ? T[static_cast<size_t>(C + 1)] : etNone;
+      if (Next == etDot || Next == etLeftBracket || Next == etCaret) continue;
       const int B = LevelAt(O - 1);
       const int After = LevelAt(C + 1);
       // Operators between inner groups that bind tighter than those on both
@@ -322,6 +326,42 @@ bool IsLoneConstant(const TExpression& E) {
   }
 }
 
+// The truth value a condition's part always has, when its evaluation or
+// its one possible value gives one.
+bool ConstantTruth(const TExpression& E, const TExprValueArray& Values, bool& Value) {
+  if (Values.size() == 1 && Values[0].ValueKind == vkBoolean) {
+    Value = Values[0].Value.AsBoolean;
+    return true;
+  }
+  if (Values.empty() && E.HasFlag(efEvaluated) && E.ValueKind() == vkBoolean) {
+    Value = E.ExprValue.Value.AsBoolean;
+    return true;
+  }
+  return false;
+}
+
+// A part of a condition in parentheses with a constant truth value leaves
+// the condition open where an operator beside the group lets the other
+// operand decide: "and" beside a True part, "or" beside a False one, "xor"
+// beside any ((GOSType = otWindows) and Conn.DosMode). Groups that fill
+// their parent pass the question on to the parent's parent.
+bool LeavesConditionOpen(const TExpression& Part, bool Value) {
+  TChainGuard Guard;
+  for (const TBaseExpression* E = &Part; E->Parent != nullptr && Guard.Next(E); E = E->Parent) {
+    const TExpression& P = *E->Parent;
+    const int32_t N = P.RawCount();
+    const int32_t Before = E->FirstIndexInParent - 2;
+    const int32_t After = E->LastIndexInParent + 2;
+    for (const int32_t K : {Before, After}) {
+      if (K < 0 || K >= N) continue;
+      const TExprToken Op = P.RToks[static_cast<size_t>(K)];
+      if (Op == etXor || (Op == etAnd && Value) || (Op == etOr && !Value)) return true;
+      if (Op != etAnd && Op != etOr) return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
@@ -350,6 +390,8 @@ void CheckConstantCondition(TExpression& E, TExprCommentLists& Comments,
   // in it, Int64(N) passed on) is no condition of its own.
   const bool Condition = E.Parent == nullptr || Values.empty() || Values[0].ValueKind == vkBoolean;
   if (Values.size() == 1 && Values[0].ValueKind != vkUnknown && E.ContextKind != ecAss && Condition) Constant = true;
+  bool Truth = false;
+  if (Constant && E.HasParent() && ConstantTruth(E, Values, Truth) && LeavesConditionOpen(E, Truth)) Constant = false;
   if (Constant) AddComment(E, Comments, kWarn60.CommentKind, "");
 
   int32_t Processed = 0;
