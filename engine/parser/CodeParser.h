@@ -723,6 +723,9 @@ class TCodeParser : public TBaseCodeParser {
   void RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc, const std::string& Text,
                               bool AsWriteTarget);
   TAbsElement* NoteUnresolvedName(TDesignatorState& S, const std::string& Text, const TLoc& Loc);
+  // A plain name that resolves to nothing inside a with statement over a
+  // variable of a type the run does not know may be a member of it.
+  void NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget);
   TAbsElement* RoutineCalledThrough(TAbsElement* E, bool AsWriteTarget);
   // The designator's steps, one per token that can follow a name; true
   // when the designator ends at the token.

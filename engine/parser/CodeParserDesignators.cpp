@@ -653,6 +653,25 @@ TAbsElement* TCodeParser::NoteUnresolvedName(TDesignatorState& S, const std::str
   return E;
 }
 
+// The name reads the with object as its members do (with FR do Left := 0
+// writes FR in part, as FR.Left := 0 does): the innermost with object that
+// is a variable whose type the run does not know, once per place.
+void TCodeParser::NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget) {
+  TParserContext& C = *Context;
+  if (!S.First || S.QualifierModule >= 0 || !C.InStatementKind(skWithBody) || C.InWithObjectExpression()) return;
+  for (int32_t I = WithStack.Count() - 1; I >= 0; --I) {
+    const TWithEntry W = WithStack.Entry(I);
+    if (W.Kind != 0 || (W.ScopeType != nullptr && W.ScopeType->IsDeclaredOrPredefined())) continue;
+    TAbsBaseElement* Object = AsBase(W.Element);
+    if (Object == nullptr || !W.Element->IsPascalVariable() || Object->HasRefAt(Loc)) return;
+    TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
+    if (AsWriteTarget || (C.TokenKind == toSymbol && C.PeekTokenKind() == toAssignment))
+      Flags.Include(TRefFlag::InAssignLeftSide);
+    Object->AddReference(Loc, Flags, Context.get());
+    return;
+  }
+}
+
 // A call through a procedural variable that this routine assigned a
 // routine to is a call of that routine: that routine, else E. The variable
 // as the target of ":=" is written, not called; a member is resolved at its
@@ -701,7 +720,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   if (TAbsBaseElement* B = AsBase(E)) RegisterDesignatorName(S, B, Loc, Text, AsWriteTarget);
 
-  if (E == nullptr) E = NoteUnresolvedName(S, Text, Loc);
+  if (E == nullptr) {
+    NoteMemberOfUnknownWithObject(S, Loc, AsWriteTarget);
+    E = NoteUnresolvedName(S, Text, Loc);
+  }
 
   // SysUtils' FreeAndNil marks its argument freed through its parameter;
   // one the run cannot resolve (SysUtils' source absent) does so when its

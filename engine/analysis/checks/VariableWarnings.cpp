@@ -8,6 +8,8 @@
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/WarningHelpers.h"
+#include "flow/CodeStructures.h"
+#include "flow/ControlStructures.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -140,15 +142,32 @@ uint64_t LocKey(const TLoc& Loc) {
 // (a branch or a loop that sets it, skipped on the first path) is of a
 // variable that is set, though not before every read: the read-before-set
 // check says so, not this one.
-bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable) {
+// A path lists a loop's body once. A read inside a loop that a path writes
+// the variable in (the write a scan stops at) comes after that write on the
+// next pass.
+bool IsSetInLoopAround(const TLoc& Read, const std::vector<TLoc>& Writes, const TCodeStructures* Structures) {
+  if (Structures == nullptr || Writes.empty()) return false;
+  TChainGuard Guard;
+  for (const TStructure* S = FindLoopStructureAt(Read, *Structures); S != nullptr && Guard.Next(S); S = S->Parent) {
+    if (!S->IsForStructure() && !S->IsWhileStructure() && !S->IsRepeatStructure()) continue;
+    for (const TLoc& W : Writes)
+      if (StructureContains(S, W)) return true;
+  }
+  return false;
+}
+
+bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable,
+                        const TCodeStructures* Structures) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
-  std::vector<TLoc> UnsetReads;
-  std::unordered_set<uint64_t> ReachedWhenSet;
+  std::vector<TLoc> UnsetReads, Writes;
+  std::unordered_set<uint64_t> ReachedWhenSet, WriteKeys;
   for (int P = 0; P < Lists.Count(); ++P) {
     const TRefList* Path = Lists.Items(P);
     if (Path == nullptr) continue;
     const TUnsetScan Scan = ScanForUnsetRead(*Path, Variable, IsRecord);
     if (Scan.Unset) UnsetReads.push_back((*Path)[Scan.Stop].Loc);
+    for (int32_t I = 0; I < Path->Count(); ++I)
+      if ((*Path)[I].IsSet() && WriteKeys.insert(LocKey((*Path)[I].Loc)).second) Writes.push_back((*Path)[I].Loc);
     // After the entry that gives it a value as a whole (a write of one
     // element or member leaves the rest unset), and at every entry marked as
     // having one (past its record's own method that set it), the variable is
@@ -159,7 +178,7 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
       if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized()) ReachedWhenSet.insert(LocKey((*Path)[I].Loc));
   }
   for (const TLoc& Loc : UnsetReads)
-    if (!ReachedWhenSet.contains(LocKey(Loc))) return true;
+    if (!ReachedWhenSet.contains(LocKey(Loc)) && !IsSetInLoopAround(Loc, Writes, Structures)) return true;
   return false;
 }
 
@@ -175,7 +194,7 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
   if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
-  if (!Possibly) return ReadsWhereNeverSet(*Lists, Variable);
+  if (!Possibly) return ReadsWhereNeverSet(*Lists, Variable, CodeStructuresOf(Context));
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* Path = Lists->Items(P);
