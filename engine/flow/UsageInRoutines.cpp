@@ -1458,7 +1458,7 @@ class TWriteThroughFacts {
       }
       // Handed, or what it points at (FileRead(F, P^, N)), to a routine
       // the run does not know: that may write it, and read it as well.
-      if (R.IsUnkP()) {
+      if (R.IsUnkP() || R.Has(TRefFlag::PointeeToUnknown)) {
         Result = TWriteThrough::Unknown;
         continue;
       }

@@ -105,6 +105,7 @@ const char* RefFlagName(TRefFlag Flag) {
     case TRefFlag::Finalization: return "Finalization";
     case TRefFlag::Selected: return "Selected";
     case TRefFlag::ThroughInterface: return "ThroughInterface";
+    case TRefFlag::PointeeToUnknown: return "PointeeToUnknown";
   }
   return "";
 }

@@ -98,6 +98,9 @@ enum class TRefFlag : uint8_t {
   // call of the routine that answers it goes through the interface, also
   // where the sole implementing class's routine stands for the interface's.
   ThroughInterface = 52,
+  // What a pointer points at is the whole argument of a parameter of
+  // unknown passing kind (FileRead(F, P^, N)): the routine may write it.
+  PointeeToUnknown = 53,
 };
 
 // Highest reference-flag number; every operation ignores numbers above it.

@@ -137,6 +137,10 @@ class TParserContextBase {
   virtual bool HasSteeringType() const = 0;
   // Number of routine calls whose argument lists are open.
   virtual int OpenSubprogCount() const = 0;
+  // The current ")" ends the argument list of the innermost open call of a
+  // routine the run knows: what follows it ("^", ".") goes on with the
+  // call's result.
+  virtual bool ClosesArgumentList() const { return false; }
   // Type of the innermost open typecast, the one applied to the name being
   // read; nil when none.
   virtual TAbsElement* InnermostTypecastType() const = 0;

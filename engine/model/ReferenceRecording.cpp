@@ -220,8 +220,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     // An element of it is taken.
     if (cur == TCtxToken::ctLeftBrack || (cur == TCtxToken::ctSymbol && next == TCtxToken::ctLeftBrack))
       f.Include(TRefFlag::ElementFollows);
-    // Dereference: reads the pointer.
-    if (cur == TCtxToken::ctCaret || (cur != TCtxToken::ctAssignment && next == TCtxToken::ctCaret)) {
+    // Dereference: reads the pointer. A "^" after the ")" of a call
+    // (Slot(Index)^) dereferences the call's result, not its last argument.
+    if (cur == TCtxToken::ctCaret ||
+        (cur != TCtxToken::ctAssignment && next == TCtxToken::ctCaret && !c.ClosesArgumentList())) {
       f.Exclude(TRefFlag::Set);
       f.Include(TRefFlag::Read);
       if (!(cur == TCtxToken::ctRightPar && f.Has(TRefFlag::Typecasted))) f.Include(TRefFlag::Dereferenced);

@@ -977,6 +977,17 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
     }
   } Guard{Format, Collect};
   if (Collect) Format.BeginCall(Routine, CurrentLoc());
+  // The list of a routine the run knows: what follows its ")" goes on with
+  // the call's result. A name not found may be a cast to a type of a unit
+  // not reached (PAddr(@A)^ names A's storage).
+  struct TListGuard {
+    TParserContext& C;
+    bool Open;
+    ~TListGuard() {
+      if (Open) C.CloseArgumentList();
+    }
+  } ListGuard{*Context, Routine != nullptr};
+  if (ListGuard.Open) Context->OpenArgumentList();
   // The class that qualifies the routine (TOther in TOther.Create) steers
   // none of the names of its arguments: a plain name there is one of the
   // routine around. The designator goes on with that class after the list.

@@ -303,6 +303,7 @@ bool TParserContext::IsIfExpressionStart() const {
 
 void TParserContext::Reset() {
   CalleeStack.Clear();
+  ArgListParenDepths.Clear();
   ArgIndexStack.Clear();
   SubprogStack.Clear();
   StatementKinds.Clear();

@@ -95,6 +95,7 @@ class TParserContext : public TParserContextBase {
   TToken FPrevPrevKind = toNone;
   TGrowableStack<TAbsSubprog*> CalleeStack;  // routines whose argument lists are open (nil allowed)
   TGrowableStack<int32_t> ArgIndexStack;     // per open call, the argument being parsed (-1 before the first)
+  TGrowableStack<int32_t> ArgListParenDepths;  // per open argument list, the parenthesis depth outside it
   TAbsElement* DeclaringType = nullptr;      // class or record whose body is being read
   TLoc LastJumpLoc = NoLoc;                  // last Exit, Halt, Break or Continue
   int32_t QualifierState = 0;                // -1 after a lookup, -2 after the qualifier System
@@ -208,11 +209,19 @@ class TParserContext : public TParserContextBase {
   // --- calls and arguments ---
   void PushCallee(TAbsSubprog* Subprog) { CalleeStack.Push(Subprog); }
   TAbsSubprog* PopCallee() { return CalleeStack.Pop(); }
+  // An argument list opens at the current "(" and closes at its ")".
+  void OpenArgumentList() { ArgListParenDepths.Push(ParenDepth - 1); }
+  void CloseArgumentList() {
+    if (ArgListParenDepths.IsNotEmpty()) ArgListParenDepths.Pop();
+  }
   void PushArgIndex(int32_t Index) { ArgIndexStack.Push(Index); }
   int32_t PopArgIndex() { return ArgIndexStack.Pop(); }
   void SetArgIndex(int32_t Index);
   int32_t CurrentArgIndex() const;
   int OpenSubprogCount() const override { return CalleeStack.Count(); }
+  bool ClosesArgumentList() const override {
+    return FTokenKind == toRightPar && ArgListParenDepths.IsNotEmpty() && ArgListParenDepths.Peek() == ParenDepth;
+  }
 
   // --- typecasts ---
   void PushTypecast(TAbsBaseElement* Type) { Typecasts.Push(TTypecast{Type, 0, 0}); }

@@ -248,8 +248,15 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
     Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
   }
 
-  if (Flags.Has(TRefFlag::UnkP) && LeadsThroughReference(Element, FContext->TokenKind()))
+  if (Flags.Has(TRefFlag::UnkP) && LeadsThroughReference(Element, FContext->TokenKind())) {
     Flags.Exclude(TRefFlag::UnkP);
+    // The pointer is only read; what it points at, handed on whole, is
+    // left to the routine.
+    const TToken After = FContext->PeekKind();
+    if (FContext->TokenKind() == toCaret && IsPointerLikeKind(TypeKindOf(Element)) &&
+        (After == toRightPar || After == toComma))
+      Flags.Include(TRefFlag::PointeeToUnknown);
+  }
 
   if (Flags.Has(TRefFlag::Read) || Flags.Has(TRefFlag::ValP) || Flags.Has(TRefFlag::ConstP) ||
       Flags.Has(TRefFlag::UnkP))
