@@ -5,6 +5,7 @@
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/Reductions.h"
 #include "flow/Blocks.h"
+#include "flow/CaseStructures.h"
 #include "flow/CodeStructures.h"
 #include "flow/ControlStructures.h"
 #include "flow/UsageInRoutines.h"
@@ -151,13 +152,81 @@ bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext
 
 namespace {
 
+// Loc1 and Loc2 lie in two branches of S that one run never both takes:
+// the then and the else branch of an if, two labels of a case (or a label
+// and its else part).
+bool InExclusiveBranches(const TStructure& S, const TLoc& Loc1, const TLoc& Loc2) {
+  if (S.IsCaseStructure()) {
+    const auto& Case = static_cast<const TCaseStructure&>(S);
+    const int32_t A = Case.BranchAt(Loc1), B = Case.BranchAt(Loc2);
+    return A >= 0 && B >= 0 && A != B;
+  }
+  if (!S.IsIfStructure()) return false;
+  const auto& If = static_cast<const TCondStructure&>(S);
+  if (If.ElseBlock == nullptr) return false;
+  auto InElse = [&](const TLoc& L) { return LocInRange(L, If.ElseBlock->StartLoc, If.StopLoc); };
+  return (If.InMainBlock(Loc1) && InElse(Loc2)) || (InElse(Loc1) && If.InMainBlock(Loc2));
+}
+
+// The write at Write cannot come before the read at Read in one run: some if
+// or case around the write holds the read in another branch. Lone: no if or
+// case holds the write at all.
+bool WriteExcludesRead(const TCodeStructures& Rec, const TLoc& Write, const TLoc& Read, bool& Lone) {
+  Lone = true;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Write, Rec); S != nullptr && Guard.Next(S); S = S->Parent) {
+    if (!S->IsIfStructure() && !S->IsCaseStructure()) continue;
+    Lone = false;
+    if (InExclusiveBranches(*S, Write, Read)) return true;
+  }
+  return false;
+}
+
+// Without the path analysis: some read of the field (or a hand-over to a
+// var parameter, whose receiver may read it) has no write before it that
+// the same run can take: each earlier write lies in another branch of an
+// if or case that holds the read, so the read sees what an earlier call
+// left. A write outside every if and case serves every read after it.
+bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
+  const TRefList* Refs = RefsOf(Field);
+  const TCodeStructures* Rec = CodeStructuresOf(Context);
+  if (Refs == nullptr || Rec == nullptr) return false;
+  // A bound on the writes each read is held against.
+  constexpr size_t kMaxWrites = 64;
+  std::vector<TLoc> Writes;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (RoutineAt(Field, R.Loc) == nullptr) continue;
+    if (R.Has(TRefFlag::Read) || (R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled))) {
+      bool Served = false;
+      for (const TLoc& W : Writes) {
+        bool Lone = false;
+        if (!WriteExcludesRead(*Rec, W, R.Loc, Lone)) {
+          Served = true;
+          break;
+        }
+      }
+      if (!Served) return true;
+    }
+    if (R.Has(TRefFlag::Set)) {
+      bool Lone = false;
+      WriteExcludesRead(*Rec, R.Loc, R.Loc, Lone);
+      if (Lone || Writes.size() >= kMaxWrites) return false;
+      Writes.push_back(R.Loc);
+    }
+  }
+  return false;
+}
+
 // On some code path of the method the field is read before it is written,
 // or read by the statement that first writes it (F := F + 1): the value
 // comes from an earlier call. A method whose paths the usage analysis does
-// not judge is taken by the order of the references alone.
+// not judge is taken by the order of the references and the branches of
+// its ifs and cases.
 bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
   TUsageListsPtr Lists;
-  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr) return false;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr)
+    return ReadsAcrossBranches(Field, Context);
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
