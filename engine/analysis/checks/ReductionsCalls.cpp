@@ -241,6 +241,18 @@ bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method
   return false;
 }
 
+// The method hands out the field's storage: its address (@F), or a cast of
+// it to a pointer (Pointer(S) of a string), is assigned (returned, stored).
+// A local would be released when the method ends, and the pointer with it.
+bool HandsOutStorage(const TRefList& Refs) {
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!R.IsAssignSource()) continue;
+    if (R.IsAfterAt() || (R.IsTypecasted() && HasPointerKind(R.Tag1()))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
@@ -266,7 +278,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
         return false;
     }
   // Set before it is read: the field holds nothing between two calls.
-  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) &&
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !HandsOutStorage(*E->Refs) &&
          !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
