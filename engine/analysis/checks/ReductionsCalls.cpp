@@ -182,11 +182,12 @@ bool WriteExcludesRead(const TCodeStructures& Rec, const TLoc& Write, const TLoc
   return false;
 }
 
-// Without the path analysis: some read of the field (or a hand-over to a
-// var parameter, whose receiver may read it) has no write before it that
-// the same run can take: each earlier write lies in another branch of an
-// if or case that holds the read, so the read sees what an earlier call
-// left. A write outside every if and case serves every read after it.
+// Without the path analysis: some read of the field (or, after a write, a
+// hand-over to a var parameter, whose receiver may read it) has no write
+// before it that the same run can take: each earlier write lies in another
+// branch of an if or case that holds the read, so the read sees what an
+// earlier call left. A write outside every if and case serves every read
+// after it.
 bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
   const TRefList* Refs = RefsOf(Field);
   const TCodeStructures* Rec = CodeStructuresOf(Context);
@@ -197,7 +198,8 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& R = (*Refs)[I];
     if (RoutineAt(Field, R.Loc) == nullptr) continue;
-    if (R.Has(TRefFlag::Read) || (R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled))) {
+    // A hand-over before any write is taken for the write it may be.
+    if (R.Has(TRefFlag::Read) || (!Writes.empty() && R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled))) {
       bool Served = false;
       for (const TLoc& W : Writes) {
         bool Lone = false;
@@ -241,14 +243,31 @@ bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method
   return false;
 }
 
+// What the reference's pointer is assigned to lives on after Method
+// returns: a field, a global, Method's result, a var or out parameter (the
+// caller's storage), or a part of one of these; not a local of Method or a
+// value parameter. A target the model does not name counts as living on.
+bool TargetOutlivesMethod(const TRef& R, const TAbsElement& Field, const TAbsSubprog& Method) {
+  const TAbsBaseElement* T = AsBase(R.Tag4());
+  if (T == nullptr || T == &Field) return true;
+  TChainGuard Guard;
+  while (T != nullptr && T->IsFieldInstance() && Guard.Next(T)) T = T->Owner;
+  if (T == nullptr || !T->IsLocalScope()) return true;
+  if (const TPascalFunction* Fn = AsFunction(&Method); Fn != nullptr && Fn->ResultVar.get() == T) return true;
+  if (T->IsParameter()) return T->IsVarOrOutParam() || T->SubprogOwner != &Method;
+  return T->SubprogOwner != &Method;
+}
+
 // The method hands out the field's storage: its address (@F), or a cast of
-// it to a pointer (Pointer(S) of a string), is assigned (returned, stored).
-// A local would be released when the method ends, and the pointer with it.
-bool HandsOutStorage(const TRefList& Refs) {
+// it to a pointer (Pointer(S) of a string), is assigned to what lives on
+// after the method (its result, a field). A local would be released when
+// the method ends, and the pointer with it.
+bool HandsOutStorage(const TRefList& Refs, const TAbsElement& Field, const TAbsSubprog& Method) {
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (!R.IsAssignSource()) continue;
-    if (R.IsAfterAt() || (R.IsTypecasted() && HasPointerKind(R.Tag1()))) return true;
+    if ((R.IsAfterAt() || (R.IsTypecasted() && HasPointerKind(R.Tag1()))) && TargetOutlivesMethod(R, Field, Method))
+      return true;
   }
   return false;
 }
@@ -278,7 +297,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
         return false;
     }
   // Set before it is read: the field holds nothing between two calls.
-  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !HandsOutStorage(*E->Refs) &&
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !HandsOutStorage(*E->Refs, Element, *Method) &&
          !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
