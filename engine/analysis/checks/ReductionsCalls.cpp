@@ -182,8 +182,21 @@ bool WriteExcludesRead(const TCodeStructures& Rec, const TLoc& Write, const TLoc
   return false;
 }
 
+// R hands the field to a var parameter whose routine may read what it is
+// given: on some path it reads the parameter before it writes it, or the
+// usage analysis cannot tell (no body, too complex).
+bool HandsOnForReading(const TRef& R, TCheckContext& Context) {
+  if (!R.Has(TRefFlag::VarP) || R.Has(TRefFlag::Handled)) return false;
+  const TPascalParameter* Param = R.Tag3();
+  const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+  if (Receiver == nullptr) return true;
+  TUsageListsPtr Lists;
+  const uint16_t Answer = AnalyzeUsage(Context, *Param, Lists, Receiver);
+  return !IsUsageDecided(Answer) || (Answer & kUsageReadFirstSome) != 0;
+}
+
 // Without the path analysis: some read of the field (or, after a write, a
-// hand-over to a var parameter, whose receiver may read it) has no write
+// hand-over to a var parameter whose routine may read it) has no write
 // before it that the same run can take: each earlier write lies in another
 // branch of an if or case that holds the read, so the read sees what an
 // earlier call left. A write outside every if and case serves every read
@@ -199,7 +212,7 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
     const TRef& R = (*Refs)[I];
     if (RoutineAt(Field, R.Loc) == nullptr) continue;
     // A hand-over before any write is taken for the write it may be.
-    if (R.Has(TRefFlag::Read) || (!Writes.empty() && R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled))) {
+    if (R.Has(TRefFlag::Read) || (!Writes.empty() && HandsOnForReading(R, Context))) {
       bool Served = false;
       for (const TLoc& W : Writes) {
         bool Lone = false;
