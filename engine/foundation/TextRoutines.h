@@ -70,8 +70,8 @@ inline std::string_view TrimView(std::string_view S) {
 
 // --- Text before and after a mark ----------------------------------------
 // NoCase routines compare AnsiUpperCase forms; the others compare exactly.
-// Kept without a product caller: TextBeforeCharNoCase, TextBeforeLastChar,
-// TextFollowingChar and TextAfterLastChar; its tests check the unit's behaviour through them.
+// Kept without a product caller: TextBeforeCharNoCase, TextBeforeLastChar
+// and TextAfterLastChar; its tests check the unit's behaviour through them.
 
 std::string TextBeforeChar(char32_t Ch, std::string_view S);        // whole S when absent
 std::string TextBeforeCharNoCase(char32_t Ch, std::string_view S);  // whole S when absent

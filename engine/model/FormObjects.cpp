@@ -198,8 +198,23 @@ bool TDfmObject::HasAcceleratorCaption() const {
   return !text.empty() && text.find('&') != std::string::npos;
 }
 
+namespace {
+
+// The form file hides the control (Visible = False): it draws nothing, so
+// it overlaps nothing visually.
+bool IsHiddenControl(const TDfmObject& O) {
+  const TAutoStringList& Values = O.PropValues();
+  for (int32_t i = 0; i < Values.GetCount(); ++i) {
+    const std::string Line = Values.Get(i);
+    if (SameText(TextBeforeChar(';', Line), "Visible")) return SameText(TextFollowingChar(';', Line), "False");
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TDfmObject::CollectOverlappingSiblings(TDfmObjectList& ListA, TDfmObjectList& ListB) const {
-  if (!HasGeometry() || IsForm() || Globals == nullptr) return false;
+  if (!HasGeometry() || IsForm() || Globals == nullptr || IsHiddenControl(*this)) return false;
   const TIdList* objects = Globals->SymbolLists.Get(slDfmObjects);
   if (objects == nullptr) return false;
   const TElementSpan list(objects->Items);
@@ -210,7 +225,7 @@ bool TDfmObject::CollectOverlappingSiblings(TDfmObjectList& ListA, TDfmObjectLis
     if (e == nullptr) continue;
     if (e->GetModIdx() != module) break;
     TDfmObject* other = AsDfmObject(e);
-    if (other == nullptr || !other->HasGeometry() || other->IsForm()) continue;
+    if (other == nullptr || !other->HasGeometry() || other->IsForm() || IsHiddenControl(*other)) continue;
     if (other->OwnerForm != OwnerForm || other->Parent != Parent || DfmType == nullptr) continue;
     if (IsBevelClass() != other->IsBevelClass()) continue;
     if (IsMenuItemClass() && !other->IsMenuItemClass()) continue;

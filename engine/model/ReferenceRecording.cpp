@@ -102,6 +102,15 @@ void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value) {
   if (From != nullptr) From->SetConvertedEnum();
 }
 
+void MarkMeasuredFieldOffset(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType) {
+  if (Element == nullptr || !Flags.Has(TRefFlag::AfterAt) || !HasIntegerKind(CastType)) return;
+  const TAbsBaseElement* Field = AsBase(Element);
+  if (Element->IsFieldInstance()) Field = static_cast<const TPascalFieldInstance*>(Element)->StrucField;
+  if (Field == nullptr || !Field->IsField()) return;
+  TAbsBaseElement* Record = Field->Owner;
+  if (Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord) Record->SetFixedLayout();
+}
+
 void MarkForeignSignatureRecords(const TAbsSubprog& Routine) {
   constexpr int kMaxSteps = 8;
   for (const TPascalParameter* P : Routine.Params) {
@@ -178,6 +187,17 @@ void MarkFixedLayoutValue(const TAbsBaseElement* Element, const TRefFlags& Flags
     Record->SetFixedLayout();
   else
     Enum->SetConvertedEnum();
+}
+
+// SizeOf takes the record type or a value of it: the program measures the
+// record, whose size every field takes its place in.
+void MarkMeasuredRecord(const TAbsBaseElement* Element, const TAbsElement* Param) {
+  const TAnalysisGlobals* g = Element->Globals;
+  if (g == nullptr || Param == nullptr || !Param->IsParameter()) return;
+  const TAbsSubprog* Routine = static_cast<const TPascalParameter*>(Param)->SubprogOwner;
+  if (Routine == nullptr || !IsRoutineSlot(*g, Routine, rsSizeOf)) return;
+  TAbsBaseElement* Record = Element->GetBottomType();
+  if (Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord) Record->SetFixedLayout();
 }
 
 // The cast just closed, with the casts that close right after it, is the
@@ -374,6 +394,7 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     MarkFixedLayoutValue(Element, f, tag3, cur);
     // Typecasts.
     if (f.Has(TRefFlag::Typecasted)) tag1 = c.InnermostTypecastType();
+    MarkMeasuredRecord(Element, tag3);
   }
 
   // A routine is never an assignment target.

@@ -7,6 +7,7 @@
 #include "foundation/TextHash.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/ReferenceRecording.h"
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
 #include "model/TypeKinds.h"
@@ -454,6 +455,7 @@ void TParserContext::EndTypecast() {
     // this one.
     if (CastInside && R.Tag1() != Top.Type) R.Flags.Include(TRefFlag::InTypecast);
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
+    if (!CastInOperand && !CastInside) MarkMeasuredFieldOffset(LastElement, R.Flags, Top.Type);
     // A member stored to through a cast around it (Cardinal(R.Len) := 0) is
     // written, as a variable cast whole on the left of ":=" is; a cast to a
     // managed type releases the value held before, which reads it as well.

@@ -59,23 +59,63 @@ int32_t MatchingParen(const TExprSpan<TExprToken>& Toks, int32_t Open) {
   return -1;
 }
 
-// Real-typed, but not Currency: the predefined Currency counts as a float
-// kind, yet its values are exact.
+// The predefined Currency: a float kind, yet its values are exact.
+bool IsCurrencyBottom(const TAnalysisGlobals* G, const TAbsBaseElement* Bottom) {
+  if (G == nullptr || Bottom == nullptr) return false;
+  const int32_t CurrencyAtom = G->LookupName("Currency");
+  return CurrencyAtom >= 0 && Bottom == G->PredefinedTypeRegister.Find(CurrencyAtom);
+}
+
+// Real-typed, but not Currency.
 bool HasRealType(const TAbsElement* Element) {
   const TAbsBaseElement* Base = AsBase(Element);
   if (Base == nullptr) return false;
   const TAbsBaseElement* Bottom = Base->GetBottomType();
   if (!(HasRealKind(Bottom) || TypeKindOf(Base) == ktFloat)) return false;
-  const TAnalysisGlobals* G = Base->Globals;
-  if (G == nullptr || Bottom == nullptr) return true;
-  const int32_t CurrencyAtom = G->LookupName("Currency");
-  return CurrencyAtom < 0 || Bottom != G->PredefinedTypeRegister.Find(CurrencyAtom);
+  return !IsCurrencyBottom(Base->Globals, Bottom);
 }
 
-// A processed position holding a float literal or a real-typed variable.
-bool IsFloatOperand(const TExpression& E, size_t K) {
+// The position that names a comparison operand next to the operator at K:
+// before it the last name (a call's name when its arguments close there),
+// after it the last name of the dotted chain that starts there; -1 when
+// there is none.
+int32_t OperandNamePos(const TExprSpan<TExprToken>& Toks, size_t K, bool Before) {
+  if (Before) {
+    if (K == 0) return -1;
+    int32_t P = static_cast<int32_t>(K) - 1;
+    if (Toks[static_cast<size_t>(P)] == etRightSubParen || Toks[static_cast<size_t>(P)] == etKnownFuncRParen) {
+      int Depth = 0;
+      for (; P >= 0; --P) {
+        const TExprToken T = Toks[static_cast<size_t>(P)];
+        if (T == etRightSubParen || T == etKnownFuncRParen) ++Depth;
+        if ((T == etLeftSubParen || T == etKnownFuncLParen) && --Depth == 0) break;
+      }
+      --P;
+    }
+    return P;
+  }
+  size_t P = K + 1;
+  if (P >= Toks.size()) return -1;
+  while (P + 2 < Toks.size() && Toks[P + 1] == etDot && IsNamingToken(Toks[P + 2])) P += 2;
+  return static_cast<int32_t>(P);
+}
+
+// The operand at position P (-1: none) is a Currency variable, field or
+// call: a float literal compared with it is converted to its exact
+// fixed-point value.
+bool IsCurrencyOperand(const TExpression& E, int32_t P) {
+  if (P < 0 || P >= E.RawCount()) return false;
+  const TAbsElement* Named = E.RObjs[static_cast<size_t>(P)];
+  if (const TPascalFunction* F = AsFunction(Named); F != nullptr && F->ResultVar) Named = F->ResultVar.get();
+  const TAbsBaseElement* Base = AsBase(Named);
+  return Base != nullptr && IsCurrencyBottom(Base->Globals, Base->GetBottomType());
+}
+
+// A processed position holding a real-typed variable, or a float literal
+// unless the other operand (at Other) is of Currency type.
+bool IsFloatOperand(const TExpression& E, size_t K, int32_t Other) {
   if (K >= E.PToks.size()) return false;
-  if (E.PToks[K] == etConstFloat) return true;
+  if (E.PToks[K] == etConstFloat) return !IsCurrencyOperand(E, Other);
   return E.PToks[K] == etVar && HasRealType(E.RObjs[K]);
 }
 
@@ -278,7 +318,9 @@ void CheckFloatComparison(const TExpression& E, TExprCommentLists& Comments) {
     // An ordering comparison of floats is sound; only a test of equality
     // trips over rounding.
     if (E.PToks[K] != etEqual && E.PToks[K] != etNotEqual) continue;
-    if (IsFloatOperand(E, K + 1) || (K > 0 && IsFloatOperand(E, K - 1))) {
+    const int32_t LeftName = OperandNamePos(E.PToks, K, true);
+    const int32_t RightName = OperandNamePos(E.PToks, K, false);
+    if (IsFloatOperand(E, K + 1, LeftName) || (K > 0 && IsFloatOperand(E, K - 1, RightName))) {
       AddComment(E, Comments, kWarn59.CommentKind, "");
       return;
     }

@@ -5,6 +5,7 @@
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/Reductions.h"
 #include "flow/Blocks.h"
+#include "flow/CaseStructures.h"
 #include "flow/CodeStructures.h"
 #include "flow/ControlStructures.h"
 #include "flow/UsageInRoutines.h"
@@ -151,13 +152,96 @@ bool CollectShortenableBoolAssignments(const TAbsElement& Element, TCheckContext
 
 namespace {
 
+// Loc1 and Loc2 lie in two branches of S that one run never both takes:
+// the then and the else branch of an if, two labels of a case (or a label
+// and its else part).
+bool InExclusiveBranches(const TStructure& S, const TLoc& Loc1, const TLoc& Loc2) {
+  if (S.IsCaseStructure()) {
+    const auto& Case = static_cast<const TCaseStructure&>(S);
+    const int32_t A = Case.BranchAt(Loc1), B = Case.BranchAt(Loc2);
+    return A >= 0 && B >= 0 && A != B;
+  }
+  if (!S.IsIfStructure()) return false;
+  const auto& If = static_cast<const TCondStructure&>(S);
+  if (If.ElseBlock == nullptr) return false;
+  auto InElse = [&](const TLoc& L) { return LocInRange(L, If.ElseBlock->StartLoc, If.StopLoc); };
+  return (If.InMainBlock(Loc1) && InElse(Loc2)) || (InElse(Loc1) && If.InMainBlock(Loc2));
+}
+
+// The write at Write cannot come before the read at Read in one run: some if
+// or case around the write holds the read in another branch. Lone: no if or
+// case holds the write at all.
+bool WriteExcludesRead(const TCodeStructures& Rec, const TLoc& Write, const TLoc& Read, bool& Lone) {
+  Lone = true;
+  TChainGuard Guard;
+  for (const TStructure* S = FindInnermostStructureAt(Write, Rec); S != nullptr && Guard.Next(S); S = S->Parent) {
+    if (!S->IsIfStructure() && !S->IsCaseStructure()) continue;
+    Lone = false;
+    if (InExclusiveBranches(*S, Write, Read)) return true;
+  }
+  return false;
+}
+
+// R hands the field to a var parameter whose routine may read what it is
+// given: on some path it reads the parameter before it writes it, or the
+// usage analysis cannot tell (no body, too complex).
+bool HandsOnForReading(const TRef& R, TCheckContext& Context) {
+  if (!R.Has(TRefFlag::VarP) || R.Has(TRefFlag::Handled)) return false;
+  const TPascalParameter* Param = R.Tag3();
+  const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
+  if (Receiver == nullptr) return true;
+  TUsageListsPtr Lists;
+  const uint16_t Answer = AnalyzeUsage(Context, *Param, Lists, Receiver);
+  return !IsUsageDecided(Answer) || (Answer & kUsageReadFirstSome) != 0;
+}
+
+// Without the path analysis: some read of the field (or, after a write, a
+// hand-over to a var parameter whose routine may read it) has no write
+// before it that the same run can take: each earlier write lies in another
+// branch of an if or case that holds the read, so the read sees what an
+// earlier call left. A write outside every if and case serves every read
+// after it.
+bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
+  const TRefList* Refs = RefsOf(Field);
+  const TCodeStructures* Rec = CodeStructuresOf(Context);
+  if (Refs == nullptr || Rec == nullptr) return false;
+  // A bound on the writes each read is held against.
+  constexpr size_t kMaxWrites = 64;
+  std::vector<TLoc> Writes;
+  for (int32_t I = 0; I < Refs->Count(); ++I) {
+    const TRef& R = (*Refs)[I];
+    if (RoutineAt(Field, R.Loc) == nullptr) continue;
+    // A hand-over before any write is taken for the write it may be.
+    if (R.Has(TRefFlag::Read) || (!Writes.empty() && HandsOnForReading(R, Context))) {
+      bool Served = false;
+      for (const TLoc& W : Writes) {
+        bool Lone = false;
+        if (!WriteExcludesRead(*Rec, W, R.Loc, Lone)) {
+          Served = true;
+          break;
+        }
+      }
+      if (!Served) return true;
+    }
+    if (R.Has(TRefFlag::Set)) {
+      bool Lone = false;
+      WriteExcludesRead(*Rec, R.Loc, R.Loc, Lone);
+      if (Lone || Writes.size() >= kMaxWrites) return false;
+      Writes.push_back(R.Loc);
+    }
+  }
+  return false;
+}
+
 // On some code path of the method the field is read before it is written,
 // or read by the statement that first writes it (F := F + 1): the value
 // comes from an earlier call. A method whose paths the usage analysis does
-// not judge is taken by the order of the references alone.
+// not judge is taken by the order of the references and the branches of
+// its ifs and cases.
 bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
   TUsageListsPtr Lists;
-  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr) return false;
+  if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr)
+    return ReadsAcrossBranches(Field, Context);
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
@@ -168,6 +252,35 @@ bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method
         break;
       }
     }
+  }
+  return false;
+}
+
+// What the reference's pointer is assigned to lives on after Method
+// returns: a field, a global, Method's result, a var or out parameter (the
+// caller's storage), or a part of one of these; not a local of Method or a
+// value parameter. A target the model does not name counts as living on.
+bool TargetOutlivesMethod(const TRef& R, const TAbsElement& Field, const TAbsSubprog& Method) {
+  const TAbsBaseElement* T = AsBase(R.Tag4());
+  if (T == nullptr || T == &Field) return true;
+  TChainGuard Guard;
+  while (T != nullptr && T->IsFieldInstance() && Guard.Next(T)) T = T->Owner;
+  if (T == nullptr || !T->IsLocalScope()) return true;
+  if (const TPascalFunction* Fn = AsFunction(&Method); Fn != nullptr && Fn->ResultVar.get() == T) return true;
+  if (T->IsParameter()) return T->IsVarOrOutParam() || T->SubprogOwner != &Method;
+  return T->SubprogOwner != &Method;
+}
+
+// The method hands out the field's storage: its address (@F), or a cast of
+// it to a pointer (Pointer(S) of a string), is assigned to what lives on
+// after the method (its result, a field). A local would be released when
+// the method ends, and the pointer with it.
+bool HandsOutStorage(const TRefList& Refs, const TAbsElement& Field, const TAbsSubprog& Method) {
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!R.IsAssignSource()) continue;
+    if ((R.IsAfterAt() || (R.IsTypecasted() && HasPointerKind(R.Tag1()))) && TargetOutlivesMethod(R, Field, Method))
+      return true;
   }
   return false;
 }
@@ -197,7 +310,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
         return false;
     }
   // Set before it is read: the field holds nothing between two calls.
-  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) &&
+  return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !HandsOutStorage(*E->Refs, Element, *Method) &&
          !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
