@@ -450,6 +450,23 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
   return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
+// Some path of Lists first writes one element of the array or string
+// (Dest[I] := V, PInt32(@Dest[I])^ := V): the rest of it stays what it was,
+// and a dynamic array or string must already hold the storage written.
+bool WritesElementFirst(const TListOfRefLists& Lists) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (!R.IsRead() && !R.IsSet()) continue;
+      if (R.IsSet() && !R.IsRead() && R.IsElementFollows()) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 // Some path of Lists writes a member of the record (Seed.Low := 0): the
 // record is given a value, though perhaps not in full.
 bool WritesMember(const TListOfRefLists& Lists) {
@@ -509,8 +526,11 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
     }
   }
-  if ((F & kUsageReadFirstSome) != 0 || AliasReads) {
-    if (AliasWrites || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+  // A receiver that writes an element before anything else keeps the
+  // rest: it reads the old value as much as it writes a new one.
+  const bool ElementFirst = ReceiverLists && WritesElementFirst(*ReceiverLists);
+  if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst) {
+    if (AliasWrites || ElementFirst || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
         (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
       // The receiver reads the old value before it writes a new one:
       // the call reads the variable, then the argument's write follows.
