@@ -467,6 +467,18 @@ bool WritesElementFirst(const TListOfRefLists& Lists) {
   return false;
 }
 
+// Some path of Lists that returns to the caller neither sets nor
+// initializes the element (a parser that fills its result only when it
+// succeeds): the value the caller gave lives on there.
+bool KeepsValueOnSomePath(const TListOfRefLists& Lists) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr || L->GetFlag1() || L->GetFlag2()) continue;
+    if (!L->HasSetRef() && !L->HasInitializedRef()) return true;
+  }
+  return false;
+}
+
 // Some path of Lists writes a member of the record (Seed.Low := 0): the
 // record is given a value, though perhaps not in full.
 bool WritesMember(const TListOfRefLists& Lists) {
@@ -529,8 +541,12 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   // A receiver that writes an element before anything else keeps the
   // rest: it reads the old value as much as it writes a new one.
   const bool ElementFirst = ReceiverLists && WritesElementFirst(*ReceiverLists);
-  if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst) {
-    if (AliasWrites || ElementFirst || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+  // A receiver that sets it on some paths only hands the old value back on
+  // the others: what was given may be used after the call.
+  const bool Writes = (F & (kUsageSomeSet | kUsageSomeInit)) != 0;
+  const bool KeepsOld = Writes && ReceiverLists && KeepsValueOnSomePath(*ReceiverLists);
+  if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst || KeepsOld) {
+    if (AliasWrites || ElementFirst || Writes ||
         (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
       // The receiver reads the old value before it writes a new one:
       // the call reads the variable, then the argument's write follows.
@@ -970,6 +986,16 @@ void InsertLaterRead(TRefList& L, int32_t& J) {
   L.Insert(Later, ++J);
 }
 
+// The write that follows the read of entry J at the same place, a receiver
+// writing where the address it was given points; J moves on to it.
+void InsertWriteAfter(TRefList& L, int32_t& J) {
+  TRef Write = L[J];
+  Write.Flags.Exclude(TRefFlag::Read);
+  Write.Flags.Exclude(TRefFlag::SafeRead);
+  Write.Flags.Include(TRefFlag::Set);
+  L.Insert(Write, ++J);
+}
+
 void InitializeFrom(TRefList& L, int32_t From) {
   for (int32_t I = From; I < L.Count(); ++I) L.MarkInitialized(I);
 }
@@ -1271,7 +1297,13 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         }
       }
       if (Keep) {
-        MakeSet(*L, J);
+        // A receiver that reads what the address points at before it
+        // writes there uses the value first: the read stays, the write
+        // follows it.
+        if (Param != nullptr && Param->IsPointerType() && ReadsThroughFirst(*Param, FCache))
+          InsertWriteAfter(*L, J);
+        else
+          MakeSet(*L, J);
         // A receiver that keeps the address reads what it holds later on
         // (a writer flushing the buffer it was given): the value written is
         // used after the call.
@@ -1505,6 +1537,68 @@ class TWriteThroughFacts {
 
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache) {
   return TWriteThroughFacts(Cache).OfParam(Param);
+}
+
+namespace {
+
+// What a routine does first with what its parameter points at, in the order
+// of its code: reads it (Len := Ord(Dest[0]), Move(P^, X, N)), writes it
+// (P^ := 0, Dest[0] := #0), or neither. A pointer handed on is followed
+// into the receiver's parameter; answers go to the run's cache.
+class TReadThroughFacts {
+ public:
+  enum TFirst : uint8_t { fNeither, fReads, fWrites };
+  explicit TReadThroughFacts(TRefListCache* ACache) : FCache(ACache) {}
+
+  TFirst OfParam(const TPascalParameter& Param) {
+    const TAbsSubprog* Q = Param.SubprogOwner;
+    if (Q == nullptr || Param.Refs == nullptr || !HasBody(Q)) return fNeither;
+    uint8_t Known = 0;
+    if (FCache != nullptr && FCache->GetReadFact(&Param, Known)) return static_cast<TFirst>(Known);
+    if (std::find(FStack.begin(), FStack.end(), &Param) != FStack.end() || FStack.size() >= kMaxDepth) {
+      FOpen = true;
+      return fNeither;
+    }
+    FStack.push_back(&Param);
+    const bool OpenBefore = FOpen;
+    FOpen = false;
+    const TFirst First = OfRefs(*Param.Refs, *Q);
+    FStack.pop_back();
+    if (FCache != nullptr && (First != fNeither || !FOpen)) FCache->PutReadFact(&Param, First);
+    FOpen = FOpen || OpenBefore;
+    return First;
+  }
+
+ private:
+  TFirst OfRefs(const TRefList& Refs, const TAbsSubprog& Q) {
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      const TRef& R = Refs[I];
+      if (!LocInSubprogCode(R.Loc, &Q) || R.IsAddressTaken()) continue;
+      const bool Through = R.IsElementFollows() || R.IsDereferenced();
+      if ((R.IsVarP() || R.IsOutP()) && Through) return R.IsRead() && !R.IsSet() ? fReads : fWrites;
+      if (!R.IsRead()) continue;
+      if (R.Has(TRefFlag::InAssignLeftSide)) {
+        if (!R.Has(TRefFlag::AssignTarget)) return fWrites;
+        continue;
+      }
+      if (Through) return fReads;
+      const TPascalParameter* Next = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+      if (Next == nullptr || !Next->IsPointerType()) continue;
+      if (const TFirst First = OfParam(*Next); First != fNeither) return First;
+    }
+    return fNeither;
+  }
+
+  static constexpr size_t kMaxDepth = 32;
+  TRefListCache* FCache;
+  std::vector<const TPascalParameter*> FStack;
+  bool FOpen = false;
+};
+
+}  // namespace
+
+bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache) {
+  return TReadThroughFacts(Cache).OfParam(Param) == TReadThroughFacts::fReads;
 }
 
 // --- Entry points ---------------------------------------------------------------------------

@@ -165,6 +165,9 @@ bool OverwritesValue(const TRef& R);
 // whole run, kept in Cache (when given) for every worker.
 enum class TWriteThrough : uint8_t { No, Yes, Unknown };
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache);
+// The routine of Param reads what the parameter points at before it writes
+// there, in the order of its code.
+bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache);
 
 // --- The analyser -------------------------------------------------------------------
 
