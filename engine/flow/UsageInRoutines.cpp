@@ -473,8 +473,10 @@ bool WritesElementFirst(const TListOfRefLists& Lists) {
 bool KeepsValueOnSomePath(const TListOfRefLists& Lists) {
   for (int I = 0; I < Lists.Count(); ++I) {
     const TRefList* L = Lists.Items(I);
-    if (L == nullptr || L->GetFlag1() || L->GetFlag2()) continue;
-    if (!L->HasSetRef() && !L->HasInitializedRef()) return true;
+    if (L == nullptr || L->GetFlag1() || L->GetFlag2() || L->HasSetRef() || L->HasInitializedRef()) continue;
+    bool WritesPart = false;
+    for (int32_t J = 0; J < L->Count() && !WritesPart; ++J) WritesPart = IsMemberWrite((*L)[J]);
+    if (!WritesPart) return true;
   }
   return false;
 }
@@ -1256,7 +1258,21 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
-    for (int32_t J = 0; J < L->Count(); ++J) {
+    // Entry J moved behind the later entry K at its place (each move goes
+    // forward; the budget bounds them all the same).
+    int32_t Moves = 0;
+    const int32_t Budget = L->Count();
+    int32_t J = 0;
+    const auto MoveBehind = [&](int32_t K) {
+      if (K <= J || Moves >= Budget) return false;
+      const TRef Moved = (*L)[J];
+      L->Delete(J);
+      L->Insert(Moved, K);
+      --J;
+      ++Moves;
+      return true;
+    };
+    for (; J < L->Count(); ++J) {
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
         if (MayAlias && WrittenThroughAlias(R, Element)) {
@@ -1290,6 +1306,9 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           // as well: from here on the element counts as given a value,
           // and the pass stays a read.
           if (W == TWriteThrough::Unknown) {
+            // Read once the call runs: after the calls made for its other
+            // arguments have written the element (New(@Key, Derive(Key))).
+            if (MoveBehind(LastAddressWriteAt(*L, J, Element, true))) continue;
             InitializeFrom(*L, J);
             break;
           }
@@ -1300,32 +1319,46 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         // A receiver that reads what the address points at before it
         // writes there uses the value first: the read stays, the write
         // follows it.
-        if (Param != nullptr && Param->IsPointerType() && ReadsThroughFirst(*Param, FCache))
+        if (Param != nullptr && Param->IsPointerType() && ReadsThroughFirst(*Param, FCache)) {
+          // Once the call runs: after the calls made for its other
+          // arguments have written there (F(Buf, G(Buf))).
+          if (MoveBehind(LastAddressWriteAt(*L, J, Element, true))) continue;
           InsertWriteAfter(*L, J);
-        else
+        } else
           MakeSet(*L, J);
         // A receiver that keeps the address reads what it holds later on
         // (a writer flushing the buffer it was given): the value written is
         // used after the call.
         if (HandsAddressToKeeper(R, *Element)) InsertLaterRead(*L, J);
-      } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
+      } else {
         // Read through the address once the call runs, after a routine
         // called for another of its arguments has written through its own
         // copy (F(Buf, G(Buf))): the read follows that write.
-        L->Delete(J);
-        L->Insert(R, K);
-        --J;
+        MoveBehind(LastAddressWriteAt(*L, J, Element));
       }
     }
   }
 }
 
-int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element) {
+int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element,
+                                                bool WritersOnly) {
   int32_t Last = -1;
   for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
+    // Given to an out or var parameter in the same statement: a call made
+    // for another argument sets it.
+    if ((L[K].IsOutP() || L[K].IsVarP()) && L[K].IsSet() && L[K].StatSeqNo == L[J].StatSeqNo) {
+      Last = K;
+      continue;
+    }
     TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
-    if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) Last = K;
+    if (Q == nullptr) continue;
+    const TWriteThrough W = MayWriteThrough(*Param, FCache);
+    // Only writers that stay where they are: a receiver that may read
+    // there as well is moved behind the writes itself.
+    if (WritersOnly ? W == TWriteThrough::Yes && !(Param->IsPointerType() && ReadsThroughFirst(*Param, FCache))
+                    : W != TWriteThrough::No)
+      Last = K;
   }
   return Last;
 }
@@ -1575,7 +1608,9 @@ class TReadThroughFacts {
       const TRef& R = Refs[I];
       if (!LocInSubprogCode(R.Loc, &Q) || R.IsAddressTaken()) continue;
       const bool Through = R.IsElementFollows() || R.IsDereferenced();
-      if ((R.IsVarP() || R.IsOutP()) && Through) return R.IsRead() && !R.IsSet() ? fReads : fWrites;
+      // What it points at given by reference (Move(X, P^, N), Inc(P^)):
+      // written, unless the intrinsic tables know the routine reads it.
+      if ((R.IsVarP() || R.IsOutP()) && Through) return R.IsHandled() && R.IsRead() ? fReads : fWrites;
       if (!R.IsRead()) continue;
       if (R.Has(TRefFlag::InAssignLeftSide)) {
         if (!R.Has(TRefFlag::AssignTarget)) return fWrites;
