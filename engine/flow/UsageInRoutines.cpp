@@ -467,20 +467,6 @@ bool WritesElementFirst(const TListOfRefLists& Lists) {
   return false;
 }
 
-// Some path of Lists that returns to the caller neither sets nor
-// initializes the element (a parser that fills its result only when it
-// succeeds): the value the caller gave lives on there.
-bool KeepsValueOnSomePath(const TListOfRefLists& Lists) {
-  for (int I = 0; I < Lists.Count(); ++I) {
-    const TRefList* L = Lists.Items(I);
-    if (L == nullptr || L->GetFlag1() || L->GetFlag2() || L->HasSetRef() || L->HasInitializedRef()) continue;
-    bool WritesPart = false;
-    for (int32_t J = 0; J < L->Count() && !WritesPart; ++J) WritesPart = IsMemberWrite((*L)[J]);
-    if (!WritesPart) return true;
-  }
-  return false;
-}
-
 // Some path of Lists writes a member of the record (Seed.Low := 0): the
 // record is given a value, though perhaps not in full.
 bool WritesMember(const TListOfRefLists& Lists) {
@@ -543,12 +529,8 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   // A receiver that writes an element before anything else keeps the
   // rest: it reads the old value as much as it writes a new one.
   const bool ElementFirst = ReceiverLists && WritesElementFirst(*ReceiverLists);
-  // A receiver that sets it on some paths only hands the old value back on
-  // the others: what was given may be used after the call.
-  const bool Writes = (F & (kUsageSomeSet | kUsageSomeInit)) != 0;
-  const bool KeepsOld = Writes && ReceiverLists && KeepsValueOnSomePath(*ReceiverLists);
-  if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst || KeepsOld) {
-    if (AliasWrites || ElementFirst || Writes ||
+  if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst) {
+    if (AliasWrites || ElementFirst || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
         (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
       // The receiver reads the old value before it writes a new one:
       // the call reads the variable, then the argument's write follows.
