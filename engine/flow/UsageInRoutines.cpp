@@ -452,7 +452,8 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
 
 // Some path of Lists first writes one element of the array or string
 // (Dest[I] := V, PInt32(@Dest[I])^ := V): the rest of it stays what it was,
-// and a dynamic array or string must already hold the storage written.
+// and a dynamic array or string must already hold the storage written. (A
+// ShortString's element 0 is its length: S[0] := #0 gives it a new value.)
 bool WritesElementFirst(const TListOfRefLists& Lists) {
   for (int I = 0; I < Lists.Count(); ++I) {
     const TRefList* L = Lists.Items(I);
@@ -528,7 +529,8 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
   }
   // A receiver that writes an element before anything else keeps the
   // rest: it reads the old value as much as it writes a new one.
-  const bool ElementFirst = ReceiverLists && WritesElementFirst(*ReceiverLists);
+  const bool ElementFirst =
+      ReceiverLists && TypeKindOf(Param) != ktShortString && WritesElementFirst(*ReceiverLists);
   if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst) {
     if (AliasWrites || ElementFirst || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
         (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {

@@ -258,8 +258,9 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, S)) || Lists == nullptr || Lists->Count() == 0)
     return false;
-  // An array or a string: one element of it can be set or read alone.
-  const bool HasElements = P.IsArrayType() || P.IsStringType();
+  // An array or a string: one element of it can be set or read alone (not
+  // a ShortString, whose element 0 is its length: S[0] := #0 empties it).
+  const bool HasElements = P.IsArrayType() || (P.IsStringType() && P.PasTypeKind != ktShortString);
   for (int I = 0; I < Lists->Count(); ++I) {
     const TRefList* L = Lists->Items(I);
     if (L == nullptr || L->Count() == 0) return false;
