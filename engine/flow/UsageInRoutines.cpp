@@ -450,6 +450,24 @@ bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElemen
   return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
+// Some path of Lists first writes one element of the array or string
+// (Dest[I] := V, PInt32(@Dest[I])^ := V): the rest of it stays what it was,
+// and a dynamic array or string must already hold the storage written. (A
+// ShortString's element 0 is its length: S[0] := #0 gives it a new value.)
+bool WritesElementFirst(const TListOfRefLists& Lists) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (!R.IsRead() && !R.IsSet()) continue;
+      if (R.IsSet() && !R.IsRead() && R.IsElementFollows()) return true;
+      break;
+    }
+  }
+  return false;
+}
+
 // Some path of Lists writes a member of the record (Seed.Low := 0): the
 // record is given a value, though perhaps not in full.
 bool WritesMember(const TListOfRefLists& Lists) {
@@ -509,8 +527,12 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       AliasWrites = AliasWrites || (FA & (kUsageSomeSet | kUsageSomeInit | kUsageTooComplex)) != 0 || FA == 0;
     }
   }
-  if ((F & kUsageReadFirstSome) != 0 || AliasReads) {
-    if (AliasWrites || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
+  // A receiver that writes an element before anything else keeps the
+  // rest: it reads the old value as much as it writes a new one.
+  const bool ElementFirst =
+      ReceiverLists && TypeKindOf(Param) != ktShortString && WritesElementFirst(*ReceiverLists);
+  if ((F & kUsageReadFirstSome) != 0 || AliasReads || ElementFirst) {
+    if (AliasWrites || ElementFirst || (F & (kUsageSomeSet | kUsageSomeInit)) != 0 ||
         (ReceiverLists && TypeKindOf(Param) == ktRecord && WritesMember(*ReceiverLists))) {
       // The receiver reads the old value before it writes a new one:
       // the call reads the variable, then the argument's write follows.
@@ -950,6 +972,16 @@ void InsertLaterRead(TRefList& L, int32_t& J) {
   L.Insert(Later, ++J);
 }
 
+// The write that follows the read of entry J at the same place, a receiver
+// writing where the address it was given points; J moves on to it.
+void InsertWriteAfter(TRefList& L, int32_t& J) {
+  TRef Write = L[J];
+  Write.Flags.Exclude(TRefFlag::Read);
+  Write.Flags.Exclude(TRefFlag::SafeRead);
+  Write.Flags.Include(TRefFlag::Set);
+  L.Insert(Write, ++J);
+}
+
 void InitializeFrom(TRefList& L, int32_t From) {
   for (int32_t I = From; I < L.Count(); ++I) L.MarkInitialized(I);
 }
@@ -1210,7 +1242,21 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
   for (int I = 0; I < Lists.Count(); ++I) {
     TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
-    for (int32_t J = 0; J < L->Count(); ++J) {
+    // Entry J moved behind the later entry K at its place (each move goes
+    // forward; the budget bounds them all the same).
+    int32_t Moves = 0;
+    const int32_t Budget = L->Count();
+    int32_t J = 0;
+    const auto MoveBehind = [&](int32_t K) {
+      if (K <= J || Moves >= Budget) return false;
+      const TRef Moved = (*L)[J];
+      L->Delete(J);
+      L->Insert(Moved, K);
+      --J;
+      ++Moves;
+      return true;
+    };
+    for (; J < L->Count(); ++J) {
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
         if (MayAlias && WrittenThroughAlias(R, Element)) {
@@ -1244,6 +1290,9 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           // as well: from here on the element counts as given a value,
           // and the pass stays a read.
           if (W == TWriteThrough::Unknown) {
+            // Read once the call runs: after the calls made for its other
+            // arguments have written the element (New(@Key, Derive(Key))).
+            if (MoveBehind(LastAddressWriteAt(*L, J, Element, true))) continue;
             InitializeFrom(*L, J);
             break;
           }
@@ -1251,29 +1300,49 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         }
       }
       if (Keep) {
-        MakeSet(*L, J);
+        // A receiver that reads what the address points at before it
+        // writes there uses the value first: the read stays, the write
+        // follows it.
+        if (Param != nullptr && Param->IsPointerType() && ReadsThroughFirst(*Param, FCache)) {
+          // Once the call runs: after the calls made for its other
+          // arguments have written there (F(Buf, G(Buf))).
+          if (MoveBehind(LastAddressWriteAt(*L, J, Element, true))) continue;
+          InsertWriteAfter(*L, J);
+        } else
+          MakeSet(*L, J);
         // A receiver that keeps the address reads what it holds later on
         // (a writer flushing the buffer it was given): the value written is
         // used after the call.
         if (HandsAddressToKeeper(R, *Element)) InsertLaterRead(*L, J);
-      } else if (const int32_t K = LastAddressWriteAt(*L, J, Element); K > J) {
+      } else {
         // Read through the address once the call runs, after a routine
         // called for another of its arguments has written through its own
         // copy (F(Buf, G(Buf))): the read follows that write.
-        L->Delete(J);
-        L->Insert(R, K);
-        --J;
+        MoveBehind(LastAddressWriteAt(*L, J, Element));
       }
     }
   }
 }
 
-int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element) {
+int32_t TUsageInSubAnalyzer::LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element,
+                                                bool WritersOnly) {
   int32_t Last = -1;
   for (int32_t K = J + 1; K < L.Count() && L[K].Loc == L[J].Loc; ++K) {
+    // Given to an out or var parameter in the same statement: a call made
+    // for another argument sets it.
+    if ((L[K].IsOutP() || L[K].IsVarP()) && L[K].IsSet() && L[K].StatSeqNo == L[J].StatSeqNo) {
+      Last = K;
+      continue;
+    }
     TPascalParameter* Param = PassesAddress(L[K], Element) ? L[K].Tag3() : nullptr;
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
-    if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) Last = K;
+    if (Q == nullptr) continue;
+    const TWriteThrough W = MayWriteThrough(*Param, FCache);
+    // Only writers that stay where they are: a receiver that may read
+    // there as well is moved behind the writes itself.
+    if (WritersOnly ? W == TWriteThrough::Yes && !(Param->IsPointerType() && ReadsThroughFirst(*Param, FCache))
+                    : W != TWriteThrough::No)
+      Last = K;
   }
   return Last;
 }
@@ -1485,6 +1554,70 @@ class TWriteThroughFacts {
 
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache) {
   return TWriteThroughFacts(Cache).OfParam(Param);
+}
+
+namespace {
+
+// What a routine does first with what its parameter points at, in the order
+// of its code: reads it (Len := Ord(Dest[0]), Move(P^, X, N)), writes it
+// (P^ := 0, Dest[0] := #0), or neither. A pointer handed on is followed
+// into the receiver's parameter; answers go to the run's cache.
+class TReadThroughFacts {
+ public:
+  enum TFirst : uint8_t { fNeither, fReads, fWrites };
+  explicit TReadThroughFacts(TRefListCache* ACache) : FCache(ACache) {}
+
+  TFirst OfParam(const TPascalParameter& Param) {
+    const TAbsSubprog* Q = Param.SubprogOwner;
+    if (Q == nullptr || Param.Refs == nullptr || !HasBody(Q)) return fNeither;
+    uint8_t Known = 0;
+    if (FCache != nullptr && FCache->GetReadFact(&Param, Known)) return static_cast<TFirst>(Known);
+    if (std::find(FStack.begin(), FStack.end(), &Param) != FStack.end() || FStack.size() >= kMaxDepth) {
+      FOpen = true;
+      return fNeither;
+    }
+    FStack.push_back(&Param);
+    const bool OpenBefore = FOpen;
+    FOpen = false;
+    const TFirst First = OfRefs(*Param.Refs, *Q);
+    FStack.pop_back();
+    if (FCache != nullptr && (First != fNeither || !FOpen)) FCache->PutReadFact(&Param, First);
+    FOpen = FOpen || OpenBefore;
+    return First;
+  }
+
+ private:
+  TFirst OfRefs(const TRefList& Refs, const TAbsSubprog& Q) {
+    for (int32_t I = 0; I < Refs.Count(); ++I) {
+      const TRef& R = Refs[I];
+      if (!LocInSubprogCode(R.Loc, &Q) || R.IsAddressTaken()) continue;
+      const bool Through = R.IsElementFollows() || R.IsDereferenced();
+      // What it points at given by reference (Move(X, P^, N), Inc(P^)):
+      // written, unless the intrinsic tables know the routine reads it.
+      if ((R.IsVarP() || R.IsOutP()) && Through) return R.IsHandled() && R.IsRead() ? fReads : fWrites;
+      if (!R.IsRead()) continue;
+      if (R.Has(TRefFlag::InAssignLeftSide)) {
+        if (!R.Has(TRefFlag::AssignTarget)) return fWrites;
+        continue;
+      }
+      if (Through) return fReads;
+      const TPascalParameter* Next = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+      if (Next == nullptr || !Next->IsPointerType()) continue;
+      if (const TFirst First = OfParam(*Next); First != fNeither) return First;
+    }
+    return fNeither;
+  }
+
+  static constexpr size_t kMaxDepth = 32;
+  TRefListCache* FCache;
+  std::vector<const TPascalParameter*> FStack;
+  bool FOpen = false;
+};
+
+}  // namespace
+
+bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache) {
+  return TReadThroughFacts(Cache).OfParam(Param) == TReadThroughFacts::fReads;
 }
 
 // --- Entry points ---------------------------------------------------------------------------

@@ -165,6 +165,9 @@ bool OverwritesValue(const TRef& R);
 // whole run, kept in Cache (when given) for every worker.
 enum class TWriteThrough : uint8_t { No, Yes, Unknown };
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache);
+// The routine of Param reads what the parameter points at before it writes
+// there, in the order of its code.
+bool ReadsThroughFirst(const TPascalParameter& Param, TRefListCache* Cache);
 
 // --- The analyser -------------------------------------------------------------------
 
@@ -211,9 +214,11 @@ class TUsageInSubAnalyzer {
   };
   void ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element);
   bool WrittenThroughAlias(const TRef& R, const TAbsElement* Element);
-  // The last entry after J at J's place that hands the element's address to
-  // a routine that may write through it; -1 when none.
-  int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element);
+  // The last entry after J at J's place that writes the element: an out or
+  // var argument of the same statement, or an address handed to a routine
+  // that may write through it (with WritersOnly, one that does not read
+  // there first and may not be moved itself); -1 when there is none.
+  int32_t LastAddressWriteAt(const TRefList& L, int32_t J, const TAbsElement* Element, bool WritersOnly = false);
   // The record type of a variable, parameter or field instance of record
   // kind; nil for any other element.
   static const TPascalType* RecordTypeOf(const TAbsElement* Element);

@@ -375,6 +375,19 @@ class TRefListCache {
     std::lock_guard<std::mutex> Lock(FFactsLock);
     FWriteFacts[Element] = Fact;
   }
+  // The answer stored for a parameter about reads through the address it
+  // holds before any write through it (see ReadsThroughFirst).
+  bool GetReadFact(const void* Element, uint8_t& Fact) const {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    auto It = FReadFacts.find(Element);
+    if (It == FReadFacts.end()) return false;
+    Fact = It->second;
+    return true;
+  }
+  void PutReadFact(const void* Element, uint8_t Fact) {
+    std::lock_guard<std::mutex> Lock(FFactsLock);
+    FReadFacts[Element] = Fact;
+  }
   size_t Count() const {
     size_t N = 0;
     for (const TShard& S : FShards) {
@@ -406,9 +419,10 @@ class TRefListCache {
     }
     Work();
     for (std::thread& H : Helpers) H.join();
-    std::unordered_map<const void*, uint8_t> OldFacts;
+    std::unordered_map<const void*, uint8_t> OldFacts, OldReadFacts;
     std::lock_guard<std::mutex> Lock(FFactsLock);
     OldFacts.swap(FWriteFacts);
+    OldReadFacts.swap(FReadFacts);
   }
 
  private:
@@ -431,6 +445,7 @@ class TRefListCache {
   std::array<TShard, kShards> FShards;
   mutable std::mutex FFactsLock;
   std::unordered_map<const void*, uint8_t> FWriteFacts;
+  std::unordered_map<const void*, uint8_t> FReadFacts;
 };
 
 // Usage of an element inside a routine, along the routine's code paths.

@@ -208,8 +208,10 @@ bool IsLastSetUnusedOnPath(const TRefList& Path, const TAbsElement& Variable, TR
   LastSet = Index >= 0 ? Path[Index] : TRef();
 
   if (Index >= 0) {
-    // A var argument, or an address handed out, may be read through later.
-    if (LastSet.IsVarP() || !LastSet.IsValueWrite()) return false;
+    // A var argument, or an address handed out, may be read through later;
+    // so may a copy into a pointer that stands for the writes made through
+    // it (P := Pointer(S); Fill(P); Use(P^)).
+    if (LastSet.IsVarP() || !LastSet.IsValueWrite() || (LastSet.IsRead() && LastSet.IsAssignSource())) return false;
     if (LastSet.IsInLoop() || LastSet.IsFreed()) {
       if (IsArgumentOfSlot(Globals, LastSet, rsInc) || IsArgumentOfSlot(Globals, LastSet, rsDec)) return false;
       if (IsReadEarlierInStructure(Globals, Path, Index)) return false;

@@ -279,7 +279,9 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, S)) || Lists == nullptr || Lists->Count() == 0)
     return false;
-  const bool IsArray = P.IsArrayType();
+  // An array or a string: one element of it can be set or read alone (not
+  // a ShortString, whose element 0 is its length: S[0] := #0 empties it).
+  const bool HasElements = P.IsArrayType() || (P.IsStringType() && P.PasTypeKind != ktShortString);
   for (int I = 0; I < Lists->Count(); ++I) {
     const TRefList* L = Lists->Items(I);
     if (L == nullptr || L->Count() == 0) return false;
@@ -296,8 +298,9 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
     for (int32_t J = Si + 1; Si >= 0 && J < L->Count() && (*L)[J].Loc == (*L)[Si].Loc; ++J)
       ReadFirst = ReadFirst || (*L)[J].Has(TRefFlag::Read);
     if (ReadFirst) return false;
-    // Setting or reading one element is no write of the whole array.
-    if (IsArray && ((Si >= 0 && (*L)[Si].Has(TRefFlag::ElementFollows)) ||
+    // Setting or reading one element is no write of the whole array or
+    // string: the rest of it stays what it was.
+    if (HasElements && ((Si >= 0 && (*L)[Si].Has(TRefFlag::ElementFollows)) ||
                     (Ri >= 0 && (*L)[Ri].Has(TRefFlag::ElementFollows))))
       return false;
   }

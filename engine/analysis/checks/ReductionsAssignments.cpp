@@ -452,13 +452,23 @@ bool ReadsInSameStatement(const TRefList& L, int32_t SetIndex) {
 
 namespace {
 
+// R hands the element on to a parameter whose routine the usage analysis
+// follows.
+bool HandsOnToKnownCode(TCheckContext& Context, const TRef& R) {
+  const TPascalParameter* Param = R.Tag3();
+  if (Param == nullptr || Param->SubprogOwner == nullptr) return false;
+  TUsageListsPtr Lists;
+  return IsUsageDecided(AnalyzeUsage(Context, *Param, Lists, Param->SubprogOwner)) && Lists != nullptr &&
+         Lists->Count() > 0;
+}
+
 // R replaces the value the variable had. A var or out argument does so only
 // where the receiver's code sets its parameter on every path: one that
 // leaves it alone on some path (an early exit, a case label that does not
 // set it) hands back the value it was given, and the caller reads that; an
 // out parameter of a class type is not cleared by the call either. Without
 // code to follow, the receiver may leave it as it came.
-bool ReplacesValue(TCheckContext& Context, const TRef& R) {
+bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
   if (!OverwritesValue(R)) return false;
   // A write of one element (S[1] := 'a') keeps the others.
   if (R.Has(TRefFlag::ElementFollows)) return false;
@@ -479,10 +489,21 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R) {
   // that path is the one that leaves it alone. A path that reads it first,
   // also in the statement that sets it (Height := FitHeight, a nested
   // function reading Height), takes the caller's value in.
+  // A path that sets it only by handing it on (ParseMonth(P, Month)) sets
+  // it when that receiver does, on every path of its own.
+  constexpr int kMaxHandOn = 8;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* L = Lists->Items(P);
     if (L == nullptr || !L->HasSetRef()) return false;
     if (L->Count() > 0 && ((*L)[0].IsRead() || ReadsInSameStatement(*L, 0))) return false;
+    bool Replaced = false;
+    for (int32_t J = 0; J < L->Count() && !Replaced; ++J) {
+      const TRef& S = (*L)[J];
+      if (!S.IsSet()) continue;
+      Replaced = (!S.IsVarP() && !S.IsOutP()) || S.IsHandled() || Depth >= kMaxHandOn ||
+                 !HandsOnToKnownCode(Context, S) || ReplacesValue(Context, S, Depth + 1);
+    }
+    if (!Replaced) return false;
   }
   return true;
 }
