@@ -35,8 +35,8 @@ const TSet kSets[] = {
     {'J', 39, {75, 84, 94, 104, 115, 124}},
     {'K', 33, {83, 93, 101, 103, 112, 114, 121, 123}},
     {'L', 39, {85, 95, 105, 106, 116, 117, 125, 126}},
-    {'M', 32, {90}},
-    {'N', 32, {91, 92}},
+    {'M', 33, {90}},
+    {'N', 33, {91, 92}},
 };
 
 // Name, kind and base type name of each basic type of a target, in order.
@@ -110,7 +110,7 @@ TEST(BasicTypes, DifferencesBetweenTheSets) {
       {105, "LongWord", "LongWord 44"},
       {104, "NativeUInt", "NativeUInt 44"},
       {104, "LongInt", "LongInt 23"},
-      {90, "OleVariant", ""},
+      {90, "OleVariant", "OleVariant 28"},
       {90, "AnsiString", ""},
       {100, "OleVariant", "OleVariant 28"},
       {122, "PAnsiChar", ""},

@@ -124,7 +124,6 @@ TEST(SystemUnitResolution, TwiceDeclaredNamesAreFoundFirstAndIndexedLast) {
       {{125}, "PackageInfo", ktUnknown, ktPointer},
       {kNonWindows, "PInitContext", ktUnknown, ktPointer},
       {kNonWindows, "PackageInfo", ktUnknown, ktPointer},
-      {kNonWindows, "OleVariant", ktOleVariant, ktUnknown},
   };
   for (const TCase& C : Cases) {
     for (int t : C.Targets) {
@@ -142,6 +141,14 @@ TEST(SystemUnitResolution, TwiceDeclaredNamesAreFoundFirstAndIndexedLast) {
   // On OSX 64-bit HINST is declared once.
   EXPECT_EQ(RunOf(125).TypeNamed("HINST", 2), nullptr);
   EXPECT_EQ(RunOf(125).TypeNamed("HINST")->PasTypeKind, ktUInt32);
+  // OleVariant is the built-in type alone on every target, and found as such.
+  for (int t : {13, 14, 47, 90, 91, 92, 119, 120}) {
+    SCOPED_TRACE(t);
+    const TPredefinedRun& R = RunOf(t);
+    EXPECT_EQ(R.TypeNamed("OleVariant", 2), nullptr);
+    ASSERT_NE(R.Indexed("OleVariant"), nullptr);
+    EXPECT_EQ(AsType(R.Indexed("OleVariant"))->PasTypeKind, ktOleVariant);
+  }
 }
 
 // The last overload of a name is the one PredefinedElements keeps; the

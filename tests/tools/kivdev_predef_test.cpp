@@ -41,24 +41,24 @@ TEST(KivdevPredef, TwoLinesOfCountsPerTarget) {
   };
   const std::string NoSystem = SystemLine(0, 0, 0, 0, 0, 0, 0, 0);
   const TCase Cases[] = {
-      {118, SystemLine(239, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(90, 61, 6, 157, 122)},
-      {119, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(60, 61, 6, 127, 92)},
-      {120, SystemLine(251, 75, 248, 2, 255, 222, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
-      {121, SystemLine(242, 81, 246, 2, 266, 219, 147, 91), IntrinsicLine(60, 61, 6, 127, 92)},
-      {122, SystemLine(249, 79, 245, 2, 260, 220, 142, 82), IntrinsicLine(60, 61, 6, 127, 92)},
-      {123, SystemLine(249, 80, 249, 2, 262, 220, 140, 82), IntrinsicLine(60, 61, 6, 127, 92)},
-      {124, SystemLine(250, 83, 250, 2, 268, 221, 141, 81), IntrinsicLine(60, 61, 6, 127, 92)},
-      {125, SystemLine(256, 81, 248, 2, 264, 222, 140, 80), IntrinsicLine(60, 61, 6, 127, 92)},
-      {126, SystemLine(248, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
-      {127, SystemLine(241, 86, 259, 2, 276, 221, 143, 90), IntrinsicLine(60, 61, 6, 127, 92)},
-      {96, SystemLine(241, 85, 253, 2, 277, 218, 140, 91), IntrinsicLine(41, 55, 6, 102, 64)},
+      {118, SystemLine(239, 86, 256, 2, 278, 218, 142, 91), IntrinsicLine(90, 61, 6, 157, 122)},
+      {119, SystemLine(241, 86, 258, 2, 276, 221, 143, 90), IntrinsicLine(60, 61, 6, 127, 92)},
+      {120, SystemLine(251, 75, 247, 2, 255, 222, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {121, SystemLine(242, 81, 245, 2, 266, 219, 147, 91), IntrinsicLine(60, 61, 6, 127, 92)},
+      {122, SystemLine(249, 79, 244, 2, 260, 220, 142, 82), IntrinsicLine(60, 61, 6, 127, 92)},
+      {123, SystemLine(249, 80, 248, 2, 262, 220, 140, 82), IntrinsicLine(60, 61, 6, 127, 92)},
+      {124, SystemLine(250, 83, 249, 2, 268, 221, 141, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {125, SystemLine(256, 81, 247, 2, 264, 222, 140, 80), IntrinsicLine(60, 61, 6, 127, 92)},
+      {126, SystemLine(248, 76, 250, 2, 257, 223, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {127, SystemLine(241, 86, 258, 2, 276, 221, 143, 90), IntrinsicLine(60, 61, 6, 127, 92)},
+      {96, SystemLine(241, 85, 252, 2, 277, 218, 140, 91), IntrinsicLine(41, 55, 6, 102, 64)},
       {98, NoSystem, IntrinsicLine(40, 55, 6, 101, 64)},
-      {107, SystemLine(241, 86, 257, 2, 278, 218, 142, 91), IntrinsicLine(90, 61, 6, 157, 122)},
+      {107, SystemLine(241, 86, 256, 2, 278, 218, 142, 91), IntrinsicLine(90, 61, 6, 157, 122)},
       {109, NoSystem, IntrinsicLine(60, 61, 6, 127, 92)},
-      {117, SystemLine(250, 76, 251, 2, 257, 223, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
+      {117, SystemLine(250, 76, 250, 2, 257, 223, 140, 81), IntrinsicLine(60, 61, 6, 127, 92)},
       {88, NoSystem, IntrinsicLine(40, 55, 6, 101, 62)},
-      {86, SystemLine(238, 83, 251, 2, 277, 218, 135, 91), IntrinsicLine(41, 55, 6, 102, 62)},
-      {79, SystemLine(250, 74, 244, 2, 255, 221, 133, 81), IntrinsicLine(40, 55, 6, 101, 62)},
+      {86, SystemLine(238, 83, 250, 2, 277, 218, 135, 91), IntrinsicLine(41, 55, 6, 102, 62)},
+      {79, SystemLine(250, 74, 243, 2, 255, 221, 133, 81), IntrinsicLine(40, 55, 6, 101, 62)},
   };
   for (const TCase& C : Cases) {
     const TRun Run = RunKivdev({"predef", "--target", std::to_string(C.Target)});
@@ -81,8 +81,8 @@ TEST(KivdevPredef, DumpListsEveryDeclarationInOrder) {
   const TRun Run = RunKivdev({"predef", "--target", "119", "--dump"});
   ASSERT_EQ(Run.ExitCode, 0);
   // 39 basic types, False and True, 127 intrinsic declarations, "T", the
-  // 1,318 System declarations, "Self" and the two count lines.
-  ASSERT_EQ(Run.Lines.size(), 39u + 2 + 127 + 1 + 1318 + 1 + 2);
+  // 1,317 System declarations, "Self" and the two count lines.
+  ASSERT_EQ(Run.Lines.size(), 39u + 2 + 127 + 1 + 1317 + 1 + 2);
   EXPECT_EQ(Run.Lines[0], "basic basic AnsiChar owner=- type=- => - ktAnsiChar params=() dirs=- slot=PredefAnsiChar");
   EXPECT_EQ(Run.Lines[39], "step iconst False owner=- type=- => - ktBoolean params=() dirs=- slot=-");
   EXPECT_EQ(Run.Lines[42],

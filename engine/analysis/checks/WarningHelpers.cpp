@@ -60,17 +60,23 @@ bool IsScopeGuard(const TAbsElement& Variable) {
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
     if (R.IsRead()) return false;
-    if (!R.IsSet()) continue;
+    const bool ByReference = Interface && (R.IsVarP() || R.IsOutP());
+    if (!R.IsSet() && !ByReference) continue;
     // A second value releases the first before anything used it.
     if (Stored != nullptr) return false;
     Stored = &R;
   }
-  if (Stored == nullptr || !Stored->IsDirectSet()) return false;
-  if (!Interface) return true;
-  // An object made for it, or a call's result that offers only actions (a
+  if (Stored == nullptr) return false;
+  const bool ByReference = Stored->IsVarP() || Stored->IsOutP();
+  if (!Interface) return Stored->IsDirectSet();
+  // An object made for it, an interface a routine hands back through a var
+  // or out parameter (the caller has to give it a holder: a log entered, left
+  // when it is released), or a call's result that offers only actions (a
   // timeout or a lock handed back to hold): its release at the block's end
   // runs the code the holder exists for. A value to read, or a reference
   // copied from elsewhere, is no holder.
+  if (ByReference) return true;
+  if (!Stored->IsDirectSet()) return false;
   if (Stored->IsCreated()) return true;
   const TAbsElement* Source = Stored->Tag4();
   return Source != nullptr && Source->IsFunctionOrOperator() && OffersOnlyActions(V->PasType);

@@ -25,8 +25,9 @@ bool IsArgumentOfSlot(const TAnalysisGlobals& Globals, const TRef& Ref, TRoutine
 
 // A local that holds what lives to the end of its block for the block's
 // sake: set once and never read, it is either an interface given an object
-// made for it there (the object's release is the point: a lock, a timer, a
-// saved state restored), or a record whose type finalises itself. Its
+// made for it there or handed back through a var or out parameter (the
+// object's release is the point: a lock, a timer, a saved state restored, a
+// log left), or a record whose type finalises itself. Its
 // lifetime is its use.
 bool IsScopeGuard(const TAbsElement& Variable);
 
