@@ -103,6 +103,20 @@ bool IsExpressionOperand(const TParserContext& C) {
   return OperatorFollows(C) || IsOperatorToken(C.PrevPrevKind);
 }
 
+// A name in an argument of a known routine that is an operand of an
+// expression there: an operator stands before it, or after it once the
+// casts and groups that close after it are passed (PByte(Dest) + Index),
+// within the argument list.
+bool IsOperandInArgument(const TParserContext& C) {
+  if (IsExpressionOperand(C)) return true;
+  const int32_t Closers = C.ClosersToArgumentListEnd();
+  if (Closers == 0) return false;
+  // LookAheadKind(0) is the token after the current one.
+  int32_t N = 0;
+  while (N + 1 < Closers && C.LookAheadKind(N) == toRightPar) ++N;
+  return IsOperatorToken(C.LookAheadKind(N));
+}
+
 // The part of a dotted name after its last ".".
 std::string_view LastPart(std::string_view Name) {
   const size_t Dot = Name.rfind('.');
@@ -599,15 +613,20 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
       P = R->ParamOrNil(0);
     else if (!R->IsOverload() && S.ArgIndex >= 0 && S.ArgIndex < R->ParamCount())
       P = R->ParamOrNil(S.ArgIndex);
+    // An operand of the expression an address is computed from for a var
+    // or out argument ((P + I)^, Pointer(PByte(Dest) + N)^) is read: only
+    // what the address points at is written.
+    const bool OperandOfReference = P != nullptr && P->IsVarOrOutParam() && IsOperandInArgument(C);
     if (P == nullptr && CopiedIntoConstructor) {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
     } else {
-      Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P);
+      Registrator->RegisterArgument(Loc, B, P != nullptr ? S.ArgIndex : -1, Text, P, OperandOfReference);
       NoteUnknownKindArgument(B);
     }
     // The type of a cast around the argument (Inc(PByte(P))) is not what
     // the routine writes: the name inside the cast is.
-    if (P != nullptr && P->IsVarOrOutParam() && !B->IsType() && C.TokenKind != toDot && !ArgumentOnLeftSide)
+    if (P != nullptr && P->IsVarOrOutParam() && !OperandOfReference && !B->IsType() && C.TokenKind != toDot &&
+        !ArgumentOnLeftSide)
       C.SetTargetElement(B);
   } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
     // An operand in an argument of a routine the run does not know.

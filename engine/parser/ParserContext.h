@@ -16,6 +16,7 @@
 // LastIdentLoc, TargetElement).
 //
 // Used by the single parsing thread only.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -221,6 +222,12 @@ class TParserContext : public TParserContextBase {
   int OpenSubprogCount() const override { return CalleeStack.Count(); }
   bool ClosesArgumentList() const override {
     return FTokenKind == toRightPar && ArgListParenDepths.IsNotEmpty() && ArgListParenDepths.Peek() == ParenDepth;
+  }
+  // At a ")" inside the innermost open argument list, how many ")" come
+  // after it up to and with the list's own; 0 at any other token.
+  int32_t ClosersToArgumentListEnd() const {
+    if (FTokenKind != toRightPar || !ArgListParenDepths.IsNotEmpty()) return 0;
+    return std::max(ParenDepth - ArgListParenDepths.Peek(), 0);
   }
 
   // --- typecasts ---

@@ -199,7 +199,7 @@ void TRefRegistrator::AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Fl
 }
 
 void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex,
-                                       std::string_view Text, TAbsElement* FormalParameter) {
+                                       std::string_view Text, TAbsElement* FormalParameter, bool ThroughAddress) {
   if (Element == nullptr) return;
   FContext->SetCurrentParameter(FormalParameter);
   TRefFlags Flags;
@@ -248,6 +248,15 @@ void TRefRegistrator::RegisterArgument(const TLoc& Loc, TAbsElement* Element, in
     Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::UnkP});
   }
 
+  // The operand itself is only read, as a pointer under "^" is. One that a
+  // ")" closes is cast (PByte(P) + N): the cast value is what the address
+  // is made from, as in PByte(P)^, and the cast marks it.
+  if (ThroughAddress && Flags.Has(TRefFlag::Set)) {
+    Flags.Exclude(TRefFlag::Set);
+    Flags.Include(TRefFlag::Read);
+    if (FContext->TokenKind() != toRightPar) Flags.Include(TRefFlag::Dereferenced);
+    Second = TRefFlags{};
+  }
   if (Flags.Has(TRefFlag::UnkP) && LeadsThroughReference(Element, FContext->TokenKind())) {
     Flags.Exclude(TRefFlag::UnkP);
     // The pointer is only read; what it points at, handed on whole, is

@@ -69,9 +69,11 @@ class TRefRegistrator {
   // A write of Element: the flags always get Set.
   void AddRef(const TLoc& Loc, TAbsElement* Element, TRefFlags Flags, std::string_view Text);
   // An argument of a call passed to FormalParameter (nil with ArgIndex -1
-  // when unknown).
+  // when unknown). With ThroughAddress, Element is an operand of the
+  // expression an address is computed from ((P + I)^): it is read, and what
+  // the address points at is handed on.
   void RegisterArgument(const TLoc& Loc, TAbsElement* Element, int32_t ArgIndex, std::string_view Text,
-                        TAbsElement* FormalParameter);
+                        TAbsElement* FormalParameter, bool ThroughAddress = false);
   // A plain read from a type declaration or an asm block.
   void RegisterPlainRead(const TLoc& Loc, TAbsElement* Element, bool SafeRead, bool InAsm);
   // The common tail of every registration: the reference, the owner link,

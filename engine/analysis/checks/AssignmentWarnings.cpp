@@ -90,6 +90,32 @@ bool IsCloser(TExprToken K) {
   return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etRightBracket;
 }
 
+// What the right side of the assignment takes from the call of Function:
+// its result, or with a "^" right after the name or the argument list
+// (Head^, FirstOf(S, N)^) the value the result points to.
+uint8_t CallValueKind(const TAnalysisGlobals& Globals, const TAbsElement* Function, const TRef& Ref) {
+  const TPascalFunction* F = AsFunction(Function);
+  if (F == nullptr || F->ResultVar == nullptr) return ktUnknown;
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr || E->ContextKind != ecAss) return F->ResultVar->PasTypeKind;
+  const int32_t Count = E->RawCount();
+  int32_t Pos = 0;
+  while (Pos < Count && E->RObjs[static_cast<size_t>(Pos)] != Function) ++Pos;
+  int32_t After = Pos + 1;
+  if (After < Count && IsOpener(E->RToks[static_cast<size_t>(After)])) {
+    for (int32_t Depth = 0; After < Count; ++After) {
+      const TExprToken K = E->RToks[static_cast<size_t>(After)];
+      if (IsOpener(K)) ++Depth;
+      else if (IsCloser(K) && --Depth == 0) break;
+    }
+    ++After;
+  }
+  const bool Dereferenced = Pos < Count && After < Count && E->RToks[static_cast<size_t>(After)] == etCaret;
+  if (!Dereferenced) return F->ResultVar->PasTypeKind;
+  const TAbsTypedElement* Type = AsTyped(F->ResultVar->PasType);
+  return Type != nullptr && Type->IsPointerType() ? Type->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
+}
+
 // The last position of the operand that begins at First: signs before it,
 // then everything up to the next binary operator outside parentheses and
 // brackets, or up to the closer of a group it stands in.
@@ -377,7 +403,8 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
     // Given as a procedural value (@F, or F into a procedural variable or
     // table entry), the function itself is assigned, not its result.
-    const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType} : ResultKind(From);
+    const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType}
+                                                                 : CallValueKind(*Variable.Globals, From, Ref);
     return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : FromKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;
