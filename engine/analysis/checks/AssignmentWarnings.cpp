@@ -252,6 +252,29 @@ const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TA
   return Enclosed ? nullptr : Fallback;
 }
 
+// Some operand of the reference's expression other than the element is a
+// pointer value: added to it or taken from it, the element is an offset of
+// the address (Base + NativeUInt(I) * Size), and what the sum gives is a
+// pointer.
+bool StandsBesidePointer(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr) return false;
+  const std::span<const TExprToken> Toks(E->RToks.begin(), E->RToks.end());
+  for (int32_t I = 0; I < E->RawCount(); ++I) {
+    if (E->RObjs[static_cast<size_t>(I)] == &Element) {
+      I = std::max(I, OperandEnd(Toks, I));
+      continue;
+    }
+    if (PointerOperandStartsAt(*E, I)) {
+      int32_t Last = OperandEnd(Toks, I);
+      bool Holds = false;
+      for (int32_t J = I; J <= Last && !Holds; ++J) Holds = E->RObjs[static_cast<size_t>(J)] == &Element;
+      if (!Holds) return true;
+    }
+  }
+  return false;
+}
+
 bool RecordIfBad(const TAbsElement& Variable, const TRef& Ref, uint8_t Source, uint8_t Target,
                  TFindingLists& Findings) {
   if (AreTypeKindsAssignable(Source, Target)) return false;
@@ -357,7 +380,8 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     SourceKind = Variable.IsFunctionOrOperator() ? ResultKind(&Variable) : KindAtRef(*V, Ref);
     if (IsPointerMember(SourceKind, Ref)) return false;
   }
-  if (const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref); Whole != nullptr) {
+  const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref);
+  if (Whole != nullptr) {
     // Under a cast around the whole right side: what is assigned has its
     // type, whatever the casts inside convert the variable to; an operand
     // of a computation inside it is not what is assigned.
@@ -387,6 +411,9 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
       TargetKind = Cast->IsPointerType() ? Cast->BaseTypeKind : static_cast<uint8_t>(ktUnknown);
     }
   }
+  if (Whole == nullptr && IsIntegerKind(SourceKind) && IsIn(TargetKind, {ktPAnsiChar, ktPointer, ktPWideChar}) &&
+      StandsBesidePointer(*Variable.Globals, Variable, Ref))
+    return false;
   return RecordIfBad(Variable, Ref, SourceKind, TargetKind, Findings);
 }
 
@@ -405,7 +432,10 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     // table entry), the function itself is assigned, not its result.
     const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType}
                                                                  : CallValueKind(*Variable.Globals, From, Ref);
-    return RecordIfBad(Variable, Ref, Whole != nullptr ? TypeKindOf(Whole) : FromKind, TargetKind, Findings);
+    // A cast around the call gives its value the cast's type
+    // (Integer(GetTickCount) + Delta).
+    const TAbsElement* Cast = Whole != nullptr ? Whole : OutermostCastTypeOf(*Variable.Globals, *From, Ref, From);
+    return RecordIfBad(Variable, Ref, Cast != From ? TypeKindOf(Cast) : FromKind, TargetKind, Findings);
   }
   if (Whole != nullptr) return false;
   // Only the right side of the assignment tells what is assigned: an indexed
