@@ -102,13 +102,64 @@ void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value) {
   if (From != nullptr) From->SetConvertedEnum();
 }
 
+namespace {
+
+constexpr int kMaxLayoutSteps = 8;
+
+// The record type a value of Element is or holds in its own bytes: its
+// type itself, or the element type of a static array of it (of arrays of
+// it); nil for anything else.
+TAbsBaseElement* RecordLaidIn(const TAbsBaseElement* Element) {
+  for (int Step = 0; Element != nullptr && Step < kMaxLayoutSteps; ++Step) {
+    TAbsBaseElement* Bottom = Element->GetBottomType();
+    if (Bottom == nullptr) Bottom = const_cast<TAbsBaseElement*>(Element);
+    const TAbsTypedElement* Typed = AsTyped(Bottom);
+    if (Typed == nullptr) return nullptr;
+    if (Typed->PasTypeKind == ktRecord) return Bottom->IsType() ? Bottom : nullptr;
+    const TAbsTypedElement* Own = AsTyped(Element);
+    if (Own == nullptr || Own->PasTypeKind != ktArrayStat) return nullptr;
+    Element = Own->BaseType != nullptr ? Own->BaseType : Typed->BaseType;
+  }
+  return nullptr;
+}
+
+void MarkFixedLayoutAt(TAbsBaseElement* Record, int Depth) {
+  if (Record == nullptr || Depth > kMaxLayoutSteps || Record->HasFixedLayout()) return;
+  Record->SetFixedLayout();
+  const TPascalType* Type = AsType(Record);
+  if (Type == nullptr) return;
+  for (int I = 0; I < Type->Members.Count(); ++I) {
+    const TAbsBaseElement* Field = Type->Members[I];
+    if (Field != nullptr && Field->IsField()) MarkFixedLayoutAt(RecordLaidIn(Field), Depth + 1);
+  }
+}
+
+}  // namespace
+
+void MarkFixedLayout(TAbsBaseElement* Record) {
+  if (Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord) MarkFixedLayoutAt(Record, 0);
+}
+
 void MarkMeasuredFieldOffset(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType) {
   if (Element == nullptr || !Flags.Has(TRefFlag::AfterAt) || !HasIntegerKind(CastType)) return;
   const TAbsBaseElement* Field = AsBase(Element);
   if (Element->IsFieldInstance()) Field = static_cast<const TPascalFieldInstance*>(Element)->StrucField;
   if (Field == nullptr || !Field->IsField()) return;
   TAbsBaseElement* Record = Field->Owner;
-  if (Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord) Record->SetFixedLayout();
+  MarkFixedLayout(Record);
+}
+
+void MarkOverlaidRecord(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType) {
+  const TAbsBaseElement* Cast = AsBase(CastType);
+  TAbsBaseElement* Record = Cast != nullptr ? Cast->GetBottomType() : nullptr;
+  const TAbsTypedElement* Value = AsTyped(Element);
+  if (Record == nullptr || !Record->IsType() || TypeKindOf(Record) != ktRecord || Value == nullptr) return;
+  // The value cast is what the name reaches: the element itself, or what
+  // it points to or holds as elements.
+  const TAbsBaseElement* Own =
+      Flags.Has(TRefFlag::Dereferenced) || Flags.Has(TRefFlag::ElementFollows) ? Value->BaseType : Value;
+  if (Own != nullptr && (Own == Record || Own->GetBottomType() == Record)) return;
+  MarkFixedLayout(Record);
 }
 
 void MarkForeignSignatureRecords(const TAbsSubprog& Routine) {
@@ -120,7 +171,7 @@ void MarkForeignSignatureRecords(const TAbsSubprog& Routine) {
       const TAbsTypedElement* Typed = Bottom != nullptr ? AsTyped(Bottom) : nullptr;
       if (Typed == nullptr) break;
       if (Typed->PasTypeKind == ktRecord) {
-        if (Bottom->IsType()) Bottom->SetFixedLayout();
+        MarkFixedLayout(Bottom);
         break;
       }
       if (Typed->PasTypeKind != ktPointer && Typed->PasTypeKind != ktArrayStat && Typed->PasTypeKind != ktArrayDyn)
@@ -184,7 +235,7 @@ void MarkFixedLayoutValue(const TAbsBaseElement* Element, const TRefFlags& Flags
   TAbsBaseElement* Enum = IsRecord || Element->IsConstant() ? nullptr : PositionalEnumerationOf(Element);
   if ((!IsRecord && Enum == nullptr) || !BytesGoOutOfSight(Element, Flags, Param, After, IsRecord)) return;
   if (IsRecord)
-    Record->SetFixedLayout();
+    MarkFixedLayout(Record);
   else
     Enum->SetConvertedEnum();
 }
@@ -197,7 +248,7 @@ void MarkMeasuredRecord(const TAbsBaseElement* Element, const TAbsElement* Param
   const TAbsSubprog* Routine = static_cast<const TPascalParameter*>(Param)->SubprogOwner;
   if (Routine == nullptr || !IsRoutineSlot(*g, Routine, rsSizeOf)) return;
   TAbsBaseElement* Record = Element->GetBottomType();
-  if (Record != nullptr && Record->IsType() && TypeKindOf(Record) == ktRecord) Record->SetFixedLayout();
+  MarkFixedLayout(Record);
 }
 
 // The cast just closed, with the casts that close right after it, is the

@@ -25,10 +25,17 @@ TAbsBaseElement* PositionalEnumerationOf(const TAbsElement* Element);
 // A cast to Type turns a value into or out of an enumeration (TEnum(N),
 // TEnumSet(Mask), Integer(E)): the enumeration's values keep their positions.
 void MarkEnumerationCast(const TAbsElement* Type, const TAbsElement* Value);
+// The program relies on the bytes of a record type: its fields, and those
+// of the records laid inside it (fields of a record type or of a static
+// array of one), keep their places.
+void MarkFixedLayout(TAbsBaseElement* Record);
 // The address of a record's field cast to a number (PtrUInt(@P^.F)): the
 // program computes with the field's offset, which every field before it
 // decides; the record keeps its layout.
 void MarkMeasuredFieldOffset(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType);
+// A value of another type cast to a record type (TSplit(Value).Lo): the
+// record is laid over the value's bytes and keeps its layout.
+void MarkOverlaidRecord(const TAbsElement* Element, const TRefFlags& Flags, const TAbsElement* CastType);
 // A routine of a foreign calling convention (cdecl, stdcall, safecall) or
 // an external one: the records its parameters take, directly or through a
 // pointer or an array, have the layout that code outside the program reads.
