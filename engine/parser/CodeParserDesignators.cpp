@@ -1024,14 +1024,22 @@ void TCodeParser::ParseArgumentList(TAbsSubprog* Routine) {
 
 namespace {
 
+bool IsVariantKind(uint8_t Kind) { return Kind == ktVariant || Kind == ktOleVariant; }
+
 // The operand gives a Variant: a variable, field or property of one, a
-// function returning one, or a cast to one.
-bool IsVariantValue(const TAbsElement* Operand) {
+// function returning one, or a cast to one. Indexed, an array gives its
+// element and an object, interface or record the value of its default
+// array property (Options['Name']).
+bool IsVariantValue(const TAbsElement* Operand, bool Indexed) {
   const TAbsBaseElement* B = AsBase(Operand);
   if (B == nullptr) return false;
   const TAbsTypedElement* T = CalledFunctionResult(B);
   if (T == nullptr) T = AsTyped(B);
-  return T != nullptr && (T->PasTypeKind == ktVariant || T->PasTypeKind == ktOleVariant);
+  if (T == nullptr) return false;
+  if (const TAbsTypedElement* Default = Indexed ? AsTyped(T->IndexedDefaultProperty()) : nullptr) T = Default;
+  // An array, or an array property, gives its element.
+  if (Indexed && T->IsArrayType()) return IsVariantKind(T->BaseTypeKind);
+  return IsVariantKind(T->PasTypeKind);
 }
 
 }  // namespace
@@ -1042,7 +1050,7 @@ bool IsVariantValue(const TAbsElement* Operand) {
 // comparison is no Boolean one to leave out.
 void TCodeParser::NoteBooleanComparison(const TAbsElement* Operand) {
   TParserContext& C = *Context;
-  if (!IsVariantValue(Operand) && C.NextIsBooleanLiteral())
+  if (!IsVariantValue(Operand, C.PrevKind == toRightBrack) && C.NextIsBooleanLiteral())
     Structures().BooleanLiteralEqualities.push_back(CurrentLoc());
 }
 
