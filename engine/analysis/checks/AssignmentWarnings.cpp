@@ -252,25 +252,25 @@ const TAbsElement* OutermostCastTypeOf(const TAnalysisGlobals& Globals, const TA
   return Enclosed ? nullptr : Fallback;
 }
 
-// Some operand of the reference's expression other than the element is a
-// pointer value: added to it or taken from it, the element is an offset of
-// the address (Base + NativeUInt(I) * Size), and what the sum gives is a
-// pointer.
+// An operand of the reference's expression outside every parenthesis and
+// bracket, other than the element, is a pointer value: added to it or
+// taken from it, the element is an offset of the address (Base +
+// NativeUInt(I) * Size), and what the sum gives is a pointer.
 bool StandsBesidePointer(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   if (E == nullptr) return false;
   const std::span<const TExprToken> Toks(E->RToks.begin(), E->RToks.end());
+  int32_t Depth = 0;
   for (int32_t I = 0; I < E->RawCount(); ++I) {
-    if (E->RObjs[static_cast<size_t>(I)] == &Element) {
-      I = std::max(I, OperandEnd(Toks, I));
-      continue;
-    }
-    if (PointerOperandStartsAt(*E, I)) {
-      int32_t Last = OperandEnd(Toks, I);
+    const TExprToken K = Toks[static_cast<size_t>(I)];
+    if (Depth == 0 && PointerOperandStartsAt(*E, I)) {
+      const int32_t Last = OperandEnd(Toks, I);
       bool Holds = false;
       for (int32_t J = I; J <= Last && !Holds; ++J) Holds = E->RObjs[static_cast<size_t>(J)] == &Element;
       if (!Holds) return true;
     }
+    if (IsOpener(K)) ++Depth;
+    else if (IsCloser(K) && Depth > 0) --Depth;
   }
   return false;
 }
