@@ -124,7 +124,7 @@ TAbsBaseElement* RecordLaidIn(const TAbsBaseElement* Element) {
 }
 
 void MarkFixedLayoutAt(TAbsBaseElement* Record, int Depth) {
-  if (Record == nullptr || Depth > kMaxLayoutSteps || Record->HasFixedLayout()) return;
+  if (Record == nullptr || Depth > kMaxLayoutSteps) return;
   Record->SetFixedLayout();
   const TPascalType* Type = AsType(Record);
   if (Type == nullptr) return;
@@ -234,7 +234,13 @@ void MarkFixedLayoutValue(const TAbsBaseElement* Element, const TRefFlags& Flags
   // An enumeration's own value names no storage.
   TAbsBaseElement* Enum = IsRecord || Element->IsConstant() ? nullptr : PositionalEnumerationOf(Element);
   if ((!IsRecord && Enum == nullptr) || !BytesGoOutOfSight(Element, Flags, Param, After, IsRecord)) return;
-  if (IsRecord)
+  // Handed to a routine the run does not know, the record may go on there
+  // as a value of its own type: its fields keep their places, but the
+  // records laid inside it are judged by what else the program does with
+  // them.
+  if (IsRecord && !BytesGoOutOfSight(Element, Flags, Param, After, false))
+    Record->SetFixedLayout();
+  else if (IsRecord)
     MarkFixedLayout(Record);
   else
     Enum->SetConvertedEnum();
