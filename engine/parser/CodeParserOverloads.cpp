@@ -278,16 +278,11 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
     }
   }
 
-  // The target linked to the name as written, or to nothing yet, takes the
-  // chosen function's value; one linked to what the right side begins with
-  // keeps it (an overloaded call among the arguments of another call).
   if (Chosen->IsFunctionOrDescendant() && C.InAssignmentRightSide())
     if (TAbsBaseElement* T = AsBase(C.TargetElement); T != nullptr && HasRefs(T)) {
       TRef R = T->GetLastRef();
-      if (R.Tag4() == nullptr || R.Tag4() == Call.Element) {
-        R.SetTag4(Chosen);
-        T->ReplaceLastRef(R);
-      }
+      R.SetTag4(Chosen);
+      T->ReplaceLastRef(R);
     }
 }
 
