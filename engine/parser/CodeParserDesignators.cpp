@@ -624,11 +624,9 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
       NoteUnknownKindArgument(B);
     }
     // The type of a cast around the argument (Inc(PByte(P))) is not what
-    // the routine writes: the name inside the cast is. A call on the right
-    // of ":=" writes its var argument, but the assignment's target stays
-    // what the value goes to (Len := NextRange(P) - Start).
+    // the routine writes: the name inside the cast is.
     if (P != nullptr && P->IsVarOrOutParam() && !OperandOfReference && !B->IsType() && C.TokenKind != toDot &&
-        !ArgumentOnLeftSide && !C.InAssignmentRightSide())
+        !ArgumentOnLeftSide)
       C.SetTargetElement(B);
   } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
     // An operand in an argument of a routine the run does not know.
