@@ -146,8 +146,10 @@ bool IsValueParamPossiblySet(const TAbsElement& Param) {
   return IsValueParam(Param) && SomeRefHas(static_cast<const TAbsBaseElement&>(Param), TRefFlag::UnkP);
 }
 
+// A parameter that its routine writes (assigned, or handed to a var or out
+// parameter) cannot be made const: the routine would no longer compile.
 bool IsInterfaceValueParam(const TAbsElement& Param) {
-  return IsValueParam(Param) && TypeKindOf(&Param) == ktInterface;
+  return IsValueParam(Param) && TypeKindOf(&Param) == ktInterface && !IsValueParamSet(Param);
 }
 
 bool IsVariableWithAbsolute(const TAbsElement& Variable) { return Variable.HasAbsoluteDirective(); }
