@@ -303,6 +303,18 @@ bool IsArrayOfRecords(const TAbsBaseElement* E) {
          T->BaseTypeKind == ktRecord;
 }
 
+// An assignment whose source is a member reached through a qualifier
+// (X := Obj.Member) takes the member's value: the target's link to the
+// qualifier now runs to the member.
+void LinkAssignmentThroughMember(const TRef& QualifierRef, const TAbsBaseElement* Qualifier, TAbsElement* Member) {
+  TAbsBaseElement* Target = AsBase(QualifierRef.Tag4());
+  if (Target == nullptr || Target == Qualifier || !HasRefs(Target)) return;
+  TRef TargetRef = Target->GetLastRef();
+  if (TargetRef.Tag4() != Qualifier) return;
+  TargetRef.SetTag4(Member);
+  Target->ReplaceLastRef(TargetRef);
+}
+
 }  // namespace
 
 void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Element, std::string_view Text,
@@ -320,6 +332,9 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
   if (Member && HasRefs(Owner)) {
     TRef R = Owner->GetLastRef();
     R.SetTag2(DeclaredMember(Element));
+    // A property of the qualifier (Obj.Prop): the member access link below
+    // passes property instances by.
+    if (Element->IsPropertyInstance()) LinkAssignmentThroughMember(R, Owner, Element);
     if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
     // A member of an element of an array of records written (Stack[I].First
     // := N) writes the element in part, as A[I] := N writes it whole.
@@ -437,14 +452,7 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
     }
   }
   R.SetTag2(Element);
-  // An assignment link through the qualifier now runs through the member.
-  if (TAbsBaseElement* X = AsBase(R.Tag4()); X != nullptr && X != Last && HasRefs(X)) {
-    TRef XR = X->GetLastRef();
-    if (XR.Tag4() == Last) {
-      XR.SetTag4(Element);
-      X->ReplaceLastRef(XR);
-    }
-  }
+  LinkAssignmentThroughMember(R, Last, Element);
   if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
   Last->ReplaceLastRef(R);
   MarkMethodCallOnField(*Last, *Element);
