@@ -4,6 +4,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
 #include "model/Elements.h"
+#include "model/ReferenceRecording.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
 #include "model/TypeSizes.h"
@@ -301,18 +302,6 @@ bool IsArrayOfRecords(const TAbsBaseElement* E) {
   const TAbsTypedElement* T = E != nullptr && E->IsPascalVariable() ? AsTyped(E) : nullptr;
   return T != nullptr && (T->PasTypeKind == ktArrayStat || T->PasTypeKind == ktArrayDyn) &&
          T->BaseTypeKind == ktRecord;
-}
-
-// An assignment whose source is a member reached through a qualifier
-// (X := Obj.Member) takes the member's value: the target's link to the
-// qualifier now runs to the member.
-void LinkAssignmentThroughMember(const TRef& QualifierRef, const TAbsBaseElement* Qualifier, TAbsElement* Member) {
-  TAbsBaseElement* Target = AsBase(QualifierRef.Tag4());
-  if (Target == nullptr || Target == Qualifier || !HasRefs(Target)) return;
-  TRef TargetRef = Target->GetLastRef();
-  if (TargetRef.Tag4() != Qualifier) return;
-  TargetRef.SetTag4(Member);
-  Target->ReplaceLastRef(TargetRef);
 }
 
 }  // namespace
