@@ -326,7 +326,9 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
     if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() ||
         R.Has(TRefFlag::InAnonMethod) || IsMemberOfUnknownType(R, Variable))
       return false;
-    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord)) continue;
+    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord) ||
+        HandsOnlyMembersAssignedBefore(Path, I, IsRecord))
+      continue;
     return true;
   }
   return false;
@@ -341,8 +343,10 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
         WritesMemberOfUnknownType(R, Variable))
       return false;
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
-    // does a write of a member or a read of a member written before.
-    ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord));
+    // does a write of a member, a read of a member written before, or a
+    // routine given the record that reads only such members.
+    ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord) &&
+                              !HandsOnlyMembersAssignedBefore(Path, I, IsRecord));
     if (R.IsSafeRead() || R.IsInAssignLeftSide() || !R.IsUnkP()) continue;
     return true;
   }
