@@ -121,16 +121,66 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 // --- Summary ---------------------------------------------------------------------------
 
-bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
-  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
-  if (!IsRecord || Member == nullptr) return false;
+namespace {
+
+// An entry before I writes the record's member (not at the place of entry I
+// when InEarlierStatement). With Declared, the member named is matched by
+// the declared member it stands for, as in the code of a routine the record
+// is handed to, whose parameter has instances of its own.
+bool AssignsMemberBefore(const TRefList& Path, int32_t I, TAbsElement* Member, bool InEarlierStatement,
+                         bool Declared = false) {
   for (int32_t J = 0; J < I; ++J) {
     const TRef& Earlier = Path[J];
-    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member &&
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() &&
+        (Declared ? Member != nullptr && MemberOf(Earlier.Tag2()) == Member : Earlier.Tag2() == Member) &&
         !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
       return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
+  TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
+  if (!IsRecord || Member == nullptr) return false;
+  return AssignsMemberBefore(Path, I, Member, InEarlierStatement);
+}
+
+bool HandsOnlyMembersAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
+  const TRef& R = Path[I];
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  if (!IsRecord || Param == nullptr || R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsAddressTaken() ||
+      Param->Refs == nullptr || Param->Refs->Count() == 0)
+    return false;
+  // The code of the routine the call runs is that one routine's.
+  const TAbsSubprog* Callee = Param->SubprogOwner;
+  if (Callee == nullptr || !HasBody(Callee) || RunsUnnamedCode(*Callee) || Callee->IsAsmCode() ||
+      Callee->IsVirtualOrDynamic() || Callee->IsOverride())
+    return false;
+  // A member whose own parts a write may fill one by one (a record, an
+  // object, a static array, a short string) is not given its value whole by
+  // a write that names it.
+  const auto WrittenWhole = [](const TAbsElement* Member) {
+    switch (TypeKindOf(Member)) {
+      case ktUnknown:
+      case ktRecord:
+      case ktOldObject:
+      case ktArrayStat:
+      case ktShortString:
+        return false;
+      default:
+        return true;
+    }
+  };
+  const TRefList& Refs = *Param->Refs;
+  for (int32_t J = 0; J < Refs.Count(); ++J) {
+    const TRef& Q = Refs[J];
+    if (!Q.IsRead() || !Q.IsAlsoMemberAccess() || !WrittenWhole(MemberOf(Q.Tag2())) || Q.IsInAssignLeftSide() ||
+        Q.IsAddressTaken() || Q.IsInAsm() || !AssignsMemberBefore(Path, I, MemberOf(Q.Tag2()), false, true))
+      return false;
+  }
+  return true;
 }
 
 bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
