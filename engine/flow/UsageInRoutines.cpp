@@ -164,6 +164,15 @@ bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
 }
 
+// An untyped constant parameter of a routine the program declares: the
+// argument's storage is handed over, and the receiver's code decides
+// whether it writes there through the address. Those of the System
+// routines (Move's Source, CompareMem's) are only read.
+bool TakesUntypedStorage(const TPascalParameter& Param) {
+  const TAbsSubprog* Q = Param.SubprogOwner;
+  return Param.ParamKind() == efUntypedConstParam && Q != nullptr && !Q->IsPredefined();
+}
+
 // R gives a static array to a pointer parameter (a character buffer to a
 // PChar): the address of its first element goes there, not its content.
 bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
@@ -173,14 +182,18 @@ bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
 }
 
 // R gives the element whole to a constant parameter passed by reference
-// (untyped, a record or a static array) whose address the receiver takes:
-// its storage goes there, as a stack buffer handed to a writer that keeps
-// and fills it, not its content.
+// (untyped, a record or a static array) whose address the receiver takes,
+// or to an untyped one that the receiver may write through by other means
+// (asm code, external code, a routine it hands the parameter on to): its
+// storage goes there, as a stack buffer handed to a writer that keeps and
+// fills it, not its content.
 bool GivesStorage(const TRef& R) {
   const TPascalParameter* Param = R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
-  if (Param == nullptr || Param->Refs == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() ||
-      R.Has(TRefFlag::ElementFollows) || !TakesStorage(*Param))
+  if (Param == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() || R.Has(TRefFlag::ElementFollows) ||
+      !TakesStorage(*Param))
     return false;
+  if (TakesUntypedStorage(*Param)) return true;
+  if (Param->Refs == nullptr) return false;
   const TRefList& Refs = *Param->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I)
     if (Refs[I].IsAddressTaken()) return true;
@@ -1284,7 +1297,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         const std::string Name = Q->GetName();
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
-        else if (!Q->IsExternal()) {
+        else if (!Q->IsExternal() || TakesUntypedStorage(*Param)) {
           const TWriteThrough W = MayWriteThrough(*Param, FCache);
           // A receiver that cannot be followed may read what it is given
           // as well: from here on the element counts as given a value,
@@ -1532,10 +1545,14 @@ class TWriteThroughFacts {
         continue;
       }
       // Handed on, as it is or by its address, to a routine that may write
-      // through it.
-      if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
-      if (ByReference && !R.IsAddressTaken()) continue;
+      // through it; the storage it stands for (the whole of a parameter
+      // passed by reference, what a pointer points at) given to an untyped
+      // constant parameter goes there by its address as well.
+      if (!(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
       const TPascalParameter* Next = R.Tag3();
+      const bool Storage = Next != nullptr && R.Has(TRefFlag::ConstP) && TakesUntypedStorage(*Next) &&
+                           !R.IsAlsoMemberAccess() && !R.IsElementFollows() && R.IsDereferenced() != ByReference;
+      if (!Storage && (R.IsDereferenced() || (ByReference && !R.IsAddressTaken()))) continue;
       const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
       if (NextQ == nullptr || Next == &Element) continue;
       if (Note(OfParam(*Next))) return TWriteThrough::Yes;
