@@ -1444,8 +1444,13 @@ class TWriteThroughFacts {
     FLowestOpen = SIZE_MAX;
     FStack.push_back(&Element);
     // A variable declared absolute on it (d: TInt64Array absolute Dig) is
-    // written in its place, under a name whose references are its own.
-    TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
+    // written in its place, under a name whose references are its own. On
+    // a constant parameter such a variable is a typed view of what is given
+    // (s: TPointerDynArray absolute Source), read as often as written: the
+    // routine may do either.
+    const int Kind = Element.ParamKind();
+    const bool Constant = Kind == efConstParam || Kind == efUntypedConstParam;
+    TWriteThrough W = Element.IsAbsoluteSource() ? (Constant ? TWriteThrough::Unknown : TWriteThrough::Yes)
                       : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
                                                  : TWriteThrough::No;
     // A bare "inherited" hands the parameter on as it is.
