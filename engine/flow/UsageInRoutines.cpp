@@ -164,13 +164,20 @@ bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
 }
 
-// An untyped constant parameter of a routine the program declares: the
-// argument's storage is handed over, and the receiver's code decides
-// whether it writes there through the address. Those of the System
-// routines (Move's Source, CompareMem's) are only read.
-bool TakesUntypedStorage(const TPascalParameter& Param) {
+// The argument's storage is handed over by its address, and the receiver's
+// code decides whether it writes there: an untyped constant parameter of a
+// routine the program declares (those of the System routines, Move's
+// Source, CompareMem's, are only read), or a static array given by value
+// to code outside the program (an external routine, a signature of a
+// foreign calling convention), which takes it as a pointer.
+bool TakesStorageByAddress(const TPascalParameter& Param) {
   const TAbsSubprog* Q = Param.SubprogOwner;
-  return Param.ParamKind() == efUntypedConstParam && Q != nullptr && !Q->IsPredefined();
+  if (Q == nullptr) return false;
+  const int Kind = Param.ParamKind();
+  if (Kind == efUntypedConstParam) return !Q->IsPredefined();
+  if ((Kind != efValParam && Kind != efConstParam) || TypeKindOf(&Param) != ktArrayStat) return false;
+  return Q->IsExternal() || (Q->IsProcTypeSub() && (Q->HasDirective(drCdecl) || Q->HasDirective(drStdcall) ||
+                                                     Q->HasDirective(drSafecall)));
 }
 
 // R gives a static array to a pointer parameter (a character buffer to a
@@ -183,17 +190,17 @@ bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
 
 // R gives the element whole to a constant parameter passed by reference
 // (untyped, a record or a static array) whose address the receiver takes,
-// or to an untyped one that the receiver may write through by other means
-// (asm code, external code, a routine it hands the parameter on to): its
+// or to a parameter that takes its storage by address however the receiver
+// uses it (an untyped one written through by asm code, external code or a
+// routine it is handed on to; a static array given to foreign code): its
 // storage goes there, as a stack buffer handed to a writer that keeps and
 // fills it, not its content.
 bool GivesStorage(const TRef& R) {
-  const TPascalParameter* Param = R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
-  if (Param == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() || R.Has(TRefFlag::ElementFollows) ||
-      !TakesStorage(*Param))
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  if (Param == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() || R.Has(TRefFlag::ElementFollows))
     return false;
-  if (TakesUntypedStorage(*Param)) return true;
-  if (Param->Refs == nullptr) return false;
+  if (TakesStorageByAddress(*Param)) return true;
+  if (!R.Has(TRefFlag::ConstP) || Param->Refs == nullptr || !TakesStorage(*Param)) return false;
   const TRefList& Refs = *Param->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I)
     if (Refs[I].IsAddressTaken()) return true;
@@ -457,10 +464,13 @@ bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
 }
 
 // The element (Param) is first handed on to routines whose parameter kinds
-// are unknown, or first has a member of its unknown type named on it: either
-// may set it as well as read it.
+// are unknown, or by its address to code the analysis cannot follow (the
+// read marked as where it gets a value unseen), or first has a member of
+// its unknown type named on it: each may set it as well as read it.
 bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
-  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
+  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) {
+    return R.IsUnkP() || R.IsInitialized() || IsMemberOfUnknownType(R, Param);
+  });
 }
 
 // Some path of Lists first writes one element of the array or string
@@ -1297,7 +1307,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         const std::string Name = Q->GetName();
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
-        else if (!Q->IsExternal() || TakesUntypedStorage(*Param)) {
+        else if (!Q->IsExternal() || TakesStorageByAddress(*Param)) {
           const TWriteThrough W = MayWriteThrough(*Param, FCache);
           // A receiver that cannot be followed may read what it is given
           // as well: from here on the element counts as given a value,
@@ -1551,12 +1561,13 @@ class TWriteThroughFacts {
       }
       // Handed on, as it is or by its address, to a routine that may write
       // through it; the storage it stands for (the whole of a parameter
-      // passed by reference, what a pointer points at) given to an untyped
-      // constant parameter goes there by its address as well.
+      // passed by reference, what a pointer points at) given to a parameter
+      // that takes it by address (an untyped constant one, a static array
+      // given to foreign code) goes there by its address as well.
       if (!(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
       const TPascalParameter* Next = R.Tag3();
-      const bool Storage = Next != nullptr && R.Has(TRefFlag::ConstP) && TakesUntypedStorage(*Next) &&
-                           !R.IsAlsoMemberAccess() && !R.IsElementFollows() && R.IsDereferenced() != ByReference;
+      const bool Storage = Next != nullptr && TakesStorageByAddress(*Next) && !R.IsAlsoMemberAccess() &&
+                           !R.IsElementFollows() && R.IsDereferenced() != ByReference;
       if (!Storage && (R.IsDereferenced() || (ByReference && !R.IsAddressTaken()))) continue;
       const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
       if (NextQ == nullptr || Next == &Element) continue;

@@ -227,8 +227,10 @@ bool TCodeParser::ReadProceduralTypeWord(TAbsSubprog& Signature) {
     if (IsCallingConvention(Directive)) {
       // Called by foreign code or calling it, as a routine of that
       // convention is: the records of its parameters keep their layout.
-      if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall)
+      if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall) {
+        Signature.SetDirective(Directive == kwCdecl ? drCdecl : Directive == kwStdcall ? drStdcall : drSafecall);
         MarkForeignSignatureRecords(Signature);
+      }
       if (Directive == kwStdcall) {
         std::string Next;
         if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {
