@@ -458,19 +458,17 @@ bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
 }
 
 // The element is read first only possibly (handed on to a routine called
-// through a procedural type).
+// through a procedural type, or by its address to code the analysis cannot
+// follow, the read marked as where it gets a value unseen).
 bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
-  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead(); });
+  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead() || R.IsInitialized(); });
 }
 
 // The element (Param) is first handed on to routines whose parameter kinds
-// are unknown, or by its address to code the analysis cannot follow (the
-// read marked as where it gets a value unseen), or first has a member of
-// its unknown type named on it: each may set it as well as read it.
+// are unknown, or first has a member of its unknown type named on it: either
+// may set it as well as read it.
 bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
-  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) {
-    return R.IsUnkP() || R.IsInitialized() || IsMemberOfUnknownType(R, Param);
-  });
+  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
 // Some path of Lists first writes one element of the array or string
