@@ -144,6 +144,9 @@ class TCodeParser : public TBaseCodeParser {
   TPascalVariable* PendingTypedVar = nullptr;
   bool PendingTypedVarAssigned = false;
   TLoc PendingTypedVarAssignLoc = NoLoc;
+  // The designator read last ended in a member name that was not found:
+  // what it denotes is not known, whatever the names before it are.
+  bool DesignatorMemberMissing = false;
   // The references of the designators being read that hand their element to
   // a parameter of unknown passing kind (element, index of the reference);
   // each designator of an expression takes back its own at its end.

@@ -79,6 +79,7 @@ struct TCodeParser::TDesignatorState {
   bool DotPrefixIsSelf = false;      // that name is Self
   TAbsElement* Member = nullptr;     // the member just read after a ".", while nothing else came
   bool CallBeforeDot = false;        // the name before the last "." is a function called there
+  bool MemberMissing = false;        // the member named after the last "." was not found
   TLoc NameLoc = NoLoc;       // where the pending name stands
   int32_t NameId = -1;        // the pending name's id when it is the word as read
   // The filter the next resolution uses: the caller's for the first name,
@@ -138,6 +139,13 @@ TAbsElement* TCodeParser::ParseDesignator(const TIdKindFilter& Filter, TAbsBaseE
   S.ArgIndex = ArgIndex;
   S.Routine = Routine;
   S.InConstructor = InConstructor;
+  // What the caller learns of the designator's end once it is read (the
+  // designators of its arguments end before it).
+  struct TEndNote {
+    bool& Missing;
+    const TDesignatorState& S;
+    ~TEndNote() { Missing = S.MemberMissing; }
+  } EndNote{DesignatorMemberMissing, S};
 
   if (AsType(StartType) != nullptr && !C.InStatementKind(skWithBody)) C.PushSteeringType(StartType, stkIdentifier);
   C.QualifierState = -1;
@@ -251,9 +259,10 @@ TAbsElement* TCodeParser::ResolveInDesignator(TDesignatorState& S, const TIdKind
   TAbsElement* E = ResolveDesignatorName(S, AsWrite, GenericCount);
   // A member of a function's result that is not found: what the
   // designator ends in is not known (no longer the function).
-  if (E != nullptr)
+  if (E != nullptr) {
     S.Result = E;
-  else if (S.CallBeforeDot)
+    S.MemberMissing = false;
+  } else if (S.CallBeforeDot)
     S.Result = nullptr;
   S.CallBeforeDot = false;
   return E;
@@ -295,6 +304,7 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
   if (DotBefore && S.LookupPending) {
     const TLoc MemberLoc = S.NameLoc;
     S.Member = ResolveInDesignator(S, DefaultFilter);
+    S.MemberMissing = S.Member == nullptr;
     if (TAbsSubprog* Ctor = AsSubprog(S.Member); Ctor != nullptr && Ctor->IsConstructor())
       NoteConstructorCall(S.DotPrefix, S.DotPrefixIsSelf, MemberLoc);
   }

@@ -49,6 +49,8 @@ struct TCodeParser::TExpressionState {
   int CondDepth = 0;
   bool AfterDesignator = false;
   TAbsElement* LastDesignated = nullptr;
+  // LastDesignated is only the part before a member that was not found.
+  bool LastMemberMissing = false;
   bool Reporting = false;
   // An "@" operand read here ends where its kind is closed. When it went on
   // with "[" (@A[0], @(A[0])) its kind was turned into the bracketed one,
@@ -122,7 +124,7 @@ void TCodeParser::ParseExpression(int Mode, TAbsSubprog* Routine, bool Collect, 
 
       case toAssignment:
       case toSemicolon:
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastDesignated);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated);
         C.AdvanceAfterHandler = false;
         S.End = true;
         break;
@@ -268,7 +270,7 @@ bool TCodeParser::ReadExpressionKeyword(TExpressionState& S) {
       EndAtOperand(S);
       if (S.Mode == 0) {
         // The statement ends here as at ";".
-        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastDesignated);
+        if (TAbsPascalVariable* V = InlineVarTarget()) InferInlineVarType(V, S.LastMemberMissing ? nullptr : S.LastDesignated);
         C.AdvanceAfterHandler = false;
         S.End = true;
       } else {
@@ -442,6 +444,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   const size_t ArgumentsBefore = UnknownKindArguments.size();
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
+  S.LastMemberMissing = DesignatorMemberMissing;
   EndUnknownKindArguments(ArgumentsBefore);
   EndAtOperand(S);
   if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
