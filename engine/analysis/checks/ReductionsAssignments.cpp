@@ -524,6 +524,8 @@ bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
 // path releases that object now, not at the next write: its destructor may
 // close a file or a connection that the code after it needs free. Before
 // any value the variable holds nil already, and the store does nothing.
+// The value it releases is no wasted write either: holding it kept the
+// object alive up to there.
 bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_t I) {
   if (TypeKindOf(&Element) != ktInterface || Element.Globals == nullptr) return false;
   const TBaseExpression* Value = RunExpression(*Element.Globals, L[I].ExprIndex1());
@@ -547,7 +549,8 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I))
+      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I) ||
+      ReleasesInterface(Element, L, I + 1))
     return false;
   // A store in a local routine that runs again at another call serves that
   // call too, unless the same call overwrites it.

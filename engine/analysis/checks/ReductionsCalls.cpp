@@ -234,6 +234,7 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
 }
 
 // On some code path of the method the field is read before it is written,
+// also by a var parameter it is handed to first (InterlockedIncrement(F)),
 // or read by the statement that first writes it (F := F + 1): the value
 // comes from an earlier call. A method whose paths the usage analysis does
 // not judge is taken by the order of the references and the branches of
@@ -246,7 +247,7 @@ bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t I = 0; I < L->Count(); ++I) {
-      if ((*L)[I].Flags.Has(TRefFlag::Read)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Read) || HandsOnForReading((*L)[I], Context)) return true;
       if ((*L)[I].Flags.Has(TRefFlag::Set)) {
         if (ReadsInSameStatement(*L, I)) return true;
         break;
@@ -285,6 +286,13 @@ bool HandsOutStorage(const TRefList& Refs, const TAbsElement& Field, const TAbsS
   return false;
 }
 
+// The method stores an interface in the field: it keeps its object alive
+// as long as the field's owner lives (a library loaded for it), where a
+// local would release it when the method returns.
+bool HoldsInterface(const TAbsBaseElement& Field) {
+  return TypeKindOf(&Field) == ktInterface && AnyRefWith(*Field.Refs, {TRefFlag::Set});
+}
+
 }  // namespace
 
 bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
@@ -294,7 +302,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
   // type information too (a persisted or serialized field).
   if ((E->GetVisibility() != efPrivate && !E->IsProtected()) || E->IsAttributed()) return false;
   const TPascalType* Class = AsType(E->Owner);
-  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
+  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0 || HoldsInterface(*E)) return false;
   // A record's field read through a variable or parameter of the record
   // (Dest.Field) is used where its field instance is.
   const TAbsSubprog* Method = nullptr;
