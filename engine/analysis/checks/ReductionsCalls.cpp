@@ -85,6 +85,21 @@ bool IsAssignedBoolLiteral(const TRef& R) {
 
 }  // namespace
 
+namespace {
+
+// The function makes an object and hands it out as an interface: a caller
+// that ignores the result still holds it, up to the end of its routine,
+// where its release frees the object (a guard that frees what it was
+// given then). Keeping the object alive that long is what the call is for.
+bool HandsOutNewInterface(const TAbsElement& Element) {
+  const TPascalFunction* Fn = AsFunction(&Element);
+  const TPascalVariable* Result = Fn != nullptr ? Fn->ResultVar.get() : nullptr;
+  return Result != nullptr && TypeKindOf(Result) == ktInterface && Result->Refs != nullptr &&
+         AnyRefWith(*Result->Refs, {TRefFlag::Created});
+}
+
+}  // namespace
+
 bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || TypeKindOf(E->Owner) == ktInterface) return false;
@@ -95,7 +110,7 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   // So has an override, whose ancestor gives it, and an import of a
   // library routine, whose library gives it.
   if (E->IsOverride() || Element.IsExternal()) return false;
-  if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
+  if (E->RefCount() == 0 || E->IsCalledAsFunction() || HandsOutNewInterface(Element)) return false;
   // The programs that call an exported function read its result; its entry
   // in an exports clause names it and calls nothing.
   if (IsExported(Element)) return false;
