@@ -429,10 +429,11 @@ bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbs
 // kind reads the value by another layout. Two dynamic array types are not
 // assignment compatible even with the same element type (TArray<string>
 // and an array of string declared apart): the cast is what lets one pass
-// as the other.
+// as the other. Two byte string types may hold their text in different code
+// pages: a cast from UTF8String to AnsiString converts it.
 bool IsKindOfDistinctTypes(uint8_t Kind) {
   return Kind == ktRecord || Kind == ktArrayStat || Kind == ktArrayDyn || Kind == ktSet || Kind == ktEnum ||
-         Kind == ktOldObject;
+         Kind == ktOldObject || Kind == ktAnsiString;
 }
 
 // A cast to another type of an argument of an overloaded routine chooses
