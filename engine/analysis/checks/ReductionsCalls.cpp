@@ -303,9 +303,20 @@ bool HandsOutStorage(const TRefList& Refs, const TAbsElement& Field, const TAbsS
 
 // The method stores an interface in the field: it keeps its object alive
 // as long as the field's owner lives (a library loaded for it), where a
-// local would release it when the method returns.
+// local would release it when the method returns. A method that sets the
+// field to nil itself, not in an anonymous method that may run later, ends
+// that life there.
 bool HoldsInterface(const TAbsBaseElement& Field) {
-  return TypeKindOf(&Field) == ktInterface && AnyRefWith(*Field.Refs, {TRefFlag::Set});
+  if (TypeKindOf(&Field) != ktInterface || Field.Globals == nullptr) return false;
+  const TRefList& Refs = *Field.Refs;
+  bool Stored = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!R.IsSet()) continue;
+    if (R.IsSetWithExprKind5(*Field.Globals) && !R.Has(TRefFlag::InAnonMethod)) return false;
+    Stored = true;
+  }
+  return Stored;
 }
 
 }  // namespace
