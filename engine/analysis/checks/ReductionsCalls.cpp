@@ -440,11 +440,29 @@ bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbs
 // kind reads the value by another layout. Two dynamic array types are not
 // assignment compatible even with the same element type (TArray<string>
 // and an array of string declared apart): the cast is what lets one pass
-// as the other. Two byte string types may hold their text in different code
-// pages: a cast from UTF8String to AnsiString converts it.
+// as the other.
 bool IsKindOfDistinctTypes(uint8_t Kind) {
   return Kind == ktRecord || Kind == ktArrayStat || Kind == ktArrayDyn || Kind == ktSet || Kind == ktEnum ||
-         Kind == ktOldObject || Kind == ktAnsiString;
+         Kind == ktOldObject;
+}
+
+// The byte string type that Type is declared from, through its aliases and
+// the distinct types made of it (RawUtf8 = UTF8String, SpiUtf8 = type
+// RawUtf8): the one whose code page it has.
+const TAbsBaseElement* CodePageTypeOf(const TAbsBaseElement* Type) {
+  TChainGuard Guard;
+  while (Type != nullptr && Type->PasType != nullptr && Type->PasType != Type && Guard.Next(Type))
+    Type = Type->PasType;
+  return Type;
+}
+
+// A cast between byte string types of different code pages converts the
+// text (AnsiString(U) of a UTF8String U, UTF8String(A) of an AnsiString A).
+bool ConvertsCodePage(const TAbsPascalVariable& E, const TAbsTypedElement& Cast, uint8_t Kind) {
+  if (Kind != ktAnsiString || E.PasType == nullptr) return false;
+  const TAbsBaseElement* From = CodePageTypeOf(E.PasType);
+  const TAbsBaseElement* To = CodePageTypeOf(&Cast);
+  return From != nullptr && To != nullptr && From != To;
 }
 
 // A cast to another type of an argument of an overloaded routine chooses
@@ -487,7 +505,8 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const bool FixesWidth =
         !CastsPart && IsIntegerKind(Kind) && TargetDependentSizeRule(E) != TargetDependentSizeRule(Cast);
     if (!SameType &&
-        (!SameKind || FixesWidth || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R)))
+        (!SameKind || FixesWidth || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R) ||
+         ConvertsCodePage(*E, *Cast, Kind)))
       continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;
