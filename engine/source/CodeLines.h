@@ -146,6 +146,11 @@ class TCodeLines {
   bool IsLineSuppressed(int32_t Pos) const;
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
   const TSuppressedLineInfoArray& SuppressedLines() const { return FSuppressedLines; }
+  // The "(" at this position and column (of the scanned text) follows a
+  // name in inactive code, with nothing active between them
+  // ({$ifdef FPC}Double{$endif}(X)): in the other branch it opens the
+  // argument of a call or a cast.
+  bool HasParenAfterInactiveName(int32_t Pos, int32_t Column) const;
 
   // The encoding the module's files were read in (None: nothing read yet).
   TTextEncoding Encoding = TTextEncoding::None;
@@ -200,6 +205,7 @@ class TCodeLines {
   struct TPreScan;
   enum class TScanStep : uint8_t { Consumed, Plain, Finished };
   void AddSuppressedLine(const TPreScan& Scan, int32_t Line);
+  void NoteCodeChar(TPreScan& Scan, char Ch, size_t Column);
   bool KeepPlainRun(TPreScan& Scan, TLineRef& T);
   TScanStep ScanBrace(TPreScan& Scan, TLineRef& T);
   TScanStep ScanParenStar(TPreScan& Scan, TLineRef& T);
@@ -225,6 +231,7 @@ class TCodeLines {
   TCodeLineStatusArray FStatuses;
   TScopedEnumsArray FScopedEnums;
   TSuppressedLineInfoArray FSuppressedLines;
+  std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
 };
