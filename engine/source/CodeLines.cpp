@@ -637,7 +637,7 @@ struct TCodeLines::TPreScan {
   bool MarkerTrims = false;
 
   bool Active = true;
-  // The last code character met ends a name in inactive code.
+  // The last code character met ends a word of inactive code.
   bool InactiveNameLast = false;
   bool InLongString = false;
   size_t LongStringRun = 3;  // quotes that opened the multi-line literal
@@ -686,7 +686,7 @@ void TCodeLines::AddSuppressedLine(const TPreScan& Scan, int32_t Line) {
 }
 
 // Ch, no blank, is the next character of code the scan meets, active or
-// not, to be kept at Column: an active "(" right after the end of a name in
+// not, to be kept at Column: an active "(" right after the end of a word of
 // inactive code is noted.
 void TCodeLines::NoteCodeChar(TPreScan& Scan, char Ch, size_t Column) {
   if (Scan.InLongString) return;

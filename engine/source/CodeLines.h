@@ -147,9 +147,9 @@ class TCodeLines {
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
   const TSuppressedLineInfoArray& SuppressedLines() const { return FSuppressedLines; }
   // The "(" at this position and column (of the scanned text) follows a
-  // name in inactive code, with nothing active between them
-  // ({$ifdef FPC}Double{$endif}(X)): in the other branch it opens the
-  // argument of a call or a cast.
+  // word of inactive code, with nothing active between them: in the other
+  // branch its group is the argument of a cast or a call
+  // ({$ifdef FPC}Double{$endif}(X)) or the operand of an operator.
   bool HasParenAfterInactiveName(int32_t Pos, int32_t Column) const;
 
   // The encoding the module's files were read in (None: nothing read yet).

@@ -170,8 +170,9 @@ void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& C
 }
 
 void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
-  // A "(" right after a name of inactive code opens the argument of a cast
-  // or a call in the other branch ({$ifdef FPC}Double{$endif}(X)): the
+  // A "(" right after a word of inactive code opens, in the other branch,
+  // the argument of a cast or a call ({$ifdef FPC}Double{$endif}(X)) or the
+  // operand of an operator ({$ifdef X}A and{$endif}(B < C)): the
   // parentheses serve that branch.
   if (E.HasParent() || !E.HasFlag(efHasParen) || E.HasFlag(efParenAfterInactive)) return;
   const auto& T = E.RToks;
