@@ -100,6 +100,7 @@ struct TJumpFollower {
   TLoc JumpLoc;  // the Exit or the raise
   bool AfterRaise = false;
   bool FollowerIsLabel = false;
+  TLoc FollowerLoc = NoLoc;  // the statement that follows
 };
 
 // A part of a statement that holds statements of its own.

@@ -517,7 +517,9 @@ bool IsEventHandler(const TAbsElement* Subprog) {
   if (s == nullptr || s->Globals == nullptr) return false;
   const TPascalType* owner = AsType(s->Owner);
   if (owner == nullptr) return false;
-  if (IsPassedAsMethodValue(*s)) return true;
+  // A method that a form file links to an event is its handler, whatever
+  // the class the form's type is known to derive from.
+  if (IsPassedAsMethodValue(*s) || s->HasFormRefFlag()) return true;
   if (const int Test = ComponentHandlerTest(*s, *owner); Test >= 0) return Test == 1;
   return HasRefWith(s, TRefFlag::AssignSource);
 }

@@ -312,7 +312,7 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementWord(TStatementState& Sta
   if (C.PrevKind == toDot) return TStatementStep::Designator;
   if (C.KeywordId == 0) {
     if (!State.RaiseSeen && PendingRaiseLoc != NoLoc && !C.InStatementKind(skExceptPart)) {
-      if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false});
+      if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false, CurrentLoc()});
       PendingRaiseLoc = NoLoc;
     }
     State.IsExit = SameText(C.Text, "exit");
@@ -569,7 +569,7 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
   State.LastDesignated = E;
   if (PendingExitLoc != NoLoc) {
     if (C.Recording)
-      Structures().JumpFollowers.push_back({PendingExitLoc, false, E != nullptr && E->IsJumpLabel()});
+      Structures().JumpFollowers.push_back({PendingExitLoc, false, E != nullptr && E->IsJumpLabel(), CurrentLoc()});
     PendingExitLoc = NoLoc;
   }
   if (State.IsExit && (E == nullptr || E->IsPredefined())) {

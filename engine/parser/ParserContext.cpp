@@ -227,17 +227,21 @@ void TParserContext::SetKeywordId(uint8_t Id) {
     case kwInherited: {
       PushStatementKind(skInheritedCall);
       TAbsSubprog* Routine = CurrentSubprog();
-      if (Routine != nullptr && (Routine->ElemClass() == TElemClass::PascalConstructor ||
-                                 Routine->ElemClass() == TElemClass::PascalDestructor))
-        Routine->SetInheritedCalled(true);
       // A bare "inherited" names no routine: the call ends with it (before
       // ";" as before "end" or "else").
       TToken Next;
       uint8_t NextId;
       StatementBuf->PeekKind(Next, NextId);
-      if (Next == toSemicolon || (Next == toSymbol && (NextId == kwEnd || NextId == kwElse || NextId == kwUntil ||
-                                                       NextId == kwExcept || NextId == kwFinally)))
-        StatementKinds.Remove(skInheritedCall);
+      const bool Bare = Next == toSemicolon || (Next == toSymbol && (NextId == kwEnd || NextId == kwElse ||
+                                                                     NextId == kwUntil || NextId == kwExcept ||
+                                                                     NextId == kwFinally));
+      // A constructor or destructor notes any inherited call; another method
+      // one that names the routine, which may be the ancestor's constructor
+      // or destructor called for the one that calls this method.
+      if (Routine != nullptr && (Routine->IsConstructor() || Routine->IsDestructor() ||
+                                 (!Bare && Routine->IsMethod() && !Routine->IsClassMethod())))
+        Routine->SetInheritedCalled(true);
+      if (Bare) StatementKinds.Remove(skInheritedCall);
       break;
     }
     case kwRaise:

@@ -357,6 +357,11 @@ int32_t TCodeLines::CountCodeLines(int32_t First, int32_t Last) const {
   return N;
 }
 
+bool TCodeLines::HasConditionalDirectiveAfter(int32_t First, int32_t Last) const {
+  const auto It = std::upper_bound(FConditionalLines.begin(), FConditionalLines.end(), First);
+  return It != FConditionalLines.end() && *It <= Last;
+}
+
 bool TCodeLines::IsBlankOrCommentLine(int32_t Pos) const {
   const uint8_t S = StatusAt(Pos);
   return S == stBlank || S == stCommentAsterisk || S == stCommentCurly || S == stCommentSlash;
@@ -429,6 +434,7 @@ void TCodeLines::ScanLines() {
   FScopedEnums.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
   FParenAfterInactiveName.clear();
+  FConditionalLines.clear();
   FScopedEnumsNow = false;
   // The scan shortens lines in place (comments and directives go, and what
   // follows the final "end."): the text is packed again after it, also when
@@ -611,6 +617,8 @@ void TCodeLines::ScanDirective(bool& Active, int32_t& I, bool Curly, size_t& P, 
     throw EOwnHandledError(std::string(E.what()) + " at row " + std::to_string(I + 1) + " in " +
                            plat::ToNativePath(SourceNameAt(I + 1)));
   }
+  if (Result != dirNoChange && (FConditionalLines.empty() || FConditionalLines.back() != Start))
+    FConditionalLines.push_back(Start);
   if (TDirectiveHandler::IsScopedEnumsOn(Text)) {
     FScopedEnumsNow = true;
   } else if (TDirectiveHandler::IsScopedEnumsOff(Text)) {

@@ -142,6 +142,9 @@ class TCodeLines {
   int32_t PosOfFileLine(int32_t FileIndex, int32_t FileLine) const;
   // Positions First..Last with a code status (3, 4, 5, 9, 10, 11).
   int32_t CountCodeLines(int32_t First, int32_t Last) const;
+  // A conditional directive ($IFDEF, $IF, $ELSE, $ENDIF ...) begins on a
+  // position after First and up to Last.
+  bool HasConditionalDirectiveAfter(int32_t First, int32_t Last) const;
   bool IsBlankOrCommentLine(int32_t Pos) const;
   bool IsLineSuppressed(int32_t Pos) const;
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
@@ -229,6 +232,7 @@ class TCodeLines {
   std::vector<int32_t> FFileIndexes;
   std::vector<int32_t> FFileLines;
   TCodeLineStatusArray FStatuses;
+  std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
   TScopedEnumsArray FScopedEnums;
   TSuppressedLineInfoArray FSuppressedLines;
   std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending

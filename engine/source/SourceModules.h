@@ -461,7 +461,6 @@ bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc);
 // Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 TSourceModule& GetSourceModule(const TSourceModuleList& List, int32_t Index);
 // Null for -1.
-// Kept without a product caller: its tests check the unit's behaviour through it.
 TSourceModule* SourceModuleByIndex(const TSourceModuleList& Modules, TModIndex Index);
 // Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 const std::string& SourceModuleNameAt(const TSourceModuleList& List, int32_t Index);

@@ -40,14 +40,25 @@ bool Suppressed(const TCheckContext& Context, const TCheck& Check, const TLoc& L
   return IsReportSuppressedAt(SourceModulesOf(Context.Globals), Loc, Check.Id.Section, Check.Id.Number);
 }
 
+// A conditional directive stands between the jump and what follows it
+// ({$IFDEF CPUX64} raise ...; {$ENDIF} ...): the follower runs where the
+// jump is compiled out, so it is no dead code of the program.
+bool IsFollowerConditional(const TSourceModuleList& Modules, const TJumpFollower& F) {
+  if (F.FollowerLoc.ModIdx != F.JumpLoc.ModIdx) return false;
+  const TSourceModule* M = SourceModuleByIndex(Modules, F.JumpLoc.ModIdx);
+  return M != nullptr && M->Lines.HasConditionalDirectiveAfter(F.JumpLoc.Position, F.FollowerLoc.Position);
+}
+
 // An Exit (or a raise, when AfterRaise) that a statement other than a label
 // follows: that statement never runs. Once per follower, in parse order.
 template <bool AfterRaise>
 void CodeAfterJumps(TCheckContext& Context, const TCheck& Check) {
   const TCodeStructures* Rec = RunCodeStructures(Context.Globals);
   if (Rec == nullptr) return;
+  const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   for (const TJumpFollower& F : Rec->JumpFollowers)
-    if (F.AfterRaise == AfterRaise && !F.FollowerIsLabel) Report(Context, Check, F.JumpLoc, std::string(Check.Title));
+    if (F.AfterRaise == AfterRaise && !F.FollowerIsLabel && !IsFollowerConditional(Modules, F))
+      Report(Context, Check, F.JumpLoc, std::string(Check.Title));
 }
 
 bool EndsWithText(std::string_view S, std::string_view Tail) {

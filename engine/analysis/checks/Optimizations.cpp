@@ -275,7 +275,9 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
   const auto& P = static_cast<const TPascalParameter&>(Element);
   if (P.PasTypeKind == ktRecord) return false;
   const TAbsSubprog* S = P.SubprogOwner;
-  if (S == nullptr || IsEventHandlerRoutine(*S)) return false;
+  // A handler, or a routine handed on as a value (a callback of a
+  // procedural type): the type it is assigned to fixes its parameters.
+  if (S == nullptr || IsEventHandlerRoutine(*S) || IsHandedOnAsValue(*S)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Element, Lists, S)) || Lists == nullptr || Lists->Count() == 0)
     return false;

@@ -109,6 +109,29 @@ bool SameOrCompatibleClass(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   return AsType(A) != nullptr && AsType(B) != nullptr && AreCompatibleTypes(A, B);
 }
 
+// Whether Type is a class above Class.
+bool IsAboveClass(const TAbsBaseElement* Type, const TAbsBaseElement* Class) {
+  if (Type == nullptr || Class == nullptr) return false;
+  TChainGuard Guard;
+  for (const TAbsBaseElement* Above = Class->Owner; Above != nullptr && Guard.Next(Above); Above = Above->Owner)
+    if (Above == Type) return true;
+  return false;
+}
+
+// A method of S's class that S calls and that calls the constructor
+// (destructor) of a class above by name: S's inherited call goes through it.
+bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
+  for (const TAbsSubprog* C : S.Calls) {
+    if (C == nullptr || C->IsConstructor() || C->IsDestructor() || C->IsClassMethod() ||
+        !C->HasFlag(efInheritedCalled) || !SameOrCompatibleClass(C->Owner, S.Owner))
+      continue;
+    for (const TAbsSubprog* Callee : C->Calls)
+      if (Callee != nullptr && Callee->ElemClass() == S.ElemClass() && IsAboveClass(Callee->Owner, S.Owner))
+        return true;
+  }
+  return false;
+}
+
 bool ParamGate(const TAbsElement& E, const TCheckContext&) { return E.IsParameter() && !IsGenericInstanceCopy(E); }
 bool ParamWithKnownArgumentsGate(const TAbsElement& E, const TCheckContext& C) {
   return ParamGate(E, C) && HasKnownArguments(E, C);
@@ -146,8 +169,10 @@ bool IsValueParamPossiblySet(const TAbsElement& Param) {
   return IsValueParam(Param) && SomeRefHas(static_cast<const TAbsBaseElement&>(Param), TRefFlag::UnkP);
 }
 
+// A parameter that its routine writes (assigned, or handed to a var or out
+// parameter) cannot be made const: the routine would no longer compile.
 bool IsInterfaceValueParam(const TAbsElement& Param) {
-  return IsValueParam(Param) && TypeKindOf(&Param) == ktInterface;
+  return IsValueParam(Param) && TypeKindOf(&Param) == ktInterface && !IsValueParamSet(Param);
 }
 
 bool IsVariableWithAbsolute(const TAbsElement& Variable) { return Variable.HasAbsoluteDirective(); }
@@ -166,7 +191,7 @@ bool LacksInheritedCall(const TAbsElement& Subprog) {
     if (C->HasFlag(efInheritedCalled) || (Constructor && C != S && C->Owner == S->Owner)) return false;
     if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
   }
-  if (!IsDerivableOwner(S->Owner)) return false;
+  if (!IsDerivableOwner(S->Owner) || CallsInheritedThroughMethod(*S)) return false;
   return !Constructor || InheritsWorkingConstructor(Globals, S->Owner);
 }
 
