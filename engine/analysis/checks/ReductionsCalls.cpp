@@ -458,11 +458,17 @@ const TAbsBaseElement* CodePageTypeOf(const TAbsBaseElement* Type) {
 
 // A cast between byte string types of different code pages converts the
 // text (AnsiString(U) of a UTF8String U, UTF8String(A) of an AnsiString A).
+// RawByteString takes any text as it is.
+bool IsRawByteString(const TAbsBaseElement* Type) {
+  return Type->IsPredefined() && Type->NameId >= 0 && Type->Globals != nullptr &&
+         Type->NameId == Type->Globals->LookupName("rawbytestring");
+}
+
 bool ConvertsCodePage(const TAbsPascalVariable& E, const TAbsTypedElement& Cast, uint8_t Kind) {
   if (Kind != ktAnsiString || E.PasType == nullptr) return false;
   const TAbsBaseElement* From = CodePageTypeOf(E.PasType);
   const TAbsBaseElement* To = CodePageTypeOf(&Cast);
-  return From != nullptr && To != nullptr && From != To;
+  return From != nullptr && To != nullptr && From != To && !IsRawByteString(To);
 }
 
 // A cast to another type of an argument of an overloaded routine chooses
