@@ -198,6 +198,8 @@ TBaseExpression* TExprManager::AddExpression(const TLoc& Loc, uint8_t ContextKin
                                       Loc);
   E->ObjBefore = ObjBefore;
   E->ParamIndex = ParamIndex;
+  if (FParenAfterInactive) E->SetFlag(efParenAfterInactive);
+  FParenAfterInactive = false;
   if (ObjBefore == nullptr && ParamIndex > 0) {
     // The argument before this one names the called routine. It lies close
     // behind; the search is bounded so that calls whose earlier arguments

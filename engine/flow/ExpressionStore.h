@@ -168,6 +168,7 @@ class TExprManager final : public IExprManager {
 
   // --- recording (the parser's thread) ---
   void RecordToken(std::string_view Text) override;
+  void MarkParenAfterInactiveName() override { FParenAfterInactive = true; }
   void DropLastToken();
   // From the last recorded token back (the last 1024 at most), the first
   // spelling the element's name (letter case ignored) is bound to it.
@@ -234,6 +235,7 @@ class TExprManager final : public IExprManager {
   std::unique_ptr<TKeywords> FKeywords;
   std::atomic<int> FOptions{0};
   TRecordedTokens FRecordedTokens;
+  bool FParenAfterInactive = false;  // of the tokens recorded
   TExprCommentLists FComments;
   TRawExpressions FExpressions;
   TExprValueIds FValueIds;

@@ -71,6 +71,7 @@ enum TExprFlag : uint8_t {
   efEvaluated = 6,        // an evaluation was attempted
   efLastParam = 7,        // the last argument of its call recorded so far
   efInReportedModule = 8, // recorded in a module that the run reports on
+  efParenAfterInactive = 9, // a "(" follows a word of inactive code (a cast or an operator of another branch)
 };
 
 // One recorded expression (or literal value). The expression layer derives
@@ -163,6 +164,8 @@ class IExprManager {
   virtual int Options() const = 0;
   // Appends one recorded token; an empty text is ignored.
   virtual void RecordToken(std::string_view Text) = 0;
+  // The last recorded token is a "(" that follows a word of inactive code.
+  virtual void MarkParenAfterInactiveName() {}
   // Builds an expression of a context kind (TExprContext) from the tokens
   // recorded since the last call and appends it; nil when none was
   // recorded. ParamIndex is an argument's position (-1 for none), ObjBefore

@@ -12,6 +12,8 @@
 #include "parser/SymbolFinder.h"
 #include "flow/ControlStructures.h"
 #include "source/Keywords.h"
+#include "source/SourceModules.h"
+#include "source/StatementBuffer.h"
 
 namespace kiv {
 
@@ -67,6 +69,10 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
         Store->RecordToken(Quoted);
       } else {
         Store->RecordToken(Text);
+        if (Kind == toLeftPar && StatementBuf != nullptr && Parser->Globals().SourceModules &&
+            HasParenAfterInactiveNameAt(*Parser->Globals().SourceModules, GetCurrentLoc(),
+                                        StatementBuf->ColumnAt(StatementBuf->GetCurrent())))
+          Store->MarkParenAfterInactiveName();
       }
     }
   }

@@ -372,6 +372,11 @@ bool TCodeLines::IsLineSuppressed(int32_t Pos) const {
   return FStatuses[static_cast<size_t>(Pos)] == stCodeSuppressed;
 }
 
+bool TCodeLines::HasParenAfterInactiveName(int32_t Pos, int32_t Column) const {
+  return std::binary_search(FParenAfterInactiveName.begin(), FParenAfterInactiveName.end(),
+                            std::pair<int32_t, int32_t>(Pos, Column));
+}
+
 bool TCodeLines::IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const {
   if (Pos < 0 || static_cast<size_t>(Pos) >= FStatuses.size()) return true;
   if (FStatuses[static_cast<size_t>(Pos)] != stPartCodeSuppressed) return false;
@@ -428,6 +433,7 @@ void TCodeLines::ScanLines() {
   FStatuses.assign(FLines.size() + 5, 0);
   FScopedEnums.assign(FLines.size() + 5, 0);
   FSuppressedLines.clear();
+  FParenAfterInactiveName.clear();
   FConditionalLines.clear();
   FScopedEnumsNow = false;
   // The scan shortens lines in place (comments and directives go, and what
@@ -639,6 +645,8 @@ struct TCodeLines::TPreScan {
   bool MarkerTrims = false;
 
   bool Active = true;
+  // The last code character met ends a word of inactive code.
+  bool InactiveNameLast = false;
   bool InLongString = false;
   size_t LongStringRun = 3;  // quotes that opened the multi-line literal
   int32_t PendingLine = -1;  // a pending "string": its line and the position of its "g"
@@ -685,6 +693,16 @@ void TCodeLines::AddSuppressedLine(const TPreScan& Scan, int32_t Line) {
     FSuppressedLines.push_back(TSuppressedLineInfo{Line, Scan.Reports});
 }
 
+// Ch, no blank, is the next character of code the scan meets, active or
+// not, to be kept at Column: an active "(" right after the end of a word of
+// inactive code is noted.
+void TCodeLines::NoteCodeChar(TPreScan& Scan, char Ch, size_t Column) {
+  if (Scan.InLongString) return;
+  if (Scan.Active && Ch == '(' && Scan.InactiveNameLast)
+    FParenAfterInactiveName.emplace_back(Scan.I, static_cast<int32_t>(Column));
+  Scan.InactiveNameLast = !Scan.Active && IsWordChar(Ch);
+}
+
 // A run of blanks and characters that only mark the line as code (or,
 // inactive, are blanked) is kept at once; false when none begins here.
 bool TCodeLines::KeepPlainRun(TPreScan& Scan, TLineRef& T) {
@@ -708,6 +726,12 @@ bool TCodeLines::KeepPlainRun(TPreScan& Scan, TLineRef& T) {
     if (!IsKeptSwitchChar(D, End, Size, Scan.Gap, Run)) break;
   }
   if (End > Scan.Gap) {
+    size_t First = Scan.Gap;
+    while (First < End && D[First] == ' ') ++First;
+    if (First < End) NoteCodeChar(Scan, D[First], Scan.P + (First - Scan.Gap));
+    size_t Last = End;
+    while (Last > First + 1 && D[Last - 1] == ' ') --Last;
+    if (Last > First + 1) NoteCodeChar(Scan, D[Last - 1], Scan.P + (Last - 1 - Scan.Gap));
     uint8_t& S = FStatuses[static_cast<size_t>(Scan.I)];
     if (Scan.Active) {
       if (Code) S = WithCode(S);
@@ -969,6 +993,7 @@ void TCodeLines::PreScan() {
         }
         if (Step == TScanStep::Finished) return;
         if (Step == TScanStep::Consumed) continue;
+        if (T[Scan.Gap] != ' ') NoteCodeChar(Scan, T[Scan.Gap], Scan.P);
         if (!Scan.Active) {
           T[Scan.Gap] = ' ';
           FStatuses[static_cast<size_t>(Scan.I)] = WithInactive(FStatuses[static_cast<size_t>(Scan.I)]);

@@ -149,6 +149,11 @@ class TCodeLines {
   bool IsLineSuppressed(int32_t Pos) const;
   bool IsReportSuppressed(int32_t Pos, uint8_t Section, uint8_t Check) const;
   const TSuppressedLineInfoArray& SuppressedLines() const { return FSuppressedLines; }
+  // The "(" at this position and column (of the scanned text) follows a
+  // word of inactive code, with nothing active between them: in the other
+  // branch its group is the argument of a cast or a call
+  // ({$ifdef FPC}Double{$endif}(X)) or the operand of an operator.
+  bool HasParenAfterInactiveName(int32_t Pos, int32_t Column) const;
 
   // The encoding the module's files were read in (None: nothing read yet).
   TTextEncoding Encoding = TTextEncoding::None;
@@ -203,6 +208,7 @@ class TCodeLines {
   struct TPreScan;
   enum class TScanStep : uint8_t { Consumed, Plain, Finished };
   void AddSuppressedLine(const TPreScan& Scan, int32_t Line);
+  void NoteCodeChar(TPreScan& Scan, char Ch, size_t Column);
   bool KeepPlainRun(TPreScan& Scan, TLineRef& T);
   TScanStep ScanBrace(TPreScan& Scan, TLineRef& T);
   TScanStep ScanParenStar(TPreScan& Scan, TLineRef& T);
@@ -229,6 +235,7 @@ class TCodeLines {
   std::vector<int32_t> FConditionalLines;  // where conditional directives begin, ascending
   TScopedEnumsArray FScopedEnums;
   TSuppressedLineInfoArray FSuppressedLines;
+  std::vector<std::pair<int32_t, int32_t>> FParenAfterInactiveName;  // position and column, ascending
   std::string FDirectiveText;  // the directive being read
   bool FScopedEnumsNow = false;
 };

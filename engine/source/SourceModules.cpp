@@ -1203,6 +1203,11 @@ std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, 
   return Text;
 }
 
+bool HasParenAfterInactiveNameAt(const TSourceModuleList& Modules, const TLoc& Loc, int32_t Column) {
+  const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);
+  return M != nullptr && M->Lines.HasParenAfterInactiveName(Loc.Position, Column);
+}
+
 // Kept without a caller yet: whether a location lies in its module's interface part.
 bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc) {
   const TSourceModule* M = ModuleOrNull(Modules, Loc.ModIdx);

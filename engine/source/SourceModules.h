@@ -453,6 +453,8 @@ int32_t FormLineNumberOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
 TLoc LocOfFileLine(const TSourceModuleList& Modules, const TLoc& Loc);
 std::string_view LineTextOfLoc(const TSourceModuleList& Modules, const TLoc& Loc);
 std::string SourceLineTextAt(const TSourceModuleList& Modules, const TLoc& Loc, bool SkipElseBegin);
+// The "(" at Column of the line of Loc follows a word of inactive code.
+bool HasParenAfterInactiveNameAt(const TSourceModuleList& Modules, const TLoc& Loc, int32_t Column);
 // Kept without a caller yet: one of this unit's routines, kept with the unit whole.
 bool IsInInterfacePart(const TSourceModuleList& Modules, const TLoc& Loc);
 

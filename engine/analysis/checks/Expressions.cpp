@@ -170,7 +170,11 @@ void CheckExpressionStep(TBaseExpression& E, int32_t Index, TExprCommentLists& C
 }
 
 void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments) {
-  if (E.HasParent() || !E.HasFlag(efHasParen)) return;
+  // A "(" right after a word of inactive code opens, in the other branch,
+  // the argument of a cast or a call ({$ifdef FPC}Double{$endif}(X)) or the
+  // operand of an operator ({$ifdef X}A and{$endif}(B < C)): the
+  // parentheses serve that branch.
+  if (E.HasParent() || !E.HasFlag(efHasParen) || E.HasFlag(efParenAfterInactive)) return;
   const auto& T = E.RToks;
   const int32_t N = E.RawCount();
   auto LevelAt = [&](int32_t K) { return K >= 0 && K < N ? ExprTokenPrecedence(T[static_cast<size_t>(K)]) : 0; };

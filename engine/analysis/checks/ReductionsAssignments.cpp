@@ -219,15 +219,35 @@ bool IsSetInOtherAnonymousMethod(const TRef& Set, const TRef& Use, const TCodeSt
   return false;
 }
 
+// The write stores a zero that the use takes as the divisor of a div or
+// mod: the zero written in its place makes a division by a constant zero,
+// which does not compile. The variable lets the division run and raise.
+bool IsZeroDivisor(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  if (Element.Globals == nullptr) return false;
+  int64_t Value = 0;
+  const TBaseExpression* Stored = RunExpression(*Element.Globals, Set.ExprIndex1());
+  if (Stored == nullptr || Stored->ValueKind() != vkInt64 || !Stored->EvaluatedInt64(Value) || Value != 0)
+    return false;
+  const TExpression* Where = RunCompositeExpression(*Element.Globals, Use.ExprIndex1());
+  if (Where == nullptr) return false;
+  for (int32_t K = 1; K < Where->RawCount(); ++K) {
+    const TExprToken Before = Where->RToks[static_cast<size_t>(K - 1)];
+    if (Where->RObjs[static_cast<size_t>(K)] == &Element && (Before == etIntegerDiv || Before == etModulus))
+      return true;
+  }
+  return false;
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
 // nor where what gave the value may have changed, nor outside the
-// anonymous method that writes it.
+// anonymous method that writes it, nor where its value may not stand.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !F.Has(TRefFlag::Implicit) &&
+  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsZeroDivisor(Element, Set, Use) &&
+         !F.Has(TRefFlag::Implicit) &&
          !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
          !IsSourceChangedBeforeUse(Element, Set, Use);
@@ -524,6 +544,8 @@ bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
 // path releases that object now, not at the next write: its destructor may
 // close a file or a connection that the code after it needs free. Before
 // any value the variable holds nil already, and the store does nothing.
+// The value it releases is no wasted write either: holding it kept the
+// object alive up to there.
 bool ReleasesInterface(const TAbsBaseElement& Element, const TRefList& L, int32_t I) {
   if (TypeKindOf(&Element) != ktInterface || Element.Globals == nullptr) return false;
   const TBaseExpression* Value = RunExpression(*Element.Globals, L[I].ExprIndex1());
@@ -547,7 +569,8 @@ bool IsOverwrittenNext(TCheckContext& Context, const TAbsBaseElement& Element, c
   // P^ := ...) stands for writes made after it through the copy, which a
   // later write of the element may well hand back (Pointer(S) := P).
   if (!Write.IsValueWrite() || Write.IsAssignSource() || IsArgRefFlags(Write.Flags) || !ReplacesValue(Context, Next) ||
-      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I))
+      ReleasesHeldValue(Element, Next) || ReadsInSameStatement(L, I + 1) || ReleasesInterface(Element, L, I) ||
+      ReleasesInterface(Element, L, I + 1))
     return false;
   // A store in a local routine that runs again at another call serves that
   // call too, unless the same call overwrites it.

@@ -85,6 +85,21 @@ bool IsAssignedBoolLiteral(const TRef& R) {
 
 }  // namespace
 
+namespace {
+
+// The function makes an object and hands it out as an interface: a caller
+// that ignores the result still holds it, up to the end of its routine,
+// where its release frees the object (a guard that frees what it was
+// given then). Keeping the object alive that long is what the call is for.
+bool HandsOutNewInterface(const TAbsElement& Element) {
+  const TPascalFunction* Fn = AsFunction(&Element);
+  const TPascalVariable* Result = Fn != nullptr ? Fn->ResultVar.get() : nullptr;
+  return Result != nullptr && TypeKindOf(Result) == ktInterface && Result->Refs != nullptr &&
+         AnyRefWith(*Result->Refs, {TRefFlag::Created});
+}
+
+}  // namespace
+
 bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   const TAbsBaseElement* E = AsBase(&Element);
   if (E == nullptr || TypeKindOf(E->Owner) == ktInterface) return false;
@@ -95,7 +110,7 @@ bool IsCalledOnlyAsProcedure(const TAbsElement& Element) {
   // So has an override, whose ancestor gives it, and an import of a
   // library routine, whose library gives it.
   if (E->IsOverride() || Element.IsExternal()) return false;
-  if (E->RefCount() == 0 || E->IsCalledAsFunction()) return false;
+  if (E->RefCount() == 0 || E->IsCalledAsFunction() || HandsOutNewInterface(Element)) return false;
   // The programs that call an exported function read its result; its entry
   // in an exports clause names it and calls nothing.
   if (IsExported(Element)) return false;
@@ -234,6 +249,7 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
 }
 
 // On some code path of the method the field is read before it is written,
+// also by a var parameter it is handed to first (InterlockedIncrement(F)),
 // or read by the statement that first writes it (F := F + 1): the value
 // comes from an earlier call. A method whose paths the usage analysis does
 // not judge is taken by the order of the references and the branches of
@@ -246,7 +262,7 @@ bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method
     const TRefList* L = Lists->Items(P);
     if (L == nullptr) continue;
     for (int32_t I = 0; I < L->Count(); ++I) {
-      if ((*L)[I].Flags.Has(TRefFlag::Read)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Read) || HandsOnForReading((*L)[I], Context)) return true;
       if ((*L)[I].Flags.Has(TRefFlag::Set)) {
         if (ReadsInSameStatement(*L, I)) return true;
         break;
@@ -285,6 +301,24 @@ bool HandsOutStorage(const TRefList& Refs, const TAbsElement& Field, const TAbsS
   return false;
 }
 
+// The method stores an interface in the field: it keeps its object alive
+// as long as the field's owner lives (a library loaded for it), where a
+// local would release it when the method returns. A method that sets the
+// field to nil itself, not in an anonymous method that may run later, ends
+// that life there.
+bool HoldsInterface(const TAbsBaseElement& Field) {
+  if (TypeKindOf(&Field) != ktInterface || Field.Globals == nullptr) return false;
+  const TRefList& Refs = *Field.Refs;
+  bool Stored = false;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& R = Refs[I];
+    if (!R.IsSet()) continue;
+    if (R.IsSetWithExprKind5(*Field.Globals) && !R.Has(TRefFlag::InAnonMethod)) return false;
+    Stored = true;
+  }
+  return Stored;
+}
+
 }  // namespace
 
 bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
@@ -294,7 +328,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
   // type information too (a persisted or serialized field).
   if ((E->GetVisibility() != efPrivate && !E->IsProtected()) || E->IsAttributed()) return false;
   const TPascalType* Class = AsType(E->Owner);
-  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0) return false;
+  if (Class == nullptr || E->Refs == nullptr || E->Refs->Count() == 0 || HoldsInterface(*E)) return false;
   // A record's field read through a variable or parameter of the record
   // (Dest.Field) is used where its field instance is.
   const TAbsSubprog* Method = nullptr;
@@ -412,6 +446,31 @@ bool IsKindOfDistinctTypes(uint8_t Kind) {
          Kind == ktOldObject;
 }
 
+// The byte string type that Type is declared from, through its aliases and
+// the distinct types made of it (RawUtf8 = UTF8String, SpiUtf8 = type
+// RawUtf8): the one whose code page it has.
+const TAbsBaseElement* CodePageTypeOf(const TAbsBaseElement* Type) {
+  TChainGuard Guard;
+  while (Type != nullptr && Type->PasType != nullptr && Type->PasType != Type && Guard.Next(Type))
+    Type = Type->PasType;
+  return Type;
+}
+
+// A cast between byte string types of different code pages converts the
+// text (AnsiString(U) of a UTF8String U, UTF8String(A) of an AnsiString A).
+// RawByteString takes any text as it is.
+bool IsRawByteString(const TAbsBaseElement* Type) {
+  return Type->IsPredefined() && Type->NameId >= 0 && Type->Globals != nullptr &&
+         Type->NameId == Type->Globals->LookupName("rawbytestring");
+}
+
+bool ConvertsCodePage(const TAbsPascalVariable& E, const TAbsTypedElement& Cast, uint8_t Kind) {
+  if (Kind != ktAnsiString || E.PasType == nullptr) return false;
+  const TAbsBaseElement* From = CodePageTypeOf(E.PasType);
+  const TAbsBaseElement* To = CodePageTypeOf(&Cast);
+  return From != nullptr && To != nullptr && From != To && !IsRawByteString(To);
+}
+
 // A cast to another type of an argument of an overloaded routine chooses
 // the overload that is called (IsZero(THash256(Key))).
 bool ChoosesOverload(const TRef& R) {
@@ -452,7 +511,8 @@ bool CollectOmittableTypecasts(const TAbsElement& Element, TFindingLists& Findin
     const bool FixesWidth =
         !CastsPart && IsIntegerKind(Kind) && TargetDependentSizeRule(E) != TargetDependentSizeRule(Cast);
     if (!SameType &&
-        (!SameKind || FixesWidth || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R)))
+        (!SameKind || FixesWidth || IsNeededSameKindCast(*E, R, *Cast, Kind) || ChoosesOverload(R) ||
+         ConvertsCodePage(*E, *Cast, Kind)))
       continue;
     Findings.Add(R.Loc, const_cast<TAbsPascalVariable*>(E));
     Added = true;
