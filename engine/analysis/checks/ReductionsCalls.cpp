@@ -182,25 +182,50 @@ bool WriteExcludesRead(const TCodeStructures& Rec, const TLoc& Write, const TLoc
   return false;
 }
 
-// R hands the field to a var parameter whose routine may read what it is
+bool ReadsFirstOnSomePath(const TListOfRefLists& Lists, TCheckContext& Context, int Depth);
+
+// R hands the variable to a var parameter whose routine may read what it is
 // given: on some path it reads the parameter before it writes it, or the
-// usage analysis cannot tell (no body, too complex).
-bool HandsOnForReading(const TRef& R, TCheckContext& Context) {
+// usage analysis cannot tell (no body, asm code, too complex). Only a
+// routine whose Pascal code is known to write the parameter before reading
+// it (or never to read it) takes no value from the variable.
+bool HandsOnForReading(const TRef& R, TCheckContext& Context, int Depth = 0) {
   if (!R.Has(TRefFlag::VarP) || R.Has(TRefFlag::Handled)) return false;
   const TPascalParameter* Param = R.Tag3();
   const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
-  if (Receiver == nullptr) return true;
+  // Asm code reaches its parameters through registers as well as by name.
+  if (Receiver == nullptr || Receiver->IsAsmCode() || Receiver->IsAsmMacro() || Receiver->IsAssembler()) return true;
   TUsageListsPtr Lists;
   const uint16_t Answer = AnalyzeUsage(Context, *Param, Lists, Receiver);
-  return !IsUsageDecided(Answer) || (Answer & kUsageReadFirstSome) != 0;
+  if (!IsUsageDecided(Answer) || (Answer & kUsageReadFirstSome) != 0 || Lists == nullptr) return true;
+  // A receiver that hands the parameter on is judged by its own receiver.
+  constexpr int kMaxHandOn = 8;
+  return Depth >= kMaxHandOn || ReadsFirstOnSomePath(*Lists, Context, Depth + 1);
 }
 
-// Without the path analysis: some read of the field (or, after a write, a
-// hand-over to a var parameter whose routine may read it) has no write
-// before it that the same run can take: each earlier write lies in another
-// branch of an if or case that holds the read, so the read sees what an
-// earlier call left. A write outside every if and case serves every read
-// after it.
+// On some path the variable's first use takes the value it came with: a
+// read, the statement that first writes it reading it too (F := F + 1), or
+// a hand-over to a var parameter whose routine may read it.
+bool ReadsFirstOnSomePath(const TListOfRefLists& Lists, TCheckContext& Context, int Depth) {
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* L = Lists.Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      if ((*L)[I].Flags.Has(TRefFlag::Read) || HandsOnForReading((*L)[I], Context, Depth)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
+        if (ReadsInSameStatement(*L, I)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// Without the path analysis: some read of the field (or a hand-over to a
+// var parameter whose routine may read it) has no write before it that the
+// same run can take: each earlier write lies in another branch of an if or
+// case that holds the read, so the read sees what an earlier call left. A
+// write outside every if and case serves every read after it.
 bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
   const TRefList* Refs = RefsOf(Field);
   const TCodeStructures* Rec = CodeStructuresOf(Context);
@@ -211,8 +236,7 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& R = (*Refs)[I];
     if (RoutineAt(Field, R.Loc) == nullptr) continue;
-    // A hand-over before any write is taken for the write it may be.
-    if (R.Has(TRefFlag::Read) || (!Writes.empty() && HandsOnForReading(R, Context))) {
+    if (R.Has(TRefFlag::Read) || HandsOnForReading(R, Context)) {
       bool Served = false;
       for (const TLoc& W : Writes) {
         bool Lone = false;
@@ -234,26 +258,16 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
 }
 
 // On some code path of the method the field is read before it is written,
-// or read by the statement that first writes it (F := F + 1): the value
-// comes from an earlier call. A method whose paths the usage analysis does
-// not judge is taken by the order of the references and the branches of
-// its ifs and cases.
+// or read by the statement that first writes it (F := F + 1), or first
+// handed to a var parameter whose routine may read it: the value comes from
+// an earlier call. A method whose paths the usage analysis does not judge
+// is taken by the order of the references and the branches of its ifs and
+// cases.
 bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr)
     return ReadsAcrossBranches(Field, Context);
-  for (int P = 0; P < Lists->Count(); ++P) {
-    const TRefList* L = Lists->Items(P);
-    if (L == nullptr) continue;
-    for (int32_t I = 0; I < L->Count(); ++I) {
-      if ((*L)[I].Flags.Has(TRefFlag::Read)) return true;
-      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
-        if (ReadsInSameStatement(*L, I)) return true;
-        break;
-      }
-    }
-  }
-  return false;
+  return ReadsFirstOnSomePath(*Lists, Context, 0);
 }
 
 // What the reference's pointer is assigned to lives on after Method
@@ -285,6 +299,20 @@ bool HandsOutStorage(const TRefList& Refs, const TAbsElement& Field, const TAbsS
   return false;
 }
 
+// An interface field that is given a value (not nil) and never read holds
+// a reference: what it refers to lives as long as the field's object, where
+// a local would release it when the method ends.
+bool HoldsInterfaceOnly(const TAbsBaseElement& Field) {
+  if (TypeKindOf(&Field) != ktInterface || Field.Refs == nullptr || Field.Globals == nullptr) return false;
+  bool Holds = false;
+  for (int32_t I = 0; I < Field.Refs->Count(); ++I) {
+    const TRef& R = (*Field.Refs)[I];
+    if (R.IsRead()) return false;
+    if (R.IsSet() && !R.IsSetWithExprKind5(*Field.Globals)) Holds = true;
+  }
+  return Holds;
+}
+
 }  // namespace
 
 bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
@@ -311,7 +339,7 @@ bool IsUsedInSingleMethod(const TAbsElement& Element, TCheckContext& Context) {
     }
   // Set before it is read: the field holds nothing between two calls.
   return Method != nullptr && !(*E->Refs)[0].Flags.Has(TRefFlag::Read) && !HandsOutStorage(*E->Refs, Element, *Method) &&
-         !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
+         !HoldsInterfaceOnly(*E) && !ReadsValueOfEarlierCall(Element, *Method, Context) && !IsPropertyAccessor(Element);
 }
 
 namespace {
