@@ -197,25 +197,50 @@ bool WriteExcludesRead(const TCodeStructures& Rec, const TLoc& Write, const TLoc
   return false;
 }
 
-// R hands the field to a var parameter whose routine may read what it is
+bool ReadsFirstOnSomePath(const TListOfRefLists& Lists, TCheckContext& Context, int Depth);
+
+// R hands the variable to a var parameter whose routine may read what it is
 // given: on some path it reads the parameter before it writes it, or the
-// usage analysis cannot tell (no body, too complex).
-bool HandsOnForReading(const TRef& R, TCheckContext& Context) {
+// usage analysis cannot tell (no body, asm code, too complex). Only a
+// routine whose Pascal code is known to write the parameter before reading
+// it (or never to read it) takes no value from the variable.
+bool HandsOnForReading(const TRef& R, TCheckContext& Context, int Depth = 0) {
   if (!R.Has(TRefFlag::VarP) || R.Has(TRefFlag::Handled)) return false;
   const TPascalParameter* Param = R.Tag3();
   const TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
-  if (Receiver == nullptr) return true;
+  // Asm code reaches its parameters through registers as well as by name.
+  if (Receiver == nullptr || Receiver->IsAsmCode() || Receiver->IsAsmMacro() || Receiver->IsAssembler()) return true;
   TUsageListsPtr Lists;
   const uint16_t Answer = AnalyzeUsage(Context, *Param, Lists, Receiver);
-  return !IsUsageDecided(Answer) || (Answer & kUsageReadFirstSome) != 0;
+  if (!IsUsageDecided(Answer) || (Answer & kUsageReadFirstSome) != 0 || Lists == nullptr) return true;
+  // A receiver that hands the parameter on is judged by its own receiver.
+  constexpr int kMaxHandOn = 8;
+  return Depth >= kMaxHandOn || ReadsFirstOnSomePath(*Lists, Context, Depth + 1);
 }
 
-// Without the path analysis: some read of the field (or, after a write, a
-// hand-over to a var parameter whose routine may read it) has no write
-// before it that the same run can take: each earlier write lies in another
-// branch of an if or case that holds the read, so the read sees what an
-// earlier call left. A write outside every if and case serves every read
-// after it.
+// On some path the variable's first use takes the value it came with: a
+// read, the statement that first writes it reading it too (F := F + 1), or
+// a hand-over to a var parameter whose routine may read it.
+bool ReadsFirstOnSomePath(const TListOfRefLists& Lists, TCheckContext& Context, int Depth) {
+  for (int P = 0; P < Lists.Count(); ++P) {
+    const TRefList* L = Lists.Items(P);
+    if (L == nullptr) continue;
+    for (int32_t I = 0; I < L->Count(); ++I) {
+      if ((*L)[I].Flags.Has(TRefFlag::Read) || HandsOnForReading((*L)[I], Context, Depth)) return true;
+      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
+        if (ReadsInSameStatement(*L, I)) return true;
+        break;
+      }
+    }
+  }
+  return false;
+}
+
+// Without the path analysis: some read of the field (or a hand-over to a
+// var parameter whose routine may read it) has no write before it that the
+// same run can take: each earlier write lies in another branch of an if or
+// case that holds the read, so the read sees what an earlier call left. A
+// write outside every if and case serves every read after it.
 bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
   const TRefList* Refs = RefsOf(Field);
   const TCodeStructures* Rec = CodeStructuresOf(Context);
@@ -226,8 +251,7 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
   for (int32_t I = 0; I < Refs->Count(); ++I) {
     const TRef& R = (*Refs)[I];
     if (RoutineAt(Field, R.Loc) == nullptr) continue;
-    // A hand-over before any write is taken for the write it may be.
-    if (R.Has(TRefFlag::Read) || (!Writes.empty() && HandsOnForReading(R, Context))) {
+    if (R.Has(TRefFlag::Read) || HandsOnForReading(R, Context)) {
       bool Served = false;
       for (const TLoc& W : Writes) {
         bool Lone = false;
@@ -249,27 +273,16 @@ bool ReadsAcrossBranches(const TAbsElement& Field, TCheckContext& Context) {
 }
 
 // On some code path of the method the field is read before it is written,
-// also by a var parameter it is handed to first (InterlockedIncrement(F)),
-// or read by the statement that first writes it (F := F + 1): the value
-// comes from an earlier call. A method whose paths the usage analysis does
-// not judge is taken by the order of the references and the branches of
-// its ifs and cases.
+// or read by the statement that first writes it (F := F + 1), or first
+// handed to a var parameter whose routine may read it: the value comes from
+// an earlier call. A method whose paths the usage analysis does not judge
+// is taken by the order of the references and the branches of its ifs and
+// cases.
 bool ReadsValueOfEarlierCall(const TAbsElement& Field, const TAbsSubprog& Method, TCheckContext& Context) {
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, Field, Lists, &Method)) || Lists == nullptr)
     return ReadsAcrossBranches(Field, Context);
-  for (int P = 0; P < Lists->Count(); ++P) {
-    const TRefList* L = Lists->Items(P);
-    if (L == nullptr) continue;
-    for (int32_t I = 0; I < L->Count(); ++I) {
-      if ((*L)[I].Flags.Has(TRefFlag::Read) || HandsOnForReading((*L)[I], Context)) return true;
-      if ((*L)[I].Flags.Has(TRefFlag::Set)) {
-        if (ReadsInSameStatement(*L, I)) return true;
-        break;
-      }
-    }
-  }
-  return false;
+  return ReadsFirstOnSomePath(*Lists, Context, 0);
 }
 
 // What the reference's pointer is assigned to lives on after Method
