@@ -371,6 +371,20 @@ bool InAnonymousMethodBody(const TCodeStructures& Rec, const TBody& Body, int32_
   return In;
 }
 
+// The structure is a statement of an anonymous method written in the
+// routine's Body: its branches and loops run when the method is called, not
+// on the way through the routine. (A statement that holds the method starts
+// before its body or ends after it.)
+bool InAnonymousMethodBody(const TCodeStructures& Rec, const TBody& Body, const TStructure& S) {
+  if (!IsLocDefined(S.StopLoc) || S.StopLoc.ModIdx != Body.ModIdx) return false;
+  const int32_t Start = S.StartLoc.Position, Stop = S.StopLoc.Position;
+  bool In = false;
+  ForEachAnonymousMethodAt(Rec, Body, Start, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+    if (Stop <= M.Last.Position && (Start > M.First.Position || Stop < M.Last.Position)) In = true;
+  });
+  return In;
+}
+
 uint8_t StatusAt(const TValidLinesArray& Lines, int32_t Begin, int32_t Line) {
   const int64_t I = static_cast<int64_t>(Line) - Begin;
   return I >= 0 && I < static_cast<int64_t>(Lines.size()) ? Lines[static_cast<size_t>(I)] : vsUnknown;
@@ -534,14 +548,18 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FEndLine = End.Position;
 
   const TCodeStructures& Rec = FCodeStructures;
+  const TBody Body{Begin.ModIdx, FBeginLine, FEndLine};
   // Scans the module's part of a kind's list, giving each structure of the
-  // body to Take; the list is in source order, so the first one after the
-  // body ends the scan.
+  // body to Take, except the statements of anonymous methods; the list is in
+  // source order, so the first one after the body ends the scan.
   auto Scan = [&](int Kind, auto Take) {
+    auto TakeOwn = [&](TStructure* S) {
+      if (!InAnonymousMethodBody(Rec, Body, *S)) Take(S);
+    };
     std::span<const int32_t> Items;
     if (StructuresStartingIn(Rec, Kind, Begin, End, Items)) {
       for (const int32_t I : Items)
-        if (TStructure* S = Rec.StructureAt(Kind, I)) Take(S);
+        if (TStructure* S = Rec.StructureAt(Kind, I)) TakeOwn(S);
       return;
     }
     int32_t First = 0, Last = -1;
@@ -551,7 +569,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
       if (S == nullptr) continue;
       bool StartsAfter = false;
       if (StructureInSubprog(Begin, End, S, StartsAfter))
-        Take(S);
+        TakeOwn(S);
       else if (StartsAfter)
         break;
     }
@@ -916,6 +934,8 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure&
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {true, false})
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t) {
+      // One in an anonymous method leaves a loop of the method.
+      if (InAnonymousMethodBody(E.Rec, E.Body, Line)) return;
       const TStructure* L = FindLoopStructureAt(TLoc{E.Body.ModIdx, Line}, E.Rec);
       if (L == nullptr) return;
       // A Continue in a repeat loop goes on to the until line, in a "while
