@@ -254,17 +254,14 @@ int32_t LastLineBefore(const TLineRanges& Loops, int32_t From, int32_t Line) {
   return Reach;
 }
 
-bool InAnyLoop(const TLineRanges& Loops, int32_t Line) {
-  return std::any_of(Loops.begin(), Loops.end(), [&](const auto& Loop) { return Holds(Loop, Line); });
-}
-
 // For each if of Structures, what else on a path tells which way it goes
 // (see TConditionLink). Two ifs of the same condition are linked when every
 // loop that holds the earlier one holds the later one too and the
 // condition's operands keep their values from the earlier if to the later
 // one and through every loop round in between. A local variable links the
 // if when nothing outside the routine's code refers to it, its address is
-// never taken and no loop writes it before the if or around it.
+// never taken and no loop writes it around the if; one that writes it
+// before the if leaves it unknown on the paths that reach that loop.
 std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<TCondStructure*>& Structures,
                                                               const TLineRanges& Loops, TLoopEntryFacts& Facts,
                                                               const TAbsSubprog& Routine) {
@@ -311,10 +308,14 @@ std::vector<TCodePathsHandler::TConditionLink> LinkConditions(const std::vector<
         if (!WritesVariable(R)) continue;
         // A write inside a loop may run in a round the path does not show
         // (one left by Break or Exit later): what it leaves is not known
-        // from the path's lines.
-        if (At == Line || (At < Line && InAnyLoop(Loops, At)) ||
+        // from the path's lines, unless the path does not reach the loop.
+        if (At == Line ||
             std::any_of(Loops.begin(), Loops.end(), [&](const auto& L) { return Holds(L, Line) && Holds(L, At); }))
           Kept = false;
+        else if (At < Line)
+          for (const auto& Loop : Loops)
+            if (Holds(Loop, At) && std::find(Link.Loops.begin(), Link.Loops.end(), Loop) == Link.Loops.end())
+              Link.Loops.push_back(Loop);
         if (At < Line) Link.Writes.emplace_back(At, Write.second);
       }
       if (Kept && !Link.Writes.empty()) Link.Flag = V;
@@ -753,6 +754,11 @@ int TCodePathsHandler::TakesMain(const TCondStructure& T, const TCodePath& P) co
 int TCodePathsHandler::FlagGives(const TConditionLink& L, const TCodePath& P,
                                  std::unordered_map<int64_t, int>& Known) const {
   const int32_t Start = L.If->StartLoc.Position;
+  // A loop that writes the flag, reached by P: a round P does not show may
+  // have left any value.
+  for (const auto& [First, Stop] : L.Loops)
+    for (int32_t Line = First; Line <= Stop; ++Line)
+      if (IsValidStatus(StatusAt(P.Lines, FBeginLine, Line))) return -1;
   // The writes lie before the if, in line order: the last one P runs.
   auto Last = std::find_if(L.Writes.rbegin(), L.Writes.rend(), [&](const auto& W) {
     return IsValidStatus(StatusAt(P.Lines, FBeginLine, W.first));

@@ -179,6 +179,8 @@ class TCodePathsHandler : public ICodePathsHandler {
     const TCondStructure* Same = nullptr;
     const TAbsPascalVariable* Flag = nullptr;
     std::vector<std::pair<int32_t, int32_t>> Writes;
+    // The line ranges of the loops before the if that write the flag.
+    std::vector<std::pair<int32_t, int32_t>> Loops;
   };
 
  private:

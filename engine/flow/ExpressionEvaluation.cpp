@@ -699,8 +699,9 @@ bool TExpression::ApplyPath(TPathVariable& P, int Index, TValueCopies& X) const 
   for (int32_t K = First; K >= Stop; --K) {
     const TRef& R = (*L)[K];
     // After the set, given a value the path shows no write of (its address
-    // handed to a receiver that may write through it): unknown here.
-    if (K > Stop && GetsUnseenValueAt(*L, K)) {
+    // handed to a receiver that may write through it, or named by asm code,
+    // which may write it): unknown here.
+    if (K > Stop && (GetsUnseenValueAt(*L, K) || R.IsInAsm())) {
       X.C1->SubstituteUnknown(P.Element);
       return false;
     }

@@ -121,16 +121,66 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 // --- Summary ---------------------------------------------------------------------------
 
-bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
-  const TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
-  if (!IsRecord || Member == nullptr) return false;
+namespace {
+
+// An entry before I writes the record's member (not at the place of entry I
+// when InEarlierStatement). With Declared, the member named is matched by
+// the declared member it stands for, as in the code of a routine the record
+// is handed to, whose parameter has instances of its own.
+bool AssignsMemberBefore(const TRefList& Path, int32_t I, TAbsElement* Member, bool InEarlierStatement,
+                         bool Declared = false) {
   for (int32_t J = 0; J < I; ++J) {
     const TRef& Earlier = Path[J];
-    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() && Earlier.Tag2() == Member &&
+    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() &&
+        (Declared ? Member != nullptr && MemberOf(Earlier.Tag2()) == Member : Earlier.Tag2() == Member) &&
         !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
       return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement) {
+  TAbsElement* Member = Path[I].IsAlsoMemberAccess() ? Path[I].Tag2() : nullptr;
+  if (!IsRecord || Member == nullptr) return false;
+  return AssignsMemberBefore(Path, I, Member, InEarlierStatement);
+}
+
+bool HandsOnlyMembersAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
+  const TRef& R = Path[I];
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  if (!IsRecord || Param == nullptr || R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsAddressTaken() ||
+      Param->Refs == nullptr || Param->Refs->Count() == 0)
+    return false;
+  // The code of the routine the call runs is that one routine's.
+  const TAbsSubprog* Callee = Param->SubprogOwner;
+  if (Callee == nullptr || !HasBody(Callee) || RunsUnnamedCode(*Callee) || Callee->IsAsmCode() ||
+      Callee->IsVirtualOrDynamic() || Callee->IsOverride())
+    return false;
+  // A member whose own parts a write may fill one by one (a record, an
+  // object, a static array, a short string) is not given its value whole by
+  // a write that names it.
+  const auto WrittenWhole = [](const TAbsElement* Member) {
+    switch (TypeKindOf(Member)) {
+      case ktUnknown:
+      case ktRecord:
+      case ktOldObject:
+      case ktArrayStat:
+      case ktShortString:
+        return false;
+      default:
+        return true;
+    }
+  };
+  const TRefList& Refs = *Param->Refs;
+  for (int32_t J = 0; J < Refs.Count(); ++J) {
+    const TRef& Q = Refs[J];
+    if (!Q.IsRead() || !Q.IsAlsoMemberAccess() || !WrittenWhole(MemberOf(Q.Tag2())) || Q.IsInAssignLeftSide() ||
+        Q.IsAddressTaken() || Q.IsInAsm() || !AssignsMemberBefore(Path, I, MemberOf(Q.Tag2()), false, true))
+      return false;
+  }
+  return true;
 }
 
 bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
@@ -164,6 +214,22 @@ bool IsMemberWrite(const TRef& R) {
   return R.IsRead() && R.Has(TRefFlag::AlsoMemberAccess) && R.Has(TRefFlag::InAssignLeftSide);
 }
 
+// The argument's storage is handed over by its address, and the receiver's
+// code decides whether it writes there: an untyped constant parameter of a
+// routine the program declares (those of the System routines, Move's
+// Source, CompareMem's, are only read), or a static array given by value
+// to code outside the program (an external routine, a signature of a
+// foreign calling convention), which takes it as a pointer.
+bool TakesStorageByAddress(const TPascalParameter& Param) {
+  const TAbsSubprog* Q = Param.SubprogOwner;
+  if (Q == nullptr) return false;
+  const int Kind = Param.ParamKind();
+  if (Kind == efUntypedConstParam) return !Q->IsPredefined();
+  if ((Kind != efValParam && Kind != efConstParam) || TypeKindOf(&Param) != ktArrayStat) return false;
+  return Q->IsExternal() || (Q->IsProcTypeSub() && (Q->HasDirective(drCdecl) || Q->HasDirective(drStdcall) ||
+                                                     Q->HasDirective(drSafecall)));
+}
+
 // R gives a static array to a pointer parameter (a character buffer to a
 // PChar): the address of its first element goes there, not its content.
 bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
@@ -173,14 +239,18 @@ bool GivesArrayToPointer(const TRef& R, const TAbsElement* Array) {
 }
 
 // R gives the element whole to a constant parameter passed by reference
-// (untyped, a record or a static array) whose address the receiver takes:
-// its storage goes there, as a stack buffer handed to a writer that keeps
-// and fills it, not its content.
+// (untyped, a record or a static array) whose address the receiver takes,
+// or to a parameter that takes its storage by address however the receiver
+// uses it (an untyped one written through by asm code, external code or a
+// routine it is handed on to; a static array given to foreign code): its
+// storage goes there, as a stack buffer handed to a writer that keeps and
+// fills it, not its content.
 bool GivesStorage(const TRef& R) {
-  const TPascalParameter* Param = R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
-  if (Param == nullptr || Param->Refs == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() ||
-      R.Has(TRefFlag::ElementFollows) || !TakesStorage(*Param))
+  const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
+  if (Param == nullptr || R.IsDereferenced() || R.IsAlsoMemberAccess() || R.Has(TRefFlag::ElementFollows))
     return false;
+  if (TakesStorageByAddress(*Param)) return true;
+  if (!R.Has(TRefFlag::ConstP) || Param->Refs == nullptr || !TakesStorage(*Param)) return false;
   const TRefList& Refs = *Param->Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I)
     if (Refs[I].IsAddressTaken()) return true;
@@ -438,9 +508,10 @@ bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
 }
 
 // The element is read first only possibly (handed on to a routine called
-// through a procedural type).
+// through a procedural type, or by its address to code the analysis cannot
+// follow, the read marked as where it gets a value unseen).
 bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
-  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead(); });
+  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead() || R.IsInitialized(); });
 }
 
 // The element (Param) is first handed on to routines whose parameter kinds
@@ -1284,7 +1355,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
         const std::string Name = Q->GetName();
         if (SameText(Name, "CompareMem") || SameText(Name, "DynArraySetLength"))
           Keep = false;
-        else if (!Q->IsExternal()) {
+        else if (!Q->IsExternal() || TakesStorageByAddress(*Param)) {
           const TWriteThrough W = MayWriteThrough(*Param, FCache);
           // A receiver that cannot be followed may read what it is given
           // as well: from here on the element counts as given a value,
@@ -1431,8 +1502,13 @@ class TWriteThroughFacts {
     FLowestOpen = SIZE_MAX;
     FStack.push_back(&Element);
     // A variable declared absolute on it (d: TInt64Array absolute Dig) is
-    // written in its place, under a name whose references are its own.
-    TWriteThrough W = Element.IsAbsoluteSource() ? TWriteThrough::Yes
+    // written in its place, under a name whose references are its own. On
+    // a constant parameter such a variable is a typed view of what is given
+    // (s: TPointerDynArray absolute Source), read as often as written: the
+    // routine may do either.
+    const int Kind = Element.ParamKind();
+    const bool Constant = Kind == efConstParam || Kind == efUntypedConstParam;
+    TWriteThrough W = Element.IsAbsoluteSource() ? (Constant ? TWriteThrough::Unknown : TWriteThrough::Yes)
                       : Element.Refs != nullptr  ? OfRefs(*Element.Refs, Element, Q)
                                                  : TWriteThrough::No;
     // A bare "inherited" hands the parameter on as it is.
@@ -1532,10 +1608,15 @@ class TWriteThroughFacts {
         continue;
       }
       // Handed on, as it is or by its address, to a routine that may write
-      // through it.
-      if (R.IsDereferenced() || !(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
-      if (ByReference && !R.IsAddressTaken()) continue;
+      // through it; the storage it stands for (the whole of a parameter
+      // passed by reference, what a pointer points at) given to a parameter
+      // that takes it by address (an untyped constant one, a static array
+      // given to foreign code) goes there by its address as well.
+      if (!(R.IsValP() || R.Has(TRefFlag::ConstP))) continue;
       const TPascalParameter* Next = R.Tag3();
+      const bool Storage = Next != nullptr && TakesStorageByAddress(*Next) && !R.IsAlsoMemberAccess() &&
+                           !R.IsElementFollows() && R.IsDereferenced() != ByReference;
+      if (!Storage && (R.IsDereferenced() || (ByReference && !R.IsAddressTaken()))) continue;
       const TAbsSubprog* NextQ = Next != nullptr ? Next->SubprogOwner : nullptr;
       if (NextQ == nullptr || Next == &Element) continue;
       if (Note(OfParam(*Next))) return TWriteThrough::Yes;

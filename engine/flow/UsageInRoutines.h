@@ -120,6 +120,11 @@ uint16_t UsageSummaryFlags(const TListOfRefLists& Lists, bool Record = false, bo
 // path assigned (with InEarlierStatement, at another place than entry I).
 bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, bool InEarlierStatement = false);
 
+// Entry I of a record's path hands the whole record to a constant or value
+// parameter of a routine whose code reads nothing of that parameter but
+// members that earlier entries of the path wrote.
+bool HandsOnlyMembersAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord);
+
 // Entry I of a record's path reads the whole record after an earlier entry
 // wrote one of its members: the record was set, though perhaps not in full.
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);

@@ -283,7 +283,7 @@ bool TPascalFunction::HasSameSignature(const TAbsSubprog* Other, bool UnseenType
   const TPascalFunction* F = AsFunction(Other);
   if (F == nullptr || !F->ResultVar || !ResultVar) return false;
   if (UnseenTypesMatch && BothOfUnseenTypes(*F->ResultVar, *ResultVar)) return true;
-  return F->ResultVar->PasTypeKind == ResultVar->PasTypeKind && F->ResultVar->PasType == ResultVar->PasType;
+  return F->ResultVar->PasTypeKind == ResultVar->PasTypeKind && SameType(F->ResultVar->PasType, ResultVar->PasType);
 }
 
 void TPascalFunction::AddCalledAsProc(const TLoc& Loc, TParserContextBase* Context) {

@@ -846,11 +846,19 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   if (Other == nullptr) return false;
   if (Other == this || PasType == Other || Other->PasType == this) return true;
   if (PasType != nullptr && PasType == Other->PasType) return true;
-  if (BaseGenericType == nullptr || BaseGenericType != Other->BaseGenericType || !IsGenericInstance() ||
-      !Other->IsGenericInstance() || GenericArgs == nullptr || Other->GenericArgs == nullptr)
+  // An alias of an instance stands for that instance (TNames = TList<string>).
+  const auto Instance = [](const TPascalType* T) {
+    const TPascalType* Aliased = T->IsGenericInstance() ? nullptr : AsType(T->PasType);
+    return Aliased != nullptr && Aliased->IsGenericInstance() ? Aliased : T;
+  };
+  const TPascalType* A = Instance(this);
+  const TPascalType* B = Instance(Other);
+  if (A == B) return true;
+  if (A->BaseGenericType == nullptr || A->BaseGenericType != B->BaseGenericType || !A->IsGenericInstance() ||
+      !B->IsGenericInstance() || A->GenericArgs == nullptr || B->GenericArgs == nullptr)
     return false;
-  const TTypeList& Args = *GenericArgs;
-  const TTypeList& OtherArgs = *Other->GenericArgs;
+  const TTypeList& Args = *A->GenericArgs;
+  const TTypeList& OtherArgs = *B->GenericArgs;
   if (Args.size() != OtherArgs.size()) return false;
   for (size_t I = 0; I < Args.size(); ++I)
     if (Args[I] != OtherArgs[I] && (Args[I] == nullptr || !Args[I]->IsSameTypeAs(OtherArgs[I]))) return false;

@@ -422,4 +422,13 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
     Own->GetRefs().Add(Own, Context, Loc, normalized, 0, tag1, nullptr, tag3, tag4);
 }
 
+void LinkAssignmentThroughMember(const TRef& QualifierRef, const TAbsBaseElement* Qualifier, TAbsElement* Member) {
+  TAbsBaseElement* Target = AsBase(QualifierRef.Tag4());
+  if (Target == nullptr || Target == Qualifier || !HasRefs(Target)) return;
+  TRef TargetRef = Target->GetLastRef();
+  if (TargetRef.Tag4() != Qualifier) return;
+  TargetRef.SetTag4(Member);
+  Target->ReplaceLastRef(TargetRef);
+}
+
 }  // namespace kiv

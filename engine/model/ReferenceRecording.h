@@ -33,5 +33,10 @@ void MarkMeasuredFieldOffset(const TAbsElement* Element, const TRefFlags& Flags,
 // an external one: the records its parameters take, directly or through a
 // pointer or an array, have the layout that code outside the program reads.
 void MarkForeignSignatureRecords(const TAbsSubprog& Routine);
+// An assignment whose source is a member reached through a qualifier
+// (X := Obj.Member, X := List[I] through List's default property) takes the
+// member's value: the target's link to the qualifier, named by the
+// qualifier's reference QualifierRef, now runs to the member.
+void LinkAssignmentThroughMember(const TRef& QualifierRef, const TAbsBaseElement* Qualifier, TAbsElement* Member);
 
 }  // namespace kiv

@@ -323,6 +323,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       if (PointsToArray && C.HasSteeringType() && C.SteeringType() == Pointee) C.ReplaceSteeringType(Pointee->BaseType);
       if (!V->IsArrayType() && !PointsToArray) {
         Indexed = V->IndexedDefaultProperty();
+        if (Indexed != nullptr && HasRefs(V)) LinkAssignmentThroughMember(V->GetLastRef(), V, Indexed);
       } else if (C.InWithObjectExpression()) {
         RecordWithObject(V, C.SteeringType(), 0);
         // An element of a static array of records (with Items[I] do) lies

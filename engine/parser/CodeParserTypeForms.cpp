@@ -226,9 +226,13 @@ bool TCodeParser::ReadProceduralTypeWord(TAbsSubprog& Signature) {
     const uint8_t Directive = Keywords().DirectiveIdOf(Context->Text);
     if (IsCallingConvention(Directive)) {
       // Called by foreign code or calling it, as a routine of that
-      // convention is: the records of its parameters keep their layout.
-      if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall)
+      // convention is: the signature keeps the convention (a static array
+      // it takes by value goes there as a pointer), and the records of its
+      // parameters keep their layout.
+      if (Directive == kwCdecl || Directive == kwStdcall || Directive == kwSafecall) {
+        Signature.SetDirective(Directive == kwCdecl ? drCdecl : Directive == kwStdcall ? drStdcall : drSafecall);
         MarkForeignSignatureRecords(Signature);
+      }
       if (Directive == kwStdcall) {
         std::string Next;
         if (NextTokenText(Next) == toSymbol && SameText(Next, "of")) {

@@ -4,6 +4,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/CaseMismatches.h"
 #include "model/Elements.h"
+#include "model/ReferenceRecording.h"
 #include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
 #include "model/TypeSizes.h"
@@ -320,6 +321,9 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
   if (Member && HasRefs(Owner)) {
     TRef R = Owner->GetLastRef();
     R.SetTag2(DeclaredMember(Element));
+    // A property of the qualifier (Obj.Prop): the member access link below
+    // passes property instances by.
+    if (Element->IsPropertyInstance()) LinkAssignmentThroughMember(R, Owner, Element);
     if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
     // A member of an element of an array of records written (Stack[I].First
     // := N) writes the element in part, as A[I] := N writes it whole.
@@ -437,14 +441,7 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
     }
   }
   R.SetTag2(Element);
-  // An assignment link through the qualifier now runs through the member.
-  if (TAbsBaseElement* X = AsBase(R.Tag4()); X != nullptr && X != Last && HasRefs(X)) {
-    TRef XR = X->GetLastRef();
-    if (XR.Tag4() == Last) {
-      XR.SetTag4(Element);
-      X->ReplaceLastRef(XR);
-    }
-  }
+  LinkAssignmentThroughMember(R, Last, Element);
   if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
   Last->ReplaceLastRef(R);
   MarkMethodCallOnField(*Last, *Element);

@@ -156,6 +156,41 @@ bool IsSetInLoopAround(const TLoc& Read, const std::vector<TLoc>& Writes, const 
   return false;
 }
 
+// Loc comes after the loop in the block the loop stands in (at its level or
+// in a statement nested there): every path to Loc passes the loop.
+bool FollowsInBlockOf(const TStructure& Loop, const TLoc& Loc, const TCodeStructures& Structures) {
+  if (Loc.ModIdx != Loop.StopLoc.ModIdx || Loc.Position <= Loop.StopLoc.Position) return false;
+  const TStructure* Inner = nullptr;
+  TChainGuard Guard;
+  const TStructure* S = FindInnermostStructureAt(Loc, Structures);
+  for (; S != nullptr && S != Loop.Parent && Guard.Next(S); S = S->Parent) Inner = S;
+  if (S != Loop.Parent) return false;
+  if (Inner != nullptr) return Inner->EnclosingBlock() == Loop.EnclosingBlock();
+  // Straight in the statement around the loop: in the same part of it.
+  const auto* Around = static_cast<const TCondStructure*>(Loop.Parent);
+  if (Around == nullptr || Around->ElseBlock == nullptr) return true;
+  const TLoc& Else = Around->ElseBlock->StartLoc;
+  return (Loc.Position < Else.Position) == (Loop.StartLoc.Position < Else.Position);
+}
+
+// A loop that always runs its body (a repeat loop, a for loop over known
+// bounds that holds a value) passes it on every path to a read after it in
+// its block; a path lists that body once, so one that skips the branch
+// writing the variable in its listed pass may take it in another: the
+// variable is set there.
+bool IsSetInLoopBefore(const TLoc& Read, const std::vector<TLoc>& Writes, const TCodeStructures* Structures) {
+  if (Structures == nullptr) return false;
+  for (const TLoc& W : Writes) {
+    TChainGuard Guard;
+    for (const TStructure* S = FindLoopStructureAt(W, *Structures); S != nullptr && Guard.Next(S); S = S->Parent) {
+      const bool Runs = S->IsRepeatStructure() ||
+                        (S->IsForStructure() && static_cast<const TForStructure*>(S)->LoopsAtLeastOnce());
+      if (Runs && FollowsInBlockOf(*S, Read, *Structures)) return true;
+    }
+  }
+  return false;
+}
+
 bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable,
                         const TCodeStructures* Structures) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
@@ -174,11 +209,16 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
     // set on this path.
     const bool SetWhole = !Scan.Unset && Scan.Stop < Path->Count() && !(*Path)[Scan.Stop].IsElementFollows() &&
                           !(*Path)[Scan.Stop].IsAlsoMemberAccess();
+    // So too at a read of a record member written before on the path.
     for (int32_t I = 0; I < Path->Count(); ++I)
-      if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized()) ReachedWhenSet.insert(LocKey((*Path)[I].Loc));
+      if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized() ||
+          (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)))
+        ReachedWhenSet.insert(LocKey((*Path)[I].Loc));
   }
   for (const TLoc& Loc : UnsetReads)
-    if (!ReachedWhenSet.contains(LocKey(Loc)) && !IsSetInLoopAround(Loc, Writes, Structures)) return true;
+    if (!ReachedWhenSet.contains(LocKey(Loc)) && !IsSetInLoopAround(Loc, Writes, Structures) &&
+        !IsSetInLoopBefore(Loc, Writes, Structures))
+      return true;
   return false;
 }
 
@@ -286,7 +326,9 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
     if (R.IsSet() || R.IsInAsm() || R.IsInitialized() || R.IsOutP() || R.IsUnkP() ||
         R.Has(TRefFlag::InAnonMethod) || IsMemberOfUnknownType(R, Variable))
       return false;
-    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord)) continue;
+    if (!R.IsPlainRead() || ReadsMemberAssignedBefore(Path, I, IsRecord) ||
+        HandsOnlyMembersAssignedBefore(Path, I, IsRecord))
+      continue;
     return true;
   }
   return false;
@@ -301,8 +343,10 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
         WritesMemberOfUnknownType(R, Variable))
       return false;
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
-    // does a write of a member or a read of a member written before.
-    ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord));
+    // does a write of a member, a read of a member written before, or a
+    // routine given the record that reads only such members.
+    ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord) &&
+                              !HandsOnlyMembersAssignedBefore(Path, I, IsRecord));
     if (R.IsSafeRead() || R.IsInAssignLeftSide() || !R.IsUnkP()) continue;
     return true;
   }
