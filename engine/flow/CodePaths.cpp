@@ -337,7 +337,8 @@ bool SharesStopLine(const TCondStructure* T) {
 
 }  // namespace
 
-TCodePathsHandler::TCodePathsHandler(const TCodeStructures& ACodeStructures) : FCodeStructures(ACodeStructures) {
+TCodePathsHandler::TCodePathsHandler(const TCodeStructures& ACodeStructures, bool AMethodBranches)
+    : FCodeStructures(ACodeStructures), FMethodBranches(AMethodBranches) {
   FCache.reserve(32);
   FPaths.reserve(kMaxCodePaths + 1);
 }
@@ -353,22 +354,38 @@ struct TBody {
   bool Holds(const TLoc& Loc) const { return Loc.ModIdx == ModIdx && Loc.Position >= Begin && Loc.Position <= End; }
 };
 
+// The anonymous method is written in the routine's Body. (A routine
+// declared inside an anonymous method has its own body inside the method's.)
+bool WrittenIn(const TCodeStructures::TAnonymousMethodBody& M, const TBody& Body) {
+  const bool Encloses = M.First.Position <= Body.Begin && Body.End <= M.Last.Position;
+  return M.First.ModIdx == Body.ModIdx && Body.Holds(M.First) && !Encloses;
+}
+
 // The bodies of the anonymous methods written in the routine's Body that
-// hold Line, in Act. (A routine declared inside an anonymous method has its
-// own body inside the method's.)
+// hold Line, in Act.
 template <class TAct>
 void ForEachAnonymousMethodAt(const TCodeStructures& Rec, const TBody& Body, int32_t Line, TAct Act) {
-  for (const TCodeStructures::TAnonymousMethodBody& M : Rec.AnonymousMethodBodies) {
-    const bool Encloses = M.First.Position <= Body.Begin && Body.End <= M.Last.Position;
-    if (M.First.ModIdx == Body.ModIdx && M.First.Position <= Line && Line <= M.Last.Position &&
-        Body.Holds(M.First) && !Encloses)
-      Act(M);
-  }
+  for (const TCodeStructures::TAnonymousMethodBody& M : Rec.AnonymousMethodBodies)
+    if (M.First.Position <= Line && Line <= M.Last.Position && WrittenIn(M, Body)) Act(M);
 }
 
 bool InAnonymousMethodBody(const TCodeStructures& Rec, const TBody& Body, int32_t Line) {
   bool In = false;
   ForEachAnonymousMethodAt(Rec, Body, Line, [&](const TCodeStructures::TAnonymousMethodBody&) { In = true; });
+  return In;
+}
+
+// The structure is a statement of an anonymous method written in the
+// routine's Body: its branches and loops run when the method is called, not
+// on the way through the routine. (A statement that holds the method starts
+// before its body or ends after it.)
+bool InAnonymousMethodBody(const TCodeStructures& Rec, const TBody& Body, const TStructure& S) {
+  if (!IsLocDefined(S.StopLoc) || S.StopLoc.ModIdx != Body.ModIdx) return false;
+  const int32_t Start = S.StartLoc.Position, Stop = S.StopLoc.Position;
+  bool In = false;
+  ForEachAnonymousMethodAt(Rec, Body, Start, [&](const TCodeStructures::TAnonymousMethodBody& M) {
+    if (Stop <= M.Last.Position && (Start > M.First.Position || Stop < M.Last.Position)) In = true;
+  });
   return In;
 }
 
@@ -535,14 +552,19 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
   FEndLine = End.Position;
 
   const TCodeStructures& Rec = FCodeStructures;
+  const TBody Body{Begin.ModIdx, FBeginLine, FEndLine};
   // Scans the module's part of a kind's list, giving each structure of the
-  // body to Take; the list is in source order, so the first one after the
-  // body ends the scan.
+  // body to Take, except the statements of anonymous methods (unless the
+  // paths take the methods' branches); the list is in source order, so the
+  // first one after the body ends the scan.
   auto Scan = [&](int Kind, auto Take) {
+    auto TakeOwn = [&](TStructure* S) {
+      if (FMethodBranches || !InAnonymousMethodBody(Rec, Body, *S)) Take(S);
+    };
     std::span<const int32_t> Items;
     if (StructuresStartingIn(Rec, Kind, Begin, End, Items)) {
       for (const int32_t I : Items)
-        if (TStructure* S = Rec.StructureAt(Kind, I)) Take(S);
+        if (TStructure* S = Rec.StructureAt(Kind, I)) TakeOwn(S);
       return;
     }
     int32_t First = 0, Last = -1;
@@ -552,7 +574,7 @@ void TCodePathsHandler::Prepare(const TAbsSubprog* Subprog) {
       if (S == nullptr) continue;
       bool StartsAfter = false;
       if (StructureInSubprog(Begin, End, S, StartsAfter))
-        Take(S);
+        TakeOwn(S);
       else if (StartsAfter)
         break;
     }
@@ -922,6 +944,9 @@ bool TCodePathsHandler::RunsHandlerInstead(const TPathEnds& E, const TStructure&
 void TCodePathsHandler::EndAtBreaksAndContinues(TPathEnds& E) {
   for (const bool IsBreak : {true, false})
     ForEachInBody(IsBreak ? skBreakCall : skContinueCall, E, [&](int32_t Line, int32_t) {
+      // One in an anonymous method leaves a loop of the method, which only
+      // paths that take the method's loops hold.
+      if (!FMethodBranches && InAnonymousMethodBody(E.Rec, E.Body, Line)) return;
       const TStructure* L = FindLoopStructureAt(TLoc{E.Body.ModIdx, Line}, E.Rec);
       if (L == nullptr) return;
       // A Continue in a repeat loop goes on to the until line, in a "while
@@ -1192,6 +1217,20 @@ std::vector<std::pair<int32_t, int32_t>> TCodePathsHandler::GotoJumps() {
 }
 
 // Kept without a caller yet: the path of a reference list's tag, for reading paths by their identity.
+bool IsDeclaredInAnonymousMethod(const TCodeStructures& Rec, const TAbsSubprog& Subprog, const TLoc& Decl) {
+  const TLoc Begin = Subprog.CodeBeginsLoc;
+  const TLoc End = Subprog.CodeEndsLoc;
+  if (!IsLocDefined(Begin) || !IsLocDefined(End)) return false;
+  const TBody Body{Begin.ModIdx, Begin.Position, End.Position};
+  // The routine's own variables and parameters are declared before its body.
+  if (!Body.Holds(Decl)) return false;
+  for (const TCodeStructures::TAnonymousMethodBody& M : Rec.AnonymousMethodBodies)
+    if (WrittenIn(M, Body) && IsLocDefined(M.Heading) && M.Heading.Position <= Decl.Position &&
+        Decl.Position <= M.Last.Position)
+      return true;
+  return false;
+}
+
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
   for (TCodePath* P : Paths)
     if (P != nullptr && P->ID == ID) return P;

@@ -111,7 +111,11 @@ class ICodePathsHandler {
 
 class TCodePathsHandler : public ICodePathsHandler {
  public:
-  explicit TCodePathsHandler(const TCodeStructures& ACodeStructures);
+  // The branches and loops of an anonymous method written in a routine run
+  // when the method is called, and are no ways through the routine; with
+  // AMethodBranches they are taken all the same: the paths on which the
+  // method's own variables are judged.
+  explicit TCodePathsHandler(const TCodeStructures& ACodeStructures, bool AMethodBranches = false);
   TCodePathsHandler(const TCodePathsHandler&) = delete;
   TCodePathsHandler& operator=(const TCodePathsHandler&) = delete;
 
@@ -198,6 +202,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   void CountSharedLines();
 
   const TCodeStructures& FCodeStructures;
+  const bool FMethodBranches;
   std::vector<std::unique_ptr<TSubCacheItem>> FCache;
   std::unordered_map<const TAbsSubprog*, size_t> FCacheIndex;  // last item of each routine
   int32_t FPathCounter = 0;
@@ -220,6 +225,11 @@ class TCodePathsHandler : public ICodePathsHandler {
   std::array<std::unique_ptr<TStatementLines>, kStatementKinds> FStatementLines;
   std::unique_ptr<std::unordered_map<const TAbsSubprog*, std::vector<const TAbsBaseElement*>>> FLabels;
 };
+
+// Decl, where a variable or parameter is declared, lies in an anonymous
+// method written in the routine's body (its heading, declarations or
+// statements): the variable is the method's own.
+bool IsDeclaredInAnonymousMethod(const TCodeStructures& Rec, const TAbsSubprog& Subprog, const TLoc& Decl);
 
 // The first path whose ID equals a reference list's 16-bit tag, or nil.
 // Kept without a product caller: its tests check the unit's behaviour through it.

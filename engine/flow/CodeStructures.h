@@ -166,10 +166,13 @@ class TCodeStructures : public ICodeStructures {
   // raise there ends the routine's path on which the call it is handed to
   // runs it, and its exception then leaves that call, so the statement's
   // assignment stores nothing on that path; the call may also not run it.)
+  // Heading is the method's function or procedure word: its parameters and
+  // declarations stand from there to the body.
   struct TAnonymousMethodBody {
     TLoc First;
     TLoc Last;
     uint8_t Statement = 0;
+    TLoc Heading = NoLoc;
   };
   std::vector<TAnonymousMethodBody> AnonymousMethodBodies;
   std::vector<TWithObject> WithObjects;  // in parse order

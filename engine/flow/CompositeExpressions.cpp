@@ -863,6 +863,14 @@ bool TExpression::EvaluatedInt64(int64_t& Value) const {
   return true;
 }
 
+bool TExpression::EvaluatedOrdinal(int64_t& Value) const {
+  if (HasFlag(efEvaluated) && ExprValue.ValueKind == vkBoolean) {
+    Value = ExprValue.Value.AsBoolean ? 1 : 0;
+    return true;
+  }
+  return EvaluatedInt64(Value);
+}
+
 bool TExpression::ContainsSymbol() const {
   for (TExprToken K : RToks)
     if (K == etSymbol) return true;

@@ -249,6 +249,7 @@ class TExpression final : public TBaseExpression {
   uint8_t TokenKind() const override { return ValueKindToken(ExprValue.ValueKind); }
   uint8_t ValueKind() const override { return ExprValue.ValueKind; }
   bool EvaluatedInt64(int64_t& Value) const override;
+  bool EvaluatedOrdinal(int64_t& Value) const override;
   TExpression* AsExpression() override { return this; }
   const TExpression* AsExpression() const override { return this; }
   bool HasSubExpressions() const { return !SubExpressions.empty(); }

@@ -188,7 +188,7 @@ const IExprManager* ExprManagerOf(const TStructureContext& Context, const TAbsBa
 bool EvaluatedBound(const IExprManager& Manager, int32_t Index, int64_t& Value) {
   if (Index <= 0 || Index >= Manager.ExpressionCount()) return false;
   const TBaseExpression* e = Manager.Expression(Index);
-  return e != nullptr && e->EvaluatedInt64(Value);
+  return e != nullptr && e->EvaluatedOrdinal(Value);
 }
 
 // The loop variable is of an unsigned integer type.

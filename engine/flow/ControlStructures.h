@@ -206,9 +206,9 @@ class TForStructure : public TLoopStructure {
 
   // The body runs at least once: the loop variable's initialising reference
   // inside the statement names a start and a final value that are both
-  // evaluated integers, and they do not exclude each other (start <= final,
-  // start >= final for downto). False for a for-in loop, without a loop
-  // variable, or when either bound is unknown.
+  // evaluated ordinals (integers or Booleans), and they do not exclude each
+  // other (start <= final, start >= final for downto). False for a for-in
+  // loop, without a loop variable, or when either bound is unknown.
   bool LoopsAtLeastOnce() const;
   // Some reference of the loop variable lies in the body.
   bool LoopVariableUsed() const;

@@ -112,6 +112,10 @@ class TBooleanExpression final : public TLiteralExpression {
                      int16_t AFirstIndexInParent, int16_t ALastIndexInParent, bool AValue);
   const bool Value;
   uint8_t ValueKind() const override { return vkBoolean; }
+  bool EvaluatedOrdinal(int64_t& AValue) const override {
+    AValue = Value ? 1 : 0;
+    return true;
+  }
   int32_t ValueId() const override;
 
  protected:

@@ -427,7 +427,7 @@ uint16_t TUsageInSubAnalyzer::Analyze(TAbsElement* Element, TAbsSubprog* Subprog
   // unwinding cost long routines a large share of their run.
   if (FAnalyzeStack.empty()) {
     std::vector<const TUsagePath*> RoutinePaths;
-    if (!FPaths.GetPaths(Subprog, RoutinePaths)) {
+    if (!FPaths.GetPathsOf(Element, Subprog, RoutinePaths)) {
       Lists.reset();
       return kUsageTooComplex;
     }
@@ -755,7 +755,7 @@ bool TUsageInSubAnalyzer::BuildPathLists(TListOfRefLists& Lists, TAbsElement* El
   // whatever its references are: answer so before collecting them, which
   // costs a pass over all of them for each query.
   std::vector<const TUsagePath*> Paths;
-  if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("3 ");
+  if (!FPaths.GetPathsOf(Element, Subprog, Paths)) throw ETooComplex("3 ");
   auto SubRefs = std::make_unique<TRefList>(8, 0);
   if (!CollectRefsInSub(RefsOf(Element), *SubRefs, ToLoc, FromLoc, Subprog, Element)) {
     for (const TUsagePath* P : Paths) {
@@ -951,7 +951,7 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsEl
       // a path that goes through it without touching a branch cannot be.
       if (!C->CoversEverySelectorValue() || !C->EveryBranchHasRef(*Refs)) continue;
       if (!HavePaths) {
-        if (!FPaths.GetPaths(Subprog, Paths)) throw ETooComplex("1 ");
+        if (!FPaths.GetPathsOf(Element, Subprog, Paths)) throw ETooComplex("1 ");
         HavePaths = true;
       }
       if (SomePathLeavesElementInABranch(*C, *Refs, Paths, Subprog->CodeBeginsLoc.Position)) continue;
@@ -1936,7 +1936,7 @@ bool LoopVariableReadAfterLoop(const TForStructure& Loop, IUsagePathSource& Path
   const uint16_t F = AnalyzeUsageInSub(Paths, Cache, V, Lists, umDefault, S);
   if (F == 0 || F == kUsageTooComplex || !Lists) return false;
   std::vector<const TUsagePath*> RoutinePaths;
-  if (!Paths.GetPaths(S, RoutinePaths)) RoutinePaths.clear();
+  if (!Paths.GetPathsOf(V, S, RoutinePaths)) RoutinePaths.clear();
   const TCodeStructures* Rec = RunCodeStructures(G);
   for (int I = 0; I < Lists->Count(); ++I) {
     const TRefList& L = *Lists->Items(I);

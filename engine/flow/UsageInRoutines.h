@@ -97,6 +97,13 @@ class IUsagePathSource {
   // The routine's paths in order; false when the routine has too many paths
   // to answer (Paths then holds nothing the caller may use).
   virtual bool GetPaths(TAbsSubprog* Subprog, std::vector<const TUsagePath*>& Paths) = 0;
+  // The paths on which Element is judged in the routine: the routine's, or
+  // for a variable or parameter of an anonymous method written in it, paths
+  // that also take the method's branches and loops.
+  virtual bool GetPathsOf(const TAbsElement* /*Element*/, TAbsSubprog* Subprog,
+                          std::vector<const TUsagePath*>& Paths) {
+    return GetPaths(Subprog, Paths);
+  }
 };
 
 // --- Path lists ---------------------------------------------------------------------

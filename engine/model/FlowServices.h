@@ -145,6 +145,9 @@ class TBaseExpression {
   // The expression's value is known as a 64-bit integer (a literal, or an
   // evaluated expression of that kind): it is given in Value.
   virtual bool EvaluatedInt64(int64_t& /*Value*/) const { return false; }
+  // The same for a value of an ordinal type: an integer, or a Boolean as its
+  // ordinal (False 0, True 1).
+  virtual bool EvaluatedOrdinal(int64_t& Value) const { return EvaluatedInt64(Value); }
   // The composite expression this is (tokens, elements, sub-expressions);
   // nil for a literal value or a placeholder.
   virtual TExpression* AsExpression() { return nullptr; }

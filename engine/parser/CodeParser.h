@@ -680,7 +680,7 @@ class TCodeParser : public TBaseCodeParser {
   struct TDesignatorState;
   struct TExpressionState;
   // The steps of ParseAnonymousMethod for a word; true when it ends the method.
-  bool ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine);
+  bool ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, const TLoc& Heading, TAbsSubprog* Routine);
   bool ParseAnonymousMethodDirective(TAbsSubprog* Routine);
   // The expression's steps, one per kind of token; they keep the depths and
   // what was read last in the expression's state.

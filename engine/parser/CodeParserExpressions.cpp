@@ -663,7 +663,8 @@ void TCodeParser::ParseAnonymousMethodAt(TSyntaxError FunctionError, TSyntaxErro
 // A word in an anonymous method's heading or declarations: its body, a
 // declaration section, a local routine or a directive; true when the word
 // ends the method.
-bool TCodeParser::ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, TAbsSubprog* Routine) {
+bool TCodeParser::ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, const TLoc& Heading,
+                                           TAbsSubprog* Routine) {
   TParserContext& C = *Context;
   switch (C.KeywordId) {
     case kwBegin: {
@@ -675,7 +676,7 @@ bool TCodeParser::ParseAnonymousMethodWord(bool IsFunction, uint8_t Statement, T
       ParseStatementList(BodyEnd);
       if (Empty && C.Recording && BodyEnd != NoLoc)
         Structures().StatementlessBlocks.push_back({BodyEnd, TBlockKind::AnonymousMethod});
-      if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement});
+      if (C.Recording) Structures().AnonymousMethodBodies.push_back({BodyBegin, CurrentLoc(), Statement, Heading});
       // An Exit or raise that ends the body has nothing after it: the
       // enclosing statement goes on in another routine.
       ResetPendingLocs();
@@ -751,6 +752,7 @@ bool TCodeParser::ParseAnonymousMethodDirective(TAbsSubprog* Routine) {
 void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
   TParserContext& C = *Context;
   const uint8_t Statement = C.StatSeqNo;  // the statement the method is written in
+  const TLoc Heading = CurrentLoc();       // its function or procedure word
   // The method is a routine of its own: an inline declaration or loop
   // variable whose initializer holds it does not reach into its sections
   // and statements, and what they open and close leaves the enclosing
@@ -796,7 +798,7 @@ void TCodeParser::ParseAnonymousMethod(bool IsFunction, int32_t* ParamCount) {
         SyntaxError(seAnonymousHeadingEof);
         break;
       case toSymbol:
-        End = ParseAnonymousMethodWord(IsFunction, Statement, Routine);
+        End = ParseAnonymousMethodWord(IsFunction, Statement, Heading, Routine);
         break;
       case toColon:
         if (!IsFunction) SyntaxError(seAnonymousProcedureResult);
