@@ -1216,7 +1216,6 @@ std::vector<std::pair<int32_t, int32_t>> TCodePathsHandler::GotoJumps() {
   return Jumps;
 }
 
-// Kept without a caller yet: the path of a reference list's tag, for reading paths by their identity.
 bool IsDeclaredInAnonymousMethod(const TCodeStructures& Rec, const TAbsSubprog& Subprog, const TLoc& Decl) {
   const TLoc Begin = Subprog.CodeBeginsLoc;
   const TLoc End = Subprog.CodeEndsLoc;
@@ -1231,6 +1230,7 @@ bool IsDeclaredInAnonymousMethod(const TCodeStructures& Rec, const TAbsSubprog& 
   return false;
 }
 
+// Kept without a caller yet: the path of a reference list's tag, for reading paths by their identity.
 TCodePath* FindCodePath(const TCodePathList& Paths, uint16_t ID) {
   for (TCodePath* P : Paths)
     if (P != nullptr && P->ID == ID) return P;
