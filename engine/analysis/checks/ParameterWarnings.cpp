@@ -109,15 +109,6 @@ bool SameOrCompatibleClass(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   return AsType(A) != nullptr && AsType(B) != nullptr && AreCompatibleTypes(A, B);
 }
 
-// Whether Type is a class above Class.
-bool IsAboveClass(const TAbsBaseElement* Type, const TAbsBaseElement* Class) {
-  if (Type == nullptr || Class == nullptr) return false;
-  TChainGuard Guard;
-  for (const TAbsBaseElement* Above = Class->Owner; Above != nullptr && Guard.Next(Above); Above = Above->Owner)
-    if (Above == Type) return true;
-  return false;
-}
-
 // A method of S's class that S calls and that calls the constructor
 // (destructor) of a class above by name: S's inherited call goes through it.
 bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
@@ -126,7 +117,7 @@ bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
         !C->HasFlag(efInheritedCalled) || !SameOrCompatibleClass(C->Owner, S.Owner))
       continue;
     for (const TAbsSubprog* Callee : C->Calls)
-      if (Callee != nullptr && Callee->ElemClass() == S.ElemClass() && IsAboveClass(Callee->Owner, S.Owner))
+      if (Callee != nullptr && Callee->ElemClass() == S.ElemClass() && IsStrictAncestorOf(Callee->Owner, S.Owner))
         return true;
   }
   return false;

@@ -83,10 +83,6 @@ bool IsAssignedBoolLiteral(const TRef& R) {
   return F.Has(TRefFlag::Set) && F.Has(TRefFlag::Bool) && !F.Has(TRefFlag::VarP) && !F.Has(TRefFlag::OutP);
 }
 
-}  // namespace
-
-namespace {
-
 // The function makes an object and hands it out as an interface: a caller
 // that ignores the result still holds it, up to the end of its routine,
 // where its release frees the object (a guard that frees what it was
@@ -469,14 +465,15 @@ const TAbsBaseElement* CodePageTypeOf(const TAbsBaseElement* Type) {
   return Type;
 }
 
-// A cast between byte string types of different code pages converts the
-// text (AnsiString(U) of a UTF8String U, UTF8String(A) of an AnsiString A).
-// RawByteString takes any text as it is.
+// The predefined RawByteString, which takes any text as it is.
 bool IsRawByteString(const TAbsBaseElement* Type) {
   return Type->IsPredefined() && Type->NameId >= 0 && Type->Globals != nullptr &&
          Type->NameId == Type->Globals->LookupName("rawbytestring");
 }
 
+// A cast between byte string types of different code pages converts the
+// text (AnsiString(U) of a UTF8String U, UTF8String(A) of an AnsiString A);
+// one to RawByteString converts nothing.
 bool ConvertsCodePage(const TAbsPascalVariable& E, const TAbsTypedElement& Cast, uint8_t Kind) {
   if (Kind != ktAnsiString || E.PasType == nullptr) return false;
   const TAbsBaseElement* From = CodePageTypeOf(E.PasType);
