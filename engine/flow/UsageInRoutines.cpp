@@ -260,8 +260,11 @@ bool GivesStorage(const TRef& R) {
 // R hands on an address in the element: its own (@X, @X[0]), or, for a
 // static array given to a pointer parameter, that of its first element, or
 // its storage given to a constant parameter whose address the receiver takes.
+// An argument of a var or out parameter is the storage reached through the
+// address (PString(@P)^), no address: the receiver's use of that parameter
+// tells what the call does with it.
 bool PassesAddress(const TRef& R, const TAbsElement* Element) {
-  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
+  if (!R.IsRead() || R.Has(TRefFlag::AssignSource) || R.IsVarP() || R.IsOutP()) return false;
   return R.IsAddressTaken() || GivesArrayToPointer(R, Element) || GivesStorage(R);
 }
 
@@ -1328,6 +1331,12 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       return true;
     };
     for (; J < L->Count(); ++J) {
+      // A var or out argument reached through the address (PString(@P)^)
+      // is the element's own storage handed over, as a plain var argument
+      // is: a write, after the read that a receiver reading it first adds.
+      if ((*L)[J].IsRead() && ((*L)[J].IsVarP() || (*L)[J].IsOutP()) && (*L)[J].IsAddressTaken() &&
+          !(*L)[J].IsHandled())
+        MakeSet(*L, J);
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
         if (MayAlias && WrittenThroughAlias(R, Element)) {

@@ -99,8 +99,10 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   Param.CallResult = false;
   if (Indexed == nullptr) {
     // Dereferenced: of the type the pointer points at, unknown for an
-    // untyped pointer.
-    if (!Param.Address && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
+    // untyped pointer. An address cast to a pointer type and dereferenced
+    // after the cast (PString(@P)^) is of the type that one points at.
+    const bool OfAddress = Param.Address && Context->InStatementKind(skAtOperand);
+    if (!OfAddress && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
       Param.ArgType = AsTyped(Param.ArgType->BaseType);
     Param.Address = false;
     return;

@@ -39,8 +39,7 @@ bool HasImposedSignature(const TAbsSubprog& S) {
   if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || S.IsVirtualOrDynamic() || S.IsAbstract() ||
       IsVirtualInFamily(&S) || IsHandedOnAsValue(S))
     return true;
-  const TPascalType* Owner = AsType(S.Owner);
-  return Owner != nullptr && Owner->HasInterfaces() && FindImplementedInterfaceMethod(&S, Owner) != nullptr;
+  return MayImplementInterfaceMethod(S);
 }
 
 bool SomeRefHas(const TAbsBaseElement& Element, TRefFlag Flag) {
