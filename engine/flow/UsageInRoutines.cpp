@@ -1289,6 +1289,26 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
   return false;
 }
 
+namespace {
+
+// The pointer is a field of a record variable that is handed, whole, to a
+// routine after Loc (Z.next_out := @Buf[0]; deflate(Z, ...)): the routine
+// gets the address with the record and may write through it.
+bool HandsOnRecordHolding(const TAbsPascalVariable& Field, const TLoc& Loc) {
+  if (!Field.IsFieldInstance()) return false;
+  const TAbsPascalVariable* Holder = AsVariable(Field.Owner);
+  if (Holder == nullptr || Holder->Refs == nullptr || TypeKindOf(Holder) != ktRecord) return false;
+  const TRefList& Refs = *Holder->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& A = Refs[I];
+    if (A.Loc.ModIdx != Loc.ModIdx || A.Loc.Position <= Loc.Position) continue;
+    if (IsArgRefFlags(A.Flags) && !A.IsAlsoMemberAccess()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The pointer variable that R copies the element or its address into is
 // written through later, or handed to a routine that may write through it:
 // the copy stands for a write of the element.
@@ -1304,7 +1324,7 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
     if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) return true;
   }
-  return false;
+  return HandsOnRecordHolding(*Alias, R.Loc);
 }
 
 void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
