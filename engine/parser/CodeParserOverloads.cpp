@@ -280,7 +280,13 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
     }
   }
 
-  if (Chosen->IsFunctionOrDescendant() && C.InAssignmentRightSide())
+  // The target takes the chosen overload as its source, unless the call
+  // stands among the arguments of another routine's call (SetAlpha(C,
+  // Clamp(N))): its value goes to that routine, which the target stays
+  // linked to. The call's own argument list may still be open.
+  const bool OwnListOpen = C.CalleeStack.IsNotEmpty() && C.CalleeStack.Peek() == Call.Element;
+  const bool InOtherCall = C.OpenSubprogCount() - (OwnListOpen ? 1 : 0) > C.TargetCallees;
+  if (Chosen->IsFunctionOrDescendant() && C.InAssignmentRightSide() && !InOtherCall)
     if (TAbsBaseElement* T = AsBase(C.TargetElement); T != nullptr && HasRefs(T)) {
       TRef R = T->GetLastRef();
       R.SetTag4(Chosen);
