@@ -194,7 +194,13 @@ bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
 }
 
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
-  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
+  if (!R.IsAlsoMemberAccess()) return false;
+  if (R.Tag2() == nullptr) return TypeKindOf(&Variable) == ktUnknown;
+  // A field of the variable whose type the run does not know: a method of
+  // it called there (V.Field.Clear) may set it, and a value of a type that
+  // may be managed starts with one.
+  const TAbsElement* Member = R.Tag2();
+  return (Member->IsField() || Member->IsFieldInstance()) && TypeKindOf(Member) == ktUnknown;
 }
 
 bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
