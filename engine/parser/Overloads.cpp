@@ -521,7 +521,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         }
       }
     }
-    if ((A->ArgType != nullptr && A->ArgType == P->PasType) || ArrayMatch > 0) continue;
+    if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType))) ||
+        ArrayMatch > 0)
+      continue;
     if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
     M.Exact = false;
   }
