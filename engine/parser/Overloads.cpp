@@ -1,6 +1,7 @@
 #include "parser/Overloads.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -65,6 +66,38 @@ bool ParseRealLiteral(std::string_view Text, long double& Value) {
   return true;
 }
 
+// The characters of a string literal's text ('it''s', #13#10, 'a'#9):
+// a quoted run counts its characters (a doubled quote one, a UTF-8 sequence
+// one), a "#" code one.
+int32_t LiteralCharCount(std::string_view Text) {
+  int32_t Count = 0;
+  size_t I = 0;
+  while (I < Text.size()) {
+    if (Text[I] == '#') {
+      ++Count;
+      ++I;
+      if (I < Text.size() && Text[I] == '$') ++I;
+      while (I < Text.size() && std::isxdigit(static_cast<unsigned char>(Text[I]))) ++I;
+    } else if (Text[I] == '\'') {
+      for (++I; I < Text.size(); ++I) {
+        if (Text[I] == '\'') {
+          if (I + 1 < Text.size() && Text[I + 1] == '\'') {
+            ++Count;
+            ++I;
+            continue;
+          }
+          ++I;
+          break;
+        }
+        if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) ++Count;
+      }
+    } else {
+      ++I;
+    }
+  }
+  return Count;
+}
+
 }  // namespace
 
 void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
@@ -89,6 +122,8 @@ void TOverloadCallParam::SetValueText(std::string_view Text) {
       if (Failed) V = 0;
     }
     FloatValue = V;
+  } else if (ArgKind == oakAnsiString || ArgKind == oakUnicodeString) {
+    OneChar = LiteralCharCount(Text) == 1;
   }
 }
 
@@ -407,6 +442,26 @@ void DropByLiterals(TCandidates& C, const TCallArgs& Arg) {
   C.Pack();
 }
 
+// A string literal of other than one character is a string: a parameter of
+// a string type takes it before one of a pointer to characters (PChar),
+// which takes it only by conversion.
+void PreferStringForStringLiteral(TCandidates& C, const TCallArgs& Arg) {
+  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || (A->ArgKind != oakAnsiString && A->ArgKind != oakUnicodeString) || A->OneChar) continue;
+    const auto takesString = [&](const TAbsSubprog* S) {
+      const TPascalParameter* P = ParamOfCandidate(S, J);
+      return P != nullptr && !P->IsUntypedParam() && IsStringKind(ParamTypeKind(P));
+    };
+    if (std::any_of(C.Items.begin(), C.Items.end(), takesString))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
+            P != nullptr && !P->IsUntypedParam() && (ParamTypeKind(P) == ktPAnsiChar || ParamTypeKind(P) == ktPWideChar))
+          C.DropGuarded(I);
+    C.Pack();
+  }
+}
+
 // A bracket argument listing values of one type: an array of that very
 // type takes it for sure, a parameter whose type is unknown here only
 // perhaps ([C1, C2] of two TAlphaColor, with TArray<TAlphaColor> beside a
@@ -638,6 +693,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   }
   DropByVarParams(C, Arg);
   DropByLiterals(C, Arg);
+  PreferStringForStringLiteral(C, Arg);
   PreferArrayOfListedType(C, Arg);
   DropByAnonymousMethods(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
