@@ -442,26 +442,6 @@ void DropByLiterals(TCandidates& C, const TCallArgs& Arg) {
   C.Pack();
 }
 
-// A string literal of other than one character is a string: a parameter of
-// a string type takes it before one of a pointer to characters (PChar),
-// which takes it only by conversion.
-void PreferStringForStringLiteral(TCandidates& C, const TCallArgs& Arg) {
-  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
-    const TOverloadCallParam* A = Arg(J);
-    if (A == nullptr || (A->ArgKind != oakAnsiString && A->ArgKind != oakUnicodeString) || A->OneChar) continue;
-    const auto takesString = [&](const TAbsSubprog* S) {
-      const TPascalParameter* P = ParamOfCandidate(S, J);
-      return P != nullptr && !P->IsUntypedParam() && IsStringKind(ParamTypeKind(P));
-    };
-    if (std::any_of(C.Items.begin(), C.Items.end(), takesString))
-      for (size_t I = 0; I < C.Items.size(); ++I)
-        if (const TPascalParameter* P = ParamOfCandidate(C.Items[I], J);
-            P != nullptr && !P->IsUntypedParam() && (ParamTypeKind(P) == ktPAnsiChar || ParamTypeKind(P) == ktPWideChar))
-          C.DropGuarded(I);
-    C.Pack();
-  }
-}
-
 // A bracket argument listing values of one type: an array of that very
 // type takes it for sure, a parameter whose type is unknown here only
 // perhaps ([C1, C2] of two TAlphaColor, with TArray<TAlphaColor> beside a
@@ -531,6 +511,12 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     if (A != nullptr && A->ArgKind == oakAnonymousMethod) M.Exact = false;
     // Nor does a "[...]" given to a set that does not take what it lists.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
+      M.Exact = false;
+    // Nor does a string literal of other than one character ('' too) given
+    // to a pointer to characters: it is a string, which a PChar takes only
+    // by conversion.
+    if (A != nullptr && (A->ArgKind == oakAnsiString || A->ArgKind == oakUnicodeString) && !A->OneChar &&
+        !P->IsUntypedParam() && (ParamTypeKind(P) == ktPAnsiChar || ParamTypeKind(P) == ktPWideChar))
       M.Exact = false;
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     // A designator that named nothing the run knows (a member of a
@@ -693,7 +679,6 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   }
   DropByVarParams(C, Arg);
   DropByLiterals(C, Arg);
-  PreferStringForStringLiteral(C, Arg);
   PreferArrayOfListedType(C, Arg);
   DropByAnonymousMethods(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
