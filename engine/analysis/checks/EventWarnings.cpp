@@ -57,25 +57,46 @@ bool IsNonPublic(const TAbsElement& Element) {
   return !Element.IsPublicOrPublished() && !Element.IsClassMethod();
 }
 
-// A read before the store, inside the structure that holds the store's
-// expression: the next round of a loop reads the value stored in this one.
-// When that structure is the loop itself, so does a read on the store's own
-// line, its right side among them (X := X - 1 reads on the next round what
-// this round stored); a branch inside the loop may be passed by before the
-// next store.
+bool IsLoop(const TStructure* S) { return S->IsForStructure() || S->IsWhileStructure() || S->IsRepeatStructure(); }
+
+// The structure that holds the expression of the reference's store; nil
+// for a reference without one.
+const TStructure* StoreStructure(const TAnalysisGlobals& Globals, const TRef& R) {
+  const TBaseExpression* Expression = RunExpression(Globals, R.ExprIndex1());
+  return Expression != nullptr ? Expression->Structure : nullptr;
+}
+
+// A read before the store in the structure that holds the store's
+// expression, a loop (or a statement no loop holds): the next round reads
+// the value stored in this one, on the store's own line too, its right side
+// among them (X := X - 1 reads on the next round what this round stored).
+// A store in a branch of a loop is read on the next round by what comes
+// first in the loop on the path: its condition, or a statement before the
+// branch; a store straight in the loop's body before those overwrites it
+// first.
 bool IsReadEarlierInStructure(const TAnalysisGlobals& Globals, const TRefList& Path, int32_t SetIndex) {
   const TRef& LastSet = Path[SetIndex];
-  const TBaseExpression* Expression = RunExpression(Globals, LastSet.ExprIndex1());
-  const TStructure* Structure = Expression != nullptr ? Expression->Structure : nullptr;
+  const TStructure* Structure = StoreStructure(Globals, LastSet);
   if (Structure == nullptr) return false;
-  const bool InLoopBody =
-      Structure->IsForStructure() || Structure->IsWhileStructure() || Structure->IsRepeatStructure();
-  for (int32_t I = SetIndex - 1; I >= 0; --I) {
+  const bool InLoopBody = IsLoop(Structure);
+  const auto Before = [&](const TRef& R, const TStructure& S, bool SameLine) {
+    return LocInRange(R.Loc, S.StartLoc, S.StopLoc) && R.Loc.ModIdx == LastSet.Loc.ModIdx &&
+           (R.Loc.Position < LastSet.Loc.Position || (SameLine && R.Loc.Position == LastSet.Loc.Position));
+  };
+  // The outermost loop around the store.
+  const TStructure* Around = nullptr;
+  TChainGuard Guard;
+  for (const TStructure* S = Structure; S != nullptr && Guard.Next(S); S = S->Parent)
+    if (IsLoop(S)) Around = S;
+  if (InLoopBody || Around == nullptr)
+    for (int32_t I = SetIndex - 1; I >= 0; --I)
+      if (Path[I].IsRead() && Before(Path[I], *Structure, InLoopBody)) return true;
+  if (Around == nullptr || Around == Structure) return false;
+  for (int32_t I = 0; I < SetIndex; ++I) {
     const TRef& R = Path[I];
-    if (R.IsRead() && LocInRange(R.Loc, Structure->StartLoc, Structure->StopLoc) &&
-        R.Loc.ModIdx == LastSet.Loc.ModIdx &&
-        (R.Loc.Position < LastSet.Loc.Position || (InLoopBody && R.Loc.Position == LastSet.Loc.Position)))
-      return true;
+    if (!Before(R, *Around, false)) continue;
+    if (R.IsRead()) return true;
+    if (R.IsSet() && StoreStructure(Globals, R) == Around) return false;
   }
   return false;
 }
