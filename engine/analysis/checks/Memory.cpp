@@ -357,7 +357,10 @@ bool HasUnbalancedCreateFree(const TAbsElement& Element, TCheckContext& Context)
       // read) may free the object: the path decides nothing.
       Unknown = Unknown || R.Has(TRefFlag::UnkP) || HandsObjectOver(Element, R, CodeStructuresOf(Context));
     }
-    if (Creates == Frees || Unknown || L->GetFlag2()) continue;
+    // A path that goes round a loop again where it stops (the end of a
+    // "while True" body) leaves the loop in a later round, by the paths that
+    // break out: it never reaches the routine's end itself.
+    if (Creates == Frees || Unknown || L->GetFlag2() || L->LoopsBack()) continue;
     bool InAfterConstruction = false, InBeforeDestruction = false, Owned = false;
     for (int32_t I = 0; I < L->Count(); ++I) {
       const TRef& R = (*L)[I];
