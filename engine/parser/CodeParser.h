@@ -155,6 +155,11 @@ class TCodeParser : public TBaseCodeParser {
     int32_t RefIndex;
   };
   std::vector<TUnknownKindArgument> UnknownKindArguments;
+  // The depth of the callee stack at which the argument of Exit(...) is
+  // read; -1 outside one (reset at every routine heading). That argument is
+  // the function's result, a value copied out, never a parameter that could
+  // write what it names.
+  int32_t ExitArgumentCallees = -1;
 
   // Opens the module element of a heading (program, library, unit, package).
   TAbsElement* AddModuleElement(std::string_view Name, int Kind);

@@ -650,6 +650,10 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
   } else if (CopiedIntoConstructor || IsExpressionOperand(C)) {
     // An operand in an argument of a routine the run does not know.
     Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+  } else if (C.OpenSubprogCount() == ExitArgumentCallees) {
+    // Exit(Value) copies the value out as the result, as a value
+    // parameter takes it.
+    Registrator->RegisterRead(Loc, B, MakeRefFlags({TRefFlag::Read, TRefFlag::ValP}), C.LastElement, Text);
   } else {
     Registrator->RegisterArgument(Loc, B, -1, Text, nullptr);
     NoteUnknownKindArgument(B);

@@ -145,6 +145,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
   TParserContext& C = *Context;
   PendingExitLoc = NoLoc;
   PendingRaiseLoc = NoLoc;
+  ExitArgumentCallees = -1;
   Finder->CommitLocals();
   C.StatementKinds.Remove(skInheritedCall);
   C.CodeRegion = crRoutineHeading;
@@ -227,6 +228,7 @@ void TCodeParser::ParseRoutine(int Kind, bool Nested) {
 
   PendingExitLoc = NoLoc;
   PendingRaiseLoc = NoLoc;
+  ExitArgumentCallees = -1;
   C.ClearSteeringTypes(false);
 }
 

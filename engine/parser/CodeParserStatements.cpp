@@ -581,7 +581,10 @@ void TCodeParser::ParseDesignatorStatement(TStatementState& State) {
             F->AddResultSet(Loc);
             if (F->ResultVar) F->ResultVar->AddReference(Loc, MakeRefFlags({TRefFlag::Set}), Context.get());
           }
+      const int32_t OuterExitArgument = ExitArgumentCallees;
+      ExitArgumentCallees = C.OpenSubprogCount() + 1;
       ParseCallTail(nullptr);
+      ExitArgumentCallees = OuterExitArgument;
     }
     if (C.Recording && !C.InStatementKind(skExceptPart)) PendingExitLoc = CurrentLoc();
     State.IsExit = false;
