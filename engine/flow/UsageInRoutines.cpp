@@ -1411,6 +1411,11 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           }
           Keep = W == TWriteThrough::Yes;
         }
+      } else if (R.IsUnkP()) {
+        // Handed to a call the run cannot resolve: the pass stays what it
+        // is, to a parameter of unknown kind, which may read what it is
+        // given as well as write it.
+        Keep = false;
       }
       if (Keep) {
         // A receiver that reads what the address points at before it
