@@ -123,6 +123,13 @@ bool HasSame(const TListOfRefLists& Lists, const TRefList& L) {
 
 namespace {
 
+// R gives a member of the record a value: an assignment to it (R.A := 1),
+// or its address handed to a routine that writes there (Fill(@R.A), which
+// the path lists as a write).
+bool WritesMemberEntry(const TRef& R) {
+  return R.IsAlsoMemberAccess() && (R.IsInAssignLeftSide() || (R.IsSet() && R.IsAddressTaken()));
+}
+
 // An entry before I writes the record's member (not at the place of entry I
 // when InEarlierStatement). With Declared, the member named is matched by
 // the declared member it stands for, as in the code of a routine the record
@@ -131,7 +138,7 @@ bool AssignsMemberBefore(const TRefList& Path, int32_t I, TAbsElement* Member, b
                          bool Declared = false) {
   for (int32_t J = 0; J < I; ++J) {
     const TRef& Earlier = Path[J];
-    if (Earlier.IsAlsoMemberAccess() && Earlier.IsInAssignLeftSide() &&
+    if (WritesMemberEntry(Earlier) &&
         (Declared ? Member != nullptr && MemberOf(Earlier.Tag2()) == Member : Earlier.Tag2() == Member) &&
         !(InEarlierStatement && Earlier.Loc == Path[I].Loc))
       return true;
@@ -210,7 +217,7 @@ bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
 bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord) {
   if (!IsRecord || Path[I].IsAlsoMemberAccess()) return false;
   for (int32_t J = 0; J < I; ++J)
-    if (Path[J].IsAlsoMemberAccess() && Path[J].IsInAssignLeftSide()) return true;
+    if (WritesMemberEntry(Path[J])) return true;
   return false;
 }
 
@@ -1404,6 +1411,11 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
           }
           Keep = W == TWriteThrough::Yes;
         }
+      } else if (R.IsUnkP()) {
+        // Handed to a call the run cannot resolve: the pass stays what it
+        // is, to a parameter of unknown kind, which may read what it is
+        // given as well as write it.
+        Keep = false;
       }
       if (Keep) {
         // A receiver that reads what the address points at before it

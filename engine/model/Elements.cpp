@@ -881,7 +881,9 @@ bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
     // A method called on it (List.Drop) may change what it holds.
     const bool MethodCalled =
         R.IsAlsoMemberAccess() && !IsArgRefFlags(R.Flags) && R.Tag2() != nullptr && R.Tag2()->IsSubprog();
-    return R.IsSet() || WrittenThrough || OwnAddress || MethodCalled;
+    // Handed to a call the run cannot resolve: the parameter may be a var
+    // or an untyped one that the call writes.
+    return R.IsSet() || WrittenThrough || OwnAddress || MethodCalled || R.IsUnkP();
   });
 }
 

@@ -595,7 +595,8 @@ class TAbsBaseElement : public TAbsElement {
   // of a pointer assigned (P^ := X, P[I] := X), which changes what an
   // expression naming it reads; or its address taken, which lets what
   // receives the address write it; or a method called on it, which may
-  // change the record or object it holds.
+  // change the record or object it holds; or handed to a call the run
+  // cannot resolve, which may take it by reference and write it.
   bool IsWrittenBetween(const TLoc& From, const TLoc& To) const;
   void SetForLoopVar(bool Value);
 
