@@ -19,6 +19,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/FormatCalls.h"
@@ -506,6 +507,7 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   if (LastDesignated->IsConstructor()) {
     auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
     if (V->PasType == nullptr && !TypeWritten) V->SetPasType(Ctor->Owner);
+    if (!HoldsConstructedObject(V)) return;
     if (V->RefCount() == 1) {
       TRef R = V->GetLastRef();
       R.Flags.Include(TRefFlag::Created);
