@@ -78,6 +78,11 @@ bool IsObjectTypedVariable(const TAbsElement* Element) {
   return v != nullptr && (v->PasTypeKind == ktClass || v->PasTypeKind == ktOldObject);
 }
 
+bool HoldsConstructedObject(const TAbsElement* Element) {
+  const TAbsPascalVariable* v = AsVariable(Element);
+  return v != nullptr && (IsObjectTypedVariable(v) || v->PasTypeKind == ktInterface);
+}
+
 TPascalType* PredefinedTypeOfKind(const TAnalysisGlobals& Globals, int Kind) {
   const char* name = nullptr;
   switch (Kind % 128) {

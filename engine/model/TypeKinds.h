@@ -41,6 +41,10 @@ bool IsPCharType(const TAbsElement* Type);
 bool SameBottomType(const TAbsElement* A, const TAbsElement* B);
 // A variable of kind ktClass or ktOldObject.
 bool IsObjectTypedVariable(const TAbsElement* Element);
+// A constructor's result gives the variable a new object to look after: it
+// is of a class, old-style object or interface type. A record's constructor
+// only fills the variable's own value.
+bool HoldsConstructedObject(const TAbsElement* Element);
 // The predefined basic type of a kind (kind taken modulo 128); nil for kinds
 // without one.
 TPascalType* PredefinedTypeOfKind(const TAnalysisGlobals& Globals, int Kind);

@@ -19,6 +19,7 @@
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/FormatCalls.h"
@@ -492,6 +493,21 @@ TAbsPascalVariable* TCodeParser::InlineVarTarget() const {
   return V;
 }
 
+namespace {
+
+// The class a constructor call makes: the class named before the
+// constructor, which the assignment noted as the variable's value
+// (TDraft.Create of a constructor TDraft inherits), when it is the
+// constructor's class or descends from it; else the constructor's class.
+TAbsBaseElement* ConstructedClass(const TAbsPascalVariable& V, const TAbsSubprog& Ctor) {
+  TChainGuard Guard;
+  for (const TAbsBaseElement* T = V.LastSetAs; T != nullptr && T->IsType() && Guard.Next(T); T = T->Owner)
+    if (T == Ctor.Owner) return V.LastSetAs;
+  return Ctor.Owner;
+}
+
+}  // namespace
+
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
   TParserContext& C = *Context;
   // The pending variable is one whose type is written in its declaration:
@@ -505,7 +521,8 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   }
   if (LastDesignated->IsConstructor()) {
     auto* Ctor = static_cast<TAbsSubprog*>(LastDesignated);
-    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(Ctor->Owner);
+    if (V->PasType == nullptr && !TypeWritten) V->SetPasType(ConstructedClass(*V, *Ctor));
+    if (!HoldsConstructedObject(V)) return;
     if (V->RefCount() == 1) {
       TRef R = V->GetLastRef();
       R.Flags.Include(TRefFlag::Created);

@@ -304,8 +304,7 @@ void NoteAssigned(TParserContext& C, TAbsElement* Element, TAbsBaseElement* Stee
     }
     TAbsPascalVariable* V = static_cast<TAbsPascalVariable*>(Target);
     if (TargetIsVariable) V->LastSetAs = Steering;
-    const uint8_t Kind = V->PasTypeKind;
-    if (Kind == ktClass || Kind == ktOldObject || Kind == ktInterface)
+    if (HoldsConstructedObject(V))
       V->MarkLastRefCreated(static_cast<TAbsSubprog*>(Element), AsType(C.PrevElement));
     return;
   }
