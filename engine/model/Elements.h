@@ -715,6 +715,12 @@ class TAbsTypedElement : public TAbsBaseElement {
   // --- managed types, Result variables, well-known classes ---
   bool IsManaged() const;
   bool IsUnmanaged() const { return !IsManaged(); }
+  // Managed, or a type (or of a type) whose kind the run does not know, one
+  // of a unit it does not see: a store into it may release what was held
+  // before. An untyped parameter has no type and holds nothing managed.
+  bool MayBeManaged() const {
+    return IsManaged() || (PasTypeKind == ktUnknown && (IsType() || PasType != nullptr));
+  }
   bool IsManagedMarked() const;
   // The record type (of a variable or field: its type's) declares the class
   // operator Initialize / Finalize, on a target that has managed records.

@@ -419,9 +419,10 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
           f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess);
       const TAbsTypedElement* cast = castWhole ? AsTyped(c.InnermostTypecastType()) : nullptr;
       if (castWhole && !designatorGoesOn && (f.Has(TRefFlag::AfterAt) || CastIsWholeTarget(c, next))) {
-        // A store through a cast to a managed type (RawUtf8(P) := S)
-        // releases the value held before: the old value is read as well.
-        if (cast == nullptr || !cast->IsManaged()) f.Exclude(TRefFlag::Read);
+        // A store through a cast to a managed type (RawUtf8(P) := S), or
+        // to one whose kind is unknown (TFileName of an unseen SysUtils),
+        // may release the value held before: the old value is read as well.
+        if (cast == nullptr || !cast->MayBeManaged()) f.Exclude(TRefFlag::Read);
         f.Include(TRefFlag::Set);
       } else if (castWhole && cast != nullptr &&
                  ((next == TCtxToken::ctDot && cast->PasTypeKind == ktRecord) ||

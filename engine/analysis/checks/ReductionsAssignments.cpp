@@ -532,12 +532,13 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
 // managed type, to a var or out parameter of that type (RawByteString(P)):
 // the receiver's assignment, or for an out parameter the caller before the
 // call, first releases what the variable held, so the value it had before
-// the call (P := nil) is read there.
+// the call (P := nil) is read there. A parameter of a type whose kind is
+// unknown (a type of a unit the run does not see) may be managed.
 bool ReleasesHeldValue(const TAbsBaseElement& Element, const TRef& R) {
   if ((!R.IsVarP() && !R.IsOutP()) || !R.IsTypecasted()) return false;
   const TAbsTypedElement* Variable = AsTyped(&Element);
   const TPascalParameter* Param = R.Tag3();
-  return Variable != nullptr && Param != nullptr && Variable->IsUnmanaged() && Param->IsManaged();
+  return Variable != nullptr && Param != nullptr && Variable->IsUnmanaged() && Param->MayBeManaged();
 }
 
 // nil stored into an interface variable that took a value before on the

@@ -421,11 +421,19 @@ bool CouldUseInterfaceType(const TAbsElement& Element) {
 
 namespace {
 
+// The variable is an untyped Pointer: its type, through aliases, is the
+// predefined Pointer, not a pointer type of its own (PRec = ^TRec), whose
+// base type a variable of it does not carry.
+bool IsUntypedPointer(const TAbsPascalVariable& E) {
+  return E.PasTypeKind == ktPointer && E.BaseType == nullptr && E.Globals != nullptr &&
+         E.GetBottomType() == PredefinedType(*E.Globals, "pointer");
+}
+
 // R casts an untyped Pointer to a pointer type and assigns or passes the
 // result as it stands where that type is expected (B := PByte(P),
 // Load(PUInt64(P))): Pointer converts to the type without the cast.
 bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast) {
-  if (E.PasTypeKind != ktPointer || E.BaseType != nullptr || Cast.PasTypeKind != ktPointer) return false;
+  if (!IsUntypedPointer(E) || Cast.PasTypeKind != ktPointer) return false;
   if (R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
   const TAbsTypedElement* Target = nullptr;
   if (R.IsValP() || R.Has(TRefFlag::ConstP))
@@ -435,12 +443,26 @@ bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, con
   return Target != nullptr && Target->PasType == &Cast;
 }
 
+// The type that Type is: an alias stands for the type it names; a distinct
+// type (TName = type UTF8String) and a type that is no alias stand for
+// themselves.
+const TAbsBaseElement* IdentityOf(const TAbsBaseElement* Type) {
+  TChainGuard Guard;
+  while (Type != nullptr && !Type->IsDistinctType() && Type->PasType != nullptr && Type->PasType != Type &&
+         Guard.Next(Type))
+    Type = Type->PasType;
+  return Type;
+}
+
 // A cast to another type of the same kind that is still needed: on the left
 // side of an assignment it decides what may be assigned (Pointer(P) := Q);
 // between pointer or procedural types it decides what arithmetic, an index,
-// a dereference or a field access means (PByte(P) + 4, PRec(P).Size).
+// a dereference or a field access means (PByte(P) + 4, PRec(P).Size). An
+// out argument must be of the parameter's very type: a cast to another
+// (UTF8String(N) of a TName N) is what lets it pass.
 bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast, uint8_t Kind) {
   if (R.IsSet() && R.IsInAssignLeftSide()) return true;
+  if (R.IsOutP() && (E.PasType == nullptr || IdentityOf(E.PasType) != IdentityOf(&Cast))) return true;
   return IsPointerLikeKind(Kind) && !AssignsUntypedPointerAsCast(E, R, Cast);
 }
 
