@@ -831,6 +831,9 @@ class TPascalType : public TAbsTypedElement {
   // one the other unit chose.
   bool RepeatsUnresolvedName() const { return HasFlag(efRepeatsUnresolvedName); }
   void SetRepeatsUnresolvedName() { SetFlag(efRepeatsUnresolvedName, true); }
+  // A placeholder for a name nothing the run reaches declares, or an alias
+  // that repeats such a name.
+  bool StandsForTypeNotFound() const;
 
   void AddMember(TAbsBaseElement* Element);
   // Kept without a product caller: its tests check the class's behaviour through it.

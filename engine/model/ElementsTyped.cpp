@@ -730,6 +730,11 @@ bool TPascalType::InterfacesMayHaveMember(int32_t NameAtom) const {
   return false;
 }
 
+// A placeholder, or an alias that repeats the name of a type of a unit the
+// run does not reach (TValue = System.Rtti.TValue): both stand for that one
+// type, and a helper for either serves every value typed by the other.
+bool TPascalType::StandsForTypeNotFound() const { return !IsDeclaredOrPredefined() || RepeatsUnresolvedName(); }
+
 void TPascalType::AddHelper(TPascalType* Helper) {
   // This type and, through the run's type list, every class or object type
   // derived from it, each once (a cyclic hierarchy ends the walk).
@@ -748,7 +753,7 @@ void TPascalType::AddHelper(TPascalType* Helper) {
     Work.pop_back();
     if (T->Helps != nullptr || Helper == T) continue;
     T->HelpedBy.push_back(Helper);
-    if (T == this && !IsDeclaredOrPredefined() && Globals != nullptr)
+    if (T == this && StandsForTypeNotFound() && Globals != nullptr)
       Globals->PlaceholderHelpers.emplace(NameId, Helper);
     const auto [First, Last] = Descendants.equal_range(T);
     for (auto It = First; It != Last; ++It)
@@ -761,7 +766,7 @@ void TPascalType::CollectHelpers(std::vector<TPascalType*>& List) const {
   for (const TPascalType* T = this; T != nullptr && Guard.Next(T); T = T->Ancestor())
     for (TPascalType* H : T->HelpedBy)
       if (H != this && std::find(List.begin(), List.end(), H) == List.end()) List.push_back(H);
-  if (IsDeclaredOrPredefined() || Globals == nullptr) return;
+  if (!StandsForTypeNotFound() || Globals == nullptr) return;
   const auto [First, Last] = Globals->PlaceholderHelpers.equal_range(NameId);
   for (auto It = First; It != Last; ++It)
     if (std::find(List.begin(), List.end(), It->second) == List.end()) List.push_back(It->second);

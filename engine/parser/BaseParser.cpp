@@ -325,7 +325,9 @@ void TBaseCodeParser::CloseSubprogScope(bool DropLocals) {
     if (DropLocals) C.CloseScope();
     C.SubprogStack.Pop();
   }
-  if (C.SubprogStack.Count() == 0) C.SetScope(ModuleGlobal_Scope);
+  // Back at module level: in the interface part, which an external routine
+  // declared there closes a scope in too, what follows is interfaced.
+  if (C.SubprogStack.Count() == 0) C.SetScope(C.ModulePart == mpInterface ? Interfaced_Scope : ModuleGlobal_Scope);
 }
 
 // --- overloads and directives ------------------------------------------------------------
