@@ -26,6 +26,7 @@
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
+#include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
@@ -490,6 +491,35 @@ bool IsUnknownName(const TExpression& E, size_t K) {
   return !Text.empty() && (std::isalpha(static_cast<unsigned char>(Text[0])) != 0 || Text[0] == '_');
 }
 
+// A parameter of another overload may take the argument that the routine's
+// parameter at the same place takes: a type not known on either side, one
+// type or compatible ones, or kinds of one family (integers, reals,
+// strings). Distinct classes and interfaces take distinct objects.
+bool MayTakeSameArgument(const TPascalParameter* Other, const TPascalParameter* Own) {
+  const TAbsElement* A = Other != nullptr ? Other->PasType : nullptr;
+  const TAbsElement* B = Own != nullptr ? Own->PasType : nullptr;
+  if (A == nullptr || B == nullptr) return true;
+  const int KindA = TypeKindOf(A), KindB = TypeKindOf(B);
+  if (KindA == ktUnknown || KindB == ktUnknown || AreCompatibleTypes(A, B)) return true;
+  for (const int Kind : {KindA, KindB})
+    if (Kind == ktClass || Kind == ktInterface) return false;
+  return AreKindsAssignable(KindA, KindB) || AreKindsAssignable(KindB, KindA);
+}
+
+// Another overload may take the arguments before the last one: the call
+// without it would bind that one or be ambiguous.
+bool ShorterCallBindsOther(const TAbsSubprog& Sub, int ArgCount) {
+  if (!Sub.IsOverload()) return false;
+  std::vector<TAbsElement*> Others;
+  CollectCallCandidates(&Sub, Sub.NumGenericParams, ArgCount, Others);
+  return std::ranges::any_of(Others, [&](const TAbsElement* Other) {
+    const TAbsSubprog* O = AsSubprog(Other);
+    for (int I = 0; O != nullptr && I < ArgCount; ++I)
+      if (!MayTakeSameArgument(O->GetParam(I), Sub.GetParam(I))) return false;
+    return O != nullptr;
+  });
+}
+
 }  // namespace
 
 void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments) {
@@ -505,7 +535,7 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
     }
   }
   const TAbsSubprog* Sub = DefaultedCallee(E);
-  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount()) return;
+  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount() || ShorterCallBindsOther(*Sub, E.ParamIndex)) return;
   const TPascalParameter* Param = Sub->ParamOrNil(E.ParamIndex);
   const TAbsTypedElement* Typed = Param;
   if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;
