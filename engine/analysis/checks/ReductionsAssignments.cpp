@@ -13,6 +13,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 
@@ -123,6 +124,8 @@ bool HoldsReference(const TAbsElement& E) {
   }
 }
 
+bool StandsForElsewhere(const TAbsElement& E) { return HoldsReference(E) || TypeKindOf(&E) == ktUnknown; }
+
 bool WritesSomething(const TRef& R) {
   return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R));
 }
@@ -132,7 +135,9 @@ bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.
 // The reference may give the value read as Read another one: a write of the
 // variable itself; a write into it or a call of its method, unless it holds
 // a reference or only its address is read; for what is reached through it
-// also a Free.
+// also a Free, or a pass of the variable itself to a routine when it may
+// stand for what lies elsewhere (a reference, or a handle of a type not
+// known): that routine may change what the write's call read through it.
 bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
   const bool Writes = WritesSomething(R);
   if (Writes && !IsPartRef(R)) return true;
@@ -142,7 +147,8 @@ bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
     case TSourceRead::Address:
       return false;
     case TSourceRead::Through:
-      return Writes || IsMethodCall(R) || R.IsFreed();
+      return Writes || IsMethodCall(R) || R.IsFreed() ||
+             (IsArgRefFlags(R.Flags) && !IsPartRef(R) && StandsForElsewhere(E));
   }
   return false;
 }
@@ -238,15 +244,50 @@ bool IsZeroDivisor(const TAbsElement& Element, const TRef& Set, const TRef& Use)
   return false;
 }
 
+// The routine that declares the local, or the record variable whose member
+// it is.
+const TAbsSubprog* DeclaringRoutine(const TAbsElement& Element) {
+  TChainGuard Guard;
+  const TAbsBaseElement* B = AsBase(&Element);
+  while (B != nullptr && (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B)) B = B->Owner;
+  return B != nullptr ? B->SubprogOwner : nullptr;
+}
+
+// The use lies in a routine nested in the local's that does not hold the
+// write: it runs once a call, or never, for the one value written.
+bool IsUsedInOtherNestedRoutine(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAnalysisGlobals* G = Element.Globals;
+  if (G == nullptr) return false;
+  const TAbsSubprog* Reader = FindSubprogAt(*G, Use.Loc);
+  return Reader != nullptr && Reader != FindSubprogAt(*G, Set.Loc) && Reader != DeclaringRoutine(Element);
+}
+
+// The use hands the variable to a routine where its type may choose what is
+// called or how much is written (an overloaded routine, or one of a unit not
+// at hand), and a cast gives its value another type: the value written in
+// its place would choose by that type (Write(Len) after Len := Word(N)).
+bool IsTypeChosenAtUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  if (Element.Globals == nullptr || !IsArgRefFlags(Use.Flags)) return false;
+  if (!Use.IsUnkP()) {
+    const TPascalParameter* Param = Use.Tag3();
+    const TAbsSubprog* Routine = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Routine == nullptr || !Routine->IsOverload()) return false;
+  }
+  const TAbsElement* Cast = WholeCastTypeOf(*Element.Globals, Set);
+  return Cast != nullptr && TypeKindOf(Cast) != TypeKindOf(&Element);
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
 // nor where what gave the value may have changed, nor outside the
-// anonymous method that writes it, nor where its value may not stand.
+// anonymous method that writes it, nor in another nested routine, nor where
+// its value may not stand or its type chooses what the use does.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsZeroDivisor(Element, Set, Use) &&
+  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsUsedInOtherNestedRoutine(Element, Set, Use) &&
+         !IsZeroDivisor(Element, Set, Use) && !IsTypeChosenAtUse(Element, Set, Use) &&
          !F.Has(TRefFlag::Implicit) &&
          !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
