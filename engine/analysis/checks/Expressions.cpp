@@ -491,11 +491,25 @@ bool IsUnknownName(const TExpression& E, size_t K) {
   return !Text.empty() && (std::isalpha(static_cast<unsigned char>(Text[0])) != 0 || Text[0] == '_');
 }
 
+// An open array parameter (array of const, array of T) has no type of its
+// own: it takes a constructor [..] or an array of its element type, never a
+// single value. An argument of the routine's parameter Own is one of those
+// when that parameter is an array whose elements it may take, a set (whose
+// constructor reads as one) or of a type not known.
+bool OpenArrayMayTake(const TPascalParameter& Open, const TPascalParameter* Own) {
+  if (Own == nullptr || Own->PasTypeKind == ktUnknown || Own->PasTypeKind == ktSet) return true;
+  if (!Own->IsArrayType()) return false;
+  const int KindA = Open.BaseTypeKind, KindB = Own->BaseTypeKind;
+  return KindA == ktUnknown || KindB == ktUnknown || AreKindsAssignable(KindA, KindB);
+}
+
 // A parameter of another overload may take the argument that the routine's
 // parameter at the same place takes: a type not known on either side, one
 // type or compatible ones, or kinds of one family (integers, reals,
 // strings). Distinct classes and interfaces take distinct objects.
 bool MayTakeSameArgument(const TPascalParameter* Other, const TPascalParameter* Own) {
+  if (Other != nullptr && Other->PasType == nullptr && Other->PasTypeKind == ktArrayDyn)
+    return OpenArrayMayTake(*Other, Own);
   const TAbsElement* A = Other != nullptr ? Other->PasType : nullptr;
   const TAbsElement* B = Own != nullptr ? Own->PasType : nullptr;
   if (A == nullptr || B == nullptr) return true;
