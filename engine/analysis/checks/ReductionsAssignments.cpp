@@ -78,9 +78,10 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
 }
 
 // How the value reads an element: its value as it stands, something
-// reached through it (a member, an element, what it points at), or its
-// address, which stays when what lies there is written.
-enum class TSourceRead : uint8_t { Whole, Through, Address };
+// reached through it (a member, an element, what it points at), the element
+// itself handed to a routine, which may read through it, or its address,
+// which stays when what lies there is written.
+enum class TSourceRead : uint8_t { Whole, Through, Handed, Address };
 
 // The reference reaches into the variable: a member, an element or what it
 // points at.
@@ -92,9 +93,10 @@ bool InWriteStatement(const TRef& R, const TRef& Set, const TRef& Use) {
   return R.StatSeqNo == Set.StatSeqNo && R.Loc != Use.Loc;
 }
 
-// How the write's statement reads Source, by its references there; what is
-// reached through it counts before its value, and that before its address.
-// A routine it is passed to may read through it, its address too.
+// How the write's statement reads Source, by its references there: handed
+// whole to a routine counts before what is reached through it, that before
+// its value, and that before its address. A routine it is passed to may
+// read through it, its address too.
 TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRef& Use) {
   TSourceRead Read = TSourceRead::Address;
   bool Found = false;
@@ -102,9 +104,10 @@ TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRe
     Source.Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
       if (!InWriteStatement(R, Set, Use)) return false;
       Found = true;
-      if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
+      if (IsArgRefFlags(R.Flags) && !IsPartRef(R)) Read = TSourceRead::Handed;
+      else if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
       else if (!R.IsAddressTaken() && Read == TSourceRead::Address) Read = TSourceRead::Whole;
-      return Read == TSourceRead::Through;
+      return Read == TSourceRead::Handed;
     });
   return Found ? Read : TSourceRead::Whole;
 }
@@ -135,9 +138,11 @@ bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.
 // The reference may give the value read as Read another one: a write of the
 // variable itself; a write into it or a call of its method, unless it holds
 // a reference or only its address is read; for what is reached through it
-// also a Free, or a pass of the variable itself to a routine when it may
-// stand for what lies elsewhere (a reference, or a handle of a type not
-// known): that routine may change what the write's call read through it.
+// also a Free; when the write's call was handed the variable itself, also a
+// pass of it whole to a routine when it may stand for what lies elsewhere (a
+// reference, or a handle of a type not known): that routine may change what
+// the write's call read through it (Old := SelectObject(DC, F), then
+// GetTextMetrics(DC, TM) before SelectObject(DC, Old)).
 bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
   const bool Writes = WritesSomething(R);
   if (Writes && !IsPartRef(R)) return true;
@@ -147,8 +152,9 @@ bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
     case TSourceRead::Address:
       return false;
     case TSourceRead::Through:
+    case TSourceRead::Handed:
       return Writes || IsMethodCall(R) || R.IsFreed() ||
-             (IsArgRefFlags(R.Flags) && !IsPartRef(R) && StandsForElsewhere(E));
+             (Read == TSourceRead::Handed && IsArgRefFlags(R.Flags) && !IsPartRef(R) && StandsForElsewhere(E));
   }
   return false;
 }
