@@ -161,23 +161,6 @@ bool EntersAtLeastOnce(const TStructure* Loop, TLoopEntryFacts& Facts) {
   return !Facts.Separates(Set.Loc.Position, LoopLine) && ConditionAfterStore(*Condition, *V, Set, *Manager) == 1;
 }
 
-// The start and final values of a counting for loop as its control
-// variable's initialising reference records them; false for a for-in loop
-// or without them.
-bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
-                const TBaseExpression*& Last) {
-  if (Loop.LoopWithIn || Loop.LoopVariable == nullptr || Loop.LoopVariable->Refs == nullptr) return false;
-  First = Last = nullptr;
-  const auto Valid = [&](int32_t Index) { return Index > 0 && Index < Manager.ExpressionCount(); };
-  Loop.LoopVariable->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
-    if (!R.Flags.Has(TRefFlag::ForInit1) || !Valid(R.ExprIndex1()) || !Valid(R.ExprIndex2())) return false;
-    First = Manager.Expression(R.ExprIndex1());
-    Last = Manager.Expression(R.ExprIndex2());
-    return true;
-  });
-  return First != nullptr && Last != nullptr;
-}
-
 // A reference that may change the variable: a store, Inc or Dec, or handing
 // it to a var, out or unknown parameter.
 bool WritesVariable(const TRef& R) {
@@ -336,6 +319,20 @@ bool SharesStopLine(const TCondStructure* T) {
 }
 
 }  // namespace
+
+bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
+                const TBaseExpression*& Last) {
+  if (Loop.LoopWithIn || Loop.LoopVariable == nullptr || Loop.LoopVariable->Refs == nullptr) return false;
+  First = Last = nullptr;
+  const auto Valid = [&](int32_t Index) { return Index > 0 && Index < Manager.ExpressionCount(); };
+  Loop.LoopVariable->Refs->AnyInRange(Loop.StartLoc, Loop.StopLoc, [&](int32_t, const TRef& R) {
+    if (!R.Flags.Has(TRefFlag::ForInit1) || !Valid(R.ExprIndex1()) || !Valid(R.ExprIndex2())) return false;
+    First = Manager.Expression(R.ExprIndex1());
+    Last = Manager.Expression(R.ExprIndex2());
+    return true;
+  });
+  return First != nullptr && Last != nullptr;
+}
 
 TCodePathsHandler::TCodePathsHandler(const TCodeStructures& ACodeStructures, bool AMethodBranches)
     : FCodeStructures(ACodeStructures), FMethodBranches(AMethodBranches) {

@@ -31,7 +31,9 @@ namespace kiv {
 class TAbsBaseElement;
 class TAbsPascalVariable;
 class TAbsSubprog;
+class TBaseExpression;
 class TCodeStructures;
+class TExprManager;
 
 enum TLineStatus : uint8_t {
   vsUnknown = 0,
@@ -230,6 +232,12 @@ class TCodePathsHandler : public ICodePathsHandler {
 // method written in the routine's body (its heading, declarations or
 // statements): the variable is the method's own.
 bool IsDeclaredInAnonymousMethod(const TCodeStructures& Rec, const TAbsSubprog& Subprog, const TLoc& Decl);
+
+// The start and final values of a counting for loop as its control
+// variable's initialising reference records them; false for a for-in loop
+// or without them.
+bool LoopBounds(const TForStructure& Loop, const TExprManager& Manager, const TBaseExpression*& First,
+                const TBaseExpression*& Last);
 
 // The first path whose ID equals a reference list's 16-bit tag, or nil.
 // Kept without a product caller: its tests check the unit's behaviour through it.

@@ -194,7 +194,13 @@ bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
 }
 
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
-  return R.IsAlsoMemberAccess() && R.Tag2() == nullptr && TypeKindOf(&Variable) == ktUnknown;
+  if (!R.IsAlsoMemberAccess()) return false;
+  if (R.Tag2() == nullptr) return TypeKindOf(&Variable) == ktUnknown;
+  // A field of the variable whose type the run does not know: a method of
+  // it called there (V.Field.Clear) may set it, and a value of a type that
+  // may be managed starts with one.
+  const TAbsElement* Member = R.Tag2();
+  return (Member->IsField() || Member->IsFieldInstance()) && TypeKindOf(Member) == ktUnknown;
 }
 
 bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable) {
@@ -260,8 +266,11 @@ bool GivesStorage(const TRef& R) {
 // R hands on an address in the element: its own (@X, @X[0]), or, for a
 // static array given to a pointer parameter, that of its first element, or
 // its storage given to a constant parameter whose address the receiver takes.
+// An argument of a var or out parameter is the storage reached through the
+// address (PString(@P)^), no address: the receiver's use of that parameter
+// tells what the call does with it.
 bool PassesAddress(const TRef& R, const TAbsElement* Element) {
-  if (!R.IsRead() || R.Has(TRefFlag::AssignSource)) return false;
+  if (!R.IsRead() || R.Has(TRefFlag::AssignSource) || R.IsVarP() || R.IsOutP()) return false;
   return R.IsAddressTaken() || GivesArrayToPointer(R, Element) || GivesStorage(R);
 }
 
@@ -1286,6 +1295,26 @@ bool TUsageInSubAnalyzer::RecordVariableStage(TListOfRefLists& Lists, TAbsPascal
   return false;
 }
 
+namespace {
+
+// The pointer is a field of a record variable that is handed, whole, to a
+// routine after Loc (Z.next_out := @Buf[0]; deflate(Z, ...)): the routine
+// gets the address with the record and may write through it.
+bool HandsOnRecordHolding(const TAbsPascalVariable& Field, const TLoc& Loc) {
+  if (!Field.IsFieldInstance()) return false;
+  const TAbsPascalVariable* Holder = AsVariable(Field.Owner);
+  if (Holder == nullptr || Holder->Refs == nullptr || TypeKindOf(Holder) != ktRecord) return false;
+  const TRefList& Refs = *Holder->Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I) {
+    const TRef& A = Refs[I];
+    if (A.Loc.ModIdx != Loc.ModIdx || A.Loc.Position <= Loc.Position) continue;
+    if (IsArgRefFlags(A.Flags) && !A.IsAlsoMemberAccess()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // The pointer variable that R copies the element or its address into is
 // written through later, or handed to a routine that may write through it:
 // the copy stands for a write of the element.
@@ -1301,7 +1330,7 @@ bool TUsageInSubAnalyzer::WrittenThroughAlias(const TRef& R, const TAbsElement* 
     TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
     if (Q != nullptr && MayWriteThrough(*Param, FCache) != TWriteThrough::No) return true;
   }
-  return false;
+  return HandsOnRecordHolding(*Alias, R.Loc);
 }
 
 void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsElement* Element) {
@@ -1328,6 +1357,12 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       return true;
     };
     for (; J < L->Count(); ++J) {
+      // A var or out argument reached through the address (PString(@P)^)
+      // is the element's own storage handed over, as a plain var argument
+      // is: a write, after the read that a receiver reading it first adds.
+      if ((*L)[J].IsRead() && ((*L)[J].IsVarP() || (*L)[J].IsOutP()) && (*L)[J].IsAddressTaken() &&
+          !(*L)[J].IsHandled())
+        MakeSet(*L, J);
       TRef R = (*L)[J];
       if (!PassesAddress(R, Element)) {
         if (MayAlias && WrittenThroughAlias(R, Element)) {

@@ -149,7 +149,8 @@ bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
 
 // R names a member on Variable, whose type is unknown (its unit absent): it
 // may be a method of a record that sets the variable (Context.Find(...)),
-// so the reference proves no read of an unset value.
+// so the reference proves no read of an unset value. So too for a field of
+// Variable whose own type is unknown (Msg.Data.Clear).
 bool IsMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
 
 // R writes a member of Variable, whose type is unknown (its unit absent):

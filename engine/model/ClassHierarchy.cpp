@@ -151,6 +151,17 @@ TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAb
   return nullptr;
 }
 
+bool MayImplementInterfaceMethod(const TAbsSubprog& Method) {
+  const TPascalType* cls = AsType(Method.Owner);
+  if (cls == nullptr || !cls->HasInterfaces()) return false;
+  for (const TPascalType* listed : cls->Interfaces) {
+    TChainGuard guard;
+    for (const TPascalType* intf = listed; intf != nullptr && guard.Next(intf); intf = intf->Ancestor())
+      if (!intf->IsDeclaredOrPredefined()) return true;
+  }
+  return FindImplementedInterfaceMethod(&Method, cls) != nullptr;
+}
+
 TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsElement* ClassType,
                                        const TIdList& List) {
   const TPascalType* cls = AsType(ClassType);

@@ -77,6 +77,11 @@ int KeptOwnerChainAnswer(const TAbsBaseElement* Start, TOwnerAnswers& Known, TIs
 
 bool FindAbstractAncestorMethod(const TAbsElement* Method, const TIdList& List, TAbsElement*& Found);
 TAbsElement* FindImplementedInterfaceMethod(const TAbsElement* Method, const TAbsElement* ClassType);
+// Method's class lists an interface whose method Method may implement: one
+// FindImplementedInterfaceMethod finds, or any method of an interface the
+// run has no declaration of (of a unit without source, or with such an
+// ancestor), whose methods it cannot name. Its parameters are fixed there.
+bool MayImplementInterfaceMethod(const TAbsSubprog& Method);
 TAbsElement* FindInterfaceMemberByName(const TAbsElement* Element, const TAbsElement* ClassType,
                                        const TIdList& List);
 // The groups of the symbol list Which of Asker's run (nil without a run or

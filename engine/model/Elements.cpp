@@ -321,6 +321,14 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E) {
   return Outermost;
 }
 
+bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B) {
+  const auto Placeholder = [](const TAbsElement* E) {
+    const TPascalType* T = AsType(E);
+    return T != nullptr && !T->IsDeclaredOrPredefined() && T->PasTypeKind == ktUnknown && T->PasType == nullptr;
+  };
+  return A != nullptr && B != nullptr && A->NameId == B->NameId && A->NameId != 0 && Placeholder(A) && Placeholder(B);
+}
+
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
   const TAbsBaseElement* B = AsBase(E);
   if (B == nullptr || B->SubprogOwner == nullptr) return true;

@@ -470,6 +470,10 @@ bool HasSubprogOwner(const TAbsElement* Element);
 // The last routine reached along the element's SubprogOwner links (the walk
 // ends where they come back on themselves); nil for an element of no routine.
 const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
+// A and B stand for one type of a unit without source: each unit that names
+// such a type (TStream of Classes) where no declaration of it is in sight
+// has a placeholder of its own, and placeholders of one name are that type.
+bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B);
 // E is seen where Where is declared: E is no routine's local, or a local of
 // the routine Where is declared in or of one around that routine.
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);

@@ -844,7 +844,7 @@ bool TPascalType::IsSameTypeAs(const TPascalType* Other) const {
   // only when they are one type, or instances of one generic with the same
   // type arguments (each unit that writes TArray<Integer> has its own).
   if (Other == nullptr) return false;
-  if (Other == this || PasType == Other || Other->PasType == this) return true;
+  if (Other == this || PasType == Other || Other->PasType == this || IsSameUnseenType(this, Other)) return true;
   if (PasType != nullptr && PasType == Other->PasType) return true;
   // An alias of an instance stands for that instance (TNames = TList<string>).
   const auto Instance = [](const TPascalType* T) {

@@ -549,10 +549,15 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
   // type.
   if (Ancestor != nullptr && Ancestor != Type && HeritageGeneric == Ancestor)
     Globals().HeritageArgs[Type] = TAnalysisGlobals::THeritageArgs{Ancestor, HeritageGenericArgs};
-  // An ancestor named through an alias (TBaseAlias = TBase) is the type the
-  // alias stands for: the alias has no members of its own.
-  if (Ancestor != nullptr)
-    if (TPascalType* Aliased = AsType(Ancestor->GetBottomType()); Aliased != nullptr) Ancestor = Aliased;
+  // An ancestor or interface named through an alias (TBaseAlias = TBase,
+  // IList = Lists.IList) is the type the alias stands for: the alias has no
+  // members of its own.
+  const auto Unaliased = [](TPascalType* Named) {
+    if (Named != nullptr)
+      if (TPascalType* Aliased = AsType(Named->GetBottomType()); Aliased != nullptr) return Aliased;
+    return Named;
+  };
+  Ancestor = Unaliased(Ancestor);
   if (Ancestor != nullptr && Ancestor != Type) {
     Type->SetOwner(Ancestor);
     Type->DefaultProperty = Ancestor->DefaultProperty;
@@ -566,7 +571,7 @@ void TCodeParser::ParseHeritage(bool InterfacesAllowed, TPascalType* Type) {
     }
     if (Context->TokenKind == toComma) {
       if (!InterfacesAllowed || Target() <= 2) SyntaxError(seHeritageInterfacesNotAllowed);
-      TPascalType* Interface = ParseTypeName(ktInterface, false);
+      TPascalType* Interface = Unaliased(ParseTypeName(ktInterface, false));
       if (Interface != nullptr) Type->AddInterface(Interface);
     }
   }

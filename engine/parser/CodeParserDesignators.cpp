@@ -428,6 +428,14 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
   } else if (TAbsTypedElement* Steer = AsTyped(C.SteeringType())) {
     if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
   }
+  // What the with object's pointer points at is the with object (with P^
+  // do): the body names its members, as it names an array element's.
+  if (C.InWithObjectExpression() && C.SteeringType() != nullptr) {
+    TAbsElement* Pointer = NamePending ? Named : S.Result;
+    const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
+    if (Pointer != nullptr && I >= 0 && WithStack.ElementAt(I) == Pointer)
+      RecordWithObject(Pointer, C.SteeringType(), 0);
+  }
   if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
 }
 

@@ -99,8 +99,10 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   Param.CallResult = false;
   if (Indexed == nullptr) {
     // Dereferenced: of the type the pointer points at, unknown for an
-    // untyped pointer.
-    if (!Param.Address && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
+    // untyped pointer. An address cast to a pointer type and dereferenced
+    // after the cast (PString(@P)^) is of the type that one points at.
+    const bool OfAddress = Param.Address && Context->InStatementKind(skAtOperand);
+    if (!OfAddress && !Param.Operands && Param.ArgType != nullptr && Param.ArgType->IsPointerType())
       Param.ArgType = AsTyped(Param.ArgType->BaseType);
     Param.Address = false;
     return;
@@ -278,7 +280,13 @@ void TCodeParser::BindOverloadedCall(const TOverloadCall& Call, TAbsSubprog* Cho
     }
   }
 
-  if (Chosen->IsFunctionOrDescendant() && C.InAssignmentRightSide())
+  // The target takes the chosen overload as its source, unless the call
+  // stands among the arguments of another routine's call (SetAlpha(C,
+  // Clamp(N))): its value goes to that routine, which the target stays
+  // linked to. The call's own argument list may still be open.
+  const bool OwnListOpen = C.CalleeStack.IsNotEmpty() && C.CalleeStack.Peek() == Call.Element;
+  const bool InOtherCall = C.OpenSubprogCount() - (OwnListOpen ? 1 : 0) > C.TargetCallees;
+  if (Chosen->IsFunctionOrDescendant() && C.InAssignmentRightSide() && !InOtherCall)
     if (TAbsBaseElement* T = AsBase(C.TargetElement); T != nullptr && HasRefs(T)) {
       TRef R = T->GetLastRef();
       R.SetTag4(Chosen);

@@ -1,6 +1,7 @@
 #include "parser/Overloads.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -65,6 +66,38 @@ bool ParseRealLiteral(std::string_view Text, long double& Value) {
   return true;
 }
 
+// The characters of a string literal's text ('it''s', #13#10, 'a'#9):
+// a quoted run counts its characters (a doubled quote one, a UTF-8 sequence
+// one), a "#" code one.
+int32_t LiteralCharCount(std::string_view Text) {
+  int32_t Count = 0;
+  size_t I = 0;
+  while (I < Text.size()) {
+    if (Text[I] == '#') {
+      ++Count;
+      ++I;
+      if (I < Text.size() && Text[I] == '$') ++I;
+      while (I < Text.size() && std::isxdigit(static_cast<unsigned char>(Text[I]))) ++I;
+    } else if (Text[I] == '\'') {
+      for (++I; I < Text.size(); ++I) {
+        if (Text[I] == '\'') {
+          if (I + 1 < Text.size() && Text[I + 1] == '\'') {
+            ++Count;
+            ++I;
+            continue;
+          }
+          ++I;
+          break;
+        }
+        if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) ++Count;
+      }
+    } else {
+      ++I;
+    }
+  }
+  return Count;
+}
+
 }  // namespace
 
 void TOverloadCallParam::AddElement(TAbsBaseElement* Element, int32_t Count) {
@@ -89,6 +122,8 @@ void TOverloadCallParam::SetValueText(std::string_view Text) {
       if (Failed) V = 0;
     }
     FloatValue = V;
+  } else if (ArgKind == oakAnsiString || ArgKind == oakUnicodeString) {
+    OneChar = LiteralCharCount(Text) == 1;
   }
 }
 
@@ -477,6 +512,12 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     // Nor does a "[...]" given to a set that does not take what it lists.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
       M.Exact = false;
+    // Nor does a string literal of other than one character ('' too) given
+    // to a pointer to characters: it is a string, which a PChar takes only
+    // by conversion.
+    if (A != nullptr && (A->ArgKind == oakAnsiString || A->ArgKind == oakUnicodeString) && !A->OneChar &&
+        !P->IsUntypedParam() && (ParamTypeKind(P) == ktPAnsiChar || ParamTypeKind(P) == ktPWideChar))
+      M.Exact = false;
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     // A designator that named nothing the run knows (a member of a
     // type reached through a call, TValue.Create(...)): of unknown type.
@@ -521,7 +562,9 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
         }
       }
     }
-    if ((A->ArgType != nullptr && A->ArgType == P->PasType) || ArrayMatch > 0) continue;
+    if ((A->ArgType != nullptr && (A->ArgType == P->PasType || IsSameUnseenType(A->ArgType, P->PasType))) ||
+        ArrayMatch > 0)
+      continue;
     if (A->ArgType != nullptr && SameIntegerWidth(A->ArgType->PasTypeKind, PK, Target)) P->SetFlag2(true);
     M.Exact = false;
   }

@@ -449,7 +449,23 @@ void TParserContext::SetArgIndex(int32_t Index) {
 int32_t TParserContext::CurrentArgIndex() const { return ArgIndexStack.IsNotEmpty() ? ArgIndexStack.Peek() : -1; }
 
 void TParserContext::MarkTypecastOperand() {
-  if (Typecasts.IsNotEmpty()) Typecasts.SetTopOperand(true);
+  if (!Typecasts.IsNotEmpty()) return;
+  TTypecast& Top = Typecasts.Peek();
+  // An operator at the level of the name the cast took whole, not in its
+  // index (AnsiChar(@Dest^[I + 1] - P)): what is cast is the computation,
+  // the name is one of its operands.
+  if (Top.Whole != nullptr && Top.Whole->Refs != nullptr &&
+      Top.WholeRef < Top.Whole->RefCount() && Top.WholeBrackets == OpenBrackets() &&
+      Top.WholeCallees == OpenSubprogCount()) {
+    TRef R = (*Top.Whole->Refs)[Top.WholeRef];
+    if (R.Has(TRefFlag::Typecasted) && R.Tag1() == Top.Type) {
+      R.Flags.Exclude(TRefFlag::Typecasted);
+      R.Flags.Include(TRefFlag::InTypecast);
+      Top.Whole->Refs->PutRef(Top.WholeRef, R);
+    }
+    Top.Whole = nullptr;
+  }
+  Top.Operand = 1;
 }
 
 TAbsElement* TParserContext::InnermostTypecastType() const { return Typecasts.InnermostType(); }

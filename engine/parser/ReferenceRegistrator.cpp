@@ -394,6 +394,16 @@ void TRefRegistrator::ApplyTypecastFlags(TAbsElement*& Element, TRefFlags& Flags
   } else {
     Flags.Include(TRefFlag::Typecasted);
     if (Casts.TopAddressOf()) Flags.Include(TRefFlag::AfterAt);
+    // An operator may still follow what goes on after the name (the index
+    // of Dest^[7] - P): the cast remembers the reference it takes whole.
+    const TParserContextBase* Where = FContext->RefContext();
+    if (TAbsBaseElement* B = AsBase(Element); B != nullptr && Where != nullptr && Casts.Peek().Whole == nullptr) {
+      TTypecast& Top = Casts.Peek();
+      Top.Whole = B;
+      Top.WholeRef = B->RefCount();
+      Top.WholeBrackets = Where->OpenBrackets();
+      Top.WholeCallees = Where->OpenSubprogCount();
+    }
   }
   // A variable cast as a whole argument, TObject(V) or Integer(C), still
   // passes the variable: a routine the run does not know may take it by

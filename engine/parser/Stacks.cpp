@@ -153,6 +153,15 @@ bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   return false;
 }
 
+bool TWithStack::OpensVariableOfType(const TAbsElement* Type) const {
+  if (Type == nullptr) return false;
+  for (int32_t I = 0; I < Count(); ++I) {
+    const TWithEntry E = FEntries->GetItem(I);
+    if (E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr && E.Element->IsPascalVariable()) return true;
+  }
+  return false;
+}
+
 TAbsElement* TWithStack::FirstObjectVariable() const {
   for (int32_t I = 0; I < Count(); ++I)
     if (TAbsElement* E = FEntries->GetItem(I).Element; IsObjectTypedVariable(E)) return E;

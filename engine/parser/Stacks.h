@@ -241,6 +241,10 @@ class TWithStack {
   TAbsBaseElement* HolderOf(const TAbsElement* Type) const;
 
   bool ContainsElement(const TAbsElement* Element) const;
+  // Some with object in force is a variable's value of type Type, or a part
+  // of it (an element of an array, the record a pointer points at): a field
+  // or property of Type that the body names is that object's.
+  bool OpensVariableOfType(const TAbsElement* Type) const;
   // The first Element from the bottom that is a variable of an object type
   // (ktClass, ktOldObject); nil when none.
   TAbsElement* FirstObjectVariable() const;
@@ -292,6 +296,12 @@ struct TTypecast {
   TAbsBaseElement* Type = nullptr;  // the cast's type
   uint8_t Operand = 0;              // an operator follows inside the cast
   uint8_t AddressOf = 0;            // the cast's argument begins with "@"
+  // The element whose reference the cast took as its whole argument, that
+  // reference's index, and the brackets and calls open when it was read.
+  TAbsBaseElement* Whole = nullptr;
+  int32_t WholeRef = -1;
+  int32_t WholeBrackets = 0;
+  int32_t WholeCallees = 0;
 };
 
 // The typecasts being read, innermost on top.

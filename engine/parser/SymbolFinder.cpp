@@ -303,9 +303,16 @@ TAbsElement* TSymbolFinder::FinishLookup(int32_t NameId, TAbsElement* R, const T
   // value is read or written, so the name means the member alone.
   if (R != nullptr && R->IsMemberKind() && WithStack != nullptr && FContext->Recording() &&
       HidesOuterDeclaration(R, NameId)) {
+    // The member is the with object's: an instance of its variable, a member
+    // of the type a with opens, or a field or property of the type of a
+    // variable's part that a with names (with A[I] do, with P^ do), for
+    // which no instance is kept.
     const TAbsElement* Owner = AsBase(R)->Owner;
+    const bool OfWithObject =
+        Owner != nullptr && (WithStack->ContainsElement(Owner) ||
+                             ((R->IsField() || R->IsProperty()) && WithStack->OpensVariableOfType(Owner)));
     const TLookupRecords Records = CurrentRecords();
-    if (Owner != nullptr && WithStack->ContainsElement(Owner) && Records.WithShadowLocs != nullptr &&
+    if (OfWithObject && Records.WithShadowLocs != nullptr &&
         Records.WithShadowElements != nullptr) {
       Records.WithShadowElements->Add(R);
       Records.WithShadowLocs->Add(FContext->CurrentLoc());

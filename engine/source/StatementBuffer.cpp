@@ -219,6 +219,8 @@ void TStatementBuf::FindAssignment() {
   }
   if (FAssignPos < 0) return;
   // The target: the first word before ":=" outside parentheses and brackets.
+  // A dot inside them belongs to an index or an argument (A[TKind.One] := X,
+  // A[R.Row] := X), not to the target's own chain.
   int32_t Paren = 0;
   int32_t Brack = 0;
   for (int32_t I = FAssignPos - 1; I >= 0; --I) {
@@ -231,7 +233,7 @@ void TStatementBuf::FindAssignment() {
       --Brack;
     } else if (K == toLeftBrack) {
       ++Brack;
-    } else if (K == toDot) {
+    } else if (K == toDot && Paren == 0 && Brack == 0) {
       break;
     } else if (K == toSymbol && Paren == 0 && Brack == 0) {
       FTargetPos = I;

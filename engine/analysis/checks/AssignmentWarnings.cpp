@@ -90,6 +90,20 @@ bool IsCloser(TExprToken K) {
   return K == etRightParen || K == etRightSubParen || K == etKnownFuncRParen || K == etRightBracket;
 }
 
+// The last position of the call whose name stands at Pos: the closer of
+// its argument list, or the name itself when none follows.
+int32_t CallEnd(const TExpression& E, int32_t Pos) {
+  const int32_t Count = E.RawCount();
+  int32_t Last = Pos + 1;
+  if (Last >= Count || !IsOpener(E.RToks[static_cast<size_t>(Last)])) return Pos;
+  for (int32_t Depth = 0; Last < Count; ++Last) {
+    const TExprToken K = E.RToks[static_cast<size_t>(Last)];
+    if (IsOpener(K)) ++Depth;
+    else if (IsCloser(K) && --Depth == 0) break;
+  }
+  return Last;
+}
+
 // What the right side of the assignment takes from the call of Function:
 // its result, or with a "^" right after the name or the argument list
 // (Head^, FirstOf(S, N)^) the value the result points to.
@@ -101,15 +115,7 @@ uint8_t CallValueKind(const TAnalysisGlobals& Globals, const TAbsElement* Functi
   const int32_t Count = E->RawCount();
   int32_t Pos = 0;
   while (Pos < Count && E->RObjs[static_cast<size_t>(Pos)] != Function) ++Pos;
-  int32_t After = Pos + 1;
-  if (After < Count && IsOpener(E->RToks[static_cast<size_t>(After)])) {
-    for (int32_t Depth = 0; After < Count; ++After) {
-      const TExprToken K = E->RToks[static_cast<size_t>(After)];
-      if (IsOpener(K)) ++Depth;
-      else if (IsCloser(K) && --Depth == 0) break;
-    }
-    ++After;
-  }
+  const int32_t After = CallEnd(*E, Pos) + 1;
   const bool Dereferenced = Pos < Count && After < Count && E->RToks[static_cast<size_t>(After)] == etCaret;
   if (!Dereferenced) return F->ResultVar->PasTypeKind;
   const TAbsTypedElement* Type = AsTyped(F->ResultVar->PasType);
@@ -173,9 +179,21 @@ bool IsPointerCastType(const TAbsElement* Type) {
   return T != nullptr && T->IsType() && IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar});
 }
 
+// A call of a function with a pointer result stands at Pos, its value used
+// as it is (UpperCopy(@Buf, S, N), TextEnd); Last is the call's last
+// position. The address of the function (@F) is none.
+bool PointerCallAt(const TExpression& E, int32_t Pos, int32_t& Last) {
+  if (Pos < 0 || Pos >= E.RawCount() || !IsIn(ResultKind(E.RObjs[Pos]), {ktPAnsiChar, ktPointer, ktPWideChar}))
+    return false;
+  if (Pos > 0 && E.RToks[Pos - 1] == etAddressOf) return false;
+  Last = CallEnd(E, Pos);
+  return Last < E.RawCount() && CastValueUsedWhole(E, Last);
+}
+
 // The positions First..Last of the pointer value that position Pos stands
 // in: the outermost cast to a pointer type around it (PAnsiChar(@R.Field),
-// PByte(P), also inside an integer cast), else a plain pointer at Pos itself.
+// PByte(P), also inside an integer cast), else a call of a pointer result
+// or a plain pointer at Pos itself.
 bool PointerOperandAround(const TExpression& E, int32_t Pos, int32_t& First, int32_t& Last) {
   int32_t TypePos = -1, Close = -1;
   if (E.OutermostCastAt(Pos, TypePos, Close, IsPointerCastType)) {
@@ -184,14 +202,18 @@ bool PointerOperandAround(const TExpression& E, int32_t Pos, int32_t& First, int
     Last = Close;
     return true;
   }
+  First = Pos;
+  if (PointerCallAt(E, Pos, Last)) return true;
   if (!IsPlainPointerAt(E, Pos)) return false;
-  First = Last = Pos;
+  Last = Pos;
   return true;
 }
 
-// A pointer value begins at Pos: a plain pointer or a cast to a pointer type.
+// A pointer value begins at Pos: a plain pointer, a call of a pointer
+// result or a cast to a pointer type.
 bool PointerOperandStartsAt(const TExpression& E, int32_t Pos) {
-  if (IsPlainPointerAt(E, Pos)) return true;
+  int32_t CallLast = -1;
+  if (IsPlainPointerAt(E, Pos) || PointerCallAt(E, Pos, CallLast)) return true;
   if (Pos < 0 || Pos + 1 >= E.RawCount() || !IsPointerCastType(E.RObjs[Pos]) || !IsOpener(E.RToks[Pos + 1]))
     return false;
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
@@ -215,15 +237,33 @@ TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   return TOperandRole::Value;
 }
 
+// The position stands in the argument list of a call: its value goes to
+// the routine called, not into the expression around the call.
+bool InCallArguments(const TExpression& E, int32_t Pos) {
+  for (int32_t I = Pos - 1, Depth = 0; I > 0; --I) {
+    const TExprToken K = E.RToks[static_cast<size_t>(I)];
+    if (IsCloser(K)) {
+      ++Depth;
+    } else if (IsOpener(K) && Depth > 0) {
+      --Depth;
+    } else if (IsOpener(K)) {
+      const TAbsElement* Before = E.RObjs[static_cast<size_t>(I - 1)];
+      if (Before != nullptr && Before->IsSubprog()) return true;
+    }
+  }
+  return false;
+}
+
 // The element's role in the reference's expression: Value when one of the
-// places naming it passes its own type on (or the expression is not known),
-// else a pointer difference when one place is that, else a shift count.
+// places naming it outside a call's arguments passes its own type on (or
+// the expression is not known), else a pointer difference when one place
+// is that, else a shift count.
 TOperandRole OperandRoleOf(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
   if (E == nullptr) return TOperandRole::Value;
   bool Named = false, Difference = false;
   for (int32_t I = 0; I < E->RawCount(); ++I) {
-    if (E->RObjs[I] != &Element) continue;
+    if (E->RObjs[I] != &Element || InCallArguments(*E, I)) continue;
     Named = true;
     const TOperandRole Role = OperandRoleAt(*E, I);
     if (Role == TOperandRole::Value) return Role;
@@ -430,8 +470,13 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
     if (TargetKind == ktUInt32 && IsIntegerResultIntrinsic(From)) return false;
     // Given as a procedural value (@F, or F into a procedural variable or
     // table entry), the function itself is assigned, not its result.
-    const uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType}
-                                                                 : CallValueKind(*Variable.Globals, From, Ref);
+    // Less a pointer, the call's pointer value gives the count between the
+    // two (UpperCopy(@Buf, S, N) - PAnsiChar(@Buf)).
+    uint8_t FromKind = IsHandedOnAsValueAt(*From, Ref.Loc) ? uint8_t{ktProceduralType}
+                                                           : CallValueKind(*Variable.Globals, From, Ref);
+    if (FromKind != ktProceduralType &&
+        OperandRoleOf(*Variable.Globals, *From, Ref) == TOperandRole::PointerDifference)
+      FromKind = AddressKind(Variable.Globals->Settings.Target);
     // A cast around the call gives its value the cast's type
     // (Integer(GetTickCount) + Delta).
     const TAbsElement* Cast = Whole != nullptr ? Whole : OutermostCastTypeOf(*Variable.Globals, *From, Ref, From);

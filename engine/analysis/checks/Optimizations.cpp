@@ -307,8 +307,7 @@ bool CanBeOutParam(const TAbsElement& Element, TCheckContext& Context) {
       return false;
   }
   if (S->Owner != nullptr && S->IsOverride()) return false;
-  if (S->Owner != nullptr && S->Owner->IsType() && FindImplementedInterfaceMethod(S, S->Owner) != nullptr)
-    return false;
+  if (MayImplementInterfaceMethod(*S)) return false;
   if (const TRefList* Refs = S->Refs.get())
     for (int32_t I = 0; I < Refs->Count(); ++I)
       if ((*Refs)[I].Has(TRefFlag::AssignTarget) && (*Refs)[I].Tag4() != nullptr) return false;

@@ -39,8 +39,7 @@ bool HasImposedSignature(const TAbsSubprog& S) {
   if (S.IsOperator() || IsEventHandler(&S) || S.IsOverride() || S.IsVirtualOrDynamic() || S.IsAbstract() ||
       IsVirtualInFamily(&S) || IsHandedOnAsValue(S))
     return true;
-  const TPascalType* Owner = AsType(S.Owner);
-  return Owner != nullptr && Owner->HasInterfaces() && FindImplementedInterfaceMethod(&S, Owner) != nullptr;
+  return MayImplementInterfaceMethod(S);
 }
 
 bool SomeRefHas(const TAbsBaseElement& Element, TRefFlag Flag) {
@@ -85,22 +84,29 @@ bool IsRootAncestor(const TAnalysisGlobals& Globals, const TAbsBaseElement* Ance
   return Ancestor != nullptr && (Ancestor == R.RootClass || Ancestor == R.InterfacedObject);
 }
 
-// Whether an inherited call in a constructor of Class could reach a
-// constructor that does work: one that a class above it declares and that is
-// not abstract (calling an abstract one raises). A chain that ends at
-// TObject or TInterfacedObject without one reaches TObject.Create, which
-// does nothing; a class above that the run does not know (not declared in
-// the code read, or a predefined one whose members are not listed) may
-// declare one.
-bool InheritsWorkingConstructor(const TAnalysisGlobals& Globals, const TAbsBaseElement* Class) {
+// Whether an inherited call in the constructor S could reach a constructor
+// that does work: one that a class above it declares and that is not
+// abstract (calling an abstract one raises). The nearest constructor of S's
+// own name and parameters (a class constructor aside) is the one S's
+// inherited call reaches, whatever the classes above that one declare. A chain that ends at TObject or
+// TInterfacedObject without one reaches TObject.Create, which does nothing;
+// a class above that the run does not know (not declared in the code read,
+// or a predefined one whose members are not listed) may declare one.
+bool InheritsWorkingConstructor(const TAnalysisGlobals& Globals, const TAbsSubprog& S) {
   TChainGuard Guard;
-  for (const TAbsBaseElement* Above = Class->Owner;; Above = Above->Owner) {
+  for (const TAbsBaseElement* Above = S.Owner->Owner;; Above = Above->Owner) {
     if (IsRootAncestor(Globals, Above)) return false;
     const TPascalType* Type = AsType(Above);
     if (Type == nullptr || !Type->HasFlag(efDeclared) || Type->PasTypeKind != ktClass || !Guard.Next(Type))
       return true;
-    for (const TAbsBaseElement* Member : Type->Members.Items)
-      if (Member != nullptr && Member->IsConstructor() && !Member->IsAbstract()) return true;
+    bool Working = false;
+    for (const TAbsBaseElement* Member : Type->Members.Items) {
+      if (Member == nullptr || !Member->IsConstructor()) continue;
+      if (Member->NameId == S.NameId && !Member->IsClassMethod() && SameParamLists(Member, &S, false))
+        return !Member->IsAbstract();
+      Working = Working || !Member->IsAbstract();
+    }
+    if (Working) return true;
   }
 }
 
@@ -183,7 +189,7 @@ bool LacksInheritedCall(const TAbsElement& Subprog) {
     if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
   }
   if (!IsDerivableOwner(S->Owner) || CallsInheritedThroughMethod(*S)) return false;
-  return !Constructor || InheritsWorkingConstructor(Globals, S->Owner);
+  return !Constructor || InheritsWorkingConstructor(Globals, *S);
 }
 
 bool IsDestructorWithoutOverride(const TAbsElement& Destructor) {

@@ -706,6 +706,26 @@ bool IsKeptWhenRaisingBefore(const TAbsElement& Element, const TListOfRefLists& 
   return false;
 }
 
+// The element is a var or out parameter, and its routine calls another
+// after the write and before Next's write is done (between the two, or in
+// Next's statement, whose right side runs first): when that call raises,
+// the caller's variable keeps the write's value (Width := 0; Resize;
+// Width := N).
+bool IsSeenWhenCallRaises(const TAbsPascalVariable& Element, const TRef& Write, const TRef& Next) {
+  const TAbsSubprog* Routine = Element.SubprogOwner;
+  if (!Element.IsVarOrOutParam() || Routine == nullptr || Write.Loc.ModIdx != Next.Loc.ModIdx) return false;
+  const TLoc After{Write.Loc.ModIdx, Write.Loc.Position + 1};
+  const TLoc StatementEnd{Next.Loc.ModIdx, Next.Loc.Position + kMaxStatementLines};
+  for (const TAbsSubprog* Called : Routine->Calls) {
+    if (Called == nullptr || Called->Refs == nullptr) continue;
+    if (Called->Refs->AnyInRange(After, StatementEnd, [&](int32_t, const TRef& Call) {
+          return LocBefore(Call.Loc, Next.Loc) || InStatementOf(Call, Next);
+        }))
+      return true;
+  }
+  return false;
+}
+
 // The write lies in a loop that Next follows, and some path reads the
 // element in that loop before it writes it there: the value is the one the
 // next pass starts with (while ... do begin Use(X); X := F; end; X := 0).
@@ -754,6 +774,7 @@ bool IsSetTwiceWithoutRead(const TAbsElement& Element, TCheckContext& Context, b
                          !IsReadInSkippedLoop(*Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsKeptWhenNotRaising(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
                          !IsKeptWhenRaisingBefore(*E, *Lists, (*L)[I], (*L)[I + 1], Structures) &&
+                         !IsSeenWhenCallRaises(*E, (*L)[I], (*L)[I + 1]) &&
                          !IsReadOnNextPass(*Lists, (*L)[I], (*L)[I + 1], Structures))
         return true;
     }

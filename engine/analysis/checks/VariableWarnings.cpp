@@ -2,14 +2,18 @@
 // they are set or set without being read.
 #include "analysis/checks/VariableWarnings.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
 #include "analysis/checks/CheckAdmission.h"
 #include "analysis/checks/CheckConditions.h"
 #include "analysis/checks/WarningHelpers.h"
+#include "flow/CodePaths.h"
 #include "flow/CodeStructures.h"
+#include "flow/CompositeExpressions.h"
 #include "flow/ControlStructures.h"
+#include "flow/ExpressionStore.h"
 #include "flow/UsageInRoutines.h"
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
@@ -191,7 +195,77 @@ bool IsSetInLoopBefore(const TLoc& Read, const std::vector<TLoc>& Writes, const 
   return false;
 }
 
-bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable,
+// The value of position Pos of E when it is an integer literal.
+bool IntegerLiteralAt(const TExpression& E, int32_t Pos, int64_t& Value) {
+  const TExprToken K = E.RToks[static_cast<size_t>(Pos)];
+  return (K == etConstInteger || K == etConstHexInteger) &&
+         EvaluateInt64Text(E.ValueText(E.RStrs[static_cast<size_t>(Pos)]), Value) == iaInt64;
+}
+
+// The value of an index written as one integer literal at position Pos of E
+// (the element at Pos - 2, "[" at Pos - 1), the closing "]" after it.
+bool LiteralIndexAt(const TExpression& E, int32_t Pos, int64_t& Value) {
+  return Pos + 1 < E.RawCount() && E.RToks[static_cast<size_t>(Pos + 1)] == etRightBracket &&
+         IntegerLiteralAt(E, Pos, Value);
+}
+
+// The element a write of a static array gives its value, when the run can
+// name it: an index written as an integer literal, or the counter of the
+// for loop whose body the write opens with nothing conditional before it
+// (so that the pass that reaches it first is the loop's first, the counter
+// at its start value, known). False when the write names no such element.
+bool WrittenElement(const TRef& Write, const TAbsElement& Array, const TExprManager& Manager,
+                    const TCodeStructures& Structures, int64_t& Value) {
+  const TBaseExpression* Index = Write.ExprIndex1() > 0 && Write.ExprIndex1() < Manager.ExpressionCount()
+                                     ? Manager.Expression(Write.ExprIndex1())
+                                     : nullptr;
+  if (Index == nullptr || Index->ContextKind != ecIdx) return false;
+  const TExpression* E = Index->AsExpression();
+  if (E == nullptr) return Index->EvaluatedInt64(Value);  // a literal
+  if (E->RawCount() != 1) return false;
+  if (IntegerLiteralAt(*E, 0, Value)) return true;
+  const TStructure* Loop = FindInnermostStructureAt(Write.Loc, Structures);
+  if (Loop == nullptr || !Loop->IsForStructure() || Loop->StartLoc.ModIdx != Write.Loc.ModIdx) return false;
+  const auto& For = static_cast<const TForStructure&>(*Loop);
+  if (For.LoopVariable == nullptr || E->RObjs[0] != For.LoopVariable || &Array == For.LoopVariable) return false;
+  for (int32_t Line = For.StartLoc.Position + 1; Line < Write.Loc.Position; ++Line)
+    if (FindInnermostStructureAt(TLoc{Write.Loc.ModIdx, Line}, Structures) != Loop) return false;
+  const TBaseExpression *First = nullptr, *Last = nullptr;
+  return LoopBounds(For, Manager, First, Last) && First->EvaluatedInt64(Value);
+}
+
+// Entry I of a static array's path reads elements, each written by an
+// earlier entry of the path that names it (see WrittenElement), at an index
+// written as the same integer.
+bool ReadsElementWrittenBefore(const TRefList& Path, int32_t I, const TAbsElement& Array,
+                               const TAnalysisGlobals& Globals, const TCodeStructures* Structures) {
+  const TRef& Read = Path[I];
+  const TExprManager* Manager = RunExprManager(Globals);
+  if (Structures == nullptr || Manager == nullptr || !Read.IsElementFollows() || Read.IsSet() ||
+      TypeKindOf(&Array) != ktArrayStat || Read.ExprIndex1() <= 0 || Read.ExprIndex1() >= Manager->ExpressionCount())
+    return false;
+  const TBaseExpression* Base = Manager->Expression(Read.ExprIndex1());
+  const TExpression* E = Base != nullptr ? Base->AsExpression() : nullptr;
+  if (E == nullptr) return false;
+  std::vector<int64_t> Written;
+  for (int32_t J = 0; J < I; ++J) {
+    int64_t Value = 0;
+    if (Path[J].IsSet() && Path[J].IsElementFollows() && WrittenElement(Path[J], Array, *Manager, *Structures, Value))
+      Written.push_back(Value);
+  }
+  bool Any = false;
+  for (int32_t Pos = 0; Pos + 2 < E->RawCount(); ++Pos) {
+    if (E->RObjs[static_cast<size_t>(Pos)] != &Array) continue;
+    int64_t Value = 0;
+    if (E->RToks[static_cast<size_t>(Pos + 1)] != etLeftBracket || !LiteralIndexAt(*E, Pos + 2, Value) ||
+        std::find(Written.begin(), Written.end(), Value) == Written.end())
+      return false;
+    Any = true;
+  }
+  return Any;
+}
+
+bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variable, const TAnalysisGlobals& Globals,
                         const TCodeStructures* Structures) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   std::vector<TLoc> UnsetReads, Writes;
@@ -209,10 +283,12 @@ bool ReadsWhereNeverSet(const TListOfRefLists& Lists, const TAbsElement& Variabl
     // set on this path.
     const bool SetWhole = !Scan.Unset && Scan.Stop < Path->Count() && !(*Path)[Scan.Stop].IsElementFollows() &&
                           !(*Path)[Scan.Stop].IsAlsoMemberAccess();
-    // So too at a read of a record member written before on the path.
+    // So too at a read of a record member written before on the path, and
+    // at a read of array elements that writes before on the path named.
     for (int32_t I = 0; I < Path->Count(); ++I)
       if ((SetWhole && I > Scan.Stop) || (*Path)[I].IsInitialized() ||
-          (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)))
+          (I < Scan.Stop && ReadsMemberAssignedBefore(*Path, I, IsRecord)) ||
+          (!Scan.Unset && I > Scan.Stop && ReadsElementWrittenBefore(*Path, I, Variable, Globals, Structures)))
         ReachedWhenSet.insert(LocKey((*Path)[I].Loc));
   }
   for (const TLoc& Loc : UnsetReads)
@@ -234,7 +310,7 @@ bool IsReferencedButNeverSet(const TAbsElement& Variable, TCheckContext& Context
   if (!Possibly && OfUnknownType(Variable)) return false;
   TUsageListsPtr Lists;
   if (!LocalUsagePaths(Variable, Context, Lists)) return false;
-  if (!Possibly) return ReadsWhereNeverSet(*Lists, Variable, CodeStructuresOf(Context));
+  if (!Possibly) return ReadsWhereNeverSet(*Lists, Variable, Context.Globals, CodeStructuresOf(Context));
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   for (int P = 0; P < Lists->Count(); ++P) {
     const TRefList* Path = Lists->Items(P);
