@@ -504,12 +504,16 @@ bool OpenArrayMayTake(const TPascalParameter& Open, const TPascalParameter* Own)
 }
 
 // A parameter of another overload may take the argument that the routine's
-// parameter at the same place takes: a type not known on either side, one
+// parameter at the same place takes: an open array's argument only when it
+// is an array, a set or of a type not known; otherwise a type not known on either side, one
 // type or compatible ones, or kinds of one family (integers, reals,
 // strings). Distinct classes and interfaces take distinct objects.
 bool MayTakeSameArgument(const TPascalParameter* Other, const TPascalParameter* Own) {
   if (Other != nullptr && Other->PasType == nullptr && Other->PasTypeKind == ktArrayDyn)
     return OpenArrayMayTake(*Other, Own);
+  if (Own != nullptr && Own->PasType == nullptr && Own->PasTypeKind == ktArrayDyn)
+    return Other == nullptr || Other->PasTypeKind == ktUnknown || Other->PasTypeKind == ktSet ||
+           Other->IsArrayType();
   const TAbsElement* A = Other != nullptr ? Other->PasType : nullptr;
   const TAbsElement* B = Own != nullptr ? Own->PasType : nullptr;
   if (A == nullptr || B == nullptr) return true;
