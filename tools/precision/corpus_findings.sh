@@ -14,7 +14,11 @@
 # one another); mORMot2's programs the unit and include folders of its build
 # scripts, which its users put on the IDE's library path (the regression tests
 # and src/tools have no project file; many examples' project files name
-# folders a level off). Indy's projects for Delphi for .NET (*Net.dpk, Indy.Sockets*.dpr,
+# folders a level off); DelphiMVCFramework's programs its sources folder and
+# the lib folders whose units its sources use (most of its projects give no
+# search path: their users' library path holds these folders);
+# OmniThreadLibrary's programs its root and src folders, the search path of
+# its test programs' per-IDE project files. Indy's projects for Delphi for .NET (*Net.dpk, Indy.Sockets*.dpr,
 # Test/TestDotNet) are for a compiler no current Delphi is and are left out.
 #
 # --sibling-dproj: a program without a project file of its own name
@@ -94,6 +98,12 @@ find . \( -name '*.dpr' -o -name '*.dpk' \) \
       for d in "" core net lib db rest soa crypt script orm app ui misc; do
         search+=(--search "$PWD/mORMot2/src${d:+/$d}")
       done ;;
+    ./DelphiMVCFramework/*)
+      for d in sources lib/loggerpro lib/swagdoc/Source lib/dmustache; do
+        search+=(--search "$PWD/DelphiMVCFramework/$d")
+      done ;;
+    ./OmniThreadLibrary/*)
+      for d in "" src; do search+=(--search "$PWD/OmniThreadLibrary${d:+/$d}"); done ;;
   esac
   { [ "$main" = "$f" ] || echo "project=${main#./}"; } >"$out/$n.txt"
   rc=0; timeout 600 "$bin/kivdev" analyze --library "$bin/libQuibrex.Voxcore64.so" --checks all "${search[@]}" "$main" >>"$out/$n.txt" 2>&1 || rc=$?
