@@ -524,14 +524,24 @@ bool MayTakeSameArgument(const TPascalParameter* Other, const TPascalParameter* 
   return AreKindsAssignable(KindA, KindB) || AreKindsAssignable(KindB, KindA);
 }
 
+// Both parameters are of one type, known or not.
+bool AreOfOneType(const TPascalParameter* Other, const TPascalParameter* Own) {
+  if (Other == nullptr || Own == nullptr || Other->PasType == nullptr) return false;
+  return Other->PasType == Own->PasType || Other->GetBottomType() == Own->GetBottomType();
+}
+
 // Another overload may take the arguments before the last one: the call
-// without it would bind that one or be ambiguous.
+// without it would bind that one or be ambiguous. Not one that takes the
+// last argument by a parameter of the routine's own type there: the call
+// chose the routine over it by the arguments before, and so does the
+// shorter one.
 bool ShorterCallBindsOther(const TAbsSubprog& Sub, int ArgCount) {
   if (!Sub.IsOverload()) return false;
   std::vector<TAbsElement*> Others;
   CollectCallCandidates(&Sub, Sub.NumGenericParams, ArgCount, Others);
   return std::ranges::any_of(Others, [&](const TAbsElement* Other) {
     const TAbsSubprog* O = AsSubprog(Other);
+    if (O != nullptr && AreOfOneType(O->ParamOrNil(ArgCount), Sub.ParamOrNil(ArgCount))) return false;
     for (int I = 0; O != nullptr && I < ArgCount; ++I)
       if (!MayTakeSameArgument(O->GetParam(I), Sub.GetParam(I))) return false;
     return O != nullptr;
