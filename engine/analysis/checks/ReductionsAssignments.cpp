@@ -79,9 +79,10 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
 
 // How the value reads an element: its value as it stands, something
 // reached through it (a member, an element, what it points at), the element
-// itself handed to a routine, which may read through it, or its address,
-// which stays when what lies there is written.
-enum class TSourceRead : uint8_t { Whole, Through, Handed, Address };
+// itself handed to a routine at hand or to one not at hand, which may read
+// through it or change what lies there, or its address, which stays when
+// what lies there is written.
+enum class TSourceRead : uint8_t { Whole, Through, Handed, HandedAway, Address };
 
 // The reference reaches into the variable: a member, an element or what it
 // points at.
@@ -94,9 +95,10 @@ bool InWriteStatement(const TRef& R, const TRef& Set, const TRef& Use) {
 }
 
 // How the write's statement reads Source, by its references there: handed
-// whole to a routine counts before what is reached through it, that before
-// its value, and that before its address. A routine it is passed to may
-// read through it, its address too.
+// whole to a routine not at hand counts before handed whole to one at hand,
+// that before what is reached through it, that before its value, and that
+// before its address. A routine it is passed to may read through it, its
+// address too.
 TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRef& Use) {
   TSourceRead Read = TSourceRead::Address;
   bool Found = false;
@@ -104,10 +106,15 @@ TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRe
     Source.Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
       if (!InWriteStatement(R, Set, Use)) return false;
       Found = true;
-      if (IsArgRefFlags(R.Flags) && !IsPartRef(R)) Read = TSourceRead::Handed;
-      else if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
-      else if (!R.IsAddressTaken() && Read == TSourceRead::Address) Read = TSourceRead::Whole;
-      return Read == TSourceRead::Handed;
+      if (IsArgRefFlags(R.Flags) && !IsPartRef(R))
+        Read = R.IsUnkP() ? TSourceRead::HandedAway : TSourceRead::Handed;
+      else if (Read == TSourceRead::Handed)
+        return false;
+      else if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken()))
+        Read = TSourceRead::Through;
+      else if (!R.IsAddressTaken() && Read == TSourceRead::Address)
+        Read = TSourceRead::Whole;
+      return Read == TSourceRead::HandedAway;
     });
   return Found ? Read : TSourceRead::Whole;
 }
@@ -139,10 +146,12 @@ bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.
 // variable itself; a write into it or a call of its method, unless it holds
 // a reference or only its address is read; for what is reached through it
 // also a Free; when the write's call was handed the variable itself, also a
-// pass of it whole to a routine when it may stand for what lies elsewhere (a
-// reference, or a handle of a type not known): that routine may change what
-// the write's call read through it (Old := SelectObject(DC, F), then
-// GetTextMetrics(DC, TM) before SelectObject(DC, Old)).
+// pass of it whole when it may stand for what lies elsewhere (a reference,
+// or a handle of a type not known) and one of the two routines is not at
+// hand: that one may change what the other reads through it
+// (Old := SelectObject(DC, F), then GetTextMetrics(DC, TM) before
+// SelectObject(DC, Old)). Two routines at hand change it through a var or
+// out parameter, as a write counts.
 bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
   const bool Writes = WritesSomething(R);
   if (Writes && !IsPartRef(R)) return true;
@@ -153,8 +162,10 @@ bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
       return false;
     case TSourceRead::Through:
     case TSourceRead::Handed:
+    case TSourceRead::HandedAway:
       return Writes || IsMethodCall(R) || R.IsFreed() ||
-             (Read == TSourceRead::Handed && IsArgRefFlags(R.Flags) && !IsPartRef(R) && StandsForElsewhere(E));
+             (Read != TSourceRead::Through && IsArgRefFlags(R.Flags) && !IsPartRef(R) &&
+              (Read == TSourceRead::HandedAway || R.IsUnkP()) && StandsForElsewhere(E));
   }
   return false;
 }
