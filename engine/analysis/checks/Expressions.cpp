@@ -26,6 +26,7 @@
 #include "model/Elements.h"
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
+#include "model/TypeCompatibility.h"
 #include "model/TypeKinds.h"
 #include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
@@ -490,6 +491,63 @@ bool IsUnknownName(const TExpression& E, size_t K) {
   return !Text.empty() && (std::isalpha(static_cast<unsigned char>(Text[0])) != 0 || Text[0] == '_');
 }
 
+// An open array parameter (array of const, array of T) has no type of its
+// own: it takes a constructor [..] or an array of its element type, never a
+// single value. An argument of the routine's parameter Own is one of those
+// when that parameter is an array whose elements it may take, a set (whose
+// constructor reads as one) or of a type not known.
+bool OpenArrayMayTake(const TPascalParameter& Open, const TPascalParameter* Own) {
+  if (Own == nullptr || Own->PasTypeKind == ktUnknown || Own->PasTypeKind == ktSet) return true;
+  if (!Own->IsArrayType()) return false;
+  const int KindA = Open.BaseTypeKind, KindB = Own->BaseTypeKind;
+  return KindA == ktUnknown || KindB == ktUnknown || AreKindsAssignable(KindA, KindB);
+}
+
+// A parameter of another overload may take the argument that the routine's
+// parameter at the same place takes: an open array's argument only when it
+// is an array, a set or of a type not known; otherwise a type not known on either side, one
+// type or compatible ones, or kinds of one family (integers, reals,
+// strings). Distinct classes and interfaces take distinct objects.
+bool MayTakeSameArgument(const TPascalParameter* Other, const TPascalParameter* Own) {
+  if (Other != nullptr && Other->PasType == nullptr && Other->PasTypeKind == ktArrayDyn)
+    return OpenArrayMayTake(*Other, Own);
+  if (Own != nullptr && Own->PasType == nullptr && Own->PasTypeKind == ktArrayDyn)
+    return Other == nullptr || Other->PasTypeKind == ktUnknown || Other->PasTypeKind == ktSet ||
+           Other->IsArrayType();
+  const TAbsElement* A = Other != nullptr ? Other->PasType : nullptr;
+  const TAbsElement* B = Own != nullptr ? Own->PasType : nullptr;
+  if (A == nullptr || B == nullptr) return true;
+  const int KindA = TypeKindOf(A), KindB = TypeKindOf(B);
+  if (KindA == ktUnknown || KindB == ktUnknown || AreCompatibleTypes(A, B)) return true;
+  for (const int Kind : {KindA, KindB})
+    if (Kind == ktClass || Kind == ktInterface) return false;
+  return AreKindsAssignable(KindA, KindB) || AreKindsAssignable(KindB, KindA);
+}
+
+// Both parameters are of one type, known or not.
+bool AreOfOneType(const TPascalParameter* Other, const TPascalParameter* Own) {
+  if (Other == nullptr || Own == nullptr || Other->PasType == nullptr) return false;
+  return Other->PasType == Own->PasType || Other->GetBottomType() == Own->GetBottomType();
+}
+
+// Another overload may take the arguments before the last one: the call
+// without it would bind that one or be ambiguous. Not one that takes the
+// last argument by a parameter of the routine's own type there: the call
+// chose the routine over it by the arguments before, and so does the
+// shorter one.
+bool ShorterCallBindsOther(const TAbsSubprog& Sub, int ArgCount) {
+  if (!Sub.IsOverload()) return false;
+  std::vector<TAbsElement*> Others;
+  CollectCallCandidates(&Sub, Sub.NumGenericParams, ArgCount, Others);
+  return std::ranges::any_of(Others, [&](const TAbsElement* Other) {
+    const TAbsSubprog* O = AsSubprog(Other);
+    if (O != nullptr && AreOfOneType(O->ParamOrNil(ArgCount), Sub.ParamOrNil(ArgCount))) return false;
+    for (int I = 0; O != nullptr && I < ArgCount; ++I)
+      if (!MayTakeSameArgument(O->GetParam(I), Sub.GetParam(I))) return false;
+    return O != nullptr;
+  });
+}
+
 }  // namespace
 
 void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments) {
@@ -505,7 +563,7 @@ void CheckOmittableDefault(const TBaseExpression& E, TExprCommentLists& Comments
     }
   }
   const TAbsSubprog* Sub = DefaultedCallee(E);
-  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount()) return;
+  if (Sub == nullptr || E.ParamIndex >= Sub->ParamCount() || ShorterCallBindsOther(*Sub, E.ParamIndex)) return;
   const TPascalParameter* Param = Sub->ParamOrNil(E.ParamIndex);
   const TAbsTypedElement* Typed = Param;
   if (Typed == nullptr || !Typed->IsDefaultParam() || Typed->ExpressionCount() == 0) return;

@@ -13,6 +13,7 @@
 #include "model/AnalysisGlobals.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
+#include "model/RoutineQueries.h"
 
 namespace kiv {
 
@@ -77,9 +78,11 @@ bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseEx
 }
 
 // How the value reads an element: its value as it stands, something
-// reached through it (a member, an element, what it points at), or its
-// address, which stays when what lies there is written.
-enum class TSourceRead : uint8_t { Whole, Through, Address };
+// reached through it (a member, an element, what it points at), the element
+// itself handed to a routine at hand or to one not at hand, which may read
+// through it or change what lies there, or its address, which stays when
+// what lies there is written.
+enum class TSourceRead : uint8_t { Whole, Through, Handed, HandedAway, Address };
 
 // The reference reaches into the variable: a member, an element or what it
 // points at.
@@ -91,9 +94,11 @@ bool InWriteStatement(const TRef& R, const TRef& Set, const TRef& Use) {
   return R.StatSeqNo == Set.StatSeqNo && R.Loc != Use.Loc;
 }
 
-// How the write's statement reads Source, by its references there; what is
-// reached through it counts before its value, and that before its address.
-// A routine it is passed to may read through it, its address too.
+// How the write's statement reads Source, by its references there: handed
+// whole to a routine not at hand counts before handed whole to one at hand,
+// that before what is reached through it, that before its value, and that
+// before its address. A routine it is passed to may read through it, its
+// address too.
 TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRef& Use) {
   TSourceRead Read = TSourceRead::Address;
   bool Found = false;
@@ -101,9 +106,15 @@ TSourceRead SourceRead(const TAbsBaseElement& Source, const TRef& Set, const TRe
     Source.Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
       if (!InWriteStatement(R, Set, Use)) return false;
       Found = true;
-      if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken())) Read = TSourceRead::Through;
-      else if (!R.IsAddressTaken() && Read == TSourceRead::Address) Read = TSourceRead::Whole;
-      return Read == TSourceRead::Through;
+      if (IsArgRefFlags(R.Flags) && !IsPartRef(R))
+        Read = R.IsUnkP() ? TSourceRead::HandedAway : TSourceRead::Handed;
+      else if (Read == TSourceRead::Handed)
+        return false;
+      else if (IsArgRefFlags(R.Flags) || (IsPartRef(R) && !R.IsAddressTaken()))
+        Read = TSourceRead::Through;
+      else if (!R.IsAddressTaken() && Read == TSourceRead::Address)
+        Read = TSourceRead::Whole;
+      return Read == TSourceRead::HandedAway;
     });
   return Found ? Read : TSourceRead::Whole;
 }
@@ -123,6 +134,8 @@ bool HoldsReference(const TAbsElement& E) {
   }
 }
 
+bool StandsForElsewhere(const TAbsElement& E) { return HoldsReference(E) || TypeKindOf(&E) == ktUnknown; }
+
 bool WritesSomething(const TRef& R) {
   return R.IsSet() || R.IsCreated() || R.IsVarP() || R.IsOutP() || (R.IsInAssignLeftSide() && IsPartRef(R));
 }
@@ -132,7 +145,13 @@ bool IsMethodCall(const TRef& R) { return R.IsAlsoMemberAccess() && AsSubprog(R.
 // The reference may give the value read as Read another one: a write of the
 // variable itself; a write into it or a call of its method, unless it holds
 // a reference or only its address is read; for what is reached through it
-// also a Free.
+// also a Free; when the write's call was handed the variable itself, also a
+// pass of it whole when it may stand for what lies elsewhere (a reference,
+// or a handle of a type not known) and one of the two routines is not at
+// hand: that one may change what the other reads through it
+// (Old := SelectObject(DC, F), then GetTextMetrics(DC, TM) before
+// SelectObject(DC, Old)). Two routines at hand change it through a var or
+// out parameter, as a write counts.
 bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
   const bool Writes = WritesSomething(R);
   if (Writes && !IsPartRef(R)) return true;
@@ -142,7 +161,11 @@ bool MayChange(const TAbsElement& E, TSourceRead Read, const TRef& R) {
     case TSourceRead::Address:
       return false;
     case TSourceRead::Through:
-      return Writes || IsMethodCall(R) || R.IsFreed();
+    case TSourceRead::Handed:
+    case TSourceRead::HandedAway:
+      return Writes || IsMethodCall(R) || R.IsFreed() ||
+             (Read != TSourceRead::Through && IsArgRefFlags(R.Flags) && !IsPartRef(R) &&
+              (Read == TSourceRead::HandedAway || R.IsUnkP()) && StandsForElsewhere(E));
   }
   return false;
 }
@@ -238,15 +261,50 @@ bool IsZeroDivisor(const TAbsElement& Element, const TRef& Set, const TRef& Use)
   return false;
 }
 
+// The routine that declares the local, or the record variable whose member
+// it is.
+const TAbsSubprog* DeclaringRoutine(const TAbsElement& Element) {
+  TChainGuard Guard;
+  const TAbsBaseElement* B = AsBase(&Element);
+  while (B != nullptr && (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B)) B = B->Owner;
+  return B != nullptr ? B->SubprogOwner : nullptr;
+}
+
+// The use lies in a routine nested in the local's that does not hold the
+// write: it runs once a call, or never, for the one value written.
+bool IsUsedInOtherNestedRoutine(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  const TAnalysisGlobals* G = Element.Globals;
+  if (G == nullptr) return false;
+  const TAbsSubprog* Reader = FindSubprogAt(*G, Use.Loc);
+  return Reader != nullptr && Reader != FindSubprogAt(*G, Set.Loc) && Reader != DeclaringRoutine(Element);
+}
+
+// The use hands the variable to a routine where its type may choose what is
+// called or how much is written (an overloaded routine, or one of a unit not
+// at hand), and a cast gives its value another type: the value written in
+// its place would choose by that type (Write(Len) after Len := Word(N)).
+bool IsTypeChosenAtUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
+  if (Element.Globals == nullptr || !IsArgRefFlags(Use.Flags)) return false;
+  if (!Use.IsUnkP()) {
+    const TPascalParameter* Param = Use.Tag3();
+    const TAbsSubprog* Routine = Param != nullptr ? Param->SubprogOwner : nullptr;
+    if (Routine == nullptr || !Routine->IsOverload()) return false;
+  }
+  const TAbsElement* Cast = WholeCastTypeOf(*Element.Globals, Set);
+  return Cast != nullptr && TypeKindOf(Cast) != TypeKindOf(&Element);
+}
+
 // The one use of a local set once: where it stands, its value matters once
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
 // nor where what gave the value may have changed, nor outside the
-// anonymous method that writes it, nor where its value may not stand.
+// anonymous method that writes it, nor in another nested routine, nor where
+// its value may not stand or its type chooses what the use does.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsZeroDivisor(Element, Set, Use) &&
+  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsUsedInOtherNestedRoutine(Element, Set, Use) &&
+         !IsZeroDivisor(Element, Set, Use) && !IsTypeChosenAtUse(Element, Set, Use) &&
          !F.Has(TRefFlag::Implicit) &&
          !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
          !IsInLoopStructure(Use.Loc, Structures) && !IsUsedAfterProtectedCode(Set, Use, Structures) &&
