@@ -399,6 +399,7 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
   const TAbsTypedElement* Last = AsTyped(C.LastElement);
   const bool Pushed = Last == nullptr || Globals().PredefinedTypeRegister.Method == nullptr ||
                       Last->PasType != Globals().PredefinedTypeRegister.Method;
+  const int32_t OpenCasts = C.Typecasts.Count();
   if (Pushed) {
     // TEnum(N): whatever the value, it becomes one of the enumeration's.
     MarkEnumerationCast(T, nullptr);
@@ -406,7 +407,13 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
   }
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
-  if (Pushed) C.EndTypecast();
+  // A call in the operand ends the cast as its arguments begin (they are no
+  // part of what is cast), and then steers by its result: the cast's value
+  // is still of the cast's type, and a cast further out is not ended here.
+  if (Pushed && C.Typecasts.Count() > OpenCasts)
+    C.EndTypecast();
+  else if (Pushed)
+    C.PushTypecastSteering(T);
   return false;
 }
 

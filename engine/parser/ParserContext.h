@@ -360,6 +360,8 @@ class TParserContext : public TParserContextBase {
   // A typecast's closing parenthesis: the flags of the cast element's last
   // reference and the cast type as steering type.
   void EndTypecast();
+  // The steering type a cast of Type leaves for what follows it.
+  void PushTypecastSteering(TAbsBaseElement* Type);
   // The argument count that overload lookups filter by; -1 for none.
   int32_t ExpectedArgCount() const;
   // ==== end [symbols-hooks] ====

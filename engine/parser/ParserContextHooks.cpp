@@ -469,7 +469,14 @@ void TParserContext::EndTypecast() {
     }
     Last->ReplaceLastRef(R);
   }
-  TAbsBaseElement* T = Top.Type;
+  PushTypecastSteering(Top.Type);
+  Typecasts.Pop();
+}
+
+// The value of a cast is of the cast's type, whatever its operand is; a
+// cast to a pointer steers what follows by the type pointed to.
+void TParserContext::PushTypecastSteering(TAbsBaseElement* Type) {
+  TAbsBaseElement* T = Type;
   if (const TAbsTypedElement* Typed = AsTyped(T); Typed != nullptr && IsPointerLikeKind(Typed->PasTypeKind)) {
     TAbsBaseElement* Base = Typed->BaseType;
     if (Base == nullptr)
@@ -477,7 +484,6 @@ void TParserContext::EndTypecast() {
     T = Base;
   }
   if (T != nullptr && PeekTokenKind() != toRightBrack) PushSteeringType(T, stkTypecast);
-  Typecasts.Pop();
 }
 
 int32_t TParserContext::ExpectedArgCount() const {
