@@ -60,6 +60,33 @@ int32_t MatchingParen(const TExprSpan<TExprToken>& Toks, int32_t Open) {
   return -1;
 }
 
+// Operators of one level are applied left to right, so a group that stands
+// right of an operator of its own level is evaluated first only by its
+// parentheses: A + (B xor C) is no A + B xor C, nor A - (B + C) an A - B + C.
+// Without them the same value comes only when every operator of that level
+// directly inside the group is the one before it and that one is
+// associative (A + (B + C), A and (B and C)). A sign is no operator between
+// operands.
+bool RegroupsAlike(const TExprSpan<TExprToken>& Toks, int32_t Open, int32_t Close, int Level) {
+  const TExprToken Before = Toks[static_cast<size_t>(Open - 1)];
+  const bool Associative =
+      Before == etPlus || Before == etMultiply || Before == etAnd || Before == etOr || Before == etXor;
+  int Depth = 0;
+  for (int32_t K = Open + 1; K < Close; ++K) {
+    const TExprToken T = Toks[static_cast<size_t>(K)];
+    if (T == etLeftParen || T == etLeftBracket || T == etLeftSubParen) {
+      ++Depth;
+    } else if (T == etRightParen || T == etRightBracket || T == etRightSubParen) {
+      --Depth;
+    } else if (Depth == 0 && ExprTokenPrecedence(T) == Level) {
+      const bool Sign = (T == etPlus || T == etMinus) &&
+                        (K == Open + 1 || ExprTokenPrecedence(Toks[static_cast<size_t>(K - 1)]) > 0);
+      if (!Sign && (!Associative || T != Before)) return false;
+    }
+  }
+  return true;
+}
+
 // The predefined Currency: a float kind, yet its values are exact.
 bool IsCurrencyBottom(const TAnalysisGlobals* G, const TAbsBaseElement* Bottom) {
   if (G == nullptr || Bottom == nullptr) return false;
@@ -222,6 +249,7 @@ void CheckRedundantParentheses(const TExpression& E, TExprCommentLists& Comments
       // ones (an or inside an and) need them.
       const auto Tighter = [M](int Level) { return Level == 0 || M < Level; };
       if (B == M && After == M) {
+        if (!RegroupsAlike(T, O, C, M)) continue;
         Redundant = true;
       } else if (GroupsInside && (B != 0 || After != 0)) {
         if (!Tighter(B) || !Tighter(After)) continue;
