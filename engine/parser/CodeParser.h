@@ -468,6 +468,7 @@ class TCodeParser : public TBaseCodeParser {
   void BeginMemberDeclaration();
   void ReadFinalAfterVirtual(TAbsSubprog* Member);
   void LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner);
+  void LinkInheritedInterfaceMethods(TPascalType* Type);
   bool ParsePropertyType(TPropertyState& State);
   void ParsePropertySpecifiers(TPropertyState& State);
   void ParsePropertySpecifier(TPropertyState& State);

@@ -107,6 +107,7 @@ void TCodeParser::ParseClassType(TPascalType* Type) {
         if (!Body.HeritageSeen) DeclareForward(Type, ktClassUndefined);
         Context->AdvanceAfterHandler = false;
         ApplyMethodResolutions(Type);
+        LinkInheritedInterfaceMethods(Type);
         Done = true;
         break;
       case toLeftChevron:
@@ -133,6 +134,7 @@ bool TCodeParser::ParseClassKeyword(TBodyState& Body) {
       ParseHintDirectives(Type);
       Context->AdvanceAfterHandler = false;
       ApplyMethodResolutions(Type);
+      LinkInheritedInterfaceMethods(Type);
       return true;
     case kwOf: {
       Type->SetPasTypeKind(ktClassRef);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/TextRoutines.h"
 #include "model/AnalysisGlobals.h"
@@ -366,6 +368,45 @@ void TCodeParser::LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalTyp
     static_cast<TPascalStrucProcedure*>(Member)->ImplInterfaceProcedure = Implemented;
   else if (Member->IsStrucFunction())
     static_cast<TPascalStrucFunction*>(Member)->ImplInterfaceFunction = Implemented;
+}
+
+// A method a class inherits implements a method of an interface the class
+// lists when the class and the ancestors between declare none with that
+// signature: TB = class(TA, IFoo) calls TA's Bar through IFoo.Bar. Called
+// when the class body ends, after its own methods and resolution clauses.
+void TCodeParser::LinkInheritedInterfaceMethods(TPascalType* Type) {
+  if (!Type->HasInterfaces()) return;
+  // The interface methods that a nearer class implements already.
+  std::vector<const TAbsSubprog*> Implemented;
+  auto Gather = [&Implemented](const TPascalType* T) {
+    for (const TMembers* List : {&T->Members, &T->ClassMembers})
+      for (const TAbsBaseElement* M : List->Items)
+        if (const TAbsSubprog* S = AsSubprog(M); S != nullptr && S->ImplementsInterfaceMethod())
+          Implemented.push_back(S->ImplementedInterfaceMethod());
+  };
+  Gather(Type);
+  TChainGuard Guard;
+  Guard.Next(Type);
+  for (TPascalType* T = Type->Ancestor(); T != nullptr && Guard.Next(T); T = T->Ancestor()) {
+    std::vector<std::pair<TAbsSubprog*, TAbsSubprog*>> Links;
+    for (const TMembers* List : {&T->Members, &T->ClassMembers})
+      for (TAbsBaseElement* M : List->Items) {
+        TAbsSubprog* S = AsSubprog(M);
+        if (S == nullptr || S->ImplementsInterfaceMethod() || !Type->InterfacesMayHaveMember(S->NameId)) continue;
+        TAbsSubprog* Method = AsSubprog(FindImplementedInterfaceMethod(S, Type));
+        if (Method != nullptr && std::ranges::find(Implemented, Method) == Implemented.end())
+          Links.emplace_back(S, Method);
+      }
+    Gather(T);
+    for (const auto& [S, Method] : Links) {
+      if (std::ranges::find(Implemented, Method) != Implemented.end()) continue;
+      if (S->IsStrucProcedure())
+        static_cast<TPascalStrucProcedure*>(S)->ImplInterfaceProcedure = Method;
+      else if (S->IsStrucFunction())
+        static_cast<TPascalStrucFunction*>(S)->ImplInterfaceFunction = Method;
+      Implemented.push_back(Method);
+    }
+  }
 }
 
 }  // namespace kiv
