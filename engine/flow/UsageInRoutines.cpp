@@ -1523,8 +1523,7 @@ class TWriteThroughFacts {
     // body the run reads (abstract, declared only, external) or of one
     // written in asm: the code that runs may write what it is given, and
     // may read it as well.
-    if (Q->IsExternal() || Q->IsAsmCode() || Q->IsAsmMacro() || Q->IsAssembler() || Q->IsProcTypeSub() ||
-        !HasBody(Q))
+    if (Q->IsExternal() || RunsAsmCode(*Q) || Q->IsProcTypeSub() || !HasBody(Q))
       return TWriteThrough::Unknown;
     return Of(Param, *Q);
   }
@@ -1679,6 +1678,10 @@ class TWriteThroughFacts {
 };
 
 }  // namespace
+
+bool RunsAsmCode(const TAbsSubprog& Subprog) {
+  return Subprog.IsAsmCode() || Subprog.IsAsmMacro() || Subprog.IsAssembler();
+}
 
 TWriteThrough MayWriteThrough(const TPascalParameter& Param, TRefListCache* Cache) {
   return TWriteThroughFacts(Cache).OfParam(Param);

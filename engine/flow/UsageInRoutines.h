@@ -166,6 +166,13 @@ bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
 // external routine) may read the value it is given.
 bool OverwritesValue(const TRef& R);
 
+// The routine runs assembler code, as its body or in an asm block of it:
+// what those instructions read or write is not seen, and any storage the
+// routine gets by address (a var or out parameter) may be written there,
+// named or not (a jump to a library routine that fills what the caller
+// handed over).
+bool RunsAsmCode(const TAbsSubprog& Subprog);
+
 // Whether a routine given an address in Param (a var, out or untyped
 // parameter, a pointer, a constant passed by reference) may write through
 // it: yes when it writes through Param (directly, through a buffer routine

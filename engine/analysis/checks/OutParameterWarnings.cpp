@@ -54,7 +54,7 @@ bool NeverReturnsNormally(const TAbsSubprog& Routine, const TCheckContext& Conte
 // it is not known.
 bool MayLeaveOutParamUnset(const TPascalParameter* Parameter, TCheckContext& Context) {
   const TAbsSubprog* Routine = Parameter != nullptr ? Parameter->SubprogOwner : nullptr;
-  if (Routine == nullptr || Routine->IsAsmCode() || Routine->IsAsmMacro() || Routine->IsAssembler()) return false;
+  if (Routine == nullptr || RunsAsmCode(*Routine)) return false;
   TUsageListsPtr Lists;
   const uint16_t Usage = AnalyzeUsage(Context, *Parameter, Lists, Routine);
   if (Usage == kUsageTooComplex) return true;
@@ -91,8 +91,9 @@ bool IsOutParamReadBeforeSet(const TAbsElement& Parameter, TCheckContext& Contex
   // A variable declared absolute at the parameter reads and writes it under
   // its own name.
   if (const TAbsPascalVariable* V = AsVariable(&Parameter); V != nullptr && V->IsAbsolute()) return false;
-  // Assembler code that names the parameter may well write it: what its
-  // instructions do is not known.
+  // Assembler code in the routine may well write it, whether it names the
+  // parameter or not: what its instructions do is not known.
+  if (RunsAsmCode(*Routine)) return false;
   if (const TRefList* Refs = RefsOf(Parameter); Refs != nullptr)
     for (int32_t I = 0; I < Refs->Count(); ++I)
       if ((*Refs)[I].Has(TRefFlag::AsmCode)) return false;

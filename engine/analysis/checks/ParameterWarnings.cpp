@@ -149,6 +149,8 @@ bool IsVarParamUsedButNeverSet(const TAbsElement& Param, TCheckContext& Context,
   if (IsManagedParamKind(P.PasTypeKind)) return false;
   if (P.PasTypeKind == ktRecord && P.HasAssignedFieldInstance()) return false;
   if (HasImposedSignature(*S) || SomeRefHas(*S, TRefFlag::Set)) return false;
+  // Assembler code in the routine may write it without naming it.
+  if (RunsAsmCode(*S)) return false;
   TUsageListsPtr Lists;
   if (!IsUsageDecided(AnalyzeUsage(Context, P, Lists, S)) || Lists == nullptr || Lists->Count() == 0) return false;
   for (int I = 0; I < Lists->Count(); ++I) {
