@@ -17,6 +17,7 @@
 #include "model/RoutineSlots.h"
 #include "model/RoutineQueries.h"
 #include "model/UsagePredicates.h"
+#include "predefined/IntrinsicRoutines.h"
 #include "source/SourceModules.h"
 #include "model/Elements.h"
 
@@ -1770,11 +1771,34 @@ uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
   return Result;
 }
 
+// What an intrinsic routine, which has no body to follow, does with its
+// parameter. Dispose and Finalize read it: they use the value they release.
+// One the intrinsic tables call written without a read first (the value and
+// the code of Val, the text of GetDir, the array of SetLength) is only set.
+// 0 otherwise: what an intrinsic reads and writes (Inc(R.F)) is told by the
+// reference of the member it works on.
+uint16_t IntrinsicParamUse(const TAbsElement* Param, const TAbsSubprog* Subprog) {
+  if (Param == nullptr || Subprog == nullptr || HasBody(Subprog) || Subprog->Globals == nullptr) return 0;
+  const TAnalysisGlobals& G = *Subprog->Globals;
+  for (TRoutineSlot Release : {rsDispose, rsFinalize1, rsFinalize2})
+    if (IsRoutineSlot(G, Subprog, Release)) return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome;
+  for (int I = 0; I < Subprog->ParamCount(); ++I) {
+    if (Subprog->ParamOrNil(I) != Param) continue;
+    uint16_t Access = 0;
+    if (!GetIntrinsicArgumentAccess(Subprog, I, Access) || Access != kIntrinsicArgWrite) return 0;
+    return kUsageAnalyzed | Access;
+  }
+  return 0;
+}
+
 }  // namespace
 
 uint16_t AnalyzeUsageInSub(IUsagePathSource& Paths, TRefListCache* Cache, TAbsElement* Element, TUsageListsPtr& Lists,
                            int Mode, TAbsSubprog* Subprog) {
   Lists.reset();
+  // Whether an intrinsic reads what it is given by reference: its tables say.
+  if (Mode == umParamRead)
+    if (const uint16_t Known = IntrinsicParamUse(Element, Subprog); Known != 0) return Known;
   TUsageInSubAnalyzer Analyzer(Paths, Cache);
   uint16_t Result = kUsageTooComplex;
   try {
