@@ -867,6 +867,19 @@ bool TAbsBaseElement::IsSetBetween(const TLoc& From, const TLoc& To) const {
   return Refs != nullptr && Refs->AnyInRange(From, To, [](int32_t, const TRef& R) { return R.IsSet(); });
 }
 
+namespace {
+
+// A field declared in the variant part of its record, or an instance of one.
+bool IsVariantMember(const TAbsElement* Member) {
+  if (Member->IsFieldInstance()) {
+    const TPascalField* Field = static_cast<const TPascalFieldInstance*>(Member)->StrucField;
+    return Field != nullptr && Field->IsVariantField();
+  }
+  return Member->IsVariantField();
+}
+
+}  // namespace
+
 bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
   // A member or an element of a record or a static array lies in the
   // element's own storage; one reached through a reference does not.
@@ -874,6 +887,12 @@ bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
   const bool PartsInside = Kind == ktRecord || Kind == ktArrayStat;
   return Refs != nullptr && Refs->AnyInRange(From, To, [PartsInside](int32_t, const TRef& R) {
     const bool WrittenThrough = R.Has(TRefFlag::Dereferenced) && R.Has(TRefFlag::InAssignLeftSide);
+    // A member of a variant part assigned or handed to a var parameter
+    // (C.ARGB := 0, Inc(C.ARGB), in a with body ARGB := 0) writes the
+    // members it overlays as well. A member the reference does not name
+    // (one written in a with body) may be one of them.
+    const bool MemberWritten = PartsInside && R.IsAlsoMemberAccess() && R.Has(TRefFlag::InAssignLeftSide) &&
+                               !R.Has(TRefFlag::InBrackets) && (R.Tag2() == nullptr || IsVariantMember(R.Tag2()));
     // Its storage's address taken (F(@X), P := @R.Field): what receives the
     // address may write it.
     const bool OwnAddress = R.IsAddressTaken() && !R.IsDereferenced() &&
@@ -883,7 +902,7 @@ bool TAbsBaseElement::IsWrittenBetween(const TLoc& From, const TLoc& To) const {
         R.IsAlsoMemberAccess() && !IsArgRefFlags(R.Flags) && R.Tag2() != nullptr && R.Tag2()->IsSubprog();
     // Handed to a call the run cannot resolve: the parameter may be a var
     // or an untyped one that the call writes.
-    return R.IsSet() || WrittenThrough || OwnAddress || MethodCalled || R.IsUnkP();
+    return R.IsSet() || WrittenThrough || MemberWritten || OwnAddress || MethodCalled || R.IsUnkP();
   });
 }
 

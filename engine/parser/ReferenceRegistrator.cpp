@@ -345,8 +345,18 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     TRefFlags Implicit = OwnerFlagsOfMemberWrite(Flags);
     Implicit.Include(TRefFlag::Implicit);
     Implicit.Include(TRefFlag::AlsoMemberAccess);
-    for (TAbsBaseElement* O = Owner; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
+    TAbsBaseElement* O = Owner;
+    for (; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
       O->AddReference(Loc, Implicit, FContext->RefContext());
+    // The with object named on the member's own line (with R do Count := 0):
+    // its reference there is the one the member write reaches through.
+    if (O != nullptr && Flags.Has(TRefFlag::Set))
+      if (const int32_t At = O->IndexOfRefAt(Loc); At >= 0) {
+        TRef R = (*O->Refs)[At];
+        R.Flags.Include(TRefFlag::InAssignLeftSide);
+        R.Flags.Include(TRefFlag::AlsoMemberAccess);
+        O->Refs->PutRef(At, R);
+      }
   }
   // A member of a with object that lies in a variable's own storage, a cast
   // of it to a record or an element of its static array of records (with
