@@ -407,9 +407,9 @@ bool TCodeParser::ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* Me
     if (C.PeekTokenKind() == toAt) C.Typecasts.SetTopAddressOf(true);
   }
   ParseExpression(1, S.Routine, false, T, S.ArgIndex);
-  // A call in the operand ends the cast as its arguments begin (they are no
-  // part of what is cast), and then steers by its result: the cast's value
-  // is still of the cast's type, and a cast further out is not ended here.
+  // A call in the operand ends the cast, and every cast around it, as its
+  // arguments begin (they are no part of what is cast); the cast then steers
+  // by its result: the cast's value is still of the cast's type.
   if (Pushed && C.Typecasts.Count() > OpenCasts)
     C.EndTypecast();
   else if (Pushed)
@@ -909,7 +909,9 @@ TAbsSubprog* TCodeParser::ParseCallTail(TAbsSubprog* Routine, bool Signature) {
   TParserContext& C = *Context;
   TAbsSubprog* const Named = Routine;
   if (Signature) C.NoteCallThroughVariable(C.LastElement);
-  C.EndTypecast();
+  // Every cast open here takes the call's result (TSet(Word(F(P)))): none of
+  // them reaches into the arguments, which are values of their own.
+  while (C.Typecasts.IsNotEmpty()) C.EndTypecast();
   C.PushCallee(Routine);
   C.PushArgIndex(-1);
   uint8_t IntrinsicKind = 0;

@@ -322,8 +322,16 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     TRef R = Owner->GetLastRef();
     R.SetTag2(DeclaredMember(Element));
     // A property of the qualifier (Obj.Prop): the member access link below
-    // passes property instances by.
-    if (Element->IsPropertyInstance()) LinkAssignmentThroughMember(R, Owner, Element);
+    // passes property instances by. As there, a qualifier named inside a
+    // cast is no operand of it (TPixel(Layer.Image.Bits[I]) casts the
+    // element); one a cast's ")" closes (TList(P).Count) is.
+    if (Element->IsPropertyInstance()) {
+      LinkAssignmentThroughMember(R, Owner, Element);
+      if (!R.Has(TRefFlag::Is) && FContext->PrevTokenKind() == toDot && !FContext->FollowsCloseParen()) {
+        R.Flags.Exclude(TRefFlag::InTypecast);
+        R.Flags.Exclude(TRefFlag::Typecasted);
+      }
+    }
     if (R.Has(TRefFlag::ElementFollows) && !Owner->IsType()) R.SetTag3(nullptr);
     // A member of an element of an array of records written (Stack[I].First
     // := N) writes the element in part, as A[I] := N writes it whole.
@@ -345,6 +353,10 @@ void TRefRegistrator::RecordSideEffects(const TLoc& Loc, TAbsBaseElement* Elemen
     TRefFlags Implicit = OwnerFlagsOfMemberWrite(Flags);
     Implicit.Include(TRefFlag::Implicit);
     Implicit.Include(TRefFlag::AlsoMemberAccess);
+    // A cast around the member (Cardinal(Count)) casts the member, not the
+    // object it is reached through.
+    Implicit.Exclude(TRefFlag::Typecasted);
+    Implicit.Exclude(TRefFlag::InTypecast);
     TAbsBaseElement* O = Owner;
     for (; O != nullptr && !O->HasRefAt(Loc); O = O->IsFieldInstance() ? O->Owner : nullptr)
       O->AddReference(Loc, Implicit, FContext->RefContext());
