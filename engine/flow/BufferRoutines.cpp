@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <map>
 #include <string>
 
 #include "flow/BufferRoutinesWindows.h"
@@ -177,15 +178,30 @@ bool VariantBranchCovered(const TPascalType* RecordType, std::span<TPascalField*
   int Highest = 0;
   RecordType->Members.CollectVariantFields(Variant, Highest);
   if (Highest <= 0) return false;
-  // A branch is covered unless one of its fields is missing from Fields.
-  std::vector<uint8_t> Uncovered(static_cast<size_t>(Highest) + 1, 0);
-  int UncoveredCount = 0;
+  // A branch is covered unless one of its own fields is missing from
+  // Fields, or it holds a nested variant part none of whose branches has
+  // all its fields there (the nested branches overlay one another: one of
+  // them gives the part its value).
+  const size_t Count = static_cast<size_t>(Highest) + 1;
+  std::vector<uint8_t> Missing(Count, 0);
+  std::vector<std::map<int, bool>> Nested(Count);  // nested branch -> all its fields there
   for (const TPascalField* F : Variant) {
     const int B = F->CaseBranchIndex;
-    if (B < 1 || Uncovered[static_cast<size_t>(B)] != 0) continue;
-    if (std::find(Fields.begin(), Fields.end(), F) != Fields.end()) continue;
-    Uncovered[static_cast<size_t>(B)] = 1;
-    ++UncoveredCount;
+    if (B < 1) continue;
+    const bool There = std::find(Fields.begin(), Fields.end(), F) != Fields.end();
+    if (F->NestedBranchIndex <= 0) {
+      if (!There) Missing[static_cast<size_t>(B)] = 1;
+      continue;
+    }
+    auto [It, Added] = Nested[static_cast<size_t>(B)].try_emplace(F->NestedBranchIndex, true);
+    if (!There) It->second = false;
+  }
+  int UncoveredCount = 0;
+  for (size_t B = 1; B < Count; ++B) {
+    const auto& Parts = Nested[B];
+    const bool NestedCovered =
+        Parts.empty() || std::any_of(Parts.begin(), Parts.end(), [](const auto& P) { return P.second; });
+    if (Missing[B] != 0 || !NestedCovered) ++UncoveredCount;
   }
   return UncoveredCount < Highest;
 }

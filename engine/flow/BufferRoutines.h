@@ -90,7 +90,8 @@ bool WritesWindowsBufferArgument(const TBufferRoutineNames& Names, const TAbsEle
                                  bool& WinApiInfo);
 
 // Whether Fields holds every field of at least one case branch of the variant
-// part of RecordType (fields compared by identity). A type without members
+// part of RecordType (fields compared by identity); of a variant part nested
+// in a branch, every field of one of its branches. A type without members
 // counts as covered; a branch number up to the highest one that no field
 // carries counts as covered; no variant part at all is not covered.
 bool VariantBranchCovered(const TPascalType* RecordType, std::span<TPascalField* const> Fields);

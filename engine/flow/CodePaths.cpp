@@ -473,6 +473,39 @@ void ScanLabelUse(std::string_view Line, std::string_view Name, bool& Defines, b
   }
 }
 
+// The brackets a source line leaves open ("(" and "[" less ")" and "]"),
+// added to Depth; strings and comments are passed over, a comment still
+// open at the line's end (InComment: its closing text) carried to the next.
+void CountOpenBrackets(std::string_view Line, int32_t& Depth, std::string& InComment) {
+  size_t I = 0;
+  while (I < Line.size()) {
+    if (!InComment.empty()) {
+      const size_t Close = Line.find(InComment, I);
+      if (Close == std::string_view::npos) return;
+      I = Close + InComment.size();
+      InComment.clear();
+      continue;
+    }
+    const char C = Line[I];
+    const char Next = I + 1 < Line.size() ? Line[I + 1] : '\0';
+    if (C == '/' && Next == '/') return;
+    if (C == '{' || (C == '(' && Next == '*')) {
+      InComment = C == '{' ? "}" : "*)";
+      I += C == '{' ? 1 : 2;
+      continue;
+    }
+    if (C == '\'') {
+      const size_t Close = Line.find('\'', I + 1);
+      if (Close == std::string_view::npos) return;
+      I = Close + 1;
+      continue;
+    }
+    if (C == '(' || C == '[') ++Depth;
+    if (C == ')' || C == ']') --Depth;
+    ++I;
+  }
+}
+
 // The line ends a repeat loop with "until False" (the condition alone on
 // it, letter case ignored; a comment may follow).
 bool EndsRepeatForever(std::string_view Line) {
@@ -1067,11 +1100,27 @@ void TCodePathsHandler::EndAtNoReturnCalls(TPathEnds& E) {
         NoteStoresNotMade(E, *P, Loc.Position);
         P->Raises = true;
         P->Halts = P->Exits = false;
-        SetRange(P->Lines, FBeginLine, Loc.Position + 1, FEndLine, vsInvalid);
+        SetRange(P->Lines, FBeginLine, CallStatementLastLine(Loc) + 1, FEndLine, vsInvalid);
         ++E.Count;
       }
     }
   }
+}
+
+// The last line of the statement a call at Loc stands in: the call's
+// arguments (Fail('%s failed', [Name])) may go on over the lines after
+// the one that names the routine, and are evaluated before it runs.
+int32_t TCodePathsHandler::CallStatementLastLine(const TLoc& Loc) const {
+  const TAnalysisGlobals* G = FCodeStructures.Globals();
+  if (G == nullptr || G->Modules == nullptr) return Loc.Position;
+  int32_t Depth = 0;
+  std::string InComment, Text;
+  for (int32_t Line = Loc.Position; Line <= FEndLine; ++Line) {
+    if (!G->Modules->LineTextOfLoc(TLoc{Loc.ModIdx, Line}, Text)) return Line;
+    CountOpenBrackets(Text, Depth, InComment);
+    if (Depth <= 0) return Line;
+  }
+  return Loc.Position;
 }
 
 // "while True" and "repeat ... until False": a path that comes to the

@@ -166,6 +166,7 @@ class TCodePathsHandler : public ICodePathsHandler {
   void EndAtExits(TPathEnds& E);
   void EndAtHaltsAndRaises(TPathEnds& E);
   void EndAtNoReturnCalls(TPathEnds& E);
+  int32_t CallStatementLastLine(const TLoc& Loc) const;
   void GoRoundEndlessLoops(TPathEnds& E);
   void EndPath(TCodePath& P, int32_t Line);
   void NoteStoresNotMade(const TPathEnds& E, TCodePath& P, int32_t Line);

@@ -985,6 +985,10 @@ class TPascalField : public TAbsPascalVariable {
   explicit TPascalField(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalField) {}
 
   int16_t CaseBranchIndex = 0;  // case branch of a variant field
+  // The branch, numbered from 1, of a variant part nested in that case
+  // branch that the field stands in (0: none). The nested branches overlay
+  // one another as the outer ones do.
+  int16_t NestedBranchIndex = 0;
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;

@@ -293,10 +293,16 @@ void NormalizeArgRefFlags(const TRefFlags& Source, TRefFlags& Dest) {
     Dest.Include(TRefFlag::Read);
   }
   // What a pointer points at handed to an out parameter (Get(P^), Get(P[0]))
-  // is written; the pointer itself is only read to reach it.
+  // is written; the pointer itself is only read to reach it. So is a
+  // member handed there (Get(R.Part)): the element is written in part, as
+  // by R.Part := V, and read to reach the member.
   if (Dest.Has(TRefFlag::OutP) && !Dest.Has(TRefFlag::Dereferenced)) {
-    Dest.Exclude(TRefFlag::Read);
-    Dest.Include(TRefFlag::Set);
+    if (Dest.Has(TRefFlag::AlsoMemberAccess)) {
+      Dest.Include(TRefFlag::InAssignLeftSide);
+    } else {
+      Dest.Exclude(TRefFlag::Read);
+      Dest.Include(TRefFlag::Set);
+    }
   }
 }
 

@@ -441,7 +441,9 @@ constexpr void ReplaceRefFlag(const TRefFlags& Source, int Exclude, int Include,
   Dest.Include(Include);
 }
 
-// Value, const or unknown-kind arguments are reads; out arguments are writes.
+// Value, const or unknown-kind arguments are reads; out arguments are writes
+// (of a member reached through the element: a read of the element that
+// writes it in part).
 void NormalizeArgRefFlags(const TRefFlags& Source, TRefFlags& Dest);
 
 // Reference flag of a parameter passing kind given as its element-flag number

@@ -494,11 +494,14 @@ class TCodeParser : public TBaseCodeParser {
   // variant part nested in branch Enclosing (from 1) of an outer one ends at
   // the parenthesis that closes that branch; its tag and fields belong to
   // that branch.
-  void ParseVariantPart(TPascalType* Rec, int Enclosing = 0);
+  // Nested: the branch of the part nested in that branch when this part
+  // stands deeper still (its fields count as that branch's).
+  void ParseVariantPart(TPascalType* Rec, int Enclosing = 0, int Nested = 0);
   // True when more branches may follow.
-  bool ParseVariantBranches(TPascalType* Rec, int Enclosing);
-  // The fields inside one branch's parentheses.
-  void ParseVariantFieldList(TPascalType* Rec, int Branch);
+  bool ParseVariantBranches(TPascalType* Rec, int Enclosing, int Nested);
+  // The fields inside one branch's parentheses; Nested: the branch of a
+  // nested variant part they stand in (0: none).
+  void ParseVariantFieldList(TPascalType* Rec, int Branch, int Nested);
   // After a variant field's name; false when the branch's list ends.
   bool ParseVariantFieldType();
 

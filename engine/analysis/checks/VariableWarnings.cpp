@@ -410,6 +410,22 @@ bool PathReadsBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   return false;
 }
 
+namespace {
+
+// Entry I hands the whole record, cast to another type, to a known
+// routine's var or constant parameter after an earlier entry wrote one of
+// its members: the members written lay out the value the routine takes
+// (Fields.VType := ...; Find(Variant(Fields))), whose parts the run does
+// not map to the record's.
+bool HandsCastRecordSetInPart(const TRefList& Path, int32_t I, bool IsRecord) {
+  const TRef& R = Path[I];
+  const bool ByReference = (R.IsVarP() || R.Has(TRefFlag::ConstP)) && R.Tag3() != nullptr;
+  return ByReference && R.IsTypecasted() && R.Tag1() != nullptr && !R.IsDereferenced() &&
+         ReadsWholeAfterMemberWrite(Path, I, IsRecord);
+}
+
+}  // namespace
+
 bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
   const bool IsRecord = TypeKindOf(&Variable) == ktRecord;
   bool ValueUsed = false;
@@ -420,9 +436,12 @@ bool PathMayReadBeforeSet(const TRefList& Path, const TAbsElement& Variable) {
       return false;
     // SizeOf, High, Low, Length of a static array and "@" use no value, nor
     // does a write of a member, a read of a member written before, or a
-    // routine given the record that reads only such members.
+    // routine given the record that reads only such members, or the record
+    // given as another type after members were written (a value set,
+    // though perhaps not in full: the plain check says whether it is).
     ValueUsed = ValueUsed || (!R.IsSafeRead() && !R.IsInAssignLeftSide() && !ReadsMemberAssignedBefore(Path, I, IsRecord) &&
-                              !HandsOnlyMembersAssignedBefore(Path, I, IsRecord));
+                              !HandsOnlyMembersAssignedBefore(Path, I, IsRecord) &&
+                              !HandsCastRecordSetInPart(Path, I, IsRecord));
     if (R.IsSafeRead() || R.IsInAssignLeftSide() || !R.IsUnkP()) continue;
     return true;
   }
