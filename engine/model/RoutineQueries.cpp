@@ -137,23 +137,36 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
     key = element->Globals->Names->Add(name + "<" + std::to_string(element->GenericArgCount()) + ">");
   }
   const TAbsBaseElement* owner = element->Owner;
+  // A method declared overload overloads the methods of its name that the
+  // classes above declare, with that directive or without; one without it
+  // hides those of the classes above its own. Those without it come last:
+  // where the arguments tell no overload from another, the ones declared
+  // overload are the nearer choice.
+  const bool overloadsAbove = element->IsMethod() && element->IsOverload() && owner != nullptr;
+  std::vector<const TAbsBaseElement*> plainOwners;
+  std::vector<TAbsElement*> plainAbove;
   std::vector<uint32_t> named;
   ForRoutineLists(Element, [&](const TIdList& list, TSymbolList which) {
     element->Globals->Indexes.PositionsNamed(list, which, key, -1, named);
     for (const uint32_t p : named) {
       TAbsElement* e = list[static_cast<int32_t>(p)];
       const TAbsSubprog* s = AsSubprog(e);
-      if (s == nullptr || s == element || !s->IsOverload() || s->NameId != key) continue;
-      const bool ownerFits =
-          SameOwnerAs(s, element) || (s->Owner != nullptr && owner != nullptr && IsStrictAncestorOf(s->Owner, owner));
+      if (s == nullptr || s == element || s->NameId != key) continue;
+      const bool above = s->Owner != nullptr && owner != nullptr && IsStrictAncestorOf(s->Owner, owner);
+      if (!s->IsOverload()) {
+        if (!overloadsAbove || !above || !s->IsMethod()) continue;
+        plainOwners.push_back(s->Owner);
+      }
+      const bool ownerFits = SameOwnerAs(s, element) || above;
       // A routine nested in another is a candidate only where that one's
       // locals are seen.
       if (!ownerFits || s->NumGenericParams != GenericArgCount || !IsSeenWhereDeclared(s, element)) continue;
       const int required = s->RequiredParamCount(), count = s->ParamCount();
       const bool arity = required == count ? ArgCount == count : (required <= ArgCount && ArgCount <= count);
-      if (arity) Result.push_back(e);
+      if (arity) (s->IsOverload() ? Result : plainAbove).push_back(e);
     }
   });
+  Result.insert(Result.end(), plainAbove.begin(), plainAbove.end());
   // A method that a class nearer the call redeclares with the same
   // parameters (reintroduce, override) is hidden by the redeclaration.
   // Parameters of unknown type never show that the lists are the same.
@@ -167,10 +180,15 @@ void CollectCallCandidates(const TAbsElement* Element, int GenericArgCount, int 
     return s != nullptr && o != nullptr && o != s && s->Owner != nullptr && o->Owner != nullptr &&
            IsStrictAncestorOf(s->Owner, o->Owner) && knownTypes(s) && SameParamLists(s, o, false);
   };
+  auto hiddenByPlain = [&](const TAbsSubprog* s) {
+    return s != nullptr && !s->IsOverload() && s->Owner != nullptr &&
+           std::any_of(plainOwners.begin(), plainOwners.end(),
+                       [&](const TAbsBaseElement* o) { return IsStrictAncestorOf(s->Owner, o); });
+  };
   std::vector<bool> hidden(Result.size(), false);
   for (size_t i = 0; i < Result.size(); ++i) {
     const TAbsSubprog* s = AsSubprog(Result[i]);
-    hidden[i] = hiddenBy(s, Element) ||
+    hidden[i] = hiddenBy(s, Element) || hiddenByPlain(s) ||
                 std::any_of(Result.begin(), Result.end(), [&](const TAbsElement* o) { return hiddenBy(s, o); });
   }
   size_t kept = 0;

@@ -671,8 +671,11 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
     const auto OtherUnit = [Named](const TAbsSubprog* S) { return S->GetModIdx() != Named->GetModIdx(); };
     C.Items.erase(std::remove_if(C.Items.begin(), C.Items.end(), OtherUnit), C.Items.end());
   }
+  // The named routine goes after the overloads and before the methods of
+  // classes above declared without overload, which the candidates list last.
   if (AcceptsArgCount(Named, N) && std::find(C.Items.begin(), C.Items.end(), Named) == C.Items.end())
-    C.Items.push_back(Named);
+    C.Items.insert(std::find_if(C.Items.begin(), C.Items.end(), [](const TAbsSubprog* S) { return !S->IsOverload(); }),
+                   Named);
   if (C.Items.size() == 1) {
     Decided = true;
     return C.Items.front();

@@ -115,6 +115,27 @@ bool SameOrCompatibleClass(const TAbsBaseElement* A, const TAbsBaseElement* B) {
   return AsType(A) != nullptr && AsType(B) != nullptr && AreCompatibleTypes(A, B);
 }
 
+// S calls the constructor C of a class above its own on itself: a call in
+// S's body whose object is not handed anywhere (assigned, an argument) and
+// whose class S's body does not name (TBase.Create makes another object).
+bool BuildsSelfThrough(const TAbsSubprog& S, const TAbsSubprog& C) {
+  const TLoc& B = S.CodeBeginsLoc;
+  const TLoc& E = S.CodeEndsLoc;
+  if (B.ModIdx == kNoModule || E.ModIdx != B.ModIdx) return false;
+  const auto InBody = [&](const TLoc& L) {
+    return L.ModIdx == B.ModIdx && B.Position <= L.Position && L.Position <= E.Position;
+  };
+  if (const TAbsBaseElement* Type = C.Owner; Type != nullptr && Type->Refs != nullptr)
+    for (int32_t I = 0; I < Type->Refs->Count(); ++I)
+      if (InBody((*Type->Refs)[I].Loc)) return false;
+  if (C.Refs == nullptr) return false;
+  for (int32_t I = 0; I < C.Refs->Count(); ++I) {
+    const TRef& R = (*C.Refs)[I];
+    if (InBody(R.Loc) && !R.Has(TRefFlag::AssignSource) && !R.Has(TRefFlag::InBrackets)) return true;
+  }
+  return false;
+}
+
 // A method of S's class that S calls and that calls the constructor
 // (destructor) of a class above by name: S's inherited call goes through it.
 bool CallsInheritedThroughMethod(const TAbsSubprog& S) {
@@ -184,10 +205,15 @@ bool LacksInheritedCall(const TAbsElement& Subprog) {
   if (Constructor && S->IsAbstract()) return false;
   const TAnalysisGlobals& Globals = *S->Globals;
   // A call of another constructor (destructor) of the class hands the
-  // inherited call to that one, which is judged on its own.
+  // inherited call to that one, which is judged on its own. A constructor
+  // that the class inherits, called by its plain name, is the inherited
+  // call itself.
   for (const TAbsSubprog* C : S->Calls) {
     if (C == nullptr || C->ElemClass() != S->ElemClass() || !SameOrCompatibleClass(C->Owner, S->Owner)) continue;
-    if (C->HasFlag(efInheritedCalled) || (Constructor && C != S && C->Owner == S->Owner)) return false;
+    if (C->HasFlag(efInheritedCalled) ||
+        (Constructor && C != S &&
+         (C->Owner == S->Owner || (IsStrictAncestorOf(C->Owner, S->Owner) && BuildsSelfThrough(*S, *C)))))
+      return false;
     if (Constructor && C->Owner != nullptr && IsRootAncestor(Globals, C->Owner->Owner)) return false;
   }
   if (!IsDerivableOwner(S->Owner) || CallsInheritedThroughMethod(*S)) return false;
