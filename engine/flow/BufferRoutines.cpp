@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <string>
+#include <vector>
 
 #include "flow/BufferRoutinesWindows.h"
 #include "foundation/StringTable.h"
@@ -177,17 +178,27 @@ bool VariantBranchCovered(const TPascalType* RecordType, std::span<TPascalField*
   int Highest = 0;
   RecordType->Members.CollectVariantFields(Variant, Highest);
   if (Highest <= 0) return false;
-  // A branch is covered unless one of its fields is missing from Fields.
-  std::vector<uint8_t> Uncovered(static_cast<size_t>(Highest) + 1, 0);
-  int UncoveredCount = 0;
-  for (const TPascalField* F : Variant) {
-    const int B = F->CaseBranchIndex;
-    if (B < 1 || Uncovered[static_cast<size_t>(B)] != 0) continue;
-    if (std::find(Fields.begin(), Fields.end(), F) != Fields.end()) continue;
-    Uncovered[static_cast<size_t>(B)] = 1;
-    ++UncoveredCount;
+  const auto Written = [&](const TPascalField* F) { return std::find(Fields.begin(), Fields.end(), F) != Fields.end(); };
+  // A branch is covered when each of its own fields is in Fields and, when a
+  // variant part is nested in it, every field of one of that part's
+  // alternatives is.
+  for (int B = 1; B <= Highest; ++B) {
+    bool Own = true;
+    std::vector<int16_t> Nested, NestedMissing;
+    for (const TPascalField* F : Variant) {
+      if (F->CaseBranchIndex != B) continue;
+      const int16_t N = F->NestedBranchIndex;
+      if (N <= 0) {
+        Own = Own && Written(F);
+        continue;
+      }
+      if (std::find(Nested.begin(), Nested.end(), N) == Nested.end()) Nested.push_back(N);
+      if (!Written(F) && std::find(NestedMissing.begin(), NestedMissing.end(), N) == NestedMissing.end())
+        NestedMissing.push_back(N);
+    }
+    if (Own && NestedMissing.size() < Nested.size() + (Nested.empty() ? 1 : 0)) return true;
   }
-  return UncoveredCount < Highest;
+  return false;
 }
 
 }  // namespace kiv

@@ -985,6 +985,10 @@ class TPascalField : public TAbsPascalVariable {
   explicit TPascalField(TAnalysisGlobals* AGlobals) : TAbsPascalVariable(AGlobals, TElemClass::PascalField) {}
 
   int16_t CaseBranchIndex = 0;  // case branch of a variant field
+  // The alternative, numbered from 1, of a variant part nested in that
+  // branch that the field belongs to (0: a field of the branch itself, the
+  // nested part's tag among them); deeper parts count as their alternative.
+  int16_t NestedBranchIndex = 0;
 
   void Clear() override;
   void Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc, TParserContextBase* Context) override;

@@ -1352,12 +1352,16 @@ void TPascalPropertyInstance::AddReference(const TLoc& Loc, TRefFlags RefFlags, 
 void TPascalField::Clear() {
   TAbsPascalVariable::Clear();
   CaseBranchIndex = 0;
+  NestedBranchIndex = 0;
 }
 
 void TPascalField::Assign(TAbsElement* Source, IObjectHandler* Handler, const TLoc& Loc,
                           TParserContextBase* Context) {
   TAbsPascalVariable::Assign(Source, Handler, Loc, Context);
-  if (Source->IsField() || Source->IsProperty()) CaseBranchIndex = static_cast<TPascalField*>(Source)->CaseBranchIndex;
+  if (Source->IsField() || Source->IsProperty()) {
+    CaseBranchIndex = static_cast<TPascalField*>(Source)->CaseBranchIndex;
+    NestedBranchIndex = static_cast<TPascalField*>(Source)->NestedBranchIndex;
+  }
 }
 
 // The owner (a type) answers for itself only, so that owners that are

@@ -493,11 +493,11 @@ class TCodeParser : public TBaseCodeParser {
   // variant part nested in branch Enclosing (from 1) of an outer one ends at
   // the parenthesis that closes that branch; its tag and fields belong to
   // that branch.
-  void ParseVariantPart(TPascalType* Rec, int Enclosing = 0);
+  void ParseVariantPart(TPascalType* Rec, int Enclosing = 0, int Nested = 0);
   // True when more branches may follow.
-  bool ParseVariantBranches(TPascalType* Rec, int Enclosing);
+  bool ParseVariantBranches(TPascalType* Rec, int Enclosing, int Nested);
   // The fields inside one branch's parentheses.
-  void ParseVariantFieldList(TPascalType* Rec, int Branch);
+  void ParseVariantFieldList(TPascalType* Rec, int Branch, int Nested);
   // After a variant field's name; false when the branch's list ends.
   bool ParseVariantFieldType();
 

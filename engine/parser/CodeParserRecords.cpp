@@ -389,7 +389,7 @@ void TCodeParser::ParseFieldList(bool NoVariantPart, TPascalType* Owner, bool Cl
 }
 
 // VariantPart = CASE [ Tag ":" ] TagType OF Branch { ";" Branch }
-void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing) {
+void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing, int Nested) {
   TNestingGuard Guard(*this);
   NextToken();
   const std::string TagText = Context->Text;
@@ -417,6 +417,7 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing) {
         if (Rec != nullptr) Rec->SetHasField(true);
         if (Enclosing > 0) {
           Tag->CaseBranchIndex = static_cast<int16_t>(std::min(Enclosing, 32767));
+          Tag->NestedBranchIndex = static_cast<int16_t>(std::min(Nested, 32767));
           Tag->SetVariantField(true);
         }
       }
@@ -435,14 +436,16 @@ void TCodeParser::ParseVariantPart(TPascalType* Rec, int Enclosing) {
     default:
       break;
   }
-  while (ParseVariantBranches(Rec, Enclosing)) {
+  while (ParseVariantBranches(Rec, Enclosing, Nested)) {
   }
 }
 
 // Branch = Label { "," Label } ":" "(" VariantFields ")"; the branches of
 // one variant part are numbered from 1 in source order, those of a nested
-// one take the number of the branch they are nested in.
-bool TCodeParser::ParseVariantBranches(TPascalType* Rec, int Enclosing) {
+// one take the number of the branch they are nested in, and their own
+// number as the nested alternative (Nested: the alternative the part itself
+// stands in, when it is nested deeper).
+bool TCodeParser::ParseVariantBranches(TPascalType* Rec, int Enclosing, int Nested) {
   ParseConstValue(nullptr, nullptr, false, true, false, 0);
   int Branch = 1;
   for (;;) {
@@ -491,7 +494,7 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec, int Enclosing) {
         break;
       case toLeftPar:
         NextToken();
-        ParseVariantFieldList(Rec, Enclosing > 0 ? Enclosing : Branch);
+        ParseVariantFieldList(Rec, Enclosing > 0 ? Enclosing : Branch, Enclosing == 0 ? 0 : Nested > 0 ? Nested : Branch);
         // Past the branch's own closing parenthesis: one that follows closes
         // the branch a nested variant part stands in.
         if (Context->TokenKind == toRightPar) {
@@ -510,14 +513,14 @@ bool TCodeParser::ParseVariantBranches(TPascalType* Rec, int Enclosing) {
 }
 
 // VariantFields = [ FieldDecl { ";" FieldDecl } [ ";" ] ] [ VariantPart ]
-void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
+void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch, int Nested) {
   for (;;) {
     if (Context->TokenKind == toEndOfFile) SyntaxError(seVariantBranchEof);
     const uint64_t Before = TokenCount;
     Context->AdvanceAfterHandler = true;
     if (Context->TokenKind == toSymbol) {
       if (Context->KeywordId == kwCase) {
-        ParseVariantPart(Rec, Branch);
+        ParseVariantPart(Rec, Branch, Nested);
         Context->AdvanceAfterHandler = false;
       } else if (Context->KeywordId == kwEnd) {
         Context->AdvanceAfterHandler = false;
@@ -525,6 +528,7 @@ void TCodeParser::ParseVariantFieldList(TPascalType* Rec, int Branch) {
       } else {
         if (TPascalField* F = AddDeclaredField(Rec, false)) {
           F->CaseBranchIndex = static_cast<int16_t>(std::min(Branch, 32767));
+          F->NestedBranchIndex = static_cast<int16_t>(std::min(Nested, 32767));
           F->SetVariantField(true);
         }
         if (!ParseVariantFieldType()) return;
