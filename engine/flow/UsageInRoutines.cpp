@@ -1321,6 +1321,26 @@ bool HandsOnRecordHolding(const TAbsPascalVariable& Field, const TLoc& Loc) {
   return false;
 }
 
+// The parameter that receives the address R passes. For an address taken in
+// a member of a record (@B.Data[0], @B.Inner.Count) the argument is the
+// member: its reference at the place names the parameter, the record's own
+// reference only the member it reaches.
+TPascalParameter* ReceiverOfAddress(const TRef& R) {
+  const TRef* At = &R;
+  TChainGuard Guard;
+  while (At->Tag3() == nullptr && At->IsAlsoMemberAccess()) {
+    const TAbsBaseElement* Member = AsBase(At->Tag2());
+    if (Member == nullptr || Member->Refs == nullptr || !Guard.Next(Member)) return nullptr;
+    const TRefList& Refs = *Member->Refs;
+    const TRef* Next = nullptr;
+    for (int32_t I = Refs.Count() - 1; I >= 0 && Next == nullptr; --I)
+      if (Refs[I].Loc == R.Loc && Refs[I].StatSeqNo == R.StatSeqNo) Next = &Refs[I];
+    if (Next == nullptr) return nullptr;
+    At = Next;
+  }
+  return At->Tag3();
+}
+
 }  // namespace
 
 // The pointer variable that R copies the element or its address into is
@@ -1392,7 +1412,7 @@ void TUsageInSubAnalyzer::ResolveAddressWrites(TListOfRefLists& Lists, TAbsEleme
       // The address of the element or of one of its elements is passed on:
       // the receiver may write through it.
       bool Keep = true;
-      TPascalParameter* Param = R.Tag3();
+      TPascalParameter* Param = ReceiverOfAddress(R);
       TAbsSubprog* Q = Param != nullptr ? Param->SubprogOwner : nullptr;
       if (Q != nullptr) {
         const std::string Name = Q->GetName();
