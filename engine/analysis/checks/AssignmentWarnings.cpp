@@ -221,6 +221,110 @@ bool PointerOperandStartsAt(const TExpression& E, int32_t Pos) {
   return End > Pos + 1 && IsCloser(Toks[End]) && CastValueUsedWhole(E, End);
 }
 
+// A plus or minus between two operands stands at K, no sign.
+bool IsBinaryAdditiveAt(std::span<const TExprToken> Toks, int32_t K) {
+  return K > 0 && (Toks[K] == etPlus || Toks[K] == etMinus) && EndsOperand(Toks[K - 1]);
+}
+
+// The token at K ends the sum it stands beside: a comma, or an operator that
+// binds looser than plus and minus or joins other values (or, xor, a
+// comparison).
+bool EndsSum(std::span<const TExprToken> Toks, int32_t K) {
+  const TExprToken T = Toks[K];
+  return T == etComma || T == etSemicolon || (ExprTokenPrecedence(T) >= 3 && T != etPlus && T != etMinus);
+}
+
+// The positions Lo..Hi of the sum that First..Last is a term of: the terms
+// joined to it by plus and minus at its own depth, inside the group, index
+// or argument list around it.
+void SumAround(std::span<const TExprToken> Toks, int32_t First, int32_t Last, int32_t& Lo, int32_t& Hi) {
+  const int32_t Count = static_cast<int32_t>(Toks.size());
+  Lo = 0;
+  for (int32_t K = First - 1, Depth = 0; K >= 0; --K) {
+    if (IsCloser(Toks[K])) {
+      ++Depth;
+    } else if (IsOpener(Toks[K])) {
+      if (Depth == 0) {
+        Lo = K + 1;
+        break;
+      }
+      --Depth;
+    } else if (Depth == 0 && EndsSum(Toks, K)) {
+      Lo = K + 1;
+      break;
+    }
+  }
+  Hi = Count - 1;
+  for (int32_t K = Last + 1, Depth = 0; K < Count; ++K) {
+    if (IsOpener(Toks[K])) {
+      ++Depth;
+    } else if (IsCloser(Toks[K])) {
+      if (Depth == 0) {
+        Hi = K - 1;
+        break;
+      }
+      --Depth;
+    } else if (Depth == 0 && EndsSum(Toks, K)) {
+      Hi = K - 1;
+      break;
+    }
+  }
+}
+
+// The positions First..Last are one whole pointer value: a plain pointer, a
+// call of a pointer result, a cast to a pointer type, or a pointer reached
+// through a qualified name (Self.Buf, Reader.Tail).
+bool IsPointerTerm(const TExpression& E, int32_t First, int32_t Last) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  int32_t CallLast = -1;
+  if (PointerCallAt(E, First, CallLast)) return CallLast == Last;
+  if (IsPointerCastType(E.RObjs[static_cast<size_t>(First)]) && PointerOperandStartsAt(E, First))
+    return OperandEnd(Toks, First) == Last;
+  for (int32_t K = First; K < Last; K += 2)
+    if (Toks[K + 1] != etDot || Toks[K] == etDot) return false;
+  const TAbsTypedElement* T = AsTyped(E.RObjs[static_cast<size_t>(Last)]);
+  if (T == nullptr || !IsIn(T->PasTypeKind, {ktPAnsiChar, ktPointer, ktPWideChar})) return false;
+  return (Last - First) % 2 == 0 && (Last == First ? IsPlainPointerAt(E, Last) : CastValueUsedWhole(E, Last));
+}
+
+// The sum around the pointer value First..Last holds as many pointers
+// subtracted as added (P + N - Q, P - Q + N, N + P - Q): its value is the
+// count between them, an integer, whatever the offsets added.
+bool InPointerDifferenceSum(const TExpression& E, int32_t First, int32_t Last) {
+  const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
+  int32_t Lo = 0, Hi = 0;
+  SumAround(Toks, First, Last, Lo, Hi);
+  int Added = 0, Subtracted = 0;
+  bool Holds = false;
+  for (int32_t Start = Lo; Start <= Hi;) {
+    // The term runs to the next plus or minus between operands at its depth.
+    int32_t End = Start;
+    for (int32_t Depth = 0; End <= Hi; ++End) {
+      if (IsOpener(Toks[End])) ++Depth;
+      else if (IsCloser(Toks[End])) --Depth;
+      else if (Depth == 0 && End > Start && IsBinaryAdditiveAt(Toks, End)) break;
+    }
+    const bool Minus = Start > Lo && Toks[Start - 1] == etMinus;
+    if (IsPointerTerm(E, Start, End - 1)) {
+      ++(Minus ? Subtracted : Added);
+      Holds = Holds || (Start == First && End - 1 == Last);
+    }
+    Start = End + 1;
+  }
+  return Holds && Subtracted > 0 && Added == Subtracted;
+}
+
+// The first position of the qualified name that ends with the pointer at
+// Pos (Self.Buf, Reader.Tail), or -1 when Pos names no pointer used as it
+// is.
+int32_t QualifiedPointerStart(const TExpression& E, int32_t Pos) {
+  int32_t First = Pos;
+  while (First >= 2 && E.RToks[static_cast<size_t>(First - 1)] == etDot &&
+         E.RToks[static_cast<size_t>(First - 2)] != etDot && !IsCloser(E.RToks[static_cast<size_t>(First - 2)]))
+    First -= 2;
+  return First < Pos && IsPointerTerm(E, First, Pos) ? First : -1;
+}
+
 TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   const std::span<const TExprToken> Toks(E.RToks.begin(), E.RToks.end());
   for (int32_t I = 0; I < Pos; ++I)
@@ -230,10 +334,17 @@ TOperandRole OperandRoleAt(const TExpression& E, int32_t Pos) {
   // the first is written (Bounds[0].Start[I] - Start, PAnsiChar(Dst) -
   // PAnsiChar(@Buf)).
   int32_t First = -1, Last = -1;
-  if (PointerOperandAround(E, Pos, First, Last) &&
-      ((First >= 2 && Toks[First - 1] == etMinus && EndsOperand(Toks[First - 2])) ||
-       (Last + 2 < E.RawCount() && Toks[Last + 1] == etMinus && PointerOperandStartsAt(E, Last + 2))))
+  const bool Pointer = PointerOperandAround(E, Pos, First, Last);
+  if (Pointer && ((First >= 2 && Toks[First - 1] == etMinus && EndsOperand(Toks[First - 2])) ||
+                  (Last + 2 < E.RawCount() && Toks[Last + 1] == etMinus && PointerOperandStartsAt(E, Last + 2))))
     return TOperandRole::PointerDifference;
+  // A pointer moved by offsets before another is taken from it (P + N - Q)
+  // is no pointer either.
+  if (!Pointer) {
+    First = QualifiedPointerStart(E, Pos);
+    Last = Pos;
+  }
+  if (First >= 0 && InPointerDifferenceSum(E, First, Last)) return TOperandRole::PointerDifference;
   return TOperandRole::Value;
 }
 
