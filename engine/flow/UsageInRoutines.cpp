@@ -992,6 +992,17 @@ void TUsageInSubAnalyzer::DropImpossibleCasePaths(TListOfRefLists& Lists, TAbsEl
 
 namespace {
 
+// Dispose and Finalize release what their argument holds (the block a
+// pointer points to, the text or array of a managed variable): they use the
+// value they are given before they are done with it.
+bool ReleasesArgument(const TAbsSubprog* Subprog) {
+  if (Subprog == nullptr || Subprog->Globals == nullptr) return false;
+  const TAnalysisGlobals& G = *Subprog->Globals;
+  for (TRoutineSlot Release : {rsDispose, rsFinalize1, rsFinalize2})
+    if (IsRoutineSlot(G, Subprog, Release)) return true;
+  return false;
+}
+
 const TAbsPascalVariable* PointerVariable(const TAbsElement* E) {
   if (E == nullptr || !E->IsPascalVariable()) return nullptr;
   auto* V = static_cast<const TAbsPascalVariable*>(E);
@@ -1023,8 +1034,11 @@ bool OverwritesValue(const TRef& R) {
   // A read that an alias writes through (P := Pointer(S); P^ := ...) is
   // kept as a write of the element, but its own value stays.
   if (!R.IsValueWrite() || R.IsAssignSource()) return false;
-  if (!R.IsVarP() || R.IsHandled()) return true;
+  if (!R.IsVarP()) return true;
   const TPascalParameter* Param = R.Tag3();
+  // An intrinsic that leaves its argument cleared or dangling after
+  // releasing it has read the value it held.
+  if (R.IsHandled()) return Param == nullptr || !ReleasesArgument(Param->SubprogOwner);
   return Param != nullptr && HasBody(Param->SubprogOwner);
 }
 
@@ -1799,9 +1813,7 @@ uint16_t ParamUseOfRefs(const TAbsElement* Param, const TAbsSubprog* Subprog) {
 // reference of the member it works on.
 uint16_t IntrinsicParamUse(const TAbsElement* Param, const TAbsSubprog* Subprog) {
   if (Param == nullptr || Subprog == nullptr || HasBody(Subprog) || Subprog->Globals == nullptr) return 0;
-  const TAnalysisGlobals& G = *Subprog->Globals;
-  for (TRoutineSlot Release : {rsDispose, rsFinalize1, rsFinalize2})
-    if (IsRoutineSlot(G, Subprog, Release)) return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome;
+  if (ReleasesArgument(Subprog)) return kUsageAnalyzed | kUsageSomeRead | kUsageReadFirstSome;
   for (int I = 0; I < Subprog->ParamCount(); ++I) {
     if (Subprog->ParamOrNil(I) != Param) continue;
     uint16_t Access = 0;

@@ -163,7 +163,8 @@ bool WritesMemberOfUnknownType(const TRef& R, const TAbsElement& Variable);
 // follow (a receiver that reads first gets a read before it) or that the
 // intrinsic tables know as only written. A var argument to a routine
 // without code to follow (UniqueString, a call through a routine type, an
-// external routine) may read the value it is given.
+// external routine) may read the value it is given; Dispose and Finalize
+// read what they release.
 bool OverwritesValue(const TRef& R);
 
 // The routine runs assembler code, as its body or in an asm block of it:
