@@ -298,6 +298,12 @@ bool TCodeParser::ReadDesignatorWord(TDesignatorState& S, bool DotBefore) {
       return EndDesignator();
     }
   }
+  // "at" after the object of a raise statement begins the address the
+  // exception is raised at (raise E at ReturnAddress): the object ends there.
+  if (!DotBefore && C.InStatementKind(skRaise) && SameText(C.Text, "at")) {
+    ResolveIfUnresolved(S);
+    return EndDesignator();
+  }
   C.SetIdentText(C.Text);
   S.NameLoc = CurrentLoc();
   S.NameId = C.NameId;

@@ -315,6 +315,12 @@ TCodeParser::TStatementStep TCodeParser::ParseStatementWord(TStatementState& Sta
       if (C.Recording) Structures().JumpFollowers.push_back({PendingRaiseLoc, true, false, CurrentLoc()});
       PendingRaiseLoc = NoLoc;
     }
+    // The address clause of a raise statement is an expression read like
+    // any other (raise E at ReturnAddress).
+    if (State.RaiseSeen && State.HasDesignator && SameText(C.Text, "at")) {
+      ParseExpression(0);
+      return TStatementStep::GoOn;
+    }
     State.IsExit = SameText(C.Text, "exit");
     return TStatementStep::Designator;
   }
