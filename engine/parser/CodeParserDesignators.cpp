@@ -442,12 +442,16 @@ void TCodeParser::ReadDesignatorCaret(TDesignatorState& S) {
     if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
   }
   // What the with object's pointer points at is the with object (with P^
-  // do): the body names its members, as it names an array element's.
+  // do): the body names its members, as it names an array element's. What
+  // a cast to a pointer type or a function gives (with PRec(X)^ do, with
+  // Data^ do) is no variable: the object is a record of the type pointed at.
   if (C.InWithObjectExpression() && C.SteeringType() != nullptr) {
     TAbsElement* Pointer = NamePending ? Named : S.Result;
     const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
-    if (Pointer != nullptr && I >= 0 && WithStack.ElementAt(I) == Pointer)
-      RecordWithObject(Pointer, C.SteeringType(), 0);
+    if (Pointer != nullptr && I >= 0 && WithStack.ElementAt(I) == Pointer) {
+      const bool Computed = Pointer->IsType() || Pointer->IsFunctionOrDescendant();
+      RecordWithObject(Computed ? C.SteeringType() : Pointer, C.SteeringType(), 0);
+    }
   }
   if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
 }

@@ -214,9 +214,21 @@ void TCodeParser::ReadExpressionCaret(TExpressionState& S, TFormatCallCollector&
   TParserContext& C = *Context;
   if (S.Collect && S.ArgIndex == 1) Format.AddToken(toCaret, nullptr);
   if (S.ArgIndex >= 0 && OverloadCallPending()) MarkDereferencedArg(S.ArgIndex);
+  const bool AfterCall = S.AfterDesignator;
   S.AfterDesignator = false;
   if (TAbsTypedElement* Steer = AsTyped(C.SteeringType()))
     if (Steer->BaseType != nullptr) C.ReplaceSteeringType(Steer->BaseType);
+  // The record a called function's pointer points at is the with object
+  // (with F(X)^ do): the body names its members.
+  if (AfterCall && C.InWithObjectExpression())
+    if (const TPascalFunction* F = AsFunction(S.LastDesignated)) {
+      const TAbsTypedElement* Result = AsTyped(F->ResultType());
+      TAbsBaseElement* Pointee = Result != nullptr && Result->PasTypeKind == ktPointer ? Result->BaseType : nullptr;
+      const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
+      if (Pointee != nullptr && Pointee->IsType() && I >= 0 && WithStack.ElementAt(I) != nullptr &&
+          WithStack.ElementAt(I)->IsFunctionOrDescendant())
+        RecordWithObject(Pointee, Pointee, 0);
+    }
 }
 
 

@@ -130,8 +130,9 @@ TAbsElement* TSymbolFinder::FindSymbol(int32_t NameId, bool& IsSelf, const TWith
         return FinishLookup(Retry, R, WithStack);
   }
 
-  // A unit-qualified name sees only that unit's globals.
-  if (ModIdx != kNoModule && !FContext->HasSteeringType())
+  // A unit-qualified name sees only that unit's globals. The type a with
+  // statement opens steers no name of a unit (with R do U.F(X)).
+  if (ModIdx != kNoModule && (!FContext->HasSteeringType() || FContext->SteeringKindOrZero() == stkWithScope))
     return FinishLookup(NameId, FindGlobalInModule(NameId, ModIdx), WithStack);
 
   // Inside a type declaration, the types nested in it and around it, and
