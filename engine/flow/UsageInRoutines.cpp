@@ -192,9 +192,16 @@ bool HandsOnlyMembersAssignedBefore(const TRefList& Path, int32_t I, bool IsReco
 }
 
 bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I) {
-  if (I + 1 >= Path.Count()) return false;
-  const TRef &R = Path[I], &Next = Path[I + 1];
-  return R.IsRead() && R.Has(TRefFlag::Handled) && Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
+  const TRef& R = Path[I];
+  if (!R.IsRead() || !R.Has(TRefFlag::Handled)) return false;
+  // The reads of the fields the receiver reads stand one after another.
+  int32_t J = I + 1;
+  while (J < Path.Count() && Path[J].Loc == R.Loc && Path[J].IsRead() && Path[J].Has(TRefFlag::Handled) &&
+         !Path[J].IsSet())
+    ++J;
+  if (J >= Path.Count()) return false;
+  const TRef& Next = Path[J];
+  return Next.IsVarP() && Next.IsSet() && Next.Loc == R.Loc;
 }
 
 bool GetsUnseenValueAt(const TRefList& Path, int32_t I) {
@@ -584,13 +591,59 @@ bool AliasesOf(const TPascalParameter& Param, const TAbsSubprog& Q, std::vector<
   return !Aliases.empty();
 }
 
+// A member whose own parts a write may fill one by one (a record, an object,
+// a static array, a short string, or of a type not known) is not given its
+// value whole by a write that names it.
+bool IsWrittenWhole(const TAbsElement* Member) {
+  switch (TypeKindOf(Member)) {
+    case ktUnknown:
+    case ktRecord:
+    case ktOldObject:
+    case ktArrayStat:
+    case ktShortString:
+      return false;
+    default:
+      return true;
+  }
+}
+
+// The fields of a record parameter that the receiver's paths read of the
+// value it was given: on every path, each read before the parameter is
+// written whole names a field written whole (R.Kind), not written before on
+// that path by the receiver itself. False when some path reads it whole
+// first (handed on, or read after no member write), or a member of another
+// kind, or when no path reads it.
+bool FieldsReadFirst(const TListOfRefLists& Lists, std::vector<TPascalField*>& Fields) {
+  for (int I = 0; I < Lists.Count(); ++I) {
+    const TRefList* L = Lists.Items(I);
+    if (L == nullptr) continue;
+    for (int32_t J = 0; J < L->Count(); ++J) {
+      const TRef& R = (*L)[J];
+      if (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(*L, J, true, true)) continue;
+      if (ReadsWholeAfterMemberWrite(*L, J, true) || IsInitializingMethodCall(R) || R.IsInitialized()) break;
+      if (!R.IsRead()) {
+        if (R.IsSet()) break;
+        continue;
+      }
+      TAbsElement* Member = R.IsAlsoMemberAccess() ? MemberOf(R.Tag2()) : nullptr;
+      if (Member == nullptr || !Member->IsField() || !IsWrittenWhole(Member) || R.IsInAsm() || R.IsUnkP() ||
+          R.IsDereferenced())
+        return false;
+      auto* Field = static_cast<TPascalField*>(Member);
+      if (std::find(Fields.begin(), Fields.end(), Field) == Fields.end()) Fields.push_back(Field);
+    }
+  }
+  return !Fields.empty();
+}
+
 }  // namespace
 
 // A reference handed to a var parameter of another routine: how the
 // receiver uses the parameter decides what the argument is here. A read
 // before the receiver's write is added to Target ahead of R; a receiver that
 // only reads the parameter makes R a plain read.
-void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog) {
+void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog,
+                                             TAbsElement* Element) {
   TPascalParameter* Param = R.Has(TRefFlag::VarP) && !R.Has(TRefFlag::Handled) ? R.Tag3() : nullptr;
   TAbsSubprog* Receiver = Param != nullptr ? Param->SubprogOwner : nullptr;
   // A receiver whose asm code names the parameter may read and write it
@@ -641,7 +694,24 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       Copy.Flags.Exclude(TRefFlag::CalledLocal);
       Copy.Flags.Include(TRefFlag::CallsLocal);
       Copy.Flags.Include(TRefFlag::Handled);
-      Target.Append(Copy);
+      // A record handed whole whose receiver reads of the caller's value
+      // only fields that it does not write first: the call reads those
+      // fields of the caller's record, not all of it.
+      std::vector<TPascalField*> Fields;
+      const auto* Variable = Element != nullptr && (Element->IsVariable() || Element->IsParameter())
+                                 ? static_cast<const TAbsPascalVariable*>(Element)
+                                 : nullptr;
+      if (Variable != nullptr && ReceiverLists && TypeKindOf(Element) == ktRecord &&
+          TypeKindOf(Param) == ktRecord && !R.IsAlsoMemberAccess() && !R.IsTypecasted() && !R.IsDereferenced() &&
+          !R.IsElementFollows() && FieldsReadFirst(*ReceiverLists, Fields)) {
+        Copy.Flags.Include(TRefFlag::AlsoMemberAccess);
+        for (TPascalField* Field : Fields) {
+          Copy.SetTag2(Variable->InstanceForMember(Field));
+          Target.Append(Copy);
+        }
+      } else {
+        Target.Append(Copy);
+      }
     } else {
       // The receiver only reads it: the argument is a plain read. The
       // model's own reference stays as it is (other queries read it).
@@ -749,7 +819,7 @@ bool TUsageInSubAnalyzer::CollectRefsInSub(const TRefList* Source, TRefList& Tar
       TRef R = (*Source)[I];
       if (!LocInSubprogCode(R.Loc, Subprog) || !InsideBounds(R.Loc, ToLoc, FromLoc)) continue;
       Result = true;
-      HandOverToVarParam(R, Target, Subprog);
+      HandOverToVarParam(R, Target, Subprog, Element);
       Target.Append(R);
     }
   }

@@ -143,8 +143,8 @@ bool ReadsWholeAfterMemberWrite(const TRefList& Path, int32_t I, bool IsRecord);
 bool GetsUnseenValueAt(const TRefList& Path, int32_t I);
 
 // Entry I of a path is the read that the receiver of a var argument makes
-// of the value before it writes a new one: the argument's write follows at
-// the same place.
+// of the value before it writes a new one (or one of the reads of the
+// fields it reads so): the argument's write follows at the same place.
 bool ReadsBeforeArgumentWrite(const TRefList& Path, int32_t I);
 
 // R names a member on Variable, whose type is unknown (its unit absent): it
@@ -211,7 +211,7 @@ class TUsageInSubAnalyzer {
                         TAbsSubprog* Subprog, TAbsElement* Element);
   // The steps of CollectRefsInSub: an argument handed to a var parameter,
   // the calls of local routines, and the methods called that use a member.
-  void HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog);
+  void HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
   bool AppendLocalCalls(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element);
   bool AppendCalledMethodUses(TRefList& Target, TAbsSubprog* Subprog, TAbsElement* Element, bool& Added);
   bool UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog);

@@ -271,6 +271,24 @@ bool CastIsWholeTarget(const TParserContextBase& c, TCtxToken next) {
   return next == TCtxToken::ctAssignment;
 }
 
+// A record variable or parameter whose member is being written is cast,
+// whole, to a record or a static array type other than its own, whose
+// member or element follows the cast (Next).
+bool CastsRecordToOtherLayout(const TAbsBaseElement& Element, const TRefFlags& f, const TAbsElement* CastType,
+                              TCtxToken Next) {
+  if (!f.Has(TRefFlag::Read) || !f.Has(TRefFlag::Typecasted) || !f.Has(TRefFlag::AlsoMemberAccess) ||
+      f.Has(TRefFlag::InTypecast) || f.Has(TRefFlag::Set))
+    return false;
+  if ((!Element.IsVariable() && !Element.IsParameter()) || TypeKindOf(&Element) != ktRecord) return false;
+  const TAbsTypedElement* Cast = AsTyped(CastType);
+  if (Cast == nullptr || !Cast->IsType()) return false;
+  const bool Layout = (Next == TCtxToken::ctDot && Cast->PasTypeKind == ktRecord) ||
+                      (Next == TCtxToken::ctLeftBrack && Cast->PasTypeKind == ktArrayStat);
+  if (!Layout) return false;
+  const TAbsTypedElement* Own = AsTyped(&Element);
+  return Own == nullptr || (Own->PasType != CastType && Element.GetBottomType() != CastType);
+}
+
 }  // namespace
 
 void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags& InFlags,
@@ -430,6 +448,12 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
         // A field or an element of the element itself seen as a record or
         // a static array (TVarData(V).VType := 1, TWords(Q)[0] := W): the
         // element is written in part.
+        f.Include(TRefFlag::Set);
+      } else if (CastsRecordToOtherLayout(*Element, f, c.InnermostTypecastType(), next)) {
+        // A record seen as a record or a static array of another type
+        // (TSpan(Pair).First := 1): its storage is written in part, through
+        // members that are none of its own fields, which the coverage of its
+        // fields cannot follow.
         f.Include(TRefFlag::Set);
       }
     }

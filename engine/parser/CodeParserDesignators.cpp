@@ -25,6 +25,7 @@
 #include "model/RoutineSlots.h"
 #include "model/ClassHierarchy.h"
 #include "model/RoutineQueries.h"
+#include "model/TypeKinds.h"
 #include "parser/CodeParser.h"
 #include "parser/ParserContext.h"
 #include "parser/FormatCalls.h"
@@ -605,6 +606,34 @@ TAbsElement* TCodeParser::LookUpDesignatorName(TDesignatorState& S, const std::s
   return E;
 }
 
+namespace {
+
+// B, a variable or parameter, stands alone in the parentheses of a name the
+// run does not know, on the left of ":=", and the ")" goes on into ":=", a
+// member or an element (Int64Rec(Item).Lo := A, LongRec(V).Words[0] := W,
+// LongRec(V) := W, with SysUtils not reached): the name is a cast to a type
+// of a unit not reached, and the store writes B's own storage, whole or in
+// part. A pointer, an object or an interface cast so (TList(P).Count := 0)
+// is read to reach the storage written; a "^" after the ")" dereferences.
+bool IsStoredThroughUnknownCast(const TParserContext& C, const TAbsBaseElement& B, bool Argument) {
+  if (!Argument || C.TokenKind != toRightPar || C.PrevPrevKind != toLeftPar) return false;
+  if (!B.IsVariable() && !B.IsParameter()) return false;
+  const TToken After = C.PeekTokenKind();
+  if (After == toAssignment) return true;
+  if (After != toDot && After != toLeftBrack) return false;
+  switch (TypeKindOf(&B)) {
+    case ktUnknown:
+    case ktClass:
+    case ktClassRef:
+    case ktInterface:
+      return false;
+    default:
+      return !IsPointerLikeKind(TypeKindOf(&B));
+  }
+}
+
+}  // namespace
+
 // The reference the resolved name B makes where it stands: a write of the
 // target of ":=", a read, or an argument of the routine being called.
 void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B, const TLoc& Loc,
@@ -622,10 +651,20 @@ void TCodeParser::RegisterDesignatorName(TDesignatorState& S, TAbsBaseElement* B
   if ((AsWriteTarget || C.InAssignmentLeftSide()) && !ArgumentOnLeftSide) {
     // A function called there is no target: what it returns is.
     const bool Target = !B->IsFunctionOrOperator() || NamesOwnResult(B, S);
-    if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack))
+    if (Target && StatementBuf->IsAssignmentTarget() && !(B->IsClassTypeDecl() && C.TokenKind == toLeftBrack)) {
       Registrator->AddRef(Loc, B, TRefFlags{}, Text);
-    else
+    } else {
       Registrator->RegisterRead(Loc, B, TRefFlags{}, C.LastElement, Text);
+      // Written, and read as well: the type cast to may be managed, and a
+      // member or an element leaves the rest as it was.
+      if (IsStoredThroughUnknownCast(C, *B, R == nullptr && S.ArgIndex == 0 && S.First) && HasRefs(B))
+        if (TRef Last = B->GetLastRef();
+            Last.Loc == Loc && !Last.IsTypecasted() && !Last.IsSet() && !Last.Has(TRefFlag::InBrackets)) {
+          Last.Flags.Include(TRefFlag::Set);
+          Last.Flags.Include(TRefFlag::AssignTarget);
+          B->ReplaceLastRef(Last);
+        }
+    }
     if (Target && C.TokenKind != toDot) C.SetTargetElement(PendingTypedVar != nullptr ? PendingTypedVar : B);
   } else if (R == nullptr && S.ArgIndex == -1) {
     if (C.InDeclarationKind(WriteAccessorDeclKind) && !B->IsSubprog())
