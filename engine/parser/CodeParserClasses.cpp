@@ -676,10 +676,7 @@ void TCodeParser::ApplyMethodResolutions(TPascalType* Type) {
     for (TPascalType* T = Type; T != nullptr && Guard.Next(T); T = T->Ancestor()) {
       TAbsSubprog* Found = FindOwnMethod(T, NameId, Function, !Function || T == Type);
       if (Found == nullptr) continue;
-      if (Function)
-        static_cast<TPascalStrucFunction*>(Found)->ImplInterfaceFunction = R.InterfaceMethod;
-      else
-        static_cast<TPascalStrucProcedure*>(Found)->ImplInterfaceProcedure = R.InterfaceMethod;
+      Found->SetImplementedInterfaceMethod(R.InterfaceMethod);
       break;
     }
   }
