@@ -1162,6 +1162,9 @@ class TAbsSubprog : public TAbsBaseElement {
   // The interface method this method implements, by its signature or by a
   // method resolution clause (nil for none).
   const TAbsSubprog* ImplementedInterfaceMethod() const;
+  // Links a method procedure (function) to the interface method it
+  // implements; other routines have no such link.
+  void SetImplementedInterfaceMethod(TAbsSubprog* Implemented);
   // Adds Callee (the generic's member for a copy in an instance) to Calls and
   // this routine to its CalledBy, each once.
   void LinkCall(TAbsSubprog* Callee);

@@ -171,6 +171,13 @@ const TAbsSubprog* TAbsSubprog::ImplementedInterfaceMethod() const {
   return nullptr;
 }
 
+void TAbsSubprog::SetImplementedInterfaceMethod(TAbsSubprog* Implemented) {
+  if (IsStrucProcedure())
+    static_cast<TPascalStrucProcedure*>(this)->ImplInterfaceProcedure = Implemented;
+  else if (IsStrucFunction())
+    static_cast<TPascalStrucFunction*>(this)->ImplInterfaceFunction = Implemented;
+}
+
 void TAbsSubprog::LinkCall(TAbsSubprog* Callee) {
   if (Callee == nullptr) return;
   // A call of a generic instance's member calls the generic's member: the

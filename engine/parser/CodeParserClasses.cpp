@@ -48,6 +48,14 @@ int VisibilitySectionRank(uint8_t Visibility) {
   }
 }
 
+// A placeholder that a class reference made for a name not declared yet
+// (class of TBase) has a class kind still undefined. Named as an ancestor
+// (TChild = class(TBase)), it is a class: one the code read does not
+// declare, below TObject as every class is.
+bool NamesPlaceholderClass(const TPascalType& Type, uint8_t Kind) {
+  return Kind == ktClass && Type.PasTypeKind == ktClassUndefined && !Type.IsDeclared() && !Type.IsPredefined();
+}
+
 bool IsPointerLikeTypeKind(uint8_t Kind) {
   return Kind == ktPAnsiChar || Kind == ktPointer || Kind == ktProceduralType || Kind == ktPWideChar;
 }
@@ -607,7 +615,7 @@ TPascalType* TCodeParser::ParseTypeName(uint8_t ExpectedKind, bool Forward) {
   const uint8_t Kind = Forward ? uint8_t{ktClassUndefined} : ExpectedKind;
   if (Type == nullptr)
     Type = MakePlaceholderType(Name, Kind);
-  else if (Type->PasTypeKind == ktUnknown)
+  else if (Type->PasTypeKind == ktUnknown || NamesPlaceholderClass(*Type, Kind))
     Type->SetPasTypeKind(Kind);
   if (Forward && !Type->IsPredefined()) PendingForwardTypes.push_back(Type);
   return Type;
@@ -676,10 +684,7 @@ void TCodeParser::ApplyMethodResolutions(TPascalType* Type) {
     for (TPascalType* T = Type; T != nullptr && Guard.Next(T); T = T->Ancestor()) {
       TAbsSubprog* Found = FindOwnMethod(T, NameId, Function, !Function || T == Type);
       if (Found == nullptr) continue;
-      if (Function)
-        static_cast<TPascalStrucFunction*>(Found)->ImplInterfaceFunction = R.InterfaceMethod;
-      else
-        static_cast<TPascalStrucProcedure*>(Found)->ImplInterfaceProcedure = R.InterfaceMethod;
+      Found->SetImplementedInterfaceMethod(R.InterfaceMethod);
       break;
     }
   }

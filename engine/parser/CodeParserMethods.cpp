@@ -363,11 +363,7 @@ void TCodeParser::ReadFinalAfterVirtual(TAbsSubprog* Member) {
 void TCodeParser::LinkImplementedInterfaceMethod(TAbsSubprog* Member, TPascalType* Owner) {
   if (!Owner->HasInterfaces()) return;
   TAbsSubprog* Implemented = AsSubprog(FindImplementedInterfaceMethod(Member, Owner));
-  if (Implemented == nullptr) return;
-  if (Member->IsStrucProcedure())
-    static_cast<TPascalStrucProcedure*>(Member)->ImplInterfaceProcedure = Implemented;
-  else if (Member->IsStrucFunction())
-    static_cast<TPascalStrucFunction*>(Member)->ImplInterfaceFunction = Implemented;
+  if (Implemented != nullptr) Member->SetImplementedInterfaceMethod(Implemented);
 }
 
 // A method a class inherits implements a method of an interface the class
@@ -393,17 +389,15 @@ void TCodeParser::LinkInheritedInterfaceMethods(TPascalType* Type) {
       for (TAbsBaseElement* M : List->Items) {
         TAbsSubprog* S = AsSubprog(M);
         if (S == nullptr || S->ImplementsInterfaceMethod() || !Type->InterfacesMayHaveMember(S->NameId)) continue;
-        TAbsSubprog* Method = AsSubprog(FindImplementedInterfaceMethod(S, Type));
-        if (Method != nullptr && std::ranges::find(Implemented, Method) == Implemented.end())
+        if (TAbsSubprog* Method = AsSubprog(FindImplementedInterfaceMethod(S, Type)); Method != nullptr)
           Links.emplace_back(S, Method);
       }
+    // What T's methods implement already (by their own signature or a
+    // resolution clause) is gathered before T's candidates are linked.
     Gather(T);
     for (const auto& [S, Method] : Links) {
       if (std::ranges::find(Implemented, Method) != Implemented.end()) continue;
-      if (S->IsStrucProcedure())
-        static_cast<TPascalStrucProcedure*>(S)->ImplInterfaceProcedure = Method;
-      else if (S->IsStrucFunction())
-        static_cast<TPascalStrucFunction*>(S)->ImplInterfaceFunction = Method;
+      S->SetImplementedInterfaceMethod(Method);
       Implemented.push_back(Method);
     }
   }
