@@ -704,8 +704,12 @@ class TAbsTypedElement : public TAbsBaseElement {
            PasTypeKind == ktWideString;
   }
   bool IsPointerType() const {
-    return PasTypeKind == ktPAnsiChar || PasTypeKind == ktPointer || PasTypeKind == ktPWideChar;
+    return PasTypeKind == ktPAnsiChar || PasTypeKind == ktPointer || PasTypeKind == ktPWideChar ||
+           ((PasTypeKind == ktWideChar || PasTypeKind == ktAnsiChar) && IsCharPointerOfCharKind());
   }
+  // Of the predefined PChar where a target declares it with the kind of a
+  // character (XE4, the mobile compilers): still a pointer to characters.
+  bool IsCharPointerOfCharKind() const;
   bool IsStructuredType() const { return IsStructuredKind(PasTypeKind); }
   // The default array property an index after the element goes to (Obj[K]
   // calls its accessor on the object); nil when the index is the element's

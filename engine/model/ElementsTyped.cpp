@@ -189,6 +189,11 @@ TAbsBaseElement* TAbsTypedElement::GetBottomType() const {
   return Bottom;
 }
 
+bool TAbsTypedElement::IsCharPointerOfCharKind() const {
+  if (PasTypeKind != ktWideChar && PasTypeKind != ktAnsiChar) return false;
+  return IsPCharType(this) || IsPCharType(GetBottomType());
+}
+
 TAbsBaseElement* TAbsTypedElement::GetSteeringType() const { return BaseType != nullptr ? BaseType : PasType; }
 
 void TAbsTypedElement::Clear() {

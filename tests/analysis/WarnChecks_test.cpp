@@ -206,11 +206,18 @@ end.
 // The fixture projects: a whole run of the analyzer over each (options,
 // parse, post-parse passes, checks), every finding of its "expected.txt"
 // ("CODE;file;line;element;text" a line, "#" comments) and nothing else, in
-// the order the checker sends them.
-class WarnFixtures : public testing::TestWithParam<std::pair<const char*, const char*>> {};
+// the order the checker sends them. A project run for several targets
+// expects the same findings on each.
+struct TWarnFixture {
+  const char* Folder;
+  const char* Project;
+  int Target = 119;
+};
+
+class WarnFixtures : public testing::TestWithParam<TWarnFixture> {};
 
 TEST_P(WarnFixtures, FindingsAsExpected) {
-  const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / GetParam().first;
+  const std::filesystem::path Dir = std::filesystem::path(KIV_FIXTURES) / "checks" / GetParam().Folder;
   TCheckRegistry Checks;
   AddWarnVariableChecks(Checks);
   AddWarnParameterChecks(Checks);
@@ -222,7 +229,8 @@ TEST_P(WarnFixtures, FindingsAsExpected) {
     Options->AlertsEnabled = 1;
     Options->WarningsReportSections = ~uint64_t{0};
     TAnalyzerRunArgs Args;
-    Args.MainFile = (Dir / GetParam().second).string();
+    Args.MainFile = (Dir / GetParam().Project).string();
+    Args.Target = static_cast<TCompilerTarget>(GetParam().Target);
     Analyzer.Run(*Options, Args);
   }
   const std::vector<TFinding>& Reported = Sink.Findings;
@@ -238,11 +246,18 @@ TEST_P(WarnFixtures, FindingsAsExpected) {
   EXPECT_EQ(kivtest::FindingsAtSilentRows(Found, Dir / "expected.txt"), TKeys{});
 }
 
+// Character pointers run for a Win64 target, and for Android 64-bits and XE4
+// Win32, whose own declarations give PChar the kind of a character.
 INSTANTIATE_TEST_SUITE_P(Families, WarnFixtures,
-                         testing::Values(std::make_pair("warnings-variables", "WarnVariables.dpr"),
-                                         std::make_pair("warnings-parameters", "WarnParameters.dpr"),
-                                         std::make_pair("warnings-labels", "WarnLabels.dpr")),
+                         testing::Values(TWarnFixture{"warnings-variables", "WarnVariables.dpr"},
+                                         TWarnFixture{"warnings-parameters", "WarnParameters.dpr"},
+                                         TWarnFixture{"warnings-labels", "WarnLabels.dpr"},
+                                         TWarnFixture{"char-pointers", "CharPointers.dpr"},
+                                         TWarnFixture{"char-pointers", "CharPointers.dpr", 123},
+                                         TWarnFixture{"char-pointers", "CharPointers.dpr", 24}),
                          [](const auto& Info) {
-                           const std::string Project = Info.param.second;
-                           return Project.substr(0, Project.find('.'));
+                           const std::string Project = Info.param.Project;
+                           const std::string Name = Project.substr(0, Project.find('.'));
+                           if (Info.param.Target == 119) return Name;
+                           return Name + "_target" + std::to_string(Info.param.Target);
                          });
