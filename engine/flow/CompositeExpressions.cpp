@@ -920,14 +920,45 @@ bool TExpression::IsEmptyBrackets() const {
   return RToks.size() == 2 && RToks[0] == etLeftBracket && RToks[1] == etRightBracket;
 }
 
+namespace {
+
+// A name a member path may go through: a variable, field, constant, type or
+// unit; not a call, whose every evaluation gives a value of its own.
+bool IsPathName(TExprToken K) { return K == etSymbol || K == etVar || K == etConstSymbol || K == etType; }
+
+}  // namespace
+
+bool TExpression::DesignatesAtEnd(int32_t First, int32_t Last, const TAbsElement* Element) const {
+  if (First > Last || RObjs[static_cast<size_t>(Last)] != Element) return false;
+  if (First == Last) return true;
+  // Names joined by dots, each name perhaps dereferenced (State.Scope,
+  // P^.Next, Self.FList): the element is the last of them.
+  bool WantName = true;
+  for (int32_t K = First; K <= Last; ++K) {
+    const TExprToken Kind = RToks[static_cast<size_t>(K)];
+    if (WantName) {
+      if (!IsPathName(Kind)) return false;
+      WantName = false;
+    } else if (Kind == etDot) {
+      WantName = true;
+    } else if (Kind != etCaret) {
+      return false;
+    }
+  }
+  return RToks[static_cast<size_t>(Last)] != etCaret;
+}
+
 bool TExpression::TestsNil(const TAbsElement* Element, TExprToken Op) const {
   for (const auto& Sub : SubExpressions) {
     const auto& Part = *Sub;
     if (typeid(Part) == typeid(TExpression) && static_cast<const TExpression&>(Part).TestsNil(Element, Op))
       return true;
   }
-  if (RToks.size() != 3 || RToks[1] != Op || Element == nullptr) return false;
-  return (RObjs[0] == Element && RToks[2] == etNil) || (RObjs[2] == Element && RToks[0] == etNil);
+  const int32_t Count = RawCount();
+  if (Count < 3 || Element == nullptr) return false;
+  if (RToks[static_cast<size_t>(Count - 1)] == etNil && RToks[static_cast<size_t>(Count - 2)] == Op)
+    return DesignatesAtEnd(0, Count - 3, Element);
+  return RToks[0] == etNil && RToks[1] == Op && DesignatesAtEnd(2, Count - 1, Element);
 }
 
 bool TExpression::TestsEqualNil(const TAbsElement* Element) const { return TestsNil(Element, etEqual); }

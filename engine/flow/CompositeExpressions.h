@@ -292,6 +292,9 @@ class TExpression final : public TBaseExpression {
   // Makes the token block for Count tokens; the arrays are then filled.
   void AllocateTokens(size_t Count);
   bool TestsNil(const TAbsElement* Element, TExprToken Op) const;
+  // The raw positions First..Last designate Element: its name alone, or a
+  // member path that ends in it.
+  bool DesignatesAtEnd(int32_t First, int32_t Last, const TAbsElement* Element) const;
   void SplitInto(TBaseExpressionArray& Into);
   int32_t Intern(std::string_view Text) const;
   std::string JoinedText(int32_t First, int32_t Last) const;

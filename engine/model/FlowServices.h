@@ -138,8 +138,9 @@ class TBaseExpression {
   virtual int32_t ValueId() const { return -1; }
   // The expression token kind (TExprToken) that stands for the value.
   virtual uint8_t TokenKind() const { return 0; }
-  // The expression, or one nested in it, compares Element with nil by "=" /
-  // by "<>" (either operand order). Literal values answer false.
+  // The expression, or one nested in it, compares Element, by its name or
+  // by a member path that ends in it (State.Scope), with nil by "=" / by
+  // "<>" (either operand order). Literal values answer false.
   virtual bool TestsEqualNil(const TAbsElement* /*Element*/) const { return false; }
   virtual bool TestsNotNil(const TAbsElement* /*Element*/) const { return false; }
   // The expression's value is known as a 64-bit integer (a literal, or an

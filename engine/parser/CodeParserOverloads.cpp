@@ -47,6 +47,23 @@ bool IsIndexedThroughDefaultProperty(uint8_t Kind) {
   }
 }
 
+// The character type that an index after a string of this kind gives
+// (S[I]); ktUnknown for other kinds.
+int IndexedCharKind(int Kind) {
+  switch (Kind) {
+    case ktAnsiString: case ktShortString: return ktAnsiChar;
+    case ktUnicodeString: case ktWideString: return ktWideChar;
+    default: return ktUnknown;
+  }
+}
+
+// The type of a character of that kind: the target's Char when it is of
+// that kind, else AnsiChar or WideChar.
+TAbsTypedElement* CharTypeOfKind(const TAnalysisGlobals& Globals, int Kind) {
+  if (TPascalType* Char = PredefinedType(Globals, "char"); Char != nullptr && Char->PasTypeKind == Kind) return Char;
+  return PredefinedTypeOfKind(Globals, Kind);
+}
+
 }  // namespace
 
 TOverloadCall* TCodeParser::PendingCallOfOpenArgs() const {
@@ -127,6 +144,12 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
   if (IsIndexedThroughDefaultProperty(Array->PasTypeKind)) {
     Param.Designated = nullptr;
     Param.ArgType = nullptr;
+    return;
+  }
+  // The address of a character (@S[I]) stays a pointer.
+  if (const int CharKind = IndexedCharKind(Array->PasTypeKind); CharKind != ktUnknown) {
+    if (Param.Address) return;
+    Param.ArgType = CharTypeOfKind(Globals(), CharKind);
     return;
   }
   // An element of the array: the array's element type, when it is known.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -222,6 +223,42 @@ TEST(CompositeExpressions, NilTests) {
   EXPECT_FALSE(Nested.TestsEqualNil(P));
   Nested.SplitSubExpressions();
   EXPECT_TRUE(Nested.TestsEqualNil(P));
+}
+
+// A member path that ends in the element compares the element (State.Scope,
+// Link^.Scope, nil first); one that goes on past it, dereferences it,
+// indexes or goes through a call compares something else.
+TEST(CompositeExpressions, NilTestsOfMemberPaths) {
+  TExprRun R;
+  TPascalVariable* State = R.Var("State");
+  TPascalVariable* Scope = R.Var("Scope");
+  TPascalVariable* Hits = R.Var("Hits");
+  TPascalFunction* Find = R.Function("Find");
+  using TBound = std::initializer_list<std::pair<std::string_view, TAbsElement*>>;
+  const TBound Path = {{"State", State}, {"Scope", Scope}, {"Hits", Hits}, {"Find", Find}};
+  struct TCase {
+    std::initializer_list<std::string_view> Tokens;
+    TAbsElement* Element;
+    bool Tests;
+  } Cases[] = {
+      {{"State", ".", "Scope", "=", "nil"}, Scope, true},
+      {{"nil", "=", "State", ".", "Scope"}, Scope, true},
+      {{"State", "^", ".", "Scope", "=", "nil"}, Scope, true},
+      {{"State", ".", "Scope", "=", "nil"}, State, false},
+      {{"State", ".", "Scope", "^", ".", "Hits", "=", "nil"}, Scope, false},
+      {{"State", ".", "Scope", "^", "=", "nil"}, Scope, false},
+      {{"State", "[", "1", "]", ".", "Scope", "=", "nil"}, Scope, false},
+      {{"Find", ".", "Scope", "=", "nil"}, Scope, false},
+      {{"State", ".", "Scope", "+", "State", ".", "Scope", "=", "nil"}, Scope, false},
+  };
+  for (const TCase& C : Cases) {
+    for (std::string_view T : C.Tokens) R.Store.RecordToken(T);
+    for (const auto& [Name, E] : Path)
+      if (std::ranges::find(C.Tokens, Name) != C.Tokens.end()) R.Store.BindRecordedToken(E);
+    auto& E = static_cast<TExpression&>(*R.Store.AddExpression(TLoc{0, 9}, ecIfCond, -1, nullptr, true));
+    EXPECT_EQ(E.TestsEqualNil(C.Element), C.Tests) << E.SourceText();
+    EXPECT_FALSE(E.TestsNotNil(C.Element)) << E.SourceText();
+  }
 }
 
 TEST(CompositeExpressions, Queries) {
