@@ -178,9 +178,10 @@ bool IsArrayPropertyUsedInMethods(const TAbsElement& Element, TCheckContext& Con
 
 // --- virtual methods nothing overrides ---
 
-// S, another entry of M's method list, overrides M from a class below M's.
+// S, another entry of M's method list, overrides M from a class below M's;
+// the parameters may be named otherwise there, as the language allows.
 bool OverridesFromBelow(const TAbsElement* S, const TAbsSubprog* M) {
-  return S != M && S->NameId == M->NameId && OverridesMethod(S, M) && SameParamLists(S, M, true);
+  return S != M && S->NameId == M->NameId && OverridesMethod(S, M) && SameParamLists(S, M, false);
 }
 
 bool IsVirtualNotOverridden(const TAbsElement& Element, TCheckContext& Context) {
