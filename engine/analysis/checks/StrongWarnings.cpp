@@ -455,6 +455,9 @@ bool ScanTypecastRefs(TCheckContext& Context, const TAbsTypedElement& Element, i
   const TPascalType* Method = Context.Globals.PredefinedTypeRegister.Method;
   if (Method != nullptr && Element.PasType == Method) return false;
   if (Element.PasType == nullptr && Element.PasTypeKind == ktUnknown) return false;
+  // Nor one whose array type is written out in its declaration (Tail:
+  // array[0..1] of TBlock): there is no type to size the cast against.
+  if (Element.PasType == nullptr && Element.PasTypeKind == ktArrayStat) return false;
   const TSourceModuleList& Modules = SourceModulesOf(Context.Globals);
   const bool PointerLike = IsPointerLike(Element);
   bool Found = false;
