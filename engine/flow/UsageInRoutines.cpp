@@ -155,6 +155,26 @@ bool ReadsMemberAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord, b
   return AssignsMemberBefore(Path, I, Member, InEarlierStatement);
 }
 
+namespace {
+
+// A member whose own parts a write may fill one by one (a record, an object,
+// a static array, a short string, or of a type not known) is not given its
+// value whole by a write that names it.
+bool IsWrittenWhole(const TAbsElement* Member) {
+  switch (TypeKindOf(Member)) {
+    case ktUnknown:
+    case ktRecord:
+    case ktOldObject:
+    case ktArrayStat:
+    case ktShortString:
+      return false;
+    default:
+      return true;
+  }
+}
+
+}  // namespace
+
 bool HandsOnlyMembersAssignedBefore(const TRefList& Path, int32_t I, bool IsRecord) {
   const TRef& R = Path[I];
   const TPascalParameter* Param = R.IsValP() || R.Has(TRefFlag::ConstP) ? R.Tag3() : nullptr;
@@ -166,25 +186,10 @@ bool HandsOnlyMembersAssignedBefore(const TRefList& Path, int32_t I, bool IsReco
   if (Callee == nullptr || !HasBody(Callee) || RunsUnnamedCode(*Callee) || Callee->IsAsmCode() ||
       Callee->IsVirtualOrDynamic() || Callee->IsOverride())
     return false;
-  // A member whose own parts a write may fill one by one (a record, an
-  // object, a static array, a short string) is not given its value whole by
-  // a write that names it.
-  const auto WrittenWhole = [](const TAbsElement* Member) {
-    switch (TypeKindOf(Member)) {
-      case ktUnknown:
-      case ktRecord:
-      case ktOldObject:
-      case ktArrayStat:
-      case ktShortString:
-        return false;
-      default:
-        return true;
-    }
-  };
   const TRefList& Refs = *Param->Refs;
   for (int32_t J = 0; J < Refs.Count(); ++J) {
     const TRef& Q = Refs[J];
-    if (!Q.IsRead() || !Q.IsAlsoMemberAccess() || !WrittenWhole(MemberOf(Q.Tag2())) || Q.IsInAssignLeftSide() ||
+    if (!Q.IsRead() || !Q.IsAlsoMemberAccess() || !IsWrittenWhole(MemberOf(Q.Tag2())) || Q.IsInAssignLeftSide() ||
         Q.IsAddressTaken() || Q.IsInAsm() || !AssignsMemberBefore(Path, I, MemberOf(Q.Tag2()), false, true))
       return false;
   }
@@ -589,22 +594,6 @@ bool AliasesOf(const TPascalParameter& Param, const TAbsSubprog& Q, std::vector<
     Aliases.push_back(const_cast<TAbsPascalVariable*>(V));
   }
   return !Aliases.empty();
-}
-
-// A member whose own parts a write may fill one by one (a record, an object,
-// a static array, a short string, or of a type not known) is not given its
-// value whole by a write that names it.
-bool IsWrittenWhole(const TAbsElement* Member) {
-  switch (TypeKindOf(Member)) {
-    case ktUnknown:
-    case ktRecord:
-    case ktOldObject:
-    case ktArrayStat:
-    case ktShortString:
-      return false;
-    default:
-      return true;
-  }
 }
 
 // The fields of a record parameter that the receiver's paths read of the
