@@ -89,6 +89,9 @@ struct TWithObject {
   TLoc Loc;
   uint8_t Number = 0;
   bool AtWith = false;
+  // The type whose members the body names through the object, once its
+  // expression is read; nil when the run knows none.
+  TAbsBaseElement* Opens = nullptr;
 };
 
 // A statement that follows an Exit or a raise statement in the statements

@@ -10,6 +10,7 @@
 #include "flow/ControlStructures.h"
 #include "flow/ExpressionTokens.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
 #include "predefined/IntrinsicRoutines.h"
@@ -89,6 +90,29 @@ bool NamesOtherElements(const TExpression& Earlier, const TExpression& Later) {
 bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Later) {
   for (const TAbsElement* Element : Earlier.RObjs)
     if (IsWrittenBetweenOrThroughField(Element, Earlier.Loc, Later.Loc)) return true;
+  return false;
+}
+
+TWithObjectsOpened::TWithObjectsOpened(const TAnalysisGlobals& G) {
+  if (const TCodeStructures* S = G.CodeStructures.get())
+    for (const TWithObject& O : S->WithObjects)
+      if (O.Opens != nullptr && O.Opens->IsType()) FHeaders.push_back({O.Loc, O.Opens});
+  std::stable_sort(FHeaders.begin(), FHeaders.end(),
+                   [](const THeader& A, const THeader& B) { return LocBefore(A.Loc, B.Loc); });
+}
+
+bool TWithObjectsOpened::Between(const TExpression& Earlier, const TExpression& Later) const {
+  const TLoc From = Earlier.Loc, To = Later.Loc;
+  if (FHeaders.empty() || From.ModIdx != To.ModIdx || From.Position >= To.Position) return false;
+  // The first header after the earlier place's line.
+  auto It = std::upper_bound(FHeaders.begin(), FHeaders.end(), From,
+                             [](const TLoc& L, const THeader& H) { return LocBefore(L, H.Loc); });
+  for (; It != FHeaders.end() && It->Loc.ModIdx == To.ModIdx && It->Loc.Position <= To.Position; ++It)
+    for (const TAbsElement* Element : Earlier.RObjs) {
+      const TAbsBaseElement* Member = AsBase(Element);
+      if (Member == nullptr || !(Member->IsField() || Member->IsProperty()) || Member->Owner == nullptr) continue;
+      if (Member->Owner == It->Type || IsStrictAncestorOf(Member->Owner, It->Type)) return true;
+    }
   return false;
 }
 

@@ -50,6 +50,23 @@ bool NamesOtherElements(const TExpression& Earlier, const TExpression& Later);
 // ... or one of the elements Earlier names is assigned between the two
 // places (and so between any earlier place and the later one too).
 bool NamedValueWrittenBetween(const TExpression& Earlier, const TExpression& Later);
+// ... or a with statement between the two places opens another object whose
+// members Earlier names bare: a field or property of a with object that
+// is no variable of its own (with F(X)^ do, with Items[I] do) is no
+// instance, so a name of it stands for the member of whichever object the
+// with around it gives. Made once per analysis from the run's with headers.
+class TWithObjectsOpened {
+ public:
+  explicit TWithObjectsOpened(const TAnalysisGlobals& G);
+  bool Between(const TExpression& Earlier, const TExpression& Later) const;
+
+ private:
+  struct THeader {
+    TLoc Loc;
+    const TAbsBaseElement* Type = nullptr;
+  };
+  std::vector<THeader> FHeaders;  // in location order
+};
 // The element, or the field a property of it reads, is assigned between
 // From and To.
 bool IsWrittenBetweenOrThroughField(const TAbsElement* Element, const TLoc& From, const TLoc& To);

@@ -738,6 +738,11 @@ class TCodeParser : public TBaseCodeParser {
   // A plain name that resolves to nothing inside a with statement over a
   // variable of a type the run does not know may be a member of it.
   void NoteMemberOfUnknownWithObject(const TDesignatorState& S, const TLoc& Loc, bool AsWriteTarget);
+  // A method named alone in a with body whose object is a record (or an
+  // old-style object) held in a variable is called on that variable.
+  void NoteMethodOfWithObject(const TDesignatorState& S, TAbsBaseElement* Method, const TLoc& Loc);
+  // The object of the with header at hand is read whole (at its "," or "do").
+  void CloseWithObject();
   TAbsElement* RoutineCalledThrough(TAbsElement* E, bool AsWriteTarget);
   // The designator's steps, one per token that can follow a name; true
   // when the designator ends at the token.

@@ -770,6 +770,44 @@ void TCodeParser::NoteMemberOfUnknownWithObject(const TDesignatorState& S, const
   }
 }
 
+// A method of the with object's record type named alone in the body (with
+// List do Add(X)) runs on that object as List.Add(X) does: Self is the
+// variable's own storage, which the method may change. The variable (and
+// each variable or field that holds it, for with R.Inner do Clear) gets,
+// once per place, the reference a call through a qualifier gives it: a read
+// that reaches the method (the field) as its member.
+void TCodeParser::NoteMethodOfWithObject(const TDesignatorState& S, TAbsBaseElement* Method, const TLoc& Loc) {
+  TParserContext& C = *Context;
+  if (!S.First || S.QualifierModule >= 0 || !C.InStatementKind(skWithBody) || C.InWithObjectExpression()) return;
+  if (Method == nullptr || !Method->IsMethod() || Method->IsClassMethod() || Method->IsConstructor()) return;
+  TAbsBaseElement* Object = WithStack.RecordObjectOfMethod(Method);
+  TAbsElement* Part = Method;
+  TChainGuard Guard;
+  for (TAbsBaseElement* O = Object; O != nullptr && Guard.Next(O); O = O->IsFieldInstance() ? O->Owner : nullptr) {
+    const bool Holder = Part != Method;
+    if (const int32_t At = O->IndexOfRefAt(Loc); At >= 0) {
+      // Named on the with's own line: the reference there reaches the member.
+      TRef R = (*O->Refs)[At];
+      if (R.Has(TRefFlag::AlsoMemberAccess) || R.IsSet()) return;
+      R.Flags.Include(TRefFlag::AlsoMemberAccess);
+      if (Holder) R.Flags.Include(TRefFlag::InAssignLeftSide);
+      R.SetTag2(Part);
+      O->Refs->PutRef(At, R);
+    } else {
+      TRefFlags Flags = MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit, TRefFlag::AlsoMemberAccess});
+      if (Holder) Flags.Include(TRefFlag::InAssignLeftSide);
+      O->AddReference(Loc, Flags, Context.get());
+      TRef R = O->GetLastRef();
+      R.SetTag2(Part);
+      O->ReplaceLastRef(R);
+    }
+    // A holder of a record field is written in part where a method runs on
+    // the field; one of another kind (an object's field) is only read.
+    if (TypeKindOf(O) != ktRecord && Holder) return;
+    Part = O;
+  }
+}
+
 // A call through a procedural variable that this routine assigned a
 // routine to is a call of that routine: that routine, else E. The variable
 // as the target of ":=" is written, not called; a member is resolved at its
@@ -816,7 +854,10 @@ TAbsElement* TCodeParser::ResolveDesignatorName(TDesignatorState& S, bool AsWrit
 
   if (E != nullptr && S.First && S.QualifierModule < 0) NoteAmbiguousUnitName(E, S.NameId, Loc);
 
-  if (TAbsBaseElement* B = AsBase(E)) RegisterDesignatorName(S, B, Loc, Text, AsWriteTarget);
+  if (TAbsBaseElement* B = AsBase(E)) {
+    RegisterDesignatorName(S, B, Loc, Text, AsWriteTarget);
+    NoteMethodOfWithObject(S, B, Loc);
+  }
 
   if (E == nullptr) {
     NoteMemberOfUnknownWithObject(S, Loc, AsWriteTarget);
@@ -1152,7 +1193,7 @@ void TCodeParser::RecordWithObject(TAbsElement* Element, TAbsBaseElement* Type, 
   if (Type == nullptr && Element != nullptr && Element->IsType()) Type = static_cast<TAbsBaseElement*>(Element);
   const int32_t I = WithStack.FindEntry(C.WithDepth, WithObjectIndex);
   if (I < 0)
-    WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc());
+    WithStack.Push(Element, Type, C.WithDepth, WithObjectIndex, Kind, CurrentLoc(), true);
   else if (WithStack.KindAt(I) == 0 && (Type != nullptr || IsOfUnknownType(Element)))
     // A later part of the designator is the with object: its members are
     // the names the body sees, none when its type is unknown

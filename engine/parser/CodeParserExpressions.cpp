@@ -436,6 +436,7 @@ void TCodeParser::ReadExpressionComma(TExpressionState& S) {
   EndAtOperand(S);
   // The objects of a with header are numbered 1, 2, ... in order.
   if (S.Mode == 0 && S.ParenDepth == 0 && S.BracketDepth == 0 && C.InStatementKind(skWithExpression)) {
+    CloseWithObject();
     ++WithObjectIndex;
     if (S.Reporting) Structures().WithObjects.push_back({CurrentLoc(), WithObjectIndex, false});
   }

@@ -1122,6 +1122,7 @@ void TCodeParser::ParseWithStatement() {
   const int32_t OuterCallees = C.WithHeaderCallees;
   C.WithHeaderCallees = C.OpenSubprogCount();
   ParseExpression(0);
+  CloseWithObject();
   C.WithHeaderCallees = OuterCallees;
   C.PopStatementKind(skWithExpression);
   C.PushStatementKind(skWithBody);
@@ -1135,6 +1136,20 @@ void TCodeParser::ParseWithStatement() {
   WithStack.RemoveDepth(C.WithDepth);
   if (C.WithDepth > 0) --C.WithDepth;
   C.AdvanceAfterHandler = false;
+}
+
+// The with header's object at hand is read whole: the type it opens goes to
+// its record, and its members are names in force from here on.
+void TCodeParser::CloseWithObject() {
+  TParserContext& C = *Context;
+  if (C.Recording) {
+    // The header's last record is this object's ("do" has set the number
+    // at hand back to 0).
+    std::vector<TWithObject>& Objects = Structures().WithObjects;
+    const int32_t I = Objects.empty() ? -1 : WithStack.FindEntry(C.WithDepth, Objects.back().Number);
+    if (I >= 0) Objects.back().Opens = WithStack.ScopeTypeAt(I);
+  }
+  WithStack.CloseDepth(C.WithDepth);
 }
 
 // --- try -----------------------------------------------------------------------------

@@ -131,7 +131,9 @@ void TParserContext::SetTokenKind(TToken Kind, int IncomingKeywordId) {
       if (WordPending == 0) {
         if (InStatementKind(skInlineVar)) PushStatementKind(skInlineVar);
         if (InStatementKind(skForVariable)) PushStatementKind(skForVariable);
-        if (!InStatementKind(skWithBody)) ClearSteeringTypes(true);
+        // What the target's member path steered ends here, in a with body
+        // too (with X do R.F := U.G(A)): the with scopes stay.
+        ClearSteeringTypes(true);
         AssignmentMarker = 1;
       }
       EndExpression();

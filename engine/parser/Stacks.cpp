@@ -1,5 +1,6 @@
 #include "parser/Stacks.h"
 
+#include "model/ClassHierarchy.h"
 #include "model/Elements.h"
 #include "model/TypeKinds.h"
 
@@ -84,9 +85,9 @@ int32_t TMinorDeclTypeStack::Remove(uint8_t Kind) {
 // --- TWithStack --------------------------------------------------------------------
 
 void TWithStack::Push(TAbsElement* Element, TAbsBaseElement* ScopeType, int32_t Depth, uint8_t Number,
-                      uint8_t Kind, const TLoc& Loc) {
+                      uint8_t Kind, const TLoc& Loc, bool Open) {
   if (!FEntries) FEntries = std::make_unique<TFixedStack<TWithEntry, kCapacity>>();
-  FEntries->Push(TWithEntry{Element, ScopeType, Depth, Number, Kind, Loc});
+  FEntries->Push(TWithEntry{Element, ScopeType, Depth, Number, Kind, Loc, nullptr, static_cast<uint8_t>(Open ? 1 : 0)});
 }
 
 int32_t TWithStack::FindEntry(int32_t Depth, uint8_t Number) const {
@@ -121,6 +122,21 @@ void TWithStack::RemoveDepth(int32_t Depth) {
   FEntries->Truncate(Kept);
 }
 
+void TWithStack::CloseDepth(int32_t Depth) {
+  for (int32_t I = 0; I < Count(); ++I) {
+    TWithEntry E = FEntries->GetItem(I);
+    if (E.Depth != Depth || E.Open == 0) continue;
+    E.Open = 0;
+    FEntries->SetItem(I, E);
+  }
+}
+
+bool TWithStack::AnyInForce() const {
+  for (int32_t I = 0; I < Count(); ++I)
+    if (InForce(I)) return true;
+  return false;
+}
+
 TWithEntry TWithStack::Entry(int32_t Index) const {
   return Index >= 0 && Index < Count() ? FEntries->GetItem(Index) : TWithEntry{};
 }
@@ -142,14 +158,14 @@ TAbsBaseElement* TWithStack::HolderOf(const TAbsElement* Type) const {
   if (Type == nullptr) return nullptr;
   for (int32_t I = Count() - 1; I >= 0; --I) {
     const TWithEntry E = FEntries->GetItem(I);
-    if (E.Holder != nullptr && (E.ScopeType == Type || E.Element == Type)) return E.Holder;
+    if (E.Open == 0 && E.Holder != nullptr && (E.ScopeType == Type || E.Element == Type)) return E.Holder;
   }
   return nullptr;
 }
 
 bool TWithStack::ContainsElement(const TAbsElement* Element) const {
   for (int32_t I = 0; I < Count(); ++I)
-    if (FEntries->GetItem(I).Element == Element) return true;
+    if (InForce(I) && FEntries->GetItem(I).Element == Element) return true;
   return false;
 }
 
@@ -157,14 +173,36 @@ bool TWithStack::OpensVariableOfType(const TAbsElement* Type) const {
   if (Type == nullptr) return false;
   for (int32_t I = 0; I < Count(); ++I) {
     const TWithEntry E = FEntries->GetItem(I);
-    if (E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr && E.Element->IsPascalVariable()) return true;
+    if (E.Open == 0 && E.Kind == 0 && E.ScopeType == Type && E.Element != nullptr && E.Element->IsPascalVariable())
+      return true;
   }
   return false;
 }
 
 TAbsElement* TWithStack::FirstObjectVariable() const {
   for (int32_t I = 0; I < Count(); ++I)
-    if (TAbsElement* E = FEntries->GetItem(I).Element; IsObjectTypedVariable(E)) return E;
+    if (TAbsElement* E = FEntries->GetItem(I).Element; InForce(I) && IsObjectTypedVariable(E)) return E;
+  return nullptr;
+}
+
+TAbsBaseElement* TWithStack::RecordObjectOfMethod(const TAbsElement* Method) const {
+  const TAbsBaseElement* M = AsBase(Method);
+  if (M == nullptr || M->Owner == nullptr) return nullptr;
+  const TPascalType* Helper = AsType(M->Owner);
+  for (int32_t I = Count() - 1; I >= 0; --I) {
+    const TWithEntry E = FEntries->GetItem(I);
+    const TAbsBaseElement* Type = E.ScopeType;
+    if (E.Open != 0 || E.Kind != 0 || Type == nullptr) continue;
+    const bool Declares = M->Owner == Type || IsStrictAncestorOf(M->Owner, Type) ||
+                          (Helper != nullptr && Helper->Helps == Type);
+    if (!Declares) continue;
+    const uint8_t Kind = TypeKindOf(Type);
+    TAbsElement* Object = E.Element;
+    if ((Kind != ktRecord && Kind != ktOldObject) || Object == nullptr ||
+        !(Object->IsVariable() || Object->IsParameter() || Object->IsFieldInstance()))
+      return nullptr;
+    return AsBase(Object);
+  }
   return nullptr;
 }
 

@@ -195,6 +195,7 @@ struct TWithEntry {
   uint8_t Kind = 0;                      // non-zero: opens a type's members, not an element's
   TLoc Loc = NoLoc;                      // location of the with expression
   TAbsBaseElement* Holder = nullptr;     // the variable whose storage the object is: cast (with TRec(V) do) or element (with A[I] do)
+  uint8_t Open = 0;                      // non-zero while its object's expression is being read
 };
 
 // The with objects in force, bottom (outermost) first.
@@ -202,8 +203,9 @@ class TWithStack {
  public:
   static constexpr int32_t kCapacity = 257;
 
+  // Open: the object's expression is still being read (CloseDepth ends it).
   void Push(TAbsElement* Element, TAbsBaseElement* ScopeType, int32_t Depth, uint8_t Number, uint8_t Kind,
-            const TLoc& Loc);
+            const TLoc& Loc, bool Open = false);
   // Index of the first entry from the bottom with Depth and Number; -1 when none.
   int32_t FindEntry(int32_t Depth, uint8_t Number) const;
   // Overwrites Element, Kind and ScopeType of the entry; nothing for an
@@ -211,6 +213,14 @@ class TWithStack {
   void UpdateEntry(int32_t Index, TAbsElement* Element, uint8_t Kind, TAbsBaseElement* ScopeType);
   // Drops the entries of a with statement that ends (those of its Depth).
   void RemoveDepth(int32_t Depth);
+  // The object of each entry of Depth is read whole (at the "," after it or
+  // at "do"): from here on its members are names in force. While its
+  // expression is read (an index, an argument: with A[Count] do) they are
+  // not: the names there are those around the with statement.
+  void CloseDepth(int32_t Depth);
+  // The entry at Index is in force: its object was read whole.
+  bool InForce(int32_t Index) const { return Index >= 0 && Index < Count() && FEntries->GetItem(Index).Open == 0; }
+  bool AnyInForce() const;
   void Clear() {
     if (FEntries) FEntries->Clear();
   }
@@ -248,6 +258,12 @@ class TWithStack {
   // The first Element from the bottom that is a variable of an object type
   // (ktClass, ktOldObject); nil when none.
   TAbsElement* FirstObjectVariable() const;
+  // The innermost with object in force that a method of Method's owner is
+  // called on, when that object lies in a variable, a parameter or a field
+  // of one and its type is a record or an old-style object (whose Self is
+  // that storage): the type declares the method, inherits it or has it from
+  // a helper. nil when the object is of another kind.
+  TAbsBaseElement* RecordObjectOfMethod(const TAbsElement* Method) const;
 
  private:
   // Made by the first with statement: most modules have none, and a parser

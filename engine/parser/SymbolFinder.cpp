@@ -29,7 +29,7 @@ bool IsDeclaredOrPredefinedType(const TAbsBaseElement* T) { return T != nullptr 
 // know: a name inside it may be one of that object's members.
 bool OpensUnknownType(const TWithStack& WithStack) {
   for (int32_t I = 0; I < WithStack.Count(); ++I)
-    if (!IsDeclaredOrPredefinedType(WithStack.ScopeTypeAt(I))) return true;
+    if (WithStack.InForce(I) && !IsDeclaredOrPredefinedType(WithStack.ScopeTypeAt(I))) return true;
   return false;
 }
 
@@ -411,7 +411,7 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
     return M;
   }
 
-  if (WithStack != nullptr && WithStack->Count() > 0) {
+  if (WithStack != nullptr && WithStack->AnyInForce()) {
     // The innermost with object that holds the member wins, so the entries
     // are read from the top; each entry's kind and candidate come from that
     // same entry.
@@ -421,7 +421,7 @@ TAbsElement* TSymbolFinder::ReachMember(TAbsBaseElement* M, TAbsBaseElement* InT
     for (int32_t I = WithStack->Count() - 1; I >= 0; --I) {
       TAbsElement* Candidate = WithStack->MemberCandidate(I);
       TAbsElement* EntryElement = WithStack->ElementAt(I);
-      if (Candidate == nullptr) continue;
+      if (Candidate == nullptr || !WithStack->InForce(I)) continue;
       if (WithStack->KindAt(I) == 0) {
         TAbsPascalVariable* Var = AsVariable(Candidate);
         if (Var == nullptr) {
@@ -459,7 +459,7 @@ TAbsElement* TSymbolFinder::FindMemberInWithTypes(int32_t NameId, TAbsSubprog* M
   bool AnyStop = false;
   for (int32_t I = WithStack->Count() - 1; I >= 0; --I) {
     TAbsBaseElement* T = WithStack->ScopeTypeAt(I);
-    if (T == nullptr || !T->IsType()) continue;
+    if (T == nullptr || !T->IsType() || !WithStack->InForce(I)) continue;
     bool EntryStop = false;
     if (TAbsElement* R = FindMember(NameId, Method, EntryStop, WithStack, T)) {
       Stop = EntryStop;

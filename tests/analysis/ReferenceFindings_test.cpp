@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Units, ReferenceFindings,
                          testing::Values("Pointers.pas", "ProcVars.pas", "Records.pas", "Intrinsics.pas",
                                          "Params.pas", "Fields.pas", "Jumps.pas", "Included.pas",
                                          "Included.inc", "Aliases.pas", "Writes.pas", "Handed.pas",
-                                         "Withs.pas", "Passed.pas", "Derefs.pas", "References.dpr"),
+                                         "Withs.pas", "Passed.pas", "Derefs.pas", "Headers.pas",
+                                         "Targets.pas", "References.dpr"),
                          [](const testing::TestParamInfo<const char*>& Info) {
                            std::string Name = Info.param;
                            for (char& C : Name)

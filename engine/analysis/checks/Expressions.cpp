@@ -837,7 +837,8 @@ bool IsNumberText(std::string_view T) {
 // The comments of one routine's candidates: a text met again names the same
 // values there as at the nearest earlier occurrence that every path to it
 // runs first (the first such, searching back a bounded number of steps).
-void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager) {
+void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManager& Manager,
+                               const TWithObjectsOpened& WithObjects) {
   constexpr int kMaxLookBack = 32;
   const size_t N = Candidates.size();
   std::vector<std::string> Texts(N);
@@ -866,7 +867,7 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
       const TExpression& E = *Candidates[K].second;
       if (E.IsEmptyBrackets() || NamesOtherElements(E, Repeated)) continue;
       // What was written since this place was written since every earlier one.
-      if (NamedValueWrittenBetween(E, Repeated)) break;
+      if (NamedValueWrittenBetween(E, Repeated) || WithObjects.Between(E, Repeated)) break;
       if (InBranchNotHolding(StructureAround(E), E.Loc, Repeated.Loc) || NeverEvaluatedTogether(E, Repeated))
         continue;
       First = &E;
@@ -880,7 +881,8 @@ void CommentRepeatedCandidates(const TSubexprCandidates& Candidates, TExprManage
 }  // namespace
 
 void AnalyzeCommonSubexpressions(TExprManager& Manager) {
-  ForEachRoutineBatch(Manager, [&Manager](const std::vector<const TExpression*>& Expressions) {
+  const TWithObjectsOpened WithObjects(Manager.Globals());
+  ForEachRoutineBatch(Manager, [&Manager, &WithObjects](const std::vector<const TExpression*>& Expressions) {
     const TRunCallbacks& Run = Manager.Globals().Callbacks;
     RunNamedCheck(kRedu20.Code, [&] {
       TSubexprCandidates Batch;
@@ -888,7 +890,7 @@ void AnalyzeCommonSubexpressions(TExprManager& Manager) {
         Run.PollCancel();
         CollectCommonSubexpressions(*E, Batch);
       }
-      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager);
+      if (!Batch.empty()) CommentRepeatedCandidates(Batch, Manager, WithObjects);
     });
   });
 }
