@@ -752,7 +752,7 @@ class TCodeParser : public TBaseCodeParser {
   bool DesignatorNamePending(const TDesignatorState& S) const;
   void ResolveIfUnresolved(TDesignatorState& S);
   void NoteUnknownKindArgument(TAbsBaseElement* Element);
-  void EndUnknownKindArguments(size_t From);
+  void EndUnknownKindArguments(size_t From, bool AtCallOfMissingMember);
   bool ReadDesignatorWord(TDesignatorState& S, bool DotBefore);
   bool ReadDesignatorIndexOrEnd(TDesignatorState& S);
   bool ReadDesignatorParenthesis(TDesignatorState& S, TAbsElement* MemberBefore);

@@ -1347,10 +1347,13 @@ void TCodeParser::NoteUnknownKindArgument(TAbsBaseElement* Element) {
 // The designator whose references from From on were kept ends before an
 // operator (F(R.Left * Scale), F(Count mod 10)): it is an operand of the
 // argument's expression, a value, which no parameter can take by reference.
-// Its elements are only read.
-void TCodeParser::EndUnknownKindArguments(size_t From) {
+// So it is when it ends at the argument list of a member the run cannot
+// find (F(Image.MakeShader(1)), Image of a type of a unit not reached): a
+// member called there is a routine, and what the argument hands on is what
+// the call returns. Its elements are only read.
+void TCodeParser::EndUnknownKindArguments(size_t From, bool AtCallOfMissingMember) {
   if (From >= UnknownKindArguments.size()) return;
-  if (OperatorFollows(*Context))
+  if (OperatorFollows(*Context) || AtCallOfMissingMember)
     for (size_t I = From; I < UnknownKindArguments.size(); ++I) {
       const TUnknownKindArgument& A = UnknownKindArguments[I];
       if (!HasRefs(A.Element) || A.RefIndex >= A.Element->Refs->Count()) continue;

@@ -459,7 +459,7 @@ void TCodeParser::ReadExpressionDesignator(TExpressionState& S) {
   S.LastDesignated =
       ParseDesignator(NoFilter, nullptr, S.Collect && S.ArgIndex == 1, S.ArgIndex, S.Routine, InConstructor);
   S.LastMemberMissing = DesignatorMemberMissing;
-  EndUnknownKindArguments(ArgumentsBefore);
+  EndUnknownKindArguments(ArgumentsBefore, S.LastMemberMissing && C.TokenKind == toLeftPar);
   EndAtOperand(S);
   if (S.Reporting && S.LastDesignated != nullptr && C.AssignmentMarker == 1 && C.TargetElement != nullptr &&
       C.TargetElement->IsField()) {

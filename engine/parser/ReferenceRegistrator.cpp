@@ -475,6 +475,9 @@ void TRefRegistrator::LinkMemberAccess(TAbsElement* Element) {
   R.SetTag2(Element);
   LinkAssignmentThroughMember(R, Last, Element);
   if (Element->IsConstructor()) R.Flags.Include(TRefFlag::SafeRead);
+  // A method called on an argument (F(R.Twice)): what is handed on is what
+  // the call gives, and the variable is only read to call it.
+  if (Element->IsSubprog() && R.IsUnkP()) R.Flags.Exclude(TRefFlag::UnkP);
   Last->ReplaceLastRef(R);
   MarkMethodCallOnField(*Last, *Element);
 }
