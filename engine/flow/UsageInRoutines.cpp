@@ -305,6 +305,40 @@ bool UsesAddressOnly(const TRef& R) {
          Refs->AnyAt(R.Loc, [Member](int32_t, const TRef& MemberRef) { return GivesArrayToPointer(MemberRef, Member); });
 }
 
+// The parameter that receives the address R passes. For an address taken in
+// a member of a record (@B.Data[0], @B.Inner.Count) the argument is the
+// member: its reference at the place names the parameter, the record's own
+// reference only the member it reaches.
+TPascalParameter* ReceiverOfAddress(const TRef& R) {
+  const TRef* At = &R;
+  TChainGuard Guard;
+  while (At->Tag3() == nullptr && At->IsAlsoMemberAccess()) {
+    const TAbsBaseElement* Member = AsBase(At->Tag2());
+    if (Member == nullptr || Member->Refs == nullptr || !Guard.Next(Member)) return nullptr;
+    const TRefList& Refs = *Member->Refs;
+    const TRef* Next = nullptr;
+    for (int32_t I = Refs.Count() - 1; I >= 0 && Next == nullptr; --I)
+      if (Refs[I].Loc == R.Loc && Refs[I].StatSeqNo == R.StatSeqNo) Next = &Refs[I];
+    if (Next == nullptr) return nullptr;
+    At = Next;
+  }
+  return At->Tag3();
+}
+
+// R hands an address in the record (@X, @X.Buf[0]) to a routine, and the
+// hand-over, once resolved, stays a read: the receiver reads through the
+// address, or may (code the analysis cannot follow, a call the run cannot
+// resolve). It uses the value there, as it would a var argument it reads.
+// A routine that only writes there has made the pass a write.
+bool ReadsThroughHandedAddress(const TRef& R) {
+  return R.IsAddressTaken() && R.IsRead() && !R.Has(TRefFlag::AssignSource) && !R.IsVarP() && !R.IsOutP() &&
+         (R.IsUnkP() || ReceiverOfAddress(R) != nullptr);
+}
+
+// R takes an address in the record and reads nothing of it: the address
+// goes into a pointer, or to a routine that only writes there.
+bool TakesAddressOnly(const TRef& R) { return UsesAddressOnly(R) && !ReadsThroughHandedAddress(R); }
+
 // R calls a method (not a class method) on the record, which counts as
 // giving it its value (Tmp.Init(...)).
 bool IsInitializingMethodCall(const TRef& R) {
@@ -316,17 +350,25 @@ bool IsInitializingMethodCall(const TRef& R) {
 // record, an address taken in it or a read of a member written before passed
 // over): 1 a read, 2 a write, 0 none. A call of the record's own method that
 // initializes it is a write, not a read of its old value.
-int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
+// At is the entry that decides (-1 for none).
+int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet, int32_t& At) {
   for (int32_t I = 0; I < L.Count(); ++I) {
     const TRef& R = L[I];
+    At = I;
     // A member read in the statement that writes it (R.A := R.A xor 1)
     // reads the value it had before.
-    if (Record && (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record, true))) continue;
+    if (Record && (IsMemberWrite(R) || TakesAddressOnly(R) || ReadsMemberAssignedBefore(L, I, Record, true))) continue;
     if (WholeAfterMemberIsSet && ReadsWholeAfterMemberWrite(L, I, Record)) return 2;
     if (Record && IsInitializingMethodCall(R)) return 2;
     if (R.IsRead() || R.IsSet()) return R.IsRead() ? 1 : 2;
   }
+  At = -1;
   return 0;
+}
+
+int FirstAccess(const TRefList& L, bool Record, bool WholeAfterMemberIsSet) {
+  int32_t At = -1;
+  return FirstAccess(L, Record, WholeAfterMemberIsSet, At);
 }
 
 }  // namespace
@@ -518,20 +560,19 @@ bool TUsageInSubAnalyzer::UsedInSub(TAbsElement* Element, TAbsSubprog* Subprog) 
 namespace {
 
 // Every path of Lists that reads the element before it writes it reads it
-// by a reference that Qualifies, and some path does.
+// by a reference that Qualifies, and some path does. The read first is the
+// one the usage summary takes for it: of a record (a var argument's
+// receiver), member writes and addresses taken only are passed over.
 template <class TQualifies>
-bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
+bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, bool Record, TQualifies Qualifies) {
   bool Any = false;
   for (int I = 0; I < Lists.Count(); ++I) {
     const TRefList* L = Lists.Items(I);
     if (L == nullptr) continue;
-    for (int32_t J = 0; J < L->Count(); ++J) {
-      const TRef& R = (*L)[J];
-      if (!R.IsRead() && !R.IsSet()) continue;
-      if (R.IsRead() && !Qualifies(R)) return false;
-      Any = Any || R.IsRead();
-      break;
-    }
+    int32_t At = -1;
+    if (FirstAccess(*L, Record, Record, At) != 1) continue;
+    if (!Qualifies((*L)[At])) return false;
+    Any = true;
   }
   return Any;
 }
@@ -539,15 +580,16 @@ bool ReadsFirstOnlyBy(const TListOfRefLists& Lists, TQualifies Qualifies) {
 // The element is read first only possibly (handed on to a routine called
 // through a procedural type, or by its address to code the analysis cannot
 // follow, the read marked as where it gets a value unseen).
-bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists) {
-  return ReadsFirstOnlyBy(Lists, [](const TRef& R) { return R.IsSafeRead() || R.IsInitialized(); });
+bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, bool Record) {
+  return ReadsFirstOnlyBy(Lists, Record, [](const TRef& R) { return R.IsSafeRead() || R.IsInitialized(); });
 }
 
 // The element (Param) is first handed on to routines whose parameter kinds
 // are unknown, or first has a member of its unknown type named on it: either
 // may set it as well as read it.
 bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
-  return ReadsFirstOnlyBy(Lists, [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
+  return ReadsFirstOnlyBy(Lists, false,
+                          [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
 }
 
 // Some path of Lists first writes one element of the array or string
@@ -608,7 +650,7 @@ bool FieldsReadFirst(const TListOfRefLists& Lists, std::vector<TPascalField*>& F
     if (L == nullptr) continue;
     for (int32_t J = 0; J < L->Count(); ++J) {
       const TRef& R = (*L)[J];
-      if (IsMemberWrite(R) || UsesAddressOnly(R) || ReadsMemberAssignedBefore(*L, J, true, true)) continue;
+      if (IsMemberWrite(R) || TakesAddressOnly(R) || ReadsMemberAssignedBefore(*L, J, true, true)) continue;
       if (ReadsWholeAfterMemberWrite(*L, J, true) || IsInitializingMethodCall(R) || R.IsInitialized()) break;
       if (!R.IsRead()) {
         if (R.IsSet()) break;
@@ -672,7 +714,7 @@ void TUsageInSubAnalyzer::HandOverToVarParam(TRef& R, TRefList& Target, TAbsSubp
       // which may set it as well.
       TRef Copy = R;
       if ((F & kUsageReadFirstSome) == 0 || RunsUnnamedCode(*Receiver) ||
-          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists)))
+          (ReceiverLists && ReadsFirstOnlyPossibly(*ReceiverLists, TypeKindOf(Param) == ktRecord)))
         Copy.Flags.Include(TRefFlag::SafeRead);
       if (ReceiverLists && ReadsFirstOnlyThroughUnknown(*ReceiverLists, *Param))
         Copy.Flags.Include(TRefFlag::UnkP);
@@ -1392,26 +1434,6 @@ bool HandsOnRecordHolding(const TAbsPascalVariable& Field, const TLoc& Loc) {
     if (IsArgRefFlags(A.Flags) && !A.IsAlsoMemberAccess()) return true;
   }
   return false;
-}
-
-// The parameter that receives the address R passes. For an address taken in
-// a member of a record (@B.Data[0], @B.Inner.Count) the argument is the
-// member: its reference at the place names the parameter, the record's own
-// reference only the member it reaches.
-TPascalParameter* ReceiverOfAddress(const TRef& R) {
-  const TRef* At = &R;
-  TChainGuard Guard;
-  while (At->Tag3() == nullptr && At->IsAlsoMemberAccess()) {
-    const TAbsBaseElement* Member = AsBase(At->Tag2());
-    if (Member == nullptr || Member->Refs == nullptr || !Guard.Next(Member)) return nullptr;
-    const TRefList& Refs = *Member->Refs;
-    const TRef* Next = nullptr;
-    for (int32_t I = Refs.Count() - 1; I >= 0 && Next == nullptr; --I)
-      if (Refs[I].Loc == R.Loc && Refs[I].StatSeqNo == R.StatSeqNo) Next = &Refs[I];
-    if (Next == nullptr) return nullptr;
-    At = Next;
-  }
-  return At->Tag3();
 }
 
 }  // namespace

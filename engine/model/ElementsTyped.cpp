@@ -692,6 +692,15 @@ int32_t TPascalType::SizeOfFields() const {
     const auto* F = static_cast<const TPascalField*>(E);
     const TAbsBaseElement* Bottom = F->GetBottomType();
     if (Bottom == this || F->CaseBranchIndex > 1) continue;
+    // A field whose static array type is written out in its declaration
+    // (Data: array [0..3] of Byte) holds its own bounds.
+    const TAbsTypedElement* BottomTyped = AsTyped(Bottom);
+    if (F->IsStaticArrayType() && (BottomTyped == nullptr || !BottomTyped->IsStaticArrayType())) {
+      if (const int32_t Size = StaticArraySize(*F, Globals->Settings.Target); Size > 0) {
+        Sum += Size;
+        continue;
+      }
+    }
     int32_t Size = 0;
     if (GetTypeSize(Globals->Settings.Target, Bottom, F->PasTypeKind, Size)) Sum += Size;
   }

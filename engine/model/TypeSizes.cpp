@@ -1,10 +1,12 @@
 #include "model/TypeSizes.h"
 
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 
 #include "model/AnalysisGlobals.h"
 #include "model/ElementLookups.h"
+#include "model/FlowServices.h"
 #include "model/TypeKinds.h"
 
 namespace kiv {
@@ -153,6 +155,7 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
       return BasicTypeSize("tobject", Target);
   }
   if (TypeElement->IsEnumTypeDecl()) return 1;
+  if (typed != nullptr && typed->IsStaticArrayType()) return StaticArraySize(*typed, Target);
   if (typed != nullptr && typed->IsRecordType()) {
     const TPascalType* record = AsType(TypeElement);
     if (record == nullptr) return -1;
@@ -165,6 +168,40 @@ int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target) 
     return size;
   }
   return -1;
+}
+
+int32_t StaticArraySize(const TAbsTypedElement& Array, TCompilerTarget Target) {
+  if (!Array.IsStaticArrayType()) return -1;
+  // Each dimension's bounds, the nested arrays' among them (array [0..1] of
+  // array [0..3] of Byte holds the bounds of both): only literal bounds
+  // give a count here. A dimension given by an ordinal type (array [Byte],
+  // array [TColor]) has no upper bound of its own, and a bound written as
+  // an expression (0 .. N - 1) has no value until the expressions are
+  // evaluated.
+  const TExpressionArray& Lows = Array.LowArray();
+  const TExpressionArray& Highs = Array.HighArray();
+  if (Lows.empty() || Lows.size() != Highs.size()) return -1;
+  int64_t Count = 1;
+  for (size_t I = 0; I < Lows.size(); ++I) {
+    const TBaseExpression* Low = Lows[I];
+    const TBaseExpression* High = Highs[I];
+    if (Low == nullptr || High == nullptr || Low->AsExpression() != nullptr || High->AsExpression() != nullptr ||
+        Low->ValueKind() != vkInt64 || High->ValueKind() != vkInt64)
+      return -1;
+    const int64_t L = Low->AsInt64(), H = High->AsInt64();
+    if (H < L || H - L >= INT32_MAX) return -1;
+    Count *= H - L + 1;
+    if (Count > INT32_MAX) return -1;
+  }
+  // The element's size: a type's, or its kind's when it has no type element.
+  TRecordSizeScope scope;
+  if (scope.TooDeep()) return -1;
+  const TAbsBaseElement* Element = Array.BaseType != nullptr ? Array.BaseType->GetBottomType() : nullptr;
+  if (Element == &Array) return -1;
+  int32_t ElementSize = -1;
+  if (!GetTypeSize(Target, Element, Array.BaseTypeKind, ElementSize) || ElementSize <= 0) return -1;
+  const int64_t Size = Count * ElementSize;
+  return Size > INT32_MAX ? -1 : static_cast<int32_t>(Size);
 }
 
 int8_t TargetDependentSizeRule(const TAbsElement* Element) {

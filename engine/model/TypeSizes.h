@@ -21,6 +21,11 @@ int32_t TypeKindSize(int Kind, TCompilerTarget Target);
 // By the number n of the set type's Members: 1, 2, 4 or 8 up to 64, then n/8 rounded up.
 int32_t SetTypeSize(const TAbsElement* SetType);
 int32_t ElementTypeSize(const TAbsElement* TypeElement, TCompilerTarget Target);
+// A static array type, or a field or variable whose static array type is
+// written out in its declaration: the count of each dimension's literal
+// index range times the element's size; -1 when a dimension or the element
+// has no known size.
+int32_t StaticArraySize(const TAbsTypedElement& Array, TCompilerTarget Target);
 // The size ElementTypeSize gives the predefined basic type of a lower-case
 // name ("longint", "extended", "tobject", ...); -1 for other names.
 int32_t BasicTypeSize(std::string_view LowerName, TCompilerTarget Target);
