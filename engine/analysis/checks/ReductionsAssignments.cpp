@@ -11,6 +11,7 @@
 #include "flow/UsageInRoutines.h"
 #include "foundation/TextHash.h"
 #include "model/AnalysisGlobals.h"
+#include "model/ClassHierarchy.h"
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
 #include "model/RoutineQueries.h"
@@ -56,25 +57,79 @@ bool OtherWorkBetween(const TRef& Set, const TRef& Use) {
   return static_cast<uint8_t>(Use.StatSeqNo - Set.StatSeqNo) > 1;
 }
 
+// A token of a value that stays what it is whatever runs: a literal, nil,
+// an empty set, a true constant, an operator or a grouping parenthesis.
+bool IsFixedValueToken(TExprToken Token, const TAbsElement* Object) {
+  switch (Token) {
+    case etConstBoolean:
+    case etConstFloat:
+    case etConstHexInteger:
+    case etConstInteger:
+    case etConstString:
+    case etNil:
+    case etEmptySet:
+    case etLeftParen:
+    case etRightParen:
+    case etNot:
+    case etAnd:
+    case etOr:
+    case etXor:
+    case etEqual:
+    case etNotEqual:
+    case etLess:
+    case etLessOrEqual:
+    case etGreater:
+    case etGreaterOrEqual:
+    case etPlus:
+    case etMinus:
+    case etMultiply:
+    case etDiv:
+    case etIntegerDiv:
+    case etModulus:
+    case etShl:
+    case etShr:
+      return true;
+    case etSymbol:
+      return Object != nullptr && Object->IsConstant() && !Object->IsTypedConstant();
+    default:
+      return false;
+  }
+}
+
 // The value reads nothing but state: the answer of a function without
-// parameters (a clock, a counter, a setting), or a name no declaration of
-// the run gives (A, A.B), which may be such a function of a unit that is
-// not at hand. A variable of a routine type takes the function itself, no
-// answer.
+// parameters (a clock, a counter, a setting), or names no declaration of
+// the run gives (A, A.B), which may be such functions of a unit that is not
+// at hand, or properties of an ancestor there, with nothing else than what
+// stays fixed (Scene = nil, Count > 0). A variable of a routine type takes
+// the function itself, no answer.
 bool IsStateOnlyValue(const TAbsElement& Element, const TRef& Set, const TBaseExpression* Value) {
   if (TypeKindOf(&Element) == ktProceduralType) return false;
   const TAbsElement* Source = Set.Tag4();
   const TAbsSubprog* Function = Source != nullptr && Source->IsFunctionOrOperator() ? AsSubprog(Source) : nullptr;
   if (Function != nullptr) return Function->ParamCount() == 0;
-  // Names at the even positions, dots between them.
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
-  if (E == nullptr || E->RawCount() % 2 == 0) return false;
+  if (E == nullptr || E->RToks.empty()) return false;
+  // Names that no declaration gives, dots between them; around them only
+  // fixed values.
+  bool State = false;
+  bool AfterName = false;
   for (size_t I = 0; I < E->RToks.size(); ++I) {
-    const bool Fits = I % 2 == 1 ? E->RToks[I] == etDot
-                                 : E->RToks[I] == etSymbol && E->RObjs[I] == nullptr;
-    if (!Fits) return false;
+    const TExprToken Token = E->RToks[I];
+    const TAbsElement* Object = I < E->RObjs.size() ? E->RObjs[I] : nullptr;
+    if (Token == etSymbol && Object == nullptr) {
+      if (AfterName) return false;
+      State = AfterName = true;
+    } else if (Token == etDot) {
+      if (!AfterName || I + 1 >= E->RToks.size() || E->RToks[I + 1] != etSymbol) return false;
+      AfterName = false;
+      if (I + 1 < E->RObjs.size() && E->RObjs[I + 1] != nullptr) return false;
+    } else if (IsFixedValueToken(Token, Object)) {
+      AfterName = false;
+    } else {
+      return false;
+    }
   }
-  return true;
+  return State;
 }
 
 // How the value reads an element: its value as it stands, something
@@ -213,21 +268,63 @@ bool ChangedBetween(const TAbsElement* Source, const TRef& Set, const TRef& Use)
   return false;
 }
 
+// The routine that declares the local, or the record variable whose member
+// it is.
+const TAbsSubprog* DeclaringRoutine(const TAbsElement& Element) {
+  TChainGuard Guard;
+  const TAbsBaseElement* B = AsBase(&Element);
+  while (B != nullptr && (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B)) B = B->Owner;
+  return B != nullptr ? B->SubprogOwner : nullptr;
+}
+
+// Source is a field or property of the object a method of a class runs
+// for, named there without a qualifier, and a method of that object runs
+// between the write's statement and the use (inherited, or called by its
+// own name): it may change what the value read, as a call sent to a
+// variable does (N := B.Count; B.Clear).
+bool IsOwnMemberChangedByCall(const TAbsElement& Element, const TAbsElement* Source, const TRef& Set,
+                              const TRef& Use) {
+  const TAbsBaseElement* Member = AsBase(Source);
+  if (Member == nullptr || !(Member->IsField() || Member->IsProperty())) return false;
+  const TAbsSubprog* Method = OutermostSubprogOwnerOf(&Element);
+  const TAbsBaseElement* Type = Method != nullptr && !Method->IsClassMethod() ? Method->Owner : nullptr;
+  if (Type == nullptr || TypeKindOf(Type) != ktClass || !IsSameOrAncestor(Member->Owner, Type)) return false;
+  const TAbsSubprog* Routine = DeclaringRoutine(Element);
+  if (Routine == nullptr) return false;
+  for (const TAbsSubprog* Called : Routine->Calls) {
+    if (Called == nullptr || Called->Refs == nullptr || !Called->IsMethod() || Called->IsClassMethod() ||
+        !IsSameOrAncestor(Called->Owner, Type))
+      continue;
+    // A method handed on as a value (Run(Task.Work), @Work) is not called there.
+    if (Called->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+          return RefBetween(R, Set, Use) && !IsArgRefFlags(R.Flags) && !R.IsAddressTaken();
+        }))
+      return true;
+  }
+  return false;
+}
+
 // What gave the value may give another at the use: a value that reads only
 // state, with other work in between that may change that state, or an
 // element read by the value that is written, re-created or freed in
-// between, passed by reference or sent a method call. Moving the
+// between, passed by reference or sent a method call, or a member of the
+// method's own object when a method of it runs in between. Moving the
 // expression to the use would read the new value.
 bool IsSourceChangedBeforeUse(const TAbsElement& Element, const TRef& Set, const TRef& Use) {
   const TBaseExpression* Value =
       Element.Globals != nullptr ? RunExpression(*Element.Globals, Set.ExprIndex1()) : nullptr;
   if (OtherWorkBetween(Set, Use) && IsStateOnlyValue(Element, Set, Value)) return true;
   const TExpression* E = Value != nullptr ? Value->AsExpression() : nullptr;
-  if (E == nullptr) return Set.Tag4() != nullptr && ChangedBetween(Set.Tag4(), Set, Use);
+  if (E == nullptr)
+    return Set.Tag4() != nullptr &&
+           (ChangedBetween(Set.Tag4(), Set, Use) || IsOwnMemberChangedByCall(Element, Set.Tag4(), Set, Use));
   const TAbsElement* Self = Element.Globals->PredefinedTypeRegister.Self;
-  for (const TAbsElement* Source : E->RObjs) {
+  for (size_t I = 0; I < E->RObjs.size(); ++I) {
+    const TAbsElement* Source = E->RObjs[I];
     if (Source == nullptr || Source == &Element) continue;
     if (Source == Self ? SelfChangedBetween(Element, Set, Use) : ChangedBetween(Source, Set, Use)) return true;
+    const bool Qualified = I > 0 && I - 1 < E->RToks.size() && E->RToks[I - 1] == etDot;
+    if (!Qualified && IsOwnMemberChangedByCall(Element, Source, Set, Use)) return true;
   }
   return false;
 }
@@ -259,15 +356,6 @@ bool IsZeroDivisor(const TAbsElement& Element, const TRef& Set, const TRef& Use)
       return true;
   }
   return false;
-}
-
-// The routine that declares the local, or the record variable whose member
-// it is.
-const TAbsSubprog* DeclaringRoutine(const TAbsElement& Element) {
-  TChainGuard Guard;
-  const TAbsBaseElement* B = AsBase(&Element);
-  while (B != nullptr && (B->IsFieldInstance() || B->IsPropertyInstance()) && Guard.Next(B)) B = B->Owner;
-  return B != nullptr ? B->SubprogOwner : nullptr;
 }
 
 // The use lies in a routine nested in the local's that does not hold the
@@ -453,6 +541,9 @@ bool IsPossiblySetAndReadOnce(const TAbsElement& Element, const TCodeStructures*
   const TRefList* Refs = SetOnceRefs(Element, Structures, C);
   // Its one use is the pass of unknown kind, which counts as a read too.
   if (Refs == nullptr || C.UnkP != 1 || C.KnownRead != 0) return false;
+  // A field that holds what its record was given whole (R := Load) has no
+  // value of its own to move to its use, as for a read.
+  if ((*Refs)[C.FirstSet].Flags.Has(TRefFlag::Implicit)) return false;
   // The argument stands for the one read: the same tests as for a read.
   return IsSingleUseInline(Element, (*Refs)[C.FirstSet], (*Refs)[C.FirstUnkP], *Structures);
 }
@@ -548,8 +639,10 @@ bool HandsOnToKnownCode(TCheckContext& Context, const TRef& R) {
 // code to follow, the receiver may leave it as it came.
 bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
   if (!OverwritesValue(R)) return false;
-  // A write of one element (S[1] := 'a') keeps the others.
-  if (R.Has(TRefFlag::ElementFollows)) return false;
+  // A write of one element (S[1] := 'a') keeps the others; so does a write
+  // of one member, handed to a var parameter (Clear(R.Left)) or to Inc in
+  // the receiver's code, where the variable's type is not known.
+  if (R.Has(TRefFlag::ElementFollows) || R.IsAlsoMemberAccess()) return false;
   // SetLength keeps what the string or array held, up to the new length;
   // Delete keeps the rest of the string.
   for (const TRoutineSlot Slot : {rsSetLength1, rsSetLength2, rsDelete})
@@ -577,7 +670,7 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
     bool Replaced = false;
     for (int32_t J = 0; J < L->Count() && !Replaced; ++J) {
       const TRef& S = (*L)[J];
-      if (!S.IsSet()) continue;
+      if (!S.IsSet() || S.IsAlsoMemberAccess()) continue;
       Replaced = (!S.IsVarP() && !S.IsOutP()) || S.IsHandled() || Depth >= kMaxHandOn ||
                  !HandsOnToKnownCode(Context, S) || ReplacesValue(Context, S, Depth + 1);
     }
