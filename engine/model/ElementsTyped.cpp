@@ -1180,8 +1180,13 @@ void TAbsPascalVariable::AddVariableReference(const TLoc& Loc, const TRefFlags& 
   TRefFlags F = Given;
   const bool Structured = IsStructuredType();
 
-  // A member is accessed through the element: a read of the element.
-  if (Structured && Context != nullptr) {
+  // A member is accessed through the element: a read of the element. A
+  // value of a type the run does not know (a record of a unit without its
+  // source) is reached the same way where a member after the dot is written
+  // (Inc(R.Left), Fill(R.Part)): that member is what is written, not the
+  // element whole.
+  const bool UnknownWrittenInPart = PasTypeKind == ktUnknown && F.Has(TRefFlag::Set);
+  if ((Structured || UnknownWrittenInPart) && Context != nullptr) {
     std::string Text;
     // A dot after the closing parenthesis reaches a member of the element
     // when the parenthesis closes a cast of it (TItem(X).Value), but one of

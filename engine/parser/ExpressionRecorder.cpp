@@ -190,10 +190,14 @@ void TExprRecorder::LinkAtLocation(TAbsElement* Element) {
   TAbsBaseElement* Base = AsBase(Element);
   if (Base == nullptr || LastExpr == nullptr || Base->RefCount() == 0) return;
   const TLoc At = LastExpr->Loc;
+  // A condition is recorded once it is read to its end: the element's
+  // references since its first line are its operands, also those on the
+  // lines it goes on over (a test P = nil on the second line of it).
+  const bool Condition = Kind == ecIfCond || Kind == ecWhileCond || Kind == ecUntilCond;
   TRefList& Refs = Base->GetRefs();
   for (int32_t R = Refs.Count() - 1; R >= 0; --R) {
     const TLoc& L = Refs[R].Loc;
-    if (L == At) {
+    if (L == At || (Condition && L.ModIdx == At.ModIdx && L.Position > At.Position)) {
       LinkRef(Element, R);
     } else if (L.ModIdx == At.ModIdx && L.Position < At.Position) {
       break;

@@ -181,8 +181,19 @@ bool IsVarParamUsedButNeverSet(const TAbsElement& Param, TCheckContext& Context,
   return true;
 }
 
+// A member of a parameter of a type the run does not know, handed to a var
+// parameter (Dec(R.Left, 2)), changes the parameter's own copy.
+bool HandsMemberToVarParam(const TAbsBaseElement& Param) {
+  if (Param.Refs == nullptr) return false;
+  const TRefList& Refs = *Param.Refs;
+  for (int32_t I = 0; I < Refs.Count(); ++I)
+    if (Refs[I].IsVarP() && WritesMemberOfUnknownType(Refs[I], Param)) return true;
+  return false;
+}
+
 bool IsValueParamSet(const TAbsElement& Param) {
-  return IsValueParam(Param) && SomeRefHas(static_cast<const TAbsBaseElement&>(Param), TRefFlag::Set);
+  const auto& P = static_cast<const TAbsBaseElement&>(Param);
+  return IsValueParam(Param) && (SomeRefHas(P, TRefFlag::Set) || HandsMemberToVarParam(P));
 }
 
 bool IsValueParamPossiblySet(const TAbsElement& Param) {

@@ -74,15 +74,25 @@ struct TRefSummary {
   bool KnownRead = false;
 };
 
+// R hands a member of Variable, of a type the run does not know, to a var
+// parameter (Inc(R.Left), Fill(R.Part)): the member is written there.
+bool WritesMemberHandedOn(const TRef& R, const TAbsElement& Variable) {
+  return R.IsVarP() && WritesMemberOfUnknownType(R, Variable);
+}
+
 TRefSummary SummarizeRefs(const TAbsBaseElement& Element) {
   TRefSummary S;
   if (Element.Refs == nullptr) return S;
   const TRefList& Refs = *Element.Refs;
   for (int32_t I = 0; I < Refs.Count(); ++I) {
     const TRef& R = Refs[I];
-    S.Read = S.Read || R.IsRead();
-    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP());
-    S.Set = S.Set || R.IsSet();
+    // A member of a variable of a type the run does not know, handed to a
+    // var parameter (Inc(R.Left)), is written there, as a member written by
+    // an assignment counts for the other checks of such a variable.
+    const bool MemberWritten = WritesMemberHandedOn(R, Element);
+    S.Read = S.Read || (R.IsRead() && !MemberWritten);
+    S.KnownRead = S.KnownRead || (R.IsRead() && !R.IsUnkP() && !MemberWritten);
+    S.Set = S.Set || R.IsSet() || MemberWritten;
     S.UnkP = S.UnkP || R.IsUnkP();
     S.VarP = S.VarP || R.IsVarP();
     S.OutP = S.OutP || R.IsOutP();
@@ -364,7 +374,7 @@ bool IsSetButNeverReferenced(const TAbsElement& Variable, TCheckContext& Context
     const TRef& R = List[I];
     TPascalParameter* Param = (R.IsVarP() || R.IsOutP()) ? R.Tag3() : nullptr;
     if (Param == nullptr) {
-      Found = Found || R.IsSet();
+      Found = Found || R.IsSet() || WritesMemberHandedOn(R, *V);
       continue;
     }
     TAbsSubprog* Receiver = Param->SubprogOwner;
