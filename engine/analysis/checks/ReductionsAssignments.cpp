@@ -639,10 +639,8 @@ bool HandsOnToKnownCode(TCheckContext& Context, const TRef& R) {
 // code to follow, the receiver may leave it as it came.
 bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
   if (!OverwritesValue(R)) return false;
-  // A write of one element (S[1] := 'a') keeps the others; so does a write
-  // of one member, handed to a var parameter (Clear(R.Left)) or to Inc in
-  // the receiver's code, where the variable's type is not known.
-  if (R.Has(TRefFlag::ElementFollows) || R.IsAlsoMemberAccess()) return false;
+  // A write of one element (S[1] := 'a') keeps the others.
+  if (R.Has(TRefFlag::ElementFollows)) return false;
   // SetLength keeps what the string or array held, up to the new length;
   // Delete keeps the rest of the string.
   for (const TRoutineSlot Slot : {rsSetLength1, rsSetLength2, rsDelete})
@@ -670,7 +668,7 @@ bool ReplacesValue(TCheckContext& Context, const TRef& R, int Depth = 0) {
     bool Replaced = false;
     for (int32_t J = 0; J < L->Count() && !Replaced; ++J) {
       const TRef& S = (*L)[J];
-      if (!S.IsSet() || S.IsAlsoMemberAccess()) continue;
+      if (!S.IsSet()) continue;
       Replaced = (!S.IsVarP() && !S.IsOutP()) || S.IsHandled() || Depth >= kMaxHandOn ||
                  !HandsOnToKnownCode(Context, S) || ReplacesValue(Context, S, Depth + 1);
     }
