@@ -326,7 +326,10 @@ namespace {
 // A name the run knows nothing of is not taken as anything.
 bool NamesKnownInterface(const TAbsTypedElement& Type) {
   const TPascalType* T = AsType(&Type);
-  if (T == nullptr || !IsPlaceholderType(T) || T->Globals == nullptr) return false;
+  if (T == nullptr || T->IsDeclared() || T->IsPredefined() || T->Globals == nullptr) return false;
+  // A unit that sees this placeholder lists it among a class's interfaces.
+  if (T->PasTypeKind == ktInterface || T->PasTypeKind == ktDispInterface) return true;
+  if (T->PasTypeKind != ktUnknown) return false;
   const TIdList* Types = T->Globals->SymbolLists.Get(slTypes);
   return Types != nullptr && T->Globals->Indexes.NamesKnownInterface(*Types, T->NameId);
 }
