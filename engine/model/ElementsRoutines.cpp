@@ -71,7 +71,10 @@ void TAbsSubprog::AddSubprogReference(const TLoc& Loc, const TRefFlags& RefFlags
   if (RefFlags.Has(TRefFlag::Set)) return;
   // A routine not yet implemented, named outside any routine body (in a
   // declaration, say), is recorded only in parse phase 1.
-  if (Context == nullptr || IsImplemented() || Context->ParsePhase == 1 || Context->SubprogStackCount() > 0)
+  // A routine named after `stored` is: no use of the property calls it
+  // (streaming does), so the property declaration is where it is used.
+  if (Context == nullptr || IsImplemented() || Context->ParsePhase == 1 || Context->SubprogStackCount() > 0 ||
+      Context->InDeclarationKind(dkProperty9))
     TAbsBaseElement::AddReference(Loc, RefFlags, Context);
 }
 

@@ -320,6 +320,20 @@ void TAbsTypedElement::SetNestedOuter(TAbsBaseElement* Type) {
 
 namespace {
 
+// A type name the run cannot resolve here (its unit is not read) that the
+// run knows as an interface's elsewhere: a class lists it among the
+// interfaces it implements, or a unit declares an interface of that name.
+// A name the run knows nothing of is not taken as anything.
+bool NamesKnownInterface(const TAbsTypedElement& Type) {
+  const TPascalType* T = AsType(&Type);
+  if (T == nullptr || T->IsDeclared() || T->IsPredefined() || T->Globals == nullptr) return false;
+  // A unit that sees this placeholder lists it among a class's interfaces.
+  if (T->PasTypeKind == ktInterface || T->PasTypeKind == ktDispInterface) return true;
+  if (T->PasTypeKind != ktUnknown) return false;
+  const TIdList* Types = T->Globals->SymbolLists.Get(slTypes);
+  return Types != nullptr && T->Globals->Indexes.NamesKnownInterface(*Types, T->NameId);
+}
+
 // The kinds whose values the compiler initialises and finalises itself.
 bool IsManagedKind(int K) {
   return K == ktAnsiString || K == ktUnicodeString || K == ktArrayDyn || K == ktInterface || K == ktWideString ||
@@ -346,7 +360,8 @@ bool TAbsTypedElement::IsManaged() const {
   if (IsType()) return HasFlag(efManagedType);
   if (IsVarFieldOrFieldInstance(this)) {
     const TAbsTypedElement* T = AsTyped(PasType);
-    return T != nullptr && T->IsManagedMarked();
+    if (T == nullptr) return false;
+    return T->IsManagedMarked() || NamesKnownInterface(*T);
   }
   return false;
 }

@@ -190,6 +190,22 @@ int TSymbolIndexes::AncestorNamed(const TAbsBaseElement* Type, int32_t Atom) {
   return KeptOwnerChainAnswer(Type, FAncestorNamed[Atom], [Atom](const TAbsBaseElement& O) { return O.NameId == Atom; });
 }
 
+bool TSymbolIndexes::NamesKnownInterface(const TIdList& Types, int32_t Atom) {
+  if (!FAncestryFinal.load(std::memory_order_acquire)) return false;
+  std::lock_guard<std::mutex> Lock(FAncestryLock);
+  if (!FInterfaceNamesMade) {
+    FInterfaceNamesMade = true;
+    for (const TAbsElement* E : Types.Items) {
+      const TPascalType* T = AsType(E);
+      if (T == nullptr) continue;
+      if (T->PasTypeKind == ktInterface || T->PasTypeKind == ktDispInterface) FInterfaceNames.insert(T->NameId);
+      for (const TPascalType* I : T->Interfaces)
+        if (I != nullptr) FInterfaceNames.insert(I->NameId);
+    }
+  }
+  return FInterfaceNames.count(Atom) > 0;
+}
+
 int TSymbolIndexes::AncestorAccepted(const TAbsBaseElement* Type, uint64_t Key,
                                      const std::function<bool(const TAbsBaseElement&)>& Is) {
   if (Type == nullptr) return 0;

@@ -141,6 +141,11 @@ class TSymbolIndexes {
   // answer for an element each time it is asked under Key.
   int AncestorAccepted(const TAbsBaseElement* Type, uint64_t Key,
                        const std::function<bool(const TAbsBaseElement&)>& Is);
+  // Whether the run knows a type named Atom as an interface: one declared
+  // as one, or one that a class of Types lists among the interfaces it
+  // implements (a name whose unit the run does not read). False while the
+  // model is not final.
+  bool NamesKnownInterface(const TIdList& Types, int32_t Atom);
   // The Owner links no longer change (parsing and its passes are done).
   void AncestryFinal() { FAncestryFinal.store(true, std::memory_order_release); }
 
@@ -223,6 +228,8 @@ class TSymbolIndexes {
   std::mutex FAncestryLock;
   std::unordered_map<int32_t, TOwnerAnswers> FAncestorNamed;
   std::unordered_map<uint64_t, TOwnerAnswers> FAncestorAccepted;
+  bool FInterfaceNamesMade = false;
+  std::unordered_set<int32_t> FInterfaceNames;
   // The method entries the owner index has read (for NoteOwnerChanged).
   std::unordered_set<const TAbsElement*> FRead;
   bool FStale = false;

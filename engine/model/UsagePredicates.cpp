@@ -108,6 +108,10 @@ bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly) {
   return false;
 }
 
+bool IsNamedByProperty(const TAbsElement& Routine) {
+  return IsPropertyAccessor(Routine) || HasRefWith(&Routine, TRefFlag::PropDeclaration);
+}
+
 bool IsReachedThroughRtti(const TAbsBaseElement& Element) {
   if (TypeKindOf(Element.Owner) != ktClass) return false;
   return Element.GetVisibility() == efPublished || (Element.IsSubprog() && IsPropertyAccessor(Element, true));

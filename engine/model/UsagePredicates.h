@@ -28,6 +28,10 @@ bool HasRefWith(const TAbsElement* E, TRefFlag Flag);
 // The field or method is the read or write accessor of a property (of a
 // published one with PublishedOnly).
 bool IsPropertyAccessor(const TAbsElement& Accessor, bool PublishedOnly = false);
+// A property names the routine: as its read or write accessor, or after
+// `stored`. The property fixes the routine's parameters (its index, its
+// index parameters, the value written).
+bool IsNamedByProperty(const TAbsElement& Routine);
 // Run-time type information names the published members of a class, and
 // streaming reads and writes a published property through its accessors:
 // code anywhere reaches those by name, and no source shows it.

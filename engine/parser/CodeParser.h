@@ -473,6 +473,7 @@ class TCodeParser : public TBaseCodeParser {
   void ParsePropertySpecifiers(TPropertyState& State);
   void ParsePropertySpecifier(TPropertyState& State);
   TAbsBaseElement* ParseAccessor(TPropertyState& State, bool Read);
+  void ParseStoredName(const TPropertyState& State);
   TAbsBaseElement* FindAccessorMember(TPascalType* Owner, int32_t NameId, const TLoc& Loc, const std::string& Text);
 
  public:

@@ -207,8 +207,7 @@ void TCodeParser::ParsePropertySpecifier(TPropertyState& State) {
       // A name (stored IsStored default 0) ends at the next specifier word,
       // which an expression would read on as an operand.
       if (Context->PeekTokenKind() == toSymbol && Context->PeekKeywordId() == 0) {
-        NextToken();
-        ParseDesignator(NoFilter);
+        ParseStoredName(State);
       } else {
         ParseExpression(0);
       }
@@ -262,6 +261,19 @@ TAbsBaseElement* TCodeParser::ParseAccessor(TPropertyState& State, bool Read) {
   }
   Context->PopDeclKindThrough(DeclKind);
   return Accessor;
+}
+
+// The name after `stored`: a constant (stored False), or the field or
+// method of the owner that tells whether the property is stored. A method
+// of a property with an index takes the index as its argument, which the
+// lookup does not expect.
+void TCodeParser::ParseStoredName(const TPropertyState& State) {
+  NextToken();
+  const int32_t NameId = Context->NameId;
+  const TLoc Loc = CurrentLoc();
+  const std::string Text(Context->Text);
+  const bool Plain = Context->PeekTokenKind() != toDot;
+  if (ParseDesignator(NoFilter) == nullptr && Plain) FindAccessorMember(State.Owner, NameId, Loc, Text);
 }
 
 // An accessor method whose parameters the lookup did not expect: an index

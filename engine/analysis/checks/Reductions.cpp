@@ -134,6 +134,7 @@ bool IsNeverUsed(const TAbsBaseElement* Element) {
     // Passed as an argument, or kept as a procedural value: the receiving
     // type fixes the parameters.
     if (HasRefWith(r, TRefFlag::ValP) || HasRefWith(r, TRefFlag::UnkP) || IsHandedOnAsValue(*r)) return false;
+    if (IsNamedByProperty(*r)) return false;
     if (g != nullptr && Element->NameId == g->WellKnown.Sender && IsObjectTypedVariable(Element)) return false;
   }
   if (const TAbsSubprog* owner = Element->SubprogOwner)
