@@ -426,15 +426,17 @@ void RecordReference(TAbsBaseElement* Element, const TLoc& Loc, const TRefFlags&
       f.Include(TRefFlag::InBrackets);
     // Left side of ":=": a typecast there writes the element, unless a
     // member, an element or the memory it points at is what is written
-    // (PRec(P).Field := 1, PRec(P)^ := R), or the cast stands in an index
-    // (A[Integer(I)] := 1 reads I). A name in the target's index is read,
-    // not written (A[I] := 1).
+    // (PRec(P).Field := 1, PRec(P)^ := R, Pointer(P^) := nil), or the cast
+    // stands in an index (A[Integer(I)] := 1 reads I). A name in the
+    // target's index is read, not written (A[I] := 1).
     if (c.InAssignmentLeftSide() && !f.Has(TRefFlag::InBrackets)) {
       f.Include(TRefFlag::InAssignLeftSide);
       const bool designatorGoesOn =
           next == TCtxToken::ctDot || next == TCtxToken::ctCaret || next == TCtxToken::ctLeftBrack;
-      const bool castWhole =
-          f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) && !f.Has(TRefFlag::AlsoMemberAccess);
+      // Dereferenced inside the cast (Pointer(P^)): the cast takes what the
+      // pointer points at, which the store writes; the pointer is read.
+      const bool castWhole = f.Has(TRefFlag::Read) && f.Has(TRefFlag::Typecasted) &&
+                             !f.Has(TRefFlag::AlsoMemberAccess) && !f.Has(TRefFlag::Dereferenced);
       const TAbsTypedElement* cast = castWhole ? AsTyped(c.InnermostTypecastType()) : nullptr;
       if (castWhole && !designatorGoesOn && (f.Has(TRefFlag::AfterAt) || CastIsWholeTarget(c, next))) {
         // A store through a cast to a managed type (RawUtf8(P) := S), or

@@ -71,6 +71,20 @@ bool IsPointerMember(uint8_t Kind, const TRef& Ref) {
   return Kind == ktPointer && (Ref.IsElementFollows() || Ref.IsAlsoMemberAccess());
 }
 
+// In the reference's expression a member is named after the element,
+// directly or after a "^" (Obj.Count, P^.Sign(Data)).
+bool MemberFollows(const TAnalysisGlobals& Globals, const TAbsElement& Element, const TRef& Ref) {
+  const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
+  if (E == nullptr) return false;
+  const int32_t Count = E->RawCount();
+  for (int32_t I = 0; I + 1 < Count; ++I) {
+    if (E->RObjs[static_cast<size_t>(I)] != &Element) continue;
+    const int32_t Next = E->RToks[static_cast<size_t>(I + 1)] == etCaret ? I + 2 : I + 1;
+    if (Next < Count && E->RToks[static_cast<size_t>(Next)] == etDot) return true;
+  }
+  return false;
+}
+
 // The first token of the reference's expression is the address operator.
 bool StartsWithAddressOf(const TAnalysisGlobals& Globals, const TRef& Ref) {
   const TExpression* E = RunCompositeExpression(Globals, Ref.ExprIndex1());
@@ -532,6 +546,12 @@ bool CheckAssignmentFromVariable(const TAbsElement& Variable, const TRef& Ref, T
     if (IsPointerMember(SourceKind, Ref)) return false;
   }
   const TAbsElement* Whole = WholeCastTypeOf(*Variable.Globals, Ref);
+  // A member reached through the variable (Obj.Count, P^.Sign(Data)) gives
+  // the value: the member's own type, which its reference or the call
+  // tells, not the variable's or what it points to.
+  if (Whole == nullptr && Ref.IsAlsoMemberAccess() && !StartsWithAddressOf(*Variable.Globals, Ref) &&
+      MemberFollows(*Variable.Globals, Variable, Ref))
+    return false;
   if (Whole != nullptr) {
     // Under a cast around the whole right side: what is assigned has its
     // type, whatever the casts inside convert the variable to; an operand
@@ -596,8 +616,10 @@ bool CheckAssignmentToVariable(const TAbsElement& Variable, const TRef& Ref, TFi
   if (Whole != nullptr) return false;
   // Only the right side of the assignment tells what is assigned: an indexed
   // target's reference names its first index ("Table[Codes[I]] := I").
+  // An array named whole is no element of it: a zero-based array of
+  // characters is the address of its first one (P := Buffer).
   const TExpression* E = RunCompositeExpression(*Variable.Globals, Ref.ExprIndex1());
-  if (E == nullptr || E->ContextKind != ecAss || E->RObjs.empty()) return false;
+  if (E == nullptr || E->ContextKind != ecAss || E->RawCount() < 2 || E->RToks[1] != etLeftBracket) return false;
   const TAbsTypedElement* Array = AsTyped(E->RObjs[0]);
   if (Array == nullptr || !Array->IsArrayType()) return false;
   return RecordIfBad(Variable, Ref, Array->BaseTypeKind, TargetKind, Findings);
