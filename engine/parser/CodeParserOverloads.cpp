@@ -47,12 +47,12 @@ bool IsIndexedThroughDefaultProperty(uint8_t Kind) {
   }
 }
 
-// The character type that an index after a string of this kind gives
-// (S[I]); ktUnknown for other kinds.
+// The character type that an index after a string or a pointer to
+// characters of this kind gives (S[I], P[I]); ktUnknown for other kinds.
 int IndexedCharKind(int Kind) {
   switch (Kind) {
-    case ktAnsiString: case ktShortString: return ktAnsiChar;
-    case ktUnicodeString: case ktWideString: return ktWideChar;
+    case ktAnsiString: case ktShortString: case ktPAnsiChar: return ktAnsiChar;
+    case ktUnicodeString: case ktWideString: case ktPWideChar: return ktWideChar;
     default: return ktUnknown;
   }
 }
@@ -94,6 +94,10 @@ void TCodeParser::AddLiteralArg(TToken Kind, int32_t ArgIndex) {
   const bool Number = Param->ArgKind == oakInteger || Param->ArgKind == oakReal;
   const bool AtArgStart = Context->PrevPrevKind == toLeftPar || Context->PrevPrevKind == toComma;
   if (Number && Context->PrevKind == toMinus && AtArgStart) Param->Negate();
+  // A literal of one character is a Char constant only as the whole
+  // argument; one that an expression goes on from (' ' + S) is a string.
+  const TToken Next = Context->PeekTokenKind();
+  if (Next != toComma && Next != toRightPar && Next != toRightBrack) Param->OneChar = false;
   Call->Params.push_back(std::move(Param));
 }
 
@@ -146,7 +150,7 @@ void TCodeParser::ExtendDesignatorArg(const TAbsElement* Indexed, int32_t ArgInd
     Param.ArgType = nullptr;
     return;
   }
-  // The address of a character (@S[I]) stays a pointer.
+  // The address of a character (@S[I], @P[I]) stays a pointer.
   if (const int CharKind = IndexedCharKind(Array->PasTypeKind); CharKind != ktUnknown) {
     if (Param.Address) return;
     Param.ArgType = CharTypeOfKind(Globals(), CharKind);

@@ -1,7 +1,6 @@
 #include "parser/Overloads.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -66,34 +65,15 @@ bool ParseRealLiteral(std::string_view Text, long double& Value) {
   return true;
 }
 
-// The characters of a string literal's text ('it''s', #13#10, 'a'#9):
-// a quoted run counts its characters (a doubled quote one, a UTF-8 sequence
-// one), a "#" code one.
-int32_t LiteralCharCount(std::string_view Text) {
+// The characters of a string literal's value, as the tokenizer gives it
+// (quotes and character codes resolved, UTF-8): a code point is one
+// character, one beyond the 16-bit range two (a surrogate pair).
+int32_t LiteralCharCount(std::string_view Value) {
   int32_t Count = 0;
-  size_t I = 0;
-  while (I < Text.size()) {
-    if (Text[I] == '#') {
-      ++Count;
-      ++I;
-      if (I < Text.size() && Text[I] == '$') ++I;
-      while (I < Text.size() && std::isxdigit(static_cast<unsigned char>(Text[I]))) ++I;
-    } else if (Text[I] == '\'') {
-      for (++I; I < Text.size(); ++I) {
-        if (Text[I] == '\'') {
-          if (I + 1 < Text.size() && Text[I + 1] == '\'') {
-            ++Count;
-            ++I;
-            continue;
-          }
-          ++I;
-          break;
-        }
-        if ((static_cast<unsigned char>(Text[I]) & 0xC0) != 0x80) ++Count;
-      }
-    } else {
-      ++I;
-    }
+  for (const char C : Value) {
+    const auto Byte = static_cast<unsigned char>(C);
+    if ((Byte & 0xC0) != 0x80) ++Count;
+    if (Byte >= 0xF0) ++Count;
   }
   return Count;
 }
@@ -489,10 +469,14 @@ void DropByAnonymousMethods(TCandidates& C, const TCallArgs& Arg) {
 }
 
 // How one candidate's parameters match the call's arguments by type kind.
+// Converted: a Char constant goes to a string or a Variant parameter, which
+// takes it only by conversion; an overload that takes it as a character is
+// the closer match.
 struct TKindMatch {
   bool Exact = true;
   bool Unknown = false;
   bool Dropped = false;
+  bool Converted = false;
 };
 
 // Matches the candidate at I against the arguments by type kind: adds the
@@ -512,12 +496,17 @@ TKindMatch MatchTypeKinds(TCandidates& C, size_t I, const TCallArgs& Arg, uint8_
     // Nor does a "[...]" given to a set that does not take what it lists.
     if (A != nullptr && A->ArgKind == oakSetConstructor && ParamTypeKind(P) == ktSet && !SetTakesListedValues(P, *A))
       M.Exact = false;
-    // Nor does a string literal of other than one character ('' too) given
-    // to a pointer to characters: it is a string, which a PChar takes only
-    // by conversion.
-    if (A != nullptr && (A->ArgKind == oakAnsiString || A->ArgKind == oakUnicodeString) && !A->OneChar &&
-        !P->IsUntypedParam() && (ParamTypeKind(P) == ktPAnsiChar || ParamTypeKind(P) == ktPWideChar))
-      M.Exact = false;
+    // Nor does a string literal given to a pointer to characters, which
+    // takes it only by conversion. A Char constant is a character: a string
+    // or a Variant takes it by conversion; any other string literal is a
+    // string, which no character parameter takes.
+    if (A != nullptr && (A->ArgKind == oakAnsiString || A->ArgKind == oakUnicodeString) && !P->IsUntypedParam()) {
+      const int PK = ParamTypeKind(P);
+      if (PK == ktPAnsiChar || PK == ktPWideChar || (!A->OneChar && (PK == ktAnsiChar || PK == ktWideChar)))
+        M.Exact = false;
+      else if (A->OneChar && (IsStringKind(PK) || IsVariantKind(PK)))
+        M.Converted = true;
+    }
     if (A == nullptr || A->ArgKind != oakDesignator) continue;
     // A designator that named nothing the run knows (a member of a
     // type reached through a call, TValue.Create(...)): of unknown type.
@@ -581,9 +570,10 @@ void PackWithScores(TCandidates& C, std::vector<int64_t>& Scores) {
 }
 
 // Type kinds; an exact match of every designator argument decides at once.
-// One exact but for arguments of a type the run does not know is only one
-// of those that match as well. Returns the candidate so chosen, else nil
-// with the size distances of the candidates that remain in Scores.
+// One exact but for arguments of a type the run does not know, or for a
+// Char constant it converts, is only one of those that match as well.
+// Returns the candidate so chosen, else nil with the size distances of the
+// candidates that remain in Scores.
 TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Target, std::vector<int64_t>& Scores,
                                bool& Decided) {
   if (C.Alive() <= 1) return nullptr;
@@ -597,7 +587,7 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
     TAbsSubprog* S = C.Items[I];
     if (S == nullptr) continue;
     const TKindMatch M = MatchTypeKinds(C, I, Arg, Target, Scores[I]);
-    if (!M.Dropped && M.Exact && !M.Unknown) {
+    if (!M.Dropped && M.Exact && !M.Unknown && !M.Converted) {
       const bool NamedUnit = Named == nullptr || S->GetModIdx() == Named->GetModIdx();
       if (Exact == nullptr) {
         Exact = S;

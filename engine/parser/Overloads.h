@@ -60,13 +60,16 @@ class TOverloadCallParam {
   // "$" hexadecimal Int64, else the constant evaluator's integer result; for
   // a real literal the text read with "." as decimal separator, else the
   // evaluator's float result. A text that cannot be evaluated leaves 0.
-  // For a string literal whether it has one character. Other kinds: nothing.
+  // For a string literal (Text its value, quotes and character codes
+  // resolved) whether it has one character. Other kinds: nothing.
   void SetValueText(std::string_view Text);
   // Turns the literal's value to its negative (a unary minus before it).
   void Negate();
 
   uint8_t ArgKind = oakNone;
-  // A string literal of one character ('a', #13): of type Char as well.
+  // A string literal of one character ('a', #13) that is the whole
+  // argument: a Char constant. The parser clears it for a literal that an
+  // expression goes on from (' ' + S), which is a string.
   bool OneChar = false;
   long double FloatValue = 0;
   int64_t IntValue = 0;

@@ -346,6 +346,11 @@ void TPredefinedBuilder::SetPredefinedBaseTypeByName(std::string_view Name, std:
   SetPredefinedBaseType(Name, AsBase(List(slTypes).FindByName(BaseName)), BaseKind);
 }
 
+void TPredefinedBuilder::SetPredefinedPointedType(std::string_view Name, std::string_view PointedName) {
+  if (TPascalType* Pointed = AsType(List(slTypes).FindByName(PointedName)))
+    SetPredefinedBaseType(Name, Pointed, Pointed->PasTypeKind);
+}
+
 void TPredefinedBuilder::SetPredefinedAlias(std::string_view Name, std::string_view AliasedName) {
   TPascalType* T = AsType(List(slTypes).FindByName(Name));
   TPascalType* Aliased = AsType(List(slTypes).FindByName(AliasedName));

@@ -121,6 +121,10 @@ class TPredefinedBuilder {
   // ignored); nothing when there is none.
   void SetPredefinedBaseType(std::string_view Name, TAbsBaseElement* BaseType, uint8_t BaseKind);
   void SetPredefinedBaseTypeByName(std::string_view Name, std::string_view BaseName, uint8_t BaseKind);
+  // Makes the pointer type Name point at the type PointedName, of that
+  // type's own kind (the first type of the types list of each name, letter
+  // case ignored); nothing when either is missing.
+  void SetPredefinedPointedType(std::string_view Name, std::string_view PointedName);
   // Makes the type Name another name of the type AliasedName (Name = AliasedName), as a
   // declared alias is; nothing when either is missing.
   void SetPredefinedAlias(std::string_view Name, std::string_view AliasedName);

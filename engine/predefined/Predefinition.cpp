@@ -50,6 +50,32 @@ constexpr std::array<TPointerBase, 29> kPointerBases = {{
     {"pvardata", std::string_view(), ktRecord, ktRecord},
 }};
 
+// Standard pointer types of the System unit and the types they point at:
+// a basic type or one of the System unit, whose own kind is the base kind,
+// which may differ between targets. A pointer type or a pointed type the
+// target does not declare is left as it is.
+struct TNamedPointerBase {
+  std::string_view Pointer;  // lower-case type names
+  std::string_view Pointed;
+};
+
+constexpr std::array<TNamedPointerBase, 14> kNamedPointerBases = {{
+    {"prawbytestring", "rawbytestring"},
+    {"pextended", "extended"},
+    {"pcomp", "comp"},
+    {"pcurrency", "currency"},
+    {"pvariant", "variant"},
+    {"polevariant", "olevariant"},
+    {"pnativeint", "nativeint"},
+    {"pnativeuint", "nativeuint"},
+    {"plongbool", "longbool"},
+    {"pdatetime", "tdatetime"},
+    {"ppchar", "pchar"},
+    {"ppansichar", "pansichar"},
+    {"ppwidechar", "pwidechar"},
+    {"pmarshaledstring", "marshaledstring"},
+}};
+
 // The table of the target's family: 127 (Win64 ARM) is listed in the tables
 // of 119 and runs them.
 const TDecodedTable* TableOf(TTableFamily Family, int Target) {
@@ -118,6 +144,7 @@ void TPredefinition::SetPredefinedPointerBaseTypes() {
     else
       FBuilder.SetPredefinedBaseType(P.Pointer, FGlobals.PredefinedTypeRegister.Find(FGlobals.LookupName(P.BasicType)), Kind);
   }
+  for (const TNamedPointerBase& P : kNamedPointerBases) FBuilder.SetPredefinedPointedType(P.Pointer, P.Pointed);
 }
 
 TPascalVariable* TPredefinition::DeclareSelf() {

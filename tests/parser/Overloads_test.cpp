@@ -56,6 +56,21 @@ TEST(OverloadCallParam, LiteralValues) {
   EXPECT_EQ(Lowest.IntValue, std::numeric_limits<int64_t>::min()) << "no overflow on the lowest Int64";
 }
 
+TEST(OverloadCallParam, OneCharacterLiterals) {
+  // The literal's value as the tokenizer gives it: quotes and codes resolved.
+  const std::pair<const char*, bool> Cases[] = {
+      {"a", true},   {"'", true},  {"\r", true},   {"\xE2\x82\xAC", true},  // one code point, UTF-8
+      {"ab", false}, {"\r\n", false}, {"\xF0\x9F\x98\x80", false},    // a surrogate pair: two
+  };
+  for (auto [Text, One] : Cases) {
+    SCOPED_TRACE(Text);
+    TOverloadCallParam P(TLoc{0, 1});
+    P.ArgKind = oakUnicodeString;
+    SetConstantValue(P, Text);
+    EXPECT_EQ(P.OneChar, One);
+  }
+}
+
 TEST(OverloadCallsStack, PendingByRoutineAndContext) {
   TTestModel R;
   TPascalFunction* F = R.Function("F");
@@ -119,8 +134,8 @@ struct TChoiceRun {
 };
 
 // One argument: 'i' integer literal (Value), 'r' real literal, 's' string
-// literal, 'v' a variable of type TypeName, 'd' one dereferenced (V^),
-// 'n' nil (no kind).
+// literal, 'c' a Char constant (a string literal of one character), 'v' a
+// variable of type TypeName, 'd' one dereferenced (V^), 'n' nil (no kind).
 struct TArg {
   char Kind;
   int64_t Value = 0;
@@ -160,6 +175,9 @@ TEST(ChooseOverload, Filters) {
       {"a PChar goes to a string parameter", {{"string"}, {"Integer"}}, {{'v', 0, "PChar"}}, 0},
       {"what a pointer points to may be a string", {{"string"}, {"TObject"}}, {{'d', 0, "PRec"}}, 0},
       {"no overload of the argument count", {{"Integer"}, {"string"}}, {{'i', 1}, {'i', 2}}, -1},
+      {"a Char constant takes the character overload", {{"string"}, {"Char"}}, {{'c'}}, 1},
+      {"a Char constant goes to a string before a PChar", {{"PChar"}, {"string"}}, {{'c'}}, 1},
+      {"a literal of other than one character is no character", {{"Char"}, {"string"}}, {{'s'}}, 1},
   };
   for (const TChoiceCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -178,6 +196,10 @@ TEST(ChooseOverload, Filters) {
           P->FloatValue = 1.5;
           break;
         case 's': P->ArgKind = oakUnicodeString; break;
+        case 'c':
+          P->ArgKind = oakUnicodeString;
+          P->OneChar = true;
+          break;
         case 'v':
         case 'd': {
           P->ArgKind = oakDesignator;

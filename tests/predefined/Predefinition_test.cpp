@@ -312,6 +312,10 @@ TEST(Predefinition, PointerTypesGetTheirBaseTypes) {
       {123, "PShortString", "", ktShortString},     {124, "PShortString", "ShortString", ktShortString},
       {119, "PWordBool", "WordBool", ktWordBool},   {119, "PPointer", "Pointer", ktPointer},
       {119, "PDouble", "Double", ktDouble},         {119, "PFixedUInt", "Cardinal", ktUInt32},
+      // Of the pointed type's own kind, which may differ between targets.
+      {119, "PRawByteString", "RawByteString", ktAnsiString}, {120, "PRawByteString", "RawByteString", ktUnknown},
+      {119, "PNativeInt", "NativeInt", ktInt64},    {118, "PNativeInt", "NativeInt", ktInt32},
+      {119, "PVariant", "Variant", ktVariant},      {119, "PPAnsiChar", "PAnsiChar", ktPAnsiChar},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Target) + " " + std::string(C.Pointer));
@@ -325,7 +329,7 @@ TEST(Predefinition, PointerTypesGetTheirBaseTypes) {
   // A pointer type outside the list keeps no base type.
   TPredefinedRun R(119);
   ASSERT_TRUE(R.Build());
-  EXPECT_EQ(R.TypeNamed("PExtended")->BaseType, nullptr);
+  EXPECT_EQ(R.TypeNamed("PGUID")->BaseType, nullptr);
 }
 
 // Every declaration of a run as text: step, op, name, owner, the resolved
