@@ -329,6 +329,14 @@ bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B) {
   return A != nullptr && B != nullptr && A->NameId == B->NameId && A->NameId != 0 && Placeholder(A) && Placeholder(B);
 }
 
+const TAbsBaseElement* TypeIdentityOf(const TAbsBaseElement* Type) {
+  TChainGuard Guard;
+  while (Type != nullptr && !Type->IsDistinctType() && Type->PasType != nullptr && Type->PasType != Type &&
+         Guard.Next(Type))
+    Type = Type->PasType;
+  return Type;
+}
+
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where) {
   const TAbsBaseElement* B = AsBase(E);
   if (B == nullptr || B->SubprogOwner == nullptr) return true;

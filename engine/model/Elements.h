@@ -474,6 +474,10 @@ const TAbsSubprog* OutermostSubprogOwnerOf(const TAbsElement* E);
 // such a type (TStream of Classes) where no declaration of it is in sight
 // has a placeholder of its own, and placeholders of one name are that type.
 bool IsSameUnseenType(const TAbsElement* A, const TAbsElement* B);
+// The type that Type is: an alias stands for the type it names; a distinct
+// type (TName = type UTF8String) and a type that is no alias stand for
+// themselves.
+const TAbsBaseElement* TypeIdentityOf(const TAbsBaseElement* Type);
 // E is seen where Where is declared: E is no routine's local, or a local of
 // the routine Where is declared in or of one around that routine.
 bool IsSeenWhereDeclared(const TAbsElement* E, const TAbsElement* Where);

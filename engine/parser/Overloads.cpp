@@ -612,6 +612,43 @@ TAbsSubprog* ChooseByTypeKinds(TCandidates& C, const TCallArgs& Arg, uint8_t Tar
   return nullptr;
 }
 
+// The type a variable or a var parameter is of, where the run knows it: nil
+// for a type of a unit it does not read, or for none.
+const TAbsBaseElement* KnownTypeIdentity(const TAbsBaseElement* Type) {
+  const TAbsBaseElement* Identity = TypeIdentityOf(Type);
+  const TPascalType* T = AsType(Identity);
+  if (T == nullptr || T->StandsForTypeNotFound() || T->PasTypeKind == ktUnknown) return nullptr;
+  return Identity;
+}
+
+// A var or out parameter takes a variable of its very type only: the
+// overload whose parameter is of the variable's type wins over one whose
+// parameter is only of the same kind (a RawByteString variable where one
+// overload takes a var RawUtf8 and another a var RawByteString). An alias
+// is the type it names; a type the run does not know decides nothing.
+void PreferIdenticalVarTypes(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
+  if (C.Alive() <= 1) return;
+  for (int32_t J = 0; J < Arg.Count && C.Alive() > 1; ++J) {
+    const TOverloadCallParam* A = Arg(J);
+    if (A == nullptr || A->ArgKind != oakDesignator) continue;
+    const TAbsBaseElement* Given = KnownTypeIdentity(A->ArgType);
+    if (Given == nullptr) continue;
+    const auto typeAt = [J](const TAbsSubprog* S, bool VarOnly) -> const TAbsBaseElement* {
+      const TPascalParameter* P = ParamOfCandidate(S, J);
+      if (P == nullptr || (VarOnly && !P->IsVarOrOutParam()) || P->IsUntypedParam() || IsArrayKindOf(OwnKind(P)))
+        return nullptr;
+      return KnownTypeIdentity(P->PasType);
+    };
+    if (std::none_of(C.Items.begin(), C.Items.end(), [&](const TAbsSubprog* S) { return typeAt(S, true) == Given; }))
+      continue;
+    // Nor does a parameter of another type that takes the value only by
+    // conversion (a PUtf8Char beside a var RawUtf8).
+    for (size_t I = 0; I < C.Items.size(); ++I)
+      if (const TAbsBaseElement* T = typeAt(C.Items[I], false); T != nullptr && T != Given) C.DropGuarded(I);
+  }
+  PackWithScores(C, Scores);
+}
+
 // Near matches: an integer of the argument's width wins over another width.
 void PreferSameIntegerWidth(TCandidates& C, const TCallArgs& Arg, std::vector<int64_t>& Scores) {
   if (C.Alive() <= 1) return;
@@ -676,6 +713,7 @@ TAbsSubprog* ChooseOverload(const TOverloadCall& Call, uint8_t Target, bool& Dec
   DropByAnonymousMethods(C, Arg);
   std::vector<int64_t> Scores(C.Items.size(), 0);
   if (TAbsSubprog* Chosen = ChooseByTypeKinds(C, Arg, Target, Scores, Decided)) return Chosen;
+  PreferIdenticalVarTypes(C, Arg, Scores);
   PreferSameIntegerWidth(C, Arg, Scores);
   KeepSmallestDistance(C, Arg, Scores);
   return C.Items.empty() ? nullptr : C.Items.front();

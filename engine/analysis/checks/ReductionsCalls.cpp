@@ -443,17 +443,6 @@ bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, con
   return Target != nullptr && Target->PasType == &Cast;
 }
 
-// The type that Type is: an alias stands for the type it names; a distinct
-// type (TName = type UTF8String) and a type that is no alias stand for
-// themselves.
-const TAbsBaseElement* IdentityOf(const TAbsBaseElement* Type) {
-  TChainGuard Guard;
-  while (Type != nullptr && !Type->IsDistinctType() && Type->PasType != nullptr && Type->PasType != Type &&
-         Guard.Next(Type))
-    Type = Type->PasType;
-  return Type;
-}
-
 // A cast to another type of the same kind that is still needed: on the left
 // side of an assignment it decides what may be assigned (Pointer(P) := Q);
 // between pointer or procedural types it decides what arithmetic, an index,
@@ -462,7 +451,7 @@ const TAbsBaseElement* IdentityOf(const TAbsBaseElement* Type) {
 // (UTF8String(N) of a TName N) is what lets it pass.
 bool IsNeededSameKindCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast, uint8_t Kind) {
   if (R.IsSet() && R.IsInAssignLeftSide()) return true;
-  if (R.IsOutP() && (E.PasType == nullptr || IdentityOf(E.PasType) != IdentityOf(&Cast))) return true;
+  if (R.IsOutP() && (E.PasType == nullptr || TypeIdentityOf(E.PasType) != TypeIdentityOf(&Cast))) return true;
   return IsPointerLikeKind(Kind) && !AssignsUntypedPointerAsCast(E, R, Cast);
 }
 
