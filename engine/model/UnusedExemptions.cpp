@@ -80,7 +80,12 @@ bool IsExemptFromUnused(const TAbsElement* Element) {
     return false;
   }
   if (const TPascalType* t = AsType(Element)) return t->GenericArgCount() > 0;
-  if (Element->IsProperty()) return static_cast<const TPascalProperty*>(Element)->ImplInterfaceProperty != nullptr;
+  // A property that implements an interface of its class (property P: IFoo
+  // read FFoo implements IFoo) is what the class hands out wherever it is
+  // used as that interface, with no name of the property written.
+  if (Element->IsProperty())
+    return static_cast<const TPascalProperty*>(Element)->ImplInterfaceProperty != nullptr ||
+           Element->HasDirective(drImplements);
   return false;
 }
 
