@@ -125,6 +125,18 @@ std::string_view LastPart(std::string_view Name) {
   return Dot == std::string_view::npos ? Name : Name.substr(Dot + 1);
 }
 
+// The reference of an array named at Loc whose element a member follows:
+// it links the array to no receiving parameter and to no assignment target.
+void DetachIndexedQualifier(TAbsPascalVariable& Array, const TLoc& Loc) {
+  const int At = Array.IndexOfRefAt(Loc);
+  if (At < 0) return;
+  TRef R = (*Array.Refs)[At];
+  if (!R.IsElementFollows() || (R.Tag3() == nullptr && R.Tag4() == nullptr)) return;
+  R.SetTag3(nullptr);
+  R.SetTag4(nullptr);
+  Array.Refs->PutRef(At, R);
+}
+
 }  // namespace
 
 // Designator = [UnitQualifier "."] Name { "." Name | "[" ExprList "]" | "^" | "<" TypeArgs ">"
@@ -328,6 +340,8 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
   if (Kind == toLeftBrack) {
     TAbsBaseElement* Indexed = nullptr;
     TAbsPascalVariable* RecordArray = nullptr;
+    TAbsPascalVariable* ElementArray = nullptr;
+    const TLoc ArrayLoc = S.NameLoc;
     if (TAbsPascalVariable* V = AsVariable(S.Result)) {
       // A typed pointer to an array is indexed as the array it points to
       // (P[I] stands for P^[I]).
@@ -335,6 +349,7 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
       const bool PointsToArray = Pointee != nullptr && Pointee->IsArrayType();
       const uint8_t ItemKind = PointsToArray ? Pointee->BaseTypeKind : V->BaseTypeKind;
       if ((V->IsArrayType() || PointsToArray) && ItemKind == ktRecord) RecordArray = V;
+      if (V->IsArrayType() || PointsToArray) ElementArray = V;
       // What the index selects is steered by the array's element type, as
       // for an array itself.
       if (PointsToArray && C.HasSteeringType() && C.SteeringType() == Pointee) C.ReplaceSteeringType(Pointee->BaseType);
@@ -359,6 +374,11 @@ bool TCodeParser::ReadDesignatorIndexOrEnd(TDesignatorState& S) {
     // an index that names a variable (Stack[N].First) is the element's, as
     // after a constant index.
     if (RecordArray != nullptr) C.SetLastElement(RecordArray);
+    // A member named after the element (Items[I].AsIntf, Algos[K].Make(H))
+    // is what the designator gives: the array is read to reach the element,
+    // and is neither the value an assignment takes nor what a parameter
+    // receives.
+    if (ElementArray != nullptr && C.PeekTokenKind() == toDot) DetachIndexedQualifier(*ElementArray, ArrayLoc);
     if (S.ArgIndex >= 0 && OverloadCallPending()) ExtendDesignatorArg(S.Result, S.ArgIndex);
     C.SetIdentText({});
     return false;
