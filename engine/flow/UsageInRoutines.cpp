@@ -586,10 +586,13 @@ bool ReadsFirstOnlyPossibly(const TListOfRefLists& Lists, bool Record) {
 
 // The element (Param) is first handed on to routines whose parameter kinds
 // are unknown, or first has a member of its unknown type named on it: either
-// may set it as well as read it.
+// may set it as well as read it. A member written there (Inc(R.Left),
+// Store(R.Top)) is no such name: the write reaches that member only, and the
+// rest of the value is what the receiver was given.
 bool ReadsFirstOnlyThroughUnknown(const TListOfRefLists& Lists, const TAbsElement& Param) {
-  return ReadsFirstOnlyBy(Lists, false,
-                          [&Param](const TRef& R) { return R.IsUnkP() || IsMemberOfUnknownType(R, Param); });
+  return ReadsFirstOnlyBy(Lists, false, [&Param](const TRef& R) {
+    return R.IsUnkP() || (IsMemberOfUnknownType(R, Param) && !WritesMemberOfUnknownType(R, Param));
+  });
 }
 
 // Some path of Lists first writes one element of the array or string
@@ -2171,7 +2174,30 @@ bool HandlerReadsFirst(const TRefList& Refs, const TTryStructure& Try) {
   return Reads;
 }
 
+// The lines a statement's references can follow its first one by.
+constexpr int32_t kMaxStatementLines = 64;
+
 }  // namespace
+
+bool InStatementOf(const TRef& R, const TRef& Start) {
+  return R.Loc == Start.Loc || (R.StatSeqNo == Start.StatSeqNo && R.Loc.ModIdx == Start.Loc.ModIdx &&
+                                R.Loc.Position >= Start.Loc.Position &&
+                                R.Loc.Position - Start.Loc.Position <= kMaxStatementLines);
+}
+
+bool CallsBetween(const TAbsSubprog& Routine, const TRef& Given, const TRef& Write) {
+  if (Given.Loc.ModIdx != Write.Loc.ModIdx) return false;
+  const TLoc After{Given.Loc.ModIdx, Given.Loc.Position + 1};
+  const TLoc StatementEnd{Write.Loc.ModIdx, Write.Loc.Position + kMaxStatementLines};
+  for (const TAbsSubprog* Called : Routine.Calls) {
+    if (Called == nullptr || Called->Refs == nullptr) continue;
+    if (Called->Refs->AnyInRange(After, StatementEnd, [&](int32_t, const TRef& Call) {
+          return LocBefore(Call.Loc, Write.Loc) || InStatementOf(Call, Write);
+        }))
+      return true;
+  }
+  return false;
+}
 
 bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given, const TRef& Write,
                                const TCodeStructures& Structures) {
@@ -2181,8 +2207,10 @@ bool HandlerMayReadValueBefore(const TAbsBaseElement& Element, const TRef& Given
        S = S->Parent) {
     if (!S->IsTryStructure()) continue;
     const auto& Try = static_cast<const TTryStructure&>(*S);
-    if (Try.InProtectedPart(Write.Loc) && !StructureContains(&Try, Given.Loc) &&
-        HandlerReadsFirst(*Element.Refs, Try))
+    if (!Try.InProtectedPart(Write.Loc) || !HandlerReadsFirst(*Element.Refs, Try)) continue;
+    if (!StructureContains(&Try, Given.Loc)) return true;
+    if (Try.InProtectedPart(Given.Loc) && Element.SubprogOwner != nullptr &&
+        CallsBetween(*Element.SubprogOwner, Given, Write))
       return true;
   }
   return false;

@@ -591,22 +591,6 @@ bool IsPassedTwiceInRow(const TRefList& L, int32_t I, const TCodeStructures* Str
 
 }  // namespace
 
-namespace {
-
-// The lines a statement's references can follow its first one by: the
-// statement numbers wrap, so a number met again far below is another's.
-constexpr int32_t kMaxStatementLines = 64;
-
-// R belongs to the statement that Set, a reference before it in a list,
-// starts: a right side going on over the lines below.
-bool InStatementOf(const TRef& R, const TRef& Set) {
-  return R.Loc == Set.Loc || (R.StatSeqNo == Set.StatSeqNo && R.Loc.ModIdx == Set.Loc.ModIdx &&
-                              R.Loc.Position >= Set.Loc.Position &&
-                              R.Loc.Position - Set.Loc.Position <= kMaxStatementLines);
-}
-
-}  // namespace
-
 // The assignment's target is recorded before its right side: in
 // "S := S + X" the read of S follows the write in the same statement, yet
 // it happens first, also where the right side goes on over more lines. A
@@ -815,18 +799,8 @@ bool IsKeptWhenRaisingBefore(const TAbsElement& Element, const TListOfRefLists& 
 // the caller's variable keeps the write's value (Width := 0; Resize;
 // Width := N).
 bool IsSeenWhenCallRaises(const TAbsPascalVariable& Element, const TRef& Write, const TRef& Next) {
-  const TAbsSubprog* Routine = Element.SubprogOwner;
-  if (!Element.IsVarOrOutParam() || Routine == nullptr || Write.Loc.ModIdx != Next.Loc.ModIdx) return false;
-  const TLoc After{Write.Loc.ModIdx, Write.Loc.Position + 1};
-  const TLoc StatementEnd{Next.Loc.ModIdx, Next.Loc.Position + kMaxStatementLines};
-  for (const TAbsSubprog* Called : Routine->Calls) {
-    if (Called == nullptr || Called->Refs == nullptr) continue;
-    if (Called->Refs->AnyInRange(After, StatementEnd, [&](int32_t, const TRef& Call) {
-          return LocBefore(Call.Loc, Next.Loc) || InStatementOf(Call, Next);
-        }))
-      return true;
-  }
-  return false;
+  return Element.IsVarOrOutParam() && Element.SubprogOwner != nullptr &&
+         CallsBetween(*Element.SubprogOwner, Write, Next);
 }
 
 // The write lies in a loop that Next follows, and some path reads the
