@@ -15,6 +15,7 @@
 #include "model/Elements.h"
 #include "model/ReferenceList.h"
 #include "model/RoutineQueries.h"
+#include "model/UsagePredicates.h"
 
 namespace kiv {
 
@@ -277,11 +278,38 @@ const TAbsSubprog* DeclaringRoutine(const TAbsElement& Element) {
   return B != nullptr ? B->SubprogOwner : nullptr;
 }
 
+// R is the run of a getter that a read of a property makes (Size,
+// Self.Size, Items[I]): a function named as a property's accessor is its
+// read accessor, and reading a value changes nothing of the object.
+bool IsPropertyReadRun(const TAbsSubprog& Called, const TRef& R) {
+  return R.Has(TRefFlag::Implicit) && Called.IsFunctionOrOperator() && IsPropertyAccessor(Called);
+}
+
+// A field of the class Type or of an ancestor is written between the
+// write's statement and the use (FBits[I] := True, FList.Count := 0), or
+// sent a method call (FList.Clear): what a getter of the object computes
+// from its fields may change by it.
+bool OwnFieldChangedBetween(const TAbsBaseElement& Type, const TRef& Set, const TRef& Use) {
+  TChainGuard Guard;
+  for (const TPascalType* T = AsType(&Type); T != nullptr && Guard.Next(T); T = T->Ancestor())
+    for (const TAbsBaseElement* M : T->Members.Items) {
+      if (M == nullptr || M->Refs == nullptr || !M->IsField()) continue;
+      if (M->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
+            return RefBetween(R, Set, Use) && (WritesSomething(R) || IsMethodCall(R));
+          }))
+        return true;
+    }
+  return false;
+}
+
 // Source is a field or property of the object a method of a class runs
 // for, named there without a qualifier, and a method of that object runs
 // between the write's statement and the use (inherited, or called by its
 // own name): it may change what the value read, as a call sent to a
-// variable does (N := B.Count; B.Clear).
+// variable does (N := B.Count; B.Clear). A property read in between only
+// runs its getter; a property written runs its setter, which may. A
+// property read through a getter gives what the getter computes from the
+// object's fields: a field written in between may change it.
 bool IsOwnMemberChangedByCall(const TAbsElement& Element, const TAbsElement* Source, const TRef& Set,
                               const TRef& Use) {
   const TAbsBaseElement* Member = AsBase(Source);
@@ -291,13 +319,18 @@ bool IsOwnMemberChangedByCall(const TAbsElement& Element, const TAbsElement* Sou
   if (Type == nullptr || TypeKindOf(Type) != ktClass || !IsSameOrAncestor(Member->Owner, Type)) return false;
   const TAbsSubprog* Routine = DeclaringRoutine(Element);
   if (Routine == nullptr) return false;
+  const TPascalProperty* Property = Member->IsProperty() ? static_cast<const TPascalProperty*>(Member) : nullptr;
+  if (Property != nullptr && Property->ReadObj != nullptr && Property->ReadObj->IsSubprog() &&
+      OwnFieldChangedBetween(*Type, Set, Use))
+    return true;
   for (const TAbsSubprog* Called : Routine->Calls) {
     if (Called == nullptr || Called->Refs == nullptr || !Called->IsMethod() || Called->IsClassMethod() ||
         !IsSameOrAncestor(Called->Owner, Type))
       continue;
     // A method handed on as a value (Run(Task.Work), @Work) is not called there.
     if (Called->Refs->AnyInRange(Set.Loc, Use.Loc, [&](int32_t, const TRef& R) {
-          return RefBetween(R, Set, Use) && !IsArgRefFlags(R.Flags) && !R.IsAddressTaken();
+          return RefBetween(R, Set, Use) && !IsArgRefFlags(R.Flags) && !R.IsAddressTaken() &&
+                 !IsPropertyReadRun(*Called, R);
         }))
       return true;
   }
@@ -336,6 +369,17 @@ bool IsSetInOtherAnonymousMethod(const TRef& Set, const TRef& Use, const TCodeSt
   if (!Set.Has(TRefFlag::InAnonMethod)) return false;
   for (const TCodeStructures::TAnonymousMethodBody& M : Structures.AnonymousMethodBodies)
     if (LocInRange(Set.Loc, M.First, M.Last) && !LocInRange(Use.Loc, M.First, M.Last)) return true;
+  return false;
+}
+
+// The use lies in an anonymous method that does not hold the write: the
+// method captures the variable and runs when the code it is handed to
+// calls it, later or more than once, and reads the value taken at the
+// write; the expression moved into it would be read when it runs.
+bool IsUsedInOtherAnonymousMethod(const TRef& Set, const TRef& Use, const TCodeStructures& Structures) {
+  if (!Use.Has(TRefFlag::InAnonMethod)) return false;
+  for (const TCodeStructures::TAnonymousMethodBody& M : Structures.AnonymousMethodBodies)
+    if (LocInRange(Use.Loc, M.First, M.Last) && !LocInRange(Set.Loc, M.First, M.Last)) return true;
   return false;
 }
 
@@ -386,12 +430,14 @@ bool IsTypeChosenAtUse(const TAbsElement& Element, const TRef& Set, const TRef& 
 // only; in a loop, in conditional code, implicit or freeing, it does not,
 // nor after the protected part of a try statement that follows the write,
 // nor where what gave the value may have changed, nor outside the
-// anonymous method that writes it, nor in another nested routine, nor where
+// anonymous method that writes it, nor in an anonymous method or another
+// nested routine that does not hold the write, nor where
 // its value may not stand or its type chooses what the use does.
 bool IsSingleUseInline(const TAbsElement& Element, const TRef& Set, const TRef& Use,
                        const TCodeStructures& Structures) {
   const TRefFlags& F = Use.Flags;
-  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsUsedInOtherNestedRoutine(Element, Set, Use) &&
+  return !IsSetInOtherAnonymousMethod(Set, Use, Structures) && !IsUsedInOtherAnonymousMethod(Set, Use, Structures) &&
+         !IsUsedInOtherNestedRoutine(Element, Set, Use) &&
          !IsZeroDivisor(Element, Set, Use) && !IsTypeChosenAtUse(Element, Set, Use) &&
          !F.Has(TRefFlag::Implicit) &&
          !F.Has(TRefFlag::Freed) && !F.Has(TRefFlag::InCondCode) &&
