@@ -106,6 +106,7 @@ const char* RefFlagName(TRefFlag Flag) {
     case TRefFlag::Selected: return "Selected";
     case TRefFlag::ThroughInterface: return "ThroughInterface";
     case TRefFlag::PointeeToUnknown: return "PointeeToUnknown";
+    case TRefFlag::CastOperand: return "CastOperand";
   }
   return "";
 }

@@ -101,6 +101,9 @@ enum class TRefFlag : uint8_t {
   // What a pointer points at is the whole argument of a parameter of
   // unknown passing kind (FileRead(F, P^, N)): the routine may write it.
   PointeeToUnknown = 53,
+  // The value of the cast is an operand of the "+" or "-" after it
+  // (PByte(P) + 4): what is assigned or passed is the sum, not the cast.
+  CastOperand = 54,
 };
 
 // Highest reference-flag number; every operation ignores numbers above it.

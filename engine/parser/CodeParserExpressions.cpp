@@ -519,6 +519,14 @@ TAbsBaseElement* ConstructedClass(const TAbsPascalVariable& V, const TAbsSubprog
   return Ctor.Owner;
 }
 
+// The intrinsic Round and Trunc give an Int64, which their table entries
+// type Integer: where a value of them is passed or assigned it converts to
+// the Integer expected without a word, but a variable that takes its type
+// from them holds all 64 bits.
+bool GivesInt64(const TPascalFunction& F) {
+  return F.IsPredefined() && (SameText(F.GetName(), "Round") || SameText(F.GetName(), "Trunc"));
+}
+
 }  // namespace
 
 void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDesignated) {
@@ -551,7 +559,9 @@ void TCodeParser::InferInlineVarType(TAbsPascalVariable* V, TAbsElement* LastDes
   }
   if (TPascalFunction* F = AsFunction(LastDesignated)) {
     if (F->IsFunctionOrOperator()) {
-      V->SetPasType(F->ResultType());
+      TAbsBaseElement* Wide = GivesInt64(*F) ? Globals().PredefinedTypeRegister.Find(Globals().Names->IndexOf("int64"))
+                                             : nullptr;
+      V->SetPasType(Wide != nullptr ? Wide : F->ResultType());
       return;
     }
   }

@@ -456,6 +456,9 @@ void TParserContext::EndTypecast() {
     if (!CastInOperand && !CastInside) R.SetTag1(Top.Type);
     if (!CastInOperand && !CastInside) MarkMeasuredFieldOffset(LastElement, R.Flags, Top.Type);
     if (Top.Operand == 0 && R.Tag1() == Top.Type) MarkOverlaidRecord(LastElement, R.Flags, Top.Type);
+    // The cast's value is stepped on by what follows (PByte(P) + 4).
+    if (Top.Operand == 0 && R.Tag1() == Top.Type && (PeekTokenKind() == toPlus || PeekTokenKind() == toMinus))
+      R.Flags.Include(TRefFlag::CastOperand);
     // A member stored to through a cast around it (Cardinal(R.Len) := 0) is
     // written, as a variable cast whole on the left of ":=" is; a cast to a
     // managed type releases the value held before, which reads it as well.

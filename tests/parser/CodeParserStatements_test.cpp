@@ -441,6 +441,8 @@ TEST(Expressions, InlineVariablesTakeTheTypeOfTheirInitializerUnlessTheirOwnIsWr
   } Cases[] = {
       {"var V := 'abc';", "UnicodeString"},
       {"var V := F(1);", "Integer"},
+      {"var V := Round(X / 2);", "Int64"},
+      {"var V := Trunc(X / 2) - 1;", "Int64"},
       {"var V := TObject.Create;", "TObject"},
       {"for var V in L do ;", "Integer"},
       {"var V: Cardinal := F(1);", "Cardinal"},

@@ -435,6 +435,8 @@ bool IsUntypedPointer(const TAbsPascalVariable& E) {
 bool AssignsUntypedPointerAsCast(const TAbsPascalVariable& E, const TRef& R, const TAbsTypedElement& Cast) {
   if (!IsUntypedPointer(E) || Cast.PasTypeKind != ktPointer) return false;
   if (R.IsAlsoMemberAccess() || R.IsDereferenced() || R.IsElementFollows()) return false;
+  // A sum or difference of the cast goes there, which a Pointer has not.
+  if (R.Has(TRefFlag::CastOperand)) return false;
   const TAbsTypedElement* Target = nullptr;
   if (R.IsValP() || R.Has(TRefFlag::ConstP))
     Target = R.Tag3();
