@@ -533,7 +533,33 @@ void TCodeParser::NoteInheritedCall(TAbsSubprog& Routine) {
   TAbsBaseElement* Inherited = FindClassMemberInTypes(&Routine, Types, 1, Found);
   if (Inherited == nullptr || !Inherited->IsSubprog() || Inherited == &Routine) return;
   Inherited->AddReference(CurrentLoc(), MakeRefFlags({TRefFlag::Read, TRefFlag::Implicit}), Context.get());
-  Routine.LinkCall(static_cast<TAbsSubprog*>(Inherited));
+  auto* Ancestor = static_cast<TAbsSubprog*>(Inherited);
+  Routine.LinkCall(Ancestor);
+  // The call takes the routine's own parameters as its arguments, each by
+  // the passing kind of the ancestor's parameter: a var or out parameter
+  // there is a write of the one handed to it, as in Ancestor(X). A
+  // function's value is its caller's result. The references stand at the
+  // statement, which names no identifier of its own to draw them back to.
+  const TLoc At = CurrentLoc();
+  const TLoc LastSymbol = C.LastSymbolLoc;
+  C.LastSymbolLoc = At;
+  if (Ancestor->ParamCount() == Routine.ParamCount()) {
+    TPascalParameter* const Outer = C.CurrentParam;
+    for (int I = 0; I < Routine.ParamCount(); ++I) {
+      TPascalParameter* Own = Routine.ParamOrNil(I);
+      TPascalParameter* Up = Ancestor->ParamOrNil(I);
+      if (Own == nullptr || Up == nullptr) continue;
+      const TRefFlag Passing = ParamKindToRefFlag(Up->ParamKind());
+      const TRefFlag Use = Passing == TRefFlag::VarP || Passing == TRefFlag::OutP ? TRefFlag::Set : TRefFlag::Read;
+      C.CurrentParam = Up;
+      Own->AddReference(At, MakeRefFlags({Use, Passing, TRefFlag::Implicit}), Context.get());
+    }
+    C.CurrentParam = Outer;
+  }
+  const TPascalFunction* Fn = AsFunction(&Routine);
+  if (Fn != nullptr && Fn->ResultVar != nullptr && Ancestor->IsFunctionOrOperator())
+    Fn->ResultVar->AddReference(At, MakeRefFlags({TRefFlag::Set, TRefFlag::Implicit}), Context.get());
+  C.LastSymbolLoc = LastSymbol;
 }
 
 // InlineStatement = "inline" ["(" ... ")"]

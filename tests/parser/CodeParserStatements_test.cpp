@@ -320,6 +320,52 @@ TEST(Statements, RaiseAndInheritedEndWithTheirStatement) {
   EXPECT_EQ(Bar->RefCount(), 1);
 }
 
+// A bare inherited takes the method's own parameters as its arguments, each
+// by the passing kind of the ancestor's parameter, and gives a function its
+// value: the references stand at the statement.
+TEST(Statements, BareInheritedPassesParametersByTheAncestorsKinds) {
+  TSnippetRun Run;
+  const std::string Error = Run.ParseUnit(
+      "type TB = class procedure Get(out N: Integer; var M: Integer; K: Integer); virtual;\n"
+      "  function Size: Integer; virtual; end;\n"
+      "TC = class(TB) procedure Get(out N: Integer; var M: Integer; K: Integer); override;\n"
+      "  function Size: Integer; override; end;",
+      "procedure TB.Get(out N: Integer; var M: Integer; K: Integer);\nbegin\n  N := K;\nend;\n"
+      "function TB.Size: Integer;\nbegin\n  Result := 1;\nend;\n"
+      "procedure TC.Get(out N: Integer; var M: Integer; K: Integer);\nbegin\n  inherited;\nend;\n"
+      "function TC.Size: Integer;\nbegin\n  inherited;\nend;");
+  ASSERT_EQ(Error, "");
+  const auto ofTC = [&](kiv::TSymbolList List, std::string_view Name) -> kiv::TAbsSubprog* {
+    const kiv::TIdList& L = Run.Globals().SymbolLists[List];
+    for (int32_t I = 0; I < L.Count(); ++I) {
+      kiv::TAbsSubprog* S = kiv::AsSubprog(L[I]);
+      if (S != nullptr && kiv::SameText(S->GetName(), Name) && S->Owner != nullptr &&
+          kiv::SameText(S->Owner->GetName(), "TC"))
+        return S;
+    }
+    return nullptr;
+  };
+  const kiv::TAbsSubprog* Get = ofTC(kiv::slMethodProcedures, "Get");
+  ASSERT_NE(Get, nullptr);
+  ASSERT_EQ(Get->ParamCount(), 3);
+  const struct {
+    TRefFlag Use, Passing;
+  } Cases[] = {{TRefFlag::Set, TRefFlag::OutP}, {TRefFlag::Set, TRefFlag::VarP}, {TRefFlag::Read, TRefFlag::ValP}};
+  for (int I = 0; I < 3; ++I) {
+    const kiv::TPascalParameter* P = Get->GetParam(I);
+    ASSERT_NE(P, nullptr);
+    ASSERT_EQ(P->RefCount(), 1) << I;
+    const kiv::TRef& R = (*P->Refs)[0];
+    EXPECT_TRUE(R.Flags.Has(Cases[I].Use) && R.Flags.Has(Cases[I].Passing) && R.Flags.Has(TRefFlag::Implicit)) << I;
+    EXPECT_EQ(R.Loc.Position, Get->CodeBeginsLoc.Position + 1) << I;
+  }
+  const auto* Size = static_cast<const kiv::TPascalFunction*>(ofTC(kiv::slMethodFunctions, "Size"));
+  ASSERT_NE(Size, nullptr);
+  ASSERT_NE(Size->ResultVar, nullptr);
+  ASSERT_EQ(Size->ResultVar->RefCount(), 1);
+  EXPECT_TRUE((*Size->ResultVar->Refs)[0].Flags.Has(TRefFlag::Set));
+}
+
 // --- nesting -------------------------------------------------------------------------
 
 TEST(Statements, DeepNestingEndsWithAnEngineError) {
